@@ -1,0 +1,48 @@
+# Test helpers. Every test carries labels: its runtime package or area, and the
+# label of the capability (issue) it belongs to, so that `ctest -L <label>`
+# runs exactly that capability.
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+include(GoogleTest)
+
+set(QVM_TEST_TIMEOUT 300)
+
+# qvm_add_gtest(<name> SOURCES ... LABELS ... [LINK ...] [ENVIRONMENT ...]
+#               [TIMEOUT s] [NO_MAIN])
+function(qvm_add_gtest name)
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LABELS;LINK;ENVIRONMENT" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "test ${name} has no labels")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${QVM_TEST_TIMEOUT})
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set(main GTest::gtest_main)
+  if(T_NO_MAIN)
+    set(main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock ${main}
+                        Threads::Threads ${CMAKE_DL_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
+
+# qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
+function(qvm_add_script_test name)
+  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "test ${name} has no labels")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${QVM_TEST_TIMEOUT})
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
