@@ -1,0 +1,58 @@
+// The compiler's message sink and the compiler environment.
+//
+// Reported errors, warnings and faults carry a message number and arguments;
+// the sink installed in CompilerEnv turns the number into its text
+// (`messageText`) and records the report. The driver installs its own sink
+// per request.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "compiler/fe/Name.h"
+#include "compiler/u/ErrorUtil.h"
+#include "compiler/u/TextPos.h"
+
+namespace qjit::u {
+
+class Diagnostics {
+ public:
+  virtual void report(const SourcePos& pos, char kind, const std::string& numberText,
+                      std::span<const FormatArg> args, int32_t number);
+  virtual void fault(const SourcePos& pos, int32_t number, std::span<const FormatArg> args);
+  virtual std::string messageText(int32_t number);
+
+  static void error(Diagnostics& sink, const SourcePos& pos, int32_t number,
+                    std::span<const FormatArg> args);
+  static void warning(Diagnostics& sink, const SourcePos& pos, int32_t number,
+                      std::span<const FormatArg> args);
+  static void fault(Diagnostics& sink, const SourcePos& pos, int32_t number,
+                    std::span<const FormatArg> args);
+
+ protected:
+  ~Diagnostics() = default;
+};
+
+struct CurrentUnit {
+  int32_t number = -1;
+  fe::Name name;
+};
+
+// Module state of the compiler environment.
+struct CompilerEnv {
+  static void init();
+  static Diagnostics* sink() noexcept;
+  static void setSink(Diagnostics* sink) noexcept;
+  static CurrentUnit& currentUnit() noexcept;
+  static SourcePos currentPosition() noexcept;
+  static void setCurrentPosition(const SourcePos& pos) noexcept;
+  static SourcePos neutralPosition() noexcept { return TextPos::noPosition(); }
+
+  // Reports through the installed sink at the current position.
+  static void error(int32_t number, std::span<const FormatArg> args);
+  static void warning(int32_t number, std::span<const FormatArg> args);
+  static void fault(int32_t number, std::span<const FormatArg> args);
+};
+
+}  // namespace qjit::u

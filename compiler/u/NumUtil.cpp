@@ -1,0 +1,13 @@
+#include "compiler/u/NumUtil.h"
+
+#include "compiler/u/ErrorUtil.h"
+
+namespace qjit::u {
+
+int64_t NumUtil::div64(int64_t a, int64_t b) {
+  if (b == 0) ErrorUtil::fail("divide by zero", "NumUtil.div64");
+  if (b == -1) return static_cast<int64_t>(0 - static_cast<uint64_t>(a));
+  return a / b;
+}
+
+}  // namespace qjit::u

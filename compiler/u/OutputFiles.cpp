@@ -1,0 +1,95 @@
+#include "compiler/u/OutputFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
+
+namespace qjit::u {
+
+namespace {
+
+fe::Name& lastErrorName() {
+  static fe::Name name;
+  return name;
+}
+
+void recordError(std::string_view format, const fe::Name& file) {
+  FormatArg arg(file);
+  OutputFiles::setLastError(ErrorUtil::formatToString(format, std::span<const FormatArg>(&arg, 1)));
+}
+
+}  // namespace
+
+int32_t FileIOImpl::openFileOutputStream(const fe::Name& name) {
+  std::string path = name.str();
+  if (path.find('\0') != std::string::npos) return -1;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool FileIOImpl::write(int32_t handle, const uint8_t* bytes, int32_t offset, int32_t count) {
+  const uint8_t* p = bytes + offset;
+  size_t left = static_cast<size_t>(count);
+  while (left > 0) {
+    ssize_t n = ::write(handle, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FileIOImpl::close(int32_t handle) {
+  return ::close(handle) == 0;
+}
+
+std::optional<OutputFile> OutputFiles::open(const fe::Name& name) {
+  int32_t handle = FileIOImpl::openFileOutputStream(name);
+  fe::Name kept = fe::ProcessNames::copy(name);
+  if (handle == -1) {
+    recordError("Unable to open file \"%S\"", kept);
+    return std::nullopt;
+  }
+  return OutputFile(handle, kept);
+}
+
+void OutputFile::write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) {
+  Assert::check(handle_ != -1, "src/u/OutputFiles", 80);
+  if (offset < 0 || count < 0 ||
+      static_cast<size_t>(offset) + static_cast<size_t>(count) > bytes.size()) {
+    Traps::indexOutOfBounds(static_cast<int64_t>(offset) + count,
+                            static_cast<int64_t>(bytes.size()));
+  }
+  if (FileIOImpl::write(handle_, bytes.data(), offset, count)) {
+    bytesWritten_ += count;
+  } else {
+    recordError(OutputFiles::writeErrorFormat(), name_);
+  }
+}
+
+void OutputFile::close() {
+  Assert::check(handle_ != -1, "src/u/OutputFiles", 95);
+  if (!FileIOImpl::close(handle_)) recordError(OutputFiles::writeErrorFormat(), name_);
+  handle_ = -1;
+}
+
+fe::Name OutputFiles::lastError() {
+  return lastErrorName();
+}
+
+void OutputFiles::setLastError(std::string_view text) {
+  lastErrorName() = fe::ProcessNames::copy(text);
+}
+
+}  // namespace qjit::u

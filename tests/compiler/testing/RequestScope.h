@@ -1,0 +1,31 @@
+// Opens a compilation request for a test: the request arena and the name
+// table with its well-known names; ends it in the order the driver uses.
+#pragma once
+
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
+
+namespace qjit::testing {
+
+class RequestScope {
+ public:
+  RequestScope() {
+    fe::RequestArena::current().begin();
+    fe::NameTable::init();
+    fe::NameTable::loadWellKnown();
+  }
+  ~RequestScope() { end(); }
+  void end() {
+    if (!open_) return;
+    open_ = false;
+    fe::NameTable::dropTable();
+    fe::RequestArena::current().release();
+  }
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+
+ private:
+  bool open_ = true;
+};
+
+}  // namespace qjit::testing
