@@ -1,0 +1,34 @@
+// Back-end stand-ins for tests: sizes of values by type form, as the back end
+// lays them out (1 to 12 bytes for integers), and a class lookup over the
+// kernel's object table.
+#pragma once
+
+#include "compiler/fe/pcK.h"
+
+namespace qjit::testing {
+
+class SizeHooks final : public fe::IRHooks {
+ public:
+  int32_t sizeOf(const fe::IRType* type) override {
+    switch (type->form) {
+      case fe::ty_shortcard:
+      case fe::ty_shortint:
+      case fe::ty_boolean:
+        return 1;
+      case fe::ty_cardinal:
+      case fe::ty_integer:
+      case fe::ty_uchar:
+        return 2;
+      case fe::ty_longcard:
+      case fe::ty_longint:
+      case fe::ty_real:
+        return 4;
+      case fe::ty_ZZ:
+        return 12;
+      default:
+        return 8;
+    }
+  }
+};
+
+}  // namespace qjit::testing
