@@ -1,0 +1,26 @@
+#include "runtime/errorhandling/report/ErrorOutput.h"
+
+#include "runtime/os/OSConsole.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::errorhandling::report {
+
+void ErrorOutput::printf(const char* format, ...) noexcept {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+}
+
+void ErrorOutput::vprintf(const char* format, va_list args) noexcept {
+  util::BStringBuffer text;
+  text.appendFormatV(format, args);
+  os::OSConsole::errorLineBytes(text.chars(), static_cast<std::size_t>(text.getLen()));
+  text.free();
+}
+
+void ErrorOutput::print(const char* text) noexcept {
+  os::OSConsole::errorLine(text);
+}
+
+}  // namespace qkrn::errorhandling::report

@@ -1,0 +1,12 @@
+#include "runtime/excepts/Memory.h"
+
+namespace qkrn::excepts {
+
+// Plain stores for every count. Processor detection will set the threshold
+// above which large clears use non-temporal stores and a store fence.
+void Memory::zeroQwords(void* address, std::int64_t count) noexcept {
+  auto* word = static_cast<std::uint64_t*>(address);
+  for (std::int64_t i = 0; i < count; ++i) word[i] = 0;
+}
+
+}  // namespace qkrn::excepts

@@ -1,0 +1,63 @@
+// GC-safe regions: how a thread running managed code tells the collector
+// that it holds no unrecorded references while it blocks in a call (a lock,
+// a system call, a native allocation), and how it comes back.
+//
+// Entering saves the thread's registers and stack end into its thread record
+// first and marks the thread safe second, so the collector never scans stale
+// roots; leaving marks it unsafe and polls, which stops the thread while a
+// collection runs.
+//
+// For now the thread-record lookup answers null (no thread has an ExecEnv
+// yet), so the regions only report to the test hook; the thread layer and the
+// collector fill in the record and the poll.
+//
+// Every _gc_aware twin of a kernel operation is written with runGCSafe around
+// the plain operation, never as a copy of it:
+//
+//   bool OSEnvironment::getenv_gc_aware(const char* name, BStringBuffer* out) noexcept {
+//     return runGCSafe([&] { return getenv(name, out); });
+//   }
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::memory::gc::sections {
+
+enum class GCSafeEvent : std::uint8_t { kEnter, kLeave };
+
+// Observes every region entry and exit; tests install one to check that the
+// twins enter and leave in balanced pairs around their blocking calls.
+using GCSafeTestHook = void (*)(GCSafeEvent event, thread::ExecEnv* ee) noexcept;
+
+struct GCSafe {
+  // The calling thread's record, or null for a thread without one.
+  static thread::ExecEnv* currentExecEnv() noexcept;
+
+  // Marks the thread safe without saving registers, then polls.
+  static void enterGCSafeRegion(thread::ExecEnv* ee) noexcept;
+  // Saves the registers into the record, marks the thread safe, polls.
+  static void enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept;
+  // Marks the thread unsafe, then polls.
+  static void leaveGCSafeRegion(thread::ExecEnv* ee) noexcept;
+
+  static void setTestHook(GCSafeTestHook hook) noexcept;
+};
+
+// Runs fn() inside a GC-safe region of the calling thread and returns its
+// result; errno as fn() left it reaches the caller.
+template <typename Fn>
+inline decltype(auto) runGCSafe(Fn&& fn) noexcept(noexcept(fn())) {
+  thread::ExecEnv* ee = GCSafe::currentExecEnv();
+  GCSafe::enterGCSafeRegionWithContext(ee);
+  struct Leave {
+    thread::ExecEnv* ee;
+    ~Leave() { GCSafe::leaveGCSafeRegion(ee); }
+  } leave{ee};
+  return fn();
+}
+
+}  // namespace qkrn::memory::gc::sections

@@ -1,0 +1,67 @@
+// The kernel's native allocators: records of three operations (malloc,
+// realloc, free) through which kernel buffers and registries get memory
+// outside the Java heap. Three fixed instances exist:
+// - checked: the default for kernel buffers;
+// - plain: the C library directly, for code that must not collect (crash
+//   reporting);
+// - prohibited: every operation is a fatal error; bound to preallocated
+//   buffers that must never grow.
+// The instances are constant data, valid from the first instruction the
+// kernel runs; installMallocHooks only records that they were asked for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qkrn::memory::rtalloc {
+
+struct RuntimeAllocator {
+  using MallocFn = void* (*)(std::uint64_t size) noexcept;
+  using ReallocFn = void* (*)(void* block, std::uint64_t size) noexcept;
+  using FreeFn = void (*)(void* block) noexcept;
+
+  // Slots, in this order: allocate, reallocate, release.
+  MallocFn malloc;
+  ReallocFn realloc;
+  FreeFn free;
+
+  // The three instances. Code that binds a buffer at compile time names them
+  // directly; everything else uses the getters.
+  static const RuntimeAllocator checkedInstance;
+  static const RuntimeAllocator plainInstance;
+  static const RuntimeAllocator prohibitedInstance;
+
+  static void installMallocHooks() noexcept;
+  static bool hooksInstalled() noexcept;
+
+  static const RuntimeAllocator* checkedMallocTable() noexcept;
+  static const RuntimeAllocator* plainMallocTable() noexcept;
+  static const RuntimeAllocator* prohibitedMallocTable() noexcept;
+
+  // Typed operations through an instance. The array, char and word forms
+  // answer null, without calling the instance, when the byte count would
+  // not fit in 64 bits.
+  void* allocate(std::uint64_t size) const noexcept { return malloc(size); }
+  void* reallocate(void* block, std::uint64_t size) const noexcept { return realloc(block, size); }
+  void release(void* block) const noexcept { free(block); }
+  void* allocateArray(std::uint64_t count, std::uint64_t elementSize) const noexcept;
+  void* reallocateArray(void* block, std::uint64_t count, std::uint64_t elementSize) const noexcept;
+  void* allocateChars(std::uint64_t count) const noexcept { return allocateArray(count, 2); }
+  void* allocateInts(std::uint64_t count) const noexcept { return allocateArray(count, 4); }
+  void* allocateWords(std::uint64_t count) const noexcept { return allocateArray(count, 8); }
+  void* reallocateChars(void* block, std::uint64_t count) const noexcept {
+    return reallocateArray(block, count, 2);
+  }
+  void* reallocateWords(void* block, std::uint64_t count) const noexcept {
+    return reallocateArray(block, count, 8);
+  }
+  // A copy of a NUL-terminated string, terminator included, or null.
+  char* duplicate(const char* text) const noexcept;
+};
+
+static_assert(sizeof(RuntimeAllocator) == 24);
+static_assert(offsetof(RuntimeAllocator, malloc) == 0);
+static_assert(offsetof(RuntimeAllocator, realloc) == 8);
+static_assert(offsetof(RuntimeAllocator, free) == 16);
+
+}  // namespace qkrn::memory::rtalloc
