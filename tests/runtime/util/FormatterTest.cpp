@@ -24,11 +24,15 @@ std::string kernelFormat(const char* format, Args... args) {
   return text;
 }
 
+// Called through a pointer, so that the compiler's own format checking does
+// not second-guess the sizes computed at run time.
+int (*volatile glibcSnprintf)(char*, std::size_t, const char*, ...) = std::snprintf;
+
 template <typename... Args>
 std::string glibcFormat(const char* format, Args... args) {
-  int n = std::snprintf(nullptr, 0, format, args...);
+  int n = glibcSnprintf(nullptr, 0, format, args...);
   std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
+  glibcSnprintf(text.data(), text.size(), format, args...);
   text.resize(static_cast<std::size_t>(n));
   return text;
 }
