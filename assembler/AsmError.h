@@ -1,0 +1,21 @@
+// The one error type of the assembler: a caller's operands or requests that
+// cannot be encoded. It is thrown at once and never caught inside the
+// assembler; it never crosses compiled code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "runtime/common/Export.h"
+
+namespace qkrn::assembler {
+
+class QKRN_EXPORT AsmError : public std::runtime_error {
+ public:
+  explicit AsmError(const std::string& message);
+  ~AsmError() override;
+
+  [[noreturn]] static void error(const std::string& message);
+};
+
+}  // namespace qkrn::assembler

@@ -1,0 +1,471 @@
+#include "assembler/bytes/ByteEmitter.h"
+
+#include "assembler/AsmDebugAssert.h"
+#include "assembler/AsmError.h"
+#include "assembler/md/instructions/GeneralPurposeInstruction.h"
+
+namespace qkrn::assembler::bytes {
+
+using md::Immediate;
+using md::instructions::GeneralPurposeInstruction;
+
+namespace {
+
+constexpr int modRMByte(int mod, int reg, int rm) {
+  ASM_DEBUG_ASSERT(mod >= 0 && mod <= 3 && reg >= 0 && reg <= 7 && rm >= 0 && rm <= 7);
+  return (mod << 6) | (reg << 3) | rm;
+}
+
+bool isAccumulator(md::Register r) {
+  return r == md::Register8::AL || r == md::Register16::AX || r == md::Register32::EAX ||
+         r == md::GPR::RAX;
+}
+
+}  // namespace
+
+ByteEmitter::ByteEmitter(md::Feature::Set features, int32_t defaultSegmentSize)
+    : Emitter(features), defaultSegmentSize_(defaultSegmentSize) {}
+
+ByteEmitter::~ByteEmitter() = default;
+
+void ByteEmitter::setUp(Symbol* s) {
+  owned_ = std::make_unique<Segment>(defaultSegmentSize_);
+  seg_ = owned_.get();
+  if (s != nullptr) seg_->bind(s);
+}
+
+void ByteEmitter::setUp(Segment* s) {
+  owned_.reset();
+  seg_ = s;
+}
+
+void ByteEmitter::tearDown() {
+  seg_ = nullptr;
+  owned_.reset();
+}
+
+std::unique_ptr<Segment> ByteEmitter::releaseSegment() {
+  return std::move(owned_);
+}
+
+Segment& ByteEmitter::seg() {
+  if (seg_ == nullptr) AsmError::error("Emitter is not set up");
+  return *seg_;
+}
+
+// --- the emitter contract -------------------------------------------------
+
+int32_t ByteEmitter::getCurrentPosition() {
+  return seg().length();
+}
+
+Label* ByteEmitter::newLabel(const char*) {
+  return seg().newLabel();
+}
+
+void ByteEmitter::bind(Label* l, int32_t position) {
+  SegmentLabel* own = SegmentLabel::from(l);
+  if (own == nullptr) AsmError::error("Label belongs to another emitter or segment");
+  seg().bindLabel(own, position);
+}
+
+int32_t ByteEmitter::getLabelPosition(Label* l) {
+  return seg().getLabelPosition(l);
+}
+
+void ByteEmitter::comment(std::string_view) {}
+
+void ByteEmitter::db(int32_t value) {
+  if (value < -128 || value > 255) AsmError::error("BYTE value exceeds bounds");
+  seg().addByte(value & 0xFF);
+}
+
+void ByteEmitter::dw(int32_t value) {
+  if (value < -32768 || value > 65535) AsmError::error("WORD value exceeds bounds");
+  seg().addWord(value & 0xFFFF);
+}
+
+void ByteEmitter::dd(int32_t value) {
+  seg().addDWord(value);
+}
+void ByteEmitter::dq(int64_t value) {
+  seg().addQWord(value);
+}
+void ByteEmitter::dd(const Number& value) {
+  Immediate::emit(seg(), value, Width::DWORD);
+}
+void ByteEmitter::dq(const Number& value) {
+  Immediate::emit(seg(), value, Width::QWORD);
+}
+void ByteEmitter::data(const Number& value) {
+  Immediate::emit(seg(), value);
+}
+
+void ByteEmitter::align(Width w) {
+  Width adjusted = adjustWidth(w);
+  ASM_DEBUG_ASSERT(adjusted != Width::NO_WIDTH && adjusted != Width::ZERO);
+  if (adjusted == Width::NO_WIDTH || adjusted == Width::ZERO) return;
+  int32_t n = adjusted.nbytes();
+  while (seg().length() % n != 0) emit(GeneralPurposeInstruction::NOP);
+}
+
+void ByteEmitter::emit(const Instruction& i) {
+  i.format().emit(*this, {});
+}
+
+void ByteEmitter::emit(const Instruction& i, const Operand& a1) {
+  const Operand args[] = {a1};
+  i.format().emit(*this, args);
+}
+
+void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a2) {
+  const Operand args[] = {a1, a2};
+  i.format().emit(*this, args);
+}
+
+void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a2,
+                       const Operand& a3) {
+  const Operand args[] = {a1, a2, a3};
+  i.format().emit(*this, args);
+}
+
+// --- direct encodings -----------------------------------------------------
+
+bool ByteEmitter::usualAddressSize(const AddrMode& m) const {
+  Width w = m.width();
+  return w == Width::NO_WIDTH || w == Width::ADDRESS_WIDE || w == addressWidth();
+}
+
+void ByteEmitter::call(Symbol* target) {
+  formatJ_Fixup(0xE8, target);
+}
+
+void ByteEmitter::call(const AddrMode& target) {
+  if (!usualAddressSize(target)) return Emitter::call(target);
+  formatME(0xFF, 2, target, FIXED_WIDTH);
+}
+
+void ByteEmitter::call(Register target) {
+  call(target.toAddrMode());
+}
+
+void ByteEmitter::jmp(Symbol* target) {
+  formatJ_Fixup(0xEB, 0xE9, target);
+}
+
+void ByteEmitter::jcc(CC cc, Symbol* target) {
+  formatJ_Fixup(0x70 + cc.code(), 0x0F80 + cc.code(), target);
+}
+
+void ByteEmitter::group1(int ext, int accOpcode, const AddrMode& m, int32_t imm) {
+  Width w = width(m);
+  if (w != Width::BYTE && !w.is248()) {
+    return Emitter::cmp(m, imm);
+  }
+  Width immWidth = checkImmSize(imm, w);
+  if (w != Width::BYTE && Immediate::fitsTo(imm, Width::BYTE)) {
+    prefixes(nullptr, &m, w);
+    seg().addByte(0x83);
+    modRM(ext, m, 1);
+    seg().addByte(imm & 0xFF);
+    return;
+  }
+  if (m.isRegister() && isAccumulator(*m.asRegister())) {
+    formatS(w == Width::BYTE ? accOpcode : accOpcode + 1, w);
+  } else {
+    prefixes(nullptr, &m, w);
+    seg().addByte(w == Width::BYTE ? 0x80 : 0x81);
+    modRM(ext, m, immWidth.nbytes());
+  }
+  Immediate::emit(seg(), imm, immWidth);
+}
+
+void ByteEmitter::cmp(const AddrMode& a, int32_t imm) {
+  group1(7, 0x3C, a, imm);
+}
+void ByteEmitter::cmp(Register r, int32_t imm) {
+  cmp(r.toAddrMode(), imm);
+}
+
+void ByteEmitter::cmp(const AddrMode& a, Register r) {
+  Width w = width(r, a);
+  if (w == Width::BYTE) return formatMR(0x38, r, a, w);
+  if (w == Width::WORD || w == Width::DWORD || w == Width::QWORD) return formatMR(0x39, r, a, w);
+  Emitter::cmp(a, r);
+}
+
+void ByteEmitter::cmp(Register r, const AddrMode& a) {
+  Width w = width(r, a);
+  if (w == Width::BYTE) return formatMR(0x3A, r, a, w);
+  if (w == Width::WORD || w == Width::DWORD || w == Width::QWORD) return formatMR(0x3B, r, a, w);
+  Emitter::cmp(r, a);
+}
+
+void ByteEmitter::cmp(Register r1, Register r2) {
+  cmp(r1.toAddrMode(), r2);
+}
+
+void ByteEmitter::lea(GPR r, const AddrMode& a) {
+  // A register operand has no address: it goes to the table, which refuses it.
+  if (!usualAddressSize(a) || a.isRegister()) return Emitter::lea(r, a);
+  formatMR(0x8D, r, a, addressWidth());
+}
+
+void ByteEmitter::mov(const AddrMode& a, Register r) {
+  Width w = width(r, a);
+  if (w == Width::BYTE) return formatMR(0x88, r, a, w);
+  if (w == Width::WORD || w == Width::DWORD || w == Width::QWORD) return formatMR(0x89, r, a, w);
+  Emitter::mov(a, r);
+}
+
+void ByteEmitter::mov(Register r, const AddrMode& a) {
+  Width w = width(r, a);
+  if (w == Width::BYTE) return formatMR(0x8A, r, a, w);
+  if (w == Width::WORD || w == Width::DWORD || w == Width::QWORD) return formatMR(0x8B, r, a, w);
+  Emitter::mov(r, a);
+}
+
+void ByteEmitter::mov(Register r1, Register r2) {
+  mov(r1.toAddrMode(), r2);
+}
+
+void ByteEmitter::pop(const AddrMode& a) {
+  if (!usualAddressSize(a)) return Emitter::pop(a);
+  formatME(0x8F, 0, a, FIXED_WIDTH);
+}
+
+void ByteEmitter::pop(GPR r) {
+  formatSR(0x58, r, FIXED_WIDTH);
+}
+
+void ByteEmitter::push(int32_t imm) {
+  if (Immediate::smallestSize(imm) == Width::BYTE) {
+    seg().addByte(0x6A);
+    seg().addByte(imm & 0xFF);
+  } else {
+    seg().addByte(0x68);
+    seg().addDWord(imm);
+  }
+}
+
+void ByteEmitter::push(const Number& imm) {
+  if (Immediate::smallestSize(imm) == Width::BYTE) {
+    formatB_I(0x6A, imm, Width::BYTE);
+  } else {
+    formatB_I(0x68, imm, Width::DWORD);
+  }
+}
+
+void ByteEmitter::push(const AddrMode& a) {
+  if (!usualAddressSize(a)) return Emitter::push(a);
+  formatME(0xFF, 6, a, FIXED_WIDTH);
+}
+
+void ByteEmitter::push(GPR r) {
+  formatSR(0x50, r, FIXED_WIDTH);
+}
+
+void ByteEmitter::ret(int32_t popBytes) {
+  if (popBytes == 0) return seg().addByte(0xC3);
+  seg().addByte(0xC2);
+  Immediate::emit(seg(), popBytes, Width::WORD);
+}
+
+// --- encoding primitives --------------------------------------------------
+
+void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
+  int rex = 0;
+  if (w == Width::QWORD) rex |= 8;
+  if (r != nullptr && r->code() >= 8) rex |= m != nullptr ? 4 : 1;
+  std::optional<Register> mReg;
+  if (m != nullptr) {
+    mReg = m->asRegister();
+    if (mReg) {
+      if (mReg->code() >= 8) rex |= 1;
+    } else {
+      if (m->indexCode() >= 8) rex |= 2;
+      if (m->baseCode() >= 8) rex |= 1;
+    }
+  }
+  if (rex != 0) rex |= REX_BASE;
+  // Settle the final REX first: SPL to DIL need one even without other bits.
+  bool high = false;
+  const Register* operands[] = {r, mReg ? &*mReg : nullptr};
+  for (const Register* x : operands) {
+    if (x == nullptr || x->family() != Register::Family::REG8) continue;
+    if (x->isHigh()) {
+      high = true;
+    } else if (x->code() >= 4) {
+      rex |= REX_BASE;
+    }
+  }
+  if (high && rex != 0) AsmError::error("Cannot use high register in rex instruction");
+  Segment& s = seg();
+  if (m != nullptr) {
+    if (auto p = m->prefix()) {
+      ASM_DEBUG_ASSERT(p->isSegmentOverride());
+      s.addByte(p->code());
+    }
+  }
+  if (w == Width::WORD) s.addByte(0x66);
+  if (rex != 0) {
+    if (!isAmd64()) AsmError::error("Instruction is not supported in 32-bit mode");
+    s.addByte(rex);
+  }
+}
+
+void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
+  Segment& s = seg();
+  if (auto r = m.asRegister()) {
+    s.addByte(modRMByte(3, g, r->code() & 7));
+    return;
+  }
+  Symbol* symbol = m.symbol();
+  int base = m.baseCode();
+  int index = m.indexCode();
+  bool hasBase = base >= 0;
+  if (isAmd64() && symbol != nullptr && (hasBase || index >= 0)) {
+    AsmError::error("Cannot use base/scaled registers in RIP-relative addressing");
+  }
+  int32_t disp = m.disp();
+  int mod;
+  int dispSize;
+  if (hasBase && symbol != nullptr) {
+    mod = 2, dispSize = 4;
+  } else if (hasBase && disp == 0 && (base & 7) != 5) {
+    mod = 0, dispSize = 0;
+  } else if (hasBase && disp >= -128 && disp <= 127) {
+    mod = 1, dispSize = 1;
+  } else if (hasBase) {
+    mod = 2, dispSize = 4;
+  } else {
+    mod = 0, dispSize = 4;
+  }
+  int rm = hasBase ? base & 7 : 5;
+  if (index >= 0) {
+    if (index == 4) AsmError::error("Invalid effective address");
+    Width scale = adjustWidth(*m.scale());
+    int ss = scale == Width::BYTE ? 0 : scale == Width::WORD ? 1 : scale == Width::DWORD ? 2 : 3;
+    ASM_DEBUG_ASSERT(scale == Width::BYTE || scale == Width::WORD || scale == Width::DWORD ||
+                     scale == Width::QWORD);
+    s.addByte(modRMByte(mod, g, 4));
+    s.addByte(modRMByte(ss, index & 7, rm));
+  } else if (rm == 4 || (!hasBase && isAmd64() && symbol == nullptr)) {
+    s.addByte(modRMByte(mod, g, 4));
+    s.addByte(modRMByte(0, 4, rm));
+  } else {
+    s.addByte(modRMByte(mod, g, rm));
+  }
+  if (symbol == nullptr) {
+    if (dispSize == 1) {
+      s.addByte(disp & 0xFF);
+    } else if (dispSize == 4) {
+      s.addDWord(disp);
+    }
+  } else if (isAmd64()) {
+    s.addFixup(FixupKind::OFFS32, symbol);
+    s.addDWord(disp - 4 - immBytes);
+  } else {
+    s.addFixup(FixupKind::ADDR32, symbol);
+    s.addDWord(disp);
+  }
+}
+
+void ByteEmitter::formatB(int32_t b) {
+  seg().addByte(b);
+}
+
+void ByteEmitter::formatB(int32_t b1, int32_t b2) {
+  seg().addByte(b1);
+  seg().addByte(b2);
+}
+
+void ByteEmitter::formatB(std::span<const uint8_t> bytes) {
+  seg().addBytes(bytes);
+}
+
+void ByteEmitter::formatB_I(int32_t op, const Number& imm, Width w) {
+  ASM_DEBUG_ASSERT(w != Width::QWORD);
+  Width iw = checkImmSize(imm, w);
+  seg().addByte(op);
+  Immediate::emit(seg(), imm, iw);
+}
+
+void ByteEmitter::formatS(int32_t op, Width w) {
+  prefixes(nullptr, nullptr, w);
+  seg().addOpcode(op);
+}
+
+void ByteEmitter::formatS_I(int32_t op, const Number& imm, Width w) {
+  Width iw = checkImmSize(imm, w);
+  formatS(op, w);
+  Immediate::emit(seg(), imm, iw);
+}
+
+void ByteEmitter::formatSR(int32_t op, Register r, Width w) {
+  prefixes(&r, nullptr, w);
+  seg().addOpcode(op + (r.code() & 7));
+}
+
+void ByteEmitter::formatSR_I64(int32_t op, Register r, Width w, const Number& imm) {
+  Width iw = w == Width::QWORD ? Width::QWORD : checkImmSize(imm, w);
+  formatSR(op, r, w);
+  Immediate::emit(seg(), imm, iw);
+}
+
+void ByteEmitter::formatME(int32_t op, int ext, const AddrMode& m, Width w) {
+  ASM_DEBUG_ASSERT(op >= 0 && ext >= 0 && ext <= 7);
+  prefixes(nullptr, &m, w);
+  seg().addOpcode(op);
+  modRM(ext, m, 0);
+}
+
+void ByteEmitter::formatME_I(int32_t op, int ext, const AddrMode& m, Width w, const Number& imm,
+                             bool byteImm) {
+  Width iw = checkImmSize(imm, byteImm ? Width::BYTE : w);
+  prefixes(nullptr, &m, w);
+  seg().addOpcode(op);
+  modRM(ext, m, iw.nbytes());
+  Immediate::emit(seg(), imm, iw);
+}
+
+void ByteEmitter::formatMR(int32_t op, Register r, const AddrMode& m, Width w) {
+  ASM_DEBUG_ASSERT(op >= 0);
+  prefixes(&r, &m, w);
+  seg().addOpcode(op);
+  modRM(r.code() & 7, m, 0);
+}
+
+void ByteEmitter::formatMR_I(int32_t op, Register r, const AddrMode& m, Width w, const Number& imm,
+                             bool byteImm) {
+  Width iw = checkImmSize(imm, byteImm ? Width::BYTE : w);
+  prefixes(&r, &m, w);
+  seg().addOpcode(op);
+  modRM(r.code() & 7, m, iw.nbytes());
+  Immediate::emit(seg(), imm, iw);
+}
+
+void ByteEmitter::formatJ_Fixup(int32_t op, Symbol* target) {
+  Segment& s = seg();
+  s.addOpcode(op);
+  s.addFixup(FixupKind::CODE_OFFS32, target);
+  s.addDWord(-4);
+}
+
+void ByteEmitter::formatJ_Fixup(int32_t shortOp, int32_t longOp, Symbol* target) {
+  Segment& s = seg();
+  SegmentLabel* label = SegmentLabel::from(target);
+  // Short only for a label of the segment being written: relaxation can
+  // measure nothing else.
+  if (supports(md::Feature::SHORTJUMPS) && label != nullptr && label->segment() == &s) {
+    SegmentLabel* opcodeLabel = s.newBoundLabel();
+    s.addOpcode(shortOp);
+    Fixup* f = s.addFixup(FixupKind::CODE_OFFS8, target);
+    s.addByte(0xFF);
+    s.addShortJump(opcodeLabel, f, longOp);
+    return;
+  }
+  formatJ_Fixup(longOp, target);
+}
+
+}  // namespace qkrn::assembler::bytes

@@ -1,0 +1,128 @@
+// One piece of machine code or data while it is assembled: a growable byte
+// buffer, the labels that mark positions in it, the fixups that refer to
+// symbols whose address is still open, and the short jumps that relaxation may
+// lengthen.
+//
+// The segment owns its labels, fixups and short jumps; they keep their
+// addresses for the segment's life, and `append` hands them to the joined
+// segment. Every read, write and patch is checked against the written bytes in
+// every build, as is any use of a segment after it has been appended.
+//
+// Relaxation (`transformShortJumps`) moves code but does not re-pad what
+// `align` wrote before a lengthened jump: alignment holds only for code that
+// no lengthened jump precedes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "assembler/Symbol.h"
+#include "assembler/bytes/Fixup.h"
+#include "assembler/bytes/SegmentLabel.h"
+#include "assembler/bytes/ShortJump.h"
+#include "runtime/common/Export.h"
+
+namespace qkrn::assembler::bytes {
+
+class QKRN_EXPORT Segment {
+ public:
+  using Label = SegmentLabel;
+  static constexpr int32_t DEFAULT_INITIAL_CAPACITY = 32;
+  static constexpr int32_t MAX_LENGTH = INT32_MAX;
+
+  Segment();
+  explicit Segment(int32_t capacity);
+  explicit Segment(Symbol* s);
+  virtual ~Segment();
+  Segment(const Segment&) = delete;
+  Segment& operator=(const Segment&) = delete;
+
+  // Writing, little-endian, at the end.
+  void addByte(int32_t b);
+  void addWord(int32_t w);
+  void addDWord(int32_t d);
+  void addQWord(int64_t q);
+  void addBytes(std::span<const uint8_t> bs);
+  // An opcode of one to three bytes, most significant first.
+  virtual void addOpcode(int32_t op);
+
+  // Reading and patching inside the written bytes.
+  int32_t getByte(int32_t p) const;
+  int32_t getUByte(int32_t p) const;
+  int32_t getWord(int32_t p) const;
+  int32_t getUWord(int32_t p) const;
+  int32_t getDWord(int32_t p) const;
+  int64_t getQWord(int32_t p) const;
+  void setByte(int32_t p, int32_t v);
+  void setWord(int32_t p, int32_t v);
+  void setDWord(int32_t p, int32_t v);
+  void setQWord(int32_t p, int64_t v);
+  // The signed byte plus delta must fit a signed byte ("BYTE value exceeds
+  // bounds" otherwise).
+  void patchByte(int32_t p, int32_t delta);
+  void patchDWord(int32_t p, int32_t delta);
+  void patchQWord(int32_t p, int64_t delta);
+
+  int32_t length() const { return length_; }
+  int32_t getCurrentPosition() const { return length_; }
+  const uint8_t* getBytesPointer() const { return bytes_.get(); }
+  std::span<const uint8_t> bytes() const { return {bytes_.get(), static_cast<size_t>(length_)}; }
+  int32_t capacity() const { return capacity_; }
+  virtual int32_t getAlignment() const;
+  virtual void setAlignment(int32_t alignment);
+
+  // Labels.
+  virtual Label* newLabel();
+  virtual Label* newBoundLabel();
+  virtual Label* newBoundLabel(int32_t position);
+  virtual void bindLabel(Label* l, int32_t position);
+  virtual int32_t getLabelPosition(assembler::Label* l) const;
+  const std::vector<Label*>& labels() const { return labels_; }
+
+  // The symbol of the segment's start address once placed.
+  virtual void bind(Symbol* s);
+  virtual bool isBound() const;
+  virtual Symbol* getSymbol() const;
+
+  // Fixups and short jumps.
+  virtual Fixup* addFixup(Fixup::Kind kind, Symbol* target);
+  virtual std::vector<Fixup*>& getFixups();
+  virtual void addShortJump(Label* opcodeLabel, Fixup* fixup, int32_t longOpcode);
+  const std::vector<ShortJump*>& getShortJumps() const { return shortJumps_; }
+  // True when the fixup is finished and may be dropped.
+  virtual bool tryResolveFixup(Fixup* f, bool strict);
+  virtual void resolveFixups(bool strict);
+  virtual void transformShortJumps();
+  virtual Segment* append(Segment* other);
+  bool isAppended() const { return isAppended_; }
+
+  virtual std::string toString() const;
+
+ private:
+  void checkAlive() const;
+  void ensureCapacity(int32_t n);
+  void checkRange(int32_t p, int32_t n) const;
+  void sortLabels();
+  void convertLongJumps(const std::vector<ShortJump*>& longJumps, std::vector<Fixup*>& replaced);
+
+  std::unique_ptr<uint8_t[]> bytes_;
+  int32_t capacity_ = 0;
+  int32_t length_ = 0;
+  Symbol* symbol_ = nullptr;
+  std::vector<Fixup*> fixups_;
+  std::vector<Label*> labels_;
+  std::vector<ShortJump*> shortJumps_;
+  int32_t alignment_ = 0;
+  bool isAppended_ = false;
+
+  // Record storage at stable addresses; appending adopts the other's pools.
+  std::vector<std::unique_ptr<std::deque<Label>>> labelPools_;
+  std::vector<std::unique_ptr<std::deque<Fixup>>> fixupPools_;
+  std::vector<std::unique_ptr<std::deque<ShortJump>>> jumpPools_;
+};
+
+}  // namespace qkrn::assembler::bytes
