@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,7 +27,7 @@ struct ChildResult {
 };
 
 // Calls body() in a child whose standard output and error are pipes; a child
-// whose body returns exits with status 0.
+// whose body returns flushes its C streams and exits with status 0.
 template <typename Body>
 ChildResult runInChild(Body&& body) {
   int outPipe[2];
@@ -42,6 +43,8 @@ ChildResult runInChild(Body&& body) {
     close(errPipe[0]);
     close(errPipe[1]);
     body();
+    std::fflush(stdout);
+    std::fflush(stderr);
     _exit(0);
   }
   close(outPipe[1]);

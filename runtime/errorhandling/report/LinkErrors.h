@@ -1,0 +1,53 @@
+// Printers of the reasons why a compiled component could not be loaded or
+// linked. The loader calls them at the failing check and then fails the load
+// itself; the printers only print, one line each on standard error, and only
+// while shouldReport() holds: before core initialisation has begun (the
+// application's own components), or when "vex.show.load.errors" is set.
+//
+// Each takes the module handle of the component concerned first.
+#pragma once
+
+#include <cstdarg>
+
+namespace qkrn::errorhandling::report {
+
+struct LinkErrors {
+  static bool shouldReport() noexcept;
+
+  // "Failed to load <file>: <detail>".
+  static void componentFailed(void* handle, const char* detailFormat, ...) noexcept
+      __attribute__((format(printf, 2, 3)));
+  static void printFailedToLoad(void* handle, const char* detailFormat, va_list args) noexcept
+      __attribute__((format(printf, 2, 0)));
+
+  static void noConfigSection(void* handle) noexcept;
+  static void invalidConfigSection(void* handle) noexcept;
+  static void wrongLinkerDataVersion(void* handle, int foundVersion) noexcept;
+  static void foreignRuntime(void* handle, const char* importedComponent) noexcept;
+  static void inconsistentWith(void* handle, const char* otherComponent) noexcept;
+  static void entryTablesMismatch(void* handle) noexcept;
+  static void startupMismatch(void* handle) noexcept;
+  // The class name as stored in the import table (masked); it is unmasked
+  // before it is printed.
+  static void elementNotFound(void* handle, const char* exporter,
+                              const char* storedClassName) noexcept;
+  static void elementNotFoundByIndex(void* handle, const char* exporter, int element,
+                                     const char* storedClassName) noexcept;
+
+  static void libraryNotFound(void* referencingHandle, const char* missingLibrary) noexcept;
+  static void libraryNotLoaded(void* referencingHandle, const char* library,
+                               const char* reason) noexcept;
+  // Two components built for different runtime profiles: each one's handle
+  // and compatibility text. (Takes the descriptors' fields until component
+  // descriptors exist.)
+  static void profilesIncompatible(void* firstHandle, const char* firstCompatibility,
+                                   void* secondHandle, const char* secondCompatibility) noexcept;
+  // Printed regardless of shouldReport(), except while an Eclipse RCP
+  // application shuts down.
+  static void unregisterWithMountedFiles(void* handle) noexcept;
+
+  // The link version that components must carry.
+  static constexpr int kLinkerDataVersion = 7;
+};
+
+}  // namespace qkrn::errorhandling::report
