@@ -1,0 +1,578 @@
+#include "compiler/fe/JClass.h"
+
+#include <algorithm>
+#include <string>
+
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
+#include "compiler/fe/TextBuffer.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/DescriptorScanner.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/TypeInfoCalls.h"
+
+namespace qjit::fe {
+
+namespace {
+
+constexpr const char* kModule = "src/fe/pcO";
+
+void check(bool condition, int line) {
+  u::Assert::check(condition, kModule, line);
+}
+
+bool isRootClass(JClass* c) {
+  return pcK::callKnownNamesHook(c);
+}
+
+}  // namespace
+
+// Members.
+JClass* JMember::ownerClass() const {
+  return pcO::classByNumber(ownerNumber);
+}
+
+JType* JVarMember::jtype() const {
+  auto* t = dynamic_cast<JType*>(type);
+  if (type != nullptr && t == nullptr) u::Traps::guardTrap();
+  return t;
+}
+
+void JInstanceField::setNumber(int32_t value) {
+  check(!hasNumber(), 4160);
+  offset = value;
+  varFlags |= 1u << 4;
+}
+
+int32_t JInstanceField::number() const {
+  check(ownerClass()->stateBit(3), 4170);
+  check(hasNumber(), 4171);
+  return offset;
+}
+
+int32_t JVirtualMethod::slot() const {
+  check(slotValue != kUnnumbered, 4600);
+  return slotValue;
+}
+
+void JVirtualMethod::setSlot(int32_t s) {
+  // A method the compiler must inline may not take a real slot.
+  if (s >= 0 && (flags & 1u) != 0) {
+    const u::FormatArg args[] = {qualifiedName(true, true)};
+    u::CompilerEnv::error(996, args);
+  }
+  slotValue = s;
+}
+
+// Parts, names and flags.
+void JClass::ensureParts(uint32_t mask) {
+  pcO::ensurePartsLoaded(this, mask);
+}
+
+IRObject* JClass::moduleObject() const {
+  return pcK::objectAt(number);
+}
+Name JClass::className() const {
+  return moduleObject()->nameString();
+}
+IRSimpleName* JClass::nameRecord() const {
+  return moduleObject()->nameRecord();
+}
+
+uint32_t JClass::stateFlags() {
+  ensureParts(1u << part_header);
+  return state;
+}
+
+void JClass::setStateBit(int n) {
+  ensureParts(1u << part_header);
+  state |= 1u << n;
+}
+
+void JClass::clearStateBit(int n) {
+  ensureParts(1u << part_header);
+  state &= ~(1u << n);
+}
+
+bool JClass::isManaged() {
+  uint32_t s = stateFlags();
+  return (s & (1u << 29)) != 0 || (s & 0xE000u) == 0;
+}
+
+bool JClass::isInterface() {
+  ensureParts(1u << part_header);
+  return (access & acc_interface) != 0;
+}
+
+bool JClass::isAbstract() {
+  ensureParts(1u << part_header);
+  return (access & acc_abstract) != 0;
+}
+
+bool JClass::isFinal() {
+  ensureParts(1u << part_header);
+  return (access & acc_final) != 0;
+}
+
+bool JClass::attrBit(int n) {
+  ensureParts(1u << part_header);
+  return (flags2 & (1u << n)) != 0;
+}
+
+void JClass::setAttrBit(int n) {
+  ensureParts(1u << part_header);
+  flags2 |= 1u << n;
+}
+
+int32_t JClass::instanceSize() {
+  ensureParts(1u << part_numbering);
+  check(stateBit(3), 2446);
+  check(instanceSizeValue >= 0, 2447);
+  return instanceSizeValue;
+}
+
+void JClass::setInstanceSize(int32_t size) {
+  check(!stateBit(3), 2438);
+  check(instanceSizeValue == -1, 2439);
+  instanceSizeValue = size;
+}
+
+int32_t JClass::vtableLength() {
+  ensureParts(1u << part_numbering);
+  check(stateBit(2), 2493);
+  return vtableLengthValue;
+}
+
+void JClass::setVtableLength(int32_t n) {
+  check(!stateBit(2), 2486);
+  vtableLengthValue = n;
+}
+
+int32_t JClass::indexM() {
+  ensureParts(1u << part_numbering);
+  check(!isInterface(), 2332);
+  check(depth >= 0, 2333);
+  return depth;
+}
+
+void JClass::setIndexM(int32_t d) {
+  check(d >= 0, 2340);
+  depth = d;
+}
+
+bool JClass::hasLinkedClassB() {
+  ensureParts(1u << part_hostClass);
+  return hostClass != nullptr;
+}
+
+JClass* JClass::linkedClassB() {
+  ensureParts(1u << part_hostClass);
+  return hostClass;
+}
+
+void JClass::setLinkedClassB(JClass* host) {
+  check(host != nullptr, 3096);
+  hostClass = host;
+}
+
+int32_t JClass::classLoaderId() {
+  if (auto* loader = dynamic_cast<LoaderName*>(nameRecord())) {
+    return u::TypeInfoCalls::getClassloaderID(loader->type);
+  }
+  check(stateBit(18), 1962);
+  return -1;
+}
+
+bool JClass::loaderTest() {
+  auto* loader = dynamic_cast<LoaderName*>(nameRecord());
+  return loader != nullptr && !u::TypeInfoCalls::needVerify(loader->type);
+}
+
+// Hierarchy.
+JClass* JClass::superclass() {
+  ensureParts(1u << part_superclass);
+  check(!stateBit(16), 3054);
+  check(!stateBit(19), 3055);
+  if (groupEnds[0] < 0) return nullptr;
+  check(groupEnds[0] == 0, 3060);
+  return (*refList)[0].cls;
+}
+
+bool JClass::isSubclassOf(JClass* other) {
+  constexpr uint32_t kSpecial = (1u << 16) | (1u << 18) | (1u << 19);
+  if ((stateFlags() & kSpecial) != 0 || (other->stateFlags() & kSpecial) != 0) return false;
+  if (this == other) return true;
+  if (isInterface()) return isRootClass(other);
+  if (other->isInterface()) return false;
+  if (other->superclass() == nullptr) {
+    check(isRootClass(other), 3714);
+    return true;
+  }
+  for (JClass* c = superclass(); c != nullptr; c = c->superclass()) {
+    if (c == other) return true;
+  }
+  return false;
+}
+
+bool JClass::implementsInterface(JClass* iface) {
+  constexpr uint32_t kSpecial = (1u << 16) | (1u << 18) | (1u << 19);
+  JClass* last = this;
+  for (JClass* c = this; c != nullptr; c = c->superclass()) {
+    check(iface->isInterface(), 3746);
+    if ((c->stateFlags() & kSpecial) != 0 || (iface->stateFlags() & kSpecial) != 0) return false;
+    if (c == iface) return true;
+    for (JClass* r : c->superinterfaces()) {
+      if (r == iface || r->implementsInterface(iface)) return true;
+    }
+    last = c;
+    if (c->isInterface()) break;
+  }
+  check(last->isInterface() || isRootClass(last), 3767);
+  return false;
+}
+
+bool JClass::isAssignableTo(JClass* target) {
+  if (target->isInterface()) return implementsInterface(target);
+  if (isInterface()) return isRootClass(target);
+  return isSubclassOf(target);
+}
+
+bool JClass::samePackage(JClass* other) {
+  if (this == other) return true;
+  if (!packageName.equals(other->packageName)) return false;
+  if (isSpecialOrStub() || other->isSpecialOrStub()) return true;
+  return classLoaderId() == other->classLoaderId();
+}
+
+bool JClass::isAccessibleFrom(JClass* from) {
+  if (stateBit(18) || stateBit(19)) return true;
+  if ((access & acc_public) != 0) return true;
+  if (samePackage(from)) return true;
+  for (JClass* c = from; c != nullptr && c->hasLinkedClassB();) {
+    c = c->linkedClassB();
+    if (c == this) return true;
+  }
+  return from->loaderTest();
+}
+
+ClassRefEntry* JClass::addRef(JClass* ref, uint32_t kind, bool registerName) {
+  ensureParts(1u << part_refList);
+  if (ref == this) return nullptr;
+  if (refList == nullptr) refList = RequestArena::current().make<std::vector<ClassRefEntry>>();
+  std::vector<ClassRefEntry>& list = *refList;
+  int32_t g = (kind & 1u) != 0 ? 0 : ((kind & 2u) != 0 ? 1 : 2);
+  int32_t found = -1;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].cls == ref) found = static_cast<int32_t>(i);
+  }
+  int32_t at;
+  if (found >= 0) {
+    list[static_cast<size_t>(found)].kind |= kind;
+    int32_t h = 0;
+    while (h < 3 && found > groupEnds[h]) ++h;
+    check(h < 3, 2937);
+    at = found;
+    if (h > g) {
+      ClassRefEntry moved = list[static_cast<size_t>(found)];
+      list.erase(list.begin() + found);
+      at = groupEnds[g] + 1;
+      list.insert(list.begin() + at, moved);
+      for (int32_t k = g; k < h; ++k) ++groupEnds[k];
+    }
+  } else {
+    at = groupEnds[g] + 1;
+    list.insert(list.begin() + at, ClassRefEntry{kind, ref});
+    for (int32_t k = g; k < 3; ++k) ++groupEnds[k];
+  }
+  if (registerName) {
+    if (nameCache == nullptr)
+      nameCache = RequestArena::current().make<u::HashtableData<Name, JClass*>>();
+    Name refName = ref->className();
+    if (!nameCache->contains(refName)) nameCache->put(refName, ref);
+  }
+  return &list[static_cast<size_t>(at)];
+}
+
+void JClass::addRef41(JClass* super) {
+  check(super != nullptr, 3068);
+  addRef(super, 0x41, true);
+}
+
+void JClass::addRefs(const std::vector<JClass*>& interfaces) {
+  for (JClass* i : interfaces) addRef(i, 0x42, true);
+}
+
+ClassRefEntry* JClass::findRef(JClass* other) {
+  ensureParts(1u << part_refList);
+  if (refList == nullptr) return nullptr;
+  for (ClassRefEntry& e : *refList) {
+    if (e.cls == other) return &e;
+  }
+  return nullptr;
+}
+
+std::vector<JClass*> JClass::superinterfaces() {
+  ensureParts(1u << part_superinterfaces);
+  std::vector<JClass*> out;
+  if (refList == nullptr) return out;
+  for (const ClassRefEntry& e : *refList) {
+    if ((e.kind & 2u) != 0) out.push_back(e.cls);
+  }
+  return out;
+}
+
+// Members.
+void JClass::beginAddField() {
+  ensureParts(1u << part_fields);
+  check(fieldArray == nullptr, 1253);
+  check(!stateBit(4), 1254);
+  clearStateBit(0);
+  check(number == pcK::currentNumber(), 1257);
+}
+
+void JClass::beginAddMethod() {
+  ensureParts(1u << part_methods);
+  check(methodArray == nullptr, 1538);
+  check(!stateBit(4), 1539);
+  clearStateBit(1);
+  check(number == pcK::currentNumber(), 1541);
+}
+
+JVarMember* JClass::addField(const Name& name, const Name& descriptor, uint32_t accessFlags) {
+  JVarMember* field;
+  int8_t mode;
+  if ((accessFlags & acc_static) == 0) {
+    check(!stateBit(3), 1317);
+    mode = ob_field;
+    beginAddField();
+    field = RequestArena::current().make<JInstanceField>();
+  } else {
+    mode = ob_sfield;
+    beginAddField();
+    field = RequestArena::current().make<JStaticField>();
+  }
+  pcO::initNewObject(*field, mode, number);
+  field->makeName(name, descriptor);
+  pcO::addMemberToClass(this, field);
+  fieldList = pcO::linkObject(fieldList, field);
+  field->type = descriptorType(descriptor);
+  check((accessFlags & ~0x50DFu) == 0, 1279);
+  check(field->access == 0, 1286);
+  field->access = accessFlags;
+  pcO::setExportBits(field, accessFlags);
+  return field;
+}
+
+JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t accessFlags) {
+  JMethod* method;
+  int8_t mode;
+  if ((accessFlags & acc_static) == 0) {
+    check(!stateBit(2), 1636);
+    beginAddMethod();
+    method = RequestArena::current().make<JVirtualMethod>();
+    mode = ob_xproc;
+  } else {
+    beginAddMethod();
+    method = RequestArena::current().make<JStaticMethod>();
+    mode = ob_proc;
+  }
+  pcO::initNewObject(*method, mode, number);
+  method->initFlags();
+  method->makeName(name, descriptor);
+  pcO::addMemberToClass(this, method);
+  methodList = pcO::linkObject(methodList, method);
+  check(method->ownerNumber == pcK::currentNumber(), 1556);
+  method->makeProcType();
+  check((accessFlags & ~0x1DFFu) == 0, 1564);
+  check(method->access == 0, 1586);
+  method->access = accessFlags;
+  pcO::setExportBits(method, accessFlags);
+  const WellKnownNames& w = NameTable::wellKnown();
+  if (mode == ob_xproc && name.equals(w.init)) method->access |= acc_constructor;
+  if (mode == ob_proc) {
+    check(!name.equals(w.init), 1591);
+    if (name.equals(w.clinit) && descriptor.equals(w.voidMethodDescriptor)) {
+      method->setBit(0);
+      method->flags |= 1u << 3;
+      flags2 |= (1u << 18) | (1u << 8);
+    }
+  }
+  return method;
+}
+
+IRObject* JClass::firstMethod() {
+  ensureParts(1u << part_methods);
+  return methodList;
+}
+
+IRObject* JClass::firstField() {
+  ensureParts(1u << part_fields);
+  return fieldList;
+}
+
+namespace {
+
+// Binary search over a frozen member array; an ambiguous name-only lookup is
+// reported (fault 617) and answers none.
+IRObject* findSorted(JClass* cls, const std::vector<JMember*>& array, const Name& name,
+                     const Name& descriptor) {
+  int32_t lo = 0, hi = static_cast<int32_t>(array.size()) - 1, mid = 0, c = 1;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    JMember* m = array[static_cast<size_t>(mid)];
+    c = name.compareTo(m->nameString());
+    if (c == 0 && !descriptor.isNone()) c = descriptor.compareTo(m->descriptor());
+    if (c == 0) break;
+    if (c > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (c != 0) return nullptr;
+  if (!descriptor.isNone()) return array[static_cast<size_t>(mid)];
+  auto sameName = [&](int32_t i) {
+    return i >= 0 && i < static_cast<int32_t>(array.size()) &&
+           array[static_cast<size_t>(i)]->nameString().equals(name);
+  };
+  if (!sameName(mid - 1) && !sameName(mid + 1)) return array[static_cast<size_t>(mid)];
+  int32_t first = mid, last = mid;
+  while (sameName(first - 1)) --first;
+  while (sameName(last + 1)) ++last;
+  check(first < last, 5981);
+  TextBuffer descriptors;
+  for (int32_t i = first; i <= last; ++i) {
+    if (i != first) descriptors.appendChar(',');
+    descriptors.append(array[static_cast<size_t>(i)]->descriptor());
+  }
+  const u::FormatArg args[] = {cls->className(), name, descriptors.toName()};
+  u::CompilerEnv::fault(617, args);
+  return nullptr;
+}
+
+}  // namespace
+
+IRObject* JClass::findMember(int part, std::vector<JMember*>* array, MemberTable* table,
+                             const Name& name, const Name& descriptor, int line) {
+  ensureParts(1u << part);
+  if (array != nullptr) {
+    check(table == nullptr, line);
+    return findSorted(this, *array, name, descriptor);
+  }
+  if (descriptor.isNone()) return pcO::lookupUniqueSimpleName(this, table, name);
+  return pcO::lookupObject(table, pcNames::newMemberName(name, descriptor));
+}
+
+JMethod* JClass::findMethod(const Name& name, const Name& descriptor) {
+  IRObject* found = findMember(part_methods, methodArray, methodTable, name, descriptor, 6212);
+  if (found == nullptr) return nullptr;
+  auto* method = dynamic_cast<JMethod*>(found);
+  if (method == nullptr) u::Traps::guardTrap();
+  return method;
+}
+
+JVarMember* JClass::findField(const Name& name, const Name& descriptor) {
+  IRObject* found = findMember(part_fields, fieldArray, fieldTable, name, descriptor, 6047);
+  if (found == nullptr) return nullptr;
+  auto* field = dynamic_cast<JVarMember*>(found);
+  if (field == nullptr) u::Traps::guardTrap();
+  return field;
+}
+
+JMethod* JClass::findMethodInSupers(const Name& name, const Name& descriptor) {
+  for (JClass* c = this; c != nullptr; c = c->superclass()) {
+    if (JMethod* m = c->findMethod(name, descriptor)) return m;
+  }
+  return nullptr;
+}
+
+JVarMember* JClass::findMemberInSupers(const Name& name, const Name& descriptor) {
+  if (JVarMember* f = findField(name, descriptor)) return f;
+  for (JClass* i : superinterfaces()) {
+    if (JVarMember* f = i->findMemberInSupers(name, descriptor)) return f;
+  }
+  JClass* s = superclass();
+  return s == nullptr ? nullptr : s->findMemberInSupers(name, descriptor);
+}
+
+JType* JClass::descriptorType(const Name& descriptor) {
+  fe_jbc::DescriptorScanner scanner;
+  scanner.init(descriptor.text());
+  if (!scanner.hasMore() || !scanner.next()) u::Assert::failAt(kModule, 1120);
+  int32_t start = scanner.typeStart(false);
+  int32_t end = scanner.position();
+  check(end > start, 1125);
+  JType* element;
+  switch (descriptor.at(start)) {
+    case 'B':
+      element = pcK::byteType();
+      break;
+    case 'C':
+      element = pcK::charType();
+      break;
+    case 'D':
+      element = pcK::doubleType();
+      break;
+    case 'F':
+      element = pcK::floatType();
+      break;
+    case 'I':
+      element = pcK::intType();
+      break;
+    case 'J':
+      element = pcK::longType();
+      break;
+    case 'S':
+      element = pcK::shortType();
+      break;
+    case 'V':
+      element = pcK::voidType();
+      break;
+    case 'Z':
+      element = pcK::booleanType();
+      break;
+    case 'L': {
+      check(descriptor.at(end - 1) == ';', 1138);
+      Name className = NameTable::intern(Text{descriptor.data() + start + 1, end - start - 2});
+      element = lookupNested(className, true);
+      break;
+    }
+    default:
+      u::Traps::caseTrap();
+  }
+  if (scanner.isArray()) return pcK::makeArrayType(element, scanner.arrayDims())->ptr;
+  if (auto* cls = dynamic_cast<JClass*>(element)) return cls->pointerTypeRef;
+  return element;
+}
+
+JClass* JClass::lookupNested(const Name& name, bool registerName) {
+  if (className().equals(name)) return this;
+  JClass* c = this;
+  if (stateBit(18)) {
+    check(hostLink != nullptr, 1059);
+    c = hostLink;
+  }
+  if (c->nameCache != nullptr) {
+    if (JClass* cached = c->nameCache->get(name)) return cached;
+  }
+  int32_t saved = pcK::currentNumber();
+  pcK::setCurrentNumber(c->number);
+  JClass* r = pcO::resolveViaHook(name, 2);
+  pcK::setCurrentNumber(saved);
+  check(r != nullptr, 1080);
+  if (c->nameCache == nullptr) {
+    c->nameCache = RequestArena::current().make<u::HashtableData<Name, JClass*>>();
+  }
+  c->nameCache->put(name, r);
+  if (registerName) c->addRef(r, 0, false);
+  return r;
+}
+
+const std::vector<JMethod*>& JClass::slotTable() {
+  check(stateBit(2) && slotTableRef != nullptr, 2493);
+  return *slotTableRef;
+}
+
+}  // namespace qjit::fe

@@ -1,0 +1,55 @@
+// Numbering of the object model: field offsets and instance sizes, virtual
+// slots, virtual-table lengths and inheritance depths, the root class's
+// monitor word "<jsync>", and the final order of a class's members.
+//
+// A method fills every inherited slot whose occupant or creating method it
+// overrides; a package-private method that would share the slot of a public or
+// protected method gets a slot of its own. `JClass.slotTable` (slot -> method
+// run) is the one source of a class's virtual table.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/fe/JClass.h"
+
+namespace qjit::fe {
+
+struct NumberingCell {
+  int32_t align = 0;
+  int32_t size = 0;
+  int32_t offset = -1;
+  JInstanceField* field = nullptr;  // the field a slot stands for, if any
+};
+
+struct Numerate {
+  static void init();
+  static void numberClass(JClass* cls);
+  static bool numberFields(JClass* cls);
+  static bool numberMethods(JClass* cls);
+  static bool checkOverrides(JClass* cls);
+  static void completeMembers(JClass* cls);
+  static void sortMethodList(JClass* cls);
+  static int32_t assignOffsets(int32_t start, std::vector<NumberingCell>& slots);
+  static int32_t sizeOfForm(int form);
+  static int32_t sizeOfType(const IRType* type) { return sizeOfForm(type->form); }
+  static int32_t offsetAlignment(int32_t x);
+  static int32_t alignUp(int32_t x, int32_t a);
+  static int32_t gapTo(int32_t x, int32_t a);
+  static int32_t compareNames(const Name& a, const Name& b);
+  static int32_t compareMethods(IRObject* a, IRObject* b);
+  static std::vector<JMember*> collectMembers(IRObject* first, bool skipHidden);
+  static void assertFieldOrderFinal(JClass* cls);
+  static IRObject* firstMethodOf(JClass* cls);
+  static Name monitorFieldName();
+};
+
+// The parts of the extra-checks pass that numbering needs.
+struct ExtraPass {
+  // Overriding a final method: warning 410 and the class becomes a stub.
+  static bool checkFinalOverride(JMethod* overridden, JClass* cls);
+  // An abstract copy of an interface method at the front of the method list.
+  static JVirtualMethod* addAbstractVirtualCopy(JMethod* method, JClass* cls);
+};
+
+}  // namespace qjit::fe

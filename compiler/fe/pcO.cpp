@@ -1,0 +1,486 @@
+#include "compiler/fe/pcO.h"
+
+#include <algorithm>
+
+#include "compiler/fe/KnownNamesByNameStub.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
+#include "compiler/fe/TextBuffer.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+
+namespace qjit::fe {
+
+namespace {
+
+constexpr const char* kModule = "src/fe/pcO";
+constexpr int32_t kInitialTables = 100;
+
+void check(bool condition, int line) {
+  u::Assert::check(condition, kModule, line);
+}
+
+struct ClassCacheCell {
+  JClass* cls;
+};
+
+struct ObjectModelState {
+  bool initialised = false;
+  JClass** classTable = nullptr;
+  int32_t classTableLength = 0;
+  u::HashtableData<IRName*, JClass*>* classNameTable = nullptr;
+  u::HashtableData<Name, ClassCacheCell*>* classNameCache = nullptr;
+  ClassResolver* resolver = nullptr;
+  bool jitToMem = false;
+};
+
+ObjectModelState& om() {
+  static ObjectModelState s;
+  return s;
+}
+
+// pcK's class lookup: class number n -> the pointer type of class n.
+class ClassTableLookup final : public ClassLookupHook {
+ public:
+  IRType* classByNumber(int32_t n) override { return pcO::pointerTypeOf(n); }
+};
+
+ClassTableLookup gLookup;
+
+JClass** newClassTable(int32_t length) {
+  auto** table = static_cast<JClass**>(RequestArena::current().allocate(
+      sizeof(JClass*) * static_cast<size_t>(length), alignof(JClass*)));
+  for (int32_t i = 0; i < length; ++i) table[i] = nullptr;
+  return table;
+}
+
+}  // namespace
+
+uint32_t ClassPartObject::bits() {
+  check(ownerNumber >= 0, 6844);
+  pcO::ensureLoaded(pcO::classByNumber(ownerNumber), part_objectBits);
+  return IRObject::bits();
+}
+
+void pcO::init() {
+  ObjectModelState& s = om();
+  if (s.initialised) return;
+  pcK::init();
+  AttrAPI::resetKinds();
+  pcK::setNameHooks(&gLookup);
+  KnownNamesByNameStub::install();
+  s.initialised = true;
+}
+
+void pcO::resetTables() {
+  ObjectModelState& s = om();
+  pcK::resetObjectTable(kInitialTables);
+  s.classTable = newClassTable(kInitialTables);
+  s.classTableLength = kInitialTables;
+}
+
+void pcO::reset() {
+  ObjectModelState& s = om();
+  s.classNameTable = nullptr;
+  s.classNameCache = nullptr;
+  s.classTable = nullptr;
+  s.classTableLength = 0;
+  s.resolver = nullptr;
+}
+
+JClass* pcO::makeClassRecord(IRSimpleName* name) {
+  ObjectModelState& s = om();
+  int32_t count = pcK::objectCount();
+  if (count >= pcK::objectTableLength()) {
+    pcK::growObjectTable(2 * count);
+    JClass** bigger = newClassTable(2 * count);
+    std::copy(s.classTable, s.classTable + count, bigger);
+    s.classTable = bigger;
+    s.classTableLength = 2 * count;
+  }
+  int32_t n = count;
+  pcK::setCurrentNumber(n);
+  pcK::setObjectCount(n + 1);
+  ClassPartObject* module = newMemberObject(ob_module, n);
+  module->setNameRecord(name);
+  pcK::setObjectAt(n, module);
+  check(n == pcK::currentNumber(), 6890);
+  module->type = pcK::newModuleType(n);
+  module->type->obj = module;
+  check(n == pcK::currentNumber(), 6895);
+  ClassPartObject* typeObject = newTypeObject(n);
+  Name full = name->nameString();
+  int32_t slash = full.length() - 1;
+  while (slash >= 0 && full.at(slash) != '/') --slash;
+  typeObject->makeGeneratedName(
+      NameTable::makeName(Text{full.data() + slash + 1, full.length() - slash - 1}));
+  check(n == pcK::currentNumber(), 6901);
+  auto* cls = RequestArena::current().make<JClass>();
+  cls->scratch = 0;
+  cls->form = ty_record;
+  cls->number = n;
+  cls->baseRef = nullptr;
+  cls->epoch = pcK::epoch();
+  cls->pending = 0;
+  cls->completer = nullptr;
+  cls->instanceSizeValue = -1;
+  cls->kernelObjectSize = -1;
+  cls->memberCount = 1;
+  cls->packageName = NameTable::intern(Text{full.data(), slash + 1});
+  typeObject->type = cls;
+  cls->obj = typeObject;
+  s.classTable[n] = cls;
+  check(n == pcK::currentNumber(), 6910);
+  ClassPartObject* pointerObject = newTypeObject(n);
+  pointerObject->setNameRecord(module->nameRecord());
+  check(n == pcK::currentNumber(), 6915);
+  JPointerType* pointer = pcK::newPointerType(cls, n);
+  pointerObject->type = pointer;
+  pointer->obj = pointerObject;
+  cls->pointerTypeRef = pointer;
+  if (s.classNameTable == nullptr) {
+    s.classNameTable = RequestArena::current().make<u::HashtableData<IRName*, JClass*>>();
+    s.classNameCache = RequestArena::current().make<u::HashtableData<Name, ClassCacheCell*>>();
+  }
+  check(s.classNameTable->put(name, cls) == nullptr, 5897);
+  if (pcNames::isMangledClassName(name) || pcNames::isPlainClassName(name)) {
+    s.classNameCache->remove(NameTable::internName(full));
+  }
+  return cls;
+}
+
+JClass* pcO::makeBareClassRecord(IRSimpleName* name) {
+  int32_t saved = pcK::currentNumber();
+  JClass* cls = makeClassRecord(name);
+  pcK::setCurrentNumber(saved);
+  return cls;
+}
+
+JClass* pcO::newClass(IRSimpleName* name, uint32_t flags2, uint32_t access, uint32_t state) {
+  JClass* cls = makeClassRecord(name);
+  setExportBits(cls->moduleObject(), flags2);
+  setExportBits(cls->typeObject(), access);
+  cls->flags2 = flags2;
+  cls->access = access;
+  cls->state = state;
+  cls->moduleObject()->setFlag(11);
+  if ((access & acc_interface) != 0) {
+    int32_t n = cls->number;
+    check(n == pcK::currentNumber(), 6955);
+    IRObject* fake = newObject(ob_type, n);
+    fake->makeGeneratedName(NameTable::wellKnown().fakeObject);
+    fake->setBit(0);
+    check(n == pcK::currentNumber(), 6959);
+    JClassRefType* ref = pcK::newClassRefType(n);
+    ref->obj = fake;
+    fake->type = ref;
+    cls->classRefType = ref;
+  }
+  return cls;
+}
+
+JClass* pcO::classByNumber(int32_t n) {
+  ObjectModelState& s = om();
+  if (n < 0 || n >= s.classTableLength) u::Traps::indexOutOfBounds(n, s.classTableLength);
+  return s.classTable[n];
+}
+
+JPointerType* pcO::pointerTypeOf(int32_t n) {
+  return classByNumber(n)->pointerTypeRef;
+}
+
+JClass* pcO::findClass(IRSimpleName* name) {
+  ObjectModelState& s = om();
+  if (s.classNameTable == nullptr) return nullptr;
+  return s.classNameTable->get(name);
+}
+
+JClass* pcO::findClassByText(const Name& text) {
+  return findClass(pcNames::newPlainClassName(text));
+}
+
+JClass* pcO::classByName(const Name& text) {
+  ObjectModelState& s = om();
+  if (s.classNameTable == nullptr) return nullptr;
+  Name key = NameTable::internName(text);
+  if (ClassCacheCell* cell = s.classNameCache->get(key)) return cell->cls;
+  JClass* c = findClass(pcNames::newMangledClassName(key));
+  if (c == nullptr) c = findClass(pcNames::newPlainClassName(key));
+  s.classNameCache->put(key, RequestArena::current().make<ClassCacheCell>(ClassCacheCell{c}));
+  return c;
+}
+
+void pcO::ensurePartsLoaded(JClass* cls, uint32_t mask) {
+  uint32_t pending = cls->pending & mask;
+  if (pending == 0) return;
+  check(cls->completer != nullptr, 501);
+  cls->completer->complete(cls, pending);
+  check((cls->pending & pending) == 0, 504);
+}
+
+void pcO::initNewObject(IRObject& object, int8_t mode, int32_t owner) {
+  pcK::initObject(object, mode, owner);
+  // Without a front-end environment every object keeps the undefined position.
+}
+
+IRObject* pcO::newObject(int8_t mode, int32_t owner) {
+  check(!isProcedureMode(mode) && mode != ob_field && mode != ob_sfield, 5719);
+  check(mode != ob_localvar, 5720);
+  auto* object = RequestArena::current().make<JPlainObject>();
+  initNewObject(*object, mode, owner);
+  return object;
+}
+
+ClassPartObject* pcO::newMemberObject(int8_t mode, int32_t owner) {
+  check(!isProcedureMode(mode) && mode != ob_field && mode != ob_sfield, 6852);
+  check(mode != ob_localvar, 6853);
+  auto* object = RequestArena::current().make<ClassPartObject>();
+  initNewObject(*object, mode, owner);
+  return object;
+}
+
+ClassPartObject* pcO::newTypeObject(int32_t owner) {
+  return newMemberObject(ob_type, owner);
+}
+
+void pcO::setExportBits(IRObject* object, uint32_t access) {
+  if ((access & acc_private) != 0) return;
+  object->setBit(object->mode == ob_xproc || object->mode == ob_field ? 1 : 0);
+}
+
+IRObject* pcO::linkObject(IRObject* next, IRObject* object) {
+  object->next = next;
+  return object;
+}
+
+void pcO::addMemberToClass(JClass* cls, IRObject* member) {
+  check(member->mode != ob_localvar, 5789);
+  if (isProcedureMode(member->mode)) {
+    cls->ensureParts(1u << part_methods);
+    check(cls->methodArray == nullptr, 5792);
+    if (cls->methodTable == nullptr) cls->methodTable = RequestArena::current().make<MemberTable>();
+    addUnique(cls->methodTable, member);
+  } else if (member->mode == ob_field || member->mode == ob_sfield) {
+    cls->ensureParts(1u << part_fields);
+    check(cls->fieldArray == nullptr, 5799);
+    if (cls->fieldTable == nullptr) cls->fieldTable = RequestArena::current().make<MemberTable>();
+    addUnique(cls->fieldTable, member);
+  } else {
+    u::Assert::failAt(kModule, 5805);
+  }
+}
+
+void pcO::addUnique(MemberTable* table, IRObject* object) {
+  check(table->put(object->nameRecord(), object) == nullptr, 5784);
+}
+
+IRObject* pcO::lookupObject(MemberTable* table, IRName* name) {
+  if (table == nullptr) return nullptr;
+  return table->get(name);
+}
+
+IRObject* pcO::lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text) {
+  if (table == nullptr) return nullptr;
+  TextBuffer descriptors;
+  IRObject* first = nullptr;
+  bool ambiguous = false;
+  auto it = table->newIterator(false);
+  while (it.hasNext()) {
+    IRObject* o = it.next().value;
+    if (!o->nameString().equals(text)) continue;
+    if (first == nullptr) {
+      first = o;
+      descriptors.append(o->descriptor());
+    } else {
+      ambiguous = true;
+      descriptors.appendChar(',');
+      descriptors.append(o->descriptor());
+    }
+  }
+  if (ambiguous) {
+    const u::FormatArg args[] = {context->typeObject()->nameString(), text, descriptors.toName()};
+    u::CompilerEnv::fault(617, args);
+    return nullptr;
+  }
+  return first;
+}
+
+void pcO::setResolver(ClassResolver* resolver) {
+  om().resolver = resolver;
+}
+
+JClass* pcO::resolveViaHook(const Name& className, int32_t level) {
+  ClassResolver* r = om().resolver;
+  return r == nullptr ? nullptr : r->resolve(className, level);
+}
+
+bool pcO::isJitToMem() {
+  return om().jitToMem;
+}
+void pcO::setJitToMem(bool on) {
+  om().jitToMem = on;
+}
+
+// Access.
+bool pcO::isAccessible(JMember* m, JClass* q, int32_t flag, JClass* from) {
+  if (q == nullptr) check(flag == 0, 6320);
+  JClass* owner = m->ownerClass();
+  if (owner == from) return true;
+  if (m->isPublic()) return true;
+  JClass* c = from;
+  while (c->hasLinkedClassB()) {
+    c = c->linkedClassB();
+    check(c != nullptr, 6332);
+    if (c == owner) return true;
+  }
+  if (m->isPrivate()) return false;
+  if (owner->samePackage(from)) return true;
+  if (!m->isProtected()) return false;
+  if (c->isInterface() || !c->isAssignableTo(owner)) return false;
+  if (flag == 0) return true;
+  return m->isStatic() || q == from || q == owner || c->isAssignableTo(q) || q->isAssignableTo(c);
+}
+
+bool pcO::overrides(JMethod* f, JMethod* m) {
+  if (f == m) return true;
+  if (f->isPrivate() || f->isStatic() || m->isPrivate()) return false;
+  JClass* fc = f->ownerClass();
+  JClass* mc = m->ownerClass();
+  if (fc == mc || !fc->isSubclassOf(mc)) return false;
+  if (isAccessibleUnqualified(m, fc)) return true;
+  // Transitively: f overrides a method between them that overrides m.
+  for (JClass* c = fc->superclass(); c != nullptr && c != mc; c = c->superclass()) {
+    JMethod* between = c->findMethod(m->nameString(), m->descriptor());
+    if (between != nullptr && isExactly<JVirtualMethod>(between) && !between->isPrivate() &&
+        overrides(f, between) && overrides(between, m)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void pcO::takeMethod(JMethod* m, OverrideResult& r) {
+  if (m->isAbstract()) {
+    r.kind = 1;
+  } else {
+    r.method = m;
+  }
+}
+
+void pcO::findOverride(JClass* cls, JMethod* m, OverrideResult& r) {
+  ensurePartsLoaded(cls, 2);
+  r.kind = 0;
+  JClass* owner = m->ownerClass();
+  if (!(m->accessBit14() || owner->isInterface() || owner == cls || !cls->isSubclassOf(owner))) {
+    Name name = m->nameString();
+    Name desc = m->descriptor();
+    for (JClass* c = cls->superclass(); c != nullptr; c = c->superclass()) {
+      JMethod* f = c->findMethod(name, desc);
+      if (f != nullptr && isExactly<JVirtualMethod>(f) && !f->accessBit9()) {
+        takeMethod(f, r);
+        return;
+      }
+    }
+    check(m->accessBit9(), 6622);
+  }
+  if (!m->accessBit9()) {
+    takeMethod(m, r);
+  } else {
+    findInterfaceImpl(m, cls, r);
+  }
+}
+
+void pcO::findOverriding(JMethod* m, JClass* cls, OverrideResult& r) {
+  check(isExactly<JVirtualMethod>(m), 6507);
+  check(!m->accessBit14(), 6508);
+  if (cls->isSpecialOrStub()) {
+    r.kind = 4;
+    r.method = m;
+    return;
+  }
+  JClass* owner = m->ownerClass();
+  check(cls->isAssignableTo(owner), 6517);
+  bool iface = owner->isInterface();
+  r.method = nullptr;
+  JMethod* taken = nullptr;
+  for (JClass* c = cls; c != nullptr; c = c->superclass()) {
+    JMethod* f = c->findMethod(m->nameString(), m->descriptor());
+    if (f != nullptr && !f->accessBit9() && isExactly<JVirtualMethod>(f) &&
+        (iface || overrides(f, m))) {
+      taken = f;
+      break;
+    }
+  }
+  if (taken != nullptr) {
+    r.method = taken;
+    r.kind = iface && !taken->isPublic() ? 2 : (taken->isAbstract() ? 1 : 0);
+  } else {
+    findInterfaceImpl(m, cls, r);
+  }
+  if (r.method == nullptr) r.method = m;
+}
+
+void pcO::findInterfaceImpl(JMethod* m, JClass* cls, OverrideResult& r) {
+  std::vector<JMethod*> set;
+  if (!cls->isInterface()) {
+    for (JClass* c = cls; c != nullptr; c = c->superclass()) collectInterfaceMethods(m, c, set);
+  } else {
+    collectInterfaceMethods(m, cls, set);
+  }
+  if (set.empty()) {
+    r.method = nullptr;
+    r.kind = 1;
+    return;
+  }
+  if (set.size() == 1) {
+    r.method = set[0];
+    if (set[0]->isAbstract()) {
+      r.method = nullptr;
+      r.kind = 1;
+    }
+    return;
+  }
+  // The set is a hash table keyed by the methods, whose hashes (name and
+  // descriptor) are equal: it iterates its members newest first.
+  std::vector<JMethod*> a(set.rbegin(), set.rend());
+  std::vector<bool> removed(a.size(), false);
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = i + 1; j < a.size(); ++j) {
+      JClass* ci = a[i]->ownerClass();
+      JClass* cj = a[j]->ownerClass();
+      if (ci->implementsInterface(cj)) {
+        removed[j] = true;
+      } else if (cj->implementsInterface(ci)) {
+        removed[i] = true;
+      }
+    }
+  }
+  JMethod* candidate = nullptr;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (removed[i] || a[i]->isAbstract()) continue;
+    if (candidate != nullptr) {
+      r.kind = 3;
+      return;
+    }
+    candidate = a[i];
+  }
+  if (candidate == nullptr) {
+    r.kind = 1;
+  } else {
+    r.method = candidate;
+  }
+}
+
+void pcO::collectInterfaceMethods(JMethod* m, JClass* c, std::vector<JMethod*>& set) {
+  for (JClass* i : c->superinterfaces()) {
+    JMethod* f = i->findMethod(m->nameString(), m->descriptor());
+    if (f != nullptr && (f->access & (0x200u | acc_static | acc_private)) == 0) {
+      if (std::find(set.begin(), set.end(), f) == set.end()) set.push_back(f);
+    } else {
+      collectInterfaceMethods(m, i, set);
+    }
+  }
+}
+
+}  // namespace qjit::fe

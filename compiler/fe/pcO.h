@@ -1,0 +1,84 @@
+// The Java object model of the front end (module pcO): the class table and
+// class lookup, object creation, member filing, access checks and the
+// selection of the method a class runs (virtual, interface and invokespecial
+// selection).
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/fe/JClass.h"
+
+namespace qjit::fe {
+
+// An IRObject kind whose bit word first makes part 2 of its owner class.
+class ClassPartObject final : public IRObject {
+ public:
+  const char* recordKind() const override { return "ClassPartObject"; }
+  uint32_t bits() override;
+};
+
+// Result of method selection: kind 0 found, 1 no concrete implementation, 2
+// implementation not public, 3 conflicting defaults, 4 special or stub class.
+struct OverrideResult {
+  int8_t kind = 0;
+  JMethod* method = nullptr;
+};
+
+// Resolves a class name written in a class to its class (the driver's
+// resolver; fixtures in tests).
+class ClassResolver {
+ public:
+  virtual JClass* resolve(const Name& className, int32_t level) = 0;
+
+ protected:
+  ~ClassResolver() = default;
+};
+
+struct pcO {
+  static void init();
+  static void resetTables();
+  static void reset();
+  static JClass* makeClassRecord(IRSimpleName* name);
+  static JClass* makeBareClassRecord(IRSimpleName* name);
+  static JClass* newClass(IRSimpleName* name, uint32_t flags2, uint32_t access, uint32_t state);
+  static JClass* classByNumber(int32_t n);
+  static JPointerType* pointerTypeOf(int32_t n);
+  static JClass* findClass(IRSimpleName* name);
+  static JClass* findClassByText(const Name& text);
+  static JClass* classByName(const Name& text);
+  static void ensurePartsLoaded(JClass* cls, uint32_t mask);
+  static void ensureLoaded(JClass* cls, int part) { ensurePartsLoaded(cls, 1u << part); }
+  static void initNewObject(IRObject& object, int8_t mode, int32_t owner);
+  static IRObject* newObject(int8_t mode, int32_t owner);
+  static ClassPartObject* newMemberObject(int8_t mode, int32_t owner);
+  static ClassPartObject* newTypeObject(int32_t owner);
+  static void setExportBits(IRObject* object, uint32_t access);
+  static IRObject* linkObject(IRObject* next, IRObject* object);
+  static void addMemberToClass(JClass* cls, IRObject* member);
+  static void addUnique(MemberTable* table, IRObject* object);
+  static IRObject* lookupObject(MemberTable* table, IRName* name);
+  static IRObject* lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text);
+  static void setResolver(ClassResolver* resolver);
+  static JClass* resolveViaHook(const Name& className, int32_t level);
+  static bool isJitToMem();
+  static void setJitToMem(bool on);
+
+  // Access and selection.
+  static bool isAccessible(JMember* m, JClass* qualifying, int32_t flag, JClass* from);
+  static bool isAccessibleUnqualified(JMember* m, JClass* from) {
+    return isAccessible(m, nullptr, 0, from);
+  }
+  static bool isAccessibleDefault(JMember* m, JClass* qualifying, JClass* from) {
+    return isAccessible(m, qualifying, 1, from);
+  }
+  // Whether method f overrides method m (same name and descriptor assumed),
+  // with the transitive clause: f may override m through a method between them.
+  static bool overrides(JMethod* f, JMethod* m);
+  static void findOverride(JClass* cls, JMethod* m, OverrideResult& r);
+  static void findOverriding(JMethod* m, JClass* cls, OverrideResult& r);
+  static void findInterfaceImpl(JMethod* m, JClass* cls, OverrideResult& r);
+  static void collectInterfaceMethods(JMethod* m, JClass* c, std::vector<JMethod*>& set);
+  static void takeMethod(JMethod* m, OverrideResult& r);
+};
+
+}  // namespace qjit::fe

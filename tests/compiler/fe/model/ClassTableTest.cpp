@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::fe {
+namespace {
+
+using testing::ModelFixture;
+
+std::string failureOf(auto&& call) {
+  try {
+    call();
+  } catch (const u::CompilerException& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+std::vector<std::string> refs(JClass* c) {
+  std::vector<std::string> out;
+  for (const ClassRefEntry& e : *c->refList) {
+    out.push_back(e.cls->className().str() + ":" + std::to_string(e.kind));
+  }
+  return out;
+}
+
+TEST(ClassTable, RecordsOfAClassAndTheTablesGrowth) {
+  ModelFixture f;
+  JClass* object = f.get("java/lang/Object");
+  EXPECT_EQ(object->packageName.view(), "java/lang/");
+  EXPECT_EQ(object->typeObject()->nameString().view(), "Object");
+  EXPECT_EQ(object->pointerTypeRef->obj->nameString().view(), "java/lang/Object");
+  EXPECT_EQ(pcK::classByNumber(object->number), object->pointerTypeRef);
+  EXPECT_EQ(object->moduleObject()->mode, ob_module);
+  EXPECT_EQ(object->form, ty_record);
+  JClass* bare = f.get("Bare");
+  EXPECT_TRUE(bare->packageName.isEmpty());
+  EXPECT_EQ(bare->typeObject()->nameString().view(), "Bare");
+  for (int i = 0; i < 120; ++i) f.get("g/C" + std::to_string(i));
+  EXPECT_EQ(pcK::objectTableLength(), 200);
+  EXPECT_EQ(pcO::classByNumber(0), object);
+  JClass* iface = nullptr;
+  f.cls("p/I").access(0x601);
+  iface = f.get("p/I");
+  ASSERT_NE(iface->classRefType, nullptr);
+  EXPECT_EQ(iface->classRefType->obj->nameString().view(), "IFakeObject");
+  EXPECT_EQ(failureOf([] { pcO::classByNumber(100000); }).rfind("array index", 0), 0u);
+}
+
+TEST(ClassTable, ClassByNameCachesNegativeAnswersUntilTheClassIsMade) {
+  ModelFixture f;
+  f.get("java/lang/Object");
+  Name text = NameTable::intern("p/Later");
+  EXPECT_EQ(pcO::classByName(text), nullptr);
+  EXPECT_EQ(pcO::classByName(text), nullptr);
+  JClass* later = pcO::makeBareClassRecord(pcNames::newPlainClassName(text));
+  EXPECT_EQ(pcO::classByName(text), later);
+  EXPECT_EQ(failureOf([&] { pcO::makeBareClassRecord(pcNames::newPlainClassName(text)); }),
+            "assert at src/fe/pcO:5897");
+}
+
+TEST(ClassTable, ReferenceGroupsMoveEntriesForward) {
+  ModelFixture f;
+  f.cls("p/I").access(0x601);
+  f.cls("p/J").access(0x601);
+  JClass* c = f.get("p/C");
+  JClass* i = f.get("p/I");
+  JClass* j = f.get("p/J");
+  pcK::setCurrentNumber(c->number);
+  c->addRef(i, 0, false);
+  c->addRef(j, 0, false);
+  EXPECT_EQ(refs(c), (std::vector<std::string>{"java/lang/Object:65", "p/I:0", "p/J:0"}));
+  c->addRef(j, 0x42, true);
+  EXPECT_EQ(refs(c), (std::vector<std::string>{"java/lang/Object:65", "p/J:66", "p/I:0"}));
+  EXPECT_EQ(c->groupEnds[0], 0);
+  EXPECT_EQ(c->groupEnds[1], 1);
+  EXPECT_EQ(c->groupEnds[2], 2);
+  EXPECT_EQ(c->addRef(c, 0, false), nullptr);
+  EXPECT_EQ(c->superinterfaces(), (std::vector<JClass*>{j}));
+  EXPECT_EQ(c->findRef(i)->kind, 0u);
+}
+
+TEST(ClassTable, HierarchyQueries) {
+  ModelFixture f;
+  f.cls("p/I").access(0x601);
+  f.cls("p/K").access(0x601).implements("p/I");
+  f.cls("p/A").implements("p/K");
+  f.cls("p/B").extends("p/A");
+  JClass* object = f.get("java/lang/Object");
+  JClass *i = f.get("p/I"), *a = f.get("p/A"), *b = f.get("p/B");
+  EXPECT_TRUE(b->isSubclassOf(a));
+  EXPECT_TRUE(b->isSubclassOf(object));
+  EXPECT_FALSE(a->isSubclassOf(b));
+  EXPECT_TRUE(i->isSubclassOf(object));  // an interface is a subclass of Object only
+  EXPECT_FALSE(b->isSubclassOf(i));
+  EXPECT_TRUE(b->isAssignableTo(i));
+  EXPECT_TRUE(b->implementsInterface(i));
+  EXPECT_TRUE(i->isAssignableTo(object));
+  EXPECT_EQ(object->superclass(), nullptr);
+  EXPECT_EQ(b->superclass(), a);
+}
+
+TEST(ClassTable, PackagesNeedTheSameLoader) {
+  ModelFixture f;
+  f.cls("p/A").loader(2);
+  f.cls("p/B").loader(3);
+  f.cls("p/C").loader(2);
+  f.cls("q/D").loader(2);
+  JClass *a = f.get("p/A"), *b = f.get("p/B"), *c = f.get("p/C"), *d = f.get("q/D");
+  EXPECT_TRUE(a->samePackage(c));
+  EXPECT_FALSE(a->samePackage(b));
+  EXPECT_FALSE(a->samePackage(d));
+}
+
+TEST(Access, PrivatePackageAndProtectedMembers) {
+  ModelFixture f;
+  f.cls("p/A")
+      .method("pub", "()V", 0x1)
+      .method("pp", "()V", 0)
+      .method("pri", "()V", 0x2)
+      .method("pro", "()V", 0x4)
+      .method("spro", "()V", 0xC);
+  f.cls("p/Peer");
+  f.cls("q/Sub").extends("p/A");
+  f.cls("q/Other");
+  f.cls("q/SubSub").extends("q/Sub");
+  JClass *a = f.get("p/A"), *peer = f.get("p/Peer"), *sub = f.get("q/Sub"),
+         *other = f.get("q/Other"), *subsub = f.get("q/SubSub");
+  auto m = [&](const char* n) { return f.method("p/A", n, "()V"); };
+  struct Case {
+    const char* member;
+    JClass* from;
+    bool expected;
+  };
+  const Case unqualified[] = {
+      {"pub", other, true}, {"pp", peer, true}, {"pp", sub, false},    {"pri", peer, false},
+      {"pri", a, true},     {"pro", sub, true}, {"pro", other, false}, {"pro", peer, true},
+  };
+  for (const Case& c : unqualified) {
+    EXPECT_EQ(pcO::isAccessibleUnqualified(m(c.member), c.from), c.expected)
+        << c.member << " from " << c.from->className().str();
+  }
+  // Protected instance members with a qualifying class (flag 1).
+  EXPECT_TRUE(pcO::isAccessibleDefault(m("pro"), sub, sub));
+  EXPECT_TRUE(pcO::isAccessibleDefault(m("pro"), subsub, sub));
+  EXPECT_TRUE(pcO::isAccessibleDefault(m("pro"), a, sub));
+  EXPECT_FALSE(pcO::isAccessibleDefault(m("pro"), other, sub));
+  EXPECT_TRUE(pcO::isAccessibleDefault(m("spro"), other, sub));  // static
+  EXPECT_EQ(failureOf([&] { pcO::isAccessible(m("pro"), nullptr, 1, sub); }),
+            "assert at src/fe/pcO:6320");
+}
+
+TEST(Members, LookupsByNameAndDescriptorAndAmbiguity) {
+  ModelFixture f;
+  f.cls("p/A").method("f", "(I)V").method("f", "(J)V").method("g", "()V").field("x", "I");
+  JClass* a = f.get("p/A");
+  EXPECT_NE(a->findMethod(NameTable::intern("f"), NameTable::intern("(J)V")), nullptr);
+  EXPECT_NE(a->findMethod(NameTable::intern("g"), Name()), nullptr);
+  EXPECT_EQ(a->findMethod(NameTable::intern("f"), Name()), nullptr);
+  ASSERT_EQ(f.reports().size(), 1u);
+  // The open table names the class by its type object ("A"), in table order.
+  EXPECT_EQ(f.reports()[0].rfind("f617 A f ", 0), 0u);
+  f.numbered("p/A");
+  EXPECT_EQ(a->findMethod(NameTable::intern("f"), Name()), nullptr);
+  EXPECT_EQ(f.reports().back(), "f617 p/A f (I)V,(J)V");  // array order once frozen
+  EXPECT_NE(a->findMethod(NameTable::intern("f"), NameTable::intern("(I)V")), nullptr);
+  EXPECT_NE(a->findField(NameTable::intern("x"), NameTable::intern("I")), nullptr);
+  EXPECT_EQ(a->findField(NameTable::intern("x"), NameTable::intern("J")), nullptr);
+  pcK::setCurrentNumber(a->number);
+  EXPECT_EQ(failureOf([&] { a->addMethod(NameTable::intern("h"), NameTable::intern("()V"), 1); }),
+            "assert at src/fe/pcO:1636");
+  EXPECT_EQ(failureOf([&] { a->descriptorType(NameTable::intern("Q")); }),
+            "assert at src/fe/pcO:1120");
+}
+
+TEST(Members, DescriptorTypesResolveClassesAndArrays) {
+  ModelFixture f;
+  JClass* a = f.get("p/A");
+  pcK::setCurrentNumber(a->number);
+  JType* t = a->descriptorType(NameTable::intern("[[Ljava/lang/String;"));
+  ASSERT_EQ(t->form, ty_pointer);
+  auto* array = static_cast<JArrayType*>(t->baseRef);
+  EXPECT_EQ(array->dims, 2);
+  EXPECT_EQ(array->elem, f.get("java/lang/String"));
+  EXPECT_NE(a->findRef(f.get("java/lang/String")), nullptr);
+  EXPECT_EQ(a->descriptorType(NameTable::intern("I")), pcK::intType());
+  // The scanner refuses an unknown letter before the case distinction sees it.
+  EXPECT_EQ(failureOf([&] { a->descriptorType(NameTable::intern("p/A")); }),
+            "assert at src/fe/pcO:1120");
+}
+
+}  // namespace
+}  // namespace qjit::fe
