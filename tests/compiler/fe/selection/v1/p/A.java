@@ -1,0 +1,2 @@
+package p;
+public class A { public String m() { return "p/A.m"; } }

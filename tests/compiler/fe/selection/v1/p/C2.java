@@ -1,0 +1,2 @@
+package p;
+public class C2 extends q.B2 { String m() { return "p/C2.m"; } }

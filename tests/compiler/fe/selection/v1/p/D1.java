@@ -1,0 +1,2 @@
+package p;
+public class D1 implements I1 { }

@@ -1,0 +1,2 @@
+package p;
+public class D3 implements I1, I2 { }

@@ -1,0 +1,2 @@
+package p;
+public class D4 implements I1, J1 { }

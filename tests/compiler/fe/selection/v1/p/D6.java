@@ -1,0 +1,2 @@
+package p;
+public class D6 implements K1 { }

@@ -1,0 +1,2 @@
+package p;
+public class D7 implements I3 { }

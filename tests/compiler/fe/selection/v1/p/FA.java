@@ -1,0 +1,2 @@
+package p;
+public class FA { public String m() { return "p/FA.m"; } }

@@ -1,0 +1,2 @@
+package p;
+public class FB extends FA { public String m() { return "p/FB.m"; } }

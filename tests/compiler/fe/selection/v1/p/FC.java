@@ -1,0 +1,2 @@
+package p;
+public class FC extends FS implements FI { }

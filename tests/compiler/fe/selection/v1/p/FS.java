@@ -1,0 +1,2 @@
+package p;
+public class FS { public static String f = "p/FS.f"; }

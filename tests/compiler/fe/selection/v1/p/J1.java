@@ -1,0 +1,2 @@
+package p;
+public interface J1 { }

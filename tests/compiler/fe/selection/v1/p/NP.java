@@ -1,0 +1,2 @@
+package p;
+public class NP implements PI { String m() { return "p/NP.m"; } }

@@ -1,0 +1,2 @@
+package p;
+public class SA { public String m() { return "p/SA.m"; } }

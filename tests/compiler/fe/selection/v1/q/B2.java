@@ -1,0 +1,2 @@
+package q;
+public class B2 extends p.A1 { }

@@ -1,0 +1,2 @@
+package q;
+public class NPC { public String m() { return "q/NPC.m"; } }

@@ -1,0 +1,2 @@
+package p;
+public interface FI { String f = "p/FI.f"; }

@@ -1,0 +1,2 @@
+package p;
+public interface I3 extends I1 { String m(); }

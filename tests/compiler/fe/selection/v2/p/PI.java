@@ -1,0 +1,2 @@
+package p;
+public interface PI { String m(); }

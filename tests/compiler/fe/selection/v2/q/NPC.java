@@ -1,0 +1,2 @@
+package q;
+class NPC { public String m() { return "q/NPC.m"; } }
