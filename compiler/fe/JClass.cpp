@@ -52,6 +52,43 @@ int32_t JInstanceField::number() const {
   return offset;
 }
 
+JType* JMethod::paramType(int32_t) const {
+  u::Assert::failAt(kModule, 4564);
+}
+int32_t JMethod::leadingParams() const {
+  u::Assert::failAt(kModule, 4569);
+}
+int32_t JMethod::paramCount() const {
+  u::Assert::failAt(kModule, 4535);
+}
+
+int32_t JMethod::declaredParamCount() const {
+  if (moreParamTypes != nullptr) return 2 + static_cast<int32_t>(moreParamTypes->size());
+  return paramTypes[0] == nullptr ? 0 : (paramTypes[1] == nullptr ? 1 : 2);
+}
+
+JType* JMethod::declaredParamType(int32_t i) const {
+  if (i < 0) return nullptr;
+  if (i < 2) return paramTypes[i];
+  if (moreParamTypes == nullptr || static_cast<size_t>(i - 2) >= moreParamTypes->size()) {
+    return nullptr;
+  }
+  return (*moreParamTypes)[static_cast<size_t>(i - 2)];
+}
+
+void JMethod::setDeclaredParamType(int32_t i, JType* type) {
+  if (i < 2) {
+    paramTypes[i] = type;
+  } else {
+    (*moreParamTypes)[static_cast<size_t>(i - 2)] = type;
+  }
+}
+
+JType* JVirtualMethod::paramType(int32_t i) const {
+  if (i == 0) return pcO::pointerTypeOf(ownerNumber);
+  return declaredParamType(i - 1);
+}
+
 int32_t JVirtualMethod::slot() const {
   check(slotValue != kUnnumbered, 4600);
   return slotValue;
@@ -385,6 +422,7 @@ JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t ac
   methodList = pcO::linkObject(methodList, method);
   check(method->ownerNumber == pcK::currentNumber(), 1556);
   method->makeProcType();
+  setMethodSignature(method, name, descriptor);
   check((accessFlags & ~0x1DFFu) == 0, 1564);
   check(method->access == 0, 1586);
   method->access = accessFlags;
@@ -500,6 +538,10 @@ JVarMember* JClass::findMemberInSupers(const Name& name, const Name& descriptor)
 JType* JClass::descriptorType(const Name& descriptor) {
   fe_jbc::DescriptorScanner scanner;
   scanner.init(descriptor.text());
+  return scanDescriptorType(scanner, descriptor);
+}
+
+JType* JClass::scanDescriptorType(fe_jbc::DescriptorScanner& scanner, const Name& descriptor) {
   if (!scanner.hasMore() || !scanner.next()) u::Assert::failAt(kModule, 1120);
   int32_t start = scanner.typeStart(false);
   int32_t end = scanner.position();
@@ -545,6 +587,35 @@ JType* JClass::descriptorType(const Name& descriptor) {
   if (scanner.isArray()) return pcK::makeArrayType(element, scanner.arrayDims())->ptr;
   if (auto* cls = dynamic_cast<JClass*>(element)) return cls->pointerTypeRef;
   return element;
+}
+
+void JClass::setMethodSignature(JMethod* m, const Name& name, const Name& d) {
+  check(d.length() > 0 && d.at(0) == '(', 1427);
+  int32_t p = d.length() - 1;
+  while (p >= 0 && d.at(p) != ')') --p;
+  u::Assert::checkCode(p >= 0, 60, kModule, 1429);
+  fe_jbc::DescriptorScanner scanner;
+  scanner.initRange(d.text(), 1, p);
+  int32_t count = 0;
+  while (scanner.hasMore()) {
+    check(scanner.next(), 1436);
+    ++count;
+  }
+  u::Assert::checkCode(scanner.position() == p, 90, kModule, 1439);
+  if (count > 2)
+    m->moreParamTypes =
+        RequestArena::current().make<std::vector<JType*>>(static_cast<size_t>(count - 2), nullptr);
+  scanner.initRange(d.text(), 1, p);
+  int32_t stored = 0;
+  while (scanner.hasMore()) m->setDeclaredParamType(stored++, scanDescriptorType(scanner, d));
+  check(scanner.position() == p, 1456);
+  check(stored == count, 1457);
+  if (name.equals(NameTable::wellKnown().init)) {
+    m->resultType = pointerTypeRef;
+  } else {
+    scanner.initRange(d.text(), p + 1, d.length());
+    m->resultType = scanDescriptorType(scanner, d);
+  }
 }
 
 JClass* JClass::lookupNested(const Name& name, bool registerName) {

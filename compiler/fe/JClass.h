@@ -11,6 +11,10 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/u/Hashtable.h"
 
+namespace qjit::fe_jbc {
+class DescriptorScanner;
+}
+
 namespace qjit::fe {
 
 class JClass;
@@ -157,6 +161,10 @@ class JClass final : public JClassBase {
   JMethod* findMethodInSupers(const Name& name, const Name& descriptor);
   JVarMember* findMemberInSupers(const Name& name, const Name& descriptor);
   JType* descriptorType(const Name& descriptor);
+  JType* scanDescriptorType(fe_jbc::DescriptorScanner& scanner, const Name& descriptor);
+  // Parameter and result types of a method from its descriptor (no parameter
+  // objects: the compiler runs requests in its jit mode).
+  void setMethodSignature(JMethod* m, const Name& name, const Name& descriptor);
   JClass* lookupNested(const Name& name, bool registerName);
 
   // The slot table that numbering made: slot -> method run.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "compiler/fe/IRObject.h"
 
@@ -70,9 +71,19 @@ class JMethod : public JMember {
   uint32_t flags = 0;  // the compiler's flag word
   int8_t callConv = 0;
   int8_t sigForm = 0;
+  JType* paramTypes[2] = {nullptr, nullptr};      // declared parameters 0 and 1
+  std::vector<JType*>* moreParamTypes = nullptr;  // declared parameters 2 and on
+  JType* resultType = nullptr;
 
   const char* recordKind() const override { return "JMethod"; }
   virtual bool hasSlot() const { return false; }
+  // Parameter i counting the implicit leading ones (the receiver).
+  virtual JType* paramType(int32_t i) const;
+  virtual int32_t leadingParams() const;
+  virtual int32_t paramCount() const;
+  int32_t declaredParamCount() const;
+  JType* declaredParamType(int32_t i) const;
+  void setDeclaredParamType(int32_t i, JType* type);
   void initFlags() {
     flags = 0;
     callConv = cc_MANAGED;
@@ -88,6 +99,9 @@ class JVirtualMethod final : public JMethod {
 
   const char* recordKind() const override { return "JVirtualMethod"; }
   bool hasSlot() const override { return slotValue >= 0; }
+  JType* paramType(int32_t i) const override;
+  int32_t leadingParams() const override { return 1; }
+  int32_t paramCount() const override { return declaredParamCount() + 1; }
   // The slot once numbered (0x80000000 before).
   int32_t slotIfNumbered() const { return slotValue; }
   int32_t slot() const;
@@ -97,6 +111,9 @@ class JVirtualMethod final : public JMethod {
 class JStaticMethod final : public JMethod {
  public:
   const char* recordKind() const override { return "JStaticMethod"; }
+  JType* paramType(int32_t i) const override { return declaredParamType(i); }
+  int32_t leadingParams() const override { return 0; }
+  int32_t paramCount() const override { return declaredParamCount(); }
 };
 
 // "Exactly a K": the object's dynamic kind is K itself.

@@ -400,11 +400,14 @@ bool Numerate::numberMethods(JClass* cls) {
   if (!cls->isInterface()) {
     // Slots still held by abstract copies run what selection picks for this
     // class (a default method), when there is one.
-    for (JMethod*& runs : *table) {
-      if (!runs->accessBit9()) continue;
+    for (size_t slot = 0; slot < table->size(); ++slot) {
+      JMethod*& runs = (*table)[slot];
+      JMethod* creator = (*creators)[slot];
+      bool inherited = runs->accessBit9() || runs->ownerClass()->isInterface();
+      if (!creator->accessBit9() || !inherited) continue;
       OverrideResult r;
-      pcO::findInterfaceImpl(runs, cls, r);
-      if (r.kind == 0 && r.method != nullptr) runs = r.method;
+      pcO::findInterfaceImpl(creator, cls, r);
+      runs = r.kind == 0 && r.method != nullptr ? r.method : creator;
     }
   }
   cls->setStateBit(2);
@@ -504,6 +507,13 @@ JVirtualMethod* ExtraPass::addAbstractVirtualCopy(JMethod* method, JClass* cls) 
   copy->next = cls->methodList;
   cls->methodList = copy;
   copy->makeProcType();
+  copy->paramTypes[0] = method->paramTypes[0];
+  copy->paramTypes[1] = method->paramTypes[1];
+  if (method->moreParamTypes != nullptr) {
+    copy->moreParamTypes =
+        RequestArena::current().make<std::vector<JType*>>(*method->moreParamTypes);
+  }
+  copy->resultType = method->resultType;
   copy->bitsWord = method->bits();
   copy->access = method->access | 0x600u;
   copy->sigForm = method->sigForm;

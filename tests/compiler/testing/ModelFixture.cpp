@@ -126,7 +126,8 @@ fe::JClass* ModelFixture::declare(const ClassFile& file, int32_t loader) {
       fe::pcO::newClass(fe::pcNames::newLoaderName(name, handle), flags2, file.access, 0);
   declared_[file.name] = cls;
   int32_t n = cls->number;
-  if (!file.superName.empty()) {
+  // An interface has no superclass in the object model.
+  if (!file.superName.empty() && (file.access & 0x200) == 0) {
     fe::JClass* super = get(file.superName);
     cls->addRef41(super);
   }

@@ -5,6 +5,8 @@
 
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjNames.h"
+#include "compiler/fe/pcFinalizers.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
@@ -195,6 +197,74 @@ TEST(Members, DescriptorTypesResolveClassesAndArrays) {
   // The scanner refuses an unknown letter before the case distinction sees it.
   EXPECT_EQ(failureOf([&] { a->descriptorType(NameTable::intern("p/A")); }),
             "assert at src/fe/pcO:1120");
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(ObjNamesTest, LinkNamesDescriptorsAndClassNames) {
+  ModelFixture f;
+  f.cls("a/b/C_D")
+      .method("foo", "()V", 0x9)
+      .method("bar", "(ILjava/lang/String;)V", 0x9)
+      .method("my_m", "()V")
+      .method("<init>", "(I)V");
+  f.cls("a/b/E").loader(5).method("foo", "()V", 0x9);
+  f.cls("p/F").method("m", "([ILjava/lang/Object;)J").field("g", "[[J");
+  f.cls("java/util/Map$Entry").loader(7);
+  f.cls("p/Q");
+  auto link = [&](const char* c, const char* n, const char* d, bool q) {
+    return ObjNames::linkName(f.method(c, n, d), q).str();
+  };
+  EXPECT_EQ(link("a/b/C_D", "foo", "()V", true), "_3a_b_C_1D_foo");
+  EXPECT_EQ(link("a/b/C_D", "foo", "()V", false), "_3foo");
+  EXPECT_EQ(link("a/b/E", "foo", "()V", true), "_3a_b_E%5_foo");
+  JMethod* bar = f.method("a/b/C_D", "bar", "(ILjava/lang/String;)V");
+  bar->setBit(5);
+  EXPECT_EQ(ObjNames::linkName(bar, true).str(), "_3a_b_C_1D_bar__ILjava_lang_String_2___V");
+  JMethod* foo = f.method("a/b/C_D", "foo", "()V");
+  foo->setBit(5);
+  EXPECT_EQ(ObjNames::linkName(foo, true).str(), "_3a_b_C_1D_foo___V");
+  EXPECT_EQ(link("a/b/C_D", "my_m", "()V", false), "_2my_1m");
+  EXPECT_EQ(link("a/b/C_D", "<init>", "(I)V", true), "_0a_b_C_1D_init");
+  EXPECT_EQ(ObjNames::memberDescriptor(f.method("p/F", "m", "([ILjava/lang/Object;)J")).str(),
+            "([ILjava/lang/Object;)J");
+  EXPECT_EQ(ObjNames::memberDescriptor(f.method("a/b/C_D", "<init>", "(I)V")).str(), "(I)V");
+  EXPECT_EQ(ObjNames::memberDescriptor(f.field("p/F", "g", "[[J")).str(), "[[J");
+  JClass* entry = f.get("java/util/Map$Entry");
+  EXPECT_EQ(ObjNames::classLinkName(entry, 0x41).str(), "java.util.Map$Entry");
+  EXPECT_EQ(ObjNames::classLinkName(entry, 0x42).str(), "java.util.Map$Entry%7");
+  EXPECT_EQ(ObjNames::formatLinkName(f.get("p/Q"), 3, true).str(), "_7p_Q%%3");
+  EXPECT_EQ(ObjNames::prefixName(2, NameTable::intern("I")).str(), "[[I");
+  EXPECT_EQ(failureOf([] { ObjNames::prefixName(256, NameTable::intern("I")); }),
+            "assert at src/fe/ObjNames:492");
+}
+
+TEST(Finalizers, FinalizerIsTheSelectedFinalizeMethod) {
+  ModelFixture f;
+  f.cls("p/Plain");
+  f.cls("p/Own").method("finalize", "()V", 0x4);
+  f.cls("p/Other").method("finalize", "(I)V", 0x4);
+  f.cls("p/Abs").access(0x421).method("finalize", "()V", 0x404);
+  f.cls("p/I").access(0x601);
+  EXPECT_EQ(pcFinalizers::finalizerOf(f.numbered("p/Plain")),
+            f.method("java/lang/Object", "finalize", "()V"));
+  EXPECT_FALSE(pcFinalizers::hasEmptyFinalizer(f.get("p/Plain")));
+  f.get("java/lang/Object")->flags2 |= 1u << 19;  // the root's finalizer is marked empty
+  EXPECT_TRUE(pcFinalizers::hasEmptyFinalizer(f.get("p/Plain")));
+  EXPECT_EQ(pcFinalizers::finalizerOf(f.numbered("p/Own")), f.method("p/Own", "finalize", "()V"));
+  EXPECT_FALSE(pcFinalizers::hasEmptyFinalizer(f.get("p/Own")));
+  EXPECT_EQ(pcFinalizers::finalizerOf(f.numbered("p/Other")),
+            f.method("java/lang/Object", "finalize", "()V"));
+  // An abstract redeclaration: no single concrete finalizer, so none, and the
+  // class counts as finalizable.
+  EXPECT_EQ(pcFinalizers::finalizerOf(f.numbered("p/Abs")), nullptr);
+  EXPECT_FALSE(pcFinalizers::hasEmptyFinalizer(f.get("p/Abs")));
+  EXPECT_EQ(failureOf([&] { pcFinalizers::finalizerOf(f.numbered("p/I")); }),
+            "assert at src/fe/pcFinalizers:13");
 }
 
 }  // namespace

@@ -89,9 +89,15 @@ std::string answer(testing::ModelFixture& f, const std::string& site, const std:
       return "VerifyError";
   }
   std::string ran = "ran " + qualified(r.method);
-  if (kind == "virtual" && m->hasSlot()) {
-    // The virtual table must run the selected method.
-    auto* vm = static_cast<fe::JVirtualMethod*>(m);
+  // Compiled code dispatches an invokevirtual through the slot of the method
+  // that the static class declares or inherits (an abstract copy for an
+  // interface method): the virtual table must run the selected method.
+  JMethod* slotted = m;
+  if (m->ownerClass()->isInterface()) {
+    slotted = s->findMethodInSupers(NameTable::intern(name), NameTable::intern(desc));
+  }
+  if (kind == "virtual" && slotted != nullptr && slotted->hasSlot()) {
+    auto* vm = static_cast<fe::JVirtualMethod*>(slotted);
     JMethod* runs = recv->slotTable().at(static_cast<size_t>(vm->slot()));
     if (runs != r.method) ran += " (slot table runs " + qualified(runs) + ")";
   }

@@ -1,0 +1,4 @@
+package p;
+public interface Labelled extends Named {
+  default String name() { return "labelled"; }
+}

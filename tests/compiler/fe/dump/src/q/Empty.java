@@ -1,0 +1,2 @@
+package q;
+public final class Empty { }
