@@ -597,22 +597,63 @@
   V(ExecEnv, REG_DUMP_SIZE, int, 128) \
   V(ExecEnv, ALLOCATED_SIZE, int, 1954)
 
-// The component descriptor: the fields the object model and the allocator
-// read. Its owner (components) completes the record.
+// The component descriptor "CDES" (version 5).
 #define QVM_DECL_ComponentDescriptor(S, O, V) \
   S(ComponentDescriptor, 344, 8) \
+  O(ComponentDescriptor, magic, 0x0) \
+  O(ComponentDescriptor, version, 0x4) \
+  O(ComponentDescriptor, handle, 0x8) \
+  O(ComponentDescriptor, next, 0x10) \
+  O(ComponentDescriptor, prev, 0x18) \
+  O(ComponentDescriptor, isEXE, 0x20) \
+  O(ComponentDescriptor, filler1, 0x24) \
   O(ComponentDescriptor, typesTable, 0x28) \
   O(ComponentDescriptor, globalJavaStringsPool, 0x30) \
+  O(ComponentDescriptor, gcPointsTrapAddress, 0x48) \
   O(ComponentDescriptor, multiCPUenv, 0x50) \
+  O(ComponentDescriptor, cpuFeatures, 0x58) \
+  O(ComponentDescriptor, reserved12, 0x5c) \
+  O(ComponentDescriptor, reserved13, 0x60) \
+  O(ComponentDescriptor, reserved14, 0x64) \
+  O(ComponentDescriptor, codeSectionNumber_unused, 0x68) \
+  O(ComponentDescriptor, filler2, 0x6c) \
+  O(ComponentDescriptor, codeSectionStart, 0x70) \
+  O(ComponentDescriptor, codeSectionEnd, 0x78) \
+  O(ComponentDescriptor, parametersBlock, 0x80) \
+  O(ComponentDescriptor, paramsBlockLen, 0x88) \
+  O(ComponentDescriptor, filler3, 0x8c) \
+  O(ComponentDescriptor, idataSectionStart, 0x90) \
+  O(ComponentDescriptor, idataSectionEnd, 0x98) \
+  O(ComponentDescriptor, jidataSectionStart, 0xa0) \
+  O(ComponentDescriptor, jidataSectionEnd, 0xa8) \
+  O(ComponentDescriptor, fullName, 0xb0) \
   O(ComponentDescriptor, byteStringChars, 0xb8) \
   O(ComponentDescriptor, encryptionKey, 0xc0) \
+  O(ComponentDescriptor, registered, 0xc1) \
+  O(ComponentDescriptor, loadedByJIT, 0xc2) \
+  O(ComponentDescriptor, showSplash, 0xc3) \
+  O(ComponentDescriptor, reserved17, 0xc4) \
   O(ComponentDescriptor, globalByteStringsInfo, 0xc8) \
   O(ComponentDescriptor, imageRelocationDelta, 0xd0) \
+  O(ComponentDescriptor, nullChecksTable, 0xd8) \
+  O(ComponentDescriptor, reserved18, 0xe0) \
+  O(ComponentDescriptor, filler4, 0xe4) \
+  O(ComponentDescriptor, splashImageData, 0xe8) \
+  O(ComponentDescriptor, multiAppSplash, 0xf0) \
+  O(ComponentDescriptor, embeddedFileSys, 0xf8) \
+  O(ComponentDescriptor, stackTraceInfo, 0x100) \
+  O(ComponentDescriptor, versionInfo, 0x108) \
   O(ComponentDescriptor, baseAddress, 0x110) \
+  O(ComponentDescriptor, rtMethodTable, 0x118) \
+  O(ComponentDescriptor, reserved3, 0x120) \
+  O(ComponentDescriptor, compatibilityString, 0x128) \
   O(ComponentDescriptor, refArrayDispTable, 0x130) \
   O(ComponentDescriptor, primArrayDispTable, 0x138) \
   O(ComponentDescriptor, keyStringDispTable, 0x140) \
-  O(ComponentDescriptor, keyPrimArrayDispTable, 0x148)
+  O(ComponentDescriptor, keyPrimArrayDispTable, 0x148) \
+  O(ComponentDescriptor, workingSetMap, 0x150) \
+  V(ComponentDescriptor, MAGIC, int, 0x53454443) \
+  V(ComponentDescriptor, VERSION, int, 5)
 
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \

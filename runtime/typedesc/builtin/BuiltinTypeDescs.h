@@ -7,7 +7,7 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
-namespace qkrn::typedesc {
+namespace qkrn::typedesc::builtin {
 
 // Primitive type codes 0..8 (the element type codes of the primitive types).
 struct PrimTypeCode {
@@ -34,11 +34,15 @@ struct BuiltinTypeDescs {
   // float, double, boolean, void, in that order) and pairs each with its
   // wrapper class (from `wrappers`, indexed by code; entries may be null).
   static void initPrimitiveDescriptors(ClassTypeDesc* const wrappers[PrimTypeCode::COUNT]) noexcept;
-  // Sets `ArrayTD` up: element code 0, access bits 0x411 within 0x761f.
+  // Sets `ArrayTD` up (a class of level 1, element code 0, access bits 0x411
+  // within 0x761f) and `SpecialObjTD`.
   static void initArrayTD() noexcept;
+  // Copies java.lang.Object's five virtual slots into `ArrayTD` when Object's
+  // descriptor registers.
+  static void adoptObjectVirtuals(const ClassTypeDesc* object) noexcept;
 
   static ClassTypeDesc* arrayTD() noexcept;
   static ClassTypeDesc* specialObjTD() noexcept;
 };
 
-}  // namespace qkrn::typedesc
+}  // namespace qkrn::typedesc::builtin

@@ -1,0 +1,323 @@
+// Class objects and their registry.
+#include "runtime/typedesc/classobj/ClassObject.h"
+
+#include <cstring>
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::typedesc::classobj {
+
+namespace {
+
+using memory::rtalloc::RuntimeAllocator;
+
+const RuntimeAllocator* allocator() noexcept {
+  return RuntimeAllocator::checkedMallocTable();
+}
+
+constinit uint64_t classObjectBlockSize = 0;
+
+struct Registry {
+  os::CriticalSection lock;
+  void** entries = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+};
+constinit Registry registry;
+
+ClassLoadingServices* services() noexcept {
+  return ClassLoadingServices::current;
+}
+
+uint64_t standardLoader(uint32_t id) noexcept {
+  ClassLoadingServices* s = services();
+  return (s != nullptr && s->standardLoader != nullptr) ? s->standardLoader(id) : 0;
+}
+
+uint64_t protectionDomainOf(ClassOrInterfTypeDesc* td) noexcept {
+  ClassLoadingServices* s = services();
+  return (s != nullptr && s->protectionDomainOf != nullptr) ? s->protectionDomainOf(td) : 0;
+}
+
+}  // namespace
+
+int ClassObject::initClassObjectsHeap() noexcept {
+  ClassTypeDesc* cls = CoreTypeDescs::getClass(CoreClass::Class);
+  const uint32_t instance = cls != nullptr ? cls->size : ClassBody::MIN_SIZE;
+  classObjectBlockSize =
+      (instance < ClassBody::MIN_SIZE ? ClassBody::MIN_SIZE : instance) + sizeof(ClassObjectBlock);
+  return 1;
+}
+
+uint64_t ClassObject::blockSize() noexcept {
+  if (classObjectBlockSize == 0) initClassObjectsHeap();
+  return classObjectBlockSize;
+}
+
+void* ClassObject::create0(const char* name) noexcept {
+  const uint64_t size = blockSize();
+  auto* block = static_cast<ClassObjectBlock*>(allocator()->allocate(size));
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, size);
+  block->mark = ClassObjectBlock::MARK;
+  char* copy = allocator()->duplicate(name);
+  if (copy == nullptr) {
+    allocator()->release(block);
+    return nullptr;
+  }
+  block->name = reinterpret_cast<uint64_t>(copy);
+  jobject::HeapObj::formatPermanent(&block->header, CoreTypeDescs::getClass(CoreClass::Class));
+  void* body = bodyOf(block);
+  if (!ClassObjectRegistry::add(body)) {
+    allocator()->release(copy);
+    allocator()->release(block);
+    return nullptr;
+  }
+  return body;
+}
+
+void* ClassObject::create0_gc_aware(const char* name) noexcept {
+  return create0(name);
+}
+
+void* ClassObject::create(TypeDesc* td) noexcept {
+  util::BStringBuffer name;
+  switch (td->tag) {
+    case TAG_CLASS:
+    case TAG_INTERFACE:
+      name.append(reinterpret_cast<ElemTypeDesc*>(td)->nameText());
+      break;
+    case TAG_ARRAY:
+      Signatures::appendSignature(td, &name);
+      name.replaceChar('/', '.');
+      break;
+    case TAG_PRIMITIVE:
+      name.append(builtin::PrimTypeCode::nameOfTypeDesc(reinterpret_cast<PrimTypeDesc*>(td)));
+      break;
+    default:
+      QKRN_RUNTIME_ERROR("Unsupported type descriptor kind: %d", static_cast<int>(td->tag));
+  }
+  void* body = create0(name.chars());
+  name.free();
+  if (body != nullptr) blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
+  return body;
+}
+
+void* ClassObject::create_gc_aware(TypeDesc* td) noexcept {
+  return create(td);
+}
+
+void ClassObject::release(void* body) noexcept {
+  ClassObjectRegistry::remove(body);
+  ClassObjectBlock* block = blockOf(body);
+  // An inflated monitor attached to the class object goes with it; threads
+  // free it through the monitor table once they exist.
+  allocator()->release(reinterpret_cast<void*>(block->name));
+  allocator()->release(block);
+}
+
+uint64_t ClassObject::getClassLoader(void* body) noexcept {
+  ClassObjectBlock* block = blockOf(body);
+  if (block->classLoaderKnown) return field(body, ClassBody::CLASS_LOADER);
+  const TypeDesc* td = typeDescOf(body);
+  uint64_t loader = 0;
+  if (td != nullptr && td->isArray()) {
+    const TypeDesc* elem = reinterpret_cast<const ArrayTypeDesc*>(td)->elemTypeDesc();
+    void* elemClass = fromReference(elem->classObject);
+    loader = elemClass != nullptr ? getClassLoader(elemClass) : 0;
+  } else if (td != nullptr && td->isClassOrInterface()) {
+    const auto* c = reinterpret_cast<const ClassOrInterfTypeDesc*>(td);
+    if (c->hasModifier(mods::CUSTOM_CLASSLOADER)) {
+      QKRN_RUNTIME_ERROR("Class loader is not set for %s (class loader ID %d)", c->nameText(),
+                         static_cast<int>(c->classloaderID));
+    }
+    if (c->classloaderID == 1 || c->classloaderID == 2) {
+      loader = standardLoader(c->classloaderID);
+    } else if (c->classloaderID != 0) {
+      QKRN_RUNTIME_ERROR(
+          "Trying to get standard class loader for %s with non-standard class "
+          "loader ID %d",
+          c->nameText(), static_cast<int>(c->classloaderID));
+    }
+  }
+  setClassLoader(body, loader);
+  return loader;
+}
+
+void ClassObject::setClassLoader(void* body, uint64_t loader) noexcept {
+  field(body, ClassBody::CLASS_LOADER) = loader;
+  blockOf(body)->classLoaderKnown = 1;
+}
+
+uint64_t ClassObject::getProtectionDomain(void* body) noexcept {
+  ClassObjectBlock* block = blockOf(body);
+  if (block->protectionDomainKnown) return field(body, ClassBody::PROTECTION_DOMAIN);
+  const TypeDesc* td = typeDescOf(body);
+  uint64_t domain = 0;
+  if (td != nullptr && td->isArray()) {
+    const TypeDesc* elem = reinterpret_cast<const ArrayTypeDesc*>(td)->elemTypeDesc();
+    void* elemClass = fromReference(elem->classObject);
+    domain = elemClass != nullptr ? getProtectionDomain(elemClass) : 0;
+  } else if (td != nullptr && td->isClassOrInterface()) {
+    auto* c = reinterpret_cast<ClassOrInterfTypeDesc*>(const_cast<TypeDesc*>(td));
+    if (c->classloaderID != 0) {
+      domain = protectionDomainOf(c);
+    }
+  }
+  setProtectionDomain(body, domain);
+  return domain;
+}
+
+void ClassObject::setProtectionDomain(void* body, uint64_t domain) noexcept {
+  field(body, ClassBody::PROTECTION_DOMAIN) = domain;
+  blockOf(body)->protectionDomainKnown = 1;
+}
+
+uint64_t ClassObject::getClassFileData(void* body) noexcept {
+  const uint64_t record = field(body, ClassBody::CLASS_FILE_DATA);
+  return record <= 1 ? 0 : record;
+}
+
+void ClassObject::setClassFileData(void* body, uint64_t record) noexcept {
+  field(body, ClassBody::CLASS_FILE_DATA) = record;
+}
+
+uint32_t ClassObject::classModifiers(const TypeDesc* td) noexcept {
+  switch (td->tag) {
+    case TAG_PRIMITIVE:
+      return 0x411;
+    case TAG_ARRAY: {
+      const TypeDesc* elem = reinterpret_cast<const ArrayTypeDesc*>(td)->elemTypeDesc();
+      if (elem->isPrimitive() || (classModifiers(elem) & 5) != 0) return 0x411;
+      return 0x410;
+    }
+    default:
+      return reinterpret_cast<const ClassOrInterfTypeDesc*>(td)->modifiers;
+  }
+}
+
+bool ClassObject::isArray(const void* body) noexcept {
+  const TypeDesc* td = typeDescOf(body);
+  return td != nullptr && td->isArray();
+}
+
+bool ClassObject::isPrimitive(const void* body) noexcept {
+  const TypeDesc* td = typeDescOf(body);
+  return td != nullptr && td->isPrimitive();
+}
+
+bool ClassObject::isPrecompiled(const void* body) noexcept {
+  const TypeDesc* td = typeDescOf(body);
+  if (td == nullptr) return false;
+  if (td->isArray()) td = reinterpret_cast<const ArrayTypeDesc*>(td)->elemTypeDesc();
+  if (td->isPrimitive()) return true;
+  return !reinterpret_cast<const ClassOrInterfTypeDesc*>(td)->hasModifier(mods::JIT_COMPILED);
+}
+
+int ClassObjectRegistry::init() noexcept {
+  registry.lock.init();
+  registry.capacity = 1024;
+  registry.count = 0;
+  registry.entries = static_cast<void**>(allocator()->allocateWords(registry.capacity));
+  if (registry.entries == nullptr) {
+    errorhandling::report::ErrorOutput::printf(
+        "Not enough memory for initializing registry of class objects.");
+    return 0;
+  }
+  return 1;
+}
+
+int ClassObjectRegistry::add(void* body) noexcept {
+  registry.lock.enter();
+  if (registry.entries == nullptr || registry.count == registry.capacity) {
+    const uint32_t capacity = registry.capacity == 0 ? 1024 : registry.capacity * 2;
+    auto* grown = static_cast<void**>(allocator()->allocateWords(capacity));
+    if (grown == nullptr) {
+      registry.lock.leave();
+      return 0;
+    }
+    void** old = registry.entries;
+    if (old != nullptr) std::memcpy(grown, old, sizeof(void*) * registry.count);
+    common::AtomicOps::fence();
+    __atomic_store_n(&registry.entries, grown, __ATOMIC_RELEASE);
+    if (old != nullptr) allocator()->release(old);
+    registry.capacity = capacity;
+  }
+  registry.entries[registry.count] = body;
+  __atomic_store_n(&registry.count, registry.count + 1, __ATOMIC_RELEASE);
+  registry.lock.leave();
+  return 1;
+}
+
+void ClassObjectRegistry::remove(void* body) noexcept {
+  os::CriticalSectionGuard guard(registry.lock);
+  for (uint32_t i = 0; i < registry.count; ++i) {
+    if (registry.entries[i] == body) {
+      registry.entries[i] = registry.entries[registry.count - 1];
+      --registry.count;
+      return;
+    }
+  }
+  QKRN_RUNTIME_ERROR("Class object not found during uregistration");
+}
+
+int64_t ClassObjectRegistry::indexOf(const void* body) noexcept {
+  const uint32_t n = count();
+  void** entries = __atomic_load_n(&registry.entries, __ATOMIC_ACQUIRE);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (entries[i] == body) return i;
+  }
+  return -1;
+}
+
+uint32_t ClassObjectRegistry::count() noexcept {
+  return __atomic_load_n(&registry.count, __ATOMIC_ACQUIRE);
+}
+
+uint32_t ClassObjectRegistry::capacity() noexcept {
+  return registry.capacity;
+}
+
+void* ClassObjectRegistry::at(uint32_t i) noexcept {
+  return __atomic_load_n(&registry.entries, __ATOMIC_ACQUIRE)[i];
+}
+
+namespace {
+bool listed(const void* body) noexcept {
+  const TypeDesc* td = ClassObject::typeDescOf(body);
+  return td != nullptr && td->isClassOrInterface();
+}
+}  // namespace
+
+void ClassObjectRegistry::forEach(void (*callback)(void* body, void* arg), void* arg) noexcept {
+  for (ClassObjectCursor c; c.hasNext();) {
+    void* body = c.next();
+    if (!(ClassObject::classModifiers(ClassObject::typeDescOf(body)) & mods::GENERATED)) {
+      callback(body, arg);
+    }
+  }
+}
+
+void ClassObjectRegistry::reset() noexcept {
+  os::CriticalSectionGuard guard(registry.lock);
+  if (registry.entries != nullptr) allocator()->release(registry.entries);
+  registry.entries = nullptr;
+  registry.count = 0;
+  registry.capacity = 0;
+}
+
+void ClassObjectCursor::skip() noexcept {
+  while (index_ < ClassObjectRegistry::count() && !listed(ClassObjectRegistry::at(index_))) {
+    ++index_;
+  }
+}
+
+}  // namespace qkrn::typedesc::classobj
