@@ -7,6 +7,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -321,3 +322,28 @@ void ClassObjectCursor::skip() noexcept {
 }
 
 }  // namespace qkrn::typedesc::classobj
+
+uint64_t VR_GetClassObject(qkrn::typedesc::TypeDesc* td, uint32_t dims) noexcept {
+  using namespace qkrn::typedesc;
+  if (td->isAbsent()) {
+    auto* absent = reinterpret_cast<AbsentTypeDesc*>(td);
+    if (__atomic_load_n(&absent->resolvedTypeDesc, __ATOMIC_ACQUIRE) == 0) {
+      ClassLoadingServices* s = ClassLoadingServices::current;
+      TypeDesc* resolved =
+          (s != nullptr && s->resolveAbsent != nullptr) ? s->resolveAbsent(absent) : nullptr;
+      if (resolved != nullptr) {
+        qkrn::common::AtomicOps::fence();
+        __atomic_store_n(&absent->resolvedTypeDesc, reinterpret_cast<uint64_t>(resolved),
+                         __ATOMIC_RELEASE);
+      }
+    }
+    td = reinterpret_cast<TypeDesc*>(absent->resolvedTypeDesc);
+    if (td == nullptr) return 0;
+  }
+  if (dims == 0) return td->classObject;
+  return qkrn::jobject::JavaObj::toReference(ArrayTypeRegistry::getArrayClass_gc_aware(td, dims));
+}
+
+uint64_t VR_GetClassObjectActivate(qkrn::typedesc::TypeDesc* td, uint32_t dims) noexcept {
+  return VR_GetClassObject(td, dims);
+}

@@ -128,3 +128,9 @@ class ClassObjectCursor {
 };
 
 }  // namespace qkrn::typedesc::classobj
+
+// Runtime entries of compiled code: the class object reference of a
+// descriptor (dimensions 0) or of its array type with that many dimensions;
+// 0 when there is none. The Activate variant behaves the same.
+extern "C" uint64_t VR_GetClassObject(qkrn::typedesc::TypeDesc* td, uint32_t dims) noexcept;
+extern "C" uint64_t VR_GetClassObjectActivate(qkrn::typedesc::TypeDesc* td, uint32_t dims) noexcept;
