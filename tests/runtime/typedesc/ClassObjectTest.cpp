@@ -6,6 +6,7 @@
 #include <set>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/TypeDescs.h"
@@ -91,6 +92,7 @@ TEST(ArrayTypeRegistry, UnresolvedArraysAreNotEntered) {
   EXPECT_EQ(td->reserved1, 0u);
   EXPECT_EQ(td->elemType, reinterpret_cast<uint64_t>(absent));
   EXPECT_EQ(ArrayTypeRegistry::find(reinterpret_cast<TypeDesc*>(absent), 3), nullptr);
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(td);
 }
 
 TEST(ClassObject, BlockLayoutAndPermanentHeader) {
