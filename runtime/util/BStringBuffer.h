@@ -131,4 +131,11 @@ struct BStringBufferLayout {
   static constexpr std::size_t kOnHeap = offsetof(BStringBuffer, onHeap_);
 };
 
+static_assert(BStringBufferLayout::kData == 0);
+static_assert(BStringBufferLayout::kLength == 8);
+static_assert(BStringBufferLayout::kCapacity == 12);
+static_assert(BStringBufferLayout::kInline == 16);
+static_assert(BStringBufferLayout::kAllocator == 16 + BStringBuffer::kInlineCapacity);
+static_assert(BStringBufferLayout::kOnHeap == 24 + BStringBuffer::kInlineCapacity);
+
 }  // namespace qkrn::util

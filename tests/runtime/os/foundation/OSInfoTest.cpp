@@ -1,5 +1,9 @@
 #include "runtime/os/OSInfo.h"
 
+#include <thread>
+
+#include "runtime/os/OSThread.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +94,20 @@ TEST(VRS_ExitProcess, EndsWithTheCodeAndNothingElse) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OSThread, CurrentTidIsTheKernelThreadId) {
+  EXPECT_EQ(qkrn::os::OSThread::currentTid(), static_cast<std::uint32_t>(gettid()));
+  EXPECT_EQ(qkrn::os::OSThread::currentTid(), static_cast<std::uint32_t>(getpid()));
+  std::uint32_t other = 0;
+  std::thread thread([&] { other = qkrn::os::OSThread::currentTid(); });
+  thread.join();
+  EXPECT_NE(other, qkrn::os::OSThread::currentTid());
+  EXPECT_NE(other, 0u);
 }
 
 }  // namespace
