@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/fe/IRObject.h"
+#include "compiler/fe/IRType.h"
 
 namespace qjit::fe {
 

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "compiler/fe/JUtil.h"
+#include "compiler/fe/KnownMathMethods.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/NativeLinkTable.h"
+#include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjNames.h"
+#include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/ModelFixture.h"
+#include "tests/compiler/testing/RequestScope.h"
+
+namespace qjit::fe {
+namespace {
+
+std::string failureOf(auto&& call) {
+  try {
+    call();
+  } catch (const u::CompilerException& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+TEST(JUtil, DescriptorsOfClassNames) {
+  testing::RequestScope request;
+  Name d = JUtil::descriptorOf(NameTable::intern("java/lang/String"));
+  EXPECT_EQ(d.view(), "Ljava/lang/String;");
+  EXPECT_TRUE(JUtil::descriptorOf(NameTable::intern("java/lang/String")).sameAs(d));
+  EXPECT_EQ(JUtil::descriptorOf(NameTable::intern("[I")).view(), "[I");
+  EXPECT_EQ(failureOf([] { JUtil::descriptorOf(NameTable::emptyName()); }),
+            "assert at src/fe/JUtil:60");
+  EXPECT_FALSE(JUtil::isArrayDescriptor(NameTable::emptyName()));
+  EXPECT_FALSE(JUtil::isClassDescriptor(NameTable::emptyName()));
+  EXPECT_TRUE(JUtil::isClassDescriptor(d));
+}
+
+class RecordingHandler final : public OutputHandlerQueries {
+ public:
+  int32_t createRTSymbol(int32_t p) override { return 1000 + p; }
+  int32_t createBuiltInTDSymbol(int32_t n) override { return 2000 + n; }
+  bool isFarSymbol(int32_t) override { return false; }
+};
+
+TEST(NativeLinkTable, LowByteIndexesTheCatalogueAndIsChecked) {
+  std::vector<int32_t> procs(213);
+  std::iota(procs.begin(), procs.end(), 0);
+  RecordingHandler handler;
+  NativeLinkTable::install(procs);
+  NativeLinkTable::setOutputHandler(&handler);
+  EXPECT_EQ(NativeLinkTable::lookup(0x105), 1005);
+  EXPECT_EQ(NativeLinkTable::lookup(212), 1212);
+  EXPECT_EQ(failureOf([] { NativeLinkTable::lookup(213); }), "assert at src/fe/NativeLinkTable:40");
+  EXPECT_EQ(failureOf([] { NativeLinkTable::lookup(0xFF); }),
+            "assert at src/fe/NativeLinkTable:40");
+  EXPECT_EQ(NativeLinkTable::builtInTypeSymbol(9), 2009);
+  EXPECT_EQ(NativeLinkTable::builtInTypeSymbol(10), 2000);
+  EXPECT_EQ(NativeLinkTable::builtInTypeSymbol(-1), 2000);
+  NativeLinkTable::setOutputHandler(nullptr);
+  NativeLinkTable::install({});
+}
+
+// A hundred requests in one process model the same classes identically.
+TEST(RequestLifetime, HundredModelRequestsDumpTheSame) {
+  std::string first;
+  for (int r = 0; r < 100; ++r) {
+    testing::ModelFixture f;
+    f.cls("p/I").access(0x601).method("d", "()V", 0x1).method("a", "(I)J", 0x401);
+    f.cls("p/A").access(0x421).implements("p/I").field("x", "J").field("y", "B").method(
+        "m", "([Ljava/lang/String;)V", 0);
+    f.cls("q/B")
+        .extends("p/A")
+        .field("z", "S")
+        .method("m", "([Ljava/lang/String;)V", 0x1)
+        .method("a", "(I)J", 0x1);
+    std::string dump;
+    for (const char* name : {"p/A", "q/B"}) {
+      JClass* c = f.numbered(name);
+      dump += std::string(name) + " " + std::to_string(c->instanceSize()) + " " +
+              std::to_string(c->vtableLength()) + ":";
+      for (JMethod* m : c->slotTable()) dump += " " + ObjNames::linkName(m, true).str();
+      dump += "\n";
+    }
+    if (r == 0) first = dump;
+    ASSERT_EQ(dump, first) << "request " << r;
+  }
+  EXPECT_NE(first.find("_2q_B_m"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(KnownMathMethods, MathAndStrictMathMethods) {
+  testing::ModelFixture f;
+  f.cls("java/lang/Math")
+      .method("abs", "(I)I", 0x9)
+      .method("sqrt", "(D)D", 0x9)
+      .method("tan", "(D)D", 0x9)
+      .method("pow", "(DD)D", 0x9)
+      .method("sin", "(F)F", 0x9);
+  f.cls("java/lang/StrictMath").method("abs", "(D)D", 0x9).method("sqrt", "(D)D", 0x9);
+  f.cls("p/Math").method("abs", "(I)I", 0x9);
+  struct Case {
+    const char *cls, *name, *desc;
+    bool known;
+  };
+  for (Case c :
+       {Case{"java/lang/Math", "abs", "(I)I", true}, Case{"java/lang/Math", "sqrt", "(D)D", true},
+        Case{"java/lang/Math", "pow", "(DD)D", true}, Case{"java/lang/Math", "tan", "(D)D", false},
+        Case{"java/lang/Math", "sin", "(F)F", false},
+        Case{"java/lang/StrictMath", "abs", "(D)D", true},
+        Case{"java/lang/StrictMath", "sqrt", "(D)D", false},
+        Case{"p/Math", "abs", "(I)I", false}}) {
+    EXPECT_EQ(KnownMathMethods::classify(f.method(c.cls, c.name, c.desc)), c.known)
+        << c.cls << "." << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qjit::fe
