@@ -63,11 +63,14 @@ uint32_t ClassPartObject::bits() {
   return IRObject::bits();
 }
 
+void initObjectModelKinds();
+
 void pcO::init() {
   ObjectModelState& s = om();
   if (s.initialised) return;
   pcK::init();
   AttrAPI::resetKinds();
+  initObjectModelKinds();
   pcK::setNameHooks(&gLookup);
   KnownNamesByNameStub::install();
   s.initialised = true;

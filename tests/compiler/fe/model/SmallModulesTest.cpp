@@ -10,6 +10,7 @@
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/ModelFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
@@ -121,6 +122,78 @@ TEST(KnownMathMethods, MathAndStrictMathMethods) {
     EXPECT_EQ(KnownMathMethods::classify(f.method(c.cls, c.name, c.desc)), c.known)
         << c.cls << "." << c.name;
   }
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(ObjectModelAttrs, KindsThrowingBodiesAndAttachments) {
+  testing::ModelFixture f;
+  const ObjectModelKinds& k = ObjectModelAttrs::kinds();
+  EXPECT_EQ(k.classPair, 26);
+  EXPECT_EQ(k.classFile, 27);
+  EXPECT_EQ(k.methodBody, 31);
+
+  NodeTriple t =
+      ObjectModelAttrs::addThrowStdCall(static_cast<int8_t>(200), NameTable::intern("boom"));
+  EXPECT_EQ(static_cast<uint8_t>(t.code), 200);
+  EXPECT_EQ(t.message.view(), "boom");
+  EXPECT_EQ(t.node->sub, sp_thrownewstd);
+  EXPECT_EQ(t.node->flags & 0x4, 0x4);
+  EXPECT_TRUE(t.node->r->pos.isNone());
+  NodeTriple copy = t.build();
+  EXPECT_NE(copy.node, t.node);
+  EXPECT_NE(copy.node->r, t.node->r);
+  EXPECT_EQ(static_cast<uint8_t>(copy.code), 200);
+  EXPECT_EQ(copy.message.view(), "boom");
+  EXPECT_EQ(ObjectModelAttrs::addCallNode(nullptr).node, nullptr);
+
+  f.cls("p/A").method("m", "()V");
+  f.cls("p/B");
+  f.cls("p/Sys");
+  JClass* a = f.get("p/A");
+  IRObject* m = f.method("p/A", "m", "()V");
+  EXPECT_FALSE(ObjectModelAttrs::hasIndexAttr(m));
+  ObjectModelAttrs::setIndexAttr(m, 77);
+  EXPECT_EQ(ObjectModelAttrs::indexAttr(m), 77);
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setIndexAttr(m, 1); }), "assert at src/fe/pcO:5398");
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::indexAttr(a->moduleObject()); }),
+            "assert at src/fe/pcO:5391");
+  int marker = 0;
+  ObjectModelAttrs::addMarkAttr(m, &marker);
+  EXPECT_EQ(static_cast<MarkAttr*>(AttrAPI::find(*m, k.marker))->reference, &marker);
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::addMarkAttr(m, &marker); }),
+            "assert #51 at src/fe/pcO:14066");
+  ObjectModelAttrs::clearVerifiedMarks(a);
+  EXPECT_EQ(AttrAPI::find(*m, k.marker), nullptr);
+  ObjectModelAttrs::clearVerifiedMarks(a);  // nothing to clear
+
+  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), nullptr);
+  ObjectModelAttrs::setClassFile(a, &marker);
+  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), &marker);
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setClassFile(a, &marker); }),
+            "assert #27 at src/u/AttrAPI:119");
+
+  // Class pairs carry a message; the first one recorded for a pair stays.
+  JClass* b = f.get("p/B");
+  ObjectModelAttrs::addClassPair(a, a, b, NameTable::intern("first"));
+  ObjectModelAttrs::addClassPair(a, a, b, NameTable::intern("second"));
+  ObjectModelAttrs::addClassPair(a, b, a, NameTable::intern("other"));
+  ClassPairList* pairs = ObjectModelAttrs::classPairList(a);
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_EQ(pairs->value.view(), "first");
+  ASSERT_NE(pairs->next, nullptr);
+  EXPECT_EQ(pairs->next->value.view(), "other");
+  EXPECT_EQ(pairs->next->next, nullptr);
+  EXPECT_TRUE(a->attrBit(22));
+  JClass* sys = f.get("p/Sys");
+  sys->flags2 |= 1u << 16;  // a system class records no pairs
+  ObjectModelAttrs::addClassPair(sys, a, b, NameTable::intern("x"));
+  EXPECT_EQ(ObjectModelAttrs::classPairList(sys), nullptr);
+  EXPECT_FALSE(sys->attrBit(22));
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "compiler/u/BytecodeLabels.h"
+
+#include <string>
+
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::u {
+
+BytecodeLabels::BytecodeLabels(qkrn::assembler::Emitter* emitter, int32_t n)
+    : emitter_(emitter),
+      labels_(static_cast<size_t>(n) + 1, nullptr),
+      positions_(static_cast<size_t>(n) + 1, INVALID_POSITION) {
+  Assert::check(n >= 0, "src/be_386/BytecodeLabels", 30);
+}
+
+void BytecodeLabels::checkIndex(int32_t i) const {
+  if (i < 0 || static_cast<size_t>(i) >= labels_.size()) {
+    Traps::indexOutOfBounds(i, static_cast<int64_t>(labels_.size()));
+  }
+}
+
+qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
+  checkIndex(i);
+  auto index = static_cast<size_t>(i);
+  if (labels_[index] == nullptr) {
+    std::string name = "BCL" + std::to_string(i);
+    labels_[index] = emitter_->newLabel(name.c_str());
+    if (positions_[index] != INVALID_POSITION) emitter_->bind(labels_[index], positions_[index]);
+  }
+  return labels_[index];
+}
+
+void BytecodeLabels::markHere(int32_t i) {
+  checkIndex(i);
+  auto index = static_cast<size_t>(i);
+  positions_[index] = emitter_->getCurrentPosition();
+  if (labels_[index] != nullptr) emitter_->bind(labels_[index], positions_[index]);
+}
+
+}  // namespace qjit::u
