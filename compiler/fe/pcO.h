@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "compiler/fe/JClass.h"
 
@@ -62,6 +63,41 @@ struct pcO {
   static JClass* resolveViaHook(const Name& className, int32_t level);
   static bool isJitToMem();
   static void setJitToMem(bool on);
+
+  // Request set-up, options and output names.
+  static void prepareCompilation();
+  static void nameStdType(JPrimitiveType* type, std::string_view text);
+  static void readOptions();
+  static bool jitMode();
+  static bool harmonyRt();
+  static Name outputFileName();
+  static void setOutputPrefix(const Name& prefix);
+  static Name objectFileNameOf(JClass* cls);
+
+  // Reference types and type-form classes.
+  static IRType* refTarget(IRType* type);
+  static JClass* refClass(IRType* type);
+  static int32_t arrayDims(IRType* type);
+  static IRType* arrayElementOf(IRType* type);
+  static JClass* arrayElementClass(IRType* type);
+  static IRType* refTargetNormalized(IRType* type);
+  static bool isInterfaceType(IRType* type);
+  static IRType* stdTypeFor(IRType* type);
+  static IRType* typeView(IRType* type, int32_t mode);
+  static JArrayType* arrayTypeOf(IRType* element, int32_t dims);
+  static IRType* codeType(IRType* type, char code);
+  // Declares the class of a built-in type-descriptor form (the driver's hook).
+  class FormClassHook {
+   public:
+    virtual void declare(const Name& className) = 0;
+
+   protected:
+    ~FormClassHook() = default;
+  };
+  static void initFormNames(FormClassHook& hook);
+  static void resetFormClassTable();
+  static JClass* classForForm(IRType* type);
+  static int32_t formByName(const Name& name);
 
   // Access and selection.
   static bool isAccessible(JMember* m, JClass* qualifying, int32_t flag, JClass* from);

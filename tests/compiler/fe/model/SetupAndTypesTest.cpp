@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/OptionQueries.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::fe {
+namespace {
+
+using testing::ModelFixture;
+
+std::string failureOf(auto&& call) {
+  try {
+    call();
+  } catch (const u::CompilerException& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+// The option store of a test: a map of options and equations.
+class MapOptions final : public u::OptionSource {
+ public:
+  bool getOption(std::string_view name) override { return options[std::string(name)]; }
+  Name getEquation(std::string_view name) override {
+    auto it = equations.find(std::string(name));
+    return it == equations.end() ? Name() : NameTable::intern(it->second);
+  }
+  std::map<std::string, bool> options;
+  std::map<std::string, std::string> equations;
+};
+
+TEST(RequestSetup, StandardTypesAreNamedEveryRequest) {
+  for (int request = 0; request < 2; ++request) {
+    ModelFixture f;
+    pcO::prepareCompilation();
+    EXPECT_EQ(pcK::currentNumber(), 0x7FFFFFFF);
+    ASSERT_NE(pcK::intType()->obj, nullptr);
+    EXPECT_EQ(pcK::intType()->obj->nameString().view(), "int");
+    EXPECT_EQ(pcK::charType()->obj->nameString().view(), "char");
+    EXPECT_EQ(pcK::voidType()->obj, nullptr);
+  }
+}
+
+TEST(RequestSetup, OptionsAndOutputNames) {
+  ModelFixture f;
+  MapOptions options;
+  u::OptionQueries::install(&options);
+  options.equations["ClassAbsence"] = "ERR";
+  pcO::readOptions();
+  EXPECT_TRUE(f.reports().empty());
+  EXPECT_TRUE(pcO::jitMode());
+  options.equations["ClassAbsence"] = "IGNORE";
+  options.options["harmony_rt"] = true;
+  pcO::readOptions();
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"m605"}));
+  EXPECT_TRUE(pcO::harmonyRt());
+
+  options.equations["OUTPUTNAME"] = "out/app";
+  options.equations["exeext"] = "";
+  EXPECT_EQ(pcO::outputFileName().view(), "out/app");
+  options.options["gendll"] = true;
+  options.equations["dllext"] = ".so";
+  EXPECT_EQ(pcO::outputFileName().view(), "out/app.so");
+  options.equations["dllext"] = "so";
+  EXPECT_EQ(pcO::outputFileName().view(), "out/app.so");
+
+  JClass* object =
+      pcO::makeBareClassRecord(pcNames::newMangledClassName(NameTable::intern("java/lang/Object")));
+  pcO::setOutputPrefix(Name());
+  EXPECT_EQ(failureOf([&] { pcO::objectFileNameOf(object); }), "assert at src/fe/pcO:8780");
+  pcO::setOutputPrefix(NameTable::intern("P"));
+  EXPECT_EQ(pcO::objectFileNameOf(object).view(), "P/java/lang/~Object.obj");
+  u::OptionQueries::install(nullptr);
+}
+
+class DeclareForms final : public pcO::FormClassHook {
+ public:
+  DeclareForms() = default;
+  void declare(const Name& className) override {
+    order += className.str().substr(className.str().rfind('/') + 1) + " ";
+    // Declared under a plain class name, the kind that pcO.classByName finds.
+    pcO::makeBareClassRecord(pcNames::newPlainClassName(NameTable::internName(className)));
+  }
+  std::string order;
+};
+
+TEST(ReferenceTypes, TargetsElementsViewsAndFormClasses) {
+  ModelFixture f;
+  f.cls("p/I").access(0x601);
+  JClass* c = f.get("p/C");
+  JClass* i = f.get("p/I");
+  JArrayType* two = pcO::arrayTypeOf(c->pointerTypeRef, 2);
+  EXPECT_EQ(two->dims, 2);
+  EXPECT_EQ(two->elem, c);
+  EXPECT_EQ(pcO::refTarget(two->ptr), two);
+  EXPECT_EQ(pcO::arrayDims(two->ptr), 2);
+  EXPECT_EQ(pcO::arrayElementOf(two->ptr), c);
+  EXPECT_EQ(pcO::arrayElementClass(two->ptr), c);
+  EXPECT_EQ(pcO::arrayElementClass(c->pointerTypeRef), c);
+  EXPECT_EQ(pcO::refClass(two->ptr), nullptr);
+  EXPECT_EQ(pcO::refTarget(i->classRefType), i);
+  EXPECT_EQ(pcO::refTarget(pcK::intType()), pcK::intType());
+  EXPECT_EQ(failureOf([&] { pcO::refTarget(pcK::newModuleType(0)); }), "assert at src/fe/pcO:3523");
+  EXPECT_EQ(pcO::typeView(i->pointerTypeRef, 1), i->classRefType);
+  EXPECT_EQ(pcO::typeView(c->pointerTypeRef, 1), c->pointerTypeRef);
+  EXPECT_EQ(pcO::typeView(i->classRefType, 2), i->pointerTypeRef);
+  EXPECT_EQ(failureOf([&] { pcO::typeView(i->classRefType, 3); }), "Q2C_CASE_TRAP");
+  EXPECT_EQ(pcO::stdTypeFor(pcK::stdTypes().voidPointer), pcK::longType());
+  EXPECT_EQ(pcO::stdTypeFor(pcK::stdTypes().prim[prim_card32]), pcK::intType());
+  EXPECT_EQ(pcO::codeType(pcK::intType(), 'W'), pcK::stdTypes().prim[prim_card64]);
+  EXPECT_EQ(pcO::codeType(pcK::intType(), 'x'), pcK::intType());
+  EXPECT_EQ(failureOf([&] { pcO::arrayTypeOf(pcK::intType(), 0); }), "assert at src/fe/pcO:6997");
+  EXPECT_TRUE(pcO::isInterfaceType(i->pointerTypeRef));
+  EXPECT_FALSE(pcO::isInterfaceType(c->pointerTypeRef));
+
+  DeclareForms hook;
+  pcO::initFormNames(hook);
+  EXPECT_EQ(hook.order,
+            "ByteTD ShortTD IntTD LongTD FloatTD DoubleTD BooleanTD ArrayTD CharTD VoidTD ");
+  EXPECT_EQ(pcO::classForForm(pcK::intType())->className().view(),
+            "com/corvantis/vex/runtime/typedesc/builtin/IntTD");
+  EXPECT_EQ(static_cast<JClass*>(pcO::refTargetNormalized(two->ptr))->className().view(),
+            "com/corvantis/vex/runtime/typedesc/builtin/ArrayTD");
+  EXPECT_EQ(pcO::refTargetNormalized(c->pointerTypeRef), c);
+  EXPECT_EQ(pcO::formByName(NameTable::intern("com/corvantis/vex/runtime/typedesc/builtin/CharTD")),
+            ty_uchar);
+  EXPECT_EQ(failureOf([&] { pcO::formByName(NameTable::intern("x")); }),
+            "assert at src/fe/pcO:11793");
+  pcO::resetFormClassTable();
+}
+
+}  // namespace
+}  // namespace qjit::fe
