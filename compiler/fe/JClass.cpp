@@ -350,6 +350,21 @@ ClassRefEntry* JClass::findRef(JClass* other) {
   return nullptr;
 }
 
+void JClass::addRefMarked(JClass* other) {
+  if (other == this) return;
+  ClassRefEntry* entry = addRef(other, 0, true);
+  if ((entry->kind & 0x40u) == 0) entry->kind |= 0x100u;
+}
+
+bool JClass::hasRefMatching() {
+  ensureParts(1u << part_refList);
+  if (refList == nullptr) return false;
+  for (const ClassRefEntry& e : *refList) {
+    if ((e.kind & 0x100u) != 0 && pcO::refTest(this, e.cls)) return true;
+  }
+  return false;
+}
+
 std::vector<JClass*> JClass::superinterfaces() {
   ensureParts(1u << part_superinterfaces);
   std::vector<JClass*> out;

@@ -143,6 +143,10 @@ class JClass final : public JClassBase {
   void addRef41(JClass* superclass);
   void addRefs(const std::vector<JClass*>& interfaces);
   ClassRefEntry* findRef(JClass* other);
+  // Records other with kind 0 and marks the entry 0x100 unless it is a super type.
+  void addRefMarked(JClass* other);
+  // Whether a marked entry satisfies the reference test of pcO.
+  bool hasRefMatching();
   // The superinterfaces (reference entries with kind bit 1) in list order.
   std::vector<JClass*> superinterfaces();
 

@@ -32,6 +32,7 @@ struct ObjectModelState {
   u::HashtableData<IRName*, JClass*>* classNameTable = nullptr;
   u::HashtableData<Name, ClassCacheCell*>* classNameCache = nullptr;
   ClassResolver* resolver = nullptr;
+  pcO::RefTest* refTest = nullptr;
   bool jitToMem = false;
 };
 
@@ -316,6 +317,45 @@ void pcO::setResolver(ClassResolver* resolver) {
 JClass* pcO::resolveViaHook(const Name& className, int32_t level) {
   ClassResolver* r = om().resolver;
   return r == nullptr ? nullptr : r->resolve(className, level);
+}
+
+void pcO::setRefTest(RefTest* test) {
+  om().refTest = test;
+}
+
+bool pcO::refTest(JClass* cls, JClass* ref) {
+  RefTest* t = om().refTest;
+  check(t != nullptr, 2870);
+  return t->test(cls, ref);
+}
+
+void ClassRefIterator::init(JClass* cls, uint32_t mask, bool invert) {
+  cls_ = cls;
+  mask_ = mask;
+  invert_ = invert;
+  position_ = cls->refList == nullptr ? -1 : find(0);
+}
+
+int32_t ClassRefIterator::find(int32_t from) const {
+  const std::vector<ClassRefEntry>& list = *cls_->refList;
+  for (auto i = static_cast<size_t>(from); i < list.size(); ++i) {
+    uint32_t kind = list[i].kind;
+    bool matches = mask_ == 0 || (invert_ ? (kind & mask_) == 0 : (kind & mask_) != 0);
+    if (matches) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+ClassRefEntry* ClassRefIterator::nextEntry() {
+  check(hasCurrent(), 2888);
+  ClassRefEntry* entry = &(*cls_->refList)[static_cast<size_t>(position_)];
+  position_ = find(position_ + 1);
+  return entry;
+}
+
+JClass* ClassRefIterator::next() {
+  check(hasCurrent(), 2899);
+  return nextEntry()->cls;
 }
 
 bool pcO::isJitToMem() {

@@ -18,6 +18,25 @@ class ClassPartObject final : public IRObject {
   uint32_t bits() override;
 };
 
+// Walks the entries of a class's reference list that match a kind mask:
+// every entry for mask 0; else, without inversion, entries whose kind has a
+// bit of the mask, with inversion those whose kind has none.
+class ClassRefIterator {
+ public:
+  void init(JClass* cls, uint32_t mask, bool invert);
+  bool hasCurrent() const { return position_ != -1; }
+  ClassRefEntry* nextEntry();
+  JClass* next();
+
+ private:
+  int32_t find(int32_t from) const;
+
+  int32_t position_ = -1;
+  JClass* cls_ = nullptr;
+  uint32_t mask_ = 0;
+  bool invert_ = false;
+};
+
 // Result of method selection: kind 0 found, 1 no concrete implementation, 2
 // implementation not public, 3 conflicting defaults, 4 special or stub class.
 struct OverrideResult {
@@ -98,6 +117,17 @@ struct pcO {
   static void resetFormClassTable();
   static JClass* classForForm(IRType* type);
   static int32_t formByName(const Name& name);
+
+  // The reference test that JClass.hasRefMatching applies (activation's).
+  class RefTest {
+   public:
+    virtual bool test(JClass* cls, JClass* ref) = 0;
+
+   protected:
+    ~RefTest() = default;
+  };
+  static void setRefTest(RefTest* test);
+  static bool refTest(JClass* cls, JClass* ref);
 
   // Access and selection.
   static bool isAccessible(JMember* m, JClass* qualifying, int32_t flag, JClass* from);

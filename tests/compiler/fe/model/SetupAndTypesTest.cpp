@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "compiler/fe/Activation.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
@@ -134,6 +135,76 @@ TEST(ReferenceTypes, TargetsElementsViewsAndFormClasses) {
   EXPECT_EQ(failureOf([&] { pcO::formByName(NameTable::intern("x")); }),
             "assert at src/fe/pcO:11793");
   pcO::resetFormClassTable();
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(ClassRefIteratorTest, MasksAndInversion) {
+  ModelFixture f;
+  JClass* c = f.get("p/C");
+  JClass* r1 = f.get("p/R1");
+  JClass* r2 = f.get("p/R2");
+  pcK::setCurrentNumber(c->number);
+  c->addRef(r1, 0x80, false);
+  c->addRef(r2, 0x4, false);
+  auto visit = [&](uint32_t mask, bool invert) {
+    ClassRefIterator it;
+    it.init(c, mask, invert);
+    std::string out;
+    while (it.hasCurrent()) out += it.next()->className().str() + " ";
+    return out;
+  };
+  EXPECT_EQ(visit(0, false), "java/lang/Object p/R1 p/R2 ");
+  EXPECT_EQ(visit(0x80, false), "p/R1 ");
+  EXPECT_EQ(visit(0x80, true), "java/lang/Object p/R2 ");
+  EXPECT_EQ(visit(0x140, true), "p/R1 p/R2 ");
+  ClassRefIterator none;
+  none.init(pcO::makeBareClassRecord(pcNames::newPlainClassName(NameTable::intern("p/Bare"))), 0,
+            false);
+  EXPECT_FALSE(none.hasCurrent());
+  EXPECT_EQ(failureOf([&] { none.next(); }), "assert at src/fe/pcO:2899");
+  EXPECT_EQ(failureOf([&] { none.nextEntry(); }), "assert at src/fe/pcO:2888");
+}
+
+TEST(ActivationTest, OptionsMarksAndStubbedReferences) {
+  ModelFixture f;
+  MapOptions options;
+  u::OptionQueries::install(&options);
+  JClass* c = f.get("p/C");
+  JClass* marked = f.get("p/Marked");
+  JClass* plain = f.get("p/Plain");
+  JClass* special = pcO::makeBareClassRecord(pcNames::newPlainClassName(NameTable::intern("p/S")));
+  special->state |= 1u << 18;
+  marked->state |= 1u << 9;
+  pcK::setCurrentNumber(c->number);
+  c->addRef(marked, 0x80, false);
+  c->addRef(plain, 0x80, false);
+  Activation::readOptions();
+  EXPECT_TRUE(Activation::classNeedsStub(marked));
+  EXPECT_FALSE(Activation::classNeedsStub(plain));
+  EXPECT_TRUE(Activation::refNeedsStub(c, marked));
+  EXPECT_FALSE(Activation::refNeedsStub(c, plain));
+  EXPECT_FALSE(Activation::needsStubFor(marked, marked));
+  options.options["semistuball"] = true;
+  Activation::readOptions();
+  EXPECT_TRUE(Activation::classNeedsStub(plain));
+  EXPECT_FALSE(Activation::classNeedsStub(special));
+  EXPECT_TRUE(Activation::refNeedsStub(c, plain));
+  EXPECT_FALSE(Activation::refNeedsStub(c, f.get("p/Unreferenced")));
+  // A super type or a marked entry owns no slot.
+  EXPECT_FALSE(Activation::refNeedsStub(c, f.get("java/lang/Object")));
+  c->addRefMarked(plain);
+  EXPECT_FALSE(Activation::refNeedsStub(c, plain));
+  EXPECT_TRUE(c->hasRefMatching());
+  options.options["nosemistubs"] = true;
+  Activation::readOptions();
+  EXPECT_FALSE(Activation::classNeedsStub(marked));
+  EXPECT_FALSE(c->hasRefMatching());
+  u::OptionQueries::install(nullptr);
 }
 
 }  // namespace
