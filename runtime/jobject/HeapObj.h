@@ -13,6 +13,10 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 
+namespace qkrn::util {
+class BStringBuffer;
+}
+
 namespace qkrn::jobject {
 
 namespace decl = ExportedDeclarations;
@@ -106,6 +110,12 @@ struct HeapObj {
   // Permanent objects: formatted outside the heap, never swept or moved.
   static HeapObj* formatPermanent(HeapObj* h, const void* typeDesc) noexcept;
   static void* formatPermanentObject(HeapObj* h, const void* typeDesc) noexcept;
+
+  // Heap dump line: address, " tsword=%8X [sz=%4d] td=%zX", flag words, the
+  // array length, a blank and the type name; `dump` writes it to a file.
+  static void dump(HeapObj* h, int fd) noexcept;
+  static void appendDump(util::BStringBuffer* out, HeapObj* h) noexcept;
+  static void appendTypeName(util::BStringBuffer* out, HeapObj* h) noexcept;
 };
 QVM_DECL_ASSERT_LAYOUT(HeapObj)
 

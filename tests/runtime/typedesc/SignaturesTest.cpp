@@ -1,0 +1,328 @@
+// Member metadata built from what javap reports of a javac-compiled class:
+// every signature the kernel builds from types-table indices must equal
+// javap's descriptor, and every member must be found by name and descriptor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/StringRef.h"
+#include "runtime/typedesc/TypesTable.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/typedesc/fixture/CoreKernel.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace {
+
+using fixture::ComponentImage;
+using namespace qkrn::typedesc;
+
+struct Member {
+  std::string name;
+  std::string descriptor;
+  bool isMethod;
+};
+
+// Members in javap's order, from "javap -s -p" output.
+std::vector<Member> readJavap(const char* path, const std::string& className) {
+  std::ifstream in(path);
+  std::vector<Member> out;
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    const auto at = line.find("descriptor: ");
+    if (at != std::string::npos) {
+      Member m;
+      m.descriptor = line.substr(at + 12);
+      const auto paren = previous.find('(');
+      m.isMethod = m.descriptor[0] == '(';
+      if (previous.find("static {}") != std::string::npos) {
+        m.name = "<clinit>";
+      } else if (m.isMethod) {
+        auto start = previous.rfind(' ', paren);
+        m.name = previous.substr(start + 1, paren - start - 1);
+        if (m.name == className) m.name = "<init>";
+      } else {
+        auto end = previous.find(';');
+        auto start = previous.rfind(' ', end);
+        m.name = previous.substr(start + 1, end - start - 1);
+      }
+      out.push_back(m);
+    }
+    if (!line.empty()) previous = line;
+  }
+  return out;
+}
+
+// Splits a method descriptor into its parameter and return type descriptors.
+std::vector<std::string> splitTypes(const std::string& d) {
+  std::vector<std::string> out;
+  size_t i = d[0] == '(' ? 1 : 0;
+  while (i < d.size()) {
+    if (d[i] == ')') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (d[j] == '[') ++j;
+    if (d[j] == 'L') j = d.find(';', j);
+    out.push_back(d.substr(i, j - i + 1));
+    i = j + 1;
+  }
+  return out;
+}
+
+struct Fixture {
+  fixture::CoreKernel& k = fixture::CoreKernel::get();
+  ComponentImage image{0x5a};  // a masked member-name pool
+  ClassTypeDesc* cls;
+  std::vector<Member> fields, methods;
+  std::map<std::string, uint16_t> indexOfType;
+
+  Fixture() {
+    std::vector<Member> all = readJavap(JAVAP_MEMBERS, "sig.Members");
+    for (auto& m : all) (m.isMethod ? methods : fields).push_back(m);
+    // Methods sorted by name, unsigned bytes; overloads keep javap's order.
+    std::stable_sort(methods.begin(), methods.end(),
+                     [](const Member& a, const Member& b) { return a.name < b.name; });
+    cls = image.newClass("sig.Members");
+    cls->level = 1;
+
+    // The types the members use.
+    std::vector<std::string> types;
+    for (const auto& m : all) {
+      for (auto& t : splitTypes(m.descriptor)) {
+        if (std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+      }
+    }
+    ComponentImage::TableSpec spec;
+    spec.exported = {cls};
+    ClassTypeDesc* map = image.newClass("java.util.Map");
+    spec.exported.push_back(map);
+    uint64_t* stringSlot = image.importSlot(reinterpret_cast<uint64_t>(k.string));
+    uint64_t* objectSlot = image.importSlot(reinterpret_cast<uint64_t>(k.object));
+    spec.imported = {stringSlot, objectSlot};
+    AbsentTypeDesc* list = image.newAbsent("java.util.List", cls);
+    spec.absent = {list};
+    auto elementWord = [&](const std::string& cname) -> uint64_t {
+      if (cname == "java/lang/String") return reinterpret_cast<uint64_t>(stringSlot);
+      if (cname == "java/lang/Object") return reinterpret_cast<uint64_t>(objectSlot);
+      if (cname == "sig/Members") return reinterpret_cast<uint64_t>(cls);
+      ADD_FAILURE() << cname;
+      return 0;
+    };
+    std::vector<std::pair<std::string, uint64_t>> arrays;
+    for (const auto& t : types) {
+      if (t[0] != '[') continue;
+      const auto dims = static_cast<uint8_t>(t.find_first_not_of('['));
+      const std::string elem = t.substr(dims);
+      const uint64_t word =
+          elem[0] == 'L'
+              ? elementWord(elem.substr(1, elem.size() - 2))
+              : reinterpret_cast<uint64_t>(builtin::PrimTypeCode::typeDescForLetter(elem[0]));
+      arrays.emplace_back(t, reinterpret_cast<uint64_t>(image.newArray(word, dims)));
+      spec.arrays.push_back(arrays.back().second);
+    }
+    for (const char* letters = "VBZCSIJFD"; *letters; ++letters) {
+      spec.other.push_back(
+          reinterpret_cast<uint64_t>(builtin::PrimTypeCode::typeDescForLetter(*letters)));
+    }
+    auto table = image.build(spec);
+    image.chain(table);
+    for (const auto& t : types) {
+      uint16_t index;
+      if (t.size() == 1) {
+        index = table.indexOf(builtin::PrimTypeCode::typeDescForLetter(t[0]));
+      } else if (t[0] == '[') {
+        auto it = std::find_if(arrays.begin(), arrays.end(), [&](auto& a) { return a.first == t; });
+        index = table.indexOf(reinterpret_cast<void*>(it->second));
+      } else if (t == "Ljava/lang/String;") {
+        index = static_cast<uint16_t>(table.header->importedBase);
+      } else if (t == "Ljava/lang/Object;") {
+        index = static_cast<uint16_t>(table.header->importedBase + 1);
+      } else if (t == "Ljava/util/List;") {
+        index = static_cast<uint16_t>(table.header->absentBase);
+      } else if (t == "Ljava/util/Map;") {
+        index = table.indexOf(map);
+      } else {
+        index = table.indexOf(cls);
+      }
+      indexOfType[t] = index;
+    }
+    TypesTable::prepare(table.entries, image.cd);
+    buildMetaInfo();
+  }
+
+  // Places an array after the record; answers the relative offset.
+  int16_t place(MetaInfo* m, const void* data, size_t bytes, bool odd = false) {
+    auto* at = static_cast<uint8_t*>(image.raw(bytes + 8, 8));
+    std::memcpy(at, data, bytes);
+    return static_cast<int16_t>(at - reinterpret_cast<uint8_t*>(m) + (odd ? 1 : 0));
+  }
+
+  void buildMetaInfo() {
+    // An s32 in front of the record serves a negative relative offset.
+    auto* indirect = static_cast<int32_t*>(image.raw(8, 8));
+    auto* m = image.make<ClassMetaInfo>(64);
+    cls->metaInfo = reinterpret_cast<uint64_t>(m);
+    m->fieldNum = static_cast<uint16_t>(fields.size());
+    std::vector<uint32_t> names;
+    std::vector<uint16_t> types, offsets;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      names.push_back(image.name(fields[i].name));
+      types.push_back(indexOfType[fields[i].descriptor]);
+      offsets.push_back(static_cast<uint16_t>(4 + 8 * i));
+    }
+    m->fieldNames = place(m, names.data(), 4 * names.size());
+    m->fieldOffs = place(m, offsets.data(), 2 * offsets.size());
+    const int16_t typesAt = place(m, types.data(), 2 * types.size());
+    *indirect = typesAt;
+    m->fieldTypes =
+        static_cast<int16_t>(reinterpret_cast<uint8_t*>(indirect) - reinterpret_cast<uint8_t*>(m));
+    m->methodNum = static_cast<uint16_t>(methods.size());
+    std::vector<uint32_t> mnames, virt;
+    std::vector<uint16_t> counts, rets, paramOffsets;
+    for (size_t i = 0; i < methods.size(); ++i) {
+      mnames.push_back(image.name(methods[i].name));
+      auto ts = splitTypes(methods[i].descriptor);
+      rets.push_back(indexOfType[ts.back()]);
+      ts.pop_back();
+      counts.push_back(static_cast<uint16_t>(ts.size()));
+      std::vector<uint16_t> params;
+      for (auto& t : ts) params.push_back(indexOfType[t]);
+      paramOffsets.push_back(
+          static_cast<uint16_t>(params.empty() ? 0 : place(m, params.data(), 2 * params.size())));
+      virt.push_back(i % 3 == 0 ? 0 : static_cast<uint32_t>(i + 70000));  // wide values
+    }
+    m->methodNames = place(m, mnames.data(), 4 * mnames.size());
+    m->methodParamNums = place(m, counts.data(), 2 * counts.size());
+    m->methodRetTypes = place(m, rets.data(), 2 * rets.size());
+    m->methodParamTypes = place(m, paramOffsets.data(), 2 * paramOffsets.size());
+    m->methodRawVirtNums = place(m, virt.data(), 4 * virt.size(), /*odd=*/true);
+  }
+};
+
+std::string text(void (*fn)(const ClassOrInterfTypeDesc*, uint32_t, qkrn::util::BStringBuffer*),
+                 const ClassOrInterfTypeDesc* td, uint32_t i) {
+  qkrn::util::BStringBuffer b;
+  fn(td, i, &b);
+  std::string s = b.chars();
+  b.free();
+  return s;
+}
+
+TEST(Signatures, MethodAndFieldSignaturesEqualJavapDescriptors) {
+  Fixture f;
+  ASSERT_GE(f.methods.size(), 14u);
+  ASSERT_EQ(f.fields.size(), 7u);
+  for (uint32_t i = 0; i < f.methods.size(); ++i) {
+    SCOPED_TRACE(f.methods[i].name + f.methods[i].descriptor);
+    EXPECT_EQ(text(Members::appendMethodSignature, f.cls, i), f.methods[i].descriptor);
+    EXPECT_EQ(Members::findDeclaredMethod(f.cls, f.methods[i].name.c_str(),
+                                          f.methods[i].descriptor.c_str()),
+              static_cast<int32_t>(i));
+    EXPECT_TRUE(
+        StringRef::equals(f.image.cd, Members::methodName(f.cls, i), f.methods[i].name.c_str()));
+    // Wide array of raw virtual numbers.
+    EXPECT_EQ(Members::isVirtualMethod(f.cls, i), i % 3 != 0);
+    if (i % 3 != 0) {
+      EXPECT_EQ(Members::getMethodVirtNum(f.cls, i), static_cast<int32_t>(i + 70000 - 1));
+    }
+  }
+  for (uint32_t i = 0; i < f.fields.size(); ++i) {
+    SCOPED_TRACE(f.fields[i].name);
+    EXPECT_EQ(text(Members::appendFieldSignature, f.cls, i), f.fields[i].descriptor);
+    EXPECT_EQ(Members::findField(f.cls, f.fields[i].name.c_str(), f.fields[i].descriptor.c_str()),
+              static_cast<int32_t>(i));
+    EXPECT_EQ(Members::fieldOffset(f.cls, i), static_cast<int32_t>(4 + 8 * i));
+  }
+  EXPECT_EQ(Members::findField(f.cls, "grid", "[[I"), -1);
+  EXPECT_EQ(Members::findDeclaredMethod(f.cls, "run", "(J)V"), -1);
+  EXPECT_EQ(Members::findDeclaredMethod(f.cls, "walk", "()V"), -1);
+  EXPECT_EQ(Members::builtInFieldOffset(f.cls, "name", "Ljava/lang/String;"),
+            Members::fieldOffset(f.cls, 2));
+}
+
+TEST(Signatures, LongNamesUseTheLongNameTableAndCompareUnmasked) {
+  Fixture f;
+  const std::string longName = "m" + std::string(130, 'x');
+  const int32_t i = Members::findDeclaredMethod(f.cls, longName.c_str(), "(Z)V");
+  ASSERT_GE(i, 0);
+  const uint32_t ref = Members::methodName(f.cls, static_cast<uint32_t>(i));
+  EXPECT_NE(ref & StringRef::LONG_FORM, 0u);
+  EXPECT_EQ(StringRef::length(f.image.cd, ref), 131u);
+  char buffer[200];
+  ASSERT_TRUE(StringRef::copyTo(f.image.cd, ref, buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), longName);
+  EXPECT_FALSE(StringRef::copyTo(f.image.cd, ref, buffer, 131));  // no room for the NUL
+  EXPECT_EQ(StringRef::countChars(f.image.cd, ref), 131);
+  char* copy = StringRef::toCString(f.image.cd, ref);
+  EXPECT_STREQ(copy, longName.c_str());
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(copy);
+  // Three-way comparison over unmasked bytes.
+  const uint32_t run = f.image.name("run");
+  EXPECT_EQ(StringRef::compare(f.image.cd, run, "run"), 0);
+  EXPECT_LT(StringRef::compare(f.image.cd, run, "runs"), 0);
+  EXPECT_GT(StringRef::compare(f.image.cd, run, "ru"), 0);
+  EXPECT_LT(StringRef::compare(f.image.cd, run, "s"), 0);
+  EXPECT_EQ(StringRef::length(f.image.cd, StringRef::EMPTY), 0u);
+}
+
+TEST(Signatures, TypeSignaturesOfEveryKind) {
+  fixture::CoreKernel& k = fixture::CoreKernel::get();
+  struct Case {
+    TypeDesc* td;
+    const char* expected;
+  };
+  TypeDesc* intTD = builtin::PrimTypeCode::typeDescOf(ETC_INT)->asTypeDesc();
+  const Case cases[] = {
+      {ArrayTypeRegistry::getArrayTypeDesc(intTD, 2)->elemTypeDesc(), "I"},
+      {reinterpret_cast<TypeDesc*>(ArrayTypeRegistry::getArrayTypeDesc(intTD, 2)), "[[I"},
+      {k.string->asTypeDesc(), "Ljava/lang/String;"},
+      {reinterpret_cast<TypeDesc*>(ArrayTypeRegistry::getArrayTypeDesc(k.string->asTypeDesc(), 1)),
+       "[Ljava/lang/String;"},
+      {k.cloneable->asTypeDesc(), "Ljava/lang/Cloneable;"},
+  };
+  for (const Case& c : cases) {
+    qkrn::util::BStringBuffer b;
+    Signatures::appendSignature(c.td, &b);
+    EXPECT_STREQ(b.chars(), c.expected);
+    b.free();
+  }
+  auto r = qvm::testing::runInChild([] {
+    TypeDesc odd{};
+    odd.tag = 5;
+    qkrn::util::BStringBuffer b;
+    Signatures::appendSignature(&odd, &b);
+  });
+  EXPECT_EQ(r.exitCode(), 9);
+  EXPECT_NE(r.err.find("\nUnknown type descriptor tag 5\n"), std::string::npos) << r.err;
+}
+
+TEST(Signatures, UnreflectedFieldsAndMissingBuiltInFieldsAreFatal) {
+  Fixture f;
+  auto* m = const_cast<MetaInfo*>(Members::metaOf(f.cls));
+  const int32_t unreflected = MetaInfo::UNREFLECTED_FIELD_OFFS;
+  // A wide offset array holding the unreflected mark for field 1.
+  const int32_t wide[7] = {4, unreflected, 20, 28, 36, 44, 52};
+  m->fieldOffs = f.place(m, wide, sizeof wide, /*odd=*/true);
+  EXPECT_FALSE(Members::isReflected(f.cls, 1));
+  EXPECT_TRUE(Members::isReflected(f.cls, 2));
+  EXPECT_EQ(Members::fieldOffset(f.cls, 2), 20);
+  auto r = qvm::testing::runInChild([&] { Members::fieldOffset(f.cls, 1); });
+  EXPECT_EQ(r.exitCode(), 9);
+  EXPECT_NE(r.err.find("\nReflection access to unreflected field in sig.Members with index 1\n"),
+            std::string::npos)
+      << r.err;
+  r = qvm::testing::runInChild([&] { Members::builtInFieldOffset(f.cls, "nope", "I"); });
+  EXPECT_EQ(r.exitCode(), 9);
+  EXPECT_NE(r.err.find("\nUnable to find built-in field sig.Members.nope I\n"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
