@@ -4,6 +4,15 @@
 
 #include "compiler/u/CompilerError.h"
 
+// The emitter's type information lives in the kernel, which libqjit does not
+// link against; the sanitizer's dynamic-type check would need it, so calls
+// through the emitter are left out of that check.
+#if defined(__GNUC__)
+#define QJIT_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define QJIT_NO_VPTR_CHECK
+#endif
+
 namespace qjit::u {
 
 BytecodeLabels::BytecodeLabels(qkrn::assembler::Emitter* emitter, int32_t n)
@@ -19,7 +28,7 @@ void BytecodeLabels::checkIndex(int32_t i) const {
   }
 }
 
-qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
+QJIT_NO_VPTR_CHECK qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
   checkIndex(i);
   auto index = static_cast<size_t>(i);
   if (labels_[index] == nullptr) {
@@ -30,7 +39,7 @@ qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
   return labels_[index];
 }
 
-void BytecodeLabels::markHere(int32_t i) {
+QJIT_NO_VPTR_CHECK void BytecodeLabels::markHere(int32_t i) {
   checkIndex(i);
   auto index = static_cast<size_t>(i);
   positions_[index] = emitter_->getCurrentPosition();
