@@ -3,10 +3,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
 #include "assembler/Utils.h"
 #include "assembler/md/instructions/GeneralPurposeInstruction.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler {
 
@@ -137,7 +137,7 @@ Width Emitter::checkImmSize(Width immSize, Width opWidth) const {
     }
     return opWidth;
   }
-  ASM_DEBUG_ASSERT(opWidth == Width::QWORD);
+  QKRN_DEBUG_ASSERT(opWidth == Width::QWORD);
   if (immSize.greaterThan(Width::DWORD)) AsmError::error("Signed DWORD immediate exceeds bounds");
   return Width::DWORD;
 }

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "assembler/AsmDebugAssert.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler {
 
 int32_t Utils::alignDown(int32_t v, int32_t a) {
-  ASM_DEBUG_ASSERT(a > 0);
+  QKRN_DEBUG_ASSERT(a > 0);
   return v / a * a;
 }
 
@@ -20,7 +20,7 @@ int32_t Utils::alignUp(int32_t v, int32_t a) {
 }
 
 bool Utils::isAligned(int32_t v, int32_t a) {
-  ASM_DEBUG_ASSERT(a > 0);
+  QKRN_DEBUG_ASSERT(a > 0);
   return v % a == 0;
 }
 

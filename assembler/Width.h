@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "assembler/AsmDebugAssert.h"
 #include "runtime/common/Export.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler {
 
@@ -28,7 +28,7 @@ class QKRN_EXPORT Width {
 
   // The byte count; ADDRESS_WIDE and NO_WIDTH have none.
   constexpr int nbytes() const {
-    ASM_DEBUG_ASSERT(ordinal_ < 7);
+    QKRN_DEBUG_ASSERT(ordinal_ < 7);
     return rawBytes();
   }
   constexpr bool lessThan(Width w) const { return rawBytes() < w.rawBytes(); }

@@ -1,8 +1,8 @@
 #include "assembler/bytes/ByteEmitter.h"
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
 #include "assembler/md/instructions/GeneralPurposeInstruction.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::bytes {
 
@@ -12,7 +12,7 @@ using md::instructions::GeneralPurposeInstruction;
 namespace {
 
 constexpr int modRMByte(int mod, int reg, int rm) {
-  ASM_DEBUG_ASSERT(mod >= 0 && mod <= 3 && reg >= 0 && reg <= 7 && rm >= 0 && rm <= 7);
+  QKRN_DEBUG_ASSERT(mod >= 0 && mod <= 3 && reg >= 0 && reg <= 7 && rm >= 0 && rm <= 7);
   return (mod << 6) | (reg << 3) | rm;
 }
 
@@ -103,7 +103,7 @@ void ByteEmitter::data(const Number& value) {
 
 void ByteEmitter::align(Width w) {
   Width adjusted = adjustWidth(w);
-  ASM_DEBUG_ASSERT(adjusted != Width::NO_WIDTH && adjusted != Width::ZERO);
+  QKRN_DEBUG_ASSERT(adjusted != Width::NO_WIDTH && adjusted != Width::ZERO);
   if (adjusted == Width::NO_WIDTH || adjusted == Width::ZERO) return;
   int32_t n = adjusted.nbytes();
   while (seg().length() % n != 0) emit(GeneralPurposeInstruction::NOP);
@@ -303,7 +303,7 @@ void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
   Segment& s = seg();
   if (m != nullptr) {
     if (auto p = m->prefix()) {
-      ASM_DEBUG_ASSERT(p->isSegmentOverride());
+      QKRN_DEBUG_ASSERT(p->isSegmentOverride());
       s.addByte(p->code());
     }
   }
@@ -346,8 +346,8 @@ void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
     if (index == 4) AsmError::error("Invalid effective address");
     Width scale = adjustWidth(*m.scale());
     int ss = scale == Width::BYTE ? 0 : scale == Width::WORD ? 1 : scale == Width::DWORD ? 2 : 3;
-    ASM_DEBUG_ASSERT(scale == Width::BYTE || scale == Width::WORD || scale == Width::DWORD ||
-                     scale == Width::QWORD);
+    QKRN_DEBUG_ASSERT(scale == Width::BYTE || scale == Width::WORD || scale == Width::DWORD ||
+                      scale == Width::QWORD);
     s.addByte(modRMByte(mod, g, 4));
     s.addByte(modRMByte(ss, index & 7, rm));
   } else if (rm == 4 || (!hasBase && isAmd64() && symbol == nullptr)) {
@@ -385,7 +385,7 @@ void ByteEmitter::formatB(std::span<const uint8_t> bytes) {
 }
 
 void ByteEmitter::formatB_I(int32_t op, const Number& imm, Width w) {
-  ASM_DEBUG_ASSERT(w != Width::QWORD);
+  QKRN_DEBUG_ASSERT(w != Width::QWORD);
   Width iw = checkImmSize(imm, w);
   seg().addByte(op);
   Immediate::emit(seg(), imm, iw);
@@ -414,7 +414,7 @@ void ByteEmitter::formatSR_I64(int32_t op, Register r, Width w, const Number& im
 }
 
 void ByteEmitter::formatME(int32_t op, int ext, const AddrMode& m, Width w) {
-  ASM_DEBUG_ASSERT(op >= 0 && ext >= 0 && ext <= 7);
+  QKRN_DEBUG_ASSERT(op >= 0 && ext >= 0 && ext <= 7);
   prefixes(nullptr, &m, w);
   seg().addOpcode(op);
   modRM(ext, m, 0);
@@ -430,7 +430,7 @@ void ByteEmitter::formatME_I(int32_t op, int ext, const AddrMode& m, Width w, co
 }
 
 void ByteEmitter::formatMR(int32_t op, Register r, const AddrMode& m, Width w) {
-  ASM_DEBUG_ASSERT(op >= 0);
+  QKRN_DEBUG_ASSERT(op >= 0);
   prefixes(&r, &m, w);
   seg().addOpcode(op);
   modRM(r.code() & 7, m, 0);

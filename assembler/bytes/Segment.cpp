@@ -4,8 +4,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::assembler::bytes {
 
@@ -20,13 +21,13 @@ int32_t SegmentLabel::position() const {
 
 void SegmentLabel::bind(int32_t position) {
   if (isBound()) AsmError::error("Labels can be bound only once");
-  ASM_DEBUG_ASSERT(position != INVALID_POSITION);
+  QKRN_DEBUG_ASSERT(position != INVALID_POSITION);
   if (position == INVALID_POSITION) AsmError::error("Cannot bind label to an invalid position");
   position_ = position;
 }
 
 void SegmentLabel::incrementPosition(int32_t delta) {
-  ASM_DEBUG_ASSERT(isBound());
+  QKRN_DEBUG_ASSERT(isBound());
   position_ += delta;
 }
 
@@ -41,7 +42,7 @@ std::string SegmentLabel::toString() const {
 
 Fixup::Fixup(Kind kind, SegmentLabel* source, Symbol* target)
     : kind_(kind), source_(source), target_(target) {
-  ASM_DEBUG_ASSERT(source != nullptr && source->isBound());
+  QKRN_DEBUG_ASSERT(source != nullptr && source->isBound());
 }
 
 int32_t Fixup::sourceOffset() const {
@@ -96,17 +97,30 @@ FixupKind FixupKind::valueOf(std::string_view name) {
 
 ShortJump::ShortJump(SegmentLabel* opcodeLabel, Fixup* fixup, int longOpcode)
     : opcodePos_(opcodeLabel), fixup_(fixup), longOpcode_(longOpcode) {
-  ASM_DEBUG_ASSERT(SegmentLabel::from(fixup->target()) != nullptr);
-  ASM_DEBUG_ASSERT(fixup->kind() == FixupKind::CODE_OFFS8);
+  QKRN_DEBUG_ASSERT(SegmentLabel::from(fixup->target()) != nullptr);
+  QKRN_DEBUG_ASSERT(fixup->kind() == FixupKind::CODE_OFFS8);
 }
 
 // --- the segment -----------------------------------------------------------
+
+using memory::rtalloc::RuntimeAllocator;
+
+void Segment::BufferRelease::operator()(uint8_t* p) const noexcept {
+  RuntimeAllocator::checkedInstance.release(p);
+}
+
+Segment::Buffer Segment::newBuffer(int64_t size) {
+  uint64_t bytes = static_cast<uint64_t>(size > 0 ? size : 1);
+  void* p = RuntimeAllocator::checkedInstance.allocate(bytes);
+  if (p == nullptr) QKRN_OUT_OF_MEMORY("allocation of %d bytes failed", static_cast<int>(bytes));
+  return Buffer(static_cast<uint8_t*>(p));
+}
 
 Segment::Segment() : Segment(DEFAULT_INITIAL_CAPACITY) {}
 
 Segment::Segment(int32_t capacity) {
   if (capacity < 0) AsmError::error("Negative segment capacity");
-  bytes_.reset(new uint8_t[capacity > 0 ? capacity : 1]);
+  bytes_ = newBuffer(capacity);
   capacity_ = capacity;
   labelPools_.push_back(std::make_unique<std::deque<Label>>());
   fixupPools_.push_back(std::make_unique<std::deque<Fixup>>());
@@ -129,7 +143,7 @@ void Segment::ensureCapacity(int32_t n) {
   if (needed <= capacity_) return;
   if (needed > MAX_LENGTH) AsmError::error("Segment exceeds 2147483647 bytes");
   int64_t grown = std::min<int64_t>(std::max<int64_t>(needed, 2 * int64_t{capacity_}), MAX_LENGTH);
-  std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+  Buffer bigger = newBuffer(grown);
   std::memcpy(bigger.get(), bytes_.get(), static_cast<size_t>(length_));
   bytes_ = std::move(bigger);
   capacity_ = static_cast<int32_t>(grown);
@@ -143,13 +157,13 @@ void Segment::checkRange(int32_t p, int32_t n) const {
 }
 
 void Segment::addByte(int32_t b) {
-  ASM_DEBUG_ASSERT(b >= 0 && b <= 255);
+  QKRN_DEBUG_ASSERT(b >= 0 && b <= 255);
   ensureCapacity(1);
   bytes_[length_++] = static_cast<uint8_t>(b);
 }
 
 void Segment::addWord(int32_t w) {
-  ASM_DEBUG_ASSERT(w >= 0 && w <= 65535);
+  QKRN_DEBUG_ASSERT(w >= 0 && w <= 65535);
   ensureCapacity(2);
   bytes_[length_++] = static_cast<uint8_t>(w);
   bytes_[length_++] = static_cast<uint8_t>(w >> 8);
@@ -173,13 +187,13 @@ void Segment::addBytes(std::span<const uint8_t> bs) {
 }
 
 void Segment::addOpcode(int32_t op) {
-  ASM_DEBUG_ASSERT(op >= 0);
+  QKRN_DEBUG_ASSERT(op >= 0);
   if (op <= 0xFF) {
     addByte(op);
     return;
   }
   int32_t escape = op >> 8;
-  ASM_DEBUG_ASSERT(escape == 0x0F || escape == 0x0F38 || escape == 0x0F3A);
+  QKRN_DEBUG_ASSERT(escape == 0x0F || escape == 0x0F38 || escape == 0x0F3A);
   if (escape > 0xFF) addByte(escape >> 8);
   addByte(escape & 0xFF);
   addByte(op & 0xFF);
@@ -218,13 +232,13 @@ int64_t Segment::getQWord(int32_t p) const {
 }
 
 void Segment::setByte(int32_t p, int32_t v) {
-  ASM_DEBUG_ASSERT(v >= 0 && v <= 255);
+  QKRN_DEBUG_ASSERT(v >= 0 && v <= 255);
   checkRange(p, 1);
   bytes_[p] = static_cast<uint8_t>(v);
 }
 
 void Segment::setWord(int32_t p, int32_t v) {
-  ASM_DEBUG_ASSERT(v >= 0 && v <= 65535);
+  QKRN_DEBUG_ASSERT(v >= 0 && v <= 65535);
   checkRange(p, 2);
   bytes_[p] = static_cast<uint8_t>(v);
   bytes_[p + 1] = static_cast<uint8_t>(v >> 8);
@@ -299,7 +313,7 @@ int32_t Segment::getLabelPosition(assembler::Label* l) const {
 
 void Segment::bind(Symbol* s) {
   checkAlive();
-  ASM_DEBUG_ASSERT(symbol_ == nullptr);
+  QKRN_DEBUG_ASSERT(symbol_ == nullptr);
   symbol_ = s;
 }
 
@@ -308,7 +322,7 @@ bool Segment::isBound() const {
 }
 
 Symbol* Segment::getSymbol() const {
-  ASM_DEBUG_ASSERT(symbol_ != nullptr);
+  QKRN_DEBUG_ASSERT(symbol_ != nullptr);
   return symbol_;
 }
 
@@ -332,7 +346,7 @@ void Segment::addShortJump(Label* opcodeLabel, Fixup* fixup, int32_t longOpcode)
 bool Segment::tryResolveFixup(Fixup* f, bool strict) {
   checkAlive();
   Symbol* target = f->target();
-  ASM_DEBUG_ASSERT(target == nullptr || target->labelKind() != Symbol::LabelKind::TEXT);
+  QKRN_DEBUG_ASSERT(target == nullptr || target->labelKind() != Symbol::LabelKind::TEXT);
   Label* label = Label::from(target);
   if (label == nullptr) return false;
   if (!label->isBound()) {
@@ -354,7 +368,7 @@ bool Segment::tryResolveFixup(Fixup* f, bool strict) {
     return false;
   }
   Symbol* segmentSymbol = owner->getSymbol();
-  ASM_DEBUG_ASSERT(Label::from(segmentSymbol) == nullptr);
+  QKRN_DEBUG_ASSERT(Label::from(segmentSymbol) == nullptr);
   f->changeTargetTo(segmentSymbol);
   f->incAddend(label->position());
   return false;
@@ -382,10 +396,10 @@ void Segment::transformShortJumps() {
 #ifndef NDEBUG
   for (size_t i = 0; i < shortJumps_.size(); ++i) {
     ShortJump* j = shortJumps_[i];
-    ASM_DEBUG_ASSERT(j->opcodePos()->isBound() && j->opcodePos()->segment() == this);
-    ASM_DEBUG_ASSERT(j->targetPos()->isBound() && j->targetPos()->segment() == this);
-    ASM_DEBUG_ASSERT(i == 0 ||
-                     shortJumps_[i - 1]->opcodePos()->position() < j->opcodePos()->position());
+    QKRN_DEBUG_ASSERT(j->opcodePos()->isBound() && j->opcodePos()->segment() == this);
+    QKRN_DEBUG_ASSERT(j->targetPos()->isBound() && j->targetPos()->segment() == this);
+    QKRN_DEBUG_ASSERT(i == 0 ||
+                      shortJumps_[i - 1]->opcodePos()->position() < j->opcodePos()->position());
   }
 #endif
   std::vector<Fixup*> replaced;
@@ -416,12 +430,12 @@ void Segment::transformShortJumps() {
 
 void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
                                std::vector<Fixup*>& replaced) {
-  std::unique_ptr<uint8_t[]> old = std::move(bytes_);
+  Buffer old = std::move(bytes_);
   int32_t oldLength = length_;
   int64_t newCapacity =
       static_cast<int64_t>(oldLength) + 4 * static_cast<int64_t>(longJumps.size());
   if (newCapacity > MAX_LENGTH) AsmError::error("Segment exceeds 2147483647 bytes");
-  bytes_.reset(new uint8_t[newCapacity > 0 ? newCapacity : 1]);
+  bytes_ = newBuffer(newCapacity);
   capacity_ = static_cast<int32_t>(newCapacity);
   length_ = 0;
   int32_t source = 0;
@@ -439,14 +453,14 @@ void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
     }
     std::memcpy(bytes_.get() + length_, old.get() + source, static_cast<size_t>(opPos - source));
     length_ += opPos - source;
-    ASM_DEBUG_ASSERT(opcodeLabel->position() == length_);
+    QKRN_DEBUG_ASSERT(opcodeLabel->position() == length_);
     addOpcode(j->longOpcode());
     fieldLabel->incrementPosition((length_ - opcodeLabel->position()) - (fixPos - opPos));
     Fixup* wide = &fixupPools_.front()->emplace_back(FixupKind::CODE_OFFS32, fieldLabel,
                                                      j->fixup()->target());
     fixups_.push_back(wide);
     replaced.push_back(j->fixup());
-    ASM_DEBUG_ASSERT(FixupKind::CODE_OFFS8.width().nbytes() == 1);
+    QKRN_DEBUG_ASSERT(FixupKind::CODE_OFFS8.width().nbytes() == 1);
     int32_t oldField = static_cast<int8_t>(old[fixPos]);
     addDWord(oldField + FixupKind::CODE_OFFS8.width().nbytes() -
              FixupKind::CODE_OFFS32.width().nbytes());
@@ -461,7 +475,7 @@ void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
 Segment* Segment::append(Segment* other) {
   checkAlive();
   other->checkAlive();
-  ASM_DEBUG_ASSERT(!other->isBound());
+  QKRN_DEBUG_ASSERT(!other->isBound());
   if (other == this) AsmError::error("Cannot append a segment to itself");
   int32_t offset = length_;
   addBytes(other->bytes());

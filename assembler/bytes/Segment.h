@@ -109,7 +109,14 @@ class QKRN_EXPORT Segment {
   void sortLabels();
   void convertLongJumps(const std::vector<ShortJump*>& longJumps, std::vector<Fixup*>& replaced);
 
-  std::unique_ptr<uint8_t[]> bytes_;
+  // The byte buffer lives on the kernel allocator; failure is fatal.
+  struct BufferRelease {
+    void operator()(uint8_t* p) const noexcept;
+  };
+  using Buffer = std::unique_ptr<uint8_t[], BufferRelease>;
+  static Buffer newBuffer(int64_t size);
+
+  Buffer bytes_;
   int32_t capacity_ = 0;
   int32_t length_ = 0;
   Symbol* symbol_ = nullptr;

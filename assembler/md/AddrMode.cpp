@@ -1,12 +1,12 @@
 #include "assembler/md/AddrMode.h"
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/Utils.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::md {
 
 AddrMode::Scaled::Scaled(Width scale, GPR index) : scale_(scale), index_(index) {
-  ASM_DEBUG_ASSERT(couldBeScaled(scale));
+  QKRN_DEBUG_ASSERT(couldBeScaled(scale));
 }
 
 AddrMode AddrMode::basedMemory(Width w, std::optional<GPR> base, int32_t disp, Symbol* symbol) {
@@ -22,13 +22,13 @@ AddrMode AddrMode::regDisp(Width w, GPR base, int32_t disp) {
 }
 
 AddrMode AddrMode::symbolDisp(Width w, Symbol* symbol, int32_t disp) {
-  ASM_DEBUG_ASSERT(symbol != nullptr);
+  QKRN_DEBUG_ASSERT(symbol != nullptr);
   return basedMemory(w, std::nullopt, disp, symbol);
 }
 
 AddrMode AddrMode::scaledMemory(Width w, std::optional<GPR> base, Width scale, GPR index,
                                 int32_t disp, Symbol* symbol) {
-  ASM_DEBUG_ASSERT(index != GPR::RSP);
+  QKRN_DEBUG_ASSERT(index != GPR::RSP);
   AddrMode a = basedMemory(w, base, disp, symbol);
   a.scale_ = scale;
   a.index_ = static_cast<int8_t>(index.code());
@@ -123,24 +123,24 @@ AddrMode AddrMode::baseFromGPR(GPR g) {
 }
 
 AddrMode AddrMode::as(Width w) const {
-  ASM_DEBUG_ASSERT(!isRegister());
+  QKRN_DEBUG_ASSERT(!isRegister());
   AddrMode a = *this;
   a.width_ = w;
   return a;
 }
 
 AddrMode AddrMode::disposed(int32_t delta) const {
-  ASM_DEBUG_ASSERT(!isRegister());
+  QKRN_DEBUG_ASSERT(!isRegister());
   AddrMode a = *this;
   a.disp_ = static_cast<int32_t>(static_cast<uint32_t>(disp_) + static_cast<uint32_t>(delta));
   return a;
 }
 
 AddrMode AddrMode::indexed(Width scale, GPR index) const {
-  ASM_DEBUG_ASSERT(!isRegister());
-  ASM_DEBUG_ASSERT(index_ < 0);
-  ASM_DEBUG_ASSERT(couldBeScaled(scale));
-  ASM_DEBUG_ASSERT(index != GPR::RSP);
+  QKRN_DEBUG_ASSERT(!isRegister());
+  QKRN_DEBUG_ASSERT(index_ < 0);
+  QKRN_DEBUG_ASSERT(couldBeScaled(scale));
+  QKRN_DEBUG_ASSERT(index != GPR::RSP);
   AddrMode a = *this;
   a.scale_ = scale;
   a.index_ = static_cast<int8_t>(index.code());

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "assembler/AsmDebugAssert.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::md {
 
@@ -29,7 +29,7 @@ CC CC::opposite() const {
     if (c.code() == wanted) return c;
   }
   // Unreachable: the sixteen primaries cover every code.
-  ASM_ALWAYS_ASSERT(!"Unable to calculate opposite CC");
+  QKRN_ASSERT_MSG(false, "Unable to calculate opposite CC for %s", name().data());
   return *this;
 }
 

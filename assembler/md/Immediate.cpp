@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
 #include "assembler/Utils.h"
 #include "assembler/bytes/Segment.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::md {
 
@@ -95,7 +95,7 @@ void Immediate::emit(bytes::Segment& segment, const Number& n, Width w) {
       emit(segment, 0, w);
       return;
     case Number::Kind::SMART:
-      ASM_DEBUG_ASSERT(fitsTo(n, w));
+      QKRN_DEBUG_ASSERT(fitsTo(n, w));
       n.smart()->emit(segment, w);
       return;
     default:
@@ -104,7 +104,7 @@ void Immediate::emit(bytes::Segment& segment, const Number& n, Width w) {
 }
 
 Number Immediate::immWithFixup(bytes::FixupKind kind, Symbol* symbol) {
-  ASM_DEBUG_ASSERT(symbol != nullptr);
+  QKRN_DEBUG_ASSERT(symbol != nullptr);
   return Number::withFixup(kind, symbol);
 }
 

@@ -54,7 +54,7 @@ class QKRN_EXPORT Number {
   constexpr bool isPlain() const { return kind_ == Kind::INT || kind_ == Kind::LONG; }
   // The value of a plain number (debug assertion that it is one; 0 otherwise).
   constexpr int64_t longValue() const {
-    ASM_DEBUG_ASSERT(isPlain());
+    QKRN_DEBUG_ASSERT(isPlain());
     return isPlain() ? value_ : 0;
   }
   constexpr int32_t intValue() const { return static_cast<int32_t>(longValue()); }

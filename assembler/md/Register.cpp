@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "assembler/AsmDebugAssert.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::md {
 
@@ -42,43 +42,43 @@ void checkCode(int code) {
 }  // namespace
 
 Register Register::as(Width w) const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getByWidth(w, *this);
 }
 
 GPR Register::asGPR() const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getGPR(*this);
 }
 
 Register8 Register::asHighReg8() const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getHighReg8(*this);
 }
 
 Register16 Register::asReg16() const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getReg16(*this);
 }
 
 Register32 Register::asReg32() const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getReg32(*this);
 }
 
 Register8 Register::asReg8() const {
-  ASM_ALWAYS_ASSERT(!isXMM());
-  ASM_DEBUG_ASSERT(!isHigh());
+  QKRN_ASSERT(!isXMM());
+  QKRN_DEBUG_ASSERT(!isHigh());
   return Helpers::getReg8(*this);
 }
 
 XMM Register::asXMM() const {
-  ASM_ALWAYS_ASSERT(isXMM());
+  QKRN_ASSERT(isXMM());
   return XMM::byOrdinal(ordinal());
 }
 
@@ -102,7 +102,7 @@ Register Register::Helpers::getByWidth(Width w, Register r) {
   if (w == Width::BYTE) return getReg8(r);
   if (w == Width::WORD) return getReg16(r);
   if (w == Width::DWORD) return getReg32(r);
-  ASM_ALWAYS_ASSERT(w == Width::QWORD || w == Width::ADDRESS_WIDE);
+  QKRN_ASSERT(w == Width::QWORD || w == Width::ADDRESS_WIDE);
   return getGPR(r);
 }
 
@@ -146,12 +146,12 @@ Register8 Register8::valueOf(std::string_view name) {
   return lookup(kReg8s, name, "Register8");
 }
 Register8 Register8::getByCode(int code) {
-  ASM_DEBUG_ASSERT(code < 16);
+  QKRN_DEBUG_ASSERT(code < 16);
   checkCode(code);
   return kReg8s[code];
 }
 Register8 Register8::getHighByCode(int code) {
-  ASM_DEBUG_ASSERT(code < 4);
+  QKRN_DEBUG_ASSERT(code < 4);
   if (code < 0 || code > 3) throw std::out_of_range("high register code " + std::to_string(code));
   return kReg8s[16 + code];
 }

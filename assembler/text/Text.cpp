@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::text {
 
@@ -35,7 +35,7 @@ void Text::data(Width w, const md::Number& n) {
                           : w == Width::DWORD ? "dd"
                           : w == Width::QWORD ? "dq"
                                               : nullptr;
-  ASM_DEBUG_ASSERT(directive != nullptr);
+  QKRN_DEBUG_ASSERT(directive != nullptr);
   if (directive == nullptr) AsmError::error("No data directive for width " + std::string(w.name()));
   addLine(std::string(directive) + " " + md::Immediate::toString(n));
 }
@@ -79,7 +79,7 @@ Text::Label* Text::newLabel(const char* name) {
   std::string base = name == nullptr ? "L" : name;
   auto it = labelNameDups_.find(base);
   int32_t number = it == labelNameDups_.end() ? 0 : it->second + 1;
-  ASM_DEBUG_ASSERT(number >= 0);
+  QKRN_DEBUG_ASSERT(number >= 0);
   labelNameDups_[base] = number;
   std::string labelName = base == "L" || number > 0 ? base + std::to_string(number) : base;
   return &labels_.emplace_back(std::move(labelName), this, Label::Passkey());

@@ -1,7 +1,7 @@
 #include "assembler/text/TextEmitter.h"
 
-#include "assembler/AsmDebugAssert.h"
 #include "assembler/AsmError.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::text {
 
@@ -58,7 +58,7 @@ void TextEmitter::defaultEmit(const Instruction& i, std::span<const Operand> arg
 }
 
 void TextEmitter::defaultEmitWithCC(std::string_view mnemonic, std::span<const Operand> args) {
-  ASM_DEBUG_ASSERT(!args.empty());
+  QKRN_DEBUG_ASSERT(!args.empty());
   if (args.empty()) AsmError::error("A condition is required");
   std::string full(mnemonic);
   full += args[0].toString();

@@ -49,14 +49,14 @@ struct QKRN_EXPORT Formats {
 
   // Fixed bytes, no operands ("B").
   static constexpr Form FormatB(std::initializer_list<uint8_t> bytes) {
-    ASM_DEBUG_ASSERT(bytes.size() >= 1 && bytes.size() <= 3);
+    QKRN_DEBUG_ASSERT(bytes.size() >= 1 && bytes.size() <= 3);
     Form f = make(&FixedBytes, {});
     for (uint8_t b : bytes) f.bytes[f.nbytes++] = b;
     return f;
   }
   // An opcode byte followed by nothing: the operand must be exactly fixedImm.
   static constexpr Form FormatB_FixedImm(int32_t fixedImm, int32_t opcode) {
-    ASM_DEBUG_ASSERT(opcode >= 0 && opcode <= 255);
+    QKRN_DEBUG_ASSERT(opcode >= 0 && opcode <= 255);
     Form f = make(&OpcodeFixedImm, {ArgumentKind::AK_Immediate});
     f.fixedImm = fixedImm;
     f.byteOpcode = opcode;
@@ -71,7 +71,7 @@ struct QKRN_EXPORT Formats {
   }
   // An opcode byte and an immediate of immWidth.
   static constexpr Form FormatB_I(Width immWidth, int32_t opcode) {
-    ASM_DEBUG_ASSERT(immWidth != Width::QWORD);
+    QKRN_DEBUG_ASSERT(immWidth != Width::QWORD);
     Form f = make(&OpcodeImm, {ArgumentKind::AK_Immediate});
     f.widths[0] = immWidth;
     f.byteOpcode = opcode;
@@ -79,7 +79,7 @@ struct QKRN_EXPORT Formats {
   }
   static constexpr Form FormatME_A_FixedImm(int32_t byteOpcode, int32_t xwordOpcode, int ext,
                                             int32_t fixedImm) {
-    ASM_DEBUG_ASSERT(byteOpcode >= 0 && xwordOpcode >= 0);
+    QKRN_DEBUG_ASSERT(byteOpcode >= 0 && xwordOpcode >= 0);
     Form f = modRM(&MEFixedImm, byteOpcode, xwordOpcode,
                    {ArgumentKind::AK_AddrMode, ArgumentKind::AK_Immediate});
     f.ext = static_cast<uint8_t>(ext);
@@ -115,7 +115,7 @@ struct QKRN_EXPORT Formats {
   }
   // The register in the opcode's low bits, with the prefixes of w.
   static constexpr Form FormatSR(Width w, int32_t baseOpcode) {
-    ASM_DEBUG_ASSERT(w != Width::BYTE);
+    QKRN_DEBUG_ASSERT(w != Width::BYTE);
     Form f = make(&RegInOpcode, {ArgumentKind::AK_Register});
     f.widths[0] = w;
     f.byteOpcode = baseOpcode;

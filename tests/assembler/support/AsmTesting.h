@@ -11,6 +11,7 @@
 
 #include "assembler/AsmError.h"
 #include "assembler/Assembler.h"
+#include "assembler/Utils.h"
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/text/TextEmitter.h"
 
