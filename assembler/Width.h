@@ -50,9 +50,29 @@ class QKRN_EXPORT Width {
 
  private:
   constexpr explicit Width(uint8_t ordinal) : ordinal_(ordinal) {}
+  // ZERO 0, BYTE 1, WORD 2, DWORD 4, QWORD 8, OWORD 16, TWORD 10, then the
+  // markers -1 and -2.
   constexpr int rawBytes() const {
-    constexpr int8_t bytes[COUNT] = {0, 1, 2, 4, 8, 16, 10, -1, -2};
-    return bytes[ordinal_];
+    switch (ordinal_) {
+      case 0:
+        return 0;
+      case 1:
+        return 1;
+      case 2:
+        return 2;
+      case 3:
+        return 4;
+      case 4:
+        return 8;
+      case 5:
+        return 16;
+      case 6:
+        return 10;
+      case 7:
+        return -1;
+      default:
+        return -2;
+    }
   }
 
   uint8_t ordinal_;

@@ -48,9 +48,8 @@ std::unique_ptr<Segment> ByteEmitter::releaseSegment() {
   return std::move(owned_);
 }
 
-Segment& ByteEmitter::seg() {
-  if (seg_ == nullptr) AsmError::error("Emitter is not set up");
-  return *seg_;
+void ByteEmitter::notSetUp() {
+  AsmError::error("Emitter is not set up");
 }
 
 // --- the emitter contract -------------------------------------------------

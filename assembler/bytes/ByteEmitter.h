@@ -93,7 +93,11 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void formatJ_Fixup(int32_t shortOp, int32_t longOp, Symbol* target);
 
  private:
-  Segment& seg();
+  Segment& seg() {
+    if (seg_ == nullptr) notSetUp();
+    return *seg_;
+  }
+  [[noreturn]] static void notSetUp();
   bool usualAddressSize(const AddrMode& m) const;
   void prefixes(const Register* r, const AddrMode* m, Width w);
   void modRM(int g, const AddrMode& m, int immBytes);

@@ -156,23 +156,11 @@ void Segment::checkRange(int32_t p, int32_t n) const {
   }
 }
 
-void Segment::addByte(int32_t b) {
-  QKRN_DEBUG_ASSERT(b >= 0 && b <= 255);
-  ensureCapacity(1);
-  bytes_[length_++] = static_cast<uint8_t>(b);
-}
-
 void Segment::addWord(int32_t w) {
   QKRN_DEBUG_ASSERT(w >= 0 && w <= 65535);
   ensureCapacity(2);
   bytes_[length_++] = static_cast<uint8_t>(w);
   bytes_[length_++] = static_cast<uint8_t>(w >> 8);
-}
-
-void Segment::addDWord(int32_t d) {
-  ensureCapacity(4);
-  uint32_t u = static_cast<uint32_t>(d);
-  for (int i = 0; i < 4; ++i) bytes_[length_++] = static_cast<uint8_t>(u >> (8 * i));
 }
 
 void Segment::addQWord(int64_t q) {

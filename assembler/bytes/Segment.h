@@ -25,6 +25,7 @@
 #include "assembler/bytes/SegmentLabel.h"
 #include "assembler/bytes/ShortJump.h"
 #include "runtime/common/Export.h"
+#include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::bytes {
 
@@ -42,9 +43,22 @@ class QKRN_EXPORT Segment {
   Segment& operator=(const Segment&) = delete;
 
   // Writing, little-endian, at the end.
-  void addByte(int32_t b);
+  void addByte(int32_t b) {
+    QKRN_DEBUG_ASSERT(b >= 0 && b <= 255);
+    if (length_ >= capacity_) ensureCapacity(1);
+    bytes_[length_++] = static_cast<uint8_t>(b);
+  }
   void addWord(int32_t w);
-  void addDWord(int32_t d);
+  void addDWord(int32_t d) {
+    if (capacity_ - length_ < 4) ensureCapacity(4);
+    uint32_t u = static_cast<uint32_t>(d);
+    uint8_t* p = bytes_.get() + length_;
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+    length_ += 4;
+  }
   void addQWord(int64_t q);
   void addBytes(std::span<const uint8_t> bs);
   // An opcode of one to three bytes, most significant first.

@@ -13,6 +13,9 @@ namespace qkrn::assembler::md {
 // Sixteen primary conditions come first, then fourteen aliases that share the
 // code of their primary.
 class QKRN_EXPORT CC {
+  static constexpr uint8_t kCodes[30] = {0,  1, 2, 3, 4, 5,  6,  7, 8, 9, 10, 11, 12, 13, 14,
+                                         15, 2, 3, 4, 5, 10, 11, 6, 2, 3, 7,  14, 12, 13, 15};
+
  public:
   static const CC O, NO, B, AE, E, NE, BE, A, S, NS, P, NP, L, GE, LE, G;
   static const CC C, NC, Z, NZ, PE, PO, NA, NAE, NB, NBE, NG, NGE, NL, NLE;

@@ -3,6 +3,7 @@
 // a small immutable value compared by its identity number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -11,6 +12,45 @@
 #include "runtime/common/Export.h"
 
 namespace qkrn::assembler::md {
+
+namespace detail {
+
+struct RegisterInfo {
+  const char* name;
+  uint8_t family;
+  uint8_t code;
+  uint8_t ordinal;
+};
+
+// Name, family, code and ordinal of every register, by identity number:
+// GPR 0-15, Register32 16-31, Register16 32-47, Register8 48-67, XMM 68-83.
+inline constexpr auto kRegisterInfo = [] {
+  constexpr const char* names[84] = {
+      "RAX",  "RCX",   "RDX",   "RBX",   "RSP",   "RBP",   "RSI",  "RDI",  "R8",   "R9",   "R10",
+      "R11",  "R12",   "R13",   "R14",   "R15",   "EAX",   "ECX",  "EDX",  "EBX",  "ESP",  "EBP",
+      "ESI",  "EDI",   "R8D",   "R9D",   "R10D",  "R11D",  "R12D", "R13D", "R14D", "R15D", "AX",
+      "CX",   "DX",    "BX",    "SP",    "BP",    "SI",    "DI",   "R8W",  "R9W",  "R10W", "R11W",
+      "R12W", "R13W",  "R14W",  "R15W",  "AL",    "CL",    "DL",   "BL",   "SPL",  "BPL",  "SIL",
+      "DIL",  "R8B",   "R9B",   "R10B",  "R11B",  "R12B",  "R13B", "R14B", "R15B", "AH",   "CH",
+      "DH",   "BH",    "XMM0",  "XMM1",  "XMM2",  "XMM3",  "XMM4", "XMM5", "XMM6", "XMM7", "XMM8",
+      "XMM9", "XMM10", "XMM11", "XMM12", "XMM13", "XMM14", "XMM15"};
+  std::array<RegisterInfo, 84> info{};
+  for (int id = 0; id < 84; ++id) {
+    if (id < 48) {
+      info[id] = {names[id], static_cast<uint8_t>(id / 16), static_cast<uint8_t>(id % 16),
+                  static_cast<uint8_t>(id % 16)};
+    } else if (id < 68) {
+      int ordinal = id - 48;
+      int code = ordinal < 16 ? ordinal : ordinal - 16 + 4;
+      info[id] = {names[id], 3, static_cast<uint8_t>(code), static_cast<uint8_t>(ordinal)};
+    } else {
+      info[id] = {names[id], 4, static_cast<uint8_t>(id - 68), static_cast<uint8_t>(id - 68)};
+    }
+  }
+  return info;
+}();
+
+}  // namespace detail
 
 class AddrMode;
 struct GPR;
@@ -76,33 +116,8 @@ class QKRN_EXPORT Register {
   constexpr explicit Register(uint8_t id) : id_(id) {}
 
  private:
-  struct Info {
-    const char* name;
-    uint8_t family;
-    uint8_t code;
-    uint8_t ordinal;
-  };
-  static constexpr Info infoOf(int id) {
-    constexpr const char* names[ID_COUNT] = {
-        "RAX",  "RCX",   "RDX",   "RBX",   "RSP",   "RBP",   "RSI",  "RDI",  "R8",   "R9",   "R10",
-        "R11",  "R12",   "R13",   "R14",   "R15",   "EAX",   "ECX",  "EDX",  "EBX",  "ESP",  "EBP",
-        "ESI",  "EDI",   "R8D",   "R9D",   "R10D",  "R11D",  "R12D", "R13D", "R14D", "R15D", "AX",
-        "CX",   "DX",    "BX",    "SP",    "BP",    "SI",    "DI",   "R8W",  "R9W",  "R10W", "R11W",
-        "R12W", "R13W",  "R14W",  "R15W",  "AL",    "CL",    "DL",   "BL",   "SPL",  "BPL",  "SIL",
-        "DIL",  "R8B",   "R9B",   "R10B",  "R11B",  "R12B",  "R13B", "R14B", "R15B", "AH",   "CH",
-        "DH",   "BH",    "XMM0",  "XMM1",  "XMM2",  "XMM3",  "XMM4", "XMM5", "XMM6", "XMM7", "XMM8",
-        "XMM9", "XMM10", "XMM11", "XMM12", "XMM13", "XMM14", "XMM15"};
-    if (id < 48)
-      return {names[id], static_cast<uint8_t>(id / 16), static_cast<uint8_t>(id % 16),
-              static_cast<uint8_t>(id % 16)};
-    if (id < 68) {
-      int ordinal = id - 48;
-      int code = ordinal < 16 ? ordinal : ordinal - 16 + 4;
-      return {names[id], 3, static_cast<uint8_t>(code), static_cast<uint8_t>(ordinal)};
-    }
-    return {names[id], 4, static_cast<uint8_t>(id - 68), static_cast<uint8_t>(id - 68)};
-  }
-  constexpr Info info() const { return infoOf(id_); }
+  using RegisterInfo = detail::RegisterInfo;
+  constexpr const RegisterInfo& info() const { return detail::kRegisterInfo[id_]; }
 
   uint8_t id_;
 };
