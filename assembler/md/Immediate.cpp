@@ -95,7 +95,7 @@ void Immediate::emit(bytes::Segment& segment, const Number& n, Width w) {
       emit(segment, 0, w);
       return;
     case Number::Kind::SMART:
-      QKRN_DEBUG_ASSERT(fitsTo(n, w));
+      if (!fitsTo(n, w)) AsmError::error(std::string(w.name()) + " value exceeds bounds");
       n.smart()->emit(segment, w);
       return;
     default:
