@@ -32,6 +32,11 @@ std::function<void()> bytes32(std::function<void(Assembler&)> calls) {
 
 NamedSymbol sym("sym");
 
+// Names the case in test listings.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ErrorTextTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTextTest, RaisesTheExactText) {

@@ -15,6 +15,11 @@ struct Case {
   const char* bytes;
 };
 
+// Names the case in test listings.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EncodingTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncodingTest, WritesTheExpectedBytes) {
