@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/WeakHashtableHooks.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -218,6 +219,21 @@ TEST_F(WeakHashtableBaseTest, TableThatCannotGrowRaisesAndKeepsItsNodes) {
   EXPECT_EQ(fake.raised, std::vector<std::string>{"Failed to reallocate hash table."});
   EXPECT_EQ(table.count(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(chain(i).size(), 1u);
+}
+
+std::vector<qkrn::memory::gc::sections::GCSafeEvent> regionEvents;
+
+TEST_F(WeakHashtableBaseTest, GrowthAllocatesAndReleasesInsideGcSafeRegions) {
+  using qkrn::memory::gc::sections::GCSafe;
+  using qkrn::memory::gc::sections::GCSafeEvent;
+  for (int i = 0; i < 12; ++i) ASSERT_NE(table.addNode(object(i), i), nullptr);
+  GCSafe::setTestHook(
+      [](GCSafeEvent event, qkrn::thread::ExecEnv*) noexcept { regionEvents.push_back(event); });
+  ASSERT_TRUE(table.rehash());
+  GCSafe::setTestHook(nullptr);
+  // One region for the new array, one for releasing the old one.
+  EXPECT_EQ(regionEvents, (std::vector<GCSafeEvent>{GCSafeEvent::kEnter, GCSafeEvent::kLeave,
+                                                    GCSafeEvent::kEnter, GCSafeEvent::kLeave}));
 }
 
 // The bucket array cannot be enlarged because the allocator refuses: the
