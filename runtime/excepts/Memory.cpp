@@ -9,4 +9,9 @@ void Memory::zeroQwords(void* address, std::int64_t count) noexcept {
   for (std::int64_t i = 0; i < count; ++i) word[i] = 0;
 }
 
+void Memory::zeroBytes(void* address, std::int64_t n) noexcept {
+  auto* byte = static_cast<unsigned char*>(address);
+  for (std::int64_t i = 0; i < n; ++i) byte[i] = 0;
+}
+
 }  // namespace qkrn::excepts
