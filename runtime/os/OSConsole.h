@@ -2,7 +2,12 @@
 // C stream buffering, so it survives an abrupt end of the process.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+
+namespace qkrn::memory::rtalloc {
+struct RuntimeAllocator;
+}
 
 namespace qkrn::os {
 
@@ -14,6 +19,26 @@ struct OSConsole {
   static void errorLine_gc_aware(const char* text, int kind = 0) noexcept;
   // The same for text of a known length, which may contain NUL bytes.
   static void errorLineBytes(const char* text, std::size_t length) noexcept;
+
+  // Formatted output straight to a descriptor (runtime/os/OSConsolePrinting).
+  // Each text is formatted with the restricted formatter into a buffer and
+  // written whole; the result is that of OSFile::write. The buffers grow on
+  // the runtime allocator's standard table unless a table is given.
+  static bool fprintf(int fd, const char* format, ...) noexcept
+      __attribute__((format(printf, 2, 3)));
+  static bool fprintfTo(const memory::rtalloc::RuntimeAllocator* allocator, int fd,
+                        const char* format, ...) noexcept __attribute__((format(printf, 3, 4)));
+  static bool vfprintf(int fd, const char* format, va_list args) noexcept
+      __attribute__((format(printf, 2, 0)));
+  // The text and "\n" to standard output.
+  static bool println(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+  static bool vprintln(const memory::rtalloc::RuntimeAllocator* allocator, const char* format,
+                       va_list args) noexcept __attribute__((format(printf, 2, 0)));
+  // println for threads in any GC state: never touches the heap (a line
+  // longer than the inline 1,024 bytes is a fatal allocator error), runs in
+  // a section without GC-safety checks and keeps errno.
+  static void printlnFromAnyState(const char* format, ...) noexcept
+      __attribute__((format(printf, 1, 2)));
 };
 
 }  // namespace qkrn::os
