@@ -19,8 +19,10 @@
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSMemoryInfo.h"
+#include "runtime/os/OSStringConversion.h"
 #include "runtime/os/OSUser.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/UStringBuffer.h"
 #include "tests/runtime/os/OsTestSupport.h"
 
 namespace qkrn::os {
@@ -119,6 +121,13 @@ TEST_F(GCAwareTwins, DirectoryLibraryAndTextTwinsAnswerAsThePlainOperations) {
   expectOneRegion("file name", [&] { DynamicLibs::getFileName_gc_aware(handle, text); });
   EXPECT_STREQ(DynamicLibs::baseName(text.chars()), "libm.so.6");
   expectOneRegion("unload", [&] { DynamicLibs::unload_gc_aware(handle); });
+
+  util::UStringBuffer unicode;
+  expectOneRegion("toUnicode", [&] { OSStringConversion::toUnicode_gc_aware("abc", unicode); });
+  EXPECT_EQ(std::u16string(unicode.chars()), u"abc");
+  expectOneRegion("toPlatform", [&] { OSStringConversion::toPlatform_gc_aware(u"xyz", text); });
+  EXPECT_STREQ(text.chars(), "xyz");
+  unicode.free();
 
   expectOneRegion("user name", [&] { EXPECT_TRUE(OSUser::getName_gc_aware(text)); });
   struct sysinfo record {};
