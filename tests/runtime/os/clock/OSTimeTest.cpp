@@ -237,14 +237,15 @@ TEST(OSTime, TotalTimeComesFromTheThreadCpuClock) {
 
 TEST(OSTime, AnotherThreadsCpuTimeAndMinusOneOnceItHasEnded) {
   std::atomic<pid_t> tid{0};
+  std::atomic<bool> burned{false};
   std::atomic<bool> stop{false};
   std::thread worker([&] {
     tid = static_cast<pid_t>(syscall(SYS_gettid));
-    burnCpu(40);
+    burnCpu(50);
+    burned = true;
     while (!stop.load()) std::this_thread::yield();
   });
-  while (tid.load() == 0) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  while (!burned.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   pthread_t handle = worker.native_handle();
   clockid_t clock;
   ASSERT_EQ(pthread_getcpuclockid(handle, &clock), 0);

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,12 +68,19 @@ TEST(ProcStatFile, ThreadWithParenthesisInItsNameHasItsCpuFieldsFound) {
   std::atomic<bool> stop{false};
   std::thread worker([&] {
     prctl(PR_SET_NAME, "a) b", 0, 0, 0);
-    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    // Earn 100 ms of user time, then publish the thread id and idle.
+    auto cpuNanos = [] {
+      timespec now;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    };
+    int64_t until = cpuNanos() + 100'000'000;
     volatile uint64_t sink = 0;
-    while (!stop.load()) sink = sink + 1;  // earn some user time
+    while (cpuNanos() < until) sink = sink + 1;
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  while (tid.load() == 0) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  while (tid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   // Read ours first, then the oracle's: the counters only grow.
   BStringBuffer buffer;
