@@ -210,7 +210,11 @@ void burnCpu(int milliseconds) {
   };
   int64_t until = cpuNanos() + milliseconds * 1'000'000LL;
   volatile uint64_t sink = 0;
-  while (cpuNanos() < until) sink = sink + 1;
+  // Reading a thread CPU clock is a system call: read it rarely, so that
+  // the time is spent in user mode.
+  while (cpuNanos() < until) {
+    for (int i = 0; i < 200'000; ++i) sink = sink + 1;
+  }
 }
 
 TEST(OSTime, UserTimeAloneComesFromTheStatisticsFile) {

@@ -76,7 +76,11 @@ TEST(ProcStatFile, ThreadWithParenthesisInItsNameHasItsCpuFieldsFound) {
     };
     int64_t until = cpuNanos() + 100'000'000;
     volatile uint64_t sink = 0;
-    while (cpuNanos() < until) sink = sink + 1;
+    // Reading a thread CPU clock is a system call: read it rarely, so that
+    // the time is spent in user mode.
+    while (cpuNanos() < until) {
+      for (int i = 0; i < 200'000; ++i) sink = sink + 1;
+    }
     tid = static_cast<pid_t>(syscall(SYS_gettid));
     while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
