@@ -1,0 +1,307 @@
+#include "uninstaller/kernel/Logger.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "uninstaller/util/Exceptions.h"
+#include "uninstaller/util/Messages.h"
+#include "uninstaller/util/QString.h"
+
+namespace uninstaller::kernel {
+
+using util::FatalError;
+
+const wchar_t* const kLogEntryKeywords[kLogEntryKindCount] = {
+    L"file", L"directory", L"recursivedirectory", L"registrykey", L"ntservice", L"pathentry"};
+
+static constexpr wchar_t kHeader[] = L"Install Log File, v2.2";
+
+void LoggerDirListener::directoryCreated(const util::Directory& directory) {
+  logger_->addDirectory(directory, false);
+}
+
+static std::optional<std::wstring> optionalCopy(const wchar_t* text) {
+  if (text == nullptr) return std::nullopt;
+  return std::wstring(text);
+}
+
+Logger::Logger(const wchar_t* productName, const wchar_t* firstLine)
+    : productName_(optionalCopy(productName)), firstLine_(optionalCopy(firstLine)) {}
+
+Logger::~Logger() = default;
+
+const std::wstring& Logger::productName() const {
+  if (!productName_) UNINSTALLER_FAIL();
+  return *productName_;
+}
+
+void Logger::setProductName(const wchar_t* text) {
+  productName_ = optionalCopy(text);
+}
+void Logger::setFirstLine(const wchar_t* text) {
+  firstLine_ = optionalCopy(text);
+}
+void Logger::setHookLibrary(const wchar_t* text) {
+  hookLibrary_ = optionalCopy(text);
+}
+void Logger::setThirdLine(const wchar_t* text) {
+  thirdLine_ = optionalCopy(text);
+}
+
+void Logger::addEntry(int kind, const std::wstring& path, bool atTail) {
+  if (kind < 0 || kind >= kLogEntryKindCount) UNINSTALLER_FAIL();
+  auto key = std::make_pair(kind, path);
+  if (index_.count(key) != 0) return;
+  auto position = atTail ? items_.end() : items_.begin();
+  auto inserted = items_.insert(position, LogEntry{kind, path});
+  index_.emplace(std::move(key), inserted);
+}
+
+int Logger::removeEntry(int kind, const std::wstring& path) {
+  auto found = index_.find(std::make_pair(kind, path));
+  if (found == index_.end()) return 0;
+  items_.erase(found->second);
+  index_.erase(found);
+  return 1;
+}
+
+void Logger::addFile(const util::File& file) {
+  addEntry(kLogFile, file.path(), false);
+}
+
+void Logger::addDirectory(const util::Directory& directory, bool recursive) {
+  if (!recursive) {
+    if (removeEntry(kLogRecursiveDirectory, directory.path()) != 0) recursive = true;
+  } else {
+    removeEntry(kLogDirectory, directory.path());
+  }
+  addEntry(recursive ? kLogRecursiveDirectory : kLogDirectory, directory.path(), false);
+}
+
+void Logger::addRegistryKey(const std::wstring& key) {
+  addEntry(kLogRegistryKey, key, false);
+}
+void Logger::addService(const std::wstring& name) {
+  addEntry(kLogService, name, false);
+}
+void Logger::addPathEntry(const std::wstring& entry) {
+  addEntry(kLogPathEntry, entry, false);
+}
+
+void Logger::clear() {
+  items_.clear();
+  index_.clear();
+}
+
+std::vector<std::wstring> Logger::fileList() const {
+  std::vector<std::wstring> list;
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if (it->kind == kLogFile || it->kind == kLogDirectory) list.push_back(it->path);
+  return list;
+}
+
+LoggerDirListener& Logger::dirListener() {
+  if (!dirListener_) dirListener_ = std::make_unique<LoggerDirListener>(*this);
+  return *dirListener_;
+}
+
+namespace {
+
+// Reads the whole log as wide characters; 102 on any failure.
+std::wstring readLogText(util::File& file) {
+  std::int64_t size = file.size();
+  if (size < 0 || file.open(util::kOpenRead) != 0)
+    throw FatalError(util::kMsgCannotReadFile, file.path().c_str());
+  std::size_t units = static_cast<std::size_t>(size) / 4;
+  std::wstring text(units, L'\0');
+  std::size_t want = units * 4;
+  std::size_t done = 0;
+  char* bytes = reinterpret_cast<char*>(text.data());
+  while (done < want) {
+    long got = file.read(bytes + done, want - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  file.close();
+  if (done < want) throw FatalError(util::kMsgCannotReadFile, file.path().c_str());
+  return text;
+}
+
+// A cursor over the log text that reads whole lines.
+class LineReader {
+ public:
+  LineReader(const std::wstring& text, const std::wstring& logPath)
+      : text_(text), logPath_(logPath) {}
+
+  [[noreturn]] void corrupted() const {
+    throw FatalError(util::kMsgCorruptedLog, logPath_.c_str());
+  }
+
+  // The next line without its newline; a line without one is corrupted.
+  std::wstring_view next() {
+    std::size_t end = text_.find(L'\n', position_);
+    if (end == std::wstring::npos) corrupted();
+    std::wstring_view line(text_.data() + position_, end - position_);
+    position_ = end + 1;
+    return line;
+  }
+
+  // A decimal integer as "%d" reads it: optional blanks and sign, digits.
+  int number() {
+    std::wstring line(next());
+    int value = 0;
+    if (std::swscanf(line.c_str(), L"%d", &value) != 1) corrupted();
+    return value;
+  }
+
+ private:
+  const std::wstring& text_;
+  const std::wstring& logPath_;
+  std::size_t position_ = 0;
+};
+
+std::optional<std::wstring> optionalLine(std::wstring_view line) {
+  if (line.empty()) return std::nullopt;
+  return std::wstring(line);
+}
+
+bool isBlankText(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (!std::iswspace(static_cast<wint_t>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+void Logger::load(util::File& file) {
+  std::wstring text = readLogText(file);
+  const std::wstring& logPath = file.path();
+  LineReader reader(text, logPath);
+  if (text.compare(0, std::wcslen(kHeader), kHeader) != 0 || reader.next() != kHeader)
+    reader.corrupted();
+  productName_ = std::wstring(reader.next());
+  firstLine_ = optionalLine(reader.next());
+  hookLibrary_ = optionalLine(reader.next());
+  thirdLine_ = optionalLine(reader.next());
+  language_ = reader.number();
+  int count = reader.number();
+  clear();
+  // The log names the language of every later text: only known codes.
+  if (language_ < util::kLanguageDetect || language_ > util::kLanguageBrazilian) reader.corrupted();
+  for (int i = 0; i < count; ++i) {
+    std::wstring_view line = reader.next();
+    std::size_t wordStart = 0;
+    while (wordStart < line.size() && std::iswspace(static_cast<wint_t>(line[wordStart])))
+      ++wordStart;
+    std::size_t wordEnd = wordStart;
+    while (wordEnd < line.size() && !std::iswspace(static_cast<wint_t>(line[wordEnd]))) ++wordEnd;
+    if (wordEnd == wordStart) reader.corrupted();
+    std::size_t blank = line.find(L' ');
+    if (blank == std::wstring_view::npos) reader.corrupted();
+    std::wstring keyword(line.substr(wordStart, wordEnd - wordStart));
+    std::wstring path(line.substr(blank + 1));
+    int kind = -1;
+    for (int k = 0; k < kLogEntryKindCount; ++k)
+      if (keyword == kLogEntryKeywords[k]) kind = k;
+    if (kind < 0 || isBlankText(path)) reader.corrupted();
+    addEntry(kind, path, true);
+  }
+}
+
+void Logger::save(util::File& file) const {
+  if (file.open(util::kOpenWrite) != 0)
+    throw FatalError(util::kMsgCannotWriteFile, file.path().c_str());
+  std::wstring text = kHeader;
+  text += L"\n";
+  text += productName() + L"\n";
+  text += firstLine_.value_or(L"") + L"\n";
+  text += hookLibrary_.value_or(L"") + L"\n";
+  text += thirdLine_.value_or(L"") + L"\n";
+  text += std::to_wstring(static_cast<long>(language_)) + L"\n";
+  text += std::to_wstring(static_cast<int>(items_.size())) + L"\n";
+  for (const LogEntry& entry : items_)
+    text += std::wstring(kLogEntryKeywords[entry.kind]) + L" " + entry.path + L"\n";
+  // wchar_t is UTF-32 in the machine's (little-endian) order.
+  int failed = file.write(text.data(), text.size() * sizeof(wchar_t));
+  file.close();
+  if (failed != 0) throw FatalError(util::kMsgCannotWriteFile, file.path().c_str());
+}
+
+void Logger::merge(util::File& file, const Logger& other) {
+  if (items_.empty()) return;
+  productName_ = other.productName_;
+  hookLibrary_ = other.hookLibrary_;
+  thirdLine_ = other.thirdLine_;
+  for (const LogEntry& entry : other.items_) addEntry(entry.kind, entry.path, true);
+  save(file);
+}
+
+bool removeLoggedFile(const std::wstring& path) {
+  util::File file(path);
+  const char* native = file.nativePath().c_str();
+  struct stat status;
+  if (::lstat(native, &status) != 0) return errno == ENOENT;
+  if (S_ISDIR(status.st_mode)) return !util::isRootPath(file.nativePath()) && ::rmdir(native) == 0;
+  return ::unlink(native) == 0;
+}
+
+bool removeLoggedDirectory(const std::wstring& path, bool recursive) {
+  util::Directory directory(path);
+  const char* native = directory.nativePath().c_str();
+  struct stat status;
+  if (::lstat(native, &status) != 0) return errno == ENOENT;
+  if (S_ISLNK(status.st_mode)) return ::unlink(native) == 0;
+  return directory.remove(recursive) == 0;
+}
+
+std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener) {
+  if (listener != nullptr) listener->begin(entryCount(), 0);
+  std::wstring failures;
+  while (!items_.empty()) {
+    LogEntry entry = std::move(items_.front());
+    index_.erase(std::make_pair(entry.kind, entry.path));
+    items_.pop_front();
+    if (listener != nullptr) listener->item(1, 1, entry.path);
+    bool removed = false;
+    int failureMessage = 0;
+    switch (entry.kind) {
+      case kLogFile:
+        failureMessage = util::kMsgCannotDeleteFile;
+        try {
+          removed = removeLoggedFile(entry.path);
+        } catch (const util::Exception&) {
+          removed = false;  // a path the system cannot be given is not removed
+        }
+        break;
+      case kLogDirectory:
+      case kLogRecursiveDirectory:
+        failureMessage = util::kMsgCannotDeleteDirectory;
+        try {
+          removed = removeLoggedDirectory(entry.path, entry.kind == kLogRecursiveDirectory);
+        } catch (const util::Exception&) {
+          removed = false;
+        }
+        break;
+      case kLogRegistryKey:
+        failureMessage = util::kMsgCannotDeleteRegistryKey;
+        break;
+      case kLogService:
+        failureMessage = util::kMsgCannotUninstallService;
+        break;
+      case kLogPathEntry:
+        failureMessage = util::kMsgCannotRemovePathEntry;
+        break;
+    }
+    // Registry keys, services and PATH entries do not exist on this platform:
+    // they are reported as not removed, and the rollback goes on.
+    if (!removed) failures += util::getMessage(failureMessage, entry.path.c_str());
+    if (listener != nullptr) listener->advance(1, 0);
+  }
+  if (failures.empty()) return std::nullopt;
+  return failures;
+}
+
+}  // namespace uninstaller::kernel
