@@ -142,6 +142,8 @@ void removeContents(int rootFd) {
     }
     std::string descendInto;
     if (dir != nullptr) {
+      // The duplicate shares the position of earlier listings: start over.
+      rewinddir(dir);
       while (struct dirent* entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name)) continue;
         bool isDirectory;
