@@ -6,6 +6,7 @@ namespace uninstaller::util {
 
 void Exception::setCatalogueMessage(int number, va_list args) {
   setMessage(formatMessageList(number, args));
+  number_ = number;
 }
 
 Error::Error(int number, ...) {

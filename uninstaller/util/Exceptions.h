@@ -23,6 +23,8 @@ class Exception {
 
   const std::wstring& message() const { return message_; }
   bool hasMessage() const { return hasMessage_; }
+  // The catalogue number of the message, 0 for a message given as text.
+  int number() const { return number_; }
 
  protected:
   void setMessage(std::wstring text) {
@@ -35,6 +37,7 @@ class Exception {
  private:
   std::wstring message_;
   bool hasMessage_ = false;
+  int number_ = 0;
 };
 
 class Error : public Exception {

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Times `uninstall -batch` against `rm -rf` of a twin tree.
+
+Usage: uninstall_vs_rm.py <uninstall binary> [rounds]
+
+Each round builds, outside the timing, two twin trees on one file system:
+100,000 files (1,000 of them executable) in 1,000 directories three levels
+deep, plus a copy of the program and a newest-first install log naming every
+file and directory. It then times the uninstaller on one twin and rm -rf on
+the other, alternating which goes first. Prints both medians and their
+ratio; exits 1 when the ratio is above 1.5.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TARGET = 1.5
+FANOUT = 10          # 10 x 10 x 10 = 1,000 leaf directories
+FILES_PER_DIR = 100  # 100,000 files
+
+
+def build_twin(root, program):
+    os.mkdir(root)
+    created = []  # in creation order; the log lists it newest first
+    for a in range(FANOUT):
+        for b in range(FANOUT):
+            for c in range(FANOUT):
+                leaf = os.path.join(root, "d%d" % a, "e%d" % b, "f%d" % c)
+                for level in (os.path.dirname(os.path.dirname(leaf)), os.path.dirname(leaf), leaf):
+                    if not os.path.isdir(level):
+                        os.mkdir(level)
+                        created.append(("directory", level))
+                for i in range(FILES_PER_DIR):
+                    path = os.path.join(leaf, "file%03d" % i)
+                    fd = os.open(path, os.O_WRONLY | os.O_CREAT, 0o755 if i == 0 else 0o644)
+                    os.write(fd, b"x")
+                    os.close(fd)
+                    created.append(("file", path))
+    shutil.copy2(program, os.path.join(root, "uninstall"))
+    lines = ["Install Log File, v2.2", "Benchmark", "", "", "", "2", str(len(created))]
+    lines += ["%s %s" % item for item in reversed(created)]
+    with open(os.path.join(root, "install.log"), "wb") as log:
+        log.write(("\n".join(lines) + "\n").encode("utf-32-le"))
+
+
+def timed(command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    uninstall_times, rm_times = [], []
+    parent = tempfile.mkdtemp(prefix="uninstall-bench-", dir=os.environ.get("BENCH_DIR"))
+    try:
+        for round_number in range(rounds):
+            ours = os.path.join(parent, "ours%d" % round_number)
+            theirs = os.path.join(parent, "theirs%d" % round_number)
+            build_twin(ours, program)
+            build_twin(theirs, program)
+            subprocess.run(["sync"])
+            steps = [lambda: uninstall_times.append(timed([os.path.join(ours, "uninstall"), "-batch"])),
+                     lambda: rm_times.append(timed(["rm", "-rf", theirs]))]
+            if round_number % 2:
+                steps.reverse()
+            for step in steps:
+                step()
+            shutil.rmtree(ours, ignore_errors=True)
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)
+    ours_median = statistics.median(uninstall_times)
+    rm_median = statistics.median(rm_times)
+    ratio = ours_median / rm_median
+    print("uninstall -batch median %.3f s, rm -rf median %.3f s, ratio %.2f (target <= %.1f)"
+          % (ours_median, rm_median, ratio, TARGET))
+    return 0 if ratio <= TARGET else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
