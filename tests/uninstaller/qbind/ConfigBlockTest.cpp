@@ -94,7 +94,7 @@ TEST_F(ConfigBlocks, CutOffRecordsAreDroppedAndTheCountRewritten) {
   shortNumber.number(1, 1).put(2).put(2).put(7);
   Bytes truncated(2);
   truncated.number(1, 1).number(2, 2);
-  truncated.bytes.resize(truncated.bytes.size() - 1);
+  truncated.bytes.pop_back();
   Bytes unknown(2);
   unknown.put(99).put(4).put(0x01).number(3, 3);
   const Row rows[] = {
