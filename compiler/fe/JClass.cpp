@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
@@ -32,6 +33,58 @@ bool isRootClass(JClass* c) {
 // Members.
 JClass* JMember::ownerClass() const {
   return pcO::classByNumber(ownerNumber);
+}
+
+namespace {
+
+class LinkNameAttr final : public IRAttrExt {
+ public:
+  Name name;
+};
+
+class StringIndexAttr final : public IRAttrExt {
+ public:
+  int32_t index = -1;
+};
+
+}  // namespace
+
+void JMember::setLinkName(const Name& name) {
+  memberFlags |= 1u;
+  if (name.isNone()) return;
+  auto* attr = RequestArena::current().make<LinkNameAttr>();
+  attr->name = name;
+  AttrAPI::add(*this, attr, 1);
+}
+
+void JMember::setLinkNameB(const Name& name) {
+  memberFlags |= 2u;
+  if (name.isNone()) return;
+  check(hasLinkNameB(), 13365);
+  auto* attr = RequestArena::current().make<LinkNameAttr>();
+  attr->name = name;
+  AttrAPI::add(*this, attr, 21);
+}
+
+Name JMember::linkName() const {
+  check(hasLinkNameB(), 13373);
+  auto* attr = static_cast<LinkNameAttr*>(AttrAPI::find(*this, 21));
+  return attr == nullptr ? Name() : attr->name;
+}
+
+bool JMember::equals(const JMember* other) const {
+  if (other == this) return true;
+  if (other == nullptr || other->ownerNumber != ownerNumber) return false;
+  if (scratch > 0 && other->scratch > 0) return scratch == other->scratch;
+  check(!nameString().equals(other->nameString()) ||
+            !name->descriptor().equals(other->name->descriptor()),
+        858);
+  return false;
+}
+
+int32_t JStaticField::stringIndex() const {
+  auto* attr = static_cast<StringIndexAttr*>(AttrAPI::find(*this, 5));
+  return attr == nullptr ? -1 : attr->index;
 }
 
 JType* JVarMember::jtype() const {
@@ -634,6 +687,12 @@ void JClass::setMethodSignature(JMethod* m, const Name& name, const Name& d) {
 }
 
 JClass* JClass::lookupNested(const Name& name, bool registerName) {
+  JClass* r = lookupNestedOrNone(name, registerName);
+  check(r != nullptr, 1080);
+  return r;
+}
+
+JClass* JClass::lookupNestedOrNone(const Name& name, bool registerName) {
   if (className().equals(name)) return this;
   JClass* c = this;
   if (stateBit(18)) {
@@ -647,13 +706,113 @@ JClass* JClass::lookupNested(const Name& name, bool registerName) {
   pcK::setCurrentNumber(c->number);
   JClass* r = pcO::resolveViaHook(name, 2);
   pcK::setCurrentNumber(saved);
-  check(r != nullptr, 1080);
+  if (r == nullptr) return nullptr;
   if (c->nameCache == nullptr) {
     c->nameCache = RequestArena::current().make<u::HashtableData<Name, JClass*>>();
   }
   c->nameCache->put(name, r);
   if (registerName) c->addRef(r, 0, false);
   return r;
+}
+
+namespace {
+
+constexpr int8_t kAliasTargetKind = 3;
+constexpr int8_t kStubBodyKind = 4;
+
+class StubBodyAttr final : public IRAttrExt {
+ public:
+  NodeTriple body;
+};
+
+class AliasTargetAttr final : public IRAttrExt {
+ public:
+  JClass* target = nullptr;
+};
+
+}  // namespace
+
+void JClass::stubMembersWithThrow(int8_t exception, const Name& message) {
+  finishLoading(ObjectModelAttrs::addThrowStdCall(exception, message));
+}
+
+void JClass::stubClassWithThrow(int8_t exception, const Name& message) {
+  makeClassStub(ObjectModelAttrs::addThrowStdCall(exception, message));
+}
+
+void JClass::finishLoading(const NodeTriple& body) {
+  if (!isOrdinary()) return;
+  setStateBit(17);
+  clearHasInitializer();
+  dropParts();
+  setStubBody(body);
+}
+
+void JClass::makeClassStub(const NodeTriple& body) {
+  if (stateBit(16)) return;
+  setStateBit(16);
+  clearHasInitializer();
+  dropParts();
+  setStubBody(body);
+}
+
+void JClass::setStubBody(const NodeTriple& body) {
+  auto* attr = RequestArena::current().make<StubBodyAttr>();
+  attr->body = body;
+  AttrAPI::remove(*moduleObject(), kStubBodyKind);
+  ObjectModelAttrs::addClassAttr(this, attr, kStubBodyKind);
+}
+
+const NodeTriple* JClass::classAttrBody() {
+  auto* attr = static_cast<StubBodyAttr*>(ObjectModelAttrs::classAttr(this, kStubBodyKind));
+  return attr == nullptr ? nullptr : &attr->body;
+}
+
+void JClass::copyStubFrom(JClass* stub) {
+  check(!stub->isOrdinary(), 12498);
+  const NodeTriple* body = stub->classAttrBody();
+  check(body != nullptr, 12498);
+  NodeTriple copy = body->build();
+  if (stub->stateBit(16)) {
+    makeClassStub(copy);
+  } else {
+    check(stub->stateBit(17), 12503);
+    finishLoading(copy);
+  }
+}
+
+void JClass::makeSpecial(JClass* target) {
+  setStateBit(19);
+  flags2 = 0;
+  access = 0;
+  check(findRef(target) != nullptr, 11899);
+  auto* attr = RequestArena::current().make<AliasTargetAttr>();
+  attr->target = target;
+  ObjectModelAttrs::addClassAttr(this, attr, kAliasTargetKind);
+  dropParts();
+}
+
+JClass* JClass::specialTarget() {
+  check(stateBit(19), 11884);
+  auto* attr = static_cast<AliasTargetAttr*>(ObjectModelAttrs::classAttr(this, kAliasTargetKind));
+  check(attr != nullptr, 11886);
+  return attr->target;
+}
+
+void JClass::dropParts() {
+  pending &= ~((1u << part_methods) | (1u << part_fields) | (1u << part_innerClasses) |
+               (1u << part_strings));
+  for (IRObject* m = methodList; m != nullptr;) {
+    IRObject* next = m->next;
+    m->next = nullptr;
+    m = next;
+  }
+  methodList = nullptr;
+  methodArray = nullptr;
+  methodTable = nullptr;
+  fieldList = nullptr;
+  fieldArray = nullptr;
+  fieldTable = nullptr;
 }
 
 const std::vector<JMethod*>& JClass::slotTable() {

@@ -87,8 +87,6 @@ class JClass final : public JClassBase {
   std::vector<JMethod*>* slotTableRef = nullptr;
   // Slot -> the method that created the slot.
   std::vector<JMethod*>* slotCreatorsRef = nullptr;
-  // The message of a class stub (the class overrides a final method).
-  Name stubMessage;
 
   const char* recordKind() const override { return "JClass"; }
   IRType* pointerType() const override { return pointerTypeRef; }
@@ -170,6 +168,27 @@ class JClass final : public JClassBase {
   // objects: the compiler runs requests in its jit mode).
   void setMethodSignature(JMethod* m, const Name& name, const Name& descriptor);
   JClass* lookupNested(const Name& name, bool registerName);
+  // As lookupNested, but a name the resolver cannot find answers none.
+  JClass* lookupNestedOrNone(const Name& name, bool registerName);
+
+  // Stubs and special classes. A stub's body is the call that throws a
+  // standard exception (class attribute 4); a class stub (state bit 16)
+  // replaces the whole class, a member stub (bit 17) its members; an alias
+  // (bit 19) stands for a target class (class attribute 3).
+  void stubMembersWithThrow(int8_t exception, const Name& message);
+  void stubClassWithThrow(int8_t exception, const Name& message);
+  void finishLoading(const struct NodeTriple& body);
+  void makeClassStub(const struct NodeTriple& body);
+  void setStubBody(const struct NodeTriple& body);
+  // The stub body (class attribute 4), or none.
+  const struct NodeTriple* classAttrBody();
+  void copyStubFrom(JClass* stub);
+  void makeSpecial(JClass* target);
+  JClass* specialTarget();
+  void clearHasInitializer() { flags2 &= ~(1u << 8); }
+  // Drops the member parts: methods, fields, inner classes and literals are
+  // made and empty afterwards.
+  void dropParts();
 
   // The slot table that numbering made: slot -> method run.
   const std::vector<JMethod*>& slotTable();

@@ -34,6 +34,14 @@ class JMember : public IRObject {
 
   const char* recordKind() const override { return "JMember"; }
   JClass* ownerClass() const;
+  // Explicit link names (attribute kinds 1 and 21) and their flags.
+  void setLinkName(const Name& name);
+  bool hasLinkName() const { return (memberFlags & 1u) != 0; }
+  void setLinkNameB(const Name& name);
+  bool hasLinkNameB() const { return (memberFlags & 2u) != 0; }
+  Name linkName() const;
+  // Identity, or two members of one owner with equal positive ordinals.
+  bool equals(const JMember* other) const;
   bool isPublic() const { return (access & acc_public) != 0; }
   bool isPrivate() const { return (access & acc_private) != 0; }
   bool isProtected() const { return (access & acc_protected) != 0; }
@@ -65,6 +73,9 @@ class JInstanceField final : public JVarMember {
 class JStaticField final : public JVarMember {
  public:
   const char* recordKind() const override { return "JStaticField"; }
+  // The index of the field's initial string literal (attribute kind 5), or -1.
+  int32_t stringIndex() const;
+  bool isFlat() const { return (varFlags & (1u << 3)) != 0; }
 };
 
 class JMethod : public JMember {

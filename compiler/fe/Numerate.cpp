@@ -241,6 +241,7 @@ void Numerate::numberClass(JClass* cls) {
 bool Numerate::numberFields(JClass* cls) {
   if (cls->isSpecialOrStub()) return false;
   if (cls->stateBit(3)) return true;
+  if (ExtraPass::propagateStubs(cls)) return false;
   int32_t base;
   JClass* super = cls->superclass();
   if (super != nullptr) {
@@ -315,6 +316,7 @@ bool Numerate::numberMethods(JClass* cls) {
   if (cls->isSpecialOrStub()) return false;
   check(cls->stateBit(1), 632);
   if (cls->stateBit(2)) return true;
+  if (ExtraPass::propagateStubs(cls)) return false;
   RequestArena& arena = RequestArena::current();
   auto* table = arena.make<std::vector<JMethod*>>();
   auto* creators = arena.make<std::vector<JMethod*>>();
@@ -325,7 +327,7 @@ bool Numerate::numberMethods(JClass* cls) {
   } else {
     if (!numberMethods(super)) {
       check(!super->isOrdinary(), 651);
-      cls->setStateBit(16);  // a copy of the superclass's stub
+      cls->copyStubFrom(super);
       return false;
     }
     cls->setIndexM(super->depth + 1);
@@ -486,9 +488,7 @@ bool ExtraPass::checkFinalOverride(JMethod* overridden, JClass* cls) {
   Name text = NameTable::formatName("class %S overrides final method %S", textArgs);
   const u::FormatArg args[] = {cls->className(), text};
   u::CompilerEnv::warning(410, args);
-  // The class becomes a class stub whose members throw VerifyError(text).
-  cls->setStateBit(16);
-  cls->stubMessage = text;
+  cls->stubClassWithThrow(stdexc_VerifyError, text);
   return true;
 }
 

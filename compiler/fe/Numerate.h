@@ -44,8 +44,16 @@ struct Numerate {
   static Name monitorFieldName();
 };
 
-// The parts of the extra-checks pass that numbering needs.
+// The extra-checks pass: hierarchy rules that code generation relies on and
+// the helpers numbering needs.
 struct ExtraPass {
+  // Checks and completes a class once (module-object flag 11): marks members
+  // that share a name (bit 5), records a public static main (state bit 20),
+  // then checks the alias target, or the superclass and the interfaces.
+  static void checkClass(JClass* cls);
+  // A class whose superclass or an interface is special, an alias or a class
+  // stub becomes an alias of it or the same kind of stub; true when changed.
+  static bool propagateStubs(JClass* cls);
   // Overriding a final method: warning 410 and the class becomes a stub.
   static bool checkFinalOverride(JMethod* overridden, JClass* cls);
   // An abstract copy of an interface method at the front of the method list.

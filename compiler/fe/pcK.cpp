@@ -554,6 +554,10 @@ void pcK::initStdTypes() {
   t.voidPointer = newPointerType(t.prim[prim_void], -1);
 }
 
+void pcK::dropStdTypes() {
+  k().types = StdTypes();
+}
+
 const StdTypes& pcK::stdTypes() {
   return k().types;
 }

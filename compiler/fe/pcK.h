@@ -124,6 +124,8 @@ struct pcK {
   static JModuleType* newModuleType(int32_t number);
   static JClassRefType* newClassRefType(int32_t classNumber);
   static void initStdTypes();
+  // Forgets the request's standard types (they die with the request arena).
+  static void dropStdTypes();
   static const StdTypes& stdTypes();
   static JPrimitiveType* voidType() { return stdTypes().prim[prim_void]; }
   static JPrimitiveType* byteType() { return stdTypes().prim[prim_byte]; }

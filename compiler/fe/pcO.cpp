@@ -403,6 +403,31 @@ bool pcO::overrides(JMethod* f, JMethod* m) {
   return false;
 }
 
+MethodAttr* pcO::bindMethodRef(JClass* context, const Name& dottedClass, const Name& name,
+                               const Name& descriptor, bool silent, const Name& contextName) {
+  TextBuffer slashed;
+  slashed.append(dottedClass);
+  slashed.replaceChar(0, slashed.length(), '.', '/');
+  Name t = slashed.toInternedName();
+  JClass* k = context->lookupNestedOrNone(t, true);
+  JMethod* m = nullptr;
+  if (k != nullptr) {
+    m = k->findMethod(name, descriptor);
+  } else if (!silent) {
+    u::Diagnostics* sink = u::CompilerEnv::sink();
+    check(sink != nullptr, 6700);
+    const u::FormatArg args[] = {contextName, t};
+    sink->fault(u::TextPos::noPosition(), 981, args);
+  }
+  auto* attr = RequestArena::current().make<MethodAttr>();
+  attr->method = m;
+  attr->cls = k;
+  attr->name = name;
+  attr->descriptor = descriptor;
+  attr->silent = silent;
+  return attr;
+}
+
 void pcO::takeMethod(JMethod* m, OverrideResult& r) {
   if (m->isAbstract()) {
     r.kind = 1;

@@ -37,6 +37,17 @@ class ClassRefIterator {
   bool invert_ = false;
 };
 
+// A method named in an annotation by class, name and descriptor; the lookup
+// result is kept with the names as passed.
+class MethodAttr final : public IRAttrExt {
+ public:
+  JMethod* method = nullptr;
+  JClass* cls = nullptr;
+  Name name;
+  Name descriptor;
+  bool silent = false;
+};
+
 // Result of method selection: kind 0 found, 1 no concrete implementation, 2
 // implementation not public, 3 conflicting defaults, 4 special or stub class.
 struct OverrideResult {
@@ -145,6 +156,10 @@ struct pcO {
   static void findInterfaceImpl(JMethod* m, JClass* cls, OverrideResult& r);
   static void collectInterfaceMethods(JMethod* m, JClass* c, std::vector<JMethod*>& set);
   static void takeMethod(JMethod* m, OverrideResult& r);
+  // Binds "a.b.C" / name / descriptor from a class; a class that cannot be
+  // found aborts with message 981 (context, class name) unless silent.
+  static MethodAttr* bindMethodRef(JClass* context, const Name& dottedClass, const Name& name,
+                                   const Name& descriptor, bool silent, const Name& contextName);
 };
 
 }  // namespace qjit::fe

@@ -67,9 +67,12 @@ ModelFixture::ModelFixture() {
 ModelFixture::~ModelFixture() {
   u::CompilerEnv::setSink(nullptr);
   u::TypeInfoCalls::install(nullptr);
+  // The driver's end-of-request order.
   fe::pcK::clearExts();
+  fe::pcO::resetFormClassTable();
   fe::pcO::reset();
   fe::pcK::dropObjectTable();
+  fe::pcK::dropStdTypes();
   fe::pcK::setHooks(nullptr);
   NameTable::dropTable();
   fe::RequestArena::current().release();
@@ -179,6 +182,17 @@ void ModelFixture::report(const u::SourcePos&, char kind, const std::string&,
     if (a.value.index() == 1) text += std::to_string(std::get<int32_t>(a.value));
   }
   reports_.push_back(text);
+}
+
+}  // namespace qjit::testing
+
+namespace qjit::testing {
+
+void ModelFixture::fault(const u::SourcePos& pos, int32_t number,
+                         std::span<const u::FormatArg> args) {
+  report(pos, 'a', "", args, number);
+  reports_.back().replace(0, 1, "abort");
+  throw u::CompilerFailure(nullptr, "compilation aborted");
 }
 
 }  // namespace qjit::testing

@@ -74,6 +74,8 @@ class ModelFixture final : public fe::ClassResolver,
   // Diagnostics
   void report(const u::SourcePos&, char kind, const std::string& numberText,
               std::span<const u::FormatArg> args, int32_t number) override;
+  // Aborts are recorded as "abort<number> <args>" and end the compilation.
+  void fault(const u::SourcePos& pos, int32_t number, std::span<const u::FormatArg> args) override;
 
  private:
   struct Handle {

@@ -269,3 +269,69 @@ TEST(Finalizers, FinalizerIsTheSelectedFinalizeMethod) {
 
 }  // namespace
 }  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+// Resolves only classes that the fixture knows of.
+class KnownOnly final : public ClassResolver {
+ public:
+  explicit KnownOnly(ModelFixture& f) : f_(f) {}
+  JClass* resolve(const Name& className, int32_t level) override {
+    return className.str().rfind("known/", 0) == 0 ? f_.resolve(className, level) : nullptr;
+  }
+
+ private:
+  ModelFixture& f_;
+};
+
+TEST(Members, BindMethodRefByDottedName) {
+  ModelFixture f;
+  f.cls("known/T").method("run", "(I)V", 0x9);
+  JClass* context = f.get("p/Ctx");
+  KnownOnly resolver(f);
+  pcO::setResolver(&resolver);
+  MethodAttr* found =
+      pcO::bindMethodRef(context, NameTable::intern("known.T"), NameTable::intern("run"),
+                         NameTable::intern("(I)V"), false, NameTable::intern("ctx"));
+  EXPECT_EQ(found->cls, f.get("known/T"));
+  EXPECT_EQ(found->method, f.method("known/T", "run", "(I)V"));
+  MethodAttr* silent =
+      pcO::bindMethodRef(context, NameTable::intern("absent.X"), NameTable::intern("run"),
+                         NameTable::intern("()V"), true, NameTable::intern("ctx"));
+  EXPECT_EQ(silent->cls, nullptr);
+  EXPECT_EQ(silent->method, nullptr);
+  EXPECT_TRUE(f.reports().empty());
+  EXPECT_THROW(pcO::bindMethodRef(context, NameTable::intern("absent.X"), NameTable::intern("run"),
+                                  NameTable::intern("()V"), false, NameTable::intern("ctx")),
+               u::CompilerFailure);
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"abort981 ctx absent/X"}));
+  pcO::setResolver(&f);
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(Members, LinkNamesAndEquality) {
+  ModelFixture f;
+  f.cls("p/A").method("m", "()V").method("n", "()V").field("s", "I", 0x8);
+  JMethod* m = f.method("p/A", "m", "()V");
+  JMethod* n = f.method("p/A", "n", "()V");
+  EXPECT_FALSE(m->hasLinkName());
+  m->setLinkName(Name());
+  EXPECT_TRUE(m->hasLinkName());
+  EXPECT_EQ(AttrAPI::find(*m, 1), nullptr);
+  EXPECT_EQ(failureOf([&] { n->linkName(); }), "assert at src/fe/pcO:13373");
+  n->setLinkNameB(NameTable::intern("native_n"));
+  EXPECT_EQ(n->linkName().view(), "native_n");
+  EXPECT_TRUE(m->equals(m));
+  EXPECT_FALSE(m->equals(n));
+  EXPECT_FALSE(m->equals(nullptr));
+  EXPECT_EQ(static_cast<JStaticField*>(f.field("p/A", "s", "I"))->stringIndex(), -1);
+}
+
+}  // namespace
+}  // namespace qjit::fe

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/Sorting.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -200,8 +201,18 @@ TEST(Numbering, FinalOverrideIsWarnedAndStubsTheClass) {
   EXPECT_FALSE(Numerate::numberMethods(b));
   EXPECT_EQ(f.reports(),
             (std::vector<std::string>{"w410 p/B class p/B overrides final method p/A.m()V"}));
-  EXPECT_EQ(b->stubMessage.view(), "class p/B overrides final method p/A.m()V");
-  EXPECT_TRUE(b->isSpecialOrStub());
+  ASSERT_NE(b->classAttrBody(), nullptr);
+  EXPECT_EQ(b->classAttrBody()->message.view(), "class p/B overrides final method p/A.m()V");
+  EXPECT_EQ(b->classAttrBody()->code, stdexc_VerifyError);
+  EXPECT_TRUE(b->stateBit(16));
+  EXPECT_EQ(b->firstMethod(), nullptr);  // a class stub keeps no members
+  // A subclass of the stub becomes the same kind of stub with a copied body.
+  f.cls("p/C").extends("p/B");
+  JClass* c = f.get("p/C");
+  EXPECT_FALSE(Numerate::numberMethods(c));
+  EXPECT_TRUE(c->stateBit(16));
+  EXPECT_EQ(c->classAttrBody()->message.view(), "class p/B overrides final method p/A.m()V");
+  EXPECT_NE(c->classAttrBody()->node, b->classAttrBody()->node);
 }
 
 TEST(Numbering, ArithmeticHelpers) {
@@ -255,6 +266,54 @@ TEST(Sorting, InsertionSortIsStableShellSortAndQuicksortSort) {
       ASSERT_LE(c[i - 1].first, c[i].first);
     }
   }
+}
+
+}  // namespace
+}  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(ExtraPassTest, SharedNamesMainAndStubPropagation) {
+  ModelFixture f;
+  f.cls("p/M")
+      .method("f", "(I)V")
+      .method("f", "(J)V")
+      .method("g", "()V")
+      .method("main", "([Ljava/lang/String;)V", 0x9)
+      .field("f", "I");
+  f.cls("p/N").method("main", "([Ljava/lang/String;)V", 0x8);
+  JClass* m = f.get("p/M");
+  ExtraPass::checkClass(m);
+  EXPECT_NE(f.method("p/M", "f", "(I)V")->bits() & 0x20, 0u);
+  EXPECT_NE(f.method("p/M", "f", "(J)V")->bits() & 0x20, 0u);
+  EXPECT_EQ(f.method("p/M", "g", "()V")->bits() & 0x20, 0u);
+  EXPECT_EQ(f.field("p/M", "f", "I")->bits() & 0x20, 0u);  // fields are a list of their own
+  EXPECT_TRUE(m->stateBit(20));
+  JClass* n = f.get("p/N");
+  ExtraPass::checkClass(n);
+  EXPECT_FALSE(n->stateBit(20));                           // main is not public
+  EXPECT_EQ(m->moduleObject()->flags() & (1u << 11), 0u);  // checked once
+
+  // A class whose interface is a class stub becomes the same kind of stub.
+  f.cls("p/I").access(0x601);
+  f.cls("p/Impl").implements("p/I");
+  f.get("p/I")->stubClassWithThrow(stdexc_NoClassDefFoundError, NameTable::intern("p/I"));
+  JClass* impl = f.get("p/Impl");
+  EXPECT_TRUE(ExtraPass::propagateStubs(impl));
+  EXPECT_TRUE(impl->stateBit(16));
+  EXPECT_EQ(impl->classAttrBody()->code, stdexc_NoClassDefFoundError);
+  // A class whose superclass is an alias becomes an alias of it.
+  f.cls("p/Sub").extends("p/Target");
+  JClass* target = f.get("p/Target");
+  JClass* other = f.get("p/Other");
+  pcK::setCurrentNumber(target->number);
+  target->addRef(other, 0, false);
+  target->makeSpecial(other);
+  JClass* sub = f.get("p/Sub");
+  EXPECT_FALSE(Numerate::numberFields(sub));
+  EXPECT_TRUE(sub->stateBit(19));
+  EXPECT_EQ(sub->specialTarget(), target);
 }
 
 }  // namespace
