@@ -813,6 +813,62 @@ void JClass::dropParts() {
   fieldList = nullptr;
   fieldArray = nullptr;
   fieldTable = nullptr;
+  strings = nullptr;
+}
+
+JClassObj* JClass::classObject() {
+  if (strings != nullptr) return strings;
+  if (isSpecialOrStub() || (moduleObject()->flags() & (1u << 12)) != 0) return nullptr;
+  check(strings == nullptr, 5128);
+  check(isOrdinary(), 5129);
+  auto* table = RequestArena::current().make<JClassObj>();
+  pcO::initNewObject(*table, ob_sfield, number);
+  table->setNameRecord(pcNames::newHiddenMemberName(NameTable::makeName("<cstrings>"), Name()));
+  table->setBit(4);
+  table->pos = moduleObject()->pos;
+  table->access = acc_final;
+  int32_t saved = pcK::currentNumber();
+  pcK::setCurrentNumber(number);
+  JType* stringType = descriptorType(NameTable::wellKnown().stringDescriptor);
+  pcK::setCurrentNumber(saved);
+  table->type = pcK::newFixedArrayType(stringType, number);
+  strings = table;
+  return table;
+}
+
+void JClassObj::addLiteral(const Name& text) {
+  ownerClass()->ensureParts(1u << part_strings);
+  if (index == nullptr) {
+    check(strings == nullptr, 5159);
+    strings = RequestArena::current().make<std::vector<Name>>();
+    index = RequestArena::current().make<u::HashtableData<Name, int32_t>>();
+  }
+  if (index->contains(text)) return;
+  auto i = static_cast<int32_t>(strings->size());
+  strings->push_back(text);
+  index->put(text, i);
+  static_cast<JFixedArrayType*>(type)->length = i + 1;
+}
+
+Name JClassObj::stringAt(int32_t i) {
+  ownerClass()->ensureParts(1u << part_strings);
+  check(strings != nullptr, 5198);
+  if (i < 0 || static_cast<size_t>(i) >= strings->size()) {
+    u::Traps::indexOutOfBounds(i, static_cast<int64_t>(strings->size()));
+  }
+  return (*strings)[static_cast<size_t>(i)];
+}
+
+int32_t JClassObj::indexOf(const Name& text) {
+  ownerClass()->ensureParts(1u << part_strings);
+  check(index != nullptr, 5186);
+  check(index->contains(text), 5189);
+  return index->get(text);
+}
+
+int32_t JClassObj::count() {
+  ownerClass()->ensureParts(1u << part_strings);
+  return strings == nullptr ? 0 : static_cast<int32_t>(strings->size());
 }
 
 const std::vector<JMethod*>& JClass::slotTable() {

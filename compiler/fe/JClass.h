@@ -190,6 +190,11 @@ class JClass final : public JClassBase {
   // made and empty afterwards.
   void dropParts();
 
+  // The string-literal table, made on first use; none for special and stub
+  // classes and for classes made from the kernel's type information.
+  JClassObj* classObject();
+  JClassObj* strings = nullptr;
+
   // The slot table that numbering made: slot -> method run.
   const std::vector<JMethod*>& slotTable();
 

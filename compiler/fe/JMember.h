@@ -8,6 +8,7 @@
 
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
+#include "compiler/u/Hashtable.h"
 
 namespace qjit::fe {
 
@@ -76,6 +77,20 @@ class JStaticField final : public JVarMember {
   // The index of the field's initial string literal (attribute kind 5), or -1.
   int32_t stringIndex() const;
   bool isFlat() const { return (varFlags & (1u << 3)) != 0; }
+};
+
+// The string-literal table of a class: a static field whose entries are the
+// class file's string constants (equal texts share one index).
+class JClassObj final : public JVarMember {
+ public:
+  std::vector<Name>* strings = nullptr;
+  u::HashtableData<Name, int32_t>* index = nullptr;
+
+  const char* recordKind() const override { return "JClassObj"; }
+  void addLiteral(const Name& text);
+  Name stringAt(int32_t i);
+  int32_t indexOf(const Name& text);
+  int32_t count();
 };
 
 class JMethod : public JMember {

@@ -270,6 +270,12 @@ Name ObjNames::linkName(IRObject* object, bool qualify) {
     case ob_localvar:
     case ob_rawdata:
     case ob_sfield:
+      if (typeid(*object) == typeid(JClassObj)) {
+        b.append(std::string_view("_0"));
+        appendQualifier(b, cls, qualify);
+        b.append(std::string_view("strtable"));
+        return b.toName();
+      }
       b.append(std::string_view("_4"));
       appendQualifier(b, cls, qualify);
       escapeName(object->nameString(), b);

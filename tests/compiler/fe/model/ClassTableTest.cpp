@@ -335,3 +335,34 @@ TEST(Members, LinkNamesAndEquality) {
 
 }  // namespace
 }  // namespace qjit::fe
+
+namespace qjit::fe {
+namespace {
+
+TEST(Members, StringLiteralTable) {
+  ModelFixture f;
+  JClass* a = f.get("p/A");
+  JClassObj* table = a->classObject();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(a->classObject(), table);
+  EXPECT_EQ(table->nameString().view(), "<cstrings>");
+  EXPECT_NE(table->bits() & 0x10, 0u);
+  EXPECT_EQ(table->count(), 0);
+  EXPECT_EQ(failureOf([&] { table->stringAt(0); }), "assert at src/fe/pcO:5198");
+  table->addLiteral(NameTable::intern("hello"));
+  table->addLiteral(NameTable::intern("world"));
+  table->addLiteral(NameTable::makeName("hello"));  // equal texts share one index
+  EXPECT_EQ(table->count(), 2);
+  EXPECT_EQ(table->indexOf(NameTable::makeName("world")), 1);
+  EXPECT_EQ(table->stringAt(0).view(), "hello");
+  EXPECT_EQ(static_cast<JFixedArrayType*>(table->type)->length, 2);
+  EXPECT_EQ(failureOf([&] { table->indexOf(NameTable::intern("absent")); }),
+            "assert at src/fe/pcO:5189");
+  EXPECT_EQ(ObjNames::linkName(table, true).view(), "_0p_A_strtable");
+  JClass* stub = f.get("p/Stub");
+  stub->stubClassWithThrow(stdexc_VerifyError, NameTable::intern("x"));
+  EXPECT_EQ(stub->classObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace qjit::fe
