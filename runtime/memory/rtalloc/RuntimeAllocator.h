@@ -57,6 +57,31 @@ struct RuntimeAllocator {
   }
   // A copy of a NUL-terminated string, terminator included, or null.
   char* duplicate(const char* text) const noexcept;
+
+  // ---- The heap region, reserved once at start-up (HeapRegion.cpp) ----
+  struct Range {
+    std::uint64_t address;
+    std::uint64_t size;
+  };
+  static std::uint64_t heapReserveSize() noexcept;
+  static void setHeapReserveSize(std::uint64_t size) noexcept;
+  static void setInitialReserveSize(std::uint64_t size) noexcept;
+  // The region size for a reserve size: two areas plus the page table.
+  static std::uint64_t regionSizeFor(std::uint64_t reserveSize) noexcept;
+  static void createHeapRegion() noexcept;
+  static bool heapRegionExists() noexcept;
+  static Range heapRegionRange() noexcept;
+  static Range pageTableRange() noexcept;
+  static Range markStackRange() noexcept;
+  // The block area, on the first call only ({0, 0} afterwards).
+  static Range blockAreaRange() noexcept;
+  static Range largeAreaRange() noexcept;
+  // The block-page supply (ChunkArea.cpp).
+  static int tryGrowHeap() noexcept;
+  static std::uint64_t takeBlockPage() noexcept;
+  static void releaseBlockPage(std::uint64_t page) noexcept;
+  static std::uint64_t shrinkHeap(std::uint64_t bytes) noexcept;
+  static std::uint64_t committedHeapBytes() noexcept;
 };
 
 static_assert(sizeof(RuntimeAllocator) == 24);

@@ -1,0 +1,35 @@
+// The memory manager's heap lock: a count taken from 0 to 1 by
+// compare-and-swap for the holder, raised by one for each waiter; a release
+// that finds waiters sets an auto-reset event that lets one through. Not
+// recursive.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/os/Event.h"
+
+namespace qkrn::memory {
+
+struct HeapLock {
+  // Start-up: count 0 and the event.
+  static void init() noexcept;
+
+  static bool tryLock() noexcept { return common::AtomicOps::cas32(&count, 0, 1) != 0; }
+  // Fast path, then the slow path; the slow path answers 1 when it waited.
+  static void lockFast() noexcept {
+    if (!tryLock()) lock();
+  }
+  static void unlockFast() noexcept {
+    if (!common::AtomicOps::cas32(&count, 1, 0)) unlock();
+  }
+  static int lock() noexcept;
+  static int lock_gc_aware() noexcept { return lock(); }
+  static void unlock() noexcept;
+  static bool isHeld() noexcept { return __atomic_load_n(&count, __ATOMIC_ACQUIRE) != 0; }
+
+  static constinit inline uint32_t count = 0;
+  static constinit inline os::Event event = {};
+};
+
+}  // namespace qkrn::memory

@@ -1,0 +1,70 @@
+#include "runtime/memory/MemoryManager.h"
+
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/rtalloc/ChunkArea.h"
+
+namespace qkrn::memory {
+
+void MemoryManager::init() noexcept {
+  usedBytes = 0;
+  threadUsedBytes = 0;
+  common::AtomicOps::fence();
+  HeapLock::init();
+}
+
+int MemoryManager::budgetVerdict(uint32_t, uint64_t) noexcept {
+  // Only a running collector has a budget to check.
+  return 0;
+}
+
+int MemoryManager::growthStep(uint32_t, uint64_t, bool) noexcept {
+  return 0;
+}
+
+int MemoryManager::collectForAllocation(uint32_t, uint32_t, uint64_t, uint64_t, int) noexcept {
+  // Without collections (none exist before the collector), give up at once.
+  return 1;
+}
+
+int MemoryManager::collectAfterFailure(uint32_t, uint32_t, uint64_t, uint64_t, int, bool) noexcept {
+  return 1;  // no collector yet: every failure gives up
+}
+
+namespace {
+
+// The next forever page with the heap lock held; fatal when none can be had.
+uint64_t takeForeverPage(uint64_t size) noexcept {
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (const uint64_t page = rtalloc::ChunkArea::nextForeverPage()) return page;
+    if (MemoryManager::collectForAllocation(attempt, 0, HCA::PAGE, size, 8) != 0) {
+      HeapLock::unlockFast();
+      errorhandling::report::FatalErrors::outOfMemory(
+          "runtime/memory/HCA", 199, "OutOfMemory: failed to allocate a forever object");
+    }
+  }
+}
+
+}  // namespace
+
+void* HCA::allocate(uint64_t size) noexcept {
+  if (size > MAX_REQUEST) return nullptr;
+  size = (size + 7) & ~uint64_t{7};
+  HeapLock::lockFast();
+  if (size + 8 > remaining) {
+    const uint64_t page = takeForeverPage(size);
+    remaining = page == end ? remaining + static_cast<uint32_t>(PAGE) : static_cast<uint32_t>(PAGE);
+    end = page + PAGE;
+  }
+  void* result = reinterpret_cast<void*>(end - remaining);
+  remaining -= static_cast<uint32_t>(size);
+  HeapLock::unlockFast();
+  return result;
+}
+
+bool HCA::contains(uint64_t address) noexcept {
+  if (end == 0) return false;
+  if (address >= end - PAGE && address < end) return address < end - remaining;
+  return rtalloc::ChunkArea::isForeverPage(address);
+}
+
+}  // namespace qkrn::memory

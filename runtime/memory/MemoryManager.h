@@ -1,0 +1,93 @@
+// The shared core of the allocation engines: the usage counters the memory
+// policy reads, the heap limit, and the verdicts and collection requests of
+// the engines' acquisition loops. Collections are not enabled yet, so every
+// verdict is 0 and every collection request gives up.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/memory/HeapLock.h"
+
+namespace qkrn::memory {
+
+struct MemoryManager {
+  static constexpr uint64_t MAX_HEAP_LIMIT = 0x1fffffffc000ull;
+  static constexpr uint64_t MIN_HEAP_LIMIT = 0x200000;
+  static constexpr uint64_t PAGE = 16384;
+
+  static void init() noexcept;
+
+  static void lockHeap() noexcept { HeapLock::lockFast(); }
+  static void unlockHeap() noexcept { HeapLock::unlockFast(); }
+
+  static void resetUsed() noexcept {
+    usedBytes = 0;
+    threadUsedBytes = 0;
+  }
+  static void setUsed(uint64_t n) noexcept {
+    usedBytes = n;
+    threadUsedBytes = 0;
+  }
+  static uint64_t used() noexcept {
+    return usedBytes + __atomic_load_n(&threadUsedBytes, __ATOMIC_RELAXED);
+  }
+  static void addUsed(int64_t n) noexcept { usedBytes += static_cast<uint64_t>(n); }
+  // The lock-free counter; 64 bits wide so that it cannot wrap between
+  // collections.
+  static void addThreadUsed(int64_t n) noexcept {
+    __atomic_fetch_add(&threadUsedBytes, static_cast<uint64_t>(n), __ATOMIC_RELAXED);
+  }
+  static void addPool(int64_t n) noexcept { poolBytes += static_cast<uint64_t>(n); }
+  static void addBusy(int64_t n) noexcept { busyBytes += static_cast<uint64_t>(n); }
+  static uint64_t usedTotal() noexcept { return used() + poolBytes; }
+
+  // 0 stays 0 (no limit); otherwise raised to 2 MB and capped.
+  static void setHeapLimit(uint64_t n) noexcept {
+    heapLimit =
+        n == 0 ? 0
+               : (n < MIN_HEAP_LIMIT ? MIN_HEAP_LIMIT : (n > MAX_HEAP_LIMIT ? MAX_HEAP_LIMIT : n));
+  }
+  static uint64_t heapLimitOrMax() noexcept { return heapLimit == 0 ? MAX_HEAP_LIMIT : heapLimit; }
+  static bool hasNoHeapLimit() noexcept { return heapLimit == 0; }
+
+  // Verdicts of the acquisition loops: a GC reason, or 0.
+  static int budgetVerdict(uint32_t attempt, uint64_t request) noexcept;
+  static int growthStep(uint32_t attempt, uint64_t request, bool isLarge) noexcept;
+  // 1: give up; 0: retry after a collection.
+  static int collectForAllocation(uint32_t attempt, uint32_t kind, uint64_t size, uint64_t request,
+                                  int reason) noexcept;
+  static int collectAfterFailure(uint32_t attempt, uint32_t kind, uint64_t size, uint64_t request,
+                                 int reason, bool mayInflate) noexcept;
+  // Whether collections are enabled (set by the collector's start).
+  static constinit inline bool collectionsEnabled = false;
+
+  static constinit inline uint64_t usedBytes = 0;
+  static constinit inline uint64_t threadUsedBytes = 0;
+  static constinit inline uint64_t poolBytes = 0;
+  static constinit inline uint64_t busyBytes = 0;
+  static constinit inline uint64_t heapLimit = 0;
+};
+
+// Never-freed memory for runtime records, bump-allocated upwards in 16 KB
+// pages of the forever-object chunks, under the heap lock.
+struct HCA {
+  static constexpr uint64_t PAGE = 16384;
+  // The largest request one page can serve.
+  static constexpr uint64_t MAX_REQUEST = PAGE - 8;
+
+  static void init() noexcept {
+    end = 0;
+    remaining = 0;
+  }
+  // 8-byte aligned memory, or null for a request above 16 KB - 8 (the area
+  // is left untouched).
+  static void* allocate(uint64_t size) noexcept;
+  static void* allocate_gc_aware(uint64_t size) noexcept { return allocate(size); }
+  static bool contains(uint64_t address) noexcept;
+
+  static constinit inline uint64_t end = 0;
+  static constinit inline uint32_t remaining = 0;
+};
+
+}  // namespace qkrn::memory

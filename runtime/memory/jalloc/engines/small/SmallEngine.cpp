@@ -1,0 +1,182 @@
+// The SMALL and KEY engines.
+#include "runtime/memory/jalloc/engines/small/SmallEngine.h"
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/memory/rtalloc/PageTable.h"
+
+namespace qkrn::memory::jalloc::engines::small {
+
+namespace {
+
+constinit rtalloc::BlockList smallLists[SmallEngine::MAX_GRANULES + 1] = {};
+constinit rtalloc::BlockList keyLists[SmallEngine::MAX_GRANULES + 1] = {};
+constinit Heaplets shared = {};
+
+SmallEngineSettings defaults;
+SmallEngineSettings* settings() noexcept {
+  return SmallEngineSettings::current != nullptr ? SmallEngineSettings::current : &defaults;
+}
+
+bool privateBlocksEnabled() noexcept {
+  return settings()->multiprocessor && !settings()->disableTlh;
+}
+
+// The refill counter step: whether the thread may now have a private block.
+bool counterAllows(Heaplets* h, uint32_t granules, bool key) noexcept {
+  const int32_t threshold =
+      settings()->allocationThreshold == 0 ? -1 : settings()->allocationThreshold;
+  uint32_t& c = key ? h->keyCounters[granules - 3] : h->smallCounters[granules - 3];
+  const auto old = static_cast<int32_t>(c);
+  if (key) {
+    if (old > threshold) return true;
+    ++c;
+    return false;
+  }
+  ++c;
+  return old > threshold;
+}
+
+HeapBlock* initBlock(uint64_t page, uint32_t kind, uint32_t granules, bool zeroed) noexcept {
+  auto* block = reinterpret_cast<HeapBlock*>(page);
+  block->kind = kind;
+  block->flags = zeroed ? HeapBlock::FLAG_ZEROED : 0;
+  block->collectorWords[0] = block->collectorWords[1] = block->collectorWords[2] = 0;
+  block->collectorCount = 0;
+  block->farLink = 0;
+  block->owner = 0;
+  block->collectorPair[0] = block->collectorPair[1] = 0;
+  block->age = 0;
+  block->savedAge = 0;
+  block->pinCount = 0;
+  common::AtomicOps::fence();
+  for (uint8_t& b : block->markingMap) b = 0xff;  // invalid
+  block->isKeyBlock = kind == HeapBlock::KEY ? 1 : 0;
+  block->outgoingRefs = 0;
+  block->sizeClass = granules;
+  block->cursor = block->freshStart = block->cellArea();
+  block->cellAreaLength = static_cast<int32_t>(HeapBlock::cellAreaLengthFor(granules * 8));
+  *rtalloc::PageTable::entryOf(page) =
+      (kind == HeapBlock::KEY ? 0x89u : 0x81u) | ((granules - 1) << 16);
+  return block;
+}
+
+void oomReport(uint32_t granules, bool key) noexcept {
+  // The out-of-memory log takes this line once the log exists.
+  (void)granules;
+  (void)key;
+}
+
+}  // namespace
+
+void SmallEngine::reset() noexcept {
+  for (auto& l : smallLists) l.clear();
+  for (auto& l : keyLists) l.clear();
+  shared.init();
+}
+
+rtalloc::BlockList* SmallEngine::globalList(uint32_t granules, bool key) noexcept {
+  return key ? &keyLists[granules] : &smallLists[granules];
+}
+
+Heaplets* SmallEngine::sharedHeaplets() noexcept {
+  return &shared;
+}
+
+HeapBlock* SmallEngine::initSmall(uint64_t page, uint32_t granules, bool zeroed) noexcept {
+  return initBlock(page, HeapBlock::SMALL, granules, zeroed);
+}
+
+HeapBlock* SmallEngine::initKey(uint64_t page, uint32_t granules, bool zeroed) noexcept {
+  return initBlock(page, HeapBlock::KEY, granules, zeroed);
+}
+
+HeapBlock* SmallEngine::newBlock(uint32_t granules, bool key) noexcept {
+  if (rtalloc::ChunkArea::freePageCount() == 0) return nullptr;
+  const uint64_t word = rtalloc::ChunkArea::takeBlockPage();
+  MemoryManager::addBusy(static_cast<int64_t>(rtalloc::ChunkArea::PAGE));
+  const uint64_t page = word & ~uint64_t{1};
+  return key ? initKey(page, granules, word & 1) : initSmall(page, granules, word & 1);
+}
+
+HeapBlock* SmallEngine::takeBlock(uint32_t granules, bool key, bool sharedPath) noexcept {
+  const uint64_t s = uint64_t{granules} * 8;
+  for (uint32_t attempt = 0;; ++attempt) {
+    int reason = MemoryManager::budgetVerdict(attempt, s);
+    if (reason == 0) {
+      rtalloc::BlockList* list = globalList(granules, key);
+      if (!list->isEmpty()) {
+        auto* block = reinterpret_cast<HeapBlock*>(list->removeHead());
+        block->owner = 0;
+        return block;
+      }
+      reason = MemoryManager::growthStep(attempt, rtalloc::ChunkArea::PAGE, false);
+    }
+    if (reason == 0) {
+      reason = rtalloc::ChunkArea::tryGrowHeap();
+      if (reason == 0) {
+        if (HeapBlock* block = newBlock(granules, key)) return block;
+        reason = rtalloc::ChunkArea::GROWTH_REFUSED;
+      }
+    }
+    if (MemoryManager::collectAfterFailure(attempt, 0, rtalloc::ChunkArea::PAGE, s, reason,
+                                           sharedPath) != 0) {
+      oomReport(granules, key);
+      return nullptr;
+    }
+  }
+}
+
+namespace {
+
+uint64_t fromHeaplet(Heaplet* h, uint32_t granules, bool key) noexcept {
+  const uint32_t s = granules * 8;
+  if (const uint64_t cell = h->allocateFast(s)) {
+    if (!key) *reinterpret_cast<uint32_t*>(cell & ~uint64_t{7}) = s;
+    return key ? cell : cell;
+  }
+  return key ? h->allocateKeySlow(s) : h->allocateSlow(s);
+}
+
+}  // namespace
+
+uint64_t SmallEngine::allocateShared(uint32_t granules, bool key) noexcept {
+  Heaplet* h = key ? shared.keyOf(granules) : shared.smallOf(granules);
+  if (const uint64_t cell = fromHeaplet(h, granules, key)) return cell;
+  HeapBlock* block = takeBlock(granules, key, true);
+  if (block == nullptr) return 0;
+  h->install(block);
+  return fromHeaplet(h, granules, key);
+}
+
+uint64_t SmallEngine::refillHeaplet(Heaplets* heaplets, uint32_t granules, bool key) noexcept {
+  for (;;) {
+    MemoryManager::lockHeap();
+    bool installed = false;
+    uint64_t cell = 0;
+    if (privateBlocksEnabled() && counterAllows(heaplets, granules, key)) {
+      if (HeapBlock* block = takeBlock(granules, key, false)) {
+        (key ? heaplets->keyOf(granules) : heaplets->smallOf(granules))->install(block);
+        installed = true;
+      } else {
+        MemoryManager::unlockHeap();
+        return 0;
+      }
+    }
+    if (!installed) cell = allocateShared(granules, key);
+    MemoryManager::unlockHeap();
+    if (!installed) return cell;
+    cell =
+        fromHeaplet(key ? heaplets->keyOf(granules) : heaplets->smallOf(granules), granules, key);
+    if (cell != 0) return cell;
+  }
+}
+
+uint64_t SmallEngine::allocateCell(Heaplets* heaplets, uint32_t granules, bool key) noexcept {
+  Heaplet* h = key ? heaplets->keyOf(granules) : heaplets->smallOf(granules);
+  if (const uint64_t cell = fromHeaplet(h, granules, key)) return cell;
+  return refillHeaplet(heaplets, granules, key);
+}
+
+}  // namespace qkrn::memory::jalloc::engines::small

@@ -1,0 +1,13 @@
+#include "runtime/memory/rtalloc/PageTable.h"
+
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+
+namespace qkrn::memory::rtalloc {
+
+void PageTable::init() noexcept {
+  const RuntimeAllocator::Range table = RuntimeAllocator::pageTableRange();
+  base = table.address;
+  entryCount = table.size / 4;
+}
+
+}  // namespace qkrn::memory::rtalloc
