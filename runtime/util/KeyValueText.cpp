@@ -2,9 +2,17 @@
 
 #include <cstring>
 
+#include "runtime/filesys/FSUtils.h"
 #include "runtime/util/Tokenizer.h"
 
 namespace qkrn::util {
+
+BStringBuffer* KeyValueText::load(BStringBuffer* buffer, const char* path) noexcept {
+  buffer->init();
+  if (filesys::FSUtils::readTextFile(path, *buffer)) return buffer;
+  buffer->free();
+  return nullptr;
+}
 
 bool KeyValueText::lookup(const BStringBuffer& text, const char* key,
                           BStringBuffer* value) noexcept {

@@ -7,6 +7,10 @@
 namespace qkrn::util {
 
 struct KeyValueText {
+  // Initialises buffer and fills it with the file's text; gives the buffer,
+  // or null (with the buffer freed) when the file cannot be read.
+  static BStringBuffer* load(BStringBuffer* buffer, const char* path) noexcept;
+
   // Looks for the first line "key=value" with a non-empty value and appends
   // the value to value. Lines are split by a quoting Tokenizer, so double
   // quotes are removed and backslashes escape them as on a command line; a

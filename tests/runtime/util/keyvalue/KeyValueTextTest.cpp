@@ -1,7 +1,9 @@
 #include "runtime/util/KeyValueText.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,6 +56,28 @@ TEST(KeyValueText, LookupFindsTheFirstNonEmptyValue) {
     EXPECT_EQ(got.found, c.expected.found) << c.text;
     EXPECT_EQ(got.value, c.expected.value) << c.text;
   }
+}
+
+TEST(KeyValueText, LoadReadsAFileOrGivesNull) {
+  char path[] = "/tmp/qvm-keyvalue-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char text[] = "ID=debian\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(fd);
+
+  BStringBuffer buffer, value;
+  ASSERT_EQ(KeyValueText::load(&buffer, path), &buffer);
+  EXPECT_STREQ(buffer.chars(), text);
+  EXPECT_TRUE(KeyValueText::lookup(buffer, "PRETTY_NAME", &value));
+  EXPECT_STREQ(value.chars(), "Debian GNU/Linux 12 (bookworm)");
+  buffer.free();
+  value.free();
+  unlink(path);
+
+  EXPECT_EQ(KeyValueText::load(&buffer, path), nullptr);
+  EXPECT_EQ(buffer.getLen(), 0);
+  EXPECT_FALSE(buffer.isOnHeap());
 }
 
 }  // namespace
