@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 namespace qkrn::memory::rtalloc {
 struct RuntimeAllocator;
@@ -39,6 +40,11 @@ struct OSConsole {
   // a section without GC-safety checks and keeps errno.
   static void printlnFromAnyState(const char* format, ...) noexcept
       __attribute__((format(printf, 1, 2)));
+
+  // count copies of the character, written in blocks of 128 bytes
+  // (runtime/os/OSConsoleRepeated); nothing for a count of 0 or less.
+  static void writeRepeated(int fd, char character, std::int64_t count) noexcept;
+  static void writeSpaces(int fd, std::int64_t count) noexcept;
 };
 
 }  // namespace qkrn::os

@@ -1,6 +1,5 @@
 #include "runtime/os/PosixClock.h"
 
-#include <dlfcn.h>
 #include <sched.h>
 
 #include <atomic>
@@ -8,6 +7,7 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSFailure.h"
 
 namespace qkrn::os {
@@ -34,28 +34,23 @@ struct ClockState {
 constinit ClockState state = {kNotStarted,        false, nullptr, nullptr, nullptr, {},
                               kRealTimeLibraries, 2};
 
-// Looks a symbol up; a lookup that leaves an error state counts as missing.
-void* lookUp(void* library, const char* name) noexcept {
-  dlerror();
-  void* symbol = dlsym(library, name);
-  return dlerror() == nullptr ? symbol : nullptr;
-}
-
 void bind() noexcept {
   void* library = nullptr;
   for (size_t i = 0; i < state.libraryCount && library == nullptr; ++i) {
-    library = dlopen(state.libraryNames[i], RTLD_NOW | RTLD_LOCAL);
+    library = DynamicLibs::load(state.libraryNames[i], nullptr);
   }
   if (library == nullptr) return;
-  auto getResolution = reinterpret_cast<PosixClock::ClockFunction>(lookUp(library, "clock_getres"));
-  auto getTime = reinterpret_cast<PosixClock::ClockFunction>(lookUp(library, "clock_gettime"));
+  auto getResolution =
+      reinterpret_cast<PosixClock::ClockFunction>(DynamicLibs::findSymbol(library, "clock_getres"));
+  auto getTime = reinterpret_cast<PosixClock::ClockFunction>(
+      DynamicLibs::findSymbol(library, "clock_gettime"));
   if (getResolution == nullptr || getTime == nullptr) {
-    dlclose(library);
+    DynamicLibs::unload(library);
     return;
   }
   timespec probe;
   if (getResolution(CLOCK_MONOTONIC, &probe) != 0 || getTime(CLOCK_MONOTONIC, &probe) != 0) {
-    dlclose(library);
+    DynamicLibs::unload(library);
     return;
   }
   state.library = library;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/filesys/FSUtils.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
 
@@ -113,28 +114,11 @@ namespace {
 constexpr const char kSelfStat[] = "/proc/self/stat";
 constexpr const char kTaskStat[] = "/proc/self/task/%d/stat";
 
-// Seam: reads the whole file with plain system calls until the file-system
-// utilities' text reader is available.
-bool readTextFile(const char* path, util::BStringBuffer* out) noexcept {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[1024];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
-    out->append(chunk, static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 bool ProcStat::readFile(util::BStringBuffer* buffer, const char* path) noexcept {
   buffer->init();
-  if (readTextFile(path, buffer)) return true;
+  if (filesys::FSUtils::readTextFile(path, *buffer)) return true;
   buffer->free();
   return false;
 }

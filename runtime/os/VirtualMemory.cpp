@@ -1,7 +1,6 @@
 #include "runtime/os/VirtualMemory.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -9,6 +8,7 @@
 #include "runtime/excepts/Memory.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
+#include "runtime/os/OSInfo.h"
 
 namespace qkrn::os {
 
@@ -18,16 +18,10 @@ namespace {
 // same value by a later init.
 constinit std::atomic<uint32_t> pageSizeTaken{0};
 
-// The system page size. Seam: read here until the process information record
-// exists, which will hold it.
-uint32_t processPageSize() noexcept {
-  return static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
-}
-
 }  // namespace
 
 void VirtualMemory::init() noexcept {
-  pageSizeTaken.store(processPageSize(), std::memory_order_relaxed);
+  pageSizeTaken.store(static_cast<uint32_t>(OSInfo::pageSize()), std::memory_order_relaxed);
 }
 
 uint32_t VirtualMemory::pageSize() noexcept {
