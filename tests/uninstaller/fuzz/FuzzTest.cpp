@@ -1,6 +1,6 @@
 // Seeded, bounded mutations of every input the toolkits read: install logs,
 // package files, configuration blocks and components (read and rewritten on
-// copies). Each run ends in a result or one of the specified failures; file
+// copies). Each run ends in a result or one of the failures that bad input gives; file
 // content never causes a crash, a leak or an internal assertion.
 #include <gtest/gtest.h>
 #include <chrono>
@@ -24,7 +24,7 @@ using ::uninstaller::testing::runShell;
 using ::uninstaller::testing::TempDir;
 using ::uninstaller::testing::writeFile;
 
-const std::set<int> kSpecifiedFailures = {101, 102, 103, 181, 242, 243, 261};
+const std::set<int> kInputFailures = {101, 102, 103, 181, 242, 243, 261};
 
 class Mutator {
  public:
@@ -75,7 +75,7 @@ void fuzz(const std::string& seed, std::uint32_t seedValue, Operation operation)
     try {
       operation(input);
     } catch (const util::FatalError& error) {
-      EXPECT_TRUE(kSpecifiedFailures.count(error.number()) != 0)
+      EXPECT_TRUE(kInputFailures.count(error.number()) != 0)
           << "run " << runs << ": " << util::toUtf8(error.message());
     } catch (const util::AssertionFailedError& error) {
       ADD_FAILURE() << "run " << runs << ": " << util::toUtf8(error.message());
