@@ -81,7 +81,11 @@ class ImageReader {
       first = 1;
       for (char16_t& unit : units) unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
     }
-    return util::utf16ToWide(units.data() + first);
+    try {
+      return util::utf16ToWide(units.data() + first);
+    } catch (const FatalError&) {
+      corruptedPackage();  // not text: the image is damaged
+    }
   }
   // Checks a table of `count` rows of `rowSize` bytes.
   void requireTable(std::uint32_t offset, std::uint32_t count, std::uint64_t rowSize) const {

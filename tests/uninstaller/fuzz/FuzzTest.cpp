@@ -3,7 +3,6 @@
 // copies). Each run ends in a result or one of the failures that bad input gives; file
 // content never causes a crash, a leak or an internal assertion.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <set>
@@ -64,13 +63,12 @@ class Mutator {
   std::mt19937 random_;
 };
 
-// Runs `operation` over mutations of `seed` for about a second.
+// Runs `operation` over a fixed series of mutations of `seed`, so that every
+// run of the test sees the same inputs.
 template <typename Operation>
-void fuzz(const std::string& seed, std::uint32_t seedValue, Operation operation) {
+void fuzz(const std::string& seed, std::uint32_t seedValue, Operation operation, int count = 2000) {
   Mutator mutator(seedValue);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline || runs < 50) {
+  for (int runs = 0; runs < count; ++runs) {
     std::string input = mutator.mutate(seed);
     try {
       operation(input);
@@ -80,7 +78,6 @@ void fuzz(const std::string& seed, std::uint32_t seedValue, Operation operation)
     } catch (const util::AssertionFailedError& error) {
       ADD_FAILURE() << "run " << runs << ": " << util::toUtf8(error.message());
     }
-    ++runs;
   }
 }
 
@@ -165,21 +162,24 @@ TEST_F(Fuzz, ComponentsReadAndRewritten) {
   ASSERT_EQ(status, 0);
   std::string seed = readFile(temp / "seed");
   std::string path = temp / "component";
-  fuzz(seed, 4, [&](const std::string& input) {
-    writeFile(path, input);
-    util::File file(util::fromNativePath(path));
-    auto toolkit = qbind::BinToolkit::open(file, true);
-    if (!toolkit) return;
-    (void)toolkit->readNeeded();
-    (void)toolkit->readImports(10, 3);
-    (void)toolkit->readExports(10, 3);
-    std::unique_ptr<qbind::ConfigBlock> block = toolkit->readConfig();
-    if (block) {
-      qbind::ConfigBlock grown(*block);
-      for (int i = 0; i < 8; ++i) grown.addNumber(2, static_cast<std::uint32_t>(i));
-      toolkit->writeConfig(grown);
-    }
-  });
+  fuzz(
+      seed, 4,
+      [&](const std::string& input) {
+        writeFile(path, input);
+        util::File file(util::fromNativePath(path));
+        auto toolkit = qbind::BinToolkit::open(file, true);
+        if (!toolkit) return;
+        (void)toolkit->readNeeded();
+        (void)toolkit->readImports(10, 3);
+        (void)toolkit->readExports(10, 3);
+        std::unique_ptr<qbind::ConfigBlock> block = toolkit->readConfig();
+        if (block) {
+          qbind::ConfigBlock grown(*block);
+          for (int i = 0; i < 8; ++i) grown.addNumber(2, static_cast<std::uint32_t>(i));
+          toolkit->writeConfig(grown);
+        }
+      },
+      300);
 }
 
 }  // namespace
