@@ -48,6 +48,10 @@ std::string Utils::makeString(std::string_view prefix, std::string_view sep,
   return result;
 }
 
+std::string Utils::makeString(std::string_view sep, int from, std::span<const std::string> items) {
+  return makeString("", sep, "", from, items);
+}
+
 std::string Utils::makeString(std::string_view sep, std::span<const std::string> items) {
   return makeString("", sep, "", 0, items);
 }

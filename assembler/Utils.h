@@ -23,6 +23,7 @@ struct QKRN_EXPORT Utils {
   static std::string makeString(std::string_view prefix, std::string_view sep,
                                 std::string_view suffix, int from,
                                 std::span<const std::string> items);
+  static std::string makeString(std::string_view sep, int from, std::span<const std::string> items);
   static std::string makeString(std::string_view sep, std::span<const std::string> items);
   // The unqualified class name of a dynamic type, without namespaces or
   // template arguments.

@@ -122,10 +122,18 @@ Segment::Segment(int32_t capacity) {
   if (capacity < 0) AsmError::error("Negative segment capacity");
   bytes_ = newBuffer(capacity);
   capacity_ = capacity;
-  labelPools_.push_back(std::make_unique<std::deque<Label>>());
-  fixupPools_.push_back(std::make_unique<std::deque<Fixup>>());
-  jumpPools_.push_back(std::make_unique<std::deque<ShortJump>>());
 }
+
+namespace {
+
+// The pool new records go into, made on first use.
+template <typename T>
+std::deque<T>& poolOf(std::vector<std::unique_ptr<std::deque<T>>>& pools) {
+  if (pools.empty()) pools.push_back(std::make_unique<std::deque<T>>());
+  return *pools.front();
+}
+
+}  // namespace
 
 Segment::Segment(Symbol* s) : Segment() {
   bind(s);
@@ -269,7 +277,7 @@ void Segment::setAlignment(int32_t alignment) {
 
 Segment::Label* Segment::newLabel() {
   checkAlive();
-  Label* l = &labelPools_.front()->emplace_back(this, Label::Passkey());
+  Label* l = &poolOf(labelPools_).emplace_back(this, Label::Passkey());
   labels_.push_back(l);
   return l;
 }
@@ -316,7 +324,7 @@ Symbol* Segment::getSymbol() const {
 
 Fixup* Segment::addFixup(Fixup::Kind kind, Symbol* target) {
   Label* source = newBoundLabel(length_);
-  Fixup* f = &fixupPools_.front()->emplace_back(kind, source, target);
+  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
   fixups_.push_back(f);
   return f;
 }
@@ -328,7 +336,7 @@ std::vector<Fixup*>& Segment::getFixups() {
 
 void Segment::addShortJump(Label* opcodeLabel, Fixup* fixup, int32_t longOpcode) {
   checkAlive();
-  shortJumps_.push_back(&jumpPools_.front()->emplace_back(opcodeLabel, fixup, longOpcode));
+  shortJumps_.push_back(&poolOf(jumpPools_).emplace_back(opcodeLabel, fixup, longOpcode));
 }
 
 bool Segment::tryResolveFixup(Fixup* f, bool strict) {
@@ -444,8 +452,8 @@ void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
     QKRN_DEBUG_ASSERT(opcodeLabel->position() == length_);
     addOpcode(j->longOpcode());
     fieldLabel->incrementPosition((length_ - opcodeLabel->position()) - (fixPos - opPos));
-    Fixup* wide = &fixupPools_.front()->emplace_back(FixupKind::CODE_OFFS32, fieldLabel,
-                                                     j->fixup()->target());
+    Fixup* wide =
+        &poolOf(fixupPools_).emplace_back(FixupKind::CODE_OFFS32, fieldLabel, j->fixup()->target());
     fixups_.push_back(wide);
     replaced.push_back(j->fixup());
     QKRN_DEBUG_ASSERT(FixupKind::CODE_OFFS8.width().nbytes() == 1);
