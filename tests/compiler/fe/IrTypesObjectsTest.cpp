@@ -10,19 +10,13 @@
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::fe {
 namespace {
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::CompilerException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
 
 // A class type with its pointer type, as the object model makes them.
 class TestClass final : public JClassBase {

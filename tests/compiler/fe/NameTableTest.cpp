@@ -8,18 +8,14 @@
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::fe {
 namespace {
 
 std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::InternalError& e) {
-    return e.what();
-  }
-  return "no failure";
+  return testing::failureOf<u::InternalError>(call);
 }
 
 TEST(NameTable, InterningGivesOneInstancePerTextWithinARequest) {

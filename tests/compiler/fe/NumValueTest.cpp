@@ -11,20 +11,14 @@
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 #include "tests/compiler/testing/TestHooks.h"
 
 namespace qjit::fe {
 namespace {
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::CompilerException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
 
 class NumValues : public ::testing::Test {
  protected:

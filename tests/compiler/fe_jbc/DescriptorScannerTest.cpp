@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {
 namespace {
 
 std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::InternalError& e) {
-    return e.what();
-  }
-  return "no failure";
+  return testing::failureOf<u::InternalError>(call);
 }
 
 // Scans a whole text: each type as "start:dims:end", or "!" at a failure.

@@ -10,6 +10,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::fe {
@@ -17,14 +18,7 @@ namespace {
 
 using testing::ModelFixture;
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::CompilerException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
 
 std::vector<std::string> refs(JClass* c) {
   std::vector<std::string> out;

@@ -9,6 +9,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/OptionQueries.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::fe {
@@ -16,14 +17,7 @@ namespace {
 
 using testing::ModelFixture;
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::CompilerException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
 
 // The option store of a test: a map of options and equations.
 class MapOptions final : public u::OptionSource {

@@ -12,20 +12,14 @@
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::fe {
 namespace {
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const u::CompilerException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
 
 TEST(JUtil, DescriptorsOfClassNames) {
   testing::RequestScope request;
