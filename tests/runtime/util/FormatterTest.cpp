@@ -142,7 +142,7 @@ TEST(Formatter, WidthLimitIsAccepted) {
   buffer.free();
 }
 
-// A rejected specification is a kernel bug: the process ends with status 9
+// A rejected conversion in a format is a kernel bug: the process ends with status 9
 // and a runtime error at the formatter that quotes the format.
 TEST(Formatter, RejectedSpecificationsAreFatal) {
   struct Case {
