@@ -24,4 +24,9 @@ void ThreadContext::init(const ucontext_t* context) noexcept {
   rip = get(REG_RIP);
 }
 
+void ThreadContext::init(const uint64_t (&registers)[THREADCONTEXT_N_GPRS], uint64_t ip) noexcept {
+  for (int i = 0; i < THREADCONTEXT_N_GPRS; ++i) regs[i] = registers[i];
+  rip = ip;
+}
+
 }  // namespace qkrn::thread

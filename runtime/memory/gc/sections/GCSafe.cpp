@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "runtime/thread/ExecEnv.h"
+
 namespace qkrn::memory::gc::sections {
 
 namespace {
@@ -20,28 +22,48 @@ void notify(GCSafeEvent event, thread::ExecEnv* ee) noexcept {
 
 }  // namespace
 
-// Seam: the thread-local lookup of the thread record belongs to the thread
-// layer; until it exists no thread has a record.
 thread::ExecEnv* GCSafe::currentExecEnv() noexcept {
-  return nullptr;
+  return thread::ExecEnv::current();
 }
 
-// Seam: with a record, the state byte becomes SAFE and the fast trap address
-// is read; without one there is nothing to mark.
+// Without a saved context: the state byte becomes SAFE, then the poll.
 void GCSafe::enterGCSafeRegion(thread::ExecEnv* ee) noexcept {
   notify(GCSafeEvent::kEnter, ee);
+  if (ee != nullptr) {
+    int saved = errno;
+    __atomic_store_n(&ee->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData],
+                     uint8_t{GC_SAFETY_SAFE}, __ATOMIC_RELEASE);
+    ee->gcPoll();
+    errno = saved;
+  }
 }
 
-// Seam: with a record, regDumpSize := 128 and VR_SaveContextToEE come first,
-// then the state byte and the poll.
+// regDumpSize := 128 and the registers with the stack end first, then the
+// state byte and the poll.
 void GCSafe::enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept {
   notify(GCSafeEvent::kEnter, ee);
+  if (ee != nullptr) {
+    int saved = errno;
+    ee->enterGCSafeRegion();
+    errno = saved;
+  }
 }
 
-// Seam: with a record, the state byte becomes UNSAFE and the fast trap
-// address is read, which stops the thread while a collection runs.
+// The state byte becomes UNSAFE and the fast trap address is read, which
+// stops the thread while a collection runs.
 void GCSafe::leaveGCSafeRegion(thread::ExecEnv* ee) noexcept {
+  if (ee != nullptr) {
+    int saved = errno;
+    ee->leaveGCSafeRegion();
+    errno = saved;
+  }
   notify(GCSafeEvent::kLeave, ee);
+}
+
+bool GCSafe::isSafe(const thread::ExecEnv* ee) noexcept {
+  return ee != nullptr &&
+         __atomic_load_n(&ee->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData],
+                         __ATOMIC_ACQUIRE) == GC_SAFETY_SAFE;
 }
 
 void GCSafe::setTestHook(GCSafeTestHook hook) noexcept {

@@ -7,9 +7,11 @@
 // roots; leaving marks it unsafe and polls, which stops the thread while a
 // collection runs.
 //
-// For now the thread-record lookup answers null (no thread has an ExecEnv
-// yet), so the regions only report to the test hook; the thread layer and the
-// collector fill in the record and the poll.
+// A thread without a record (a native thread, or any thread before the
+// thread layer starts) has nothing to mark; the regions then only report to
+// the test hook. A region entered while the thread is already safe (nested
+// twins, a detaching thread) changes nothing. Nothing arms the trap page yet,
+// so the polls read and go on.
 //
 // Every _gc_aware twin of a kernel operation is written with runGCSafe around
 // the plain operation, never as a copy of it:
@@ -43,6 +45,8 @@ struct GCSafe {
   static void enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept;
   // Marks the thread unsafe, then polls.
   static void leaveGCSafeRegion(thread::ExecEnv* ee) noexcept;
+  // Whether the thread of the record is marked safe (false without one).
+  static bool isSafe(const thread::ExecEnv* ee) noexcept;
 
   static void setTestHook(GCSafeTestHook hook) noexcept;
 };
@@ -52,6 +56,7 @@ struct GCSafe {
 template <typename Fn>
 inline decltype(auto) runGCSafe(Fn&& fn) noexcept(noexcept(fn())) {
   thread::ExecEnv* ee = GCSafe::currentExecEnv();
+  if (GCSafe::isSafe(ee)) return fn();
   GCSafe::enterGCSafeRegionWithContext(ee);
   struct Leave {
     thread::ExecEnv* ee;
