@@ -30,6 +30,22 @@ int MemoryManager::collectAfterFailure(uint32_t, uint32_t, uint64_t, uint64_t, i
   return 1;  // no collector yet: every failure gives up
 }
 
+uint64_t HeapPages::takeForPool() noexcept {
+  for (uint32_t attempt = 0;; ++attempt) {
+    int reason = MemoryManager::collectionsEnabled
+                     ? MemoryManager::growthStep(attempt, rtalloc::ChunkArea::PAGE, false)
+                     : 0;
+    if (reason == 0) reason = rtalloc::ChunkArea::tryGrowHeap();
+    if (reason == 0) {
+      MemoryManager::addBusy(static_cast<int64_t>(rtalloc::ChunkArea::PAGE));
+      return rtalloc::ChunkArea::takeBlockPage();
+    }
+    if (MemoryManager::collectForAllocation(attempt, 0, rtalloc::ChunkArea::PAGE,
+                                            rtalloc::ChunkArea::PAGE, reason) != 0)
+      return 0;
+  }
+}
+
 namespace {
 
 // The next forever page with the heap lock held; fatal when none can be had.

@@ -69,6 +69,14 @@ struct MemoryManager {
   static constinit inline uint64_t heapLimit = 0;
 };
 
+// Pages for the record pools.
+struct HeapPages {
+  // A fresh 16 KB block page (bit 0 of the word set when it is known to be
+  // zero), or 0 once the collection attempts gave up. Heap lock held.
+  static uint64_t takeForPool() noexcept;
+  static uint64_t takeForPool_gc_aware() noexcept { return takeForPool(); }
+};
+
 // Never-freed memory for runtime records, bump-allocated upwards in 16 KB
 // pages of the forever-object chunks, under the heap lock.
 struct HCA {

@@ -1,9 +1,12 @@
 // Heaplets: installing blocks, the slow steps over survivors, retirement.
 #include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/HeapWords.h"
 
 #include <cstring>
 
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/PageTable.h"
@@ -15,8 +18,8 @@ namespace {
 constexpr uint64_t kOffsetMask = 0x3fff;
 constexpr uint32_t kMarked = 0x10000;
 
-uint32_t& tsWordAt(uint64_t cell) noexcept {
-  return *reinterpret_cast<uint32_t*>(cell);
+heapword::u32& tsWordAt(uint64_t cell) noexcept {
+  return *reinterpret_cast<heapword::u32*>(cell);
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ uint64_t Heaplet::allocateSlow(uint32_t c) noexcept {
   uint64_t cur = cursor;
   while ((cur & 1) != 0 && (cur & kOffsetMask) < low) {
     const uint64_t cell = cur & ~uint64_t{7};
-    uint32_t& ts = tsWordAt(cell);
+    heapword::u32& ts = tsWordAt(cell);
     if ((ts & kMarked) == 0) {
       cursor = cur + c;
       ts = c;
@@ -71,7 +74,7 @@ uint64_t Heaplet::allocateKeySlow(uint32_t c) noexcept {
     const uint64_t cell = cur & ~uint64_t{7};
     bool anyMarked = false;
     for (uint64_t obj = cell; obj < cell + c;) {
-      uint32_t& ts = tsWordAt(obj);
+      heapword::u32& ts = tsWordAt(obj);
       const uint32_t size = ts & 0x3ff8;
       if (ts & kMarked) {
         anyMarked = true;
@@ -132,6 +135,7 @@ void Heaplets::retireAll() noexcept {
 }
 
 void ThreadLocalMMData::init() noexcept {
+  gc::GCPoints::initThreadLocalData(gcPointsTLD);
   heaplets.init();
   std::memset(tll, 0, sizeof tll);
   poolEnabled = 0;
@@ -141,11 +145,11 @@ void ThreadLocalMMData::init() noexcept {
 }
 
 void ThreadLocalMMData::release() noexcept {
-  MemoryManager::lockHeap();
   for (Heaplet& h : heaplets.small) h.retire();
   for (Heaplet& h : heaplets.key) h.retire();
-  MemoryManager::unlockHeap();
-  tll[0] = 0;
+  std::memset(tll, 0, sizeof tll);
+  gc::Finalization::adoptThreadList(reinterpret_cast<gc::FinalizableList*>(&finalizableHead));
+  gc::GCPoints::destroyThreadLocalData(gcPointsTLD);
 }
 
 }  // namespace qkrn::memory::jalloc

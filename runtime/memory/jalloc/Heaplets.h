@@ -86,7 +86,9 @@ struct ThreadLocalMMData {
                                                 decl::ExecEnv::memoryManagerData_OFFS);
   }
   void init() noexcept;
-  // Thread exit: every heaplet retired.
+  // Thread exit, with the heap lock held by the caller: every heaplet
+  // retired, the large-object cache cleared, the finalizable list handed to
+  // the global list.
   void release() noexcept;
 };
 static_assert(offsetof(ThreadLocalMMData, heaplets) == decl::ThreadLocalMMData::smallHeaplets_OFFS);

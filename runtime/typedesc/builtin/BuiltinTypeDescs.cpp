@@ -45,8 +45,17 @@ constinit ClassTypeDesc* wrappers[PrimTypeCode::COUNT] = {};
 constexpr uint32_t kArrayTDSlots = 5;
 constexpr size_t kArrayTDNameAt = sizeof(ClassTypeDesc) + 8 * kArrayTDSlots;
 constexpr size_t kSpecialNameAt = sizeof(ClassTypeDesc);
-alignas(8) constinit unsigned char arrayTDStorage[kArrayTDNameAt + 16] = {};
 alignas(8) constinit unsigned char specialObjTDStorage[kSpecialNameAt + 16] = {};
+
+}  // namespace
+
+// ArrayTD under a plain name: the allocation entries write its address into
+// every array header.
+extern "C" {
+alignas(8) constinit unsigned char QKRN_ArrayTD[kArrayTDNameAt + 16] = {};
+}
+
+namespace {
 
 uint8_t log2OfSize(uint32_t size) noexcept {
   switch (size) {
@@ -179,7 +188,7 @@ void BuiltinTypeDescs::adoptObjectVirtuals(const ClassTypeDesc* object) noexcept
 }
 
 ClassTypeDesc* BuiltinTypeDescs::arrayTD() noexcept {
-  return reinterpret_cast<ClassTypeDesc*>(arrayTDStorage);
+  return reinterpret_cast<ClassTypeDesc*>(QKRN_ArrayTD);
 }
 
 ClassTypeDesc* BuiltinTypeDescs::specialObjTD() noexcept {

@@ -177,7 +177,7 @@ TEST(Allocator, SmallObjectsGetTheirHeadersAndClearedBodies) {
   td->objTypeInfo = 0x80000000u | 0x10000u | 0x5 | 48;  // CHA, template bits 0, 2, 16, 48 bytes
   std::set<uint64_t> seen;
   for (int i = 0; i < 2000; ++i) {
-    const uint64_t ref = jalloc::Allocator::newSmallInstance(t.bytes, td);
+    const uint64_t ref = jalloc::Allocator::newInstance(t.bytes, td);
     ASSERT_EQ(ref & 7, 1u);
     ASSERT_TRUE(seen.insert(ref).second);
     const uint64_t header = ref - 0x11;
@@ -201,7 +201,7 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     td->objTypeInfo = 256;
     uint64_t made = 0;
     for (;;) {
-      const uint64_t ref = jalloc::Allocator::newSmallInstance(t.bytes, td);
+      const uint64_t ref = jalloc::Allocator::newInstance(t.bytes, td);
       if (ref == 0) break;
       ++made;
     }
@@ -218,8 +218,8 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     alignas(16) unsigned char tdBytes[0x130] = {};
     reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->objTypeInfo = 256;
     for (;;)
-      jalloc::Allocator::newSmallInstance(
-          t.bytes, reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes));
+      jalloc::Allocator::newInstance(t.bytes,
+                                     reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes));
   });
   EXPECT_EQ(r.exitCode(), 9);
   EXPECT_NE(r.err.find("Not enough memory for JVM initialization"), std::string::npos) << r.err;

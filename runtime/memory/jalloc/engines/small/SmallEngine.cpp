@@ -1,8 +1,10 @@
 // The SMALL and KEY engines.
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
+#include "runtime/memory/HeapWords.h"
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/OomLog.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 
@@ -63,9 +65,12 @@ HeapBlock* initBlock(uint64_t page, uint32_t kind, uint32_t granules, bool zeroe
 }
 
 void oomReport(uint32_t granules, bool key) noexcept {
-  // The out-of-memory log takes this line once the log exists.
-  (void)granules;
-  (void)key;
+  const int bytes = static_cast<int>(granules * 8);
+  if (key) {
+    OomLog::report("Exception OutOfMemoryError: unable to allocate key object: %d bytes", bytes);
+  } else {
+    OomLog::report("Exception OutOfMemoryError: unable to allocate small object: %d bytes", bytes);
+  }
 }
 
 }  // namespace
@@ -133,7 +138,7 @@ namespace {
 uint64_t fromHeaplet(Heaplet* h, uint32_t granules, bool key) noexcept {
   const uint32_t s = granules * 8;
   if (const uint64_t cell = h->allocateFast(s)) {
-    if (!key) *reinterpret_cast<uint32_t*>(cell & ~uint64_t{7}) = s;
+    if (!key) *reinterpret_cast<heapword::u32*>(cell & ~uint64_t{7}) = s;
     return key ? cell : cell;
   }
   return key ? h->allocateKeySlow(s) : h->allocateSlow(s);

@@ -1,0 +1,52 @@
+// A heap region of 64 MB and thread records for allocation tests: the
+// memory manager's start-up steps, once per process, and a zero-filled
+// record of the thread record's declared size with its memory-manager area
+// initialised.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/NormalEngine.h"
+#include "runtime/memory/jalloc/engines/small/SmallEngine.h"
+#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+
+namespace qvm::testing {
+
+inline qkrn::memory::jalloc::engines::small::SmallEngineSettings& testEngineSettings() {
+  static qkrn::memory::jalloc::engines::small::SmallEngineSettings s;
+  return s;
+}
+
+inline void ensureHeap() {
+  using namespace qkrn::memory;
+  if (!rtalloc::RuntimeAllocator::heapRegionExists()) {
+    rtalloc::RuntimeAllocator::setInitialReserveSize(64u << 20);
+    rtalloc::PageTable::init();
+    ASSERT_TRUE(rtalloc::ChunkArea::init());
+    MemoryManager::init();
+    jalloc::engines::small::SmallEngine::reset();
+    jalloc::NormalEngine::reset();
+    jalloc::engines::small::SmallEngineSettings::current = &testEngineSettings();
+    // A stand-in object for the preallocated OutOfMemoryError.
+    static uint64_t oom[4] = {};
+    qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError =
+        reinterpret_cast<uint64_t>(oom) + 0x11;
+  }
+}
+
+struct ThreadRecord {
+  alignas(16) unsigned char bytes[0x79c] = {};
+  ThreadRecord() { qkrn::memory::jalloc::ThreadLocalMMData::of(bytes)->init(); }
+  qkrn::memory::jalloc::ThreadLocalMMData* mm() {
+    return qkrn::memory::jalloc::ThreadLocalMMData::of(bytes);
+  }
+  uint64_t pending() { return qkrn::excepts::StandardExceptions::pending(bytes); }
+  void clearPending() { qkrn::excepts::StandardExceptions::clearPending(bytes); }
+};
+
+}  // namespace qvm::testing
