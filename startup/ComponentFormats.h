@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "runtime/natives/ImportNameKey.h"
+
 namespace startup {
 
 // Configuration block: a 36-byte header of little-endian u32 words, then the
@@ -102,11 +104,13 @@ constexpr bool hasImportExportTables(std::uint32_t major, std::uint32_t minor) {
   return static_cast<std::uint64_t>(major) * 100 + minor >= kImportExportMinimumVersion;
 }
 
-// Class names in export tables, and the MainClass and ServiceMainClass records
-// of a configuration block whose name key is this value, are stored masked:
-// every byte other than 0 and the key itself is combined with the key by
-// exclusive or. The rule is its own inverse.
-inline constexpr std::uint8_t kNameKey = 0x5A;
+// Class names in import and export tables are stored masked with the one-byte
+// key that the kernel fixes (the loader, its error printers and every writer
+// of those tables share it): every byte other than 0 and the key itself is
+// combined with the key by exclusive or. The rule is its own inverse. (The
+// MainClass and ServiceMainClass records are masked with the component's own
+// key instead, the low byte of the header's name-key word.)
+inline constexpr std::uint8_t kNameKey = qkrn::natives::kImportNameKey;
 
 constexpr std::uint8_t maskNameByte(std::uint8_t byte, std::uint8_t key) {
   return (byte == 0 || byte == key) ? byte : static_cast<std::uint8_t>(byte ^ key);

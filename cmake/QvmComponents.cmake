@@ -1,0 +1,149 @@
+# Compiled components: the runtime entry table made from its definition file,
+# and (below) the kit that builds shared objects and executables which
+# register with the kernel.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# Files made by the build that sources include as "runtime/...".
+set(QVM_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+include_directories(${QVM_GENERATED_DIR})
+
+# The runtime entry table: tools/runtime-entries checks the definition file
+# (no repeated or missing slot, fixed slots in place) and writes the X-macro
+# list. A refused file stops the configuration.
+function(qvm_generate_runtime_entries)
+  set(definition ${CMAKE_SOURCE_DIR}/runtime/bincomps/RuntimeEntries.def)
+  set(generator ${CMAKE_SOURCE_DIR}/tools/runtime-entries)
+  set(output ${QVM_GENERATED_DIR}/runtime/bincomps/RuntimeEntries.inc)
+  file(MAKE_DIRECTORY ${QVM_GENERATED_DIR}/runtime/bincomps)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${definition} ${generator})
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${generator} ${definition} ${output}
+                  RESULT_VARIABLE result ERROR_VARIABLE problems)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The runtime entry table is refused:\n${problems}")
+  endif()
+endfunction()
+qvm_generate_runtime_entries()
+
+# ---- Project settings shared by every component --------------------------
+set(QVM_PRODUCT_MAJOR 11 CACHE STRING "Product major version carried by components")
+set(QVM_PRODUCT_MINOR 0 CACHE STRING "Product minor version carried by components")
+set(QVM_JAVA_VERSION_CODE 8091 CACHE STRING "Java version code (major * 1000 + update)")
+set(QVM_PROFILE_NAME 1.8.0_91 CACHE STRING "Installation profile name")
+set(QVM_COMPATIBILITY_TEXT 1.8.0_91 CACHE STRING "Compatibility text shared by all components")
+if(QVM_PRODUCT_MINOR LESS 10)
+  set(_qvm_minor_2 "0${QVM_PRODUCT_MINOR}")
+else()
+  set(_qvm_minor_2 "${QVM_PRODUCT_MINOR}")
+endif()
+set(QVM_HOME_MARKER "vex${QVM_PRODUCT_MAJOR}${_qvm_minor_2}.home")
+
+# The staged installation: <home>/bin/<marker> and the kernel under
+# <home>/profile<profile>/jre/vexrt/.
+set(QVM_HOME_DIR ${CMAKE_BINARY_DIR}/home)
+set(QVM_RUNTIME_DIR ${QVM_HOME_DIR}/profile${QVM_PROFILE_NAME}/jre)
+set(QVM_KERNEL_DIR ${QVM_RUNTIME_DIR}/vexrt)
+file(MAKE_DIRECTORY ${QVM_HOME_DIR}/bin ${QVM_KERNEL_DIR})
+file(TOUCH ${QVM_HOME_DIR}/bin/${QVM_HOME_MARKER})
+
+set(QVM_KIT_DIR ${CMAKE_SOURCE_DIR}/startup/kit)
+
+# qvm_component_options(<target> SPEC <file> [EXECUTABLE] [NO_INIT])
+# Makes an existing shared library or executable a compiled component: the
+# assembly file generated from the spec (configuration block, import and
+# export tables, descriptor, entry-table copy), the start-up module as its
+# DT_INIT and DT_FINI entries, the linker-script fragment, DT_HASH, and the
+# post-link step. Must be called in the directory that defines the target.
+function(qvm_component_options target)
+  cmake_parse_arguments(C "EXECUTABLE;NO_INIT" "SPEC" "" ${ARGN})
+  if(NOT C_SPEC)
+    message(FATAL_ERROR "qvm_component_options(${target}): SPEC is required")
+  endif()
+  get_filename_component(spec ${C_SPEC} ABSOLUTE)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}.component.S)
+  set(postlink_options ${CMAKE_CURRENT_BINARY_DIR}/${target}.component.postlink)
+  set(generator ${QVM_KIT_DIR}/generate_component.py)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${spec} ${generator})
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${generator} --spec ${spec} --output ${generated}.new
+            --postlink-options ${postlink_options}
+            --name-key-header ${CMAKE_SOURCE_DIR}/runtime/natives/ImportNameKey.h
+            --set PRODUCT_MAJOR=${QVM_PRODUCT_MAJOR} --set PRODUCT_MINOR=${QVM_PRODUCT_MINOR}
+            --set JAVA_VERSION_CODE=${QVM_JAVA_VERSION_CODE}
+            --set PROFILE_NAME=${QVM_PROFILE_NAME}
+            --set COMPATIBILITY_TEXT=${QVM_COMPATIBILITY_TEXT}
+    RESULT_VARIABLE result ERROR_VARIABLE problems)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${target}: ${problems}")
+  endif()
+  file(COPY_FILE ${generated}.new ${generated} ONLY_IF_DIFFERENT)
+  file(REMOVE ${generated}.new)
+  target_sources(${target} PRIVATE ${generated})
+
+  set(postlink_args)
+  set(hash_style both)
+  file(STRINGS ${postlink_options} lines)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "no-hash")
+      set(hash_style gnu)
+      list(APPEND postlink_args --no-hash)
+    elseif(line MATCHES "^drop-symbol (.+)$")
+      list(APPEND postlink_args --drop-symbol ${CMAKE_MATCH_1})
+    else()
+      message(FATAL_ERROR "${spec}: unknown postlink knob '${line}'")
+    endif()
+  endforeach()
+
+  set(script ${QVM_KIT_DIR}/component.ld)
+  target_link_options(${target} PRIVATE -Wl,-T,${script} -Wl,--hash-style=${hash_style})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  if(C_NO_INIT)
+    list(APPEND postlink_args --no-init)
+  else()
+    target_link_libraries(${target} PRIVATE qvm_startup)
+    target_link_options(${target} PRIVATE -Wl,--undefined=qvm_component_init
+                        -Wl,-init=qvm_component_init -Wl,-fini=qvm_component_fini)
+  endif()
+  if(C_EXECUTABLE)
+    # An executable exports only the section symbols the kernel looks for.
+    set(list ${QVM_KIT_DIR}/component.dynlist)
+    target_link_options(${target} PRIVATE -Wl,--dynamic-list=${list})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${QVM_KIT_DIR}/postlink.py $<TARGET_FILE:${target}>
+            ${postlink_args}
+    VERBATIM)
+endfunction()
+
+# add_component(<target> SHARED|EXECUTABLE SPEC <file> [NOPIE] [NO_INIT]
+#               [SOURCES ...] [LINK ...])
+# A shared object or executable built as a compiled component (see
+# qvm_component_options). NOPIE links an executable at a fixed address.
+function(add_component target kind)
+  cmake_parse_arguments(C "NOPIE;NO_INIT" "SPEC" "SOURCES;LINK" ${ARGN})
+  if(kind STREQUAL "SHARED")
+    add_library(${target} SHARED ${C_SOURCES})
+    set(flags)
+  elseif(kind STREQUAL "EXECUTABLE")
+    add_executable(${target} ${C_SOURCES})
+    set(flags EXECUTABLE)
+  else()
+    message(FATAL_ERROR "add_component(${target}): SHARED or EXECUTABLE expected, not ${kind}")
+  endif()
+  if(C_NOPIE)
+    if(NOT kind STREQUAL "EXECUTABLE")
+      message(FATAL_ERROR "add_component(${target}): NOPIE is for executables")
+    endif()
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE -fno-pie)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  if(C_NO_INIT)
+    list(APPEND flags NO_INIT)
+  endif()
+  if(C_LINK)
+    target_link_libraries(${target} PRIVATE ${C_LINK})
+  endif()
+  qvm_component_options(${target} SPEC ${C_SPEC} ${flags})
+endfunction()
