@@ -340,6 +340,8 @@ enum CallConvCode : int8_t {
   cc_UNMANAGED = 3,
   cc_MANAGED = 4,
   cc_RTCALL = 5,
+  // Methods that the kernel's collector may interrupt (method records only).
+  cc_GCAWARE = 6,
 };
 
 // Method-handle invoke kinds.

@@ -94,7 +94,15 @@ JType* JVarMember::jtype() const {
 }
 
 void JInstanceField::setNumber(int32_t value) {
-  check(!hasNumber(), 4160);
+  JClass* cls = ownerClass();
+  if ((cls->moduleObject()->bits() & (1u << 6)) != 0) {
+    // A class marked by name may receive the same offset again.
+    check(!hasNumber() || offset == value, 4156);
+    cls->setStateBit(3);
+  } else {
+    check(!cls->stateBit(3), 4159);
+    check(!hasNumber(), 4160);
+  }
   offset = value;
   varFlags |= 1u << 4;
 }
@@ -140,20 +148,6 @@ void JMethod::setDeclaredParamType(int32_t i, JType* type) {
 JType* JVirtualMethod::paramType(int32_t i) const {
   if (i == 0) return pcO::pointerTypeOf(ownerNumber);
   return declaredParamType(i - 1);
-}
-
-int32_t JVirtualMethod::slot() const {
-  check(slotValue != kUnnumbered, 4600);
-  return slotValue;
-}
-
-void JVirtualMethod::setSlot(int32_t s) {
-  // A method the compiler must inline may not take a real slot.
-  if (s >= 0 && (flags & 1u) != 0) {
-    const u::FormatArg args[] = {qualifiedName(true, true)};
-    u::CompilerEnv::error(996, args);
-  }
-  slotValue = s;
 }
 
 // Parts, names and flags.
@@ -445,67 +439,132 @@ void JClass::beginAddMethod() {
   check(number == pcK::currentNumber(), 1541);
 }
 
-JVarMember* JClass::addField(const Name& name, const Name& descriptor, uint32_t accessFlags) {
-  JVarMember* field;
-  int8_t mode;
-  if ((accessFlags & acc_static) == 0) {
-    check(!stateBit(3), 1317);
-    mode = ob_field;
-    beginAddField();
-    field = RequestArena::current().make<JInstanceField>();
-  } else {
-    mode = ob_sfield;
-    beginAddField();
-    field = RequestArena::current().make<JStaticField>();
+JVarMember* JClass::addField(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                             int32_t mode, bool fromKernel) {
+  if ((accessFlags & acc_static) != 0) {
+    return addStaticField(name, descriptor, accessFlags, mode, fromKernel);
   }
-  pcO::initNewObject(*field, mode, number);
-  field->makeName(name, descriptor);
-  pcO::addMemberToClass(this, field);
-  fieldList = pcO::linkObject(fieldList, field);
-  field->type = descriptorType(descriptor);
-  check((accessFlags & ~0x50DFu) == 0, 1279);
-  check(field->access == 0, 1286);
-  field->access = accessFlags;
-  pcO::setExportBits(field, accessFlags);
+  check(!stateBit(3), 1317);
+  beginAddField();
+  JInstanceField* field = newInstanceField();
+  declareField(field, name, descriptor, mode, fromKernel, accessFlags);
   return field;
 }
 
-JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t accessFlags) {
+JStaticField* JClass::addStaticField(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                                     int32_t mode, bool fromKernel) {
+  beginAddField();
+  auto* field = RequestArena::current().make<JStaticField>();
+  pcO::initNewObject(*field, ob_sfield, number);
+  declareField(field, name, descriptor, mode, fromKernel, accessFlags);
+  return field;
+}
+
+JInstanceField* JClass::newInstanceField() {
+  auto* field = RequestArena::current().make<JInstanceField>();
+  pcO::initNewObject(*field, ob_field, number);
+  return field;
+}
+
+JVirtualMethod* JClass::newVirtualMethod() {
+  auto* method = RequestArena::current().make<JVirtualMethod>();
+  pcO::initNewObject(*method, ob_xproc, number);
+  method->initFlags();
+  method->slotValue = JVirtualMethod::kUnnumbered;
+  return method;
+}
+
+void JClass::declareField(JVarMember* field, const Name& name, const Name& descriptor, int32_t mode,
+                          bool fromKernel, uint32_t accessFlags) {
+  field->makeName(name, descriptor);
+  pcO::addMemberToClass(this, field);
+  fieldList = pcO::linkObject(fieldList, field);
+  fe_jbc::DescriptorScanner scanner;
+  scanner.init(descriptor.text());
+  (void)mode;
+  field->type = scanDescriptorType(scanner, descriptor);
+  bool classRefForm = false;
+  if (fromKernel) {
+    classRefForm = (accessFlags & 0x8000u) != 0;
+    accessFlags &= ~0x8000u;
+  } else {
+    check((accessFlags & ~0x50DFu) == 0, 1279);
+  }
+  check(field->access == 0, 1286);
+  field->access = accessFlags;
+  pcO::setExportBits(field, accessFlags);
+  field->setType(classRefForm);
+}
+
+JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                           int32_t mode, bool fromKernel) {
   JMethod* method;
-  int8_t mode;
   if ((accessFlags & acc_static) == 0) {
     check(!stateBit(2), 1636);
     beginAddMethod();
-    method = RequestArena::current().make<JVirtualMethod>();
-    mode = ob_xproc;
+    method = newVirtualMethod();
   } else {
     beginAddMethod();
     method = RequestArena::current().make<JStaticMethod>();
-    mode = ob_proc;
+    pcO::initNewObject(*method, ob_proc, number);
+    method->initFlags();
   }
-  pcO::initNewObject(*method, mode, number);
-  method->initFlags();
+  declareMethod(method, name, descriptor, mode, fromKernel, accessFlags);
+  return method;
+}
+
+void JClass::declareMethod(JMethod* method, const Name& name, const Name& descriptor, int32_t mode,
+                           bool fromKernel, uint32_t accessFlags) {
   method->makeName(name, descriptor);
   pcO::addMemberToClass(this, method);
   methodList = pcO::linkObject(methodList, method);
   check(method->ownerNumber == pcK::currentNumber(), 1556);
   method->makeProcType();
-  setMethodSignature(method, name, descriptor);
-  check((accessFlags & ~0x1DFFu) == 0, 1564);
+  pcO::setMethodSignature(method, name, descriptor, mode);
+  int8_t secondKind = 0;
+  if (fromKernel) {
+    secondKind = (accessFlags & 0x8000u) != 0 ? 1 : 0;
+    accessFlags &= ~0x8000u;
+  } else {
+    check((accessFlags & ~0x1DFFu) == 0, 1564);
+    pcO::touchParamTypes(method);
+  }
   check(method->access == 0, 1586);
   method->access = accessFlags;
   pcO::setExportBits(method, accessFlags);
   const WellKnownNames& w = NameTable::wellKnown();
-  if (mode == ob_xproc && name.equals(w.init)) method->access |= acc_constructor;
-  if (mode == ob_proc) {
+  if (method->mode == ob_xproc && !fromKernel && name.equals(w.init)) {
+    method->access |= acc_constructor;
+  }
+  if (method->mode == ob_proc) {
     check(!name.equals(w.init), 1591);
     if (name.equals(w.clinit) && descriptor.equals(w.voidMethodDescriptor)) {
       method->setBit(0);
       method->flags |= 1u << 3;
-      flags2 |= (1u << 18) | (1u << 8);
+      if (!fromKernel) flags2 |= (1u << 18) | (1u << 8);
     }
   }
-  return method;
+  method->sigForm = secondKind;
+  method->normalizeSignature(nullptr, nullptr);
+}
+
+JClass* JClass::resolveInContext(const Name& name, int32_t level) {
+  int32_t saved = pcK::currentNumber();
+  pcK::setCurrentNumber(number);
+  JClass* r = pcO::resolveViaHook(name, level);
+  pcK::setCurrentNumber(saved);
+  return r;
+}
+
+void JClass::indexMembers(IRObject* first) {
+  if (memberIndex == nullptr) {
+    memberIndex = RequestArena::current().make<std::vector<JMember*>>(
+        static_cast<size_t>(memberCount), nullptr);
+  }
+  for (IRObject* o = first; o != nullptr; o = o->next) {
+    check(o->scratch > 0 && o->scratch < memberCount, 2627);
+    (*memberIndex)[static_cast<size_t>(o->scratch)] = static_cast<JMember*>(o);
+  }
 }
 
 IRObject* JClass::firstMethod() {
@@ -658,32 +717,7 @@ JType* JClass::scanDescriptorType(fe_jbc::DescriptorScanner& scanner, const Name
 }
 
 void JClass::setMethodSignature(JMethod* m, const Name& name, const Name& d) {
-  check(d.length() > 0 && d.at(0) == '(', 1427);
-  int32_t p = d.length() - 1;
-  while (p >= 0 && d.at(p) != ')') --p;
-  u::Assert::checkCode(p >= 0, 60, kModule, 1429);
-  fe_jbc::DescriptorScanner scanner;
-  scanner.initRange(d.text(), 1, p);
-  int32_t count = 0;
-  while (scanner.hasMore()) {
-    check(scanner.next(), 1436);
-    ++count;
-  }
-  u::Assert::checkCode(scanner.position() == p, 90, kModule, 1439);
-  if (count > 2)
-    m->moreParamTypes =
-        RequestArena::current().make<std::vector<JType*>>(static_cast<size_t>(count - 2), nullptr);
-  scanner.initRange(d.text(), 1, p);
-  int32_t stored = 0;
-  while (scanner.hasMore()) m->setDeclaredParamType(stored++, scanDescriptorType(scanner, d));
-  check(scanner.position() == p, 1456);
-  check(stored == count, 1457);
-  if (name.equals(NameTable::wellKnown().init)) {
-    m->resultType = pointerTypeRef;
-  } else {
-    scanner.initRange(d.text(), p + 1, d.length());
-    m->resultType = scanDescriptorType(scanner, d);
-  }
+  pcO::setMethodSignature(m, name, d, 0);
 }
 
 JClass* JClass::lookupNested(const Name& name, bool registerName) {
@@ -702,10 +736,7 @@ JClass* JClass::lookupNestedOrNone(const Name& name, bool registerName) {
   if (c->nameCache != nullptr) {
     if (JClass* cached = c->nameCache->get(name)) return cached;
   }
-  int32_t saved = pcK::currentNumber();
-  pcK::setCurrentNumber(c->number);
-  JClass* r = pcO::resolveViaHook(name, 2);
-  pcK::setCurrentNumber(saved);
+  JClass* r = c->resolveInContext(name, 2);
   if (r == nullptr) return nullptr;
   if (c->nameCache == nullptr) {
     c->nameCache = RequestArena::current().make<u::HashtableData<Name, JClass*>>();
@@ -800,20 +831,26 @@ JClass* JClass::specialTarget() {
 }
 
 void JClass::dropParts() {
-  pending &= ~((1u << part_methods) | (1u << part_fields) | (1u << part_innerClasses) |
-               (1u << part_strings));
-  for (IRObject* m = methodList; m != nullptr;) {
-    IRObject* next = m->next;
-    m->next = nullptr;
-    m = next;
+  constexpr uint32_t kMethods = 1u << part_methods;
+  constexpr uint32_t kFields = 1u << part_fields;
+  constexpr uint32_t kInner = 1u << part_innerClasses;
+  constexpr uint32_t kStrings = 1u << part_strings;
+  if ((pending & kMethods) == 0) {
+    pcO::resetMethodChain(methodList);
+    methodList = nullptr;
+    methodArray = nullptr;
+    methodTable = nullptr;
+    memberIndex = nullptr;
   }
-  methodList = nullptr;
-  methodArray = nullptr;
-  methodTable = nullptr;
-  fieldList = nullptr;
-  fieldArray = nullptr;
-  fieldTable = nullptr;
-  strings = nullptr;
+  if ((pending & kFields) == 0) {
+    fieldList = nullptr;
+    fieldArray = nullptr;
+    fieldTable = nullptr;
+    memberIndex = nullptr;
+  }
+  if ((pending & kInner) == 0) innerClasses = nullptr;
+  if ((pending & kStrings) == 0) strings = nullptr;
+  pending &= ~(kMethods | kFields | kInner | kStrings);
 }
 
 JClassObj* JClass::classObject() {

@@ -33,6 +33,31 @@ struct ClassRefEntry {
   JClass* cls;
 };
 
+// A (number, class) pair: an inner class with its access flags.
+struct ClassSlot {
+  JClass* cls = nullptr;
+  int32_t number = 0;
+};
+
+// Walks the entries of a class's reference list that match a kind mask:
+// every entry for mask 0; else, without inversion, entries whose kind has a
+// bit of the mask, with inversion those whose kind has none.
+class ClassRefIterator {
+ public:
+  void init(JClass* cls, uint32_t mask, bool invert);
+  bool hasCurrent() const { return position_ != -1; }
+  ClassRefEntry* nextEntry();
+  JClass* next();
+
+ private:
+  int32_t find(int32_t from) const;
+
+  int32_t position_ = -1;
+  JClass* cls_ = nullptr;
+  uint32_t mask_ = 0;
+  bool invert_ = false;
+};
+
 using MemberTable = u::HashtableData<IRName*, IRObject*>;
 
 // Parts of a class (bit n of the pending word).
@@ -62,11 +87,15 @@ class JClass final : public JClassBase {
   JClassRefType* classRefType = nullptr;
   Name packageName;
   u::HashtableData<Name, JClass*>* nameCache = nullptr;
+  std::vector<JMember*>* memberIndex = nullptr;
   Name componentName;
   uint32_t state = 0;
   uint32_t flags2 = 0;
   uint32_t access = 0;
   int32_t checksum = 0;
+  uint16_t majorVersion = 0;
+  uint16_t minorVersion = 0;
+  int32_t frontValue = 0;
   int32_t instanceSizeValue = 0;
   int32_t vtableLengthValue = 0;
   int32_t memberCount = 0;
@@ -79,6 +108,7 @@ class JClass final : public JClassBase {
   IRObject* fieldList = nullptr;
   std::vector<JMember*>* fieldArray = nullptr;
   MemberTable* fieldTable = nullptr;
+  std::vector<ClassSlot>* innerClasses = nullptr;
   int32_t classId = 0;
   int32_t kernelObjectSize = -1;
   JClass* hostLink = nullptr;
@@ -94,19 +124,42 @@ class JClass final : public JClassBase {
 
   // Parts.
   void ensureParts(uint32_t mask);
-  void setCompleter(ClassCompleter* c) { completer = c; }
+  void setCompleter(ClassCompleter* c);
+  void addPending(uint32_t mask) { pending |= mask; }
+  void removePending(uint32_t mask) { pending &= ~mask; }
 
   // Names and objects.
   IRObject* moduleObject() const;
   Name className() const;
   IRSimpleName* nameRecord() const;
   IRObject* typeObject() const { return obj; }
+  u::SourcePos sourcePos();
+  Name nameB();
+  void setNameB(const Name& text);
+  int32_t number2();
+  void setNumber2(int32_t id);
+  void setChecksum(int32_t value) { checksum = value; }
 
   // State and flags (part 1 loaded first).
   uint32_t stateFlags();
   void setStateBit(int n);
   void clearStateBit(int n);
   bool stateBit(int n) { return (stateFlags() & (1u << n)) != 0; }
+  void setStateBit26(int32_t on);
+  bool stateBit9() { return stateBit(9); }
+  bool stateBit14() { return stateBit(14); }
+  bool stateBit15() { return stateBit(15); }
+  bool stateBit16() { return stateBit(16); }
+  bool stateBit17() { return stateBit(17); }
+  bool stateBit18() { return stateBit(18); }
+  bool stateBit19() { return stateBit(19); }
+  bool stateBit21() { return stateBit(21); }
+  bool stateBit22() { return stateBit(22); }
+  bool stateBit24() { return stateBit(24); }
+  bool stateBit26() { return stateBit(26); }
+  bool stateBit12Clear() { return !stateBit(12); }
+  bool stateBits18or19() { return stateBit(18) || stateBit(19); }
+  bool stateBits18to24() { return stateBit(24) || stateBits18or19(); }
   bool isOrdinary() { return (stateFlags() & 0x30000u) == 0; }
   bool isSpecialOrStub() { return (stateFlags() & 0xF0000u) != 0; }
   bool isSpecialOrClassStub() { return (stateFlags() & 0xD0000u) != 0; }
@@ -116,11 +169,28 @@ class JClass final : public JClassBase {
   bool isFinal();
   bool attrBit(int n);
   void setAttrBit(int n);
+  bool attrBit8() { return attrBit(8); }
+  bool attrBit16() { return attrBit(16); }
+  bool attrBit18() { return attrBit(18); }
+  bool attrBit19() { return attrBit(19); }
+  bool attrBit20() { return attrBit(20); }
+  bool attrBit22() { return attrBit(22); }
+  // The module object's flag word (no part loaded) and bit word (part 2).
+  uint32_t objFlags() const;
+  bool objFlag0() const { return (objFlags() & 1u) != 0; }
+  bool objFlag11() const { return (objFlags() & (1u << 11)) != 0; }
+  bool objFlag12() const { return (objFlags() & (1u << 12)) != 0; }
+  void setObjFlag(int n);
+  void clearObjFlagB(int n);
+  void clearObjFlag() { clearObjFlagB(9); }
+  uint32_t objBits();
+  void setObjBit(int n);
 
   // Values.
   int32_t instanceSize();
   void setInstanceSize(int32_t size);
   int32_t vtableLength();
+  int32_t vtableLengthRaw();
   void setVtableLength(int32_t n);
   int32_t indexM();
   void setIndexM(int32_t d);
@@ -129,6 +199,8 @@ class JClass final : public JClassBase {
   void setLinkedClassB(JClass* host);
   int32_t classLoaderId();
   bool loaderTest();
+  // The static initializer "<clinit>" "()V", or none without flags2 bit 8.
+  JMethod* classInitializer();
 
   // Hierarchy and references.
   JClass* superclass();
@@ -137,7 +209,11 @@ class JClass final : public JClassBase {
   bool isAssignableTo(JClass* target);
   bool samePackage(JClass* other);
   bool isAccessibleFrom(JClass* from);
+  bool isMethodAccessor();
   ClassRefEntry* addRef(JClass* ref, uint32_t kind, bool registerName);
+  ClassRefEntry* addRefB(JClass* ref, uint32_t kind, bool registerName) {
+    return addRef(ref, kind, registerName);
+  }
   void addRef41(JClass* superclass);
   void addRefs(const std::vector<JClass*>& interfaces);
   ClassRefEntry* findRef(JClass* other);
@@ -147,12 +223,35 @@ class JClass final : public JClassBase {
   bool hasRefMatching();
   // The superinterfaces (reference entries with kind bit 1) in list order.
   std::vector<JClass*> superinterfaces();
+  // Iterators over the superinterfaces (part 7) or any kind mask (part 8).
+  ClassRefIterator refIterator();
+  ClassRefIterator refIteratorOf(uint32_t mask, bool invert);
+  // Annotation data of the class (kinds 10/11 and 12/13); sets state bit 22.
+  void addAttrFG(IRAttr* value, bool flag);
+  void addAttrFGB(IRAttr* value, bool flag);
 
   // Members.
   void beginAddField();
   void beginAddMethod();
-  JVarMember* addField(const Name& name, const Name& descriptor, uint32_t accessFlags);
-  JMethod* addMethod(const Name& name, const Name& descriptor, uint32_t accessFlags);
+  // Mode is the resolution mode of the descriptor's classes; fromKernel
+  // declares a member of the kernel's type information (access bit 0x8000
+  // then selects the class-number form).
+  JVarMember* addField(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                       int32_t mode = 0, bool fromKernel = false);
+  JStaticField* addStaticField(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                               int32_t mode = 0, bool fromKernel = false);
+  JMethod* addMethod(const Name& name, const Name& descriptor, uint32_t accessFlags,
+                     int32_t mode = 0, bool fromKernel = false);
+  JInstanceField* newInstanceField();
+  JVirtualMethod* newVirtualMethod();
+  void declareField(JVarMember* field, const Name& name, const Name& descriptor, int32_t mode,
+                    bool fromKernel, uint32_t accessFlags);
+  void declareMethod(JMethod* method, const Name& name, const Name& descriptor, int32_t mode,
+                     bool fromKernel, uint32_t accessFlags);
+  // Asks the resolver for a name with this class as the current class.
+  JClass* resolveInContext(const Name& name, int32_t level);
+  // Stores every member of the list at its ordinal in the member index.
+  void indexMembers(IRObject* first);
   IRObject* firstMethod();
   IRObject* firstField();
   void setMethodList(IRObject* first) { methodList = first; }

@@ -13,6 +13,7 @@
 namespace qjit::fe {
 
 class JClass;
+class MethodAttr;
 
 enum AccessFlag : uint32_t {
   acc_public = 0x1,
@@ -41,6 +42,12 @@ class JMember : public IRObject {
   void setLinkNameB(const Name& name);
   bool hasLinkNameB() const { return (memberFlags & 2u) != 0; }
   Name linkName() const;
+  // Annotation data of the member (kinds 10/11 and 12/13); marks the owner
+  // class with state bit 22.
+  void addAttrFG(IRAttr* value, bool flag);
+  void addAttrFGB(IRAttr* value, bool flag);
+  // A member of the runtime-procedure class is named by its own name.
+  Name qualifiedName(bool withOwner, bool withDescriptor) override;
   // Identity, or two members of one owner with equal positive ordinals.
   bool equals(const JMember* other) const;
   bool isPublic() const { return (access & acc_public) != 0; }
@@ -60,6 +67,12 @@ class JVarMember : public JMember {
   uint32_t varFlags = 0;
   const char* recordKind() const override { return "JVarMember"; }
   JType* jtype() const;
+  // Bit 5: the type is an interface's class-number type.
+  bool isClassRefForm() const { return (varFlags & (1u << 5)) != 0; }
+  bool isVolatile() const { return (access & acc_volatile) != 0; }
+  // Switches the field's type between the reference and the class-number
+  // form of the class it designates.
+  void setType(bool classRefForm);
 };
 
 class JInstanceField final : public JVarMember {
@@ -93,14 +106,28 @@ class JClassObj final : public JVarMember {
   int32_t count();
 };
 
+class ThrownIterator {
+ public:
+  ThrownIterator(const std::vector<JClass*>* thrown) : thrown_(thrown) {}
+  bool hasNext() const { return thrown_ != nullptr && position_ < thrown_->size(); }
+  JClass* next() { return (*thrown_)[position_++]; }
+
+ private:
+  const std::vector<JClass*>* thrown_;
+  size_t position_ = 0;
+};
+
 class JMethod : public JMember {
  public:
   uint32_t flags = 0;  // the compiler's flag word
   int8_t callConv = 0;
   int8_t sigForm = 0;
+  IRObject* paramsRef = nullptr;                  // first parameter object
+  IRObject* localsRef = nullptr;                  // attached by later passes
   JType* paramTypes[2] = {nullptr, nullptr};      // declared parameters 0 and 1
   std::vector<JType*>* moreParamTypes = nullptr;  // declared parameters 2 and on
   JType* resultType = nullptr;
+  std::vector<JClass*>* thrown = nullptr;  // the throws clause
 
   const char* recordKind() const override { return "JMethod"; }
   virtual bool hasSlot() const { return false; }
@@ -115,6 +142,67 @@ class JMethod : public JMember {
     flags = 0;
     callConv = cc_MANAGED;
   }
+
+  int8_t callConvOf() const { return callConv; }
+  bool kindIs45() const { return callConv == cc_MANAGED || callConv == cc_RTCALL; }
+  bool kindIs456() const { return kindIs45() || callConv == cc_GCAWARE; }
+  bool sigFormIs1() const { return sigForm == 1; }
+  bool sigFormIs2() const { return sigForm == 2; }
+  bool flagBit(int n) const { return (flags & (1u << n)) != 0; }
+  bool flagBit0() const { return flagBit(0); }
+  bool flagBit2() const { return flagBit(2); }
+  bool flagBit3() const { return flagBit(3); }
+  bool flagBit5() const { return flagBit(5); }
+  bool flagBit6() const { return flagBit(6); }
+  bool flagBit7() const { return flagBit(7); }
+  bool flagBit8() const { return flagBit(8); }
+  bool flagBit14() const { return flagBit(14); }
+  bool flagBit15() const { return flagBit(15); }
+  bool flagBit21() const { return flagBit(21); }
+  bool flagBit23() const { return flagBit(23); }
+  bool flagBit25() const { return flagBit(25); }
+  bool isKnownOrIntrinsic() const { return flagBit(4) || flagBit(21); }
+  bool isReplaceable();
+  void setFlagBit0();
+  bool inlineInForce() const { return flagBit(0) && !flagBit(2); }
+  void setFlagBit1();
+  void setIntrinsicBits() { flags |= (1u << 5) | (1u << 21); }
+  bool isNative() const { return (access & acc_native) != 0; }
+  bool isSynchronized() const { return (access & acc_synchronized) != 0; }
+  bool isVarargs() const { return (access & 0x80u) != 0; }
+  bool isStrict() const { return (access & 0x800u) != 0; }
+  IRObject* params();
+  IRObject* locals() const { return localsRef; }
+  int32_t thrownCount();
+  ThrownIterator thrownIterator();
+  IRNode* bodyNode() const;
+  IRNode* bodyBlock() const;
+  bool hasBodyAttr() const;
+  // The back end's code symbol of the method (the method-body attribute).
+  const void* bodyAttr() const;
+  void setBodyAttr(const void* symbol);
+  IRAttr* attrN() const;
+  int32_t attrGxFirst() const;
+  int32_t attrGxSecond() const;
+  // Size and alignment of a StackAllocInfo annotation (kind 18).
+  void setStackAllocInfo(int32_t size, int32_t alignment);
+  // The method named by an annotation (kinds 17, 22 and 23).
+  void setMethodAttr(int8_t kind, MethodAttr* attr);
+  JMethod* methodAttrS() const;
+  JMethod* methodAttrK() const;
+  JMethod* methodAttrJ() const;
+  void addAttrAndMarkClass(IRAttr* value, bool flag);
+  JMethod* nativeCounterpart();
+  JMethod* gcAwareVariant();
+  class TypeVisitor {
+   public:
+    virtual void visit(JClass* owner, JType* type) = 0;
+
+   protected:
+    ~TypeVisitor() = default;
+  };
+  void setSignatureForm(int8_t form, JMethod* templateMethod, TypeVisitor* visitor);
+  void normalizeSignature(JMethod* templateMethod, TypeVisitor* visitor);
 };
 
 class JVirtualMethod final : public JMethod {
@@ -125,22 +213,35 @@ class JVirtualMethod final : public JMethod {
   int32_t slotValue = kUnnumbered;
 
   const char* recordKind() const override { return "JVirtualMethod"; }
-  bool hasSlot() const override { return slotValue >= 0; }
+  bool hasSlot() const override;
   JType* paramType(int32_t i) const override;
   int32_t leadingParams() const override { return 1; }
   int32_t paramCount() const override { return declaredParamCount() + 1; }
-  // The slot once numbered (0x80000000 before).
-  int32_t slotIfNumbered() const { return slotValue; }
+  // The slot; with check, the owner's methods are not numbered yet.
+  int32_t slotIfNumbered(bool checkOpen = false) const;
   int32_t slot() const;
   void setSlot(int32_t slot);
 };
 
-class JStaticMethod final : public JMethod {
+class JStaticMethod : public JMethod {
  public:
   const char* recordKind() const override { return "JStaticMethod"; }
   JType* paramType(int32_t i) const override { return declaredParamType(i); }
   int32_t leadingParams() const override { return 0; }
   int32_t paramCount() const override { return declaredParamCount(); }
+};
+
+// The static counterpart of a method (made for native methods by the extra
+// checks); its slot is its index among the class's synthetic methods.
+class JSyntheticMethod final : public JStaticMethod {
+ public:
+  int32_t slotValue = JVirtualMethod::kUnnumbered;
+
+  const char* recordKind() const override { return "JSyntheticMethod"; }
+  JType* paramType(int32_t i) const override;
+  int32_t leadingParams() const override { return 1; }
+  int32_t paramCount() const override { return declaredParamCount() + 1; }
+  int32_t slot() const;
 };
 
 // "Exactly a K": the object's dynamic kind is K itself.

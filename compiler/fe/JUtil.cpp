@@ -1,8 +1,12 @@
 #include "compiler/fe/JUtil.h"
 
+#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Hashtable.h"
 
@@ -52,6 +56,119 @@ bool JUtil::isClassDescriptor(const Name& text) {
 
 void JUtil::resetCache() {
   cache().table = nullptr;
+}
+
+void JUtil::init() {
+  static bool done = false;
+  if (done) return;
+  NameTable::init();
+  pcO::init();
+  pcK::init();
+  resetCache();
+  done = true;
+}
+
+namespace {
+
+constexpr const char* kModule = "src/fe/JUtil";
+
+// Runs body with the class as pcK's current class, restoring the caller's.
+template <class Body>
+auto withCurrent(JClass* cls, Body body) {
+  struct Restore {
+    int32_t saved;
+    ~Restore() { pcK::setCurrentNumber(saved); }
+  } restore{pcK::currentNumber()};
+  pcK::setCurrentNumber(cls->number);
+  return body();
+}
+
+}  // namespace
+
+JClass* JUtil::markClassByName(const Name& className) {
+  if (JClass* found = pcO::classByName(className)) return found;
+  JClass* cls =
+      pcO::makeBareClassRecord(pcNames::newPlainClassName(NameTable::internName(className)));
+  cls->setObjBit(6);
+  return cls;
+}
+
+JStaticField* JUtil::findFieldIn(JClass* cls, const Name& name) {
+  return withCurrent(cls, [&]() -> JStaticField* {
+    JVarMember* f = cls->findField(name, Name());
+    if (f == nullptr) {
+      f = cls->addStaticField(name, NameTable::wellKnown().objectDescriptor, acc_static);
+    }
+    auto* s = dynamic_cast<JStaticField*>(f);
+    if (s == nullptr) u::Traps::guardTrap();
+    return s;
+  });
+}
+
+JVarMember* JUtil::resolveField(JClass* host, JClass* cls, const Name& name, const Name& descriptor,
+                                bool isStatic) {
+  return withCurrent(cls, [&]() -> JVarMember* {
+    setHostClass(cls, host);
+    JVarMember* f = cls->findField(name, descriptor);
+    if (f == nullptr) {
+      f = cls->addField(name, descriptor, isStatic ? 0x8u : 0u);
+    } else if (f->isClassRefForm()) {
+      u::Assert::check(cls->stateBit(24), kModule, 291);
+    }
+    return f;
+  });
+}
+
+JMethod* JUtil::resolveMethod(JClass* host, JClass* cls, const Name& name, const Name& descriptor,
+                              bool isStatic) {
+  return withCurrent(cls, [&]() -> JMethod* {
+    setHostClass(cls, host);
+    JMethod* m = cls->findMethod(name, descriptor);
+    if (m == nullptr) {
+      m = cls->addMethod(name, descriptor, isStatic ? 0x8u : 0u);
+    } else if (m->sigFormIs1()) {
+      u::Assert::check(cls->stateBit(24), kModule, 316);
+    }
+    return m;
+  });
+}
+
+void JUtil::setHostClass(JClass* cls, JClass* host) {
+  if (!cls->stateBit(18)) return;
+  if (cls->hostLink != nullptr && cls->hostLink->classLoaderId() == host->classLoaderId()) return;
+  u::Assert::check(cls->stateBit(18), "src/fe/pcO", 2267);
+  if (cls->hostLink != nullptr) {
+    u::Assert::check(cls->stateBit(18), "src/fe/pcO", 2257);
+    cls->dropParts();
+  }
+  cls->hostLink = host;
+}
+
+bool JUtil::arrayOfSpecialClass(IRType* type) {
+  for (JClass* c = pcO::arrayElementClass(type); c != nullptr;) {
+    if (c->stateBits18or19()) return true;
+    if (!c->isOrdinary()) return false;
+    c = c->superclass();
+  }
+  return false;
+}
+
+IRAttr* JUtil::specialClassAttr(JClass* cls) {
+  if (arrayOfSpecialClass(cls)) return nullptr;
+  for (JClass* c = cls; c != nullptr; c = c->superclass()) {
+    if (!c->isOrdinary()) return ObjectModelAttrs::classAttr(c, 4);
+    u::Assert::check(!c->stateBits18or19(), kModule, 365);
+  }
+  return nullptr;
+}
+
+bool JUtil::isKnownClass3Pointer(IRType* type) {
+  if (type == nullptr || type->form != ty_pointer) return false;
+  IRType* base = type->baseRef;
+  if (base == nullptr || base->form != ty_record) return false;
+  auto* cls = dynamic_cast<JClass*>(base);
+  if (cls == nullptr) u::Traps::guardTrap();
+  return KnownNamesByNameStub::isKnownClass(cls, 3);
 }
 
 }  // namespace qjit::fe

@@ -40,8 +40,8 @@ const ObjectModelKinds& ObjectModelAttrs::kinds() {
 IRNodeLeaf* ObjectModelAttrs::newNode(int8_t mode) {
   auto* node = RequestArena::current().make<IRNodeLeaf>();
   pcK::initNode(*node, mode);
-  // Without a front-end environment the position is the undefined one.
-  node->pos = u::TextPos::noPosition();
+  ObjectEnvironment* env = pcO::currentEnvironment();
+  if (!pcO::isJitToMem() && env != nullptr) node->pos = env->position();
   return node;
 }
 
@@ -142,12 +142,16 @@ void ObjectModelAttrs::addClassPair(JClass* cls, JClass* first, JClass* second, 
       if (node->first == first && node->second == second) return;
       if (node->next == nullptr) break;
     }
-    node->next = arena.make<ClassPairList>(ClassPairList{first, second, value, nullptr});
+    node->next = newClassPair(first, second, value);
     return;
   }
   auto* a = arena.make<ClassPairAttr>();
-  a->first = arena.make<ClassPairList>(ClassPairList{first, second, value, nullptr});
+  a->first = newClassPair(first, second, value);
   AttrAPI::add(*cls->moduleObject(), a, kinds().classPair);
+}
+
+ClassPairList* ObjectModelAttrs::newClassPair(JClass* first, JClass* second, const Name& value) {
+  return RequestArena::current().make<ClassPairList>(ClassPairList{first, second, value, nullptr});
 }
 
 ClassPairList* ObjectModelAttrs::classPairList(JClass* cls) {

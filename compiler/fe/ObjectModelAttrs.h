@@ -72,6 +72,7 @@ struct ObjectModelAttrs {
   static const void* classFileOf(JClass* cls);
   static void addClassPair(JClass* cls, JClass* first, JClass* second, const Name& value);
   static ClassPairList* classPairList(JClass* cls);
+  static ClassPairList* newClassPair(JClass* first, JClass* second, const Name& value);
   static IRAttr* classAttr(JClass* cls, int8_t kind);
   static void addClassAttr(JClass* cls, IRAttr* attr, int8_t kind);
   static int32_t fixedArrayLength(IRObject* object);

@@ -9,6 +9,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe {
 
@@ -34,6 +35,12 @@ struct ObjectModelState {
   ClassResolver* resolver = nullptr;
   pcO::RefTest* refTest = nullptr;
   bool jitToMem = false;
+  bool modelFlag = false;
+  bool frontEndFlag = false;
+  ObjectEnvironment* environment = nullptr;
+  void* knownNamesObj = nullptr;
+  void* numerateHook = nullptr;
+  JClass* runtimeProcClass = nullptr;
 };
 
 ObjectModelState& om() {
@@ -48,6 +55,22 @@ class ClassTableLookup final : public ClassLookupHook {
 };
 
 ClassTableLookup gLookup;
+
+// The environment of type objects: every position is undefined.
+class TypeObjectEnvironment final : public ObjectEnvironment {
+ public:
+  u::SourcePos position() override { return u::TextPos::noPosition(); }
+};
+
+TypeObjectEnvironment gTypeObjectEnv;
+
+// The filter of dropMemberAttrs: member-level attributes.
+class MemberAttrFilter final : public AttrFilter {
+ public:
+  bool test(const IRAttr* attr) override { return dynamic_cast<const IRAttrExt*>(attr) != nullptr; }
+};
+
+MemberAttrFilter gMemberAttrFilter;
 
 JClass** newClassTable(int32_t length) {
   auto** table = static_cast<JClass**>(RequestArena::current().allocate(
@@ -74,7 +97,93 @@ void pcO::init() {
   initObjectModelKinds();
   pcK::setNameHooks(&gLookup);
   KnownNamesByNameStub::install();
+  s.modelFlag = true;
   s.initialised = true;
+}
+
+bool pcO::isModelFlagSet() {
+  return om().modelFlag;
+}
+void pcO::setKnownNamesObj(void* object) {
+  om().knownNamesObj = object;
+}
+void* pcO::knownNamesObj() {
+  return om().knownNamesObj;
+}
+void pcO::setNumerateHook(void* hook) {
+  om().numerateHook = hook;
+}
+void* pcO::numerateHook() {
+  return om().numerateHook;
+}
+void pcO::setFrontEndFlag(bool on) {
+  om().frontEndFlag = on;
+}
+bool pcO::frontEndFlag() {
+  return om().frontEndFlag;
+}
+void pcO::setRuntimeProcClass(JClass* cls) {
+  om().runtimeProcClass = cls;
+}
+JClass* pcO::runtimeProcClass() {
+  return om().runtimeProcClass;
+}
+
+ObjectEnvironment* pcO::switchEnvironment(ObjectEnvironment* environment) {
+  ObjectEnvironment* previous = om().environment;
+  om().environment = environment;
+  return previous;
+}
+
+ObjectEnvironment* pcO::currentEnvironment() {
+  return om().environment;
+}
+
+JClass* pcO::makeSpecialClass(const Name& text) {
+  JClass* cls = makeBareClassRecord(pcNames::newPlainClassName(text));
+  ensurePartsLoaded(cls, 2);
+  cls->state |= 1u << 18;
+  cls->flags2 = 0;
+  cls->access = 0;
+  return cls;
+}
+
+void pcO::resetClassesForRequest(JClass* cls) {
+  pcK::newEpoch();
+  if (!cls->isOrdinary()) return;
+  for (IRObject* f = cls->firstField(); f != nullptr; f = f->next) f->setValueNode(nullptr);
+  for (IRObject* m = cls->firstMethod(); m != nullptr; m = m->next) m->setValueNode(nullptr);
+}
+
+void pcO::dropMemberAttrs(JClass* cls) {
+  AttrAPI::removeWhere(*cls->moduleObject(), gMemberAttrFilter);
+}
+
+ClassSlot* pcO::newClassSlot(JClass* cls, int32_t number) {
+  return RequestArena::current().make<ClassSlot>(ClassSlot{cls, number});
+}
+
+bool pcO::isClassObj(const IRObject* object) {
+  return isExactly<JClassObj>(object);
+}
+
+void pcO::resetMethodChain(IRObject* first) {
+  for (IRObject* o = first; o != nullptr;) {
+    IRObject* next = o->next;
+    if (auto* m = dynamic_cast<JMethod*>(o)) {
+      m->paramsRef = nullptr;
+      m->localsRef = nullptr;
+      m->moreParamTypes = nullptr;
+      m->resultType = nullptr;
+      m->thrown = nullptr;
+    }
+    o->setNameRecord(nullptr);
+    o->next = nullptr;
+    o->type = nullptr;
+    check(o->value == nullptr, 5087);
+    AttrAPI::clearList(*o);
+    o = next;
+  }
 }
 
 void pcO::resetTables() {
@@ -91,6 +200,9 @@ void pcO::reset() {
   s.classTable = nullptr;
   s.classTableLength = 0;
   s.resolver = nullptr;
+  s.runtimeProcClass = nullptr;
+  s.knownNamesObj = nullptr;
+  s.numerateHook = nullptr;
 }
 
 JClass* pcO::makeClassRecord(IRSimpleName* name) {
@@ -172,7 +284,9 @@ JClass* pcO::newClass(IRSimpleName* name, uint32_t flags2, uint32_t access, uint
   if ((access & acc_interface) != 0) {
     int32_t n = cls->number;
     check(n == pcK::currentNumber(), 6955);
+    ObjectEnvironment* previous = switchEnvironment(&gTypeObjectEnv);
     IRObject* fake = newObject(ob_type, n);
+    switchEnvironment(previous);
     fake->makeGeneratedName(NameTable::wellKnown().fakeObject);
     fake->setBit(0);
     check(n == pcK::currentNumber(), 6959);
@@ -197,7 +311,10 @@ JPointerType* pcO::pointerTypeOf(int32_t n) {
 JClass* pcO::findClass(IRSimpleName* name) {
   ObjectModelState& s = om();
   if (s.classNameTable == nullptr) return nullptr;
-  return s.classNameTable->get(name);
+  u::PhaseTimer::enter(u::PhaseTimer::pcOfind);
+  JClass* found = s.classNameTable->get(name);
+  u::PhaseTimer::leave(u::PhaseTimer::pcOfind);
+  return found;
 }
 
 JClass* pcO::findClassByText(const Name& text) {
@@ -225,7 +342,8 @@ void pcO::ensurePartsLoaded(JClass* cls, uint32_t mask) {
 
 void pcO::initNewObject(IRObject& object, int8_t mode, int32_t owner) {
   pcK::initObject(object, mode, owner);
-  // Without a front-end environment every object keeps the undefined position.
+  ObjectModelState& s = om();
+  if (!s.jitToMem && s.environment != nullptr) object.pos = s.environment->position();
 }
 
 IRObject* pcO::newObject(int8_t mode, int32_t owner) {
@@ -245,7 +363,10 @@ ClassPartObject* pcO::newMemberObject(int8_t mode, int32_t owner) {
 }
 
 ClassPartObject* pcO::newTypeObject(int32_t owner) {
-  return newMemberObject(ob_type, owner);
+  ObjectEnvironment* previous = switchEnvironment(&gTypeObjectEnv);
+  ClassPartObject* object = newMemberObject(ob_type, owner);
+  switchEnvironment(previous);
+  return object;
 }
 
 void pcO::setExportBits(IRObject* object, uint32_t access) {

@@ -18,25 +18,6 @@ class ClassPartObject final : public IRObject {
   uint32_t bits() override;
 };
 
-// Walks the entries of a class's reference list that match a kind mask:
-// every entry for mask 0; else, without inversion, entries whose kind has a
-// bit of the mask, with inversion those whose kind has none.
-class ClassRefIterator {
- public:
-  void init(JClass* cls, uint32_t mask, bool invert);
-  bool hasCurrent() const { return position_ != -1; }
-  ClassRefEntry* nextEntry();
-  JClass* next();
-
- private:
-  int32_t find(int32_t from) const;
-
-  int32_t position_ = -1;
-  JClass* cls_ = nullptr;
-  uint32_t mask_ = 0;
-  bool invert_ = false;
-};
-
 // A method named in an annotation by class, name and descriptor; the lookup
 // result is kept with the names as passed.
 class MethodAttr final : public IRAttrExt {
@@ -46,6 +27,11 @@ class MethodAttr final : public IRAttrExt {
   Name name;
   Name descriptor;
   bool silent = false;
+
+  const char* recordKind() const override { return "MethodAttr"; }
+  // The named method, looked up again when the cached one lost its name
+  // record; a missing method is reported (980) unless silent.
+  JMethod* resolve();
 };
 
 // Result of method selection: kind 0 found, 1 no concrete implementation, 2
@@ -65,8 +51,46 @@ class ClassResolver {
   ~ClassResolver() = default;
 };
 
+// The environment whose position new objects and nodes receive.
+class ObjectEnvironment {
+ public:
+  virtual u::SourcePos position() = 0;
+
+ protected:
+  ~ObjectEnvironment() = default;
+};
+
 struct pcO {
   static void init();
+  // Makes sure the module's static state exists (nothing else).
+  static void ensureModule() {}
+  static void emptyProc() {}
+  static bool alwaysFalse() { return false; }
+  static bool isModelFlagSet();
+  static void setKnownNamesObj(void* object);
+  static void* knownNamesObj();
+  static void setNumerateHook(void* hook);
+  static void* numerateHook();
+  // A flag of the bytecode front end read by the extra checks.
+  static void setFrontEndFlag(bool on);
+  static bool frontEndFlag();
+  // The back end's runtime-procedure class, whose members keep plain names.
+  static void setRuntimeProcClass(JClass* cls);
+  static JClass* runtimeProcClass();
+  static ObjectEnvironment* switchEnvironment(ObjectEnvironment* environment);
+  static ObjectEnvironment* switchEnvironmentB(ObjectEnvironment* environment) {
+    return switchEnvironment(environment);
+  }
+  static ObjectEnvironment* currentEnvironment();
+  static JClass* makeSpecialClass(const Name& text);
+  static void resetClassesForRequest(JClass* cls);
+  static void dropMemberAttrs(JClass* cls);
+  static int32_t refGroupOf(uint32_t kind) {
+    return (kind & 1u) != 0 ? 0 : ((kind & 2u) != 0 ? 1 : 2);
+  }
+  static ClassSlot* newClassSlot(JClass* cls, int32_t number);
+  static bool isClassObj(const IRObject* object);
+  static void resetMethodChain(IRObject* first);
   static void resetTables();
   static void reset();
   static JClass* makeClassRecord(IRSimpleName* name);
@@ -79,6 +103,7 @@ struct pcO {
   static JClass* classByName(const Name& text);
   static void ensurePartsLoaded(JClass* cls, uint32_t mask);
   static void ensureLoaded(JClass* cls, int part) { ensurePartsLoaded(cls, 1u << part); }
+  static void ensureLoadedB(JClass* cls, int part) { ensurePartsLoaded(cls, 1u << part); }
   static void initNewObject(IRObject& object, int8_t mode, int32_t owner);
   static IRObject* newObject(int8_t mode, int32_t owner);
   static ClassPartObject* newMemberObject(int8_t mode, int32_t owner);
@@ -95,7 +120,7 @@ struct pcO {
   static void setJitToMem(bool on);
 
   // Request set-up, options and output names.
-  static void prepareCompilation();
+  static void prepareCompilation(ObjectEnvironment* environment = nullptr);
   static void nameStdType(JPrimitiveType* type, std::string_view text);
   static void readOptions();
   static bool jitMode();
@@ -139,6 +164,26 @@ struct pcO {
   };
   static void setRefTest(RefTest* test);
   static bool refTest(JClass* cls, JClass* ref);
+
+  // Method signatures and parameter objects.
+  static int32_t methodParamCount(const JMethod* m) { return m->declaredParamCount(); }
+  static JType* methodParamType(const JMethod* m, int32_t i) { return m->declaredParamType(i); }
+  static void setMethodParamType(JMethod* m, int32_t i, JType* type);
+  static void setMethodSignature(JMethod* m, const Name& name, const Name& descriptor,
+                                 int32_t mode);
+  static void copySignature(JMethod* target, JMethod* source);
+  static void copySignatureAs(JMethod* source, JMethod* target, int32_t viewMode);
+  static void retypeFromCodes(JMethod* m, const Name& codes);
+  static void makeParamObjects(JMethod* m);
+  static void setParamObjectTypes(JMethod* m);
+  static void visitMethodTypes(JMethod* m, JMethod::TypeVisitor& visitor);
+  static int32_t touchParamTypes(JMethod* m);
+  static JSyntheticMethod* makeStaticCounterpart(JMethod* m);
+  static bool isEmptyMethod(JMethod* m);
+  static int32_t isDeclaredMethod(JMethod* m);
+  static JMethod* takeFirstFlaggedMethod(JClass* cls);
+  static void markAllMethodsReplaceable(JClass* cls);
+  static Name gcAwareName(const Name& mangled);
 
   // Access and selection.
   static bool isAccessible(JMember* m, JClass* qualifying, int32_t flag, JClass* from);

@@ -60,8 +60,9 @@ bool exactly(const IRType* t, const std::type_info& k) {
 
 }  // namespace
 
-void pcO::prepareCompilation() {
+void pcO::prepareCompilation(ObjectEnvironment* environment) {
   pcK::setCurrentNumber(0x7FFFFFFF);
+  switchEnvironment(environment);
   check(pcK::shortType() != nullptr, 11658);
   nameStdType(pcK::byteType(), "byte");
   nameStdType(pcK::shortType(), "short");

@@ -47,7 +47,17 @@ ClassBuilder::~ClassBuilder() {
   fixture_.define(file_, loader_);
 }
 
-ModelFixture::ModelFixture() {
+bool MapOptionSource::getOption(std::string_view name) {
+  auto it = options.find(name);
+  return it != options.end() && it->second;
+}
+
+fe::Name MapOptionSource::getEquation(std::string_view name) {
+  auto it = equations.find(name);
+  return it == equations.end() ? fe::Name() : NameTable::intern(it->second);
+}
+
+ModelFixture::ModelFixture(bool readOptions) {
   fe::RequestArena::current().begin();
   NameTable::init();
   NameTable::loadWellKnown();
@@ -57,14 +67,19 @@ ModelFixture::ModelFixture() {
   fe::pcNum::setUp();
   fe::pcK::initStdTypes();
   fe::pcO::resetTables();
+  fe::pcO::prepareCompilation(this);
   fe::pcK::newEpoch();
   fe::pcO::setResolver(this);
   u::TypeInfoCalls::install(this);
   u::CompilerEnv::init();
   u::CompilerEnv::setSink(this);
+  u::OptionQueries::install(&options_);
+  if (readOptions) fe::pcO::readOptions();
 }
 
 ModelFixture::~ModelFixture() {
+  u::OptionQueries::install(nullptr);
+  fe::pcO::switchEnvironment(nullptr);
   u::CompilerEnv::setSink(nullptr);
   u::TypeInfoCalls::install(nullptr);
   // The driver's end-of-request order.

@@ -17,6 +17,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionQueries.h"
 #include "compiler/u/TypeInfoCalls.h"
 #include "tests/compiler/testing/ClassFileReader.h"
 #include "tests/compiler/testing/TestHooks.h"
@@ -42,11 +43,25 @@ class ClassBuilder {
   int32_t loader_ = 2;
 };
 
+// The fixture's option store: a map; options not entered read as off.
+class MapOptionSource final : public u::OptionSource {
+ public:
+  bool getOption(std::string_view name) override;
+  fe::Name getEquation(std::string_view name) override;
+
+  std::map<std::string, bool, std::less<>> options;
+  std::map<std::string, std::string, std::less<>> equations;
+};
+
 class ModelFixture final : public fe::ClassResolver,
                            public u::TypeInfoProviderView,
-                           public u::Diagnostics {
+                           public u::Diagnostics,
+                           public fe::ObjectEnvironment {
  public:
-  ModelFixture();
+  // readOptions: read the object model's options from the map store, which
+  // puts the model in its jit mode for the rest of the process (no
+  // parameter objects).
+  explicit ModelFixture(bool readOptions = true);
   ~ModelFixture();
   ModelFixture(const ModelFixture&) = delete;
   ModelFixture& operator=(const ModelFixture&) = delete;
@@ -74,6 +89,9 @@ class ModelFixture final : public fe::ClassResolver,
   // Diagnostics
   void report(const u::SourcePos&, char kind, const std::string& numberText,
               std::span<const u::FormatArg> args, int32_t number) override;
+  // ObjectEnvironment: objects keep the undefined position.
+  u::SourcePos position() override { return u::TextPos::noPosition(); }
+  MapOptionSource& options() { return options_; }
   // Aborts are recorded as "abort<number> <args>" and end the compilation.
   void fault(const u::SourcePos& pos, int32_t number, std::span<const u::FormatArg> args) override;
 
@@ -85,6 +103,7 @@ class ModelFixture final : public fe::ClassResolver,
   fe::JClass* declare(const ClassFile& file, int32_t loader);
 
   SizeHooks hooks_;
+  MapOptionSource options_;
   std::vector<std::string> classDirs_;
   std::map<std::string, std::pair<ClassFile, int32_t>> definitions_;
   std::map<std::string, fe::JClass*> declared_;

@@ -34,7 +34,6 @@ class MapOptions final : public u::OptionSource {
 TEST(RequestSetup, StandardTypesAreNamedEveryRequest) {
   for (int request = 0; request < 2; ++request) {
     ModelFixture f;
-    pcO::prepareCompilation();
     EXPECT_EQ(pcK::currentNumber(), 0x7FFFFFFF);
     ASSERT_NE(pcK::intType()->obj, nullptr);
     EXPECT_EQ(pcK::intType()->obj->nameString().view(), "int");
