@@ -1,9 +1,15 @@
 #include <vector>
 
+#include "compiler/fe/JUtil.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe {
 
@@ -27,7 +33,191 @@ void markSharedNames(IRObject* first) {
   }
 }
 
+constexpr const char* kModule = "src/fe/ExtraPass";
+
+void check(bool condition, int line) {
+  u::Assert::check(condition, kModule, line);
+}
+
+// The pass's environment: nodes it makes carry the position it holds.
+class PositionEnvironment final : public ObjectEnvironment {
+ public:
+  u::SourcePos position() override { return pos; }
+  u::SourcePos pos;
+};
+
+class SignatureVisitor final : public JMethod::TypeVisitor {
+ public:
+  void visit(JClass* owner, JType* type) override {
+    ExtraPass::checkArrayElementClass(owner, type);
+  }
+};
+
+struct PassState {
+  bool nativeBodies = false;
+  PositionEnvironment environment;
+  SignatureVisitor visitor;
+};
+
+PassState& pass() {
+  static PassState s;
+  return s;
+}
+
+bool isReferenceType(const IRType* type) {
+  return type != nullptr &&
+         (typeid(*type) == typeid(JPointerType) || typeid(*type) == typeid(JClassRefType));
+}
+
+bool isClassReferenceTo(IRType* type, bool (*test)(JClass*)) {
+  if (!isReferenceType(type)) return false;
+  JClass* c = pcO::refClass(type);
+  return c != nullptr && test(c);
+}
+
+bool specialOrStub(JClass* c) {
+  return c->isSpecialOrStub();
+}
+
+IRNodeLeaf* node(int8_t mode, IRType* type) {
+  IRNodeLeaf* n = ObjectModelAttrs::newNode(mode);
+  n->type = type;
+  return n;
+}
+
+// The body of a native method: a call of its static counterpart with the
+// method's parameters (a static method passes its class first), returned
+// unless the method is void.
+void buildNativeBody(JClass* cls, JMethod* m, JMethod* counterpart) {
+  IRNodeLeaf* call = node(nd_call, m->resultType);
+  call->obj = counterpart;
+  IRNode* last = nullptr;
+  auto append = [&](IRNode* argument) {
+    if (last == nullptr) {
+      call->r = argument;
+    } else {
+      last->next = argument;
+    }
+    last = argument;
+  };
+  if (m->mode == ob_proc) append(node(nd_type, cls));
+  for (IRObject* p = m->params(); p != nullptr; p = p->next) {
+    IRNodeLeaf* v = node(nd_var, p->type);
+    v->obj = p;
+    append(v);
+  }
+  IRNodeLeaf* block = node(nd_block, pcK::voidType());
+  block->obj = m;
+  if (m->resultType == pcK::voidType()) {
+    check(!m->accessBit14(), 260);
+    block->l = call;
+  } else {
+    IRNodeLeaf* ret = node(nd_return, pcK::voidType());
+    ret->flags |= 1 << 2;
+    if (JClass* c = pcO::refClass(m->resultType);
+        c != nullptr && m->resultType->form == ty_pointer) {
+      IRNodeLeaf* cast = node(nd_sproc, m->resultType);
+      cast->sub = sp_migthicast;
+      cast->flags |= 1 << 25;
+      cast->obj = m->resultType->obj;
+      cast->r = call;
+      call->next = node(nd_type, c);
+      ret->l = cast;
+    } else {
+      ret->l = call;
+    }
+    ret->r = block;
+    block->l = ret;
+  }
+  IRNode* body = m->valueNode();
+  if (body == nullptr) {
+    IRNodeLeaf* proc = node(nd_proc, m->type);
+    proc->obj = m;
+    proc->pos = m->pos;
+    m->setValueNode(proc);
+    body = proc;
+  }
+  body->r = block;
+}
+
 }  // namespace
+
+void ExtraPass::init() {
+  static bool done = false;
+  if (done) return;
+  NameTable::init();
+  u::CompilerEnv::init();
+  JUtil::init();
+  pcO::init();
+  pcK::init();
+  done = true;
+}
+
+void ExtraPass::setNativeBodies(bool on) {
+  pass().nativeBodies = on;
+}
+
+JMethod::TypeVisitor& ExtraPass::signatureVisitor() {
+  return pass().visitor;
+}
+
+void ExtraPass::checkArrayElementClass(JClass* owner, IRType* type) {
+  if (!isReferenceType(type)) return;
+  JClass* e = pcO::arrayElementClass(type);
+  if (e == nullptr || e == owner) return;
+  if (!e->stateBits18or19()) {
+    check(e->resolveInContext(e->className(), 1) == e, 214);
+  }
+  owner->addRef(e, 0, true);
+  checkClass(e);
+}
+
+void ExtraPass::propagateSignatureForm(JMethod* overridden, JMethod* overriding) {
+  if (overridden == nullptr) return;
+  if (overridden->sigFormIs1() && !overriding->sigFormIs1()) {
+    overriding->sigForm = 1;
+    overriding->normalizeSignature(overridden, &pass().visitor);
+  } else if (!overridden->sigFormIs1() && overriding->sigFormIs1()) {
+    overriding->sigForm = 2;
+    overriding->normalizeSignature(nullptr, nullptr);
+  }
+}
+
+void ExtraPass::run(JClass* cls) {
+  PassState& s = pass();
+  setNativeBodies(u::OptionQueries::getOption("neverbasnative"));
+  ObjectEnvironment* previous = pcO::switchEnvironment(&s.environment);
+  s.environment.pos = u::CompilerEnv::currentPosition();
+  checkClass(cls);
+  for (ClassRefIterator it = cls->refIteratorOf(0, false); it.hasCurrent();) checkClass(it.next());
+  pcO::markAllMethodsReplaceable(cls);
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    for (ThrownIterator t = static_cast<JMethod*>(o)->thrownIterator(); t.hasNext();) {
+      checkClass(t.next());
+    }
+  }
+  pcK::setCurrentNumber(cls->number);
+  if (cls->isOrdinary()) {
+    for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+      if (o->mode != ob_proc && o->mode != ob_xproc) continue;
+      check(static_cast<JMethod*>(o)->flagBit2(), 330);
+      o->setValueNode(nullptr);
+    }
+    JClassObj* strings = cls->classObject();
+    check(strings != nullptr, 340);
+    for (IRObject* o = cls->firstField(); o != nullptr; o = o->next) {
+      IRNode* v = o->valueNode();
+      if (!isExactly<JStaticField>(o) || v == nullptr || v->val == nullptr) continue;
+      if (!JUtil::isKnownClass3Pointer(v->type)) continue;
+      int32_t index = strings->indexOf(v->val->text());
+      check(index >= 0, 347);
+      static_cast<JStaticField*>(o)->setStringIndex(index);
+      o->setValueNode(nullptr);
+    }
+  }
+  s.environment.pos = u::CompilerEnv::currentPosition();
+  pcO::switchEnvironment(previous);
+}
 
 bool ExtraPass::propagateStubs(JClass* cls) {
   u::Assert::check(!cls->isSpecialOrClassStub(), "src/fe/ExtraPass", 300);
@@ -58,8 +248,56 @@ void ExtraPass::checkClass(JClass* cls) {
   module->clearFlag(11);
   int32_t saved = pcK::currentNumber();
   pcK::setCurrentNumber(cls->number);
+  for (IRObject* o = cls->firstField(); o != nullptr; o = o->next) {
+    check(!pcO::isClassObj(o), 150);
+    auto* f = static_cast<JVarMember*>(o);
+    JClass* c = pcO::refClass(f->type);
+    if (c != nullptr && c->isInterface()) {
+      f->setType(!pcO::frontEndFlag() && f->isClassRefForm());
+    }
+  }
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    if (!isExactly<JSyntheticMethod>(o))
+      static_cast<JMethod*>(o)->normalizeSignature(nullptr, nullptr);
+  }
   markSharedNames(cls->firstMethod());
   markSharedNames(cls->firstField());
+  std::vector<JMethod*> natives;
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    auto* m = static_cast<JMethod*>(o);
+    if (isExactly<JSyntheticMethod>(m) || !m->isNative() || m->isReplaceable()) continue;
+    IRNode* body = m->valueNode();
+    if (body != nullptr && body->r != nullptr && body->r->mode == nd_block) continue;
+    natives.push_back(m);
+  }
+  for (JMethod* m : natives) {
+    pass().environment.pos = m->pos;
+    JSyntheticMethod* counterpart = pcO::makeStaticCounterpart(m);
+    if (pass().nativeBodies) buildNativeBody(cls, m, counterpart);
+  }
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    auto* m = static_cast<JMethod*>(o);
+    if (isExactly<JSyntheticMethod>(m) || !m->sigFormIs1()) continue;
+    bool touches = isClassReferenceTo(m->resultType, specialOrStub);
+    for (int32_t i = m->leadingParams(); i < m->paramCount() && !touches; ++i) {
+      touches = isClassReferenceTo(m->paramType(i), specialOrStub);
+    }
+    if (touches) {
+      m->sigForm = 2;
+      m->normalizeSignature(nullptr, nullptr);
+    }
+  }
+  for (IRObject* o = cls->firstField(); o != nullptr; o = o->next) {
+    auto* f = static_cast<JVarMember*>(o);
+    if (f->isClassRefForm() && isClassReferenceTo(f->type, specialOrStub)) f->setType(false);
+  }
+  int32_t nativeIndex = 0;
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    if (!isExactly<JSyntheticMethod>(o)) continue;
+    auto* s = static_cast<JSyntheticMethod*>(o);
+    check(s->slotValue == JVirtualMethod::kUnnumbered, 180);
+    s->slotValue = nativeIndex++;
+  }
   const WellKnownNames& w = NameTable::wellKnown();
   for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
     auto* m = dynamic_cast<JMethod*>(o);

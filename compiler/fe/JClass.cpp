@@ -87,6 +87,12 @@ int32_t JStaticField::stringIndex() const {
   return attr == nullptr ? -1 : attr->index;
 }
 
+void JStaticField::setStringIndex(int32_t index) {
+  auto* attr = RequestArena::current().make<StringIndexAttr>();
+  attr->index = index;
+  AttrAPI::add(*this, attr, 5);
+}
+
 JType* JVarMember::jtype() const {
   auto* t = dynamic_cast<JType*>(type);
   if (type != nullptr && t == nullptr) u::Traps::guardTrap();

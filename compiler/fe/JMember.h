@@ -89,6 +89,7 @@ class JStaticField final : public JVarMember {
   const char* recordKind() const override { return "JStaticField"; }
   // The index of the field's initial string literal (attribute kind 5), or -1.
   int32_t stringIndex() const;
+  void setStringIndex(int32_t index);
   bool isFlat() const { return (varFlags & (1u << 3)) != 0; }
 };
 

@@ -48,8 +48,82 @@ std::vector<JMember*>* frozen(const std::vector<JMember*>& members) {
 
 }  // namespace
 
+namespace {
+NumerateClassOp gClassOp;
+}  // namespace
+
 void Numerate::init() {
   pcO::init();
+  pcO::setNumerateHook(&gClassOp);
+}
+
+std::vector<JMember*>* NumerateClassOp::sortedFields(JClass* cls) {
+  Numerate::assertFieldOrderFinal(cls);
+  std::vector<JMember*> fields = Numerate::collectMembers(cls->firstField(), true);
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](JMember* a, JMember* b) { return Numerate::compareMethods(a, b) < 0; });
+  return frozen(fields);
+}
+
+std::vector<JMember*>* NumerateClassOp::listedMethods(JClass* cls) {
+  return frozen(Numerate::collectMembers(Numerate::firstMethodOf(cls), true));
+}
+
+const std::vector<JMember*>& Numerate::emptyMembers() {
+  static const std::vector<JMember*> empty;
+  return empty;
+}
+
+std::vector<NumberingCell>* Numerate::growWorkArray(std::vector<NumberingCell>* array, int32_t i,
+                                                    const NumberingCell& cell) {
+  check(i >= 0, 190);
+  size_t index = static_cast<size_t>(i);
+  if (array == nullptr) {
+    array =
+        RequestArena::current().make<std::vector<NumberingCell>>(std::max<size_t>(8, index + 1));
+  } else if (index >= array->size()) {
+    array->resize(std::max(2 * array->size(), index + 1));
+  }
+  (*array)[index] = cell;
+  return array;
+}
+
+IRObject* Numerate::placeClassInitializer(JClass* cls) {
+  JMethod* init = pcO::takeFirstFlaggedMethod(cls);
+  cls->setStateBit(1);
+  if (init == nullptr) return cls->firstMethod();
+  IRObject* previous = nullptr;
+  IRObject* o = cls->firstMethod();
+  while (o != nullptr && compareMethods(o, init) < 0) {
+    previous = o;
+    o = o->next;
+  }
+  init->next = o;
+  if (previous == nullptr) {
+    cls->setMethodList(init);
+  } else {
+    previous->next = init;
+  }
+  return cls->firstMethod();
+}
+
+void Numerate::numberStubMethods(JClass* cls) {
+  if (cls->stateBit(2) || ExtraPass::propagateStubs(cls)) return;
+  JClass* super = cls->superclass();
+  if (super == nullptr) {
+    cls->setIndexM(0);
+  } else {
+    if (!numberMethods(super)) {
+      if (super->stateBit(16)) {
+        cls->copyStubFrom(super);
+        return;
+      }
+      check(super->stateBit(17), 747);
+      numberStubMethods(super);
+    }
+    cls->setIndexM(super->depth + 1);
+  }
+  cls->setStateBit(2);
 }
 
 Name Numerate::monitorFieldName() {
@@ -226,6 +300,10 @@ int32_t Numerate::assignOffsets(int32_t start, std::vector<NumberingCell>& slots
 void Numerate::numberClass(JClass* cls) {
   if (cls->isSpecialOrStub() || (cls->moduleObject()->bits() & (1u << 6)) != 0 ||
       (cls->moduleObject()->flags() & 1u) != 0) {
+    if (cls->stateBit(17)) {
+      check(!cls->stateBit(16), 931);
+      numberStubMethods(cls);
+    }
     return;
   }
   check(cls->stateBit(0), 937);
@@ -293,11 +371,8 @@ bool Numerate::numberFields(JClass* cls) {
   cls->setStateBit(3);
   u::Assert::check(!cls->isSpecialOrStub(), kModel, 2541);
   // Freeze the fields: sorted by name and descriptor, without hidden ones.
-  std::vector<JMember*> fields = collectMembers(cls->firstField(), true);
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](JMember* a, JMember* b) { return compareMethods(a, b) < 0; });
   cls->fieldTable = nullptr;
-  cls->fieldArray = frozen(fields);
+  cls->fieldArray = gClassOp.sortedFields(cls);
   return true;
 }
 
@@ -373,6 +448,7 @@ bool Numerate::numberMethods(JClass* cls) {
       }
       // Every inherited slot whose occupant or creator m overrides runs m.
       int32_t own = JVirtualMethod::kUnnumbered;
+      JMethod* ownOccupant = nullptr;
       bool filled = false;
       for (int32_t slot = 0; slot < length; ++slot) {
         JMethod* occupant = (*table)[static_cast<size_t>(slot)];
@@ -381,9 +457,13 @@ bool Numerate::numberMethods(JClass* cls) {
         if (!pcO::overrides(m, occupant) && !pcO::overrides(m, creator)) continue;
         (*table)[static_cast<size_t>(slot)] = m;
         filled = true;
-        if (own == JVirtualMethod::kUnnumbered && shareableSlot(m, creator)) own = slot;
+        if (own == JVirtualMethod::kUnnumbered && shareableSlot(m, creator)) {
+          own = slot;
+          ownOccupant = occupant;
+        }
       }
       if (own != JVirtualMethod::kUnnumbered) {
+        ExtraPass::propagateSignatureForm(ownOccupant, m);
         m->setSlot(own);
         continue;
       }
@@ -415,7 +495,7 @@ bool Numerate::numberMethods(JClass* cls) {
   cls->setStateBit(2);
   u::Assert::check(!cls->isSpecialOrStub(), kModel, 2583);
   cls->methodTable = nullptr;
-  cls->methodArray = frozen(collectMembers(cls->firstMethod(), true));
+  cls->methodArray = gClassOp.listedMethods(cls);
   return true;
 }
 

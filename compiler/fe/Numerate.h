@@ -29,6 +29,14 @@ struct Numerate {
   static bool numberMethods(JClass* cls);
   static bool checkOverrides(JClass* cls);
   static void completeMembers(JClass* cls);
+  // Member stubs: depths and state bit 2, no slots.
+  static void numberStubMethods(JClass* cls);
+  // Puts the static initializer of a kernel class into the sorted order.
+  static IRObject* placeClassInitializer(JClass* cls);
+  // Stores the slot at index i, growing (or making) the array.
+  static std::vector<NumberingCell>* growWorkArray(std::vector<NumberingCell>* array, int32_t i,
+                                                   const NumberingCell& cell);
+  static const std::vector<JMember*>& emptyMembers();
   static void sortMethodList(JClass* cls);
   static int32_t assignOffsets(int32_t start, std::vector<NumberingCell>& slots);
   static int32_t sizeOfForm(int form);
@@ -42,6 +50,15 @@ struct Numerate {
   static void assertFieldOrderFinal(JClass* cls);
   static IRObject* firstMethodOf(JClass* cls);
   static Name monitorFieldName();
+};
+
+// The frozen member arrays that the class table asks numbering for.
+class NumerateClassOp {
+ public:
+  // Fields without hidden ones, sorted by name and descriptor.
+  std::vector<JMember*>* sortedFields(JClass* cls);
+  // Methods without hidden ones, in list order.
+  std::vector<JMember*>* listedMethods(JClass* cls);
 };
 
 // The extra-checks pass: hierarchy rules that code generation relies on and
@@ -58,6 +75,21 @@ struct ExtraPass {
   static bool checkFinalOverride(JMethod* overridden, JClass* cls);
   // An abstract copy of an interface method at the front of the method list.
   static JVirtualMethod* addAbstractVirtualCopy(JMethod* method, JClass* cls);
+  static void init();
+  // The pass for a class read from a class file: checks it and the classes
+  // it refers to, settles replaceable methods, drops method bodies and
+  // indexes the string constants of static fields.
+  static void run(JClass* cls);
+  // Whether native methods get bodies calling their counterparts (the
+  // option "neverbasnative", read by run).
+  static void setNativeBodies(bool on);
+  // The element class of an array type (or a class type) is checked and
+  // recorded by the owner.
+  static void checkArrayElementClass(JClass* owner, IRType* type);
+  // Carries the class-number form of a signature to an overriding method.
+  static void propagateSignatureForm(JMethod* overridden, JMethod* overriding);
+  // The visitor that checks the element classes of a signature's types.
+  static JMethod::TypeVisitor& signatureVisitor();
 };
 
 }  // namespace qjit::fe

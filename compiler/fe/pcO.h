@@ -71,7 +71,8 @@ struct pcO {
   static void* knownNamesObj();
   static void setNumerateHook(void* hook);
   static void* numerateHook();
-  // A flag of the bytecode front end read by the extra checks.
+  // The front end's interface-view switch, read by the extra checks: with it
+  // on, fields of interface types keep their class-number form.
   static void setFrontEndFlag(bool on);
   static bool frontEndFlag();
   // The back end's runtime-procedure class, whose members keep plain names.
