@@ -1,10 +1,18 @@
 // The component descriptor "CDES": what a compiled component tells the
-// kernel about itself. The object model reads its types table, literal data,
-// member-name pool and import areas; the allocator fills its dispatch tables.
+// kernel about itself. The component's start-up code fills the addresses of
+// its tables, the loader completes it with section ranges and machine facts
+// and links it into the component registry; from then on it is the kernel's
+// handle on the component. The object model reads its types table, literal
+// data, member-name pool and import areas; the allocator fills its dispatch
+// tables.
+//
+// Addresses inside a component are often stored as 32-bit offsets from its
+// base address (RVAs); 0 stands for no address.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/jobject/ExportedDeclarations.h"
 
@@ -71,6 +79,32 @@ struct ComponentDescriptor {
   uint64_t keyPrimArrayDispTable;
   uint64_t workingSetMap;
 
+  static constexpr uint32_t kMagic = 0x53454443;  // "CDES"
+  static constexpr uint32_t kVersion = 5;
+
+  // Clears all 344 bytes and sets the magic (the version stays 0); for the
+  // in-memory component of code compiled at run time.
+  static void init(ComponentDescriptor* cd) noexcept {
+    std::memset(static_cast<void*>(cd), 0, sizeof *cd);
+    cd->magic = kMagic;
+    cd->encryptionKey = 0;
+  }
+
+  // This component's own descriptor (the kernel's).
+  static ComponentDescriptor* ofThisComponent() noexcept;
+
+  // The component's file path, made on first request (under the registry
+  // lock) and kept in fullName.
+  static const char* getFileName(ComponentDescriptor* cd) noexcept;
+
+  static void* rvaToAddress(const ComponentDescriptor* cd, uint32_t rva) noexcept {
+    return rva == 0 ? nullptr : reinterpret_cast<void*>(cd->baseAddress + rva);
+  }
+  static uint32_t addressToRva(const ComponentDescriptor* cd, const void* address) noexcept {
+    if (address == nullptr) return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uint64_t>(address) - cd->baseAddress);
+  }
+
   // True when the address lies in the ".got" area or in the import table.
   static bool isImportAddress(const ComponentDescriptor* cd, uint64_t address) noexcept {
     return (address >= cd->idataSectionStart && address < cd->idataSectionEnd) ||
@@ -84,8 +118,34 @@ struct ComponentDescriptor {
   static void relocate(const ComponentDescriptor* cd, uint64_t* word) noexcept {
     if (*word != 0 && cd->imageRelocationDelta != 0) *word += cd->imageRelocationDelta;
   }
+  static void relocate(const ComponentDescriptor* cd, uint64_t* words, size_t count) noexcept {
+    if (cd->imageRelocationDelta == 0) return;
+    for (size_t i = 0; i < count; ++i) relocate(cd, &words[i]);
+  }
+
+  // Words of the configuration header (0 when the block is absent or too
+  // short to hold them).
+  static uint32_t configWord(const ComponentDescriptor* cd, uint32_t offset) noexcept {
+    if (cd->parametersBlock == 0 || uint64_t{offset} + 4 > cd->paramsBlockLen) return 0;
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(cd->parametersBlock + offset), 4);
+    return word;
+  }
+  static uint32_t getProductMajor(const ComponentDescriptor* cd) noexcept {
+    return configWord(cd, 8);
+  }
+  static uint32_t getProductMinor(const ComponentDescriptor* cd) noexcept {
+    return configWord(cd, 12);
+  }
+  // The Java version code, 0 when it names no supported Java family.
+  static uint32_t getJavaVersionCode(const ComponentDescriptor* cd) noexcept;
 };
 QVM_DECL_ASSERT_LAYOUT(ComponentDescriptor)
+static_assert(sizeof(ComponentDescriptor) == 344 && alignof(ComponentDescriptor) == 8);
+static_assert(ComponentDescriptor::kMagic ==
+              jobject::ExportedDeclarations::ComponentDescriptor::MAGIC_VAL);
+static_assert(ComponentDescriptor::kVersion ==
+              jobject::ExportedDeclarations::ComponentDescriptor::VERSION_VAL);
 
 // Jumps through import slots in tables of code addresses.
 struct ImportJumps {

@@ -37,7 +37,8 @@ std::int32_t OSInfo::physicalProcessorsOf(std::int32_t configured, std::int32_t 
 
 void OSInfo::init() noexcept {
   record.pid.store(static_cast<std::int32_t>(::getpid()), kRelaxed);
-  std::int32_t logical = bootstrap::CPUInfo::getLogicalProcessors();
+  bootstrap::CPUInfo::ensureDetected();
+  auto logical = static_cast<std::int32_t>(bootstrap::CPUInfo::getLogicalProcessors());
   auto configured = static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_CONF));
   record.configuredProcessors.store(configured, kRelaxed);
   record.onlineProcessors.store(static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_ONLN)),
