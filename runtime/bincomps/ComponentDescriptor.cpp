@@ -35,21 +35,27 @@ constinit ComponentDescriptor standIn = makeStandIn();
 }  // namespace
 
 ComponentDescriptor* ComponentDescriptor::ofThisComponent() noexcept {
-  ComponentDescriptor* own = &VR_ComponentDescriptor;
-  if (own != nullptr) return own;
-  if (__atomic_load_n(&standIn.handle, __ATOMIC_ACQUIRE) == 0) {
-    // The module that holds the kernel's code stands in as the component.
+  ComponentDescriptor* own =
+      &VR_ComponentDescriptor != nullptr ? &VR_ComponentDescriptor : &standIn;
+  if (__atomic_load_n(&own->handle, __ATOMIC_ACQUIRE) == 0) {
+    // Not filled by start-up code (the kernel's objects linked into a
+    // program): the module that holds them stands in as the component, and
+    // the process counts as a multiprocessor until the loader says otherwise.
     Dl_info info;
     link_map* module = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&standIn), &info, reinterpret_cast<void**>(&module),
-                  RTLD_DL_LINKMAP) != 0 &&
+    if (::dladdr1(reinterpret_cast<void*>(&ofThisComponent), &info,
+                  reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) != 0 &&
         module != nullptr) {
-      __atomic_store_n(&standIn.baseAddress, static_cast<uint64_t>(module->l_addr),
-                       __ATOMIC_RELAXED);
-      __atomic_store_n(&standIn.handle, reinterpret_cast<uint64_t>(module), __ATOMIC_RELEASE);
+      if (own->magic == 0) {
+        own->magic = kMagic;
+        own->version = kVersion;
+        __atomic_store_n(&own->multiCPUenv, uint64_t{1}, __ATOMIC_RELAXED);
+      }
+      __atomic_store_n(&own->baseAddress, static_cast<uint64_t>(module->l_addr), __ATOMIC_RELAXED);
+      __atomic_store_n(&own->handle, reinterpret_cast<uint64_t>(module), __ATOMIC_RELEASE);
     }
   }
-  return &standIn;
+  return own;
 }
 
 const char* ComponentDescriptor::getFileName(ComponentDescriptor* cd) noexcept {

@@ -13,6 +13,7 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/MachineWords.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(ComponentDescriptorOps, FileNameIsMadeOnceFromTheModuleHandle) {
   EXPECT_STREQ(name, module->l_name);
   EXPECT_EQ(ComponentDescriptor::getFileName(&cd), name);  // kept
   ::dlclose(library);
+  const auto* allocator = qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable();
+  allocator->release(reinterpret_cast<void*>(cd.fullName));
 
   ComponentDescriptor main;
   ComponentDescriptor::init(&main);
@@ -152,6 +155,7 @@ TEST(ComponentDescriptorOps, FileNameIsMadeOnceFromTheModuleHandle) {
   char exe[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   EXPECT_STREQ(ComponentDescriptor::getFileName(&main), exe);
+  allocator->release(reinterpret_cast<void*>(main.fullName));
 }
 
 TEST(ComponentDescriptorOps, KernelStandInIsTheModuleThatHoldsTheKernel) {

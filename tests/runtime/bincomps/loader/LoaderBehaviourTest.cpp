@@ -1,0 +1,139 @@
+// How registration applies configuration records, before and after core
+// initialisation has begun, and what it copies into the descriptor.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/bincomps/loader/LoaderHarness.h"
+
+namespace {
+
+using namespace qvm::testing;
+using qkrn::bincomps::Loader;
+using qkrn::bincomps::testing::ConfigBlock;
+using qkrn::vmopts::OptionOrigin;
+using qkrn::vmopts::VMOptions;
+using qkrn::vmopts::VMOptionsParser;
+
+constexpr uint64_t kKernelBias = 0x7f0000000000;
+
+std::string maskedWith(const std::string& plain, uint8_t key) {
+  std::string text = plain;
+  for (char& c : text) c = static_cast<char>(qkrn::natives::TextScrambler::unscrambleByte(c, key));
+  return text;
+}
+
+TEST(LoaderBehaviour, EarlyRecordsAtRegistrationLateOnesExecutableLast) {
+  auto child = inChild([](FakeImage& image) {
+    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    ConfigBlock k = kernelConfig("");
+    k.text(8, "k.jar").text(25, "1.8.0_91").text(19, "8091").text(25, "1.8.0_92");
+    k.text(34, "gtk").text(6, "kernel.Main");
+    kernel.setConfig(k);
+    image.add(&kernel);
+
+    FakeModule exe("/app/bin/app", 0x7f3000000000, 1);
+    ConfigBlock e;
+    e.nameKey = 0x13;
+    e.text(8, "*{comp.dir}/e.jar").text(6, maskedWith("app.Main", 0x13));
+    e.text(38, maskedWith("app.Service", 0x13)).text(11, "svc").text(21, "build 7");
+    e.text(34, "cocoa").number(12, 1).text(16, "*{comp.dir}/../jre");
+    e.number(2, 1 << 20).text(5, "-Xmx1g");
+    exe.setConfig(e);
+    image.add(&exe);
+
+    FakeModule library("/app/lib/libl.so", 0x7f4000000000);
+    ConfigBlock l;
+    l.text(8, "l.jar").text(6, "lib.Main").text(20, "*{comp.dir}/boot.jar").number(9, 1);
+    library.setConfig(l);
+    image.add(&library);
+
+    const int kernelLoaded = kernel.load();
+    const int exeLoaded = exe.load();
+    const int libraryLoaded = library.load();
+    std::printf("loaded %d %d %d\n", kernelLoaded, exeLoaded, libraryLoaded);
+    // Early records only, so far.
+    std::printf("early profile %s %s single %d ercp %s rt %s given %d\n", VMOptions::profileName(),
+                VMOptions::profileCode(), VMOptions::singleComponent(),
+                VMOptions::eclipseWindowingSystem(), VMOptions::runtimeDirectory(),
+                VMOptions::runtimeDirectoryGiven());
+    std::printf("late yet %d %d %d\n", VMOptions::classPathBuffer()->getLen(),
+                VMOptions::mainClass() != nullptr, VMOptionsParser::lastRecordedForTesting().calls);
+    std::printf("executable %d key %d\n",
+                qkrn::bincomps::ComponentRegistry::getExecutableComponent() == &exe.cd,
+                exe.cd.encryptionKey);
+
+    std::printf("applied %d\n", Loader::applyAllConfigurations());
+    std::printf("class path %s\n", VMOptions::classPathBuffer()->chars());
+    std::printf("boot %s\n", VMOptions::bootClassPathBuffer()->chars());
+    std::printf("main %s service %s name %s info %s\n", VMOptions::mainClass(),
+                VMOptions::serviceMainClass(), VMOptions::serviceName(),
+                reinterpret_cast<const char*>(exe.cd.versionInfo));
+    const auto recorded = VMOptionsParser::lastRecordedForTesting();
+    std::printf("property %s origin %u from exe %d; stack %llu origin %u; no trace %d\n",
+                recorded.text, static_cast<unsigned>(recorded.origin),
+                recorded.descriptor == &exe.cd,
+                static_cast<unsigned long long>(VMOptions::stackSize()),
+                static_cast<unsigned>(VMOptions::stackSizeOrigin()), VMOptions::noStackTrace());
+  });
+  EXPECT_EQ(child.out,
+            "loaded 1 1 1\n"
+            "early profile 1.8.0_91 8091 single 1 ercp cocoa rt /app/bin/../jre given 1\n"
+            "late yet 0 0 0\n"
+            "executable 1 key 19\n"
+            "applied 1\n"
+            "class path k.jar:l.jar:/app/bin/e.jar\n"
+            "boot /app/lib/boot.jar\n"
+            "main app.Main service app.Service name svc info build 7\n"
+            "property -Xmx1g origin 1 from exe 1; stack 1048576 origin 1; no trace 1\n")
+      << child.err;
+  EXPECT_EQ(child.err, "");
+}
+
+TEST(LoaderBehaviour, AfterStartAComponentGetsItsLateRecordsWithOrigin2) {
+  auto child = inChild([](FakeImage& image) {
+    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    kernel.setConfig(kernelConfig(""));
+    image.add(&kernel);
+    std::printf("kernel %d\n", kernel.load());
+    qkrn::bootstrap::Init::setStarted(true);
+    FakeModule later("/app/liblater.so", 0x7f5000000000);
+    ConfigBlock c;
+    c.number(2, 4096).text(5, "-Dx=y").text(8, "later.jar").text(6, "ignored.Main");
+    later.setConfig(c);
+    image.add(&later);
+    std::printf("later %d\n", later.load());
+    const auto recorded = VMOptionsParser::lastRecordedForTesting();
+    std::printf("property %s origin %u; stack %llu origin %u; class path %s; main %d\n",
+                recorded.text, static_cast<unsigned>(recorded.origin),
+                static_cast<unsigned long long>(VMOptions::stackSize()),
+                static_cast<unsigned>(VMOptions::stackSizeOrigin()),
+                VMOptions::classPathBuffer()->chars(), VMOptions::mainClass() != nullptr);
+  });
+  EXPECT_EQ(child.out,
+            "kernel 1\nlater 1\nproperty -Dx=y origin 2; stack 4096 origin 2; class path "
+            "later.jar; main 0\n")
+      << child.err;
+}
+
+TEST(LoaderBehaviour, MachineFactsAndTheLoadBiasAreCopiedIntoTheDescriptor) {
+  auto child = inChild([](FakeImage& image) {
+    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    kernel.setConfig(kernelConfig(""));
+    image.add(&kernel);
+    kernel.load();
+    const long processors = ::sysconf(_SC_NPROCESSORS_CONF);
+    std::printf("multi %d features %d delta %d\n",
+                kernel.cd.multiCPUenv == (processors > 1 ? 1u : 0u),
+                kernel.cd.cpuFeatures == qkrn::bootstrap::CPUInfo::getFeatures(),
+                kernel.cd.imageRelocationDelta == kKernelBias);
+  });
+  EXPECT_EQ(child.out, "multi 1 features 1 delta 1\n") << child.err;
+}
+
+}  // namespace
