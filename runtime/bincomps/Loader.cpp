@@ -21,10 +21,13 @@
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/memory/gc/GCPointsTrapScheme.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSInfo.h"
+#include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -276,17 +279,11 @@ bool compatible(ComponentDescriptor* cd) noexcept {
   return false;
 }
 
-// Until the object model reads components' types tables and literal pools,
-// only components without them can be registered.
-bool hasJavaContent(const ComponentDescriptor* cd) noexcept {
-  return cd->typesTable != 0 || cd->globalJavaStringsPool.strings != 0 ||
-         cd->globalJavaStringsPool.stringsInfo != 0 ||
+// Until the constant-string pool can prepare a component's literals, only
+// components without them can be registered.
+bool hasStringLiterals(const ComponentDescriptor* cd) noexcept {
+  return cd->globalJavaStringsPool.strings != 0 || cd->globalJavaStringsPool.stringsInfo != 0 ||
          cd->globalJavaStringsPool.javaStringChars != 0;
-}
-
-void unmaskTypeNames(ComponentDescriptor* cd) noexcept {
-  if (cd->encryptionKey == 0 || !hasJavaContent(cd)) return;
-  QKRN_RUNTIME_ERROR("Components with compiled classes are not supported yet");
 }
 
 // ---- Binding ---------------------------------------------------------------
@@ -418,8 +415,28 @@ bool Loader::applyAllConfigurations() noexcept {
 }
 
 void Loader::prepareComponent(ComponentDescriptor* cd) noexcept {
-  if (!hasJavaContent(cd)) return;
-  QKRN_RUNTIME_ERROR("Components with compiled classes are not supported yet");
+  memory::jalloc::Allocator::fillSizeClassTables(
+      reinterpret_cast<uint64_t*>(cd->primArrayDispTable),
+      reinterpret_cast<uint64_t*>(cd->keyStringDispTable));
+  if (hasStringLiterals(cd)) {
+    QKRN_RUNTIME_ERROR("Components with string literals are not supported yet");
+  }
+}
+
+void Loader::unmaskClassNames(ComponentDescriptor* cd) noexcept {
+  const uint8_t key = cd->encryptionKey;
+  if (key == 0) return;
+  // A descriptor may appear in more than one table: the marker bit makes
+  // sure each name is unmasked once; the second pass clears the markers.
+  constexpr uint32_t kUnmasked = typedesc::mods::PREPARED;
+  typedesc::TypeDescIterator first(cd);
+  while (typedesc::ClassOrInterfTypeDesc* td = first.next()) {
+    if (td->hasModifier(kUnmasked)) continue;
+    natives::TextScrambler::unscramble(const_cast<char*>(td->nameText()), key);
+    td->setModifier(kUnmasked);
+  }
+  typedesc::TypeDescIterator second(cd);
+  while (typedesc::ClassOrInterfTypeDesc* td = second.next()) td->clearModifier(kUnmasked);
 }
 
 bool Loader::prepareAllComponents() noexcept {
@@ -631,7 +648,7 @@ int VR_Loader(void* handle, ComponentDescriptor* cd) noexcept {
 
   // The first word of the dynamic loader's record of the module.
   std::memcpy(&cd->imageRelocationDelta, handle, sizeof cd->imageRelocationDelta);
-  unmaskTypeNames(cd);
+  Loader::unmaskClassNames(cd);
   if (qkrn::bootstrap::Init::isStarted()) Loader::prepareComponent(cd);
   ComponentRegistry::registerComponent(cd);
   return 1;

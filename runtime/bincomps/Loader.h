@@ -54,7 +54,12 @@ struct Loader {
   static bool applyConfiguration(ComponentDescriptor* cd, bool late, bool originFlag) noexcept;
   // The late records of every registered component, the executable's last.
   static bool applyAllConfigurations() noexcept;
+  // Fills the allocator's size-class dispatch tables of the component and
+  // prepares its string literals.
   static void prepareComponent(ComponentDescriptor* cd) noexcept;
+  // Unmasks the class names of the component's type descriptors in place
+  // with its name key (nothing for key 0).
+  static void unmaskClassNames(ComponentDescriptor* cd) noexcept;
   static bool prepareAllComponents() noexcept;
 
   // Loads a component by file name (redirections of the executable's and the
