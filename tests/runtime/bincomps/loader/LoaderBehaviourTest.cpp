@@ -1,5 +1,6 @@
 // How registration applies configuration records, before and after core
 // initialisation has begun, and what it copies into the descriptor.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -134,6 +135,40 @@ TEST(LoaderBehaviour, MachineFactsAndTheLoadBiasAreCopiedIntoTheDescriptor) {
                 kernel.cd.imageRelocationDelta == kKernelBias);
   });
   EXPECT_EQ(child.out, "multi 1 features 1 delta 1\n") << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoaderBehaviour, LoadingByNameFollowsTheExecutablesRedirections) {
+  auto child = inChild([](FakeImage& image) {
+    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    kernel.setConfig(kernelConfig(""));
+    image.add(&kernel);
+    kernel.load();
+    // The main program stands as the executable component; its configuration
+    // redirects the exporter library's name to where the build put it.
+    FakeModule exe(::dlopen(nullptr, RTLD_LAZY), "/proc/self/exe");
+    exe.cd.isEXE = 1;
+    ConfigBlock c;
+    c.text(15, std::string(QVM_TEST_EXPORTER_NAME) + "=" + QVM_TEST_EXPORTER_PATH);
+    exe.setConfig(c);
+    image.add(&exe);
+    std::printf("exe %d\n", exe.load());
+
+    qkrn::bincomps::DynamicComponent loaded{};
+    auto* result =
+        qkrn::bincomps::DynamicComponents::loadDynamicComponent(&loaded, QVM_TEST_EXPORTER_NAME);
+    void* library = ::dlopen(QVM_TEST_EXPORTER_PATH, RTLD_LAZY | RTLD_NOLOAD);
+    // A plain library registers nothing: the first new descriptor is the head.
+    std::printf("loaded %d handle %d first-is-head %d\n", result == &loaded,
+                loaded.handle == library && library != nullptr,
+                loaded.first == qkrn::bincomps::Components::listHead());
+    std::printf("unknown %d\n", qkrn::bincomps::DynamicComponents::loadDynamicComponent(
+                                    &loaded, "libnowhere_qvm.so") == nullptr);
+  });
+  EXPECT_EQ(child.out, "exe 1\nloaded 1 handle 1 first-is-head 1\nunknown 1\n") << child.err;
 }
 
 }  // namespace
