@@ -184,3 +184,27 @@ void DynamicLibs::getExecutablePath_gc_aware(BStringBuffer& out) noexcept {
 }
 
 }  // namespace qkrn::os
+
+void* DynamicLibs_load(const char* path) noexcept {
+  return qkrn::os::DynamicLibs::load(path, nullptr);
+}
+
+void* DynamicLibs_loadLibrary(const char* path) noexcept {
+  return qkrn::os::DynamicLibs::load(path, nullptr);
+}
+
+void DynamicLibs_getExecutablePath(qkrn::util::BStringBuffer* out) noexcept {
+  qkrn::os::DynamicLibs::getExecutablePath(*out);
+}
+
+const char* DynamicLibs_libraryPrefix() noexcept {
+  return qkrn::os::DynamicLibs::libraryPrefix();
+}
+
+const char* DynamicLibs_librarySuffix() noexcept {
+  return qkrn::os::DynamicLibs::librarySuffix();
+}
+
+const char* DynamicLibs_libraryVariant() noexcept {
+  return "";
+}

@@ -50,3 +50,18 @@ class DynamicLibs {
 };
 
 }  // namespace qkrn::os
+
+// Forwarders for compiled code and start-up code, each only calling the
+// operation it stands for.
+extern "C" {
+// DynamicLibs::load without an error buffer, under two names.
+void* DynamicLibs_load(const char* path) noexcept;
+void* DynamicLibs_loadLibrary(const char* path) noexcept;
+void DynamicLibs_getExecutablePath(qkrn::util::BStringBuffer* out) noexcept;
+// The parts of a library file name around its base name: "lib" before it,
+// ".so" after it, and between them an empty variant tag (this system builds
+// one variant of each library).
+const char* DynamicLibs_libraryPrefix() noexcept;
+const char* DynamicLibs_librarySuffix() noexcept;
+const char* DynamicLibs_libraryVariant() noexcept;
+}

@@ -196,3 +196,13 @@ bool OSCanonicalizer::step_gc_aware(OSCanonicalizer* c, OSErrorInfo* info) noexc
 }
 
 }  // namespace qkrn::os
+
+bool OSCanonicalizer_canonicalize(qkrn::os::OSCanonicalizer* c, const char* p,
+                                  qkrn::os::OSErrorInfo* info) noexcept {
+  return qkrn::os::OSCanonicalizer::canonicalize(c, p, info);
+}
+
+bool OSCanonicalizer_canonicalize_gc_aware(qkrn::os::OSCanonicalizer* c, const char* p,
+                                           qkrn::os::OSErrorInfo* info) noexcept {
+  return qkrn::os::OSCanonicalizer::canonicalize_gc_aware(c, p, info);
+}

@@ -47,3 +47,11 @@ struct OSCanonicalizer {
 };
 
 }  // namespace qkrn::os
+
+// Forwarders for compiled code and start-up code.
+extern "C" {
+bool OSCanonicalizer_canonicalize(qkrn::os::OSCanonicalizer* c, const char* p,
+                                  qkrn::os::OSErrorInfo* info) noexcept;
+bool OSCanonicalizer_canonicalize_gc_aware(qkrn::os::OSCanonicalizer* c, const char* p,
+                                           qkrn::os::OSErrorInfo* info) noexcept;
+}

@@ -47,3 +47,17 @@ void OSConsole::errorLine_gc_aware(const char* text, int kind) noexcept {
 }
 
 }  // namespace qkrn::os
+
+void OSConsole_doNothing() noexcept {}
+
+void OSConsole_pollForCollection() noexcept {
+  qkrn::memory::gc::sections::runGCSafe([] {});
+}
+
+void OSConsole_errorLineKind1(const char* text) noexcept {
+  qkrn::os::OSConsole::errorLine(text, 1);
+}
+
+void OSConsole_errorLineKind2(const char* text) noexcept {
+  qkrn::os::OSConsole::errorLine(text, 2);
+}

@@ -48,3 +48,16 @@ struct OSConsole {
 };
 
 }  // namespace qkrn::os
+
+// Entry points beside the error-line writer for compiled code and start-up
+// code.
+extern "C" {
+// Does nothing.
+void OSConsole_doNothing() noexcept;
+// Only lets a pending collection run: the calling thread passes through a
+// GC-safe region, whose exit polls.
+void OSConsole_pollForCollection() noexcept;
+// OSConsole::errorLine with kind 1 and with kind 2.
+void OSConsole_errorLineKind1(const char* text) noexcept;
+void OSConsole_errorLineKind2(const char* text) noexcept;
+}

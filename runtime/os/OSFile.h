@@ -20,6 +20,7 @@ class BStringBuffer;
 namespace qkrn::os {
 
 struct OSErrorInfo;
+struct OSDirectoryStream;
 
 // Attribute bits of getAttributes and setPermission.
 enum OSFileAttribute : uint32_t {
@@ -186,3 +187,26 @@ class OSFile {
 };
 
 }  // namespace qkrn::os
+
+// Entry points for compiled code and start-up code (runtime/os/OSFileEntryPoints):
+// second names of operations, forwarders that take no OSErrorInfo, and
+// identity functions on a path, a descriptor and a length.
+extern "C" {
+bool OSFile_exists(const char* path) noexcept;
+bool OSFile_isDirectory(const char* path) noexcept;
+bool OSFile_rename(const char* from, const char* to) noexcept;
+bool OSFile_remove(const char* path) noexcept;
+bool OSFile_makeDirectory(const char* path) noexcept;
+
+qkrn::os::OSDirectoryStream* OSDirectoryStream_open(qkrn::os::OSDirectoryStream* stream,
+                                                    const char* path) noexcept;
+void OSFile_initPreCloseFd() noexcept;
+bool OSFile_getAbsolutePath(const char* path, qkrn::util::BStringBuffer* out) noexcept;
+int64_t OSFile_getLength(const char* path) noexcept;
+uint32_t OSFile_getAttributes(const char* path) noexcept;
+int64_t OSFile_getLastModified(const char* path) noexcept;
+
+const char* OSFile_identityPath(const char* path) noexcept;
+int32_t OSFile_identityDescriptor(int32_t fd) noexcept;
+int64_t OSFile_identityLength(int64_t length) noexcept;
+}

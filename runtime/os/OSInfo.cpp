@@ -88,3 +88,7 @@ bool OSInfo::isMultiprocessor() noexcept {
 }
 
 }  // namespace qkrn::os
+
+std::int32_t OSInfo_getPageSize() noexcept {
+  return qkrn::os::OSInfo::pageSize();
+}

@@ -29,3 +29,6 @@ struct OSInfo {
 };
 
 }  // namespace qkrn::os
+
+// The page size under the name compiled code and start-up code call.
+extern "C" std::int32_t OSInfo_getPageSize() noexcept;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "runtime/os/OSProcess.h"
 #include "runtime/os/OSThread.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
 #include "tests/testing/ChildProcess.h"
-
-extern "C" void VRS_ExitProcess(int code) noexcept;
 
 namespace {
 
