@@ -14,6 +14,7 @@
 #include "runtime/os/GLibcVersion.h"
 #include "runtime/os/VersionNumbers.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/KeyValueText.h"
 
 namespace qkrn::os {
 
@@ -63,30 +64,11 @@ bool fileExists(const char* root, const char* path) noexcept {
   return ok;
 }
 
-// The value of the first line "key=value" whose value is not empty once a
-// pair of matching quotes around it is removed.
-bool findValue(const char* text, const char* key, BStringBuffer& value) noexcept {
-  const size_t keyLength = std::strlen(key);
-  for (const char* line = text; *line != '\0';) {
-    const char* end = std::strchr(line, '\n');
-    if (end == nullptr) end = line + std::strlen(line);
-    if (static_cast<size_t>(end - line) > keyLength && std::strncmp(line, key, keyLength) == 0 &&
-        line[keyLength] == '=') {
-      const char* start = line + keyLength + 1;
-      const char* stop = end;
-      if (stop - start >= 2 && (*start == '"' || *start == '\'') && stop[-1] == *start) {
-        ++start;
-        --stop;
-      }
-      if (stop > start) {
-        value.setLength(0);
-        value.append(start, static_cast<size_t>(stop - start));
-        return true;
-      }
-    }
-    line = *end == '\n' ? end + 1 : end;
-  }
-  return false;
+// The value of the first "key=value" line whose value is not empty once a
+// pair of matching quotes around it is removed, in place of value's text.
+bool findValue(const BStringBuffer& text, const char* key, BStringBuffer& value) noexcept {
+  value.setLength(0);
+  return util::KeyValueText::lookup(text, key, &value);
 }
 
 // A file's first line: its text up to the first line feed.
@@ -103,15 +85,14 @@ bool fromKeyValueFile(const char* root, const char* path, const char* descriptio
   BStringBuffer value;
   bool answered = false;
   if (readFile(root, path, text)) {
-    if (findValue(text.chars(), descriptionKey, value)) {
+    if (findValue(text, descriptionKey, value)) {
       out.append(value.chars());
       out.append('\n');
       answered = true;
-    } else if (findValue(text.chars(), nameKey, value)) {
+    } else if (findValue(text, nameKey, value)) {
       out.append(value.chars());
       out.append(" (");
-      if (findValue(text.chars(), versionKey, value) ||
-          findValue(text.chars(), otherVersionKey, value)) {
+      if (findValue(text, versionKey, value) || findValue(text, otherVersionKey, value)) {
         out.append(value.chars());
       } else {
         out.append(noVersion);

@@ -1,14 +1,11 @@
 #include "runtime/errorhandling/report/LinkErrors.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/natives/ImportNameKey.h"
 #include "runtime/natives/TextScrambler.h"
+#include "runtime/os/DynamicLibs.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
 
@@ -18,27 +15,15 @@ using util::BStringBuffer;
 
 namespace {
 
-// The file name of a loaded module: the executable's path for the main
-// program, otherwise the dynamic loader's name of the module. (The same
-// answer as the dynamic-library layer's file-name query, which this uses
-// once it exists.)
+// The file name of the component's module, as the dynamic-library layer
+// names it. A missing handle has no name to give.
 void moduleFileName(void* handle, BStringBuffer* name) {
-  name->setLength(0);
-  void* mainProgram = ::dlopen(nullptr, RTLD_LAZY);
-  if (mainProgram != nullptr) ::dlclose(mainProgram);
-  if (handle == mainProgram) {
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    name->append(n > 0 ? path : "<unknown>", n > 0 ? static_cast<std::size_t>(n) : 9);
+  if (handle == nullptr) {
+    name->setLength(0);
+    name->append("<unknown>");
     return;
   }
-  link_map* map = nullptr;
-  if (handle != nullptr && ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
-      map->l_name != nullptr) {
-    name->append(map->l_name);
-  } else {
-    name->append("<unknown>");
-  }
+  os::DynamicLibs::getFileName(handle, *name);
 }
 
 void printWithFileName(void* handle, const char* format) {
