@@ -62,10 +62,14 @@ void Thread::join() {
   started_ = false;
 }
 
+std::optional<std::wstring> RollbackerThread::removeItems() {
+  return currentLogger()->rollback(nullptr);
+}
+
 void RollbackerThread::run() {
   try {
     try {
-      failures_ = currentLogger()->rollback(nullptr);
+      failures_ = removeItems();
     } catch (const Exception& exception) {
       failed_ = true;
       consolePrint(kPrintSevereError, consoleText(exception.message()));
@@ -141,9 +145,14 @@ int UninstallerApp::uninstall() {
   }
 
   RollbackerThread worker;
+  int status = removeAndReport(worker, product);
+  gCurrentLogger = nullptr;
+  return status;
+}
+
+int UninstallerApp::removeAndReport(RollbackerThread& worker, const std::wstring& product) {
   worker.start();
   worker.join();
-
   int status = kExitSuccess;
   if (worker.failed()) {
     status = kExitItemsLeft;
@@ -153,7 +162,6 @@ int UninstallerApp::uninstall() {
   } else {
     ui_.showMessage(kPrintPlain, getMessageNarrow(kMsgRemovalComplete, product.c_str()));
   }
-  gCurrentLogger = nullptr;
   return status;
 }
 

@@ -40,12 +40,18 @@ class Thread {
 };
 
 // Removes the items of currentLogger(); keeps what went wrong for the main
-// flow to report.
+// flow to report. No exception leaves the thread: an Exception's message is
+// printed as a severe error, and any exception marks the removal failed.
 class RollbackerThread : public Thread {
  public:
   void run() override;
   const std::optional<std::wstring>& failures() const { return failures_; }
   bool failed() const { return failed_; }
+
+ protected:
+  // The removal itself: every item of currentLogger(), newest first; answers
+  // the failure lines, or nothing when every item went.
+  virtual std::optional<std::wstring> removeItems();
 
  private:
   std::optional<std::wstring> failures_;
@@ -58,6 +64,11 @@ class UninstallerApp {
   // The exit status: 0, 1 or -1 (see above).
   int run();
   int batch() const { return batch_; }
+
+  // Runs the worker to its end and reports: the failure lines as a warning
+  // (status 1), status 1 after a failed worker, otherwise message 748
+  // (status 0).
+  int removeAndReport(RollbackerThread& worker, const std::wstring& product);
 
   static int parseBatch(int argc, char** argv);
 
