@@ -1,14 +1,20 @@
 // Throughput of the assembler on a fixed stream of the instruction shapes the
 // code generator emits most. Items are instructions; the bytes written per
-// iteration are reported. The reference copies the very bytes the stream
-// encodes into a segment, so the ratio is the cost of encoding over the cost
-// of writing the result.
+// iteration are reported. The references are the same stream written against
+// two external encoder libraries (ReferenceEncoders.cpp), and a plain copy of
+// the finished bytes into a segment (the cost of writing the result alone).
+//
+// `assembler_bench --check-streams [benchmark options]` first checks that
+// the three encoders wrote the very same bytes, then runs the benchmarks.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "assembler/Assembler.h"
 #include "assembler/bytes/ByteEmitter.h"
+#include "bench/assembler/ReferenceStreams.h"
 
 namespace {
 
@@ -107,6 +113,49 @@ void BM_CopyEncodedStream(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyEncodedStream);
 
+std::vector<uint8_t> ourStreamBytes() {
+  ByteEmitter emitter(features());
+  emitter.setUp();
+  Assembler a(&emitter);
+  writeStream(a);
+  emitter.getSegment()->resolveFixups(true);
+  return std::vector<uint8_t>(emitter.getSegment()->bytes().begin(),
+                              emitter.getSegment()->bytes().end());
+}
+
+void printBytes(const char* name, const std::vector<uint8_t>& bytes) {
+  std::printf("%-8s %3zu bytes:", name, bytes.size());
+  for (uint8_t b : bytes) std::printf(" %02x", b);
+  std::printf("\n");
+}
+
+// The references measure the same work only if they write the same code.
+bool streamsAgree() {
+  const std::vector<uint8_t> ours = ourStreamBytes();
+  const std::vector<uint8_t> asmjit = asmjitStreamBytes();
+  const std::vector<uint8_t> xbyak = xbyakStreamBytes();
+  if (ours == asmjit && ours == xbyak) {
+    std::printf("all three encoders wrote the same %zu bytes\n", ours.size());
+    return true;
+  }
+  printBytes("ours", ours);
+  printBytes("asmjit", asmjit);
+  printBytes("xbyak", xbyak);
+  return false;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--check-streams") == 0) {
+    if (!streamsAgree()) return 1;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
