@@ -7,8 +7,16 @@ Each round builds, outside the timing, two twin trees on one file system:
 100,000 files (1,000 of them executable) in 1,000 directories three levels
 deep, plus a copy of the program and a newest-first install log naming every
 file and directory. It then times the uninstaller on one twin and rm -rf on
-the other, alternating which goes first. Prints both medians and their
-ratio; exits 1 when the ratio is above 1.5.
+the other, alternating which goes first. Prints each round (wall and
+processor time), both wall-time medians and their ratio; exits 1 when the
+ratio is above 1.5. The second twin is a `cp -a` copy of the first.
+
+The trees go below $BENCH_DIR, else the system's temporary directory. On a
+disk the timings are mostly the file system's metadata writes; with
+BENCH_DIR=/dev/shm (memory) they are the two programs' own system calls and
+processing, where the uninstaller's running and deletability checks (a stat
+and an access per logged file before anything is removed) cost it more than
+rm spends on the removal alone.
 """
 import os
 import shutil
@@ -48,9 +56,14 @@ def build_twin(root, program):
 
 
 def timed(command):
+    """The command's wall time and the processor time (user + system) it used."""
+    before = os.times()
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    return wall, cpu
 
 
 def main():
@@ -62,21 +75,31 @@ def main():
         for round_number in range(rounds):
             ours = os.path.join(parent, "ours%d" % round_number)
             theirs = os.path.join(parent, "theirs%d" % round_number)
+            built = time.perf_counter()
             build_twin(ours, program)
-            build_twin(theirs, program)
+            # The twin is a copy of the first tree, modes and all; cp does
+            # that far faster than building it file by file again.
+            subprocess.run(["cp", "-a", ours, theirs], check=True)
             subprocess.run(["sync"])
+            print("round %d: twins built in %.1f s" % (round_number + 1, time.perf_counter() - built),
+                  flush=True)
             steps = [lambda: uninstall_times.append(timed([os.path.join(ours, "uninstall"), "-batch"])),
                      lambda: rm_times.append(timed(["rm", "-rf", theirs]))]
             if round_number % 2:
                 steps.reverse()
             for step in steps:
                 step()
+            print("round %d: uninstall %.3f s (cpu %.3f s), rm -rf %.3f s (cpu %.3f s)"
+                  % (round_number + 1, uninstall_times[-1][0], uninstall_times[-1][1],
+                     rm_times[-1][0], rm_times[-1][1]), flush=True)
             shutil.rmtree(ours, ignore_errors=True)
     finally:
         shutil.rmtree(parent, ignore_errors=True)
-    ours_median = statistics.median(uninstall_times)
-    rm_median = statistics.median(rm_times)
+    ours_median = statistics.median(t[0] for t in uninstall_times)
+    rm_median = statistics.median(t[0] for t in rm_times)
     ratio = ours_median / rm_median
+    cpu_ratio = statistics.median(t[1] for t in uninstall_times) / statistics.median(t[1] for t in rm_times)
+    print("processor time: median ratio %.2f (shown, not gated)" % cpu_ratio)
     print("uninstall -batch median %.3f s, rm -rf median %.3f s, ratio %.2f (target <= %.1f)"
           % (ours_median, rm_median, ratio, TARGET))
     return 0 if ratio <= TARGET else 1
