@@ -103,7 +103,7 @@ TEST(ConfigurationRecords, MalformedBlocksGiveTheirStatus) {
       {"last record cut short",
        [] {
          Bytes b = usualBlock().build();
-         b.data.resize(b.data.size() - 30);
+         b.truncate(b.data.size() - 30);
          return b;
        },
        ConfigurationStatus::RecordOutOfBounds},

@@ -100,7 +100,7 @@ TEST(ExportSection, MalformedTablesGiveTheirStatusAndOffset) {
   const uint32_t names = 24 + 4 * k;
   const uint32_t entries = 24 + 8 * k;
   const std::vector<Case> cases = {
-      {"header of 23 bytes", [](Bytes& b, const ExportTable&) { b.data.resize(23); },
+      {"header of 23 bytes", [](Bytes& b, const ExportTable&) { b.truncate(23); },
        ExportStatus::OffsetExceedsSection, at(0), 0},
       {"magic", [](Bytes& b, const ExportTable&) { b.put32(0, 0x5058454B); },
        ExportStatus::BadMagic, at(0), 0x5058454B},

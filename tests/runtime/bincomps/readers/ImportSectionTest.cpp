@@ -120,7 +120,7 @@ TEST(ImportSection, MalformedTablesGiveTheirStatusAndOffset) {
       {"no end tag",
        [](ImportTable& t) {
          Bytes b = t.build();
-         b.data.resize(b.size() - 4);
+         b.truncate(b.size() - 4);
          return b;
        },
        ImportStatus::RecordExceedsSection, sectionEnd, 0},
@@ -178,7 +178,7 @@ TEST(ImportSection, MalformedTablesGiveTheirStatusAndOffset) {
          t.exporters.resize(1);
          t.exporters[0].classes.resize(1);
          Bytes b = t.build();
-         b.data.resize(t.slotOffsets[0] + 12);  // half of the second slot
+         b.truncate(t.slotOffsets[0] + 12);  // half of the second slot
          return b;
        },
        ImportStatus::RecordExceedsSection, at(firstClass), 0},

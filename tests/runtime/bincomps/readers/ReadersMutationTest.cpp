@@ -69,7 +69,8 @@ class Mutator {
           }
           break;
         case 4:
-          bytes.resize(next(bytes.size() + 1));
+          bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(next(bytes.size() + 1)),
+                      bytes.end());
           break;
         case 5:
           for (size_t n = next(16); n > 0; --n) bytes.push_back(static_cast<uint8_t>(next(256)));

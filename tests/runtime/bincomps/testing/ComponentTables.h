@@ -4,6 +4,7 @@
 // make any malformed shape; the helpers only fill in the usual values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,6 +41,12 @@ class Bytes {
   }
   Bytes& alignTo(uint32_t n) {
     while (data.size() % n != 0) data.push_back(0);
+    return *this;
+  }
+  // Keeps the first n bytes (erase, not resize: no growth path for the
+  // compiler to warn about).
+  Bytes& truncate(size_t n) {
+    if (n < data.size()) data.erase(data.begin() + static_cast<std::ptrdiff_t>(n), data.end());
     return *this;
   }
   void put32(uint32_t offset, uint32_t v) { std::memcpy(data.data() + offset, &v, 4); }
