@@ -45,6 +45,12 @@ set(QVM_RUNTIME_DIR ${QVM_HOME_DIR}/profile${QVM_PROFILE_NAME}/jre)
 set(QVM_KERNEL_DIR ${QVM_RUNTIME_DIR}/vexrt)
 file(MAKE_DIRECTORY ${QVM_HOME_DIR}/bin ${QVM_KERNEL_DIR})
 file(TOUCH ${QVM_HOME_DIR}/bin/${QVM_HOME_MARKER})
+# The kernel is a link to the built library, so a process that loads both
+# paths still has one kernel.
+add_custom_target(qvm_stage ALL
+  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:qkrn> ${QVM_KERNEL_DIR}/libqkrn.so
+  COMMENT "Staging the kernel under ${QVM_HOME_DIR}" VERBATIM)
+add_dependencies(qvm_stage qkrn)
 
 set(QVM_KIT_DIR ${CMAKE_SOURCE_DIR}/startup/kit)
 

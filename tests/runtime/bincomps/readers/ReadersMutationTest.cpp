@@ -5,8 +5,8 @@
 // it. Whatever a reader accepts must lie inside the buffer.
 //
 // Seeds are the tables the builders make plus, when QVM_READER_SEEDS names a
-// directory, every file in it (the sections of components that the kit
-// built, "*.config", "*.jimport", "*.jexport").
+// directory, the sections of the components that the kit built, in its
+// subdirectories "config", "jimport" and "jexport".
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,16 +33,17 @@ using testing::javaHash;
 
 constexpr int kInputsPerReader = 100000;
 
-std::vector<std::vector<uint8_t>> seedFiles(const char* suffix) {
+std::vector<std::vector<uint8_t>> seedFiles(const char* section) {
   std::vector<std::vector<uint8_t>> seeds;
   const char* directory = std::getenv("QVM_READER_SEEDS");
   if (directory == nullptr) return seeds;
-  for (const auto& file : std::filesystem::directory_iterator(directory)) {
-    if (file.path().extension() != suffix) continue;
+  const std::filesystem::path path = std::filesystem::path(directory) / section;
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(path, error)) {
     std::ifstream in(file.path(), std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  EXPECT_FALSE(seeds.empty()) << "no " << suffix << " seeds in " << directory;
+  EXPECT_FALSE(seeds.empty()) << "no seeds in " << path;
   return seeds;
 }
 
@@ -100,7 +101,7 @@ bool inside(const ExactBuffer& buffer, const void* p, uint64_t length) {
 }
 
 std::vector<std::vector<uint8_t>> configSeeds() {
-  std::vector<std::vector<uint8_t>> seeds = seedFiles(".config");
+  std::vector<std::vector<uint8_t>> seeds = seedFiles("config");
   testing::ConfigBlock a;
   a.text(13, "libqkrn.so").text(25, "1.8.0_91").text(15, "libqkrn.so=*{comp.dir}/x.so");
   a.number(2, 1 << 20).number(36, 1).text(6, "Main").text(26, "compat");
@@ -113,7 +114,7 @@ std::vector<std::vector<uint8_t>> configSeeds() {
 }
 
 std::vector<std::vector<uint8_t>> importSeeds() {
-  std::vector<std::vector<uint8_t>> seeds = seedFiles(".jimport");
+  std::vector<std::vector<uint8_t>> seeds = seedFiles("jimport");
   testing::ImportTable t;
   t.exporters.push_back({"libcompb.so", 5, {{javaHash("Aa"), "Aa", {0, 2, 1}}, {7, "B", {}}}});
   t.exporters.push_back(
@@ -126,7 +127,7 @@ std::vector<std::vector<uint8_t>> importSeeds() {
 }
 
 std::vector<std::vector<uint8_t>> exportSeeds() {
-  std::vector<std::vector<uint8_t>> seeds = seedFiles(".jexport");
+  std::vector<std::vector<uint8_t>> seeds = seedFiles("jexport");
   testing::ExportTable t;
   for (const char* name : {"Aa", "BB", "C#", "java.lang.Object", "Main", "a.b.C"}) {
     t.classes.push_back({name, {0x1000, 0, 0x2000}, javaHash(name)});

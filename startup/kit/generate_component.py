@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Turns a component spec into the one assembly file that gives a compiled
+component its configuration block (section "config"), import table
+("jimport"), export table ("jexport"), descriptor and entry-table copy.
+
+    generate_component.py --spec <file> --output <file.S> --name-key-header <ImportNameKey.h>
+                          --set NAME=VALUE ...
+
+The spec is line-oriented ("#" starts a comment; values may be "quoted" with
+\\", \\\\ and \\xNN escapes; ${NAME} is replaced by a --set value):
+
+    header  [magic=N] [version=N] [major=N] [minor=N] [reserved=N] [java=N]
+            [count=N] [key=N] [linker=N]
+    record  <id or name> <"text" | number | true | false | hex:0011..> [length=N]
+    import  <exporter file name> [stamp=N] [tag=N] [blocklength=N] [namelength=N]
+    class   <dotted class name> <element number>... [hash=N] [tag=N] [namelength=N] [count=N]
+    end     [tag=N]
+    noend
+    export  [stamp=N] [magic=N] [count=N] [hashes=N] [names=N] [entries=N]
+    eclass  <dotted class name> <element symbol or 0>... [hash=N] [count=N] [name=N]
+    truncate <config|jimport|jexport> <bytes>
+    descriptor version=N
+    postlink drop-symbol <name> | no-hash
+
+Class names are stored masked with the kernel's fixed key; MainClass and
+ServiceMainClass records are masked with the header's key when it is not 0.
+Hashes are java.lang.String.hashCode of the dotted name. Exports are sorted
+by signed hash; an element symbol becomes "sym - ." in the file, which the
+post-link tool turns into the symbol's RVA.
+"""
+import argparse
+import re
+import shlex
+import sys
+
+RECORD_IDS = {
+    "HeapLimit": 1, "StackLimit": 2, "EmitHistory": 3, "GenProfile": 4, "VMProperty": 5,
+    "MainClass": 6, "Resource": 7, "ClassPath": 8, "NoStackTrace": 9, "NoUsageList": 10,
+    "NTService": 11, "SingleComp": 12, "RTComponent": 13, "StandaloneResources": 14,
+    "DLLRedirection": 15, "JREHome": 16, "VEXRuntime": 17, "NoSavingClasses": 18,
+    "VEXProfile": 19, "BootClassPath": 20, "VersionInfo": 21, "SMPRuntimeFlag": 22,
+    "RuntimeKind": 23, "VEXProfileName": 25, "CompatibilityString": 26, "HaveSplash": 27,
+    "SplashMinTime": 28, "SplashCloseOnTitle": 29, "PackagingOptions": 30,
+    "JITCacheComponent": 31, "SplashCloseOnAWTWindow": 32, "SplashCloseOnClick": 33,
+    "ERCPWindowingSystem": 34, "IgnoreVEXVMPROP": 35, "MultiMain": 36, "ERCPVersion": 37,
+    "ServiceMainClass": 38,
+}
+MASKED_RECORDS = {6, 38}
+SECTIONS = ("config", "jimport", "jexport")
+
+
+class SpecError(Exception):
+    pass
+
+
+def java_hash(text):
+    h = 0
+    for byte in text.encode("utf-8"):
+        h = (31 * h + byte) & 0xFFFFFFFF
+    return h - (1 << 32) if h & 0x80000000 else h
+
+
+def mask(data, key):
+    """Every byte other than 0 and the key is XORed with the key."""
+    if key == 0:
+        return bytes(data)
+    return bytes(b if b in (0, key) else b ^ key for b in data)
+
+
+def padded(data):
+    """The text, its zero byte and zero bytes up to a multiple of 4."""
+    data = bytes(data) + b"\0"
+    return data + b"\0" * (-len(data) % 4)
+
+
+def u32(value):
+    return (value & 0xFFFFFFFF).to_bytes(4, "little")
+
+
+def number(text):
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise SpecError(f"number expected, not '{text}'")
+
+
+def unquote(token):
+    if not (len(token) >= 2 and token[0] == '"' and token[-1] == '"'):
+        return None
+    out = bytearray()
+    body = token[1:-1]
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c == "\\" and i + 1 < len(body):
+            n = body[i + 1]
+            if n == "x":
+                out.append(int(body[i + 2:i + 4], 16))
+                i += 4
+                continue
+            out.extend(n.encode())
+            i += 2
+            continue
+        out.extend(c.encode("utf-8"))
+        i += 1
+    return bytes(out)
+
+
+def name_of(token):
+    """A class name, "quoted" when it holds a blank or "#"."""
+    text = unquote(token)
+    return token if text is None else text.decode("utf-8")
+
+
+class Section:
+    """Bytes with RVA fields (offset, symbol) that the post-link tool fixes."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.rvas = []  # (offset, symbol)
+
+    def add(self, data):
+        self.data.extend(data)
+
+    def align(self, n):
+        self.data.extend(b"\0" * (-len(self.data) % n))
+
+    def put(self, offset, value):
+        self.data[offset:offset + 4] = u32(value)
+
+
+class Spec:
+    def __init__(self):
+        self.header = {}
+        self.records = []        # (id, data bytes, options)
+        self.imports = []        # [name, options, [classes]]
+        self.end = {"tag": 3}
+        self.exports = None      # options
+        self.eclasses = []       # (name, [symbols], options)
+        self.truncate = {}
+        self.descriptor_version = None
+        self.postlink = []
+
+
+def split_options(tokens):
+    positional, options = [], {}
+    for token in tokens:
+        m = re.fullmatch(r"([a-z]+)=(.*)", token)
+        if m and not token.startswith('"'):
+            options[m.group(1)] = m.group(2)
+        else:
+            positional.append(token)
+    return positional, options
+
+
+def check_options(options, allowed, where):
+    for key in options:
+        if key not in allowed:
+            raise SpecError(f"{where}: unknown option '{key}'")
+
+
+def parse(path, settings):
+    spec = Spec()
+    with open(path, encoding="utf-8") as f:
+        lines = f.readlines()
+    for number_, raw in enumerate(lines, 1):
+        where = f"{path}:{number_}"
+        line = re.sub(r"\$\{([A-Za-z_]+)\}",
+                      lambda m: settings.get(m.group(1), m.group(0)), raw)
+        try:
+            tokens = shlex.split(line, comments=True, posix=False)
+        except ValueError as e:
+            raise SpecError(f"{where}: {e}")
+        if not tokens:
+            continue
+        word, rest = tokens[0], tokens[1:]
+        positional, options = split_options(rest)
+        try:
+            if word == "header":
+                check_options(options, {"magic", "version", "major", "minor", "reserved", "java",
+                                        "count", "key", "linker"}, where)
+                spec.header.update({k: number(v) for k, v in options.items()})
+            elif word == "record":
+                check_options(options, {"length"}, where)
+                if len(positional) != 2:
+                    raise SpecError(f"{where}: record <id> <value> expected")
+                ident = RECORD_IDS.get(positional[0])
+                if ident is None:
+                    ident = number(positional[0])
+                value = positional[1]
+                text = unquote(value)
+                if text is not None:
+                    data = ("text", text)
+                elif value in ("true", "false"):
+                    data = ("bytes", u32(1 if value == "true" else 0))
+                elif value.startswith("hex:"):
+                    data = ("bytes", bytes.fromhex(value[4:]))
+                else:
+                    data = ("bytes", u32(number(value)))
+                spec.records.append((ident, data, options))
+            elif word == "import":
+                check_options(options, {"stamp", "tag", "blocklength", "namelength"}, where)
+                if len(positional) != 1:
+                    raise SpecError(f"{where}: import <exporter> expected")
+                name = unquote(positional[0]) or positional[0].encode()
+                spec.imports.append([name, options, []])
+            elif word == "class":
+                check_options(options, {"hash", "tag", "namelength", "count"}, where)
+                if not spec.imports:
+                    raise SpecError(f"{where}: class before any import")
+                if not positional:
+                    raise SpecError(f"{where}: class <name> <elements> expected")
+                elements = [number(x) for x in positional[1:]]
+                spec.imports[-1][2].append((name_of(positional[0]), elements, options))
+            elif word == "end":
+                check_options(options, {"tag"}, where)
+                spec.end = {"tag": number(options.get("tag", "3"))}
+            elif word == "noend":
+                spec.end = None
+            elif word == "export":
+                check_options(options, {"stamp", "magic", "count", "hashes", "names", "entries"},
+                              where)
+                spec.exports = options
+            elif word == "eclass":
+                check_options(options, {"hash", "count", "name"}, where)
+                if not positional:
+                    raise SpecError(f"{where}: eclass <name> <element symbols> expected")
+                spec.eclasses.append((name_of(positional[0]), positional[1:], options))
+            elif word == "truncate":
+                if len(positional) != 2 or positional[0] not in SECTIONS:
+                    raise SpecError(f"{where}: truncate <config|jimport|jexport> <bytes> expected")
+                spec.truncate[positional[0]] = number(positional[1])
+            elif word == "descriptor":
+                check_options(options, {"version"}, where)
+                spec.descriptor_version = number(options["version"])
+            elif word == "postlink":
+                spec.postlink.append(" ".join(positional))
+            else:
+                raise SpecError(f"{where}: unknown line '{word}'")
+        except SpecError as e:
+            if str(e).startswith(path):
+                raise
+            raise SpecError(f"{where}: {e}")
+    return spec
+
+
+def build_config(spec, settings):
+    h = {"magic": 0x00425043, "version": 4, "major": int(settings["PRODUCT_MAJOR"]),
+         "minor": int(settings["PRODUCT_MINOR"]), "reserved": 0,
+         "java": int(settings["JAVA_VERSION_CODE"]), "count": len(spec.records), "key": 0,
+         "linker": 7}
+    h.update(spec.header)
+    s = Section()
+    for field in ("magic", "version", "major", "minor", "reserved", "java", "count", "key",
+                  "linker"):
+        s.add(u32(h[field]))
+    key = h["key"] & 0xFF
+    for ident, (kind, value), options in spec.records:
+        if kind == "text":
+            if ident in MASKED_RECORDS:
+                value = mask(value, key)
+            data = padded(value)
+        else:
+            data = value
+        s.add(u32(ident))
+        s.add(u32(number(options["length"]) if "length" in options else len(data)))
+        s.add(data)
+    return s
+
+
+def build_imports(spec, name_key):
+    s = Section()
+    s.add(u32(0x504D494A))
+    for name, options, classes in spec.imports:
+        at = len(s.data)
+        stored = padded(name)
+        s.add(u32(number(options.get("tag", "1"))))
+        s.add(b"\0" * 8)
+        s.add(u32(0))  # block length, below
+        s.add(u32(number(options["namelength"]) if "namelength" in options else len(stored)))
+        s.add(stored)
+        s.add(u32(number(options.get("stamp", "0"))))
+        for class_name, elements, coptions in classes:
+            stored_class = padded(mask(class_name.encode("utf-8"), name_key))
+            s.add(u32(number(coptions.get("tag", "2"))))
+            s.add(u32(number(coptions["hash"]) if "hash" in coptions else java_hash(class_name)))
+            s.add(u32(number(coptions["namelength"]) if "namelength" in coptions
+                      else len(stored_class)))
+            s.add(stored_class)
+            s.add(u32(number(coptions["count"]) if "count" in coptions else len(elements)))
+            for x in elements:
+                s.add(u32(x))
+            s.align(8)  # from the section start, which the kit aligns to 8
+            s.add(b"\0" * (8 * len(elements)))
+        block = len(s.data) - (at + 12)
+        s.put(at + 12, number(options["blocklength"]) if "blocklength" in options else block)
+    if spec.end is not None:
+        s.add(u32(spec.end["tag"]))
+    return s
+
+
+def build_exports(spec, name_key):
+    options = spec.exports or {}
+    classes = []
+    for name, symbols, coptions in spec.eclasses:
+        h = number(coptions["hash"]) if "hash" in coptions else java_hash(name)
+        h = h - (1 << 32) if h & 0x80000000 else h
+        classes.append((h, name, symbols, coptions))
+    classes.sort(key=lambda c: c[0])  # signed; stable for equal hashes
+    k = len(classes)
+    s = Section()
+    hashes, names, entries = 24, 24 + 4 * k, 24 + 8 * k
+    s.add(u32(number(options.get("magic", str(0x5058454A)))))
+    s.add(u32(number(options.get("stamp", "0"))))
+    s.add(u32(number(options["count"]) if "count" in options else k))
+    s.add(u32(number(options["hashes"]) if "hashes" in options else hashes))
+    s.add(u32(number(options["names"]) if "names" in options else names))
+    s.add(u32(number(options["entries"]) if "entries" in options else entries))
+    s.add(b"\0" * (12 * k))
+    for i, (h, name, _, coptions) in enumerate(classes):
+        s.put(hashes + 4 * i, h)
+        s.put(names + 4 * i, number(coptions["name"]) if "name" in coptions else len(s.data))
+        s.add(padded(mask(name.encode("utf-8"), name_key)))
+    for i, (h, name, symbols, coptions) in enumerate(classes):
+        s.put(entries + 4 * i, len(s.data))
+        s.add(u32(number(coptions["count"]) if "count" in coptions else len(symbols)))
+        for symbol in symbols:
+            if symbol == "0":
+                s.add(u32(0))
+            else:
+                s.rvas.append((len(s.data), symbol))
+                s.add(u32(0))
+    return s
+
+
+def emit_section(out, name, flags, section, limit):
+    data = section.data if limit is None else section.data[:limit]
+    rvas = {offset: symbol for offset, symbol in section.rvas if offset + 4 <= len(data)}
+    out.append(f'        .section {name},"{flags}",@progbits')
+    out.append("        .p2align 3")
+    out.append(f".Lqvm_{name}:")
+    i = 0
+    while i < len(data):
+        if i in rvas:
+            out.append(f"        .long {rvas[i]} - .")
+            i += 4
+            continue
+        j = i
+        while j < len(data) and j - i < 16 and j not in rvas:
+            j += 1
+        out.append("        .byte " + ", ".join(f"0x{b:02x}" for b in data[i:j]))
+        i = j
+    return sorted(o for o in rvas)
+
+
+def generate(spec, settings, name_key):
+    config = build_config(spec, settings)
+    imports = build_imports(spec, name_key)
+    exports = build_exports(spec, name_key)
+    out = [
+        "// Generated by the component kit from a component spec; do not edit.",
+        "#define QVM_COPY_BINDING .weak",
+        '#include "runtime/bincomps/RuntimeEntryCopy.inc"',
+    ]
+    emit_section(out, "config", "a", config, spec.truncate.get("config"))
+    emit_section(out, "jimport", "aw", imports, spec.truncate.get("jimport"))
+    fields = emit_section(out, "jexport", "a", exports, spec.truncate.get("jexport"))
+    # The offsets of the RVA fields in jexport, for the post-link tool; the
+    # section is not loaded.
+    out.append('        .section .qvm.rvafields,"",@progbits')
+    for offset in fields:
+        out.append(f"        .long {offset}")
+    if spec.descriptor_version is not None:
+        out += [
+            '        .section .rodata.qvm_kit_descriptor_version,"a",@progbits',
+            "        .p2align 2",
+            "        .globl qvm_kit_descriptor_version",
+            "        .hidden qvm_kit_descriptor_version",
+            "        .type qvm_kit_descriptor_version, @object",
+            "qvm_kit_descriptor_version:",
+            f"        .long {spec.descriptor_version}",
+            "        .size qvm_kit_descriptor_version, 4",
+        ]
+    # Every component has a ".got", which the linker script names.
+    out += ['        .section .got,"aw",@progbits', "        .p2align 3", "        .quad 0"]
+    out.append('        .section .note.GNU-stack,"",@progbits')
+    return "\n".join(out) + "\n"
+
+
+def read_name_key(header):
+    with open(header, encoding="utf-8") as f:
+        m = re.search(r"kImportNameKey\s*=\s*(0x[0-9A-Fa-f]+|\d+)", f.read())
+    if not m:
+        raise SpecError(f"{header}: kImportNameKey not found")
+    return int(m.group(1), 0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--spec", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--name-key-header", required=True)
+    parser.add_argument("--postlink-options")
+    parser.add_argument("--set", action="append", default=[])
+    args = parser.parse_args()
+    settings = dict(s.split("=", 1) for s in args.set)
+    try:
+        spec = parse(args.spec, settings)
+        text = generate(spec, settings, read_name_key(args.name_key_header))
+    except SpecError as e:
+        print(f"component spec: {e}", file=sys.stderr)
+        return 1
+    with open(args.output, "w", encoding="utf-8") as f:
+        f.write(text)
+    if args.postlink_options:
+        with open(args.postlink_options, "w", encoding="utf-8") as f:
+            f.write("\n".join(spec.postlink) + ("\n" if spec.postlink else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The kit's post-link step for a compiled component, run on the linked file
+in place:
+
+- the section symbols ".text", ".got", ".jidata" and ".jedata" (which the
+  linker script defines and the linker leaves as NOTYPE of size 0) become
+  STT_SECTION symbols with their sections' sizes, so that the kernel finds
+  them in the dynamic symbol table;
+- each export RVA field ("sym - ." as linked) becomes the symbol's RVA;
+- the file must have DT_HASH, DT_INIT and DT_FINI (unless told otherwise),
+  "config" as its last PT_LOAD, read-only, and the four symbols at their
+  sections.
+
+    postlink.py <file> [--no-init] [--no-hash] [--drop-symbol NAME]...
+
+A failure removes the file, so that the build links it again.
+"""
+import argparse
+import os
+import struct
+import sys
+
+SHT_DYNSYM = 11
+STT_SECTION = 3
+PT_LOAD = 1
+PF_W = 2
+DT = {"DT_NULL": 0, "DT_HASH": 4, "DT_INIT": 12, "DT_FINI": 13}
+SYMBOLS = {".text": ".text", ".got": ".got", ".jidata": "jimport", ".jedata": "jexport"}
+
+
+class Refused(Exception):
+    pass
+
+
+class Elf:
+    def __init__(self, data):
+        self.data = data
+        if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+            raise Refused("not a 64-bit little-endian ELF file")
+        (self.phoff, self.shoff) = struct.unpack_from("<QQ", data, 32)
+        (self.phentsize, self.phnum, self.shentsize, self.shnum, self.shstrndx) = \
+            struct.unpack_from("<HHHHH", data, 54)
+        self.sections = []
+        for i in range(self.shnum):
+            fields = struct.unpack_from("<IIQQQQIIQQ", data, self.shoff + i * self.shentsize)
+            self.sections.append(dict(zip(
+                ("name", "type", "flags", "addr", "offset", "size", "link", "info", "align",
+                 "entsize"), fields)))
+        names = self.sections[self.shstrndx]
+        for s in self.sections:
+            s["name"] = self.string(names["offset"] + s["name"])
+        self.segments = []
+        for i in range(self.phnum):
+            fields = struct.unpack_from("<IIQQQQQQ", data, self.phoff + i * self.phentsize)
+            self.segments.append(dict(zip(
+                ("type", "flags", "offset", "vaddr", "paddr", "filesz", "memsz", "align"),
+                fields)))
+
+    def string(self, offset):
+        end = self.data.index(b"\0", offset)
+        return self.data[offset:end].decode()
+
+    def section(self, name):
+        for s in self.sections:
+            if s["name"] == name:
+                return s
+        return None
+
+    def dynamic_tags(self):
+        dynamic = self.section(".dynamic")
+        if dynamic is None:
+            raise Refused("no .dynamic section")
+        tags = {}
+        for at in range(dynamic["offset"], dynamic["offset"] + dynamic["size"], 16):
+            tag, value = struct.unpack_from("<qQ", self.data, at)
+            if tag == 0:
+                break
+            tags.setdefault(tag, value)
+        return tags
+
+
+def postlink(path, no_init, no_hash, dropped):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    elf = Elf(data)
+
+    # The dynamic section.
+    tags = elf.dynamic_tags()
+    if no_hash:
+        if DT["DT_HASH"] in tags:
+            raise Refused("DT_HASH is present although the component was built without it")
+    elif DT["DT_HASH"] not in tags:
+        raise Refused("DT_HASH is missing")
+    if not no_init:
+        for name in ("DT_INIT", "DT_FINI"):
+            if DT[name] not in tags:
+                raise Refused(f"{name} is missing")
+
+    # The last PT_LOAD is "config", read-only.
+    config = elf.section("config")
+    loads = [s for s in elf.segments if s["type"] == PT_LOAD]
+    if config is None or not loads:
+        raise Refused("no config section or no PT_LOAD")
+    last = loads[-1]
+    if last["vaddr"] != config["addr"] or last["memsz"] < config["size"]:
+        raise Refused(f"config (at {config['addr']:#x}) is not the last PT_LOAD "
+                      f"(at {last['vaddr']:#x})")
+    if last["flags"] & PF_W:
+        raise Refused("the last PT_LOAD is writable")
+
+    # The section symbols.
+    dynsym = next((s for s in elf.sections if s["type"] == SHT_DYNSYM), None)
+    if dynsym is None:
+        raise Refused("no dynamic symbol table")
+    strings = elf.sections[dynsym["link"]]
+    found = {}
+    for at in range(dynsym["offset"], dynsym["offset"] + dynsym["size"], 24):
+        name_offset, info, other, shndx, value, size = struct.unpack_from("<IBBHQQ", data, at)
+        name = elf.string(strings["offset"] + name_offset)
+        if name in SYMBOLS:
+            found[name] = (at, info, other, shndx, value)
+    for name, section_name in SYMBOLS.items():
+        if name not in found:
+            raise Refused(f"the symbol {name} is not in the dynamic symbol table")
+        section = elf.section(section_name)
+        if section is None:
+            raise Refused(f"no section {section_name}")
+        at, info, other, shndx, value = found[name]
+        if value != section["addr"]:
+            raise Refused(f"{name} is at {value:#x}, {section_name} at {section['addr']:#x}")
+        if name in dropped:
+            continue
+        struct.pack_into("<IBBHQQ", data, at,
+                         struct.unpack_from("<I", data, at)[0], (info & 0xF0) | STT_SECTION,
+                         other, shndx, value, section["size"])
+
+    # The export RVAs.
+    jexport = elf.section("jexport")
+    fields = elf.section(".qvm.rvafields")
+    if fields is not None:
+        for at in range(fields["offset"], fields["offset"] + fields["size"], 4):
+            offset = struct.unpack_from("<I", data, at)[0]
+            if offset + 4 > jexport["size"]:
+                raise Refused(f"RVA field {offset} is outside jexport")
+            field = jexport["offset"] + offset
+            relative = struct.unpack_from("<i", data, field)[0]
+            rva = (jexport["addr"] + offset + relative) & 0xFFFFFFFF
+            struct.pack_into("<I", data, field, rva)
+
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("file")
+    parser.add_argument("--no-init", action="store_true")
+    parser.add_argument("--no-hash", action="store_true")
+    parser.add_argument("--drop-symbol", action="append", default=[])
+    args = parser.parse_args()
+    try:
+        postlink(args.file, args.no_init, args.no_hash, set(args.drop_symbol))
+    except (Refused, ValueError, struct.error) as e:
+        print(f"{args.file}: {e}", file=sys.stderr)
+        try:
+            os.remove(args.file)
+        except OSError:
+            pass
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
