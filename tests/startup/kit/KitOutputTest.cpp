@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,18 +54,27 @@ uint64_t hex(const std::string& s) {
   return std::stoull(s, nullptr, 16);
 }
 
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> result;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
 struct Section {
   uint64_t address = 0;
   uint64_t size = 0;
 };
 
+// "readelf -SW": "[nr] name type address offset size ...".
 std::map<std::string, Section> sections(const std::string& file) {
   std::map<std::string, Section> result;
-  static const std::regex row(
-      R"(^\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s)");
   for (const std::string& line : lines(run("readelf -SW " + file))) {
-    std::smatch m;
-    if (std::regex_search(line, m, row)) result[m[1]] = {hex(m[2]), hex(m[3])};
+    const size_t close = line.find(']');
+    if (line.find('[') == std::string::npos || close == std::string::npos) continue;
+    const std::vector<std::string> w = words(line.substr(close + 1));
+    if (w.size() < 5 || w[0] == "Name") continue;
+    result[w[0]] = {hex(w[2]), hex(w[4])};
   }
   return result;
 }
@@ -79,19 +87,18 @@ struct Symbol {
   std::string visibility;
 };
 
-// The symbols of one table of "readelf -sW": ".dynsym" or ".symtab".
+// The symbols of one table of "readelf -sW" (".dynsym" or ".symtab"):
+// "nr: value size type bind visibility index name".
 std::map<std::string, Symbol> symbols(const std::string& file, const std::string& table) {
   std::map<std::string, Symbol> result;
-  static const std::regex row(
-      R"(^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)\s+\S+\s+(\S+)$)");
   bool inTable = false;
   for (const std::string& line : lines(run("readelf -sW " + file))) {
-    if (line.rfind("Symbol table '", 0) == 0)
+    if (line.rfind("Symbol table '", 0) == 0) {
       inTable = line.find("'" + table + "'") != std::string::npos;
-    std::smatch m;
-    if (inTable && std::regex_search(line, m, row)) {
-      result[m[6]] = {hex(m[1]), std::stoull(m[2]), m[3], m[4], m[5]};
     }
+    const std::vector<std::string> w = words(line);
+    if (!inTable || w.size() != 8 || w[0].back() != ':' || w[0] == "Num:") continue;
+    result[w[7]] = {hex(w[1]), std::stoull(w[2], nullptr, 0), w[3], w[4], w[5]};
   }
   return result;
 }
@@ -126,20 +133,18 @@ int32_t javaHash(const std::string& name) {
 const char* const kFiles[] = {KIT_EXPORTER, KIT_EXECUTABLE_NOPIE, KIT_EXECUTABLE_PIE};
 
 TEST(KitOutput, ConfigIsTheLastReadOnlyLoadSegment) {
-  static const std::regex load(
-      R"(^\s*LOAD\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(.+?)\s+0x[0-9a-f]+$)");
   for (const char* file : kFiles) {
-    std::smatch last;
     std::string lastFlags;
     uint64_t lastAddress = 0;
     uint64_t lastSize = 0;
+    // "LOAD offset vaddr paddr filesz memsz flags... align"
     for (const std::string& line : lines(run(std::string("readelf -lW ") + file))) {
-      std::smatch m;
-      if (std::regex_search(line, m, load)) {
-        lastAddress = hex(m[1]);
-        lastSize = hex(m[2]);
-        lastFlags = m[3];
-      }
+      const std::vector<std::string> w = words(line);
+      if (w.size() < 8 || w[0] != "LOAD") continue;
+      lastAddress = hex(w[2]);
+      lastSize = hex(w[5]);
+      lastFlags.clear();
+      for (size_t i = 6; i + 1 < w.size(); ++i) lastFlags += (lastFlags.empty() ? "" : " ") + w[i];
     }
     const Section config = sections(file)["config"];
     EXPECT_NE(config.size, 0u) << file;
@@ -169,11 +174,15 @@ TEST(KitOutput, SectionSymbolsEqualTheSections) {
 TEST(KitOutput, DynamicSectionHasHashInitAndFini) {
   for (const char* file : kFiles) {
     const std::string dynamic = run(std::string("readelf -dW ") + file);
-    std::smatch m;
     EXPECT_NE(dynamic.find("(HASH)"), std::string::npos) << file;
     EXPECT_NE(dynamic.find("(FINI)"), std::string::npos) << file;
-    ASSERT_TRUE(std::regex_search(dynamic, m, std::regex(R"(\(INIT\)\s+0x([0-9a-f]+))"))) << file;
-    EXPECT_EQ(hex(m[1]), symbols(file, ".symtab")["qvm_component_init"].value) << file;
+    uint64_t init = 0;
+    for (const std::string& line : lines(dynamic)) {
+      const std::vector<std::string> w = words(line);
+      if (w.size() == 3 && w[1] == "(INIT)") init = hex(w[2]);
+    }
+    EXPECT_NE(init, 0u) << file;
+    EXPECT_EQ(init, symbols(file, ".symtab")["qvm_component_init"].value) << file;
     EXPECT_EQ(dynamic.find("libqkrn"), std::string::npos) << "no DT_NEEDED on the kernel";
   }
 }
