@@ -1,0 +1,21 @@
+#include "runtime/excepts/PreallocatedExceptions.h"
+
+#include <atomic>
+
+namespace qkrn::excepts {
+
+namespace {
+
+constinit std::atomic<std::uint64_t> stackOverflow{0};
+
+}  // namespace
+
+std::uint64_t PreallocatedExceptions::stackOverflowError() noexcept {
+  return stackOverflow.load(std::memory_order_acquire);
+}
+
+void PreallocatedExceptions::setStackOverflowError(std::uint64_t reference) noexcept {
+  stackOverflow.store(reference, std::memory_order_release);
+}
+
+}  // namespace qkrn::excepts

@@ -1,0 +1,261 @@
+#include "runtime/os/OSExceptionHandler.h"
+
+#include <pthread.h>
+#include <ucontext.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/errorhandling/report/FatalErrors.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/HardwareFaultResume.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/PrologueInterpreter.h"
+#include "runtime/excepts/X86Instruction.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/gc/GCPointsTrapHandler.h"
+#include "runtime/os/OSFailure.h"
+#include "runtime/os/OSInfo.h"
+#include "runtime/os/OSThreadSuspendResume.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/thread/ThreadContext.h"
+
+namespace qkrn::os {
+
+namespace {
+
+namespace Decl = jobject::ExportedDeclarations;
+using errorhandling::report::FatalErrors;
+
+constexpr const char* kModule = "runtime/os/OSExceptionHandler";
+
+constexpr std::size_t kTrapAddress = Decl::ExecEnv::memoryManagerData_OFFS +
+                                     Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
+                                     Decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS;
+constexpr std::size_t kTrapAddressFast =
+    Decl::ExecEnv::memoryManagerData_OFFS + Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
+    Decl::GCPoints_ThreadLocalData::gcPointTrapAddressFast_OFFS;
+
+constinit std::atomic<OSExceptionHandler::FaultObserver> faultObserver{nullptr};
+
+// A thread that faults again while it is already on the fatal path (its
+// crash report faulted) ends by the signal's default action.
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool onFatalPath = false;
+
+// Fields of the faulting thread's record, by their declared offsets.
+class Record {
+ public:
+  explicit Record(void* ee) noexcept : base_(static_cast<unsigned char*>(ee)) {}
+  std::uint64_t get(std::size_t offset) const noexcept {
+    std::uint64_t value;
+    std::memcpy(&value, base_ + offset, sizeof value);
+    return value;
+  }
+  void put(std::size_t offset, std::uint64_t value) noexcept {
+    std::memcpy(base_ + offset, &value, sizeof value);
+  }
+
+ private:
+  unsigned char* base_;
+};
+
+std::uint64_t reg(const ucontext_t* uc, int index) noexcept {
+  return static_cast<std::uint64_t>(uc->uc_mcontext.gregs[index]);
+}
+
+void setReg(ucontext_t* uc, int index, std::uint64_t value) noexcept {
+  uc->uc_mcontext.gregs[index] = static_cast<greg_t>(value);
+}
+
+void resumeAt(ucontext_t* uc, void (*target)() noexcept) noexcept {
+  setReg(uc, REG_RIP, reinterpret_cast<std::uint64_t>(target));
+}
+
+// The 16 general registers in declared order, as the context holds them.
+constexpr int kDeclaredOrder[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
+                                    REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                                    REG_R12, REG_R13, REG_R14, REG_R15};
+
+void safepoint(Record& ee, ucontext_t* uc, std::uint64_t faultAddress) noexcept {
+  if (faultAddress == ee.get(kTrapAddress)) {
+    // Managed code polls the slow address with its registers live: the
+    // collector scans them from the dump.
+    for (int i = 0; i < 16; ++i) {
+      ee.put(Decl::ExecEnv::regDump_OFFS + 8 * static_cast<std::size_t>(i),
+             reg(uc, kDeclaredOrder[i]));
+    }
+    ee.put(Decl::ExecEnv::stackEnd_OFFS, reg(uc, REG_RSP));
+  }
+  resumeAt(uc, GCPoints_TrapHandler);
+}
+
+// A record without trap addresses (0) has no safepoint to stop at.
+bool isTrap(const Record& ee, std::uint64_t faultAddress) noexcept {
+  if (faultAddress == 0) return false;
+  return faultAddress == ee.get(kTrapAddress) || faultAddress == ee.get(kTrapAddressFast);
+}
+
+bool isRecordedFpeCode(int code) noexcept {
+  switch (code) {
+    case FPE_INTDIV:
+    case FPE_INTOVF:
+    case FPE_FLTDIV:
+    case FPE_FLTUND:
+    case FPE_FLTRES:
+    case FPE_FLTINV:
+    case FPE_FLTSUB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void fatalPath(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
+  const bool recorded = signal == SIGSEGV || signal == SIGILL ||
+                        (signal == SIGFPE && isRecordedFpeCode(info->si_code));
+  if (!recorded || onFatalPath) OSExceptionHandler::raiseDefault(signal);
+  onFatalPath = true;
+  FatalErrors::saveSignalContext(signal, info, uc);
+  setReg(uc, REG_RIP, reinterpret_cast<std::uint64_t>(&FatalErrors::systemException));
+}
+
+// A stack probe that read the page just below the thread's stack base: the
+// partly built frame is undone and the preallocated error made pending.
+bool handleStackOverflow(Record& ee, ucontext_t* uc, const excepts::CodeSegment* segment,
+                         std::uint64_t pc) noexcept {
+  if (!excepts::PrologueInterpreter::decodeInstruction(pc)) return false;
+  const std::uint64_t probed =
+      excepts::PrologueInterpreter::checkProbe(pc, reg(uc, REG_RSP), reg(uc, REG_RBP));
+  const std::uint64_t stackBase = ee.get(Decl::ExecEnv::stackBase_OFFS);
+  const std::uint64_t page = static_cast<std::uint64_t>(OSInfo::pageSize());
+  if (probed < stackBase - page || probed >= stackBase) return false;
+  thread::ThreadContext context;
+  context.init(uc);
+  excepts::PrologueInterpreter::unwind(&context, segment);
+  const std::uint64_t* words = &context.rax;
+  for (int i = 0; i < 16; ++i) setReg(uc, kDeclaredOrder[i], words[i]);
+  setReg(uc, REG_RIP, context.rip);
+  ee.put(Decl::ExecEnv::exceptionObj_OFFS, excepts::PreallocatedExceptions::stackOverflowError());
+  resumeAt(uc, hardwareStackOverflowHandler);
+  return true;
+}
+
+void dispatch(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
+  void* record = ThreadLocalStorage::get();
+  if (record == nullptr) {
+    fatalPath(signal, info, uc);
+    return;
+  }
+  Record ee(record);
+  const std::uint64_t pc = reg(uc, REG_RIP);
+  const std::uint64_t faultAddress = reinterpret_cast<std::uint64_t>(info->si_addr);
+  excepts::CodeSegment* segment = excepts::CodeSegmentIndex::find(pc);
+  if (segment == nullptr) {
+    if (signal == SIGSEGV && isTrap(ee, faultAddress)) {
+      ee.put(Decl::ExecEnv::exceptionIP_OFFS, pc);
+      safepoint(ee, uc, faultAddress);
+      return;
+    }
+    fatalPath(signal, info, uc);
+    return;
+  }
+  ee.put(Decl::ExecEnv::exceptionIP_OFFS, pc);
+  ee.put(Decl::ExecEnv::exceptionSegment_OFFS, reinterpret_cast<std::uint64_t>(segment));
+  if (signal == SIGSEGV) {
+    if (handleStackOverflow(ee, uc, segment, pc)) return;
+    if (isTrap(ee, faultAddress)) {
+      safepoint(ee, uc, faultAddress);
+      return;
+    }
+    resumeAt(uc, hardwareNullPointerHandler);
+    return;
+  }
+  if (signal == SIGFPE && info->si_code == FPE_INTDIV) {
+    if (excepts::X86Instruction::isIdivOverflow(pc, reg(uc, REG_RAX), reg(uc, REG_RDX))) {
+      // Run the division again with the dividend 2^31 (2^63): its quotient
+      // by -1 is the minimum value with remainder 0. A division by zero of
+      // the minimum value faults again and then takes the branch below.
+      setReg(uc, REG_RDX, 0);
+      return;
+    }
+    resumeAt(uc, hardwareDivisionByZeroHandler);
+    return;
+  }
+  fatalPath(signal, info, uc);
+}
+
+void installOne(int signal, void (*handler)(int, siginfo_t*, void*), int flags,
+                const sigset_t* mask) noexcept {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = flags;
+  action.sa_mask = *mask;
+  if (sigaction(signal, &action, nullptr) != 0) {
+    OSFailure::reportErrno("sigaction(...) failed", kModule, __LINE__);
+  }
+}
+
+void faultEntry(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  OSExceptionHandler::handleFault(signal, info, context);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void OSExceptionHandler::installAll() noexcept {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  if (sigemptyset(&ignore.sa_mask) != 0) {
+    OSFailure::reportErrno("sigemptyset(...) failed", kModule, __LINE__);
+  }
+  if (sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+    OSFailure::reportErrno("sigaction(...) failed", kModule, __LINE__);
+  }
+  sigset_t segvMask;
+  if (sigemptyset(&segvMask) != 0) {
+    OSFailure::reportErrno("sigemptyset(...) failed", kModule, __LINE__);
+  }
+  if (sigaddset(&segvMask, OSThreadSuspendResume::SUSPEND_SIGNAL) != 0) {
+    OSFailure::reportErrno("sigaddset(...) failed", kModule, __LINE__);
+  }
+  installOne(SIGSEGV, faultEntry, SA_SIGINFO | SA_ONSTACK, &segvMask);
+  sigset_t empty;
+  if (sigemptyset(&empty) != 0) {
+    OSFailure::reportErrno("sigemptyset(...) failed", kModule, __LINE__);
+  }
+  installOne(SIGFPE, faultEntry, SA_SIGINFO, &empty);
+  installOne(SIGILL, faultEntry, SA_SIGINFO, &empty);
+}
+
+void OSExceptionHandler::handleFault(int signal, siginfo_t* info, void* context) noexcept {
+  if (FaultObserver observer = faultObserver.load(std::memory_order_acquire); observer != nullptr) {
+    observer(signal, info, context);
+  }
+  dispatch(signal, info, static_cast<ucontext_t*>(context));
+}
+
+void OSExceptionHandler::raiseDefault(int signal) noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(signal, &action, nullptr) != 0) {
+    OSFailure::reportErrno("sigaction() failed", kModule, __LINE__);
+  }
+  // The signal being handled stays blocked until the handler returns:
+  // unblock it so that the raise below is delivered at once.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  // Not reached for signals whose default action ends the process.
+  ::_exit(128 + signal);
+}
+
+void OSExceptionHandler::setFaultObserver(FaultObserver observer) noexcept {
+  faultObserver.store(observer, std::memory_order_release);
+}
+
+}  // namespace qkrn::os
