@@ -10,10 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "runtime/os/OSExceptionHandler.h"
@@ -41,7 +41,9 @@ void reportRaise(int number) noexcept {
 }
 
 void faultOnBreakThread(int) noexcept {
-  if (OSSignalHandler::isBreakThread()) *static_cast<volatile int*>(nullptr) = 1;
+  if (!OSSignalHandler::isBreakThread()) return;
+  void* (*volatile fill)(void*, int, size_t) = memset;
+  fill(reinterpret_cast<void*>(16), 0, 4);
 }
 
 void startHandlers() {
@@ -64,7 +66,16 @@ void bindMainThread() {
   OSThread::attachCurrent(&main, true, 1 << 20);
 }
 
-const std::regex kSystemException("system exception at 0x[0-9a-f]{16}");
+// "system exception at 0x" and 16 hex digits.
+bool hasSystemExceptionHeading(const std::string& text) {
+  const std::string heading = "system exception at 0x";
+  std::size_t at = text.find(heading);
+  if (at == std::string::npos || at + heading.size() + 16 > text.size()) return false;
+  for (std::size_t i = at + heading.size(); i < at + heading.size() + 16; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
 
 TEST(FatalSignals, DispositionsSeenFromChildProcesses) {
   struct Case {
@@ -170,7 +181,7 @@ TEST(FatalSignals, DispositionsSeenFromChildProcesses) {
     }
     EXPECT_EQ(child.out, c.out);
     if (c.systemException) {
-      EXPECT_TRUE(std::regex_search(child.err, kSystemException)) << child.err;
+      EXPECT_TRUE(hasSystemExceptionHeading(child.err)) << child.err;
     }
   }
 }
