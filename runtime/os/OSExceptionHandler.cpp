@@ -13,7 +13,7 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/gc/GCPointsTrapHandler.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
@@ -25,17 +25,12 @@ namespace qkrn::os {
 
 namespace {
 
-namespace Decl = jobject::ExportedDeclarations;
 using errorhandling::report::FatalErrors;
 
 constexpr const char* kModule = "runtime/os/OSExceptionHandler";
 
-constexpr std::size_t kTrapAddress = Decl::ExecEnv::memoryManagerData_OFFS +
-                                     Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
-                                     Decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS;
-constexpr std::size_t kTrapAddressFast =
-    Decl::ExecEnv::memoryManagerData_OFFS + Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
-    Decl::GCPoints_ThreadLocalData::gcPointTrapAddressFast_OFFS;
+constexpr std::size_t kTrapAddress = EXECENV_gcPointTrapAddress;
+constexpr std::size_t kTrapAddressFast = EXECENV_gcPointTrapAddressFast;
 
 constinit std::atomic<OSExceptionHandler::FaultObserver> faultObserver{nullptr};
 
@@ -43,7 +38,7 @@ constinit std::atomic<OSExceptionHandler::FaultObserver> faultObserver{nullptr};
 // crash report faulted) ends by the signal's default action.
 __attribute__((tls_model("initial-exec"))) constinit thread_local bool onFatalPath = false;
 
-// Fields of the faulting thread's record, by their declared offsets.
+// Fields of the faulting thread's record, by their shared offsets.
 class Record {
  public:
   explicit Record(void* ee) noexcept : base_(static_cast<unsigned char*>(ee)) {}
@@ -82,10 +77,9 @@ void safepoint(Record& ee, ucontext_t* uc, std::uint64_t faultAddress) noexcept 
     // Managed code polls the slow address with its registers live: the
     // collector scans them from the dump.
     for (int i = 0; i < 16; ++i) {
-      ee.put(Decl::ExecEnv::regDump_OFFS + 8 * static_cast<std::size_t>(i),
-             reg(uc, kDeclaredOrder[i]));
+      ee.put(EXECENV_regDump + 8 * static_cast<std::size_t>(i), reg(uc, kDeclaredOrder[i]));
     }
-    ee.put(Decl::ExecEnv::stackEnd_OFFS, reg(uc, REG_RSP));
+    ee.put(EXECENV_stackEnd, reg(uc, REG_RSP));
   }
   resumeAt(uc, GCPoints_TrapHandler);
 }
@@ -127,16 +121,15 @@ bool handleStackOverflow(Record& ee, ucontext_t* uc, const excepts::CodeSegment*
   if (!excepts::PrologueInterpreter::decodeInstruction(pc)) return false;
   const std::uint64_t probed =
       excepts::PrologueInterpreter::checkProbe(pc, reg(uc, REG_RSP), reg(uc, REG_RBP));
-  const std::uint64_t stackBase = ee.get(Decl::ExecEnv::stackBase_OFFS);
+  const std::uint64_t stackBase = ee.get(EXECENV_stackBase);
   const std::uint64_t page = static_cast<std::uint64_t>(OSInfo::pageSize());
   if (probed < stackBase - page || probed >= stackBase) return false;
   thread::ThreadContext context;
   context.init(uc);
   excepts::PrologueInterpreter::unwind(&context, segment);
-  const std::uint64_t* words = &context.rax;
-  for (int i = 0; i < 16; ++i) setReg(uc, kDeclaredOrder[i], words[i]);
+  for (int i = 0; i < 16; ++i) setReg(uc, kDeclaredOrder[i], context.reg(i));
   setReg(uc, REG_RIP, context.rip);
-  ee.put(Decl::ExecEnv::exceptionObj_OFFS, excepts::PreallocatedExceptions::stackOverflowError());
+  ee.put(EXECENV_exceptionObj, excepts::PreallocatedExceptions::stackOverflowError());
   resumeAt(uc, hardwareStackOverflowHandler);
   return true;
 }
@@ -153,15 +146,15 @@ void dispatch(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
   excepts::CodeSegment* segment = excepts::CodeSegmentIndex::find(pc);
   if (segment == nullptr) {
     if (signal == SIGSEGV && isTrap(ee, faultAddress)) {
-      ee.put(Decl::ExecEnv::exceptionIP_OFFS, pc);
+      ee.put(EXECENV_exceptionIP, pc);
       safepoint(ee, uc, faultAddress);
       return;
     }
     fatalPath(signal, info, uc);
     return;
   }
-  ee.put(Decl::ExecEnv::exceptionIP_OFFS, pc);
-  ee.put(Decl::ExecEnv::exceptionSegment_OFFS, reinterpret_cast<std::uint64_t>(segment));
+  ee.put(EXECENV_exceptionIP, pc);
+  ee.put(EXECENV_exceptionSegment, reinterpret_cast<std::uint64_t>(segment));
   if (signal == SIGSEGV) {
     if (handleStackOverflow(ee, uc, segment, pc)) return;
     if (isTrap(ee, faultAddress)) {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/AuxThreadData.h"
@@ -26,7 +26,6 @@ namespace {
 
 using errorhandling::report::FatalErrors;
 using memory::gc::sections::runGCSafe;
-using Layout = jobject::ExportedDeclarations::ExecEnv;
 
 constexpr const char* kModule = "runtime/os/OSThread";
 
@@ -305,8 +304,8 @@ void OSThread::getSuspendedContext(thread::ThreadContext* destination, void* ee)
   auto* record = static_cast<unsigned char*>(ee);
   OSThread* thread;
   std::uint64_t stackStart;
-  std::memcpy(&thread, record + Layout::osThread_OFFS, sizeof thread);
-  std::memcpy(&stackStart, record + Layout::stackStart_OFFS, sizeof stackStart);
+  std::memcpy(&thread, record + EXECENV_osThread, sizeof thread);
+  std::memcpy(&stackStart, record + EXECENV_stackStart, sizeof stackStart);
   getSavedContext(destination, &thread->suspendData);
   if (destination->rsp > stackStart) destination->rsp = stackStart;
 }

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "runtime/excepts/ContextPrimitives.h"
+#include "runtime/excepts/ThreadStackTouch.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"

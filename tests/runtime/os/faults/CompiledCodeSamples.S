@@ -10,10 +10,12 @@
      0x7d0 rbx, 0x7d8 r12, 0x7e0 return address, 0x7e8 rsp at the
            stack-overflow resume point */
 
-#define EE_EXCEPTION_OBJ 0x008
-#define EE_EXCEPTION_IP 0x130
-#define EE_EXCEPTION_SEGMENT 0x140
-#define EE_TRAP_ADDRESS 0x220
+#include "runtime/jobject/ThreadLayout.h"
+
+#define EE_EXCEPTION_OBJ EXECENV_exceptionObj
+#define EE_EXCEPTION_IP EXECENV_exceptionIP
+#define EE_EXCEPTION_SEGMENT EXECENV_exceptionSegment
+#define EE_TRAP_ADDRESS EXECENV_gcPointTrapAddress
 #define H_RSP 0x7a0
 #define H_RDX 0x7a8
 #define H_IP 0x7b0
