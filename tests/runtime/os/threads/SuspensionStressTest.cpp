@@ -46,7 +46,15 @@ struct Target {
       errno = 0;
       int fd = ::open("/nonexistent/qvm-suspension-stress", O_RDONLY);
       if (fd >= 0) ::close(fd);
-      if (fd >= 0 || errno != ENOENT) t->wrongErrno.fetch_add(1, std::memory_order_relaxed);
+      // errno is read again and again after the call, so that most
+      // suspensions land between the failure and a read of its number.
+      for (int i = 0; i < 2000; ++i) {
+        asm volatile("" ::: "memory");
+        if (fd >= 0 || errno != ENOENT) {
+          t->wrongErrno.fetch_add(1, std::memory_order_relaxed);
+          break;
+        }
+      }
       __atomic_fetch_add(&t->counter, 1, __ATOMIC_RELAXED);
     }
   }
