@@ -122,6 +122,36 @@ TEST(LoaderBehaviour, AfterStartAComponentGetsItsLateRecordsWithOrigin2) {
       << child.err;
 }
 
+// Preparation fills a component's allocation dispatch tables: at
+// registration once core initialisation has begun, in one batch before.
+TEST(LoaderBehaviour, ComponentsArePreparedAtRegistrationOnlyAfterStart) {
+  auto child = inChild([](FakeImage& image) {
+    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    kernel.setConfig(kernelConfig(""));
+    image.add(&kernel);
+    uint64_t kernelArrays[15] = {};
+    kernel.cd.primArrayDispTable = reinterpret_cast<uint64_t>(kernelArrays);
+    kernel.load();
+    std::printf("before start %d\n", kernelArrays[0] != 0);
+    const bool prepared = Loader::prepareAllComponents();
+    std::printf("batch %d %d\n", prepared,
+                kernelArrays[0] != 0 && kernelArrays[6] != 0 && kernelArrays[14] != 0);
+
+    qkrn::bootstrap::Init::setStarted(true);
+    FakeModule later("/app/liblater.so", 0x7f5000000000);
+    later.setConfig(ConfigBlock{});
+    image.add(&later);
+    uint64_t arrays[15] = {};
+    uint64_t strings[14] = {};
+    later.cd.primArrayDispTable = reinterpret_cast<uint64_t>(arrays);
+    later.cd.keyStringDispTable = reinterpret_cast<uint64_t>(strings);
+    later.load();
+    std::printf("at registration %d %d\n", arrays[0] != 0 && arrays[14] != 0,
+                strings[0] != 0 && strings[13] != 0);
+  });
+  EXPECT_EQ(child.out, "before start 0\nbatch 1 1\nat registration 1 1\n") << child.err;
+}
+
 TEST(LoaderBehaviour, MachineFactsAndTheLoadBiasAreCopiedIntoTheDescriptor) {
   auto child = inChild([](FakeImage& image) {
     FakeModule kernel("/rt/libqkrn.so", kKernelBias);
