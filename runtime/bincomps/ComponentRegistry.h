@@ -11,6 +11,15 @@
 
 namespace qkrn::bincomps {
 
+// What loading a component by name registered.
+struct DynamicComponent {
+  void* handle;
+  // The first descriptor this load registered (the list head when the
+  // library was loaded already): an iterator started there visits exactly
+  // the components of this load.
+  uint64_t first;
+};
+
 struct ComponentRegistry {
   // Appends the descriptor and marks it registered; an executable's
   // descriptor becomes the executable component.
@@ -29,6 +38,11 @@ struct ComponentRegistry {
   static void unlock() noexcept;
   static void lock_gc_aware() noexcept;
   static void unlock_gc_aware() noexcept;
+
+  // Loads a component by file name (Loader.loadComponentByName); null when
+  // it could not be loaded.
+  static DynamicComponent* loadDynamicComponent(DynamicComponent* out, const char* name) noexcept;
+  static void unloadDynamicComponent(DynamicComponent* component) noexcept;
 
   // For tests: forget every registration (the list becomes empty and the
   // executable pointer null). Descriptors keep their fields.

@@ -588,7 +588,7 @@ void* Loader::loadComponentByName(const char* name) noexcept {
   return handle;
 }
 
-DynamicComponent* DynamicComponents::loadDynamicComponent(DynamicComponent* out,
+DynamicComponent* ComponentRegistry::loadDynamicComponent(DynamicComponent* out,
                                                           const char* name) noexcept {
   const uint64_t last = ComponentRegistry::lastRegistered();
   void* handle = Loader::loadComponentByName(name);
@@ -601,7 +601,7 @@ DynamicComponent* DynamicComponents::loadDynamicComponent(DynamicComponent* out,
   return out;
 }
 
-void DynamicComponents::unloadDynamicComponent(DynamicComponent* component) noexcept {
+void ComponentRegistry::unloadDynamicComponent(DynamicComponent* component) noexcept {
   DynamicLibs::unload_gc_aware(component->handle);
 }
 

@@ -68,19 +68,6 @@ struct Loader {
   static void* loadComponentByName(const char* name) noexcept;
 };
 
-// What loading a component by name registered.
-struct DynamicComponent {
-  void* handle;
-  // The first descriptor this load registered (the list head when the
-  // library was loaded already).
-  uint64_t first;
-};
-
-struct DynamicComponents {
-  static DynamicComponent* loadDynamicComponent(DynamicComponent* out, const char* name) noexcept;
-  static void unloadDynamicComponent(DynamicComponent* component) noexcept;
-};
-
 }  // namespace qkrn::bincomps
 
 // Registers a component: 1 when it is registered, 0 otherwise (the reason is

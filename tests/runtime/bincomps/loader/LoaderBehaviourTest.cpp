@@ -189,13 +189,13 @@ TEST(LoaderBehaviour, LoadingByNameFollowsTheExecutablesRedirections) {
 
     qkrn::bincomps::DynamicComponent loaded{};
     auto* result =
-        qkrn::bincomps::DynamicComponents::loadDynamicComponent(&loaded, QVM_TEST_EXPORTER_NAME);
+        qkrn::bincomps::ComponentRegistry::loadDynamicComponent(&loaded, QVM_TEST_EXPORTER_NAME);
     void* library = ::dlopen(QVM_TEST_EXPORTER_PATH, RTLD_LAZY | RTLD_NOLOAD);
     // A plain library registers nothing: the first new descriptor is the head.
     std::printf("loaded %d handle %d first-is-head %d\n", result == &loaded,
                 loaded.handle == library && library != nullptr,
                 loaded.first == qkrn::bincomps::Components::listHead());
-    std::printf("unknown %d\n", qkrn::bincomps::DynamicComponents::loadDynamicComponent(
+    std::printf("unknown %d\n", qkrn::bincomps::ComponentRegistry::loadDynamicComponent(
                                     &loaded, "libnowhere_qvm.so") == nullptr);
   });
   EXPECT_EQ(child.out, "exe 1\nloaded 1 handle 1 first-is-head 1\nunknown 1\n") << child.err;
