@@ -214,6 +214,25 @@ TEST(Binder, EveryLinkErrorHasItsTextAndTheProcessGoesOn) {
          m.setImports(importBytes({fromExporter({importOf("q.C", {0})}, 999)}));
        },
        failed + "inconsistency with " + kExporterName},
+      {"an export table without classes (k = 0)",
+       [](FakeImage&, FakeModule& m, FakeModule& e) {
+         e.setExports(ExportTable{}.build().data);
+         m.setImports(importBytes({fromExporter({importOf("q.C", {0})})}));
+       },
+       incompatible + "unable to find q.C"},
+      {"a class name without its zero byte",
+       [](FakeImage&, FakeModule& m, FakeModule&) {
+         ImportTable t;
+         t.exporters = {fromExporter({importOf("abc", {0})})};
+         Bytes b = t.build();
+         const uint32_t classAt =
+             t.exporterOffsets[0] + 20 + Bytes::paddedLength(kExporterName) + 4;
+         b.data[classAt + 12 + 3] = 'x';  // "abc" fills its 4 bytes
+         m.setImports(b.data);
+       },
+       failed + "invalid import section (record at offset " +
+           std::to_string(4 + 20 + Bytes::paddedLength(kExporterName) + 4) +
+           " exceeds the section)"},
       {"hash miss",
        [](FakeImage&, FakeModule& m, FakeModule&) {
          m.setImports(importBytes({fromExporter({importOf("no.Such", {0})})}));
