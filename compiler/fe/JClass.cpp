@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "compiler/fe/ClassConstantPool.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
@@ -559,6 +560,23 @@ JClass* JClass::resolveInContext(const Name& name, int32_t level) {
   pcK::setCurrentNumber(number);
   JClass* r = pcO::resolveViaHook(name, level);
   pcK::setCurrentNumber(saved);
+  return r;
+}
+
+IRType* JClass::cpClassRef(ClassConstantPool& pool, int32_t index) {
+  check(pool.tagAt(index) == ClassConstantPool::kClassTag, 1226);
+  if (IRType* cached = pool.resolvedAt(index)) return cached;
+  Name t = pool.classNameAt(index);
+  IRType* r;
+  if (t.isEmpty() || t.at(0) != '[') {
+    r = lookupNested(t, true);
+  } else {
+    JType* d = descriptorType(t);
+    check(d != nullptr && typeid(*d) == typeid(JPointerType), 1214);
+    r = d->baseRef;
+    if (r == nullptr || typeid(*r) != typeid(JArrayType)) u::Traps::guardTrap();
+  }
+  pool.setResolved(index, r);
   return r;
 }
 

@@ -1,5 +1,8 @@
 #include "compiler/fe/KnownNamesByNameStub.h"
 
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 
@@ -48,6 +51,30 @@ bool KnownNamesByNameStub::isKnownClass(const IREntity* item, int32_t k) {
   const char* name = className(k);
   if (n < 0 || name == nullptr || n >= pcK::objectCount()) return false;
   return pcK::classNameByNumber(n).equals(std::string_view(name));
+}
+
+namespace {
+
+struct KnownMethodRow {
+  const char* name;
+  const char* descriptor;
+};
+
+// Well-known methods 12 to 26, all of java/lang/Math (class 22).
+constexpr KnownMethodRow kMethodRows[] = {
+    {"sin", "(D)D"},    {"cos", "(D)D"},  {"tan", "(D)D"},           {"asin", "(D)D"},
+    {"acos", "(D)D"},   {"atan", "(D)D"}, {"exp", "(D)D"},           {"log", "(D)D"},
+    {"sqrt", "(D)D"},   {"ceil", "(D)D"}, {"floor", "(D)D"},         {"rint", "(D)D"},
+    {"atan2", "(DD)D"}, {"pow", "(DD)D"}, {"IEEEremainder", "(DD)D"}};
+
+}  // namespace
+
+bool KnownNamesByNameStub::isKnownMethodOf(const JMethod* method, int32_t k) {
+  if (k < 12 || k > 26) return false;
+  const KnownMethodRow& row = kMethodRows[k - 12];
+  return isKnownClass(method->ownerClass(), 22) &&
+         method->nameString().equals(std::string_view(row.name)) &&
+         method->descriptor().equals(std::string_view(row.descriptor));
 }
 
 void KnownNamesByNameStub::install() {

@@ -14,6 +14,9 @@ struct KnownNamesByNameStub {
   static const char* className(int32_t k);
   // Whether the class that the item's number designates is well-known class k.
   static bool isKnownClass(const IREntity* item, int32_t k);
+  // Whether the method is well-known method k (rows 12 to 26: the
+  // mathematical methods of java/lang/Math) of its class.
+  static bool isKnownMethodOf(const class JMethod* method, int32_t k);
   // Installs the class-0 test as pcK's known-names hook.
   static void install();
 };

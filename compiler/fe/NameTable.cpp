@@ -22,7 +22,7 @@ class InternTable {
   Name intern(const uint8_t* bytes, int32_t length) {
     int32_t hash = qkrn::common::byteStringHash(bytes, static_cast<size_t>(length));
     uint32_t mask = static_cast<uint32_t>(capacity_ - 1);
-    for (uint32_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+    for (uint32_t i = home(hash);; i = (i + 1) & mask) {
       Name& slot = slots_[i];
       if (slot.isNone()) break;
       if (slot.hashCode() == hash && slot.length() == length &&
@@ -41,8 +41,17 @@ class InternTable {
   int32_t count() const { return count_; }
 
  private:
+  // The home slot of a hash: the 31-multiplier hash of similar names differs
+  // mostly in its low bits, so the slot takes the high bits of the hash
+  // times the golden ratio, which spreads runs of similar names apart.
+  uint32_t home(int32_t hash) const {
+    return (static_cast<uint32_t>(hash) * 0x9E3779B9u) >> shift_;
+  }
+
   void allocate(int32_t capacity) {
     capacity_ = capacity;
+    shift_ = 32;
+    for (int32_t c = capacity; c > 1; c >>= 1) --shift_;
     slots_ = static_cast<Name*>(RequestArena::current().allocate(
         sizeof(Name) * static_cast<size_t>(capacity), alignof(Name)));
     for (int32_t i = 0; i < capacity; ++i) new (&slots_[i]) Name();
@@ -50,7 +59,7 @@ class InternTable {
 
   void insert(const Name& name) {
     uint32_t mask = static_cast<uint32_t>(capacity_ - 1);
-    uint32_t i = static_cast<uint32_t>(name.hashCode()) & mask;
+    uint32_t i = home(name.hashCode());
     while (!slots_[i].isNone()) i = (i + 1) & mask;
     slots_[i] = name;
     ++count_;
@@ -68,6 +77,7 @@ class InternTable {
 
   Name* slots_ = nullptr;
   int32_t capacity_ = 0;
+  int32_t shift_ = 32;
   int32_t count_ = 0;
 };
 

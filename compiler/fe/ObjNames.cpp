@@ -222,6 +222,11 @@ Name ObjNames::methodLinkName(JClass* a, JClass* b, JClass* c) {
 
 Name ObjNames::linkName(IRObject* object, bool qualify) {
   JClass* cls = pcO::classByNumber(object->ownerNumber);
+  // Members of the runtime-procedure class keep their plain names.
+  if (cls != nullptr && cls == pcO::runtimeProcClass() &&
+      dynamic_cast<JMember*>(object) != nullptr) {
+    return object->nameString();
+  }
   TextBuffer b;
   switch (object->mode) {
     case ob_rawproc:
@@ -234,6 +239,7 @@ Name ObjNames::linkName(IRObject* object, bool qualify) {
     case ob_xproc: {
       auto* m = dynamic_cast<JMethod*>(object);
       check(m != nullptr, 449);
+      check(!isExactly<JSyntheticMethod>(m), 381);
       if (m->accessBit14() || (m->flags & (1u << 3)) != 0) {
         b.append(std::string_view("_0"));
         appendQualifier(b, cls, qualify);
@@ -259,6 +265,8 @@ Name ObjNames::linkName(IRObject* object, bool qualify) {
       return b.toName();
     }
     case ob_eproc:
+      check(isExactly<JSyntheticMethod>(object), 453);
+      return object->nameString();
     case ob_cons:
       return object->nameString();
     case ob_module:

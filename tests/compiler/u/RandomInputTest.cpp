@@ -19,7 +19,7 @@ namespace {
 TEST(RandomInput, Utf8StreamDecodesOrFailsWithAnAssertion) {
   std::mt19937 random(11);
   int decoded = 0, failed = 0;
-  for (int round = 0; round < 500000; ++round) {
+  for (int round = 0; round < 1000000; ++round) {
     size_t length = random() % 8;
     std::vector<uint8_t> bytes(length);
     for (uint8_t& b : bytes) {
@@ -51,7 +51,7 @@ TEST(RandomInput, FormatAppendsOrTraps) {
   const char alphabet[] = "%%%\\\\SdsgxntraA";
   std::vector<FormatArg> pool = {fe::NameTable::intern("nm"), int32_t{-9}, fe::Text::of("by"), 2.5};
   int formatted = 0, trapped = 0;
-  for (int round = 0; round < 500000; ++round) {
+  for (int round = 0; round < 1000000; ++round) {
     std::string format;
     size_t length = random() % 7;
     for (size_t i = 0; i < length; ++i) format += alphabet[random() % (sizeof alphabet - 1)];

@@ -1,6 +1,7 @@
-// Seeded random method and field descriptors: declaring a member either
-// succeeds with a signature that reads back as the descriptor, or fails with
-// the compiler's own failure, never anything else.
+// Seeded random method and field descriptors: reading a descriptor into a
+// signature (or a field type) either succeeds with types that read back as
+// the descriptor, or fails with the compiler's own failure, never anything
+// else. A million cases, spread over requests so that each arena stays small.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +9,9 @@
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -19,27 +22,41 @@ TEST(RandomInput, MethodAndFieldDescriptors) {
   std::mt19937 random(23);
   const char* pieces[] = {"(", ")",     "I", "J", "[", "[[", "V",
                           "Z", "Lp/R;", "L", ";", "Q", "D",  "p/"};
+  constexpr int kRequests = 20;
+  constexpr int kCasesPerRequest = 50000;
   int declared = 0, failed = 0;
-  for (int round = 0; round < 40; ++round) {
+  Name methodName;
+  for (int round = 0; round < kRequests; ++round) {
     testing::ModelFixture f;
     JClass* c = f.get("p/C" + std::to_string(round));
-    for (int i = 0; i < 2500; ++i) {
-      std::string d;
+    pcK::setCurrentNumber(c->number);
+    // A method record of the class that is never filed: only its signature
+    // is read, again and again.
+    auto* method = RequestArena::current().make<JStaticMethod>();
+    pcO::initNewObject(*method, ob_proc, c->number);
+    methodName = NameTable::intern("m");
+    method->makeName(methodName, NameTable::intern("()V"));
+    auto* field = RequestArena::current().make<JStaticField>();
+    pcO::initNewObject(*field, ob_sfield, c->number);
+    std::string d;
+    for (int i = 0; i < kCasesPerRequest; ++i) {
+      d.clear();
       size_t n = random() % 7;
       for (size_t k = 0; k < n; ++k) d += pieces[random() % (sizeof pieces / sizeof pieces[0])];
-      if (random() % 2 == 0) d = "(" + d;
-      pcK::setCurrentNumber(c->number);
-      Name name = NameTable::intern("m" + std::to_string(i));
+      if (random() % 2 == 0) d.insert(0, "(");
+      Name text = NameTable::makeName(d);
       try {
         if (random() % 3 == 0) {
           // The field's type is the first type of the text (the class-file
           // reader checks whole descriptors before the model sees them).
-          JVarMember* field = c->addField(name, NameTable::intern(d), 0);
+          field->type = c->descriptorType(text);
           ASSERT_EQ(d.rfind(ObjNames::memberDescriptor(field).str(), 0), 0u) << d;
         } else {
           // The parameters read back exactly; the result is the first type
           // after the last ')'.
-          JMethod* method = c->addMethod(name, NameTable::intern(d), 0x1);
+          method->paramTypes[0] = method->paramTypes[1] = nullptr;
+          method->moreParamTypes = nullptr;
+          pcO::setMethodSignature(method, methodName, text, 0);
           ASSERT_EQ(d.rfind(ObjNames::memberDescriptor(method).str(), 0), 0u) << d;
         }
         ++declared;
@@ -48,8 +65,8 @@ TEST(RandomInput, MethodAndFieldDescriptors) {
       }
     }
   }
-  EXPECT_GT(declared, 1000);
-  EXPECT_GT(failed, 1000);
+  EXPECT_GT(declared, 50000);
+  EXPECT_GT(failed, 100000);
 }
 
 }  // namespace

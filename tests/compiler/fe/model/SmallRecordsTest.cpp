@@ -1,0 +1,172 @@
+// The small records of the front end: object sets, growable reference
+// lists, class-constant resolution and the name-table's buffer growth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/fe/AttrTable.h"
+#include "compiler/fe/ClassConstantPool.h"
+#include "compiler/fe/KnownNamesByNameStub.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjList.h"
+#include "compiler/fe/TextBuffer.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::fe {
+namespace {
+
+using testing::failureOf;
+using testing::ModelFixture;
+
+TEST(AttrTable, SetsCompareByTheirElements) {
+  ModelFixture f;
+  std::vector<Name> names;
+  for (int i = 0; i < 30; ++i) names.push_back(NameTable::intern("n" + std::to_string(i)));
+  AttrTable<Name>* a = AttrCache::newSet<Name>();
+  AttrTable<Name>* b = AttrCache::newSmallSet<Name>();
+  EXPECT_TRUE(a->add(names[0]));
+  EXPECT_FALSE(a->add(names[0]));
+  EXPECT_EQ(a->size(), 1);
+  // Equal texts that are different names are the same element.
+  EXPECT_TRUE(a->contains(NameTable::makeName("n0")));
+  EXPECT_FALSE(a->contains(Name()));
+  for (int i = 1; i < 30; ++i) a->add(names[static_cast<size_t>(i)]);
+  for (int i = 29; i >= 0; --i) b->add(names[static_cast<size_t>(i)]);
+  EXPECT_TRUE(a->equals(b));
+  EXPECT_TRUE(b->equals(a));
+  EXPECT_TRUE(a->equals(a));
+  EXPECT_FALSE(a->equals(nullptr));
+  EXPECT_TRUE(b->remove(names[3]));
+  EXPECT_FALSE(b->remove(names[3]));
+  EXPECT_FALSE(a->equals(b));
+  b->add(NameTable::intern("other"));
+  EXPECT_EQ(a->size(), b->size());
+  EXPECT_FALSE(a->equals(b));
+  int32_t seen = 0;
+  for (auto it = a->keys(); it.hasNext(); it.next()) ++seen;
+  EXPECT_EQ(seen, 30);
+}
+
+TEST(ObjList, GrowsMovesAndCompares) {
+  struct Grow {
+    int32_t increment, n, length;
+  };
+  for (const Grow& g :
+       {Grow{0, 11, 20}, Grow{0, 25, 25}, Grow{0, 10, 10}, Grow{3, 11, 13}, Grow{3, 14, 14}}) {
+    ObjList list;
+    list.setIncrement(g.increment);
+    list.ensureCapacity(g.n);
+    EXPECT_EQ(list.length(), g.length) << g.increment << " " << g.n;
+  }
+  int values[4] = {0, 1, 2, 3};
+  auto make = [&] {
+    ObjList l;
+    for (int& v : values) l.add(&v);
+    return l;
+  };
+  auto contents = [&](const ObjList& l) {
+    std::string out;
+    for (int32_t i = 0; i < l.count(); ++i) out += std::to_string(*static_cast<int*>(l.at(i)));
+    return out;
+  };
+  struct Move {
+    int32_t from, to;
+    const char* result;
+  };
+  for (const Move& m :
+       {Move{0, 3, "1230"}, Move{3, 0, "3012"}, Move{1, 1, "0123"}, Move{2, 1, "0213"}}) {
+    ObjList l = make();
+    l.move(m.from, m.to);
+    EXPECT_EQ(contents(l), m.result) << m.from << "->" << m.to;
+  }
+  ObjList a = make(), b = make();
+  EXPECT_TRUE(a.equals(b));
+  b.move(0, 1);
+  EXPECT_FALSE(a.equals(b));
+  ObjList big;
+  for (int i = 0; i < 25; ++i) big.add(&values[i % 4]);
+  EXPECT_EQ(big.count(), 25);
+  EXPECT_EQ(big.length(), 40);
+  EXPECT_EQ(failureOf([&] { big.at(25); }).rfind("array index", 0), 0u);
+}
+
+// A constant pool of class entries (tag 7) and one string entry (tag 8).
+class FakePool final : public ClassConstantPool {
+ public:
+  std::vector<std::string> texts;
+  std::vector<IRType*> cache;
+  int32_t nameReads = 0;
+  int32_t tagAt(int32_t i) override { return texts[static_cast<size_t>(i)].empty() ? 8 : 7; }
+  Name classNameAt(int32_t i) override {
+    ++nameReads;
+    return NameTable::intern(texts[static_cast<size_t>(i)]);
+  }
+  IRType* resolvedAt(int32_t i) override { return cache[static_cast<size_t>(i)]; }
+  void setResolved(int32_t i, IRType* r) override { cache[static_cast<size_t>(i)] = r; }
+};
+
+TEST(ClassConstants, ResolveOnceToClassesOrArrayTypes) {
+  ModelFixture f;
+  f.cls("p/User");
+  JClass* user = f.get("p/User");
+  FakePool pool;
+  pool.texts = {"p/Target", "[[Lp/Target;", "[I", ""};
+  pool.cache.assign(pool.texts.size(), nullptr);
+  pcK::setCurrentNumber(user->number);
+  IRType* target = user->cpClassRef(pool, 0);
+  EXPECT_EQ(target, f.get("p/Target"));
+  ASSERT_NE(user->findRef(f.get("p/Target")), nullptr);
+  auto* array = dynamic_cast<JArrayType*>(user->cpClassRef(pool, 1));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->dims, 2);
+  EXPECT_EQ(array->elem, f.get("p/Target"));
+  auto* ints = dynamic_cast<JArrayType*>(user->cpClassRef(pool, 2));
+  ASSERT_NE(ints, nullptr);
+  EXPECT_EQ(ints->elem, pcK::intType());
+  // Cached: answered again without reading the name, even without nameCache.
+  int32_t reads = pool.nameReads;
+  user->nameCache = nullptr;
+  EXPECT_EQ(user->cpClassRef(pool, 0), target);
+  EXPECT_EQ(pool.nameReads, reads);
+  EXPECT_EQ(failureOf([&] { user->cpClassRef(pool, 3); }), "assert at src/fe/pcO:1226");
+}
+
+TEST(KnownNames, MathematicalMethodRowsByName) {
+  ModelFixture f;
+  f.cls("java/lang/Math")
+      .method("sin", "(D)D", 0x9)
+      .method("tan", "(D)D", 0x9)
+      .method("pow", "(DD)D", 0x9)
+      .method("sin", "(F)F", 0x9);
+  f.cls("java/lang/StrictMath").method("sin", "(D)D", 0x9);
+  struct Case {
+    const char* cls;
+    const char* name;
+    const char* descriptor;
+    int32_t k;
+    bool known;
+  };
+  const Case cases[] = {
+      {"java/lang/Math", "sin", "(D)D", 12, true},
+      {"java/lang/Math", "sin", "(D)D", 13, false},
+      {"java/lang/Math", "tan", "(D)D", 14, true},
+      {"java/lang/Math", "pow", "(DD)D", 25, true},
+      {"java/lang/Math", "sin", "(F)F", 12, false},
+      {"java/lang/StrictMath", "sin", "(D)D", 12, false},
+      {"java/lang/Math", "sin", "(D)D", 11, false},
+      {"java/lang/Math", "sin", "(D)D", 27, false},
+  };
+  for (const Case& k : cases) {
+    JMethod* m = f.method(k.cls, k.name, k.descriptor);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(KnownNamesByNameStub::isKnownMethodOf(m, k.k), k.known)
+        << k.cls << "." << k.name << k.descriptor << " " << k.k;
+  }
+}
+
+}  // namespace
+}  // namespace qjit::fe
