@@ -247,6 +247,10 @@ Name NameTable::internName(const Name& name) {
   return intern(name.text());
 }
 
+void NameTable::growBuffer(TextBuffer& buffer, int32_t n) {
+  buffer.grow(n);
+}
+
 Name NameTable::makeName(Text text) {
   if (text.length == 0) return emptyName();
   RequestArena& arena = RequestArena::current();

@@ -20,6 +20,8 @@ struct FormatArg;
 
 namespace qjit::fe {
 
+class TextBuffer;
+
 class InitOp {
  public:
   virtual void run() = 0;
@@ -64,6 +66,9 @@ struct NameTable {
   static Name formatName(std::string_view format, std::span<const u::FormatArg> args);
 
   static Name emptyName();
+  // Makes the buffer's capacity at least n (a buffer made with a capacity
+  // under 56 must never need to grow).
+  static void growBuffer(TextBuffer& buffer, int32_t n);
   static Text emptyText() noexcept;
   static std::string_view decimalFormat() noexcept { return "%d"; }
   static const WellKnownNames& wellKnown();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compiler/fe/Name.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/u/CompilerError.h"
 
 namespace qjit::u {
@@ -242,6 +243,18 @@ class HashtableData {
   std::vector<std::unique_ptr<Entry[]>> blocks_;
   size_t blockSize_ = 0;
   Entry* free_ = nullptr;
+};
+
+// The factories of the hash-table module; tables live in the request arena.
+struct Hashtable {
+  template <class K, class V>
+  static HashtableData<K, V>* newTable() {
+    return fe::RequestArena::current().make<HashtableData<K, V>>(11, 0.75f);
+  }
+  template <class K, class V>
+  static HashtableData<K, V>* newTableSized(int32_t capacity) {
+    return fe::RequestArena::current().make<HashtableData<K, V>>(capacity, 0.75f);
+  }
 };
 
 }  // namespace qjit::u

@@ -16,10 +16,18 @@
 namespace qjit::u {
 namespace {
 
+// A million inputs each; a quarter of that under the sanitizers, which run
+// the same paths some ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRounds = 250000;
+#else
+constexpr int kRounds = 1000000;
+#endif
+
 TEST(RandomInput, Utf8StreamDecodesOrFailsWithAnAssertion) {
   std::mt19937 random(11);
   int decoded = 0, failed = 0;
-  for (int round = 0; round < 1000000; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     size_t length = random() % 8;
     std::vector<uint8_t> bytes(length);
     for (uint8_t& b : bytes) {
@@ -51,7 +59,7 @@ TEST(RandomInput, FormatAppendsOrTraps) {
   const char alphabet[] = "%%%\\\\SdsgxntraA";
   std::vector<FormatArg> pool = {fe::NameTable::intern("nm"), int32_t{-9}, fe::Text::of("by"), 2.5};
   int formatted = 0, trapped = 0;
-  for (int round = 0; round < 1000000; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     std::string format;
     size_t length = random() % 7;
     for (size_t i = 0; i < length; ++i) format += alphabet[random() % (sizeof alphabet - 1)];

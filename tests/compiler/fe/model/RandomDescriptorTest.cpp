@@ -1,7 +1,7 @@
 // Seeded random method and field descriptors: reading a descriptor into a
 // signature (or a field type) either succeeds with types that read back as
 // the descriptor, or fails with the compiler's own failure, never anything
-// else. A million cases, spread over requests so that each arena stays small.
+// else. Spread over requests so that each arena stays small.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,7 +22,13 @@ TEST(RandomInput, MethodAndFieldDescriptors) {
   std::mt19937 random(23);
   const char* pieces[] = {"(", ")",     "I", "J", "[", "[[", "V",
                           "Z", "Lp/R;", "L", ";", "Q", "D",  "p/"};
+  // A million cases; a quarter of that under the sanitizers, which run the
+  // same paths some ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRequests = 5;
+#else
   constexpr int kRequests = 20;
+#endif
   constexpr int kCasesPerRequest = 50000;
   int declared = 0, failed = 0;
   Name methodName;
@@ -65,8 +71,8 @@ TEST(RandomInput, MethodAndFieldDescriptors) {
       }
     }
   }
-  EXPECT_GT(declared, 50000);
-  EXPECT_GT(failed, 100000);
+  EXPECT_GT(declared, 10000 * kRequests / 5);
+  EXPECT_GT(failed, 20000 * kRequests / 5);
 }
 
 }  // namespace

@@ -51,6 +51,27 @@ TEST(AttrTable, SetsCompareByTheirElements) {
   EXPECT_EQ(seen, 30);
 }
 
+TEST(NameTable, BuffersGrowFromTheirDefaultCapacity) {
+  ModelFixture f;
+  struct Case {
+    int32_t capacity, n, result;
+  };
+  for (const Case& k :
+       {Case{56, 40, 56}, Case{56, 57, 112}, Case{56, 300, 300}, Case{64, 65, 128}}) {
+    TextBuffer buffer(k.capacity);
+    buffer.append(std::string_view("keep"));
+    NameTable::growBuffer(buffer, k.n);
+    EXPECT_EQ(buffer.capacity(), k.result) << k.capacity << " " << k.n;
+    EXPECT_EQ(buffer.view(), "keep");
+  }
+  TextBuffer small(10);
+  EXPECT_EQ(failureOf([&] { NameTable::growBuffer(small, 11); }), "assert");
+  NameTable::growBuffer(small, 10);
+  EXPECT_EQ(small.capacity(), 10);
+  EXPECT_EQ((u::Hashtable::newTable<Name, int32_t>()->capacity()), 11);
+  EXPECT_EQ((u::Hashtable::newTableSized<Name, int32_t>(1)->capacity()), 1);
+}
+
 TEST(ObjList, GrowsMovesAndCompares) {
   struct Grow {
     int32_t increment, n, length;
