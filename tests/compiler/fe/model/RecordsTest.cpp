@@ -8,6 +8,7 @@
 
 #include "compiler/fe/JUtil.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
@@ -298,6 +299,69 @@ TEST(FieldRecord, TypeFormsAndOffsets) {
   EXPECT_TRUE(marked->stateBit(3));
   EXPECT_EQ(failureOf([&] { mf->setNumber(16); }), "assert at src/fe/pcO:4156");
   EXPECT_EQ(mf->number(), 8);
+}
+
+TEST(Members, KernelDeclarationsTakeTheClassNumberForm) {
+  ModelFixture f;
+  f.cls("p/I").access(0x601);
+  JClass* iface = f.get("p/I");
+  JClass* k = JUtil::markClassByName(NameTable::intern("p/Kernel"));
+  pcK::setCurrentNumber(k->number);
+  // 0x8000 selects the class-number form and is not stored.
+  JVarMember* f1 = k->addField(n("i"), n("Lp/I;"), 0x8001, 0, true);
+  EXPECT_TRUE(f1->isClassRefForm());
+  EXPECT_EQ(f1->type, iface->classRefType);
+  EXPECT_EQ(f1->access, 0x1u);
+  JMethod* m1 = k->addMethod(n("m"), n("(Lp/I;)Lp/I;"), 0x8001, 0, true);
+  EXPECT_TRUE(m1->sigFormIs1());
+  EXPECT_EQ(m1->access, 0x1u);
+  EXPECT_EQ(m1->declaredParamType(0), iface->classRefType);
+  EXPECT_EQ(m1->resultType, iface->classRefType);
+  JMethod* m2 = k->addMethod(n("r"), n("(Lp/I;)V"), 0x1, 0, true);
+  EXPECT_EQ(m2->sigForm, 0);
+  EXPECT_EQ(m2->declaredParamType(0), iface->pointerTypeRef);
+  // The member index holds members by their ordinal.
+  f1->scratch = 3;
+  m1->scratch = 0;
+  k->memberCount = 4;
+  EXPECT_EQ(failureOf([&] { k->indexMembers(k->firstField()); }), "no failure");
+  EXPECT_EQ((*k->memberIndex)[3], f1);
+  EXPECT_EQ(failureOf([&] { k->indexMembers(m1); }), "assert at src/fe/pcO:2627");
+  // From a class file 0x8000 is a foreign access bit.
+  EXPECT_EQ(failureOf([&] { k->addMethod(n("x"), n("()V"), 0x8001); }),
+            "assert at src/fe/pcO:1564");
+  EXPECT_EQ(failureOf([&] { k->addField(n("y"), n("I"), 0x200); }), "assert at src/fe/pcO:1279");
+  // A kernel constructor is not marked; a class-file one is.
+  JMethod* kinit = k->addMethod(n("<init>"), n("(I)V"), 0x1, 0, true);
+  EXPECT_FALSE(kinit->accessBit14());
+  EXPECT_EQ(kinit->resultType, k->pointerTypeRef);
+  EXPECT_EQ(failureOf([&] { k->addMethod(n("<init>"), n("()V"), 0x9); }),
+            "assert at src/fe/pcO:1591");
+}
+
+TEST(Members, RuntimeProcedureClassKeepsPlainNames) {
+  ModelFixture f;
+  f.cls("p/Q2C").method("allocObject", "(I)J", 0x9).field("table", "J", 0x8);
+  f.cls("p/User").method("allocObject", "(I)J", 0x9);
+  JClass* rts = f.get("p/Q2C");
+  JMethod* m = f.method("p/Q2C", "allocObject", "(I)J");
+  JMethod* other = f.method("p/User", "allocObject", "(I)J");
+  EXPECT_EQ(ObjNames::linkName(m, true).view(), "_3p_Q2C_allocObject");
+  EXPECT_EQ(m->qualifiedName(true, false).view(), "p/Q2C.allocObject");
+  pcO::setRuntimeProcClass(rts);
+  EXPECT_EQ(ObjNames::linkName(m, true).view(), "allocObject");
+  EXPECT_EQ(ObjNames::linkName(f.field("p/Q2C", "table", "J"), true).view(), "table");
+  EXPECT_EQ(m->qualifiedName(true, false).view(), "allocObject");
+  EXPECT_EQ(ObjNames::linkName(other, true).view(), "_3p_User_allocObject");
+  pcO::setRuntimeProcClass(nullptr);
+  // A synthetic counterpart is named by its plain name, never as a method.
+  f.cls("p/Nat").method("n", "()V", 0x101);
+  JClass* nat = f.get("p/Nat");
+  pcK::setCurrentNumber(nat->number);
+  JSyntheticMethod* s = pcO::makeStaticCounterpart(f.method("p/Nat", "n", "()V"));
+  EXPECT_EQ(ObjNames::linkName(s, true).view(), "n");
+  s->mode = ob_proc;
+  EXPECT_EQ(failureOf([&] { ObjNames::linkName(s, true); }), "assert at src/fe/ObjNames:381");
 }
 
 TEST(JUtil, LookupOrCreateKeepsTheCurrentClass) {
