@@ -101,6 +101,8 @@ class TypeDescIterator {
   explicit TypeDescIterator(bincomps::ComponentDescriptor* cd) noexcept;
   // The current descriptor, then advances; null once exhausted.
   ClassOrInterfTypeDesc* next() noexcept;
+  // Whether `next` has a descriptor to answer.
+  bool hasNext() const noexcept { return table_ != nullptr; }
 
  private:
   void skipToValid() noexcept;

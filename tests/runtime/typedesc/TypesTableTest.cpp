@@ -175,12 +175,17 @@ TEST(TypeDescIterator, VisitsClassesAndInterfacesOfEveryTableInOrder) {
 
   std::vector<ClassOrInterfTypeDesc*> seen;
   TypeDescIterator it(image.cd);
-  while (ClassOrInterfTypeDesc* td = it.next()) seen.push_back(td);
+  while (it.hasNext()) seen.push_back(it.next());
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), a), 1);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), b), 1);
   EXPECT_EQ(seen.back(), c);
+  EXPECT_FALSE(it.hasNext());
   EXPECT_EQ(it.next(), nullptr);
+  // The name and modifier word of each, as the component loader reads them.
+  EXPECT_STREQ(seen.back()->nameText(), "i.C");
+  c->setModifier(0x20000000u);
+  EXPECT_EQ(seen.back()->modifiers & 0x20000000u, 0x20000000u);
 }
 
 }  // namespace
