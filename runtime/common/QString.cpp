@@ -1,0 +1,743 @@
+#include "runtime/common/QString.h"
+
+#include <cstring>
+
+#include "runtime/common/ByteString.h"
+#include "runtime/excepts/FormattedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+
+namespace qkrn::common {
+
+namespace {
+
+namespace hw = memory::heapword;
+using excepts::FormattedExceptions;
+using excepts::StandardExceptions;
+using memory::jalloc::Allocator;
+using typedesc::ClassTypeDesc;
+
+// Field offsets from the object address (reference - 1).
+constexpr uint32_t kOffset = 4, kValue = 8, kCount = 16, kHash = 20, kTable = 24, kNext = 32;
+// QString$InternTable.
+constexpr uint32_t kTSize = 4, kTTable = 8, kTEmpty = 16, kTThreshold = 24, kTLoadFactor = 28;
+constexpr uint32_t kTableObjectSize = 48;
+// byte[] and char[] bodies.
+constexpr uint32_t kArrayLength = 16, kArrayElements = 32;
+
+template <typename T>
+T& field(uint64_t ref, uint32_t offset) noexcept {
+  if constexpr (sizeof(T) == 8) {
+    return *reinterpret_cast<T*>(reinterpret_cast<hw::u64*>(ref - 1 + offset));
+  } else {
+    return *reinterpret_cast<T*>(reinterpret_cast<hw::u32*>(ref - 1 + offset));
+  }
+}
+int32_t& i32(uint64_t ref, uint32_t offset) noexcept {
+  return *reinterpret_cast<hw::s32*>(ref - 1 + offset);
+}
+uint64_t& u64(uint64_t ref, uint32_t offset) noexcept {
+  return *reinterpret_cast<hw::u64*>(ref - 1 + offset);
+}
+int32_t arrayLength(uint64_t array) noexcept {
+  return i32(array, kArrayLength);
+}
+int8_t* arrayBytes(uint64_t array) noexcept {
+  return reinterpret_cast<int8_t*>(array - 1 + kArrayElements);
+}
+
+// ---- Kernel-built descriptors --------------------------------------------
+
+struct Descriptor {
+  alignas(16) unsigned char bytes[sizeof(ClassTypeDesc) + 8];
+  char name[40];
+  ClassTypeDesc* td() noexcept { return reinterpret_cast<ClassTypeDesc*>(bytes); }
+};
+constinit Descriptor qstringTD = {};
+constinit Descriptor internedTD = {};
+constinit Descriptor tableTD = {};
+constinit bool descriptorsReady = false;
+
+void build(Descriptor* d, const char* name, uint32_t size, uint32_t level) noexcept {
+  ClassTypeDesc* td = d->td();
+  std::strncpy(d->name, name, sizeof d->name - 1);
+  td->tag = typedesc::TAG_CLASS;
+  td->elemTypeCode = typedesc::ETC_OTHER;
+  td->elemLog2size = 3;
+  td->magic = typedesc::TD_MAGIC;
+  td->nameHash = static_cast<uint32_t>(
+      byteStringHash(reinterpret_cast<const uint8_t*>(d->name), std::strlen(d->name)));
+  td->setNameText(d->name);
+  td->objTypeInfo = size | 1;
+  td->size = size - 16;
+  td->level = level;
+  td->initialized = 1;
+  td->setModifier(typedesc::mods::PREPARED | typedesc::mods::RUNTIME);
+}
+
+void ensureDescriptors() noexcept {
+  if (__atomic_load_n(&descriptorsReady, __ATOMIC_ACQUIRE)) return;
+  build(&qstringTD, "common.QString", QString::SIZE, 1);
+  build(&internedTD, "common.QString$XInternedString", QString::INTERNED_SIZE, 2);
+  build(&tableTD, "common.QString$InternTable", kTableObjectSize, 1);
+  qstringTD.td()->setAncestorAt(1, qstringTD.td());
+  internedTD.td()->setAncestorAt(1, qstringTD.td());
+  internedTD.td()->setAncestorAt(2, internedTD.td());
+  tableTD.td()->setAncestorAt(1, tableTD.td());
+  __atomic_store_n(&descriptorsReady, true, __ATOMIC_RELEASE);
+}
+
+const typedesc::TypeDesc* byteTD() noexcept {
+  return reinterpret_cast<const typedesc::TypeDesc*>(
+      typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_BYTE));
+}
+
+uint64_t newBytes(void* ee, int32_t n) noexcept {
+  return Allocator::newArray(ee, byteTD(), n);
+}
+
+uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset, int32_t count,
+                    int32_t hash) noexcept {
+  const uint64_t s = Allocator::newInstance(ee, td);
+  if (s == 0) return 0;
+  i32(s, kOffset) = offset;
+  u64(s, kValue) = bytes;
+  i32(s, kCount) = count;
+  i32(s, kHash) = hash;
+  return s;
+}
+
+// Java's checks of a (offset, count) region of an array of `length`.
+bool checkRegion(void* ee, int32_t length, int32_t offset, int32_t count) noexcept {
+  if (offset < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, offset);
+    return false;
+  }
+  if (count < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, count);
+    return false;
+  }
+  if (offset > length - count) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, offset + count);
+    return false;
+  }
+  return true;
+}
+
+void guaranteeFailed(void* ee) noexcept {
+  StandardExceptions::raiseNamed(ee, "java.lang.InternalError", "QString guarantee failed");
+}
+
+constinit uint64_t emptyString = 0;
+
+bool regionEquals(const int8_t* a, const int8_t* b, int32_t n) noexcept {
+  return n == 0 || std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+}
+
+bool isContinuation(int32_t b) noexcept {
+  return (b & 0xc0) == 0x80;
+}
+
+}  // namespace
+
+// ---- Descriptors, construction, fields -----------------------------------
+
+ClassTypeDesc* QString::typeDesc() noexcept {
+  ensureDescriptors();
+  return qstringTD.td();
+}
+ClassTypeDesc* QString::internedTypeDesc() noexcept {
+  ensureDescriptors();
+  return internedTD.td();
+}
+ClassTypeDesc* QString::internTableTypeDesc() noexcept {
+  ensureDescriptors();
+  return tableTD.td();
+}
+
+uint64_t QString::fromJavaString(void* ee, uint64_t string) noexcept {
+  const uint64_t chars = u64(string, 8);
+  const int32_t offset = i32(string, 4);
+  const int32_t count = i32(string, 16);
+  const auto* c = reinterpret_cast<const uint16_t*>(chars - 1 + kArrayElements) + offset;
+  for (int32_t i = 0; i < count; ++i) {
+    if (c[i] == 0 || c[i] > 0x7f) {
+      // The message carries the string in UTF-8.
+      char text[400];
+      size_t n = 0;
+      for (int32_t k = 0; k < count && n + 4 < sizeof text; ++k) {
+        const uint16_t ch = c[k];
+        if (ch < 0x80) {
+          text[n++] = static_cast<char>(ch);
+        } else if (ch < 0x800) {
+          text[n++] = static_cast<char>(0xc0 | (ch >> 6));
+          text[n++] = static_cast<char>(0x80 | (ch & 0x3f));
+        } else {
+          text[n++] = static_cast<char>(0xe0 | (ch >> 12));
+          text[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
+          text[n++] = static_cast<char>(0x80 | (ch & 0x3f));
+        }
+      }
+      text[n] = 0;
+      FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException",
+                                 "ASCII string expected: \"%s\"", text);
+      return 0;
+    }
+  }
+  const uint64_t bytes = newBytes(ee, count);
+  if (bytes == 0) return 0;
+  for (int32_t i = 0; i < count; ++i) arrayBytes(bytes)[i] = static_cast<int8_t>(c[i]);
+  return newQString(ee, typeDesc(), bytes, 0, count, 0);
+}
+
+uint64_t QString::create(void* ee, uint64_t bytes, int32_t offset, int32_t count) noexcept {
+  if (!checkRegion(ee, arrayLength(bytes), offset, count)) return 0;
+  const uint64_t copy = newBytes(ee, count);
+  if (copy == 0) return 0;
+  std::memcpy(arrayBytes(copy), arrayBytes(bytes) + offset, static_cast<size_t>(count));
+  return newQString(ee, typeDesc(), copy, 0, count, 0);
+}
+
+uint64_t QString::createWithHash(void* ee, uint64_t bytes, int32_t offset, int32_t count,
+                                 int32_t hash) noexcept {
+  return newQString(ee, typeDesc(), bytes, offset, count, hash);
+}
+
+uint64_t QString::createStringWithoutCopy(void* ee, uint64_t bytes, int32_t offset,
+                                          int32_t count) noexcept {
+  if (!checkRegion(ee, arrayLength(bytes), offset, count)) return 0;
+  return newQString(ee, typeDesc(), bytes, offset, count, 0);
+}
+
+uint64_t QString::fromBytes(void* ee, const void* text, int32_t n) noexcept {
+  const uint64_t bytes = newBytes(ee, n);
+  if (bytes == 0) return 0;
+  if (n > 0) std::memcpy(arrayBytes(bytes), text, static_cast<size_t>(n));
+  return newQString(ee, typeDesc(), bytes, 0, n, 0);
+}
+
+uint64_t QString::empty(void* ee) noexcept {
+  if (emptyString == 0) emptyString = fromBytes(ee, "", 0);
+  return emptyString;
+}
+
+int32_t QString::offset(uint64_t s) noexcept {
+  return i32(s, kOffset);
+}
+uint64_t QString::value(uint64_t s) noexcept {
+  return u64(s, kValue);
+}
+int32_t QString::length(uint64_t s) noexcept {
+  return i32(s, kCount);
+}
+const int8_t* QString::bytes(uint64_t s) noexcept {
+  return arrayBytes(value(s)) + offset(s);
+}
+
+// ---- Access and comparison -------------------------------------------------
+
+int32_t QString::charAt(void* ee, uint64_t s, int32_t i) noexcept {
+  if (i < 0 || i >= length(s)) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, i);
+    return 0;
+  }
+  return bytes(s)[i];
+}
+
+int32_t QString::hashCodeOfByteArrayRegion(uint64_t array, int32_t offset, int32_t count) noexcept {
+  return byteStringHash(reinterpret_cast<const uint8_t*>(arrayBytes(array) + offset),
+                        static_cast<size_t>(count));
+}
+
+int32_t QString::hashCode(uint64_t s) noexcept {
+  int32_t h = i32(s, kHash);
+  if (h == 0 && length(s) > 0) {
+    h = hashCodeOfByteArrayRegion(value(s), offset(s), length(s));
+    i32(s, kHash) = h;
+  }
+  return h;
+}
+
+int32_t QString::unicodeHashCode(void* ee, uint64_t s) noexcept {
+  uint32_t h = 0;
+  for (int32_t i = 0; i < length(s);) {
+    const int32_t c = unicodeCharAt(ee, s, i);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+    h = 31 * h + static_cast<uint32_t>(c);
+    i += lengthOfUnicodeCharAt(ee, s, i);
+  }
+  return static_cast<int32_t>(h);
+}
+
+bool QString::contentEquals(uint64_t a, uint64_t b) noexcept {
+  return length(a) == length(b) && regionEquals(bytes(a), bytes(b), length(a));
+}
+
+bool QString::equals(void* ee, uint64_t a, uint64_t b) noexcept {
+  if (a == b) return true;
+  if (a == 0 || b == 0) return false;
+  if (isInterned(a) && isInterned(b)) {
+    if (u64(a, kTable) != u64(b, kTable)) guaranteeFailed(ee);
+    return false;
+  }
+  return contentEquals(a, b);
+}
+
+bool QString::equalsObject(void* ee, uint64_t a, uint64_t object) noexcept {
+  if (object == 0) return false;
+  const uint64_t td = reinterpret_cast<jobject::HeapObj*>(object - 0x11)->typeDesc;
+  if (td != reinterpret_cast<uint64_t>(typeDesc()) &&
+      td != reinterpret_cast<uint64_t>(internedTypeDesc()))
+    return false;
+  return equals(ee, a, object);
+}
+
+bool QString::equalsToByteArrayRegion(uint64_t s, uint64_t array, int32_t offset,
+                                      int32_t count) noexcept {
+  return length(s) == count && regionEquals(bytes(s), arrayBytes(array) + offset, count);
+}
+
+int32_t QString::compareTo(uint64_t a, uint64_t b) noexcept {
+  return byteStringCompare(
+      reinterpret_cast<const uint8_t*>(bytes(a)), static_cast<size_t>(length(a)),
+      reinterpret_cast<const uint8_t*>(bytes(b)), static_cast<size_t>(length(b)));
+}
+
+bool QString::startsWith(uint64_t s, uint64_t prefix, int32_t from) noexcept {
+  if (from < 0 || from > length(s) - length(prefix)) return false;
+  return regionEquals(bytes(s) + from, bytes(prefix), length(prefix));
+}
+
+bool QString::endsWith(uint64_t s, uint64_t suffix) noexcept {
+  return startsWith(s, suffix, length(s) - length(suffix));
+}
+
+bool QString::startsWithIgnoreCase(uint64_t s, uint64_t prefix, int32_t from) noexcept {
+  if (from < 0 || from > length(s) - length(prefix)) return false;
+  for (int32_t i = 0; i < length(prefix); ++i) {
+    if (asciiToUpperCase(bytes(s)[from + i]) != asciiToUpperCase(bytes(prefix)[i])) return false;
+  }
+  return true;
+}
+
+int32_t QString::indexOf(uint64_t s, int32_t byte, int32_t from, int32_t to) noexcept {
+  if (from < 0) from = 0;
+  if (from >= length(s)) return -1;
+  if (to > length(s)) to = length(s);
+  for (int32_t i = from; i < to; ++i) {
+    if (bytes(s)[i] == static_cast<int8_t>(byte)) return i;
+  }
+  return -1;
+}
+
+int32_t QString::indexOfString(uint64_t s, uint64_t pattern, int32_t from) noexcept {
+  const int32_t n = length(s), m = length(pattern);
+  if (from >= n) return m == 0 ? n : -1;
+  if (from < 0) from = 0;
+  if (m == 0) return from;
+  for (int32_t i = from; i <= n - m; ++i) {
+    if (regionEquals(bytes(s) + i, bytes(pattern), m)) return i;
+  }
+  return -1;
+}
+
+int32_t QString::lastIndexOf(uint64_t s, int32_t byte, int32_t from) noexcept {
+  if (from >= length(s)) from = length(s) - 1;
+  for (int32_t i = from; i >= 0; --i) {
+    if (bytes(s)[i] == static_cast<int8_t>(byte)) return i;
+  }
+  return -1;
+}
+
+// ---- Derivation ------------------------------------------------------------
+
+uint64_t QString::substring(void* ee, uint64_t s, int32_t begin, int32_t end) noexcept {
+  if (begin < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, begin);
+    return 0;
+  }
+  if (end > length(s)) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, end);
+    return 0;
+  }
+  if (begin > end) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, end - begin);
+    return 0;
+  }
+  if (begin == 0 && end == length(s)) return s;
+  if (begin == end) return empty(ee);
+  return newQString(ee, typeDesc(), value(s), offset(s) + begin, end - begin, 0);
+}
+
+uint64_t QString::substringUpToEnd(void* ee, uint64_t s, int32_t begin) noexcept {
+  return substring(ee, s, begin, length(s));
+}
+
+uint64_t QString::concat(void* ee, uint64_t s, uint64_t other) noexcept {
+  if (length(other) == 0) return s;
+  const int32_t n = length(s) + length(other);
+  const uint64_t array = newBytes(ee, n);
+  if (array == 0) return 0;
+  std::memcpy(arrayBytes(array), bytes(s), static_cast<size_t>(length(s)));
+  std::memcpy(arrayBytes(array) + length(s), bytes(other), static_cast<size_t>(length(other)));
+  return newQString(ee, typeDesc(), array, 0, n, 0);
+}
+
+uint64_t QString::replace(void* ee, uint64_t s, int32_t oldByte, int32_t newByte) noexcept {
+  const auto o = static_cast<int8_t>(oldByte), n = static_cast<int8_t>(newByte);
+  if (o == n || indexOf(s, oldByte) < 0) return s;
+  const uint64_t array = newBytes(ee, length(s));
+  if (array == 0) return 0;
+  for (int32_t i = 0; i < length(s); ++i) {
+    const int8_t b = bytes(s)[i];
+    arrayBytes(array)[i] = b == o ? n : b;
+  }
+  return newQString(ee, typeDesc(), array, 0, length(s), 0);
+}
+
+uint64_t QString::toUpperCase(void* ee, uint64_t s) noexcept {
+  if (length(s) == 0) return s;
+  const uint64_t array = newBytes(ee, length(s));
+  if (array == 0) return 0;
+  for (int32_t i = 0; i < length(s); ++i) {
+    arrayBytes(array)[i] = static_cast<int8_t>(asciiToUpperCase(bytes(s)[i]));
+  }
+  return newQString(ee, typeDesc(), array, 0, length(s), 0);
+}
+
+uint64_t QString::trim(void* ee, uint64_t s) noexcept {
+  int32_t begin = 0, end = length(s);
+  while (begin < end && isWhiteSpace(bytes(s)[begin])) ++begin;
+  while (end > begin && isWhiteSpace(bytes(s)[end - 1])) --end;
+  if (begin == 0 && end == length(s)) return s;
+  return substring(ee, s, begin, end);
+}
+
+void QString::getChars(uint64_t s, uint64_t dst, int32_t dstBegin) noexcept {
+  std::memcpy(arrayBytes(dst) + dstBegin, bytes(s), static_cast<size_t>(length(s)));
+}
+
+void QString::getChars(void* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd, uint64_t dst,
+                       int32_t dstBegin) noexcept {
+  if (srcBegin < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, srcBegin);
+    return;
+  }
+  if (srcEnd > length(s)) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, srcEnd);
+    return;
+  }
+  if (srcBegin > srcEnd) {
+    FormattedExceptions::stringIndexOutOfBounds(ee);
+    return;
+  }
+  const int32_t n = srcEnd - srcBegin;
+  if (dstBegin < 0 || dstBegin > arrayLength(dst) - n) {
+    StandardExceptions::raiseNamed(ee, "java.lang.ArrayIndexOutOfBoundsException", nullptr);
+    return;
+  }
+  std::memcpy(arrayBytes(dst) + dstBegin, bytes(s) + srcBegin, static_cast<size_t>(n));
+}
+
+// ---- Modified UTF-8 --------------------------------------------------------
+
+int32_t QString::unicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
+  const int32_t b = charAt(ee, s, i);
+  if (StandardExceptions::pending(ee) != 0) return 0;
+  if ((b & 0xe0) == 0xc0) {
+    const int32_t b1 = charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+    if (isContinuation(b1)) return ((b & 0x1f) << 6) + (b1 & 0x3f);
+  } else if ((b & 0xf0) == 0xe0) {
+    const int32_t b1 = charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+    const int32_t b2 = charAt(ee, s, i + 2);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+    if (isContinuation(b1) && isContinuation(b2))
+      return (((b & 0xf) << 12) + ((b1 & 0x3f) << 6) + (b2 & 0x3f)) & 0xffff;
+  }
+  return b & 0xff;
+}
+
+int32_t QString::lengthOfUnicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
+  const int32_t b = charAt(ee, s, i);
+  if (StandardExceptions::pending(ee) != 0) return 1;
+  if ((b & 0xe0) == 0xc0) {
+    const int32_t b1 = charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return 1;
+    if (isContinuation(b1)) return 2;
+  } else if ((b & 0xf0) == 0xe0) {
+    const int32_t b1 = charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return 1;
+    const int32_t b2 = charAt(ee, s, i + 2);
+    if (StandardExceptions::pending(ee) != 0) return 1;
+    if (isContinuation(b1) && isContinuation(b2)) return 3;
+  }
+  return 1;
+}
+
+bool QString::isSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexcept {
+  if (i < 0 || i >= length(s)) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, i);
+    return false;
+  }
+  if (i + SUPPLEMENTARY_CHARACTER_LENGTH > length(s)) return false;
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes(s)) + i;
+  return b[0] == 0xed && (b[1] & 0xf0) == 0xa0 && isContinuation(b[2]) && b[3] == 0xed &&
+         (b[4] & 0xf0) == 0xb0 && isContinuation(b[5]);
+}
+
+int32_t QString::getSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexcept {
+  if (i < 0 || i > length(s) - SUPPLEMENTARY_CHARACTER_LENGTH) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, i);
+    return 0;
+  }
+  if (!isSupplementaryCharacterAt(ee, s, i)) {
+    FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException",
+                               "Supplementary character expected at position %d", i);
+    return 0;
+  }
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes(s)) + i;
+  return 0x10000 + ((b[1] & 0xf) << 16) + ((b[2] & 0x3f) << 10) + ((b[4] & 0xf) << 6) +
+         (b[5] & 0x3f);
+}
+
+int32_t QString::unicodeCodePointAt(void* ee, uint64_t s, int32_t i) noexcept {
+  if (isSupplementaryCharacterAt(ee, s, i)) return getSupplementaryCharacterAt(ee, s, i);
+  if (StandardExceptions::pending(ee) != 0) return 0;
+  return unicodeCharAt(ee, s, i);
+}
+
+int32_t QString::lengthOfUnicodeCodePointAt(void* ee, uint64_t s, int32_t i) noexcept {
+  if (isSupplementaryCharacterAt(ee, s, i)) return SUPPLEMENTARY_CHARACTER_LENGTH;
+  if (StandardExceptions::pending(ee) != 0) return 1;
+  return lengthOfUnicodeCharAt(ee, s, i);
+}
+
+int32_t QString::unicodeLength(void* ee, uint64_t s) noexcept {
+  int32_t n = 0;
+  for (int32_t i = 0; i < length(s); ++n) {
+    i += lengthOfUnicodeCharAt(ee, s, i);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+  }
+  return n;
+}
+
+uint64_t QString::utf8ToString(void* ee, uint64_t s) noexcept {
+  const int32_t count = length(s);
+  const uint64_t string = Allocator::newStringWithChars(ee, count);
+  if (string == 0) return 0;
+  auto* chars = reinterpret_cast<uint16_t*>(u64(string, 8) - 1 + kArrayElements);
+  int32_t i = 0;
+  while (i < count && bytes(s)[i] > 0) {
+    chars[i] = static_cast<uint16_t>(bytes(s)[i]);
+    ++i;
+  }
+  int32_t written = i;
+  while (i < count) {
+    const int32_t c = unicodeCharAt(ee, s, i);
+    const int32_t n = lengthOfUnicodeCharAt(ee, s, i);
+    if (StandardExceptions::pending(ee) != 0) return 0;
+    if (written >= count) {
+      guaranteeFailed(ee);
+      return 0;
+    }
+    chars[written++] = static_cast<uint16_t>(c);
+    i += n;
+  }
+  i32(string, 16) = written;
+  return string;
+}
+
+uint64_t QString::toCharArray(void* ee, uint64_t s) noexcept {
+  const int32_t n = unicodeLength(ee, s);
+  if (StandardExceptions::pending(ee) != 0) return 0;
+  const uint64_t array =
+      Allocator::newArray(ee,
+                          reinterpret_cast<const typedesc::TypeDesc*>(
+                              typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_CHAR)),
+                          n);
+  if (array == 0) return 0;
+  auto* chars = reinterpret_cast<uint16_t*>(array - 1 + kArrayElements);
+  for (int32_t i = 0, k = 0; k < n; ++k) {
+    chars[k] = static_cast<uint16_t>(unicodeCharAt(ee, s, i));
+    i += lengthOfUnicodeCharAt(ee, s, i);
+  }
+  return array;
+}
+
+// ---- Interning -------------------------------------------------------------
+
+bool QString::isInterned(uint64_t s) noexcept {
+  return s != 0 && reinterpret_cast<jobject::HeapObj*>(s - 0x11)->typeDesc ==
+                       reinterpret_cast<uint64_t>(internedTypeDesc());
+}
+
+uint64_t QString::getInternTable(void* ee, uint64_t s) noexcept {
+  if (!isInterned(s)) {
+    StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+    return 0;
+  }
+  return u64(s, kTable);
+}
+
+uint64_t QString::getNext(uint64_t s) noexcept {
+  return u64(s, kNext);
+}
+
+namespace {
+
+uint64_t newBuckets(void* ee, int32_t n) noexcept {
+  return Allocator::newArray(ee,
+                             reinterpret_cast<const typedesc::TypeDesc*>(
+                                 typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)),
+                             n);
+}
+uint64_t* buckets(uint64_t table) noexcept {
+  return reinterpret_cast<uint64_t*>(u64(table, kTTable) - 1 + kArrayElements);
+}
+
+bool rehash(void* ee, uint64_t table) noexcept {
+  const int32_t oldLength = QStringInternTable::bucketCount(table);
+  const uint64_t fresh = newBuckets(ee, oldLength * 2);
+  if (fresh == 0) return false;
+  uint64_t* to = reinterpret_cast<uint64_t*>(fresh - 1 + kArrayElements);
+  uint64_t* from = buckets(table);
+  for (int32_t b = 0; b < oldLength; ++b) {
+    for (uint64_t s = from[b]; s != 0;) {
+      const uint64_t next = u64(s, kNext);
+      const int32_t i = QString::hashCode(s) & (oldLength * 2 - 1);
+      u64(s, kNext) = to[i];
+      to[i] = s;
+      s = next;
+    }
+  }
+  u64(table, kTTable) = fresh;
+  i32(table, kTThreshold) =
+      static_cast<int32_t>(static_cast<float>(oldLength * 2) * field<float>(table, kTLoadFactor));
+  return true;
+}
+
+}  // namespace
+
+uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor) noexcept {
+  if (capacity < 0) {
+    FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException",
+                               "Illegal initial capacity: %d", capacity);
+    return 0;
+  }
+  if (loadFactor <= 0) {
+    // Java prints the float as Float.toString does; the common values agree
+    // with %g's shortest form.
+    FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException", "Illegal load factor: %s",
+                               loadFactor == 0 ? "0.0" : "negative");
+    return 0;
+  }
+  int32_t n = 1;
+  while (n < capacity && n < (1 << 30)) n <<= 1;
+  const uint64_t table = Allocator::newInstance(ee, QString::internTableTypeDesc());
+  if (table == 0) return 0;
+  const uint64_t array = newBuckets(ee, n);
+  if (array == 0) return 0;
+  i32(table, kTSize) = 0;
+  u64(table, kTTable) = array;
+  field<float>(table, kTLoadFactor) = loadFactor;
+  i32(table, kTThreshold) = static_cast<int32_t>(static_cast<float>(n) * loadFactor);
+  const uint64_t emptyBytes = newBytes(ee, 0);
+  if (emptyBytes == 0) return 0;
+  const uint64_t e = put(ee, table, emptyBytes, 0, 0, true);
+  if (e == 0) return 0;
+  u64(table, kTEmpty) = e;
+  return table;
+}
+
+int32_t QStringInternTable::getSize(uint64_t table) noexcept {
+  return i32(table, kTSize);
+}
+uint64_t QStringInternTable::getInternedEmptyString(uint64_t table) noexcept {
+  return u64(table, kTEmpty);
+}
+int32_t QStringInternTable::bucketCount(uint64_t table) noexcept {
+  return arrayLength(u64(table, kTTable));
+}
+int32_t QStringInternTable::threshold(uint64_t table) noexcept {
+  return i32(table, kTThreshold);
+}
+
+uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32_t count) noexcept {
+  return put(ee, table, array, 0, count, false);
+}
+
+uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32_t offset,
+                                 int32_t count, bool withoutCopy) noexcept {
+  const int32_t h = QString::hashCodeOfByteArrayRegion(array, offset, count);
+  int32_t i = indexFor(h, bucketCount(table));
+  for (uint64_t s = buckets(table)[i]; s != 0; s = u64(s, kNext)) {
+    if (QString::hashCode(s) == h && QString::equalsToByteArrayRegion(s, array, offset, count))
+      return s;
+  }
+  if (getSize(table) == threshold(table)) {
+    if (!rehash(ee, table)) return 0;
+    i = indexFor(h, bucketCount(table));
+  }
+  uint64_t bytes = array;
+  int32_t start = offset;
+  if (!withoutCopy) {
+    bytes = newBytes(ee, count);
+    if (bytes == 0) return 0;
+    std::memcpy(arrayBytes(bytes), arrayBytes(array) + offset, static_cast<size_t>(count));
+    start = 0;
+  }
+  const uint64_t s = newQString(ee, QString::internedTypeDesc(), bytes, start, count, h);
+  if (s == 0) return 0;
+  u64(s, kTable) = table;
+  u64(s, kNext) = buckets(table)[i];
+  buckets(table)[i] = s;
+  ++i32(table, kTSize);
+  return s;
+}
+
+uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noexcept {
+  if (QString::isInterned(s)) {
+    if (u64(s, kTable) != table) {
+      guaranteeFailed(ee);
+      return 0;
+    }
+    return s;
+  }
+  return putString(ee, table, s, 0, QString::length(s));
+}
+
+uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int32_t begin,
+                                       int32_t end) noexcept {
+  if (begin < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, begin);
+    return 0;
+  }
+  if (end > QString::length(s)) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, end);
+    return 0;
+  }
+  if (begin > end) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, end - begin);
+    return 0;
+  }
+  const bool interned = QString::isInterned(s);
+  if (interned && begin == 0 && end == QString::length(s)) {
+    if (u64(s, kTable) != table) {
+      guaranteeFailed(ee);
+      return 0;
+    }
+    return s;
+  }
+  if (begin == end) return getInternedEmptyString(table);
+  const int32_t from = QString::offset(s) + begin;
+  const bool share = interned || (from == 0 && end >= arrayLength(QString::value(s)) - 1);
+  return put(ee, table, QString::value(s), from, end - begin, share);
+}
+
+}  // namespace qkrn::common
