@@ -103,9 +103,8 @@ TEST(QString, DecodingAndBothHashesMatchJava) {
       const uint64_t array = QString::toCharArray(e.ee(), s);
       EXPECT_EQ(*reinterpret_cast<const int32_t*>(array - 1 + 16),
                 static_cast<int32_t>(utf16.size()));
-      EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(array - 1 + 32), utf16.data(),
-                            2 * utf16.size()),
-                0);
+      const auto* arrayChars = reinterpret_cast<const uint16_t*>(array - 1 + 32);
+      EXPECT_EQ(std::vector<uint16_t>(arrayChars, arrayChars + utf16.size()), utf16);
       std::vector<int32_t> walked;
       for (int32_t i = 0; i < QString::length(s);
            i += QString::lengthOfUnicodeCodePointAt(e.ee(), s, i))
