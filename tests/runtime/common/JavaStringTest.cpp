@@ -1,0 +1,113 @@
+// java.lang.String objects made from the kernel's text: modified UTF-8
+// against the bytes Java's writeUTF produced, UTF-16 copies, byte buffers,
+// and the key/separate boundary.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/jobject/JavaString.h"
+#include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/memory/testing/TestHeap.h"
+#include "tests/runtime/typedesc/fixture/CoreKernel.h"
+
+namespace {
+
+using qkrn::jobject::JavaString;
+
+struct Env {
+  qvm::testing::ThreadRecord t;
+  Env() {
+    qvm::testing::ensureHeap();
+    fixture::CoreKernel::get().string->objTypeInfo |= 1;
+  }
+};
+
+Env& env() {
+  static Env* e = new Env();
+  return *e;
+}
+
+std::vector<uint16_t> charsOf(uint64_t s) {
+  const uint16_t* c = JavaString::chars(s);
+  return std::vector<uint16_t>(c, c + JavaString::count(s));
+}
+
+TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
+  Env& e = env();
+  std::ifstream in(QSTRING_VECTORS);
+  ASSERT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string bytesHex, byteHash, stringHash, units;
+    fields >> bytesHex >> byteHash >> stringHash >> units;
+    std::string text;
+    if (bytesHex != "-")
+      for (size_t i = 0; i < bytesHex.size(); i += 2)
+        text.push_back(static_cast<char>(std::stoi(bytesHex.substr(i, 2), nullptr, 16)));
+    std::vector<uint16_t> utf16;
+    if (units != "-")
+      for (size_t i = 0; i < units.size(); i += 4)
+        utf16.push_back(static_cast<uint16_t>(std::stoi(units.substr(i, 4), nullptr, 16)));
+    const uint64_t s = JavaString::newStringUTF(e.t.bytes, text.c_str());
+    ASSERT_NE(s, 0u) << line;
+    EXPECT_EQ(charsOf(s), utf16) << line;
+    EXPECT_EQ(
+        static_cast<uint32_t>(JavaString::hashOfChars(JavaString::count(s), JavaString::chars(s))),
+        std::stoul(stringHash, nullptr, 16))
+        << line;
+    EXPECT_EQ(JavaString::offset(s), 0);
+    EXPECT_EQ(JavaString::hash(s), 0);
+    static const uint16_t none[1] = {0};
+    const uint64_t copy = JavaString::newString(e.t.bytes, utf16.empty() ? none : utf16.data(),
+                                                static_cast<int32_t>(utf16.size()));
+    ASSERT_NE(copy, 0u);
+    EXPECT_TRUE(JavaString::regionEquals(copy, JavaString::chars(s), JavaString::count(s)));
+  }
+}
+
+TEST(JavaString, BoundariesBuffersAndNulls) {
+  Env& e = env();
+  // 84 characters share one 256-byte KEY cell; 85 are allocated apart.
+  for (int32_t n : {84, 85}) {
+    const uint64_t s = JavaString::allocate(e.t.bytes, n);
+    const bool key = *reinterpret_cast<uint32_t*>(s - 0x11) == 0x4028u;
+    EXPECT_EQ(key, n == 84);
+    EXPECT_EQ(JavaString::value(s) == s + 0x28, n == 84);
+    EXPECT_EQ(JavaString::count(s), n);
+  }
+  const uint64_t b = JavaString::fromBuffer(e.t.bytes, "A\xc3\xa9");
+  EXPECT_EQ(charsOf(b), (std::vector<uint16_t>{'A', '?', '?'}));
+  qkrn::util::BStringBuffer buffer;
+  buffer.init();
+  buffer.append("old");
+  EXPECT_TRUE(JavaString::appendToBuffer(JavaString::fromBuffer(e.t.bytes, "plain"), &buffer));
+  EXPECT_STREQ(buffer.chars(), "plain");
+  const uint16_t withNul[] = {'a', 'b', 0, 'c'};
+  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.bytes, withNul, 4), &buffer));
+  EXPECT_STREQ(buffer.chars(), "ab");
+  const uint16_t accented[] = {'x', 0xe9};
+  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.bytes, accented, 2), &buffer));
+  EXPECT_STREQ(buffer.chars(), "x");
+  buffer.free();
+  EXPECT_EQ(JavaString::newStringUTF(e.t.bytes, nullptr), 0u);
+  EXPECT_EQ(JavaString::newString(e.t.bytes, nullptr, 3), 0u);
+  EXPECT_EQ(JavaString::fromBuffer(e.t.bytes, nullptr), 0u);
+  EXPECT_FALSE(JavaString::regionEquals(b, accented, 2));
+  // A permanent String outside the heap.
+  alignas(16) uint64_t permanent[5] = {};
+  JavaString::formatPermanentString(permanent, reinterpret_cast<void*>(JavaString::value(b) - 1), 1,
+                                    2, 77);
+  const uint64_t ref = reinterpret_cast<uint64_t>(permanent) + 0x11;
+  EXPECT_EQ(static_cast<uint32_t>(permanent[0]), 0x2010000u);
+  EXPECT_EQ(permanent[1], reinterpret_cast<uint64_t>(fixture::CoreKernel::get().string));
+  EXPECT_EQ(JavaString::offset(ref), 1);
+  EXPECT_EQ(JavaString::count(ref), 2);
+  EXPECT_EQ(JavaString::hash(ref), 77);
+  EXPECT_EQ(JavaString::chars(ref)[0], '?');
+}
+
+}  // namespace
