@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/HeapLock.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/os/OSMalloc.h"
 
 namespace qkrn::memory::rtalloc {
@@ -37,15 +40,33 @@ void plainFree(void* block) noexcept {
   if (block != nullptr) OSMalloc::free(block);
 }
 
-// The checked instance allocates from the C heap for now. The refusal on
-// collector threads and the retry after a collection belong to the memory
-// manager, which replaces these two functions.
+// When the C library runs out: under the heap lock, ask for a collection
+// that frees native memory (reason 9); false when it gives up (collections
+// not enabled, a third attempt, or no collection could run).
+bool collectForNativeMemory(uint32_t attempt, std::uint64_t size) noexcept {
+  HeapLock::lockFast();
+  const int giveUp =
+      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
+  HeapLock::unlockFast();
+  return giveUp == 0;
+}
+
+// The checked instance refuses to run on a collector thread, then retries
+// the C library after each collection the memory manager grants.
 void* checkedMalloc(std::uint64_t size) noexcept {
-  return OSMalloc::malloc(size);
+  if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("malloc is called from GC");
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (void* p = OSMalloc::malloc(size)) return p;
+    if (!collectForNativeMemory(attempt, size)) return nullptr;
+  }
 }
 
 void* checkedRealloc(void* block, std::uint64_t size) noexcept {
-  return OSMalloc::realloc(block, size);
+  if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("realloc is called from GC");
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (void* p = OSMalloc::realloc(block, size)) return p;
+    if (!collectForNativeMemory(attempt, size)) return nullptr;
+  }
 }
 
 constinit std::atomic<bool> installed{false};
