@@ -232,13 +232,20 @@
         mov     qword ptr [r10 + 0x10], 0
         test    r9b, 2
         jnz     1f
+        // Clears [+0x18, end) 16 bytes a step, then the last word when one
+        // is left.
         lea     r11, [r10 + r8]
         lea     rdx, [r10 + 0x18]
-4:      cmp     rdx, r11
+        pxor    xmm0, xmm0
+4:      lea     r9, [rdx + 16]
+        cmp     r9, r11
+        ja      5f
+        movups  xmmword ptr [rdx], xmm0
+        mov     rdx, r9
+        jmp     4b
+5:      cmp     rdx, r11
         jae     1f
         mov     qword ptr [rdx], 0
-        add     rdx, 8
-        jmp     4b
 1:      test    al, QA_FINALIZABLE
         jnz     3f
         lea     rax, [r10 + 0x11]
