@@ -4,6 +4,7 @@
 // every SMALL block goes back to the heap as a collection that finds nothing
 // alive would leave it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +44,12 @@ struct Heap {
     jalloc::engines::small::SmallEngineSettings::current = &settings;
     jalloc::ThreadLocalMMData::of(record)->init();
   }
+  // Commits the pages a batch of the largest objects needs, so that no
+  // measured batch pays for first touches.
+  void warmUp(const void* entry, const void* td) {
+    bench_allocationLoop(entry, record, td, kBatch);
+    recycle();
+  }
   // Every SMALL block back to the heap, every heaplet exhausted.
   void recycle() {
     jalloc::ThreadLocalMMData::of(record)->heaplets.resetAll();
@@ -60,10 +67,8 @@ struct Heap {
   }
 };
 
-Heap& heap() {
-  static Heap* h = new Heap();
-  return *h;
-}
+struct Klass;
+Heap& heap();
 
 struct Klass {
   alignas(16) unsigned char bytes[0x130] = {};
@@ -75,6 +80,16 @@ struct Klass {
     td->initialized = 1;
   }
 };
+
+Heap& heap() {
+  static Heap* h = [] {
+    auto* made = new Heap();
+    Klass largest(256);
+    made->warmUp(reinterpret_cast<const void*>(VR_NEW), largest.bytes);
+    return made;
+  }();
+  return *h;
+}
 
 const void* entryFor(uint32_t size) {
   switch (size) {
@@ -121,6 +136,10 @@ void BM_VrNew(benchmark::State& state) {
 }
 
 void BM_Malloc(benchmark::State& state) {
+  // glibc keeps freed memory instead of giving it back between batches, as
+  // the heap keeps its committed pages.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   const auto size = static_cast<size_t>(state.range(0));
   std::vector<void*> blocks(kBatch);
   for (auto _ : state) {
