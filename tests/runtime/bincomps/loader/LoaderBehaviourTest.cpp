@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/bootstrap/CPUInfo.h"
@@ -199,6 +200,37 @@ TEST(LoaderBehaviour, LoadingByNameFollowsTheExecutablesRedirections) {
                                     &loaded, "libnowhere_qvm.so") == nullptr);
   });
   EXPECT_EQ(child.out, "exe 1\nloaded 1 handle 1 first-is-head 1\nunknown 1\n") << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The library search path: the kernel's directory, the executable's
+// directory, then PATH in order; a candidate is the entry, a '/' unless the
+// entry ends in one, and the name.
+TEST(LoaderBehaviour, LibrarySearchPathTakesTheFirstExistingCandidate) {
+  const std::string root = "/tmp/bincomps_search_" + std::to_string(::getpid());
+  const std::string a = root + "/a";
+  const std::string b = root + "/b";
+  ASSERT_EQ(std::system(("mkdir -p " + a + " " + b + " && touch " + b + "/libsearch_qvm.so " + a +
+                         "/libboth_qvm.so " + b + "/libboth_qvm.so")
+                            .c_str()),
+            0);
+  auto child = qvm::testing::runInChild([&] {
+    ::setenv("PATH", (":" + a + "/:" + b).c_str(), 1);
+    qkrn::util::BStringBuffer out;
+    for (const char* name : {"libsearch_qvm.so", "libboth_qvm.so", "libmissing_qvm.so"}) {
+      out.append("stale");
+      const bool found = Loader::searchLibraryPath(name, &out);
+      std::printf("%s %d [%s]\n", name, found, out.chars());
+    }
+    out.free();
+  });
+  std::system(("rm -rf " + root).c_str());
+  EXPECT_EQ(child.out, "libsearch_qvm.so 1 [" + b + "/libsearch_qvm.so]\nlibboth_qvm.so 1 [" + a +
+                           "/libboth_qvm.so]\nlibmissing_qvm.so 0 []\n")
+      << child.err;
 }
 
 }  // namespace
