@@ -2,6 +2,7 @@
 // /proc/cpuinfo, getconf and the compiler's <cpuid.h>.
 #include <cpuid.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/OSInfo.h"
 
 namespace {
 
@@ -172,6 +174,22 @@ TEST(CPUInfoMachine, CacheSizeAgreesWithGetconf) {
   EXPECT_EQ(CPUInfo::getZeroQwordsThreshold(),
             static_cast<std::uint64_t>(static_cast<double>(facts.cacheSize) * 0.9 / 8));
   EXPECT_GE(CPUInfo::getLogicalProcessors(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The operating-system layer counts physical processors from what
+// processor detection found.
+TEST(CPUInfoMachine, ProcessFactsUseTheDetectedLogicalProcessors) {
+  qkrn::os::OSInfo::init();
+  EXPECT_EQ(qkrn::os::OSInfo::physicalProcessors(),
+            qkrn::os::OSInfo::physicalProcessorsOf(
+                qkrn::os::OSInfo::configuredProcessors(),
+                static_cast<std::int32_t>(CPUInfo::getLogicalProcessors())));
+  EXPECT_EQ(qkrn::os::OSInfo::configuredProcessors(),
+            static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_CONF)));
 }
 
 }  // namespace
