@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "runtime/jobject/ExportedDeclarations.h"
@@ -207,6 +210,40 @@ TEST_F(OSThreadTest, SelfSuspensionEndsOnlyByResumeOrTrapAndKeepsTheMask) {
   }
   while (FreeThreadStackPool::take(1) != nullptr) {
   }
+}
+
+// The address space currently mapped, from /proc/self/status (VmSize, kB).
+std::uint64_t mappedBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+TEST(OSThreadCreation, FailedStackAllocationReturnsItsErrorAndLeavesTheRecordAsItWas) {
+  auto child = qvm::testing::runInChild([] {
+    OSThread::initThreading();
+    OSThread thread;
+    OSThread::init(&thread);
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = mappedBytes() + 64 * 1024;
+    setrlimit(RLIMIT_AS, &tight);
+    std::uint32_t tid = 0;
+    const int rc = OSThread::create(&thread, Spinner::run, nullptr, 1 << 20, &tid);
+    setrlimit(RLIMIT_AS, &saved);
+    std::string report;
+    if (rc != ENOMEM) report += "rc " + std::to_string(rc) + " ";
+    if (thread.stack.base != 0 || thread.stack.size != 0 || thread.stack.owned != 0)
+      report += "stack ";
+    if (thread.handle != 0 || thread.startData != nullptr || tid != 0) report += "thread ";
+    fputs(report.empty() ? "ok" : report.c_str(), stdout);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.err;
+  EXPECT_EQ(child.out, "ok");
 }
 
 TEST(OSThreadSleep, LongSleepsDoNotWrapAndShortOnesLastTheirTime) {
