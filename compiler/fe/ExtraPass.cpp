@@ -146,7 +146,6 @@ void ExtraPass::init() {
   static bool done = false;
   if (done) return;
   NameTable::init();
-  u::CompilerEnv::init();
   JUtil::init();
   pcO::init();
   pcK::init();

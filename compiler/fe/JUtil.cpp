@@ -8,6 +8,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
 #include "compiler/u/Hashtable.h"
 
 namespace qjit::fe {
@@ -61,6 +62,9 @@ void JUtil::resetCache() {
 void JUtil::init() {
   static bool done = false;
   if (done) return;
+  // The modules it builds on, in their order (the well-known names are the
+  // stub's, which pcO installs).
+  pcNames::init();
   NameTable::init();
   pcO::init();
   pcK::init();

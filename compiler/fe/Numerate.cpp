@@ -54,6 +54,9 @@ NumerateClassOp gClassOp;
 
 void Numerate::init() {
   pcO::init();
+  pcK::init();
+  NameTable::init();
+  ExtraPass::init();
   pcO::setNumerateHook(&gClassOp);
 }
 

@@ -402,7 +402,10 @@ void pcO::addUnique(MemberTable* table, IRObject* object) {
 
 IRObject* pcO::lookupObject(MemberTable* table, IRName* name) {
   if (table == nullptr) return nullptr;
-  return table->get(name);
+  u::PhaseTimer::enter(u::PhaseTimer::pcOfind);
+  IRObject* found = table->get(name);
+  u::PhaseTimer::leave(u::PhaseTimer::pcOfind);
+  return found;
 }
 
 IRObject* pcO::lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text) {
