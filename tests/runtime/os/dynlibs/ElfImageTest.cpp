@@ -162,8 +162,10 @@ TEST(ElfImage, TheLastLoadSegmentOfTheKernelLibraryMatchesReadelf) {
   EXPECT_EQ(segment.address, module->l_addr + expected.virtualAddress);
   EXPECT_EQ(segment.size, expected.memorySize);
 
-  // The real library carries no section symbol of that name.
-  EXPECT_EQ(ElfImage::findSection(&segment, handle, ".jedata"), nullptr);
+  // The kernel is a compiled component: it carries the section symbol of its
+  // export table, and no symbol of a name it lacks.
+  EXPECT_EQ(ElfImage::findSection(&segment, handle, ".jedata"), &segment);
+  EXPECT_EQ(ElfImage::findSection(&segment, handle, ".nosuchsection"), nullptr);
   ::dlclose(handle);
 }
 
