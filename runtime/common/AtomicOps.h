@@ -1,83 +1,106 @@
 // Atomic operations on words shared between threads.
 //
 // On a machine with several processors each operation is a locked
-// read-modify-write (or a full fence); on a single processor a plain
-// instruction is atomic enough, so the lock is left out. The choice follows
-// the kernel's multiprocessor flag, which start-up sets once.
+// read-modify-write (or a full fence); on a single processor the same
+// instruction without the bus lock is atomic enough, so the prefix is left
+// out. The choice follows the kernel's multiprocessor flag, which start-up
+// sets once from the online processor count before any second thread exists.
+// The instructions are written out, so that the unlocked forms are single
+// read-modify-write instructions as well, never a compiler's load and store.
+//
+// Hand-written assembly reads the flag as the u32 `qkrn_multiCPUenv` and
+// skips the lock prefix when it is 0.
 #pragma once
 
 #include <cstdint>
 
+// Non-zero on a multiprocessor. Set once at start-up.
+extern "C" __attribute__((visibility("hidden"))) uint32_t qkrn_multiCPUenv;
+
 namespace qkrn::common {
 
 struct AtomicOps {
-  // Whether the process runs on several processors. Start-up sets it from
-  // the processor count before any second thread exists.
-  static constinit inline bool multiprocessor = true;
+  // Whether the process runs on several processors (the flag above).
+  static constexpr uint32_t& multiprocessor = qkrn_multiCPUenv;
+
+  // Sets the flag from the online processor count.
+  static void initFromProcessorCount(long onlineProcessors) noexcept {
+    multiprocessor = onlineProcessors != 1 ? 1 : 0;
+  }
 
   // 1 when *address held `expected` and now holds `value`, else 0.
   static int cas32(uint32_t* address, uint32_t expected, uint32_t value) noexcept {
-    if (!multiprocessor) {
-      if (*address != expected) return 0;
-      *address = value;
-      return 1;
+    bool ok;
+    if (multiprocessor) {
+      asm volatile("lock cmpxchgl %3, %1"
+                   : "+a"(expected), "+m"(*address), "=@ccz"(ok)
+                   : "r"(value)
+                   : "memory");
+    } else {
+      asm volatile("cmpxchgl %3, %1"
+                   : "+a"(expected), "+m"(*address), "=@ccz"(ok)
+                   : "r"(value)
+                   : "memory");
     }
-    return __atomic_compare_exchange_n(address, &expected, value, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST)
-               ? 1
-               : 0;
+    return ok ? 1 : 0;
   }
 
   static int cas64(uint64_t* address, uint64_t expected, uint64_t value) noexcept {
-    if (!multiprocessor) {
-      if (*address != expected) return 0;
-      *address = value;
-      return 1;
+    bool ok;
+    if (multiprocessor) {
+      asm volatile("lock cmpxchgq %3, %1"
+                   : "+a"(expected), "+m"(*address), "=@ccz"(ok)
+                   : "r"(value)
+                   : "memory");
+    } else {
+      asm volatile("cmpxchgq %3, %1"
+                   : "+a"(expected), "+m"(*address), "=@ccz"(ok)
+                   : "r"(value)
+                   : "memory");
     }
-    return __atomic_compare_exchange_n(address, &expected, value, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST)
-               ? 1
-               : 0;
+    return ok ? 1 : 0;
   }
 
   static void or32(uint32_t* address, uint32_t bits) noexcept {
     if (multiprocessor) {
-      __atomic_fetch_or(address, bits, __ATOMIC_SEQ_CST);
+      asm volatile("lock orl %1, %0" : "+m"(*address) : "ir"(bits) : "memory", "cc");
     } else {
-      *address |= bits;
+      asm volatile("orl %1, %0" : "+m"(*address) : "ir"(bits) : "memory", "cc");
     }
   }
 
   static void and32(uint32_t* address, uint32_t bits) noexcept {
     if (multiprocessor) {
-      __atomic_fetch_and(address, bits, __ATOMIC_SEQ_CST);
+      asm volatile("lock andl %1, %0" : "+m"(*address) : "ir"(bits) : "memory", "cc");
     } else {
-      *address &= bits;
+      asm volatile("andl %1, %0" : "+m"(*address) : "ir"(bits) : "memory", "cc");
     }
   }
 
   // Adds a signed delta to a u32.
   static void add32(uint32_t* address, int32_t delta) noexcept {
     if (multiprocessor) {
-      __atomic_fetch_add(address, static_cast<uint32_t>(delta), __ATOMIC_SEQ_CST);
+      asm volatile("lock addl %1, %0" : "+m"(*address) : "ir"(delta) : "memory", "cc");
     } else {
-      *address += static_cast<uint32_t>(delta);
+      asm volatile("addl %1, %0" : "+m"(*address) : "ir"(delta) : "memory", "cc");
     }
   }
 
   // Adds a signed delta; 1 when the result is zero.
   static int add32TestZero(uint32_t* address, int32_t delta) noexcept {
-    uint32_t result;
+    bool zero;
     if (multiprocessor) {
-      result = __atomic_add_fetch(address, static_cast<uint32_t>(delta), __ATOMIC_SEQ_CST);
+      asm volatile("lock addl %2, %0" : "+m"(*address), "=@ccz"(zero) : "ir"(delta) : "memory");
     } else {
-      result = (*address += static_cast<uint32_t>(delta));
+      asm volatile("addl %2, %0" : "+m"(*address), "=@ccz"(zero) : "ir"(delta) : "memory");
     }
-    return result == 0 ? 1 : 0;
+    return zero ? 1 : 0;
   }
 
+  // A full fence: a locked add of 0 at the stack top; nothing on a single
+  // processor.
   static void fence() noexcept {
-    if (multiprocessor) __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    if (multiprocessor) asm volatile("lock addl $0, (%%rsp)" ::: "memory", "cc");
   }
 };
 

@@ -205,7 +205,10 @@ struct OSThread;
 
 namespace qkrn::thread {
 struct ExecEnv;
+namespace sync {
+struct Monitor;
 }
+}  // namespace qkrn::thread
 
 namespace qkrn::jobject {
 
@@ -295,7 +298,7 @@ struct WaiterLayout {
 struct MonitorLayout {
   uint64_t objectRef;
   CountingCriticalSectionLayout lock;
-  MonitorLayout* next;
+  thread::sync::Monitor* next;
   WaiterLayout* waitingThreads;
   int32_t monitorID;
 };

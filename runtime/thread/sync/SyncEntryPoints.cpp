@@ -1,0 +1,54 @@
+// The C++ side of the hand-written monitor entries (ThinLockEntries.S): the
+// slow routines they call behind a frame header, the fatal ends of a failed
+// mutex call, and where a pending exception leaves to.
+#include "runtime/thread/sync/SyncEntryPoints.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/os/OSFailure.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/sync/FlatContention.h"
+#include "runtime/thread/sync/Synchronization.h"
+
+using qkrn::thread::ExecEnv;
+using qkrn::thread::sync::FlatContention;
+using qkrn::thread::sync::Synchronization;
+
+namespace {
+
+// Until exception forwarding exists, an exception that the entries would
+// forward ends the process; tests install a double.
+[[noreturn]] void unforwardable() noexcept {
+  QKRN_RUNTIME_ERROR("%s", "VR_ForwardException is not bound");
+}
+
+}  // namespace
+
+using ForwardTarget = void (*)() noexcept;
+constinit ForwardTarget qkrn_lockRoutinesForwardTarget = &unforwardable;
+
+extern "C" {
+
+void qkrn_syncLockSlow(ExecEnv* self, uint64_t ref) noexcept {
+  Synchronization::lockSlow(self, ref);
+}
+
+void qkrn_syncUnlockSlow(ExecEnv* self, uint64_t ref) noexcept {
+  Synchronization::unlockSlow(self, ref);
+}
+
+void qkrn_syncBackOff(ExecEnv* self, uint64_t ref) noexcept {
+  FlatContention::backOff(self, ref);
+}
+
+void qkrn_syncSwitchToHeavySync(ExecEnv* self, uint64_t ref) noexcept {
+  Synchronization::switchToHeavySync(self, ref);
+}
+
+[[noreturn]] void qkrn_syncMutexLockFailed(int rc) noexcept {
+  QKRN_OS_FAILURE(rc, "pthread_mutex_lock() failed");
+}
+
+[[noreturn]] void qkrn_syncMutexUnlockFailed(int rc) noexcept {
+  QKRN_OS_FAILURE(rc, "pthread_mutex_unlock() failed");
+}
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+// The hand-written monitor entries, as C++ declares them. They follow the
+// compiled-code register contract (reference in rcx, thread record in r15),
+// so C++ never calls them directly: kernel code uses Synchronization, and
+// tests call them through an assembly harness.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+void VR_MonitorEnter() noexcept;
+void VR_LockObj() noexcept;
+void VR_MonitorExit() noexcept;
+void VR_FreeObj() noexcept;
+void VR_UnlockOnThrow() noexcept;
+void FlatContention_backOff() noexcept;
+void Synchronization_switchToHeavySync() noexcept;
+void EnterCriticalSectionManaged() noexcept;
+extern const uint64_t LockRoutines_codeSegment[8];
+
+// Where an entry goes with a pending exception: entered by a jump with rsp
+// and rbp at the frame header {code segment, caller frame base, return
+// address}. Until exception forwarding exists it ends the process.
+extern void (*qkrn_lockRoutinesForwardTarget)() noexcept;
+}

@@ -1,0 +1,165 @@
+// Shared fixtures of the thread-layer tests: objects built by hand in the
+// object layout, thread records for std::threads, the exception raiser and
+// the assembly harness that calls the monitor entries as compiled code does.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/sync/FlatContention.h"
+#include "runtime/thread/sync/Monitors.h"
+#include "runtime/thread/sync/SyncEntryPoints.h"
+#include "runtime/thread/sync/SyncExceptions.h"
+
+struct HarnessRegisters {
+  uint64_t gpr[16];
+  uint64_t xmm[16][2];
+};
+
+extern "C" {
+void harnessCall(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref,
+                 HarnessRegisters* out);
+void harnessCallPlain(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref);
+void harnessForwardDouble() noexcept;
+extern uint32_t harnessForwardCount;
+extern uint64_t harnessForwardSegment;
+extern const uint64_t harnessVectorCanaries[16][2];
+}
+
+namespace threadtest {
+
+using qkrn::thread::ExecEnv;
+
+// The markers that the test raiser stores as pending exceptions.
+inline constexpr uint64_t kIllegalMonitorStateMarker = 0x1001;
+inline constexpr uint64_t kOutOfMemoryMarker = 0x2001;
+
+struct RaisedException {
+  uint64_t marker;
+  std::string message;
+};
+
+inline std::vector<RaisedException>& raised() {
+  static std::vector<RaisedException> all;
+  return all;
+}
+
+inline void testRaiser(ExecEnv* self, qkrn::thread::sync::SyncException kind,
+                       const char* message) noexcept {
+  using qkrn::thread::sync::SyncException;
+  uint64_t marker =
+      kind == SyncException::kIllegalMonitorState ? kIllegalMonitorStateMarker : kOutOfMemoryMarker;
+  self->exceptionObj = marker;
+  static pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+  pthread_mutex_lock(&m);
+  raised().push_back({marker, message == nullptr ? "" : message});
+  pthread_mutex_unlock(&m);
+}
+
+// An object of the given body size (at least the lock word) with a zeroed
+// header and body, aligned as the heap aligns objects.
+class TestObjects {
+ public:
+  uint64_t make(uint32_t bodySize = 16) {
+    uint32_t size = (16 + bodySize + 7) & ~7u;
+    auto* memory = static_cast<char*>(std::aligned_alloc(16, (size + 15) & ~15u));
+    std::memset(memory, 0, size);
+    *reinterpret_cast<uint32_t*>(memory) = size;  // TSWord: the size, no flags
+    blocks_.push_back(memory);
+    return reinterpret_cast<uint64_t>(memory + 16) + 1;
+  }
+  ~TestObjects() {
+    for (char* b : blocks_) std::free(b);
+  }
+
+ private:
+  std::vector<char*> blocks_;
+};
+
+inline uint32_t word(uint64_t ref) {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(ref - 1), __ATOMIC_ACQUIRE);
+}
+inline void setWord(uint64_t ref, uint32_t w) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(ref - 1), w, __ATOMIC_RELEASE);
+}
+inline bool flatContended(uint64_t ref) {
+  return __atomic_load_n(reinterpret_cast<uint32_t*>(ref - 0x11), __ATOMIC_ACQUIRE) & 1;
+}
+
+// A thread record for the calling thread, current while it lives.
+class ThreadRecord {
+ public:
+  ThreadRecord() {
+    memory_ = static_cast<ExecEnv*>(std::aligned_alloc(8, (ExecEnv::kAllocatedSize + 7) & ~7u));
+    record_ = ExecEnv::init(memory_, 0);
+    if (record_ != nullptr) ExecEnv::setCurrent(record_);
+  }
+  ~ThreadRecord() {
+    if (record_ != nullptr) {
+      if (ExecEnv::current() == record_) ExecEnv::setCurrent(nullptr);
+      ExecEnv::destr(record_);
+    }
+    std::free(memory_);
+  }
+  ThreadRecord(const ThreadRecord&) = delete;
+  ThreadRecord& operator=(const ThreadRecord&) = delete;
+  ExecEnv* get() const { return record_; }
+  ExecEnv* operator->() const { return record_; }
+
+ private:
+  ExecEnv* memory_;
+  ExecEnv* record_;
+};
+
+// Start-up of the monitor layer for a test process, with the test raiser and
+// the forwarding double installed.
+inline void startMonitors(ExecEnv* self) {
+  qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
+  qkrn_lockRoutinesForwardTarget = &harnessForwardDouble;
+  static bool done = false;
+  if (!done) {
+    done = true;
+    qkrn::thread::sync::Monitors::init(self);
+    qkrn::thread::sync::FlatContention::init(self);
+  }
+}
+
+// Calls an entry with canaries and answers the registers it changed that it
+// must preserve, as text (empty when the contract held).
+inline std::string callChecked(void (*entry)() noexcept, ExecEnv* self, uint64_t ref, bool isExit) {
+  HarnessRegisters r{};
+  harnessCall(entry, self, ref, &r);
+  static const char* names[16] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
+                                  "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
+  std::string broken;
+  for (int i = 0; i < 16; ++i) {
+    if (i <= 2 || i == 4) continue;             // rax, rcx, rdx may change; rsp not recorded
+    if (isExit && i >= 8 && i <= 11) continue;  // r8-r11 are exit scratch
+    uint64_t expected = i == 15 ? reinterpret_cast<uint64_t>(self) : 0xc3c3c3c3c3c30000ull + i;
+    if (r.gpr[i] != expected) broken += std::string(names[i]) + " ";
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (isExit && (i <= 5 || i == 8 || i == 9)) continue;
+    if (r.xmm[i][0] != harnessVectorCanaries[i][0] || r.xmm[i][1] != harnessVectorCanaries[i][1]) {
+      broken += "xmm" + std::to_string(i) + " ";
+    }
+  }
+  return broken;
+}
+
+inline std::string enter(ExecEnv* self, uint64_t ref) {
+  return callChecked(&VR_MonitorEnter, self, ref, false);
+}
+inline std::string exitObject(ExecEnv* self, uint64_t ref) {
+  return callChecked(&VR_MonitorExit, self, ref, true);
+}
+
+}  // namespace threadtest
