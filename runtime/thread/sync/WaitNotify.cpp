@@ -54,8 +54,8 @@ bool WaitNotify::wait(ExecEnv* self, uint64_t ref, int64_t timeoutMillis,
 
   int32_t result = os::Event::timedWait_gc_aware(self->interruptEvent,
                                                  timed ? timeoutMillis : os::Event::kInfinite);
-  __atomic_store_n(&self->waiting, uint8_t{0}, __ATOMIC_RELEASE);
   at(WaitPoint::kWoken, self, result);
+  __atomic_store_n(&self->waiting, uint8_t{0}, __ATOMIC_RELEASE);
 
   if (recordState) self->setBlockedState(ref);
   Monitor::reacquire(m, self, count);

@@ -17,7 +17,7 @@ namespace qkrn::thread::sync {
 // Points in a wait at which a test can interleave other threads' actions.
 enum class WaitPoint : uint8_t {
   kQueued,     // queued, holds released, about to sleep
-  kWoken,      // the sleep ended (the result says how), holds not yet retaken
+  kWoken,      // the sleep ended (the result says how), `waiting` not yet cleared
   kReacquired  // the monitor is held again, before the dequeue check
 };
 
