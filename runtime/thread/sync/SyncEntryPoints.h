@@ -15,6 +15,9 @@ void VR_UnlockOnThrow() noexcept;
 void FlatContention_backOff() noexcept;
 void Synchronization_switchToHeavySync() noexcept;
 void EnterCriticalSectionManaged() noexcept;
+// The two thin entries alone (eax 1 when entered), for race tests.
+void ThinLock_tryOwnerEntry() noexcept;
+void ThinLock_trySecondHolderEntry() noexcept;
 extern const uint64_t LockRoutines_codeSegment[8];
 
 // Where an entry goes with a pending exception: entered by a jump with rsp

@@ -19,8 +19,9 @@
 // served from the store buffer before the store is visible, and then a second
 // holder's compare-and-swap in between goes unseen). The lock prefix is
 // skipped when qkrn_multiCPUenv is 0. Built with QVM_THINLOCK_PLAIN_FORM the
-// file yields only the plain-store form of VR_MonitorEnter, under another
-// name, for the test that demonstrates the difference.
+// file yields only the owner's fast path in the plain-store form, as
+// plainForm_ThinLock_tryOwnerEntry, for the demonstration of the difference
+// (bench/threads); the kernel never contains it.
 #include "runtime/jobject/ThreadLayout.h"
 
 #define LOCKWORD(ref) OBJREF_LOCKWORD(ref)
@@ -49,23 +50,43 @@
 
         .text
 
+// The reserving owner's entry on a word that equals tmaskFree: STATUS set
+// by a locked compare-and-swap; on failure (the word changed) on to FAIL.
+// Changes rax and rdx.
+.macro OWNER_FAST_ENTER fail
 #ifdef QVM_THINLOCK_PLAIN_FORM
-
-// The plain form: a byte store of STATUS, then a read-back of the whole word.
-FUNCTION plainForm_VR_MonitorEnter
-        movl    LOCKWORD(%rcx), %eax
-        cmpl    EXECENV_tmaskFree(%r15), %eax
-        jne     VR_LockObj
+        // The plain form: a byte store of STATUS, then a read-back.
         movb    EXECENV_tmaskLocked1(%r15), %dl
         movb    %dl, LOCKWORD(%rcx)
         movl    LOCKWORD(%rcx), %eax
         testl   $LOCKWORD_OTHER_OR_SHAPE, %eax
-        jnz     1f
-        ret
-1:      movb    EXECENV_tmaskFree(%r15), %dl
+        jz      .Lowner_in\@
+        movb    EXECENV_tmaskFree(%r15), %dl
         movb    %dl, LOCKWORD(%rcx)
-        jmp     VR_LockObj
-END plainForm_VR_MonitorEnter
+        jmp     \fail
+.Lowner_in\@:
+#else
+        movl    EXECENV_tmaskFree(%r15), %eax
+        movl    EXECENV_tmaskLocked1(%r15), %edx
+        LOCKED  cmpxchgl %edx, LOCKWORD(%rcx)
+        jne     \fail
+#endif
+.endm
+
+#ifdef QVM_THINLOCK_PLAIN_FORM
+
+// The owner's fast path alone: eax 1 when it entered, 0 when the word was
+// not tmaskFree or the entry failed.
+FUNCTION plainForm_ThinLock_tryOwnerEntry
+        movl    LOCKWORD(%rcx), %eax
+        cmpl    EXECENV_tmaskFree(%r15), %eax
+        jne     1f
+        OWNER_FAST_ENTER 1f
+        movl    $1, %eax
+        ret
+1:      xorl    %eax, %eax
+        ret
+END plainForm_ThinLock_tryOwnerEntry
 
 #else
 
@@ -120,11 +141,40 @@ FUNCTION VR_MonitorEnter
         movl    LOCKWORD(%rcx), %eax
         cmpl    EXECENV_tmaskFree(%r15), %eax
         jne     VR_LockObj
-        movl    EXECENV_tmaskLocked1(%r15), %edx
-        LOCKED  cmpxchgl %edx, LOCKWORD(%rcx)
-        jne     VR_LockObj
+        OWNER_FAST_ENTER VR_LockObj
         ret
 END VR_MonitorEnter
+
+// The owner's fast path alone, and the second holder's entry alone, for
+// tests that race the two: eax 1 when the thread entered, else 0 (nothing
+// changed). Neither falls back to the complete entry.
+FUNCTION ThinLock_tryOwnerEntry
+        movl    LOCKWORD(%rcx), %eax
+        cmpl    EXECENV_tmaskFree(%r15), %eax
+        jne     1f
+        OWNER_FAST_ENTER 1f
+        movl    $1, %eax
+        ret
+1:      xorl    %eax, %eax
+        ret
+END ThinLock_tryOwnerEntry
+
+FUNCTION ThinLock_trySecondHolderEntry
+        movl    LOCKWORD(%rcx), %eax
+        movl    %eax, %edx
+        andl    $LOCKWORD_OWNER_MASK, %edx
+        jz      1f
+        cmpl    EXECENV_tmaskFree(%r15), %edx
+        je      1f
+        movl    %edx, %eax
+        orl     EXECENV_tmaskOther(%r15), %edx
+        LOCKED  cmpxchgl %edx, LOCKWORD(%rcx)
+        jne     1f
+        movl    $1, %eax
+        ret
+1:      xorl    %eax, %eax
+        ret
+END ThinLock_trySecondHolderEntry
 
 FUNCTION VR_LockObj
         movl    LOCKWORD(%rcx), %eax

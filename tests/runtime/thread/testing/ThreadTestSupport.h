@@ -27,7 +27,7 @@ struct HarnessRegisters {
 extern "C" {
 void harnessCall(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref,
                  HarnessRegisters* out);
-void harnessCallPlain(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref);
+uint64_t harnessCallPlain(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref);
 void harnessForwardDouble() noexcept;
 extern uint32_t harnessForwardCount;
 extern uint64_t harnessForwardSegment;
