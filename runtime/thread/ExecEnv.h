@@ -100,8 +100,3 @@ static_assert(sizeof(ExecEnv) == sizeof(jobject::ExecEnvLayout));
 #pragma GCC diagnostic pop
 
 }  // namespace qkrn::thread
-
-// Hand-written: stores the 16 general registers into regDump and the stack
-// pointer (the caller's, as it was before the call) into stackEnd; answers
-// the record's memory-manager data. Callers set regDumpSize first.
-extern "C" void* VR_SaveContextToEE(qkrn::thread::ExecEnv* record) noexcept;

@@ -1,0 +1,86 @@
+// TEMPORARY SEAM until the class library's java.lang.Thread and ThreadGroup
+// exist: how the thread layer reaches the Java side of a thread.
+//   - the offsets of the java.lang.Thread fields that the layer reads and
+//     writes (eetop, priority, name, daemon, stillborn, throwableFromStop,
+//     tid, threadStatus), from the object's body;
+//   - the Java methods it calls (run, exit, dispatchUncaughtException, the
+//     Thread and ThreadGroup constructors), entered as compiled code is
+//     entered (r15 = the thread record, rbp = 0, arguments in rcx, rdx, r8);
+//   - the allocations it needs (an uninitialised Thread or ThreadGroup, a
+//     Thread array, a string from modified UTF-8, the exceptions it throws).
+// Tests fill the binding with objects built by hand and routines of their
+// own. Unbound methods do nothing; unbound allocations answer 0.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::natives {
+
+// A Java method: its code address, called with the compiled-code convention.
+using JavaMethod = void (*)() noexcept;
+
+struct JavaThreadFields {
+  int32_t eetop = -1;              // u64
+  int32_t priority = -1;           // i32
+  int32_t name = -1;               // reference to a String (or a test's C string holder)
+  int32_t daemon = -1;             // u8
+  int32_t stillborn = -1;          // u8
+  int32_t throwableFromStop = -1;  // reference
+  int32_t tid = -1;                // i64
+  int32_t threadStatus = -1;       // i32
+};
+
+struct JavaThreadBinding {
+  JavaThreadFields fields;
+  JavaMethod run = nullptr;                          // (this)
+  JavaMethod exit = nullptr;                         // (this)
+  JavaMethod dispatchUncaughtException = nullptr;    // (this, throwable)
+  JavaMethod threadConstructor = nullptr;            // (this, group, name or 0)
+  JavaMethod threadGroupConstructor = nullptr;       // (this)
+  JavaMethod childThreadGroupConstructor = nullptr;  // (this, parent, name)
+  uint64_t (*allocateThread)(thread::ExecEnv* self) noexcept = nullptr;
+  uint64_t (*allocateThreadGroup)(thread::ExecEnv* self) noexcept = nullptr;
+  uint64_t (*newThreadArray)(thread::ExecEnv* self, int32_t length) noexcept = nullptr;
+  uint64_t (*newString)(thread::ExecEnv* self, const char* modifiedUtf8) noexcept = nullptr;
+  // The name of a thread object as modified UTF-8 (for queryName).
+  const char* (*nameOf)(uint64_t thread) noexcept = nullptr;
+  // Exceptions: each makes one pending on the thread.
+  void (*throwInterrupted)(thread::ExecEnv* self, const char* message) noexcept = nullptr;
+  void (*throwThreadDeath)(thread::ExecEnv* self) noexcept = nullptr;
+  void (*throwOutOfMemory)(thread::ExecEnv* self, const char* message) noexcept = nullptr;
+  void (*throwArrayIndex)(thread::ExecEnv* self) noexcept = nullptr;
+  bool (*isExactlyOutOfMemoryError)(uint64_t throwable) noexcept = nullptr;
+};
+
+struct JavaThreadObjects {
+  using Binding = JavaThreadBinding;
+  static constinit inline Binding binding{};
+
+  // Field access on a thread object (a reference).
+  template <typename T>
+  static T& field(uint64_t thread, int32_t offset) noexcept {
+    return *reinterpret_cast<T*>(thread - 1 + static_cast<uint64_t>(offset));
+  }
+  static uint64_t& eetop(uint64_t t) noexcept { return field<uint64_t>(t, binding.fields.eetop); }
+  static int32_t& priority(uint64_t t) noexcept {
+    return field<int32_t>(t, binding.fields.priority);
+  }
+  static uint64_t& name(uint64_t t) noexcept { return field<uint64_t>(t, binding.fields.name); }
+  static uint8_t& daemon(uint64_t t) noexcept { return field<uint8_t>(t, binding.fields.daemon); }
+  static uint8_t& stillborn(uint64_t t) noexcept {
+    return field<uint8_t>(t, binding.fields.stillborn);
+  }
+  static uint64_t& throwableFromStop(uint64_t t) noexcept {
+    return field<uint64_t>(t, binding.fields.throwableFromStop);
+  }
+  static int64_t& tid(uint64_t t) noexcept { return field<int64_t>(t, binding.fields.tid); }
+  static int32_t& threadStatus(uint64_t t) noexcept {
+    return field<int32_t>(t, binding.fields.threadStatus);
+  }
+};
+
+}  // namespace qkrn::natives

@@ -1,0 +1,422 @@
+#include "runtime/thread/JavaThread.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/Event.h"
+#include "runtime/os/OSConsole.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "runtime/thread/MainThread.h"
+#include "runtime/thread/OSThreadBinding.h"
+#include "runtime/thread/ThreadIds.h"
+#include "runtime/thread/ThreadList.h"
+#include "runtime/thread/ThreadSettings.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/thread/sync/WaitNotify.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::thread {
+
+namespace {
+
+using memory::rtalloc::RuntimeAllocator;
+using natives::JavaThreadObjects;
+
+constinit os::Event noNonDaemonThreads{};
+
+const JavaThreadObjects::Binding& binding() noexcept {
+  return JavaThreadObjects::binding;
+}
+
+void throwOutOfMemory(ExecEnv* self, const char* message) noexcept {
+  if (binding().throwOutOfMemory != nullptr) {
+    binding().throwOutOfMemory(self, message);
+  } else {
+    QKRN_OUT_OF_MEMORY("%s", message);
+  }
+}
+
+bool isDaemon(uint64_t thread) noexcept {
+  return thread != 0 && JavaThreadObjects::daemon(thread) != 0;
+}
+
+uint32_t currentTid() noexcept {
+  return static_cast<uint32_t>(syscall(SYS_gettid));
+}
+
+}  // namespace
+
+void JavaThread::initThreading() noexcept {
+  threads.init();
+  os::Event::init(&noNonDaemonThreads, true);
+  os::Event::reset(&noNonDaemonThreads);
+  oomReport.init();
+  counters.init();
+  ThreadList::init();
+  ThreadIds::init();
+  live = peak = daemons = started = nonDaemons = 0;
+}
+
+ExecEnv* JavaThread::create(uint64_t thread) noexcept {
+  auto* memory =
+      static_cast<ExecEnv*>(RuntimeAllocator::checkedInstance.allocate(ExecEnv::kAllocatedSize));
+  if (memory == nullptr) return nullptr;
+  ExecEnv* r = ExecEnv::init(memory, thread);
+  if (r == nullptr) RuntimeAllocator::checkedInstance.release(memory);
+  return r;
+}
+
+ExecEnv* JavaThread::create_gc_aware(uint64_t thread) noexcept {
+  return memory::gc::sections::runGCSafe([&] { return create(thread); });
+}
+
+void JavaThread::free(ExecEnv* record) noexcept {
+  ExecEnv::destr(record);
+  RuntimeAllocator::checkedInstance.release(record);
+}
+
+void JavaThread::threadStarted(bool daemon) noexcept {
+  ++live;
+  ++started;
+  if (daemon) ++daemons;
+  if (live > peak) peak = live;
+}
+
+void JavaThread::threadEnded(bool daemon) noexcept {
+  --live;
+  if (daemon) --daemons;
+}
+
+ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept {
+  ExecEnv* r = create_gc_aware(thread);
+  if (r == nullptr) {
+    throwOutOfMemory(self, "Not enough memory to create thread");
+    return nullptr;
+  }
+  bool daemon = isDaemon(thread);
+  {
+    os::CriticalSectionGuard guard(threads);
+    ThreadList::add(r);
+    JavaThreadObjects::eetop(thread) = reinterpret_cast<uint64_t>(r);
+    threadStarted(daemon);
+  }
+  uint32_t tid = 0;
+  int error = OSThreadBinding::createThread(r->osThread, &javaThreadBody, r,
+                                            ThreadSettings::threadStackSize(), &tid);
+  if (error == 0) {
+    r->osThreadID = tid;
+    if (!daemon) {
+      os::CriticalSectionGuard guard(counters);
+      ++nonDaemons;
+    }
+    return r;
+  }
+  {
+    os::CriticalSectionGuard guard(threads);
+    threadEnded(daemon);
+    unregister(r);
+    JavaThreadObjects::eetop(thread) = 0;
+  }
+  free(r);
+  char message[64];
+  std::snprintf(message, sizeof message, "Thread creation error: %d", error);
+  throwOutOfMemory(self, message);
+  return nullptr;
+}
+
+ExecEnv* JavaThread::start(ExecEnv* self, uint64_t thread) noexcept {
+  ExecEnv* r = createNativeThread(self, thread);
+  if (r != nullptr) OSThreadBinding::resume(r->osThread);
+  return r;
+}
+
+void JavaThread::javaThreadBody(void* argument) noexcept {
+  auto* r = static_cast<ExecEnv*>(argument);
+  r->stackBase = OSThreadBinding::currentStackBase();
+  {
+    os::CriticalSectionGuard guard(ThreadList::lock());
+    r->stackStart = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) & ~uint64_t{7};
+    r->peakStackTop = r->stackStart;
+    r->setTag(EXECENV_TAG_STARTED);
+  }
+  ExecEnv::setCurrent(r);
+  uint64_t thread = r->getThreadObject();
+  if (JavaThreadObjects::stillborn(thread) == 0 && !r->testTag(EXECENV_TAG_STOP_PENDING)) {
+    runThreadBody(r);
+    r->exceptionObj = 0;
+  }
+  detachCurrentThread(r, true, false);
+}
+
+void JavaThread::runThreadBody(ExecEnv* self) noexcept {
+  uint64_t thread = self->getThreadObject();
+  JavaCall::invoke(self, binding().run, thread);
+  if (uint64_t exception = self->exceptionObj; exception != 0) {
+    self->exceptionObj = 0;
+    dispatchUncaughtException(self, thread, exception);
+  }
+}
+
+void JavaThread::dispatchUncaughtException(ExecEnv* self, uint64_t thread,
+                                           uint64_t exception) noexcept {
+  if (binding().isExactlyOutOfMemoryError != nullptr &&
+      binding().isExactlyOutOfMemoryError(exception) && !doNotReportUncaughtOutOfMemory) {
+    if (!reportUncaughtOutOfMemoryOnlyOnce) {
+      QKRN_OUT_OF_MEMORY("%s", "Uncaught exception: Out of memory");
+    }
+    os::CriticalSectionGuard guard(oomReport);
+    if (!uncaughtOutOfMemoryReported) {
+      uncaughtOutOfMemoryReported = true;
+      QKRN_OUT_OF_MEMORY("%s", "Uncaught exception: Out of memory");
+    }
+  }
+  JavaCall::invoke(self, binding().dispatchUncaughtException, thread, exception);
+}
+
+ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint64_t group,
+                                         uint64_t stackTop, bool isMain, bool daemon) noexcept {
+  if (record == nullptr) {
+    record = create(0);
+    if (record == nullptr) return nullptr;
+    ExecEnv::setCurrent(record);
+    ThreadList::add(record);
+  }
+  OSThreadBinding::attachCurrent(record->osThread, isMain, ThreadSettings::threadStackSize());
+  record->stackBase = OSThreadBinding::currentStackBase();
+  record->osThreadID = currentTid();
+  if (!daemon) {
+    os::CriticalSectionGuard guard(counters);
+    ++nonDaemons;
+  }
+  {
+    os::CriticalSectionGuard guard(ThreadList::lock());
+    record->stackStart = stackTop & ~uint64_t{7};
+    record->peakStackTop = record->stackStart;
+  }
+  if (group == 0) group = MainThread::mainGroup();
+  initThreadObjectForAttachedThread(record, group, name, daemon);
+  if (record->exceptionObj != 0) {
+    ExecEnv::setCurrent(nullptr);
+    ThreadList::remove(record);
+    if (!daemon) {
+      os::CriticalSectionGuard guard(counters);
+      --nonDaemons;
+    }
+    return nullptr;
+  }
+  return record;
+}
+
+void JavaThread::initThreadObjectForAttachedThread(ExecEnv* self, uint64_t group, const char* name,
+                                                   bool daemon) noexcept {
+  uint64_t t = binding().allocateThread == nullptr ? 0 : binding().allocateThread(self);
+  if (t == 0) {
+    if (self->exceptionObj == 0) throwOutOfMemory(self, "Not enough memory to create thread");
+    return;
+  }
+  {
+    os::CriticalSectionGuard guard(threads);
+    self->setThreadObject(t);
+    JavaThreadObjects::eetop(t) = reinterpret_cast<uint64_t>(self);
+    threadStarted(daemon);
+  }
+  JavaThreadObjects::priority(t) = 5;
+  uint64_t nameRef = 0;
+  if (name != nullptr && binding().newString != nullptr) {
+    nameRef = binding().newString(self, name);
+    if (self->exceptionObj != 0) return;
+  }
+  JavaCall::invoke(self, binding().threadConstructor, t, group, nameRef);
+  JavaThreadObjects::daemon(t) = daemon ? 1 : 0;
+}
+
+void JavaThread::detachCurrentThread(ExecEnv* r, bool exitNativeThread,
+                                     bool waitForShutdown) noexcept {
+  bool attachedMain = r->testTag(EXECENV_TAG_MAIN_THREAD);
+  uint64_t thread = r->getThreadObject();
+  bool daemon = isDaemon(thread);
+  javaThreadExit(r, attachedMain, daemon, waitForShutdown);
+  // GC-safe from here on: the record is about to go.
+  r->enterGCSafeRegion();
+  {
+    os::CriticalSectionGuard guard(threads);
+    threadEnded(daemon);
+    unregister(r);
+    ExecEnv::setCurrent(nullptr);
+    if (thread != 0) JavaThreadObjects::eetop(thread) = 0;
+    free(r);
+  }
+  if (__atomic_load_n(&nonDaemons, __ATOMIC_ACQUIRE) == 0) os::Event::set(&noNonDaemonThreads);
+  // A created native thread ends when its routine returns.
+  (void)exitNativeThread;
+}
+
+void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
+                                bool waitForShutdown) noexcept {
+  uint64_t thread = self->getThreadObject();
+  if (!attachedMain && thread != 0) {
+    JavaCall::invoke(self, binding().exit, thread);
+    self->exceptionObj = 0;
+  }
+  {
+    os::CriticalSectionGuard guard(threads);
+    if (thread != 0) {
+      JavaThreadObjects::eetop(thread) = 0;
+      JavaThreadObjects::threadStatus(thread) = THREAD_STATE_TERMINATED;
+    }
+    common::AtomicOps::fence();
+    self->threadState = THREAD_STATE_TERMINATED;
+  }
+  if (!daemon) {
+    os::CriticalSectionGuard guard(counters);
+    --nonDaemons;
+  }
+  if (thread != 0) {
+    // Wakes Thread.join, which waits on the thread object's monitor.
+    if (sync::Synchronization::enter(self, thread)) {
+      sync::WaitNotify::notify(self, thread, true);
+      sync::Synchronization::exit(self, thread);
+    }
+  }
+  if (waitForShutdown) {
+    waitForNonDaemonThreads();
+    // The Java-level shut-down sequence is not here yet: the process ends.
+    std::fflush(nullptr);
+    _exit(0);
+  }
+}
+
+void JavaThread::unregister(ExecEnv* record) noexcept {
+  // The allocation data's release takes the heap lock itself.
+  memory::jalloc::ThreadLocalMMData::of(record)->release();
+  ThreadList::remove(record);
+}
+
+void JavaThread::waitForNonDaemonThreads() noexcept {
+  if (__atomic_load_n(&nonDaemons, __ATOMIC_ACQUIRE) != 0) {
+    os::Event::wait_gc_aware(&noNonDaemonThreads);
+  }
+}
+
+void JavaThread::cancelOtherThreads() noexcept {
+  uint32_t me = currentTid();
+  {
+    os::CriticalSectionGuard guard(ThreadList::lock());
+    ThreadList::Iterator it;
+    ThreadList::startIteration(&it);
+    while (ExecEnv* r = ThreadList::next(&it)) {
+      if (r->osThreadID != me && r != MainThread::record()) OSThreadBinding::cancel(r->osThread);
+    }
+    ThreadList::clear();
+  }
+  // The collector's threads: none yet. A profiling component's threads: only
+  // when one supplies KillProfileThreads (without one there is nothing to
+  // stop, and the placeholder entry would end the process).
+  if (killProfileThreads != nullptr) killProfileThreads();
+  if (ExecEnv* main = MainThread::record(); main != nullptr && main->osThreadID != me) {
+    OSThreadBinding::cancel(main->osThread);
+  }
+}
+
+bool JavaThread::checkInterrupted(ExecEnv* r) noexcept {
+  if (__atomic_load_n(&r->interrupted, __ATOMIC_ACQUIRE) != 0) {
+    clearInterrupted(r);
+    if (binding().throwInterrupted != nullptr)
+      binding().throwInterrupted(r, "operation interrupted");
+    return false;
+  }
+  if (r->testTag(EXECENV_TAG_STOP_PENDING)) {
+    r->clearTag(EXECENV_TAG_STOP_PENDING);
+    uint64_t thread = r->getThreadObject();
+    uint64_t stop = thread == 0 ? 0 : JavaThreadObjects::throwableFromStop(thread);
+    if (stop != 0) {
+      JavaThreadObjects::throwableFromStop(thread) = 0;
+      r->exceptionObj = stop;
+    } else if (binding().throwThreadDeath != nullptr) {
+      binding().throwThreadDeath(r);
+    }
+    return false;
+  }
+  return true;
+}
+
+void JavaThread::setInterrupted(ExecEnv* r) noexcept {
+  __atomic_store_n(&r->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
+}
+
+void JavaThread::signalInterruptEvent(ExecEnv* r) noexcept {
+  os::Event::set(r->interruptEvent);
+}
+
+void JavaThread::clearInterrupted(ExecEnv* r) noexcept {
+  __atomic_store_n(&r->interrupted, uint8_t{0}, __ATOMIC_RELEASE);
+  os::Event::reset(r->interruptEvent);
+}
+
+int32_t JavaThread::getThreadStatus(uint64_t thread) noexcept {
+  os::CriticalSectionGuard guard(threads);
+  uint64_t eetop = JavaThreadObjects::eetop(thread);
+  if (eetop != 0) return reinterpret_cast<ExecEnv*>(eetop)->threadState;
+  return JavaThreadObjects::threadStatus(thread);
+}
+
+ExecEnv* JavaThread::findById(int64_t tid) noexcept {
+  os::CriticalSectionGuard guard(threads);
+  os::CriticalSectionGuard listGuard(ThreadList::lock());
+  ThreadList::Iterator it;
+  ThreadList::startIteration(&it);
+  while (ExecEnv* r = ThreadList::next(&it)) {
+    uint64_t t = r->getThreadObject();
+    if (t != 0 && JavaThreadObjects::tid(t) == tid) {
+      return JavaThreadObjects::eetop(t) != 0 ? r : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool JavaThread::isStarted(const ExecEnv* record) noexcept {
+  return record->testTag(EXECENV_TAG_STARTED);
+}
+
+void JavaThread::queryName(const ExecEnv* record, util::BStringBuffer* buffer) noexcept {
+  buffer->reset();
+  uint64_t t = record->getThreadObject();
+  if (t != 0 && binding().nameOf != nullptr) {
+    if (const char* name = binding().nameOf(t); name != nullptr) buffer->append(name);
+  }
+  buffer->terminate();
+}
+
+bool JavaThread::isMurdered(ExecEnv* record) noexcept {
+  if (record->murdered == 0 && !OSThreadBinding::isAlive(record->osThread)) {
+    reportUnnotifiedTermination(record);
+  }
+  return record->murdered != 0;
+}
+
+void JavaThread::reportUnnotifiedTermination(ExecEnv* record) noexcept {
+  util::BStringBuffer name;
+  name.init();
+  queryName(record, &name);
+  static constexpr const char* kFormat =
+      "Thread %X [\"%s\"] is terminated without notifying the JVM. Probably, "
+      "\"DetachCurrentThread\" function was not called";
+  if (!ThreadSettings::skipDeadThreads) {
+    QKRN_RUNTIME_ERROR(kFormat, record->osThreadID, name.chars());
+  }
+  os::OSConsole::println(kFormat, record->osThreadID, name.chars());
+  record->murdered = 1;
+  name.free();
+}
+
+}  // namespace qkrn::thread

@@ -1,0 +1,79 @@
+#include "runtime/thread/MainThread.h"
+
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/DynamicLibs.h"
+#include "runtime/os/OSConsole.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/ThreadList.h"
+#include "runtime/thread/ThreadSettings.h"
+#include "runtime/thread/sync/FlatContention.h"
+#include "runtime/thread/sync/Monitors.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::thread {
+
+using natives::JavaThreadObjects;
+
+bool MainThread::init(uint64_t stackTop) noexcept {
+  ExecEnv* r = JavaThread::create(0);
+  if (r == nullptr) QKRN_RUNTIME_ERROR("%s", "Main thread creation failed");
+  mainRecord = r;
+  ExecEnv::setCurrent(r);
+  ThreadList::add(r);
+  callTestingHook(r);
+  managedInit(r);
+  if (r->exceptionObj != 0) QKRN_OUT_OF_MEMORY("%s", "Not enough memory to initialize main thread");
+  if (JavaThread::attachCurrentThread(r, "main", 0, stackTop, true, false) == nullptr) {
+    QKRN_RUNTIME_ERROR("%s", "Failed to attach main thread");
+  }
+  r->setTag(EXECENV_TAG_MAIN_THREAD);
+  return r->exceptionObj == 0;
+}
+
+void MainThread::managedInit(ExecEnv* self) noexcept {
+  if (!sync::Monitors::init(self)) return;
+  if (!sync::FlatContention::init(self)) return;
+  const auto& b = JavaThreadObjects::binding;
+  if (b.allocateThreadGroup == nullptr) return;
+  systemThreadGroup = b.allocateThreadGroup(self);
+  if (systemThreadGroup == 0) return;
+  JavaCall::invoke(self, b.threadGroupConstructor, systemThreadGroup);
+  if (self->exceptionObj != 0) return;
+  mainThreadGroup = b.allocateThreadGroup(self);
+  if (mainThreadGroup == 0) return;
+  uint64_t name = b.newString == nullptr ? 0 : b.newString(self, "main");
+  JavaCall::invoke(self, b.childThreadGroupConstructor, mainThreadGroup, systemThreadGroup, name);
+}
+
+void MainThread::callTestingHook(ExecEnv* record) noexcept {
+  const char* path = ThreadSettings::testingHookDll;
+  if (path == nullptr) return;
+  os::OSConsole::println("Calling testing hook DLL: %s", path);
+  util::BStringBuffer error;
+  error.init();
+  void* library = os::DynamicLibs::load(path, &error);
+  error.free();
+  if (library == nullptr) {
+    os::OSConsole::println("Failed to load %s", path);
+    return;
+  }
+  auto entry = reinterpret_cast<void (*)(void*)>(os::DynamicLibs::findSymbol(library, "HookEntry"));
+  if (entry == nullptr) {
+    os::OSConsole::println("Unable to find %s in %s", "HookEntry", path);
+    return;
+  }
+  entry(record);
+}
+
+os::OSThread* MainThread::osThread() noexcept {
+  return mainRecord == nullptr ? nullptr : mainRecord->osThread;
+}
+
+uint32_t MainThread::threadId() noexcept {
+  return mainRecord == nullptr ? 0 : mainRecord->osThreadID;
+}
+
+}  // namespace qkrn::thread

@@ -1,0 +1,33 @@
+// The main thread "main": created or attached once at start-up, with the
+// system thread group and its child "main", and the optional testing hook
+// library called with the main thread's JNIEnv.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::os {
+struct OSThread;
+}
+
+namespace qkrn::thread {
+
+struct ExecEnv;
+
+struct MainThread {
+  static bool init(uint64_t stackTop) noexcept;
+  static void managedInit(ExecEnv* self) noexcept;
+  static void callTestingHook(ExecEnv* record) noexcept;
+
+  static ExecEnv* record() noexcept { return mainRecord; }
+  static os::OSThread* osThread() noexcept;
+  static uint32_t threadId() noexcept;
+  static uint64_t systemGroup() noexcept { return systemThreadGroup; }
+  static uint64_t mainGroup() noexcept { return mainThreadGroup; }
+
+ private:
+  static constinit inline ExecEnv* mainRecord = nullptr;
+  static constinit inline uint64_t systemThreadGroup = 0;
+  static constinit inline uint64_t mainThreadGroup = 0;
+};
+
+}  // namespace qkrn::thread
