@@ -6,6 +6,7 @@
 #include "runtime/os/OSFailure.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/FlatContention.h"
+#include "runtime/thread/sync/HeavySync.h"
 #include "runtime/thread/sync/Synchronization.h"
 
 using qkrn::thread::ExecEnv;
@@ -33,6 +34,14 @@ void qkrn_syncLockSlow(ExecEnv* self, uint64_t ref) noexcept {
 
 void qkrn_syncUnlockSlow(ExecEnv* self, uint64_t ref) noexcept {
   Synchronization::unlockSlow(self, ref);
+}
+
+void qkrn_syncHeavyEnter(ExecEnv* self, uint64_t ref) noexcept {
+  qkrn::thread::sync::HeavySync::monitorEnter(self, ref);
+}
+
+void qkrn_syncHeavyExit(ExecEnv* self, uint64_t ref) noexcept {
+  qkrn::thread::sync::HeavySync::monitorExit(self, ref);
 }
 
 void qkrn_syncBackOff(ExecEnv* self, uint64_t ref) noexcept {

@@ -12,6 +12,8 @@ void VR_LockObj() noexcept;
 void VR_MonitorExit() noexcept;
 void VR_FreeObj() noexcept;
 void VR_UnlockOnThrow() noexcept;
+void VR_HeavyMonitorEnter() noexcept;
+void VR_HeavyMonitorExit() noexcept;
 void FlatContention_backOff() noexcept;
 void Synchronization_switchToHeavySync() noexcept;
 void EnterCriticalSectionManaged() noexcept;

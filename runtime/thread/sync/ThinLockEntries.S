@@ -343,6 +343,18 @@ FUNCTION VR_FreeObj
         ret
 END VR_FreeObj
 
+// Monitor entry and exit that always use a monitor (an IllegalMonitorState-
+// Exception from the exit is forwarded).
+FUNCTION VR_HeavyMonitorEnter
+        SLOW_CALL qkrn_syncHeavyEnter
+        ret
+END VR_HeavyMonitorEnter
+
+FUNCTION VR_HeavyMonitorExit
+        SLOW_CALL qkrn_syncHeavyExit
+        ret
+END VR_HeavyMonitorExit
+
 FUNCTION VR_UnlockOnThrow
         pushq   EXECENV_exceptionObj(%r15)
         movq    $0, EXECENV_exceptionObj(%r15)

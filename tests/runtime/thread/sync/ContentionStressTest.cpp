@@ -143,35 +143,47 @@ TEST(OwnerAgainstSecondHolder, NeverHoldTogether) {
   harnessCallPlain(&VR_MonitorEnter, owner.get(), obj);
   harnessCallPlain(&VR_MonitorExit, owner.get(), obj);
   ASSERT_EQ(word(obj), owner->tmaskFree);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr uint64_t kAttempts = 2'000'000;
-#else
-  constexpr uint64_t kAttempts = 5'000'000;
-#endif
+  // At least 10^7 attempts in all, and enough entries by each thread that the
+  // two really raced, however the machine schedules them.
+  constexpr uint64_t kAttempts = 10'000'000;
+  constexpr uint64_t kEntriesEach = 10'000;
   std::atomic<int> inside{0};
   std::atomic<uint64_t> overlaps{0};
+  std::atomic<uint64_t> attempts{0};
+  std::atomic<bool> stop{false};
   uint64_t& counter = counterOf(obj);
-  uint64_t entries[2] = {0, 0};
+  std::atomic<uint64_t> entries[2] = {0, 0};
   auto body = [&](ExecEnv* self, void (*tryEntry)() noexcept, int who) {
-    for (uint64_t i = 0; i < kAttempts; ++i) {
+    uint64_t tries = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      if ((++tries & 1023) == 0) attempts.fetch_add(1024, std::memory_order_relaxed);
       if (harnessCallPlain(tryEntry, self, obj) == 0) continue;
       if (inside.fetch_add(1, std::memory_order_relaxed) != 0) ++overlaps;
       ++counter;
-      ++entries[who];
+      entries[who].fetch_add(1, std::memory_order_relaxed);
       inside.fetch_sub(1, std::memory_order_relaxed);
       harnessCallPlain(&VR_MonitorExit, self, obj);
     }
   };
+  std::thread first([&] { body(owner.get(), &ThinLock_tryOwnerEntry, 0); });
   std::thread second([&] {
     ThreadRecord other;
     body(other.get(), &ThinLock_trySecondHolderEntry, 1);
   });
-  body(owner.get(), &ThinLock_tryOwnerEntry, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (attempts.load() < kAttempts || entries[0].load() < kEntriesEach ||
+          entries[1].load() < kEntriesEach)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stop = true;
+  first.join();
   second.join();
   EXPECT_EQ(overlaps.load(), 0u);
-  EXPECT_EQ(counter, entries[0] + entries[1]);
-  EXPECT_GT(entries[0], 0u);
-  EXPECT_GT(entries[1], 0u);
+  EXPECT_EQ(counter, entries[0].load() + entries[1].load());
+  EXPECT_GE(attempts.load(), kAttempts);
+  EXPECT_GT(entries[0].load(), 0u);
+  EXPECT_GT(entries[1].load(), 0u);
   EXPECT_EQ(word(obj), owner->tmaskFree) << "neither thread holds it, and it is still thin";
 }
 

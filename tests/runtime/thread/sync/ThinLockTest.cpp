@@ -215,3 +215,32 @@ TEST_F(ThinLock, BlockedInflatedEntryIsGCSafeWithItsRegistersSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace threadtest;
+using qkrn::thread::sync::LockWord;
+using qkrn::thread::sync::Monitors;
+
+TEST(HeavyEntries, EnterInflatesAFreeWordAndExitOfAThinWordThrows) {
+  ThreadRecord t1;
+  startMonitors(t1.get());
+  TestObjects objects;
+  uint64_t a = objects.make();
+  harnessForwardCount = 0;
+  EXPECT_EQ(callChecked(&VR_HeavyMonitorEnter, t1.get(), a, false), "");
+  ASSERT_TRUE(LockWord::isInflated(word(a)));
+  EXPECT_EQ(Monitors::ofWord(word(a))->holder(), t1.get());
+  EXPECT_EQ(callChecked(&VR_HeavyMonitorExit, t1.get(), a, false), "");
+  EXPECT_EQ(Monitors::ofWord(word(a))->holder(), nullptr);
+  EXPECT_EQ(harnessForwardCount, 0u);
+  uint64_t thin = objects.make();
+  EXPECT_EQ(enter(t1.get(), thin), "");
+  EXPECT_EQ(callChecked(&VR_HeavyMonitorExit, t1.get(), thin, false), "");
+  EXPECT_EQ(harnessForwardCount, 1u);
+  EXPECT_EQ(t1->exceptionObj, kIllegalMonitorStateMarker);
+  t1->exceptionObj = 0;
+  EXPECT_EQ(word(thin), 0x3u);
+}
+
+}  // namespace

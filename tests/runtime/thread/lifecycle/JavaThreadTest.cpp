@@ -1,0 +1,448 @@
+// Java threads with hand-built thread objects: start, body, exit and join;
+// stop before start; daemon counts and the shut-down wait; failed creation;
+// native attach and detach; the testing hook; dead threads; the uncaught
+// out-of-memory report.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
+#include "runtime/thread/OSThreadBinding.h"
+#include "runtime/thread/ThreadList.h"
+#include "runtime/thread/ThreadSettings.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/thread/sync/WaitNotify.h"
+#include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/thread/testing/ThreadTestSupport.h"
+#include "tests/testing/ChildProcess.h"
+
+extern "C" {
+void shimRun() noexcept;
+void shimExit() noexcept;
+void shimDispatch() noexcept;
+void shimThreadInit() noexcept;
+void shimGroupInit() noexcept;
+void shimChildGroupInit() noexcept;
+extern uint64_t shimLastRbp, shimLastR15;
+using ShimTarget = void (*)(qkrn::thread::ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept;
+extern ShimTarget shimRunTarget, shimExitTarget, shimDispatchTarget, shimThreadInitTarget,
+    shimGroupInitTarget, shimChildGroupInitTarget;
+}
+
+namespace {
+
+using namespace threadtest;
+using qkrn::natives::JavaThreadObjects;
+using qkrn::thread::ExecEnv;
+using qkrn::thread::JavaThread;
+using qkrn::thread::MainThread;
+using qkrn::thread::OSThreadBinding;
+using qkrn::thread::ThreadList;
+using qkrn::thread::ThreadSettings;
+using qkrn::thread::sync::Synchronization;
+using qkrn::thread::sync::WaitNotify;
+using qvm::testing::runInChild;
+
+// The thread object's body: lock word, eetop, priority, daemon, stillborn,
+// threadStatus, tid, name (a C string here), throwableFromStop.
+constexpr int32_t kEetop = 8, kPriority = 16, kDaemon = 20, kStillborn = 21, kStatus = 24,
+                  kTid = 32, kName = 40, kStop = 48, kThreadBody = 56;
+
+TestObjects* heap;
+std::atomic<int64_t> nextTid{1};
+std::function<void(ExecEnv*, uint64_t)> runBody;
+std::atomic<int> exitCalls{0};
+std::atomic<int> dispatchCalls{0};
+std::atomic<uint64_t> lastDispatched{0};
+std::vector<std::string> oomMessages;
+
+uint64_t newThreadObject(const char* name, bool daemon = false) {
+  uint64_t t = heap->make(kThreadBody);
+  JavaThreadObjects::name(t) = reinterpret_cast<uint64_t>(name);
+  JavaThreadObjects::daemon(t) = daemon ? 1 : 0;
+  JavaThreadObjects::tid(t) = nextTid++;
+  return t;
+}
+
+void installBinding() {
+  auto& b = JavaThreadObjects::binding;
+  b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus};
+  b.run = &shimRun;
+  b.exit = &shimExit;
+  b.dispatchUncaughtException = &shimDispatch;
+  b.threadConstructor = &shimThreadInit;
+  b.threadGroupConstructor = &shimGroupInit;
+  b.childThreadGroupConstructor = &shimChildGroupInit;
+  b.allocateThread = [](ExecEnv*) noexcept { return heap->make(kThreadBody); };
+  b.allocateThreadGroup = [](ExecEnv*) noexcept { return heap->make(16); };
+  b.newThreadArray = [](ExecEnv*, int32_t n) noexcept {
+    uint64_t a = heap->make(32 + 8 * static_cast<uint32_t>(n));
+    *reinterpret_cast<int32_t*>(a - 1 + 16) = n;
+    return a;
+  };
+  b.newString = [](ExecEnv*, const char* s) noexcept {
+    static std::vector<std::string> strings;
+    strings.reserve(64);
+    strings.emplace_back(s);
+    return reinterpret_cast<uint64_t>(strings.back().c_str());
+  };
+  b.nameOf = [](uint64_t t) noexcept {
+    return reinterpret_cast<const char*>(JavaThreadObjects::name(t));
+  };
+  b.throwOutOfMemory = [](ExecEnv* self, const char* message) noexcept {
+    oomMessages.emplace_back(message);
+    self->exceptionObj = kOutOfMemoryMarker;
+  };
+  b.isExactlyOutOfMemoryError = [](uint64_t e) noexcept { return e == kOutOfMemoryMarker; };
+  shimRunTarget = [](ExecEnv* self, uint64_t thread, uint64_t, uint64_t) noexcept {
+    if (runBody) runBody(self, thread);
+  };
+  shimExitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept { ++exitCalls; };
+  shimDispatchTarget = [](ExecEnv*, uint64_t, uint64_t exception, uint64_t) noexcept {
+    ++dispatchCalls;
+    lastDispatched = exception;
+  };
+  shimThreadInitTarget = [](ExecEnv*, uint64_t thread, uint64_t, uint64_t name) noexcept {
+    JavaThreadObjects::name(thread) = name;
+    JavaThreadObjects::tid(thread) = nextTid++;
+  };
+  shimGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
+  shimChildGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
+}
+
+class JavaThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heap = &objects;
+    installBinding();
+    qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
+    qkrn_lockRoutinesForwardTarget = &harnessForwardDouble;
+    JavaThread::initThreading();
+    ASSERT_TRUE(MainThread::init(reinterpret_cast<uint64_t>(__builtin_frame_address(0))));
+    main = MainThread::record();
+    ASSERT_EQ(ExecEnv::current(), main);
+  }
+  void join(uint64_t t) {
+    ASSERT_TRUE(Synchronization::enter(main, t));
+    while (JavaThreadObjects::threadStatus(t) != THREAD_STATE_TERMINATED) {
+      WaitNotify::wait(main, t, 0, true);
+    }
+    ASSERT_TRUE(Synchronization::exit(main, t));
+  }
+  TestObjects objects;
+  ExecEnv* main = nullptr;
+};
+
+TEST_F(JavaThreads, MainThreadIsAttachedWithItsGroups) {
+  EXPECT_TRUE(main->testTag(EXECENV_TAG_MAIN_THREAD));
+  EXPECT_NE(MainThread::systemGroup(), 0u);
+  EXPECT_NE(MainThread::mainGroup(), 0u);
+  uint64_t t = main->getThreadObject();
+  ASSERT_NE(t, 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(JavaThreadObjects::name(t)), "main");
+  EXPECT_EQ(JavaThreadObjects::eetop(t), reinterpret_cast<uint64_t>(main));
+  EXPECT_EQ(JavaThreadObjects::priority(t), 5);
+  EXPECT_EQ(main->osThreadID, static_cast<uint32_t>(syscall(SYS_gettid)));
+  EXPECT_NE(main->stackStart, 0u);
+  EXPECT_LT(main->stackBase, main->stackStart);
+  EXPECT_EQ(JavaThread::liveCount(), 1);
+  EXPECT_EQ(JavaThread::nonDaemonCount(), 1);
+  EXPECT_EQ(ThreadList::first(), main);
+  qkrn::util::BStringBuffer name;
+  name.init();
+  JavaThread::queryName(main, &name);
+  EXPECT_STREQ(name.chars(), "main");
+  name.free();
+}
+
+TEST_F(JavaThreads, BodyRunsWithTheRecordInR15AndJoinWorksThroughTheMonitor) {
+  uint64_t t = newThreadObject("worker");
+  std::atomic<ExecEnv*> ranWith{nullptr};
+  std::atomic<uint64_t> rbp{1};
+  std::atomic<bool> started{false};
+  runBody = [&](ExecEnv* self, uint64_t thread) {
+    ranWith = self;
+    rbp = shimLastRbp;
+    started = self->testTag(EXECENV_TAG_STARTED) && thread == self->getThreadObject() &&
+              ExecEnv::current() == self && self->stackStart != 0 &&
+              self->threadState == THREAD_STATE_RUNNABLE;
+  };
+  EXPECT_EQ(JavaThread::getThreadStatus(t), 0) << "not started";
+  ExecEnv* r = JavaThread::start(main, t);
+  ASSERT_NE(r, nullptr);
+  join(t);
+  EXPECT_EQ(ranWith.load(), r);
+  EXPECT_EQ(rbp.load(), 0u) << "the body starts a frame chain";
+  EXPECT_TRUE(started.load());
+  EXPECT_EQ(exitCalls.load(), 1);
+  EXPECT_EQ(JavaThreadObjects::eetop(t), 0u);
+  EXPECT_EQ(JavaThread::getThreadStatus(t), THREAD_STATE_TERMINATED);
+  // The record leaves the list once the thread has detached.
+  while (JavaThread::liveCount() != 1) std::this_thread::yield();
+  EXPECT_EQ(ThreadList::last(), main);
+  EXPECT_EQ(JavaThread::totalStarted(), 2);
+  EXPECT_EQ(JavaThread::peakCount(), 2);
+}
+
+TEST_F(JavaThreads, StopBeforeStartNeverRunsTheBodyButWakesJoiners) {
+  uint64_t t = newThreadObject("stillborn");
+  JavaThreadObjects::stillborn(t) = 1;
+  std::atomic<int> ran{0};
+  runBody = [&](ExecEnv*, uint64_t) { ++ran; };
+  ASSERT_NE(JavaThread::start(main, t), nullptr);
+  join(t);
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(exitCalls.load(), 1) << "it still passes through the thread's exit";
+}
+
+TEST_F(JavaThreads, AnUncaughtExceptionGoesToTheThreadsHandler) {
+  uint64_t t = newThreadObject("thrower");
+  runBody = [](ExecEnv* self, uint64_t) { self->exceptionObj = 0x4441; };
+  ASSERT_NE(JavaThread::start(main, t), nullptr);
+  join(t);
+  EXPECT_EQ(dispatchCalls.load(), 1);
+  EXPECT_EQ(lastDispatched.load(), 0x4441u);
+}
+
+TEST_F(JavaThreads, DaemonCountsAndTheShutDownWait) {
+  std::atomic<bool> release{false};
+  runBody = [&](ExecEnv*, uint64_t) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  uint64_t daemon = newThreadObject("daemon", true);
+  uint64_t worker = newThreadObject("worker");
+  ASSERT_NE(JavaThread::start(main, daemon), nullptr);
+  EXPECT_EQ(JavaThread::daemonCount(), 1);
+  EXPECT_EQ(JavaThread::nonDaemonCount(), 1) << "a daemon does not count";
+  ASSERT_NE(JavaThread::start(main, worker), nullptr);
+  EXPECT_EQ(JavaThread::nonDaemonCount(), 2);
+  EXPECT_EQ(JavaThread::liveCount(), 3);
+  std::atomic<bool> waited{false};
+  std::thread waiter([&] {
+    JavaThread::waitForNonDaemonThreads();
+    waited = true;
+  });
+  // The main thread detaches; the worker still runs.
+  JavaThread::detachCurrentThread(main, false, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(waited.load());
+  release = true;
+  waiter.join();
+  EXPECT_TRUE(waited.load());
+  EXPECT_EQ(JavaThread::nonDaemonCount(), 0);
+  while (JavaThread::liveCount() != 0) std::this_thread::yield();
+  EXPECT_EQ(JavaThread::daemonCount(), 0);
+}
+
+TEST_F(JavaThreads, AFailedNativeThreadCreationUndoesEverything) {
+  uint64_t t = newThreadObject("unborn");
+  int live = JavaThread::liveCount();
+  OSThreadBinding::failNextThreadCreation(12);
+  EXPECT_EQ(JavaThread::start(main, t), nullptr);
+  ASSERT_EQ(oomMessages.size(), 1u);
+  EXPECT_EQ(oomMessages[0], "Thread creation error: 12");
+  EXPECT_EQ(main->exceptionObj, kOutOfMemoryMarker);
+  main->exceptionObj = 0;
+  EXPECT_EQ(JavaThreadObjects::eetop(t), 0u);
+  EXPECT_EQ(JavaThread::liveCount(), live);
+  EXPECT_EQ(ThreadList::last(), main);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// With the address space limited, the thread's stack cannot be mapped.
+TEST_F(JavaThreads, ALimitedAddressSpaceGivesThreadCreationError12) {
+  auto result = runInChild([&] {
+    uint64_t t = newThreadObject("big");
+    ThreadSettings::stackSize = 512u << 20;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = 256u << 20;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    ExecEnv* r = JavaThread::start(main, t);
+    std::printf("%s|%d|%d\n", r == nullptr && !oomMessages.empty() ? oomMessages[0].c_str() : "?",
+                JavaThread::liveCount(), JavaThreadObjects::eetop(t) == 0 ? 0 : 1);
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out, "Thread creation error: 12|1|0\n");
+}
+#endif
+
+TEST_F(JavaThreads, NativeThreadsAttachAndDetachWhileTheListIsRead) {
+  constexpr int kThreads = 8;
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> natives;
+  for (int i = 0; i < kThreads; ++i) {
+    natives.emplace_back([&] {
+      while (!stop) {
+        uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+        ExecEnv* r = JavaThread::attachCurrentThread(nullptr, "native", 0, top, false, false);
+        if (r == nullptr || ExecEnv::current() != r || r->getThreadObject() == 0) {
+          ++failures;
+          return;
+        }
+        JavaThread::detachCurrentThread(r, false, false);
+        if (ExecEnv::current() != nullptr) ++failures;
+      }
+    });
+  }
+  int arrays = 0;
+  for (; arrays < 300; ++arrays) {
+    uint64_t a = ThreadList::toThreadArray(main);
+    ASSERT_NE(a, 0u);
+    int32_t n = *reinterpret_cast<int32_t*>(a - 1 + 16);
+    auto* e = reinterpret_cast<uint64_t*>(a - 1 + 32);
+    bool seenNull = false;
+    for (int32_t i = 0; i < n; ++i) {
+      if (e[i] == 0) {
+        seenNull = true;
+      } else {
+        ASSERT_FALSE(seenNull) << "nulls only at the end";
+        ASSERT_EQ(e[i] & 1, 1u) << "a reference";
+      }
+    }
+    ASSERT_GE(n, 1);
+  }
+  stop = true;
+  for (auto& t : natives) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(JavaThread::liveCount(), 1);
+  EXPECT_EQ(ThreadList::first(), main);
+  EXPECT_EQ(ThreadList::last(), main);
+}
+
+TEST_F(JavaThreads, FindByIdAndInterruption) {
+  std::atomic<bool> release{false};
+  runBody = [&](ExecEnv*, uint64_t) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  uint64_t t = newThreadObject("findme");
+  ExecEnv* r = JavaThread::start(main, t);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(JavaThread::findById(JavaThreadObjects::tid(t)), r);
+  EXPECT_EQ(JavaThread::findById(99999), nullptr);
+  EXPECT_TRUE(JavaThread::checkInterrupted(r));
+  JavaThread::setInterrupted(r);
+  JavaThread::signalInterruptEvent(r);
+  std::string message;
+  JavaThreadObjects::binding.throwInterrupted = [](ExecEnv* self, const char* m) noexcept {
+    oomMessages.emplace_back(m);
+    self->exceptionObj = 0x5551;
+  };
+  EXPECT_FALSE(JavaThread::checkInterrupted(r));
+  EXPECT_EQ(r->exceptionObj, 0x5551u);
+  EXPECT_EQ(oomMessages.back(), "operation interrupted");
+  EXPECT_EQ(r->interrupted, 0);
+  r->exceptionObj = 0;
+  // A pending stop with a throwable hands that throwable over once.
+  JavaThreadObjects::throwableFromStop(t) = 0x6661;
+  r->setTag(EXECENV_TAG_STOP_PENDING);
+  EXPECT_FALSE(JavaThread::checkInterrupted(r));
+  EXPECT_EQ(r->exceptionObj, 0x6661u);
+  EXPECT_EQ(JavaThreadObjects::throwableFromStop(t), 0u);
+  EXPECT_FALSE(r->testTag(EXECENV_TAG_STOP_PENDING));
+  r->exceptionObj = 0;
+  release = true;
+  join(t);
+}
+
+TEST_F(JavaThreads, TestingHookTexts) {
+  struct Row {
+    const char* path;
+    const char* expected;
+  };
+  std::string missing = "/nonexistent/libhook.so";
+  std::string noEntry = QVM_TEST_NO_ENTRY_LIBRARY;
+  std::string hook = QVM_TEST_HOOK_LIBRARY;
+  const Row rows[] = {
+      {missing.c_str(),
+       "Calling testing hook DLL: /nonexistent/libhook.so\n"
+       "Failed to load /nonexistent/libhook.so\n"},
+      {noEntry.c_str(), nullptr},
+      {hook.c_str(), nullptr},
+  };
+  for (const Row& row : rows) {
+    auto result = runInChild([&] {
+      ThreadSettings::testingHookDll = row.path;
+      MainThread::callTestingHook(main);
+    });
+    std::string expected =
+        row.expected != nullptr
+            ? row.expected
+            : std::string("Calling testing hook DLL: ") + row.path + "\n" +
+                  (row.path == noEntry
+                       ? std::string("Unable to find HookEntry in ") + row.path + "\n"
+                       : std::string("HookEntry called with the record\n"));
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.exitCode(), 0);
+  }
+}
+
+TEST_F(JavaThreads, AThreadThatDiedWithoutDetachingIsReported) {
+  ExecEnv* r = nullptr;
+  std::thread native([&] {
+    uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    r = JavaThread::attachCurrentThread(nullptr, "ghost", 0, top, false, true);
+  });
+  native.join();
+  ASSERT_NE(r, nullptr);
+  // The thread is gone (and joined); its id answers ESRCH.
+  auto fatal = runInChild([&] { JavaThread::isMurdered(r); });
+  EXPECT_EQ(fatal.exitCode(), 9);
+  char expected[200];
+  std::snprintf(expected, sizeof expected,
+                "Thread %X [\"ghost\"] is terminated without notifying the JVM. Probably, "
+                "\"DetachCurrentThread\" function was not called",
+                r->osThreadID);
+  EXPECT_NE(fatal.err.find(expected), std::string::npos) << fatal.err;
+  ThreadSettings::skipDeadThreads = true;
+  auto printed = runInChild([&] {
+    bool murdered = JavaThread::isMurdered(r);
+    std::printf("%d %d\n", murdered ? 1 : 0, r->murdered);
+  });
+  EXPECT_EQ(printed.out, std::string(expected) + "\n1 1\n");
+  EXPECT_FALSE(JavaThread::isMurdered(main)) << "a live thread is not murdered";
+}
+
+TEST_F(JavaThreads, CancellingOtherThreadsNeedsNoProfilingComponent) {
+  auto result = runInChild([&] {
+    // The child's only thread is its main thread, under a new id.
+    main->osThreadID = static_cast<uint32_t>(syscall(SYS_gettid));
+    std::atomic<bool> forever{true};
+    runBody = [&](ExecEnv*, uint64_t) {
+      while (forever) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    JavaThread::start(main, newThreadObject("victim"));
+    ThreadSettings::killThreadsOnExit = true;
+    JavaThread::cancelOtherThreads();
+    std::printf("returned, list %s\n", ThreadList::first() == nullptr ? "empty" : "not empty");
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.out;
+  EXPECT_EQ(result.out, "returned, list empty\n");
+}
+
+TEST_F(JavaThreads, UncaughtOutOfMemoryIsFatalUnlessTheSettingsSayOtherwise) {
+  uint64_t t = newThreadObject("oom");
+  auto fatal =
+      runInChild([&] { JavaThread::dispatchUncaughtException(main, t, kOutOfMemoryMarker); });
+  EXPECT_EQ(fatal.exitCode(), 9);
+  EXPECT_NE(fatal.err.find("Uncaught exception: Out of memory"), std::string::npos) << fatal.err;
+  JavaThread::setDoNotReportUncaughtOutOfMemory(true);
+  JavaThread::dispatchUncaughtException(main, t, kOutOfMemoryMarker);
+  EXPECT_EQ(dispatchCalls.load(), 1);
+  EXPECT_EQ(lastDispatched.load(), kOutOfMemoryMarker);
+  JavaThread::setDoNotReportUncaughtOutOfMemory(false);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// threadlab: the bank scenario of Bank.java on the kernel's thread layer.
+// Starts the layer in core-initialisation order (multiprocessor flag, thread
+// numbers and lists, the main thread with the monitors), runs 8 Java threads
+// over hand-built thread objects, each making 100,000 seeded transfers between
+// 16 accounts under nested monitors entered through the hand-written entries
+// and handing a baton round through wait/notifyAll, joins them through their
+// monitors, prints what Bank.java prints and detaches the main thread.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/common/AtomicOps.h"
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
+#include "runtime/thread/sync/SyncEntryPoints.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/thread/sync/WaitNotify.h"
+
+using qkrn::natives::JavaThreadObjects;
+using qkrn::thread::ExecEnv;
+using qkrn::thread::JavaThread;
+using qkrn::thread::MainThread;
+using qkrn::thread::sync::Synchronization;
+using qkrn::thread::sync::WaitNotify;
+
+extern "C" {
+void labCall(void (*entry)() noexcept, ExecEnv* record, uint64_t ref) noexcept;
+void labRun() noexcept;
+void labThreadBody(ExecEnv* self, uint64_t thread) noexcept;
+}
+
+namespace {
+
+constexpr int kAccounts = 16;
+constexpr int kThreads = 8;
+constexpr int kTransfers = 100000;
+constexpr int kHandOffEvery = 10000;
+
+// Thread object body: lock word, eetop, priority, daemon, stillborn,
+// threadStatus, tid (the lab's thread index), name, throwableFromStop.
+constexpr int32_t kEetop = 8, kPriority = 16, kDaemon = 20, kStillborn = 21, kStatus = 24,
+                  kTid = 32, kName = 40, kStop = 48, kThreadBody = 56;
+
+uint64_t newObject(uint32_t bodySize) {
+  uint32_t size = (16 + bodySize + 15) & ~15u;
+  auto* memory = static_cast<char*>(std::aligned_alloc(16, size));
+  std::memset(memory, 0, size);
+  *reinterpret_cast<uint32_t*>(memory) = size;
+  return reinterpret_cast<uint64_t>(memory + 16) + 1;
+}
+
+int64_t& balance(uint64_t account) {
+  return *reinterpret_cast<int64_t*>(account - 1 + 8);
+}
+
+// java.util.Random's linear congruential generator, as its specification
+// defines it.
+struct JavaRandom {
+  uint64_t seed;
+  explicit JavaRandom(int64_t s)
+      : seed((static_cast<uint64_t>(s) ^ 0x5DEECE66Dull) & ((1ull << 48) - 1)) {}
+  int32_t next(int bits) {
+    seed = (seed * 0x5DEECE66Dull + 0xB) & ((1ull << 48) - 1);
+    return static_cast<int32_t>(static_cast<int64_t>(seed) >> (48 - bits));
+  }
+  int32_t nextInt(int32_t bound) {
+    if ((bound & -bound) == bound) {
+      return static_cast<int32_t>((static_cast<int64_t>(bound) * next(31)) >> 31);
+    }
+    int32_t bits, value;
+    do {
+      bits = next(31);
+      value = bits % bound;
+    } while (bits - value + (bound - 1) < 0);
+    return value;
+  }
+};
+
+uint64_t accounts[kAccounts];
+uint64_t baton;
+int turn = 0;
+int counts[kThreads];
+int64_t moved[kThreads];
+
+void enter(ExecEnv* self, uint64_t ref) {
+  labCall(&VR_MonitorEnter, self, ref);
+}
+void exit(ExecEnv* self, uint64_t ref) {
+  labCall(&VR_MonitorExit, self, ref);
+}
+
+void handOff(ExecEnv* self, int me) {
+  enter(self, baton);
+  while (turn != me) WaitNotify::wait(self, baton, 0, true);
+  turn = (turn + 1) % kThreads;
+  WaitNotify::notify(self, baton, true);
+  exit(self, baton);
+}
+
+}  // namespace
+
+void labThreadBody(ExecEnv* self, uint64_t thread) noexcept {
+  int me = static_cast<int>(JavaThreadObjects::tid(thread));
+  JavaRandom random(1000 + me);
+  for (int n = 1; n <= kTransfers; ++n) {
+    int from = random.nextInt(kAccounts);
+    int to = random.nextInt(kAccounts);
+    int amount = random.nextInt(100);
+    if (from != to) {
+      uint64_t first = accounts[from < to ? from : to];
+      uint64_t second = accounts[from < to ? to : from];
+      enter(self, first);
+      enter(self, second);
+      balance(accounts[from]) -= amount;
+      balance(accounts[to]) += amount;
+      exit(self, second);
+      exit(self, first);
+      counts[me]++;
+      moved[me] += amount;
+    }
+    if (n % kHandOffEvery == 0) handOff(self, me);
+  }
+}
+
+int main() {
+  qkrn::common::AtomicOps::initFromProcessorCount(sysconf(_SC_NPROCESSORS_ONLN));
+  auto& b = JavaThreadObjects::binding;
+  b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus};
+  b.run = &labRun;
+  b.allocateThread = [](ExecEnv*) noexcept { return newObject(kThreadBody); };
+  b.allocateThreadGroup = [](ExecEnv*) noexcept { return newObject(16); };
+  JavaThread::initThreading();
+  if (!MainThread::init(reinterpret_cast<uint64_t>(__builtin_frame_address(0)))) return 1;
+  ExecEnv* main = MainThread::record();
+
+  for (uint64_t& a : accounts) {
+    a = newObject(16);
+    balance(a) = 10000;
+  }
+  baton = newObject(16);
+  uint64_t threads[kThreads];
+  for (int t = 0; t < kThreads; ++t) {
+    threads[t] = newObject(kThreadBody);
+    JavaThreadObjects::tid(threads[t]) = t;
+    if (JavaThread::start(main, threads[t]) == nullptr) return 1;
+  }
+  for (uint64_t t : threads) {
+    Synchronization::enter(main, t);
+    while (JavaThreadObjects::threadStatus(t) != THREAD_STATE_TERMINATED) {
+      WaitNotify::wait(main, t, 0, true);
+    }
+    Synchronization::exit(main, t);
+  }
+  int64_t total = 0;
+  for (int i = 0; i < kAccounts; ++i) {
+    total += balance(accounts[i]);
+    std::printf("account %d %lld\n", i, static_cast<long long>(balance(accounts[i])));
+  }
+  std::printf("total %lld\n", static_cast<long long>(total));
+  for (int t = 0; t < kThreads; ++t) {
+    std::printf("thread %d transfers %d moved %lld\n", t, counts[t],
+                static_cast<long long>(moved[t]));
+  }
+  std::fflush(stdout);
+  JavaThread::detachCurrentThread(main, false, false);
+  return 0;
+}
