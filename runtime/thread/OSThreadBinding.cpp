@@ -43,9 +43,14 @@ constinit int threadCreationError = 0;
 
 void* start(void* argument) {
   auto* t = static_cast<NativeThread*>(argument);
+  // No cancellation while the thread waits at its gate: a cancelled wait
+  // would unwind through the kernel's frames.
+  int state;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
   t->tid = static_cast<uint32_t>(syscall(SYS_gettid));
   os::Event::set(&t->started);
   os::Event::wait(&t->gate);
+  pthread_setcancelstate(state, nullptr);
   t->routine(t->argument);
   return nullptr;
 }

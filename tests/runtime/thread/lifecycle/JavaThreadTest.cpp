@@ -3,13 +3,16 @@
 // native attach and detach; the testing hook; dead threads; the uncaught
 // out-of-memory report.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,8 +95,10 @@ void installBinding() {
     return a;
   };
   b.newString = [](ExecEnv*, const char* s) noexcept {
-    static std::vector<std::string> strings;
-    strings.reserve(64);
+    // Strings live as long as the test's objects (a deque never moves them).
+    static std::deque<std::string> strings;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
     strings.emplace_back(s);
     return reinterpret_cast<uint64_t>(strings.back().c_str());
   };
@@ -420,8 +425,10 @@ TEST_F(JavaThreads, CancellingOtherThreadsNeedsNoProfilingComponent) {
     // The child's only thread is its main thread, under a new id.
     main->osThreadID = static_cast<uint32_t>(syscall(SYS_gettid));
     std::atomic<bool> forever{true};
+    // The victim spins outside any cancellation point; how it ends is the
+    // operating-system layer's matter.
     runBody = [&](ExecEnv*, uint64_t) {
-      while (forever) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (forever) sched_yield();
     };
     JavaThread::start(main, newThreadObject("victim"));
     ThreadSettings::killThreadsOnExit = true;

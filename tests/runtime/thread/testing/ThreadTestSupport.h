@@ -66,6 +66,7 @@ inline void testRaiser(ExecEnv* self, qkrn::thread::sync::SyncException kind,
 
 // An object of the given body size (at least the lock word) with a zeroed
 // header and body, aligned as the heap aligns objects.
+// Any thread may make objects.
 class TestObjects {
  public:
   uint64_t make(uint32_t bodySize = 16) {
@@ -73,7 +74,9 @@ class TestObjects {
     auto* memory = static_cast<char*>(std::aligned_alloc(16, (size + 15) & ~15u));
     std::memset(memory, 0, size);
     *reinterpret_cast<uint32_t*>(memory) = size;  // TSWord: the size, no flags
+    pthread_mutex_lock(&mutex_);
     blocks_.push_back(memory);
+    pthread_mutex_unlock(&mutex_);
     return reinterpret_cast<uint64_t>(memory + 16) + 1;
   }
   ~TestObjects() {
@@ -81,6 +84,7 @@ class TestObjects {
   }
 
  private:
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
   std::vector<char*> blocks_;
 };
 

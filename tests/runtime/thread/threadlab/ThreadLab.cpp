@@ -7,6 +7,7 @@
 // monitors, prints what Bank.java prints and detaches the main thread.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +47,19 @@ constexpr int kHandOffEvery = 10000;
 constexpr int32_t kEetop = 8, kPriority = 16, kDaemon = 20, kStillborn = 21, kStatus = 24,
                   kTid = 32, kName = 40, kStop = 48, kThreadBody = 56;
 
+// Objects live until the end of the run: there is no collector here.
+constexpr int kMaxObjects = 64;
+char* objectMemory[kMaxObjects];
+std::atomic<int> objectCount{0};
+
 uint64_t newObject(uint32_t bodySize) {
   uint32_t size = (16 + bodySize + 15) & ~15u;
   auto* memory = static_cast<char*>(std::aligned_alloc(16, size));
   std::memset(memory, 0, size);
   *reinterpret_cast<uint32_t*>(memory) = size;
+  int slot = objectCount++;
+  if (slot >= kMaxObjects) std::abort();
+  objectMemory[slot] = memory;
   return reinterpret_cast<uint64_t>(memory + 16) + 1;
 }
 
@@ -168,5 +177,6 @@ int main() {
   }
   std::fflush(stdout);
   JavaThread::detachCurrentThread(main, false, false);
+  for (int i = 0; i < objectCount; ++i) std::free(objectMemory[i]);
   return 0;
 }
