@@ -100,3 +100,9 @@ static_assert(sizeof(ExecEnv) == sizeof(jobject::ExecEnvLayout));
 #pragma GCC diagnostic pop
 
 }  // namespace qkrn::thread
+
+// Hand-written, compiled-code convention (the record in rcx): stores the 16
+// general registers into regDump and the caller's stack pointer (before the
+// call) into its slot and into stackEnd; answers the record's memory-manager
+// data. Callers set regDumpSize first.
+extern "C" void* VR_SaveContextToEE(qkrn::thread::ExecEnv* record) noexcept;

@@ -30,8 +30,16 @@
         ret
 .endm
 
-// For kernel C++ code: the record in rdi. (Compiled code uses
-// VR_SaveContextToEE of the compiled-code primitives, which stores the same.)
+// Compiled-code convention: the record in rcx. Changes rax only.
+        .globl  VR_SaveContextToEE
+        .hidden VR_SaveContextToEE
+        .type   VR_SaveContextToEE, @function
+        .p2align 4
+VR_SaveContextToEE:
+        SAVE_CONTEXT %rcx
+        .size   VR_SaveContextToEE, . - VR_SaveContextToEE
+
+// The same for kernel C++ code: the record in rdi.
         .globl  qkrn_saveContextToEE
         .hidden qkrn_saveContextToEE
         .type   qkrn_saveContextToEE, @function
