@@ -8,9 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -28,6 +29,29 @@
 #include "tests/testing/ChildProcess.h"
 
 namespace {
+
+// One out-of-memory log entry: "[hh:mm:ss.mmm] <line>", then
+// "  used/busy: <n>K/<n>K", each ending its line, and nothing else.
+bool isOomEntry(const std::string& log, const std::string& line) {
+  const std::string stamp = "[00:00:00.000] ";
+  if (log.size() < stamp.size()) return false;
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = stamp[i] == '0';
+    if (digit ? !std::isdigit(static_cast<unsigned char>(log[i])) : log[i] != stamp[i])
+      return false;
+  }
+  size_t at = stamp.size();
+  const std::string first = line + "\n  used/busy: ";
+  if (log.compare(at, first.size(), first) != 0) return false;
+  at += first.size();
+  for (const char* tail : {"K/", "K\n"}) {
+    const size_t digits = at;
+    while (at < log.size() && std::isdigit(static_cast<unsigned char>(log[at]))) ++at;
+    if (at == digits || log.compare(at, std::strlen(tail), tail) != 0) return false;
+    at += std::strlen(tail);
+  }
+  return at == log.size();
+}
 
 using namespace qkrn::memory;
 using jalloc::Allocator;
@@ -160,9 +184,7 @@ TEST(Engines, ExhaustedHeapRaisesAndLogs) {
       while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) log.append(buffer, n);
       pclose(p);
     }
-    const std::regex entry(std::string("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] ") + c.line +
-                           "\n  used/busy: \\d+K/\\d+K\n$");
-    EXPECT_TRUE(std::regex_match(log, entry)) << c.engine << ":\n" << log;
+    EXPECT_TRUE(isOomEntry(log, c.line)) << c.engine << ":\n" << log;
     std::system((std::string("rm -rf ") + dir).c_str());
   }
 }
