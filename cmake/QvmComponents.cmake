@@ -56,7 +56,7 @@ set(QVM_KIT_DIR ${CMAKE_SOURCE_DIR}/startup/kit)
 
 # qvm_component_options(<target> SPEC <file> [EXECUTABLE] [NO_INIT])
 # Makes an existing shared library or executable a compiled component: the
-# assembly file generated from the spec (configuration block, import and
+# assembly file generated from the component description (configuration block, import and
 # export tables, descriptor, entry-table copy), the start-up module as its
 # DT_INIT and DT_FINI entries, the linker-script fragment, DT_HASH, and the
 # post-link step. Must be called in the directory that defines the target.

@@ -43,8 +43,8 @@ void ErrorUtil::format(fe::TextBuffer& buffer, std::string_view format,
     char c = format[i];
     if (c == '%') {
       if (i + 1 >= format.size()) Traps::raise("invalid format string: '%' at end of string");
-      char spec = format[++i];
-      switch (spec) {
+      char conversion = format[++i];
+      switch (conversion) {
         case '%':
           buffer.appendChar('%');
           break;
@@ -75,7 +75,7 @@ void ErrorUtil::format(fe::TextBuffer& buffer, std::string_view format,
           break;
         }
         default:
-          Traps::raise(std::string("invalid format specification %") + spec);
+          Traps::raise(std::string("invalid format specification %") + conversion);
       }
     } else if (c == '\\') {
       if (i + 1 >= format.size()) Traps::raise("invalid format string: '\\' at end of string");

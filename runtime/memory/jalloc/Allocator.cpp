@@ -145,11 +145,17 @@ void writeArrayHeader(uint64_t address, uint32_t tsWord, const TypeDesc* elem, u
   *reinterpret_cast<heapword::u64*>(address + 0x28) = reinterpret_cast<uint64_t>(elem);
 }
 
+// Puts the object whose lock word is at `lockWord` on the thread's list of
+// finalizable objects.
+void addFinalizable(void* ee, uint64_t lockWord) noexcept {
+  gc::Finalization::registerFinalizable(
+      reinterpret_cast<gc::FinalizableList*>(&ThreadLocalMMData::of(ee)->finalizableHead),
+      lockWord);
+}
+
 uint64_t registerIfFinalizable(void* ee, uint64_t address) noexcept {
   if (*reinterpret_cast<heapword::u32*>(address) & jobject::tags::FINALIZABLE) {
-    gc::Finalization::registerFinalizable(
-        reinterpret_cast<gc::FinalizableList*>(&ThreadLocalMMData::of(ee)->finalizableHead),
-        address + 0x10);
+    addFinalizable(ee, address + 0x10);
   }
   return address + 0x11;
 }
@@ -494,8 +500,8 @@ uint64_t qkrn_alloc_newFixed(void* ee, ClassTypeDesc* td, uint64_t cellBytes) no
     if (qkrn::excepts::StandardExceptions::pending(ee) != 0) return 0;
   }
   const uint32_t tmpl = td->objTypeInfo;
-  const uint64_t cell = SmallEngine::allocateCell(&ThreadLocalMMData::of(ee)->heaplets,
-                                                  static_cast<uint32_t>(cellBytes / 8), false);
+  const uint64_t cell =
+      SmallEngine::allocateCell(heapletsOf(ee), static_cast<uint32_t>(cellBytes / 8), false);
   if (cell == 0) {
     qkrn::excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return 0;
@@ -506,19 +512,13 @@ uint64_t qkrn_alloc_newFixed(void* ee, ClassTypeDesc* td, uint64_t cellBytes) no
   *reinterpret_cast<heapword::u64*>(address + 0x10) = 0;
   if ((cell & 3) == 0) std::memset(reinterpret_cast<void*>(address + 0x18), 0, cellBytes - 0x18);
   if (tmpl & qkrn::jobject::tags::FINALIZABLE) {
-    qkrn::memory::gc::Finalization::registerFinalizable(
-        reinterpret_cast<qkrn::memory::gc::FinalizableList*>(
-            &ThreadLocalMMData::of(ee)->finalizableHead),
-        address + 0x10);
+    addFinalizable(ee, address + 0x10);
   }
   return address + 0x11;
 }
 
 uint64_t qkrn_alloc_registerFinalizable(void* ee, uint64_t ref) noexcept {
-  qkrn::memory::gc::Finalization::registerFinalizable(
-      reinterpret_cast<qkrn::memory::gc::FinalizableList*>(
-          &ThreadLocalMMData::of(ee)->finalizableHead),
-      ref - 1);
+  addFinalizable(ee, ref - 1);
   return ref;
 }
 
@@ -530,8 +530,8 @@ uint64_t qkrn_alloc_newInstance(void* ee, ClassTypeDesc* td) noexcept {
 // (VR_NEW_ARRAY48 writes its own).
 uint64_t qkrn_alloc_newArraySized(void* ee, uint64_t tag, const TypeDesc* elem, int32_t length,
                                   uint64_t cellBytes) noexcept {
-  const uint64_t cell = SmallEngine::allocateCell(&ThreadLocalMMData::of(ee)->heaplets,
-                                                  static_cast<uint32_t>(cellBytes / 8), false);
+  const uint64_t cell =
+      SmallEngine::allocateCell(heapletsOf(ee), static_cast<uint32_t>(cellBytes / 8), false);
   if (cell == 0) {
     qkrn::excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return 0;

@@ -67,8 +67,8 @@ int64_t& balance(uint64_t account) {
   return *reinterpret_cast<int64_t*>(account - 1 + 8);
 }
 
-// java.util.Random's linear congruential generator, as its specification
-// defines it.
+// java.util.Random's linear congruential generator: the same multiplier,
+// addend and 48-bit state, so both programs draw the same numbers.
 struct JavaRandom {
   uint64_t seed;
   explicit JavaRandom(int64_t s)
