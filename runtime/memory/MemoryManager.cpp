@@ -1,6 +1,8 @@
 #include "runtime/memory/MemoryManager.h"
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
 
 namespace qkrn::memory {
@@ -10,6 +12,7 @@ void MemoryManager::init() noexcept {
   threadUsedBytes = 0;
   common::AtomicOps::fence();
   HeapLock::init();
+  jalloc::LargeEngine::reset();
 }
 
 int MemoryManager::budgetVerdict(uint32_t, uint64_t) noexcept {
@@ -28,6 +31,14 @@ int MemoryManager::collectForAllocation(uint32_t, uint32_t, uint64_t, uint64_t, 
 
 int MemoryManager::collectAfterFailure(uint32_t, uint32_t, uint64_t, uint64_t, int, bool) noexcept {
   return 1;  // no collector yet: every failure gives up
+}
+
+int MemoryManager::largeGrowthCheck(uint64_t objectHeader, uint64_t newSize) noexcept {
+  const uint64_t current =
+      jobject::HeapObj::sizeOf(reinterpret_cast<jobject::HeapObj*>(objectHeader));
+  const uint64_t added = newSize > current ? newSize - current : 0;
+  if (budgetVerdict(0, added) == 0 && collectionsEnabled) growthStep(0, added, true);
+  return 0;
 }
 
 uint64_t HeapPages::takeForPool() noexcept {

@@ -59,6 +59,10 @@ struct MemoryManager {
                                   int reason) noexcept;
   static int collectAfterFailure(uint32_t attempt, uint32_t kind, uint64_t size, uint64_t request,
                                  int reason, bool mayInflate) noexcept;
+  // The growth of a LARGE object to `newSize` bytes: the verdicts run for
+  // the added bytes (and may give buffered memory back), but the answer is
+  // always 0: a LARGE object never grows in place.
+  static int largeGrowthCheck(uint64_t objectHeader, uint64_t newSize) noexcept;
   // Whether collections are enabled (set by the collector's start).
   static constinit inline bool collectionsEnabled = false;
 

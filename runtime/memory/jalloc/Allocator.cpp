@@ -102,9 +102,12 @@ uint64_t cellFor(void* ee, uint32_t granules) noexcept {
 }
 
 // A LARGE chunk's object header for `bytes` (already with its extra granule).
+// The thread's LARGE cache first, then the shared engine under the heap lock.
 uint64_t largeCell(void* ee, uint64_t bytes) noexcept {
+  uint64_t header = LargeEngine::allocateFromCache(ee, bytes / 8);
+  if (header != 0) return header;
   MemoryManager::lockHeap();
-  const uint64_t header = LargeEngine::allocate(bytes);
+  header = LargeEngine::allocate(ee, bytes / 8, true);
   MemoryManager::unlockHeap();
   if (header == 0) excepts::StandardExceptions::throwOutOfMemoryError(ee);
   return header;
