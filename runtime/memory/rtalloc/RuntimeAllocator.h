@@ -58,6 +58,16 @@ struct RuntimeAllocator {
   // A copy of a NUL-terminated string, terminator included, or null.
   char* duplicate(const char* text) const noexcept;
 
+  // ---- Memory for run-time compiled code (CompiledCodeMemory.cpp) ----
+  // Address space for compiled code and its data; 0, with
+  // java.lang.OutOfMemoryError pending on the calling thread, when none can
+  // be reserved even after collecting.
+  static std::uint64_t reserveCompiledCodeMemory(std::uint64_t size) noexcept;
+  // Commits part of it zero-filled and applies `protection`; false, with
+  // java.lang.OutOfMemoryError pending, when that fails even after collecting.
+  static bool commitCompiledCodeMemory(std::uint64_t address, std::uint64_t size,
+                                       int protection) noexcept;
+
   // ---- The heap region, reserved once at start-up (HeapRegion.cpp) ----
   struct Range {
     std::uint64_t address;

@@ -1,0 +1,75 @@
+// Memory for code that the run-time compiler produces: address space reserved
+// once per area, committed in parts as the compiler fills it. Both steps run
+// from managed code: they block GC-safe, collect when the system refuses and
+// raise java.lang.OutOfMemoryError when collecting did not help.
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/memory/HeapLock.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/os/VirtualMemory.h"
+
+namespace qkrn::memory::rtalloc {
+
+namespace {
+
+namespace decl = jobject::ExportedDeclarations;
+
+// Under the heap lock, a collection that frees native memory (reason 9);
+// false when the step gives up.
+bool collectForCode(uint32_t attempt, uint64_t size) noexcept {
+  if (!HeapLock::tryLock()) HeapLock::lock_gc_aware();
+  const int giveUp =
+      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
+  HeapLock::unlockFast();
+  return giveUp == 0;
+}
+
+// A read through the thread's trap address: a collection that has armed it
+// stops the thread here.
+void pollSafepoint(void* ee) noexcept {
+  if (ee == nullptr) return;
+  const auto* mm = jalloc::ThreadLocalMMData::of(ee);
+  const uint64_t trap = *reinterpret_cast<const uint64_t*>(
+      mm->gcPointsTLD + decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
+  if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
+}
+
+void raiseOutOfMemory(void* ee, const char* message) noexcept {
+  if (ee != nullptr)
+    excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
+}
+
+}  // namespace
+
+std::uint64_t RuntimeAllocator::reserveCompiledCodeMemory(std::uint64_t size) noexcept {
+  void* ee = os::ThreadLocalStorage::get();
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (void* p = os::VirtualMemory::reserve_gc_aware(size)) {
+      pollSafepoint(ee);
+      return reinterpret_cast<std::uint64_t>(p);
+    }
+    if (!collectForCode(attempt, size)) {
+      raiseOutOfMemory(ee, "Not enough memory for JIT compilation - reserve failed.");
+      return 0;
+    }
+  }
+}
+
+bool RuntimeAllocator::commitCompiledCodeMemory(std::uint64_t address, std::uint64_t size,
+                                                int protection) noexcept {
+  void* ee = os::ThreadLocalStorage::get();
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (os::VirtualMemory::commitZeroed_gc_aware(reinterpret_cast<void*>(address), size)) {
+      os::VirtualMemory::protect_gc_aware(reinterpret_cast<void*>(address), size, protection);
+      return true;
+    }
+    if (!collectForCode(attempt, size)) {
+      raiseOutOfMemory(ee, "Not enough memory for JIT compilation - commit failed.");
+      return false;
+    }
+  }
+}
+
+}  // namespace qkrn::memory::rtalloc
