@@ -25,7 +25,20 @@ struct ModulePath {
         break;
       }
     }
-    for (std::size_t i = 0; i < end; ++i) text[i] = file[i];
+    // A compiler cache with a base directory hands the compiler paths
+    // relative to the build directory, which the build's prefix map does not
+    // see: leading "./" and "../" steps are dropped as well.
+    std::size_t from = 0;
+    for (;;) {
+      if (from + 2 < end && file[from] == '.' && file[from + 1] == '.' && file[from + 2] == '/') {
+        from += 3;
+      } else if (from + 1 < end && file[from] == '.' && file[from + 1] == '/') {
+        from += 2;
+      } else {
+        break;
+      }
+    }
+    for (std::size_t i = from; i < end; ++i) text[i - from] = file[i];
   }
 };
 
