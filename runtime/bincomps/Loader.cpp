@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/bincomps/ByteSpan.h"
+#include "runtime/bincomps/ComponentFiles.h"
 #include "runtime/bincomps/ComponentImage.h"
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/bincomps/ConfigurationRecords.h"
@@ -16,6 +17,7 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/errorhandling/report/LinkErrors.h"
 #include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/jni/JavaVMSupport.h"
@@ -35,6 +37,7 @@
 
 namespace qkrn::bincomps {
 
+using errorhandling::report::FatalErrors;
 using errorhandling::report::LinkErrors;
 using os::DynamicLibs;
 using startup::ConfigRecordId;
@@ -235,7 +238,10 @@ bool readConfiguration(ComponentDescriptor* cd) noexcept {
     LinkErrors::invalidConfigSection(handle);
     return false;
   }
-  if (header.linkerDataVersion != LinkErrors::kLinkerDataVersion) {
+  static_assert(LinkErrors::kLinkerDataVersion ==
+                jobject::ExportedDeclarations::LinkerGenerated::DATA_VERSION_VAL);
+  if (header.linkerDataVersion !=
+      jobject::ExportedDeclarations::LinkerGenerated::DATA_VERSION_VAL) {
     LinkErrors::wrongLinkerDataVersion(handle, static_cast<int>(header.linkerDataVersion));
     return false;
   }
@@ -349,6 +355,23 @@ bool bindClass(BindingState* state, const ImportClassRecord& record) noexcept {
     record.storeSlot(i, rva == 0 ? 0 : base + rva);
   }
   return true;
+}
+
+// The dynamic loader answers a second opening of a loaded library by its
+// name, without looking at the file; so the reload check also requires that
+// the file now at the module's path is the one the registered exporter was
+// loaded from. Another file there (the exporter replaced on disk) would be
+// another module if it were opened.
+void checkExporterFile(void* handle, const char* name) noexcept {
+  const ComponentDescriptor* exporter = ComponentRegistry::findByHandle(handle);
+  if (exporter == nullptr) return;
+  BStringBuffer file;
+  DynamicLibs::getFileName(handle, file);
+  if (!ComponentFiles::unchanged(exporter, file.chars())) {
+    FatalErrors::fatalError("Reloading of %s (%s) component results in different handle", name,
+                            file.chars());
+  }
+  file.free();
 }
 
 // ---- Library search path ----------------------------------------------------
@@ -487,6 +510,7 @@ void* Loader::findExporter(BindingState* state, const char* name) noexcept {
   if (loaded != nullptr) {
     // The reference the second load takes stays until unregistration.
     DynamicLibs::checkReload(loaded, name);
+    checkExporterFile(loaded, name);
     return loaded;
   }
   BStringBuffer path;
@@ -650,6 +674,10 @@ int VR_Loader(void* handle, ComponentDescriptor* cd) noexcept {
   std::memcpy(&cd->imageRelocationDelta, handle, sizeof cd->imageRelocationDelta);
   Loader::unmaskClassNames(cd);
   if (qkrn::bootstrap::Init::isStarted()) Loader::prepareComponent(cd);
+  qkrn::util::BStringBuffer file;
+  qkrn::os::DynamicLibs::getFileName(handle, file);
+  ComponentFiles::remember(cd, file.chars());
+  file.free();
   ComponentRegistry::registerComponent(cd);
   return 1;
 }
@@ -663,5 +691,6 @@ void VR_UnregisterComponent(ComponentDescriptor* cd) noexcept {
   }
   Loader::releaseImports(cd);
   ComponentRegistry::remove(cd);
+  ComponentFiles::forget(cd);
   cd->handle = 0;
 }

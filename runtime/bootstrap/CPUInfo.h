@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "runtime/bootstrap/CpuidSource.h"
+#include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qkrn::util {
 class BStringBuffer;
@@ -53,12 +54,14 @@ constexpr std::uint32_t featureBit(CpuFeature f) {
   return 1u << static_cast<std::uint32_t>(f);
 }
 
-// The masks that compiled code uses by name.
+// The masks that compiled code uses by name, as declared; each must be its
+// feature's bit of the word.
 struct CPUFeatures_IA32Impl {
-  static constexpr std::uint32_t CPU_FLAG_SSE_MASK = 0x4;
-  static constexpr std::uint32_t CPU_FLAG_SSE2_MASK = 0x8;
-  static constexpr std::uint32_t CPU_FLAG_SSE3_MASK = 0x10;
-  static constexpr std::uint32_t CPU_FLAG_SSE41_MASK = 0x40;
+  using Declared = jobject::ExportedDeclarations::CPUFeatures_IA32Impl;
+  static constexpr std::uint32_t CPU_FLAG_SSE_MASK = Declared::CPU_FLAG_SSE_MASK_VAL;
+  static constexpr std::uint32_t CPU_FLAG_SSE2_MASK = Declared::CPU_FLAG_SSE2_MASK_VAL;
+  static constexpr std::uint32_t CPU_FLAG_SSE3_MASK = Declared::CPU_FLAG_SSE3_MASK_VAL;
+  static constexpr std::uint32_t CPU_FLAG_SSE41_MASK = Declared::CPU_FLAG_SSE41_MASK_VAL;
 };
 static_assert(CPUFeatures_IA32Impl::CPU_FLAG_SSE_MASK == featureBit(CpuFeature::kSse));
 static_assert(CPUFeatures_IA32Impl::CPU_FLAG_SSE2_MASK == featureBit(CpuFeature::kSse2));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/ExportedDeclarations.h"
+
 namespace qkrn::bootstrap {
 
 // The four registers one CPUID leaf answers. Shared with the hand-written
@@ -15,7 +17,8 @@ struct CpuidResults {
   std::uint32_t ecx;
   std::uint32_t edx;
 };
-static_assert(sizeof(CpuidResults) == 16 && alignof(CpuidResults) == 4);
+using CPUInfo_IA32Impl_CpuidResults = CpuidResults;
+QVM_DECL_ASSERT_LAYOUT(CPUInfo_IA32Impl_CpuidResults)
 
 class CpuidSource {
  public:

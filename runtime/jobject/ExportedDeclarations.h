@@ -655,6 +655,28 @@
   V(ComponentDescriptor, MAGIC, int, 0x53454443) \
   V(ComponentDescriptor, VERSION, int, 5)
 
+// The data version of the tables the compiler's linker makes, which every
+// component's configuration header carries.
+#define QVM_DECL_LinkerGenerated(S, O, V) \
+  S(LinkerGenerated, 0, 1) \
+  V(LinkerGenerated, DATA_VERSION, int, 7)
+
+// The processor-feature bits that compiled code tests by name.
+#define QVM_DECL_CPUFeatures_IA32Impl(S, O, V) \
+  S(CPUFeatures_IA32Impl, 0, 1) \
+  V(CPUFeatures_IA32Impl, CPU_FLAG_SSE_MASK, int, 0x4) \
+  V(CPUFeatures_IA32Impl, CPU_FLAG_SSE2_MASK, int, 0x8) \
+  V(CPUFeatures_IA32Impl, CPU_FLAG_SSE3_MASK, int, 0x10) \
+  V(CPUFeatures_IA32Impl, CPU_FLAG_SSE41_MASK, int, 0x40)
+
+// The four registers of one CPUID answer, as the hand-written routine fills them.
+#define QVM_DECL_CPUInfo_IA32Impl_CpuidResults(S, O, V) \
+  S(CPUInfo_IA32Impl_CpuidResults, 16, 4) \
+  O(CPUInfo_IA32Impl_CpuidResults, eax, 0) \
+  O(CPUInfo_IA32Impl_CpuidResults, ebx, 4) \
+  O(CPUInfo_IA32Impl_CpuidResults, ecx, 8) \
+  O(CPUInfo_IA32Impl_CpuidResults, edx, 12)
+
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
@@ -669,7 +691,8 @@
   R(StaticFieldInitializer) R(ClassObject) R(GlobalStringPool) R(CompilerArguments) \
   R(GCPoints_ThreadLocalData) R(GCSafetyState) R(GarbageCollectorOptions) R(Heaplet) \
   R(ThreadLocalMMData) R(Allocator) R(AllocConfig) \
-  R(ExecEnv) R(ComponentDescriptor)
+  R(ExecEnv) R(ComponentDescriptor) \
+  R(LinkerGenerated) R(CPUFeatures_IA32Impl) R(CPUInfo_IA32Impl_CpuidResults)
 
 // ---- What the list yields --------------------------------------------------
 

@@ -41,7 +41,27 @@ def readelf_ranges(path):
             "config": (int(loads[-1][0], 16), int(loads[-1][1], 16))}
 
 
-def check_run(home, program):
+def kernel_version_record(home, profile):
+    """The version record the kernel's own configuration block gives: its
+    header words and its CompatibilityString record, read with objcopy."""
+    kernel = os.path.join(home, f"profile{profile}", "jre", "vexrt", "libqkrn.so")
+    with tempfile.NamedTemporaryFile() as block:
+        subprocess.run(["objcopy", "-O", "binary", "--only-section=config", kernel, block.name],
+                       check=True)
+        data = open(block.name, "rb").read()
+    word = lambda offset: int.from_bytes(data[offset:offset + 4], "little")
+    major, minor, java, count = word(8), word(12), word(20), word(24)
+    compatibility, at = "", 36
+    for _ in range(count):
+        ident, length = word(at), word(at + 4)
+        if ident == 26:
+            compatibility = data[at + 8:at + 8 + length].split(b"\0")[0].decode()
+        at += 8 + length
+    return (f"version record of libqkrn.so: product {major}{minor:02d}, java {java} "
+            f"(1.{java // 1000}.0_{java % 1000:02d}), compatibility [{compatibility}]")
+
+
+def check_run(home, program, profile):
     env = {"PATH": f"{home}/bin:/usr/bin"}
     result = run(program, env)
     out = result.stdout.decode()
@@ -50,6 +70,9 @@ def check_run(home, program):
     registered = re.findall(r"^registered (\S+) isEXE=(\d)$", out, re.M)
     expect(registered == [("libqkrn.so", "0"), ("libcompb.so", "0"), ("libcompa.so", "0"),
                           (program, "1")], f"{program}: registry order {registered}")
+    version = re.findall(r"^version record .*$", out, re.M)
+    want = kernel_version_record(home, profile)
+    expect(version == [want], f"{program}: {version} against {want}")
     ranges = re.findall(r"^ranges (\S+) bias=(\S+) text=(\S+) got=(\S+) jidata=(\S+) config=(\S+)$",
                         out, re.M)
     expect(len(ranges) == 4, f"{program}: ranges of four components")
@@ -111,7 +134,7 @@ def check_removals(home, profile, marker):
 def main():
     home, profile, marker = sys.argv[1:4]
     for program in ("compdemo", "compdemo-nopie"):
-        check_run(home, program)
+        check_run(home, program, profile)
     check_removals(home, profile, marker)
     print("FAILED" if failures else "passed")
     return 1 if failures else 0

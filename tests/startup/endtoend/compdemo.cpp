@@ -2,8 +2,9 @@
 // libcompb.so and, once its start-up code has registered it, prints what the
 // kernel made of the components of the process: the registry in order, each
 // descriptor's ranges (as offsets from its load bias, for readelf to check),
-// and whether its own import slots, exporter handles, machine words and
-// entry-table copy are right. With the argument "entry19" it calls slot 19
+// the version record, which the kernel fills from the first component that
+// registers (itself), and whether its own import slots, exporter handles,
+// machine words and entry-table copy are right. With the argument "entry19" it calls slot 19
 // of its copy instead.
 #include <dlfcn.h>
 #include <link.h>
@@ -76,6 +77,16 @@ int main(int argc, char** argv) {
   for (const ComponentDescriptor* d = kernel; d != head && d->magic == kMagic; d = at(d->next)) {
     std::printf("registered %s isEXE=%u\n", baseName(path(d)).c_str(), d->isEXE);
   }
+  // The version record: product version, Java version code and the
+  // compatibility text, from the configuration of the component registered
+  // first.
+  const uint32_t major = ComponentDescriptor::getProductMajor(kernel);
+  const uint32_t minor = ComponentDescriptor::getProductMinor(kernel);
+  const uint32_t java = ComponentDescriptor::configWord(kernel, 20);
+  const char* compatibility = reinterpret_cast<const char*>(kernel->compatibilityString);
+  std::printf("version record of %s: product %u%02u, java %u (1.%u.0_%02u), compatibility [%s]\n",
+              baseName(path(kernel)).c_str(), major, minor, java, java / 1000, java % 1000,
+              compatibility != nullptr ? compatibility : "");
   for (const ComponentDescriptor* d = kernel; d != head && d->magic == kMagic; d = at(d->next)) {
     const uint64_t bias = reinterpret_cast<const link_map*>(d->handle)->l_addr;
     std::printf("ranges %s bias=%s text=%s got=%s jidata=%s config=%s\n", path(d).c_str(),
