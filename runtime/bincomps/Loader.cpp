@@ -21,6 +21,7 @@
 #include "runtime/errorhandling/report/LinkErrors.h"
 #include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/jni/JavaVMSupport.h"
+#include "runtime/jobject/strings/ConstantStrings.h"
 #include "runtime/memory/gc/GCPointsTrapScheme.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
@@ -285,13 +286,6 @@ bool compatible(ComponentDescriptor* cd) noexcept {
   return false;
 }
 
-// Until the constant-string pool can prepare a component's literals, only
-// components without them can be registered.
-bool hasStringLiterals(const ComponentDescriptor* cd) noexcept {
-  return cd->globalJavaStringsPool.strings != 0 || cd->globalJavaStringsPool.stringsInfo != 0 ||
-         cd->globalJavaStringsPool.javaStringChars != 0;
-}
-
 // ---- Binding ---------------------------------------------------------------
 
 bool bindExporter(BindingState* state, const ImportExporterRecord& record) noexcept {
@@ -441,9 +435,7 @@ void Loader::prepareComponent(ComponentDescriptor* cd) noexcept {
   memory::jalloc::Allocator::fillSizeClassTables(
       reinterpret_cast<uint64_t*>(cd->primArrayDispTable),
       reinterpret_cast<uint64_t*>(cd->keyStringDispTable));
-  if (hasStringLiterals(cd)) {
-    QKRN_RUNTIME_ERROR("Components with string literals are not supported yet");
-  }
+  jobject::strings::ConstantStrings::prepareLiteral(&cd->globalJavaStringsPool, cd);
 }
 
 void Loader::unmaskClassNames(ComponentDescriptor* cd) noexcept {

@@ -3,9 +3,12 @@
 // and read the options the loader set: late records wait for the
 // configurations step before start, which applies the executable's last; a
 // library's MainClass has no effect; after start, a component gets its late
-// records at registration with origin 2 and is prepared there.
+// records at registration with origin 2 and is prepared there; a component
+// with masked class names and literals has each name unmasked once (in two
+// passes, a descriptor listed twice included) and its literal characters
+// made a plain char[].
 //
-//     kitloader_kernel_host <libkh_a.so> <libkh_b.so> <libkh_late.so>
+//     kitloader_kernel_host <libkh_a.so> <libkh_b.so> <libkh_late.so> <libkh_literals.so>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include "runtime/bincomps/Loader.h"
 #include "runtime/bincomps/ThisComponent.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/jobject/strings/ConstantStrings.h"
+#include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
@@ -45,7 +50,7 @@ int filled(const ComponentDescriptor* d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 5) return 2;
   const ComponentDescriptor* self = &VR_ComponentDescriptor;
   std::printf("host registered %u isEXE %u executable %d\n", self->registered, self->isEXE,
               qkrn::bincomps::ComponentRegistry::getExecutableComponent() == self);
@@ -72,5 +77,22 @@ int main(int argc, char** argv) {
       static_cast<unsigned>(VMOptions::stackSizeOrigin()), VMOptions::classPathBuffer()->chars(),
       filled(late));
   std::printf("not prepared before start %d\n", filled(a) == 0 && filled(b) == 0);
+
+  auto* literals = const_cast<ComponentDescriptor*>(open(argv[4]));
+  if (literals == nullptr) return 1;
+  std::printf("literals: registered %u key %#x, classes", literals->registered,
+              literals->encryptionKey);
+  qkrn::typedesc::TypeDescIterator it(literals);
+  while (qkrn::typedesc::ClassOrInterfTypeDesc* td = it.next()) {
+    std::printf(" %s/%#x", td->nameText(), td->modifiers);
+  }
+  const uint64_t chars = literals->globalJavaStringsPool.javaStringChars;
+  const uint32_t length = *reinterpret_cast<const uint32_t*>(chars + 16);
+  std::printf(", char[] tags %#x length %u [", *reinterpret_cast<const uint32_t*>(chars - 16),
+              length);
+  for (uint32_t i = 0; i < length; ++i) {
+    std::printf("%c", static_cast<char>(reinterpret_cast<const uint16_t*>(chars + 32)[i]));
+  }
+  std::printf("]\n");
   return 0;
 }
