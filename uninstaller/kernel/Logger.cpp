@@ -1,5 +1,6 @@
 #include "uninstaller/kernel/Logger.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "uninstaller/util/Exceptions.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/QString.h"
+#include "uninstaller/util/unix/ParentDirectoryCache.h"
 
 namespace uninstaller::kernel {
 
@@ -239,27 +241,68 @@ void Logger::merge(util::File& file, const Logger& other) {
   save(file);
 }
 
-bool removeLoggedFile(const std::wstring& path) {
-  util::File file(path);
-  const char* native = file.nativePath().c_str();
+namespace {
+// The item is removed only when it is a symbolic link.
+bool removeIfLink(int directory, const char* name) {
   struct stat status;
-  if (::lstat(native, &status) != 0) return errno == ENOENT;
-  if (S_ISDIR(status.st_mode)) return !util::isRootPath(file.nativePath()) && ::rmdir(native) == 0;
-  return ::unlink(native) == 0;
+  if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return S_ISLNK(status.st_mode) && ::unlinkat(directory, name, 0) == 0;
+}
+}  // namespace
+
+bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
+  util::File file(path);
+  const std::string& native = file.nativePath();
+  if (util::isRootPath(native)) return false;
+  util::ParentDirectoryCache::Item item = parents.locate(native);
+  if (item.directory < 0) return item.error == ENOENT;
+  // unlinkat never follows the item: a link goes, its target stays. A
+  // directory is refused with EISDIR and removed as a directory.
+  if (::unlinkat(item.directory, item.name, 0) == 0 || errno == ENOENT) return true;
+  return errno == EISDIR && ::unlinkat(item.directory, item.name, AT_REMOVEDIR) == 0;
+}
+
+bool removeLoggedDirectory(const std::wstring& path, bool recursive,
+                           util::ParentDirectoryCache& parents) {
+  util::Directory directory(path);
+  const std::string& native = directory.nativePath();
+  if (util::isRootPath(native)) return false;
+  util::ParentDirectoryCache::Item item = parents.locate(native);
+  if (item.directory < 0) return item.error == ENOENT;
+  if (recursive) {
+    // Opened without following: a link in place of the directory fails here
+    // and is removed itself, with nothing of its target.
+    int content =
+        ::openat(item.directory, item.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (content >= 0) {
+      util::removeDirectoryContents(content);
+      ::close(content);
+    } else if (errno == ENOENT) {
+      return true;
+    } else if (errno == ELOOP || errno == ENOTDIR) {
+      return removeIfLink(item.directory, item.name);
+    }
+  }
+  if (::unlinkat(item.directory, item.name, AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+  return errno == ENOTDIR && removeIfLink(item.directory, item.name);
+}
+
+bool removeLoggedFile(const std::wstring& path) {
+  util::ParentDirectoryCache parents;
+  return removeLoggedFile(path, parents);
 }
 
 bool removeLoggedDirectory(const std::wstring& path, bool recursive) {
-  util::Directory directory(path);
-  const char* native = directory.nativePath().c_str();
-  struct stat status;
-  if (::lstat(native, &status) != 0) return errno == ENOENT;
-  if (S_ISLNK(status.st_mode)) return ::unlink(native) == 0;
-  return directory.remove(recursive) == 0;
+  util::ParentDirectoryCache parents;
+  return removeLoggedDirectory(path, recursive, parents);
 }
 
 std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener) {
   if (listener != nullptr) listener->begin(entryCount(), 0);
   std::wstring failures;
+  // Items of one directory follow each other in a log: they share one open
+  // of it.
+  util::ParentDirectoryCache parents;
   while (!items_.empty()) {
     LogEntry entry = std::move(items_.front());
     index_.erase(std::make_pair(entry.kind, entry.path));
@@ -271,7 +314,7 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
       case kLogFile:
         failureMessage = util::kMsgCannotDeleteFile;
         try {
-          removed = removeLoggedFile(entry.path);
+          removed = removeLoggedFile(entry.path, parents);
         } catch (const util::Exception&) {
           removed = false;  // a path the system cannot be given is not removed
         }
@@ -280,7 +323,8 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
       case kLogRecursiveDirectory:
         failureMessage = util::kMsgCannotDeleteDirectory;
         try {
-          removed = removeLoggedDirectory(entry.path, entry.kind == kLogRecursiveDirectory);
+          removed =
+              removeLoggedDirectory(entry.path, entry.kind == kLogRecursiveDirectory, parents);
         } catch (const util::Exception&) {
           removed = false;
         }

@@ -12,6 +12,10 @@
 
 #include "uninstaller/util/File.h"
 
+namespace uninstaller::util {
+class ParentDirectoryCache;
+}
+
 namespace uninstaller::kernel {
 
 enum LogEntryKind : int {
@@ -115,7 +119,12 @@ class Logger {
 };
 
 // Removal of one logged item; answer true on success (also when the item is
-// gone already). Symbolic links are removed themselves, never followed.
+// gone already). Symbolic links are removed themselves, never followed. The
+// item is reached through its parent's descriptor, which `parents` keeps for
+// the next item of the same directory.
+bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents);
+bool removeLoggedDirectory(const std::wstring& path, bool recursive,
+                           util::ParentDirectoryCache& parents);
 bool removeLoggedFile(const std::wstring& path);
 bool removeLoggedDirectory(const std::wstring& path, bool recursive);
 

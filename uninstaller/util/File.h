@@ -150,6 +150,9 @@ bool samePath(const std::wstring& left, const std::wstring& right);
 // symbolic links and without a depth limit. Never removes "/". Answers 1 when
 // the directory itself could not be removed.
 int removeTree(const std::string& path, bool recursive);
+// Removes what removeTree(path, true) removes below the directory open as
+// `directoryFd` (opened for reading), leaving the directory itself.
+void removeDirectoryContents(int directoryFd);
 // True for the paths removeTree refuses: the root directory.
 bool isRootPath(const std::string& path);
 

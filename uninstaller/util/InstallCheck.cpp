@@ -1,5 +1,6 @@
 #include "uninstaller/util/InstallCheck.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -14,35 +15,50 @@ namespace uninstaller::util {
 std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) {
   beginPass();
   std::vector<std::wstring> selected;
-  for (const std::wstring& path : list)
-    if (matches(path) != 0) selected.push_back(path);
+  try {
+    for (const std::wstring& path : list)
+      if (matches(path) != 0) selected.push_back(path);
+  } catch (...) {
+    endPass();
+    throw;
+  }
+  endPass();
   return selected;
 }
 
 int UnWritableFilter::matches(const std::wstring& path) {
   File file(path);
-  return file.exists() && !file.isWritable() ? 1 : 0;
+  const std::string& native = file.nativePath();
+  if (isRootPath(native)) return ::access(native.c_str(), W_OK) != 0 ? 1 : 0;
+  ParentDirectoryCache::Item item = parents_.locate(native);
+  struct stat status;
+  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0) return 0;
+  return ::faccessat(item.directory, item.name, W_OK, 0) != 0 ? 1 : 0;
 }
 
 void UnDeletableFilter::beginPass() {
-  lastParent_.clear();
-  lastParentWritable_ = false;
+  parentKnown_ = false;
+  parentWritable_ = false;
 }
 
 int UnDeletableFilter::matches(const std::wstring& path) {
   File file(path);
   const std::string& native = file.nativePath();
+  // The root has no parent: it is judged by itself.
+  if (isRootPath(native)) return ::access(native.c_str(), W_OK | X_OK) != 0 ? 1 : 0;
+  ParentDirectoryCache::Item item = parents_.locate(native);
+  if (item.newDirectory) parentKnown_ = false;
   struct stat status;
-  if (::lstat(native.c_str(), &status) != 0) return 0;
+  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return 0;
   // A link goes by itself: the permissions of its target do not matter.
-  if (!S_ISLNK(status.st_mode) && ::access(native.c_str(), W_OK) != 0) return 1;
-  std::size_t slash = native.rfind('/');
-  std::string parent = slash == 0 ? std::string("/") : native.substr(0, slash);
-  if (parent != lastParent_) {
-    lastParent_ = parent;
-    lastParentWritable_ = ::access(parent.c_str(), W_OK | X_OK) == 0;
+  if (!S_ISLNK(status.st_mode) && ::faccessat(item.directory, item.name, W_OK, 0) != 0) return 1;
+  // Asked once per directory, when its first existing entry gets here.
+  if (!parentKnown_) {
+    parentWritable_ = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
+    parentKnown_ = true;
   }
-  return lastParentWritable_ ? 0 : 1;
+  return parentWritable_ ? 0 : 1;
 }
 
 void RunningFilter::beginPass() {
@@ -51,9 +67,13 @@ void RunningFilter::beginPass() {
 
 int RunningFilter::matches(const std::wstring& path) {
   File file(path);
+  const std::string& native = file.nativePath();
+  // The root is a directory: never a running executable.
+  if (isRootPath(native)) return 0;
+  ParentDirectoryCache::Item item = parents_.locate(native);
   struct stat status;
-  if (::stat(file.nativePath().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      (status.st_mode & 0111) == 0)
+  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0 ||
+      !S_ISREG(status.st_mode) || (status.st_mode & 0111) == 0)
     return 0;
   if (!snapshot_) beginPass();
   int count = snapshot_->count(status.st_dev, status.st_ino);

@@ -9,6 +9,7 @@
 
 #include "uninstaller/util/File.h"
 #include "uninstaller/util/unix/Exec.h"
+#include "uninstaller/util/unix/ParentDirectoryCache.h"
 
 namespace uninstaller::kernel {
 class Logger;
@@ -21,6 +22,8 @@ class UI;
 
 namespace uninstaller::util {
 
+// A pass examines each path once, relative to its parent directory's
+// descriptor; paths that share a directory share one open of it.
 class Filter {
  public:
   // Answers 1 for an offending path.
@@ -32,6 +35,10 @@ class Filter {
   ~Filter() = default;
   // Called once before each pass over a list.
   virtual void beginPass() {}
+  // Called once after each pass; closes the directory held.
+  virtual void endPass() { parents_.release(); }
+
+  ParentDirectoryCache parents_;
 };
 
 class UnWritableFilter : public Filter {
@@ -49,8 +56,9 @@ class UnDeletableFilter : public Filter {
   void beginPass() override;
 
  private:
-  std::string lastParent_;
-  bool lastParentWritable_ = false;
+  // Whether the current parent lets this user remove entries, once known.
+  bool parentKnown_ = false;
+  bool parentWritable_ = false;
 };
 
 // Matches a regular executable file that another process runs. The processes

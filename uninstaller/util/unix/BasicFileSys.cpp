@@ -78,13 +78,7 @@ std::wstring normalizePath(const wchar_t* path) {
     result = L"/";
     expected = 1;
   }
-  if (result.size() != expected) {
-    std::fprintf(stderr, "DBG: p='%ls'\n", path);
-    std::fprintf(stderr, "DBG: %d != %d\n", static_cast<int>(result.size()),
-                 static_cast<int>(expected));
-    std::fprintf(stderr, "DBG: r='%ls'\n\n", result.c_str());
-    UNINSTALLER_FAIL();
-  }
+  UNINSTALLER_CHECK(result.size() == expected);
   return result;
 }
 

@@ -221,4 +221,8 @@ int removeTree(const std::string& path, bool recursive) {
   return rmdir(path.c_str()) == 0 ? 0 : 1;
 }
 
+void removeDirectoryContents(int directoryFd) {
+  removeContents(directoryFd);
+}
+
 }  // namespace uninstaller::util
