@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -54,19 +55,23 @@ void Logger::setThirdLine(const wchar_t* text) {
 }
 
 void Logger::addEntry(int kind, const std::wstring& path, bool atTail) {
+  addEntry(kind, std::wstring(path), atTail);
+}
+
+void Logger::addEntry(int kind, std::wstring&& path, bool atTail) {
   if (kind < 0 || kind >= kLogEntryKindCount) UNINSTALLER_FAIL();
-  auto key = std::make_pair(kind, path);
-  if (index_.count(key) != 0) return;
+  if (index_.count(Key(kind, path)) != 0) return;
   auto position = atTail ? items_.end() : items_.begin();
-  auto inserted = items_.insert(position, LogEntry{kind, path});
-  index_.emplace(std::move(key), inserted);
+  auto inserted = items_.insert(position, LogEntry{kind, std::move(path)});
+  index_.emplace(Key(kind, inserted->path), inserted);
 }
 
 int Logger::removeEntry(int kind, const std::wstring& path) {
-  auto found = index_.find(std::make_pair(kind, path));
+  auto found = index_.find(Key(kind, path));
   if (found == index_.end()) return 0;
-  items_.erase(found->second);
+  auto item = found->second;
   index_.erase(found);
+  items_.erase(item);
   return 1;
 }
 
@@ -94,12 +99,13 @@ void Logger::addPathEntry(const std::wstring& entry) {
 }
 
 void Logger::clear() {
-  items_.clear();
   index_.clear();
+  items_.clear();
 }
 
 std::vector<std::wstring> Logger::fileList() const {
   std::vector<std::wstring> list;
+  list.reserve(items_.size());
   for (auto it = items_.rbegin(); it != items_.rend(); ++it)
     if (it->kind == kLogFile || it->kind == kLogDirectory) list.push_back(it->path);
   return list;
@@ -191,6 +197,9 @@ void Logger::load(util::File& file) {
   language_ = reader.number();
   int count = reader.number();
   clear();
+  // Room for the items the text can hold at most (a line takes 7 characters
+  // or more), whatever count the log claims.
+  if (count > 0) index_.reserve(std::min(static_cast<std::size_t>(count), text.size() / 7));
   // The log names the language of every later text: only known codes.
   if (language_ < util::kLanguageDetect || language_ > util::kLanguageBrazilian) reader.corrupted();
   for (int i = 0; i < count; ++i) {
@@ -203,13 +212,13 @@ void Logger::load(util::File& file) {
     if (wordEnd == wordStart) reader.corrupted();
     std::size_t blank = line.find(L' ');
     if (blank == std::wstring_view::npos) reader.corrupted();
-    std::wstring keyword(line.substr(wordStart, wordEnd - wordStart));
+    std::wstring_view keyword = line.substr(wordStart, wordEnd - wordStart);
     std::wstring path(line.substr(blank + 1));
     int kind = -1;
     for (int k = 0; k < kLogEntryKindCount; ++k)
       if (keyword == kLogEntryKeywords[k]) kind = k;
     if (kind < 0 || isBlankText(path)) reader.corrupted();
-    addEntry(kind, path, true);
+    addEntry(kind, std::move(path), true);
   }
 }
 
@@ -304,8 +313,9 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
   // of it.
   util::ParentDirectoryCache parents;
   while (!items_.empty()) {
+    // The index key views the item's path: drop it before the path moves.
+    index_.erase(Key(items_.front().kind, items_.front().path));
     LogEntry entry = std::move(items_.front());
-    index_.erase(std::make_pair(entry.kind, entry.path));
     items_.pop_front();
     if (listener != nullptr) listener->item(1, 1, entry.path);
     bool removed = false;

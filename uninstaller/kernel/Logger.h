@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,7 @@ class Logger {
   void setLanguage(int code) { language_ = code; }
 
   void addEntry(int kind, const std::wstring& path, bool atTail);
+  void addEntry(int kind, std::wstring&& path, bool atTail);
   int removeEntry(int kind, const std::wstring& path);
   void addFile(const util::File& file);
   void addDirectory(const util::Directory& directory, bool recursive);
@@ -102,14 +104,17 @@ class Logger {
   std::optional<std::wstring> rollback(RollbackProgressListener* listener);
 
  private:
+  // The index is keyed by views of the items' own paths: list nodes stay put,
+  // so a key lives as long as its item, and an entry's path is stored once.
+  using Key = std::pair<int, std::wstring_view>;
   struct KeyHash {
-    std::size_t operator()(const std::pair<int, std::wstring>& key) const {
-      return std::hash<std::wstring>()(key.second) * 7 + static_cast<std::size_t>(key.first);
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::wstring_view>()(key.second) * 7 + static_cast<std::size_t>(key.first);
     }
   };
 
   std::list<LogEntry> items_;
-  std::unordered_map<std::pair<int, std::wstring>, std::list<LogEntry>::iterator, KeyHash> index_;
+  std::unordered_map<Key, std::list<LogEntry>::iterator, KeyHash> index_;
   std::optional<std::wstring> productName_;
   std::optional<std::wstring> firstLine_;
   std::optional<std::wstring> hookLibrary_;

@@ -29,7 +29,8 @@ void trimBlanks(std::wstring& text) {
   while (end > 0 && blank(text[end - 1])) --end;
   std::size_t begin = 0;
   while (begin < end && blank(text[begin])) ++begin;
-  text = text.substr(begin, end - begin);
+  text.erase(end);
+  text.erase(0, begin);
 }
 
 template <typename T>

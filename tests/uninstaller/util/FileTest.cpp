@@ -30,8 +30,15 @@ TEST(Paths, CanonicalAndNormalForms) {
       {L"/", L"/"},
       {L"/a/./b/.", L"/a/b"},
       {L"/a b/c", L"/a b/c"},
+      {L"/a/b/", L"/a/b"},
+      {L"/a/..", L"/"},
+      {L"/.hidden/..x/.../y.", L"/.hidden/..x/.../y."},
   };
-  for (const auto& [path, normal] : rows) EXPECT_EQ(normalizePath(path), normal) << path;
+  // canonicalPath keeps paths that are normal already as they are.
+  for (const auto& [path, normal] : rows) {
+    EXPECT_EQ(normalizePath(path), normal) << path;
+    EXPECT_EQ(canonicalPath(path, nullptr), normal) << path;
+  }
   EXPECT_THROW(normalizePath(nullptr), AssertionFailedError);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

@@ -12,6 +12,25 @@
 
 namespace uninstaller::util {
 
+namespace {
+// True for an absolute path without empty, "." or ".." components and without
+// a trailing slash: normalizePath would give it back unchanged.
+bool isNormalPath(const std::wstring& path) {
+  if (path.empty() || path[0] != L'/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == L'/') return false;
+  for (std::size_t slash = 0; slash != std::wstring::npos; slash = path.find(L'/', slash + 1)) {
+    std::size_t start = slash + 1;
+    std::size_t end = path.find(L'/', start);
+    std::size_t length = (end == std::wstring::npos ? path.size() : end) - start;
+    if (length == 0) return false;
+    if (path[start] == L'.' && (length == 1 || (length == 2 && path[start + 1] == L'.')))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::wstring canonicalPath(const std::wstring& path, const Directory* base) {
   std::wstring copy = path;
   trimBlanks(copy);
@@ -19,6 +38,8 @@ std::wstring canonicalPath(const std::wstring& path, const Directory* base) {
     UNINSTALLER_CHECK(!base->path().empty());
     copy = base->path() + L"/" + copy;
   }
+  // Logged paths are mostly canonical already.
+  if (isNormalPath(copy)) return copy;
   return normalizePath(copy.c_str());
 }
 

@@ -2,6 +2,7 @@
 // locale functions and iconv.
 #include <iconv.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -13,6 +14,15 @@ namespace uninstaller::util {
 
 std::string toNarrow(const wchar_t* text) {
   UNINSTALLER_CHECK(text != nullptr);
+  // ASCII is encoded alike in every locale encoding: it is copied as it is.
+  std::size_t count = std::wcslen(text);
+  std::string ascii(count, '\0');
+  std::size_t done = 0;
+  while (done < count && static_cast<std::uint32_t>(text[done]) < 0x80) {
+    ascii[done] = static_cast<char>(text[done]);
+    ++done;
+  }
+  if (done == count) return ascii;
   std::mbstate_t state{};
   const wchar_t* source = text;
   std::size_t length = std::wcsrtombs(nullptr, &source, 0, &state);
