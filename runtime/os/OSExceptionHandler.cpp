@@ -19,7 +19,6 @@
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/OSThreadSuspendResume.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadContext.h"
 
 namespace qkrn::os {
@@ -136,10 +135,10 @@ bool handleStackOverflow(Record& ee, ucontext_t* uc, const excepts::CodeSegment*
 }
 
 void dispatch(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
+  // The faulting thread's record, as the thread layer bound it; a thread
+  // without one (the break thread, a foreign thread, any thread before the
+  // storage exists) takes the fatal path.
   void* record = ThreadLocalStorage::get();
-  // A record bound only through the thread layer's own current-record slot
-  // counts as well.
-  if (record == nullptr) record = thread::ExecEnv::current();
   if (record == nullptr) {
     fatalPath(signal, info, uc);
     return;

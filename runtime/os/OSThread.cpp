@@ -59,7 +59,8 @@ void bindCurrent(OSThread* thread) noexcept {
       sigaddset(&blocked, SIGQUIT) != 0 || sigaddset(&blocked, SIGTERM) != 0 ||
       sigaddset(&blocked, SIGHUP) != 0 || sigemptyset(&opened) != 0 ||
       sigaddset(&opened, OSThreadSuspendResume::SUSPEND_SIGNAL) != 0 ||
-      sigaddset(&opened, OSThreadSuspendResume::RESUME_SIGNAL) != 0) {
+      sigaddset(&opened, OSThreadSuspendResume::RESUME_SIGNAL) != 0 ||
+      sigaddset(&opened, OSThread::CANCEL_SIGNAL) != 0) {
     FatalErrors::runtimeError(kModule, __LINE__,
                               "unable to initialize thread signal mask - sigaddset(...) failed");
   }
@@ -105,6 +106,26 @@ void* threadStart(void* argument) noexcept {
   return nullptr;
 }
 
+// Ends the calling thread at once, without unwinding: the kernel's frames
+// are all noexcept, and a forced unwind of the thread library's
+// cancellation through any of them would end the whole process instead.
+// The kernel clears the thread id word at the exit, so joining still works.
+void onCancelSignal(int) noexcept {
+  ::syscall(SYS_exit, 0);
+}
+
+void installCancelHandler() noexcept {
+  struct sigaction action {};
+  if (sigfillset(&action.sa_mask) != 0) {
+    OSFailure::reportErrno("sigfillset() failed", kModule, __LINE__);
+  }
+  action.sa_flags = 0;
+  action.sa_handler = [](int signal) { onCancelSignal(signal); };
+  if (::sigaction(OSThread::CANCEL_SIGNAL, &action, nullptr) != 0) {
+    OSFailure::reportErrno("sigaction() failed", kModule, __LINE__);
+  }
+}
+
 void sendSignal(pthread_t handle, int signal) noexcept {
   int rc = ::pthread_kill(handle, signal);
   if (rc != 0) OSFailure::report(rc, "pthread_kill() failed", kModule, __LINE__);
@@ -137,6 +158,7 @@ bool OSThread::initThreading() noexcept {
   FreeThreadStackPool::init();
   ThreadStack::initGuardSize();
   OSThreadSuspendResume::installHandlers();
+  installCancelHandler();
   rc = ::pthread_key_create(&osThreadKey, nullptr);
   if (rc != 0) OSFailure::report(rc, "pthread_key_create() failed", kModule, __LINE__);
   setAsynchronousCancellation();
@@ -327,8 +349,12 @@ bool OSThread::isAlive(const OSThread* thread) noexcept {
 }
 
 void OSThread::cancel(OSThread* thread) noexcept {
-  int rc = ::pthread_cancel(thread->handle);
-  if (rc != 0) OSFailure::report(rc, "pthread_cancel() failed", kModule, __LINE__);
+  // Not the thread library's cancellation, which unwinds the thread's
+  // frames (see onCancelSignal): the cancel signal ends it where it is.
+  int rc = ::pthread_kill(thread->handle, CANCEL_SIGNAL);
+  if (rc != 0 && rc != ESRCH) {
+    OSFailure::report(rc, "pthread_cancel() failed", kModule, __LINE__);
+  }
 }
 
 void OSThread::exit() noexcept {

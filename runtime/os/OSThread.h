@@ -25,6 +25,10 @@ struct AuxThreadData;
 struct OSThread {
   using Routine = void (*)(void* argument) noexcept;
 
+  // Ends a bound thread at once (cancel). Bound threads keep it unblocked,
+  // as they keep the suspend and resume signals.
+  static constexpr int CANCEL_SIGNAL = 37;
+
   // The suspend data: acknowledgement, saved context and owner.
   OSThreadSuspendResume::SuspendData suspendData;
   ThreadStack stack;
@@ -88,6 +92,8 @@ struct OSThread {
   // Whether the kernel thread still exists (asked by thread id, so a handle
   // whose thread has ended and been joined is never probed).
   static bool isAlive(const OSThread* thread) noexcept;
+  // Ends the thread where it is, without unwinding its frames (a forced
+  // unwind through the kernel's noexcept frames would end the process).
   static void cancel(OSThread* thread) noexcept;
   [[noreturn]] static void exit() noexcept;
   // The calling thread's lowest address for compiled code.

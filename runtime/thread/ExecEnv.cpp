@@ -7,7 +7,8 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/Event.h"
-#include "runtime/thread/OSThreadBinding.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadIds.h"
 
@@ -22,6 +23,18 @@ using memory::gc::sections::runGCSafe;
 using memory::jalloc::ThreadLocalMMData;
 
 constinit thread_local ExecEnv* currentRecord = nullptr;
+
+// Tests: how many of the next native-thread records fail.
+constinit int nativeRecordFailures = 0;
+
+os::OSThread* newNativeRecord(os::OSThread** slot) noexcept {
+  if (__atomic_load_n(&nativeRecordFailures, __ATOMIC_RELAXED) > 0 &&
+      __atomic_sub_fetch(&nativeRecordFailures, 1, __ATOMIC_RELAXED) >= 0) {
+    *slot = nullptr;
+    return nullptr;
+  }
+  return os::OSThread::newRecord(slot);
+}
 
 // The trap page is not armed yet: every record's trap addresses point at this
 // readable word, so a poll reads and goes on.
@@ -60,10 +73,7 @@ ExecEnv* ExecEnv::init(ExecEnv* r, uint64_t threadRef) noexcept {
           reinterpret_cast<uint64_t>(&unarmedTrapWords[0]);
       r->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData] = GC_SAFETY_UNSAFE;
       if (JNIThreadServices::initLocalRefs(&r->localRefsPool)) {
-        if (os::OSThread* os = OSThreadBinding::create(); os != nullptr) {
-          r->osThread = os;
-          return r;
-        }
+        if (newNativeRecord(&r->osThread) != nullptr) return r;
         JNIThreadServices::freeLocalRefs(&r->localRefsPool);
       }
       ThreadLocalMMData::of(r)->release();
@@ -92,8 +102,7 @@ void ExecEnv::destr(ExecEnv* r) noexcept {
   }
   ThreadIds::release(r->threadNumber());
   JNIThreadServices::freeLocalRefs(&r->localRefsPool);
-  OSThreadBinding::destroy(r->osThread);
-  r->osThread = nullptr;
+  os::OSThread::deleteRecord(&r->osThread);
 }
 
 void ExecEnv::destr_gc_aware(ExecEnv* record) noexcept {
@@ -106,6 +115,12 @@ ExecEnv* ExecEnv::current() noexcept {
 
 void ExecEnv::setCurrent(ExecEnv* record) noexcept {
   currentRecord = record;
+  // The fault handler finds the faulting thread's record here.
+  os::ThreadLocalStorage::set(record);
+}
+
+void ExecEnv::failNextNativeRecords(int count) noexcept {
+  __atomic_store_n(&nativeRecordFailures, count, __ATOMIC_RELAXED);
 }
 
 // ---- State changes ----

@@ -44,7 +44,12 @@ struct ExecEnv : jobject::ExecEnvLayout {
   // ---- The current thread ----
   // The calling thread's record, or null for a thread without one.
   static ExecEnv* current() noexcept;
+  // Binds the record to the calling thread, both for the kernel's own
+  // lookups and in the thread-local storage that the fault handler reads.
   static void setCurrent(ExecEnv* record) noexcept;
+
+  // Tests: the next `count` native-thread records that init asks for fail.
+  static void failNextNativeRecords(int count) noexcept;
 
   // State changes of the current thread, each followed by a GC poll.
   static void setRunning() noexcept;

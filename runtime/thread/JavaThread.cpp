@@ -1,6 +1,5 @@
 #include "runtime/thread/JavaThread.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,10 +13,10 @@
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSConsole.h"
+#include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/MainThread.h"
-#include "runtime/thread/OSThreadBinding.h"
 #include "runtime/thread/ThreadIds.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/thread/ThreadSettings.h"
@@ -33,6 +32,9 @@ using memory::rtalloc::RuntimeAllocator;
 using natives::JavaThreadObjects;
 
 constinit os::Event noNonDaemonThreads{};
+
+// Tests: the error number that the next native thread creation fails with.
+constinit int nativeThreadCreationError = 0;
 
 const JavaThreadObjects::Binding& binding() noexcept {
   return JavaThreadObjects::binding;
@@ -51,7 +53,21 @@ bool isDaemon(uint64_t thread) noexcept {
 }
 
 uint32_t currentTid() noexcept {
-  return static_cast<uint32_t>(syscall(SYS_gettid));
+  return os::OSThread::currentTid();
+}
+
+// A record whose native thread was never created or bound has nothing to
+// cancel.
+void cancelNative(ExecEnv* r) noexcept {
+  if (os::OSThread::getHandle(r->osThread) != 0) os::OSThread::cancel(r->osThread);
+}
+
+int createSuspended(ExecEnv* r, uint32_t* tid) noexcept {
+  if (int e = __atomic_exchange_n(&nativeThreadCreationError, 0, __ATOMIC_RELAXED); e != 0) {
+    return e;
+  }
+  return os::OSThread::create(r->osThread, &JavaThread::javaThreadBody, r,
+                              ThreadSettings::threadStackSize(), tid);
 }
 
 }  // namespace
@@ -111,8 +127,7 @@ ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept
     threadStarted(daemon);
   }
   uint32_t tid = 0;
-  int error = OSThreadBinding::createThread(r->osThread, &javaThreadBody, r,
-                                            ThreadSettings::threadStackSize(), &tid);
+  int error = createSuspended(r, &tid);
   if (error == 0) {
     r->osThreadID = tid;
     if (!daemon) {
@@ -134,15 +149,19 @@ ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept
   return nullptr;
 }
 
+void JavaThread::failNextNativeThreadCreation(int error) noexcept {
+  __atomic_store_n(&nativeThreadCreationError, error, __ATOMIC_RELAXED);
+}
+
 ExecEnv* JavaThread::start(ExecEnv* self, uint64_t thread) noexcept {
   ExecEnv* r = createNativeThread(self, thread);
-  if (r != nullptr) OSThreadBinding::resume(r->osThread);
+  if (r != nullptr) os::OSThread::resume(os::OSThread::getSuspendData(r->osThread));
   return r;
 }
 
 void JavaThread::javaThreadBody(void* argument) noexcept {
   auto* r = static_cast<ExecEnv*>(argument);
-  r->stackBase = OSThreadBinding::currentStackBase();
+  r->stackBase = os::OSThread::stackLimit();
   {
     os::CriticalSectionGuard guard(ThreadList::lock());
     r->stackStart = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) & ~uint64_t{7};
@@ -191,8 +210,8 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
     ExecEnv::setCurrent(record);
     ThreadList::add(record);
   }
-  OSThreadBinding::attachCurrent(record->osThread, isMain, ThreadSettings::threadStackSize());
-  record->stackBase = OSThreadBinding::currentStackBase();
+  os::OSThread::attachCurrent(record->osThread, isMain, ThreadSettings::threadStackSize());
+  record->stackBase = os::OSThread::stackLimit();
   record->osThreadID = currentTid();
   if (!daemon) {
     os::CriticalSectionGuard guard(counters);
@@ -315,7 +334,7 @@ void JavaThread::cancelOtherThreads() noexcept {
     ThreadList::Iterator it;
     ThreadList::startIteration(&it);
     while (ExecEnv* r = ThreadList::next(&it)) {
-      if (r->osThreadID != me && r != MainThread::record()) OSThreadBinding::cancel(r->osThread);
+      if (r->osThreadID != me && r != MainThread::record()) cancelNative(r);
     }
     ThreadList::clear();
   }
@@ -324,7 +343,7 @@ void JavaThread::cancelOtherThreads() noexcept {
   // stop, and the placeholder entry would end the process).
   if (killProfileThreads != nullptr) killProfileThreads();
   if (ExecEnv* main = MainThread::record(); main != nullptr && main->osThreadID != me) {
-    OSThreadBinding::cancel(main->osThread);
+    cancelNative(main);
   }
 }
 
@@ -398,7 +417,7 @@ void JavaThread::queryName(const ExecEnv* record, util::BStringBuffer* buffer) n
 }
 
 bool JavaThread::isMurdered(ExecEnv* record) noexcept {
-  if (record->murdered == 0 && !OSThreadBinding::isAlive(record->osThread)) {
+  if (record->murdered == 0 && !os::OSThread::isAlive(record->osThread)) {
     reportUnnotifiedTermination(record);
   }
   return record->murdered != 0;

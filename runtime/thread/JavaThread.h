@@ -34,6 +34,8 @@ struct JavaThread {
   // Creates the native thread suspended; null with OutOfMemoryError pending
   // ("Not enough memory to create thread", "Thread creation error: <n>").
   static ExecEnv* createNativeThread(ExecEnv* self, uint64_t thread) noexcept;
+  // Tests: the next native thread creation fails with `error`.
+  static void failNextNativeThreadCreation(int error) noexcept;
   // createNativeThread, then lets the new thread run.
   static ExecEnv* start(ExecEnv* self, uint64_t thread) noexcept;
   // The body of a created native thread.

@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
-#include "runtime/thread/OSThreadBinding.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/thread/sync/Synchronization.h"
@@ -50,7 +51,6 @@ using qkrn::natives::JavaThreadObjects;
 using qkrn::thread::ExecEnv;
 using qkrn::thread::JavaThread;
 using qkrn::thread::MainThread;
-using qkrn::thread::OSThreadBinding;
 using qkrn::thread::ThreadList;
 using qkrn::thread::ThreadSettings;
 using qkrn::thread::sync::Synchronization;
@@ -133,6 +133,10 @@ class JavaThreads : public ::testing::Test {
     installBinding();
     qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
     qkrn_lockRoutinesForwardTarget = &harnessForwardDouble;
+    // Core initialisation's order: native threads and the thread-local
+    // storage first, then the Java thread layer.
+    ASSERT_TRUE(qkrn::os::OSThread::initThreading());
+    ASSERT_TRUE(qkrn::os::ThreadLocalStorage::init());
     JavaThread::initThreading();
     ASSERT_TRUE(MainThread::init(reinterpret_cast<uint64_t>(__builtin_frame_address(0))));
     main = MainThread::record();
@@ -161,6 +165,12 @@ TEST_F(JavaThreads, MainThreadIsAttachedWithItsGroups) {
   EXPECT_EQ(main->osThreadID, static_cast<uint32_t>(syscall(SYS_gettid)));
   EXPECT_NE(main->stackStart, 0u);
   EXPECT_LT(main->stackBase, main->stackStart);
+  // Bound to the native-thread record: its lowest address for compiled code
+  // is the record's stack base, and the fault handler finds the record in
+  // the thread-local storage.
+  EXPECT_EQ(main->stackBase, qkrn::os::OSThread::stackLimit());
+  EXPECT_EQ(qkrn::os::OSThread::current(), main->osThread);
+  EXPECT_EQ(qkrn::os::ThreadLocalStorage::get(), main);
   EXPECT_EQ(JavaThread::liveCount(), 1);
   EXPECT_EQ(JavaThread::nonDaemonCount(), 1);
   EXPECT_EQ(ThreadList::first(), main);
@@ -181,7 +191,12 @@ TEST_F(JavaThreads, BodyRunsWithTheRecordInR15AndJoinWorksThroughTheMonitor) {
     rbp = shimLastRbp;
     started = self->testTag(EXECENV_TAG_STARTED) && thread == self->getThreadObject() &&
               ExecEnv::current() == self && self->stackStart != 0 &&
-              self->threadState == THREAD_STATE_RUNNABLE;
+              self->threadState == THREAD_STATE_RUNNABLE &&
+              qkrn::os::ThreadLocalStorage::get() == self &&
+              qkrn::os::OSThread::current() == self->osThread &&
+              self->osThreadID == qkrn::os::OSThread::currentTid() &&
+              self->stackBase == qkrn::os::OSThread::stackLimit() &&
+              self->stackBase < reinterpret_cast<uint64_t>(__builtin_frame_address(0));
   };
   EXPECT_EQ(JavaThread::getThreadStatus(t), 0) << "not started";
   ExecEnv* r = JavaThread::start(main, t);
@@ -253,7 +268,7 @@ TEST_F(JavaThreads, DaemonCountsAndTheShutDownWait) {
 TEST_F(JavaThreads, AFailedNativeThreadCreationUndoesEverything) {
   uint64_t t = newThreadObject("unborn");
   int live = JavaThread::liveCount();
-  OSThreadBinding::failNextThreadCreation(12);
+  JavaThread::failNextNativeThreadCreation(12);
   EXPECT_EQ(JavaThread::start(main, t), nullptr);
   ASSERT_EQ(oomMessages.size(), 1u);
   EXPECT_EQ(oomMessages[0], "Thread creation error: 12");
@@ -425,18 +440,28 @@ TEST_F(JavaThreads, CancellingOtherThreadsNeedsNoProfilingComponent) {
     // The child's only thread is its main thread, under a new id.
     main->osThreadID = static_cast<uint32_t>(syscall(SYS_gettid));
     std::atomic<bool> forever{true};
-    // The victim spins outside any cancellation point; how it ends is the
-    // operating-system layer's matter.
+    std::atomic<bool> running{false};
+    // The victim spins outside any cancellation point, under the kernel's
+    // noexcept frames: it ends where it is, and the process goes on.
     runBody = [&](ExecEnv*, uint64_t) {
+      running = true;
       while (forever) sched_yield();
     };
-    JavaThread::start(main, newThreadObject("victim"));
+    ExecEnv* victim = JavaThread::start(main, newThreadObject("victim"));
+    if (victim == nullptr) _exit(2);
+    while (!running) sched_yield();
     ThreadSettings::killThreadsOnExit = true;
     JavaThread::cancelOtherThreads();
-    std::printf("returned, list %s\n", ThreadList::first() == nullptr ? "empty" : "not empty");
+    bool gone = false;
+    for (int i = 0; i < 5000 && !gone; ++i) {
+      gone = !qkrn::os::OSThread::isAlive(victim->osThread);
+      if (!gone) usleep(1000);
+    }
+    std::printf("returned, list %s, victim %s\n",
+                ThreadList::first() == nullptr ? "empty" : "not empty", gone ? "gone" : "alive");
   });
-  EXPECT_EQ(result.exitCode(), 0) << result.out;
-  EXPECT_EQ(result.out, "returned, list empty\n");
+  EXPECT_EQ(result.exitCode(), 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "returned, list empty, victim gone\n");
 }
 
 TEST_F(JavaThreads, UncaughtOutOfMemoryIsFatalUnlessTheSettingsSayOtherwise) {

@@ -8,7 +8,6 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/thread/OSThreadBinding.h"
 #include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadIds.h"
 #include "runtime/thread/sync/LockWord.h"
@@ -17,7 +16,6 @@
 namespace {
 
 using qkrn::thread::ExecEnv;
-using qkrn::thread::OSThreadBinding;
 using qkrn::thread::ThreadContext;
 using qkrn::thread::ThreadIds;
 using qkrn::thread::sync::LockWord;
@@ -126,7 +124,7 @@ TEST(ThreadRecord, InitialisedFields) {
 // memory is left behind (the leak checker of the asan preset sees the rest).
 TEST(ThreadRecord, FailedInitialisationReleasesWhatItTook) {
   auto* memory = static_cast<ExecEnv*>(std::aligned_alloc(8, 1960));
-  OSThreadBinding::failNextCreations(1);
+  ExecEnv::failNextNativeRecords(1);
   EXPECT_EQ(ExecEnv::init(memory, 0), nullptr);
   EXPECT_EQ(ThreadIds::get(1), nullptr);
   EXPECT_EQ(ThreadIds::freeTail(), 1u) << "the number went back";

@@ -15,6 +15,9 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/OSExceptionHandler.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
@@ -143,6 +146,8 @@ int main() {
   b.run = &labRun;
   b.allocateThread = [](ExecEnv*) noexcept { return newObject(kThreadBody); };
   b.allocateThreadGroup = [](ExecEnv*) noexcept { return newObject(16); };
+  if (!qkrn::os::OSThread::initThreading() || !qkrn::os::ThreadLocalStorage::init()) return 1;
+  qkrn::os::OSExceptionHandler::installAll();
   JavaThread::initThreading();
   if (!MainThread::init(reinterpret_cast<uint64_t>(__builtin_frame_address(0)))) return 1;
   ExecEnv* main = MainThread::record();
