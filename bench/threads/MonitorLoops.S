@@ -1,6 +1,7 @@
 // Tight loops of monitor entry and exit pairs, as compiled code runs them:
 // through calls of the entries, or with the entry and exit fast paths
 // inlined (the sequences documented in Synchronization.h).
+#include "runtime/common/MultiCPUenv.h"
 #include "runtime/jobject/ThreadLayout.h"
 
         .text
@@ -62,7 +63,7 @@ benchInlinedPairs:
         cmpl    EXECENV_tmaskFree(%r15), %eax
         jne     5f
         movl    EXECENV_tmaskLocked1(%r15), %edx
-        cmpl    $0, qkrn_multiCPUenv(%rip)
+        cmpq    $0, Q2J_multiCPUenv(%rip)
         je      2f
         .byte   0xf0
 2:      cmpxchgl %edx, OBJREF_LOCKWORD(%rbx)

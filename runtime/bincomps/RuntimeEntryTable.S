@@ -2,6 +2,8 @@
 // descriptor and copy of the table, all made from the X-macro list of
 // RuntimeEntries.def.
 #define QVM_COPY_BINDING .globl
+#define QVM_KERNEL_DESCRIPTOR 1
+#include "runtime/common/MultiCPUenv.h"
 #include "runtime/bincomps/RuntimeEntryCopy.inc"
 
 // The placeholder of an entry not built yet: writes the entry's name and

@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/MultiCPUenv.h"
 
 namespace qkrn::bootstrap {
 
+// The one multiprocessor flag (runtime/common/MultiCPUenv.h), which the
+// atomic operations and the hand-written lock routines read as well.
 inline std::uint64_t Q2J_multiCPUenv() noexcept {
-  return __atomic_load_n(&bincomps::ComponentDescriptor::ofThisComponent()->multiCPUenv,
-                         __ATOMIC_RELAXED);
+  return __atomic_load_n(&common::Q2J_multiCPUenv, __ATOMIC_RELAXED);
 }
 
 inline std::uint32_t Q2J_CPUFlags() noexcept {

@@ -3,30 +3,21 @@
 // On a machine with several processors each operation is a locked
 // read-modify-write (or a full fence); on a single processor the same
 // instruction without the bus lock is atomic enough, so the prefix is left
-// out. The choice follows the kernel's multiprocessor flag, which start-up
-// sets once from the online processor count before any second thread exists.
+// out. The choice follows the multiprocessor flag `Q2J_multiCPUenv`
+// (MultiCPUenv.h), which start-up sets once before any second thread exists.
 // The instructions are written out, so that the unlocked forms are single
 // read-modify-write instructions as well, never a compiler's load and store.
-//
-// Hand-written assembly reads the flag as the u32 `qkrn_multiCPUenv` and
-// skips the lock prefix when it is 0.
 #pragma once
 
 #include <cstdint>
 
-// Non-zero on a multiprocessor. Set once at start-up.
-extern "C" __attribute__((visibility("hidden"))) uint32_t qkrn_multiCPUenv;
+#include "runtime/common/MultiCPUenv.h"
 
 namespace qkrn::common {
 
 struct AtomicOps {
-  // Whether the process runs on several processors (the flag above).
-  static constexpr uint32_t& multiprocessor = qkrn_multiCPUenv;
-
-  // Sets the flag from the online processor count.
-  static void initFromProcessorCount(long onlineProcessors) noexcept {
-    multiprocessor = onlineProcessors != 1 ? 1 : 0;
-  }
+  // Whether the process runs on several processors: the flag itself.
+  static constexpr uint64_t& multiprocessor = Q2J_multiCPUenv;
 
   // 1 when *address held `expected` and now holds `value`, else 0.
   static int cas32(uint32_t* address, uint32_t expected, uint32_t value) noexcept {

@@ -2,10 +2,12 @@
 // exist: how the thread layer reaches the Java side of a thread.
 //   - the offsets of the java.lang.Thread fields that the layer reads and
 //     writes (eetop, priority, name, daemon, stillborn, throwableFromStop,
-//     tid, threadStatus), from the object's body;
+//     tid, threadStatus), from the object's body, and the procedure field of
+//     the runtime's own system threads;
 //   - the Java methods it calls (run, exit, dispatchUncaughtException, the
-//     Thread and ThreadGroup constructors), entered as compiled code is
-//     entered (r15 = the thread record, rbp = 0, arguments in rcx, rdx, r8);
+//     Thread and ThreadGroup constructors, and java.lang.Shutdown.shutdown
+//     at the end of the main thread), entered as compiled code is entered
+//     (r15 = the thread record, rbp = 0, arguments in rcx, rdx, r8);
 //   - the allocations it needs (an uninitialised Thread or ThreadGroup, a
 //     Thread array, a string from modified UTF-8, the exceptions it throws).
 // Tests fill the binding with objects built by hand and routines of their
@@ -32,6 +34,7 @@ struct JavaThreadFields {
   int32_t throwableFromStop = -1;  // reference
   int32_t tid = -1;                // i64
   int32_t threadStatus = -1;       // i32
+  int32_t systemProcedure = -1;    // u64: a system thread's native procedure
 };
 
 struct JavaThreadBinding {
@@ -42,6 +45,7 @@ struct JavaThreadBinding {
   JavaMethod threadConstructor = nullptr;            // (this, group, name or 0)
   JavaMethod threadGroupConstructor = nullptr;       // (this)
   JavaMethod childThreadGroupConstructor = nullptr;  // (this, parent, name)
+  JavaMethod shutdown = nullptr;                     // java.lang.Shutdown.shutdown(), static
   uint64_t (*allocateThread)(thread::ExecEnv* self) noexcept = nullptr;
   uint64_t (*allocateThreadGroup)(thread::ExecEnv* self) noexcept = nullptr;
   uint64_t (*newThreadArray)(thread::ExecEnv* self, int32_t length) noexcept = nullptr;
@@ -80,6 +84,11 @@ struct JavaThreadObjects {
   static int64_t& tid(uint64_t t) noexcept { return field<int64_t>(t, binding.fields.tid); }
   static int32_t& threadStatus(uint64_t t) noexcept {
     return field<int32_t>(t, binding.fields.threadStatus);
+  }
+  // 0 for an object whose class has no such field.
+  static uint64_t systemProcedure(uint64_t t) noexcept {
+    return binding.fields.systemProcedure < 0 ? 0
+                                              : field<uint64_t>(t, binding.fields.systemProcedure);
   }
 };
 

@@ -1,9 +1,6 @@
 #include "runtime/thread/JavaThread.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
@@ -309,9 +306,12 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
   }
   if (waitForShutdown) {
     waitForNonDaemonThreads();
-    // The Java-level shut-down sequence is not here yet: the process ends.
-    std::fflush(nullptr);
-    _exit(0);
+    // The Java-level shut-down: the class library's shutdown hooks and
+    // finalisation on exit. Termination's release of resources follows it
+    // once termination lands; the caller (the start entry or DestroyJavaVM)
+    // ends the process after this thread has detached.
+    JavaCall::invoke(self, binding().shutdown);
+    self->exceptionObj = 0;
   }
 }
 

@@ -46,6 +46,10 @@ struct JavaThread {
                                       uint64_t stackTop, bool isMain, bool daemon) noexcept;
   static void initThreadObjectForAttachedThread(ExecEnv* self, uint64_t group, const char* name,
                                                 bool daemon) noexcept;
+  // Ends the calling thread's Java side and frees its record. With
+  // waitForShutdown (the main thread at the end of main, DestroyJavaVM) it
+  // first waits for the last non-daemon thread and runs the Java-level
+  // shut-down, then returns; the caller ends the process.
   static void detachCurrentThread(ExecEnv* record, bool exitNativeThread,
                                   bool waitForShutdown) noexcept;
   static void javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,

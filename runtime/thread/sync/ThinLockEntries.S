@@ -18,10 +18,11 @@
 // tmaskFree to tmaskLocked1 (no plain store and read-back: a read-back can be
 // served from the store buffer before the store is visible, and then a second
 // holder's compare-and-swap in between goes unseen). The lock prefix is
-// skipped when qkrn_multiCPUenv is 0. Built with QVM_THINLOCK_PLAIN_FORM the
+// skipped when Q2J_multiCPUenv is 0. Built with QVM_THINLOCK_PLAIN_FORM the
 // file yields only the owner's fast path in the plain-store form, as
 // plainForm_ThinLock_tryOwnerEntry, for the demonstration of the difference
 // (bench/threads); the kernel never contains it.
+#include "runtime/common/MultiCPUenv.h"
 #include "runtime/jobject/ThreadLayout.h"
 
 #define LOCKWORD(ref) OBJREF_LOCKWORD(ref)
@@ -29,7 +30,7 @@
 
 // An instruction with a lock prefix that a single processor skips.
 .macro LOCKED insn:vararg
-        cmpl    $0, qkrn_multiCPUenv(%rip)
+        cmpq    $0, Q2J_multiCPUenv(%rip)
         je      .Lunlocked\@
         .byte   0xf0
 .Lunlocked\@:

@@ -29,6 +29,7 @@
         SHIM    shimThreadInit, shimThreadInitTarget
         SHIM    shimGroupInit, shimGroupInitTarget
         SHIM    shimChildGroupInit, shimChildGroupInitTarget
+        SHIM    shimShutdown, shimShutdownTarget
 
         .data
         .p2align 3
@@ -43,5 +44,7 @@ shimDispatchTarget: .quad 0
 shimThreadInitTarget: .quad 0
 shimGroupInitTarget: .quad 0
 shimChildGroupInitTarget: .quad 0
+        .globl  shimShutdownTarget
+shimShutdownTarget: .quad 0
 
         .section .note.GNU-stack,"",@progbits

@@ -23,6 +23,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/thread/SystemJavaThread.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/thread/sync/Synchronization.h"
@@ -38,10 +39,11 @@ void shimDispatch() noexcept;
 void shimThreadInit() noexcept;
 void shimGroupInit() noexcept;
 void shimChildGroupInit() noexcept;
+void shimShutdown() noexcept;
 extern uint64_t shimLastRbp, shimLastR15;
 using ShimTarget = void (*)(qkrn::thread::ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept;
 extern ShimTarget shimRunTarget, shimExitTarget, shimDispatchTarget, shimThreadInitTarget,
-    shimGroupInitTarget, shimChildGroupInitTarget;
+    shimGroupInitTarget, shimChildGroupInitTarget, shimShutdownTarget;
 }
 
 namespace {
@@ -58,9 +60,10 @@ using qkrn::thread::sync::WaitNotify;
 using qvm::testing::runInChild;
 
 // The thread object's body: lock word, eetop, priority, daemon, stillborn,
-// threadStatus, tid, name (a C string here), throwableFromStop.
+// threadStatus, tid, name (a C string here), throwableFromStop, and the
+// procedure of a system thread.
 constexpr int32_t kEetop = 8, kPriority = 16, kDaemon = 20, kStillborn = 21, kStatus = 24,
-                  kTid = 32, kName = 40, kStop = 48, kThreadBody = 56;
+                  kTid = 32, kName = 40, kStop = 48, kProcedure = 56, kThreadBody = 64;
 
 TestObjects* heap;
 std::atomic<int64_t> nextTid{1};
@@ -80,8 +83,9 @@ uint64_t newThreadObject(const char* name, bool daemon = false) {
 
 void installBinding() {
   auto& b = JavaThreadObjects::binding;
-  b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus};
+  b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus, kProcedure};
   b.run = &shimRun;
+  b.shutdown = &shimShutdown;
   b.exit = &shimExit;
   b.dispatchUncaughtException = &shimDispatch;
   b.threadConstructor = &shimThreadInit;
@@ -124,6 +128,7 @@ void installBinding() {
   };
   shimGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
   shimChildGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
+  shimShutdownTarget = nullptr;
 }
 
 class JavaThreads : public ::testing::Test {
@@ -477,4 +482,80 @@ TEST_F(JavaThreads, UncaughtOutOfMemoryIsFatalUnlessTheSettingsSayOtherwise) {
   JavaThread::setDoNotReportUncaughtOutOfMemory(false);
 }
 
+// What a system thread's procedure saw, on its own thread.
+struct SystemProcedureView {
+  ExecEnv* self = nullptr;
+  uint8_t gcSafety = 0xff;
+  uint64_t stackEnd = 0;
+  bool started = false;
+};
+SystemProcedureView systemView;
+
+void systemProcedure(ExecEnv* self) noexcept {
+  systemView.self = self;
+  systemView.gcSafety = self->gcSafetyState();
+  systemView.stackEnd = self->stackEnd;
+  systemView.started = self->testTag(EXECENV_TAG_STARTED) && ExecEnv::current() == self;
+}
+
+// The runtime's own threads: run() calls the procedure of the thread object
+// with the thread's record, in the native state (GC-safe, registers and stack
+// end saved), and the thread then ends as any Java thread does.
+TEST_F(JavaThreads, SystemThreadsRunTheirProcedureInTheNativeState) {
+  JavaThreadObjects::binding.run = &SystemJavaThread_run;
+  systemView = {};
+  uint64_t t = newThreadObject("system", true);
+  JavaThreadObjects::field<uint64_t>(t, kProcedure) = reinterpret_cast<uint64_t>(&systemProcedure);
+  ExecEnv* r = JavaThread::start(main, t);
+  ASSERT_NE(r, nullptr);
+  join(t);
+  EXPECT_EQ(systemView.self, r);
+  EXPECT_EQ(systemView.gcSafety, GC_SAFETY_SAFE);
+  EXPECT_NE(systemView.stackEnd, 0u);
+  EXPECT_TRUE(systemView.started);
+  EXPECT_EQ(exitCalls.load(), 1);
+  // A thread object without a procedure runs nothing and ends.
+  systemView = {};
+  uint64_t empty = newThreadObject("system-without-procedure", true);
+  ASSERT_NE(JavaThread::start(main, empty), nullptr);
+  join(empty);
+  EXPECT_EQ(systemView.self, nullptr);
+  JavaThreadObjects::binding.run = &shimRun;
+}
+
+// The main thread's end: detaching with the shut-down wait returns only
+// after the last non-daemon thread has ended and the Java-level shut-down
+// has run on the main thread; the caller then ends the process.
+TEST_F(JavaThreads, TheMainThreadsEndWaitsThenRunsTheJavaShutDownAndReturns) {
+  auto result = runInChild([&] {
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> workerDone{false};
+    static std::atomic<int> shutdownRuns{0};
+    static std::atomic<bool> shutdownAfterWorker{false};
+    static std::atomic<ExecEnv*> shutdownRecord{nullptr};
+    runBody = [&](ExecEnv*, uint64_t) {
+      while (!release) sched_yield();
+      workerDone = true;
+    };
+    shimShutdownTarget = [](ExecEnv* self, uint64_t, uint64_t, uint64_t) noexcept {
+      ++shutdownRuns;
+      shutdownAfterWorker = workerDone.load();
+      shutdownRecord = self;
+    };
+    if (JavaThread::start(main, newThreadObject("worker")) == nullptr) _exit(2);
+    std::thread releaser([] {
+      usleep(30000);
+      release = true;
+    });
+    ExecEnv* self = main;
+    JavaThread::detachCurrentThread(main, false, true);
+    releaser.join();
+    std::printf("returned: shutdown runs %d, after the worker %d, on main %d, non-daemons %d\n",
+                shutdownRuns.load(), shutdownAfterWorker ? 1 : 0,
+                shutdownRecord.load() == self ? 1 : 0, JavaThread::nonDaemonCount());
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out,
+            "returned: shutdown runs 1, after the worker 1, on main 1, non-daemons 0\n");
+}
 }  // namespace

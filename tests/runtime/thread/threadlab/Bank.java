@@ -1,8 +1,11 @@
 // The bank scenario that threadlab runs on the kernel's thread layer, here on
 // the Java platform: 8 threads make 100,000 seeded transfers each between 16
 // accounts under nested monitors, and hand a baton round through
-// wait/notifyAll every 10,000 transfers. The final balances, the total and
-// each thread's counts depend only on the seeds, whatever the interleaving.
+// wait/notifyAll every 10,000 transfers. At the end each thread reads a field
+// through a null reference (and catches the NullPointerException) and divides
+// the minimum int and long by -1. The final balances, the total and each
+// thread's counts and quotients depend only on the seeds, whatever the
+// interleaving.
 import java.util.Random;
 
 public class Bank {
@@ -20,6 +23,14 @@ public class Bank {
   static int turn = 0;
   static final int[] counts = new int[THREADS];
   static final long[] moved = new long[THREADS];
+  static final int[] nullReads = new int[THREADS];
+  static final int[] quotients = new int[THREADS];
+  static final int[] remainders = new int[THREADS];
+  static final long[] longQuotients = new long[THREADS];
+  static final long[] longRemainders = new long[THREADS];
+  static Account missing = null;
+  static int minusOne = -1;
+  static long longMinusOne = -1;
 
   public static void main(String[] args) throws InterruptedException {
     for (int i = 0; i < ACCOUNTS; i++) accounts[i] = new Account();
@@ -37,7 +48,12 @@ public class Bank {
     }
     System.out.println("total " + total);
     for (int t = 0; t < THREADS; t++) {
-      System.out.println("thread " + t + " transfers " + counts[t] + " moved " + moved[t]);
+      System.out.println("thread " + t + " transfers " + counts[t] + " moved " + moved[t]
+          + " null reads " + nullReads[t]);
+    }
+    for (int t = 0; t < THREADS; t++) {
+      System.out.println("thread " + t + " quotient " + quotients[t] + " remainder " + remainders[t]
+          + " long quotient " + longQuotients[t] + " remainder " + longRemainders[t]);
     }
   }
 
@@ -61,6 +77,15 @@ public class Bank {
       }
       if (n % HANDOFF_EVERY == 0) handOff(me);
     }
+    try {
+      moved[me] += missing.balance;
+    } catch (NullPointerException e) {
+      nullReads[me]++;
+    }
+    quotients[me] = Integer.MIN_VALUE / minusOne;
+    remainders[me] = Integer.MIN_VALUE % minusOne;
+    longQuotients[me] = Long.MIN_VALUE / longMinusOne;
+    longRemainders[me] = Long.MIN_VALUE % longMinusOne;
   }
 
   static void handOff(int me) {

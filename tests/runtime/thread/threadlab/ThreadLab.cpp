@@ -1,10 +1,15 @@
 // threadlab: the bank scenario of Bank.java on the kernel's thread layer.
-// Starts the layer in core-initialisation order (multiprocessor flag, thread
-// numbers and lists, the main thread with the monitors), runs 8 Java threads
-// over hand-built thread objects, each making 100,000 seeded transfers between
-// 16 accounts under nested monitors entered through the hand-written entries
-// and handing a baton round through wait/notifyAll, joins them through their
-// monitors, prints what Bank.java prints and detaches the main thread.
+// Starts the layer in core-initialisation order (native threads, the
+// thread-local storage, the fault handlers, thread numbers and lists, the
+// main thread with the monitors), runs 8 Java threads over hand-built thread
+// objects, each making 100,000 seeded transfers between 16 accounts under
+// nested monitors entered through the hand-written entries and handing a
+// baton round through wait/notifyAll. At its end each thread reads through a
+// null reference and divides the minimum int and long by -1 in registered
+// assembly "compiled code", so that the fault handler turns the faults into
+// a caught NullPointerException and the quotients that Java defines. The lab
+// joins the threads through their monitors, prints what Bank.java prints and
+// detaches the main thread.
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/common/AtomicOps.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/HardwareFaultResume.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
@@ -36,6 +42,12 @@ extern "C" {
 void labCall(void (*entry)() noexcept, ExecEnv* record, uint64_t ref) noexcept;
 void labRun() noexcept;
 void labThreadBody(ExecEnv* self, uint64_t thread) noexcept;
+int labNullRead(ExecEnv* self, uint64_t ref) noexcept;
+int32_t labDivide32(ExecEnv* self, int32_t a, int32_t b, int32_t* remainder) noexcept;
+int64_t labDivide64(ExecEnv* self, int64_t a, int64_t b, int64_t* remainder) noexcept;
+void labNullPointerResume() noexcept;
+extern const char labCompiledStart[];
+extern const char labCompiledEnd[];
 }
 
 namespace {
@@ -98,6 +110,14 @@ uint64_t baton;
 int turn = 0;
 int counts[kThreads];
 int64_t moved[kThreads];
+int nullReads[kThreads];
+int32_t quotients[kThreads];
+int32_t remainders[kThreads];
+int64_t longQuotients[kThreads];
+int64_t longRemainders[kThreads];
+uint64_t missing = 0;  // a null reference
+int32_t minusOne = -1;
+int64_t longMinusOne = -1;
 
 void enter(ExecEnv* self, uint64_t ref) {
   labCall(&VR_MonitorEnter, self, ref);
@@ -137,10 +157,19 @@ void labThreadBody(ExecEnv* self, uint64_t thread) noexcept {
     }
     if (n % kHandOffEvery == 0) handOff(self, me);
   }
+  nullReads[me] += labNullRead(self, missing);
+  quotients[me] = labDivide32(self, INT32_MIN, minusOne, &remainders[me]);
+  longQuotients[me] = labDivide64(self, INT64_MIN, longMinusOne, &longRemainders[me]);
 }
 
 int main() {
-  qkrn::common::AtomicOps::initFromProcessorCount(sysconf(_SC_NPROCESSORS_ONLN));
+  // The lab's compiled code, and the null-pointer resume point's handler.
+  static qkrn::excepts::CodeSegment segment{};
+  segment.start = reinterpret_cast<uint64_t>(labCompiledStart);
+  segment.length = static_cast<uint32_t>(labCompiledEnd - labCompiledStart);
+  if (!qkrn::excepts::CodeSegmentIndex::insert(&segment)) return 1;
+  qkrn::excepts::HardwareFaultResume::setTarget(qkrn::excepts::HardwareFaultResume::kNullPointer,
+                                                &labNullPointerResume);
   auto& b = JavaThreadObjects::binding;
   b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus};
   b.run = &labRun;
@@ -177,8 +206,13 @@ int main() {
   }
   std::printf("total %lld\n", static_cast<long long>(total));
   for (int t = 0; t < kThreads; ++t) {
-    std::printf("thread %d transfers %d moved %lld\n", t, counts[t],
-                static_cast<long long>(moved[t]));
+    std::printf("thread %d transfers %d moved %lld null reads %d\n", t, counts[t],
+                static_cast<long long>(moved[t]), nullReads[t]);
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    std::printf("thread %d quotient %d remainder %d long quotient %lld remainder %lld\n", t,
+                quotients[t], remainders[t], static_cast<long long>(longQuotients[t]),
+                static_cast<long long>(longRemainders[t]));
   }
   std::fflush(stdout);
   JavaThread::detachCurrentThread(main, false, false);
