@@ -35,7 +35,7 @@ class QKRN_EXPORT Emitter {
   using Register = md::Register;
 
   // A position that no code can have: the position of an unbound label.
-  static constexpr int32_t INVALID_POSITION = INT32_MIN;
+  static constexpr int32_t INVALID_POSITION = Label::INVALID_POSITION;
 
   explicit Emitter(md::Feature::Set features);
   virtual ~Emitter();

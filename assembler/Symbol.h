@@ -38,12 +38,37 @@ class QKRN_EXPORT Symbol : public Argument {
   LabelKind labelKind_ = LabelKind::NONE;
 };
 
+// The part of a label that every emitter shares: the position it is bound to,
+// bound once, and the object that made it (a segment or a listing), which is
+// the only one a label may be given back to.
 class QKRN_EXPORT Label : public Symbol {
  public:
+  // The position of an unbound label: one that no code can have.
+  static constexpr int32_t INVALID_POSITION = INT32_MIN;
+
   ~Label() override;
 
+  bool isBound() const { return position_ != INVALID_POSITION; }
+  // Fails with "Cannot get position of unbound label".
+  int32_t position() const;
+  // Fails with "Labels can be bound only once".
+  void bind(int32_t position);
+
+  // `s` as a label of `kind` made by `owner` (by any object when `owner` is
+  // null); anything else fails with "Label belongs to another emitter or
+  // segment".
+  static Label* owned(Symbol* s, LabelKind kind, const void* owner);
+
  protected:
-  explicit Label(LabelKind kind) : Symbol(kind) {}
+  Label(LabelKind kind, void* owner) : Symbol(kind), owner_(owner) {}
+  void* owner() const { return owner_; }
+  void setOwner(void* owner) { owner_ = owner; }
+  // Moves a bound label by `delta`.
+  void shift(int32_t delta);
+
+ private:
+  void* owner_;
+  int32_t position_ = INVALID_POSITION;
 };
 
 }  // namespace qkrn::assembler

@@ -63,9 +63,9 @@ Label* ByteEmitter::newLabel(const char*) {
 }
 
 void ByteEmitter::bind(Label* l, int32_t position) {
-  SegmentLabel* own = SegmentLabel::from(l);
-  if (own == nullptr) AsmError::error("Label belongs to another emitter or segment");
-  seg().bindLabel(own, position);
+  // Any segment's label: the segment tells one of another segment apart.
+  seg().bindLabel(static_cast<SegmentLabel*>(Label::owned(l, Symbol::LabelKind::SEGMENT, nullptr)),
+                  position);
 }
 
 int32_t ByteEmitter::getLabelPosition(Label* l) {

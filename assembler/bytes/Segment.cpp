@@ -14,30 +14,13 @@ namespace qkrn::assembler::bytes {
 
 SegmentLabel::~SegmentLabel() = default;
 
-int32_t SegmentLabel::position() const {
-  if (!isBound()) AsmError::error("Cannot get position of unbound label");
-  return position_;
-}
-
-void SegmentLabel::bind(int32_t position) {
-  if (isBound()) AsmError::error("Labels can be bound only once");
-  QKRN_DEBUG_ASSERT(position != INVALID_POSITION);
-  if (position == INVALID_POSITION) AsmError::error("Cannot bind label to an invalid position");
-  position_ = position;
-}
-
-void SegmentLabel::incrementPosition(int32_t delta) {
-  QKRN_DEBUG_ASSERT(isBound());
-  position_ += delta;
-}
-
 void SegmentLabel::moveTo(Segment* s, int32_t offset) {
-  segment_ = s;
-  if (isBound()) position_ += offset;
+  setOwner(s);
+  if (isBound()) shift(offset);
 }
 
 std::string SegmentLabel::toString() const {
-  return isBound() ? "Label@" + std::to_string(position_) : std::string("Label@unbound");
+  return isBound() ? "Label@" + std::to_string(position()) : std::string("Label@unbound");
 }
 
 Fixup::Fixup(Kind kind, SegmentLabel* source, Symbol* target)
@@ -300,11 +283,7 @@ void Segment::bindLabel(Label* l, int32_t position) {
 
 int32_t Segment::getLabelPosition(assembler::Label* l) const {
   checkAlive();
-  Label* own = Label::from(l);
-  if (own == nullptr || own->segment() != this) {
-    AsmError::error("Label belongs to another emitter or segment");
-  }
-  return own->position();
+  return assembler::Label::owned(l, Symbol::LabelKind::SEGMENT, this)->position();
 }
 
 void Segment::bind(Symbol* s) {

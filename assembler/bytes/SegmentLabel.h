@@ -18,8 +18,7 @@ class QKRN_EXPORT SegmentLabel : public Label {
     friend class Segment;
     Passkey() = default;
   };
-  SegmentLabel(Segment* segment, Passkey) : Label(LabelKind::SEGMENT), segment_(segment) {}
-  static constexpr int32_t INVALID_POSITION = INT32_MIN;
+  SegmentLabel(Segment* segment, Passkey) : Label(LabelKind::SEGMENT, segment) {}
 
   ~SegmentLabel() override;
 
@@ -29,19 +28,10 @@ class QKRN_EXPORT SegmentLabel : public Label {
                                                                 : nullptr;
   }
 
-  bool isBound() const { return position_ != INVALID_POSITION; }
-  // Fails with "Cannot get position of unbound label".
-  int32_t position() const;
-  Segment* segment() const { return segment_; }
-  // Fails with "Labels can be bound only once".
-  void bind(int32_t position);
-  void incrementPosition(int32_t delta);
+  Segment* segment() const { return static_cast<Segment*>(owner()); }
+  void incrementPosition(int32_t delta) { shift(delta); }
   void moveTo(Segment* s, int32_t offset);
   std::string toString() const override;
-
- private:
-  Segment* segment_;
-  int32_t position_ = INVALID_POSITION;
 };
 
 }  // namespace qkrn::assembler::bytes

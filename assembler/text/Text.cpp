@@ -9,12 +9,6 @@ namespace qkrn::assembler::text {
 
 TextLabel::~TextLabel() = default;
 
-void TextLabel::bind(int32_t position) {
-  if (bound_) AsmError::error("Labels can be bound only once");
-  position_ = position;
-  bound_ = true;
-}
-
 Text::~Text() = default;
 
 void Text::addLine(std::string s) {

@@ -26,8 +26,8 @@ class QKRN_EXPORT TextLabel : public Label {
     friend class Text;
     Passkey() = default;
   };
-  TextLabel(std::string name, const Text* owner, Passkey)
-      : Label(LabelKind::TEXT), name_(std::move(name)), owner_(owner) {}
+  TextLabel(std::string name, Text* owner, Passkey)
+      : Label(LabelKind::TEXT, owner), name_(std::move(name)) {}
   ~TextLabel() override;
 
   static TextLabel* from(Symbol* s) {
@@ -36,17 +36,12 @@ class QKRN_EXPORT TextLabel : public Label {
 
   const std::string& getName() const { return name_; }
   std::string toString() const override { return name_; }
-  bool isBound() const { return bound_; }
-  const Text* owner() const { return owner_; }
-  int32_t getPosition() const { return position_; }
-  // Fails with "Labels can be bound only once".
-  void bind(int32_t position);
+  const Text* owner() const { return static_cast<const Text*>(Label::owner()); }
+  // The line the label marks; 0 for a label never bound.
+  int32_t getPosition() const { return isBound() ? position() : 0; }
 
  private:
   std::string name_;
-  const Text* owner_;
-  int32_t position_ = 0;
-  bool bound_ = false;
 };
 
 class QKRN_EXPORT Text {

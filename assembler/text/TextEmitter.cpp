@@ -21,11 +21,7 @@ Text& TextEmitter::text() {
 }
 
 TextLabel* TextEmitter::ownLabel(Label* l) {
-  TextLabel* own = TextLabel::from(l);
-  if (own == nullptr || !text().owns(own)) {
-    AsmError::error("Label belongs to another emitter or segment");
-  }
-  return own;
+  return static_cast<TextLabel*>(Label::owned(l, Symbol::LabelKind::TEXT, &text()));
 }
 
 std::vector<std::string> TextEmitter::getText() const {
