@@ -35,6 +35,10 @@ const char* KnownNamesByNameStub::className(int32_t k) {
       return "java/lang/Cloneable";
     case 3:
       return "java/lang/String";
+    case 7:
+      return "java/util/Vector";
+    case 8:
+      return "java/util/Hashtable";
     case 22:
       return "java/lang/Math";
     case 23:
@@ -56,25 +60,40 @@ bool KnownNamesByNameStub::isKnownClass(const IREntity* item, int32_t k) {
 namespace {
 
 struct KnownMethodRow {
+  int32_t cls;
   const char* name;
   const char* descriptor;
 };
 
+// Well-known methods 1 to 4 (the known method set): Object.equals,
+// Vector.elementAt, Vector.size and Hashtable.get.
+constexpr KnownMethodRow kSetRows[] = {{0, "equals", "(Ljava/lang/Object;)Z"},
+                                       {7, "elementAt", "(I)Ljava/lang/Object;"},
+                                       {7, "size", "()I"},
+                                       {8, "get", "(Ljava/lang/Object;)Ljava/lang/Object;"}};
+
 // Well-known methods 12 to 26, all of java/lang/Math (class 22).
-constexpr KnownMethodRow kMethodRows[] = {
-    {"sin", "(D)D"},    {"cos", "(D)D"},  {"tan", "(D)D"},           {"asin", "(D)D"},
-    {"acos", "(D)D"},   {"atan", "(D)D"}, {"exp", "(D)D"},           {"log", "(D)D"},
-    {"sqrt", "(D)D"},   {"ceil", "(D)D"}, {"floor", "(D)D"},         {"rint", "(D)D"},
-    {"atan2", "(DD)D"}, {"pow", "(DD)D"}, {"IEEEremainder", "(DD)D"}};
+constexpr KnownMethodRow kMathRows[] = {
+    {22, "sin", "(D)D"},    {22, "cos", "(D)D"},   {22, "tan", "(D)D"},
+    {22, "asin", "(D)D"},   {22, "acos", "(D)D"},  {22, "atan", "(D)D"},
+    {22, "exp", "(D)D"},    {22, "log", "(D)D"},   {22, "sqrt", "(D)D"},
+    {22, "ceil", "(D)D"},   {22, "floor", "(D)D"}, {22, "rint", "(D)D"},
+    {22, "atan2", "(DD)D"}, {22, "pow", "(DD)D"},  {22, "IEEEremainder", "(DD)D"}};
+
+const KnownMethodRow* rowOf(int32_t k) {
+  if (k >= 1 && k <= 4) return &kSetRows[k - 1];
+  if (k >= 12 && k <= 26) return &kMathRows[k - 12];
+  return nullptr;
+}
 
 }  // namespace
 
 bool KnownNamesByNameStub::isKnownMethodOf(const JMethod* method, int32_t k) {
-  if (k < 12 || k > 26) return false;
-  const KnownMethodRow& row = kMethodRows[k - 12];
-  return isKnownClass(method->ownerClass(), 22) &&
-         method->nameString().equals(std::string_view(row.name)) &&
-         method->descriptor().equals(std::string_view(row.descriptor));
+  const KnownMethodRow* row = rowOf(k);
+  if (row == nullptr) return false;
+  return isKnownClass(method->ownerClass(), row->cls) &&
+         method->nameString().equals(std::string_view(row->name)) &&
+         method->descriptor().equals(std::string_view(row->descriptor));
 }
 
 void KnownNamesByNameStub::install() {

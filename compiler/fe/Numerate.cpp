@@ -56,6 +56,7 @@ void Numerate::init() {
   pcO::init();
   pcK::init();
   NameTable::init();
+  Sorting::init();
   ExtraPass::init();
   pcO::setNumerateHook(&gClassOp);
 }

@@ -4,6 +4,8 @@ namespace qjit::fe {
 
 namespace {
 
+bool gInitialised = false;
+
 void sortRange(int32_t lo, int32_t hi, SortCompare& compare, SortSwap& swap) {
   while (lo < hi) {
     int32_t i = lo + 1, j = hi;
@@ -28,6 +30,14 @@ void sortRange(int32_t lo, int32_t hi, SortCompare& compare, SortSwap& swap) {
 }
 
 }  // namespace
+
+void Sorting::init() {
+  gInitialised = true;
+}
+
+bool Sorting::initialised() {
+  return gInitialised;
+}
 
 void Sorting::sort(int32_t n, SortCompare& compare, SortSwap& swap) {
   if (n > 0) sortRange(0, n - 1, compare, swap);

@@ -24,7 +24,23 @@ class SortSwap {
   ~SortSwap() = default;
 };
 
+// Two references that a sorted table keeps together; a swap of two entries
+// copies through a third record.
+struct PairRecord {
+  const void* first = nullptr;
+  const void* second = nullptr;
+  // Copies both references from `other`; answers this record.
+  PairRecord& copyFrom(const PairRecord& other) {
+    first = other.first;
+    second = other.second;
+    return *this;
+  }
+};
+
 struct Sorting {
+  // Module initialisation: sets the once flag; the sorts keep no state.
+  static void init();
+  static bool initialised();
   static void sort(int32_t n, SortCompare& compare, SortSwap& swap);
   static void shellSort(int32_t n, SortCompare& compare, SortSwap& swap);
   static void insertionSort(int32_t n, SortCompare& compare, SortSwap& swap);

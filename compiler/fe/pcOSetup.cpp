@@ -92,6 +92,11 @@ void pcO::readOptions() {
     sink->report(u::TextPos::noPosition(), 'm', sink->messageText(605), {}, 605);
   }
   st().jitMode = true;
+  // Asked for, not kept: activation reads the last two itself.
+  for (const char* option :
+       {"StrConcatStat", "NoOptStrConcat", "noOptimizeClinits", "semistuball", "nosemistubs"}) {
+    u::OptionQueries::getOption(option);
+  }
   st().harmonyRt = u::OptionQueries::getOption("harmony_rt");
 }
 

@@ -1,19 +1,34 @@
 #!/usr/bin/env python3
-"""Runs fe_model_dump over javac-built classes: every member descriptor must
-equal `javap -s -p`, and the whole dump must equal the reviewed golden file."""
+"""Runs fe_model_dump over javac-built classes (compiled at build time): every
+member descriptor must equal `javap -s -p`, and the whole dump must equal the
+reviewed golden file."""
 import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 
 CLASSES = ["java/lang/Object", "p/Named", "p/Labelled", "p/Shape", "p/Circle", "q/Square",
            "q/Empty"]
 
 
-def javap_members(classdir, name):
-    out = subprocess.run(["javap", "-s", "-p", "-cp", classdir, name.replace("/", ".")],
+def javap_all(classdir, names):
+    """javap of every class in one run: the members of each, by class name."""
+    out = subprocess.run(["javap", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-s", "-p",
+                          "-cp", classdir] + [n.replace("/", ".") for n in names],
                          check=True, capture_output=True, text=True).stdout.splitlines()
+    parts, current = [], None
+    for line in out:
+        if line.startswith("Compiled from"):
+            current = []
+            parts.append(current)
+        elif current is not None:
+            current.append(line)
+    if len(parts) != len(names):
+        sys.exit(f"javap printed {len(parts)} classes for {len(names)}")
+    return {name: javap_members(part, name) for name, part in zip(names, parts)}
+
+
+def javap_members(out, name):
     members = set()
     for prev, line in zip(out, out[1:]):
         m = re.match(r"\s+descriptor: (\S+)", line)
@@ -31,29 +46,25 @@ def javap_members(classdir, name):
 
 
 def main():
-    tool, src, golden = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
-    with tempfile.TemporaryDirectory() as classes:
-        subprocess.run(["javac", "--release", "8", "-d", classes]
-                       + [str(p) for p in sorted(src.rglob("*.java"))], check=True)
-        dump = subprocess.run([tool, classes] + CLASSES, check=True, capture_output=True,
-                              text=True).stdout
-        failures = 0
-        current = None
-        modelled = {}
-        for line in dump.splitlines():
-            if line.startswith("class "):
-                current = line.split()[1]
-                modelled[current] = set()
-            m = re.match(r"  (field|method) (\S+) (\S+)", line)
-            if m and current and not line.endswith("abstract copy"):
-                if "abstract copy" in line:
-                    continue
-                modelled[current].add((m.group(2), m.group(3)))
-        for name in CLASSES[1:]:
-            expected = javap_members(classes, name)
-            if modelled.get(name) != expected:
-                failures += 1
-                print(f"{name}: model {sorted(modelled.get(name, []))} javap {sorted(expected)}")
+    tool, classes, golden = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
+    dump = subprocess.run([tool, classes] + CLASSES, check=True, capture_output=True,
+                          text=True).stdout
+    failures = 0
+    current = None
+    modelled = {}
+    for line in dump.splitlines():
+        if line.startswith("class "):
+            current = line.split()[1]
+            modelled[current] = set()
+        m = re.match(r"  (field|method) (\S+) (\S+)", line)
+        if m and current and "abstract copy" not in line:
+            modelled[current].add((m.group(2), m.group(3)))
+    javap = javap_all(classes, CLASSES[1:])
+    for name in CLASSES[1:]:
+        expected = javap[name]
+        if modelled.get(name) != expected:
+            failures += 1
+            print(f"{name}: model {sorted(modelled.get(name, []))} javap {sorted(expected)}")
     if dump != golden.read_text():
         failures += 1
         print("the dump differs from the golden file:\n" + dump)

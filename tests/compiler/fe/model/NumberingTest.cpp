@@ -268,6 +268,95 @@ TEST(Sorting, InsertionSortIsStableShellSortAndQuicksortSort) {
   }
 }
 
+// Counts what each sort asks of its compare and swap objects.
+TEST(Sorting, EdgeCasesCountCompareAndSwapCalls) {
+  struct Counting final : SortCompare, SortSwap {
+    std::vector<int> keys;
+    bool ascendingTest;  // key(i) < key(j) for the quicksort, key(i) > key(j) otherwise
+    int compares = 0, swaps = 0;
+    bool test(int32_t i, int32_t j) override {
+      ++compares;
+      return ascendingTest ? keys[size_t(i)] < keys[size_t(j)] : keys[size_t(i)] > keys[size_t(j)];
+    }
+    void swap(int32_t i, int32_t j) override {
+      ++swaps;
+      std::swap(keys[size_t(i)], keys[size_t(j)]);
+    }
+  };
+  enum Algorithm { kQuick, kShell, kInsertion };
+  struct Case {
+    Algorithm algorithm;
+    std::vector<int> keys;
+    int compares;  // -1: not checked
+    int swaps;
+  };
+  const Case cases[] = {
+      {kQuick, {}, 0, 0},
+      {kQuick, {7}, 0, 0},
+      {kShell, {7}, 0, 0},
+      {kInsertion, {7}, 0, 0},
+      {kInsertion, {1, 2, 3, 4, 5}, 4, 0},  // already sorted: n - 1 compares
+      {kShell, {2, 1}, 1, 1},               // one pass with gap 1
+      {kShell, {1, 2}, 1, 0},
+      {kQuick, {3, 3, 3, 3, 3}, -1, -1},  // equal elements: ends
+      {kQuick, {5, 1, 4, 2, 3}, -1, -1},
+      {kInsertion, {3, 1, 2}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    Counting counting;
+    counting.keys = c.keys;
+    counting.ascendingTest = c.algorithm == kQuick;
+    int32_t n = int32_t(c.keys.size());
+    if (c.algorithm == kQuick) Sorting::sort(n, counting, counting);
+    if (c.algorithm == kShell) Sorting::shellSort(n, counting, counting);
+    if (c.algorithm == kInsertion) Sorting::insertionSort(n, counting, counting);
+    std::vector<int> sorted = c.keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(counting.keys, sorted) << c.algorithm;
+    if (c.compares >= 0) {
+      EXPECT_EQ(counting.compares, c.compares) << c.algorithm << " n=" << n;
+    }
+    if (c.swaps >= 0) {
+      EXPECT_EQ(counting.swaps, c.swaps) << c.algorithm << " n=" << n;
+    }
+  }
+}
+
+// The class-file parser's table of pairs: sorted by the quicksort, entries
+// exchanged by copying through a third record.
+TEST(Sorting, PairRecordsSwapByCopying) {
+  const char* names[] = {"d", "b", "e", "a", "c"};
+  std::vector<PairRecord> table(5);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = PairRecord{names[i], &names[i]};
+  struct ByName final : SortCompare {
+    explicit ByName(std::vector<PairRecord>& t) : table(t) {}
+    bool test(int32_t i, int32_t j) override {
+      return std::string_view(static_cast<const char*>(table[size_t(i)].first)) <
+             std::string_view(static_cast<const char*>(table[size_t(j)].first));
+    }
+    std::vector<PairRecord>& table;
+  } compare(table);
+  struct ByCopy final : SortSwap {
+    explicit ByCopy(std::vector<PairRecord>& t) : table(t) {}
+    void swap(int32_t i, int32_t j) override {
+      PairRecord temporary;
+      temporary.copyFrom(table[size_t(i)]);
+      EXPECT_EQ(&table[size_t(i)].copyFrom(table[size_t(j)]), &table[size_t(i)]);
+      table[size_t(j)].copyFrom(temporary);
+    }
+    std::vector<PairRecord>& table;
+  } swap(table);
+  Sorting::sort(5, compare, swap);
+  std::string order;
+  for (const PairRecord& r : table) {
+    order += static_cast<const char*>(r.first);
+    EXPECT_EQ(*static_cast<const char* const*>(r.second), r.first);  // pairs stay together
+  }
+  EXPECT_EQ(order, "abcde");
+  Numerate::init();
+  EXPECT_TRUE(Sorting::initialised());  // numbering initialises the sorting module
+}
+
 }  // namespace
 }  // namespace qjit::fe
 

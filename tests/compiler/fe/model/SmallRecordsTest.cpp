@@ -7,6 +7,8 @@
 
 #include "compiler/fe/AttrTable.h"
 #include "compiler/fe/ClassConstantPool.h"
+#include "compiler/fe/CounterReset.h"
+#include "compiler/fe/KnownMethodSet.h"
 #include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjList.h"
@@ -187,6 +189,55 @@ TEST(KnownNames, MathematicalMethodRowsByName) {
     EXPECT_EQ(KnownNamesByNameStub::isKnownMethodOf(m, k.k), k.known)
         << k.cls << "." << k.name << k.descriptor << " " << k.k;
   }
+}
+
+// The known method set: Object.equals, Vector.elementAt, Vector.size and
+// Hashtable.get by name and descriptor in their own classes.
+TEST(KnownNames, KnownMethodSetByName) {
+  ModelFixture f;
+  f.cls("java/util/Vector")
+      .method("elementAt", "(I)Ljava/lang/Object;", 0x1)
+      .method("size", "()I", 0x1)
+      .method("equals", "(Ljava/lang/Object;)Z", 0x1);
+  f.cls("java/util/Hashtable")
+      .method("get", "(Ljava/lang/Object;)Ljava/lang/Object;", 0x1)
+      .method("size", "()I", 0x1);
+  f.cls("p/Vector").method("size", "()I", 0x1);
+  struct Case {
+    const char* cls;
+    const char* name;
+    const char* descriptor;
+    bool inSet;
+  };
+  const Case cases[] = {
+      {"java/lang/Object", "equals", "(Ljava/lang/Object;)Z", true},
+      {"java/lang/Object", "hashCode", "()I", false},
+      {"java/util/Vector", "elementAt", "(I)Ljava/lang/Object;", true},
+      {"java/util/Vector", "size", "()I", true},
+      {"java/util/Vector", "equals", "(Ljava/lang/Object;)Z", false},  // not Object's
+      {"java/util/Hashtable", "get", "(Ljava/lang/Object;)Ljava/lang/Object;", true},
+      {"java/util/Hashtable", "size", "()I", false},
+      {"p/Vector", "size", "()I", false},
+  };
+  for (const Case& k : cases) {
+    JMethod* m = f.method(k.cls, k.name, k.descriptor);
+    ASSERT_NE(m, nullptr) << k.cls << "." << k.name;
+    EXPECT_EQ(KnownMethodSet::contains(m), k.inSet) << k.cls << "." << k.name << k.descriptor;
+  }
+  EXPECT_TRUE(
+      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 3));
+  EXPECT_FALSE(
+      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 2));
+  EXPECT_FALSE(
+      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 0));
+  EXPECT_FALSE(
+      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 5));
+}
+
+TEST(CounterReset, ClearsTheCount) {
+  u::TimingCounter counter{41};
+  CounterReset::clear(counter);
+  EXPECT_EQ(counter.count, 0);
 }
 
 }  // namespace

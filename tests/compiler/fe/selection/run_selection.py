@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Selection and access against `java`.
 
-Compiles the fixtures with `javac --release 8` in two stages (v1, then the
-v2 changes against v1, overlaid), compiles one class per site against the
-stage the site names, runs the sites on `java` and the same queries through
-the object model (fe_select_tool), and compares the two tables line by line.
+`build` (a build step) compiles the fixtures with `javac --release 8` in two
+stages (v1, then the v2 changes against v1, overlaid) and one class per site
+against the stage the site names; `check` (the test) runs the sites on `java`
+and the same queries through the object model (fe_select_tool), and compares
+the two tables line by line.
 The expected table comes from `java` on every run; it is never written down.
 Rows that name a JVMS 8 answer and a Java 17 answer check the model against
 the first and `java` against the second (rules that changed after Java 8).
@@ -13,7 +14,6 @@ import pathlib
 import shutil
 import subprocess
 import sys
-import tempfile
 
 
 def javac(out, sources, classpath=None):
@@ -24,44 +24,56 @@ def javac(out, sources, classpath=None):
     subprocess.run(cmd + [str(s) for s in sources], check=True)
 
 
-def main():
-    tool, fixtures = sys.argv[1], pathlib.Path(sys.argv[2])
-    with tempfile.TemporaryDirectory() as tmp:
-        tmp = pathlib.Path(tmp)
-        v1, v2, merged, sites_out = tmp / "v1", tmp / "v2", tmp / "merged", tmp / "sites"
-        javac(v1, sorted((fixtures / "v1").rglob("*.java")))
-        javac(v2, sorted((fixtures / "v2").rglob("*.java")), str(v1))
-        shutil.copytree(v1, merged)
-        shutil.copytree(v2, merged, dirs_exist_ok=True)
-        rows = []
-        for line in (fixtures / "sites.txt").read_text().splitlines():
-            if not line.strip() or line.startswith("#"):
-                continue
-            fields = line.split("|")
-            rows.append(fields)
-        src = tmp / "src"
-        for n, pkg, stage, expr, *_ in rows:
-            path = src / stage / pkg / f"Site{n}.java"
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(f"package {pkg};\npublic class Site{n} {{\n"
-                            f"  public static String run() {{ return {expr}; }}\n}}\n")
-        for stage in ("v1", "merged"):
-            sources = sorted((src / stage).rglob("*.java")) if (src / stage).exists() else []
-            if sources:
-                javac(sites_out, sources, str(v1 if stage == "v1" else merged))
-        main_src = tmp / "src" / "Main.java"
-        calls = "\n".join(
-            f'    try {{ String r = {pkg}.Site{n}.run(); System.out.println("site {n}: " + '
-            f'(r.endsWith(".f") ? "got " : "ran ") + r); }} catch (Throwable e) {{ '
-            f'System.out.println("site {n}: " + e.getClass().getSimpleName()); }}'
-            for n, pkg, *_ in rows)
-        main_src.write_text("public class Main {\n  public static void main(String[] a) {\n"
-                            + calls + "\n  }\n}\n")
-        javac(sites_out, [main_src], str(sites_out))
-        java = subprocess.run(["java", "-cp", f"{merged}:{sites_out}", "Main"], check=True,
-                              capture_output=True, text=True).stdout.splitlines()
-        model = subprocess.run([tool, str(merged), str(sites_out), str(fixtures / "sites.txt")],
-                               check=True, capture_output=True, text=True).stdout.splitlines()
+def read_rows(fixtures):
+    rows = []
+    for line in (fixtures / "sites.txt").read_text().splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        rows.append(line.split("|"))
+    return rows
+
+
+def build(fixtures, out):
+    """The build step: every javac run, into `out` (merged/ and sites/)."""
+    tmp = out / "tmp"
+    shutil.rmtree(out, ignore_errors=True)
+    v1, v2, merged, sites_out = tmp / "v1", tmp / "v2", out / "merged", out / "sites"
+    javac(v1, sorted((fixtures / "v1").rglob("*.java")))
+    javac(v2, sorted((fixtures / "v2").rglob("*.java")), str(v1))
+    shutil.copytree(v1, merged)
+    shutil.copytree(v2, merged, dirs_exist_ok=True)
+    rows = read_rows(fixtures)
+    src = tmp / "src"
+    for n, pkg, stage, expr, *_ in rows:
+        path = src / stage / pkg / f"Site{n}.java"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(f"package {pkg};\npublic class Site{n} {{\n"
+                        f"  public static String run() {{ return {expr}; }}\n}}\n")
+    main_src = src / "merged" / "Main.java"
+    main_src.parent.mkdir(parents=True, exist_ok=True)
+    calls = "\n".join(
+        f'    try {{ String r = {pkg}.Site{n}.run(); System.out.println("site {n}: " + '
+        f'(r.endsWith(".f") ? "got " : "ran ") + r); }} catch (Throwable e) {{ '
+        f'System.out.println("site {n}: " + e.getClass().getSimpleName()); }}'
+        for n, pkg, *_ in rows)
+    main_src.write_text("public class Main {\n  public static void main(String[] a) {\n"
+                        + calls + "\n  }\n}\n")
+    # Sites of the first stage see only v1; the others and Main see v2 too.
+    if (src / "v1").exists():
+        javac(sites_out, sorted((src / "v1").rglob("*.java")), str(v1))
+    javac(sites_out, sorted((src / "merged").rglob("*.java")), f"{merged}:{sites_out}")
+    shutil.rmtree(tmp)
+
+
+def check(tool, fixtures, out):
+    """The test: runs the sites on `java` and through the model, compares."""
+    merged, sites_out = out / "merged", out / "sites"
+    rows = read_rows(fixtures)
+    java = subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xshare:auto",
+                           "-cp", f"{merged}:{sites_out}", "Main"], check=True,
+                          capture_output=True, text=True).stdout.splitlines()
+    model = subprocess.run([tool, str(merged), str(sites_out), str(fixtures / "sites.txt")],
+                           check=True, capture_output=True, text=True).stdout.splitlines()
     failures = 0
     if len(java) != len(rows) or len(model) != len(rows):
         print(f"row counts differ: {len(rows)} sites, java {len(java)}, model {len(model)}")
@@ -78,6 +90,13 @@ def main():
         print(("ok   " if ok else "DIFF ") + f"java: {j:45} model: {m}{note}")
         failures += 0 if ok else 1
     sys.exit(1 if failures else 0)
+
+
+def main():
+    if sys.argv[1] == "build":
+        build(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]))
+    else:
+        check(sys.argv[2], pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]))
 
 
 if __name__ == "__main__":
