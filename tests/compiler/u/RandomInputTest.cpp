@@ -17,15 +17,21 @@ namespace qjit::u {
 namespace {
 
 // A million inputs each; a quarter of that under the sanitizers, which run
-// the same paths some ten times slower.
+// the same paths some ten times slower. Each kind of input is spread over
+// shards with seeds of their own, so that every test stays short and the
+// shards can run side by side.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 250000;
+constexpr int kInputs = 250000;
 #else
-constexpr int kRounds = 1000000;
+constexpr int kInputs = 1000000;
 #endif
+constexpr int kShards = 8;
+constexpr int kRounds = kInputs / kShards;
 
-TEST(RandomInput, Utf8StreamDecodesOrFailsWithAnAssertion) {
-  std::mt19937 random(11);
+class RandomInput : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomInput, Utf8StreamDecodesOrFailsWithAnAssertion) {
+  std::mt19937 random(11 + 100 * GetParam());
   int decoded = 0, failed = 0;
   for (int round = 0; round < kRounds; ++round) {
     size_t length = random() % 8;
@@ -53,9 +59,9 @@ TEST(RandomInput, Utf8StreamDecodesOrFailsWithAnAssertion) {
   EXPECT_GT(failed, 0);
 }
 
-TEST(RandomInput, FormatAppendsOrTraps) {
+TEST_P(RandomInput, FormatAppendsOrTraps) {
   testing::RequestScope request;
-  std::mt19937 random(5);
+  std::mt19937 random(5 + 100 * GetParam());
   const char alphabet[] = "%%%\\\\SdsgxntraA";
   std::vector<FormatArg> pool = {fe::NameTable::intern("nm"), int32_t{-9}, fe::Text::of("by"), 2.5};
   int formatted = 0, trapped = 0;
@@ -77,6 +83,8 @@ TEST(RandomInput, FormatAppendsOrTraps) {
   EXPECT_GT(formatted, 0);
   EXPECT_GT(trapped, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomInput, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace qjit::u

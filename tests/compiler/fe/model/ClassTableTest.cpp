@@ -6,6 +6,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcFinalizers.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
@@ -191,6 +192,59 @@ TEST(Members, DescriptorTypesResolveClassesAndArrays) {
   // The scanner refuses an unknown letter before the case distinction sees it.
   EXPECT_EQ(failureOf([&] { a->descriptorType(NameTable::intern("p/A")); }),
             "assert at src/fe/pcO:1120");
+}
+
+// Malformed descriptors fail with their own texts. A type that runs past the
+// closing parenthesis, an object type without its ';' and an unknown letter
+// are refused by the descriptor scanner first, so reading a signature gives
+// 1436 and reading a single type 1120 for them.
+TEST(Members, MalformedDescriptorsFailWithTheirTexts) {
+  ModelFixture f;
+  JClass* a = f.get("p/A");
+  pcK::setCurrentNumber(a->number);
+  auto* method = RequestArena::current().make<JStaticMethod>();
+  pcO::initNewObject(*method, ob_proc, a->number);
+  Name m = NameTable::intern("m");
+  method->makeName(m, NameTable::intern("()V"));
+  struct Case {
+    bool signature;  // pcO.setMethodSignature, else JClass.descriptorType
+    const char* text;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {true, "", "assert at src/fe/pcO:1427"},
+      {true, "I)V", "assert at src/fe/pcO:1427"},
+      {true, "V", "assert at src/fe/pcO:1427"},
+      {true, "(", "assert #60 at src/fe/pcO:1429"},
+      {true, "(II", "assert #60 at src/fe/pcO:1429"},
+      {true, "(Q)V", "assert at src/fe/pcO:1436"},
+      {true, "([)V", "assert at src/fe/pcO:1436"},
+      {true, "(Lp/B)V", "assert at src/fe/pcO:1436"},
+      {true, "(Lp/B)V;", "assert at src/fe/pcO:1436"},
+      {true, "(I[[)V", "assert at src/fe/pcO:1436"},
+      {true, "(I)", "assert at src/fe/pcO:1120"},
+      {true, "(I)Q", "assert at src/fe/pcO:1120"},
+      {false, "", "assert at src/fe/pcO:1120"},
+      {false, "Q", "assert at src/fe/pcO:1120"},
+      {false, "Lp/B", "assert at src/fe/pcO:1120"},
+      {false, "[", "assert at src/fe/pcO:1120"},
+      {true, "(I)V", "no failure"},
+      {false, "[Lp/B;", "no failure"},
+  };
+  for (const Case& c : cases) {
+    Name text = NameTable::makeName(c.text);
+    EXPECT_EQ(failureOf([&] {
+                if (c.signature) {
+                  method->paramTypes[0] = method->paramTypes[1] = nullptr;
+                  method->moreParamTypes = nullptr;
+                  pcO::setMethodSignature(method, m, text, 0);
+                } else {
+                  a->descriptorType(text);
+                }
+              }),
+              c.failure)
+        << (c.signature ? "signature " : "type ") << c.text;
+  }
 }
 
 }  // namespace

@@ -78,10 +78,15 @@ TEST(Numbering, FieldLayoutExamples) {
 }
 
 // Random field sets: aligned, not overlapping, superclass fields unchanged.
-TEST(Numbering, RandomFieldSetsAreAlignedAndDisjoint) {
-  std::mt19937 random(17);
+// Ten thousand random field sets, in shards with seeds of their own so that
+// every test stays short.
+constexpr int kFieldSetShards = 4;
+class RandomFieldSets : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomFieldSets, AreAlignedAndDisjoint) {
+  std::mt19937 random(17 + 100 * GetParam());
   const char* kinds[] = {"B", "Z", "S", "C", "I", "F", "J", "D", "Ljava/lang/Object;"};
-  for (int round = 0; round < 10000; round += 50) {
+  for (int round = 0; round < 10000 / kFieldSetShards; round += 50) {
     ModelFixture f;
     for (int c = 0; c < 50; ++c) {
       std::string name = "r/C" + std::to_string(c);
@@ -111,6 +116,8 @@ TEST(Numbering, RandomFieldSetsAreAlignedAndDisjoint) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomFieldSets, ::testing::Range(0, kFieldSetShards));
 
 TEST(Numbering, SlotsOfFinalPrivateConstructorsAndOverrides) {
   ModelFixture f;

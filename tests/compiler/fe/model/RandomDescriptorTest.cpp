@@ -18,16 +18,21 @@
 namespace qjit::fe {
 namespace {
 
-TEST(RandomInput, MethodAndFieldDescriptors) {
-  std::mt19937 random(23);
+// Spread over shards with seeds of their own, so that every test stays short.
+constexpr int kShards = 5;
+
+class RandomDescriptors : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomDescriptors, MethodAndFieldDescriptors) {
+  std::mt19937 random(23 + 100 * GetParam());
   const char* pieces[] = {"(", ")",     "I", "J", "[", "[[", "V",
                           "Z", "Lp/R;", "L", ";", "Q", "D",  "p/"};
   // A million cases; a quarter of that under the sanitizers, which run the
   // same paths some ten times slower.
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRequests = 5;
+  constexpr int kRequests = 5 / kShards;
 #else
-  constexpr int kRequests = 20;
+  constexpr int kRequests = 20 / kShards;
 #endif
   constexpr int kCasesPerRequest = 50000;
   int declared = 0, failed = 0;
@@ -74,6 +79,8 @@ TEST(RandomInput, MethodAndFieldDescriptors) {
   EXPECT_GT(declared, 10000 * kRequests / 5);
   EXPECT_GT(failed, 20000 * kRequests / 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomDescriptors, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace qjit::fe
