@@ -1,5 +1,7 @@
 #include "compiler/fe/Activation.h"
 
+#include "compiler/fe/IRItem.h"
+#include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/OptionQueries.h"
 
@@ -23,8 +25,21 @@ class ActivationRefTest final : public pcO::RefTest {
 };
 
 ActivationRefTest gRefTest;
+bool gInitialised = false;
 
 }  // namespace
+
+void Activation::init() {
+  if (gInitialised) return;
+  AttrAPI::init();
+  pcO::init();  // initialises pcK, which initialises the compiler environment
+  pcK::init();
+  gInitialised = true;
+}
+
+bool Activation::initialised() {
+  return gInitialised;
+}
 
 void Activation::readOptions() {
   state().allClasses = u::OptionQueries::getOption("semistuball");

@@ -9,6 +9,9 @@
 namespace qjit::fe {
 
 struct Activation {
+  // Once per process: initialises the attribute kinds and the object model.
+  static void init();
+  static bool initialised();
   static void readOptions();
   static bool classNeedsStub(JClass* cls);
   static bool needsStubFor(JClass* cls, JClass* ref);

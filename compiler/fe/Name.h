@@ -79,6 +79,22 @@ class Name {
 
   void checkLive() const;
 
+  // For tables that own their names (a table of one request holds only that
+  // request's names): the fields without the liveness check.
+  int32_t uncheckedHash() const noexcept { return hash_; }
+  int32_t uncheckedLength() const noexcept { return length_; }
+  const uint8_t* uncheckedData() const noexcept { return bytes_; }
+  // A name over bytes whose hash is already known.
+  static Name overHashed(const uint8_t* bytes, int32_t length, int32_t hash,
+                         uint32_t generation) noexcept {
+    Name n;
+    n.bytes_ = bytes;
+    n.length_ = length;
+    n.hash_ = hash;
+    n.generation_ = generation;
+    return n;
+  }
+
  private:
   const uint8_t* bytes_ = nullptr;
   int32_t length_ = 0;

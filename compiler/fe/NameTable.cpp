@@ -25,14 +25,15 @@ class InternTable {
     for (uint32_t i = home(hash);; i = (i + 1) & mask) {
       Name& slot = slots_[i];
       if (slot.isNone()) break;
-      if (slot.hashCode() == hash && slot.length() == length &&
-          (length == 0 || std::memcmp(slot.data(), bytes, static_cast<size_t>(length)) == 0)) {
+      if (slot.uncheckedHash() == hash && slot.uncheckedLength() == length &&
+          (length == 0 ||
+           std::memcmp(slot.uncheckedData(), bytes, static_cast<size_t>(length)) == 0)) {
         return slot;
       }
     }
     RequestArena& arena = RequestArena::current();
-    Name name =
-        Name::over(arena.copyBytes(bytes, static_cast<size_t>(length)), length, arena.generation());
+    Name name = Name::overHashed(arena.copyBytes(bytes, static_cast<size_t>(length)), length, hash,
+                                 arena.generation());
     if (4 * (count_ + 1) > 3 * capacity_) rehash();
     insert(name);
     return name;
@@ -59,7 +60,7 @@ class InternTable {
 
   void insert(const Name& name) {
     uint32_t mask = static_cast<uint32_t>(capacity_ - 1);
-    uint32_t i = home(name.hashCode());
+    uint32_t i = home(name.uncheckedHash());
     while (!slots_[i].isNone()) i = (i + 1) & mask;
     slots_[i] = name;
     ++count_;

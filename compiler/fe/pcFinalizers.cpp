@@ -8,6 +8,18 @@ namespace qjit::fe {
 
 namespace {
 constexpr const char* kModule = "src/fe/pcFinalizers";
+bool gInitialised = false;
+}  // namespace
+
+void pcFinalizers::init() {
+  if (gInitialised) return;
+  pcO::init();
+  pcK::init();
+  gInitialised = true;
+}
+
+bool pcFinalizers::initialised() {
+  return gInitialised;
 }
 
 JMethod* pcFinalizers::finalizerOf(JClass* cls) {

@@ -8,6 +8,9 @@
 namespace qjit::fe {
 
 struct pcFinalizers {
+  // Once per process: initialises the object model.
+  static void init();
+  static bool initialised();
   static JMethod* finalizerOf(JClass* cls);
   static bool hasEmptyFinalizer(JClass* cls);
 };

@@ -292,6 +292,8 @@ TEST(ObjNamesTest, LinkNamesDescriptorsAndClassNames) {
 }
 
 TEST(Finalizers, FinalizerIsTheSelectedFinalizeMethod) {
+  pcFinalizers::init();
+  EXPECT_TRUE(pcFinalizers::initialised());
   ModelFixture f;
   f.cls("p/Plain");
   f.cls("p/Own").method("finalize", "()V", 0x4);

@@ -164,6 +164,8 @@ TEST(ClassRefIteratorTest, MasksAndInversion) {
 }
 
 TEST(ActivationTest, OptionsMarksAndStubbedReferences) {
+  Activation::init();
+  EXPECT_TRUE(Activation::initialised());
   ModelFixture f;
   MapOptions options;
   u::OptionQueries::install(&options);
