@@ -2,8 +2,12 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
+#include "runtime/memory/jalloc/NormalEngine.h"
+#include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::memory {
 
@@ -12,7 +16,38 @@ void MemoryManager::init() noexcept {
   threadUsedBytes = 0;
   common::AtomicOps::fence();
   HeapLock::init();
+  jalloc::engines::small::SmallEngine::reset();
+  jalloc::NormalEngine::reset();
   jalloc::LargeEngine::reset();
+}
+
+int MemoryManager::growthVerdict(uint32_t, uint64_t, bool) noexcept {
+  // The policy's ratio and physical-memory checks come with the collector;
+  // growth is bounded by the region's own limit test.
+  return 0;
+}
+
+void MemoryManager::printBlockName(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept {
+  if (const char* name = jalloc::HeapBlock::kindName(block->kind)) out->append(name);
+}
+
+void MemoryManager::printBlockTags(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept {
+  out->appendFormat("btags=%X", block->flags);
+}
+
+void MemoryManager::printBlockLine(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept {
+  printBlockName(block, out);
+  out->appendFormat(" block %zX ", reinterpret_cast<uint64_t>(block));
+  printBlockTags(block, out);
+  out->append(": ");
+}
+
+void MemoryManager::noteReferenceStore(uint64_t objectReference) noexcept {
+  if (objectReference == 0) return;
+  auto* h = jobject::JavaObj::headerOfReference(objectReference);
+  if (h->tsWord & jobject::tags::KEY_OBJECT) {
+    jalloc::HeapBlock::of(reinterpret_cast<uint64_t>(h))->outgoingRefs = 1;
+  }
 }
 
 int MemoryManager::budgetVerdict(uint32_t, uint64_t) noexcept {

@@ -9,7 +9,15 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/memory/HeapLock.h"
 
+namespace qkrn::util {
+class BStringBuffer;
+}
+
 namespace qkrn::memory {
+
+namespace jalloc {
+struct HeapBlock;
+}
 
 struct MemoryManager {
   static constexpr uint64_t MAX_HEAP_LIMIT = 0x1fffffffc000ull;
@@ -39,8 +47,19 @@ struct MemoryManager {
     __atomic_fetch_add(&threadUsedBytes, static_cast<uint64_t>(n), __ATOMIC_RELAXED);
   }
   static void addPool(int64_t n) noexcept { poolBytes += static_cast<uint64_t>(n); }
+  static void subtractPool(int64_t n) noexcept { poolBytes -= static_cast<uint64_t>(n); }
   static void addBusy(int64_t n) noexcept { busyBytes += static_cast<uint64_t>(n); }
+  static void subtractBusy(int64_t n) noexcept { busyBytes -= static_cast<uint64_t>(n); }
+  static void subtractPage() noexcept { busyBytes -= PAGE; }
+  static uint64_t busy() noexcept { return busyBytes; }
   static uint64_t usedTotal() noexcept { return used() + poolBytes; }
+  // busyBytes and the memory buffered for reuse (none is buffered before the
+  // collector's free-memory buffers exist).
+  static uint64_t footprint() noexcept {
+    return busyBytes + bufferedLargeBytes + bufferedBlockBytes;
+  }
+  static constinit inline uint64_t bufferedLargeBytes = 0;
+  static constinit inline uint64_t bufferedBlockBytes = 0;
 
   // 0 stays 0 (no limit); otherwise raised to 2 MB and capped.
   static void setHeapLimit(uint64_t n) noexcept {
@@ -48,6 +67,7 @@ struct MemoryManager {
         n == 0 ? 0
                : (n < MIN_HEAP_LIMIT ? MIN_HEAP_LIMIT : (n > MAX_HEAP_LIMIT ? MAX_HEAP_LIMIT : n));
   }
+  static void setHeapLimitRaw(uint64_t n) noexcept { heapLimit = n; }
   static uint64_t heapLimitOrMax() noexcept { return heapLimit == 0 ? MAX_HEAP_LIMIT : heapLimit; }
   static bool hasNoHeapLimit() noexcept { return heapLimit == 0; }
 
@@ -59,10 +79,41 @@ struct MemoryManager {
                                   int reason) noexcept;
   static int collectAfterFailure(uint32_t attempt, uint32_t kind, uint64_t size, uint64_t request,
                                  int reason, bool mayInflate) noexcept;
+  static int growthVerdict(uint32_t attempt, uint64_t request, bool isLarge) noexcept;
+  static int collectForAllocation_gc_aware(uint32_t attempt, uint32_t kind, uint64_t size,
+                                           uint64_t request, int reason) noexcept {
+    return collectForAllocation(attempt, kind, size, request, reason);
+  }
+  static int collectAfterFailure_gc_aware(uint32_t attempt, uint32_t kind, uint64_t size,
+                                          uint64_t request, int reason, bool mayInflate) noexcept {
+    return collectAfterFailure(attempt, kind, size, request, reason, mayInflate);
+  }
   // The growth of a LARGE object to `newSize` bytes: the verdicts run for
   // the added bytes (and may give buffered memory back), but the answer is
   // always 0: a LARGE object never grows in place.
   static int largeGrowthCheck(uint64_t objectHeader, uint64_t newSize) noexcept;
+
+  // The block line of heap dumps: the kind's name (none for an unknown kind
+  // word), " block %zX ", "btags=%X", ": ".
+  static void printBlockLine(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept;
+  static void printBlockName(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept;
+  static void printBlockTags(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept;
+  // A reference stored into a key-pair object lets its block point outward.
+  static void noteReferenceStore(uint64_t objectReference) noexcept;
+
+  // Helpers of the engines.
+  static constexpr uint64_t toGranules(uint64_t bytes) noexcept { return bytes / 8; }
+  static constexpr uint64_t toBytes(uint64_t granules) noexcept { return granules * 8; }
+  static constexpr uint64_t roundUp8(uint64_t n) noexcept { return (n + 7) & ~uint64_t{7}; }
+  static constexpr uint64_t pageOffset(uint64_t a) noexcept { return a & (PAGE - 1); }
+  static constexpr uint64_t pageOf(uint64_t a) noexcept { return a & ~(PAGE - 1); }
+  // (16,384 - (h rounded up to 8) - 8) rounded down to 8.
+  static constexpr uint64_t pageCapacity(uint64_t headerBytes) noexcept {
+    return (PAGE - roundUp8(headerBytes) - 8) & ~uint64_t{7};
+  }
+  static constexpr uint64_t MIN_LARGE_ARRAY_REQUEST = 24;
+  static constexpr uint64_t MAX_LARGE_ARRAY_REQUEST = 0x400000030ull;
+
   // Whether collections are enabled (set by the collector's start).
   static constinit inline bool collectionsEnabled = false;
 

@@ -14,6 +14,7 @@
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
+#include "runtime/memory/jalloc/engines/AllocEngines.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -89,11 +90,7 @@ uint64_t smallCell(void* ee, uint32_t granules) noexcept {
 
 // A NORMAL chunk for an object of g granules (g + 1 are requested).
 uint64_t normalCell(void* ee, uint32_t granules) noexcept {
-  MemoryManager::lockHeap();
-  const uint64_t cell = NormalEngine::allocate(granules + 1);
-  MemoryManager::unlockHeap();
-  if (cell == 0) excepts::StandardExceptions::throwOutOfMemoryError(ee);
-  return cell;
+  return engines::AllocEngines::allocateNormal(ee, granules);
 }
 
 // SMALL up to 32 granules, else NORMAL.

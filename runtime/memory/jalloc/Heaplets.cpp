@@ -138,8 +138,7 @@ void ThreadLocalMMData::init() noexcept {
   gc::GCPoints::initThreadLocalData(gcPointsTLD);
   heaplets.init();
   std::memset(tll, 0, sizeof tll);
-  poolEnabled = 0;
-  poolRecord = 0;
+  pool.init();
   finalizableHead = 0;
   finalizableTail = 0;
 }
@@ -147,6 +146,7 @@ void ThreadLocalMMData::init() noexcept {
 void ThreadLocalMMData::release() noexcept {
   for (Heaplet& h : heaplets.small) h.retire();
   for (Heaplet& h : heaplets.key) h.retire();
+  engines::normal::ThreadLocalFreeObjPool::release(&pool);
   std::memset(tll, 0, sizeof tll);
   gc::Finalization::adoptThreadList(reinterpret_cast<gc::FinalizableList*>(&finalizableHead));
   gc::GCPoints::destroyThreadLocalData(gcPointsTLD);

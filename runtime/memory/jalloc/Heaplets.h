@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 
 namespace qkrn::memory::jalloc {
 
@@ -74,9 +75,7 @@ static_assert(offsetof(Heaplets, keyCounters) == decl::ThreadLocalMMData::keyRef
 struct ThreadLocalMMData {
   uint8_t gcPointsTLD[0x108];
   Heaplets heaplets;
-  uint8_t poolEnabled;
-  uint8_t poolPadding[7];
-  uint64_t poolRecord;
+  engines::normal::ThreadLocalFreeObjPool pool;
   uint64_t tll[5];
   uint64_t finalizableHead;
   uint64_t finalizableTail;
@@ -87,12 +86,12 @@ struct ThreadLocalMMData {
   }
   void init() noexcept;
   // Thread exit, with the heap lock held by the caller: every heaplet
-  // retired, the large-object cache cleared, the finalizable list handed to
-  // the global list.
+  // retired, the free-object pool released, the large-object cache cleared,
+  // the finalizable list handed to the global list.
   void release() noexcept;
 };
 static_assert(offsetof(ThreadLocalMMData, heaplets) == decl::ThreadLocalMMData::smallHeaplets_OFFS);
-static_assert(offsetof(ThreadLocalMMData, poolEnabled) ==
+static_assert(offsetof(ThreadLocalMMData, pool) ==
               decl::ThreadLocalMMData::threadLocalFreeObjPool_OFFS);
 static_assert(offsetof(ThreadLocalMMData, tll) == decl::ThreadLocalMMData::tll_OFFS);
 static_assert(offsetof(ThreadLocalMMData, finalizableHead) ==

@@ -1,30 +1,34 @@
-// The NORMAL engine: objects of 264 to 8,128 bytes (requests carry one
-// granule more than the object needs) as variable-size chunks of NORMAL
-// blocks.
-//
-// This form carves chunks upwards from the current block under the heap lock
-// and closes a block's unused tail as one free chunk; the free-chunk index,
-// the per-thread pools and the reuse of swept chunks are not built yet.
+// The shared NORMAL engine: objects of 264 to 8,120 bytes (requested one
+// granule larger) as variable-size chunks of NORMAL blocks. It runs under the
+// heap lock for threads whose own free-object pool cannot serve: it searches
+// the shared index, formats new NORMAL blocks, and collects when the heap is
+// exhausted.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/memory/jalloc/HeapBlock.h"
+#include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 
 namespace qkrn::memory::jalloc {
 
 struct NormalEngine {
-  static constexpr uint32_t FREE_TAG = 0x20000;
+  static constexpr uint32_t FREE_TAG = engines::normal::FreeChunk::FREE;
   static constexpr uint32_t MAX_GRANULES = 16240 / 8;
+  // A pool grows an object in place only up to this many granules.
+  static constexpr uint32_t MAX_IN_PLACE_GRANULES = 2030;
 
+  // Start-up (from the memory manager's init): the shared index empty.
   static void reset() noexcept;
-  static HeapBlock* initNormal(uint64_t page, bool zeroed, uint64_t owner) noexcept;
-  // Heap lock held: a chunk of g granules whose first word holds its size,
-  // with bit 1 set when its memory is known to be zero; 0 when the failure
-  // path gave up (the out-of-memory line is written).
-  static uint64_t allocate(uint32_t granules) noexcept;
-  // The open block's unused tail becomes a free chunk (before a heap walk).
-  static void closeCurrent() noexcept;
+  // Heap lock held: a chunk of `bytes` or a little more for the caller
+  // whose index is `holder` (remainders go to it), its size in the header's
+  // size bits; 0 once the failure path gave up (the out-of-memory line is
+  // written).
+  static uint64_t allocate(void* ee, uint64_t bytes,
+                           engines::normal::FreeObjIndex* holder) noexcept;
+  // A page formatted as a NORMAL block owned by the shared index, or null
+  // when the heap has no free page (used by the collector).
+  static HeapBlock* newBlock() noexcept;
 };
 
 }  // namespace qkrn::memory::jalloc

@@ -1,5 +1,5 @@
-// NORMAL blocks hold variable-size chunks that, with the closing free chunk,
-// tile the 16,240-byte cell area; LARGE objects get chunks of their own with
+// NORMAL blocks hold variable-size chunks that, with the free chunks, tile
+// the 16,240-byte cell area; LARGE objects get chunks of their own with
 // the size beside the header. Exhausting the heap limit raises
 // OutOfMemoryError from each engine, writes the log line and leaves the heap
 // lock free.
@@ -65,13 +65,10 @@ uint64_t sizeOf(uint64_t ref) {
   return qkrn::jobject::HeapObj::sizeOf(reinterpret_cast<qkrn::jobject::HeapObj*>(ref - 0x11));
 }
 
-TEST(NormalEngine, ChunksAndTheClosingFreeChunkTileTheBlock) {
+TEST(NormalEngine, ChunksAndFreeChunksTileTheBlock) {
   qvm::testing::ensureHeap();
   fixture::CoreKernel::get();
   qvm::testing::ThreadRecord t;
-  MemoryManager::lockHeap();
-  jalloc::NormalEngine::closeCurrent();
-  MemoryManager::unlockHeap();
   // int[] lengths from 65 (264 bytes) to 2018 (8,072 bytes of elements).
   const int32_t lengths[] = {65, 100, 2018, 500, 1000, 66, 2000, 1500, 777, 1234, 70, 1999};
   std::map<uint64_t, std::map<uint64_t, uint64_t>> blocks;  // block -> offset -> bytes
@@ -80,16 +77,16 @@ TEST(NormalEngine, ChunksAndTheClosingFreeChunkTileTheBlock) {
       const uint64_t ref = Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), n);
       ASSERT_NE(ref, 0u);
       const uint64_t header = ref - 0x11;
-      // The object's size covers one granule more than it needs.
-      EXPECT_EQ(sizeOf(ref), ((48 + 4 * static_cast<uint64_t>(n) + 7) & ~7ull) + 8) << n;
+      // The object's size covers one granule more than it needs, and at most
+      // the 256 bytes a chunk keeps when a remainder would be too small.
+      const uint64_t request = ((48 + 4 * static_cast<uint64_t>(n) + 7) & ~7ull) + 8;
+      EXPECT_GE(sizeOf(ref), request) << n;
+      EXPECT_LE(sizeOf(ref), request + 256) << n;
       const uint64_t block = header & ~uint64_t{0x3fff};
       EXPECT_EQ(*reinterpret_cast<uint32_t*>(block), 0x7081b10cu);
       blocks[block][header - block] = sizeOf(ref);
     }
   }
-  MemoryManager::lockHeap();
-  jalloc::NormalEngine::closeCurrent();
-  MemoryManager::unlockHeap();
   for (auto& [block, objects] : blocks) {
     // Walk the block by the size words: objects and free chunks tile it.
     uint64_t at = block + 136;

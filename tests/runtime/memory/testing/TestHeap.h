@@ -42,6 +42,15 @@ inline void ensureHeap() {
 struct ThreadRecord {
   alignas(16) unsigned char bytes[0x79c] = {};
   ThreadRecord() { qkrn::memory::jalloc::ThreadLocalMMData::of(bytes)->init(); }
+  // The record's own free-object index (made on its first NORMAL allocation)
+  // goes with it.
+  ~ThreadRecord() {
+    qkrn::memory::MemoryManager::lockHeap();
+    qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(&mm()->pool);
+    qkrn::memory::MemoryManager::unlockHeap();
+  }
+  ThreadRecord(const ThreadRecord&) = delete;
+  ThreadRecord& operator=(const ThreadRecord&) = delete;
   qkrn::memory::jalloc::ThreadLocalMMData* mm() {
     return qkrn::memory::jalloc::ThreadLocalMMData::of(bytes);
   }

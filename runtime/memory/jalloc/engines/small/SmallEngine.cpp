@@ -40,30 +40,6 @@ bool counterAllows(Heaplets* h, uint32_t granules, bool key) noexcept {
   return old > threshold;
 }
 
-HeapBlock* initBlock(uint64_t page, uint32_t kind, uint32_t granules, bool zeroed) noexcept {
-  auto* block = reinterpret_cast<HeapBlock*>(page);
-  block->kind = kind;
-  block->flags = zeroed ? HeapBlock::FLAG_ZEROED : 0;
-  block->collectorWords[0] = block->collectorWords[1] = block->collectorWords[2] = 0;
-  block->collectorCount = 0;
-  block->farLink = 0;
-  block->owner = 0;
-  block->collectorPair[0] = block->collectorPair[1] = 0;
-  block->age = 0;
-  block->savedAge = 0;
-  block->pinCount = 0;
-  common::AtomicOps::fence();
-  for (uint8_t& b : block->markingMap) b = 0xff;  // invalid
-  block->isKeyBlock = kind == HeapBlock::KEY ? 1 : 0;
-  block->outgoingRefs = 0;
-  block->sizeClass = granules;
-  block->cursor = block->freshStart = block->cellArea();
-  block->cellAreaLength = static_cast<int32_t>(HeapBlock::cellAreaLengthFor(granules * 8));
-  *rtalloc::PageTable::entryOf(page) =
-      (kind == HeapBlock::KEY ? 0x89u : 0x81u) | ((granules - 1) << 16);
-  return block;
-}
-
 void oomReport(uint32_t granules, bool key) noexcept {
   const int bytes = static_cast<int>(granules * 8);
   if (key) {
@@ -90,19 +66,15 @@ Heaplets* SmallEngine::sharedHeaplets() noexcept {
 }
 
 HeapBlock* SmallEngine::initSmall(uint64_t page, uint32_t granules, bool zeroed) noexcept {
-  return initBlock(page, HeapBlock::SMALL, granules, zeroed);
+  return HeapBlock::initSmall(page, granules, zeroed);
 }
 
 HeapBlock* SmallEngine::initKey(uint64_t page, uint32_t granules, bool zeroed) noexcept {
-  return initBlock(page, HeapBlock::KEY, granules, zeroed);
+  return HeapBlock::initKey(page, granules, zeroed);
 }
 
 HeapBlock* SmallEngine::newBlock(uint32_t granules, bool key) noexcept {
-  if (rtalloc::ChunkArea::freePageCount() == 0) return nullptr;
-  const uint64_t word = rtalloc::ChunkArea::takeBlockPage();
-  MemoryManager::addBusy(static_cast<int64_t>(rtalloc::ChunkArea::PAGE));
-  const uint64_t page = word & ~uint64_t{1};
-  return key ? initKey(page, granules, word & 1) : initSmall(page, granules, word & 1);
+  return key ? HeapBlock::newKeyBlock(granules) : HeapBlock::newSmallBlock(granules);
 }
 
 HeapBlock* SmallEngine::takeBlock(uint32_t granules, bool key, bool sharedPath) noexcept {

@@ -1,0 +1,31 @@
+// The dispatch layer between the allocation routines and the NORMAL engine:
+// the thread's free-object pool first, then the shared engine under the heap
+// lock, raising OutOfMemoryError (after releasing the lock) when it gives up.
+// Sizes are in granules of the object; NORMAL requests carry one granule
+// more.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::memory::jalloc::engines {
+
+struct AllocEngines {
+  // Heap lock held: the shared engine for `granules` (the request, extra
+  // granule included), with the thread's own index made first when the
+  // settings ask for it. On failure the lock is released, OutOfMemoryError
+  // is pending and 0 is answered. The chunk is counted in the used bytes.
+  static uint64_t allocateNormalLocked(void* ee, uint32_t granules, bool contended) noexcept;
+  // A NORMAL chunk for an object of `granules` (g + 1 are requested): the
+  // thread's pool, else the shared engine. 0 with OutOfMemoryError pending.
+  static uint64_t allocateNormal(void* ee, uint32_t granules) noexcept;
+  // SMALL for at most 32 granules unless the copy mode is 8 or 9, else
+  // NORMAL. 0 with OutOfMemoryError pending.
+  static uint64_t allocateSmallOrNormal(void* ee, uint32_t granules, uint32_t mode) noexcept;
+  // Grows an object in place to `granules` (object size, extra granule
+  // excluded): in the thread's pool when `inPool` and it fits; a LARGE
+  // object never grows. The object, or 0.
+  static uint64_t expandInPlace(void* ee, uint64_t object, bool inPool, uint32_t granules) noexcept;
+  static void throwNegativeArraySize(void* ee) noexcept;
+};
+
+}  // namespace qkrn::memory::jalloc::engines
