@@ -143,6 +143,20 @@ void ThreadLocalMMData::init() noexcept {
   finalizableTail = 0;
 }
 
+void ThreadLocalMMData::init_gc_aware() noexcept {
+  gc::GCPoints::initThreadLocalData_gc_aware(gcPointsTLD);
+  heaplets.init();
+  std::memset(tll, 0, sizeof tll);
+  pool.init();
+  finalizableHead = 0;
+  finalizableTail = 0;
+  // The safepoint poll: a read through the thread's trap address, which
+  // faults while a collection wants the thread stopped.
+  const uint64_t trap = *reinterpret_cast<const uint64_t*>(
+      gcPointsTLD + decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
+  if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
+}
+
 void ThreadLocalMMData::release() noexcept {
   for (Heaplet& h : heaplets.small) h.retire();
   for (Heaplet& h : heaplets.key) h.retire();

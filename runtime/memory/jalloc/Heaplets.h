@@ -85,6 +85,8 @@ struct ThreadLocalMMData {
                                                 decl::ExecEnv::memoryManagerData_OFFS);
   }
   void init() noexcept;
+  // The same for a thread that is not GC-safe: ends with a safepoint poll.
+  void init_gc_aware() noexcept;
   // Thread exit, with the heap lock held by the caller: every heaplet
   // retired, the free-object pool released, the large-object cache cleared,
   // the finalizable list handed to the global list.

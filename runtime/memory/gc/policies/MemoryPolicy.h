@@ -28,6 +28,19 @@ struct MemoryPolicy {
     }
   }
 
+  // Clamps a pair of limits to the heap limit (or the maximum without one):
+  // high' = min(high, limit), low' = min(low, high').
+  struct Limits {
+    uint64_t low;
+    uint64_t high;
+  };
+  static Limits heapLimit(uint64_t low, uint64_t high) noexcept {
+    const uint64_t set = rtalloc::MemorySettings::getHeapLimit();
+    const uint64_t limit = set != 0 ? set : rtalloc::MemorySettings::MAX_SIZE;
+    const uint64_t h = high < limit ? high : limit;
+    return {low < h ? low : h, h};
+  }
+
   static constinit inline MemoryState current = MemoryState::GREEN;
   // The boot limit (2 MB) and the limit of the other states.
   static constinit inline uint64_t firstLimit = 2097152;

@@ -61,6 +61,32 @@ rtalloc::BlockList* SmallEngine::globalList(uint32_t granules, bool key) noexcep
   return key ? &keyLists[granules] : &smallLists[granules];
 }
 
+HeapBlock* SmallEngine::takeFromList(uint32_t granules, bool key) noexcept {
+  rtalloc::BlockList* list = globalList(granules, key);
+  if (list->isEmpty()) return nullptr;
+  auto* block = reinterpret_cast<HeapBlock*>(list->removeHead());
+  block->owner = 0;
+  return block;
+}
+
+void SmallEngine::putOnList(HeapBlock* block) noexcept {
+  block->owner = 1;
+  globalList(block->sizeClass, block->kind == HeapBlock::KEY)->insert(block->address());
+}
+
+void SmallEngine::concatenateAll(rtalloc::BlockList* out) noexcept {
+  for (auto& l : smallLists) out->appendList(&l);
+  for (auto& l : keyLists) out->appendList(&l);
+}
+
+bool SmallEngine::allListsEmpty() noexcept {
+  for (const auto& l : smallLists)
+    if (!l.isEmpty()) return false;
+  for (const auto& l : keyLists)
+    if (!l.isEmpty()) return false;
+  return true;
+}
+
 Heaplets* SmallEngine::sharedHeaplets() noexcept {
   return &shared;
 }
@@ -127,21 +153,25 @@ uint64_t SmallEngine::allocateShared(uint32_t granules, bool key) noexcept {
   return fromHeaplet(h, granules, key);
 }
 
+int SmallEngine::refillHeapletLocked(Heaplets* heaplets, uint32_t granules, bool key,
+                                     bool forcePrivate, uint64_t* cell) noexcept {
+  *cell = 0;
+  if (privateBlocksEnabled() && (counterAllows(heaplets, granules, key) || forcePrivate)) {
+    if (HeapBlock* block = takeBlock(granules, key, false)) {
+      (key ? heaplets->keyOf(granules) : heaplets->smallOf(granules))->install(block);
+      return 1;
+    }
+    return 0;  // the failure path gave up: no cell
+  }
+  *cell = allocateShared(granules, key);
+  return 0;
+}
+
 uint64_t SmallEngine::refillHeaplet(Heaplets* heaplets, uint32_t granules, bool key) noexcept {
   for (;;) {
     MemoryManager::lockHeap();
-    bool installed = false;
     uint64_t cell = 0;
-    if (privateBlocksEnabled() && counterAllows(heaplets, granules, key)) {
-      if (HeapBlock* block = takeBlock(granules, key, false)) {
-        (key ? heaplets->keyOf(granules) : heaplets->smallOf(granules))->install(block);
-        installed = true;
-      } else {
-        MemoryManager::unlockHeap();
-        return 0;
-      }
-    }
-    if (!installed) cell = allocateShared(granules, key);
+    const int installed = refillHeapletLocked(heaplets, granules, key, false, &cell);
     MemoryManager::unlockHeap();
     if (!installed) return cell;
     cell =

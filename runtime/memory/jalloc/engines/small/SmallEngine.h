@@ -36,6 +36,11 @@ struct SmallEngine {
   // flag in bits 0-1; SMALL cells carry their size in the first word), or 0
   // when the heap is exhausted: the caller raises OutOfMemoryError.
   static uint64_t refillHeaplet(Heaplets* heaplets, uint32_t granules, bool key) noexcept;
+  // The refill body with the heap lock held: answers 1 when the thread's
+  // heaplet got a block (always tried when `forcePrivate`), else 0 with a
+  // cell from the shared heaplet in `*cell` (0 when the heap is exhausted).
+  static int refillHeapletLocked(Heaplets* heaplets, uint32_t granules, bool key, bool forcePrivate,
+                                 uint64_t* cell) noexcept;
   // With the heap lock held: a cell from the shared heaplet, or 0.
   static uint64_t allocateShared(uint32_t granules, bool key) noexcept;
   // With the heap lock held: a block for the class, or null after the
@@ -47,6 +52,13 @@ struct SmallEngine {
   static uint64_t allocateCell(Heaplets* heaplets, uint32_t granules, bool key) noexcept;
 
   static rtalloc::BlockList* globalList(uint32_t granules, bool key) noexcept;
+  // The global lists as the collector uses them (heap lock held or world
+  // stopped).
+  static HeapBlock* takeFromList(uint32_t granules, bool key) noexcept;
+  static void putOnList(HeapBlock* block) noexcept;
+  // Every SMALL list, then every KEY list, appended to `out`; all emptied.
+  static void concatenateAll(rtalloc::BlockList* out) noexcept;
+  static bool allListsEmpty() noexcept;
   static Heaplets* sharedHeaplets() noexcept;
 };
 
