@@ -22,10 +22,12 @@ inline qkrn::memory::jalloc::engines::small::SmallEngineSettings& testEngineSett
   return s;
 }
 
-inline void ensureHeap() {
+// The heap region is made once per process, with the reserve of the first
+// call (64 MB unless a test asks for more).
+inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
   using namespace qkrn::memory;
   if (!rtalloc::RuntimeAllocator::heapRegionExists()) {
-    rtalloc::RuntimeAllocator::setInitialReserveSize(64u << 20);
+    rtalloc::RuntimeAllocator::setInitialReserveSize(reserve);
     rtalloc::PageTable::init();
     ASSERT_TRUE(rtalloc::ChunkArea::init());
     MemoryManager::init();

@@ -1,0 +1,513 @@
+// Threads allocate SMALL instances of every class, KEY strings of every
+// class, SMALL and NORMAL arrays up to 8,120 bytes, clones, expanded and
+// grown arrays, two-dimensional arrays, finalizable instances, LARGE arrays
+// and LARGE-template instances, record-pool cells and forever memory; some
+// threads end mid-run and new ones take their place. After each round the
+// threads park, the sweep driver collects with every survivor as a root, the
+// heap walker checks the heap, and every survivor, pool cell and forever
+// cell must still hold the pattern its thread wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/FixedPool.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
+#include "runtime/memory/jalloc/engines/AllocEngines.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/testing/HeapWalker.h"
+#include "tests/runtime/memory/testing/SweepDriver.h"
+#include "tests/runtime/memory/testing/TestHeap.h"
+#include "tests/runtime/typedesc/fixture/CoreKernel.h"
+
+namespace {
+
+using namespace qkrn::memory;
+using jalloc::Allocator;
+using qkrn::typedesc::ClassTypeDesc;
+using qkrn::typedesc::TypeDesc;
+namespace tags = qkrn::jobject::tags;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kDefaultObjectsPerThread = 60000;
+#else
+constexpr uint64_t kDefaultObjectsPerThread = 150000;
+#endif
+constexpr uint32_t kMinRounds = 6;
+constexpr uint64_t kMaxObjectsPerRound = 20000;  // per thread
+constexpr size_t kSurvivorSlots = 3000;
+constexpr size_t kLargeSlots = 3;
+
+const TypeDesc* prim(uint32_t code) {
+  return reinterpret_cast<const TypeDesc*>(qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(code));
+}
+
+// Instance descriptors made for the test: every size from 24 to 8,120 bytes
+// in steps of 8, plain and finalizable, and LARGE-template ones.
+struct Types {
+  std::vector<std::unique_ptr<uint8_t[]>> memory;
+  std::vector<ClassTypeDesc*> plain;  // index: granules
+  std::vector<ClassTypeDesc*> finalizable;
+  std::vector<ClassTypeDesc*> large;
+  std::unordered_set<uint64_t> all;
+
+  ClassTypeDesc* make(uint32_t bytes, uint32_t extraTags, uint32_t fieldBytes) {
+    memory.emplace_back(new uint8_t[sizeof(ClassTypeDesc) + 64]());
+    auto* td = reinterpret_cast<ClassTypeDesc*>(memory.back().get());
+    td->tag = qkrn::typedesc::TAG_CLASS;
+    td->objTypeInfo = (bytes & tags::SIZE_MASK) | 1 | extraTags;
+    td->initialized = 1;
+    td->size = fieldBytes;
+    all.insert(reinterpret_cast<uint64_t>(td));
+    return td;
+  }
+  Types() {
+    plain.resize(1016);
+    finalizable.resize(33);
+    for (uint32_t g = 3; g <= 1015; ++g) plain[g] = make(g * 8, 0, g * 8 - 16);
+    for (uint32_t g = 4; g <= 32; ++g) finalizable[g] = make(g * 8, tags::FINALIZABLE, g * 8 - 24);
+    for (uint32_t bytes : {9000u, 40000u, 700000u}) large.push_back(make(0, tags::LARGE, bytes));
+  }
+};
+
+Types& types() {
+  static Types t;
+  return t;
+}
+
+// A survivor: where its pattern lies and the seed that made it.
+struct Survivor {
+  uint64_t header = 0;
+  uint64_t from = 0, to = 0;  // patterned bytes
+  uint32_t seed = 0;
+  std::vector<uint64_t> parts;  // further live headers (the rows of a 2-D array)
+};
+
+uint8_t patternByte(uint32_t thread, uint32_t seed, uint64_t i) {
+  return static_cast<uint8_t>((seed * 131u + i * 7u) ^ (thread * 29u));
+}
+
+void fill(uint32_t thread, uint32_t seed, uint64_t from, uint64_t to) {
+  auto* p = reinterpret_cast<uint8_t*>(from);
+  for (uint64_t i = 0; i < to - from; ++i) p[i] = patternByte(thread, seed, i);
+}
+
+bool holds(uint32_t thread, uint32_t seed, uint64_t from, uint64_t to) {
+  const auto* p = reinterpret_cast<const uint8_t*>(from);
+  for (uint64_t i = 0; i < to - from; ++i)
+    if (p[i] != patternByte(thread, seed, i)) return false;
+  return true;
+}
+
+uint64_t firstBad(uint32_t thread, uint32_t seed, uint64_t from, uint64_t to) {
+  const auto* p = reinterpret_cast<const uint8_t*>(from);
+  for (uint64_t i = 0; i < to - from; ++i)
+    if (p[i] != patternByte(thread, seed, i)) return i;
+  return to - from;
+}
+
+uint64_t headerOf(uint64_t ref) {
+  return ref - 0x11;
+}
+
+uint64_t objectSize(uint64_t header) {
+  return qkrn::jobject::HeapObj::sizeOf(reinterpret_cast<qkrn::jobject::HeapObj*>(header));
+}
+
+// The round gate: workers park after each round; the driver runs between.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  uint32_t running = 0;  // workers that have not parked in this round
+  uint64_t generation = 0;
+};
+
+struct Worker;
+
+struct Stress {
+  uint32_t threadCount;
+  uint64_t objectsPerRound;
+  bool largeSwept = false;
+  Gate gate;
+  std::vector<std::unique_ptr<Worker>> slots;
+  std::vector<FixedPool*> pools;
+  std::atomic<uint64_t> allocated{0};
+  std::atomic<uint32_t> failures{0};
+  std::atomic<int> firstFailureLine{0};
+};
+
+struct Worker {
+  Stress* stress;
+  uint32_t slot;
+  uint32_t id;  // pattern identity
+  std::atomic<uint32_t> lifetime;
+  std::mt19937_64 rng;
+  qvm::testing::ThreadRecord record;
+  std::vector<Survivor> survivors;
+  std::vector<Survivor> large;
+  std::vector<std::pair<uint64_t, uint32_t>> cells;    // pool cells and seeds
+  std::vector<std::pair<uint64_t, uint32_t>> forever;  // forever memory and seeds
+  uint32_t serial = 0;
+  bool exited = false;
+  std::thread thread;
+
+  Worker(Stress* s, uint32_t slotIndex, uint32_t identity, uint32_t rounds)
+      : stress(s), slot(slotIndex), id(identity), lifetime(rounds), rng(identity * 7919u + 13) {
+    survivors.resize(kSurvivorSlots);
+    large.resize(kLargeSlots);
+  }
+
+  void fail(int line = __builtin_LINE()) {
+    if (stress->failures.fetch_add(1) == 0) stress->firstFailureLine = line;
+  }
+
+  void keep(Survivor s, bool isLarge = false) {
+    auto& table = isLarge ? large : survivors;
+    table[rng() % table.size()] = std::move(s);
+  }
+
+  // Patterns the object's payload and keeps it with probability 1/16.
+  void maybeKeep(uint64_t header, uint64_t from, uint64_t to, bool isLarge = false) {
+    if (!isLarge && (rng() & 15) != 0) return;
+    Survivor s;
+    s.header = header;
+    s.from = from;
+    s.to = to;
+    s.seed = ++serial;
+    fill(id, s.seed, from, to);
+    keep(std::move(s), isLarge);
+  }
+
+  void instance(ClassTypeDesc* td) {
+    const uint64_t ref = Allocator::newInstance(record.bytes, td);
+    if (ref == 0) return fail();
+    const uint64_t h = headerOf(ref);
+    uint64_t end = h + objectSize(h);
+    if (td->objTypeInfo & tags::FINALIZABLE) end -= 8;
+    if (td->objTypeInfo & tags::LARGE) end = h + 16 + 8 + (td->size & ~7u);
+    maybeKeep(h, h + 0x18, end, (td->objTypeInfo & tags::LARGE) != 0);
+  }
+
+  void array(uint32_t code, int32_t length, bool isLarge = false) {
+    const uint64_t ref = Allocator::newArray(record.bytes, prim(code), length);
+    if (ref == 0) {
+      if (stress->failures.load() == 0)
+        std::fprintf(stderr, "array code %u length %d failed, used %lu busy %lu\n", code, length,
+                     static_cast<unsigned long>(MemoryManager::used()),
+                     static_cast<unsigned long>(MemoryManager::busyBytes));
+      return fail();
+    }
+    const uint64_t h = headerOf(ref);
+    const uint64_t bytes = static_cast<uint64_t>(length)
+                           << (code == qkrn::typedesc::ETC_INT    ? 2
+                               : code == qkrn::typedesc::ETC_CHAR ? 1
+                                                                  : 0);
+    maybeKeep(h, h + 48, h + 48 + bytes, isLarge);
+  }
+
+  void string(int32_t n) {
+    const uint64_t ref = Allocator::newStringWithChars(record.bytes, n);
+    if (ref == 0) return fail();
+    const uint64_t h = headerOf(ref);
+    const uint64_t chars = headerOf(*reinterpret_cast<uint64_t*>(h + 0x18));
+    if ((rng() & 15) != 0) return;
+    Survivor s;
+    s.header = h;
+    s.parts.push_back(chars);
+    s.from = chars + 48;
+    s.to = chars + 48 + 2 * static_cast<uint64_t>(n);
+    s.seed = ++serial;
+    fill(id, s.seed, s.from, s.to);
+    keep(std::move(s));
+  }
+
+  // A copy of a survivor: the clone holds the same pattern.
+  void cloneOne() {
+    const Survivor& src = survivors[rng() % survivors.size()];
+    if (src.header == 0 || !src.parts.empty()) return;
+    const uint64_t ref = src.header + 0x11;
+    const bool isArray = (*reinterpret_cast<uint32_t*>(src.header) & tags::ARRAY) != 0;
+    const uint64_t copy = isArray ? Allocator::cloneArray(record.bytes, ref)
+                                  : Allocator::cloneObject(record.bytes, ref);
+    if (copy == 0) return fail();
+    const uint64_t h = headerOf(copy);
+    Survivor s;
+    s.header = h;
+    s.from = h + (src.from - src.header);
+    // A NORMAL clone may be smaller than its source: the source's chunk may
+    // have been taken whole, the clone's split exactly.
+    uint64_t cloneEnd = h + objectSize(h);
+    if (*reinterpret_cast<uint32_t*>(h) & tags::FINALIZABLE) cloneEnd -= 8;
+    s.to = std::min(h + (src.to - src.header), cloneEnd);
+    s.seed = src.seed;
+    if (!holds(id, s.seed, s.from, s.to)) fail();
+    keep(std::move(s));
+  }
+
+  // An int[] expanded by copying, or grown in place in the thread's pool.
+  void expandOne() {
+    const int32_t length = 60 + static_cast<int32_t>(rng() % 900);
+    const uint64_t ref = Allocator::newArray(record.bytes, prim(qkrn::typedesc::ETC_INT), length);
+    if (ref == 0) return fail();
+    uint64_t h = headerOf(ref);
+    if ((rng() & 1) == 0) {
+      const uint64_t grown = jalloc::engines::AllocEngines::expandInPlace(
+          record.bytes, h, true, static_cast<uint32_t>((48 + 4 * length * 2 + 7) / 8));
+      if (grown != 0 && objectSize(h) < 48 + 8u * length) fail();
+    } else {
+      const uint64_t bigger = Allocator::expandArray(record.bytes, ref, length * 2, length, 0);
+      if (bigger == 0) return fail();
+      h = headerOf(bigger);
+    }
+    maybeKeep(h, h + 48, h + 48 + 4 * static_cast<uint64_t>(length));
+  }
+
+  void twoDimensional() {
+    const int32_t lengths[2] = {2 + static_cast<int32_t>(rng() % 4),
+                                3 + static_cast<int32_t>(rng() % 60)};
+    const uint64_t ref =
+        Allocator::newMultiArray(record.bytes, prim(qkrn::typedesc::ETC_INT), 2, lengths, 2);
+    if (ref == 0) return fail();
+    const uint64_t h = headerOf(ref);
+    Survivor s;
+    s.header = h;
+    for (int32_t i = 0; i < lengths[0]; ++i)
+      s.parts.push_back(headerOf(*reinterpret_cast<uint64_t*>(h + 48 + 8 * i)));
+    // The pattern goes into the last row.
+    s.from = s.parts.back() + 48;
+    s.to = s.from + 4 * static_cast<uint64_t>(lengths[1]);
+    s.seed = ++serial;
+    fill(id, s.seed, s.from, s.to);
+    keep(std::move(s));
+  }
+
+  void poolCell() {
+    FixedPool* pool = stress->pools[slot];
+    if (cells.size() >= 40) {
+      const auto [cell, seed] = cells.front();
+      if (!holds(id, seed, cell, cell + FixedPool::cellSize(pool))) fail();
+      FixedPool::free(pool, reinterpret_cast<void*>(cell));
+      cells.erase(cells.begin());
+    }
+    auto* cell = static_cast<uint8_t*>(FixedPool::alloc(pool));
+    if (cell == nullptr) return fail();
+    const uint32_t seed = ++serial;
+    fill(id, seed, reinterpret_cast<uint64_t>(cell),
+         reinterpret_cast<uint64_t>(cell) + FixedPool::cellSize(pool));
+    cells.emplace_back(reinterpret_cast<uint64_t>(cell), seed);
+  }
+
+  void foreverMemory() {
+    const uint64_t size = 8 + rng() % 200;
+    void* p = HCA::allocate(size);
+    if (p == nullptr) return fail();
+    const uint32_t seed = ++serial;
+    fill(id, seed, reinterpret_cast<uint64_t>(p), reinterpret_cast<uint64_t>(p) + size);
+    forever.emplace_back(reinterpret_cast<uint64_t>(p), seed | static_cast<uint32_t>(size << 20));
+  }
+
+  void one(uint64_t i) {
+    Types& t = types();
+    const uint32_t r = static_cast<uint32_t>(rng() % 1000);
+    if (r < 360) {
+      instance(t.plain[3 + rng() % 30]);  // every SMALL class
+    } else if (r < 520) {
+      string(static_cast<int32_t>(rng() % 85));  // every KEY class
+    } else if (r < 640) {
+      array(qkrn::typedesc::ETC_BYTE, static_cast<int32_t>(rng() % 209));  // SMALL arrays
+    } else if (r < 820) {
+      // NORMAL arrays, mostly small, up to 8,120 bytes.
+      const uint32_t span = (rng() & 7) == 0 ? 1966 : 250;
+      array(qkrn::typedesc::ETC_INT, 53 + static_cast<int32_t>(rng() % span));
+    } else if (r < 880) {
+      instance(t.plain[33 + rng() % ((rng() & 7) == 0 ? 983 : 100)]);  // NORMAL instances
+    } else if (r < 920) {
+      cloneOne();
+    } else if (r < 950) {
+      expandOne();
+    } else if (r < 965) {
+      twoDimensional();
+    } else if (r < 975) {
+      string(85 + static_cast<int32_t>(rng() % 4000));  // separate String and char[]
+    } else if (r < 985 && (i % 7) == 0) {
+      instance(t.finalizable[4 + rng() % 29]);
+    } else if (r < 990) {
+      poolCell();
+    } else if (r < 995 && (i % 50) == 0) {
+      // LARGE: arrays just above the NORMAL bound and above 512 KB, and
+      // LARGE-template instances; rare while the LARGE engine has no sweep.
+      const uint32_t which = static_cast<uint32_t>(rng() % (stress->largeSwept ? 10 : 40));
+      if (which < 6) {
+        array(qkrn::typedesc::ETC_INT, 2019 + static_cast<int32_t>(rng() % 4000), true);
+      } else if (which == 6) {
+        array(qkrn::typedesc::ETC_BYTE, 600000 + static_cast<int32_t>(rng() % 100000), true);
+      } else if (which < 9) {
+        instance(t.large[rng() % 2]);
+      }
+    } else if (r == 999 && (i % 20) == 0) {
+      foreverMemory();
+    } else {
+      array(qkrn::typedesc::ETC_CHAR, static_cast<int32_t>(rng() % 105));
+    }
+  }
+
+  void run(uint64_t firstGeneration) {
+    uint64_t generation = firstGeneration;
+    for (uint32_t round = 0;; ++round) {
+      for (uint64_t i = 0; i < stress->objectsPerRound; ++i) one(i);
+      stress->allocated.fetch_add(stress->objectsPerRound);
+      const bool leaving = round + 1 >= lifetime;
+      if (leaving) {
+        // Thread exit: the record's heaplets, pool and lists go back.
+        for (const auto& [cell, seed] : cells)
+          FixedPool::free(stress->pools[slot], reinterpret_cast<void*>(cell));
+        cells.clear();
+        MemoryManager::lockHeap();
+        record.mm()->release();
+        MemoryManager::unlockHeap();
+      }
+      std::unique_lock<std::mutex> lock(stress->gate.m);
+      if (leaving) exited = true;
+      if (--stress->gate.running == 0) stress->gate.cv.notify_all();
+      if (leaving) return;
+      stress->gate.cv.wait(lock, [&] { return stress->gate.generation > generation; });
+      generation = stress->gate.generation;
+    }
+  }
+};
+
+void runStress(uint32_t threadCount) {
+  uint64_t total = kDefaultObjectsPerThread * threadCount;
+  if (const char* env = std::getenv("QVM_HEAP_STRESS_OBJECTS"))
+    total = std::strtoull(env, nullptr, 10);
+  qvm::testing::ensureHeap(uint64_t{512} << 20);
+  fixture::CoreKernel::get();
+  Types& t = types();
+  Stress stress;
+  stress.threadCount = threadCount;
+  stress.objectsPerRound = std::min(kMaxObjectsPerRound, total / threadCount / kMinRounds + 1);
+  const uint32_t kRounds = static_cast<uint32_t>(
+      (total / threadCount + stress.objectsPerRound - 1) / stress.objectsPerRound);
+  for (uint32_t i = 0; i < threadCount; ++i) stress.pools.push_back(FixedPool::create(24 + 8 * i));
+  uint32_t nextId = 1;
+  std::mt19937 lifetimes(42);
+  const auto spawn = [&](uint32_t slot) {
+    auto w = std::make_unique<Worker>(&stress, slot, nextId++, 1 + lifetimes() % 12);
+    stress.slots[slot] = std::move(w);
+  };
+  stress.slots.resize(threadCount);
+  for (uint32_t i = 0; i < threadCount; ++i) spawn(i);
+  {
+    std::lock_guard<std::mutex> lock(stress.gate.m);
+    stress.gate.running = threadCount;
+  }
+  for (auto& w : stress.slots) w->thread = std::thread([p = w.get()] { p->run(0); });
+
+  for (uint32_t round = 0; round < kRounds; ++round) {
+    {
+      std::unique_lock<std::mutex> lock(stress.gate.m);
+      stress.gate.cv.wait(lock, [&] { return stress.gate.running == 0; });
+    }
+    // Every thread is parked or gone. Replace the ones that left.
+    std::vector<void*> threads;
+    std::vector<uint64_t> live;
+    for (uint32_t i = 0; i < threadCount; ++i) {
+      Worker* w = stress.slots[i].get();
+      if (w->exited) {
+        w->thread.join();
+        spawn(i);
+        continue;  // the new thread starts after the sweep
+      }
+      threads.push_back(w->record.mm());
+      for (const auto* table : {&w->survivors, &w->large})
+        for (const Survivor& s : *table) {
+          if (s.header == 0) continue;
+          live.push_back(s.header);
+          live.insert(live.end(), s.parts.begin(), s.parts.end());
+        }
+    }
+    for (uint32_t i = 0; i < threadCount; ++i)
+      if (stress.slots[i]->thread.get_id() == std::thread::id())
+        threads.push_back(stress.slots[i]->record.mm());
+
+    qvm::testing::SweepDriverOptions sweep;
+    sweep.threads = threads;
+    sweep.liveHeaders = live;
+    // Free pages go back to the system now and then, not after every round.
+    sweep.shrink = round % 8 == 7;
+    const qvm::testing::SweepStats st = qvm::testing::sweepHeap(sweep);
+    EXPECT_GT(st.liveBytes, 0u);
+
+    qvm::testing::HeapWalkOptions walk;
+    walk.threads = threads;
+    walk.isKnownType = [&t](uint64_t td) {
+      return t.all.count(td) != 0 ||
+             td == reinterpret_cast<uint64_t>(fixture::CoreKernel::get().string);
+    };
+    const qvm::testing::HeapWalkReport report = qvm::testing::walkHeap(walk);
+    ASSERT_TRUE(report.ok()) << "round " << round << ":\n" << report.summary();
+    EXPECT_GT(report.stats.objects, 0u);
+
+    for (uint32_t i = 0; i < threadCount; ++i) {
+      Worker* w = stress.slots[i].get();
+      for (const auto* table : {&w->survivors, &w->large})
+        for (const Survivor& s : *table)
+          if (s.header != 0) {
+            ASSERT_TRUE(holds(w->id, s.seed, s.from, s.to))
+                << "round " << round << " object " << std::hex << s.header << " tsword "
+                << *reinterpret_cast<uint32_t*>(s.header) << " pattern +" << s.from - s.header
+                << " to +" << s.to - s.header << " parts " << s.parts.size() << " first bad +"
+                << firstBad(w->id, s.seed, s.from, s.to);
+          }
+      for (const auto& [cell, seed] : w->cells)
+        ASSERT_TRUE(holds(w->id, seed, cell, cell + FixedPool::cellSize(stress.pools[i])));
+      for (const auto& [p, packed] : w->forever)
+        ASSERT_TRUE(holds(w->id, packed & 0xfffff, p, p + (packed >> 20)));
+    }
+    ASSERT_EQ(stress.failures.load(), 0u) << "first at line " << stress.firstFailureLine.load();
+
+    // Next round: parked threads go on, new threads start.
+    const bool last = round + 1 == kRounds;
+    std::lock_guard<std::mutex> lock(stress.gate.m);
+    stress.gate.running = 0;
+    for (auto& w : stress.slots)
+      if (!w->exited) ++stress.gate.running;
+    if (last) {
+      // Every thread leaves after its next round: lifetimes end here.
+      for (auto& w : stress.slots) w->lifetime = 0;
+    }
+    ++stress.gate.generation;
+    for (auto& w : stress.slots)
+      if (w->thread.get_id() == std::thread::id()) {
+        w->thread = std::thread([p = w.get(), g = stress.gate.generation] { p->run(g); });
+      }
+    stress.gate.cv.notify_all();
+  }
+  for (auto& w : stress.slots)
+    if (w->thread.joinable()) w->thread.join();
+  EXPECT_GE(stress.allocated.load(), total);
+}
+
+TEST(HeapStress, EightThreads) {
+  runStress(8);
+}
+
+TEST(HeapStress, TwoThreads) {
+  runStress(2);
+}
+
+}  // namespace
