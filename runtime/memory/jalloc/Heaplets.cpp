@@ -8,6 +8,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 
@@ -161,7 +162,8 @@ void ThreadLocalMMData::release() noexcept {
   for (Heaplet& h : heaplets.small) h.retire();
   for (Heaplet& h : heaplets.key) h.retire();
   engines::normal::ThreadLocalFreeObjPool::release(&pool);
-  std::memset(tll, 0, sizeof tll);
+  LargeEngine::releaseThread(reinterpret_cast<char*>(this) - decl::ExecEnv::memoryManagerData_OFFS);
+  *reinterpret_cast<uint8_t*>(tll) = 0;
   gc::Finalization::adoptThreadList(reinterpret_cast<gc::FinalizableList*>(&finalizableHead));
   gc::GCPoints::destroyThreadLocalData(gcPointsTLD);
 }

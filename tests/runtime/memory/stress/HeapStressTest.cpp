@@ -141,7 +141,7 @@ struct Worker;
 struct Stress {
   uint32_t threadCount;
   uint64_t objectsPerRound;
-  bool largeSwept = false;
+  bool largeSwept = true;
   Gate gate;
   std::vector<std::unique_ptr<Worker>> slots;
   std::vector<FixedPool*> pools;

@@ -15,6 +15,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/BlockList.h"
@@ -58,6 +59,15 @@ class Walker {
     if (options_.largeCheck) {
       const std::string e = options_.largeCheck(options_.threads);
       if (!e.empty()) error("LARGE: %s", e.c_str());
+    } else if (options_.largeAreas) {
+      std::vector<void*> records;
+      for (void* t : options_.threads)
+        records.push_back(static_cast<char*>(t) -
+                          qkrn::jobject::ExportedDeclarations::ExecEnv::memoryManagerData_OFFS);
+      char message[300] = {};
+      if (!jalloc::LargeEngine::validate(records.data(), static_cast<uint32_t>(records.size()),
+                                         message, sizeof message))
+        error("LARGE: %s", message);
     }
     return std::move(report_);
   }
@@ -440,15 +450,13 @@ class Walker {
     if (rtalloc::ChunkArea::freePageCount() != report_.stats.freePages)
       error("free page count %u, bitmaps say %" PRIu64, rtalloc::ChunkArea::freePageCount(),
             report_.stats.freePages);
-    if (rtalloc::ChunkArea::inUseBytes() != inUsePages_ * kPage)
-      error("in-use bytes %" PRIu64 ", bitmaps say %" PRIu64, rtalloc::ChunkArea::inUseBytes(),
-            inUsePages_ * kPage);
-    if (options_.largeBusyBytes) {
-      const uint64_t busy = inUsePages_ * kPage + options_.largeBusyBytes();
-      if (MemoryManager::busyBytes != busy)
-        error("busy bytes %" PRIu64 ", pages and LARGE say %" PRIu64, MemoryManager::busyBytes,
-              busy);
-    }
+    // LARGE memory in use counts in both, beside the in-use pages.
+    if (rtalloc::ChunkArea::inUseBytes() < inUsePages_ * kPage)
+      error("in-use bytes %" PRIu64 " below the %" PRIu64 " of in-use pages",
+            rtalloc::ChunkArea::inUseBytes(), inUsePages_ * kPage);
+    if (MemoryManager::busyBytes != rtalloc::ChunkArea::inUseBytes())
+      error("busy bytes %" PRIu64 ", in-use bytes %" PRIu64, MemoryManager::busyBytes,
+            rtalloc::ChunkArea::inUseBytes());
   }
 
   const HeapWalkOptions& options_;

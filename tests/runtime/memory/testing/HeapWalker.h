@@ -14,8 +14,11 @@
 //   and failure bound agree with its lists.
 // - Record-pool pages: header, capacity, free list and counts.
 // - The global block lists: counts, tails, kinds, classes, no block twice.
-// - The engine counters: free and in-use pages, busy bytes.
-// - The LARGE area, through the LARGE engine's own read-only check.
+// - The engine counters: free pages; in-use and busy bytes agree, and cover
+//   the in-use block pages (the rest is LARGE memory in use).
+// - The LARGE areas, through the LARGE engine's own read-only check (chunks
+//   tile each area, states match list membership, the free list is sorted
+//   with the right buckets, the counters add up).
 #pragma once
 
 #include <cstdint>
@@ -40,10 +43,10 @@ struct HeapWalkOptions {
   bool orphanChunksAllowed = false;
   // Extra check of an object's type descriptor word (instances only).
   std::function<bool(uint64_t typeDesc)> isKnownType;
-  // The LARGE engine's check: empty, or an error text.
+  // The LARGE engine's check: empty, or an error text. Empty function: the
+  // LARGE engine's own check over the given threads (`largeAreas` on).
   std::function<std::string(const std::vector<void*>& threads)> largeCheck;
-  // LARGE bytes counted in the memory manager's busy bytes.
-  std::function<uint64_t()> largeBusyBytes;
+  bool largeAreas = true;
 };
 
 struct HeapWalkReport {

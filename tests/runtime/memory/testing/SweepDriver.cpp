@@ -7,6 +7,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/BlockList.h"
@@ -142,7 +143,18 @@ SweepStats sweepHeap(const SweepDriverOptions& options) {
   }
 
   // 6. LARGE.
-  if (options.largeSweep) options.largeSweep(options.threads);
+  std::vector<void*> records;
+  for (void* t : options.threads)
+    records.push_back(static_cast<char*>(t) -
+                      qkrn::jobject::ExportedDeclarations::ExecEnv::memoryManagerData_OFFS);
+  if (options.largeSweep) {
+    jalloc::LargeEngine::sweep(
+        records.data(), static_cast<uint32_t>(records.size()),
+        [](uint64_t header, void*) noexcept {
+          return (*reinterpret_cast<uint32_t*>(header) & tags::MARKED) != 0;
+        },
+        nullptr);
+  }
 
   // 7. Restart, count, give back.
   for (void* t : options.threads) ThreadLocalFreeObjPool::restartPool(&mm(t)->pool);
@@ -152,7 +164,8 @@ SweepStats sweepHeap(const SweepDriverOptions& options) {
   if (options.shrink)
     stats.decommittedBytes +=
         rtalloc::RuntimeAllocator::shrinkHeap(rtalloc::RuntimeAllocator::committedHeapBytes());
-  if (options.largeRelease) stats.decommittedBytes += options.largeRelease();
+  if (options.shrink && options.largeSweep)
+    stats.decommittedBytes += jalloc::LargeEngine::releaseMemory(~uint64_t{0} >> 20);
   MemoryManager::unlockHeap();
   return stats;
 }

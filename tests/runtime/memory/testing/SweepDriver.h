@@ -12,7 +12,7 @@
 //   5. sweep NORMAL blocks: a block with nothing live goes back, otherwise
 //      its free chunks go onto the index that owns it (the shared index when
 //      its owner is gone);
-//   6. sweep LARGE through the LARGE engine's contract;
+//   6. sweep LARGE through the LARGE engine's sweep contract;
 //   7. restart every index, count the used bytes again, give free memory back.
 #pragma once
 
@@ -36,11 +36,10 @@ struct SweepDriverOptions {
   std::vector<void*> threads;
   // Object headers that are live.
   std::vector<uint64_t> liveHeaders;
-  // The LARGE engine's sweep: keeps the chunks whose object header is marked
-  // (clearing the mark) and frees the rest. Empty: LARGE objects are left.
-  std::function<void(const std::vector<void*>& threads)> largeSweep;
-  // Gives the LARGE engine's free memory back; answers the bytes.
-  std::function<uint64_t()> largeRelease;
+  // LARGE objects are swept through the LARGE engine's contract: chunks
+  // whose object header is marked are kept (the mark cleared), the rest
+  // freed; with `shrink`, the engine's free memory is given back too.
+  bool largeSweep = true;
   // Give committed free block pages back to the system.
   bool shrink = true;
 };
