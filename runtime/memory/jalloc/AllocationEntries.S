@@ -200,6 +200,9 @@
 
 // ---- VR_NEW (type descriptor): any instance --------------------------------
 
+// The length of one `movups xmmword ptr [r9/r11 - d8], xmm0`.
+        .set    QA_CLEAR_STORE_BYTES, 5
+
         ENTRY   VR_NEW
         mov     eax, dword ptr [rcx + QA_TD_OBJ_TYPE_INFO]
         test    al, 1
@@ -232,20 +235,33 @@
         mov     qword ptr [r10 + 0x10], 0
         test    r9b, 2
         jnz     1f
-        // Clears [+0x18, end) 16 bytes a step, then the last word when one
-        // is left.
+        // Clears [+0x18, end) without a loop: k = ceil((size - 0x18) / 16)
+        // 16-byte stores ending at the cell's end, entered k stores before
+        // the end of an unrolled run of 15. The lowest store may reach back
+        // to +0x10, over the lock word just written as 0.
         lea     r11, [r10 + r8]
-        lea     rdx, [r10 + 0x18]
+        lea     edx, [r8 - 0x18 + 15]
+        shr     edx, 4
+        lea     edx, [rdx + rdx * 4]
+        lea     rcx, [rip + 5f]
+        sub     rcx, rdx
+        lea     r9, [r11 - 128]
         pxor    xmm0, xmm0
-4:      lea     r9, [rdx + 16]
-        cmp     r9, r11
-        ja      5f
-        movups  xmmword ptr [rdx], xmm0
-        mov     rdx, r9
-        jmp     4b
-5:      cmp     rdx, r11
-        jae     1f
-        mov     qword ptr [rdx], 0
+        jmp     rcx
+4:      .set    qa_off, 112
+        .rept   7
+        movups  xmmword ptr [r9 - qa_off], xmm0
+        .set    qa_off, qa_off - 16
+        .endr
+        .set    qa_off, 128
+        .rept   8
+        movups  xmmword ptr [r11 - qa_off], xmm0
+        .set    qa_off, qa_off - 16
+        .endr
+5:
+        .if     (5b - 4b) != 15 * QA_CLEAR_STORE_BYTES
+        .error  "VR_NEW: the clearing stores must all have the same length"
+        .endif
 1:      test    al, QA_FINALIZABLE
         jnz     3f
         lea     rax, [r10 + 0x11]

@@ -426,8 +426,17 @@ uint64_t Allocator::cloneArray(void* ee, uint64_t array) noexcept {
 }
 
 uint64_t Allocator::expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,
-                                int32_t) noexcept {
+                                int32_t noInPlace) noexcept {
   auto* a = reinterpret_cast<JavaArray*>(array - 1);
+  // Growth in place: a LARGE array asks its engine, which runs the growth
+  // check and never grows in place. (Growth inside the thread's free-object
+  // pool comes with the pool.)
+  if (noInPlace == 0 && newLength >= 0 && static_cast<uint32_t>(newLength) >= a->length &&
+      (*reinterpret_cast<heapword::u32*>(array - 0x11) & jobject::tags::LARGE) != 0) {
+    const uint32_t log2 =
+        elementLog2(reinterpret_cast<const TypeDesc*>(a->elemType), a->dimensions);
+    LargeEngine::expandInPlace(array - 0x11, arraySize(newLength, log2) + 8);
+  }
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   const uint32_t dims = a->dimensions;
   const uint32_t log2 = elementLog2(elem, dims);

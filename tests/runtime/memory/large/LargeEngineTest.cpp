@@ -453,6 +453,37 @@ TEST_F(LargeEngineTest, ALargeObjectNeverGrowsInPlace) {
   EXPECT_EQ(chunkOf(h)->sizeOrPrev, 8136u);
 }
 
+// VR_EXPAND_ARRAY of a LARGE array: the engine is asked and refuses, so the
+// result is always a new array holding the kept elements, the rest zero.
+TEST_F(LargeEngineTest, ExpandingALargeArrayAlwaysCopies) {
+  fixture::CoreKernel::get();
+  const auto* intTD = reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+      qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(qkrn::typedesc::ETC_INT));
+  const struct {
+    int32_t newLength;
+    int32_t keep;
+    int32_t noInPlace;
+  } cases[] = {{5000, 3000, 0}, {3000, 3000, 0}, {5000, 2500, 1}, {2500, 2500, 0}};
+  for (const auto& c : cases) {
+    const uint64_t ref = jalloc::Allocator::newArray(t1.bytes, intTD, 3000);
+    ASSERT_NE(ref, 0u);
+    auto* elements = reinterpret_cast<int32_t*>(ref - 0x11 + 48);
+    for (int32_t i = 0; i < 3000; ++i) elements[i] = i + 1;
+    const uint64_t grown =
+        jalloc::Allocator::expandArray(t1.bytes, ref, c.newLength, c.keep, c.noInPlace);
+    ASSERT_NE(grown, 0u);
+    EXPECT_NE(grown, ref) << c.newLength;
+    EXPECT_EQ(chunkOf(ref - 0x11)->sizeOrPrev, 3000u * 4 + 48 + 8) << "the old array is as it was";
+    const auto* copied = reinterpret_cast<const int32_t*>(grown - 0x11 + 48);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(grown - 0x11 + 0x20),
+              static_cast<uint32_t>(c.newLength));
+    for (int32_t i = 0; i < c.newLength; ++i) {
+      ASSERT_EQ(copied[i], i < c.keep ? i + 1 : 0) << c.newLength << " at " << i;
+    }
+  }
+  EXPECT_EQ(check(), "");
+}
+
 // Random allocations from two threads, collections that keep a random half,
 // and releases: after every step the engine's structures check out and
 // every survivor still holds what its thread wrote, at its start, in its
