@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/common/ByteString.h"
+#include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
@@ -52,42 +53,17 @@ int8_t* arrayBytes(uint64_t array) noexcept {
 
 // ---- Kernel-built descriptors --------------------------------------------
 
-struct Descriptor {
-  alignas(16) unsigned char bytes[sizeof(ClassTypeDesc) + 8];
-  char name[40];
-  ClassTypeDesc* td() noexcept { return reinterpret_cast<ClassTypeDesc*>(bytes); }
-};
-constinit Descriptor qstringTD = {};
-constinit Descriptor internedTD = {};
-constinit Descriptor tableTD = {};
+constinit KernelClassDesc qstringTD = {};
+constinit KernelClassDesc internedTD = {};
+constinit KernelClassDesc tableTD = {};
 constinit bool descriptorsReady = false;
-
-void build(Descriptor* d, const char* name, uint32_t size, uint32_t level) noexcept {
-  ClassTypeDesc* td = d->td();
-  std::strncpy(d->name, name, sizeof d->name - 1);
-  td->tag = typedesc::TAG_CLASS;
-  td->elemTypeCode = typedesc::ETC_OTHER;
-  td->elemLog2size = 3;
-  td->magic = typedesc::TD_MAGIC;
-  td->nameHash = static_cast<uint32_t>(
-      byteStringHash(reinterpret_cast<const uint8_t*>(d->name), std::strlen(d->name)));
-  td->setNameText(d->name);
-  td->objTypeInfo = size | 1;
-  td->size = size - 16;
-  td->level = level;
-  td->initialized = 1;
-  td->setModifier(typedesc::mods::PREPARED | typedesc::mods::RUNTIME);
-}
 
 void ensureDescriptors() noexcept {
   if (__atomic_load_n(&descriptorsReady, __ATOMIC_ACQUIRE)) return;
-  build(&qstringTD, "common.QString", QString::SIZE, 1);
-  build(&internedTD, "common.QString$XInternedString", QString::INTERNED_SIZE, 2);
-  build(&tableTD, "common.QString$InternTable", kTableObjectSize, 1);
-  qstringTD.td()->setAncestorAt(1, qstringTD.td());
+  qstringTD.build("common.QString", QString::SIZE, 1);
+  internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2);
+  tableTD.build("common.QString$InternTable", kTableObjectSize, 1);
   internedTD.td()->setAncestorAt(1, qstringTD.td());
-  internedTD.td()->setAncestorAt(2, internedTD.td());
-  tableTD.td()->setAncestorAt(1, tableTD.td());
   __atomic_store_n(&descriptorsReady, true, __ATOMIC_RELEASE);
 }
 

@@ -15,9 +15,6 @@ struct RuntimeServices {
   void (*registerCodeSegments)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
   // Enters a class with static reference slots as a root holder.
   void (*addStaticRoots)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
-  // Turns the class's literal numbers into String references (the string
-  // pool's step of preparation); unset: the slots keep their numbers.
-  void (*createLocalStringPool)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
 
   static constinit inline RuntimeServices* current = nullptr;
 

@@ -8,7 +8,9 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
+#include "runtime/jobject/strings/LocalStringPool.h"
 #include "runtime/os/CriticalSection.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -118,9 +120,17 @@ void runStaticFieldInitializers(ClassOrInterfTypeDesc* td) noexcept {
   }
 }
 
-void createLocalStringPool(ClassOrInterfTypeDesc* td) noexcept {
-  RuntimeServices* s = RuntimeServices::current;
-  if (s != nullptr && s->createLocalStringPool != nullptr) s->createLocalStringPool(td);
+// The class's literal numbers become Strings: through the whole string pool
+// after start-up, through the constant-literal table at start-up.
+void createLocalStringPool(ClassOrInterfTypeDesc* td, bool gcAware) noexcept {
+  TDInitInfo* info = td->initInfoRecord();
+  auto* slots = reinterpret_cast<uint64_t*>(info->localStringPool);
+  if (gcAware) {
+    jobject::strings::LocalStringPool::resolve_gc_aware(os::ThreadLocalStorage::get(), slots,
+                                                        info->localStringNum, componentOf(td));
+  } else {
+    jobject::strings::LocalStringPool::resolve(slots, info->localStringNum, componentOf(td));
+  }
 }
 
 ClassLoadingServices* loading() noexcept {
@@ -164,7 +174,7 @@ PrepareResult prepareLocked(ClassOrInterfTypeDesc* td, PrepareMode mode) noexcep
   }
   TDInitInfo* info = td->initInfoRecord();
   if (!td->hasModifier(mods::JIT_TO_MEM) && info != nullptr && info->localStringNum > 0) {
-    createLocalStringPool(td);
+    createLocalStringPool(td, true);
   }
   runStaticFieldInitializers(td);
   if (mode != PrepareMode::NoClassObject && !td->hasModifier(mods::CLASS_DEF_ERROR)) {
@@ -203,7 +213,7 @@ void prepareAtStartUp(ClassOrInterfTypeDesc* td) noexcept {
   td->setPrepared();
   TypeDescPreparation::registerTypeDesc(td, true);
   TDInitInfo* info = td->initInfoRecord();
-  if (info != nullptr && info->localStringNum > 0) createLocalStringPool(td);
+  if (info != nullptr && info->localStringNum > 0) createLocalStringPool(td, false);
   runStaticFieldInitializers(td);
   ClassLoadingServices* s = loading();
   if (!td->hasModifier(mods::CLASS_DEF_ERROR)) {

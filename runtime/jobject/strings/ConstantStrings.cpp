@@ -1,5 +1,8 @@
 #include "runtime/jobject/strings/ConstantStrings.h"
 
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/jobject/strings/StringPool.h"
+
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/LiteralChars.h"
 #include "runtime/jobject/HeapObj.h"
@@ -45,6 +48,35 @@ uint64_t ConstantStrings::newLiteralString(void* ee, bincomps::GlobalStringPool*
   return memory::jalloc::Allocator::newStringObject(
       ee, JavaObj::toReference(reinterpret_cast<void*>(pool->javaStringChars)),
       static_cast<int32_t>(r->offset), static_cast<int32_t>(r->length), static_cast<int32_t>(hash));
+}
+
+uint64_t ConstantStrings::getLiteral(void* ee, bincomps::GlobalStringPool* pool,
+                                     uint32_t i) noexcept {
+  uint64_t* s = slot(pool, i);
+  const uint64_t resolved = __atomic_load_n(s, __ATOMIC_ACQUIRE);
+  if (resolved != 0) return resolved;
+  const LiteralRecord* r = record(pool, i);
+  const uint64_t string = StringPool::internLiteral(
+      ee, reinterpret_cast<void*>(pool->javaStringChars), static_cast<int32_t>(r->offset),
+      static_cast<int32_t>(r->length), static_cast<int32_t>(r->hash));
+  if (string == 0) return 0;
+  if (!JavaObj::isPermanent(JavaObj::fromReference(string))) {
+    DirectGlobalReferenceManager::add_gc_aware(s);
+  }
+  __atomic_store_n(s, string, __ATOMIC_RELEASE);
+  return string;
+}
+
+uint64_t ConstantStrings::findLiteral(bincomps::GlobalStringPool* pool, uint32_t i) noexcept {
+  uint64_t* s = slot(pool, i);
+  const uint64_t resolved = __atomic_load_n(s, __ATOMIC_ACQUIRE);
+  if (resolved != 0) return resolved;
+  const LiteralRecord* r = record(pool, i);
+  const uint64_t string = StringPool::findOrAddLiteral(
+      reinterpret_cast<void*>(pool->javaStringChars), static_cast<int32_t>(r->offset),
+      static_cast<int32_t>(r->length), static_cast<int32_t>(r->hash));
+  if (string != 0) __atomic_store_n(s, string, __ATOMIC_RELEASE);
+  return string;
 }
 
 }  // namespace qkrn::jobject::strings

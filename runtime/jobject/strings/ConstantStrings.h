@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-namespace qkrn::bincomps {
-struct ComponentDescriptor;
-struct GlobalStringPool;
-}  // namespace qkrn::bincomps
+#include "runtime/bincomps/ComponentDescriptor.h"
 
 namespace qkrn::jobject::strings {
 
@@ -35,6 +32,17 @@ struct ConstantStrings {
   // slot's String when it is resolved already); the slot is not written.
   // 0 with the exception pending when allocation fails.
   static uint64_t newLiteralString(void* ee, bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
+  // The String of literal i: the slot's when it is resolved; else the
+  // string pool's (GC-aware), a heap String's slot registered as a root, and
+  // the slot set. 0 with the exception pending when the pool fails.
+  static uint64_t getLiteral(void* ee, bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
+  // The same through the constant-literal table only (start-up); 0, the
+  // slot left 0, when the entry cannot be allocated.
+  static uint64_t findLiteral(bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
+  // The address of literal i's slot.
+  static uint64_t* slot(const bincomps::GlobalStringPool* pool, uint32_t i) noexcept {
+    return reinterpret_cast<uint64_t*>(pool->strings) + i;
+  }
   static const LiteralRecord* record(const bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
 };
 

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/strings/StringPool.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/RuntimeServices.h"
+#include "tests/runtime/jobject/strings/LiteralData.h"
+#include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -261,6 +265,43 @@ TEST(Preparation, StaticsBlockGetsAPermanentHeaderAndStringInitialisers) {
   EXPECT_EQ(statics[2 + 1], 0u);
   EXPECT_EQ(RuntimeServices::recorded.staticRootCount - rootsBefore, 1u);
   EXPECT_EQ(RuntimeServices::recorded.staticRoots[rootsBefore], td);
+}
+
+TEST(Preparation, LiteralSlotsReceiveTheirStringsAndStaticsCopyThem) {
+  qvm::testing::ensureHeap();
+  if (!qkrn::jobject::strings::StringPool::isInitialized()) {
+    ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
+  }
+  Chain chain(1);
+  ClassTypeDesc* td = chain.classes[0];
+  fixture::LiteralData literals(chain.image, {u"alpha", u"beta \u00e9"});
+  auto* slots = static_cast<uint64_t*>(chain.image.raw(3 * 8, 8));
+  slots[0] = 1;
+  slots[1] = 0;
+  slots[2] = 1;
+  auto* statics = static_cast<uint64_t*>(chain.image.raw(16 + 8, 16));
+  td->sfBundle = reinterpret_cast<uint64_t>(statics + 2);
+  td->sfObjects = 1;
+  auto* inits = static_cast<StaticFieldInitializer*>(chain.image.raw(4, 8));
+  inits[0] = {0, 1};
+  auto* info = chain.image.make<TDInitInfo>();
+  info->localStringPool = reinterpret_cast<uint64_t>(slots);
+  info->localStringNum = 3;
+  info->staticFieldInitializers = reinterpret_cast<uint64_t>(inits);
+  info->staticFieldInitNum = 1;
+  ComponentImage::selfRelative(td, &td->initInfo, info);
+  VR_PrepareType(td);
+  using qkrn::jobject::JavaString;
+  auto text = [](uint64_t s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(JavaString::chars(s)),
+                          static_cast<size_t>(JavaString::count(s)));
+  };
+  ASSERT_NE(slots[0], 1u);
+  EXPECT_EQ(text(slots[0]), u"beta \u00e9");
+  EXPECT_EQ(text(slots[1]), u"alpha");
+  EXPECT_EQ(slots[2], slots[0]);
+  EXPECT_EQ(literals.slots[1], slots[0]);
+  EXPECT_EQ(statics[2], slots[1]);  // the initialiser copied a resolved slot
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "runtime/common/KernelClassDesc.h"
+
+#include <cstring>
+
+#include "runtime/common/ByteString.h"
+
+namespace qkrn::common {
+
+void KernelClassDesc::build(const char* dottedName, uint32_t size, uint32_t level) noexcept {
+  typedesc::ClassTypeDesc* c = td();
+  std::strncpy(name, dottedName, sizeof name - 1);
+  c->tag = typedesc::TAG_CLASS;
+  c->elemTypeCode = typedesc::ETC_OTHER;
+  c->elemLog2size = 3;
+  c->magic = typedesc::TD_MAGIC;
+  c->nameHash = static_cast<uint32_t>(
+      byteStringHash(reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
+  c->setNameText(name);
+  c->objTypeInfo = size | 1;
+  c->size = size - 16;
+  c->level = level;
+  c->initialized = 1;
+  c->setModifier(typedesc::mods::PREPARED | typedesc::mods::RUNTIME);
+  c->setAncestorAt(level, c);
+}
+
+}  // namespace qkrn::common

@@ -1,0 +1,102 @@
+#include <cstring>
+
+#include "runtime/common/KernelClassDesc.h"
+#include "runtime/common/QString.h"
+#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/Eop.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+
+namespace qkrn::common::jit {
+
+namespace {
+
+using excepts::StandardExceptions;
+using Layout = CompilerArguments::Layout;
+
+constinit KernelClassDesc argumentsTD = {};
+constinit bool descriptorReady = false;
+
+typedesc::ClassTypeDesc* descriptor() noexcept {
+  if (!__atomic_load_n(&descriptorReady, __ATOMIC_ACQUIRE)) {
+    argumentsTD.build("common.jit.CompilerArguments", CompilerArguments::SIZE, 1);
+    __atomic_store_n(&descriptorReady, true, __ATOMIC_RELEASE);
+  }
+  return argumentsTD.td();
+}
+
+template <typename T>
+void store(uint64_t args, int32_t offset, T value) noexcept {
+  std::memcpy(reinterpret_cast<void*>(args - 1 + static_cast<uint64_t>(offset)), &value,
+              sizeof value);
+}
+
+// java.lang.Integer keeps its value right after the lock word.
+constexpr uint32_t kIntegerValue = 4;
+
+}  // namespace
+
+uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jreVersion,
+                                   uint64_t tempDirectory, uint64_t compilerOptions,
+                                   uint64_t builtInComponentName, bool fastJit, bool jitToMem,
+                                   bool verifyAll, bool profileCFG, bool profileStartup,
+                                   uint64_t compilerInterfaceClass,
+                                   uint64_t builtInFieldOffsets) noexcept {
+  const uint64_t args = memory::jalloc::Allocator::newInstance(ee, descriptor());
+  if (args == 0) return 0;
+  store(args, Layout::rtsProcVersion_OFFS, rtsProcVersion);
+  store(args, Layout::jreVersion_OFFS, jreVersion);
+  store(args, Layout::tempDirectory_OFFS, tempDirectory);
+  store(args, Layout::compilerOptions_OFFS, compilerOptions);
+  store(args, Layout::builtInComponentName_OFFS, builtInComponentName);
+  store(args, Layout::compilerInterfaceClass_OFFS, compilerInterfaceClass);
+  store(args, Layout::builtInFieldOffsets_OFFS, builtInFieldOffsets);
+  store<uint8_t>(args, Layout::fastJit_OFFS, fastJit);
+  store<uint8_t>(args, Layout::jitToMem_OFFS, jitToMem);
+  store<uint8_t>(args, Layout::verifyAll_OFFS, verifyAll);
+  store<uint8_t>(args, Layout::profileCFG_OFFS, profileCFG);
+  store<uint8_t>(args, Layout::profileStartup_OFFS, profileStartup);
+  return args;
+}
+
+uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
+                                            const char* compilerOptions, int32_t verifySetting,
+                                            bool profileCFG, bool profileStartup,
+                                            uint64_t compilerInterfaceClass) noexcept {
+  auto text = [ee](const char* s) {
+    return s == nullptr ? uint64_t{0}
+                        : QString::fromBytes(ee, s, static_cast<int32_t>(std::strlen(s)));
+  };
+  const uint64_t jre = text(jreVersion);
+  if (jreVersion != nullptr && jre == 0) return 0;
+  const uint64_t options = text(compilerOptions);
+  if (compilerOptions != nullptr && options == 0) return 0;
+  const uint64_t component = text("rt-component");
+  if (component == 0) return 0;
+  return create(ee, RTS_PROC_VERSION, jre, 0, options, component, true, true, verifySetting == 1,
+                profileCFG, profileStartup, compilerInterfaceClass, 0);
+}
+
+int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept {
+  const uint64_t map = jobject::Eop::reference(getBuiltInFieldOffsets(args));
+  BuiltInFieldMapAccess* access = BuiltInFieldMapAccess::current;
+  const uint64_t value =
+      map == 0 || access == nullptr || access->get == nullptr ? 0 : access->get(ee, map, f);
+  if (StandardExceptions::pending(ee) != 0) return -1;
+  if (value == 0) {
+    // A null map, or a key it lacks: the unboxing of the null value.
+    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    return -1;
+  }
+  const uint64_t td = jobject::JavaObj::headerOfReference(value)->typeDesc;
+  if (td !=
+      reinterpret_cast<uint64_t>(typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Integer))) {
+    StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+    return -1;
+  }
+  return *reinterpret_cast<const memory::heapword::s32*>(value - 1 + kIntegerValue);
+}
+
+}  // namespace qkrn::common::jit
