@@ -1,5 +1,8 @@
 #include "runtime/common/QString.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/common/ByteString.h"
@@ -7,10 +10,12 @@
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/JavaFloatToInt.h"
 
 namespace qkrn::common {
 
@@ -56,15 +61,15 @@ int8_t* arrayBytes(uint64_t array) noexcept {
 constinit KernelClassDesc qstringTD = {};
 constinit KernelClassDesc internedTD = {};
 constinit KernelClassDesc tableTD = {};
-constinit bool descriptorsReady = false;
+constinit int descriptorsState = 0;
 
 void ensureDescriptors() noexcept {
-  if (__atomic_load_n(&descriptorsReady, __ATOMIC_ACQUIRE)) return;
-  qstringTD.build("common.QString", QString::SIZE, 1);
-  internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2);
-  tableTD.build("common.QString$InternTable", kTableObjectSize, 1);
-  internedTD.td()->setAncestorAt(1, qstringTD.td());
-  __atomic_store_n(&descriptorsReady, true, __ATOMIC_RELEASE);
+  KernelClassDesc::once(&descriptorsState, [] {
+    qstringTD.build("common.QString", QString::SIZE, 1);
+    internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2);
+    tableTD.build("common.QString$InternTable", kTableObjectSize, 1);
+    internedTD.td()->setAncestorAt(1, qstringTD.td());
+  });
 }
 
 const typedesc::TypeDesc* byteTD() noexcept {
@@ -109,6 +114,75 @@ void guaranteeFailed(void* ee) noexcept {
 }
 
 constinit uint64_t emptyString = 0;
+
+// A float as Java's Float.toString writes it: the shortest decimal that reads
+// back as the same float, in plain notation from 10^-3 up to 10^7 with at
+// least one fraction digit, in computerized scientific notation ("1.0E-5")
+// outside, and "NaN", "Infinity", "-0.0" for the special values.
+void javaFloatText(float f, char* out, size_t size) noexcept {
+  if (f != f) {
+    std::snprintf(out, size, "NaN");
+    return;
+  }
+  if (f == 0) {
+    std::snprintf(out, size, "%s", std::signbit(f) ? "-0.0" : "0.0");
+    return;
+  }
+  if (std::isinf(f)) {
+    std::snprintf(out, size, "%s", f < 0 ? "-Infinity" : "Infinity");
+    return;
+  }
+  char e[32];
+  for (int precision = 0; precision < 9; ++precision) {
+    std::snprintf(e, sizeof e, "%.*e", precision, static_cast<double>(f));
+    if (std::strtof(e, nullptr) == f) break;
+  }
+  // e is "[-]d[.ddd]e[+-]xx": the digits and the decimal exponent.
+  const char* p = e;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[16];
+  size_t count = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.' && count + 1 < sizeof digits) digits[count++] = *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  while (count > 1 && digits[count - 1] == '0') --count;
+  char* o = out;
+  char* const end = out + size - 1;
+  auto put = [&](char c) {
+    if (o < end) *o++ = c;
+  };
+  if (negative) put('-');
+  if (exponent >= -3 && exponent < 7) {
+    if (exponent < 0) {
+      put('0');
+      put('.');
+      for (int i = -1; i > exponent; --i) put('0');
+      for (size_t i = 0; i < count; ++i) put(digits[i]);
+    } else {
+      for (int i = 0; i <= exponent; ++i) put(static_cast<size_t>(i) < count ? digits[i] : '0');
+      put('.');
+      if (count > static_cast<size_t>(exponent) + 1) {
+        for (size_t i = static_cast<size_t>(exponent) + 1; i < count; ++i) put(digits[i]);
+      } else {
+        put('0');
+      }
+    }
+  } else {
+    put(digits[0]);
+    put('.');
+    if (count > 1) {
+      for (size_t i = 1; i < count; ++i) put(digits[i]);
+    } else {
+      put('0');
+    }
+    char exp[8];
+    std::snprintf(exp, sizeof exp, "E%d", exponent);
+    for (const char* x = exp; *x != 0; ++x) put(*x);
+  }
+  *o = 0;
+}
 
 bool regionEquals(const int8_t* a, const int8_t* b, int32_t n) noexcept {
   return n == 0 || std::memcmp(a, b, static_cast<size_t>(n)) == 0;
@@ -197,8 +271,17 @@ uint64_t QString::fromBytes(void* ee, const void* text, int32_t n) noexcept {
 }
 
 uint64_t QString::empty(void* ee) noexcept {
-  if (emptyString == 0) emptyString = fromBytes(ee, "", 0);
-  return emptyString;
+  const uint64_t known = __atomic_load_n(&emptyString, __ATOMIC_ACQUIRE);
+  if (known != 0) return known;
+  const uint64_t made = fromBytes(ee, "", 0);
+  if (made == 0) return 0;
+  uint64_t expected = 0;
+  if (__atomic_compare_exchange_n(&emptyString, &expected, made, false, __ATOMIC_ACQ_REL,
+                                  __ATOMIC_ACQUIRE)) {
+    jobject::strings::DirectGlobalReferenceManager::add_gc_aware(&emptyString);
+    return made;
+  }
+  return expected;  // another thread's string won
 }
 
 int32_t QString::offset(uint64_t s) noexcept {
@@ -594,7 +677,7 @@ bool rehash(void* ee, uint64_t table) noexcept {
   }
   u64(table, kTTable) = fresh;
   i32(table, kTThreshold) =
-      static_cast<int32_t>(static_cast<float>(oldLength * 2) * field<float>(table, kTLoadFactor));
+      util::javaFloatToInt(static_cast<float>(oldLength * 2) * field<float>(table, kTLoadFactor));
   return true;
 }
 
@@ -607,10 +690,10 @@ uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor
     return 0;
   }
   if (loadFactor <= 0) {
-    // Java prints the float as Float.toString does; the common values agree
-    // with %g's shortest form.
+    char text[32];
+    javaFloatText(loadFactor, text, sizeof text);
     FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException", "Illegal load factor: %s",
-                               loadFactor == 0 ? "0.0" : "negative");
+                               text);
     return 0;
   }
   int32_t n = 1;
@@ -622,7 +705,7 @@ uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor
   i32(table, kTSize) = 0;
   u64(table, kTTable) = array;
   field<float>(table, kTLoadFactor) = loadFactor;
-  i32(table, kTThreshold) = static_cast<int32_t>(static_cast<float>(n) * loadFactor);
+  i32(table, kTThreshold) = util::javaFloatToInt(static_cast<float>(n) * loadFactor);
   const uint64_t emptyBytes = newBytes(ee, 0);
   if (emptyBytes == 0) return 0;
   const uint64_t e = put(ee, table, emptyBytes, 0, 0, true);

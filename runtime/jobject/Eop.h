@@ -62,4 +62,31 @@ struct SlotBlock {
   }
 };
 
+// Walks the slots of a SlotBlock: from block + 32, count slots.
+struct SlotCursor {
+  uint64_t* position;
+  uint32_t remaining;
+
+  static SlotCursor over(void* block) noexcept {
+    return SlotCursor{SlotBlock::slot(block, 0), SlotBlock::count(block)};
+  }
+  bool exhausted() const noexcept { return remaining == 0; }
+  void advance() noexcept {
+    ++position;
+    --remaining;
+  }
+};
+
+// 8-byte slots that hold objects: written with an object address they store
+// its reference; read back they are decoded like an Eop (null stays null).
+struct ObjectSlots {
+  static void write(uint64_t* slot, const void* object) noexcept {
+    *slot = JavaObj::toReference(object);
+  }
+  static void* read(const uint64_t* slot) noexcept {
+    const uint64_t v = *slot;
+    return v == 0 ? nullptr : JavaObj::fromReference(Eop::reference(v));
+  }
+};
+
 }  // namespace qkrn::jobject

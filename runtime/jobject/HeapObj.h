@@ -111,6 +111,12 @@ struct HeapObj {
   static HeapObj* formatPermanent(HeapObj* h, const void* typeDesc) noexcept;
   static void* formatPermanentObject(HeapObj* h, const void* typeDesc) noexcept;
 
+  // The heap checker's test of the object's descriptor: an array needs the
+  // common array descriptor and, unless it is a leaf, every non-null element
+  // (plain or encoded) must designate an object whose own descriptor passes;
+  // any other object needs a descriptor with the valid magic word.
+  static bool checkTypeDesc(HeapObj* h) noexcept;
+
   // Heap dump line: address, " tsword=%8X [sz=%4d] td=%zX", flag words, the
   // array length, a blank and the type name; `dump` writes it to a file.
   static void dump(HeapObj* h, int fd) noexcept;

@@ -1,32 +1,28 @@
 #include "runtime/util/BStringBuffer.h"
 
-#include <climits>
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/typedesc/StringRef.h"
 #include "runtime/util/Formatter.h"
 
 namespace qkrn::util {
 
 using memory::gc::sections::runGCSafe;
 
+void BStringBuffer::growthFailed(bool reallocating, std::int64_t bytes) noexcept {
+  if (reallocating) QKRN_OUT_OF_MEMORY("reallocation to %zd bytes failed", bytes);
+  QKRN_OUT_OF_MEMORY("allocation of %zd bytes failed", bytes);
+}
+
 void BStringBuffer::append(const char* text) noexcept {
   append(text, std::strlen(text));
 }
 
 void BStringBuffer::append(const char* bytes, std::size_t count) noexcept {
-  // 64-bit arithmetic: a count near the 32-bit limit must not wrap.
-  std::int64_t need = static_cast<std::int64_t>(length_) + 1;
-  if (count > static_cast<std::size_t>(INT32_MAX)) {
-    need = static_cast<std::int64_t>(INT32_MAX) + 1;
-  } else {
-    need += static_cast<std::int64_t>(count);
-  }
-  if (need > capacity_) expand(need);
-  std::memcpy(data_ + length_, bytes, count);
-  length_ += static_cast<std::int32_t>(count);
-  data_[length_] = '\0';
+  appendElements(bytes, count);
 }
 
 void BStringBuffer::append_gc_aware(char c) noexcept {
@@ -48,42 +44,86 @@ void BStringBuffer::appendFormatV(const char* format, va_list args) noexcept {
   Formatter::vformat(this, format, args);
 }
 
-void BStringBuffer::expand(std::int64_t need) noexcept {
-  // The new capacity is twice the need, capped at the largest 32-bit size;
-  // a need beyond that cannot be held at all.
-  std::int64_t newCapacity = need * 2;
-  if (need > INT32_MAX) QKRN_OUT_OF_MEMORY("allocation of %zd bytes failed", newCapacity);
-  if (newCapacity > INT32_MAX) newCapacity = INT32_MAX;
-  if (!onHeap_) {
-    char* block = static_cast<char*>(allocator_->malloc(static_cast<std::uint64_t>(newCapacity)));
-    if (block == nullptr) QKRN_OUT_OF_MEMORY("allocation of %zd bytes failed", newCapacity);
-    std::memcpy(block, data_, static_cast<std::size_t>(length_) + 1);
-    data_ = block;
-    onHeap_ = true;
-  } else {
-    char* block =
-        static_cast<char*>(allocator_->realloc(data_, static_cast<std::uint64_t>(newCapacity)));
-    if (block == nullptr) QKRN_OUT_OF_MEMORY("reallocation to %zd bytes failed", newCapacity);
-    data_ = block;
+void BStringBuffer::appendJavaString(uint64_t string) noexcept {
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t n = jobject::JavaString::count(string);
+  int32_t k = 0;
+  while (k < n && c[k] != 0 && c[k] < 0x80) ++k;
+  ensureCapacity(static_cast<std::int64_t>(length_) + k + 1);
+  for (int32_t i = 0; i < k; ++i) data_[length_ + i] = static_cast<char>(c[i]);
+  length_ += k;
+  data_[length_] = '\0';
+}
+
+void BStringBuffer::appendJavaString_gc_aware(uint64_t string) noexcept {
+  // The characters are read before the region: the String may move while
+  // the thread is safe.
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t n = jobject::JavaString::count(string);
+  int32_t k = 0;
+  while (k < n && c[k] != 0 && c[k] < 0x80) ++k;
+  if (static_cast<std::int64_t>(length_) + k + 1 > capacity_) {
+    expand_gc_aware(static_cast<std::int64_t>(length_) + k + 1);
   }
-  capacity_ = static_cast<std::int32_t>(newCapacity);
+  appendJavaString(string);
 }
 
-void BStringBuffer::expand_gc_aware(std::int64_t need) noexcept {
-  runGCSafe([&] { expand(need); });
+void BStringBuffer::appendJavaStringUtf(uint64_t string) noexcept {
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t n = jobject::JavaString::count(string);
+  std::int64_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += c[i] != 0 && c[i] < 0x80 ? 1 : (c[i] < 0x800 ? 2 : 3);
+  ensureCapacity(static_cast<std::int64_t>(length_) + bytes + 1);
+  char* out = data_ + length_;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t ch = c[i];
+    if (ch != 0 && ch < 0x80) {
+      *out++ = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+      *out++ = static_cast<char>(0xc0 | (ch >> 6));
+      *out++ = static_cast<char>(0x80 | (ch & 0x3f));
+    } else {
+      *out++ = static_cast<char>(0xe0 | (ch >> 12));
+      *out++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
+      *out++ = static_cast<char>(0x80 | (ch & 0x3f));
+    }
+  }
+  length_ += static_cast<std::int32_t>(bytes);
+  data_[length_] = '\0';
 }
 
-void BStringBuffer::free() noexcept {
-  if (onHeap_) allocator_->free(data_);
-  reset();
+void BStringBuffer::appendJavaStringUtf_gc_aware(uint64_t string) noexcept {
+  // Grow first, GC-safe; the copy itself runs in managed state.
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t n = jobject::JavaString::count(string);
+  std::int64_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += c[i] != 0 && c[i] < 0x80 ? 1 : (c[i] < 0x800 ? 2 : 3);
+  if (static_cast<std::int64_t>(length_) + bytes + 1 > capacity_) {
+    expand_gc_aware(static_cast<std::int64_t>(length_) + bytes + 1);
+  }
+  appendJavaStringUtf(string);
 }
 
-void BStringBuffer::free_gc_aware() noexcept {
-  runGCSafe([&] { free(); });
+void BStringBuffer::appendJavaStringUtf_entry(uint64_t string) noexcept {
+  appendJavaStringUtf_gc_aware(string);
+  runGCSafe([] {});  // the poll on the way back to compiled code
 }
 
-void BStringBuffer::syncLength() noexcept {
-  length_ = static_cast<std::int32_t>(std::strlen(data_));
+void BStringBuffer::appendStringRef(const bincomps::ComponentDescriptor* cd,
+                                    uint32_t ref) noexcept {
+  uint32_t n = 0;
+  const uint8_t* stored = typedesc::StringRef::bytes(cd, ref, &n);
+  ensureCapacity(static_cast<std::int64_t>(length_) + n + 1);
+  const uint8_t key = cd->encryptionKey;
+  for (uint32_t i = 0; i < n; ++i)
+    data_[length_ + static_cast<int32_t>(i)] = static_cast<char>(stored[i] ^ key);
+  length_ += static_cast<std::int32_t>(n);
+  data_[length_] = '\0';
+}
+
+void BStringBuffer::appendStringRef_gc_aware(const bincomps::ComponentDescriptor* cd,
+                                             uint32_t ref) noexcept {
+  runGCSafe([&] { appendStringRef(cd, ref); });
 }
 
 void BStringBuffer::deleteHead(std::int32_t n, std::int32_t end) noexcept {

@@ -18,51 +18,28 @@
 #include <cstdint>
 
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/StringBufferBase.h"
+
+namespace qkrn::bincomps {
+struct ComponentDescriptor;
+}
 
 namespace qkrn::util {
 
-class BStringBuffer {
- public:
-  static constexpr std::int32_t kInlineCapacity = 1024;
+class BStringBuffer : public StringBufferBase<char, BStringBuffer> {
+  using Base = StringBufferBase<char, BStringBuffer>;
 
+ public:
   // Bound to the runtime allocator's checked table.
   constexpr BStringBuffer() noexcept
       : BStringBuffer(&memory::rtalloc::RuntimeAllocator::checkedInstance) {}
   constexpr explicit BStringBuffer(const memory::rtalloc::RuntimeAllocator* allocator) noexcept
-      : data_(inline_), allocator_(allocator) {
-    inline_[0] = '\0';
-  }
-  // For static buffers (constinit): the inline storage is zero-filled, as
-  // constant initialisation requires.
-  struct ForStaticStorage {};
+      : Base(allocator) {}
   constexpr BStringBuffer(const memory::rtalloc::RuntimeAllocator* allocator,
                           ForStaticStorage) noexcept
-      : data_(inline_), inline_{}, allocator_(allocator) {}
-  BStringBuffer(const BStringBuffer&) = delete;
-  BStringBuffer& operator=(const BStringBuffer&) = delete;
+      : Base(allocator, ForStaticStorage{}) {}
 
-  // Re-initialise in place (any heap block must have been freed).
-  void init() noexcept {
-    initWithAllocator(memory::rtalloc::RuntimeAllocator::checkedMallocTable());
-  }
-  void initWithAllocator(const memory::rtalloc::RuntimeAllocator* allocator) noexcept {
-    allocator_ = allocator;
-    reset();
-  }
-  void reset() noexcept {
-    data_ = inline_;
-    length_ = 0;
-    capacity_ = kInlineCapacity;
-    onHeap_ = false;
-    inline_[0] = '\0';
-  }
-
-  void append(char c) noexcept {
-    if (length_ + 2 > capacity_) [[unlikely]]
-      expand(static_cast<std::int64_t>(length_) + 2);
-    data_[length_++] = c;
-    data_[length_] = '\0';
-  }
+  void append(char c) noexcept { appendElement(c); }
   void append(const char* text) noexcept;
   void append(const char* bytes, std::size_t count) noexcept;
   void append_gc_aware(char c) noexcept;
@@ -72,35 +49,23 @@ class BStringBuffer {
   void appendFormatV(const char* format, va_list args) noexcept
       __attribute__((format(printf, 2, 0)));
 
-  // Grows to twice the needed size (in bytes, terminator included); does not
-  // test whether growth is needed.
-  void expand(std::int64_t need) noexcept;
-  void expand_gc_aware(std::int64_t need) noexcept;
-  void ensureCapacity(std::int64_t need) noexcept {
-    if (need > capacity_) expand(need);
-  }
+  // A java.lang.String (reference): its characters up to the first NUL or
+  // non-ASCII one, one byte each.
+  void appendJavaString(uint64_t string) noexcept;
+  void appendJavaString_gc_aware(uint64_t string) noexcept;
+  // A java.lang.String in modified UTF-8 (the character 0 as two bytes,
+  // each surrogate as three). The String stays in place while it is copied:
+  // nothing moves objects outside a collection, and the copy makes no
+  // collection possible.
+  void appendJavaStringUtf(uint64_t string) noexcept;
+  void appendJavaStringUtf_gc_aware(uint64_t string) noexcept;
+  // The entry compiled code calls: the same, then a safepoint poll.
+  void appendJavaStringUtf_entry(uint64_t string) noexcept;
+  // The text of a component's member-name reference, unmasked.
+  void appendStringRef(const bincomps::ComponentDescriptor* cd, uint32_t ref) noexcept;
+  void appendStringRef_gc_aware(const bincomps::ComponentDescriptor* cd, uint32_t ref) noexcept;
 
-  void free() noexcept;
-  void free_gc_aware() noexcept;
-
-  std::int32_t getLen() const noexcept { return length_; }
-  std::int32_t capacity() const noexcept { return capacity_; }
-  char* chars() noexcept { return data_; }
-  const char* chars() const noexcept { return data_; }
   char firstChar() const noexcept { return data_[0]; }
-  bool isEmpty() const noexcept { return length_ == 0; }
-  bool isOnHeap() const noexcept { return onHeap_; }
-  const memory::rtalloc::RuntimeAllocator* allocator() const noexcept { return allocator_; }
-
-  // length = n, terminator at n; n must be below the capacity.
-  void setLength(std::int32_t n) noexcept {
-    length_ = n;
-    data_[n] = '\0';
-  }
-  // length = length of the NUL-terminated contents, after the owner wrote
-  // into chars() directly.
-  void syncLength() noexcept;
-  void terminate() noexcept { data_[length_] = '\0'; }
   // Keeps only the bytes [n, end): they move to the front.
   void deleteHead(std::int32_t n, std::int32_t end) noexcept;
   void replaceChar(char from, char to) noexcept;
@@ -110,14 +75,10 @@ class BStringBuffer {
   char* strDup() const noexcept;
   char* strDup_gc_aware() const noexcept;
 
- private:
-  char* data_;
-  std::int32_t length_ = 0;
-  std::int32_t capacity_ = kInlineCapacity;
-  char inline_[kInlineCapacity];
-  const memory::rtalloc::RuntimeAllocator* allocator_;
-  bool onHeap_ = false;
+  // Reports a failed growth of `bytes` bytes (fatal).
+  [[noreturn]] static void growthFailed(bool reallocating, std::int64_t bytes) noexcept;
 
+ private:
   friend struct BStringBufferLayout;
 };
 

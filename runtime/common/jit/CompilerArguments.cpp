@@ -17,13 +17,12 @@ using excepts::StandardExceptions;
 using Layout = CompilerArguments::Layout;
 
 constinit KernelClassDesc argumentsTD = {};
-constinit bool descriptorReady = false;
+constinit int descriptorState = 0;
 
 typedesc::ClassTypeDesc* descriptor() noexcept {
-  if (!__atomic_load_n(&descriptorReady, __ATOMIC_ACQUIRE)) {
+  KernelClassDesc::once(&descriptorState, [] {
     argumentsTD.build("common.jit.CompilerArguments", CompilerArguments::SIZE, 1);
-    __atomic_store_n(&descriptorReady, true, __ATOMIC_RELEASE);
-  }
+  });
   return argumentsTD.td();
 }
 

@@ -66,7 +66,52 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
                                                 static_cast<int32_t>(utf16.size()));
     ASSERT_NE(copy, 0u);
     EXPECT_TRUE(JavaString::regionEquals(copy, JavaString::chars(s), JavaString::count(s)));
+    // Back into bytes: modified UTF-8 is exactly what writeUTF wrote, after
+    // what the buffer held; the ASCII form stops at the first NUL or
+    // non-ASCII character.
+    size_t ascii = 0;
+    while (ascii < utf16.size() && utf16[ascii] != 0 && utf16[ascii] < 0x80) ++ascii;
+    for (int form = 0; form < 3; ++form) {
+      qkrn::util::BStringBuffer buffer;
+      buffer.append("<<");
+      if (form == 0) buffer.appendJavaStringUtf(copy);
+      if (form == 1) buffer.appendJavaStringUtf_gc_aware(copy);
+      if (form == 2) buffer.appendJavaStringUtf_entry(copy);
+      EXPECT_EQ(std::string(buffer.chars(), static_cast<size_t>(buffer.getLen())), "<<" + text)
+          << line;
+      EXPECT_EQ(buffer.chars()[buffer.getLen()], '\0');
+      buffer.setLength(0);
+      if (form == 0) buffer.appendJavaString(copy);
+      if (form == 1) buffer.appendJavaString_gc_aware(copy);
+      if (form != 2) {
+        EXPECT_EQ(std::string(buffer.chars(), static_cast<size_t>(buffer.getLen())),
+                  text.substr(0, ascii))
+            << line;
+      }
+      buffer.free();
+    }
   }
+}
+
+TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
+  Env& e = env();
+  // 700 characters of three bytes each outgrow the 1,024-byte inline storage.
+  std::vector<uint16_t> units(700, 0x4e2d);
+  units.push_back(0);
+  units.push_back('x');
+  const uint64_t s = JavaString::newString(e.t.bytes, units.data(), 702);
+  qkrn::util::BStringBuffer buffer;
+  buffer.appendJavaStringUtf(s);
+  EXPECT_TRUE(buffer.isOnHeap());
+  ASSERT_EQ(buffer.getLen(), 700 * 3 + 2 + 1);
+  EXPECT_EQ(std::string(buffer.chars() + 2100, 3), std::string("\xc0\x80x", 3));
+  buffer.free();
+  std::vector<uint16_t> plain(1500, 'a');
+  plain.push_back(0xe9);
+  buffer.appendJavaString(JavaString::newString(e.t.bytes, plain.data(), 1501));
+  EXPECT_EQ(buffer.getLen(), 1500);
+  EXPECT_TRUE(buffer.isOnHeap());
+  buffer.free();
 }
 
 TEST(JavaString, BoundariesBuffersAndNulls) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,6 +330,26 @@ TEST(QStringInternTable, InternsOnceAndRehashesAtTheThreshold) {
   EXPECT_EQ(e.raised(), "java.lang.IllegalArgumentException: Illegal initial capacity: -1");
   QStringInternTable::create(e.ee(), 16, 0.0f);
   EXPECT_EQ(e.raised(), "java.lang.IllegalArgumentException: Illegal load factor: 0.0");
+}
+
+TEST(QStringInternTable, RejectedLoadFactorsAreNamedAsJavaPrintsThem) {
+  Env& e = env();
+  std::ifstream in(FLOAT_TEXTS);
+  ASSERT_TRUE(in.good());
+  std::string bits, text;
+  int rows = 0;
+  while (in >> bits >> text) {
+    const uint32_t raw = static_cast<uint32_t>(std::stoul(bits, nullptr, 16));
+    float f;
+    std::memcpy(&f, &raw, 4);
+    EXPECT_EQ(QStringInternTable::create(e.ee(), 16, f), 0u);
+    EXPECT_EQ(e.raised(), "java.lang.IllegalArgumentException: Illegal load factor: " + text);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 18);
+  // NaN is accepted.
+  EXPECT_NE(QStringInternTable::create(e.ee(), 16, std::numeric_limits<float>::quiet_NaN()), 0u);
+  EXPECT_EQ(e.raised(), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,28 @@ TEST(SlotBlock, IndexOfAddressesInsideAndOutside) {
   EXPECT_EQ(SlotBlock::indexOf(block, block + 36), -1);       // not 8-aligned
   EXPECT_EQ(SlotBlock::indexOf(block, block + 8), -1);        // in the header
   EXPECT_EQ(SlotBlock::slot(block, 2), reinterpret_cast<uint64_t*>(block + 48));
+}
+
+TEST(SlotCursor, VisitsEachSlotOnceAndObjectSlotsDecodeEveryForm) {
+  alignas(16) unsigned char block[32 + 8 * 3] = {};
+  const uint32_t count = 3;
+  std::memcpy(block + 16, &count, 4);
+  alignas(16) unsigned char object[32] = {};
+  void* body = object + 16;
+  const uint64_t ref = qkrn::jobject::JavaObj::toReference(body);
+  qkrn::jobject::ObjectSlots::write(SlotBlock::slot(block, 0), body);
+  qkrn::jobject::ObjectSlots::write(SlotBlock::slot(block, 1), nullptr);
+  *SlotBlock::slot(block, 2) = Eop::encode(ref, 0x28);
+  EXPECT_EQ(*SlotBlock::slot(block, 0), ref);
+  std::vector<void*> seen;
+  for (auto c = qkrn::jobject::SlotCursor::over(block); !c.exhausted(); c.advance()) {
+    EXPECT_EQ(SlotBlock::indexOf(block, c.position), static_cast<int64_t>(seen.size()));
+    seen.push_back(qkrn::jobject::ObjectSlots::read(c.position));
+  }
+  EXPECT_EQ(seen, (std::vector<void*>{body, nullptr, body}));
+  const uint32_t none = 0;
+  std::memcpy(block + 16, &none, 4);
+  EXPECT_TRUE(qkrn::jobject::SlotCursor::over(block).exhausted());
 }
 
 }  // namespace

@@ -241,7 +241,9 @@ TEST(StringPool, LiteralThatCannotBeMadeIsAFatalOutOfMemoryReport) {
       }
     });
     EXPECT_EQ(r.exitCode(), 9);
-    EXPECT_NE(r.err.find("runtime/jobject/strings/LocalStringPool:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Fatal error: out of memory at runtime/jobject/strings/LocalStringPool:"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("\nFailed to initialize local string pool\n"), std::string::npos) << r.err;
   }
 }
