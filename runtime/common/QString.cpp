@@ -188,6 +188,12 @@ bool regionEquals(const int8_t* a, const int8_t* b, int32_t n) noexcept {
   return n == 0 || std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+// end - begin in Java's 32-bit wrapping arithmetic (the index an exception
+// names when begin > end).
+int32_t wrappingDifference(int32_t end, int32_t begin) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(begin));
+}
+
 bool isContinuation(int32_t b) noexcept {
   return (b & 0xc0) == 0x80;
 }
@@ -424,7 +430,7 @@ uint64_t QString::substring(void* ee, uint64_t s, int32_t begin, int32_t end) no
     return 0;
   }
   if (begin > end) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, end - begin);
+    FormattedExceptions::stringIndexOutOfBounds(ee, wrappingDifference(end, begin));
     return 0;
   }
   if (begin == 0 && end == length(s)) return s;
@@ -782,7 +788,7 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int
     return 0;
   }
   if (begin > end) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, end - begin);
+    FormattedExceptions::stringIndexOutOfBounds(ee, wrappingDifference(end, begin));
     return 0;
   }
   const bool interned = QString::isInterned(s);
