@@ -15,26 +15,14 @@
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
+#include "tests/testing/AddressSpace.h"
 
 namespace {
 
 using qkrn::excepts::StandardExceptions;
 using qkrn::memory::rtalloc::RuntimeAllocator;
 
-std::string permissionsAt(uint64_t address) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream in(line);
-    std::string range, perms;
-    in >> range >> perms;
-    const auto dash = range.find('-');
-    const uint64_t lo = std::stoull(range.substr(0, dash), nullptr, 16);
-    const uint64_t hi = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (address >= lo && address < hi) return perms;
-  }
-  return "";
-}
+using qvm::testing::permissionsAt;
 
 struct CurrentThread {
   qvm::testing::ThreadRecord record;

@@ -24,6 +24,7 @@
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
+#include "tests/testing/AddressSpace.h"
 
 namespace {
 
@@ -36,27 +37,8 @@ using jalloc::LargeThreadCache;
 constexpr uint64_t K = 1024;
 constexpr uint64_t kArea = 512 * K;
 
-std::string permissionsAt(uint64_t address) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream in(line);
-    std::string range, perms;
-    in >> range >> perms;
-    const auto dash = range.find('-');
-    const uint64_t lo = std::stoull(range.substr(0, dash), nullptr, 16);
-    const uint64_t hi = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (address >= lo && address < hi) return perms;
-  }
-  return "";
-}
-
-bool resident(uint64_t address) {
-  unsigned char v = 0;
-  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  if (mincore(reinterpret_cast<void*>(address & ~(page - 1)), page, &v) != 0) return false;
-  return (v & 1) != 0;
-}
+using qvm::testing::permissionsAt;
+using qvm::testing::resident;
 
 bool keepListed(uint64_t header, void* ctx) {
   return static_cast<std::set<uint64_t>*>(ctx)->count(header) != 0;

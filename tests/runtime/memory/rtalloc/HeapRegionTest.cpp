@@ -17,6 +17,7 @@
 #include "runtime/memory/rtalloc/MemorySettings.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "tests/testing/AddressSpace.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
@@ -29,32 +30,8 @@ using qvm::testing::runInChild;
 constexpr uint64_t kPage = 16384;
 constexpr uint64_t k64M = 67108864;
 
-// The permissions of the mapping that holds an address ("rw-p", "---p"), or
-// "" when no mapping holds it.
-std::string permissionsAt(uint64_t address) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream in(line);
-    std::string range, perms;
-    in >> range >> perms;
-    const auto dash = range.find('-');
-    const uint64_t lo = std::stoull(range.substr(0, dash), nullptr, 16);
-    const uint64_t hi = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (address >= lo && address < hi) return perms;
-  }
-  return "";
-}
-
-bool resident(uint64_t address) {
-  unsigned char v = 0;
-  const long osPage = sysconf(_SC_PAGESIZE);
-  if (mincore(reinterpret_cast<void*>(address & ~static_cast<uint64_t>(osPage - 1)),
-              static_cast<size_t>(osPage), &v) != 0) {
-    return false;
-  }
-  return (v & 1) != 0;
-}
+using qvm::testing::permissionsAt;
+using qvm::testing::resident;
 
 // One region per test process: 64 MB areas.
 void ensureRegion() {
