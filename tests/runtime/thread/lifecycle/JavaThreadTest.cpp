@@ -153,6 +153,11 @@ class JavaThreads : public ::testing::Test {
       WaitNotify::wait(main, t, 0, true);
     }
     ASSERT_TRUE(Synchronization::exit(main, t));
+    // The ending thread clears the object's record pointer after it reports the
+    // terminated status; the test's objects must outlive that last store.
+    while (__atomic_load_n(&JavaThreadObjects::eetop(t), __ATOMIC_ACQUIRE) != 0) {
+      std::this_thread::yield();
+    }
   }
   TestObjects objects;
   ExecEnv* main = nullptr;
