@@ -5,6 +5,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
+#include "compiler/u/CharClass.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 #include "compiler/u/TypeInfoCalls.h"
@@ -82,6 +83,7 @@ bool HiddenMemberName::equals(const IRName& other) const {
 }
 
 void pcNames::init() {
+  u::CharClass::init();
   NameTable::init();
 }
 

@@ -9,6 +9,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/FormatIds.h"
 #include "compiler/u/Hashtable.h"
 
 namespace qjit::fe {
@@ -64,6 +65,8 @@ void JUtil::init() {
   if (done) return;
   // The modules it builds on, in their order (the well-known names are the
   // stub's, which pcO installs).
+  u::Hashtable::init();
+  u::FormatIds::init();
   pcNames::init();
   NameTable::init();
   pcO::init();

@@ -4,8 +4,10 @@
 
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
+#include "compiler/u/CharClass.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
+#include "compiler/u/MemUtilModule.h"
 
 namespace qjit::fe {
 
@@ -113,6 +115,8 @@ InternTable& table() {
 void NameTable::init() {
   NameTableState& s = state();
   if (s.initialised) return;
+  u::MemUtilModule::init();
+  u::CharClass::init();
   s.initOps.reserve(10);
   s.initialised = true;
 }

@@ -247,6 +247,10 @@ class HashtableData {
 
 // The factories of the hash-table module; tables live in the request arena.
 struct Hashtable {
+  // Module initialisation: sets the once flag; the module keeps no state.
+  static void init() noexcept;
+  static bool initialised() noexcept;
+
   template <class K, class V>
   static HashtableData<K, V>* newTable() {
     return fe::RequestArena::current().make<HashtableData<K, V>>(11, 0.75f);

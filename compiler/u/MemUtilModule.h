@@ -10,6 +10,10 @@
 namespace qjit::u {
 
 struct MemUtilModule {
+  // Module initialisation: sets the once flag; the copies keep no state.
+  static void init() noexcept;
+  static bool initialised() noexcept;
+
   // Copies count bytes from the start of source into target at the offset;
   // ranges are checked like the platform's array copy.
   static void copyBytes(const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,

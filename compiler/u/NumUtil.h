@@ -8,6 +8,10 @@
 namespace qjit::u {
 
 struct NumUtil {
+  // Module initialisation: sets the once flag; the procedures keep no state.
+  static void init() noexcept;
+  static bool initialised() noexcept;
+
   static int64_t add64(int64_t a, int64_t b) noexcept {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
   }

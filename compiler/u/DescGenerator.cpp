@@ -1,0 +1,11 @@
+#include "compiler/u/DescGenerator.h"
+
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::u {
+
+void DescGenerator::generate(DescEmitter&) {
+  Assert::failAt("src/be_386/JavaDesc", 275);
+}
+
+}  // namespace qjit::u
