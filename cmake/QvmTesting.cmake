@@ -7,6 +7,26 @@ include(GoogleTest)
 
 set(QVM_TEST_TIMEOUT 300)
 
+# Test programs dominate the build: gtest's headers are large and its macros
+# expand to much code that -O2 with full debug information is slow to compile.
+# Test programs therefore build at -O1 with line tables only (enough for
+# sanitizer reports and backtraces) and share one precompiled gtest header.
+# The libraries under test keep their own flags. At -O1 this compiler reports
+# out-of-bounds copies inside std::string's own concatenation that cannot
+# happen; the tests run under AddressSanitizer, which checks real bounds.
+set(QVM_TEST_COMPILE_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow)
+set(pch_source ${CMAKE_BINARY_DIR}/qvm_gtest_pch.cpp)
+if(NOT EXISTS ${pch_source})
+  file(WRITE ${pch_source} "// Builds the precompiled gtest header that test programs share.\n")
+endif()
+add_library(qvm_gtest_pch OBJECT ${pch_source})
+target_link_libraries(qvm_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+# Compiled as the test executables are (-fPIE rather than a library's -fPIC):
+# a precompiled header is only used under the same code model.
+set_target_properties(qvm_gtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(qvm_gtest_pch PRIVATE -fPIE ${QVM_TEST_COMPILE_OPTIONS})
+target_precompile_headers(qvm_gtest_pch PRIVATE <gtest/gtest.h>)
+
 # qvm_add_gtest(<name> SOURCES ... LABELS ... [LINK ...] [ENVIRONMENT ...]
 #               [TIMEOUT s] [NO_MAIN])
 function(qvm_add_gtest name)
@@ -24,6 +44,8 @@ function(qvm_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock ${main}
                         Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_options(${name} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM qvm_gtest_pch)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
