@@ -767,6 +767,10 @@ uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32
 }
 
 uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noexcept {
+  if (s == 0) {
+    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    return 0;
+  }
   if (QString::isInterned(s)) {
     if (u64(s, kTable) != table) {
       guaranteeFailed(ee);
@@ -779,6 +783,10 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noe
 
 uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int32_t begin,
                                        int32_t end) noexcept {
+  if (s == 0) {
+    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    return 0;
+  }
   if (begin < 0) {
     FormattedExceptions::stringIndexOutOfBounds(ee, begin);
     return 0;

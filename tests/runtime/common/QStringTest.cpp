@@ -294,6 +294,11 @@ TEST(QStringInternTable, InternsOnceAndRehashesAtTheThreshold) {
   EXPECT_EQ(QString::getInternTable(e.ee(), a), table);
   QString::getInternTable(e.ee(), name);
   EXPECT_EQ(e.raised(), "java.lang.ClassCastException");
+  // A null string is Java's NullPointerException, in both forms, never a read at address 0.
+  EXPECT_EQ(QStringInternTable::putString(e.ee(), table, 0), 0u);
+  EXPECT_EQ(e.raised(), "java.lang.NullPointerException");
+  EXPECT_EQ(QStringInternTable::putString(e.ee(), table, 0, 0, 0), 0u);
+  EXPECT_EQ(e.raised(), "java.lang.NullPointerException");
   EXPECT_EQ(QStringInternTable::putString(e.ee(), table, a), a);
   EXPECT_EQ(QStringInternTable::putString(e.ee(), table, a, 0, 16), a);
   EXPECT_EQ(QStringInternTable::putString(e.ee(), table, a, 3, 3),
