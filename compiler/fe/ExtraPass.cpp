@@ -46,7 +46,8 @@ class PositionEnvironment final : public ObjectEnvironment {
   u::SourcePos pos;
 };
 
-class SignatureVisitor final : public JMethod::TypeVisitor {
+// Forwards each (owner, type) of a signature to checkArrayElementClass.
+class ArrayElementCheck final : public JMethod::TypeVisitor {
  public:
   void visit(JClass* owner, JType* type) override {
     ExtraPass::checkArrayElementClass(owner, type);
@@ -56,7 +57,7 @@ class SignatureVisitor final : public JMethod::TypeVisitor {
 struct PassState {
   bool nativeBodies = false;
   PositionEnvironment environment;
-  SignatureVisitor visitor;
+  ArrayElementCheck visitor;
 };
 
 PassState& pass() {

@@ -9,6 +9,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/Hashtable.h"
 #include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe {
@@ -92,6 +93,7 @@ void initObjectModelKinds();
 void pcO::init() {
   ObjectModelState& s = om();
   if (s.initialised) return;
+  u::IntCell::init();
   pcK::init();
   AttrAPI::resetKinds();
   initObjectModelKinds();

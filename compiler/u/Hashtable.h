@@ -6,8 +6,12 @@
 //
 // Keys answer hash and equality through KeyTraits; a null key is never stored.
 // Values are answered by value; a default-constructed value stands for none.
+//
+// The ordered variant (OrderedHashtableData) also links its entries in
+// insertion order, and its iterators follow that list instead of the buckets.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,18 +49,40 @@ struct KeyTraits<IntKey> {
   static bool isNull(const IntKey&) { return false; }
 };
 
+// The module of IntKey cells: its only state is its once flag.
 struct IntCell {
+  static void init() noexcept;
+  static bool initialised() noexcept;
   static IntKey newCell(int32_t value) { return IntKey{value}; }
 };
 
-template <class K, class V, class Traits = KeyTraits<K>>
+// The threshold of a capacity and load factor: their product converted to an
+// integer toward zero, as Java converts (saturating, so that a huge product
+// cannot overflow).
+inline int32_t hashtableThreshold(int64_t capacity, float loadFactor) noexcept {
+  float product = static_cast<float>(capacity) * loadFactor;
+  if (!(product < 2147483648.0f)) return INT32_MAX;
+  return static_cast<int32_t>(std::trunc(product));
+}
+
+// The insertion-order links of an entry of an ordered table; plain tables'
+// entries have none.
+template <class E, bool Ordered>
+struct InsertionLinks {};
+template <class E>
+struct InsertionLinks<E, true> {
+  E* after = nullptr;   // the next entry in insertion order
+  E* before = nullptr;  // the previous one
+};
+
+template <class K, class V, class Traits = KeyTraits<K>, bool Ordered = false>
 class HashtableData {
  public:
-  struct Entry {
+  struct Entry : InsertionLinks<Entry, Ordered> {
     int32_t hash;
     K key;
     V value;
-    Entry* next;
+    Entry* next;  // the next entry of the same bucket
   };
 
   class Iterator;
@@ -70,10 +96,12 @@ class HashtableData {
   void init(int32_t capacity, float loadFactor) {
     Assert::check(capacity > 0 && loadFactor > 0.0f, "src/u/Hashtable", 73);
     buckets_.assign(static_cast<size_t>(capacity), nullptr);
-    threshold_ = static_cast<int32_t>(static_cast<float>(capacity) * loadFactor);
+    threshold_ = hashtableThreshold(capacity, loadFactor);
     loadFactor_ = loadFactor;
     count_ = 0;
     modCount_ = 0;
+    first_ = nullptr;
+    last_ = nullptr;
   }
 
   int32_t bucketIndex(int32_t hash) const {
@@ -118,6 +146,12 @@ class HashtableData {
     e->value = value;
     e->next = buckets_[index];
     buckets_[index] = e;
+    if constexpr (Ordered) {
+      e->after = nullptr;
+      e->before = last_;
+      (last_ != nullptr ? last_->after : first_) = e;
+      last_ = e;
+    }
     ++count_;
     return V{};
   }
@@ -129,6 +163,10 @@ class HashtableData {
     for (Entry* e = *link; e != nullptr; link = &e->next, e = e->next) {
       if (e->hash == h && Traits::equals(e->key, key)) {
         *link = e->next;
+        if constexpr (Ordered) {
+          (e->before != nullptr ? e->before->after : first_) = e->after;
+          (e->after != nullptr ? e->after->before : last_) = e->before;
+        }
         ++modCount_;
         --count_;
         V old = e->value;
@@ -146,7 +184,7 @@ class HashtableData {
     if (capacity > INT32_MAX) throw std::bad_alloc();
     buckets_.assign(static_cast<size_t>(capacity), nullptr);
     ++modCount_;
-    threshold_ = static_cast<int32_t>(static_cast<float>(capacity) * loadFactor_);
+    threshold_ = hashtableThreshold(capacity, loadFactor_);
     for (Entry* chain : old) {
       while (chain != nullptr) {
         Entry* next = chain->next;
@@ -162,7 +200,9 @@ class HashtableData {
   int32_t capacity() const { return static_cast<int32_t>(buckets_.size()); }
   int32_t threshold() const { return threshold_; }
   int32_t modCount() const { return modCount_; }
+  float loadFactor() const { return loadFactor_; }
   Entry* bucketHead(int32_t i) const { return buckets_[static_cast<size_t>(i)]; }
+  static constexpr bool isOrdered() { return Ordered; }
 
   Iterator newIterator(bool keys) const { return Iterator(this, keys); }
 
@@ -173,12 +213,17 @@ class HashtableData {
       V value{};
     };
 
+    // An ordered table's iterator starts at the first entry of its list.
     Iterator(const HashtableData* table, bool keys)
-        : table_(table), expectedModCount_(table->modCount_), keys_(keys) {}
+        : table_(table),
+          current_(Ordered ? table->first_ : nullptr),
+          expectedModCount_(table->modCount_),
+          keys_(keys) {}
 
     bool hasNext() {
       Assert::checkCode(table_->modCount_ == expectedModCount_, 911, "src/u/Hashtable", 409);
       if (current_ != nullptr) return true;
+      if constexpr (Ordered) return false;
       return advance();
     }
 
@@ -186,9 +231,14 @@ class HashtableData {
     Result next() {
       Assert::checkCode(table_->modCount_ == expectedModCount_, 911, "src/u/Hashtable", 431);
       Entry* e = current_;
-      if (e == nullptr && advance()) e = current_;
-      if (e == nullptr) return Result{};
-      current_ = e->next;
+      if constexpr (Ordered) {
+        if (e == nullptr) return Result{};
+        current_ = e->after;
+      } else {
+        if (e == nullptr && advance()) e = current_;
+        if (e == nullptr) return Result{};
+        current_ = e->next;
+      }
       return keys_ ? Result{e->key, {}} : Result{{}, e->value};
     }
 
@@ -231,6 +281,10 @@ class HashtableData {
   void freeEntry(Entry* e) {
     e->key = K{};
     e->value = V{};
+    if constexpr (Ordered) {
+      e->after = nullptr;
+      e->before = nullptr;
+    }
     e->next = free_;
     free_ = e;
   }
@@ -243,6 +297,18 @@ class HashtableData {
   std::vector<std::unique_ptr<Entry[]>> blocks_;
   size_t blockSize_ = 0;
   Entry* free_ = nullptr;
+  Entry* first_ = nullptr;  // ordered tables: the oldest entry
+  Entry* last_ = nullptr;   // ordered tables: the newest entry
+};
+
+// The ordered table of the class-file reader: a hash table that also keeps its
+// entries in insertion order (a removed entry leaves the order, a replaced
+// value keeps its place), which is the order its iterators answer.
+template <class K, class V, class Traits = KeyTraits<K>>
+class OrderedHashtableData final : public HashtableData<K, V, Traits, true> {
+ public:
+  explicit OrderedHashtableData(int32_t capacity = 11, float loadFactor = 0.75f)
+      : HashtableData<K, V, Traits, true>(capacity, loadFactor) {}
 };
 
 // The factories of the hash-table module; tables live in the request arena.
@@ -258,6 +324,11 @@ struct Hashtable {
   template <class K, class V>
   static HashtableData<K, V>* newTableSized(int32_t capacity) {
     return fe::RequestArena::current().make<HashtableData<K, V>>(capacity, 0.75f);
+  }
+  // An ordered table (capacity 11, load factor 0.75).
+  template <class K, class V>
+  static OrderedHashtableData<K, V>* newOrderedTable() {
+    return fe::RequestArena::current().make<OrderedHashtableData<K, V>>(11, 0.75f);
   }
 };
 

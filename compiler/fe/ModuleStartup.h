@@ -1,0 +1,38 @@
+// The start-up chains of the compiler's front-end and baseline modules.
+//
+// Seams: the steps of modules that are not built yet (the class-file parser,
+// the baseline tier's map, set-up and linkage, and the core kind codes of the
+// runtime-procedure catalogue) are named in their chains and skipped until
+// those modules bind their initialisations there.
+#pragma once
+
+#include "compiler/fe/InitChain.h"
+
+namespace qjit::fe {
+
+// The runtime-constant module: once, the core kind codes.
+struct RtConstInit {
+  static void init();
+  static bool initialised() noexcept;
+  static const InitChain& chain() noexcept;
+};
+
+// The module set-up of the baseline front end: once, pcO, pcK, the class-file
+// parser, JUtil, the baseline linkage, the baseline map, RtConstInit, the
+// core kind codes and the name table, in this order.
+struct ModuleSetup {
+  static void init();
+  static bool initialised() noexcept;
+  static const InitChain& chain() noexcept;
+};
+
+// The baseline front end: once, the baseline map, ModuleSetup, the baseline
+// set-up, pcO, the class-file parser, the core kind codes and the baseline
+// linkage, in this order.
+struct BaselineFrontInit {
+  static void init();
+  static bool initialised() noexcept;
+  static const InitChain& chain() noexcept;
+};
+
+}  // namespace qjit::fe

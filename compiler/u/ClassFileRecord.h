@@ -1,0 +1,77 @@
+// What the class-file reader keeps of one class file: the header words, the
+// constant pool and the class's own indexes, as they stand in the file. The
+// reader makes an empty record at the start of each parse and fills it; the
+// record's constructor sets nothing but zeros.
+//
+// The record is also the constant pool through which the object model
+// resolves class entries (tags, class-name texts and the resolution cache).
+// The member tables and attribute arrays are the reader's own records and are
+// added by the reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/fe/ClassConstantPool.h"
+#include "compiler/fe/Name.h"
+
+namespace qjit::u {
+
+// One constant-pool slot; the reader sets only the fields its tag uses.
+struct ConstantPoolEntry {
+  uint8_t tagByte = 0;
+  fe::Name textName;         // Utf8
+  uint16_t index1Value = 0;  // String, refs: class; NameAndType: descriptor; ...
+  uint16_t index2Value = 0;  // Class: name; refs: name-and-type; NameAndType: name
+  int32_t intValue = 0;      // Integer; Long: low word; MethodHandle: kind
+  int32_t highWord = 0;      // Long: high word
+  float floatValue = 0.0f;
+  double doubleValue = 0.0;
+  fe::IRType* resolvedClass = nullptr;  // Class: the resolved type, cached
+
+  int32_t tag() const noexcept { return tagByte; }
+  fe::Name text() const noexcept { return textName; }
+  int32_t index1() const noexcept { return index1Value; }
+  int32_t index2() const noexcept { return index2Value; }
+};
+
+class ClassFileRecord final : public fe::ClassConstantPool {
+ public:
+  static constexpr int32_t kUtf8Tag = 1;
+
+  uint32_t magicWord = 0;
+  uint16_t minorVersion = 0;
+  uint16_t majorVersion = 0;
+  uint16_t constantPoolCount = 0;
+  std::vector<ConstantPoolEntry> constantPool;  // constantPoolCount slots
+  int32_t accessFlags = 0;
+  uint16_t thisClass = 0;
+  uint16_t superClass = 0;
+  uint16_t interfacesCount = 0;
+  std::vector<uint16_t> interfaces;
+  uint16_t fieldsCount = 0;
+  uint16_t methodsCount = 0;
+  uint16_t attributesCount = 0;
+  int32_t fileLength = 0;
+
+  // An empty record in the request's memory.
+  static ClassFileRecord* create();
+  // The first field: the file's first four bytes, big-endian.
+  uint32_t magic() const noexcept { return magicWord; }
+
+  // Tag of slot i; 0 for slot 0 and for an index outside the pool (nothing
+  // outside the pool is read).
+  int32_t tagAt(int32_t index) override;
+  // The Utf8 text that class entry i names; a slot that is not a class entry,
+  // or a name index that is not a Utf8 entry, is a failed type guard.
+  fe::Name classNameAt(int32_t index) override;
+  // The resolution cache of slot i (an index outside the pool is an index
+  // failure).
+  fe::IRType* resolvedAt(int32_t index) override;
+  void setResolved(int32_t index, fe::IRType* resolved) override;
+
+ private:
+  ConstantPoolEntry& slot(int32_t index);
+};
+
+}  // namespace qjit::u

@@ -1,0 +1,26 @@
+#include "compiler/u/OperandFactory.h"
+
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/RequestArena.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::u {
+
+std::string VarArgCount::toString() const {
+  return "varargs<" + std::to_string(count_) + ">";
+}
+
+std::string TDIndexSymbol::toString() const {
+  return "TDIndex32(" + class_->className().str() + ")";
+}
+
+const CodeGenOperand* OperandFactory::varargsCount(int32_t count) {
+  return fe::RequestArena::current().make<VarArgCount>(count);
+}
+
+const CodeGenOperand* OperandFactory::tdIndex32(fe::JClass* cls) {
+  if (cls == nullptr) Traps::raise("java.lang.NullPointerException");
+  return fe::RequestArena::current().make<TDIndexSymbol>(cls);
+}
+
+}  // namespace qjit::u

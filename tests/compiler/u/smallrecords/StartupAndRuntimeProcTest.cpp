@@ -1,0 +1,175 @@
+// Start-up chains of the front-end modules, and the preparation of a runtime
+// procedure's method.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/fe/InitChain.h"
+#include "compiler/fe/IrCodes.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/ModuleStartup.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RuntimeProcMethod.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/Hashtable.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::fe {
+namespace {
+
+using testing::failureOf;
+using testing::ModelFixture;
+
+std::vector<std::string> trace;
+int failuresLeft = 0;
+
+void stepA() {
+  trace.push_back("A");
+}
+void stepFlaky() {
+  trace.push_back("flaky");
+  if (failuresLeft > 0) {
+    --failuresLeft;
+    throw u::InternalError("step failed");
+  }
+}
+void stepB() {
+  trace.push_back("B");
+}
+
+constinit const InitStep kTestSteps[] = {
+    {"A", &stepA}, {"Pending", nullptr}, {"Flaky", &stepFlaky}, {"B", &stepB}};
+InitChain testChain("Test", kTestSteps);
+
+void stepCycle();
+constinit const InitStep kCycleSteps[] = {{"A", &stepA}, {"Cycle", &stepCycle}, {"B", &stepB}};
+InitChain cycleChain("Cycle", kCycleSteps);
+void stepCycle() {
+  trace.push_back("cycle");
+  cycleChain.run();  // entered again while it runs: returns at once
+}
+
+TEST(InitChain, RunsInOrderSkipsSeamsAndSetsTheFlagOnlyAfterSuccess) {
+  trace.clear();
+  failuresLeft = 1;
+  EXPECT_EQ(failureOf([] { testChain.run(); }), "step failed");
+  EXPECT_FALSE(testChain.done());
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "flaky"}));
+  trace.clear();
+  testChain.run();  // from the first step again
+  EXPECT_TRUE(testChain.done());
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "flaky", "B"}));
+  trace.clear();
+  testChain.run();
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(testChain.pendingModules(), (std::vector<const char*>{"Pending"}));
+
+  trace.clear();
+  cycleChain.run();
+  EXPECT_TRUE(cycleChain.done());
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "cycle", "B"}));
+}
+
+std::vector<std::string> moduleNames(const InitChain& chain) {
+  std::vector<std::string> names;
+  for (const InitStep& s : chain.steps()) names.emplace_back(s.module);
+  return names;
+}
+
+std::vector<std::string> pendingNames(const InitChain& chain) {
+  std::vector<std::string> names;
+  for (const char* s : chain.pendingModules()) names.emplace_back(s);
+  return names;
+}
+
+TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
+  EXPECT_EQ(moduleNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
+  EXPECT_EQ(moduleNames(ModuleSetup::chain()),
+            (std::vector<std::string>{"pcO", "pcK", "JavaClassParser", "JUtil", "BaselineLinkage",
+                                      "VZ_map", "RtConstInit", "CoreKindIds", "NameTable"}));
+  EXPECT_EQ(moduleNames(BaselineFrontInit::chain()),
+            (std::vector<std::string>{"VZ_map", "ModuleSetup", "BaselineSetup", "pcO",
+                                      "JavaClassParser", "CoreKindIds", "BaselineLinkage"}));
+  EXPECT_EQ(pendingNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
+  EXPECT_EQ(
+      pendingNames(ModuleSetup::chain()),
+      (std::vector<std::string>{"JavaClassParser", "BaselineLinkage", "VZ_map", "CoreKindIds"}));
+  EXPECT_EQ(pendingNames(BaselineFrontInit::chain()),
+            (std::vector<std::string>{"VZ_map", "BaselineSetup", "JavaClassParser", "CoreKindIds",
+                                      "BaselineLinkage"}));
+
+  BaselineFrontInit::init();
+  EXPECT_TRUE(BaselineFrontInit::initialised());
+  EXPECT_TRUE(ModuleSetup::initialised());
+  EXPECT_TRUE(RtConstInit::initialised());
+  EXPECT_TRUE(pcO::isModelFlagSet());
+  EXPECT_TRUE(u::IntCell::initialised());  // pcO runs it
+  // pcO took its six attribute kinds after 25.
+  EXPECT_EQ(AttrAPI::counter(), 31);
+  BaselineFrontInit::init();  // once only: no kinds taken again
+  EXPECT_EQ(AttrAPI::counter(), 31);
+}
+
+TEST(RuntimeProcMethod, ConventionsOfTheCatalogueCodes) {
+  const int8_t expected[] = {cc_STDCALL, cc_C,       cc_MANAGED,  cc_RTCALL,
+                             cc_VMCALL,  cc_GCAWARE, cc_UNMANAGED};
+  for (int32_t kind = 0; kind < 7; ++kind)
+    EXPECT_EQ(RuntimeProcMethod::conventionOf(kind), expected[kind]) << kind;
+  for (int32_t kind : {-1, 7, 8, 255, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(failureOf([&] { RuntimeProcMethod::conventionOf(kind); }),
+              "assert at src/u/CacheAPI:1654")
+        << kind;
+  }
+}
+
+TEST(RuntimeProcMethod, PrepareRetypesSetsConventionFlagsAndLinkName) {
+  ModelFixture f;
+  f.cls("p/CI")
+      .method("VR_Alloc", "(IJ)J", 0x9)
+      .method("VR_Other", "(I)V", 0x9)
+      .method("VR_Bad", "()V", 0x9)
+      .method("virt", "()V", 0x1);
+  struct Case {
+    RuntimeProcEntryView entry;
+    uint32_t flagsBefore;
+    int8_t convention;
+    uint32_t flagsAfter;
+  };
+  JMethod* alloc = f.method("p/CI", "VR_Alloc", "(IJ)J");
+  JMethod* other = f.method("p/CI", "VR_Other", "(I)V");
+  const Case cases[] = {
+      {{"VR_Alloc", 3, true, false, false, "(*U)W"}, 0, cc_RTCALL, 1u << 17},
+      {{"VR_Other", 1, false, true, true, "(U)V"}, 1u << 17, cc_C, (1u << 17) | 0xC0000u},
+  };
+  for (const Case& c : cases) {
+    JMethod* m = c.entry.name == "VR_Alloc" ? alloc : other;
+    m->flags = c.flagsBefore;
+    RuntimeProcMethod::prepare(m, c.entry);
+    EXPECT_EQ(m->callConv, c.convention) << c.entry.name;
+    EXPECT_EQ(m->flags, c.flagsAfter) << c.entry.name;
+    EXPECT_TRUE(m->hasLinkName()) << c.entry.name;
+    EXPECT_NE(AttrAPI::find(*m, 1), nullptr) << c.entry.name;
+  }
+  EXPECT_EQ(alloc->declaredParamType(0), pcK::stdTypes().voidPointer);
+  EXPECT_EQ(alloc->declaredParamType(1), pcK::stdTypes().prim[prim_card32]);
+  EXPECT_EQ(alloc->resultType, pcK::stdTypes().prim[prim_card64]);
+  EXPECT_EQ(other->declaredParamType(0), pcK::stdTypes().prim[prim_card32]);
+
+  JMethod* bad = f.method("p/CI", "VR_Bad", "()V");
+  EXPECT_EQ(failureOf([&] {
+              RuntimeProcMethod::prepare(bad, {"VR_Bad", 9, true, true, true, "()V"});
+            }),
+            "assert at src/u/CacheAPI:1654");
+  EXPECT_EQ(bad->flags & 0xE0000u, 0u);  // nothing set after the failure
+  JMethod* virt = f.method("p/CI", "virt", "()V");
+  EXPECT_EQ(failureOf([&] {
+              RuntimeProcMethod::prepare(virt, {"virt", 0, false, false, false, "()V"});
+            }),
+            "assert at src/fe/pcO:5006");
+}
+
+}  // namespace
+}  // namespace qjit::fe
