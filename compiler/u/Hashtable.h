@@ -92,9 +92,12 @@ class HashtableData {
   }
   HashtableData(const HashtableData&) = delete;
   HashtableData& operator=(const HashtableData&) = delete;
+  ~HashtableData() { deleteEntries(); }
 
+  // Empties the table and gives it a new capacity and load factor.
   void init(int32_t capacity, float loadFactor) {
     Assert::check(capacity > 0 && loadFactor > 0.0f, "src/u/Hashtable", 73);
+    deleteEntries();
     buckets_.assign(static_cast<size_t>(capacity), nullptr);
     threshold_ = hashtableThreshold(capacity, loadFactor);
     loadFactor_ = loadFactor;
@@ -263,30 +266,18 @@ class HashtableData {
   };
 
  private:
-  Entry* newEntry() {
-    if (free_ == nullptr) {
-      size_t n = blocks_.empty() ? 16 : 2 * blockSize_;
-      blockSize_ = n;
-      blocks_.push_back(std::make_unique<Entry[]>(n));
-      Entry* block = blocks_.back().get();
-      for (size_t i = 0; i < n; ++i) {
-        block[i].next = free_;
-        free_ = &block[i];
+  // Entries are allocated one by one, so that a table's memory follows its
+  // count and freed entries go back to the general heap.
+  static Entry* newEntry() { return new Entry(); }
+  static void freeEntry(Entry* e) { delete e; }
+  void deleteEntries() noexcept {
+    for (Entry*& head : buckets_) {
+      while (head != nullptr) {
+        Entry* next = head->next;
+        delete head;
+        head = next;
       }
     }
-    Entry* e = free_;
-    free_ = e->next;
-    return e;
-  }
-  void freeEntry(Entry* e) {
-    e->key = K{};
-    e->value = V{};
-    if constexpr (Ordered) {
-      e->after = nullptr;
-      e->before = nullptr;
-    }
-    e->next = free_;
-    free_ = e;
   }
 
   std::vector<Entry*> buckets_;
@@ -294,9 +285,6 @@ class HashtableData {
   int32_t threshold_ = 0;
   float loadFactor_ = 0.75f;
   int32_t modCount_ = 0;
-  std::vector<std::unique_ptr<Entry[]>> blocks_;
-  size_t blockSize_ = 0;
-  Entry* free_ = nullptr;
   Entry* first_ = nullptr;  // ordered tables: the oldest entry
   Entry* last_ = nullptr;   // ordered tables: the newest entry
 };
