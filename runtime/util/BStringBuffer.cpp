@@ -7,6 +7,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/util/Formatter.h"
+#include "runtime/util/ModifiedUtf8.h"
 
 namespace qkrn::util {
 
@@ -44,11 +45,28 @@ void BStringBuffer::appendFormatV(const char* format, va_list args) noexcept {
   Formatter::vformat(this, format, args);
 }
 
-void BStringBuffer::appendJavaString(uint64_t string) noexcept {
+namespace {
+
+// The leading characters of a String that are ASCII other than NUL: what
+// appendJavaString copies.
+int32_t asciiPrefixLength(uint64_t string) noexcept {
   const uint16_t* c = jobject::JavaString::chars(string);
   const int32_t n = jobject::JavaString::count(string);
   int32_t k = 0;
   while (k < n && c[k] != 0 && c[k] < 0x80) ++k;
+  return k;
+}
+
+std::int64_t modifiedUtf8Length(uint64_t string) noexcept {
+  return ModifiedUtf8::length(jobject::JavaString::chars(string),
+                              jobject::JavaString::count(string));
+}
+
+}  // namespace
+
+void BStringBuffer::appendJavaString(uint64_t string) noexcept {
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t k = asciiPrefixLength(string);
   ensureCapacity(static_cast<std::int64_t>(length_) + k + 1);
   for (int32_t i = 0; i < k; ++i) data_[length_ + i] = static_cast<char>(c[i]);
   length_ += k;
@@ -58,49 +76,23 @@ void BStringBuffer::appendJavaString(uint64_t string) noexcept {
 void BStringBuffer::appendJavaString_gc_aware(uint64_t string) noexcept {
   // The characters are read before the region: the String may move while
   // the thread is safe.
-  const uint16_t* c = jobject::JavaString::chars(string);
-  const int32_t n = jobject::JavaString::count(string);
-  int32_t k = 0;
-  while (k < n && c[k] != 0 && c[k] < 0x80) ++k;
-  if (static_cast<std::int64_t>(length_) + k + 1 > capacity_) {
-    expand_gc_aware(static_cast<std::int64_t>(length_) + k + 1);
-  }
+  const std::int64_t need = static_cast<std::int64_t>(length_) + asciiPrefixLength(string) + 1;
+  if (need > capacity_) expand_gc_aware(need);
   appendJavaString(string);
 }
 
 void BStringBuffer::appendJavaStringUtf(uint64_t string) noexcept {
-  const uint16_t* c = jobject::JavaString::chars(string);
-  const int32_t n = jobject::JavaString::count(string);
-  std::int64_t bytes = 0;
-  for (int32_t i = 0; i < n; ++i) bytes += c[i] != 0 && c[i] < 0x80 ? 1 : (c[i] < 0x800 ? 2 : 3);
-  ensureCapacity(static_cast<std::int64_t>(length_) + bytes + 1);
-  char* out = data_ + length_;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint16_t ch = c[i];
-    if (ch != 0 && ch < 0x80) {
-      *out++ = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      *out++ = static_cast<char>(0xc0 | (ch >> 6));
-      *out++ = static_cast<char>(0x80 | (ch & 0x3f));
-    } else {
-      *out++ = static_cast<char>(0xe0 | (ch >> 12));
-      *out++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-      *out++ = static_cast<char>(0x80 | (ch & 0x3f));
-    }
-  }
-  length_ += static_cast<std::int32_t>(bytes);
+  ensureCapacity(static_cast<std::int64_t>(length_) + modifiedUtf8Length(string) + 1);
+  length_ += static_cast<std::int32_t>(
+      ModifiedUtf8::encode(jobject::JavaString::chars(string), jobject::JavaString::count(string),
+                           reinterpret_cast<std::uint8_t*>(data_ + length_)));
   data_[length_] = '\0';
 }
 
 void BStringBuffer::appendJavaStringUtf_gc_aware(uint64_t string) noexcept {
   // Grow first, GC-safe; the copy itself runs in managed state.
-  const uint16_t* c = jobject::JavaString::chars(string);
-  const int32_t n = jobject::JavaString::count(string);
-  std::int64_t bytes = 0;
-  for (int32_t i = 0; i < n; ++i) bytes += c[i] != 0 && c[i] < 0x80 ? 1 : (c[i] < 0x800 ? 2 : 3);
-  if (static_cast<std::int64_t>(length_) + bytes + 1 > capacity_) {
-    expand_gc_aware(static_cast<std::int64_t>(length_) + bytes + 1);
-  }
+  const std::int64_t need = static_cast<std::int64_t>(length_) + modifiedUtf8Length(string) + 1;
+  if (need > capacity_) expand_gc_aware(need);
   appendJavaStringUtf(string);
 }
 
