@@ -4,6 +4,7 @@
 
 #include "runtime/excepts/Utf16.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -39,7 +40,7 @@ uint64_t JavaString::value(uint64_t s) noexcept {
   return u64(s, VALUE);
 }
 uint16_t* JavaString::chars(uint64_t s) noexcept {
-  return reinterpret_cast<uint16_t*>(value(s) - 1 + 32) + offset(s);
+  return reinterpret_cast<uint16_t*>(value(s) - 1 + JavaArray::BODY_OFFS) + offset(s);
 }
 
 uint64_t JavaString::allocate(void* ee, int32_t n) noexcept {
@@ -124,11 +125,12 @@ void JavaString::formatPermanentString(void* header, void* charArray, int32_t of
   *reinterpret_cast<hw::u64*>(h) = tags::PERMANENT;
   *reinterpret_cast<hw::u64*>(h + 8) =
       reinterpret_cast<uint64_t>(typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::String));
-  *reinterpret_cast<hw::u32*>(h + 0x10) = 0;
-  *reinterpret_cast<hw::s32*>(h + 0x14) = offset;
-  *reinterpret_cast<hw::u64*>(h + 0x18) = JavaObj::toReference(charArray);
-  *reinterpret_cast<hw::s32*>(h + 0x20) = count;
-  *reinterpret_cast<hw::s32*>(h + 0x24) = hash;
+  const uint64_t s = JavaObj::toReference(JavaObj::bodyOf(static_cast<HeapObj*>(header)));
+  i32(s, 0) = 0;  // the lock word
+  i32(s, OFFSET) = offset;
+  u64(s, VALUE) = JavaObj::toReference(charArray);
+  i32(s, COUNT) = count;
+  i32(s, HASH) = hash;
 }
 
 }  // namespace qkrn::jobject

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/ExportedDeclarations.h"
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -18,8 +20,10 @@ class BStringBuffer;
 namespace qkrn::jobject {
 
 struct JavaString {
-  // Field offsets from the object address.
-  static constexpr uint32_t OFFSET = 4, VALUE = 8, COUNT = 16, HASH = 20;
+  // Field offsets from the object address, as declared.
+  using Layout = ExportedDeclarations::JavaString_Instance;
+  static constexpr uint32_t OFFSET = Layout::offset_OFFS, VALUE = Layout::value_OFFS,
+                            COUNT = Layout::count_OFFS, HASH = Layout::hash_OFFS;
 
   // A String with a char[] of n characters not yet written; 0 with the
   // exception pending when allocation fails.
@@ -57,10 +61,6 @@ struct JavaString {
   // object address).
   static void formatPermanentString(void* header, void* charArray, int32_t offset, int32_t count,
                                     int32_t hash) noexcept;
-  // 6 | element code << 16 | dimensions << 24.
-  static constexpr uint32_t arrayBundle(uint32_t elemCode, uint32_t dims) noexcept {
-    return 6 | (elemCode << 16) | (dims << 24);
-  }
 };
 
 }  // namespace qkrn::jobject

@@ -7,6 +7,7 @@
 #include "runtime/bincomps/LiteralChars.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -23,14 +24,14 @@ const LiteralRecord* ConstantStrings::record(const bincomps::GlobalStringPool* p
 void ConstantStrings::prepareLiteral(bincomps::GlobalStringPool* pool,
                                      bincomps::ComponentDescriptor* cd) noexcept {
   if (pool->javaStringChars == 0) return;
-  const uint64_t header = pool->javaStringChars - 16;
-  *reinterpret_cast<hw::u32*>(header) = LITERAL_CHARS_TAGS;
-  *reinterpret_cast<hw::u32*>(header + 4) = 0;
-  *reinterpret_cast<hw::u64*>(header + 8) =
-      reinterpret_cast<uint64_t>(typedesc::builtin::BuiltinTypeDescs::arrayTD());
-  *reinterpret_cast<hw::u32*>(header + 0x10) = 0;
-  *reinterpret_cast<hw::u32*>(header + 0x18) = JavaArray::FOR_CHAR_ARRAY_1D;
-  *reinterpret_cast<hw::u64*>(header + 0x28) =
+  HeapObj* header = JavaObj::headerOf(reinterpret_cast<void*>(pool->javaStringChars));
+  header->tsWord = LITERAL_CHARS_TAGS;
+  header->unnamed4 = 0;
+  header->typeDesc = reinterpret_cast<uint64_t>(typedesc::builtin::BuiltinTypeDescs::arrayTD());
+  auto* body = reinterpret_cast<JavaArray*>(JavaObj::bodyOf(header));
+  body->lockWord = 0;
+  body->bundle = JavaArray::FOR_CHAR_ARRAY_1D;
+  body->elemType =
       reinterpret_cast<uint64_t>(typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_CHAR));
   bincomps::LiteralChars::unmask(reinterpret_cast<void*>(pool->javaStringChars), cd->encryptionKey);
 }
@@ -40,14 +41,15 @@ uint64_t ConstantStrings::newLiteralString(void* ee, bincomps::GlobalStringPool*
   const uint64_t slot = reinterpret_cast<const hw::u64*>(pool->strings)[i];
   if (slot != 0) return slot;
   const LiteralRecord* r = record(pool, i);
-  uint32_t hash = r->hash;
+  auto hash = static_cast<int32_t>(r->hash);
   if (hash == 0) {
-    const auto* chars = reinterpret_cast<const uint16_t*>(pool->javaStringChars + 32) + r->offset;
-    for (uint32_t k = 0; k < r->length; ++k) hash = 31 * hash + chars[k];
+    const auto* chars =
+        reinterpret_cast<const uint16_t*>(pool->javaStringChars + JavaArray::BODY_OFFS) + r->offset;
+    hash = JavaString::hashOfChars(static_cast<int32_t>(r->length), chars);
   }
   return memory::jalloc::Allocator::newStringObject(
       ee, JavaObj::toReference(reinterpret_cast<void*>(pool->javaStringChars)),
-      static_cast<int32_t>(r->offset), static_cast<int32_t>(r->length), static_cast<int32_t>(hash));
+      static_cast<int32_t>(r->offset), static_cast<int32_t>(r->length), hash);
 }
 
 uint64_t ConstantStrings::getLiteral(void* ee, bincomps::GlobalStringPool* pool,

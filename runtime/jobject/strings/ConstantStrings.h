@@ -15,7 +15,8 @@ struct LiteralRecord {
   uint32_t offset;
   uint32_t length;
 };
-static_assert(sizeof(LiteralRecord) == 12);
+static_assert(sizeof(LiteralRecord) ==
+              ExportedDeclarations::GlobalStringPool::INFO_RECORD_SIZE_VAL);
 
 struct ConstantStrings {
   // The TSWord written in front of a component's character array: CHA_BIT,

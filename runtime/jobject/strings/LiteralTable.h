@@ -13,8 +13,6 @@
 namespace qkrn::jobject::strings {
 
 struct LiteralTable {
-  static constexpr int32_t INITIAL_CAPACITY = 8192;
-  static constexpr float LOAD_FACTOR = 0.75f;
   static constexpr uint32_t CELL_SIZE = 48;
   static constexpr uint32_t LINK_OFFSET = 40;
 

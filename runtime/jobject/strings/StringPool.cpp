@@ -6,6 +6,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
@@ -116,7 +117,8 @@ void* lookupInterned(const uint16_t* p, int32_t n, int32_t h) noexcept {
 }
 
 const uint16_t* literalChars(void* charArray, int32_t offset) noexcept {
-  return reinterpret_cast<const uint16_t*>(static_cast<char*>(charArray) + 32) + offset;
+  return reinterpret_cast<const uint16_t*>(static_cast<char*>(charArray) + JavaArray::BODY_OFFS) +
+         offset;
 }
 
 int32_t literalHash(const uint16_t* p, int32_t n, int32_t hash) noexcept {
