@@ -10,6 +10,7 @@
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
@@ -32,22 +33,19 @@ constexpr uint32_t kOffset = 4, kValue = 8, kCount = 16, kHash = 20, kTable = 24
 // QString$InternTable.
 constexpr uint32_t kTSize = 4, kTTable = 8, kTEmpty = 16, kTThreshold = 24, kTLoadFactor = 28;
 constexpr uint32_t kTableObjectSize = 48;
-// byte[] and char[] bodies.
-constexpr uint32_t kArrayLength = 16, kArrayElements = 32;
+// byte[], char[] and Object[] bodies, as declared.
+constexpr uint32_t kArrayLength = jobject::decl::JavaArray::length_OFFS;
+constexpr uint32_t kArrayElements = jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL;
 
-template <typename T>
-T& field(uint64_t ref, uint32_t offset) noexcept {
-  if constexpr (sizeof(T) == 8) {
-    return *reinterpret_cast<T*>(reinterpret_cast<hw::u64*>(ref - 1 + offset));
-  } else {
-    return *reinterpret_cast<T*>(reinterpret_cast<hw::u32*>(ref - 1 + offset));
-  }
-}
 int32_t& i32(uint64_t ref, uint32_t offset) noexcept {
   return *reinterpret_cast<hw::s32*>(ref - 1 + offset);
 }
 uint64_t& u64(uint64_t ref, uint32_t offset) noexcept {
   return *reinterpret_cast<hw::u64*>(ref - 1 + offset);
+}
+float& f32(uint64_t ref, uint32_t offset) noexcept {
+  using word = float __attribute__((may_alias));
+  return *reinterpret_cast<word*>(ref - 1 + offset);
 }
 int32_t arrayLength(uint64_t array) noexcept {
   return i32(array, kArrayLength);
@@ -72,13 +70,13 @@ void ensureDescriptors() noexcept {
   });
 }
 
-const typedesc::TypeDesc* byteTD() noexcept {
+const typedesc::TypeDesc* primitiveTD(uint32_t elemTypeCode) noexcept {
   return reinterpret_cast<const typedesc::TypeDesc*>(
-      typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_BYTE));
+      typedesc::builtin::PrimTypeCode::typeDescOf(elemTypeCode));
 }
 
 uint64_t newBytes(void* ee, int32_t n) noexcept {
-  return Allocator::newArray(ee, byteTD(), n);
+  return Allocator::newArray(ee, primitiveTD(typedesc::ETC_BYTE), n);
 }
 
 uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset, int32_t count,
@@ -92,7 +90,7 @@ uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset,
   return s;
 }
 
-// Java's checks of a (offset, count) region of an array of `length`.
+// Java's checks of an (offset, count) region of an array of `length`.
 bool checkRegion(void* ee, int32_t length, int32_t offset, int32_t count) noexcept {
   if (offset < 0) {
     FormattedExceptions::stringIndexOutOfBounds(ee, offset);
@@ -104,6 +102,25 @@ bool checkRegion(void* ee, int32_t length, int32_t offset, int32_t count) noexce
   }
   if (offset > length - count) {
     FormattedExceptions::stringIndexOutOfBounds(ee, offset + count);
+    return false;
+  }
+  return true;
+}
+
+// Java's checks of a [begin, end) range of a string of `length` bytes; a
+// range that ends before it begins names end - begin.
+bool checkRange(void* ee, int32_t length, int32_t begin, int32_t end) noexcept {
+  if (begin < 0) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, begin);
+    return false;
+  }
+  if (end > length) {
+    FormattedExceptions::stringIndexOutOfBounds(ee, end);
+    return false;
+  }
+  if (begin > end) {
+    FormattedExceptions::stringIndexOutOfBounds(
+        ee, static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(begin)));
     return false;
   }
   return true;
@@ -188,14 +205,38 @@ bool regionEquals(const int8_t* a, const int8_t* b, int32_t n) noexcept {
   return n == 0 || std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
-// end - begin in Java's 32-bit wrapping arithmetic (the index an exception
-// names when begin > end).
-int32_t wrappingDifference(int32_t end, int32_t begin) noexcept {
-  return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(begin));
-}
-
 bool isContinuation(int32_t b) noexcept {
   return (b & 0xc0) == 0x80;
+}
+
+// The modified-UTF-8 sequence at i: its character and its length in bytes;
+// a byte that starts no well-formed sequence stands for itself. False, with
+// the exception pending, when the sequence reaches past the end.
+bool decodeAt(void* ee, uint64_t s, int32_t i, int32_t* character, int32_t* size) noexcept {
+  const int32_t b = QString::charAt(ee, s, i);
+  if (StandardExceptions::pending(ee) != 0) return false;
+  if ((b & 0xe0) == 0xc0) {
+    const int32_t b1 = QString::charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return false;
+    if (isContinuation(b1)) {
+      *character = ((b & 0x1f) << 6) + (b1 & 0x3f);
+      *size = 2;
+      return true;
+    }
+  } else if ((b & 0xf0) == 0xe0) {
+    const int32_t b1 = QString::charAt(ee, s, i + 1);
+    if (StandardExceptions::pending(ee) != 0) return false;
+    const int32_t b2 = QString::charAt(ee, s, i + 2);
+    if (StandardExceptions::pending(ee) != 0) return false;
+    if (isContinuation(b1) && isContinuation(b2)) {
+      *character = (((b & 0xf) << 12) + ((b1 & 0x3f) << 6) + (b2 & 0x3f)) & 0xffff;
+      *size = 3;
+      return true;
+    }
+  }
+  *character = b & 0xff;
+  *size = 1;
+  return true;
 }
 
 }  // namespace
@@ -216,10 +257,8 @@ ClassTypeDesc* QString::internTableTypeDesc() noexcept {
 }
 
 uint64_t QString::fromJavaString(void* ee, uint64_t string) noexcept {
-  const uint64_t chars = u64(string, 8);
-  const int32_t offset = i32(string, 4);
-  const int32_t count = i32(string, 16);
-  const auto* c = reinterpret_cast<const uint16_t*>(chars - 1 + kArrayElements) + offset;
+  const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t count = jobject::JavaString::count(string);
   for (int32_t i = 0; i < count; ++i) {
     if (c[i] == 0 || c[i] > 0x7f) {
       // The message carries the string in UTF-8.
@@ -329,11 +368,9 @@ int32_t QString::hashCode(uint64_t s) noexcept {
 
 int32_t QString::unicodeHashCode(void* ee, uint64_t s) noexcept {
   uint32_t h = 0;
-  for (int32_t i = 0; i < length(s);) {
-    const int32_t c = unicodeCharAt(ee, s, i);
-    if (StandardExceptions::pending(ee) != 0) return 0;
+  for (int32_t i = 0, c, n; i < length(s); i += n) {
+    if (!decodeAt(ee, s, i, &c, &n)) return 0;
     h = 31 * h + static_cast<uint32_t>(c);
-    i += lengthOfUnicodeCharAt(ee, s, i);
   }
   return static_cast<int32_t>(h);
 }
@@ -354,7 +391,7 @@ bool QString::equals(void* ee, uint64_t a, uint64_t b) noexcept {
 
 bool QString::equalsObject(void* ee, uint64_t a, uint64_t object) noexcept {
   if (object == 0) return false;
-  const uint64_t td = reinterpret_cast<jobject::HeapObj*>(object - 0x11)->typeDesc;
+  const uint64_t td = jobject::JavaObj::headerOfReference(object)->typeDesc;
   if (td != reinterpret_cast<uint64_t>(typeDesc()) &&
       td != reinterpret_cast<uint64_t>(internedTypeDesc()))
     return false;
@@ -421,18 +458,7 @@ int32_t QString::lastIndexOf(uint64_t s, int32_t byte, int32_t from) noexcept {
 // ---- Derivation ------------------------------------------------------------
 
 uint64_t QString::substring(void* ee, uint64_t s, int32_t begin, int32_t end) noexcept {
-  if (begin < 0) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, begin);
-    return 0;
-  }
-  if (end > length(s)) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, end);
-    return 0;
-  }
-  if (begin > end) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, wrappingDifference(end, begin));
-    return 0;
-  }
+  if (!checkRange(ee, length(s), begin, end)) return 0;
   if (begin == 0 && end == length(s)) return s;
   if (begin == end) return empty(ee);
   return newQString(ee, typeDesc(), value(s), offset(s) + begin, end - begin, 0);
@@ -511,38 +537,13 @@ void QString::getChars(void* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd, u
 // ---- Modified UTF-8 --------------------------------------------------------
 
 int32_t QString::unicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
-  const int32_t b = charAt(ee, s, i);
-  if (StandardExceptions::pending(ee) != 0) return 0;
-  if ((b & 0xe0) == 0xc0) {
-    const int32_t b1 = charAt(ee, s, i + 1);
-    if (StandardExceptions::pending(ee) != 0) return 0;
-    if (isContinuation(b1)) return ((b & 0x1f) << 6) + (b1 & 0x3f);
-  } else if ((b & 0xf0) == 0xe0) {
-    const int32_t b1 = charAt(ee, s, i + 1);
-    if (StandardExceptions::pending(ee) != 0) return 0;
-    const int32_t b2 = charAt(ee, s, i + 2);
-    if (StandardExceptions::pending(ee) != 0) return 0;
-    if (isContinuation(b1) && isContinuation(b2))
-      return (((b & 0xf) << 12) + ((b1 & 0x3f) << 6) + (b2 & 0x3f)) & 0xffff;
-  }
-  return b & 0xff;
+  int32_t character, size;
+  return decodeAt(ee, s, i, &character, &size) ? character : 0;
 }
 
 int32_t QString::lengthOfUnicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
-  const int32_t b = charAt(ee, s, i);
-  if (StandardExceptions::pending(ee) != 0) return 1;
-  if ((b & 0xe0) == 0xc0) {
-    const int32_t b1 = charAt(ee, s, i + 1);
-    if (StandardExceptions::pending(ee) != 0) return 1;
-    if (isContinuation(b1)) return 2;
-  } else if ((b & 0xf0) == 0xe0) {
-    const int32_t b1 = charAt(ee, s, i + 1);
-    if (StandardExceptions::pending(ee) != 0) return 1;
-    const int32_t b2 = charAt(ee, s, i + 2);
-    if (StandardExceptions::pending(ee) != 0) return 1;
-    if (isContinuation(b1) && isContinuation(b2)) return 3;
-  }
-  return 1;
+  int32_t character, size;
+  return decodeAt(ee, s, i, &character, &size) ? size : 1;
 }
 
 bool QString::isSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexcept {
@@ -596,41 +597,34 @@ uint64_t QString::utf8ToString(void* ee, uint64_t s) noexcept {
   const int32_t count = length(s);
   const uint64_t string = Allocator::newStringWithChars(ee, count);
   if (string == 0) return 0;
-  auto* chars = reinterpret_cast<uint16_t*>(u64(string, 8) - 1 + kArrayElements);
+  uint16_t* chars = jobject::JavaString::chars(string);
   int32_t i = 0;
   while (i < count && bytes(s)[i] > 0) {
     chars[i] = static_cast<uint16_t>(bytes(s)[i]);
     ++i;
   }
   int32_t written = i;
-  while (i < count) {
-    const int32_t c = unicodeCharAt(ee, s, i);
-    const int32_t n = lengthOfUnicodeCharAt(ee, s, i);
-    if (StandardExceptions::pending(ee) != 0) return 0;
+  for (int32_t c, n; i < count; i += n) {
+    if (!decodeAt(ee, s, i, &c, &n)) return 0;
     if (written >= count) {
       guaranteeFailed(ee);
       return 0;
     }
     chars[written++] = static_cast<uint16_t>(c);
-    i += n;
   }
-  i32(string, 16) = written;
+  i32(string, jobject::JavaString::COUNT) = written;
   return string;
 }
 
 uint64_t QString::toCharArray(void* ee, uint64_t s) noexcept {
   const int32_t n = unicodeLength(ee, s);
   if (StandardExceptions::pending(ee) != 0) return 0;
-  const uint64_t array =
-      Allocator::newArray(ee,
-                          reinterpret_cast<const typedesc::TypeDesc*>(
-                              typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_CHAR)),
-                          n);
+  const uint64_t array = Allocator::newArray(ee, primitiveTD(typedesc::ETC_CHAR), n);
   if (array == 0) return 0;
   auto* chars = reinterpret_cast<uint16_t*>(array - 1 + kArrayElements);
-  for (int32_t i = 0, k = 0; k < n; ++k) {
-    chars[k] = static_cast<uint16_t>(unicodeCharAt(ee, s, i));
-    i += lengthOfUnicodeCharAt(ee, s, i);
+  for (int32_t i = 0, k = 0, c, size; k < n; ++k, i += size) {
+    if (!decodeAt(ee, s, i, &c, &size)) return 0;
+    chars[k] = static_cast<uint16_t>(c);
   }
   return array;
 }
@@ -638,7 +632,7 @@ uint64_t QString::toCharArray(void* ee, uint64_t s) noexcept {
 // ---- Interning -------------------------------------------------------------
 
 bool QString::isInterned(uint64_t s) noexcept {
-  return s != 0 && reinterpret_cast<jobject::HeapObj*>(s - 0x11)->typeDesc ==
+  return s != 0 && jobject::JavaObj::headerOfReference(s)->typeDesc ==
                        reinterpret_cast<uint64_t>(internedTypeDesc());
 }
 
@@ -675,7 +669,7 @@ bool rehash(void* ee, uint64_t table) noexcept {
   for (int32_t b = 0; b < oldLength; ++b) {
     for (uint64_t s = from[b]; s != 0;) {
       const uint64_t next = u64(s, kNext);
-      const int32_t i = QString::hashCode(s) & (oldLength * 2 - 1);
+      const int32_t i = QStringInternTable::indexFor(QString::hashCode(s), oldLength * 2);
       u64(s, kNext) = to[i];
       to[i] = s;
       s = next;
@@ -683,7 +677,7 @@ bool rehash(void* ee, uint64_t table) noexcept {
   }
   u64(table, kTTable) = fresh;
   i32(table, kTThreshold) =
-      util::javaFloatToInt(static_cast<float>(oldLength * 2) * field<float>(table, kTLoadFactor));
+      util::javaFloatToInt(static_cast<float>(oldLength * 2) * f32(table, kTLoadFactor));
   return true;
 }
 
@@ -710,7 +704,7 @@ uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor
   if (array == 0) return 0;
   i32(table, kTSize) = 0;
   u64(table, kTTable) = array;
-  field<float>(table, kTLoadFactor) = loadFactor;
+  f32(table, kTLoadFactor) = loadFactor;
   i32(table, kTThreshold) = util::javaFloatToInt(static_cast<float>(n) * loadFactor);
   const uint64_t emptyBytes = newBytes(ee, 0);
   if (emptyBytes == 0) return 0;
@@ -787,18 +781,7 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int
     StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
     return 0;
   }
-  if (begin < 0) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, begin);
-    return 0;
-  }
-  if (end > QString::length(s)) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, end);
-    return 0;
-  }
-  if (begin > end) {
-    FormattedExceptions::stringIndexOutOfBounds(ee, wrappingDifference(end, begin));
-    return 0;
-  }
+  if (!checkRange(ee, QString::length(s), begin, end)) return 0;
   const bool interned = QString::isInterned(s);
   if (interned && begin == 0 && end == QString::length(s)) {
     if (u64(s, kTable) != table) {

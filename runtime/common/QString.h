@@ -110,7 +110,9 @@ struct QStringInternTable {
   static constexpr int32_t DEFAULT_CAPACITY = 1024;
   static constexpr float DEFAULT_LOAD_FACTOR = 0.75f;
 
-  static uint64_t create(void* ee) noexcept { return create(ee, DEFAULT_CAPACITY, 0.75f); }
+  static uint64_t create(void* ee) noexcept {
+    return create(ee, DEFAULT_CAPACITY, DEFAULT_LOAD_FACTOR);
+  }
   static uint64_t create(void* ee, int32_t capacity, float loadFactor) noexcept;
   static int32_t getSize(uint64_t table) noexcept;
   static uint64_t getInternedEmptyString(uint64_t table) noexcept;
