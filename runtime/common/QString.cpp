@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/common/ByteString.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/FormattedExceptions.h"
@@ -59,14 +60,15 @@ int8_t* arrayBytes(uint64_t array) noexcept {
 constinit KernelClassDesc qstringTD = {};
 constinit KernelClassDesc internedTD = {};
 constinit KernelClassDesc tableTD = {};
-constinit int descriptorsState = 0;
+constinit bootstrap::OnceFlag descriptorsBuilt;
 
 void ensureDescriptors() noexcept {
-  KernelClassDesc::once(&descriptorsState, [] {
+  descriptorsBuilt.run([] {
     qstringTD.build("common.QString", QString::SIZE, 1);
     internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2);
     tableTD.build("common.QString$InternTable", kTableObjectSize, 1);
     internedTD.td()->setAncestorAt(1, qstringTD.td());
+    return true;
   });
 }
 

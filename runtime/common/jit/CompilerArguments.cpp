@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/common/QString.h"
 #include "runtime/common/jit/CompilerInterface.h"
@@ -17,11 +18,12 @@ using excepts::StandardExceptions;
 using Layout = CompilerArguments::Layout;
 
 constinit KernelClassDesc argumentsTD = {};
-constinit int descriptorState = 0;
+constinit bootstrap::OnceFlag descriptorBuilt;
 
 typedesc::ClassTypeDesc* descriptor() noexcept {
-  KernelClassDesc::once(&descriptorState, [] {
+  descriptorBuilt.run([] {
     argumentsTD.build("common.jit.CompilerArguments", CompilerArguments::SIZE, 1);
+    return true;
   });
   return argumentsTD.td();
 }
