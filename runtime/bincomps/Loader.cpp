@@ -239,10 +239,7 @@ bool readConfiguration(ComponentDescriptor* cd) noexcept {
     LinkErrors::invalidConfigSection(handle);
     return false;
   }
-  static_assert(LinkErrors::kLinkerDataVersion ==
-                jobject::ExportedDeclarations::LinkerGenerated::DATA_VERSION_VAL);
-  if (header.linkerDataVersion !=
-      jobject::ExportedDeclarations::LinkerGenerated::DATA_VERSION_VAL) {
+  if (header.linkerDataVersion != LinkErrors::kLinkerDataVersion) {
     LinkErrors::wrongLinkerDataVersion(handle, static_cast<int>(header.linkerDataVersion));
     return false;
   }

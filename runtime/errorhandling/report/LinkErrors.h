@@ -9,6 +9,8 @@
 
 #include <cstdarg>
 
+#include "runtime/jobject/ExportedDeclarations.h"
+
 namespace qkrn::errorhandling::report {
 
 struct LinkErrors {
@@ -46,8 +48,10 @@ struct LinkErrors {
   // application shuts down.
   static void unregisterWithMountedFiles(void* handle) noexcept;
 
-  // The link version that components must carry.
-  static constexpr int kLinkerDataVersion = 7;
+  // The link version that components must carry: the declared data version
+  // of the linker's tables.
+  static constexpr int kLinkerDataVersion =
+      jobject::ExportedDeclarations::LinkerGenerated::DATA_VERSION_VAL;
 };
 
 }  // namespace qkrn::errorhandling::report
