@@ -296,16 +296,6 @@ bool removeLoggedDirectory(const std::wstring& path, bool recursive,
   return errno == ENOTDIR && removeIfLink(item.directory, item.name);
 }
 
-bool removeLoggedFile(const std::wstring& path) {
-  util::ParentDirectoryCache parents;
-  return removeLoggedFile(path, parents);
-}
-
-bool removeLoggedDirectory(const std::wstring& path, bool recursive) {
-  util::ParentDirectoryCache parents;
-  return removeLoggedDirectory(path, recursive, parents);
-}
-
 std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener) {
   if (listener != nullptr) listener->begin(entryCount(), 0);
   std::wstring failures;

@@ -130,7 +130,5 @@ class Logger {
 bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents);
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
                            util::ParentDirectoryCache& parents);
-bool removeLoggedFile(const std::wstring& path);
-bool removeLoggedDirectory(const std::wstring& path, bool recursive);
 
 }  // namespace uninstaller::kernel
