@@ -1,13 +1,11 @@
-// The exported elements of the kit's test component: hidden symbols, which the
-// export table refers to, each with a public alias.
-#define ELEMENT(name)                                                           \
-  extern "C" __attribute__((visibility("hidden"))) const char name[16] = #name; \
-  extern "C" __attribute__((visibility("default"), alias(#name))) const char public_##name[16];
-ELEMENT(kit_Aa_0)
-ELEMENT(kit_Aa_2)
-ELEMENT(kit_BB_0)
-ELEMENT(kit_C_0)
-ELEMENT(kit_C_1)
-ELEMENT(kit_z_0)
-ELEMENT(kit_Main_0)
-ELEMENT(kit_Main_1)
+// The exported elements of the kit's test component.
+#include "tests/testing/ExportedElement.h"
+
+QVM_EXPORTED_ELEMENT(kit_Aa_0)
+QVM_EXPORTED_ELEMENT(kit_Aa_2)
+QVM_EXPORTED_ELEMENT(kit_BB_0)
+QVM_EXPORTED_ELEMENT(kit_C_0)
+QVM_EXPORTED_ELEMENT(kit_C_1)
+QVM_EXPORTED_ELEMENT(kit_z_0)
+QVM_EXPORTED_ELEMENT(kit_Main_0)
+QVM_EXPORTED_ELEMENT(kit_Main_1)
