@@ -96,10 +96,18 @@ HeapBlock* initCells(uint64_t page, uint32_t kind, uint32_t granules, bool zeroe
   return block;
 }
 
-HeapBlock* newCellBlock(uint32_t granules, bool key) noexcept {
-  if (rtalloc::ChunkArea::freePageCount() == 0) return nullptr;
+// A free page of the heap counted as busy, bit 0 set when its memory is
+// known zero; 0 when the heap has no free page.
+uint64_t takePage() noexcept {
+  if (rtalloc::ChunkArea::freePageCount() == 0) return 0;
   const uint64_t word = rtalloc::ChunkArea::takeBlockPage();
   MemoryManager::addBusy(static_cast<int64_t>(HeapBlock::PAGE));
+  return word;
+}
+
+HeapBlock* newCellBlock(uint32_t granules, bool key) noexcept {
+  const uint64_t word = takePage();
+  if (word == 0) return nullptr;
   const uint64_t page = word & ~uint64_t{1};
   return key ? HeapBlock::initKey(page, granules, word & 1)
              : HeapBlock::initSmall(page, granules, word & 1);
@@ -132,6 +140,12 @@ HeapBlock* HeapBlock::newSmallBlock(uint32_t granules) noexcept {
 
 HeapBlock* HeapBlock::newKeyBlock(uint32_t granules) noexcept {
   return newCellBlock(granules, true);
+}
+
+HeapBlock* HeapBlock::newNormalBlock(uint64_t owner) noexcept {
+  const uint64_t word = takePage();
+  if (word == 0) return nullptr;
+  return initNormal(word & ~uint64_t{1}, (word & 1) != 0, owner);
 }
 
 // ---- Objects and cells -----------------------------------------------------

@@ -95,6 +95,7 @@ struct HeapBlock {
   // free page.
   static HeapBlock* newSmallBlock(uint32_t granules) noexcept;
   static HeapBlock* newKeyBlock(uint32_t granules) noexcept;
+  static HeapBlock* newNormalBlock(uint64_t owner) noexcept;
 
   // ---- Objects and cells ----
   struct Range {

@@ -13,15 +13,6 @@ using engines::normal::FreeObjIndex;
 using engines::normal::FreeObjPoolSettings;
 using engines::normal::FreeSizeIndex;
 
-// A fresh NORMAL block owned by `owner`, or null when no page is free.
-HeapBlock* formatBlock(FreeObjIndex* owner) noexcept {
-  if (rtalloc::ChunkArea::freePageCount() == 0) return nullptr;
-  const uint64_t word = rtalloc::ChunkArea::takeBlockPage();
-  MemoryManager::addBusy(static_cast<int64_t>(HeapBlock::PAGE));
-  return HeapBlock::initNormal(word & ~uint64_t{1}, (word & 1) != 0,
-                               reinterpret_cast<uint64_t>(owner));
-}
-
 // The shared index's lists and current chunk; 0 when they cannot serve.
 uint64_t fromShared(uint64_t bytes, FreeObjIndex* holder) noexcept {
   FreeObjIndex* shared = FreeObjIndex::shared();
@@ -35,9 +26,7 @@ uint64_t fromShared(uint64_t bytes, FreeObjIndex* holder) noexcept {
     shared->current = nullptr;
     FreeChunk* rest = FreeChunk::carve(cur, bytes);
     if (rest != nullptr) FreeObjIndex::push(holder, rest);
-    cur->header &= ~FreeChunk::FREE;
-    cur->next = nullptr;
-    return cur->address();
+    return cur->handOut();
   }
   if (a == FreeSizeIndex::NONE) return 0;
   shared->sizeIndex.record(n, a);
@@ -51,7 +40,7 @@ void NormalEngine::reset() noexcept {
 }
 
 HeapBlock* NormalEngine::newBlock() noexcept {
-  return formatBlock(FreeObjIndex::shared());
+  return HeapBlock::newNormalBlock(reinterpret_cast<uint64_t>(FreeObjIndex::shared()));
 }
 
 uint64_t NormalEngine::allocate(void*, uint64_t bytes, FreeObjIndex* holder) noexcept {
@@ -65,13 +54,13 @@ uint64_t NormalEngine::allocate(void*, uint64_t bytes, FreeObjIndex* holder) noe
     if (reason == 0) {
       reason = rtalloc::ChunkArea::tryGrowHeap();
       if (reason == 0) {
-        if (HeapBlock* block = formatBlock(tpm ? holder : FreeObjIndex::shared())) {
+        if (HeapBlock* block = HeapBlock::newNormalBlock(
+                reinterpret_cast<uint64_t>(tpm ? holder : FreeObjIndex::shared()))) {
           *reinterpret_cast<uint64_t*>(block->cellArea()) = HeapBlock::FRESH_NORMAL_CHUNK;
           FreeChunk* chunk = FreeChunk::format(block->cellArea(), HeapBlock::CELL_AREA_MAX);
           FreeChunk* rest = FreeChunk::carve(chunk, bytes);
           if (rest != nullptr) FreeObjIndex::adoptRemainder(holder, rest);
-          chunk->header &= ~FreeChunk::FREE;
-          return chunk->address();
+          return chunk->handOut();
         }
         reason = rtalloc::ChunkArea::GROWTH_REFUSED;
       }

@@ -26,11 +26,16 @@ FreeChunk* popList(FreeObjIndex* index, uint32_t m) noexcept {
   return chunk;
 }
 
-// The chunk becomes an object of its size: the FREE tag and the link go.
-uint64_t handOut(FreeChunk* chunk) noexcept {
-  chunk->header &= ~FreeChunk::FREE;
-  chunk->next = nullptr;
-  return chunk->address();
+// Counts bytes allocated from an index in its pending bytes, which go to
+// the threads' used bytes once they exceed 2 MB.
+void countPending(FreeObjIndex* index, uint64_t bytes) noexcept {
+  const uint64_t sum = uint64_t{index->pendingBytes} + bytes;
+  if (sum > FreeObjIndex::FLUSH_BYTES) {
+    MemoryManager::addThreadUsed(static_cast<int64_t>(sum));
+    index->pendingBytes = 0;
+  } else {
+    index->pendingBytes = static_cast<uint32_t>(sum);
+  }
 }
 
 }  // namespace
@@ -158,7 +163,7 @@ uint64_t FreeObjIndex::carveCurrent(FreeObjIndex* index, uint64_t bytes) noexcep
   index->current = FreeChunk::carve(chunk, bytes);
   if (static_cast<int64_t>(bytes) < index->currentMin)
     index->currentMin = static_cast<int32_t>(bytes);
-  return handOut(chunk);
+  return chunk->handOut();
 }
 
 uint64_t FreeObjIndex::allocate(FreeObjIndex* index, uint64_t bytes) noexcept {
@@ -189,7 +194,7 @@ uint64_t FreeObjIndex::takeFromListFor(FreeObjIndex* from, uint32_t listSize, ui
     holder->current = rest;
     holder->currentMin = static_cast<int32_t>(bytes);
   }
-  return handOut(chunk);
+  return chunk->handOut();
 }
 
 void FreeObjIndex::pushShared(FreeChunk* chain) noexcept {
@@ -208,14 +213,7 @@ uint64_t ThreadLocalFreeObjPool::allocate(ThreadLocalFreeObjPool* pool,
   FreeObjIndex* index = pool->index;
   const uint64_t bytes = uint64_t{granules} * 8;
   const uint64_t chunk = FreeObjIndex::allocate(index, bytes);
-  if (chunk == 0) return 0;
-  const uint64_t sum = uint64_t{index->pendingBytes} + bytes;
-  if (sum > FreeObjIndex::FLUSH_BYTES) {
-    MemoryManager::addThreadUsed(static_cast<int64_t>(sum));
-    index->pendingBytes = 0;
-  } else {
-    index->pendingBytes = static_cast<uint32_t>(sum);
-  }
+  if (chunk != 0) countPending(index, bytes);
   return chunk;
 }
 
@@ -232,13 +230,7 @@ uint64_t ThreadLocalFreeObjPool::growInPlace(ThreadLocalFreeObjPool* pool, uint6
   FreeObjIndex::carveCurrent(index, grow);
   const uint64_t carved = FreeChunk::at(object + o)->size();
   *word = (*word & ~FreeChunk::SIZE_MASK) | static_cast<uint32_t>(o + carved);
-  const uint64_t sum = uint64_t{index->pendingBytes} + grow;
-  if (sum > FreeObjIndex::FLUSH_BYTES) {
-    MemoryManager::addThreadUsed(static_cast<int64_t>(sum));
-    index->pendingBytes = 0;
-  } else {
-    index->pendingBytes = static_cast<uint32_t>(sum);
-  }
+  countPending(index, grow);
   return object;
 }
 
@@ -256,13 +248,11 @@ void ThreadLocalFreeObjPool::pushFree(FreeObjIndex* index, FreeChunk* chain,
   }
 }
 
+// An index retired is an index emptied as at its start, its pending bytes
+// counted first.
 void ThreadLocalFreeObjPool::retire(FreeObjIndex* index) noexcept {
-  index->current = nullptr;
-  index->currentMin = FreeObjIndex::CURRENT_MIN_RESET;
-  for (FreeChunk*& h : index->heads) h = nullptr;
-  index->sizeIndex.reset();
   MemoryManager::addUsed(index->pendingBytes);
-  index->pendingBytes = 0;
+  FreeObjIndex::init(index);
 }
 
 void ThreadLocalFreeObjPool::restart(FreeObjIndex* index) noexcept {

@@ -49,6 +49,13 @@ struct FreeChunk {
   // the remainder is answered; otherwise the whole chunk is used (its size
   // unchanged) and null is answered.
   static FreeChunk* carve(FreeChunk* chunk, uint64_t bytes) noexcept;
+  // The chunk becomes an object of its size: the FREE tag and the link go;
+  // its address is answered.
+  uint64_t handOut() noexcept {
+    header &= ~FREE;
+    next = nullptr;
+    return address();
+  }
 };
 static_assert(offsetof(FreeChunk, next) == 16);
 static_assert(sizeof(FreeChunk) == 24);
