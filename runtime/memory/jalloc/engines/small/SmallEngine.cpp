@@ -91,14 +91,6 @@ Heaplets* SmallEngine::sharedHeaplets() noexcept {
   return &shared;
 }
 
-HeapBlock* SmallEngine::initSmall(uint64_t page, uint32_t granules, bool zeroed) noexcept {
-  return HeapBlock::initSmall(page, granules, zeroed);
-}
-
-HeapBlock* SmallEngine::initKey(uint64_t page, uint32_t granules, bool zeroed) noexcept {
-  return HeapBlock::initKey(page, granules, zeroed);
-}
-
 HeapBlock* SmallEngine::newBlock(uint32_t granules, bool key) noexcept {
   return key ? HeapBlock::newKeyBlock(granules) : HeapBlock::newSmallBlock(granules);
 }

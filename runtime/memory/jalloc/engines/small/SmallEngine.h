@@ -29,8 +29,6 @@ struct SmallEngine {
 
   // A fresh SMALL or KEY block of a class, or null when no page can be had.
   static HeapBlock* newBlock(uint32_t granules, bool key) noexcept;
-  static HeapBlock* initSmall(uint64_t page, uint32_t granules, bool zeroed) noexcept;
-  static HeapBlock* initKey(uint64_t page, uint32_t granules, bool zeroed) noexcept;
 
   // Refills the thread's heaplet of a class and answers a cell (the zero
   // flag in bits 0-1; SMALL cells carry their size in the first word), or 0
