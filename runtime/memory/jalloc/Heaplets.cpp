@@ -135,22 +135,27 @@ void Heaplets::retireAll() noexcept {
   for (Heaplet& h : key) h.retire();
 }
 
+namespace {
+
+// What both forms of the init set up after the safepoint data.
+void initAllocationState(ThreadLocalMMData* data) noexcept {
+  data->heaplets.init();
+  std::memset(data->tll, 0, sizeof data->tll);
+  data->pool.init();
+  data->finalizableHead = 0;
+  data->finalizableTail = 0;
+}
+
+}  // namespace
+
 void ThreadLocalMMData::init() noexcept {
   gc::GCPoints::initThreadLocalData(gcPointsTLD);
-  heaplets.init();
-  std::memset(tll, 0, sizeof tll);
-  pool.init();
-  finalizableHead = 0;
-  finalizableTail = 0;
+  initAllocationState(this);
 }
 
 void ThreadLocalMMData::init_gc_aware() noexcept {
   gc::GCPoints::initThreadLocalData_gc_aware(gcPointsTLD);
-  heaplets.init();
-  std::memset(tll, 0, sizeof tll);
-  pool.init();
-  finalizableHead = 0;
-  finalizableTail = 0;
+  initAllocationState(this);
   // The safepoint poll: a read through the thread's trap address, which
   // faults while a collection wants the thread stopped.
   const uint64_t trap = *reinterpret_cast<const uint64_t*>(
