@@ -65,11 +65,13 @@ static_assert(QA_BOUND(24) == 0x3fe8 && QA_BOUND(64) == 0x3fc8 && QA_BOUND(144) 
 
 namespace {
 
+using engines::AllocEngines;
 using engines::small::SmallEngine;
 
 constexpr uint32_t kStringSize = decl::JavaString_Instance::SIZE;
 constexpr uint32_t kKeyStringTag = 0x4000 | kStringSize;
-constexpr uint32_t kCharBundle = JavaArray::makeBundle(typedesc::ETC_CHAR, 1);
+// The body of an object begins after its lock word.
+constexpr uint64_t kBodyOffset = 0x14;
 
 Heaplets* heapletsOf(void* ee) noexcept {
   return &ThreadLocalMMData::of(ee)->heaplets;
@@ -77,37 +79,6 @@ Heaplets* heapletsOf(void* ee) noexcept {
 
 bool hasPending(void* ee) noexcept {
   return excepts::StandardExceptions::pending(ee) != 0;
-}
-
-// A SMALL cell of g granules (3 to 32) with its size in the first word; the
-// zero flag in bit 1. 0 with OutOfMemoryError pending.
-uint64_t smallCell(void* ee, uint32_t granules) noexcept {
-  if (granules < Heaplets::MIN_GRANULES) granules = Heaplets::MIN_GRANULES;
-  const uint64_t cell = SmallEngine::allocateCell(heapletsOf(ee), granules, false);
-  if (cell == 0) excepts::StandardExceptions::throwOutOfMemoryError(ee);
-  return cell;
-}
-
-// A NORMAL chunk for an object of g granules (g + 1 are requested).
-uint64_t normalCell(void* ee, uint32_t granules) noexcept {
-  return engines::AllocEngines::allocateNormal(ee, granules);
-}
-
-// SMALL up to 32 granules, else NORMAL.
-uint64_t cellFor(void* ee, uint32_t granules) noexcept {
-  return granules <= SmallEngine::MAX_GRANULES ? smallCell(ee, granules) : normalCell(ee, granules);
-}
-
-// A LARGE chunk's object header for `bytes` (already with its extra granule).
-// The thread's LARGE cache first, then the shared engine under the heap lock.
-uint64_t largeCell(void* ee, uint64_t bytes) noexcept {
-  uint64_t header = LargeEngine::allocateFromCache(ee, bytes / 8);
-  if (header != 0) return header;
-  MemoryManager::lockHeap();
-  header = LargeEngine::allocate(ee, bytes / 8, true);
-  MemoryManager::unlockHeap();
-  if (header == 0) excepts::StandardExceptions::throwOutOfMemoryError(ee);
-  return header;
 }
 
 uint64_t addressOf(uint64_t cell) noexcept {
@@ -123,26 +94,70 @@ uint64_t cellBytesOf(uint64_t address) noexcept {
   HeapObj* h = reinterpret_cast<HeapObj*>(address);
   return HeapObj::sizeOf(h);
 }
+uint8_t elemCodeOf(const TypeDesc* elem) noexcept {
+  return reinterpret_cast<const uint8_t*>(elem)[QA_TD_ELEM_TYPE_CODE];
+}
 
 void clearRange(uint64_t from, uint64_t to) noexcept {
   if (to > from) std::memset(reinterpret_cast<void*>(from), 0, to - from);
 }
 
-void writeInstanceHeader(uint64_t address, uint32_t tsWord, const void* td) noexcept {
-  *reinterpret_cast<heapword::u64*>(address) = tsWord;
-  *reinterpret_cast<heapword::u64*>(address + 8) = reinterpret_cast<uint64_t>(td);
-  *reinterpret_cast<heapword::u64*>(address + 0x10) = 0;
+// The flags an instance header takes from a class's template: everything
+// outside the size field but the initialised, no-descriptor and mark bits.
+uint32_t instanceFlags(uint32_t tmpl) noexcept {
+  return tmpl & jobject::tags::TEMPLATE_CLEAR & QA_FLAGS_MASK;
 }
 
-void writeArrayHeader(uint64_t address, uint32_t tsWord, const TypeDesc* elem, uint32_t dims,
-                      uint32_t length) noexcept {
-  writeInstanceHeader(address, tsWord, typedesc::builtin::BuiltinTypeDescs::arrayTD());
+// The lock word is written as a whole word with the 4 bytes after it unless
+// `keepBody` asks to leave the body's first bytes as they are.
+void writeInstanceHeader(uint64_t address, uint32_t tsWord, const void* td,
+                         bool keepBody = false) noexcept {
+  *reinterpret_cast<heapword::u64*>(address) = tsWord;
+  *reinterpret_cast<heapword::u64*>(address + 8) = reinterpret_cast<uint64_t>(td);
+  if (keepBody) {
+    *reinterpret_cast<heapword::u32*>(address + 0x10) = 0;
+  } else {
+    *reinterpret_cast<heapword::u64*>(address + 0x10) = 0;
+  }
+}
+
+// The array body after the lock word: bundle, length, element descriptor.
+void writeArrayBody(uint64_t address, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
+                    uint32_t length) noexcept {
   // The bundle and the length as whole words, so that no stale bytes of a
   // reused cell stay between the fields.
-  *reinterpret_cast<heapword::u64*>(address + 0x18) = JavaArray::makeBundle(
-      reinterpret_cast<const uint8_t*>(elem)[QA_TD_ELEM_TYPE_CODE], static_cast<uint8_t>(dims));
+  *reinterpret_cast<heapword::u64*>(address + 0x18) =
+      JavaArray::makeBundle(static_cast<uint8_t>(elemCode), static_cast<uint8_t>(dims));
   *reinterpret_cast<heapword::u64*>(address + 0x20) = length;
   *reinterpret_cast<heapword::u64*>(address + 0x28) = reinterpret_cast<uint64_t>(elem);
+}
+
+void writeArrayHeader(uint64_t address, uint32_t tsWord, const TypeDesc* elem, uint32_t elemCode,
+                      uint32_t dims, uint32_t length) noexcept {
+  writeInstanceHeader(address, tsWord, typedesc::builtin::BuiltinTypeDescs::arrayTD());
+  writeArrayBody(address, elem, elemCode, dims, length);
+}
+
+// Fills [body, end) by the copy mode: from `source` (all of it, or `count`
+// bytes), leaving `count` bytes as they are, or clearing; what is neither
+// copied nor kept is cleared unless the memory is known zero. `wholeSource`
+// is the number of bytes the source holds for modes 6 and 7. Counts never
+// reach past `end`.
+void fillBody(uint64_t body, uint64_t end, bool zero, uint32_t mode, uint64_t source,
+              uint64_t count, uint64_t wholeSource) noexcept {
+  const uint64_t room = end > body ? end - body : 0;
+  uint64_t done = 0;
+  if ((mode == Allocator::MODE_CLONE || mode == Allocator::MODE_CLONE_ARRAY ||
+       mode == Allocator::MODE_COPY_COUNT) &&
+      source != 0) {
+    done = mode == Allocator::MODE_COPY_COUNT ? count : wholeSource;
+    if (done > room) done = room;
+    VR_MOVE(reinterpret_cast<const void*>(source), reinterpret_cast<void*>(body),
+            static_cast<int64_t>(done));
+  } else if (mode == Allocator::MODE_KEEP_COUNT) {
+    done = count < room ? count : room;
+  }
+  if (!zero) clearRange(body + done, end);
 }
 
 // Puts the object whose lock word is at `lockWord` on the thread's list of
@@ -191,7 +206,7 @@ uint64_t keyString(void* ee, uint32_t n, uint32_t cellBytes) noexcept {
   ClassTypeDesc* s = stringTD();
   const uint64_t cell = SmallEngine::allocateCell(heapletsOf(ee), cellBytes / 8, true);
   if (cell == 0) {
-    excepts::StandardExceptions::throwOutOfMemoryError(ee);
+    Allocator::throwOutOfMemory(ee);
     return 0;
   }
   const uint64_t address = addressOf(cell);
@@ -199,13 +214,94 @@ uint64_t keyString(void* ee, uint32_t n, uint32_t cellBytes) noexcept {
   const uint64_t array = address + kStringSize;
   *reinterpret_cast<heapword::u64*>(address + 0x18) = array + 0x11;
   *reinterpret_cast<heapword::u64*>(address + 0x20) = n;
-  writeArrayHeader(array, jobject::tags::PRIM_ARRAY_TAGS | (cellBytes - kStringSize), charTD(), 1,
-                   n);
+  writeArrayHeader(array, jobject::tags::PRIM_ARRAY_TAGS | (cellBytes - kStringSize), charTD(),
+                   typedesc::ETC_CHAR, 1, n);
   return address + 0x11;
 }
 
 uint32_t keyCellBytes(uint32_t n) noexcept {
   return kStringSize + static_cast<uint32_t>(Allocator::arraySize(n, 1));
+}
+
+// The bytes of body an object holds from its lock word to its end.
+uint64_t bodyBytesOf(uint64_t reference) noexcept {
+  const uint64_t header = reference - 0x11;
+  return cellBytesOf(header) - kBodyOffset;
+}
+
+// An instance of `td` with the header template `tmpl`, its body filled by
+// the copy mode (a source is a reference); finalizable ones registered.
+uint64_t buildInstance(void* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode, uint64_t source,
+                       uint64_t count) noexcept {
+  if (tmpl & jobject::tags::LARGE) return Allocator::newLargeInstance(ee, tmpl, td, mode, source);
+  const uint32_t granules = (tmpl & jobject::tags::SIZE_MASK) / 8;
+  const uint64_t cell = AllocEngines::allocateSmallOrNormal(ee, granules, Allocator::MODE_CLEAR);
+  if (cell == 0) return 0;
+  const uint64_t address = addressOf(cell);
+  writeInstanceHeader(address, sizeWordOf(address) | instanceFlags(tmpl), td,
+                      mode == Allocator::MODE_KEEP_COUNT);
+  const uint64_t from = source != 0 ? source - 0x11 + kBodyOffset : 0;
+  fillBody(address + kBodyOffset, address + cellBytesOf(address), knownZero(cell), mode, from,
+           count, source != 0 ? bodyBytesOf(source) : 0);
+  return registerIfFinalizable(ee, address);
+}
+
+// An array of `length` elements of 1 << log2 bytes; `tags` 0 means the tag
+// word by the leaf rule. LARGE beyond 8,072 bytes of elements.
+uint64_t buildArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims, uint32_t log2,
+                    int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
+                    uint64_t count) noexcept;
+
+// The LARGE part of `buildArray`. Checked before any engine runs: a negative
+// length (NegativeArraySizeException), a request outside 24 bytes to
+// 0x400000030 or a length beyond 32 bits (OutOfMemoryError).
+uint64_t buildLargeArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
+                         uint32_t log2, int64_t length, uint32_t tags, uint32_t mode,
+                         uint64_t source, uint64_t count) noexcept {
+  if (length < 0) {
+    AllocEngines::throwNegativeArraySize(ee);
+    return 0;
+  }
+  const uint64_t size = Allocator::arraySize(length, log2);
+  const uint64_t request = size + 8;
+  if (length > INT32_MAX || request < LargeEngine::MIN_ARRAY_REQUEST ||
+      request > LargeEngine::MAX_ARRAY_REQUEST) {
+    Allocator::throwOutOfMemory(ee);
+    return 0;
+  }
+  const uint64_t cell = AllocEngines::allocateLarge(ee, request / 8, true);
+  if (cell == 0) return 0;
+  const uint64_t address = addressOf(cell);
+  if (tags == 0) tags = Allocator::arrayTags(elem, dims, length);
+  const uint32_t tsWord =
+      mode == Allocator::MODE_LARGE_NO_TSWORD ? 0 : (tags | jobject::tags::LARGE);
+  writeArrayHeader(address, tsWord, elem, elemCode, dims, static_cast<uint32_t>(length));
+  fillBody(address + JavaArray::HEADER_SIZE, address + request, knownZero(cell), mode, source,
+           count, size - JavaArray::HEADER_SIZE);
+  return address + 0x11;
+}
+
+uint64_t buildArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims, uint32_t log2,
+                    int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
+                    uint64_t count) noexcept {
+  if (static_cast<uint64_t>(length) > (Allocator::MAX_SMALL_ARRAY_BODY >> log2))
+    return buildLargeArray(ee, elem, elemCode, dims, log2, length, tags, mode, source, count);
+  const uint64_t size = Allocator::arraySize(length, log2);
+  const uint64_t cell =
+      AllocEngines::allocateSmallOrNormal(ee, static_cast<uint32_t>(size / 8), mode);
+  if (cell == 0) return 0;
+  const uint64_t address = addressOf(cell);
+  if (tags == 0) tags = Allocator::arrayTags(elem, dims, length);
+  writeArrayHeader(address, tags | sizeWordOf(address), elem, elemCode, dims,
+                   static_cast<uint32_t>(length));
+  fillBody(address + JavaArray::HEADER_SIZE, address + cellBytesOf(address), knownZero(cell), mode,
+           source, count, size - JavaArray::HEADER_SIZE);
+  return address + 0x11;
+}
+
+// The dimensions an array class names (1 when none is given).
+uint32_t dimsOf(const typedesc::ArrayTypeDesc* cls) noexcept {
+  return cls != nullptr && cls->dimNum != 0 ? cls->dimNum : 1;
 }
 
 }  // namespace
@@ -229,6 +325,10 @@ void Allocator::ensureClassInitialized(void* ee, ClassTypeDesc* td) noexcept {
     ClassInitialization::current->initClass(ee, td);
 }
 
+void Allocator::throwOutOfMemory(void* ee) noexcept {
+  excepts::StandardExceptions::throwOutOfMemoryError(ee);
+}
+
 void Allocator::resetEntryRefs() noexcept {
   QKRN_StringEntryRefs[0] = 0;
   QKRN_StringEntryRefs[1] = 0;
@@ -237,126 +337,164 @@ void Allocator::resetEntryRefs() noexcept {
 // ---- Instances -------------------------------------------------------------
 
 uint64_t Allocator::newInstance(void* ee, ClassTypeDesc* td) noexcept {
-  if (!initialized(ee, td)) return 0;
-  const uint32_t tmpl = td->objTypeInfo;
-  if (tmpl & jobject::tags::LARGE) return newLargeInstance(ee, td, 3, 0);
-  const uint32_t flags = tmpl & jobject::tags::TEMPLATE_CLEAR & QA_FLAGS_MASK;
-  const uint32_t granules = (tmpl & jobject::tags::SIZE_MASK) / 8;
-  const uint64_t cell = cellFor(ee, granules);
-  if (cell == 0) return 0;
-  const uint64_t address = addressOf(cell);
-  writeInstanceHeader(address, sizeWordOf(address) | flags, td);
-  if (!knownZero(cell)) clearRange(address + 0x18, address + cellBytesOf(address));
-  return registerIfFinalizable(ee, address);
+  // VR_NEW's mode: cleared.
+  return newInstanceOrCopy(ee, td, 3, 0);
 }
 
-uint64_t Allocator::newLargeInstance(void* ee, ClassTypeDesc* td, uint32_t mode,
+uint64_t Allocator::newInstanceWithTags(void* ee, ClassTypeDesc* td, uint32_t tmpl) noexcept {
+  return buildInstance(ee, td, tmpl, MODE_CLEAR, 0, 0);
+}
+
+uint64_t Allocator::newInstanceOrCopy(void* ee, ClassTypeDesc* td, uint32_t mode,
+                                      uint64_t source) noexcept {
+  if (mode != MODE_CLONE && !initialized(ee, td)) return 0;
+  return buildInstance(ee, td, td->objTypeInfo, mode, source, 0);
+}
+
+uint64_t Allocator::newObjectCopy(void* ee, ClassTypeDesc* td, uint32_t mode, uint64_t source,
+                                  uint64_t count) noexcept {
+  return buildInstance(ee, td, td->objTypeInfo, mode, source, count);
+}
+
+uint64_t Allocator::newLargeObjectCopy(void* ee, ClassTypeDesc* td, uint32_t mode,
+                                       uint64_t source) noexcept {
+  return newLargeInstance(ee, td->objTypeInfo, td, mode, source);
+}
+
+uint64_t Allocator::newLargeInstance(void* ee, uint32_t tmpl, ClassTypeDesc* td, uint32_t mode,
                                      uint64_t source) noexcept {
-  const uint32_t tmpl = td->objTypeInfo;
   uint64_t bytes = uint64_t{td->size} + 16;
   if (tmpl & jobject::tags::FINALIZABLE) bytes += 8;
   bytes = ((bytes + 7) & ~uint64_t{7}) + 8;
-  const uint64_t cell = largeCell(ee, bytes);
+  const uint64_t cell = AllocEngines::allocateLarge(ee, bytes / 8, true);
   if (cell == 0) return 0;
   const uint64_t address = addressOf(cell);
+  // The size bits stay as the template has them: the LARGE engine keeps the
+  // object's size.
   writeInstanceHeader(address, (tmpl & jobject::tags::TEMPLATE_CLEAR) | jobject::tags::LARGE, td);
-  if (mode == 6 && source != 0) {
-    std::memcpy(reinterpret_cast<void*>(address + 0x14), reinterpret_cast<void*>(source + 3),
-                bytes - 0x14);
-  } else if (!knownZero(cell)) {
-    clearRange(address + 0x18, address + bytes);
-  }
+  // Only a clone copies; the other modes clear.
+  const uint32_t fill = mode == MODE_CLONE ? MODE_CLONE : MODE_CLEAR;
+  fillBody(address + kBodyOffset, address + bytes, knownZero(cell), fill,
+           source != 0 ? source - 0x11 + kBodyOffset : 0, 0, source != 0 ? bodyBytesOf(source) : 0);
   return registerIfFinalizable(ee, address);
 }
 
 // ---- Arrays ----------------------------------------------------------------
 
-uint64_t Allocator::newLargeArray(void* ee, const TypeDesc* elem, uint32_t dims, int64_t length,
-                                  uint32_t mode, uint64_t source, uint64_t count) noexcept {
-  if (length < 0) {
-    excepts::StandardExceptions::throwNegativeArraySizeException(ee);
-    return 0;
-  }
-  const uint64_t size = arraySize(length, elementLog2(elem, dims));
-  const uint64_t request = size + 8;
-  if (request < LargeEngine::MIN_ARRAY_REQUEST || request > LargeEngine::MAX_ARRAY_REQUEST) {
-    excepts::StandardExceptions::throwOutOfMemoryError(ee);
-    return 0;
-  }
-  const uint64_t cell = largeCell(ee, request);
-  if (cell == 0) return 0;
-  const uint64_t address = addressOf(cell);
-  writeArrayHeader(address, arrayTags(elem, dims, length) | jobject::tags::LARGE, elem, dims,
-                   static_cast<uint32_t>(length));
-  const uint64_t elements = address + JavaArray::HEADER_SIZE;
-  uint64_t copied = 0;
-  if ((mode == 7 || mode == 8) && source != 0) {
-    copied = mode == 7 ? size - JavaArray::HEADER_SIZE : count;
-    VR_MOVE(reinterpret_cast<const void*>(source), reinterpret_cast<void*>(elements),
-            static_cast<int64_t>(copied));
-  }
-  if (!knownZero(cell)) clearRange(elements + copied, address + request);
-  return address + 0x11;
+uint64_t Allocator::newArrayOf(void* ee, const TypeDesc* elem, int32_t length) noexcept {
+  return buildArray(ee, elem, elemCodeOf(elem), 1, elementLog2(elem, 1), length, 0, MODE_CLEAR, 0,
+                    0);
+}
+
+uint64_t Allocator::newArray(void* ee, const TypeDesc* elem, int32_t length) noexcept {
+  return newArrayOf(ee, elem, length);
+}
+
+uint64_t Allocator::newArrayShift(void* ee, const TypeDesc* elem, uint32_t log2,
+                                  int32_t length) noexcept {
+  // An element is at most 8 bytes.
+  return buildArray(ee, elem, elemCodeOf(elem), 1, log2 & 3, length, 0, MODE_CLEAR, 0, 0);
 }
 
 uint64_t Allocator::newArrayDims(void* ee, const TypeDesc* elem, uint32_t dims,
                                  int32_t length) noexcept {
-  const uint32_t log2 = elementLog2(elem, dims);
-  if (static_cast<uint32_t>(length) > (MAX_SMALL_ARRAY_BODY >> log2))
-    return newLargeArray(ee, elem, dims, length, 4, 0, 0);
-  const uint64_t size = arraySize(length, log2);
-  const uint64_t cell = cellFor(ee, static_cast<uint32_t>(size / 8));
-  if (cell == 0) return 0;
-  const uint64_t address = addressOf(cell);
-  writeArrayHeader(address, arrayTags(elem, dims, length) | sizeWordOf(address), elem, dims,
-                   static_cast<uint32_t>(length));
-  if (!knownZero(cell))
-    clearRange(address + JavaArray::HEADER_SIZE, address + cellBytesOf(address));
-  return address + 0x11;
+  return buildArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0,
+                    MODE_CLEAR, 0, 0);
 }
 
-uint64_t Allocator::newArray(void* ee, const TypeDesc* elem, int32_t length) noexcept {
-  return newArrayDims(ee, elem, 1, length);
+uint64_t Allocator::newArrayCell(void* ee, const typedesc::ArrayTypeDesc* cls, uint32_t elemCode,
+                                 int32_t length, const TypeDesc* elem) noexcept {
+  const uint32_t dims = dimsOf(cls);
+  return buildArray(ee, elem, elemCode & 0xff, dims, elementLog2(elem, dims), length, 0, MODE_CLEAR,
+                    0, 0);
 }
 
-namespace {
+uint64_t Allocator::newSmallArray(void* ee, const TypeDesc* elem,
+                                  const typedesc::ArrayTypeDesc* cls, int32_t length,
+                                  uint32_t tags) noexcept {
+  const uint32_t dims = dimsOf(cls);
+  // Only the tag bits of the word count; the size comes from the cell.
+  return buildArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length,
+                    tags & ~jobject::tags::SIZE_MASK & ~jobject::tags::LARGE, MODE_CLEAR, 0, 0);
+}
 
-uint64_t multiLevel(void* ee, const TypeDesc* elem, uint32_t dims, const int32_t* lengths,
-                    uint32_t count, uint32_t level) noexcept {
-  const uint64_t ref = Allocator::newArrayDims(ee, elem, dims - level, lengths[level]);
-  if (ref == 0 || level + 1 >= count || dims - level <= 1) return ref;
+uint64_t Allocator::newSmallArrayOf(void* ee, const typedesc::ArrayTypeDesc* cls,
+                                    const TypeDesc* elem, uint32_t tags, int32_t length) noexcept {
+  return newSmallArray(ee, elem, cls, length, tags);
+}
+
+uint64_t Allocator::newArrayCopy(void* ee, const TypeDesc* elem, int32_t length, uint32_t dims,
+                                 uint32_t mode, uint64_t source, uint64_t count) noexcept {
+  return buildArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0, mode,
+                    source, count);
+}
+
+uint64_t Allocator::newArrayFrom(void* ee, const TypeDesc* elem, int32_t length, uint32_t dims,
+                                 uint32_t mode, uint64_t source, uint64_t count) noexcept {
+  return newArrayCopy(ee, elem, length, dims, mode, source, count);
+}
+
+uint64_t Allocator::newLargeArray(void* ee, const TypeDesc* elem, uint32_t dims, int64_t length,
+                                  uint32_t mode, uint64_t source, uint64_t count) noexcept {
+  return buildLargeArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0, mode,
+                         source, count);
+}
+
+uint64_t Allocator::newLargeArrayFrom(void* ee, const TypeDesc* elem, uint32_t dims, int64_t length,
+                                      uint32_t mode, uint64_t source, uint64_t count) noexcept {
+  return newLargeArray(ee, elem, dims, length, mode, source, count);
+}
+
+// ---- Multi-dimensional arrays ----------------------------------------------
+
+MultiArrayLengths* Allocator::lengths2D(MultiArrayLengths* record, int32_t outer,
+                                        int32_t inner) noexcept {
+  record->inlineLengths[0] = outer;
+  record->inlineLengths[1] = inner;
+  record->lengths = record->inlineLengths;
+  record->count = 2;
+  record->outermostFirst = 1;
+  return record;
+}
+
+uint64_t Allocator::newMultiArrayLevel(void* ee, const TypeDesc* elem, uint32_t dims,
+                                       const MultiArrayLengths* lengths, uint32_t level) noexcept {
+  const int32_t length = lengths->at(level);
+  const uint64_t ref = newArrayDims(ee, elem, dims - level, length);
+  const uint32_t levels = lengths->count < dims ? lengths->count : dims;
+  if (ref == 0 || level + 1 >= levels) return ref;
   auto* slots = reinterpret_cast<heapword::u64*>(ref - 0x11 + JavaArray::HEADER_SIZE);
-  for (int32_t i = 0; i < lengths[level]; ++i) {
-    const uint64_t sub = multiLevel(ee, elem, dims, lengths, count, level + 1);
+  for (int32_t i = 0; i < length; ++i) {
+    const uint64_t sub = newMultiArrayLevel(ee, elem, dims, lengths, level + 1);
     if (sub == 0) return 0;
+    // The sub-array's type is the element type of this level by
+    // construction, so the array-store check holds without being run.
     slots[i] = sub;
   }
   return ref;
 }
 
-}  // namespace
-
 uint64_t Allocator::newMultiArray(void* ee, const TypeDesc* elem, uint32_t dims,
-                                  const int32_t* lengths, uint32_t count) noexcept {
-  if (count > dims) count = dims;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (lengths[i] < 0) {
-      excepts::StandardExceptions::throwNegativeArraySizeException(ee);
+                                  const MultiArrayLengths* lengths) noexcept {
+  const uint32_t levels = lengths->count < dims ? lengths->count : dims;
+  for (uint32_t i = 0; i < levels; ++i) {
+    if (lengths->at(i) < 0) {
+      AllocEngines::throwNegativeArraySize(ee);
       return 0;
     }
   }
-  if (count == 0 || dims == 0 || dims > MAX_DIMENSION) {
+  if (levels == 0 || dims > MAX_DIMENSION) {
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.IllegalArgumentException", nullptr);
     return 0;
   }
-  return multiLevel(ee, elem, dims, lengths, count, 0);
+  return newMultiArrayLevel(ee, elem, dims, lengths, 0);
 }
 
 // ---- Strings ---------------------------------------------------------------
 
 uint64_t Allocator::newStringWithChars(void* ee, int32_t n) noexcept {
   if (n < 0) {
-    excepts::StandardExceptions::throwNegativeArraySizeException(ee);
+    AllocEngines::throwNegativeArraySize(ee);
     return 0;
   }
   if (static_cast<uint32_t>(n) > MAX_KEY_CHARS || disableKeyObjects) return newStringSlow(ee, n);
@@ -368,7 +506,7 @@ uint64_t Allocator::newStringWithChars(void* ee, int32_t n) noexcept {
 uint64_t Allocator::newStringSlow(void* ee, int32_t n) noexcept {
   ClassTypeDesc* s = stringTD();
   if (!initialized(ee, s)) return 0;
-  const uint64_t value = newArray(ee, charTD(), n);
+  const uint64_t value = newArrayOf(ee, charTD(), n);
   if (value == 0) return 0;
   return newStringObject(ee, value, 0, n, 0);
 }
@@ -377,11 +515,10 @@ uint64_t Allocator::newStringObject(void* ee, uint64_t value, int32_t offset, in
                                     int32_t hash) noexcept {
   ClassTypeDesc* s = stringTD();
   if (!initialized(ee, s)) return 0;
-  const uint64_t cell = smallCell(ee, kStringSize / 8);
+  const uint64_t cell = AllocEngines::allocateSmallOrNormal(ee, kStringSize / 8, MODE_CLEAR);
   if (cell == 0) return 0;
   const uint64_t address = addressOf(cell);
-  writeInstanceHeader(
-      address, (s->objTypeInfo & jobject::tags::TEMPLATE_CLEAR & QA_FLAGS_MASK) | kStringSize, s);
+  writeInstanceHeader(address, instanceFlags(s->objTypeInfo) | kStringSize, s);
   *reinterpret_cast<heapword::s32*>(address + 0x14) = offset;
   *reinterpret_cast<heapword::u64*>(address + 0x18) = value;
   *reinterpret_cast<heapword::s32*>(address + 0x20) = count;
@@ -389,78 +526,91 @@ uint64_t Allocator::newStringObject(void* ee, uint64_t value, int32_t offset, in
   return registerIfFinalizable(ee, address);
 }
 
-// ---- Copies ----------------------------------------------------------------
+// ---- Copies and growth -----------------------------------------------------
 
 uint64_t Allocator::cloneObject(void* ee, uint64_t object) noexcept {
   HeapObj* from = jobject::JavaObj::headerOfReference(object);
-  auto* td = reinterpret_cast<ClassTypeDesc*>(from->typeDesc);
-  const uint32_t tmpl = td->objTypeInfo;
-  if (tmpl & jobject::tags::LARGE) return newLargeInstance(ee, td, 6, object);
-  const uint32_t flags = tmpl & (0xffffc000u | jobject::tags::FINALIZABLE) & ~jobject::tags::MARKED;
-  const uint64_t cell = cellFor(ee, (tmpl & jobject::tags::SIZE_MASK) / 8);
-  if (cell == 0) return 0;
-  const uint64_t address = addressOf(cell);
-  writeInstanceHeader(address, sizeWordOf(address) | flags, td);
-  const uint64_t end = address + cellBytesOf(address);
-  const uint64_t sourceEnd = reinterpret_cast<uint64_t>(HeapObj::endOf(from));
-  const uint64_t n = end - (address + 0x14);
-  const uint64_t available = sourceEnd - (object - 0x11 + 0x14);
-  std::memcpy(reinterpret_cast<void*>(address + 0x14),
-              reinterpret_cast<void*>(object - 0x11 + 0x14), n < available ? n : available);
-  if (n > available) clearRange(address + 0x14 + available, end);
-  return registerIfFinalizable(ee, address);
+  return newInstanceOrCopy(ee, reinterpret_cast<ClassTypeDesc*>(from->typeDesc), MODE_CLONE,
+                           object);
 }
 
 uint64_t Allocator::cloneArray(void* ee, uint64_t array) noexcept {
   auto* a = reinterpret_cast<JavaArray*>(array - 1);
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
-  const uint32_t dims = a->dimensions;
-  const uint64_t bytes = arraySize(a->length, elementLog2(elem, dims)) - JavaArray::HEADER_SIZE;
-  const auto length = static_cast<int32_t>(a->length);
-  if (static_cast<uint32_t>(length) > (MAX_SMALL_ARRAY_BODY >> elementLog2(elem, dims)))
-    return newLargeArray(ee, elem, dims, length, 7, reinterpret_cast<uint64_t>(a->elements), 0);
-  const uint64_t ref = newArrayDims(ee, elem, dims, length);
-  if (ref == 0) return 0;
-  std::memcpy(reinterpret_cast<void*>(ref - 0x11 + JavaArray::HEADER_SIZE), a->elements, bytes);
-  return ref;
+  return newArrayFrom(ee, elem, static_cast<int32_t>(a->length), a->dimensions, MODE_CLONE_ARRAY,
+                      reinterpret_cast<uint64_t>(a->elements), 0);
+}
+
+uint64_t Allocator::expandArrayInPool(void* ee, uint32_t oldLength, uint64_t array,
+                                      const TypeDesc* elem, uint32_t dims,
+                                      int32_t newLength) noexcept {
+  const uint64_t address = array - 0x11;
+  const uint32_t old = *reinterpret_cast<heapword::u32*>(address);
+  // A LARGE array is not in a pool; a stored identity hash lives in the
+  // object's last bytes, which growth would move.
+  if (newLength < 0 || static_cast<uint32_t>(newLength) < oldLength ||
+      (old & (jobject::tags::LARGE | jobject::tags::HASH_STORED)) != 0)
+    return 0;
+  const uint32_t log2 = elementLog2(elem, dims);
+  if (static_cast<uint32_t>(newLength) > (MAX_SMALL_ARRAY_BODY >> log2)) return 0;
+  const uint64_t size = arraySize(newLength, log2);
+  if (AllocEngines::expandInPlace(ee, address, true, static_cast<uint32_t>(size / 8)) == 0)
+    return 0;
+  *reinterpret_cast<heapword::u32*>(address) =
+      (old & jobject::tags::HASHED) | arrayTags(elem, dims, newLength) | sizeWordOf(address);
+  writeArrayBody(address, elem, elemCodeOf(elem), dims, static_cast<uint32_t>(newLength));
+  const uint64_t elements = address + JavaArray::HEADER_SIZE;
+  clearRange(elements + (uint64_t{oldLength} << log2), address + cellBytesOf(address));
+  return array;
+}
+
+uint64_t Allocator::expandLargeArrayInPlace(void* ee, uint32_t, uint64_t array,
+                                            const TypeDesc* elem, uint32_t dims,
+                                            int32_t newLength) noexcept {
+  if (newLength < 0) return 0;
+  const uint64_t size = arraySize(newLength, elementLog2(elem, dims));
+  // The engine runs its growth check and never grows in place.
+  return AllocEngines::expandInPlace(ee, array - 0x11, false, static_cast<uint32_t>(size / 8)) != 0
+             ? array
+             : 0;
+}
+
+uint64_t Allocator::expandArrayInPlace(void* ee, uint32_t oldLength, uint64_t array,
+                                       const TypeDesc* elem, uint32_t dims,
+                                       int32_t newLength) noexcept {
+  const uint32_t t = *reinterpret_cast<heapword::u32*>(array - 0x11);
+  // A permanent array lies outside the heap: no engine holds it, and it has
+  // no LARGE chunk to ask about.
+  if ((t & jobject::tags::PERMANENT) == jobject::tags::PERMANENT) return 0;
+  if (t & jobject::tags::LARGE)
+    return expandLargeArrayInPlace(ee, oldLength, array, elem, dims, newLength);
+  return expandArrayInPool(ee, oldLength, array, elem, dims, newLength);
 }
 
 uint64_t Allocator::expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,
                                 int32_t noInPlace) noexcept {
   auto* a = reinterpret_cast<JavaArray*>(array - 1);
-  // Growth in place: a LARGE array asks its engine, which runs the growth
-  // check and never grows in place. (Growth inside the thread's free-object
-  // pool comes with the pool.)
-  if (noInPlace == 0 && newLength >= 0 && static_cast<uint32_t>(newLength) >= a->length &&
-      (*reinterpret_cast<heapword::u32*>(array - 0x11) & jobject::tags::LARGE) != 0) {
-    const uint32_t log2 =
-        elementLog2(reinterpret_cast<const TypeDesc*>(a->elemType), a->dimensions);
-    LargeEngine::expandInPlace(array - 0x11, arraySize(newLength, log2) + 8);
-  }
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   const uint32_t dims = a->dimensions;
   const uint32_t log2 = elementLog2(elem, dims);
-  const auto oldLength = static_cast<int64_t>(a->length);
+  const uint32_t oldLength = a->length;
   // Keep no more than both arrays hold, and never a negative count.
   int64_t k = keep;
   if (k < 0) k = 0;
   if (k > oldLength) k = oldLength;
   if (newLength >= 0 && k > newLength) k = newLength;
-  const uint64_t keepBytes = ((static_cast<uint64_t>(k) << log2) + 7) & ~uint64_t{7};
-  if (static_cast<uint32_t>(newLength) > (MAX_SMALL_ARRAY_BODY >> log2))
-    return newLargeArray(ee, elem, dims, newLength, 8, reinterpret_cast<uint64_t>(a->elements),
-                         keepBytes);
-  // The copy always comes from the pool or the NORMAL engine.
-  const uint64_t size = arraySize(newLength, log2);
-  const uint64_t cell = normalCell(ee, static_cast<uint32_t>(size / 8));
-  if (cell == 0) return 0;
-  const uint64_t address = addressOf(cell);
-  writeArrayHeader(address, arrayTags(elem, dims, newLength) | sizeWordOf(address), elem, dims,
-                   static_cast<uint32_t>(newLength));
-  const uint64_t elements = address + JavaArray::HEADER_SIZE;
-  VR_MOVE(a->elements, reinterpret_cast<void*>(elements), static_cast<int64_t>(keepBytes));
-  if (!knownZero(cell)) clearRange(elements + keepBytes, address + cellBytesOf(address));
-  return address + 0x11;
+  // Exactly the kept elements: the ones after them read as zero.
+  const uint64_t keepBytes = static_cast<uint64_t>(k) << log2;
+  if (noInPlace == 0 && newLength >= 0 && static_cast<uint32_t>(newLength) >= oldLength &&
+      expandArrayInPlace(ee, oldLength, array, elem, dims, newLength) != 0) {
+    clearRange(reinterpret_cast<uint64_t>(a->elements) + keepBytes,
+               reinterpret_cast<uint64_t>(a->elements) + (uint64_t{oldLength} << log2));
+    return array;
+  }
+  // A copy, from the pool or the NORMAL engine (never a heaplet) or LARGE; a
+  // negative length raises on the LARGE path.
+  return newArrayFrom(ee, elem, newLength, dims, MODE_COPY_COUNT,
+                      reinterpret_cast<uint64_t>(a->elements), keepBytes);
 }
 
 // ---- Dispatch tables -------------------------------------------------------
@@ -547,7 +697,7 @@ uint64_t qkrn_alloc_newArraySized(void* ee, uint64_t tag, const TypeDesc* elem, 
   }
   const uint64_t address = cell & ~uint64_t{7};
   const uint32_t tsWord = cellBytes == 48 ? (QA_PRIM_ARRAY_TAGS | 48) : static_cast<uint32_t>(tag);
-  writeArrayHeader(address, tsWord, elem, 1, static_cast<uint32_t>(length));
+  writeArrayHeader(address, tsWord, elem, elemCodeOf(elem), 1, static_cast<uint32_t>(length));
   if ((cell & 2) == 0) std::memset(reinterpret_cast<void*>(address + 0x30), 0, cellBytes - 0x30);
   return address + 0x11;
 }
@@ -594,8 +744,8 @@ uint64_t qkrn_alloc_newArrayMD1Spec(void* ee, const TypeDesc* elem, int32_t dims
 
 uint64_t qkrn_alloc_newArray2D(void* ee, const TypeDesc* elem, int32_t length0,
                                int32_t length1) noexcept {
-  const int32_t lengths[2] = {length0, length1};
-  return Allocator::newMultiArray(ee, elem, 2, lengths, 2);
+  MultiArrayLengths lengths;
+  return Allocator::newMultiArray(ee, elem, 2, Allocator::lengths2D(&lengths, length0, length1));
 }
 
 uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
@@ -605,8 +755,8 @@ uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int
                                                   nullptr);
     return 0;
   }
-  return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), lengths,
-                                  static_cast<uint32_t>(count));
+  const MultiArrayLengths record{lengths, static_cast<uint32_t>(count), 1, {}, {}};
+  return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), &record);
 }
 
 // The lengths come in 64-bit slots, innermost first; they are copied in
@@ -620,8 +770,8 @@ uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t di
   }
   int32_t lengths[Allocator::MAX_DIMENSION];
   for (int32_t i = 0; i < count; ++i) lengths[i] = static_cast<int32_t>(slots[count - 1 - i]);
-  return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), lengths,
-                                  static_cast<uint32_t>(count));
+  const MultiArrayLengths record{lengths, static_cast<uint32_t>(count), 1, {}, {}};
+  return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), &record);
 }
 
 uint64_t qkrn_alloc_expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,

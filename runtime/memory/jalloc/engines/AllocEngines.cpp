@@ -5,6 +5,7 @@
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
@@ -60,6 +61,23 @@ uint64_t AllocEngines::allocateSmallOrNormal(void* ee, uint32_t granules, uint32
   return allocateNormal(ee, granules);
 }
 
+uint64_t AllocEngines::allocateLargeLocked(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+  const uint64_t header = LargeEngine::allocate(ee, granules, cacheFlag);
+  if (header == 0) {
+    MemoryManager::unlockHeap();
+    excepts::StandardExceptions::throwOutOfMemoryError(ee);
+  }
+  return header;
+}
+
+uint64_t AllocEngines::allocateLarge(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+  if (const uint64_t header = LargeEngine::allocateFromCache(ee, granules)) return header;
+  MemoryManager::lockHeap();
+  const uint64_t header = allocateLargeLocked(ee, granules, cacheFlag);
+  if (header != 0) MemoryManager::unlockHeap();
+  return header;
+}
+
 uint64_t AllocEngines::expandInPlace(void* ee, uint64_t object, bool inPool,
                                      uint32_t granules) noexcept {
   if (inPool) {
@@ -67,10 +85,11 @@ uint64_t AllocEngines::expandInPlace(void* ee, uint64_t object, bool inPool,
     if (!pool->enabled || granules + 1 > NormalEngine::MAX_IN_PLACE_GRANULES) return 0;
     return ThreadLocalFreeObjPool::growInPlace(pool, object, granules + 1);
   }
+  // A LARGE request carries the extra granule too.
   MemoryManager::lockHeap();
-  MemoryManager::largeGrowthCheck(object, uint64_t{granules} * 8);
+  const bool grown = LargeEngine::expandInPlace(object, (uint64_t{granules} + 1) * 8);
   MemoryManager::unlockHeap();
-  return 0;
+  return grown ? object : 0;
 }
 
 void AllocEngines::throwNegativeArraySize(void* ee) noexcept {

@@ -1,8 +1,8 @@
-// The dispatch layer between the allocation routines and the NORMAL engine:
-// the thread's free-object pool first, then the shared engine under the heap
-// lock, raising OutOfMemoryError (after releasing the lock) when it gives up.
-// Sizes are in granules of the object; NORMAL requests carry one granule
-// more.
+// The dispatch layer between the allocation routines and the NORMAL and
+// LARGE engines: the thread's own free-object pool or LARGE cache first, then
+// the shared engine under the heap lock, raising OutOfMemoryError (after
+// releasing the lock) when it gives up. Sizes are in granules; NORMAL
+// requests carry one granule more than the object.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,18 @@ struct AllocEngines {
   // SMALL for at most 32 granules unless the copy mode is 8 or 9, else
   // NORMAL. 0 with OutOfMemoryError pending.
   static uint64_t allocateSmallOrNormal(void* ee, uint32_t granules, uint32_t mode) noexcept;
+  // Heap lock held: a LARGE chunk of `granules` (the whole request) from the
+  // shared engine; `cacheFlag` lets the engine refill the thread's cache. On
+  // failure the lock is released, OutOfMemoryError is pending and 0 is
+  // answered. The answer is the object header, bit 1 set when the memory is
+  // known to be zero.
+  static uint64_t allocateLargeLocked(void* ee, uint64_t granules, bool cacheFlag) noexcept;
+  // The thread's LARGE cache, else the shared engine under the heap lock.
+  static uint64_t allocateLarge(void* ee, uint64_t granules, bool cacheFlag) noexcept;
   // Grows an object in place to `granules` (object size, extra granule
-  // excluded): in the thread's pool when `inPool` and it fits; a LARGE
-  // object never grows. The object, or 0.
+  // excluded): in the thread's pool when `inPool` and it fits; otherwise the
+  // LARGE engine runs its growth check under the heap lock and never grows
+  // in place. The object, or 0.
   static uint64_t expandInPlace(void* ee, uint64_t object, bool inPool, uint32_t granules) noexcept;
   static void throwNegativeArraySize(void* ee) noexcept;
 };

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/memory/jalloc/engines/AllocEngines.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -146,6 +146,7 @@ struct Stress {
   std::vector<std::unique_ptr<Worker>> slots;
   std::vector<FixedPool*> pools;
   std::atomic<uint64_t> allocated{0};
+  std::atomic<uint64_t> grownInPlace{0};
   std::atomic<uint32_t> failures{0};
   std::atomic<int> firstFailureLine{0};
 };
@@ -162,6 +163,7 @@ struct Worker {
   std::vector<std::pair<uint64_t, uint32_t>> cells;    // pool cells and seeds
   std::vector<std::pair<uint64_t, uint32_t>> forever;  // forever memory and seeds
   uint32_t serial = 0;
+  uint64_t grownInPlace = 0;
   bool exited = false;
   std::thread thread;
 
@@ -235,14 +237,28 @@ struct Worker {
     keep(std::move(s));
   }
 
-  // A copy of a survivor: the clone holds the same pattern.
+  // A copy of a survivor, by one of the copying routines: the copy holds
+  // the same pattern.
   void cloneOne() {
     const Survivor& src = survivors[rng() % survivors.size()];
     if (src.header == 0 || !src.parts.empty()) return;
     const uint64_t ref = src.header + 0x11;
     const bool isArray = (*reinterpret_cast<uint32_t*>(src.header) & tags::ARRAY) != 0;
-    const uint64_t copy = isArray ? Allocator::cloneArray(record.bytes, ref)
-                                  : Allocator::cloneObject(record.bytes, ref);
+    const uint32_t how = static_cast<uint32_t>(rng() % 3);
+    uint64_t copy;
+    if (isArray) {
+      auto* a = reinterpret_cast<qkrn::jobject::JavaArray*>(ref - 1);
+      copy = how == 0 ? Allocator::newArrayFrom(
+                            record.bytes, reinterpret_cast<const TypeDesc*>(a->elemType),
+                            static_cast<int32_t>(a->length), a->dimensions,
+                            Allocator::MODE_CLONE_ARRAY, reinterpret_cast<uint64_t>(a->elements), 0)
+                      : Allocator::cloneArray(record.bytes, ref);
+    } else {
+      auto* td = reinterpret_cast<ClassTypeDesc*>(*reinterpret_cast<uint64_t*>(src.header + 8));
+      copy = how == 0   ? Allocator::newInstanceOrCopy(record.bytes, td, Allocator::MODE_CLONE, ref)
+             : how == 1 ? Allocator::newObjectCopy(record.bytes, td, Allocator::MODE_CLONE, ref, 0)
+                        : Allocator::cloneObject(record.bytes, ref);
+    }
     if (copy == 0) return fail();
     const uint64_t h = headerOf(copy);
     Survivor s;
@@ -258,38 +274,50 @@ struct Worker {
     keep(std::move(s));
   }
 
-  // An int[] expanded by copying, or grown in place in the thread's pool.
+  // An int[] expanded through the entry's routine: in place in the thread's
+  // pool when it can (its current chunk follows a fresh NORMAL array) and
+  // the flag allows, else by copying; the kept elements hold their pattern
+  // and the rest is zero.
   void expandOne() {
     const int32_t length = 60 + static_cast<int32_t>(rng() % 900);
     const uint64_t ref = Allocator::newArray(record.bytes, prim(qkrn::typedesc::ETC_INT), length);
     if (ref == 0) return fail();
-    uint64_t h = headerOf(ref);
-    if ((rng() & 1) == 0) {
-      const uint64_t grown = jalloc::engines::AllocEngines::expandInPlace(
-          record.bytes, h, true, static_cast<uint32_t>((48 + 4 * length * 2 + 7) / 8));
-      if (grown != 0 && objectSize(h) < 48 + 8u * length) fail();
-    } else {
-      const uint64_t bigger = Allocator::expandArray(record.bytes, ref, length * 2, length, 0);
-      if (bigger == 0) return fail();
-      h = headerOf(bigger);
-    }
-    maybeKeep(h, h + 48, h + 48 + 4 * static_cast<uint64_t>(length));
+    const uint32_t seed = ++serial;
+    fill(id, seed, ref - 0x11 + 48, ref - 0x11 + 48 + 4 * static_cast<uint64_t>(length));
+    const int32_t newLength = length + static_cast<int32_t>(rng() % (2 * length));
+    const int32_t keep = length - static_cast<int32_t>(rng() % 4);
+    const int32_t noInPlace = (rng() & 3) == 0 ? 1 : 0;
+    const uint64_t bigger = Allocator::expandArray(record.bytes, ref, newLength, keep, noInPlace);
+    if (bigger == 0) return fail();
+    if (bigger == ref) ++grownInPlace;
+    const uint64_t h = headerOf(bigger);
+    const uint64_t kept = h + 48 + 4 * static_cast<uint64_t>(keep);
+    if (!holds(id, seed, h + 48, kept)) fail();
+    for (uint64_t at = kept; at < h + 48 + 4 * static_cast<uint64_t>(newLength); at += 4)
+      if (*reinterpret_cast<uint32_t*>(at) != 0) return fail();
+    maybeKeep(h, h + 48, h + 48 + 4 * static_cast<uint64_t>(newLength));
   }
 
+  // A two-dimensional int array from a lengths record, outermost length
+  // first or last.
   void twoDimensional() {
-    const int32_t lengths[2] = {2 + static_cast<int32_t>(rng() % 4),
-                                3 + static_cast<int32_t>(rng() % 60)};
-    const uint64_t ref =
-        Allocator::newMultiArray(record.bytes, prim(qkrn::typedesc::ETC_INT), 2, lengths, 2);
+    const int32_t outer = 2 + static_cast<int32_t>(rng() % 4);
+    const int32_t inner = 3 + static_cast<int32_t>(rng() % 60);
+    jalloc::MultiArrayLengths record2D;
+    const int32_t innermostFirst[2] = {inner, outer};
+    const jalloc::MultiArrayLengths reversed{innermostFirst, 2, 0, {}, {}};
+    const uint64_t ref = Allocator::newMultiArray(
+        record.bytes, prim(qkrn::typedesc::ETC_INT), 2,
+        (rng() & 1) != 0 ? Allocator::lengths2D(&record2D, outer, inner) : &reversed);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
     Survivor s;
     s.header = h;
-    for (int32_t i = 0; i < lengths[0]; ++i)
+    for (int32_t i = 0; i < outer; ++i)
       s.parts.push_back(headerOf(*reinterpret_cast<uint64_t*>(h + 48 + 8 * i)));
     // The pattern goes into the last row.
     s.from = s.parts.back() + 48;
-    s.to = s.from + 4 * static_cast<uint64_t>(lengths[1]);
+    s.to = s.from + 4 * static_cast<uint64_t>(inner);
     s.seed = ++serial;
     fill(id, s.seed, s.from, s.to);
     keep(std::move(s));
@@ -370,6 +398,8 @@ struct Worker {
     for (uint32_t round = 0;; ++round) {
       for (uint64_t i = 0; i < stress->objectsPerRound; ++i) one(i);
       stress->allocated.fetch_add(stress->objectsPerRound);
+      stress->grownInPlace.fetch_add(grownInPlace);
+      grownInPlace = 0;
       const bool leaving = round + 1 >= lifetime;
       if (leaving) {
         // Thread exit: the record's heaplets, pool and lists go back.
@@ -500,6 +530,8 @@ void runStress(uint32_t threadCount) {
   for (auto& w : stress.slots)
     if (w->thread.joinable()) w->thread.join();
   EXPECT_GE(stress.allocated.load(), total);
+  // Some expansions grew in place in the threads' pools.
+  EXPECT_GT(stress.grownInPlace.load(), 0u);
 }
 
 TEST(HeapStress, EightThreads) {

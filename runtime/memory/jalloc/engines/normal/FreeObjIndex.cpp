@@ -227,8 +227,13 @@ uint64_t ThreadLocalFreeObjPool::growInPlace(ThreadLocalFreeObjPool* pool, uint6
   FreeChunk* next = index->current;
   if (next == nullptr || next->address() != object + o || next->size() < r - o) return 0;
   const uint64_t grow = r - o;
-  FreeObjIndex::carveCurrent(index, grow);
-  const uint64_t carved = FreeChunk::at(object + o)->size();
+  // The piece joins the object as it is: it may be as short as 8 bytes, so
+  // it is not handed out as a chunk of its own, whose link word would lie
+  // on the remainder's header.
+  index->current = FreeChunk::carve(next, grow);
+  if (static_cast<int64_t>(grow) < index->currentMin)
+    index->currentMin = static_cast<int32_t>(grow);
+  const uint64_t carved = next->size();
   *word = (*word & ~FreeChunk::SIZE_MASK) | static_cast<uint32_t>(o + carved);
   countPending(index, grow);
   return object;
