@@ -241,8 +241,10 @@ uint64_t buildInstance(void* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode
   writeInstanceHeader(address, sizeWordOf(address) | instanceFlags(tmpl), td,
                       mode == Allocator::MODE_KEEP_COUNT);
   const uint64_t from = source != 0 ? source - 0x11 + kBodyOffset : 0;
+  // Only a clone reads the source's header, for the size of its body.
+  const bool clone = mode == Allocator::MODE_CLONE || mode == Allocator::MODE_CLONE_ARRAY;
   fillBody(address + kBodyOffset, address + cellBytesOf(address), knownZero(cell), mode, from,
-           count, source != 0 ? bodyBytesOf(source) : 0);
+           count, clone && source != 0 ? bodyBytesOf(source) : 0);
   return registerIfFinalizable(ee, address);
 }
 
@@ -373,9 +375,9 @@ uint64_t Allocator::newLargeInstance(void* ee, uint32_t tmpl, ClassTypeDesc* td,
   // object's size.
   writeInstanceHeader(address, (tmpl & jobject::tags::TEMPLATE_CLEAR) | jobject::tags::LARGE, td);
   // Only a clone copies; the other modes clear.
-  const uint32_t fill = mode == MODE_CLONE ? MODE_CLONE : MODE_CLEAR;
-  fillBody(address + kBodyOffset, address + bytes, knownZero(cell), fill,
-           source != 0 ? source - 0x11 + kBodyOffset : 0, 0, source != 0 ? bodyBytesOf(source) : 0);
+  const bool clone = mode == MODE_CLONE && source != 0;
+  fillBody(address + kBodyOffset, address + bytes, knownZero(cell), clone ? MODE_CLONE : MODE_CLEAR,
+           clone ? source - 0x11 + kBodyOffset : 0, 0, clone ? bodyBytesOf(source) : 0);
   return registerIfFinalizable(ee, address);
 }
 
