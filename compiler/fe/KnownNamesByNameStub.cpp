@@ -1,7 +1,12 @@
 #include "compiler/fe/KnownNamesByNameStub.h"
 
+#include <array>
+
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
+#include "compiler/u/CompilerError.h"
 
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
@@ -45,6 +50,8 @@ const char* KnownNamesByNameStub::className(int32_t k) {
       return "java/lang/StrictMath";
     case 28:
       return "java/lang/invoke/MethodHandle";
+    case 50:
+      return "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
     default:
       return nullptr;
   }
@@ -98,6 +105,61 @@ bool KnownNamesByNameStub::isKnownMethodOf(const JMethod* method, int32_t k) {
 
 void KnownNamesByNameStub::install() {
   pcK::setKnownNamesHook(&gClass0Test);
+}
+
+namespace {
+
+constexpr int32_t kRuntimeProcCount = 213;
+
+// The procedure methods of the current compilation; slots of an earlier
+// request (another arena generation) count as empty.
+struct RuntimeProcSlots {
+  std::span<const RuntimeProcEntryView> catalogue;
+  uint32_t generation = 0;
+  JClass* compilerInterface = nullptr;
+  std::array<JMethod*, kRuntimeProcCount> methods{};
+};
+
+RuntimeProcSlots& procSlots() {
+  static RuntimeProcSlots s;
+  uint32_t live = RequestArena::current().generation();
+  if (s.generation != live) {
+    s.methods.fill(nullptr);
+    s.compilerInterface = nullptr;
+    s.generation = live;
+  }
+  return s;
+}
+
+}  // namespace
+
+void KnownNamesByNameStub::installRuntimeProcs(
+    std::span<const RuntimeProcEntryView> entries) noexcept {
+  procSlots().catalogue = entries;
+}
+
+void KnownNamesByNameStub::setCompilerInterfaceClass(JClass* cls) {
+  procSlots().compilerInterface = cls;
+}
+
+JMethod* KnownNamesByNameStub::runtimeProcMethod(int32_t n) {
+  RuntimeProcSlots& s = procSlots();
+  int32_t p = n & 0xFF;
+  if (p >= kRuntimeProcCount) u::Traps::indexOutOfBounds(p, kRuntimeProcCount);
+  JMethod*& slot = s.methods[static_cast<size_t>(p)];
+  if (slot == nullptr) {
+    JClass* cls = s.compilerInterface;
+    if (cls == nullptr) u::Assert::failAt("src/u/CacheAPI", 1698);
+    if (static_cast<size_t>(p) >= s.catalogue.size())
+      u::Traps::indexOutOfBounds(p, static_cast<int64_t>(s.catalogue.size()));
+    const RuntimeProcEntryView& entry = s.catalogue[static_cast<size_t>(p)];
+    JMethod* m = cls->findMethod(NameTable::intern(entry.name), Name());
+    if (m == nullptr) u::Assert::failAt("src/u/CacheAPI", 1701);
+    RuntimeProcMethod::prepare(m, entry);
+    slot = m;
+  }
+  if (slot == nullptr) u::Assert::failAt("src/u/CacheAPI", 1604);
+  return slot;
 }
 
 }  // namespace qjit::fe

@@ -1,10 +1,12 @@
-// Seam: recognises the well-known classes 0 to 3, 7, 8, 22, 23 and 28 by name until
+// Seam: recognises the well-known classes 0 to 3, 7, 8, 22, 23, 28 and 50 by name until
 // the registry of well-known names arrives. Its test for class 0
 // (java/lang/Object) is the known-names hook of the IR kernel.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 
 namespace qjit::fe {
@@ -20,6 +22,21 @@ struct KnownNamesByNameStub {
   static bool isKnownMethodOf(const class JMethod* method, int32_t k);
   // Installs the class-0 test as pcK's known-names hook.
   static void install();
+
+  // The runtime-procedure catalogue that `runtimeProcMethod` reads, indexed by
+  // procedure number. Seam: injected until the generated catalogue arrives.
+  static void installRuntimeProcs(std::span<const RuntimeProcEntryView> entries) noexcept;
+  // Records the compilation's class of the kernel's compiler interface
+  // (well-known class 50) once the driver has loaded it; forgotten when the
+  // compilation ends.
+  static void setCompilerInterfaceClass(class JClass* cls);
+  // The method of runtime procedure (n AND 0xFF): the method of well-known
+  // class 50 named like the catalogue entry, prepared for runtime calls on
+  // the first request of each compilation and cached for the rest of it.
+  // "assert at src/u/CacheAPI:1698" without class 50, 1701 without such a
+  // method, 1654 for a bad convention code; a number outside the catalogue is
+  // an index failure.
+  static JMethod* runtimeProcMethod(int32_t n);
 };
 
 }  // namespace qjit::fe
