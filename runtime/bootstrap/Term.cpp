@@ -2,13 +2,137 @@
 
 #include <unistd.h>
 
+#include "runtime/bootstrap/PlaceholderEntry.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/jni/NativeCall.h"
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/CriticalSection.h"
+#include "runtime/os/OSFile.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+
 namespace qkrn::bootstrap {
 
-// Seam: ends the process at once. The exit actions (shutdown hooks, the
-// start-up accelerator's map, logs, the temporary directory) join here once
-// termination exists; they run once and then the process ends the same way.
+namespace {
+
+using errorhandling::report::ErrorOutput;
+
+constinit int storedExitStatus = 0;
+// Taken by the first terminating thread and never released; recursive, so
+// that the same thread failing inside an exit action comes back to it.
+constinit os::CriticalSection terminationLock{};
+constinit bool terminating = false;
+
+void run(TermServices::Action action) noexcept {
+  if (action != nullptr) action();
+}
+
+void run(TermServices::ManagedAction action, thread::ExecEnv* self) noexcept {
+  if (action != nullptr) action(self);
+}
+
+// The native side of halt: {callback, status, flag}.
+struct HaltCall {
+  int status;
+  bool fromSignalThread;
+};
+
+void haltCallback(void* argument) noexcept {
+  const auto* call = static_cast<const HaltCall*>(argument);
+  if (call->fromSignalThread) SystemDependentTerm::exitProcessFromSignalThread(call->status);
+  Term::terminate(call->status);
+}
+
+}  // namespace
+
+int Term::exitStatus() noexcept {
+  return __atomic_load_n(&storedExitStatus, __ATOMIC_ACQUIRE);
+}
+
+void Term::setExitStatus(int status) noexcept {
+  __atomic_store_n(&storedExitStatus, status, __ATOMIC_RELEASE);
+}
+
+void Term::exit() noexcept {
+  terminate(exitStatus());
+}
+
 void Term::exitOnError() noexcept {
-  ::_exit(kFatalErrorExitStatus);
+  terminate(kFatalErrorExitStatus);
+}
+
+void Term::exitOnSignal() noexcept {
+  terminate(kSignalExitStatus);
+}
+
+void Term::terminate(int status) noexcept {
+  terminationLock.enter();
+  if (terminating) {
+    ErrorOutput::print("Fatal Error: Crash during termination.");
+  } else {
+    terminating = true;
+    runExitActions();
+  }
+  setExitStatus(status);
+  SystemDependentTerm::exitProcess(status);
+}
+
+void Term::halt(thread::ExecEnv* self, int status, bool fromSignalThread) noexcept {
+  HaltCall call{status, fromSignalThread};
+  jni::NativeCallRecord record{&haltCallback, &call, 0};
+  jni::NativeCall::invoke(self, &record);
+  // The callback does not return.
+  __builtin_unreachable();
+}
+
+void Term::shutdownJava(thread::ExecEnv* self) noexcept {
+  thread::JavaCall::invoke(self, natives::JavaThreadObjects::binding.shutdown);
+  // What the hooks leave pending ends here: the process is on its way out.
+  self->exceptionObj = 0;
+  releaseResources(self);
+}
+
+void Term::releaseResources(thread::ExecEnv* self) noexcept {
+  run(services.writeTrialRunLog, self);
+  run(services.shutdownBootClassPath, self);
+  run(services.printCompilerTotals, self);
+  run(services.shutdownRemoteFileSystem, self);
+}
+
+void Term::runExitActions() noexcept {
+  run(services.saveStartupMap);
+  run(services.printVcfStatistics);
+  run(services.writeComponentList);
+  run(services.finishWorkingSetReport);
+  run(services.writeGCStatistics);
+  run(services.unloadVMLibraries);
+  run(services.printGCTimings);
+}
+
+void Term::atExit1() noexcept {
+  placeholderEntry("atExit1");
+}
+
+void Term::atExit80() noexcept {
+  placeholderEntry("atExit80");
+}
+
+void SystemDependentTerm::exitProcess(int status) noexcept {
+  const char* directory = Term::services.temporaryDirectory;
+  if (directory != nullptr && directory[0] != '\0' && os::OSFile::exists(directory)) {
+    auto remove = Term::services.removeDirectory;
+    if (remove == nullptr || !remove(directory)) {
+      ErrorOutput::printf("Cannot remove the temporary directory %s\n", directory);
+    }
+  }
+  ::_exit(status);
+}
+
+void SystemDependentTerm::exitProcessFromSignalThread(int) noexcept {
+  QKRN_RUNTIME_ERROR("%s",
+                     "SystemDependentTerm.exitProcessFromSignalThread() should not be called on "
+                     "Linux");
 }
 
 }  // namespace qkrn::bootstrap

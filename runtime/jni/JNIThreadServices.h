@@ -6,7 +6,8 @@
 //     thread's end);
 //   - weak global references, whose handle is the slot address + 2: the
 //     monitors hold their objects through them, and reading a cleared one
-//     answers null.
+//     answers null;
+//   - reading a JNI reference (the thread group of an attaching thread).
 // The full JNI layer replaces this header; the operations keep their names.
 #pragma once
 
@@ -29,6 +30,13 @@ struct JNIThreadServices {
   static uint64_t readWeakGlobalRef(uint64_t handle) noexcept;
   static void clearWeakGlobalRef(uint64_t handle) noexcept;
   static void deleteWeakGlobalRef(uint64_t handle) noexcept;
+
+  // The object that a JNI reference names: a local reference is the object
+  // itself; a global or weak global handle (bit 1 set) reads its slot, so a
+  // cleared weak reference answers null.
+  static uint64_t resolveReference(uint64_t ref) noexcept {
+    return (ref & 2) != 0 ? readWeakGlobalRef(ref) : ref;
+  }
 };
 
 }  // namespace qkrn::jni

@@ -6,7 +6,9 @@ namespace qkrn::jni {
 
 void NativeCall::invoke(thread::ExecEnv* self, NativeCallRecord* call) noexcept {
   self->enterGCSafeRegion();
-  call->procedure(call->argument);
+  const uint32_t localReferences = self->localRefsPool.index;
+  qkrn_callNativeProcedure(self, call->procedure, call->argument);
+  self->localRefsPool.index = localReferences;
   self->leaveGCSafeRegion();
 }
 

@@ -106,6 +106,10 @@
 
 // rtCallList.frameAddr of a record without compiled frames below it.
 #define RTCALL_NO_FRAMES (-3)
+// The words of a runtime-call record.
+#define RTCALL_frameAddr 0x00
+#define RTCALL_frameBase 0x08
+#define RTCALL_next      0x10
 
 // ---- ThreadContext: 16 general registers and the instruction pointer ------
 
@@ -380,6 +384,9 @@ static_assert(GC_SAFETY_SAFE == decl::GCSafetyState::SAFE_VAL);
 static_assert(GC_SAFETY_UNSAFE == decl::GCSafetyState::UNSAFE_VAL);
 static_assert(GC_SAFETY_PROHIBITED == decl::GCSafetyState::PROHIBITED_VAL);
 static_assert(sizeof(LocalRefsPoolLayout) == 16 && sizeof(RTCallListLayout) == 24);
+static_assert(offsetof(RTCallListLayout, frameAddr) == RTCALL_frameAddr &&
+              offsetof(RTCallListLayout, frameBase) == RTCALL_frameBase &&
+              offsetof(RTCallListLayout, next) == RTCALL_next);
 static_assert(EXECENV_regDump_r15 == 0xf8);
 
 static_assert(sizeof(ThreadContextLayout) == THREADCONTEXT_SIZE);

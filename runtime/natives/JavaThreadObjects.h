@@ -9,12 +9,17 @@
 //     at the end of the main thread), entered as compiled code is entered
 //     (r15 = the thread record, rbp = 0, arguments in rcx, rdx, r8);
 //   - the allocations it needs (an uninitialised Thread or ThreadGroup, a
-//     Thread array, a string from modified UTF-8, the exceptions it throws).
+//     Thread array, a string from modified UTF-8, the exceptions it throws);
+//   - the type descriptors of the managed classes JavaThread and MainThread,
+//     which are prepared (VR_PrepareType) before their managed code runs;
+//     null until the class library has them, and then nothing is prepared.
 // Tests fill the binding with objects built by hand and routines of their
 // own. Unbound methods do nothing; unbound allocations answer 0.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/typedesc/TypeDescs.h"
 
 namespace qkrn::thread {
 struct ExecEnv;
@@ -58,6 +63,10 @@ struct JavaThreadBinding {
   void (*throwOutOfMemory)(thread::ExecEnv* self, const char* message) noexcept = nullptr;
   void (*throwArrayIndex)(thread::ExecEnv* self) noexcept = nullptr;
   bool (*isExactlyOutOfMemoryError)(uint64_t throwable) noexcept = nullptr;
+  // The managed classes of the thread layer, and how a class is prepared.
+  typedesc::ClassOrInterfTypeDesc* javaThreadClass = nullptr;
+  typedesc::ClassOrInterfTypeDesc* mainThreadClass = nullptr;
+  void (*prepareType)(typedesc::ClassOrInterfTypeDesc* type) noexcept = &VR_PrepareType;
 };
 
 struct JavaThreadObjects {

@@ -1,9 +1,8 @@
 #include "runtime/signals/SignalDispatcher.h"
 
-#include <unistd.h>
-
 #include <atomic>
 
+#include "runtime/bootstrap/Term.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 
 namespace qkrn::signals {
@@ -16,7 +15,7 @@ constinit std::atomic<SignalDispatcher::Observer> observer{nullptr};
 
 void SignalDispatcher::raiseSignal(int number) noexcept {
   if (Observer o = observer.load(std::memory_order_acquire); o != nullptr) o(number);
-  ::_exit(kDefaultActionExitStatus);
+  bootstrap::Term::exitOnSignal();
 }
 
 void SignalDispatcher::raiseSignal_gc_aware(int number) noexcept {

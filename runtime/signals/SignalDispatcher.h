@@ -1,12 +1,14 @@
 // TEMPORARY SEAM until the signal dispatcher lands: every raised Java signal
-// takes the default action, which ends the process with exit status 3.
+// takes the default action: termination with exit status 3.
 // Tests may observe each raise (number and calling thread) first.
 #pragma once
+
+#include "runtime/bootstrap/Term.h"
 
 namespace qkrn::signals {
 
 struct SignalDispatcher {
-  static constexpr int kDefaultActionExitStatus = 3;
+  static constexpr int kDefaultActionExitStatus = bootstrap::kSignalExitStatus;
 
   using Observer = void (*)(int number) noexcept;
 

@@ -1,10 +1,23 @@
 // Calls from the kernel into Java code: the method is entered as compiled
 // code enters it (r15 = the thread record, rbp = 0 ending the frame chain,
-// arguments in rcx, rdx, r8), with a fresh head on the record's chain of
-// runtime-call transitions for the duration of the call.
+// arguments in rcx, rdx, r8).
+//
+// Kernel code that runs managed code on a thread first opens a
+// `ManagedScope`: a fresh head on the record's chain of runtime-call
+// transitions (frameAddr 0, "running compiled code", linked to the previous
+// head, which the scope keeps in the caller's frame and puts back when it
+// ends), and prepares the class whose managed code it runs. Inside the scope
+// the thread counts as running compiled code, so calls into Java code need
+// no further head; a call made outside any scope opens one for itself.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/jobject/ThreadLayout.h"
+
+namespace qkrn::typedesc {
+struct ClassOrInterfTypeDesc;
+}
 
 namespace qkrn::thread {
 
@@ -12,7 +25,23 @@ struct ExecEnv;
 
 struct JavaCall {
   using Method = void (*)() noexcept;
-  // Calls the method; a pending exception stays in the record.
+
+  class ManagedScope {
+   public:
+    // Opens the scope, then prepares `type` (none when null); a preparation
+    // that fails leaves its exception pending in the record.
+    ManagedScope(ExecEnv* self, typedesc::ClassOrInterfTypeDesc* type) noexcept;
+    ~ManagedScope();
+    ManagedScope(const ManagedScope&) = delete;
+    ManagedScope& operator=(const ManagedScope&) = delete;
+
+   private:
+    ExecEnv* self_;
+    jobject::RTCallListLayout saved_;
+  };
+
+  // Calls the method; a pending exception stays in the record. No method
+  // (a Java method that does not exist yet) calls nothing.
   static void invoke(ExecEnv* self, Method method, uint64_t a0 = 0, uint64_t a1 = 0,
                      uint64_t a2 = 0) noexcept;
 };

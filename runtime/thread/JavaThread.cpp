@@ -2,13 +2,17 @@
 
 #include <cstdio>
 
+#include "runtime/bootstrap/Term.h"
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/jni/JavaVMSupport.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/Event.h"
+#include "runtime/os/JavaThreadAutoDetach.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
@@ -78,6 +82,9 @@ void JavaThread::initThreading() noexcept {
   ThreadList::init();
   ThreadIds::init();
   live = peak = daemons = started = nonDaemons = 0;
+  // Native threads that asked to be detached at their exit are detached
+  // through the invocation interface's DetachCurrentThread.
+  os::JavaThreadAutoDetach::setDetachFunction(&jni::JavaVMSupport::detach);
 }
 
 ExecEnv* JavaThread::create(uint64_t thread) noexcept {
@@ -168,9 +175,13 @@ void JavaThread::javaThreadBody(void* argument) noexcept {
   ExecEnv::setCurrent(r);
   uint64_t thread = r->getThreadObject();
   if (JavaThreadObjects::stillborn(thread) == 0 && !r->testTag(EXECENV_TAG_STOP_PENDING)) {
-    runThreadBody(r);
+    {
+      JavaCall::ManagedScope scope(r, binding().javaThreadClass);
+      if (r->exceptionObj == 0) runThreadBody(r);
+    }
     r->exceptionObj = 0;
   }
+  // The native thread ends when this routine returns.
   detachCurrentThread(r, true, false);
 }
 
@@ -219,8 +230,11 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
     record->stackStart = stackTop & ~uint64_t{7};
     record->peakStackTop = record->stackStart;
   }
-  if (group == 0) group = MainThread::mainGroup();
-  initThreadObjectForAttachedThread(record, group, name, daemon);
+  group = group == 0 ? MainThread::mainGroup() : jni::JNIThreadServices::resolveReference(group);
+  {
+    JavaCall::ManagedScope scope(record, binding().javaThreadClass);
+    if (record->exceptionObj == 0) initThreadObjectForAttachedThread(record, group, name, daemon);
+  }
   if (record->exceptionObj != 0) {
     ExecEnv::setCurrent(nullptr);
     ThreadList::remove(record);
@@ -261,7 +275,11 @@ void JavaThread::detachCurrentThread(ExecEnv* r, bool exitNativeThread,
   bool attachedMain = r->testTag(EXECENV_TAG_MAIN_THREAD);
   uint64_t thread = r->getThreadObject();
   bool daemon = isDaemon(thread);
-  javaThreadExit(r, attachedMain, daemon, waitForShutdown);
+  {
+    // The thread's end runs even when the class cannot be prepared.
+    JavaCall::ManagedScope scope(r, binding().javaThreadClass);
+    javaThreadExit(r, attachedMain, daemon, waitForShutdown);
+  }
   // GC-safe from here on: the record is about to go.
   r->enterGCSafeRegion();
   {
@@ -273,7 +291,9 @@ void JavaThread::detachCurrentThread(ExecEnv* r, bool exitNativeThread,
     free(r);
   }
   if (__atomic_load_n(&nonDaemons, __ATOMIC_ACQUIRE) == 0) os::Event::set(&noNonDaemonThreads);
-  // A created native thread ends when its routine returns.
+  // The one caller that ends its native thread is the body of a created
+  // thread, whose start routine returns next and so ends the thread without
+  // unwinding the kernel's frames (which pthread_exit would try, and fail).
   (void)exitNativeThread;
 }
 
@@ -306,12 +326,10 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
   }
   if (waitForShutdown) {
     waitForNonDaemonThreads();
-    // The Java-level shut-down: the class library's shutdown hooks and
-    // finalisation on exit. Termination's release of resources follows it
-    // once termination lands; the caller (the start entry or DestroyJavaVM)
+    // The Java-level shut-down: shutdown hooks, finalisation on exit and the
+    // release of resources. The caller (the start entry or DestroyJavaVM)
     // ends the process after this thread has detached.
-    JavaCall::invoke(self, binding().shutdown);
-    self->exceptionObj = 0;
+    bootstrap::Term::shutdownJava(self);
   }
 }
 

@@ -24,7 +24,10 @@ bool MainThread::init(uint64_t stackTop) noexcept {
   ExecEnv::setCurrent(r);
   ThreadList::add(r);
   callTestingHook(r);
-  managedInit(r);
+  {
+    JavaCall::ManagedScope scope(r, JavaThreadObjects::binding.mainThreadClass);
+    if (r->exceptionObj == 0) managedInit(r);
+  }
   if (r->exceptionObj != 0) QKRN_OUT_OF_MEMORY("%s", "Not enough memory to initialize main thread");
   if (JavaThread::attachCurrentThread(r, "main", 0, stackTop, true, false) == nullptr) {
     QKRN_RUNTIME_ERROR("%s", "Failed to attach main thread");
@@ -36,6 +39,8 @@ bool MainThread::init(uint64_t stackTop) noexcept {
 void MainThread::managedInit(ExecEnv* self) noexcept {
   if (!sync::Monitors::init(self)) return;
   if (!sync::FlatContention::init(self)) return;
+  // The loaded-classes registry and the boot class-path index start here
+  // once class loading has them.
   const auto& b = JavaThreadObjects::binding;
   if (b.allocateThreadGroup == nullptr) return;
   systemThreadGroup = b.allocateThreadGroup(self);

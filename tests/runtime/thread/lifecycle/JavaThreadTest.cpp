@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -15,12 +16,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "runtime/bootstrap/Term.h"
+#include "runtime/jni/JavaVMSupport.h"
+#include "runtime/jni/LocalReference.h"
+#include "runtime/jni/NativeCall.h"
 #include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/os/JavaThreadAutoDetach.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/thread/SystemJavaThread.h"
@@ -73,6 +81,45 @@ std::atomic<int> dispatchCalls{0};
 std::atomic<uint64_t> lastDispatched{0};
 std::vector<std::string> oomMessages;
 
+// What the thread layer's managed calls did, in order, with "(fresh head)"
+// where the thread's runtime-call record was a fresh head over the
+// record's initial one (-3) when the call was made.
+std::mutex eventsMutex;
+std::vector<std::string> events;
+
+std::string headNote(const ExecEnv* self) {
+  const auto& head = self->rtCallList;
+  const auto* saved = reinterpret_cast<const qkrn::jobject::RTCallListLayout*>(head.next);
+  bool fresh = head.frameAddr == 0 && head.frameBase == 0 && saved != nullptr &&
+               saved->frameAddr == RTCALL_NO_FRAMES;
+  return fresh ? " (fresh head)" : " (no fresh head)";
+}
+
+void note(const ExecEnv* self, const std::string& what) {
+  std::lock_guard<std::mutex> guard(eventsMutex);
+  events.push_back(what + headNote(self));
+}
+
+std::vector<std::string> takeEvents() {
+  std::lock_guard<std::mutex> guard(eventsMutex);
+  return std::exchange(events, {});
+}
+
+// Stand-ins for the type descriptors of the managed classes (never read).
+alignas(8) char javaThreadClass[8], mainThreadClass[8];
+// Set by a test: the preparation of JavaThread throws this on a thread that
+// runs a body or attaches.
+std::atomic<uint64_t> preparationThrows{0};
+
+void recordPreparation(qkrn::typedesc::ClassOrInterfTypeDesc* type) noexcept {
+  ExecEnv* self = ExecEnv::current();
+  bool thread = type == reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(javaThreadClass);
+  note(self, thread ? "prepare JavaThread" : "prepare MainThread");
+  if (thread && preparationThrows != 0 && !self->testTag(EXECENV_TAG_MAIN_THREAD)) {
+    self->exceptionObj = preparationThrows;
+  }
+}
+
 uint64_t newThreadObject(const char* name, bool daemon = false) {
   uint64_t t = heap->make(kThreadBody);
   JavaThreadObjects::name(t) = reinterpret_cast<uint64_t>(name);
@@ -114,20 +161,34 @@ void installBinding() {
     self->exceptionObj = kOutOfMemoryMarker;
   };
   b.isExactlyOutOfMemoryError = [](uint64_t e) noexcept { return e == kOutOfMemoryMarker; };
+  b.javaThreadClass = reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(javaThreadClass);
+  b.mainThreadClass = reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(mainThreadClass);
+  b.prepareType = &recordPreparation;
+  preparationThrows = 0;
+  takeEvents();
   shimRunTarget = [](ExecEnv* self, uint64_t thread, uint64_t, uint64_t) noexcept {
+    note(self, "run");
     if (runBody) runBody(self, thread);
   };
-  shimExitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept { ++exitCalls; };
+  shimExitTarget = [](ExecEnv* self, uint64_t, uint64_t, uint64_t) noexcept {
+    note(self, "exit");
+    ++exitCalls;
+  };
   shimDispatchTarget = [](ExecEnv*, uint64_t, uint64_t exception, uint64_t) noexcept {
     ++dispatchCalls;
     lastDispatched = exception;
   };
-  shimThreadInitTarget = [](ExecEnv*, uint64_t thread, uint64_t, uint64_t name) noexcept {
+  shimThreadInitTarget = [](ExecEnv* self, uint64_t thread, uint64_t, uint64_t name) noexcept {
+    note(self, "Thread(group, name)");
     JavaThreadObjects::name(thread) = name;
     JavaThreadObjects::tid(thread) = nextTid++;
   };
-  shimGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
-  shimChildGroupInitTarget = [](ExecEnv*, uint64_t, uint64_t, uint64_t) noexcept {};
+  shimGroupInitTarget = [](ExecEnv* self, uint64_t, uint64_t, uint64_t) noexcept {
+    note(self, "ThreadGroup()");
+  };
+  shimChildGroupInitTarget = [](ExecEnv* self, uint64_t, uint64_t, uint64_t) noexcept {
+    note(self, "ThreadGroup(parent, name)");
+  };
   shimShutdownTarget = nullptr;
 }
 
@@ -146,19 +207,34 @@ class JavaThreads : public ::testing::Test {
     ASSERT_TRUE(MainThread::init(reinterpret_cast<uint64_t>(__builtin_frame_address(0))));
     main = MainThread::record();
     ASSERT_EQ(ExecEnv::current(), main);
+    initEvents = takeEvents();
   }
+  // Thread.join through the thread object's monitor, then the wait until the
+  // ending thread has detached: after the terminated status it still clears
+  // the object's record pointer (under the threads lock, with its record
+  // leaving the list), and the test's objects must outlive that store.
   void join(uint64_t t) {
     ASSERT_TRUE(Synchronization::enter(main, t));
     while (JavaThreadObjects::threadStatus(t) != THREAD_STATE_TERMINATED) {
       WaitNotify::wait(main, t, 0, true);
     }
     ASSERT_TRUE(Synchronization::exit(main, t));
-    // The ending thread clears the object's record pointer after it reports the
-    // terminated status; the test's objects must outlive that last store.
-    while (__atomic_load_n(&JavaThreadObjects::eetop(t), __ATOMIC_ACQUIRE) != 0) {
-      std::this_thread::yield();
-    }
+    waitUntilDetached(t);
   }
+  static void waitUntilDetached(uint64_t t) {
+    while (hasRecord(t)) std::this_thread::yield();
+  }
+  static bool hasRecord(uint64_t t) {
+    qkrn::os::CriticalSectionGuard guard(JavaThread::threadsLock());
+    qkrn::os::CriticalSectionGuard listGuard(ThreadList::lock());
+    ThreadList::Iterator it;
+    ThreadList::startIteration(&it);
+    while (ExecEnv* r = ThreadList::next(&it)) {
+      if (r->getThreadObject() == t) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> initEvents;
   TestObjects objects;
   ExecEnv* main = nullptr;
 };
@@ -189,6 +265,57 @@ TEST_F(JavaThreads, MainThreadIsAttachedWithItsGroups) {
   JavaThread::queryName(main, &name);
   EXPECT_STREQ(name.chars(), "main");
   name.free();
+}
+
+// Runtime code runs managed code under a fresh head on the thread's chain of
+// runtime-call records, with the managed class prepared first.
+TEST_F(JavaThreads, MainThreadInitialisationPreparesItsClassesUnderAFreshHead) {
+  const std::vector<std::string> expected = {
+      "prepare MainThread (fresh head)",        "ThreadGroup() (fresh head)",
+      "ThreadGroup(parent, name) (fresh head)", "prepare JavaThread (fresh head)",
+      "Thread(group, name) (fresh head)",
+  };
+  EXPECT_EQ(initEvents, expected);
+  EXPECT_EQ(main->rtCallList.frameAddr, RTCALL_NO_FRAMES) << "the head is put back";
+  EXPECT_EQ(main->rtCallList.next, 0u);
+}
+
+TEST_F(JavaThreads, TheBodyAndTheEndOfAThreadPrepareJavaThreadFirst) {
+  uint64_t t = newThreadObject("prepared");
+  ASSERT_NE(JavaThread::start(main, t), nullptr);
+  join(t);
+  const std::vector<std::string> expected = {
+      "prepare JavaThread (fresh head)",
+      "run (fresh head)",
+      "prepare JavaThread (fresh head)",
+      "exit (fresh head)",
+  };
+  EXPECT_EQ(takeEvents(), expected);
+}
+
+// A class preparation that throws: the body is not run (the thread still
+// ends through its exit), and an attaching thread gets no record.
+TEST_F(JavaThreads, AFailedPreparationSkipsTheManagedCall) {
+  preparationThrows = 0x7771;
+  uint64_t t = newThreadObject("unprepared");
+  ASSERT_NE(JavaThread::start(main, t), nullptr);
+  join(t);
+  EXPECT_EQ(exitCalls.load(), 1);
+  EXPECT_EQ(dispatchCalls.load(), 0) << "a failed preparation is not an uncaught exception";
+  std::vector<std::string> seen = takeEvents();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "run (fresh head)"), 0);
+  ExecEnv* attached = reinterpret_cast<ExecEnv*>(1);
+  bool stillCurrent = true;
+  std::thread native([&] {
+    uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    attached = JavaThread::attachCurrentThread(nullptr, "unprepared", 0, top, false, true);
+    stillCurrent = ExecEnv::current() != nullptr;
+  });
+  native.join();
+  EXPECT_EQ(attached, nullptr);
+  EXPECT_FALSE(stillCurrent) << "the thread-local slot is cleared";
+  seen = takeEvents();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "Thread(group, name) (fresh head)"), 0);
 }
 
 TEST_F(JavaThreads, BodyRunsWithTheRecordInR15AndJoinWorksThroughTheMonitor) {
@@ -271,7 +398,9 @@ TEST_F(JavaThreads, DaemonCountsAndTheShutDownWait) {
   waiter.join();
   EXPECT_TRUE(waited.load());
   EXPECT_EQ(JavaThread::nonDaemonCount(), 0);
-  while (JavaThread::liveCount() != 0) std::this_thread::yield();
+  waitUntilDetached(daemon);
+  waitUntilDetached(worker);
+  EXPECT_EQ(JavaThread::liveCount(), 0);
   EXPECT_EQ(JavaThread::daemonCount(), 0);
 }
 
@@ -476,10 +605,22 @@ TEST_F(JavaThreads, CancellingOtherThreadsNeedsNoProfilingComponent) {
 
 TEST_F(JavaThreads, UncaughtOutOfMemoryIsFatalUnlessTheSettingsSayOtherwise) {
   uint64_t t = newThreadObject("oom");
-  auto fatal =
-      runInChild([&] { JavaThread::dispatchUncaughtException(main, t, kOutOfMemoryMarker); });
-  EXPECT_EQ(fatal.exitCode(), 9);
-  EXPECT_NE(fatal.err.find("Uncaught exception: Out of memory"), std::string::npos) << fatal.err;
+  // Reported once or every time, the report is fatal; the Java handler
+  // chain is not reached.
+  for (bool onlyOnce : {false, true}) {
+    auto fatal = runInChild([&] {
+      JavaThread::setReportUncaughtOutOfMemoryOnlyOnce(onlyOnce);
+      JavaThread::dispatchUncaughtException(main, t, kOutOfMemoryMarker);
+      std::printf("dispatched %d\n", dispatchCalls.load());
+    });
+    EXPECT_EQ(fatal.exitCode(), 9) << onlyOnce;
+    EXPECT_EQ(fatal.out, "") << onlyOnce;
+    EXPECT_NE(fatal.err.find("Uncaught exception: Out of memory"), std::string::npos) << fatal.err;
+  }
+  // Another exception goes to the handler chain whatever the settings.
+  JavaThread::dispatchUncaughtException(main, t, 0x4441);
+  EXPECT_EQ(dispatchCalls.load(), 1);
+  dispatchCalls = 0;
   JavaThread::setDoNotReportUncaughtOutOfMemory(true);
   JavaThread::dispatchUncaughtException(main, t, kOutOfMemoryMarker);
   EXPECT_EQ(dispatchCalls.load(), 1);
@@ -528,14 +669,143 @@ TEST_F(JavaThreads, SystemThreadsRunTheirProcedureInTheNativeState) {
   JavaThreadObjects::binding.run = &shimRun;
 }
 
+// What a procedure saw inside the native-call bridge.
+struct NativeView {
+  ExecEnv* self;
+  int64_t frameAddr;
+  uint64_t frameBase;
+  uint64_t returnAddress;
+  uint8_t gcSafety;
+  uint64_t procedureFrame;
+};
+
+void nativeProcedure(void* argument) noexcept {
+  auto* view = static_cast<NativeView*>(argument);
+  ExecEnv* self = view->self;
+  view->frameAddr = self->rtCallList.frameAddr;
+  view->frameBase = self->rtCallList.frameBase;
+  view->returnAddress = *reinterpret_cast<uint64_t*>(self->rtCallList.frameAddr);
+  view->gcSafety = self->gcSafetyState();
+  view->procedureFrame = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  // Local references made here are gone after the call; an exception stays.
+  for (int i = 0; i < 3; ++i) qkrn::jni::LocalReference::add(self, 0x1001 + 16 * i);
+  self->exceptionObj = 0x8881;
+}
+
+// The native-call bridge, called from managed code: while the procedure runs
+// the thread is GC-safe and its runtime-call record notes the slot of the
+// call's return address and the caller's frame base; afterwards the record
+// says "running compiled code" again, the local references the procedure
+// made are discarded and its exception is pending.
+TEST_F(JavaThreads, TheNativeCallBridgeNotesTheLastJavaFrame) {
+  NativeView view{};
+  view.self = main;
+  uint32_t references = main->localRefsPool.index;
+  uint64_t next = 0;
+  {
+    qkrn::thread::JavaCall::ManagedScope scope(main, nullptr);
+    next = main->rtCallList.next;
+    qkrn::jni::NativeCallRecord call{&nativeProcedure, &view, 0};
+    qkrn::jni::NativeCall::invoke(main, &call);
+    EXPECT_EQ(main->rtCallList.frameAddr, 0);
+    EXPECT_EQ(main->rtCallList.next, next) << "the chain below is untouched";
+    EXPECT_EQ(main->gcSafetyState(), GC_SAFETY_UNSAFE);
+    EXPECT_EQ(main->localRefsPool.index, references);
+    EXPECT_EQ(main->exceptionObj, 0x8881u);
+    main->exceptionObj = 0;
+  }
+  EXPECT_EQ(view.returnAddress, reinterpret_cast<uint64_t>(qkrn_nativeCallReturnPoint));
+  EXPECT_EQ(view.gcSafety, GC_SAFETY_SAFE);
+  // The slot lies just above the procedure's frame, below the caller's
+  // frame base, which is inside this thread's stack.
+  EXPECT_GT(static_cast<uint64_t>(view.frameAddr), view.procedureFrame);
+  EXPECT_GT(view.frameBase, static_cast<uint64_t>(view.frameAddr));
+  EXPECT_LT(view.frameBase, main->stackStart + 4096);
+  EXPECT_EQ(view.frameBase & 7, 0u);
+}
+
+// Writes a line at once: termination ends the process without flushing.
+void say(const char* line) noexcept {
+  std::string text = std::string(line) + "\n";
+  if (write(STDOUT_FILENO, text.data(), text.size()) < 0) _exit(2);
+}
+
+// Termination's hooks, each saying its name.
+void sayEveryTerminationStep() {
+  auto& t = qkrn::bootstrap::Term::services;
+  t.writeTrialRunLog = [](ExecEnv*) noexcept { say("trial-run log"); };
+  t.shutdownBootClassPath = [](ExecEnv*) noexcept { say("boot class path"); };
+  t.printCompilerTotals = [](ExecEnv*) noexcept { say("compiler totals"); };
+  t.shutdownRemoteFileSystem = [](ExecEnv*) noexcept { say("remote file system"); };
+  t.saveStartupMap = []() noexcept { say("exit actions"); };
+}
+
+// DetachCurrentThread: not for a thread without a record, nor inside a call
+// from Java code, nor for a started Java thread; an attached native thread
+// detaches, also by itself at its exit when it asked for that.
+TEST_F(JavaThreads, DetachCurrentThreadFollowsTheThreadsState) {
+  using qkrn::jni::JavaVMSupport;
+  int answer = 0;
+  std::thread([&] { answer = JavaVMSupport::detach(); }).join();
+  EXPECT_EQ(answer, JavaVMSupport::JNI_EDETACHED);
+
+  static std::atomic<int> inside{0};
+  qkrn::jni::NativeCallRecord call{[](void*) noexcept { inside = JavaVMSupport::detach(); },
+                                   nullptr, 0};
+  {
+    qkrn::thread::JavaCall::ManagedScope scope(main, nullptr);
+    qkrn::jni::NativeCall::invoke(main, &call);
+  }
+  EXPECT_EQ(inside.load(), JavaVMSupport::JNI_ERR) << "inside a native call";
+  EXPECT_EQ(ExecEnv::current(), main);
+
+  std::atomic<int> started{0};
+  runBody = [&](ExecEnv*, uint64_t) { started = JavaVMSupport::detach(); };
+  uint64_t t = newThreadObject("started");
+  ASSERT_NE(JavaThread::start(main, t), nullptr);
+  join(t);
+  EXPECT_EQ(started.load(), JavaVMSupport::JNI_ERR) << "a started Java thread";
+
+  uint64_t object = 0;
+  std::thread([&] {
+    uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    ExecEnv* r = JavaThread::attachCurrentThread(nullptr, "attached", 0, top, false, false);
+    if (r == nullptr) return;
+    object = r->getThreadObject();
+    answer = JavaVMSupport::detach();
+    if (ExecEnv::current() != nullptr) answer = 99;
+  }).join();
+  EXPECT_EQ(answer, JavaVMSupport::JNI_OK);
+  ASSERT_NE(object, 0u);
+  EXPECT_EQ(JavaThreadObjects::eetop(object), 0u);
+  EXPECT_EQ(JavaThreadObjects::threadStatus(object), THREAD_STATE_TERMINATED);
+
+  // The thread-exit callback of a thread that asked to be detached.
+  exitCalls = 0;
+  pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key, JavaThreadAutoDetach_onThreadExit), 0);
+  std::thread([&] {
+    uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    ExecEnv* r = JavaThread::attachCurrentThread(nullptr, "auto", 0, top, false, false);
+    if (r == nullptr) return;
+    object = r->getThreadObject();
+    pthread_setspecific(key, reinterpret_cast<void*>(qkrn::os::JavaThreadAutoDetach::MARKER));
+  }).join();
+  pthread_key_delete(key);
+  EXPECT_EQ(exitCalls.load(), 1) << "the thread's exit ran";
+  EXPECT_EQ(JavaThreadObjects::eetop(object), 0u);
+  EXPECT_EQ(JavaThread::liveCount(), 1);
+  EXPECT_EQ(JavaThread::nonDaemonCount(), 1);
+}
+
 // The main thread's end: detaching with the shut-down wait returns only
 // after the last non-daemon thread has ended and the Java-level shut-down
-// has run on the main thread; the caller then ends the process.
-TEST_F(JavaThreads, TheMainThreadsEndWaitsThenRunsTheJavaShutDownAndReturns) {
+// (the class library's, then the release of resources) has run on the main
+// thread; the start entry then ends the process with the stored status.
+TEST_F(JavaThreads, TheMainThreadsEndWaitsThenShutsDownAndTheProcessEndsWithItsStatus) {
   auto result = runInChild([&] {
     static std::atomic<bool> release{false};
     static std::atomic<bool> workerDone{false};
-    static std::atomic<int> shutdownRuns{0};
     static std::atomic<bool> shutdownAfterWorker{false};
     static std::atomic<ExecEnv*> shutdownRecord{nullptr};
     runBody = [&](ExecEnv*, uint64_t) {
@@ -543,10 +813,12 @@ TEST_F(JavaThreads, TheMainThreadsEndWaitsThenRunsTheJavaShutDownAndReturns) {
       workerDone = true;
     };
     shimShutdownTarget = [](ExecEnv* self, uint64_t, uint64_t, uint64_t) noexcept {
-      ++shutdownRuns;
+      say("java.lang.Shutdown.shutdown()");
       shutdownAfterWorker = workerDone.load();
       shutdownRecord = self;
+      self->exceptionObj = 0x9991;  // a hook's exception goes no further
     };
+    sayEveryTerminationStep();
     if (JavaThread::start(main, newThreadObject("worker")) == nullptr) _exit(2);
     std::thread releaser([] {
       usleep(30000);
@@ -555,12 +827,52 @@ TEST_F(JavaThreads, TheMainThreadsEndWaitsThenRunsTheJavaShutDownAndReturns) {
     ExecEnv* self = main;
     JavaThread::detachCurrentThread(main, false, true);
     releaser.join();
-    std::printf("returned: shutdown runs %d, after the worker %d, on main %d, non-daemons %d\n",
-                shutdownRuns.load(), shutdownAfterWorker ? 1 : 0,
-                shutdownRecord.load() == self ? 1 : 0, JavaThread::nonDaemonCount());
+    char line[120];
+    std::snprintf(line, sizeof line, "returned: after the worker %d, on main %d, non-daemons %d",
+                  shutdownAfterWorker ? 1 : 0, shutdownRecord.load() == self ? 1 : 0,
+                  JavaThread::nonDaemonCount());
+    say(line);
+    qkrn::bootstrap::Term::setExitStatus(1);  // as after an uncaught exception in main
+    qkrn::bootstrap::Term::exit();
   });
-  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.exitCode(), 1) << result.err;
   EXPECT_EQ(result.out,
-            "returned: shutdown runs 1, after the worker 1, on main 1, non-daemons 0\n");
+            "java.lang.Shutdown.shutdown()\n"
+            "trial-run log\nboot class path\ncompiler totals\nremote file system\n"
+            "returned: after the worker 1, on main 1, non-daemons 0\n"
+            "exit actions\n");
+}
+
+// Runtime.halt: the thread leaves the managed state through the native-call
+// bridge and terminates with the status; the signal thread's way out does
+// not exist on this platform.
+TEST_F(JavaThreads, HaltTerminatesFromTheNativeStateWithTheStatus) {
+  struct Row {
+    bool fromSignalThread;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Row rows[] = {
+      {false, 5, "safe 1\nexit actions\n", ""},
+      {true, 9, "safe 1\nexit actions\n",
+       "SystemDependentTerm.exitProcessFromSignalThread() should not be called on Linux"},
+  };
+  for (const Row& row : rows) {
+    auto result = runInChild([&] {
+      sayEveryTerminationStep();
+      qkrn::bootstrap::Term::services.saveStartupMap = []() noexcept {
+        ExecEnv* self = ExecEnv::current();
+        say(self->gcSafetyState() == GC_SAFETY_SAFE && self->rtCallList.frameAddr > 0 ? "safe 1"
+                                                                                      : "safe 0");
+        say("exit actions");
+      };
+      qkrn::thread::JavaCall::ManagedScope scope(main, nullptr);
+      qkrn::bootstrap::Term::halt(main, 5, row.fromSignalThread);
+    });
+    EXPECT_EQ(result.exitCode(), row.status) << result.err;
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_NE(result.err.find(row.err), std::string::npos) << result.err;
+  }
 }
 }  // namespace

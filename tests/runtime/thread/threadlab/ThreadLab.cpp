@@ -10,6 +10,7 @@
 // a caught NullPointerException and the quotients that Java defines. The lab
 // joins the threads through their monitors, prints what Bank.java prints and
 // detaches the main thread.
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -198,6 +199,16 @@ int main() {
       WaitNotify::wait(main, t, 0, true);
     }
     Synchronization::exit(main, t);
+  }
+  // After the terminated status an ending thread still clears its object's
+  // record pointer, under the threads lock while its record leaves the
+  // list: the objects are freed only once every record but main's is gone.
+  for (;;) {
+    {
+      qkrn::os::CriticalSectionGuard guard(JavaThread::threadsLock());
+      if (JavaThread::liveCount() == 1) break;
+    }
+    sched_yield();
   }
   int64_t total = 0;
   for (int i = 0; i < kAccounts; ++i) {
