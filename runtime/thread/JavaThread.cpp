@@ -73,6 +73,10 @@ int createSuspended(ExecEnv* r, uint32_t* tid) noexcept {
 
 }  // namespace
 
+JavaThread::LockGuard::LockGuard(os::CriticalSection& section) noexcept : section_(section) {
+  memory::gc::sections::runGCSafe([this] { section_.enter(); });
+}
+
 void JavaThread::initThreading() noexcept {
   threads.init();
   os::Event::init(&noNonDaemonThreads, true);
@@ -125,7 +129,7 @@ ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept
   }
   bool daemon = isDaemon(thread);
   {
-    os::CriticalSectionGuard guard(threads);
+    LockGuard guard(threads);
     ThreadList::add(r);
     JavaThreadObjects::eetop(thread) = reinterpret_cast<uint64_t>(r);
     threadStarted(daemon);
@@ -135,13 +139,13 @@ ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept
   if (error == 0) {
     r->osThreadID = tid;
     if (!daemon) {
-      os::CriticalSectionGuard guard(counters);
+      LockGuard guard(counters);
       ++nonDaemons;
     }
     return r;
   }
   {
-    os::CriticalSectionGuard guard(threads);
+    LockGuard guard(threads);
     threadEnded(daemon);
     unregister(r);
     JavaThreadObjects::eetop(thread) = 0;
@@ -167,7 +171,7 @@ void JavaThread::javaThreadBody(void* argument) noexcept {
   auto* r = static_cast<ExecEnv*>(argument);
   r->stackBase = os::OSThread::stackLimit();
   {
-    os::CriticalSectionGuard guard(ThreadList::lock());
+    LockGuard guard(ThreadList::lock());
     r->stackStart = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) & ~uint64_t{7};
     r->peakStackTop = r->stackStart;
     r->setTag(EXECENV_TAG_STARTED);
@@ -201,7 +205,7 @@ void JavaThread::dispatchUncaughtException(ExecEnv* self, uint64_t thread,
     if (!reportUncaughtOutOfMemoryOnlyOnce) {
       QKRN_OUT_OF_MEMORY("%s", "Uncaught exception: Out of memory");
     }
-    os::CriticalSectionGuard guard(oomReport);
+    LockGuard guard(oomReport);
     if (!uncaughtOutOfMemoryReported) {
       uncaughtOutOfMemoryReported = true;
       QKRN_OUT_OF_MEMORY("%s", "Uncaught exception: Out of memory");
@@ -222,11 +226,11 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
   record->stackBase = os::OSThread::stackLimit();
   record->osThreadID = currentTid();
   if (!daemon) {
-    os::CriticalSectionGuard guard(counters);
+    LockGuard guard(counters);
     ++nonDaemons;
   }
   {
-    os::CriticalSectionGuard guard(ThreadList::lock());
+    LockGuard guard(ThreadList::lock());
     record->stackStart = stackTop & ~uint64_t{7};
     record->peakStackTop = record->stackStart;
   }
@@ -239,7 +243,7 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
     ExecEnv::setCurrent(nullptr);
     ThreadList::remove(record);
     if (!daemon) {
-      os::CriticalSectionGuard guard(counters);
+      LockGuard guard(counters);
       --nonDaemons;
     }
     return nullptr;
@@ -255,7 +259,7 @@ void JavaThread::initThreadObjectForAttachedThread(ExecEnv* self, uint64_t group
     return;
   }
   {
-    os::CriticalSectionGuard guard(threads);
+    LockGuard guard(threads);
     self->setThreadObject(t);
     JavaThreadObjects::eetop(t) = reinterpret_cast<uint64_t>(self);
     threadStarted(daemon);
@@ -283,7 +287,7 @@ void JavaThread::detachCurrentThread(ExecEnv* r, bool exitNativeThread,
   // GC-safe from here on: the record is about to go.
   r->enterGCSafeRegion();
   {
-    os::CriticalSectionGuard guard(threads);
+    LockGuard guard(threads);
     threadEnded(daemon);
     unregister(r);
     ExecEnv::setCurrent(nullptr);
@@ -305,7 +309,7 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
     self->exceptionObj = 0;
   }
   {
-    os::CriticalSectionGuard guard(threads);
+    LockGuard guard(threads);
     if (thread != 0) {
       JavaThreadObjects::eetop(thread) = 0;
       JavaThreadObjects::threadStatus(thread) = THREAD_STATE_TERMINATED;
@@ -314,7 +318,7 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
     self->threadState = THREAD_STATE_TERMINATED;
   }
   if (!daemon) {
-    os::CriticalSectionGuard guard(counters);
+    LockGuard guard(counters);
     --nonDaemons;
   }
   if (thread != 0) {
@@ -348,7 +352,7 @@ void JavaThread::waitForNonDaemonThreads() noexcept {
 void JavaThread::cancelOtherThreads() noexcept {
   uint32_t me = currentTid();
   {
-    os::CriticalSectionGuard guard(ThreadList::lock());
+    LockGuard guard(ThreadList::lock());
     ThreadList::Iterator it;
     ThreadList::startIteration(&it);
     while (ExecEnv* r = ThreadList::next(&it)) {
@@ -401,15 +405,15 @@ void JavaThread::clearInterrupted(ExecEnv* r) noexcept {
 }
 
 int32_t JavaThread::getThreadStatus(uint64_t thread) noexcept {
-  os::CriticalSectionGuard guard(threads);
+  LockGuard guard(threads);
   uint64_t eetop = JavaThreadObjects::eetop(thread);
   if (eetop != 0) return reinterpret_cast<ExecEnv*>(eetop)->threadState;
   return JavaThreadObjects::threadStatus(thread);
 }
 
 ExecEnv* JavaThread::findById(int64_t tid) noexcept {
-  os::CriticalSectionGuard guard(threads);
-  os::CriticalSectionGuard listGuard(ThreadList::lock());
+  LockGuard guard(threads);
+  LockGuard listGuard(ThreadList::lock());
   ThreadList::Iterator it;
   ThreadList::startIteration(&it);
   while (ExecEnv* r = ThreadList::next(&it)) {

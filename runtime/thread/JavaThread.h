@@ -22,6 +22,20 @@ namespace qkrn::thread {
 struct ExecEnv;
 
 struct JavaThread {
+  // A lock taken as managed code takes it: the thread is GC-safe, with its
+  // registers saved, while it waits (the GC-aware form of every blocking
+  // lock of this layer), and the lock is released plainly.
+  class LockGuard {
+   public:
+    explicit LockGuard(os::CriticalSection& section) noexcept;
+    ~LockGuard() { section_.leave(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+   private:
+    os::CriticalSection& section_;
+  };
+
   // Start-up: the locks, the no-non-daemon event, the thread list and the
   // thread numbers.
   static void initThreading() noexcept;

@@ -61,34 +61,31 @@ ExecEnv* ThreadList::next(Iterator* it) noexcept {
 
 uint64_t ThreadList::toThreadArray(ExecEnv* self) noexcept {
   const auto& b = JavaThreadObjects::binding;
-  os::CriticalSection& threads = JavaThread::threadsLock();
-  threads.enter();
-  uint64_t array =
-      b.newThreadArray == nullptr ? 0 : b.newThreadArray(self, JavaThread::liveCount());
-  if (array == 0) {
-    threads.leave();
-    return 0;
-  }
-  namespace decl = jobject::ExportedDeclarations;
-  char* body = reinterpret_cast<char*>(array - 1);
-  auto length = *reinterpret_cast<int32_t*>(body + decl::JavaArray::length_OFFS);
-  auto* elements = reinterpret_cast<uint64_t*>(body + decl::JavaArray::ARRAY_BODY_OFFS_VAL);
-  listLock.enter();
-  Iterator it;
-  startIteration(&it);
-  int32_t i = 0;
+  uint64_t array = 0;
   bool overflow = false;
-  while (ExecEnv* r = next(&it)) {
-    uint64_t t = r->getThreadObject();
-    if (t == 0) continue;
-    if (i >= length) {
-      overflow = true;
-      break;
+  {
+    JavaThread::LockGuard threads(JavaThread::threadsLock());
+    array = b.newThreadArray == nullptr ? 0 : b.newThreadArray(self, JavaThread::liveCount());
+    if (array == 0) return 0;
+    namespace decl = jobject::ExportedDeclarations;
+    char* body = reinterpret_cast<char*>(array - 1);
+    auto length = *reinterpret_cast<int32_t*>(body + decl::JavaArray::length_OFFS);
+    auto* elements = reinterpret_cast<uint64_t*>(body + decl::JavaArray::ARRAY_BODY_OFFS_VAL);
+    JavaThread::LockGuard list(listLock);
+    Iterator it;
+    startIteration(&it);
+    int32_t i = 0;
+    while (ExecEnv* r = next(&it)) {
+      uint64_t t = r->getThreadObject();
+      if (t == 0) continue;
+      if (i >= length) {
+        overflow = true;
+        break;
+      }
+      elements[i++] = t;
     }
-    elements[i++] = t;
   }
-  listLock.leave();
-  threads.leave();
+  // Thrown with both locks released.
   if (overflow) {
     if (b.throwArrayIndex != nullptr) b.throwArrayIndex(self);
     return 0;
