@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "bench/threads/BenchRecords.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/FlatContention.h"
@@ -26,13 +27,10 @@ namespace {
 
 using qkrn::thread::ExecEnv;
 namespace sync = qkrn::thread::sync;
+using benchthreads::newObject;
+using benchthreads::newRecord;
 
 constexpr uint64_t kBatch = 1000;
-
-ExecEnv* newRecord() {
-  auto* memory = static_cast<ExecEnv*>(std::aligned_alloc(8, 1960));
-  return ExecEnv::init(memory, 0);
-}
 
 ExecEnv* self() {
   static ExecEnv* record = [] {
@@ -43,13 +41,6 @@ ExecEnv* self() {
     return r;
   }();
   return record;
-}
-
-uint64_t newObject() {
-  auto* memory = static_cast<char*>(std::aligned_alloc(16, 48));
-  std::memset(memory, 0, 48);
-  *reinterpret_cast<uint32_t*>(memory) = 48;
-  return reinterpret_cast<uint64_t>(memory + 16) + 1;
 }
 
 void runCalled(benchmark::State& state, uint64_t ref, uint64_t depth) {

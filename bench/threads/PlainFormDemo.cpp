@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
+#include "bench/threads/BenchRecords.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/SyncEntryPoints.h"
 
@@ -22,21 +22,15 @@ namespace {
 
 using qkrn::thread::ExecEnv;
 
-ExecEnv* newRecord() {
-  return ExecEnv::init(static_cast<ExecEnv*>(std::aligned_alloc(8, 1960)), 0);
-}
-
 struct Result {
   uint64_t overlaps;
   uint64_t lost;
 };
 
 Result race(void (*ownerEntry)() noexcept, double seconds) {
-  auto* memory = static_cast<char*>(std::aligned_alloc(16, 48));
-  std::memset(memory, 0, 48);
-  uint64_t obj = reinterpret_cast<uint64_t>(memory + 16) + 1;
-  ExecEnv* owner = newRecord();
-  ExecEnv* other = newRecord();
+  uint64_t obj = benchthreads::newObject();
+  ExecEnv* owner = benchthreads::newRecord();
+  ExecEnv* other = benchthreads::newRecord();
   *reinterpret_cast<uint32_t*>(obj - 1) = owner->tmaskFree;
   volatile uint64_t counter = 0;
   std::atomic<int> inside{0};

@@ -27,7 +27,7 @@ bool HeavySync::monitorEnter(ExecEnv* self, uint64_t ref) noexcept {
       for (;;) {
         if (common::AtomicOps::cas32(LockWord::of(ref), 0, inflated)) break;
         w = LockWord::load(ref);
-        if (LockWord::isInflated(w) || w != 0) {
+        if (w != 0) {
           // Someone else got there first; reclaim frees the unused monitor.
           jni::JNIThreadServices::clearWeakGlobalRef(m->objectRef);
           break;
