@@ -481,6 +481,41 @@ TEST_F(JavaThreads, NativeThreadsAttachAndDetachWhileTheListIsRead) {
   EXPECT_EQ(ThreadList::last(), main);
 }
 
+// A thread that waits for the threads lock (here an attaching thread, whose
+// thread object is linked under it) is GC-safe meanwhile, with its registers
+// and stack end already saved, and managed again once it has the lock.
+TEST_F(JavaThreads, AThreadWaitingForTheThreadsLockIsGCSafe) {
+  std::atomic<bool> attached{false};
+  std::atomic<uint8_t> after{0xff};
+  std::atomic<uint64_t> frame{0};
+  JavaThread::threadsLock().enter();
+  std::thread native([&] {
+    frame = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    ExecEnv* r = JavaThread::attachCurrentThread(nullptr, "waiter", 0, frame, false, true);
+    if (r == nullptr) return;
+    attached = true;
+    after = r->gcSafetyState();
+    JavaThread::detachCurrentThread(r, false, false);
+  });
+  ExecEnv* r = nullptr;
+  for (;;) {
+    {
+      qkrn::os::CriticalSectionGuard guard(ThreadList::lock());
+      r = ThreadList::last();
+      if (r != main && r->gcSafetyState() == GC_SAFETY_SAFE) break;
+    }
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(attached.load());
+  EXPECT_NE(r->stackEnd, 0u);
+  EXPECT_LT(r->stackEnd, frame.load()) << "the waiting thread's own stack";
+  EXPECT_EQ(r->regDumpSize, ExecEnv::kRegDumpSize);
+  JavaThread::threadsLock().leave();
+  native.join();
+  EXPECT_TRUE(attached.load());
+  EXPECT_EQ(after.load(), GC_SAFETY_UNSAFE);
+}
+
 TEST_F(JavaThreads, FindByIdAndInterruption) {
   std::atomic<bool> release{false};
   runBody = [&](ExecEnv*, uint64_t) {
