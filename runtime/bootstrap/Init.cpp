@@ -2,14 +2,69 @@
 
 #include <atomic>
 
+#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/GCPointsTrapScheme.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
+#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typedesc/ArrayTypeRegistry.h"
+#include "runtime/typedesc/TypeDescs.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+
 namespace qkrn::bootstrap {
 
 namespace {
 
 constinit std::atomic<bool> started{false};
 constinit std::atomic<EntryPointKind> entryKind{EntryPointKind::kUnknown};
+constinit OnceFlag coreSteps;
+constinit OnceFlag coreClassSteps;
+
+// The steps of subsystems 3 and 4 in the core initialisation's order. The
+// collector's steps (main GC thread record, memory policy, compactor
+// tables, direct global references, roots, collector threads) and the
+// option registration join at their places when they exist.
+bool runCoreSteps() noexcept {
+  using namespace memory;
+  rtalloc::RuntimeAllocator::installMallocHooks();
+  gc::GCPointsTrapScheme::initTrapScheme();
+  // The page table is the collector's to set up; its first start-up step
+  // stands here, before anything takes a page.
+  rtalloc::PageTable::init();
+  MemoryManager::init();
+  OomLog::open();
+  if (!rtalloc::ChunkArea::init()) return false;
+  if (!jalloc::LargeEngine::init()) return false;
+  HCA::init();
+  return jobject::strings::StringPool::init();
+}
+
+bool runCoreClassSteps() noexcept {
+  using namespace typedesc;
+  TypeDescs::checkCompatibility();
+  if (classobj::ClassObject::initClassObjectsHeap() == 0) return false;
+  if (classobj::ClassObjectRegistry::init() == 0) return false;
+  if (TypeDescs::initPrimitiveTypes() == 0) return false;
+  ArrayTypeRegistry::init();
+  TypeDescPreparation::initClassObjectsLock();
+  TypeDescs::createCoreClassObjects();
+  TypeDescs::markReady();
+  return true;
+}
 
 }  // namespace
+
+bool Init::initCore() noexcept {
+  return coreSteps.run([](void*) noexcept { return runCoreSteps(); }, nullptr);
+}
+
+bool Init::initCoreClasses() noexcept {
+  return coreClassSteps.run([](void*) noexcept { return runCoreClassSteps(); }, nullptr);
+}
 
 // Seam: the start entry sets the flag when core initialisation begins and
 // records how the runtime was entered; until it exists, tests set them.

@@ -15,6 +15,20 @@ enum class EntryPointKind : std::uint32_t {
 };
 
 struct Init {
+  // The core initialisation's steps of the allocator and the string pool, in
+  // their fixed order: native allocator hooks, the safepoint trap scheme,
+  // the memory manager, the out-of-memory log, the block-page supply, the
+  // LARGE engine, the forever area, the string pool. Runs once; a failing
+  // step prints its report and makes every call answer false.
+  static bool initCore() noexcept;
+  // The object model's steps that read the core classes' descriptors, once
+  // the class road has registered them (the classes are compiled at run
+  // time, so this is the earliest point): the consistency check, the
+  // class-object heap and registry, the primitive descriptors' class
+  // objects, the array registry, the class-objects lock and the core class
+  // objects, in this order; then the type system is marked ready. Runs once.
+  static bool initCoreClasses() noexcept;
+
   // True once core initialisation has begun.
   static bool isStarted() noexcept;
   static void setStarted(bool started) noexcept;

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include "runtime/memory/gc/sections/GCSafe.h"
+
 namespace qkrn::memory {
 
 void HeapLock::init() noexcept {
@@ -19,6 +21,20 @@ int HeapLock::lock() noexcept {
   if (before == 0) return 0;
   // The releaser's event hands the lock over: this thread now holds it.
   os::Event::wait(&event);
+  return 1;
+}
+
+int HeapLock::lock_gc_aware() noexcept {
+  thread::ExecEnv* ee = gc::sections::GCSafe::currentExecEnv();
+  if (ee == nullptr || gc::sections::GCSafe::isSafe(ee)) return lock();
+  gc::sections::runGCSafe([] { sched_yield(); });
+  uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
+  while (!common::AtomicOps::cas32(&count, before, before + 1)) {
+    gc::sections::GCSafe::poll(ee);
+    before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
+  }
+  if (before == 0) return 0;
+  os::Event::wait_gc_aware(&event);
   return 1;
 }
 

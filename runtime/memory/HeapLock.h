@@ -23,8 +23,14 @@ struct HeapLock {
   static void unlockFast() noexcept {
     if (!common::AtomicOps::cas32(&count, 1, 0)) unlock();
   }
+  // The slow lock for threads that are GC-safe already or not managed:
+  // yields once, queues by raising the count, and waits for the event when
+  // the lock was held.
   static int lock() noexcept;
-  static int lock_gc_aware() noexcept { return lock(); }
+  // The slow lock from managed code: GC-safe while it yields, polls for a
+  // safepoint after every failed compare-and-swap, and waits GC-safe, so a
+  // collection never waits for a thread queued on the heap lock.
+  static int lock_gc_aware() noexcept;
   static void unlock() noexcept;
   static bool isHeld() noexcept { return __atomic_load_n(&count, __ATOMIC_ACQUIRE) != 0; }
 

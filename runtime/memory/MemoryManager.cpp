@@ -2,6 +2,10 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gc/FreeMemoryBuffer.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
@@ -11,6 +15,8 @@
 
 namespace qkrn::memory {
 
+using gc::policies::MemoryPolicy;
+
 void MemoryManager::init() noexcept {
   usedBytes = 0;
   threadUsedBytes = 0;
@@ -19,12 +25,6 @@ void MemoryManager::init() noexcept {
   jalloc::engines::small::SmallEngine::reset();
   jalloc::NormalEngine::reset();
   jalloc::LargeEngine::reset();
-}
-
-int MemoryManager::growthVerdict(uint32_t, uint64_t, bool) noexcept {
-  // The policy's ratio and physical-memory checks come with the collector;
-  // growth is bounded by the region's own limit test.
-  return 0;
 }
 
 void MemoryManager::printBlockName(jalloc::HeapBlock* block, util::BStringBuffer* out) noexcept {
@@ -50,55 +50,138 @@ void MemoryManager::noteReferenceStore(uint64_t objectReference) noexcept {
   }
 }
 
-int MemoryManager::budgetVerdict(uint32_t, uint64_t) noexcept {
-  // Only a running collector has a budget to check.
+uint64_t MemoryManager::footprint() noexcept {
+  return busyBytes + gc::FreeMemoryBuffer::buffered(true) + gc::FreeMemoryBuffer::buffered(false);
+}
+
+int MemoryManager::budgetVerdict(uint32_t attempt, uint64_t request) noexcept {
+  if (!gc::GC::collectionsEnabled()) return 0;
+  if (!MemoryPolicy::isOverBudget(request)) return 0;
+  return attempt == 0 && MemoryPolicy::isRatioCheckDue() ? 2 : 0;
+}
+
+int MemoryManager::growthStep(uint32_t attempt, uint64_t request, bool isLarge) noexcept {
+  if (!gc::GC::collectionsEnabled()) return 0;
+  if (request > gc::FreeMemoryBuffer::buffered(isLarge))
+    gc::FreeMemoryBuffer::releaseForGrowth(request, isLarge);
+  return MemoryPolicy::isGrowthCheckDue(request) ? growthVerdict(attempt, request, isLarge) : 0;
+}
+
+int MemoryManager::growthVerdict(uint32_t attempt, uint64_t request, bool) noexcept {
+  if (attempt == 0 && MemoryPolicy::isRatioCheckDue()) return 3;
+  if (MemoryPolicy::isPhysMemCheckDue(request)) {
+    const uint64_t shortfall = MemoryPolicy::physMemShortfall(request);
+    if (shortfall != 0 && !gc::FreeMemoryBuffer::release(shortfall)) return 6;
+  }
+  if (busyBytes + request > MemoryPolicy::currentLimit()) return 5;
   return 0;
 }
 
-int MemoryManager::growthStep(uint32_t, uint64_t, bool) noexcept {
-  return 0;
+namespace {
+
+using ImplicitCall = int (*)(bool, uint64_t, uint64_t, uint32_t) noexcept;
+
+// A collection for an allocation that failed to take a page: two attempts,
+// the second a full cycle; 1 gives up.
+int collectForAllocationWith(ImplicitCall call, uint32_t attempt, uint64_t size, uint64_t request,
+                             int reason) noexcept {
+  if (!gc::GC::collectionsEnabled() || attempt >= 2) return 1;
+  return call(attempt == 1, size, request, static_cast<uint32_t>(reason)) ==
+                 MemoryPolicy::OUTCOME_NONE
+             ? 1
+             : 0;
 }
 
-int MemoryManager::collectForAllocation(uint32_t, uint32_t, uint64_t, uint64_t, int) noexcept {
-  // Without collections (none exist before the collector), give up at once.
-  return 1;
+// The collection after an engine found no memory: the policy decides
+// whether and how to collect, then whether to retry.
+int collectAfterFailureWith(ImplicitCall call, uint32_t attempt, uint64_t size, uint64_t request,
+                            int reason, bool mayInflate) noexcept {
+  if (!gc::GC::collectionsEnabled()) return 1;
+  const int decision = MemoryPolicy::shouldCollectBeforeGrowing(attempt, reason, size, mayInflate);
+  if (decision == MemoryPolicy::GIVE_UP) return 1;
+  const int outcome =
+      call(decision == MemoryPolicy::COLLECT_FULL, size, request, static_cast<uint32_t>(reason));
+  return MemoryPolicy::checkThrashing(decision, reason, size, outcome) ? 1 : 0;
 }
 
-int MemoryManager::collectAfterFailure(uint32_t, uint32_t, uint64_t, uint64_t, int, bool) noexcept {
-  return 1;  // no collector yet: every failure gives up
+}  // namespace
+
+// The kind of memory asked for is accepted for the callers' sake; the
+// decision does not depend on it.
+int MemoryManager::collectForAllocation(uint32_t attempt, uint32_t, uint64_t size, uint64_t request,
+                                        int reason) noexcept {
+  return collectForAllocationWith(gc::GCInvocation::implicitCall, attempt, size, request, reason);
+}
+
+int MemoryManager::collectForAllocation_gc_aware(uint32_t attempt, uint32_t, uint64_t size,
+                                                 uint64_t request, int reason) noexcept {
+  return collectForAllocationWith(gc::GCInvocation::implicitCall_gc_aware, attempt, size, request,
+                                  reason);
+}
+
+int MemoryManager::collectAfterFailure(uint32_t attempt, uint32_t, uint64_t size, uint64_t request,
+                                       int reason, bool mayInflate) noexcept {
+  return collectAfterFailureWith(gc::GCInvocation::implicitCall, attempt, size, request, reason,
+                                 mayInflate);
+}
+
+int MemoryManager::collectAfterFailure_gc_aware(uint32_t attempt, uint32_t, uint64_t size,
+                                                uint64_t request, int reason,
+                                                bool mayInflate) noexcept {
+  return collectAfterFailureWith(gc::GCInvocation::implicitCall_gc_aware, attempt, size, request,
+                                 reason, mayInflate);
 }
 
 int MemoryManager::largeGrowthCheck(uint64_t objectHeader, uint64_t newSize) noexcept {
   const uint64_t current =
       jobject::HeapObj::sizeOf(reinterpret_cast<jobject::HeapObj*>(objectHeader));
   const uint64_t added = newSize > current ? newSize - current : 0;
-  if (budgetVerdict(0, added) == 0 && collectionsEnabled) growthStep(0, added, true);
+  if (budgetVerdict(0, added) == 0 && gc::GC::collectionsEnabled()) growthStep(0, added, true);
   return 0;
 }
 
-uint64_t HeapPages::takeForPool() noexcept {
+namespace {
+
+using CollectForAllocation = int (*)(uint32_t, uint32_t, uint64_t, uint64_t, int) noexcept;
+
+// A fresh block page for a record pool with the heap lock held, or 0 once
+// the collection attempts gave up.
+uint64_t takePoolPage(CollectForAllocation collect) noexcept {
+  constexpr uint64_t kPage = rtalloc::ChunkArea::PAGE;
   for (uint32_t attempt = 0;; ++attempt) {
-    int reason = MemoryManager::collectionsEnabled
-                     ? MemoryManager::growthStep(attempt, rtalloc::ChunkArea::PAGE, false)
-                     : 0;
+    int reason = 0;
+    if (gc::GC::collectionsEnabled()) {
+      if (gc::FreeMemoryBuffer::buffered(false) < kPage)
+        gc::FreeMemoryBuffer::releaseForGrowth(kPage, false);
+      if (MemoryPolicy::isGrowthCheckDue(kPage))
+        reason = MemoryManager::growthVerdict(attempt, kPage, false);
+    }
     if (reason == 0) reason = rtalloc::ChunkArea::tryGrowHeap();
     if (reason == 0) {
-      MemoryManager::addBusy(static_cast<int64_t>(rtalloc::ChunkArea::PAGE));
+      MemoryManager::addBusy(static_cast<int64_t>(kPage));
       return rtalloc::ChunkArea::takeBlockPage();
     }
-    if (MemoryManager::collectForAllocation(attempt, 0, rtalloc::ChunkArea::PAGE,
-                                            rtalloc::ChunkArea::PAGE, reason) != 0)
-      return 0;
+    if (collect(attempt, 0, kPage, kPage, reason) != 0) return 0;
   }
+}
+
+}  // namespace
+
+uint64_t HeapPages::takeForPool() noexcept {
+  return takePoolPage(MemoryManager::collectForAllocation);
+}
+
+uint64_t HeapPages::takeForPool_gc_aware() noexcept {
+  return takePoolPage(MemoryManager::collectForAllocation_gc_aware);
 }
 
 namespace {
 
 // The next forever page with the heap lock held; fatal when none can be had.
-uint64_t takeForeverPage(uint64_t size) noexcept {
+uint64_t takeForeverPage(CollectForAllocation collect, uint64_t size) noexcept {
   for (uint32_t attempt = 0;; ++attempt) {
     if (const uint64_t page = rtalloc::ChunkArea::nextForeverPage()) return page;
-    if (MemoryManager::collectForAllocation(attempt, 0, HCA::PAGE, size, 8) != 0) {
+    if (collect(attempt, 0, HCA::PAGE, size, 8) != 0) {
       HeapLock::unlockFast();
       errorhandling::report::FatalErrors::outOfMemory(
           "runtime/memory/HCA", 199, "OutOfMemory: failed to allocate a forever object");
@@ -106,20 +189,38 @@ uint64_t takeForeverPage(uint64_t size) noexcept {
   }
 }
 
+// Bumps the forever area upwards with the heap lock held.
+void* allocateForever(CollectForAllocation collect, uint64_t size) noexcept {
+  if (size + 8 > HCA::remaining) {
+    const uint64_t page = takeForeverPage(collect, size);
+    HCA::remaining = page == HCA::end ? HCA::remaining + static_cast<uint32_t>(HCA::PAGE)
+                                      : static_cast<uint32_t>(HCA::PAGE);
+    HCA::end = page + HCA::PAGE;
+  }
+  void* result = reinterpret_cast<void*>(HCA::end - HCA::remaining);
+  HCA::remaining -= static_cast<uint32_t>(size);
+  return result;
+}
+
 }  // namespace
 
+// A request above one page's worth is refused before anything changes: the
+// area's free count could not cover it.
 void* HCA::allocate(uint64_t size) noexcept {
   if (size > MAX_REQUEST) return nullptr;
-  size = (size + 7) & ~uint64_t{7};
   HeapLock::lockFast();
-  if (size + 8 > remaining) {
-    const uint64_t page = takeForeverPage(size);
-    remaining = page == end ? remaining + static_cast<uint32_t>(PAGE) : static_cast<uint32_t>(PAGE);
-    end = page + PAGE;
-  }
-  void* result = reinterpret_cast<void*>(end - remaining);
-  remaining -= static_cast<uint32_t>(size);
+  void* result =
+      allocateForever(MemoryManager::collectForAllocation, MemoryManager::roundUp8(size));
   HeapLock::unlockFast();
+  return result;
+}
+
+void* HCA::allocate_gc_aware(uint64_t size) noexcept {
+  if (size > MAX_REQUEST) return nullptr;
+  MemoryManager::lockHeap();
+  void* result =
+      allocateForever(MemoryManager::collectForAllocation_gc_aware, MemoryManager::roundUp8(size));
+  MemoryManager::unlockHeap();
   return result;
 }
 

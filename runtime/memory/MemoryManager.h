@@ -1,7 +1,8 @@
-// The shared core of the allocation engines: the usage counters the memory
-// policy reads, the heap limit, and the verdicts and collection requests of
-// the engines' acquisition loops. Collections are not enabled yet, so every
-// verdict is 0 and every collection request gives up.
+// The shared core of the allocation engines: the heap lock's static form,
+// the usage counters the memory policy reads, the heap limit, and the
+// verdicts and collection requests of the engines' acquisition loops. While
+// collections are not enabled, every verdict is 0 and every collection
+// request gives up.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,10 @@ struct MemoryManager {
 
   static void init() noexcept;
 
-  static void lockHeap() noexcept { HeapLock::lockFast(); }
+  // The heap lock from managed code: fast path, else the GC-aware slow lock.
+  static void lockHeap() noexcept {
+    if (!HeapLock::tryLock()) HeapLock::lock_gc_aware();
+  }
   static void unlockHeap() noexcept { HeapLock::unlockFast(); }
 
   static void resetUsed() noexcept {
@@ -53,13 +57,8 @@ struct MemoryManager {
   static void subtractPage() noexcept { busyBytes -= PAGE; }
   static uint64_t busy() noexcept { return busyBytes; }
   static uint64_t usedTotal() noexcept { return used() + poolBytes; }
-  // busyBytes and the memory buffered for reuse (none is buffered before the
-  // collector's free-memory buffers exist).
-  static uint64_t footprint() noexcept {
-    return busyBytes + bufferedLargeBytes + bufferedBlockBytes;
-  }
-  static constinit inline uint64_t bufferedLargeBytes = 0;
-  static constinit inline uint64_t bufferedBlockBytes = 0;
+  // busyBytes and the memory buffered for reuse.
+  static uint64_t footprint() noexcept;
 
   // 0 stays 0 (no limit); otherwise raised to 2 MB and capped.
   static void setHeapLimit(uint64_t n) noexcept {
@@ -81,13 +80,9 @@ struct MemoryManager {
                                  int reason, bool mayInflate) noexcept;
   static int growthVerdict(uint32_t attempt, uint64_t request, bool isLarge) noexcept;
   static int collectForAllocation_gc_aware(uint32_t attempt, uint32_t kind, uint64_t size,
-                                           uint64_t request, int reason) noexcept {
-    return collectForAllocation(attempt, kind, size, request, reason);
-  }
+                                           uint64_t request, int reason) noexcept;
   static int collectAfterFailure_gc_aware(uint32_t attempt, uint32_t kind, uint64_t size,
-                                          uint64_t request, int reason, bool mayInflate) noexcept {
-    return collectAfterFailure(attempt, kind, size, request, reason, mayInflate);
-  }
+                                          uint64_t request, int reason, bool mayInflate) noexcept;
   // The growth of a LARGE object to `newSize` bytes: the verdicts run for
   // the added bytes (and may give buffered memory back), but the answer is
   // always 0: a LARGE object never grows in place.
@@ -114,9 +109,6 @@ struct MemoryManager {
   static constexpr uint64_t MIN_LARGE_ARRAY_REQUEST = 24;
   static constexpr uint64_t MAX_LARGE_ARRAY_REQUEST = 0x400000030ull;
 
-  // Whether collections are enabled (set by the collector's start).
-  static constinit inline bool collectionsEnabled = false;
-
   static constinit inline uint64_t usedBytes = 0;
   static constinit inline uint64_t threadUsedBytes = 0;
   static constinit inline uint64_t poolBytes = 0;
@@ -129,7 +121,7 @@ struct HeapPages {
   // A fresh 16 KB block page (bit 0 of the word set when it is known to be
   // zero), or 0 once the collection attempts gave up. Heap lock held.
   static uint64_t takeForPool() noexcept;
-  static uint64_t takeForPool_gc_aware() noexcept { return takeForPool(); }
+  static uint64_t takeForPool_gc_aware() noexcept;
 };
 
 // Never-freed memory for runtime records, bump-allocated upwards in 16 KB
@@ -146,7 +138,8 @@ struct HCA {
   // 8-byte aligned memory, or null for a request above 16 KB - 8 (the area
   // is left untouched).
   static void* allocate(uint64_t size) noexcept;
-  static void* allocate_gc_aware(uint64_t size) noexcept { return allocate(size); }
+  // The same from managed code: the GC-aware lock and collection.
+  static void* allocate_gc_aware(uint64_t size) noexcept;
   static bool contains(uint64_t address) noexcept;
 
   static constinit inline uint64_t end = 0;

@@ -6,6 +6,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
@@ -335,13 +336,6 @@ void absorb(LargeChunk* lower, LargeChunk* upper) noexcept {
 
 // ---- Areas -----------------------------------------------------------------
 
-bool ensureRuns() noexcept {
-  if (g.runs != nullptr) return true;
-  const rtalloc::RuntimeAllocator::Range r = rtalloc::RuntimeAllocator::largeAreaRange();
-  g.runs = rtalloc::PageRunArea::init(r.address, r.size);
-  return g.runs != nullptr;
-}
-
 void countArea(uint64_t size, int64_t sign) noexcept {
   g.reserved += static_cast<uint64_t>(sign * static_cast<int64_t>(size));
   if (size <= LargeEngine::ORDINARY_AREA) {
@@ -356,7 +350,7 @@ void countArea(uint64_t size, int64_t sign) noexcept {
 // A fresh area for c bytes formatted as one chunk (state 0, all but its
 // header pages decommitted), or null.
 LargeChunk* newArea(uint64_t c) noexcept {
-  if (!ensureRuns()) return nullptr;
+  if (g.runs == nullptr) return nullptr;  // no LARGE address space
   uint64_t size = c > LargeEngine::ORDINARY_AREA ? c : LargeEngine::ORDINARY_AREA;
   size = (size + kRunPage - 1) & ~(kRunPage - 1);
   const uint64_t start = g.runs->allocate(size);
@@ -493,7 +487,7 @@ int limitVerdict(uint64_t need) noexcept {
   const uint64_t growth = need - g.freeCommitted;
   const uint64_t footprint =
       rtalloc::ChunkArea::inUseBytes() + g.freeCommitted + rtalloc::ChunkArea::committedHeapBytes();
-  const uint64_t limit = gc::policies::MemoryPolicy::growthLimit();
+  const uint64_t limit = gc::policies::MemoryPolicy::currentLimit();
   return footprint + growth > limit || footprint + growth < footprint ? 5 : 0;
 }
 
@@ -533,7 +527,10 @@ uint32_t LargeEngine::capacityClass(uint64_t c) noexcept {
 }
 
 bool LargeEngine::init() noexcept {
-  return ensureRuns();
+  if (g.runs != nullptr) return true;
+  const rtalloc::RuntimeAllocator::Range r = rtalloc::RuntimeAllocator::largeAreaRange();
+  g.runs = rtalloc::PageRunArea::init(r.address, r.size);
+  return g.runs != nullptr;
 }
 
 void LargeEngine::reset() noexcept {
@@ -546,11 +543,15 @@ void LargeEngine::reset() noexcept {
 uint64_t LargeEngine::allocate(void* ee, uint64_t granules, bool cacheFlag) noexcept {
   const uint64_t s = granules * 8;
   const uint64_t need = s + CHUNK_OVERHEAD + osPage() - 8;
+  // What the thread's cache committed counts before the verdicts weigh the
+  // heap: otherwise a thread that keeps refilling its cache would grow the
+  // heap past its limit between collections.
+  if (ee != nullptr) chargeThreadCache(LargeThreadCache::of(ee));
   for (uint32_t attempt = 0;; ++attempt) {
     int reason = MemoryManager::budgetVerdict(attempt, s);
     if (reason == 0) {
-      reason = MemoryManager::collectionsEnabled ? MemoryManager::growthStep(attempt, need, true)
-                                                 : limitVerdict(need);
+      reason = gc::GC::collectionsEnabled() ? MemoryManager::growthStep(attempt, need, true)
+                                            : limitVerdict(need);
     }
     if (reason == 0) {
       const uint64_t header = allocateChunk(ee, granules, cacheFlag);
@@ -656,11 +657,7 @@ uint64_t LargeEngine::takeThreadChunks(void* ee) noexcept {
 }
 
 uint64_t LargeEngine::flushThreadCache(LargeThreadCache* cache) noexcept {
-  g.committed += static_cast<uint64_t>(cache->committedBytes);
-  addInUse(cache->committedBytes);
-  MemoryManager::addUsed(static_cast<int64_t>(cache->allocatedBytes));
-  cache->committedBytes = 0;
-  cache->allocatedBytes = 0;
+  chargeThreadCache(cache);
   uint64_t returned = 0;
   if (cache->cached != 0) {
     auto* chunk = reinterpret_cast<LargeChunk*>(cache->cached);
@@ -671,10 +668,26 @@ uint64_t LargeEngine::flushThreadCache(LargeThreadCache* cache) noexcept {
   return returned;
 }
 
+void LargeEngine::chargeThreadCache(LargeThreadCache* cache) noexcept {
+  g.committed += static_cast<uint64_t>(cache->committedBytes);
+  addInUse(cache->committedBytes);
+  MemoryManager::addUsed(static_cast<int64_t>(cache->allocatedBytes));
+  cache->committedBytes = 0;
+  cache->allocatedBytes = 0;
+}
+
 void LargeEngine::releaseThread(void* ee) noexcept {
   LargeThreadCache* cache = LargeThreadCache::of(ee);
   flushThreadCache(cache);
   cache->enabled = 0;
+  // The chunks the thread allocated through its cache join the young list,
+  // where the next collection finds them once the thread record is gone.
+  const uint64_t list = takeThreadChunks(ee);
+  if (list == 0) return;
+  LargeChunk* last = LargeChunk::ofLink(list);
+  while (last->next != 0) last = LargeChunk::ofLink(last->next);
+  last->next = g.young;
+  g.young = list;
 }
 
 void LargeEngine::resetCounters() noexcept {

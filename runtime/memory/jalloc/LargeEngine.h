@@ -147,7 +147,11 @@ struct LargeEngine {
   // The cached chunk back to the free list and the cache's counts into the
   // global ones; answers the committed bytes of the chunk returned.
   static uint64_t flushThreadCache(LargeThreadCache* cache) noexcept;
-  // Thread exit: the cache flushed and disabled.
+  // Heap lock held: the cache's committed and allocated bytes into the
+  // global counters; the cached chunk stays.
+  static void chargeThreadCache(LargeThreadCache* cache) noexcept;
+  // Thread exit, heap lock held: the cache flushed and disabled, and the
+  // chunks allocated through it moved to the young list.
   static void releaseThread(void* ee) noexcept;
   static void resetCounters() noexcept;
   static void survive(LargeChunk* chunk) noexcept;

@@ -97,7 +97,7 @@ bool ChunkArea::init() noexcept {
 
 int ChunkArea::tryGrowHeap() noexcept {
   if (freePages > 0) return 0;
-  const uint64_t limit = gc::policies::MemoryPolicy::growthLimit();
+  const uint64_t limit = gc::policies::MemoryPolicy::currentLimit();
   const int64_t used = static_cast<int64_t>(inUse + largeKeptBytes + uint64_t{freePages} * PAGE);
   int32_t headRoom = static_cast<int32_t>((static_cast<int64_t>(limit) - used) >> 14);
   if (headRoom > static_cast<int32_t>(MAX_GROWTH_PAGES)) headRoom = MAX_GROWTH_PAGES;

@@ -60,6 +60,10 @@ void GCSafe::leaveGCSafeRegion(thread::ExecEnv* ee) noexcept {
   notify(GCSafeEvent::kLeave, ee);
 }
 
+void GCSafe::poll(thread::ExecEnv* ee) noexcept {
+  if (ee != nullptr) ee->gcPoll();
+}
+
 bool GCSafe::isSafe(const thread::ExecEnv* ee) noexcept {
   return ee != nullptr &&
          __atomic_load_n(&ee->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData],

@@ -45,6 +45,9 @@ struct GCSafe {
   static void enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept;
   // Marks the thread unsafe, then polls.
   static void leaveGCSafeRegion(thread::ExecEnv* ee) noexcept;
+  // Reads through the thread's fast trap address: stops there while a
+  // collection runs (nothing for a thread without a record).
+  static void poll(thread::ExecEnv* ee) noexcept;
   // Whether the thread of the record is marked safe (false without one).
   static bool isSafe(const thread::ExecEnv* ee) noexcept;
 

@@ -320,14 +320,14 @@ TEST(MemoryPolicy, HeapLimitClampsBothLimits) {
       {64 << 20, 1 << 20, 128 << 20, 1 << 20, 64 << 20},
       {4 << 20, 8 << 20, 16 << 20, 4 << 20, 4 << 20},
       {0, 0x3fffffffffffull, 0x3fffffffffffull, 0x1fffffffc000ull, 0x1fffffffc000ull}};
-  const uint64_t saved = rtalloc::MemorySettings::heapLimit;
+  const uint64_t saved = MemoryManager::heapLimit;
   for (const Case& c : cases) {
-    rtalloc::MemorySettings::heapLimit = c.limit;
+    MemoryManager::setHeapLimitRaw(c.limit);
     const auto r = gc::policies::MemoryPolicy::heapLimit(c.low, c.high);
     EXPECT_EQ(r.low, c.low2);
     EXPECT_EQ(r.high, c.high2);
   }
-  rtalloc::MemorySettings::heapLimit = saved;
+  MemoryManager::setHeapLimitRaw(saved);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
+#include "tests/runtime/memory/testing/TestClass.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
@@ -49,20 +50,7 @@ void env() {
   static Env e;
 }
 
-// A class descriptor of a given template, in its own storage.
-struct Klass {
-  alignas(16) unsigned char bytes[0x130 + 64] = {};
-  ClassTypeDesc* td() { return reinterpret_cast<ClassTypeDesc*>(bytes); }
-  explicit Klass(uint32_t tmpl) {
-    td()->tag = qkrn::typedesc::TAG_CLASS;
-    td()->elemTypeCode = qkrn::typedesc::ETC_OTHER;
-    td()->elemLog2size = 3;
-    td()->magic = qkrn::typedesc::TD_MAGIC;
-    td()->objTypeInfo = tmpl;
-    td()->size = (tmpl & 0x3ff8) - 16;
-    td()->initialized = tmpl & 1;
-  }
-};
+using Klass = qvm::testing::TestClass;
 
 uint64_t header(uint64_t ref) {
   return ref - 0x11;

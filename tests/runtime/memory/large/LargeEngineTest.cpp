@@ -388,6 +388,45 @@ TEST_F(LargeEngineTest, ThreadCacheAllocatesFromItsChunkAndFlushesIntoTheFreeLis
   EXPECT_EQ(cache->cached, 0u);
 }
 
+// A thread that exits loses nothing to the engine: its cached chunk goes
+// back to the free list and is handed out again, and the chunks it
+// allocated through its cache are swept like any other once its record is
+// gone.
+TEST_F(LargeEngineTest, AnExitingThreadLeavesItsChunksToTheEngine) {
+  const uint64_t a = alloc(t1.bytes, 8136);  // the shared path; the rest is cached
+  LargeThreadCache* cache = LargeThreadCache::of(t1.bytes);
+  const uint64_t b = LargeEngine::allocateFromCache(t1.bytes, 8136 / 8) & ~uint64_t{7};
+  ASSERT_NE(b, 0u);
+  const uint64_t rest = cache->cached;
+  ASSERT_NE(rest, 0u);
+  MemoryManager::lockHeap();
+  LargeEngine::releaseThread(t1.bytes);
+  MemoryManager::unlockHeap();
+  EXPECT_EQ(cache->enabled, 0);
+  EXPECT_EQ(cache->cached, 0u);
+  EXPECT_EQ(cache->list, 0u);
+  EXPECT_EQ(cache->allocatedBytes, 0u);
+  EXPECT_EQ(cache->committedBytes, 0);
+  // Only the other thread is left; every allocated chunk is on an engine
+  // list and the rest is free.
+  void* remaining[1] = {t2.bytes};
+  char message[512];
+  EXPECT_TRUE(LargeEngine::validate(remaining, 1, message, sizeof message)) << message;
+  EXPECT_EQ(reinterpret_cast<LargeChunk*>(rest)->state, LargeChunk::LISTED);
+  const uint64_t c = alloc(t2.bytes, 8136, false);
+  EXPECT_EQ(chunkOf(c)->start(), rest);
+  // The object the exited thread allocated through its cache survives a
+  // sweep that only the remaining thread takes part in; the others die.
+  live = {b};
+  MemoryManager::lockHeap();
+  LargeEngine::sweep(remaining, 1, keepListed, &live);
+  MemoryManager::unlockHeap();
+  EXPECT_EQ(chunkOf(b)->state, LargeChunk::SURVIVOR);
+  EXPECT_EQ(LargeEngine::counters().used, 8136u);
+  EXPECT_NE(chunkOf(a)->state, LargeChunk::YOUNG);
+  EXPECT_EQ(check(), "");
+}
+
 // The check finds each kind of damage a heap walker must report, and passes
 // again once the damage is undone.
 TEST_F(LargeEngineTest, ValidationReportsDamagedStructures) {

@@ -237,10 +237,10 @@ TEST(ChunkArea, GrowthTakeReleaseAndShrink) {
 
   // With the in-use bytes at the policy's limit, growth is refused.
   MemoryPolicy::current = MemoryState::RED;
-  MemoryPolicy::secondLimit = ChunkArea::inUseBytes();
+  MemoryPolicy::inflatedLimit = ChunkArea::inUseBytes();
   EXPECT_EQ(ChunkArea::tryGrowHeap(), ChunkArea::GROWTH_REFUSED);
   EXPECT_EQ(ChunkArea::freePageCount(), 0u);
-  MemoryPolicy::secondLimit = ChunkArea::inUseBytes() + 2 * kPage;
+  MemoryPolicy::inflatedLimit = ChunkArea::inUseBytes() + 2 * kPage;
   EXPECT_EQ(ChunkArea::tryGrowHeap(), 0);
   MemoryPolicy::current = MemoryState::GREEN;
   // The decommitted page is the first uncommitted one; its run is one page.

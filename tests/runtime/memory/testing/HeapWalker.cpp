@@ -284,7 +284,9 @@ class Walker {
         continue;
       }
       const uint32_t t = word32(cell);
-      if ((t & tags::SIZE_MASK) != c || (t & tags::LARGE)) {
+      // A 16-byte instance takes the smallest cell, 24 bytes.
+      const uint32_t size = t & tags::SIZE_MASK;
+      if ((size != c && !(size == 16 && c == 24)) || (t & tags::LARGE)) {
         error("SMALL cell %" PRIx64 ": tsword %x in class %u", cell, t, g);
         continue;
       }

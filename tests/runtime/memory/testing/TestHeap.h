@@ -9,6 +9,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
@@ -31,8 +32,7 @@ inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
     rtalloc::PageTable::init();
     ASSERT_TRUE(rtalloc::ChunkArea::init());
     MemoryManager::init();
-    jalloc::engines::small::SmallEngine::reset();
-    jalloc::NormalEngine::reset();
+    ASSERT_TRUE(jalloc::LargeEngine::init());
     jalloc::engines::small::SmallEngineSettings::current = &testEngineSettings();
     // A stand-in object for the preallocated OutOfMemoryError.
     static uint64_t oom[4] = {};
