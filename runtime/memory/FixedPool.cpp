@@ -37,6 +37,15 @@ void* PoolPage::takeCell(uint32_t cellSize) noexcept {
 
 namespace {
 
+// The heap lock: from managed code the GC-aware slow path, else the plain one.
+void lockHeap(bool gcAware) noexcept {
+  if (gcAware) {
+    MemoryManager::lockHeap();
+  } else {
+    HeapLock::lockFast();
+  }
+}
+
 // With the heap lock held: a fresh page (low bit cleared), or 0.
 uint64_t takePage(bool gcAware) noexcept {
   const uint64_t word = gcAware ? HeapPages::takeForPool_gc_aware() : HeapPages::takeForPool();
@@ -47,11 +56,7 @@ FixedPool* createWith(uint32_t size, bool gcAware) noexcept {
   const uint32_t cellSize = size == 0 ? 8 : ((size + 7) & ~7u);
   if (size > PoolPage::PAGE || PoolPage::capacityFor(FixedPool::FIRST_HEADER_SIZE, cellSize) == 0)
     return nullptr;
-  if (gcAware) {
-    MemoryManager::lockHeap();
-  } else {
-    HeapLock::lockFast();
-  }
+  lockHeap(gcAware);
   const uint64_t page = takePage(gcAware);
   if (page == 0) {
     HeapLock::unlockFast();
@@ -69,11 +74,7 @@ FixedPool* createWith(uint32_t size, bool gcAware) noexcept {
 }
 
 void* allocWith(FixedPool* pool, bool gcAware) noexcept {
-  if (gcAware) {
-    MemoryManager::lockHeap();
-  } else {
-    HeapLock::lockFast();
-  }
+  lockHeap(gcAware);
   const uint32_t cellSize = pool->cellSizeBytes;
   if (BlockListHead::isEmpty(&pool->pagesWithRoom)) {
     const uint64_t page = takePage(gcAware);
@@ -97,11 +98,7 @@ void* allocWith(FixedPool* pool, bool gcAware) noexcept {
 }
 
 void freeWith(FixedPool* pool, void* cell, bool gcAware) noexcept {
-  if (gcAware) {
-    MemoryManager::lockHeap();
-  } else {
-    HeapLock::lockFast();
-  }
+  lockHeap(gcAware);
   PoolPage* page = PoolPage::of(cell);
   if (page->isFull()) {
     BlockListHead::remove(&pool->fullPages, &page->link);
