@@ -3,8 +3,6 @@
 // from managed code: they block GC-safe, collect when the system refuses and
 // raise java.lang.OutOfMemoryError when collecting did not help.
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/memory/HeapLock.h"
-#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
@@ -15,16 +13,6 @@ namespace qkrn::memory::rtalloc {
 namespace {
 
 namespace decl = jobject::ExportedDeclarations;
-
-// Under the heap lock, a collection that frees native memory (reason 9);
-// false when the step gives up.
-bool collectForCode(uint32_t attempt, uint64_t size) noexcept {
-  if (!HeapLock::tryLock()) HeapLock::lock_gc_aware();
-  const int giveUp =
-      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
-  HeapLock::unlockFast();
-  return giveUp == 0;
-}
 
 // A read through the thread's trap address: a collection that has armed it
 // stops the thread here.
@@ -50,7 +38,7 @@ std::uint64_t RuntimeAllocator::reserveCompiledCodeMemory(std::uint64_t size) no
       pollSafepoint(ee);
       return reinterpret_cast<std::uint64_t>(p);
     }
-    if (!collectForCode(attempt, size)) {
+    if (!collectForNativeMemory(attempt, size, true)) {
       raiseOutOfMemory(ee, "Not enough memory for JIT compilation - reserve failed.");
       return 0;
     }
@@ -65,7 +53,7 @@ bool RuntimeAllocator::commitCompiledCodeMemory(std::uint64_t address, std::uint
       os::VirtualMemory::protect_gc_aware(reinterpret_cast<void*>(address), size, protection);
       return true;
     }
-    if (!collectForCode(attempt, size)) {
+    if (!collectForNativeMemory(attempt, size, true)) {
       raiseOutOfMemory(ee, "Not enough memory for JIT compilation - commit failed.");
       return false;
     }

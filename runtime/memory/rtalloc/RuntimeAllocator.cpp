@@ -40,24 +40,13 @@ void plainFree(void* block) noexcept {
   if (block != nullptr) OSMalloc::free(block);
 }
 
-// When the C library runs out: under the heap lock, ask for a collection
-// that frees native memory (reason 9); false when it gives up (collections
-// not enabled, a third attempt, or no collection could run).
-bool collectForNativeMemory(uint32_t attempt, std::uint64_t size) noexcept {
-  HeapLock::lockFast();
-  const int giveUp =
-      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
-  HeapLock::unlockFast();
-  return giveUp == 0;
-}
-
 // The checked instance refuses to run on a collector thread, then retries
 // the C library after each collection the memory manager grants.
 void* checkedMalloc(std::uint64_t size) noexcept {
   if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("malloc is called from GC");
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = OSMalloc::malloc(size)) return p;
-    if (!collectForNativeMemory(attempt, size)) return nullptr;
+    if (!RuntimeAllocator::collectForNativeMemory(attempt, size, false)) return nullptr;
   }
 }
 
@@ -65,13 +54,26 @@ void* checkedRealloc(void* block, std::uint64_t size) noexcept {
   if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("realloc is called from GC");
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = OSMalloc::realloc(block, size)) return p;
-    if (!collectForNativeMemory(attempt, size)) return nullptr;
+    if (!RuntimeAllocator::collectForNativeMemory(attempt, size, false)) return nullptr;
   }
 }
 
 constinit std::atomic<bool> installed{false};
 
 }  // namespace
+
+bool RuntimeAllocator::collectForNativeMemory(uint32_t attempt, std::uint64_t size,
+                                              bool gcAware) noexcept {
+  if (gcAware) {
+    MemoryManager::lockHeap();
+  } else {
+    HeapLock::lockFast();
+  }
+  const int giveUp =
+      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
+  HeapLock::unlockFast();
+  return giveUp == 0;
+}
 
 constinit const RuntimeAllocator RuntimeAllocator::prohibitedInstance{
     prohibitedMalloc, prohibitedRealloc, prohibitedFree};

@@ -58,6 +58,13 @@ struct RuntimeAllocator {
   // A copy of a NUL-terminated string, terminator included, or null.
   char* duplicate(const char* text) const noexcept;
 
+  // When the system runs out of native memory: under the heap lock (taken
+  // GC-aware from managed code), asks for a collection that frees native
+  // memory (reason 9); false when the step gives up (collections not
+  // enabled, a third attempt, or no collection could run).
+  static bool collectForNativeMemory(std::uint32_t attempt, std::uint64_t size,
+                                     bool gcAware) noexcept;
+
   // ---- Memory for run-time compiled code (CompiledCodeMemory.cpp) ----
   // Address space for compiled code and its data; 0, with
   // java.lang.OutOfMemoryError pending on the calling thread, when none can
