@@ -41,22 +41,10 @@ struct EngineState {
 };
 constinit EngineState g;
 
-uint64_t osPage() noexcept {
-  const uint64_t p = os::VirtualMemory::pageSize();
-  return p != 0 ? p : os::VirtualMemory::MIN_PAGE_SIZE;
-}
-uint64_t pageUp(uint64_t n) noexcept {
-  const uint64_t p = osPage();
-  return (n + p - 1) / p * p;
-}
-uint64_t pageDown(uint64_t n) noexcept {
-  const uint64_t p = osPage();
-  return n / p * p;
-}
 // The first byte above the header pages of a chunk: its header bytes never
 // leave committed memory.
 uint64_t headerPagesEnd(uint64_t chunkStart) noexcept {
-  return pageUp(chunkStart + LargeChunk::HEADERS);
+  return LargePages::up(chunkStart + LargeChunk::HEADERS);
 }
 
 // Committed bytes in free chunks also count against heap growth.
@@ -112,7 +100,7 @@ struct RangeWriter {
       return;
     }
     DecommittedRange* node =
-        last == nullptr ? head : reinterpret_cast<DecommittedRange*>(start - osPage());
+        last == nullptr ? head : reinterpret_cast<DecommittedRange*>(start - LargePages::size());
     node->start = start;
     node->length = end - start;
     if (last != nullptr) {
@@ -193,7 +181,7 @@ uint64_t decommitTop(LargeChunk* chunk, uint64_t floor, uint64_t want) noexcept 
   uint64_t released = 0;
   while (released < want) {
     // The highest committed stretch [lo, hi).
-    uint64_t hi = pageDown(chunk->end());
+    uint64_t hi = LargePages::down(chunk->end());
     uint64_t lo = floor;
     const DecommittedRange* head = &chunk->ranges;
     if (head->start != 0) {
@@ -210,7 +198,7 @@ uint64_t decommitTop(LargeChunk* chunk, uint64_t floor, uint64_t want) noexcept 
       }
     }
     if (hi <= lo) break;
-    uint64_t amount = pageUp(want - released);
+    uint64_t amount = LargePages::up(want - released);
     if (amount > hi - lo) amount = hi - lo;
     markDecommitted(chunk, hi - amount, hi);
     os::VirtualMemory::decommit(reinterpret_cast<void*>(hi - amount), amount);
@@ -440,7 +428,7 @@ uint64_t commitLimit(const LargeChunk* chunk, uint64_t s, bool split) noexcept {
   const uint64_t c = s + LargeEngine::CHUNK_OVERHEAD;
   const uint64_t end =
       split ? chunk->start() + c + LargeChunk::HEADERS : chunk->start() + LargeChunk::HEADERS + s;
-  const uint64_t limit = pageUp(end);
+  const uint64_t limit = LargePages::up(end);
   return limit < chunk->end() ? limit : chunk->end();
 }
 
@@ -495,6 +483,11 @@ int limitVerdict(uint64_t need) noexcept {
 
 // ---- Chunks ------------------------------------------------------------------
 
+uint64_t LargePages::size() noexcept {
+  const uint64_t p = os::VirtualMemory::pageSize();
+  return p != 0 ? p : os::VirtualMemory::MIN_PAGE_SIZE;
+}
+
 uint64_t LargeChunk::decommittedBytes() const noexcept {
   uint64_t n = 0;
   for (RangeReader r(this); r.have; r.advance()) n += r.length;
@@ -542,7 +535,7 @@ void LargeEngine::reset() noexcept {
 
 uint64_t LargeEngine::allocate(void* ee, uint64_t granules, bool cacheFlag) noexcept {
   const uint64_t s = granules * 8;
-  const uint64_t need = s + CHUNK_OVERHEAD + osPage() - 8;
+  const uint64_t need = s + CHUNK_OVERHEAD + LargePages::size() - 8;
   // What the thread's cache committed counts before the verdicts weigh the
   // heap: otherwise a thread that keeps refilling its cache would grow the
   // heap past its limit between collections.
@@ -729,7 +722,7 @@ void LargeEngine::flushPendingFree() noexcept {
 
 uint64_t LargeEngine::releaseMemory(uint64_t bytes) noexcept {
   if (g.freeCommitted == 0 || bytes == 0) return 0;
-  const uint64_t target = pageUp(bytes);
+  const uint64_t target = LargePages::up(bytes);
   uint64_t released = 0;
   uint64_t link = fl().head;
   while (link != 0 && released < target) {
@@ -741,7 +734,7 @@ uint64_t LargeEngine::releaseMemory(uint64_t bytes) noexcept {
     addFreeCommitted(-static_cast<int64_t>(n));
     released += n;
     if (chunk->lower == 0 && chunk->upper == 0 &&
-        chunk->decommittedBytes() == pageDown(chunk->end()) - floor) {
+        chunk->decommittedBytes() == LargePages::down(chunk->end()) - floor) {
       released += headerPagesEnd(chunk->start()) - chunk->start();
       giveAreaBack(chunk);
     }

@@ -18,6 +18,13 @@
 
 namespace qkrn::memory::jalloc {
 
+// The system page the engine commits and decommits in, and rounding to it.
+struct LargePages {
+  static uint64_t size() noexcept;
+  static uint64_t up(uint64_t n) noexcept { return (n + size() - 1) / size() * size(); }
+  static uint64_t down(uint64_t n) noexcept { return n / size() * size(); }
+};
+
 // A node of a chunk's circular list of decommitted page ranges. The node
 // inside the chunk header describes the lowest range; every further node
 // sits at the start of the committed page just below the range it describes,

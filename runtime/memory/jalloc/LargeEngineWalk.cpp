@@ -6,22 +6,10 @@
 
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/os/VirtualMemory.h"
 
 namespace qkrn::memory::jalloc {
 
 namespace {
-
-uint64_t osPage() noexcept {
-  const uint64_t p = os::VirtualMemory::pageSize();
-  return p != 0 ? p : os::VirtualMemory::MIN_PAGE_SIZE;
-}
-uint64_t pageUp(uint64_t n) noexcept {
-  return (n + osPage() - 1) / osPage() * osPage();
-}
-uint64_t pageDown(uint64_t n) noexcept {
-  return n / osPage() * osPage();
-}
 
 struct Checker {
   char* message;
@@ -68,9 +56,9 @@ void checkRange(uint64_t start, uint64_t length, uint64_t node, void* ctx) noexc
   const uint64_t at = rc->chunk->start();
   if ((rc->index == 0) != (head != nullptr))
     c.fail("chunk %#lx: range %u is not in its place in the list", at, rc->index);
-  if (rc->index > 0 && node != start - osPage())
+  if (rc->index > 0 && node != start - LargePages::size())
     c.fail("chunk %#lx: node of range %#lx at %#lx", at, start, node);
-  if (start % osPage() != 0 || length % osPage() != 0 || length == 0)
+  if (start % LargePages::size() != 0 || length % LargePages::size() != 0 || length == 0)
     c.fail("chunk %#lx: range %#lx+%#lx not in whole pages", at, start, length);
   if (start < rc->floor || start + length > rc->ceiling)
     c.fail("chunk %#lx: range %#lx+%#lx outside [%#lx, %#lx)", at, start, length, rc->floor,
@@ -110,13 +98,14 @@ void checkArea(uint64_t start, uint64_t size, void* ctx) noexcept {
     if (chunk->state > LargeChunk::SURVIVOR) c.fail("chunk %#lx: state %u", at, chunk->state);
     if (chunk->state == LargeChunk::LISTED && belowState == LargeChunk::LISTED)
       c.fail("chunk %#lx: free neighbours not coalesced", at);
-    RangeCheck rc{&c, chunk, pageUp(at + LargeChunk::HEADERS), pageDown(chunk->end())};
+    RangeCheck rc{&c, chunk, LargePages::up(at + LargeChunk::HEADERS),
+                  LargePages::down(chunk->end())};
     if (chunk->state == LargeChunk::YOUNG || chunk->state == LargeChunk::SURVIVOR) {
       const uint64_t objectEnd = at + LargeChunk::HEADERS + chunk->sizeOrPrev;
       if (chunk->sizeOrPrev == 0 ||
           chunk->sizeOrPrev + LargeEngine::CHUNK_OVERHEAD > chunk->capacity)
         c.fail("chunk %#lx: object of %lu bytes", at, chunk->sizeOrPrev);
-      if (pageUp(objectEnd) > rc.floor) rc.floor = pageUp(objectEnd);
+      if (LargePages::up(objectEnd) > rc.floor) rc.floor = LargePages::up(objectEnd);
     }
     chunk->forEachRange(checkRange, &rc);
     const uint64_t committed = chunk->committedBytes();
