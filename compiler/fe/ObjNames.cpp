@@ -3,7 +3,6 @@
 #include <string>
 
 #include "compiler/fe/NameTable.h"
-#include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 
@@ -15,14 +14,6 @@ constexpr const char* kModule = "src/fe/ObjNames";
 
 void check(bool condition, int line) {
   u::Assert::check(condition, kModule, line);
-}
-
-// The standard type that stands for an address or an unsigned type.
-IRType* stdTypeFor(IRType* type) {
-  const StdTypes& t = pcK::stdTypes();
-  if (type == t.voidPointer || type == t.prim[prim_card64]) return t.prim[prim_long];
-  if (type == t.prim[prim_card32]) return t.prim[prim_int];
-  return type;
 }
 
 bool isFlagSet(uint32_t flags, uint32_t bit) {
@@ -82,7 +73,7 @@ void ObjNames::appendClassName(TextBuffer& buffer, JClass* cls, uint32_t flags) 
 
 void ObjNames::typeDescriptor(IRType* type, TextBuffer& buffer, uint32_t flags) {
   check(flags == 0x89 || flags == 0x25 || flags == 0x10 || flags == 0x8A, 131);
-  type = stdTypeFor(type);
+  type = pcO::stdTypeFor(type);
   bool escaped = isFlagSet(flags, cn_escapeDescriptor);
   switch (type->form) {
     case ty_shortint:
