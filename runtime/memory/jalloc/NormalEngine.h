@@ -14,7 +14,6 @@ namespace qkrn::memory::jalloc {
 
 struct NormalEngine {
   static constexpr uint32_t FREE_TAG = engines::normal::FreeChunk::FREE;
-  static constexpr uint32_t MAX_GRANULES = 16240 / 8;
   // A pool grows an object in place only up to this many granules.
   static constexpr uint32_t MAX_IN_PLACE_GRANULES = 2030;
 
