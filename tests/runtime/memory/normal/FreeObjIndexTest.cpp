@@ -230,6 +230,26 @@ TEST(ThreadLocalFreeObjPool, GrowsAnObjectIntoTheFollowingCurrentChunk) {
   EXPECT_EQ(ThreadLocalFreeObjPool::growInPlace(&pool, obj, 800), 0u);
 }
 
+// Growth by pieces shorter than a chunk (8 and 16 bytes): the piece joins
+// the object and the current chunk after it keeps its header and link.
+TEST(ThreadLocalFreeObjPool, GrowthByLessThanAChunkKeepsTheNextChunkIntact) {
+  Arena a;
+  Index ix;
+  ThreadLocalFreeObjPool pool{1, {}, ix.get()};
+  FreeObjIndex::push(ix.get(), FreeChunk::format(a.at(0), 6000));
+  const uint64_t obj = ThreadLocalFreeObjPool::allocate(&pool, 50);  // 400 bytes
+  ASSERT_EQ(obj, a.at(0));
+  for (uint32_t granules : {51u, 53u}) {
+    EXPECT_EQ(ThreadLocalFreeObjPool::growInPlace(&pool, obj, granules), obj) << granules;
+    const uint64_t size = uint64_t{granules} * 8;
+    EXPECT_EQ(headerAt(obj) & FreeChunk::SIZE_MASK, size);
+    ASSERT_NE(ix->current, nullptr);
+    EXPECT_EQ(ix->current->address(), obj + size);
+    EXPECT_EQ(headerAt(obj + size), (6000 - size) | FreeChunk::FREE) << granules;
+    EXPECT_EQ(ix->current->next, nullptr);
+  }
+}
+
 TEST(ThreadLocalFreeObjPool, PendingBytesFlushToTheThreadCounterPast2MB) {
   Arena a;
   Index ix;
