@@ -61,7 +61,7 @@ void FlatContention::notifyWaiters(ExecEnv* self) noexcept {
   unlock(self);
 }
 
-bool FlatContention::backOff(ExecEnv* self, uint64_t ref) noexcept {
+void FlatContention::backOff(ExecEnv* self, uint64_t ref) noexcept {
   lock(self);
   for (;;) {
     LockWord::setFlatContention(ref);
@@ -72,7 +72,6 @@ bool FlatContention::backOff(ExecEnv* self, uint64_t ref) noexcept {
   }
   unlock(self);
   self->gcPoll();
-  return true;
 }
 
 }  // namespace qkrn::thread::sync

@@ -31,7 +31,7 @@ struct FlatContention {
 
   // Entered with the state already BLOCKED; returns when the object's word
   // is free of holders or inflated.
-  static bool backOff(ExecEnv* self, uint64_t ref) noexcept;
+  static void backOff(ExecEnv* self, uint64_t ref) noexcept;
 };
 
 }  // namespace qkrn::thread::sync

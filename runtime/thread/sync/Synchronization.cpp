@@ -85,7 +85,7 @@ bool Synchronization::lockSlow(ExecEnv* self, uint64_t ref) noexcept {
           self->setBlockedState(ref);
           contended = true;
         }
-        if (!FlatContention::backOff(self, ref)) return false;
+        FlatContention::backOff(self, ref);
         continue;
     }
   }
