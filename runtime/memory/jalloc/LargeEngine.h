@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/memory/MemoryManager.h"
+
 namespace qkrn::memory::jalloc {
 
 // The system page the engine commits and decommits in, and rounding to it.
@@ -123,8 +125,8 @@ struct LargeEngine {
   static constexpr uint64_t CHUNK_OVERHEAD = 104;
   // The array requests (object bytes with the extra granule) the LARGE
   // path accepts.
-  static constexpr uint64_t MAX_ARRAY_REQUEST = 0x400000030ull;
-  static constexpr uint64_t MIN_ARRAY_REQUEST = 24;
+  static constexpr uint64_t MAX_ARRAY_REQUEST = MemoryManager::MAX_LARGE_ARRAY_REQUEST;
+  static constexpr uint64_t MIN_ARRAY_REQUEST = MemoryManager::MIN_LARGE_ARRAY_REQUEST;
 
   // "vex.disable.tll": keeps every thread cache disabled.
   static constinit inline bool tllDisabled = false;
