@@ -4,6 +4,7 @@
 // machine, an engine that retries after a collection made room, the
 // GC-aware heap lock, and the forever area's fatal end.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
