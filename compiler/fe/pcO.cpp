@@ -9,6 +9,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/FormatIds.h"
 #include "compiler/u/Hashtable.h"
 #include "compiler/u/OptionQueries.h"
 
@@ -93,7 +94,9 @@ void initObjectModelKinds();
 void pcO::init() {
   ObjectModelState& s = om();
   if (s.initialised) return;
+  u::Hashtable::init();
   u::IntCell::init();
+  u::FormatIds::init();
   pcK::init();
   AttrAPI::resetKinds();
   initObjectModelKinds();

@@ -5,6 +5,7 @@
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JUtil.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CharClass.h"
 #include "compiler/u/FormatIds.h"
 #include "compiler/u/Hashtable.h"
@@ -42,7 +43,8 @@ TEST(OnceFlags, EachInitialisationSetsTheFlagsOfTheModulesItBuildsOn) {
       // The name table builds on the array copy and the character classes.
       {"NameTable.init", [] { fe::NameTable::init(); }, {true, true, false, false, false}},
       {"NameTable.init again", [] { fe::NameTable::init(); }, {true, true, false, false, false}},
-      // The Java utilities build on the hash tables and the format ids too.
+      // The object model builds on the hash tables and the format ids too.
+      {"pcO.init", [] { fe::pcO::init(); }, {true, true, true, true, false}},
       {"JUtil.init", [] { fe::JUtil::init(); }, {true, true, true, true, false}},
       // Nothing built so far imports the number utilities; their own
       // initialisation sets their flag.
