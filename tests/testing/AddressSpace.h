@@ -7,6 +7,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +43,17 @@ inline bool resident(uint64_t address) {
   const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   if (mincore(reinterpret_cast<void*>(address & ~(page - 1)), page, &v) != 0) return false;
   return (v & 1) != 0;
+}
+
+// Residency of every system page of [address, address + size); a failing
+// mincore fails the calling test.
+inline std::vector<bool> residentPages(const void* address, uint64_t size) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> vector((size + page - 1) / page);
+  EXPECT_EQ(mincore(const_cast<void*>(address), size, vector.data()), 0) << strerror(errno);
+  std::vector<bool> result;
+  for (unsigned char byte : vector) result.push_back(byte & 1);
+  return result;
 }
 
 }  // namespace qvm::testing

@@ -126,7 +126,7 @@ std::wstring formatMessage(const wchar_t* format, va_list args) {
       if (c != L'c' && c != L's') {
         va_end(counting);
         throw FatalError(
-            formatUnchecked(L"Invalid format specification l%%%lc in string %ls", c, format));
+            formatUnchecked(L"Invalid format conversion l%%%lc in string %ls", c, format));
       }
     }
     switch (c) {
@@ -157,7 +157,7 @@ std::wstring formatMessage(const wchar_t* format, va_list args) {
       default:
         va_end(counting);
         throw FatalError(
-            formatUnchecked(L"Invalid format specification %%%lc  in string %ls", c, format));
+            formatUnchecked(L"Invalid format conversion %%%lc  in string %ls", c, format));
     }
     p += wideModifier ? 2 : 1;
   }

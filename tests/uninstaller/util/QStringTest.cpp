@@ -35,10 +35,10 @@ TEST_F(QString, FormatsTheCatalogueConversions) {
 
 TEST_F(QString, RejectsOtherConversionsNamingTheCharacter) {
   const std::pair<const wchar_t*, const wchar_t*> rows[] = {
-      {L"%5d", L"Invalid format specification %5  in string %5d"},
-      {L"x %ld", L"Invalid format specification l%d in string x %ld"},
-      {L"end %", L"Invalid format specification %"},
-      {L"%f", L"Invalid format specification %f  in string %f"},
+      {L"%5d", L"Invalid format conversion %5  in string %5d"},
+      {L"x %ld", L"Invalid format conversion l%d in string x %ld"},
+      {L"end %", L"Invalid format conversion %"},
+      {L"%f", L"Invalid format conversion %f  in string %f"},
   };
   for (const auto& [text, expected] : rows) {
     try {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
+#include "tests/testing/AddressSpace.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ uint64_t page() {
 }
 
 // Residency of each page of a range, as the system reports it.
-std::vector<bool> resident(void* address, uint64_t size) {
-  std::vector<unsigned char> vector((size + page() - 1) / page());
-  EXPECT_EQ(mincore(address, size, vector.data()), 0) << strerror(errno);
-  std::vector<bool> result;
-  for (unsigned char byte : vector) result.push_back(byte & 1);
-  return result;
+std::vector<bool> resident(const void* address, uint64_t size) {
+  return qvm::testing::residentPages(address, size);
 }
 
 bool allResident(void* address, uint64_t size) {

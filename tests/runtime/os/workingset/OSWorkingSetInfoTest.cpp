@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "runtime/features/startup/accelerator/WorkingSetMap.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/ModuleMappings.h"
+#include "tests/testing/AddressSpace.h"
 
 namespace {
 
@@ -29,11 +31,7 @@ uint64_t page() {
 }
 
 std::vector<bool> resident(const void* address, uint64_t size) {
-  std::vector<unsigned char> vector((size + page() - 1) / page());
-  EXPECT_EQ(mincore(const_cast<void*>(address), size, vector.data()), 0);
-  std::vector<bool> result;
-  for (unsigned char byte : vector) result.push_back(byte & 1);
-  return result;
+  return qvm::testing::residentPages(address, size);
 }
 
 // A temporary file of the given size that is removed at the end.
