@@ -38,18 +38,8 @@ constexpr uint32_t kTableObjectSize = 48;
 constexpr uint32_t kArrayLength = jobject::decl::JavaArray::length_OFFS;
 constexpr uint32_t kArrayElements = jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL;
 
-int32_t& i32(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<hw::s32*>(ref - 1 + offset);
-}
-uint64_t& u64(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<hw::u64*>(ref - 1 + offset);
-}
-float& f32(uint64_t ref, uint32_t offset) noexcept {
-  using word = float __attribute__((may_alias));
-  return *reinterpret_cast<word*>(ref - 1 + offset);
-}
 int32_t arrayLength(uint64_t array) noexcept {
-  return i32(array, kArrayLength);
+  return hw::fieldS32(array, kArrayLength);
 }
 int8_t* arrayBytes(uint64_t array) noexcept {
   return reinterpret_cast<int8_t*>(array - 1 + kArrayElements);
@@ -85,10 +75,10 @@ uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset,
                     int32_t hash) noexcept {
   const uint64_t s = Allocator::newInstance(ee, td);
   if (s == 0) return 0;
-  i32(s, kOffset) = offset;
-  u64(s, kValue) = bytes;
-  i32(s, kCount) = count;
-  i32(s, kHash) = hash;
+  hw::fieldS32(s, kOffset) = offset;
+  hw::fieldU64(s, kValue) = bytes;
+  hw::fieldS32(s, kCount) = count;
+  hw::fieldS32(s, kHash) = hash;
   return s;
 }
 
@@ -332,13 +322,13 @@ uint64_t QString::empty(void* ee) noexcept {
 }
 
 int32_t QString::offset(uint64_t s) noexcept {
-  return i32(s, kOffset);
+  return hw::fieldS32(s, kOffset);
 }
 uint64_t QString::value(uint64_t s) noexcept {
-  return u64(s, kValue);
+  return hw::fieldU64(s, kValue);
 }
 int32_t QString::length(uint64_t s) noexcept {
-  return i32(s, kCount);
+  return hw::fieldS32(s, kCount);
 }
 const int8_t* QString::bytes(uint64_t s) noexcept {
   return arrayBytes(value(s)) + offset(s);
@@ -360,10 +350,10 @@ int32_t QString::hashCodeOfByteArrayRegion(uint64_t array, int32_t offset, int32
 }
 
 int32_t QString::hashCode(uint64_t s) noexcept {
-  int32_t h = i32(s, kHash);
+  int32_t h = hw::fieldS32(s, kHash);
   if (h == 0 && length(s) > 0) {
     h = hashCodeOfByteArrayRegion(value(s), offset(s), length(s));
-    i32(s, kHash) = h;
+    hw::fieldS32(s, kHash) = h;
   }
   return h;
 }
@@ -385,7 +375,7 @@ bool QString::equals(void* ee, uint64_t a, uint64_t b) noexcept {
   if (a == b) return true;
   if (a == 0 || b == 0) return false;
   if (isInterned(a) && isInterned(b)) {
-    if (u64(a, kTable) != u64(b, kTable)) guaranteeFailed(ee);
+    if (hw::fieldU64(a, kTable) != hw::fieldU64(b, kTable)) guaranteeFailed(ee);
     return false;
   }
   return contentEquals(a, b);
@@ -614,7 +604,7 @@ uint64_t QString::utf8ToString(void* ee, uint64_t s) noexcept {
     }
     chars[written++] = static_cast<uint16_t>(c);
   }
-  i32(string, jobject::JavaString::COUNT) = written;
+  hw::fieldS32(string, jobject::JavaString::COUNT) = written;
   return string;
 }
 
@@ -643,11 +633,11 @@ uint64_t QString::getInternTable(void* ee, uint64_t s) noexcept {
     StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
     return 0;
   }
-  return u64(s, kTable);
+  return hw::fieldU64(s, kTable);
 }
 
 uint64_t QString::getNext(uint64_t s) noexcept {
-  return u64(s, kNext);
+  return hw::fieldU64(s, kNext);
 }
 
 namespace {
@@ -659,7 +649,7 @@ uint64_t newBuckets(void* ee, int32_t n) noexcept {
                              n);
 }
 uint64_t* buckets(uint64_t table) noexcept {
-  return reinterpret_cast<uint64_t*>(u64(table, kTTable) - 1 + kArrayElements);
+  return reinterpret_cast<uint64_t*>(hw::fieldU64(table, kTTable) - 1 + kArrayElements);
 }
 
 bool rehash(void* ee, uint64_t table) noexcept {
@@ -670,16 +660,16 @@ bool rehash(void* ee, uint64_t table) noexcept {
   uint64_t* from = buckets(table);
   for (int32_t b = 0; b < oldLength; ++b) {
     for (uint64_t s = from[b]; s != 0;) {
-      const uint64_t next = u64(s, kNext);
+      const uint64_t next = hw::fieldU64(s, kNext);
       const int32_t i = QStringInternTable::indexFor(QString::hashCode(s), oldLength * 2);
-      u64(s, kNext) = to[i];
+      hw::fieldU64(s, kNext) = to[i];
       to[i] = s;
       s = next;
     }
   }
-  u64(table, kTTable) = fresh;
-  i32(table, kTThreshold) =
-      util::javaFloatToInt(static_cast<float>(oldLength * 2) * f32(table, kTLoadFactor));
+  hw::fieldU64(table, kTTable) = fresh;
+  hw::fieldS32(table, kTThreshold) =
+      util::javaFloatToInt(static_cast<float>(oldLength * 2) * hw::fieldF32(table, kTLoadFactor));
   return true;
 }
 
@@ -704,29 +694,29 @@ uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor
   if (table == 0) return 0;
   const uint64_t array = newBuckets(ee, n);
   if (array == 0) return 0;
-  i32(table, kTSize) = 0;
-  u64(table, kTTable) = array;
-  f32(table, kTLoadFactor) = loadFactor;
-  i32(table, kTThreshold) = util::javaFloatToInt(static_cast<float>(n) * loadFactor);
+  hw::fieldS32(table, kTSize) = 0;
+  hw::fieldU64(table, kTTable) = array;
+  hw::fieldF32(table, kTLoadFactor) = loadFactor;
+  hw::fieldS32(table, kTThreshold) = util::javaFloatToInt(static_cast<float>(n) * loadFactor);
   const uint64_t emptyBytes = newBytes(ee, 0);
   if (emptyBytes == 0) return 0;
   const uint64_t e = put(ee, table, emptyBytes, 0, 0, true);
   if (e == 0) return 0;
-  u64(table, kTEmpty) = e;
+  hw::fieldU64(table, kTEmpty) = e;
   return table;
 }
 
 int32_t QStringInternTable::getSize(uint64_t table) noexcept {
-  return i32(table, kTSize);
+  return hw::fieldS32(table, kTSize);
 }
 uint64_t QStringInternTable::getInternedEmptyString(uint64_t table) noexcept {
-  return u64(table, kTEmpty);
+  return hw::fieldU64(table, kTEmpty);
 }
 int32_t QStringInternTable::bucketCount(uint64_t table) noexcept {
-  return arrayLength(u64(table, kTTable));
+  return arrayLength(hw::fieldU64(table, kTTable));
 }
 int32_t QStringInternTable::threshold(uint64_t table) noexcept {
-  return i32(table, kTThreshold);
+  return hw::fieldS32(table, kTThreshold);
 }
 
 uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32_t count) noexcept {
@@ -737,7 +727,7 @@ uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32
                                  int32_t count, bool withoutCopy) noexcept {
   const int32_t h = QString::hashCodeOfByteArrayRegion(array, offset, count);
   int32_t i = indexFor(h, bucketCount(table));
-  for (uint64_t s = buckets(table)[i]; s != 0; s = u64(s, kNext)) {
+  for (uint64_t s = buckets(table)[i]; s != 0; s = hw::fieldU64(s, kNext)) {
     if (QString::hashCode(s) == h && QString::equalsToByteArrayRegion(s, array, offset, count))
       return s;
   }
@@ -755,10 +745,10 @@ uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32
   }
   const uint64_t s = newQString(ee, QString::internedTypeDesc(), bytes, start, count, h);
   if (s == 0) return 0;
-  u64(s, kTable) = table;
-  u64(s, kNext) = buckets(table)[i];
+  hw::fieldU64(s, kTable) = table;
+  hw::fieldU64(s, kNext) = buckets(table)[i];
   buckets(table)[i] = s;
-  ++i32(table, kTSize);
+  ++hw::fieldS32(table, kTSize);
   return s;
 }
 
@@ -768,7 +758,7 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noe
     return 0;
   }
   if (QString::isInterned(s)) {
-    if (u64(s, kTable) != table) {
+    if (hw::fieldU64(s, kTable) != table) {
       guaranteeFailed(ee);
       return 0;
     }
@@ -786,7 +776,7 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int
   if (!checkRange(ee, QString::length(s), begin, end)) return 0;
   const bool interned = QString::isInterned(s);
   if (interned && begin == 0 && end == QString::length(s)) {
-    if (u64(s, kTable) != table) {
+    if (hw::fieldU64(s, kTable) != table) {
       guaranteeFailed(ee);
       return 0;
     }

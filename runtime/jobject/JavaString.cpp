@@ -14,30 +14,19 @@
 
 namespace qkrn::jobject {
 
-namespace {
-
 namespace hw = memory::heapword;
 
-int32_t& i32(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<hw::s32*>(ref - 1 + offset);
-}
-uint64_t& u64(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<hw::u64*>(ref - 1 + offset);
-}
-
-}  // namespace
-
 int32_t JavaString::count(uint64_t s) noexcept {
-  return i32(s, COUNT);
+  return hw::fieldS32(s, COUNT);
 }
 int32_t JavaString::offset(uint64_t s) noexcept {
-  return i32(s, OFFSET);
+  return hw::fieldS32(s, OFFSET);
 }
 int32_t JavaString::hash(uint64_t s) noexcept {
-  return i32(s, HASH);
+  return hw::fieldS32(s, HASH);
 }
 uint64_t JavaString::value(uint64_t s) noexcept {
-  return u64(s, VALUE);
+  return hw::fieldU64(s, VALUE);
 }
 uint16_t* JavaString::chars(uint64_t s) noexcept {
   return reinterpret_cast<uint16_t*>(value(s) - 1 + JavaArray::BODY_OFFS) + offset(s);
@@ -126,11 +115,11 @@ void JavaString::formatPermanentString(void* header, void* charArray, int32_t of
   *reinterpret_cast<hw::u64*>(h + 8) =
       reinterpret_cast<uint64_t>(typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::String));
   const uint64_t s = JavaObj::toReference(JavaObj::bodyOf(static_cast<HeapObj*>(header)));
-  i32(s, 0) = 0;  // the lock word
-  i32(s, OFFSET) = offset;
-  u64(s, VALUE) = JavaObj::toReference(charArray);
-  i32(s, COUNT) = count;
-  i32(s, HASH) = hash;
+  hw::fieldS32(s, 0) = 0;  // the lock word
+  hw::fieldS32(s, OFFSET) = offset;
+  hw::fieldU64(s, VALUE) = JavaObj::toReference(charArray);
+  hw::fieldS32(s, COUNT) = count;
+  hw::fieldS32(s, HASH) = hash;
 }
 
 }  // namespace qkrn::jobject

@@ -11,5 +11,18 @@ using u64 = uint64_t __attribute__((may_alias));
 using u32 = uint32_t __attribute__((may_alias));
 using s32 = int32_t __attribute__((may_alias));
 using s64 = int64_t __attribute__((may_alias));
+using f32 = float __attribute__((may_alias));
+
+// A field of the heap object that `ref` designates (a reference is the
+// object's address + 1), at a byte offset from the object's start.
+inline int32_t& fieldS32(uint64_t ref, uint32_t offset) noexcept {
+  return *reinterpret_cast<s32*>(ref - 1 + offset);
+}
+inline uint64_t& fieldU64(uint64_t ref, uint32_t offset) noexcept {
+  return *reinterpret_cast<u64*>(ref - 1 + offset);
+}
+inline float& fieldF32(uint64_t ref, uint32_t offset) noexcept {
+  return *reinterpret_cast<f32*>(ref - 1 + offset);
+}
 
 }  // namespace qkrn::memory::heapword
