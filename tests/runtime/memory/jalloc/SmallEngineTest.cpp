@@ -142,6 +142,41 @@ TEST(Heaplet, SlowStepReusesUnmarkedCellsAndSkipsSurvivors) {
   EXPECT_TRUE(h.isExhausted());
 }
 
+// A heaplet retired at thread exit lists its block even when every cell it
+// had yet to examine holds a survivor and no fresh cells remain. A refill
+// through the shared heaplet that takes such a block must go on to the next
+// block, not report the heap exhausted.
+TEST(SmallEngine, SharedRefillPassesOverListedBlocksWithoutFreeCells) {
+  ensureHeap();
+  struct Case {
+    uint32_t granules;
+    bool key;
+  };
+  for (const Case c : {Case{13, false}, Case{14, true}}) {
+    const uint32_t cellBytes = c.granules * 8;
+    MemoryManager::lockHeap();
+    HeapBlock* full = SmallEngine::takeBlock(c.granules, c.key, false);
+    MemoryManager::unlockHeap();
+    ASSERT_NE(full, nullptr);
+    const uint64_t first = full->cellArea();
+    const uint64_t end = first + static_cast<uint64_t>(full->cellAreaLength);
+    for (uint64_t cell = first; cell + cellBytes <= end; cell += cellBytes)
+      *reinterpret_cast<uint32_t*>(cell) = 0x10000u | cellBytes;  // a marked survivor
+    full->freshStart = end;
+    MemoryManager::lockHeap();
+    SmallEngine::putOnList(full);
+    MemoryManager::unlockHeap();
+
+    ThreadRecord t;  // its counters are below the threshold: the shared path
+    qkrn::excepts::StandardExceptions::clearPending(t.bytes);
+    const uint64_t cell = SmallEngine::refillHeaplet(t.heaplets(), c.granules, c.key);
+    ASSERT_NE(cell, 0u) << c.granules << (c.key ? " KEY" : " SMALL");
+    EXPECT_NE(HeapBlock::of(cell), full);
+    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(t.bytes), 0u);
+    EXPECT_TRUE(SmallEngine::globalList(c.granules, c.key)->isEmpty());
+  }
+}
+
 TEST(Heaplet, RetirementListsBlocksWithSurvivorsOnly) {
   ensureHeap();
   MemoryManager::lockHeap();

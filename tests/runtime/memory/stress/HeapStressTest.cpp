@@ -446,6 +446,26 @@ void runStress(uint32_t threadCount) {
     stress.gate.running = threadCount;
   }
   for (auto& w : stress.slots) w->thread = std::thread([p = w.get()] { p->run(0); });
+  // When a check below fails and ends the test early, the parked threads run
+  // one last round and leave, so that the failure is reported rather than
+  // the process aborted by threads still running.
+  struct StopWorkers {
+    Stress& stress;
+    ~StopWorkers() {
+      {
+        std::lock_guard<std::mutex> lock(stress.gate.m);
+        stress.gate.running = 0;
+        for (auto& w : stress.slots) {
+          w->lifetime = 0;
+          if (w->thread.joinable() && !w->exited) ++stress.gate.running;
+        }
+        ++stress.gate.generation;
+      }
+      stress.gate.cv.notify_all();
+      for (auto& w : stress.slots)
+        if (w->thread.joinable()) w->thread.join();
+    }
+  } stopWorkers{stress};
 
   for (uint32_t round = 0; round < kRounds; ++round) {
     {

@@ -139,10 +139,16 @@ uint64_t fromHeaplet(Heaplet* h, uint32_t granules, bool key) noexcept {
 uint64_t SmallEngine::allocateShared(uint32_t granules, bool key) noexcept {
   Heaplet* h = key ? shared.keyOf(granules) : shared.smallOf(granules);
   if (const uint64_t cell = fromHeaplet(h, granules, key)) return cell;
-  HeapBlock* block = takeBlock(granules, key, true);
-  if (block == nullptr) return 0;
-  h->install(block);
-  return fromHeaplet(h, granules, key);
+  // A listed block need not yield a cell: a heaplet retired when its thread
+  // ended lists its block even when every cell it had yet to examine is a
+  // survivor and no fresh cells remain. Such a block stays out of the lists
+  // (it reads as full) and the next one is taken.
+  for (;;) {
+    HeapBlock* block = takeBlock(granules, key, true);
+    if (block == nullptr) return 0;
+    h->install(block);
+    if (const uint64_t cell = fromHeaplet(h, granules, key)) return cell;
+  }
 }
 
 int SmallEngine::refillHeapletLocked(Heaplets* heaplets, uint32_t granules, bool key,
