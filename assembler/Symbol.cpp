@@ -22,7 +22,6 @@ int32_t Label::position() const {
 
 void Label::bind(int32_t position) {
   if (isBound()) AsmError::error("Labels can be bound only once");
-  QKRN_DEBUG_ASSERT(position != INVALID_POSITION);
   if (position == INVALID_POSITION) AsmError::error("Cannot bind label to an invalid position");
   position_ = position;
 }

@@ -57,6 +57,10 @@ TEST(Segment, LabelsBindOnceAndBelongToTheirSegment) {
   EXPECT_FALSE(l->isBound());
   EXPECT_EQ(errorOf([&] { l->position(); }), "Cannot get position of unbound label");
   EXPECT_EQ(errorOf([&] { b.bindLabel(l, 0); }), "Cannot bind label created at another segment");
+  // The position that stands for "unbound" is refused, in every build.
+  EXPECT_EQ(errorOf([&] { a.bindLabel(l, Segment::Label::INVALID_POSITION); }),
+            "Cannot bind label to an invalid position");
+  EXPECT_FALSE(l->isBound());
   a.bindLabel(l, 5);
   EXPECT_EQ(a.getLabelPosition(l), 5);
   EXPECT_EQ(errorOf([&] { l->bind(6); }), "Labels can be bound only once");
