@@ -18,6 +18,7 @@
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/JavaFloatToInt.h"
+#include "runtime/util/ModifiedUtf8.h"
 
 namespace qkrn::common {
 
@@ -253,21 +254,14 @@ uint64_t QString::fromJavaString(void* ee, uint64_t string) noexcept {
   const int32_t count = jobject::JavaString::count(string);
   for (int32_t i = 0; i < count; ++i) {
     if (c[i] == 0 || c[i] > 0x7f) {
-      // The message carries the string in UTF-8.
+      // The message carries the string in modified UTF-8, so that a U+0000
+      // does not end it; a very long string is cut at a whole character.
       char text[400];
       size_t n = 0;
-      for (int32_t k = 0; k < count && n + 4 < sizeof text; ++k) {
-        const uint16_t ch = c[k];
-        if (ch < 0x80) {
-          text[n++] = static_cast<char>(ch);
-        } else if (ch < 0x800) {
-          text[n++] = static_cast<char>(0xc0 | (ch >> 6));
-          text[n++] = static_cast<char>(0x80 | (ch & 0x3f));
-        } else {
-          text[n++] = static_cast<char>(0xe0 | (ch >> 12));
-          text[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-          text[n++] = static_cast<char>(0x80 | (ch & 0x3f));
-        }
+      for (int32_t k = 0; k < count; ++k) {
+        if (n + util::ModifiedUtf8::encodedLengthOf(c[k]) >= sizeof text) break;
+        n += static_cast<size_t>(
+            util::ModifiedUtf8::encodeOne(c[k], reinterpret_cast<uint8_t*>(text + n)));
       }
       text[n] = 0;
       FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException",

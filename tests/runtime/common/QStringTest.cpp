@@ -151,7 +151,8 @@ TEST(QString, ConstructionChecksAndAsciiOnly) {
   const Text texts[] = {
       {u"plain ASCII~", ""},
       {std::u16string(u"a\0b", 3),
-       "java.lang.IllegalArgumentException: ASCII string expected: \"a"},
+       "java.lang.IllegalArgumentException: ASCII string expected: \"a\xc0\x80"
+       "b\""},
       {u"caf\u00e9", "java.lang.IllegalArgumentException: ASCII string expected: \"caf\xc3\xa9\""}};
   for (const Text& t : texts) {
     const uint64_t string = qkrn::memory::jalloc::Allocator::newStringWithChars(
