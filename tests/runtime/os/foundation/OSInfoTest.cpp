@@ -36,8 +36,10 @@ TEST(OSInfo, FactsMatchGetconfAndTheProcess) {
   EXPECT_EQ(OSInfo::pageSize(), getconf("PAGESIZE"));
   EXPECT_EQ(OSInfo::configuredProcessors(), getconf("_NPROCESSORS_CONF"));
   EXPECT_EQ(OSInfo::onlineProcessors(), getconf("_NPROCESSORS_ONLN"));
-  // Processor detection reports one logical processor per package for now.
-  EXPECT_EQ(OSInfo::physicalProcessors(), getconf("_NPROCESSORS_CONF"));
+  // Packages are counted from the logical processors per package that
+  // processor detection reports, so there are between one and all of them.
+  EXPECT_GE(OSInfo::physicalProcessors(), 1);
+  EXPECT_LE(OSInfo::physicalProcessors(), getconf("_NPROCESSORS_CONF"));
   EXPECT_EQ(OSInfo::isMultiprocessor(), getconf("_NPROCESSORS_CONF") > 1);
 
   // A child has its own pid; its record is filled afresh there.

@@ -54,6 +54,15 @@ bool readable(const void* address) {
   return n == 1;
 }
 
+bool executeOnlyIsReadable() {
+  void* probe = mmap(nullptr, page(), PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  EXPECT_NE(probe, MAP_FAILED);
+  if (probe == MAP_FAILED) return false;
+  bool result = readable(probe);
+  munmap(probe, page());
+  return result;
+}
+
 bool allZero(const void* address, uint64_t size) {
   auto* bytes = static_cast<const unsigned char*>(address);
   for (uint64_t i = 0; i < size; ++i) {
@@ -131,10 +140,12 @@ TEST(VirtualMemory, AllocateClearsOnlyWritableBlocks) {
     bool cleared;
     bool readable;
   };
+  // Execute-only pages are readable or not depending on the processor
+  // (protection keys make them unreadable): a plain mapping tells.
   const Case cases[] = {
       {PROT_NONE, false, false},
       {PROT_READ, false, true},
-      {PROT_EXEC, false, true},
+      {PROT_EXEC, false, executeOnlyIsReadable()},
       {PROT_READ | PROT_EXEC, false, true},
       {PROT_WRITE, true, true},
       {PROT_READ | PROT_WRITE, true, true},
