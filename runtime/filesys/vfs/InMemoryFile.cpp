@@ -3,6 +3,7 @@
 
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::filesys::vfs {
@@ -16,6 +17,12 @@ constexpr uint32_t kReadOnlyBits = 0x81;
 
 InMemoryFile* InMemoryFile::create(void* ee, const void* base, int64_t size) noexcept {
   return VFSHelpers::allocate<InMemoryFile>(ee, base, size);
+}
+
+void InMemoryFile::release(InMemoryFile* file) noexcept {
+  if (file == nullptr) return;
+  file->~InMemoryFile();
+  memory::rtalloc::RuntimeAllocator::checkedInstance.release(file);
 }
 
 uint32_t InMemoryFile::getAttributes() const noexcept {

@@ -13,6 +13,8 @@ class InMemoryFile final : public NodeFile {
  public:
   // Null with OutOfMemoryError pending.
   static InMemoryFile* create(void* ee, const void* base, int64_t size) noexcept;
+  // Frees a file that no node holds any more.
+  static void release(InMemoryFile* file) noexcept;
 
   uint32_t getAttributes() const noexcept override;
   bool isFlushable() const noexcept override { return false; }

@@ -176,6 +176,11 @@ void PathLookupCache::dropMisses() noexcept {
   removeIf([](const PathCacheEntry* e, int32_t) { return e->node == nullptr; }, 0);
 }
 
+void PathLookupCache::clear() noexcept {
+  os::CriticalSectionGuard guard(lock_);
+  removeIf([](const PathCacheEntry*, int32_t) { return true; }, 0);
+}
+
 bool PathLookupCache::put(const char* path, VirtualNode* node) noexcept {
   os::CriticalSectionGuard guard(lock_);
   if (count_ >= capacity_) evict();
@@ -211,6 +216,34 @@ VirtualTree* VirtualTree::create(void* ee, bool doNotCache) noexcept {
     if (cache == nullptr) return nullptr;
   }
   return VFSHelpers::allocate<VirtualTree>(ee, root, cache);
+}
+
+namespace {
+
+void releaseNode(VirtualNode* node) noexcept {
+  for (int32_t i = 0; i < node->childCount(); ++i) releaseNode(node->child(i));
+  node->releaseStorage();
+  RuntimeAllocator::checkedInstance.release(node);
+}
+
+}  // namespace
+
+void VirtualTree::release(VirtualTree* tree) noexcept {
+  if (tree == nullptr) return;
+  releaseNode(tree->root_);
+  if (tree->cache_ != nullptr) {
+    tree->cache_->clear();
+    RuntimeAllocator::checkedInstance.release(tree->cache_);
+  }
+  RuntimeAllocator::checkedInstance.release(tree);
+}
+
+void VirtualNode::releaseStorage() noexcept {
+  if (children_ != nullptr) RuntimeAllocator::checkedInstance.release(children_);
+  children_ = nullptr;
+  childCount_ = childCapacity_ = 0;
+  // The root's name is a constant.
+  if (parent_ != nullptr) Path::freeCopy(const_cast<char*>(name_));
 }
 
 VirtualNode* VirtualTree::lookup(void* ee, const char* path, bool canonicalize,

@@ -96,6 +96,8 @@ class VirtualNode {
   VirtualNode* parent() const noexcept { return parent_; }
   int32_t childCount() const noexcept { return childCount_; }
   VirtualNode* child(int32_t i) const noexcept { return children_[i]; }
+  // Frees the children list and the name copy (when the tree is released).
+  void releaseStorage() noexcept;
 
   VirtualNode(int32_t hash, const char* name) noexcept : nameHash_(hash), name_(name) {}
 
@@ -128,6 +130,8 @@ class PathLookupCache {
   bool put(const char* path, VirtualNode* node) noexcept;
   // Forgets every cached miss (a node was added, so a miss may be stale).
   void dropMisses() noexcept;
+  // Forgets every entry.
+  void clear() noexcept;
   int32_t count() const noexcept { return count_; }
 
  private:
@@ -146,6 +150,9 @@ class VirtualTree {
   // A tree with a root node; its cache unless doNotCache. Null with
   // OutOfMemoryError pending.
   static VirtualTree* create(void* ee, bool doNotCache) noexcept;
+  // Frees a tree that is no longer used (its nodes, names and cache; not
+  // the node files). The process's own tree is never released.
+  static void release(VirtualTree* tree) noexcept;
 
   // The node of the path, or null. With create, missing nodes are made on
   // the way.

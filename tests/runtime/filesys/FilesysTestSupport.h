@@ -31,6 +31,16 @@ struct FakeThread {
   }
 };
 
+// A private tree, released at the end of the test.
+struct OwnedTree {
+  explicit OwnedTree(vfs::VirtualTree* t) : tree(t) {}
+  ~OwnedTree() { vfs::VirtualTree::release(tree); }
+  OwnedTree(const OwnedTree&) = delete;
+  OwnedTree& operator=(const OwnedTree&) = delete;
+  vfs::VirtualTree* operator->() const { return tree; }
+  vfs::VirtualTree* tree;
+};
+
 class VectorNameList final : public vfs::NameList {
  public:
   std::vector<std::string> names;

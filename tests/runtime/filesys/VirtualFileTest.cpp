@@ -300,6 +300,7 @@ TEST(InMemoryFileTest, ReadOnlyUntilDeleted) {
   EXPECT_EQ(thread.take(), "java.io.FileNotFoundException: File doesn't exist");
   file->setDeleted(false);
   EXPECT_EQ(file->getAttributes(), 0x19u);
+  InMemoryFile::release(file);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The virtual tree: the in-place splitter, lookups through symbolic links on
 // disk, the lookup cache (misses, eviction) and the canonical form of paths
 // that run into the tree. Oracles: the file system itself and realpath -m.
+#include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace qkrn::filesys::vfs {
 namespace {
 
 using filesys::testing::FakeThread;
+using filesys::testing::OwnedTree;
 using filesys::testing::VectorNameList;
 using os::testing::shellOutput;
 using os::testing::shellQuote;
@@ -73,8 +77,8 @@ TEST_F(VirtualTreeTest, LookupsFollowSymbolicLinksOfTheExistingPrefix) {
   disk.dir("x");
   disk.link("a", "x");
   disk.link("b", disk.path("a"));  // a chain of two links
-  VirtualTree* tree = VirtualTree::create(ee(), false);
-  ASSERT_NE(tree, nullptr);
+  OwnedTree tree(VirtualTree::create(ee(), false));
+  ASSERT_NE(tree.tree, nullptr);
   VirtualNode* node = tree->findOrCreate(ee(), disk.path("x/virt/file").c_str());
   ASSERT_NE(node, nullptr);
   EXPECT_STREQ(node->name(), "file");
@@ -87,7 +91,7 @@ TEST_F(VirtualTreeTest, LookupsFollowSymbolicLinksOfTheExistingPrefix) {
   EXPECT_EQ(tree->find(ee(), ""), nullptr);
   // Without canonicalizing, the path is matched as written (in a tree
   // without cache: the cache answers a path text whatever the flags).
-  VirtualTree* plain = VirtualTree::create(ee(), true);
+  OwnedTree plain(VirtualTree::create(ee(), true));
   ASSERT_NE(plain->findOrCreate(ee(), disk.path("x/virt/file").c_str()), nullptr);
   EXPECT_EQ(plain->lookup(ee(), disk.path("a/virt/file").c_str(), false, false), nullptr);
   EXPECT_NE(plain->lookup(ee(), disk.path("x/virt/file").c_str(), false, false), nullptr);
@@ -98,7 +102,7 @@ TEST_F(VirtualTreeTest, TheNodeChainMirrorsTheCanonicalPath) {
   TempTree disk;
   disk.dir("real");
   disk.link("alias", "real");
-  VirtualTree* tree = VirtualTree::create(ee(), true);
+  OwnedTree tree(VirtualTree::create(ee(), true));
   VirtualNode* node = tree->findOrCreate(ee(), disk.path("alias/v").c_str());
   ASSERT_NE(node, nullptr);
   // Walk up to the root and rebuild the path from the node names.
@@ -112,7 +116,7 @@ TEST_F(VirtualTreeTest, TheNodeChainMirrorsTheCanonicalPath) {
 
 TEST_F(VirtualTreeTest, CachedMissesGiveWayToNewNodes) {
   TempTree disk;
-  VirtualTree* tree = VirtualTree::create(ee(), false);
+  OwnedTree tree(VirtualTree::create(ee(), false));
   const std::string a = disk.path("a"), ab = disk.path("a/b");
   // A miss is cached; a later findOrCreate of the same path replaces it.
   EXPECT_EQ(tree->find(ee(), ab.c_str()), nullptr);
@@ -161,6 +165,8 @@ TEST_F(VirtualTreeTest, AFullCacheEvictsEveryEntryWithTheLowestHitCount) {
   cache.dropMisses();
   EXPECT_EQ(cache.count(), 1);
   EXPECT_NE(cache.get(keys[700].c_str()), nullptr);
+  cache.clear();
+  EXPECT_EQ(cache.count(), 0);
 }
 
 // A node file that is listed or not, as the test says.
@@ -183,7 +189,7 @@ class TestFile final : public NodeFile {
 };
 
 TEST_F(VirtualTreeTest, ListingAddsOnlyListedFilesNotAlreadyPresent) {
-  VirtualTree* tree = VirtualTree::create(ee(), true);
+  OwnedTree tree(VirtualTree::create(ee(), true));
   TestFile unlisted(ATTR_EXISTS | ATTR_UNLISTED), listed(ATTR_EXISTS | ATTR_READABLE),
       hidden(ATTR_EXISTS | ATTR_HIDDEN), dup(ATTR_EXISTS);
   tree->lookup(ee(), "/d/unlisted", false, true)->setFile(&unlisted);
@@ -205,7 +211,7 @@ TEST_F(VirtualTreeTest, ListingAddsOnlyListedFilesNotAlreadyPresent) {
 }
 
 TEST_F(VirtualTreeTest, NodeQueriesWithAndWithoutFiles) {
-  VirtualTree* tree = VirtualTree::create(ee(), true);
+  OwnedTree tree(VirtualTree::create(ee(), true));
   VirtualNode* dir = tree->lookup(ee(), "/q", false, true);
   EXPECT_EQ(dir->getAttributes(), 0x0Bu);
   EXPECT_TRUE(dir->isDirectory());
@@ -264,6 +270,90 @@ TEST_F(VirtualTreeTest, CanonicalFormFollowsTheTreeBeyondTheDisk) {
   EXPECT_FALSE(VirtualPaths::canonicalize(ee(), ("/" + std::string(5000, 'y')).c_str(), out));
   EXPECT_EQ(thread.take(), "java.io.IOException: File name too long");
   out.free();
+}
+
+}  // namespace
+}  // namespace qkrn::filesys::vfs
+
+namespace qkrn::filesys::vfs {
+namespace {
+
+// Seeded random paths over a small tree with a symbolic link, a dangling
+// link and a regular file: the splitter gives back the string, lookups find
+// the node made for a path under every spelling, and the canonical form
+// agrees with realpath -m where both define it (no "..", no dangling link).
+TEST(VirtualTreeRandomPaths, SpellingsAgreeWithRealpath) {
+  TempTree disk;
+  disk.dir("a/b");
+  disk.link("l", "a");
+  disk.file("x", "file");
+  disk.link("m", disk.path("gone"));
+  FakeThread thread;
+  void* ee = thread.ee();
+  ASSERT_NE(MountTable::instance(ee), nullptr);
+  OwnedTree tree(VirtualTree::create(ee, false));
+  const char* alphabet[] = {"a", "b", "l", "x", "m", "n", ".", "", ".."};
+  std::mt19937 random(1217);
+  const char* env = std::getenv("QVM_PATH_ROUNDS");
+  const int rounds = env != nullptr ? std::atoi(env) : 1200;
+  std::vector<std::string> paths;
+  std::vector<bool> comparable;
+  for (int i = 0; i < rounds; ++i) {
+    std::string path = disk.root();
+    bool plain = true;
+    const int n = 1 + static_cast<int>(random() % 6);
+    for (int c = 0; c < n; ++c) {
+      const std::string component = alphabet[random() % 9];
+      plain = plain && component != ".." && component != "m";
+      path += "/" + component;
+    }
+    paths.push_back(path);
+    comparable.push_back(plain);
+  }
+  // realpath -m of every path, a few hundred per call.
+  std::vector<std::string> realpaths;
+  for (size_t start = 0; start < paths.size(); start += 400) {
+    std::string arguments;
+    for (size_t i = start; i < std::min(paths.size(), start + 400); ++i) {
+      arguments += " " + shellQuote(paths[i]);
+    }
+    std::istringstream lines(shellOutput("realpath -m --" + arguments));
+    for (std::string line; std::getline(lines, line);) realpaths.push_back(line);
+  }
+  ASSERT_EQ(realpaths.size(), paths.size());
+  int compared = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& p = paths[i];
+    const std::string& realpath = realpaths[i];
+    // The splitter yields the components that rebuild the string.
+    std::string text = p;
+    PathComponents pc;
+    PathComponents::init(&pc, text.data(), false);
+    std::string rebuilt;
+    for (bool first = true; pc.current != nullptr; first = false) {
+      const char* component = PathComponents::next(&pc);
+      rebuilt += (first ? "" : "/") + std::string(component);
+    }
+    PathComponents::restoreSeparator(&pc);
+    ASSERT_EQ(rebuilt, p);
+    ASSERT_EQ(text, p);
+    // Lookups: the node made for the path is found again, also under the
+    // canonical spelling.
+    VirtualNode* node = tree->findOrCreate(ee, p.c_str());
+    ASSERT_NE(node, nullptr) << p;
+    ASSERT_EQ(tree->find(ee, p.c_str()), node) << p;
+    BStringBuffer canonical;
+    ASSERT_TRUE(VirtualPaths::canonicalize(ee, p.c_str(), canonical)) << p;
+    if (comparable[i]) {
+      ++compared;
+      EXPECT_EQ(canonical.chars(), realpath) << p;
+      EXPECT_EQ(tree->find(ee, realpath.c_str()), node) << p;
+    }
+    canonical.free();
+  }
+  EXPECT_GT(compared, rounds / 5);
+  EXPECT_LE(tree->cache()->count(), PathLookupCache::kCapacity);
+  EXPECT_FALSE(thread.hasPending());
 }
 
 }  // namespace

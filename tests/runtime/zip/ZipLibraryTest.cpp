@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/filesys/vfs/InMemoryFile.h"
+#include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/zip/ZipLibrary.h"
@@ -313,6 +316,128 @@ TEST(ZipLibraryInit, FailuresAreFatalWithTheirTexts) {
               std::string::npos)
         << result.err;
   }
+}
+
+}  // namespace
+}  // namespace qkrn::zip
+
+namespace qkrn::zip {
+namespace {
+
+// A virtual file over a buffer the test rewrites between opens.
+class MutableImage final : public filesys::vfs::NodeFile {
+ public:
+  std::string bytes;
+  uint32_t getAttributes() const noexcept override {
+    return filesys::vfs::ATTR_EXISTS | filesys::vfs::ATTR_READABLE;
+  }
+  bool isFlushable() const noexcept override { return false; }
+  filesys::vfs::VirtualFile* open(void* ee, uint32_t) noexcept override {
+    return filesys::vfs::MemoryFileChannel::create(ee, bytes.data(),
+                                                   static_cast<int64_t>(bytes.size()));
+  }
+  bool flushToDisk(void*, const char*) noexcept override { return false; }
+  int64_t getLastModified() const noexcept override { return 0; }
+  void describe(util::BStringBuffer&) const noexcept override {}
+  int64_t getLength() const noexcept override { return static_cast<int64_t>(bytes.size()); }
+};
+
+// Seeded mutations of sound archives: structural fields set to boundary
+// values, random bytes flipped, the file cut short. Every open and read
+// either succeeds or fails with one of the library's texts, and nothing is
+// written past a member's declared size. QVM_ZIP_MUTATIONS sets the count.
+TEST_F(ZipLibraryTest, MutatedArchivesFailWithAReasonNeverACrash) {
+  const std::set<std::string> reasons = {"not a zip archive",
+                                         "cannot read the end of the archive",
+                                         "no end of central directory record",
+                                         "zip64 archives are not supported",
+                                         "multi-disk archives are not supported",
+                                         "central directory out of bounds",
+                                         "cannot read the central directory",
+                                         "central directory truncated",
+                                         "bad central directory record",
+                                         "zip64 entries are not supported",
+                                         "entry data out of bounds",
+                                         "cannot read local header",
+                                         "bad local header",
+                                         "stored entry sizes differ",
+                                         "cannot read entry data",
+                                         "unsupported compression method",
+                                         "CRC mismatch",
+                                         "compressed data ends early",
+                                         "entry longer than its declared size",
+                                         "invalid compressed data",
+                                         "entry shorter than its declared size"};
+  FakeThread thread;
+  ASSERT_TRUE(filesys::vfs::VirtualFileSystem::init(thread.ee()));
+  static MutableImage image;
+  const std::string path = archives->path("mutated/archive.zip");
+  filesys::vfs::MountTable::instance(thread.ee())
+      ->mountDir(thread.ee(), path.c_str())
+      ->setFile(&image);
+  const char* env = std::getenv("QVM_ZIP_MUTATIONS");
+  const int rounds = env != nullptr ? std::atoi(env) : 3000;
+  std::mt19937 random(20261217);
+  const std::string sources[] = {readFile(archives->path("stored.zip")),
+                                 readFile(archives->path("deflated.zip")),
+                                 readFile(archives->path("descriptors.zip"))};
+  const uint32_t boundaries[] = {0, 1, 0x7F, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF};
+  int opened = 0, read = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::string bytes = sources[random() % 3];
+    // Structural offsets: every signature found, and the fields after it.
+    std::vector<size_t> structure;
+    for (size_t at = bytes.find("PK"); at != std::string::npos; at = bytes.find("PK", at + 1)) {
+      structure.push_back(at);
+    }
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      switch (random() % 3) {
+        case 0: {  // a field of a header set to a boundary value
+          const size_t at = structure[random() % structure.size()] + 4 + 2 * (random() % 21);
+          const uint32_t value = boundaries[random() % 7];
+          for (int i = 0; i < 4 && at + i < bytes.size(); ++i) {
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+          }
+          break;
+        }
+        case 1:  // a random byte flipped
+          bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+          break;
+        default:  // cut short
+          bytes.resize(random() % bytes.size());
+          break;
+      }
+    }
+    image.bytes = bytes;
+    const char* message = nullptr;
+    ZipArchive* archive = ZipLibrary::open(path.c_str(), &message);
+    if (archive == nullptr) {
+      ASSERT_TRUE(message != nullptr && reasons.count(message)) << round << ": " << message;
+      continue;
+    }
+    ++opened;
+    for (int32_t i = 0; i < archive->total; ++i) {
+      ZipEntry* entry = ZipLibrary::entryAt(archive, i);
+      ASSERT_NE(entry, nullptr);
+      if (entry->size <= (1 << 20)) {
+        std::string buffer(static_cast<size_t>(entry->size) + 1, '\x5a');
+        if (ZipLibrary::readEntry(archive, entry, buffer.data())) {
+          ++read;
+        } else {
+          ASSERT_TRUE(archive->message != nullptr && reasons.count(archive->message))
+              << round << ": " << archive->message;
+        }
+        ASSERT_EQ(buffer.back(), '\x5a') << round;
+      }
+      ZipLibrary::freeEntry(archive, entry);
+    }
+    ZipLibrary::close(archive);
+  }
+  // The mutations reach the readers, not only the directory checks.
+  EXPECT_GT(opened, rounds / 10);
+  EXPECT_GT(read, rounds / 10);
+  EXPECT_FALSE(thread.hasPending());
 }
 
 }  // namespace
