@@ -45,16 +45,14 @@ struct Entries {
 constinit Entries entries = {};
 constinit bool initialized = false;
 
-// A thread without a record (a native thread, or a test) runs the callback
-// bodies on a scratch record of its own, which only carries the pending
-// exception.
-alignas(16) constinit thread_local uint8_t scratchRecord[EXECENV_SIZE + 16] = {};
-
 // Runs a callback body with the calling thread's record; an exception the
 // body raises is dropped and the callback answers failure. An exception that
 // was pending before stays pending.
 template <typename T, typename Body>
 T runCallback(T failure, Body body) noexcept {
+  // A thread without a record (a native thread, or a test) runs the body on
+  // a scratch record, which only carries the pending exception.
+  alignas(16) uint8_t scratchRecord[EXECENV_SIZE + 16] = {};
   void* ee = GCSafe::currentExecEnv();
   if (ee == nullptr) ee = scratchRecord;
   const uint64_t before = StandardExceptions::pending(ee);
