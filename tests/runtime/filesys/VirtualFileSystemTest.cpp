@@ -3,7 +3,10 @@
 // virtual files opened for writing. The real side is a temporary tree.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -262,6 +265,39 @@ TEST_F(VirtualFileSystemTest, TheJreMarkerNamesJavaHome) {
   EXPECT_TRUE(MountTable::isJreMarker(u"$jre"));
   EXPECT_FALSE(MountTable::isJreMarker(u"$jr"));
   EXPECT_FALSE(MountTable::isJreMarker(u"$jre/"));
+}
+
+}  // namespace
+}  // namespace qkrn::filesys::vfs
+
+namespace qkrn::filesys::vfs {
+namespace {
+
+// Threads opening one virtual file for writing at once: the flush runs once,
+// the others find the real file.
+TEST_F(VirtualFileSystemTest, ConcurrentWritersFlushOnce) {
+  FlushableFile file(std::string(100000, 'v'));
+  const std::string path = disk.path("race/file");
+  mount(path, &file);
+  std::atomic<int> opened{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      FakeThread own;
+      VirtualFile* f = vfs->open(own.ee(), path.c_str(), OPEN_READ | OPEN_WRITE);
+      if (f != nullptr) {
+        ++opened;
+        f->close(own.ee());
+        VirtualFile::release(f);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(opened.load(), 8);
+  EXPECT_EQ(file.flushes, 1);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 100000);
 }
 
 }  // namespace

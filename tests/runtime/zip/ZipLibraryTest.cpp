@@ -7,12 +7,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -438,6 +440,42 @@ TEST_F(ZipLibraryTest, MutatedArchivesFailWithAReasonNeverACrash) {
   EXPECT_GT(opened, rounds / 10);
   EXPECT_GT(read, rounds / 10);
   EXPECT_FALSE(thread.hasPending());
+}
+
+}  // namespace
+}  // namespace qkrn::zip
+
+namespace qkrn::zip {
+namespace {
+
+// Threads reading the members of one open archive at once share its file
+// position under the archive's lock: every read gets its own member's bytes.
+TEST_F(ZipLibraryTest, ThreadsReadOneArchiveAtOnce) {
+  const std::vector<Member>& members = manifest["deflated.zip"];
+  ASSERT_FALSE(members.empty());
+  ZipArchive* archive = ZipLibrary::open(archives->path("deflated.zip").c_str());
+  ASSERT_NE(archive, nullptr);
+  std::atomic<int> wrong{0}, done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        const Member& m = members[(t + round) % members.size()];
+        ZipEntry* entry = ZipLibrary::findEntry(archive, m.name.c_str());
+        std::string bytes(static_cast<size_t>(m.size), '\0');
+        if (entry == nullptr || !ZipLibrary::readEntry(archive, entry, bytes.data()) ||
+            bytes != m.bytes) {
+          ++wrong;
+        }
+        if (entry != nullptr) ZipLibrary::freeEntry(archive, entry);
+        ++done;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(done.load(), 8 * 40);
+  EXPECT_EQ(wrong.load(), 0);
+  ZipLibrary::close(archive);
 }
 
 }  // namespace
