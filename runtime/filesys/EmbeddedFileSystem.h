@@ -1,7 +1,8 @@
 // The file systems packed into compiled components.
 //
 // Temporary: embedded file systems are not mounted yet, so no component's is
-// mounted; the real answer reads the mounted byte of its block.
+// mounted (the real answer reads the mounted byte of its block), and
+// mounting them all into the virtual tree at start-up does nothing.
 #pragma once
 
 namespace qkrn::bincomps {
@@ -12,6 +13,9 @@ namespace qkrn::filesys {
 
 struct EmbeddedFileSystem {
   static bool isMounted(const bincomps::ComponentDescriptor*) noexcept { return false; }
+  // Mounts the file system of every registered component into the virtual
+  // tree; true, or false with an exception pending.
+  static bool mountAll(void*) noexcept { return true; }
 };
 
 }  // namespace qkrn::filesys

@@ -1,0 +1,36 @@
+// The kernel's binding of the zip library (lib/amd64/libzip.so under
+// java.home): loading it, binding its entry points, handing it the callback
+// table (files through the virtual file system, recursive locks, the runtime
+// allocator), and the archive operations the kernel itself uses.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/zip/ZipApi.h"
+
+namespace qkrn::zip {
+
+class ZipLibrary {
+ public:
+  // Loads <directory>/libzip.so, binds the eight entry points and
+  // initialises the library; any failure is fatal. Once per process.
+  static void init(const char* libraryDirectory) noexcept;
+  static bool isInitialized() noexcept;
+
+  // The open archive, or null when the file is no readable archive (the
+  // library's reason in *message when not null).
+  static ZipArchive* open(const char* path, const char** message = nullptr) noexcept;
+  static void close(ZipArchive* archive) noexcept;
+  // The member of that name, or null; free it with freeEntry.
+  static ZipEntry* findEntry(ZipArchive* archive, const char* name) noexcept;
+  // Reads the whole member (entry->size bytes); false with the reason in
+  // archive->message.
+  static bool readEntry(ZipArchive* archive, ZipEntry* entry, void* buffer) noexcept;
+  static void freeEntry(ZipArchive* archive, ZipEntry* entry) noexcept;
+  static ZipEntry* entryAt(ZipArchive* archive, int32_t index) noexcept;
+
+  // The table handed to the library.
+  static const ZipCallbacks& callbacks() noexcept;
+};
+
+}  // namespace qkrn::zip

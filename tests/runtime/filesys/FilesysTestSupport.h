@@ -1,0 +1,57 @@
+// Helpers of the file-system tests: a thread record whose pending exception
+// the tests read, and a name list over a vector.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/filesys/vfs/VirtualTree.h"
+#include "runtime/jobject/ThreadLayout.h"
+
+namespace qkrn::filesys::testing {
+
+// A zeroed thread record: only its pending-exception slot is used.
+struct FakeThread {
+  alignas(16) uint8_t record[EXECENV_SIZE + 16] = {};
+  void* ee() { return record; }
+
+  bool hasPending() { return excepts::StandardExceptions::pending(ee()) != 0; }
+  // "<class>: <message>" of the pending exception, cleared; "" when none.
+  std::string take() {
+    if (!hasPending()) return "";
+    const char* c = excepts::StandardExceptions::lastClassName;
+    const char* m = excepts::StandardExceptions::lastMessage;
+    std::string text = std::string(c != nullptr ? c : "?") + ": " + (m != nullptr ? m : "");
+    excepts::StandardExceptions::clearPending(ee());
+    return text;
+  }
+};
+
+// A private tree, released at the end of the test.
+struct OwnedTree {
+  explicit OwnedTree(vfs::VirtualTree* t) : tree(t) {}
+  ~OwnedTree() { vfs::VirtualTree::release(tree); }
+  OwnedTree(const OwnedTree&) = delete;
+  OwnedTree& operator=(const OwnedTree&) = delete;
+  vfs::VirtualTree* operator->() const { return tree; }
+  vfs::VirtualTree* tree;
+};
+
+class VectorNameList final : public vfs::NameList {
+ public:
+  std::vector<std::string> names;
+  int32_t size() const noexcept override { return static_cast<int32_t>(names.size()); }
+  bool contains(const char* name) const noexcept override {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  bool add(void*, const char* name) noexcept override {
+    names.emplace_back(name);
+    return true;
+  }
+};
+
+}  // namespace qkrn::filesys::testing
