@@ -128,6 +128,10 @@ void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a
   i.format().emit(*this, args);
 }
 
+void ByteEmitter::emit(const Instruction& i, std::span<const Operand> args) {
+  i.format().emit(*this, args);
+}
+
 // --- direct encodings -----------------------------------------------------
 
 bool ByteEmitter::usualAddressSize(const AddrMode& m) const {
@@ -273,38 +277,38 @@ void ByteEmitter::ret(int32_t popBytes) {
 // --- encoding primitives --------------------------------------------------
 
 void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
-  int rex = 0;
-  if (w == Width::QWORD) rex |= 8;
-  if (r != nullptr && r->code() >= 8) rex |= m != nullptr ? 4 : 1;
-  std::optional<Register> mReg;
+  // REX bits first; an 8-bit register among SPL to DIL needs a REX even
+  // without them, and AH to BH cannot have one.
+  int rex = w == Width::QWORD ? 8 : 0;
+  bool high = false;
+  auto byteRegister = [&](Register x) {
+    if (x.family() != Register::Family::REG8) return;
+    if (x.isHigh()) {
+      high = true;
+    } else if (x.code() >= 4) {
+      rex |= REX_BASE;
+    }
+  };
+  if (r != nullptr) {
+    if (r->code() >= 8) rex |= m != nullptr ? 4 : 1;
+    byteRegister(*r);
+  }
   if (m != nullptr) {
-    mReg = m->asRegister();
-    if (mReg) {
-      if (mReg->code() >= 8) rex |= 1;
+    if (m->isRegister()) {
+      Register mReg = *m->asRegister();
+      if (mReg.code() >= 8) rex |= 1;
+      byteRegister(mReg);
     } else {
       if (m->indexCode() >= 8) rex |= 2;
       if (m->baseCode() >= 8) rex |= 1;
     }
   }
   if (rex != 0) rex |= REX_BASE;
-  // Settle the final REX first: SPL to DIL need one even without other bits.
-  bool high = false;
-  const Register* operands[] = {r, mReg ? &*mReg : nullptr};
-  for (const Register* x : operands) {
-    if (x == nullptr || x->family() != Register::Family::REG8) continue;
-    if (x->isHigh()) {
-      high = true;
-    } else if (x->code() >= 4) {
-      rex |= REX_BASE;
-    }
-  }
   if (high && rex != 0) AsmError::error("Cannot use high register in rex instruction");
   Segment& s = seg();
-  if (m != nullptr) {
-    if (auto p = m->prefix()) {
-      QKRN_DEBUG_ASSERT(p->isSegmentOverride());
-      s.addByte(p->code());
-    }
+  if (m != nullptr && m->hasPrefix()) {
+    QKRN_DEBUG_ASSERT(m->prefix()->isSegmentOverride());
+    s.addByte(m->prefix()->code());
   }
   if (w == Width::WORD) s.addByte(0x66);
   if (rex != 0) {

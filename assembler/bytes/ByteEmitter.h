@@ -48,6 +48,7 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void emit(const Instruction& i, const Operand& a1) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2, const Operand& a3) override;
+  void emit(const Instruction& i, std::span<const Operand> args) override;
   int32_t getCurrentPosition() override;
   int32_t getLabelPosition(Label* l) override;
   Label* newLabel(const char* name) override;
