@@ -160,6 +160,10 @@ void Segment::addQWord(int64_t q) {
 }
 
 void Segment::addBytes(std::span<const uint8_t> bs) {
+  // A size past the limit would wrap in the narrowing below.
+  if (bs.size() > static_cast<size_t>(MAX_LENGTH)) {
+    AsmError::error("Segment exceeds 2147483647 bytes");
+  }
   ensureCapacity(static_cast<int32_t>(bs.size()));
   std::memcpy(bytes_.get() + length_, bs.data(), bs.size());
   length_ += static_cast<int32_t>(bs.size());
