@@ -61,6 +61,14 @@ class QKRN_EXPORT Segment {
   }
   void addQWord(int64_t q);
   void addBytes(std::span<const uint8_t> bs);
+  // A few bytes (at most 16) at once: the encoder's parts of one instruction.
+  void addFew(const uint8_t* b, int32_t n) {
+    QKRN_DEBUG_ASSERT(n >= 0 && n <= 16);
+    if (capacity_ - length_ < n) ensureCapacity(n);
+    uint8_t* p = bytes_.get() + length_;
+    for (int32_t i = 0; i < n; ++i) p[i] = b[i];
+    length_ += n;
+  }
   // An opcode of one to three bytes, most significant first.
   void addOpcode(int32_t op) {
     QKRN_DEBUG_ASSERT(op >= 0);

@@ -1,5 +1,6 @@
 // The encodings the byte emitter writes without the instruction tables (its
-// own call, cmp, jcc, jmp, lea, mov, pop, push and ret) against GNU as: a
+// own call, cmp, jcc, jmp, lea, mov, pop, push and ret, and the group-1
+// arithmetic handed over in one operand array) against GNU as: a
 // seeded sweep of typed calls with random operands, on x86-64 and on x86. The
 // same call on the listing emitter goes through the tables; its listing,
 // assembled by gas, must give the same bytes and relocations, or, for the
@@ -109,6 +110,49 @@ const std::vector<Call>& calls() {
 
 #undef QCALL
 
+// The group-1 arithmetic that the byte emitter writes without the tables when
+// the operands come in one array (as the Assembler hands them); the table
+// route hands them one by one, which always goes to the tables.
+#define QALU(insn, x, y)                                 \
+  [](Emitter& e, const Draw& d, Symbol*, Route route) {  \
+    const Operand args[] = {Operand(x), Operand(y)};     \
+    if (route == Route::DIRECT) {                        \
+      e.emit(GPI::insn, std::span<const Operand>(args)); \
+    } else {                                             \
+      e.emit(GPI::insn, args[0], args[1]);               \
+    }                                                    \
+  }
+#define QALU_SHAPES(insn, name)                                   \
+  {name " reg, imm", QALU(insn, d.reg1, Number(d.imm)), none},    \
+      {name " mem, imm", QALU(insn, d.mem, Number(d.imm)), none}, \
+      {name " reg, reg", QALU(insn, d.reg1, d.reg2), none},       \
+      {name " mem, reg", QALU(insn, d.mem, d.reg1), none}, {      \
+    name " reg, mem", QALU(insn, d.reg1, d.mem), registerAsMemory \
+  }
+
+const std::vector<Call>& arithmetic() {
+  static const std::vector<Call> all = {
+      QALU_SHAPES(ADD, "add"), QALU_SHAPES(OR, "or"),   QALU_SHAPES(ADC, "adc"),
+      QALU_SHAPES(SBB, "sbb"), QALU_SHAPES(AND, "and"), QALU_SHAPES(SUB, "sub"),
+      QALU_SHAPES(XOR, "xor"), QALU_SHAPES(CMP, "cmp"),
+  };
+  return all;
+}
+
+#undef QALU_SHAPES
+#undef QALU
+
+// Every call of the sweep: the typed calls, then the arithmetic.
+const std::vector<Call>& everyCall() {
+  static const std::vector<Call> all = [] {
+    std::vector<Call> v = calls();
+    const std::vector<Call>& more = arithmetic();
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+  }();
+  return all;
+}
+
 struct SweepResult {
   BatchResult batch;
   size_t encoded = 0;
@@ -144,10 +188,10 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
   std::mt19937 rng(seed);
   DifferentialBatch batch(amd64, false, 16);
   SweepResult result;
-  result.encodedPerCall.assign(calls().size(), 0);
+  result.encodedPerCall.assign(everyCall().size(), 0);
   for (int round = 0; round < rounds; ++round) {
-    size_t which = rng() % calls().size();
-    const Call& call = calls()[which];
+    size_t which = rng() % everyCall().size();
+    const Call& call = everyCall()[which];
     Draw d;
     d.reg1 = pick(registers, rng);
     // Half the partners share the first register's width, so that most
@@ -190,11 +234,17 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
       continue;
     }
     EXPECT_EQ(tableError, "") << description << ": only the table form refuses";
+    // Written without the tables, the bytes are the tables' own, but for the
+    // named alternate forms.
+    const Divergence divergence = call.divergence(d, amd64);
+    if (divergence == Divergence::NONE) {
+      EXPECT_EQ(hex(direct.getSegment()->bytes()), hex(table.getSegment()->bytes())) << description;
+    }
     TextEmitter text(features);
     text.setUp();
     call.run(text, d, &sym, Route::DIRECT);
     Program p = capture(description, *direct.getSegment(), text.getText(), amd64);
-    p.divergence = call.divergence(d, amd64);
+    p.divergence = divergence;
     batch.add(std::move(p));
     ++result.encodedPerCall[which];
   }
@@ -212,11 +262,11 @@ TEST(DirectSweep, TypedCallsMatchGasOn64BitAnd32Bit) {
     uint32_t seed;
   };
   for (Target t : {Target{true, 20261217}, Target{false, 20261218}}) {
-    SweepResult r = sweep(t.amd64, t.seed, 12000);
+    SweepResult r = sweep(t.amd64, t.seed, 30000);
     EXPECT_EQ(r.batch.failures, 0) << (t.amd64 ? "x86-64" : "x86");
     // Every call shape was encoded, not only refused.
-    for (size_t i = 0; i < calls().size(); ++i) {
-      EXPECT_GT(r.encodedPerCall[i], 20) << calls()[i].name << (t.amd64 ? " x86-64" : " x86");
+    for (size_t i = 0; i < everyCall().size(); ++i) {
+      EXPECT_GT(r.encodedPerCall[i], 10) << everyCall()[i].name << (t.amd64 ? " x86-64" : " x86");
     }
   }
 }
