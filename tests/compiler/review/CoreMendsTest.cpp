@@ -75,7 +75,10 @@ TEST(CodeGeneratorServices, NewPrimitiveTypesAskTheHooksForTheirValueRange) {
 }
 
 // A single type read with a scanner and a descriptor text that disagree: the
-// checks behind the scanner's own catch what the scanner let through.
+// checks behind the scanner's own catch what the scanner let through. (The
+// signature check "assert #90 at src/fe/pcO:1439", a scan that ends past the
+// parameter list, cannot be reached: the scanner never moves past the end of
+// its range, and a type that would is refused as 1436.)
 TEST(Descriptors, TypeChecksBehindTheScannerHaveTheirTexts) {
   ModelFixture f;
   JClass* a = f.get("p/A");
