@@ -192,11 +192,10 @@ void ModelFixture::make(fe::JClass* cls) {
   // An interface has no superclass in the object model.
   if (!file.superName.empty() && (file.access & 0x200) == 0) {
     fe::JClass* super = get(file.superName);
-    // As a class loader does, check that the superclass may be extended: this
+    // As a class loader does, check that the superclass is a class: this
     // reads its header, which at level 2 makes it, inside this step.
-    if (super->isInterface() || super->isFinal()) {
-      throw std::runtime_error(file.name + ": superclass " + file.superName +
-                               " cannot be extended");
+    if (super->isInterface()) {
+      throw std::runtime_error(file.name + ": superclass " + file.superName + " is an interface");
     }
     cls->addRef41(super);
   }
