@@ -7,5 +7,8 @@ AsmError::~AsmError() = default;
 void AsmError::error(const std::string& message) {
   throw AsmError(message);
 }
+void AsmError::error(const char* message) {
+  throw AsmError(message);
+}
 
 }  // namespace qkrn::assembler

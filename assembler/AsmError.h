@@ -16,6 +16,8 @@ class QKRN_EXPORT AsmError : public std::runtime_error {
   ~AsmError() override;
 
   [[noreturn]] static void error(const std::string& message);
+  // The same for a fixed text: callers on the encoding path make no string.
+  [[noreturn]] __attribute__((cold)) static void error(const char* message);
 };
 
 }  // namespace qkrn::assembler

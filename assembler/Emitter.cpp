@@ -81,6 +81,21 @@ void Emitter::ret(int32_t popBytes) {
   emit(GeneralPurposeInstruction::RET, popBytes);
 }
 
+void Emitter::emit(const Instruction& i, std::span<const Operand> args) {
+  switch (args.size()) {
+    case 0:
+      return emit(i);
+    case 1:
+      return emit(i, args[0]);
+    case 2:
+      return emit(i, args[0], args[1]);
+    case 3:
+      return emit(i, args[0], args[1], args[2]);
+    default:
+      unmatchedFormat(i, args);
+  }
+}
+
 void Emitter::unmatchedFormat(const Instruction& i, std::span<const Operand> args) {
   std::vector<std::string> items;
   items.reserve(args.size());

@@ -65,6 +65,8 @@ class QKRN_EXPORT Emitter {
   virtual void emit(const Instruction& i, const Operand& a1, const Operand& a2) = 0;
   virtual void emit(const Instruction& i, const Operand& a1, const Operand& a2,
                     const Operand& a3) = 0;
+  // The same for operands already in one array (at most three).
+  virtual void emit(const Instruction& i, std::span<const Operand> args);
   virtual int32_t getCurrentPosition() = 0;
   virtual int32_t getLabelPosition(Label* l) = 0;
   virtual void jcc(CC cc, Symbol* target);

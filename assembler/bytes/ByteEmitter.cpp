@@ -128,6 +128,90 @@ void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a
   i.format().emit(*this, args);
 }
 
+void ByteEmitter::emit(const Instruction& i, std::span<const Operand> args) {
+  if (tryArithmetic(i, args)) return;
+  i.format().emit(*this, args);
+}
+
+namespace {
+
+// The ModRM extension of a group-1 arithmetic instruction, or -1.
+int arithmeticExtension(const md::Instruction& i) {
+  static const md::Instruction* const group[8] = {
+      &GeneralPurposeInstruction::ADD, &GeneralPurposeInstruction::OR,
+      &GeneralPurposeInstruction::ADC, &GeneralPurposeInstruction::SBB,
+      &GeneralPurposeInstruction::AND, &GeneralPurposeInstruction::SUB,
+      &GeneralPurposeInstruction::XOR, &GeneralPurposeInstruction::CMP};
+  for (int ext = 0; ext < 8; ++ext) {
+    if (group[ext] == &i) return ext;
+  }
+  return -1;
+}
+
+// A general register that needs no special handling: 8 to 64 bits, no AH-BH.
+bool plainGeneral(md::Register r) {
+  switch (r.family()) {
+    case md::Register::Family::REG8:
+      return !r.isHigh();
+    case md::Register::Family::REG16:
+    case md::Register::Family::REG32:
+    case md::Register::Family::GPR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The common arithmetic of compiled code, written without the tables: the
+// group-1 instructions on x86-64 with a plain general register or a sized
+// memory operand and a 32-bit immediate or a plain general register of the
+// same width. The bytes are the ones the tables choose (the direct sweep test
+// compares them); every other operand list, including every one the tables
+// refuse, goes to the tables.
+bool ByteEmitter::tryArithmetic(const Instruction& i, std::span<const Operand> args) {
+  if (args.size() != 2 || !isAmd64()) return false;
+  const int ext = arithmeticExtension(i);
+  if (ext < 0) return false;
+  const Operand& a = args[0];
+  const Operand& b = args[1];
+  if (b.isNumber()) {
+    if (b.number().kind() != Number::Kind::INT) return false;
+    if (a.isRegister() && !plainGeneral(a.reg())) return false;
+    if (!a.isRegister() && !(a.isAddrMode() && !a.addrMode().isRegister())) return false;
+    const AddrMode m = a.isRegister() ? a.reg().toAddrMode() : a.addrMode();
+    const Width w = adjustWidth(m.width());
+    if (w != Width::BYTE && w != Width::WORD && w != Width::DWORD && w != Width::QWORD) {
+      return false;
+    }
+    const int32_t value = static_cast<int32_t>(b.number().longValue());
+    if (!Immediate::fitsTo(value, w == Width::QWORD ? Width::DWORD : w)) return false;
+    group1(ext, ext * 8 + 4, m, value);
+    return true;
+  }
+  if (a.isRegister() && b.isRegister()) {
+    const Register r1 = a.reg(), r2 = b.reg();
+    if (!plainGeneral(r1) || !plainGeneral(r2)) return false;
+    const Width w = width(r1);
+    if (width(r2) != w) return false;
+    formatMR(ext * 8 + (w == Width::BYTE ? 0 : 1), r2, r1.toAddrMode(), w);
+    return true;
+  }
+  // One register and one memory operand, in either order.
+  const bool memoryFirst = a.isAddrMode() && b.isRegister();
+  const Operand& regOp = memoryFirst ? b : a;
+  const Operand& memOp = memoryFirst ? a : b;
+  if (!regOp.isRegister() || !memOp.isAddrMode() || memOp.addrMode().isRegister()) return false;
+  const Register r = regOp.reg();
+  if (!plainGeneral(r)) return false;
+  const Width w = width(r);
+  const AddrMode& m = memOp.addrMode();
+  if (m.width() != Width::NO_WIDTH && adjustWidth(m.width()) != w) return false;
+  formatMR(ext * 8 + (memoryFirst ? 0 : 2) + (w == Width::BYTE ? 0 : 1), r, m, w);
+  return true;
+}
+
 // --- direct encodings -----------------------------------------------------
 
 bool ByteEmitter::usualAddressSize(const AddrMode& m) const {
@@ -158,6 +242,7 @@ void ByteEmitter::jcc(CC cc, Symbol* target) {
 
 void ByteEmitter::group1(int ext, int accOpcode, const AddrMode& m, int32_t imm) {
   Width w = width(m);
+  // Only cmp comes here with another width (tryArithmetic checks first).
   if (w != Width::BYTE && !w.is248()) {
     return Emitter::cmp(m, imm);
   }
@@ -273,50 +358,51 @@ void ByteEmitter::ret(int32_t popBytes) {
 // --- encoding primitives --------------------------------------------------
 
 void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
-  int rex = 0;
-  if (w == Width::QWORD) rex |= 8;
-  if (r != nullptr && r->code() >= 8) rex |= m != nullptr ? 4 : 1;
-  std::optional<Register> mReg;
+  // REX bits first; an 8-bit register among SPL to DIL needs a REX even
+  // without them, and AH to BH cannot have one.
+  int rex = w == Width::QWORD ? 8 : 0;
+  bool high = false;
+  auto byteRegister = [&](Register x) {
+    if (x.family() != Register::Family::REG8) return;
+    if (x.isHigh()) {
+      high = true;
+    } else if (x.code() >= 4) {
+      rex |= REX_BASE;
+    }
+  };
+  if (r != nullptr) {
+    if (r->code() >= 8) rex |= m != nullptr ? 4 : 1;
+    byteRegister(*r);
+  }
   if (m != nullptr) {
-    mReg = m->asRegister();
-    if (mReg) {
-      if (mReg->code() >= 8) rex |= 1;
+    if (m->isRegister()) {
+      Register mReg = *m->asRegister();
+      if (mReg.code() >= 8) rex |= 1;
+      byteRegister(mReg);
     } else {
       if (m->indexCode() >= 8) rex |= 2;
       if (m->baseCode() >= 8) rex |= 1;
     }
   }
   if (rex != 0) rex |= REX_BASE;
-  // Settle the final REX first: SPL to DIL need one even without other bits.
-  bool high = false;
-  const Register* operands[] = {r, mReg ? &*mReg : nullptr};
-  for (const Register* x : operands) {
-    if (x == nullptr || x->family() != Register::Family::REG8) continue;
-    if (x->isHigh()) {
-      high = true;
-    } else if (x->code() >= 4) {
-      rex |= REX_BASE;
-    }
-  }
   if (high && rex != 0) AsmError::error("Cannot use high register in rex instruction");
-  Segment& s = seg();
-  if (m != nullptr) {
-    if (auto p = m->prefix()) {
-      QKRN_DEBUG_ASSERT(p->isSegmentOverride());
-      s.addByte(p->code());
-    }
+  if (rex != 0 && !isAmd64()) AsmError::error("Instruction is not supported in 32-bit mode");
+  // Written at once: one update of the segment's length.
+  uint8_t bytes[3];
+  int n = 0;
+  if (m != nullptr && m->hasPrefix()) {
+    QKRN_DEBUG_ASSERT(m->prefix()->isSegmentOverride());
+    bytes[n++] = static_cast<uint8_t>(m->prefix()->code());
   }
-  if (w == Width::WORD) s.addByte(0x66);
-  if (rex != 0) {
-    if (!isAmd64()) AsmError::error("Instruction is not supported in 32-bit mode");
-    s.addByte(rex);
-  }
+  if (w == Width::WORD) bytes[n++] = 0x66;
+  if (rex != 0) bytes[n++] = static_cast<uint8_t>(rex);
+  seg().addFew(bytes, n);
 }
 
 void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
   Segment& s = seg();
-  if (auto r = m.asRegister()) {
-    s.addByte(modRMByte(3, g, r->code() & 7));
+  if (m.isRegister()) {
+    s.addByte(modRMByte(3, g, m.asRegister()->code() & 7));
     return;
   }
   Symbol* symbol = m.symbol();
@@ -341,27 +427,39 @@ void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
     mod = 0, dispSize = 4;
   }
   int rm = hasBase ? base & 7 : 5;
+  // ModRM, SIB and an own displacement are written at once.
+  uint8_t bytes[6];
+  int n = 0;
   if (index >= 0) {
     if (index == 4) AsmError::error("Invalid effective address");
     Width scale = adjustWidth(*m.scale());
     int ss = scale == Width::BYTE ? 0 : scale == Width::WORD ? 1 : scale == Width::DWORD ? 2 : 3;
     QKRN_DEBUG_ASSERT(scale == Width::BYTE || scale == Width::WORD || scale == Width::DWORD ||
                       scale == Width::QWORD);
-    s.addByte(modRMByte(mod, g, 4));
-    s.addByte(modRMByte(ss, index & 7, rm));
+    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, 4));
+    bytes[n++] = static_cast<uint8_t>(modRMByte(ss, index & 7, rm));
   } else if (rm == 4 || (!hasBase && isAmd64() && symbol == nullptr)) {
-    s.addByte(modRMByte(mod, g, 4));
-    s.addByte(modRMByte(0, 4, rm));
+    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, 4));
+    bytes[n++] = static_cast<uint8_t>(modRMByte(0, 4, rm));
   } else {
-    s.addByte(modRMByte(mod, g, rm));
+    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, rm));
   }
   if (symbol == nullptr) {
     if (dispSize == 1) {
-      s.addByte(disp & 0xFF);
+      bytes[n++] = static_cast<uint8_t>(disp);
     } else if (dispSize == 4) {
-      s.addDWord(disp);
+      const uint32_t u = static_cast<uint32_t>(disp);
+      bytes[n++] = static_cast<uint8_t>(u);
+      bytes[n++] = static_cast<uint8_t>(u >> 8);
+      bytes[n++] = static_cast<uint8_t>(u >> 16);
+      bytes[n++] = static_cast<uint8_t>(u >> 24);
     }
-  } else if (isAmd64()) {
+    s.addFew(bytes, n);
+    return;
+  }
+  // A symbol's displacement field is where its fixup starts.
+  s.addFew(bytes, n);
+  if (isAmd64()) {
     s.addFixup(FixupKind::OFFS32, symbol);
     s.addDWord(disp - 4 - immBytes);
   } else {

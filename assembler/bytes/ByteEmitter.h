@@ -48,6 +48,7 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void emit(const Instruction& i, const Operand& a1) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2, const Operand& a3) override;
+  void emit(const Instruction& i, std::span<const Operand> args) override;
   int32_t getCurrentPosition() override;
   int32_t getLabelPosition(Label* l) override;
   Label* newLabel(const char* name) override;
@@ -102,6 +103,7 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void prefixes(const Register* r, const AddrMode* m, Width w);
   void modRM(int g, const AddrMode& m, int immBytes);
   void group1(int ext, int accOpcode, const AddrMode& m, int32_t imm);
+  bool tryArithmetic(const Instruction& i, std::span<const Operand> args);
 
   int32_t defaultSegmentSize_;
   Segment* seg_ = nullptr;

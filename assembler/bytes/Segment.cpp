@@ -160,17 +160,16 @@ void Segment::addQWord(int64_t q) {
 }
 
 void Segment::addBytes(std::span<const uint8_t> bs) {
+  // A size past the limit would wrap in the narrowing below.
+  if (bs.size() > static_cast<size_t>(MAX_LENGTH)) {
+    AsmError::error("Segment exceeds 2147483647 bytes");
+  }
   ensureCapacity(static_cast<int32_t>(bs.size()));
   std::memcpy(bytes_.get() + length_, bs.data(), bs.size());
   length_ += static_cast<int32_t>(bs.size());
 }
 
-void Segment::addOpcode(int32_t op) {
-  QKRN_DEBUG_ASSERT(op >= 0);
-  if (op <= 0xFF) {
-    addByte(op);
-    return;
-  }
+void Segment::addEscapedOpcode(int32_t op) {
   int32_t escape = op >> 8;
   QKRN_DEBUG_ASSERT(escape == 0x0F || escape == 0x0F38 || escape == 0x0F3A);
   if (escape > 0xFF) addByte(escape >> 8);
@@ -199,8 +198,10 @@ int32_t Segment::getUWord(int32_t p) const {
 
 int32_t Segment::getDWord(int32_t p) const {
   checkRange(p, 4);
-  return static_cast<int32_t>(static_cast<uint32_t>(getUWord(p)) |
-                              (static_cast<uint32_t>(getUWord(p + 2)) << 16));
+  const uint8_t* b = bytes_.get() + p;
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) |
+                              (static_cast<uint32_t>(b[3]) << 24));
 }
 
 int64_t Segment::getQWord(int32_t p) const {
@@ -225,8 +226,12 @@ void Segment::setWord(int32_t p, int32_t v) {
 
 void Segment::setDWord(int32_t p, int32_t v) {
   checkRange(p, 4);
-  setWord(p, v & 0xFFFF);
-  setWord(p + 2, static_cast<int32_t>(static_cast<uint32_t>(v) >> 16));
+  uint32_t u = static_cast<uint32_t>(v);
+  uint8_t* b = bytes_.get() + p;
+  b[0] = static_cast<uint8_t>(u);
+  b[1] = static_cast<uint8_t>(u >> 8);
+  b[2] = static_cast<uint8_t>(u >> 16);
+  b[3] = static_cast<uint8_t>(u >> 24);
 }
 
 void Segment::setQWord(int32_t p, int64_t v) {
@@ -445,6 +450,30 @@ void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
   while (next < labels_.size()) labels_[next++]->incrementPosition(delta);
   std::memcpy(bytes_.get() + length_, old.get() + source, static_cast<size_t>(oldLength - source));
   length_ += oldLength - source;
+}
+
+void Segment::reset() {
+  if (bytes_ == nullptr) {
+    bytes_ = newBuffer(DEFAULT_INITIAL_CAPACITY);
+    capacity_ = DEFAULT_INITIAL_CAPACITY;
+  }
+  length_ = 0;
+  symbol_ = nullptr;
+  alignment_ = 0;
+  isAppended_ = false;
+  fixups_.clear();
+  labels_.clear();
+  shortJumps_.clear();
+  // The first pool of each kind is the one new records go into: keep it,
+  // emptied; pools adopted from appended segments go.
+  auto keepFirst = [](auto& pools) {
+    if (pools.empty()) return;
+    pools.resize(1);
+    pools.front()->clear();
+  };
+  keepFirst(labelPools_);
+  keepFirst(fixupPools_);
+  keepFirst(jumpPools_);
 }
 
 Segment* Segment::append(Segment* other) {

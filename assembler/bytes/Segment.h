@@ -61,8 +61,20 @@ class QKRN_EXPORT Segment {
   }
   void addQWord(int64_t q);
   void addBytes(std::span<const uint8_t> bs);
+  // A few bytes (at most 16) at once: the encoder's parts of one instruction.
+  void addFew(const uint8_t* b, int32_t n) {
+    QKRN_DEBUG_ASSERT(n >= 0 && n <= 16);
+    if (capacity_ - length_ < n) ensureCapacity(n);
+    uint8_t* p = bytes_.get() + length_;
+    for (int32_t i = 0; i < n; ++i) p[i] = b[i];
+    length_ += n;
+  }
   // An opcode of one to three bytes, most significant first.
-  virtual void addOpcode(int32_t op);
+  void addOpcode(int32_t op) {
+    QKRN_DEBUG_ASSERT(op >= 0);
+    if (op <= 0xFF) return addByte(op);
+    addEscapedOpcode(op);
+  }
 
   // Reading and patching inside the written bytes.
   int32_t getByte(int32_t p) const;
@@ -114,10 +126,17 @@ class QKRN_EXPORT Segment {
   virtual Segment* append(Segment* other);
   bool isAppended() const { return isAppended_; }
 
+  // Empties the segment for new code: no bytes, labels, fixups or short
+  // jumps, no symbol and no alignment; the buffer and the record storage are
+  // kept for reuse. Every label, fixup and short jump the segment made before
+  // is gone. A segment that was appended becomes usable again.
+  void reset();
+
   virtual std::string toString() const;
 
  private:
   void checkAlive() const;
+  void addEscapedOpcode(int32_t op);
   void ensureCapacity(int32_t n);
   void checkRange(int32_t p, int32_t n) const;
   void sortLabels();

@@ -93,6 +93,7 @@ class QKRN_EXPORT AddrMode {
   }
   constexpr int32_t disp() const { return disp_; }
   constexpr Symbol* symbol() const { return symbol_; }
+  constexpr bool hasPrefix() const { return prefix_ >= 0; }
   constexpr std::optional<instructions::Prefix> prefix() const {
     if (prefix_ < 0) return std::nullopt;
     return instructions::Prefix::fromOrdinal(prefix_);

@@ -36,6 +36,7 @@ class QKRN_EXPORT TextEmitter : public Emitter {
   void emit(const Instruction& i, const Operand& a1) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2) override;
   void emit(const Instruction& i, const Operand& a1, const Operand& a2, const Operand& a3) override;
+  using Emitter::emit;
   int32_t getCurrentPosition() override;
   int32_t getLabelPosition(Label* l) override;
   Label* newLabel(const char* name) override;

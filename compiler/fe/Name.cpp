@@ -44,12 +44,32 @@ int32_t Name::compareTo(const Name& other) const {
                                          static_cast<size_t>(other.length_));
 }
 
+namespace {
+
+// Process-lived and never freed while the library is loaded; kept reachable
+// so that leak checkers see them as owned.
+struct ProcessPool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<uint8_t[]>> copies;
+};
+
+ProcessPool& processPool() {
+  static ProcessPool pool;
+  return pool;
+}
+
+}  // namespace
+
+size_t ProcessNames::count() {
+  ProcessPool& p = processPool();
+  std::lock_guard<std::mutex> guard(p.lock);
+  return p.copies.size();
+}
+
 Name ProcessNames::copy(std::string_view text) {
-  // Process-lived and never freed while the library is loaded; kept reachable
-  // so that leak checkers see them as owned.
-  static std::mutex lock;
-  static std::vector<std::unique_ptr<uint8_t[]>> pool;
-  std::lock_guard<std::mutex> guard(lock);
+  ProcessPool& p = processPool();
+  std::lock_guard<std::mutex> guard(p.lock);
+  std::vector<std::unique_ptr<uint8_t[]>>& pool = p.copies;
   auto bytes = std::make_unique<uint8_t[]>(text.size() + 1);
   if (!text.empty()) std::memcpy(bytes.get(), text.data(), text.size());
   bytes[text.size()] = 0;

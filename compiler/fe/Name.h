@@ -107,6 +107,8 @@ class Name {
 struct ProcessNames {
   static Name copy(std::string_view text);
   static Name copy(const Name& name) { return copy(name.view()); }
+  // How many copies the process keeps.
+  static size_t count();
 };
 
 }  // namespace qjit::fe

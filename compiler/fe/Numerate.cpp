@@ -155,6 +155,13 @@ int32_t Numerate::sizeOfForm(int form) {
   }
 }
 
+int32_t Numerate::sizeForCode(int32_t size) {
+  if (size >= 8) return 8;
+  if (size >= 4) return 4;
+  if (size >= 2) return 2;
+  return 1;
+}
+
 int32_t Numerate::offsetAlignment(int32_t x) {
   static const int32_t kTable[8] = {8, 1, 2, 1, 4, 1, 2, 1};
   return kTable[x & 7];
@@ -577,15 +584,16 @@ bool ExtraPass::checkFinalOverride(JMethod* overridden, JClass* cls) {
 }
 
 JVirtualMethod* ExtraPass::addAbstractVirtualCopy(JMethod* method, JClass* cls) {
+  constexpr const char* kPass = "src/fe/ExtraPass";
   cls->ensureParts(1u << part_methods);
-  u::Assert::check(!cls->stateBit(2) && !cls->stateBit(4) && cls->methodArray == nullptr,
-                   "src/fe/ExtraPass", 700);
+  u::Assert::check(!cls->stateBit(2) && !cls->stateBit(4) && cls->methodArray == nullptr, kPass,
+                   700);
+  // Only an instance method of managed code has an abstract copy.
+  u::Assert::check(!method->isStatic(), kPass, 701);
+  u::Assert::check(method->callConvOf() == cc_MANAGED, kPass, 702);
+  u::Assert::check(pcK::currentNumber() == cls->number, kPass, 703);
   cls->clearStateBit(1);
-  int32_t saved = pcK::currentNumber();
-  pcK::setCurrentNumber(cls->number);
-  auto* copy = RequestArena::current().make<JVirtualMethod>();
-  pcO::initNewObject(*copy, ob_xproc, cls->number);
-  copy->initFlags();
+  JVirtualMethod* copy = cls->newVirtualMethod();
   copy->makeName(method->nameString(), method->descriptor());
   pcO::addMemberToClass(cls, copy);
   copy->next = cls->methodList;
@@ -603,8 +611,8 @@ JVirtualMethod* ExtraPass::addAbstractVirtualCopy(JMethod* method, JClass* cls) 
   copy->sigForm = method->sigForm;
   copy->flags = method->flags;
   copy->pos = method->pos;
-  pcK::setCurrentNumber(copy->ownerNumber);
-  (void)saved;
+  pcO::visitMethodTypes(copy, ExtraPass::signatureVisitor());
+  u::Assert::check(pcK::currentNumber() == copy->ownerNumber, kPass, 704);
   return copy;
 }
 

@@ -41,6 +41,9 @@ struct Numerate {
   static int32_t assignOffsets(int32_t start, std::vector<NumberingCell>& slots);
   static int32_t sizeOfForm(int form);
   static int32_t sizeOfType(const IRType* type) { return sizeOfForm(type->form); }
+  // The alignment of data of that many bytes: 1, 2, 4 or 8, the largest that
+  // is not above the size (1 for an empty or unknown size, 8 from 8 bytes).
+  static int32_t sizeForCode(int32_t size);
   static int32_t offsetAlignment(int32_t x);
   static int32_t alignUp(int32_t x, int32_t a);
   static int32_t gapTo(int32_t x, int32_t a);

@@ -445,6 +445,11 @@ JPrimitiveType* pcK::newPrimitiveType(int8_t primIndex) {
   t->form = kPrimitiveForms[primIndex];
   t->number = -1;
   t->primIndex = primIndex;
+  // The back end learns the value range of every primitive but void.
+  if (primIndex >= 1 && k().hooks != nullptr) {
+    k().hooks->minValue(t);
+    k().hooks->maxValue(t);
+  }
   return t;
 }
 

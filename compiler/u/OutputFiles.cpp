@@ -13,13 +13,24 @@ namespace qjit::u {
 
 namespace {
 
-fe::Name& lastErrorName() {
-  static fe::Name name;
-  return name;
+// The last error text, and whether one was set ("none at start").
+struct LastError {
+  std::string text;
+  bool set = false;
+};
+
+LastError& lastErrorText() {
+  static LastError last;
+  return last;
 }
 
-void recordError(std::string_view format, const fe::Name& file) {
-  FormatArg arg(file);
+fe::Name viewOf(std::string_view text) {
+  return fe::Name::over(reinterpret_cast<const uint8_t*>(text.data()),
+                        static_cast<int32_t>(text.size()), 0);
+}
+
+void recordError(std::string_view format, std::string_view file) {
+  FormatArg arg(viewOf(file));
   OutputFiles::setLastError(ErrorUtil::formatToString(format, std::span<const FormatArg>(&arg, 1)));
 }
 
@@ -56,12 +67,11 @@ bool FileIOImpl::close(int32_t handle) {
 
 std::optional<OutputFile> OutputFiles::open(const fe::Name& name) {
   int32_t handle = FileIOImpl::openFileOutputStream(name);
-  fe::Name kept = fe::ProcessNames::copy(name);
   if (handle == -1) {
-    recordError("Unable to open file \"%S\"", kept);
+    recordError("Unable to open file \"%S\"", name.view());
     return std::nullopt;
   }
-  return OutputFile(handle, kept);
+  return OutputFile(handle, name.view());
 }
 
 void OutputFile::write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) {
@@ -85,11 +95,16 @@ void OutputFile::close() {
 }
 
 fe::Name OutputFiles::lastError() {
-  return lastErrorName();
+  const LastError& last = lastErrorText();
+  return last.set ? viewOf(last.text) : fe::Name();
 }
 
 void OutputFiles::setLastError(std::string_view text) {
-  lastErrorName() = fe::ProcessNames::copy(text);
+  // The text may be a view of the current one.
+  std::string copy(text);
+  LastError& last = lastErrorText();
+  last.text = std::move(copy);
+  last.set = true;
 }
 
 }  // namespace qjit::u

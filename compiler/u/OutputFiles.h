@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "compiler/fe/Name.h"
 
@@ -20,7 +22,7 @@ struct FileIOImpl {
 
 class OutputFile {
  public:
-  OutputFile(int32_t handle, fe::Name name) : handle_(handle), name_(name) {}
+  OutputFile(int32_t handle, std::string_view name) : handle_(handle), name_(name) {}
   void write(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
   void close();
   int32_t handle() const noexcept { return handle_; }
@@ -28,12 +30,13 @@ class OutputFile {
 
  private:
   int32_t handle_;
-  fe::Name name_;  // process-lived copy
+  std::string name_;  // the file's own copy, freed with it
   int32_t bytesWritten_ = 0;
 };
 
 struct OutputFiles {
   static std::optional<OutputFile> open(const fe::Name& name);
+  // The text lives until it is replaced: one buffer, however many failures.
   static fe::Name lastError();
   static void setLastError(std::string_view text);
   static std::string_view writeErrorFormat() { return "Unable to write file \"%S\""; }

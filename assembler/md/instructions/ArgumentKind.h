@@ -27,28 +27,28 @@ class QKRN_EXPORT ArgumentKind {
   }
   constexpr bool operator==(const ArgumentKind&) const = default;
 
-  bool allowArgument(const Operand& arg) const {
-    switch (ordinal_) {
-      case 0:
-        return arg.isRegister() || (arg.isAddrMode() && arg.addrMode().isRegister());
-      case 1:
-        return arg.isAddrMode() && !arg.addrMode().isRegister();
-      case 2:
-        return arg.isRegister() || arg.isAddrMode();
-      case 3:
-        return arg.isNumber();
-      case 4:
-        return arg.isCC();
-      case 5:
-        return arg.isSymbol() && arg.symbol() != nullptr;
-      case 6:
-        return arg.isFPURegister();
-      case 7:
-        return arg.isFPUCC();
-      default:
-        return arg.isRegister() && arg.reg().isXMM();
+  // The kinds an operand is of, one bit per kind ordinal.
+  static uint32_t kindsOf(const Operand& arg) {
+    constexpr uint32_t reg = 1u << 0, mem = 1u << 1, am = 1u << 2;
+    switch (arg.kind()) {
+      case Operand::Kind::REGISTER:
+        return reg | am | (arg.reg().isXMM() ? 1u << 8 : 0u);
+      case Operand::Kind::ADDRMODE:
+        return (arg.addrMode().isRegister() ? reg : mem) | am;
+      case Operand::Kind::NUMBER:
+        return 1u << 3;
+      case Operand::Kind::CC:
+        return 1u << 4;
+      case Operand::Kind::SYMBOL:
+        return arg.symbol() != nullptr ? 1u << 5 : 0u;
+      case Operand::Kind::FPUREGISTER:
+        return 1u << 6;
+      case Operand::Kind::FPUCC:
+        return 1u << 7;
     }
+    return 0;
   }
+  bool allowArgument(const Operand& arg) const { return ((kindsOf(arg) >> ordinal_) & 1u) != 0; }
 
   static std::span<const ArgumentKind> values();
   static ArgumentKind valueOf(std::string_view name);

@@ -47,9 +47,23 @@ bool Format::guardAllows(const Emitter& e, const Form& f) const {
 }
 
 const Form* Format::find(Emitter& e, std::span<const Operand> args) const {
+  // The same questions as guardAllows and Form::allow, with the feature bits
+  // read once: this is every table instruction's path.
+  const uint32_t bits = static_cast<uint32_t>(e.features().bitset());
+  if (guard_.feature >= 0 && ((bits >> guard_.feature) & 1) == 0) return nullptr;
+  const size_t arity = args.size();
+  // The kinds of each operand, once: a form's kind test is then a bit test.
+  uint32_t kinds[3] = {0, 0, 0};
+  for (size_t k = 0; k < arity && k < 3; ++k) kinds[k] = ArgumentKind::kindsOf(args[k]);
   for (size_t i = 0; i < count_; ++i) {
     const Form& f = forms_[i];
-    if (guardAllows(e, f) && f.allow(e, args)) return &f;
+    if (f.cls == nullptr || f.arity != arity) continue;
+    if (f.guard >= 0 && ((bits >> f.guard) & 1) == 0) continue;
+    bool kindsMatch = true;
+    for (size_t k = 0; k < arity && kindsMatch; ++k) {
+      kindsMatch = ((kinds[k] >> f.kinds[k].ordinal()) & 1u) != 0;
+    }
+    if (kindsMatch && f.cls->allow(f, e, args)) return &f;
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "tests/assembler/differential/ListingToGas.h"
@@ -22,8 +23,20 @@ std::vector<std::string> expectedTypes(bytes::FixupKind kind, bool amd64) {
   return {"32", "32S"};
 }
 
-// "xchg a,b" and "xchg b,a" are the same exchange.
+// "xchg a,b" and "xchg b,a" are the same exchange. The moffs form prints its
+// absolute address without a size, which the ModRM form names.
 std::string normalised(std::string text, Divergence d) {
+  if (d == Divergence::MOFFS_FORM) {
+    for (const char* size : {"DWORD PTR ", "WORD PTR ", "BYTE PTR "}) {
+      size_t at = text.find(size);
+      // Only before a segment name and its colon: "ds:", "gs:" and so on.
+      size_t after = at + std::strlen(size);
+      if (at != std::string::npos && text.size() > after + 2 && text[after + 2] == ':') {
+        text.erase(at, std::strlen(size));
+      }
+    }
+    return text;
+  }
   if (d != Divergence::XCHG_ORDER) return text;
   size_t space = text.find(' ');
   size_t comma = text.find(',');

@@ -12,7 +12,17 @@
 namespace qkrn::assembler::testing {
 
 // Where our bytes may differ from gas's, judged by equal disassembly instead.
-enum class Divergence { NONE, XCHG_ORDER, SSE_PREFIX_BEFORE_SEGMENT, MOFFS_FORM, RET_ZERO };
+// REGISTER_AS_MEMORY: a register handed as a memory operand keeps the ModRM
+// form (push/pop FF /6 and 8F /0, and "op reg, r/m" with the operands in the
+// other direction), where gas picks the short or the other-direction opcode.
+enum class Divergence {
+  NONE,
+  XCHG_ORDER,
+  SSE_PREFIX_BEFORE_SEGMENT,
+  MOFFS_FORM,
+  RET_ZERO,
+  REGISTER_AS_MEMORY
+};
 
 struct Program {
   std::string description;

@@ -57,7 +57,35 @@ fe::Name MapOptionSource::getEquation(std::string_view name) {
   return it == equations.end() ? fe::Name() : NameTable::intern(it->second);
 }
 
-ModelFixture::ModelFixture(bool readOptions) {
+void PartCompleter::complete(fe::JClass* cls, uint32_t mask) {
+  uint32_t group;
+  if ((mask & kMembers) != 0) {
+    group = kMembers;
+  } else if ((mask & kObjects) != 0) {
+    group = kObjects;
+  } else if ((mask & kNameAndHeader) != 0) {
+    group = kNameAndHeader;
+  } else if ((mask & kHostClass) != 0) {
+    group = kHostClass;
+  } else {
+    u::Assert::failAt("src/u/qcJIT", 515);
+  }
+  calls_.push_back({cls->className().str(), group, depth_});
+  cls->removePending(group);
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
+  if (group == kHostClass) {
+    if (steps_.resolveHostClass) steps_.resolveHostClass(cls);
+  } else {
+    steps_.completeClass(cls, group == kMembers);
+  }
+}
+
+ModelFixture::ModelFixture(bool readOptions)
+    : completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls); }, {}}) {
   fe::RequestArena::current().begin();
   NameTable::init();
   NameTable::loadWellKnown();
@@ -143,10 +171,32 @@ fe::JClass* ModelFixture::declare(const ClassFile& file, int32_t loader) {
   fe::JClass* cls =
       fe::pcO::newClass(fe::pcNames::newLoaderName(name, handle), flags2, file.access, 0);
   declared_[file.name] = cls;
+  unmade_[cls] = file;
+  if (level_ >= 2) {
+    cls->setCompleter(&completer_);
+    cls->addPending(PartCompleter::kDeclaredOnly);
+  } else {
+    make(cls);
+  }
+  fe::pcK::setCurrentNumber(saved);
+  return cls;
+}
+
+void ModelFixture::make(fe::JClass* cls) {
+  auto it = unmade_.find(cls);
+  if (it == unmade_.end()) return;
+  const ClassFile file = std::move(it->second);
+  unmade_.erase(it);
+  int32_t saved = fe::pcK::currentNumber();
   int32_t n = cls->number;
   // An interface has no superclass in the object model.
   if (!file.superName.empty() && (file.access & 0x200) == 0) {
     fe::JClass* super = get(file.superName);
+    // As a class loader does, check that the superclass is a class: this
+    // reads its header, which at level 2 makes it, inside this step.
+    if (super->isInterface()) {
+      throw std::runtime_error(file.name + ": superclass " + file.superName + " is an interface");
+    }
     cls->addRef41(super);
   }
   std::vector<fe::JClass*> interfaces;
@@ -161,7 +211,6 @@ fe::JClass* ModelFixture::declare(const ClassFile& file, int32_t loader) {
   }
   fe::Numerate::completeMembers(cls);
   fe::pcK::setCurrentNumber(saved);
-  return cls;
 }
 
 fe::JClass* ModelFixture::numbered(const std::string& name) {

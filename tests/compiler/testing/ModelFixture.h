@@ -7,8 +7,13 @@
 // empty public subclass of Object). Classes are made only through the
 // product's own calls (pcO.newClass, JClass.addField/addMethod,
 // Numerate.completeMembers).
+//
+// At level 1 (the default) a class is made whole when it is declared. At
+// level 2 it is only declared, with its parts pending, and a PartCompleter
+// makes them when something asks for them, as the driver's completer does.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +30,47 @@
 namespace qjit::testing {
 
 class ModelFixture;
+
+// The completer of lazily declared classes. Given the parts asked for, it
+// serves one group of the pending word: any of 0x3600 (members) runs
+// completeClass(class, true), else any of 0x9FC (the class's other objects)
+// or 0x3 (name and header) runs completeClass(class, false), else 0x10000
+// runs resolveHostClass(class); any other mask is the assertion
+// "assert at src/u/qcJIT:515". The group's bits are cleared before its step
+// runs, so a step that asks again for a part of its own group, directly or
+// through another class, finds it served instead of recursing. The steps are
+// the caller's: this fixture's make a class from its definition; a front-end
+// fixture hands them to the front end.
+class PartCompleter final : public fe::ClassCompleter {
+ public:
+  static constexpr uint32_t kNameAndHeader = 0x3;
+  static constexpr uint32_t kObjects = 0x9FC;
+  static constexpr uint32_t kMembers = 0x3600;
+  static constexpr uint32_t kHostClass = 0x10000;
+  // The pending word of a class declared at level 2.
+  static constexpr uint32_t kDeclaredOnly = kNameAndHeader | kObjects | kMembers;
+
+  struct Steps {
+    std::function<void(fe::JClass*, bool withMembers)> completeClass;
+    std::function<void(fe::JClass*)> resolveHostClass;
+  };
+  // One served request: the class, the group served and how many other
+  // requests were being served around it.
+  struct Call {
+    std::string cls;
+    uint32_t group;
+    int depth;
+  };
+
+  explicit PartCompleter(Steps steps) : steps_(std::move(steps)) {}
+  void complete(fe::JClass* cls, uint32_t mask) override;
+  const std::vector<Call>& calls() const { return calls_; }
+
+ private:
+  Steps steps_;
+  std::vector<Call> calls_;
+  int depth_ = 0;
+};
 
 class ClassBuilder {
  public:
@@ -67,6 +113,12 @@ class ModelFixture final : public fe::ClassResolver,
   ModelFixture& operator=(const ModelFixture&) = delete;
 
   void addClassDir(std::string dir) { classDirs_.push_back(std::move(dir)); }
+  // 1: classes are made when declared; 2 or more: only declared, their
+  // parts made on demand through the completer.
+  void setLevel(int32_t level) { level_ = level; }
+  bool isDeclared(const std::string& name) const { return declared_.count(name) != 0; }
+  const PartCompleter& completer() const { return completer_; }
+  const SizeHooks& hooks() const { return hooks_; }
   ClassBuilder cls(std::string name) { return ClassBuilder(*this, std::move(name)); }
   void define(const ClassFile& file, int32_t loader);
   // The class of that name, declared on first use.
@@ -101,8 +153,14 @@ class ModelFixture final : public fe::ClassResolver,
     int32_t id;
   };
   fe::JClass* declare(const ClassFile& file, int32_t loader);
+  // Makes the class's references and members (once).
+  void make(fe::JClass* cls);
 
   SizeHooks hooks_;
+  int32_t level_ = 1;
+  PartCompleter completer_;
+  // Classes declared but not yet made, with their definitions.
+  std::map<fe::JClass*, ClassFile> unmade_;
   MapOptionSource options_;
   std::vector<std::string> classDirs_;
   std::map<std::string, std::pair<ClassFile, int32_t>> definitions_;

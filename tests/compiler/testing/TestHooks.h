@@ -3,6 +3,9 @@
 // kernel's object table.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "compiler/fe/pcK.h"
 
 namespace qjit::testing {
@@ -29,6 +32,18 @@ class SizeHooks final : public fe::IRHooks {
         return 8;
     }
   }
+  // Records the value-range requests ('<' for minValue, '>' for maxValue,
+  // with the type's form); answers none, as the default hooks do.
+  fe::NumValue* minValue(const fe::IRType* type) override {
+    valueRequests.push_back({'<', type->form});
+    return nullptr;
+  }
+  fe::NumValue* maxValue(const fe::IRType* type) override {
+    valueRequests.push_back({'>', type->form});
+    return nullptr;
+  }
+
+  std::vector<std::pair<char, int>> valueRequests;
 };
 
 }  // namespace qjit::testing

@@ -47,7 +47,7 @@ TEST(ErrorUtil_Format, EverySpecifierEscapeAndTrap) {
       {"%S", {int32_t{1}}, "invalid format argument, type Integer (expected JString)", true},
       {"%s", {a}, "invalid format argument, type JString (expected byte[])", true},
       {"%g", {a}, "invalid format argument, type JString (expected double)", true},
-      {"%x", {}, "invalid format conversion %x", true},
+      {"%x", {}, "invalid format specification %x", true},
       {"50%", {}, "invalid format string: '%' at end of string", true},
       {"a\\", {}, "invalid format string: '\\' at end of string", true},
       {"\\q", {}, "unsupported escape sequence \\q", true},

@@ -59,6 +59,7 @@ TEST(MemUtilModule, CopyChecksRangesAndUnimplementedConversionThrows) {
   EXPECT_THROW(MemUtilModule::copyBytes(source, 4, 0, target, 6, 3, 4), Trap);
   try {
     MemUtilModule::copyUCharArrToByteArr();
+    ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "MemUtilModule.copyUCharArrToByteArr() is not implemented");
   }

@@ -1,0 +1,2 @@
+package q;
+public class TD extends TX { public String m() { return "q/TD.m"; } }
