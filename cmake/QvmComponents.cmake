@@ -20,8 +20,12 @@ function(qvm_generate_runtime_entries)
        ${QVM_GENERATED_DIR}/runtime/compilerinterface ${java_dir})
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${definition} ${generator})
+  set(thunks ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.S)
+  set(twins ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunkTwins.S)
+  set(thunk_list ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.inc)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${generator} ${definition} ${output}
-                          ${catalogue} ${java_dir}/CompilerInterface.java
+                          ${catalogue} ${java_dir}/CompilerInterface.java ${thunks} ${twins}
+                          ${thunk_list}
                   RESULT_VARIABLE result ERROR_VARIABLE problems)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "The runtime entry table is refused:\n${problems}")

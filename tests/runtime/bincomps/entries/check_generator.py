@@ -13,7 +13,8 @@ import tempfile
 def run(generator, text, directory):
     definition = os.path.join(directory, "entries.def")
     outputs = [os.path.join(directory, name)
-               for name in ("entries.inc", "catalogue.inc", "CompilerInterface.java")]
+               for name in ("entries.inc", "catalogue.inc", "CompilerInterface.java",
+                            "thunks.S", "twins.S", "thunks.inc")]
     with open(definition, "w", encoding="utf-8") as f:
         f.write(text)
     for output in outputs:
@@ -95,7 +96,27 @@ def main():
         ("an unknown delivery", edited(3, 8, "later"), 1,
          at(3) + " delivery must be forward, pending or none, not 'later'"),
         ("a short line", replaced(3, "3 47 VR_FatalError 6 000"), 1, at(3) + " '<slot> reserved' or"),
-        ("a bad body", replaced(3, lines[line_of(3)] + " = 3bad"), 1, at(3) + " bad body '3bad'"),
+        ("a bad body", replaced(4, lines[line_of(4)] + " = 3bad"), 1, at(4) + " bad body '3bad'"),
+        # Thunks and internal entries.
+        ("a thunk of the C convention", replaced(4, lines[line_of(4)].replace(
+            "VR_Clinit                                             3", "VR_Clinit 1") +
+            " = VR_Clinit"), 1, at(4) + " a thunk needs convention 0, 2, 3, 4 or 6, not 1"),
+        ("a thunk whose body needs stack arguments",
+         good + "- - qkrn_many 2 - (IIIIIII)V thunk - none = qkrn_many\n", 1,
+         "the body would need stack arguments"),
+        ("an internal entry without a body", good + "- - qkrn_free 2 - (I)V thunk - none\n", 1,
+         "an internal entry needs a body"),
+        ("an internal entry with a number", good + "- 7 qkrn_n 2 - (I)V thunk - none = f\n", 1,
+         "an internal entry has no slot and no number"),
+        ("an internal entry that is not a thunk", good + "- - qkrn_a 2 - (I)V asm - none = f\n", 1,
+         "an internal entry has no slot and no number, is a thunk"),
+        ("an internal entry named like a slot", good + "- - VR_Clinit 2 - (I)V thunk - none = f\n",
+         1, "VR_Clinit is already in slot 4"),
+        ("an internal entry of convention 5", good + "- - qkrn_c 5 - (I)V thunk - none = f\n", 1,
+         "convention must be 0, 1, 2, 3, 4 or 6, not '5'"),
+        ("a thread record for an asm body",
+         replaced(53, lines[line_of(53)].replace("forward  =", "forward ee =")), 1,
+         at(53) + " only a thunk's body takes the thread record first"),
         # The catalogue.
         ("a number listed twice", edited(4, 1, "47"), 1,
          at(4) + " number 47 is already VR_FatalError"),
