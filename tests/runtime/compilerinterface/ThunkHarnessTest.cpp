@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
+#include "tests/testing/ChildProcess.h"
 
 namespace {
 
@@ -278,6 +280,79 @@ TEST(ThunkHarness, EveryTwinMovesArgumentsKeepsItsPreservedSetAndRecordsTheTrans
     }
   }
   EXPECT_EQ(conventionsSeen, (std::set<int>{0, 2, 3, 4, 6}));
+}
+
+// The production thunks, reached through the kernel's entry table, run
+// their bodies: VR_MOVE (STDCALL) against the C library's memmove with the
+// WINDOWS preserved set intact, and the two UNMANAGED bodies that end the
+// process, in children.
+using qkrn::bincomps::RuntimeEntrySlot;
+
+HarnessState productionState(uint32_t slot, int round) {
+  HarnessState s{};
+  for (int g = 0; g < 16; ++g) s.gprIn[g] = canary(g, round);
+  for (int x = 0; x < 16; ++x) {
+    s.xmmIn[x][0] = canary(16 + x, round);
+    s.xmmIn[x][1] = ~canary(16 + x, round);
+  }
+  s.target = VR_KernelEntryTable.entries[slot];
+  s.setDirection = 1;
+  return s;
+}
+
+TEST(ThunkHarness, ProductionThunksRunTheirBodies) {
+  struct Move {
+    size_t from, to, n;
+  };
+  const Move moves[] = {{0, 0, 0}, {0, 40, 33}, {3, 0, 60}, {0, 5, 60}, {17, 16, 1}, {1, 90, 7}};
+  int round = 100;
+  for (const Move& m : moves) {
+    for (bool misaligned : {false, true}) {
+      SCOPED_TRACE(std::to_string(m.from) + "->" + std::to_string(m.to) +
+                   " n=" + std::to_string(m.n));
+      unsigned char buffer[128], expected[128];
+      for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<unsigned char>(i * 7 + 1);
+      std::memcpy(expected, buffer, sizeof buffer);
+      std::memmove(expected + m.to, expected + m.from, m.n);
+      HarnessState s = productionState(RuntimeEntrySlot::VR_MOVE, ++round);
+      s.misalign = misaligned ? 8 : 0;
+      s.gprIn[RCX] = reinterpret_cast<uint64_t>(buffer + m.from);
+      s.gprIn[RDX] = reinterpret_cast<uint64_t>(buffer + m.to);
+      s.gprIn[R8] = m.n;
+      qvm_harness_call(&s);
+      EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0);
+      for (int g : {RBX, RBP, RSI, RDI, R12, R13, R14, R15}) {
+        EXPECT_EQ(s.gprOut[g], s.gprIn[g]) << kGprNames[g];
+      }
+      for (int x = 6; x < 16; ++x) {
+        EXPECT_EQ(s.xmmOut[x][0], s.xmmIn[x][0]) << "xmm" << x;
+        EXPECT_EQ(s.xmmOut[x][1], s.xmmIn[x][1]) << "xmm" << x;
+      }
+      EXPECT_EQ(s.rspAfter, s.rspAtCall);
+      EXPECT_EQ(s.caught, 0u);
+    }
+  }
+
+  for (int code : {0, 7, 200}) {
+    qvm::testing::ChildResult child = qvm::testing::runInChild([code] {
+      HarnessState s = productionState(RuntimeEntrySlot::VRS_ExitProcess, 1);
+      s.misalign = 8;
+      s.gprIn[RCX] = static_cast<uint64_t>(code);
+      qvm_harness_call(&s);
+    });
+    EXPECT_EQ(child.exitCode(), code);
+  }
+
+  qvm::testing::ChildResult fatal = qvm::testing::runInChild([] {
+    static const char message[] = "thunk harness: deliberate fatal error";
+    HarnessState s = productionState(RuntimeEntrySlot::VR_FatalError, 2);
+    s.gprIn[RCX] = reinterpret_cast<uint64_t>(message);
+    qvm_harness_call(&s);
+  });
+  EXPECT_EQ(fatal.exitCode(), 9);  // the status of every kernel death
+  EXPECT_NE((fatal.out + fatal.err).find("thunk harness: deliberate fatal error"),
+            std::string::npos)
+      << fatal.out << fatal.err;
 }
 
 }  // namespace
