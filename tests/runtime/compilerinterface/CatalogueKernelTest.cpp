@@ -15,6 +15,7 @@
 
 #include "runtime/RTSProc.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/bincomps/ThisComponent.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/compilerinterface/RTSymbolResolver.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -267,6 +268,22 @@ TEST(CompilerInterfaceTable, DataEntriesHoldTheirValues) {
   fb ^= static_cast<uint32_t>(bits64(VR_FLOAT_SIGN_FLIP, 0));
   std::memcpy(&f, &fb, 4);
   EXPECT_EQ(f, -2.25f);
+
+  // The variable words are fields of the kernel's own component descriptor.
+  using bincomps::ComponentDescriptor;
+  const auto base = reinterpret_cast<uint64_t>(&::VR_ComponentDescriptor);
+  const std::pair<const char*, uint64_t> words[] = {
+      {"VR_ComponentDescriptor", base},
+      {"LINK_LocalTypesTable", base + offsetof(ComponentDescriptor, typesTable)},
+      {"VR_gcPointsTrapAddress", base + offsetof(ComponentDescriptor, gcPointsTrapAddress)},
+      {"Q2J_multiCPUenv", base + offsetof(ComponentDescriptor, multiCPUenv)},
+      {"Q2J_CPUFlags", base + offsetof(ComponentDescriptor, cpuFeatures)},
+  };
+  for (const auto& [name, address] : words) {
+    EXPECT_EQ(CompilerInterfaceTable::address(static_cast<int32_t>(*RTSProcs::valueOf(name))),
+              address)
+        << name;
+  }
 
   EXPECT_EQ(VR_PI_DIVIDE_FOUR, std::atan(1.0));
   EXPECT_EQ(Q2J_FPPCW_default[0], 0x023F);
