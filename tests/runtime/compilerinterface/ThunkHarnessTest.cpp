@@ -355,4 +355,32 @@ TEST(ThunkHarness, ProductionThunksRunTheirBodies) {
       << fatal.out << fatal.err;
 }
 
+// An assembly body bound in the entry table: VR_SaveContextToEE (the record
+// in rcx) stores every register as the caller had it, the caller's rsp as
+// the stack end, answers the memory-manager data and changes nothing but rax.
+TEST(ThunkHarness, SaveContextThroughTheEntryTable) {
+  for (bool misaligned : {false, true}) {
+    std::memset(gRecord, 0, sizeof gRecord);
+    HarnessState s = productionState(RuntimeEntrySlot::VR_SaveContextToEE, misaligned ? 201 : 200);
+    s.misalign = misaligned ? 8 : 0;
+    const uint64_t record = reinterpret_cast<uint64_t>(gRecord);
+    s.gprIn[RCX] = record;
+    qvm_harness_call(&s);
+    for (int g = 0; g < 16; ++g) {
+      const uint64_t saved = eeWord(EXECENV_regDump + 8 * g);
+      EXPECT_EQ(saved, g == RSP ? s.rspAtCall : s.gprIn[g]) << kGprNames[g];
+      if (g != RAX && g != RSP) {
+        EXPECT_EQ(s.gprOut[g], s.gprIn[g]) << kGprNames[g];
+      }
+    }
+    EXPECT_EQ(eeWord(EXECENV_stackEnd), s.rspAtCall);
+    EXPECT_EQ(s.gprOut[RAX], record + EXECENV_memoryManagerData);
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(s.xmmOut[x][0], s.xmmIn[x][0]) << "xmm" << x;
+      EXPECT_EQ(s.xmmOut[x][1], s.xmmIn[x][1]) << "xmm" << x;
+    }
+    EXPECT_EQ(s.rspAfter, s.rspAtCall);
+  }
+}
+
 }  // namespace
