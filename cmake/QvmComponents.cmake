@@ -14,16 +14,37 @@ function(qvm_generate_runtime_entries)
   set(definition ${CMAKE_SOURCE_DIR}/runtime/bincomps/RuntimeEntries.def)
   set(generator ${CMAKE_SOURCE_DIR}/tools/runtime-entries)
   set(output ${QVM_GENERATED_DIR}/runtime/bincomps/RuntimeEntries.inc)
-  file(MAKE_DIRECTORY ${QVM_GENERATED_DIR}/runtime/bincomps)
+  set(catalogue ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeCatalogue.inc)
+  set(java_dir ${QVM_GENERATED_DIR}/java/com/corvantis/vex/runtime/compilerinterface)
+  file(MAKE_DIRECTORY ${QVM_GENERATED_DIR}/runtime/bincomps
+       ${QVM_GENERATED_DIR}/runtime/compilerinterface ${java_dir})
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${definition} ${generator})
+  set(thunks ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.S)
+  set(twins ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunkTwins.S)
+  set(thunk_list ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.inc)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${generator} ${definition} ${output}
+                          ${catalogue} ${java_dir}/CompilerInterface.java ${thunks} ${twins}
+                          ${thunk_list}
                   RESULT_VARIABLE result ERROR_VARIABLE problems)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "The runtime entry table is refused:\n${problems}")
   endif()
 endfunction()
 qvm_generate_runtime_entries()
+
+# The catalogue's CompilerInterface class, compiled for the class library.
+find_program(QVM_JAVAC javac REQUIRED)
+set(QVM_COMPILER_INTERFACE_CLASSES ${CMAKE_BINARY_DIR}/classes/compilerinterface)
+set(_qvm_ci_source
+    ${QVM_GENERATED_DIR}/java/com/corvantis/vex/runtime/compilerinterface/CompilerInterface.java)
+set(_qvm_ci_class
+    ${QVM_COMPILER_INTERFACE_CLASSES}/com/corvantis/vex/runtime/compilerinterface/CompilerInterface.class)
+add_custom_command(OUTPUT ${_qvm_ci_class}
+  COMMAND ${QVM_JAVAC} --release 8 -nowarn -d ${QVM_COMPILER_INTERFACE_CLASSES} ${_qvm_ci_source}
+  DEPENDS ${_qvm_ci_source}
+  COMMENT "javac CompilerInterface" VERBATIM)
+add_custom_target(qvm_compiler_interface_class ALL DEPENDS ${_qvm_ci_class})
 
 # ---- Project settings shared by every component --------------------------
 set(QVM_PRODUCT_MAJOR 11 CACHE STRING "Product major version carried by components")

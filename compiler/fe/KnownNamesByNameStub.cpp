@@ -6,6 +6,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 
 #include "compiler/fe/IRObject.h"
@@ -109,12 +110,11 @@ void KnownNamesByNameStub::install() {
 
 namespace {
 
-constexpr int32_t kRuntimeProcCount = 213;
+constexpr int32_t kRuntimeProcCount = rts::RTSProcTable::COUNT;
 
 // The procedure methods of the current compilation; slots of an earlier
 // request (another arena generation) count as empty.
 struct RuntimeProcSlots {
-  std::span<const RuntimeProcEntryView> catalogue;
   uint32_t generation = 0;
   JClass* compilerInterface = nullptr;
   std::array<JMethod*, kRuntimeProcCount> methods{};
@@ -133,11 +133,6 @@ RuntimeProcSlots& procSlots() {
 
 }  // namespace
 
-void KnownNamesByNameStub::installRuntimeProcs(
-    std::span<const RuntimeProcEntryView> entries) noexcept {
-  procSlots().catalogue = entries;
-}
-
 void KnownNamesByNameStub::setCompilerInterfaceClass(JClass* cls) {
   procSlots().compilerInterface = cls;
 }
@@ -150,9 +145,9 @@ JMethod* KnownNamesByNameStub::runtimeProcMethod(int32_t n) {
   if (slot == nullptr) {
     JClass* cls = s.compilerInterface;
     if (cls == nullptr) u::Assert::failAt("src/u/CacheAPI", 1698);
-    if (static_cast<size_t>(p) >= s.catalogue.size())
-      u::Traps::indexOutOfBounds(p, static_cast<int64_t>(s.catalogue.size()));
-    const RuntimeProcEntryView& entry = s.catalogue[static_cast<size_t>(p)];
+    const rts::RTSProcDesc& desc = rts::RTSProcTable::entries(p);
+    const RuntimeProcEntryView entry{desc.name,        desc.convention,  desc.flag17 != 0,
+                                     desc.flag19 != 0, desc.flag18 != 0, desc.signature};
     JMethod* m = cls->findMethod(NameTable::intern(entry.name), Name());
     if (m == nullptr) u::Assert::failAt("src/u/CacheAPI", 1701);
     RuntimeProcMethod::prepare(m, entry);

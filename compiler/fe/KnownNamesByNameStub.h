@@ -23,9 +23,6 @@ struct KnownNamesByNameStub {
   // Installs the class-0 test as pcK's known-names hook.
   static void install();
 
-  // The runtime-procedure catalogue that `runtimeProcMethod` reads, indexed by
-  // procedure number. Seam: injected until the generated catalogue arrives.
-  static void installRuntimeProcs(std::span<const RuntimeProcEntryView> entries) noexcept;
   // Records the compilation's class of the kernel's compiler interface
   // (well-known class 50) once the driver has loaded it; forgotten when the
   // compilation ends.

@@ -1,12 +1,12 @@
 #include "compiler/fe/NativeLinkTable.h"
 
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 
 namespace {
 
-std::span<const int32_t> gTable;
 OutputHandlerQueries* gHandler = nullptr;
 
 OutputHandlerQueries& handler() {
@@ -16,9 +16,6 @@ OutputHandlerQueries& handler() {
 
 }  // namespace
 
-void NativeLinkTable::install(std::span<const int32_t> rtsProcs) noexcept {
-  gTable = rtsProcs;
-}
 void NativeLinkTable::setOutputHandler(OutputHandlerQueries* h) noexcept {
   gHandler = h;
 }
@@ -26,8 +23,8 @@ void NativeLinkTable::setOutputHandler(OutputHandlerQueries* h) noexcept {
 int32_t NativeLinkTable::lookup(int32_t code) {
   int32_t index = code & 0xFF;
   // The catalogue has fewer entries than the low 8 bits can name.
-  u::Assert::check(static_cast<size_t>(index) < gTable.size(), "src/fe/NativeLinkTable", 40);
-  return handler().createRTSymbol(gTable[static_cast<size_t>(index)]);
+  u::Assert::check(index < rts::RTSProcTable::COUNT, "src/fe/NativeLinkTable", 40);
+  return handler().createRTSymbol(index);
 }
 
 int32_t NativeLinkTable::builtInTypeSymbol(int32_t k) {

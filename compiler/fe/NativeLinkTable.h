@@ -1,14 +1,13 @@
 // The kernel's symbols for the compiler's run-time procedure numbers and
 // built-in type descriptors, when code is written straight into memory.
 //
-// Seams until the driver binds them: the output handler's queries
-// (`OutputHandlerQueries`, installed per request) and the table of the kernel's
-// run-time procedure constants (`install`, injected once; the generated
-// catalogue replaces it).
+// The kernel's run-time procedure constant of catalogue number n is the one
+// of ordinal n (the catalogue and the kernel's RTSProc share one definition).
+// Seam until the driver binds it: the output handler's queries
+// (`OutputHandlerQueries`, installed per request).
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 namespace qjit::fe {
 
@@ -23,7 +22,6 @@ class OutputHandlerQueries {
 };
 
 struct NativeLinkTable {
-  static void install(std::span<const int32_t> rtsProcs) noexcept;
   static void setOutputHandler(OutputHandlerQueries* handler) noexcept;
   // The symbol of run-time procedure (code AND 0xFF); a number outside the
   // table is an internal error.

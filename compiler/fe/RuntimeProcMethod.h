@@ -4,8 +4,8 @@
 //
 // Seam: the registry of well-known names finds the method (well-known class
 // 50, by the entry's name), caches it per request and calls `prepare`; until
-// that registry and the catalogue arrive, callers hand the entry's fields in
-// a RuntimeProcEntryView.
+// that registry arrives, KnownNamesByNameStub hands the fields of the
+// catalogue's record (compiler/rts/RTSProcTable) in a RuntimeProcEntryView.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,11 @@
 
 #include "runtime/jobject/ExportedDeclarations.h"
 
+// The kernel's name of runtime-procedure catalogue number n, null when n is
+// reserved or outside 0 to 212; the compiler compares it with its own
+// catalogue once per process.
+extern "C" const char* qkrn_rtsProcName(int32_t n);
+
 namespace qkrn::common::jit {
 
 // The fields of the method-handle machinery whose offsets the compiler asks

@@ -7,96 +7,15 @@
 //
 // The fixed-size and sized entries carve a cell from the thread's heaplet
 // without a call. Every other case enters the C++ allocator (Allocator.cpp)
-// through ENTER_CXX / LEAVE_CXX, which move the arguments to the C
-// convention and keep what C code may change but compiled code expects to
-// survive. Each entry reads through the thread's trap address before it
-// returns, so that a collection can stop the thread there.
+// through the thunk generated for the routine from RuntimeEntries.def
+// (qvm_thunk_<routine>: it moves the arguments to the C convention and keeps
+// what C code may change but compiled code expects to survive; the
+// multi-dimensional routines' thunks keep every register but rax). Each entry
+// reads through the thread's trap address before it returns, so that a
+// collection can stop the thread there.
 #include "runtime/memory/jalloc/AllocationEntryLayout.h"
 
         .intel_syntax noprefix
-
-// ---- Transitions into C++ ----------------------------------------------
-
-// Saves rsi, rdi and the preserved xmm registers on an aligned frame; the
-// C routine gets (thread record, rcx, rdx, r8, r9).
-.macro ENTER_CXX
-        push    rbp
-        mov     rbp, rsp
-        and     rsp, -16
-        sub     rsp, 0x90
-        mov     qword ptr [rsp], rsi
-        mov     qword ptr [rsp + 8], rdi
-        movaps  xmmword ptr [rsp + 0x10], xmm6
-        movaps  xmmword ptr [rsp + 0x20], xmm7
-        movaps  xmmword ptr [rsp + 0x30], xmm10
-        movaps  xmmword ptr [rsp + 0x40], xmm11
-        movaps  xmmword ptr [rsp + 0x50], xmm12
-        movaps  xmmword ptr [rsp + 0x60], xmm13
-        movaps  xmmword ptr [rsp + 0x70], xmm14
-        movaps  xmmword ptr [rsp + 0x80], xmm15
-        mov     rdi, r15
-        mov     rsi, rcx
-        mov     rcx, r8
-        mov     r8, r9
-.endm
-
-.macro LEAVE_CXX
-        mov     rsi, qword ptr [rsp]
-        mov     rdi, qword ptr [rsp + 8]
-        movaps  xmm6, xmmword ptr [rsp + 0x10]
-        movaps  xmm7, xmmword ptr [rsp + 0x20]
-        movaps  xmm10, xmmword ptr [rsp + 0x30]
-        movaps  xmm11, xmmword ptr [rsp + 0x40]
-        movaps  xmm12, xmmword ptr [rsp + 0x50]
-        movaps  xmm13, xmmword ptr [rsp + 0x60]
-        movaps  xmm14, xmmword ptr [rsp + 0x70]
-        movaps  xmm15, xmmword ptr [rsp + 0x80]
-        mov     rsp, rbp
-        pop     rbp
-.endm
-
-// The same for entries that keep every register but rax.
-.macro ENTER_CXX_ALL
-        push    rbp
-        mov     rbp, rsp
-        and     rsp, -16
-        sub     rsp, 0x140
-        mov     qword ptr [rsp], rsi
-        mov     qword ptr [rsp + 0x08], rdi
-        mov     qword ptr [rsp + 0x10], rcx
-        mov     qword ptr [rsp + 0x18], rdx
-        mov     qword ptr [rsp + 0x20], r8
-        mov     qword ptr [rsp + 0x28], r9
-        mov     qword ptr [rsp + 0x30], r10
-        mov     qword ptr [rsp + 0x38], r11
-        .set    qa_slot, 0x40
-        .irp    reg, xmm0, xmm1, xmm2, xmm3, xmm4, xmm5, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
-        movaps  xmmword ptr [rsp + qa_slot], \reg
-        .set    qa_slot, qa_slot + 0x10
-        .endr
-        mov     rdi, r15
-        mov     rsi, rcx
-        mov     rcx, r8
-        mov     r8, r9
-.endm
-
-.macro LEAVE_CXX_ALL
-        .set    qa_slot, 0x40
-        .irp    reg, xmm0, xmm1, xmm2, xmm3, xmm4, xmm5, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
-        movaps  \reg, xmmword ptr [rsp + qa_slot]
-        .set    qa_slot, qa_slot + 0x10
-        .endr
-        mov     rsi, qword ptr [rsp]
-        mov     rdi, qword ptr [rsp + 0x08]
-        mov     rcx, qword ptr [rsp + 0x10]
-        mov     rdx, qword ptr [rsp + 0x18]
-        mov     r8, qword ptr [rsp + 0x20]
-        mov     r9, qword ptr [rsp + 0x28]
-        mov     r10, qword ptr [rsp + 0x30]
-        mov     r11, qword ptr [rsp + 0x38]
-        mov     rsp, rbp
-        pop     rbp
-.endm
 
 // A read through the thread's trap address (clobbers r11).
 .macro POLL
@@ -131,9 +50,7 @@
 // An entry that is nothing but a call into C++.
 .macro CXX_ENTRY name, routine
         ENTRY   \name
-        ENTER_CXX
-        call    \routine
-        LEAVE_CXX
+        call    qvm_thunk_\routine
         POLL
         ret
         END     \name
@@ -172,15 +89,11 @@
         POLL
         ret
 2:      mov     edx, \cell
-        ENTER_CXX
-        call    qkrn_alloc_newFixed
-        LEAVE_CXX
+        call    qvm_thunk_qkrn_alloc_newFixed
         POLL
         ret
 3:      lea     rcx, [r9 + 0x11]
-        ENTER_CXX
-        call    qkrn_alloc_registerFinalizable
-        LEAVE_CXX
+        call    qvm_thunk_qkrn_alloc_registerFinalizable
         POLL
         ret
         END     \name
@@ -267,15 +180,11 @@
         lea     rax, [r10 + 0x11]
         POLL
         ret
-2:      ENTER_CXX
-        call    qkrn_alloc_newInstance
-        LEAVE_CXX
+2:      call    qvm_thunk_qkrn_alloc_newInstance
         POLL
         ret
 3:      lea     rcx, [r10 + 0x11]
-        ENTER_CXX
-        call    qkrn_alloc_registerFinalizable
-        LEAVE_CXX
+        call    qvm_thunk_qkrn_alloc_registerFinalizable
         POLL
         ret
         END     VR_NEW
@@ -318,9 +227,7 @@
         POLL
         ret
 2:      mov     r9d, \cell
-        ENTER_CXX
-        call    qkrn_alloc_newArraySized
-        LEAVE_CXX
+        call    qvm_thunk_qkrn_alloc_newArraySized
         POLL
         ret
         END     \name
@@ -387,9 +294,7 @@
         POLL
         ret
 2:      mov     r8d, \cell
-        ENTER_CXX
-        call    qkrn_alloc_newStringSized
-        LEAVE_CXX
+        call    qvm_thunk_qkrn_alloc_newStringSized
         POLL
         ret
         END     \name
@@ -437,27 +342,19 @@
 
         // (element descriptor, dimensions, count, u32 lengths outermost first)
         ENTRY   VR_NEW_ARRAY_MD
-        ENTER_CXX_ALL
-        call    qkrn_alloc_newArrayMD
-        push    rax
-        push    rax
+        call    qvm_thunk_qkrn_alloc_newArrayMD
+        push    r11
         POLL
-        pop     rax
-        pop     rax
-        LEAVE_CXX_ALL
+        pop     r11
         ret
         END     VR_NEW_ARRAY_MD
 
         // (element descriptor, dimensions, count, u64 slots innermost first)
         ENTRY   VR_NEW_ARRAY_MD_REVERSE
-        ENTER_CXX_ALL
-        call    qkrn_alloc_newArrayMDReverse
-        push    rax
-        push    rax
+        call    qvm_thunk_qkrn_alloc_newArrayMDReverse
+        push    r11
         POLL
-        pop     rax
-        pop     rax
-        LEAVE_CXX_ALL
+        pop     r11
         ret
         END     VR_NEW_ARRAY_MD_REVERSE
 

@@ -1,5 +1,6 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/memory/jalloc/AllocationEntryBodies.h"
 
 #include <cstring>
 

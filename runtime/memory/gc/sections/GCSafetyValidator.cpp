@@ -1,4 +1,5 @@
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
+#include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 
 #include "runtime/common/Export.h"
 

@@ -42,10 +42,7 @@ class RecordingHandler final : public OutputHandlerQueries {
 };
 
 TEST(NativeLinkTable, LowByteIndexesTheCatalogueAndIsChecked) {
-  std::vector<int32_t> procs(213);
-  std::iota(procs.begin(), procs.end(), 0);
   RecordingHandler handler;
-  NativeLinkTable::install(procs);
   NativeLinkTable::setOutputHandler(&handler);
   EXPECT_EQ(NativeLinkTable::lookup(0x105), 1005);
   EXPECT_EQ(NativeLinkTable::lookup(212), 1212);
@@ -56,7 +53,6 @@ TEST(NativeLinkTable, LowByteIndexesTheCatalogueAndIsChecked) {
   EXPECT_EQ(NativeLinkTable::builtInTypeSymbol(10), 2000);
   EXPECT_EQ(NativeLinkTable::builtInTypeSymbol(-1), 2000);
   NativeLinkTable::setOutputHandler(nullptr);
-  NativeLinkTable::install({});
 }
 
 // A hundred requests in one process model the same classes identically.

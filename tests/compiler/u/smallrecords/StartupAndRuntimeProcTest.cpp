@@ -175,44 +175,39 @@ TEST(RuntimeProcMethod, PrepareRetypesSetsConventionFlagsAndLinkName) {
 constexpr const char* kCompilerInterface =
     "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
 
+// Against the generated catalogue: 85 is VR_NEW (convention 2, flags 001,
+// "(*)L"), 86 VR_NEW16, 18 a reserved number.
 TEST(RuntimeProcMethod, TheProcedureMethodIsFoundPreparedAndCachedPerCompilation) {
-  const RuntimeProcEntryView catalogue[] = {
-      {"INVALID_PROC", 0, false, false, false, "()V"},
-      {"VR_Alloc", 3, true, false, true, "(*U)W"},
-      {"VR_Missing", 1, false, false, false, "()V"},
-      {"VR_BadKind", 7, false, false, false, "()V"},
-  };
-  KnownNamesByNameStub::installRuntimeProcs(catalogue);
   {
     ModelFixture f;
-    f.cls(kCompilerInterface).method("VR_Alloc", "(IJ)J", 0x109);
+    f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
     f.get(kCompilerInterface);
     // The class exists but the driver has not recorded it.
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(1); }),
+    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(85); }),
               "assert at src/u/CacheAPI:1698");
   }
   JMethod* first = nullptr;
   {
     ModelFixture f;
-    f.cls(kCompilerInterface).method("VR_Alloc", "(IJ)J", 0x109).method("VR_BadKind", "()V", 0x109);
+    f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
     KnownNamesByNameStub::setCompilerInterfaceClass(f.get(kCompilerInterface));
-    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(1);
-    ASSERT_EQ(m, f.method(kCompilerInterface, "VR_Alloc", "(IJ)J"));
-    EXPECT_EQ(m->callConv, cc_RTCALL);
-    EXPECT_EQ(m->flags & 0xE0000u, (1u << 17) | (1u << 18));
-    EXPECT_EQ(m->resultType, pcK::stdTypes().prim[prim_card64]);
+    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(85);
+    ASSERT_EQ(m, f.method(kCompilerInterface, "VR_NEW", "(J)Ljava/lang/Object;"));
+    EXPECT_EQ(m->callConv, cc_MANAGED);
+    EXPECT_EQ(m->flags & 0xE0000u, 1u << 18);
+    EXPECT_EQ(m->declaredParamType(0), pcK::stdTypes().voidPointer);
     EXPECT_TRUE(m->hasLinkName());
     // Cached: the same method, not prepared again; the number is used modulo 256.
     m->flags = 0;
-    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(0x101), m);
-    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(-255), m);  // -255 AND 0xFF is 1
+    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(0x155), m);
+    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(85 - 256), m);
     EXPECT_EQ(m->flags, 0u);
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(2); }),
+    // Not declared by this class, and a reserved number (no name at all).
+    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(86); }),
               "assert at src/u/CacheAPI:1701");
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(3); }),
-              "assert at src/u/CacheAPI:1654");
-    // Beyond the installed catalogue, and beyond the 213 numbers.
-    EXPECT_NE(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(4); }), "no failure");
+    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(18); }),
+              "assert at src/u/CacheAPI:1701");
+    // Beyond the 213 numbers.
     EXPECT_NE(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(213); }), "no failure");
     EXPECT_NE(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(255); }), "no failure");
     first = m;
@@ -220,17 +215,16 @@ TEST(RuntimeProcMethod, TheProcedureMethodIsFoundPreparedAndCachedPerCompilation
   {
     // The next compilation finds and prepares its own method object.
     ModelFixture f;
-    f.cls(kCompilerInterface).method("VR_Alloc", "(IJ)J", 0x109);
+    f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
     // Not recorded for this compilation yet.
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(1); }),
+    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(85); }),
               "assert at src/u/CacheAPI:1698");
     KnownNamesByNameStub::setCompilerInterfaceClass(f.get(kCompilerInterface));
-    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(1);
-    EXPECT_EQ(m, f.method(kCompilerInterface, "VR_Alloc", "(IJ)J"));
-    EXPECT_EQ(m->flags & 0xE0000u, (1u << 17) | (1u << 18));
+    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(85);
+    EXPECT_EQ(m, f.method(kCompilerInterface, "VR_NEW", "(J)Ljava/lang/Object;"));
+    EXPECT_EQ(m->flags & 0xE0000u, 1u << 18);
     EXPECT_NE(first, nullptr);
   }
-  KnownNamesByNameStub::installRuntimeProcs({});
 }
 
 }  // namespace
