@@ -48,3 +48,8 @@ set(QVM_JAVA_BOOT_CLASSES ${CMAKE_BINARY_DIR}/fixtures/java/boot)
 set(QVM_JAVA_CORPUS8_CLASSES ${CMAKE_BINARY_DIR}/fixtures/java/corpus8)
 set(QVM_JAVA_CORPUS7_CLASSES ${CMAKE_BINARY_DIR}/fixtures/java/corpus7)
 set(QVM_DEFINE_PROBE ${QVM_JAVA_FIXTURES_SOURCE}/probe/DefineProbe.java)
+# - qvm_java_library_classes: the classes of Debian's guava, commons-lang3
+#   and commons-io jars, one directory per jar;
+# - qvm_java_base_classes: java.base of the machine's JDK (under java.base/).
+set(QVM_JAVA_LIBRARY_CLASSES ${CMAKE_BINARY_DIR}/fixtures/java/library)
+set(QVM_JAVA_BASE_CLASSES ${CMAKE_BINARY_DIR}/fixtures/java/jdkbase)

@@ -30,9 +30,21 @@ inline std::vector<std::string> fixtureRoots() {
   return {QVM_BOOT_CLASSES, QVM_CORPUS8_CLASSES, QVM_CORPUS7_CLASSES};
 }
 
-inline std::vector<ClassFile> fixtureClasses() {
+// The real-world sets: one root per library jar, and java.base.
+inline std::vector<std::string> libraryRoots() {
+  std::vector<std::string> roots;
+  for (const auto& e : std::filesystem::directory_iterator(QVM_LIBRARY_CLASSES))
+    if (e.is_directory()) roots.push_back(e.path().string());
+  std::sort(roots.begin(), roots.end());
+  return roots;
+}
+inline std::string javaBaseRoot() {
+  return QVM_JAVA_BASE_CLASSES "/java.base";
+}
+
+inline std::vector<ClassFile> classesUnder(const std::vector<std::string>& roots) {
   std::vector<ClassFile> out;
-  for (const std::string& root : fixtureRoots()) {
+  for (const std::string& root : roots) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
       if (e.path().extension() != ".class") continue;
       std::string rel = std::filesystem::relative(e.path(), root).string();
@@ -43,6 +55,10 @@ inline std::vector<ClassFile> fixtureClasses() {
   std::sort(out.begin(), out.end(),
             [](const ClassFile& a, const ClassFile& b) { return a.path < b.path; });
   return out;
+}
+
+inline std::vector<ClassFile> fixtureClasses() {
+  return classesUnder(fixtureRoots());
 }
 
 // Access flags of a class file, read past its constant pool (an independent
@@ -116,7 +132,10 @@ inline Shape fixtureShape(const std::string& name) {
     shape = j->second;
     found = true;
   }
-  for (const std::string& root : fixtureRoots()) {
+  std::vector<std::string> roots = fixtureRoots();
+  for (const std::string& r : libraryRoots()) roots.push_back(r);
+  roots.push_back(javaBaseRoot());
+  for (const std::string& root : roots) {
     if (found) break;
     const std::string path = root + "/" + name + ".class";
     if (name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path)) continue;
