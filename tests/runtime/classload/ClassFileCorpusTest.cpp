@@ -6,16 +6,18 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/classload/classfile/ConstantTag.h"
 #include "tests/runtime/classload/CorpusFiles.h"
 
 namespace classfile_testing {
 namespace {
+
+using qkrn::classload::classfile::ConstantTag;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -86,6 +88,7 @@ struct JavapFacts {
   std::set<std::string> names;
   int fields = 0;
   int methods = 0;
+  std::map<uint32_t, std::string> kinds;  // pool index -> javap's kind
 };
 
 std::map<std::string, JavapFacts> javapFacts(const std::vector<ClassFile>& files) {
@@ -97,34 +100,45 @@ std::map<std::string, JavapFacts> javapFacts(const std::vector<ClassFile>& files
   std::istringstream in(out);
   std::string line;
   JavapFacts* current = nullptr;
-  const std::regex classEntry(R"(^\s*#\d+ = Class\s+#\d+\s+// (.*)$)");
-  const std::regex memberRef(
-      R"(^\s*#\d+ = (Fieldref|Methodref|InterfaceMethodref)\s+\S+\s+// .*:(.*)$)");
-  const std::regex descriptor(R"(^\s*descriptor: (.*)$)");
-  std::smatch m;
   while (std::getline(in, line)) {
     if (line.rfind("Classfile ", 0) == 0) {
       current = &facts[line.substr(10)];
       continue;
     }
     if (current == nullptr) continue;
-    if (std::regex_match(line, m, classEntry)) {
-      std::string name = m[1];
-      if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        name = name.substr(1, name.size() - 2);
-      if (name[0] == '[')
-        addDescriptorNames(name, &current->names);
-      else
-        current->names.insert(name);
-    } else if (std::regex_match(line, m, memberRef)) {
-      addDescriptorNames(m[2], &current->names);
-    } else if (std::regex_match(line, m, descriptor)) {
-      const std::string d = m[1];
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string t = line.substr(first);
+    if (t.rfind("descriptor: ", 0) == 0) {
+      const std::string d = t.substr(12);
       addDescriptorNames(d, &current->names);
-      if (d[0] == '(')
+      if (d[0] == '(') {
         ++current->methods;
-      else
+      } else {
         ++current->fields;
+      }
+      continue;
+    }
+    // "#12 = Kind   operands   // comment"
+    if (t[0] != '#') continue;
+    const size_t eq = t.find(" = ");
+    if (eq == std::string::npos) continue;
+    const uint32_t index = static_cast<uint32_t>(std::stoul(t.substr(1, eq - 1)));
+    const size_t kindEnd = t.find(' ', eq + 3);
+    const std::string kind = t.substr(eq + 3, kindEnd - eq - 3);
+    current->kinds[index] = kind;
+    const size_t comment = t.find("// ");
+    if (comment == std::string::npos) continue;
+    std::string c = t.substr(comment + 3);
+    if (kind == "Class") {
+      if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = c.substr(1, c.size() - 2);
+      if (c[0] == '[') {
+        addDescriptorNames(c, &current->names);
+      } else {
+        current->names.insert(c);
+      }
+    } else if (kind == "Fieldref" || kind == "Methodref" || kind == "InterfaceMethodref") {
+      addDescriptorNames(c.substr(c.rfind(':') + 1), &current->names);
     }
   }
   return facts;
@@ -154,6 +168,18 @@ TEST(ClassFileCorpus, EveryClassParsesAndAgreesWithJavap) {
       for (uint32_t i = 0; i < p->parseState().size(); ++i)
         ours.insert(standardUtf8(text(p->parseState().get(i)->name)));
       EXPECT_EQ(ours, fact->second.names);
+      // Every entry's tag is the one its kind has, for the kinds that
+      // ConstantTag names.
+      for (const auto& [index, kind] : fact->second.kinds) {
+        ConstantTag::Value v;
+        const bool named = ConstantTag::valueOf(("CONSTANT_" + kind).c_str(), &v);
+        if (named) {
+          EXPECT_EQ(p->constantPool().tagAt(index), ConstantTag::tag(v)) << index << " " << kind;
+        } else {
+          EXPECT_TRUE(kind == "MethodHandle" || kind == "MethodType" || kind == "InvokeDynamic")
+              << kind;
+        }
+      }
     }
   }
 }

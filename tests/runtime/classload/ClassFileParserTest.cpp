@@ -2,6 +2,7 @@
 // descriptor checks, member tables and class-reference records.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,122 @@ TEST(ClassFileParser, WithChecksOffDuplicateMethodsAreKeptAndTheLaterIsFound) {
   EXPECT_EQ(r.parser->methodCount(), 3u);
   EXPECT_EQ(r.parser->findMethod(bt("m"), bt("()V")), &r.parser->methods()[2]);
   EXPECT_EQ(r.parser->findMethod(bt("m"), bt("()I")), nullptr);
+}
+
+// What completeParse asked of the resolver, in order.
+struct ResolverLog {
+  static inline std::vector<std::string> calls;
+  static inline std::string denied;  // binary name the access check refuses
+  static inline std::map<void*, ClassFileParser*> data;
+  static inline bool failOverrides = false;
+};
+
+TEST(ClassFileParser, CompleteParseChecksAccessOverridesAndInheritedConstraints) {
+  ParserHarness h([](const std::string& name) {
+    if (name == "q/I0" || name == "q/I1") return Shape::Interface;
+    return ParserHarness::jdkShape(name);
+  });
+  SupertypeLoading& hooks = h.hooks();
+  hooks.isAccessible = [](void*, void*, void* referred) noexcept {
+    return static_cast<FakeClass*>(referred)->binaryName != ResolverLog::denied;
+  };
+  hooks.checkOverrides = [](void* ee, void*, void* superclass, ByteText name,
+                            ByteText descriptor) noexcept {
+    ResolverLog::calls.push_back("override " + static_cast<FakeClass*>(superclass)->binaryName +
+                                 " " + text(name) + text(descriptor));
+    if (ResolverLog::failOverrides) {
+      StandardExceptions::raiseNamed(ee, "java.lang.LinkageError", "loader constraints violated");
+    }
+    return !ResolverLog::failOverrides;
+  };
+  hooks.checkInheritedMethodConstraints = [](void*, void*, void* interface, ByteText name,
+                                             ByteText descriptor) noexcept {
+    ResolverLog::calls.push_back("inherited " + static_cast<FakeClass*>(interface)->binaryName +
+                                 " " + text(name) + text(descriptor));
+    return true;
+  };
+  hooks.classFileDataOf = [](void* c) noexcept -> void* {
+    auto it = ResolverLog::data.find(c);
+    return it == ResolverLog::data.end() ? nullptr : it->second;
+  };
+  auto iface = [](const char* name, std::vector<std::string> supers, const char* method) {
+    ClassSpec s;
+    s.flags = 0x601;
+    s.thisName = name;
+    s.interfaces = supers;
+    s.methods.push_back({0x401, method, "()V", {}});
+    return build(s);
+  };
+  auto i0 = h.parse(iface("q/I0", {}, "b"), true);
+  auto i1 = h.parse(iface("q/I1", {"q/I0"}, "a"), true);
+  ASSERT_NE(i0.parser, nullptr) << i0.error;
+  ASSERT_NE(i1.parser, nullptr) << i1.error;
+  ClassSpec a = plainClass();
+  a.interfaces = {"q/I1"};
+  a.methods.push_back({0x2, "p", "()V", {code()}});
+  a.methods.push_back({0x8, "s", "()V", {code()}});
+  a.methods.push_back({0x1, "m", "(I)J", {code()}});
+  auto r = h.parse(build(a), true);
+  ASSERT_NE(r.parser, nullptr) << r.error;
+  ResolverLog::data[h.classNamed("q/I0")] = i0.parser;
+  ResolverLog::data[h.classNamed("q/I1")] = i1.parser;
+  FakeClass self{"p/A", "p.A", Shape::Class};
+  r.parser->setClassObject(&self);
+
+  ResolverLog::calls.clear();
+  EXPECT_TRUE(r.parser->completeParse(h.ee()));
+  EXPECT_EQ(ResolverLog::calls,
+            (std::vector<std::string>{"override java.lang.Object m(I)J", "inherited q.I1 a()V",
+                                      "inherited q.I0 b()V"}));
+  // An interface checks overrides but no inherited constraints.
+  ResolverLog::calls.clear();
+  EXPECT_TRUE(i1.parser->completeParse(h.ee()));
+  EXPECT_EQ(ResolverLog::calls, std::vector<std::string>{"override java.lang.Object a()V"});
+
+  ResolverLog::denied = "q.I1";
+  EXPECT_FALSE(r.parser->completeParse(h.ee()));
+  EXPECT_EQ(h.takePending(),
+            "java.lang.IllegalAccessError: class p.A cannot access its superinterface q.I1");
+  ResolverLog::denied = "java.lang.Object";
+  EXPECT_FALSE(r.parser->completeParse(h.ee()));
+  EXPECT_EQ(
+      h.takePending(),
+      "java.lang.IllegalAccessError: class p.A cannot access its superclass java.lang.Object");
+  ResolverLog::denied = "";
+  ResolverLog::failOverrides = true;
+  EXPECT_FALSE(r.parser->completeParse(h.ee()));
+  EXPECT_EQ(h.takePending(), "java.lang.LinkageError: loader constraints violated");
+  ResolverLog::failOverrides = false;
+}
+
+TEST(ClassFileParser, BindNamedEntriesFollowsTheHostChain) {
+  ParserHarness h;
+  ClassSpec s = plainClass();
+  s.beforePool = [](Pool& p, ClassSpec&) {
+    p.cls("h/Host");
+    p.cls("h/Outer");
+  };
+  auto r = h.parse(build(s), true);
+  ASSERT_NE(r.parser, nullptr) << r.error;
+  struct Host {
+    std::string name;
+    Host* host;
+  };
+  Host top{"java/lang/Object", nullptr};  // replaces the superclass's binding
+  Host unnamed{"h/NotInTheFile", &top};
+  Host outer{"h/Outer", &unnamed};
+  Host host{"h/Host", &outer};
+  r.parser->bindNamedEntries(
+      &host, [](void* c) noexcept -> void* { return static_cast<Host*>(c)->host; },
+      [](void* c) noexcept {
+        const std::string& n = static_cast<Host*>(c)->name;
+        return ByteText{reinterpret_cast<const uint8_t*>(n.data()),
+                        static_cast<uint32_t>(n.size())};
+      });
+  EXPECT_EQ(r.parser->findClassRef(bt("h/Host")), &host);
+  EXPECT_EQ(r.parser->findClassRef(bt("h/Outer")), &outer);
+  EXPECT_EQ(r.parser->findClassRef(bt("java/lang/Object")), &top);
+  EXPECT_EQ(r.parser->findClassRef(bt("h/NotInTheFile")), nullptr);
 }
 
 TEST(MemberTable, CapacityIsThePowerOfTwoAboveCountOverThreeQuarters) {

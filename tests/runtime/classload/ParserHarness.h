@@ -81,6 +81,8 @@ class ParserHarness {
   ParserHarness& operator=(const ParserHarness&) = delete;
 
   void* ee() { return ee_; }
+  // The installed hooks, for tests that add the resolver's.
+  SupertypeLoading& hooks() { return hooks_; }
 
   struct Result {
     ClassFileParser* parser = nullptr;
