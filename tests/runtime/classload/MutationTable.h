@@ -374,6 +374,38 @@ inline std::vector<MutationRow> mutationRows() {
          });
        },
        CFE + "argument_index 1 has bad constant type" + IN, ""});
+  row({"bootstrap method index names a Utf8",
+       [=] {
+         return with([=](ClassSpec& s) {
+           s.beforePool = entry(indy(0));
+           s.afterPool = [=](Pool&, ClassSpec& spec) {
+             spec.attributes.push_back(bootstrapAttribute(1, 1, {}));
+           };
+         });
+       },
+       CFE + "bootstrap_method_index 1 has bad constant type" + IN, ""});
+  auto withBootstrap = [=](int copies, bool extraBytes) {
+    return [=] {
+      return with([=](ClassSpec& s) {
+        s.beforePool = entry(indy(0));
+        s.afterPool = [=](Pool& p, ClassSpec& spec) {
+          const uint32_t h = p.methodHandle(6, p.ref(10, "q/B", "m", "()V"));
+          for (int c = 0; c < copies; ++c) {
+            Attribute a = bootstrapAttribute(1, h, {});
+            if (extraBytes) a.body.insert(a.body.end(), {0, 0});
+            spec.attributes.push_back(a);
+          }
+        };
+      });
+    };
+  };
+  row({"bootstrap methods", withBootstrap(1, false), "", ""});
+  row({"two BootstrapMethods attributes", withBootstrap(2, false),
+       CFE + "Multiple BootstrapMethods attributes" + IN,
+       CFE + "Multiple BootstrapMethods attributes" + IN});
+  row({"BootstrapMethods of wrong length", withBootstrap(1, true),
+       CFE + "Wrong BootstrapMethods attribute length" + IN,
+       CFE + "Wrong BootstrapMethods attribute length" + IN});
   // ---- Class modifiers, this and super ----
   auto plain = [](std::function<void(ClassSpec&)> change) {
     return [change] {
@@ -643,6 +675,11 @@ inline std::vector<MutationRow> mutationRows() {
                     {code(), Attribute{"Exceptions", {0, 0}}, Attribute{"Exceptions", {0, 0}}}));
        },
        CFE + "Multiple Exceptions attributes" + IN, CFE + "Multiple Exceptions attributes" + IN});
+  row({"method attribute name names a Class",
+       [=] {
+         return with(method(0x1, "m", "()V", {code(), Attribute{"x", {}, -1, 2}}));
+       },
+       CFE + "Invalid method attribute name index 2" + IN, ""});
   row({"duplicate method",
        [=] {
          return with([=](ClassSpec& s) {
@@ -702,6 +739,10 @@ inline std::vector<MutationRow> mutationRows() {
        CFE + "Class is both outer and inner class" + IN, ""});
   row({"inner class entry of zeros", classAttribute(inner({0, 0, 0, 0})),
        CFE + "Class is both outer and inner class" + IN, ""});
+  row({"outer class index names a Utf8", classAttribute(inner({2, 1, 0, 0x1})),
+       CFE + "outer_class_info_index 1 has bad constant type" + IN, ""});
+  row({"inner name index names a Class", classAttribute(inner({2, 0, 2, 0x1})),
+       CFE + "inner_name_index 2 has bad constant type" + IN, ""});
   row({"inner class index names a Utf8", classAttribute(inner({1, 0, 0, 0x1})),
        CFE + "inner_class_info_index 1 has bad constant type" + IN, ""});
   row({"inner class interface final", classAttribute(inner({2, 0, 0, 0x611})),

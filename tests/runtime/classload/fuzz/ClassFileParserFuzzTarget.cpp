@@ -1,9 +1,11 @@
-// libFuzzer target: the class-file parser with format checks on and off.
+// Fuzz target (libFuzzer's entry points; FuzzReplayMain replays files
+// through it): the class-file parser with format checks on and off.
 // The first input byte chooses the mode; the rest is the class file. A
 // parse answers a parser or leaves one of the parser's errors pending;
 // anything else (a crash, an out-of-bounds read, a leak) is a finding.
 // The custom mutator applies the structure-aware mutations of the seeded
-// test. Crash inputs become files under tests/runtime/classload/regressions.
+// test.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -67,17 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned int seed) {
   std::mt19937 rng(seed);
-  std::vector<uint8_t> in(data, data + size);
-  std::vector<uint8_t> out;
-  if (in.size() < 2) {
-    out = in;
-    out.push_back(static_cast<uint8_t>(rng()));
-  } else {
-    out.push_back(in[0]);
-    std::vector<uint8_t> file(in.begin() + 1, in.end());
-    for (uint8_t b : classfile_testing::mutate(file, rng)) out.push_back(b);
+  if (maxSize == 0) return 0;
+  if (size == 0) {
+    data[0] = static_cast<uint8_t>(rng());
+    return 1;
   }
-  if (out.size() > maxSize) out.resize(maxSize);
-  std::memcpy(data, out.data(), out.size());
-  return out.size();
+  // The mode byte stays; the class file after it is mutated.
+  const std::vector<uint8_t> file(data + 1, data + size);
+  const std::vector<uint8_t> mutated = classfile_testing::mutate(file, rng);
+  const size_t n = std::min(mutated.size(), maxSize - 1);
+  if (n > 0) std::memcpy(data + 1, mutated.data(), n);
+  return 1 + n;
 }

@@ -1,4 +1,5 @@
-// libFuzzer target: the name, descriptor and modified-UTF-8 checks on any
+// Fuzz target (libFuzzer's entry point; FuzzReplayMain replays files
+// through it): the name, descriptor and modified-UTF-8 checks on any
 // bytes, for class files of versions 45, 48, 49 and 52. A check answers or
 // raises ClassFormatError; nothing else may happen.
 #include <cstdint>
