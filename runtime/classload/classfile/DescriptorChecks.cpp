@@ -1,5 +1,7 @@
 #include "runtime/classload/classfile/DescriptorChecks.h"
 
+#include <cstddef>
+
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/ClassFormatMessages.h"
 
@@ -32,24 +34,35 @@ int32_t codePointAt(ByteText s, uint32_t i, uint32_t end, uint32_t* length) noex
   return -1;
 }
 
-// Identifier classes of a code point above 0x7F. Latin-1 is exact (letters,
-// currency signs and the ordinal indicators start identifiers; the C1
-// controls and the soft hyphen are ignorable parts); above it, letters are
-// assumed except lone surrogates and general punctuation other than the two
-// connectors.
-bool isIdentifierStart(int32_t cp) noexcept {
-  if (cp < 0x100) {
-    if (cp >= 0xA2 && cp <= 0xA5) return true;
-    if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;
-    return cp >= 0xC0 && cp != 0xD7 && cp != 0xF7;
+struct CodePointRange {
+  int32_t first;
+  int32_t last;
+};
+
+#include "runtime/classload/classfile/JavaIdentifierRanges.inc"
+
+template <size_t N>
+bool inRanges(const CodePointRange (&ranges)[N], int32_t cp) noexcept {
+  size_t low = 0, high = N;
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (cp < ranges[mid].first) {
+      high = mid;
+    } else if (cp > ranges[mid].last) {
+      low = mid + 1;
+    } else {
+      return true;
+    }
   }
-  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-  if (cp >= 0x2000 && cp <= 0x206F) return cp == 0x203F || cp == 0x2040;
-  return true;
+  return false;
 }
 
+// The Java identifier classes of a code point above 0x7F.
+bool isIdentifierStart(int32_t cp) noexcept {
+  return inRanges(kIdentifierStart, cp);
+}
 bool isIdentifierPart(int32_t cp) noexcept {
-  return isIdentifierStart(cp) || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || cp == 0xB7;
+  return inRanges(kIdentifierPart, cp);
 }
 
 }  // namespace
