@@ -1,0 +1,74 @@
+#include "runtime/classload/classfile/ClassFileReader.h"
+
+#include "runtime/classload/classfile/ClassFileParser.h"
+#include "runtime/classload/classfile/ClassFormatMessages.h"
+
+namespace qkrn::classload::classfile {
+
+void ClassFileReader::need(uint64_t n) {
+  if (n > remaining()) ClassFormatMessages::truncatedClassFile(parser_);
+}
+
+uint32_t ClassFileReader::readU1() {
+  need(1);
+  return bytes_[position_++];
+}
+
+uint32_t ClassFileReader::readU2() {
+  need(2);
+  const uint32_t v = (uint32_t{bytes_[position_]} << 8) | bytes_[position_ + 1];
+  position_ += 2;
+  return v;
+}
+
+uint32_t ClassFileReader::readU4() {
+  need(4);
+  const uint8_t* p = bytes_ + position_;
+  position_ += 4;
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+void ClassFileReader::skip(uint64_t n) {
+  need(n);
+  position_ += static_cast<uint32_t>(n);
+}
+
+ByteText ClassFileReader::readUtf8() {
+  const uint32_t n = readU2();
+  need(n);
+  const uint8_t* start = bytes_ + position_;
+  if (validateUtf8_) {
+    // The ASCII prefix needs one comparison per byte; the rest is decoded.
+    const uint8_t* p = start;
+    const uint8_t* end = start + n;
+    while (p < end && *p != 0 && *p < 0x80) ++p;
+    if (p < end && !isValidUtf8(p, end)) ClassFormatMessages::illegalUtf8(parser_);
+  }
+  position_ += n;
+  return {start, n};
+}
+
+// 1..0x7F alone; 110xxxxx and 1110xxxx leads with 10xxxxxx continuations
+// inside the range; a 0 byte, a lone continuation and 4-byte leads are
+// illegal. Overlong forms (C0 80) and encoded surrogates are accepted.
+bool ClassFileReader::isValidUtf8(const uint8_t* from, const uint8_t* end) noexcept {
+  while (from < end) {
+    const uint8_t b = *from++;
+    if (b >= 0x01 && b <= 0x7F) continue;
+    int continuations;
+    if ((b & 0xE0) == 0xC0) {
+      continuations = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      continuations = 2;
+    } else {
+      return false;
+    }
+    for (; continuations > 0; --continuations) {
+      if (from >= end || (*from & 0xC0) != 0x80) return false;
+      ++from;
+    }
+  }
+  return true;
+}
+
+}  // namespace qkrn::classload::classfile

@@ -1,0 +1,111 @@
+// The constant pool of a class defined at run time: one packed 64-bit word
+// per index and the list of Utf8 texts (views of the class-file bytes).
+//
+// Entry word: bits 0-7 the tag (0 for an empty slot), bit 8 the mark, bits
+// 16-31 the first 16-bit index, bits 32-63 the second value:
+//   Utf8 1: 0 | text number            Integer 3, Float 4: 0 | value offset
+//   Long 5, Double 6: 0 | value offset Class 7: name index | record number
+//                                      (all ones until ClassRefCollector)
+//   String 8: string index | 0         Field/Method/InterfaceMethodref 9-11:
+//                                      class index | name-and-type index
+//   NameAndType 12: name | descriptor  MethodHandle 15: reference | kind
+//   MethodType 16: descriptor | 0      InvokeDynamic 18: name-and-type |
+//                                      bootstrap-method index
+// The shared words of String, MethodHandle and InvokeDynamic entries come
+// from runtime/common/classfile/ConstantPoolEntries.h.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/classload/classfile/ByteText.h"
+
+namespace qkrn::classload::classfile {
+
+class ClassFileParser;
+class ClassFileReader;
+
+namespace tags {
+inline constexpr int32_t UTF8 = 1, INTEGER = 3, FLOAT = 4, LONG = 5, DOUBLE = 6, CLASS = 7,
+                         STRING = 8, FIELDREF = 9, METHODREF = 10, INTERFACE_METHODREF = 11,
+                         NAME_AND_TYPE = 12, METHOD_HANDLE = 15, METHOD_TYPE = 16,
+                         INVOKE_DYNAMIC = 18;
+}
+
+// The texts of the pool's Utf8 entries; an entry's number is its index.
+class ConstantPoolStrings {
+ public:
+  ~ConstantPoolStrings();
+  // Room for n texts (the pool's count bounds them); false when memory runs out.
+  bool reserve(uint32_t n) noexcept;
+  uint32_t add(ByteText text) noexcept {
+    texts_[size_] = text;
+    return size_++;
+  }
+  uint32_t size() const noexcept { return size_; }
+  // The text of a number below size().
+  const ByteText& get(uint32_t number) const noexcept { return texts_[number]; }
+
+ private:
+  ByteText* texts_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+class ConstantPool {
+ public:
+  static constexpr uint64_t MARK = 0x100;
+
+  static constexpr int32_t tagOf(uint64_t word) noexcept {
+    return static_cast<int32_t>(word & 0xff);
+  }
+  static constexpr uint32_t firstOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>((word >> 16) & 0xffff);
+  }
+  static constexpr uint32_t secondOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>(word >> 32);
+  }
+
+  ConstantPool() = default;
+  ~ConstantPool();
+  ConstantPool(const ConstantPool&) = delete;
+  ConstantPool& operator=(const ConstantPool&) = delete;
+
+  // Reads the count and the entries from the reader (positioned at the
+  // count) and, with the parser's format checks on, checks them.
+  void read(ClassFileParser& parser, ClassFileReader& reader);
+
+  uint32_t length() const noexcept { return count_; }
+  int32_t tagAt(uint32_t index) const noexcept {
+    return index < count_ ? tagOf(entries_[index]) : 0;
+  }
+  bool isValidIndex(uint32_t index) const noexcept { return index < count_; }
+  // The raw entry; index below length().
+  uint64_t entryAt(uint32_t index) const noexcept { return entries_[index]; }
+  // The text of a Utf8 entry; the caller has checked the tag.
+  const ByteText& utf8At(uint32_t index) const noexcept {
+    return strings_.get(secondOf(entries_[index]));
+  }
+  // The name of a Class entry whose name index holds a Utf8 entry, else an
+  // empty text (only possible with format checks off).
+  ByteText classNameAt(uint32_t index) const noexcept;
+  // ClassFormatError "Invalid constant pool index" unless tagAt(index) == tag.
+  void checkTag(const ClassFileParser& parser, uint32_t index, int32_t tag) const;
+  void setEntry(uint32_t index, uint64_t word) noexcept { entries_[index] = word; }
+  void setClassTypeIndex(uint32_t index, uint32_t nameIndex, uint32_t typeIndex) noexcept;
+  void markEntry(uint32_t index) noexcept { entries_[index] |= MARK; }
+  int32_t maxBootstrapIndex() const noexcept { return maxBootstrapIndex_; }
+  const ConstantPoolStrings& strings() const noexcept { return strings_; }
+
+ private:
+  void readEntries(ClassFileParser& parser, ClassFileReader& reader);
+  void checkReferences(const ClassFileParser& parser) const;
+  void checkNamesAndSignatures(ClassFileParser& parser) const;
+  // The text of a Utf8 entry named by a checked reference.
+  const ByteText& textOf(uint32_t utf8Index) const noexcept { return utf8At(utf8Index); }
+
+  uint32_t count_ = 0;
+  uint64_t* entries_ = nullptr;
+  ConstantPoolStrings strings_;
+  int32_t maxBootstrapIndex_ = -1;
+};
+
+}  // namespace qkrn::classload::classfile

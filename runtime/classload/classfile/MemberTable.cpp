@@ -1,0 +1,142 @@
+#include "runtime/classload/classfile/MemberTable.h"
+
+#include "runtime/classload/classfile/ConstantPool.h"
+#include "runtime/classload/classfile/ParserMemory.h"
+
+namespace qkrn::classload::classfile {
+
+namespace {}  // namespace
+
+MemberTable::~MemberTable() {
+  parsermemory::release(buckets_);
+}
+
+uint32_t MemberTable::capacityFor(uint32_t count) noexcept {
+  const auto n = static_cast<int32_t>(static_cast<float>(count) / 0.75f);
+  uint32_t capacity = 1;
+  while (static_cast<int64_t>(n) > static_cast<int64_t>(capacity)) capacity <<= 1;
+  return capacity;
+}
+
+bool MemberTable::build(ParsedMemberKey* members, uint32_t count, bool checkDuplicates) {
+  capacity_ = capacityFor(count);
+  buckets_ = static_cast<ParsedMemberKey**>(parsermemory::allocator().allocateWords(capacity_));
+  if (buckets_ == nullptr) return false;
+  for (uint32_t i = 0; i < capacity_; ++i) buckets_[i] = nullptr;
+  for (uint32_t i = 0; i < count; ++i) insert(&members[i], checkDuplicates);
+  return true;
+}
+
+void MemberTable::insert(ParsedMemberKey* member, bool checkDuplicates) {
+  ParsedMemberKey*& head = buckets_[static_cast<uint32_t>(member->hash) & (capacity_ - 1)];
+  if (checkDuplicates) {
+    for (ParsedMemberKey* m = head; m != nullptr; m = m->next) {
+      if (m->hash == member->hash && m->name.equals(member->name) &&
+          m->descriptor.equals(member->descriptor)) {
+        throw DuplicateMemberException{};
+      }
+    }
+  }
+  member->next = head;
+  head = member;
+}
+
+ParsedMemberKey* MemberTable::find(ByteText name, ByteText descriptor) const noexcept {
+  if (buckets_ == nullptr) return nullptr;
+  const int32_t hash = ParsedMemberKey::hashOf(name, descriptor);
+  for (ParsedMemberKey* m = buckets_[static_cast<uint32_t>(hash) & (capacity_ - 1)]; m != nullptr;
+       m = m->next) {
+    if (m->hash == hash && m->name.equals(name) && m->descriptor.equals(descriptor)) return m;
+  }
+  return nullptr;
+}
+
+ClassFileParseState::~ClassFileParseState() {
+  parsermemory::release(records_);
+  parsermemory::release(slots_);
+}
+
+bool ClassFileParseState::grow() noexcept {
+  const uint32_t newCapacity = recordCapacity_ == 0 ? 16 : recordCapacity_ * 2;
+  auto* records = static_cast<ClassRefRecord*>(
+      parsermemory::growArray(records_, newCapacity, sizeof(ClassRefRecord)));
+  if (records == nullptr) return false;
+  records_ = records;
+  recordCapacity_ = newCapacity;
+  // Slots stay at most half full.
+  const uint32_t newSlots = newCapacity * 2;
+  auto* slots = static_cast<uint32_t*>(parsermemory::allocator().allocateInts(newSlots));
+  if (slots == nullptr) return false;
+  for (uint32_t i = 0; i < newSlots; ++i) slots[i] = 0;
+  for (uint32_t r = 0; r < size_; ++r) {
+    uint32_t s = static_cast<uint32_t>(records_[r].name.hash()) & (newSlots - 1);
+    while (slots[s] != 0) s = (s + 1) & (newSlots - 1);
+    slots[s] = r + 1;
+  }
+  parsermemory::release(slots_);
+  slots_ = slots;
+  slotCount_ = newSlots;
+  return true;
+}
+
+ClassRefRecord* ClassFileParseState::findByName(ByteText name) const noexcept {
+  if (slotCount_ == 0) return nullptr;
+  for (uint32_t s = static_cast<uint32_t>(name.hash()) & (slotCount_ - 1); slots_[s] != 0;
+       s = (s + 1) & (slotCount_ - 1)) {
+    ClassRefRecord* r = &records_[slots_[s] - 1];
+    if (r->name.equals(name)) return r;
+  }
+  return nullptr;
+}
+
+int32_t ClassFileParseState::findOrAdd(ByteText name) noexcept {
+  if (ClassRefRecord* r = findByName(name)) return r->number;
+  if (size_ == recordCapacity_ && !grow()) return -1;
+  const uint32_t number = size_++;
+  records_[number] = {static_cast<int32_t>(number), name, nullptr};
+  uint32_t s = static_cast<uint32_t>(name.hash()) & (slotCount_ - 1);
+  while (slots_[s] != 0) s = (s + 1) & (slotCount_ - 1);
+  slots_[s] = number + 1;
+  return static_cast<int32_t>(number);
+}
+
+int32_t ClassRefCollector::collectDescriptor(ByteText d) noexcept {
+  int32_t result = -1;
+  uint32_t from = 0;
+  for (;;) {
+    uint32_t l = from;
+    while (l < d.length && d.data[l] != 'L') ++l;
+    if (l >= d.length) break;
+    uint32_t semi = l + 1;
+    while (semi < d.length && d.data[semi] != ';') ++semi;
+    if (semi >= d.length) break;
+    result = state_.findOrAdd({d.data + l + 1, semi - l - 1});
+    if (result < 0) return -2;
+    from = semi + 1;
+  }
+  return result;
+}
+
+bool ClassRefCollector::run() noexcept {
+  for (uint32_t i = 1; i < pool_.length(); ++i) {
+    const uint64_t word = pool_.entryAt(i);
+    const int32_t tag = ConstantPool::tagOf(word);
+    if (tag == tags::CLASS) {
+      const ByteText name = pool_.classNameAt(i);
+      if (name.empty()) continue;
+      const int32_t number = name.at(0) == '[' ? collectDescriptor(name) : state_.findOrAdd(name);
+      if (number == -2 || (name.at(0) != '[' && number < 0)) return false;
+      if (number >= 0) pool_.setClassTypeIndex(i, ConstantPool::firstOf(word), number);
+    } else if (tag == tags::FIELDREF || tag == tags::METHODREF ||
+               tag == tags::INTERFACE_METHODREF) {
+      const uint32_t nat = ConstantPool::secondOf(word);
+      if (pool_.tagAt(nat) != tags::NAME_AND_TYPE) continue;
+      const uint32_t descriptor = ConstantPool::secondOf(pool_.entryAt(nat));
+      if (pool_.tagAt(descriptor) != tags::UTF8) continue;
+      if (collectDescriptor(pool_.utf8At(descriptor)) == -2) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qkrn::classload::classfile

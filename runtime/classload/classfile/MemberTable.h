@@ -1,0 +1,115 @@
+// Members of a parsed class and the records of the classes a class file
+// names:
+// - ParsedMemberKey: one field or method (name, descriptor, flags, the hash
+//   of name XOR descriptor); ParsedField and ParsedMethod are the two uses.
+// - MemberTable: methods by name and descriptor, chained through the members
+//   themselves, with the duplicate check of parsing.
+// - ClassFileParseState: one numbered ClassRefRecord per distinct class name,
+//   later bound to the loaded class; ClassRefCollector fills it.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/classload/classfile/ByteText.h"
+
+namespace qkrn::classload::classfile {
+
+class ConstantPool;
+
+struct ParsedMemberKey {
+  ByteText name;
+  ByteText descriptor;
+  uint16_t flags = 0;
+  int32_t hash = 0;
+  ParsedMemberKey* next = nullptr;
+
+  static int32_t hashOf(ByteText name, ByteText descriptor) noexcept {
+    return name.hash() ^ descriptor.hash();
+  }
+  void init(ByteText n, ByteText d, uint16_t f) noexcept {
+    name = n;
+    descriptor = d;
+    flags = f;
+    hash = hashOf(n, d);
+    next = nullptr;
+  }
+  void markSynthetic() noexcept { flags |= 0x1000; }
+};
+using ParsedField = ParsedMemberKey;
+using ParsedMethod = ParsedMemberKey;
+
+class MemberTable {
+ public:
+  // Thrown by build when a second member has the same name and descriptor.
+  struct DuplicateMemberException {};
+
+  MemberTable() = default;
+  ~MemberTable();
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+
+  // Links the members into buckets in array order (each chain lists the last
+  // inserted first). False when memory runs out.
+  bool build(ParsedMemberKey* members, uint32_t count, bool checkDuplicates);
+  // The smallest power of two at or above (int)(float(count) / 0.75f).
+  static uint32_t capacityFor(uint32_t count) noexcept;
+  ParsedMemberKey* find(ByteText name, ByteText descriptor) const noexcept;
+  uint32_t capacity() const noexcept { return capacity_; }
+
+ private:
+  void insert(ParsedMemberKey* member, bool checkDuplicates);
+
+  uint32_t capacity_ = 0;
+  ParsedMemberKey** buckets_ = nullptr;
+};
+
+struct ClassRefRecord {
+  int32_t number;
+  ByteText name;  // internal name, no 'L', ';' or '['
+  void* boundClass;
+};
+
+class ClassFileParseState {
+ public:
+  ClassFileParseState() = default;
+  ~ClassFileParseState();
+  ClassFileParseState(const ClassFileParseState&) = delete;
+  ClassFileParseState& operator=(const ClassFileParseState&) = delete;
+
+  // The record's number, registering the name when new; -1 when memory runs
+  // out.
+  int32_t findOrAdd(ByteText name) noexcept;
+  ClassRefRecord* findByName(ByteText name) const noexcept;
+  // The record of a number below size().
+  ClassRefRecord* get(uint32_t number) const noexcept { return &records_[number]; }
+  uint32_t size() const noexcept { return size_; }
+
+ private:
+  bool grow() noexcept;
+
+  ClassRefRecord* records_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t recordCapacity_ = 0;
+  // Open addressing over record numbers + 1 (0 = empty slot).
+  uint32_t* slots_ = nullptr;
+  uint32_t slotCount_ = 0;
+};
+
+// Registers the class names of the pool's Class entries and member
+// references, and of descriptors, in a parse state.
+class ClassRefCollector {
+ public:
+  ClassRefCollector(ConstantPool& pool, ClassFileParseState& state) noexcept
+      : pool_(pool), state_(state) {}
+  // False when memory runs out.
+  bool run() noexcept;
+  // The number of the last class name in the descriptor, or -1; -2 when
+  // memory runs out.
+  int32_t collectDescriptor(ByteText descriptor) noexcept;
+
+ private:
+  ConstantPool& pool_;
+  ClassFileParseState& state_;
+};
+
+}  // namespace qkrn::classload::classfile
