@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/thread/ThreadContext.h"
 
 namespace qkrn::excepts {
 
-struct CodeSegment;
+using jobject::CodeSegment;
 
 struct PrologueInterpreter {
   struct Double {
