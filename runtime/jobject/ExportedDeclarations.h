@@ -792,6 +792,27 @@
   V(CodeSegmentsInitInfo, PARAM_SIZE_MASK, int, 0xf800) \
   V(CodeSegmentsInitInfo, PARAM_SIZE_SHIFT, int, 11)
 
+// The Java exception table of a baseline-compiled method: a 12-byte header,
+// then `length` entries from offset 12.
+#define QVM_DECL_BaselineExceptionTable(S, O, V) \
+  S(BaselineExceptionTable, 12, 8) \
+  O(BaselineExceptionTable, codeSegment, 0) \
+  O(BaselineExceptionTable, length, 8) \
+  O(BaselineExceptionTable, entries, 12)
+
+#define QVM_DECL_BaselineExceptionTable_Entry(S, O, V) \
+  S(BaselineExceptionTable_Entry, 16, 4) \
+  O(BaselineExceptionTable_Entry, startOffset, 0) \
+  O(BaselineExceptionTable_Entry, endOffset, 4) \
+  O(BaselineExceptionTable_Entry, handlerOffset, 8) \
+  O(BaselineExceptionTable_Entry, catchType, 12) \
+  V(BaselineExceptionTable_Entry, CATCH_TYPE_ANY, int, -1)
+
+#define QVM_DECL_BaselineExceptionTable_HandlerContext(S, O, V) \
+  S(BaselineExceptionTable_HandlerContext, 16, 8) \
+  O(BaselineExceptionTable_HandlerContext, exception, 0) \
+  O(BaselineExceptionTable_HandlerContext, handler, 8)
+
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
@@ -810,7 +831,9 @@
   R(LinkerGenerated) R(CPUFeatures_IA32Impl) R(CPUInfo_IA32Impl_CpuidResults) \
   R(CodeSegment) R(CodeSegment_XSitesInfoAndFlags) R(IndexNode) R(HeadIndexNode) \
   R(PackedExceptionSiteKind) R(PackedExceptionSite1) R(PackedExceptionSite2) \
-  R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo)
+  R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo) \
+  R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
+  R(BaselineExceptionTable_HandlerContext)
 
 // ---- What the list yields --------------------------------------------------
 
