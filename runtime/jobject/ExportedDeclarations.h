@@ -813,6 +813,50 @@
   O(BaselineExceptionTable_HandlerContext, exception, 0) \
   O(BaselineExceptionTable_HandlerContext, handler, 8)
 
+// ---- Compiled code: frames and walks ---------------------------------------
+
+// Pushed by every compiled method's prologue; its frame base points here.
+#define QVM_DECL_FrameHeader(S, O, V) \
+  S(FrameHeader, 24, 8) \
+  O(FrameHeader, codeSegment, 0) \
+  O(FrameHeader, callerFrameBase, 8) \
+  O(FrameHeader, returnAddress, 16)
+
+// A transition from compiled code into code without frame headers.
+#define QVM_DECL_RTCallList(S, O, V) \
+  S(RTCallList, 24, 8) \
+  O(RTCallList, frameAddr, 0) \
+  O(RTCallList, frameBase, 8) \
+  O(RTCallList, next, 16) \
+  V(RTCallList, NOT_IN_USE, long, 0) \
+  V(RTCallList, BOTTOM_OF_STACK, long, -3)
+
+#define QVM_DECL_StackFrame_PrimaryFrameInfo(S, O, V) \
+  S(StackFrame_PrimaryFrameInfo, 16, 8) \
+  O(StackFrame_PrimaryFrameInfo, callSite, 0) \
+  O(StackFrame_PrimaryFrameInfo, frameBase, 8)
+
+// One position of a physical walk.
+#define QVM_DECL_StackFrame(S, O, V) \
+  S(StackFrame, 48, 8) \
+  O(StackFrame, callSite, 0) \
+  O(StackFrame, frameHeader, 8) \
+  O(StackFrame, codeSegment, 16) \
+  O(StackFrame, type, 24) \
+  O(StackFrame, rtCall, 32) \
+  O(StackFrame, nextRTCall, 40)
+
+#define QVM_DECL_PrivilegedFrame(S, O, V) \
+  S(PrivilegedFrame, 24, 8) \
+  O(PrivilegedFrame, context, 0) \
+  O(PrivilegedFrame, callerType, 8) \
+  O(PrivilegedFrame, previous, 16)
+
+#define QVM_DECL_CallStackOptions(S, O, V) \
+  S(CallStackOptions, 0, 1) \
+  V(CallStackOptions, SKIP_REFLECTIVE, int, 1) \
+  V(CallStackOptions, SKIP_RUNTIME, int, 2)
+
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
@@ -833,7 +877,9 @@
   R(PackedExceptionSiteKind) R(PackedExceptionSite1) R(PackedExceptionSite2) \
   R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo) \
   R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
-  R(BaselineExceptionTable_HandlerContext)
+  R(BaselineExceptionTable_HandlerContext) \
+  R(FrameHeader) R(RTCallList) R(StackFrame_PrimaryFrameInfo) R(StackFrame) R(PrivilegedFrame) \
+  R(CallStackOptions)
 
 // ---- What the list yields --------------------------------------------------
 

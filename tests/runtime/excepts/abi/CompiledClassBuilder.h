@@ -95,7 +95,8 @@ struct BuiltClass {
 // method -1 takes `clinit`. `oddEntry` marks methods whose table entry is an
 // import jump (the start is then reached through a 6-byte jump in the image).
 inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
-                             const std::vector<bool>& oddEntry = {}) {
+                             const std::vector<bool>& oddEntry = {},
+                             const std::vector<uint16_t>& inlineList = {}) {
   namespace d = qkrn::jobject::ExportedDeclarations;
   int32_t number = d::CodeSegmentsInitInfo::METHOD_NUM_START_VAL;
   BuiltClass built{};
@@ -127,7 +128,8 @@ inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
   const uint64_t metaAt = segmentsAt + 40 * methods.size();
   uint64_t codeSize = 0;
   for (const TestMethod& m : methods) codeSize = std::max(codeSize, m.codeOffset + m.length);
-  const uint64_t codeAt = (metaAt + 64 + siteArea.size() + 15) & ~uint64_t{15};
+  const uint64_t inlineAt = (metaAt + 64 + siteArea.size() + 1) & ~uint64_t{1};
+  const uint64_t codeAt = (inlineAt + 2 * inlineList.size() + 15) & ~uint64_t{15};
   const uint64_t size = codeAt + codeSize + 16;
   auto* image = static_cast<uint8_t*>(aligned_alloc(16, (size + 15) & ~uint64_t{15}));
   std::memset(image, 0, size);
@@ -160,6 +162,12 @@ inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
   const uint32_t exceptionSites = 64;  // the site area follows the block
   std::memcpy(image + metaAt, &exceptionSites, 4);
   if (!siteArea.empty()) std::memcpy(image + metaAt + 64, siteArea.data(), siteArea.size());
+  // The inline list: a u16 array at a signed offset from the metadata block.
+  const auto inlineOffset = static_cast<int32_t>(inlineAt - metaAt);
+  std::memcpy(image + metaAt + 4, &inlineOffset, 4);
+  if (!inlineList.empty()) {
+    std::memcpy(image + inlineAt, inlineList.data(), 2 * inlineList.size());
+  }
 
   auto* cd = new qkrn::bincomps::ComponentDescriptor{};
   cd->baseAddress = base;
