@@ -8,14 +8,12 @@ HardwareFaultResume_targets:
         .quad   .Lnull_unavailable
         .quad   .Ldivision_unavailable
         .quad   .Loverflow_unavailable
-        .quad   .Lforward_unavailable
         .globl  HardwareFaultResume_defaults
         .hidden HardwareFaultResume_defaults
 HardwareFaultResume_defaults:
         .quad   .Lnull_unavailable
         .quad   .Ldivision_unavailable
         .quad   .Loverflow_unavailable
-        .quad   .Lforward_unavailable
 
         .section .rodata.str1.1, "aMS", @progbits, 1
 .Lnull_name:
@@ -24,8 +22,6 @@ HardwareFaultResume_defaults:
         .asciz  "hardwareDivisionByZeroHandler"
 .Loverflow_name:
         .asciz  "hardwareStackOverflowHandler"
-.Lforward_name:
-        .asciz  "VR_ForwardException"
 
         .text
 
@@ -41,7 +37,6 @@ name:                                           \
 RESUME_POINT(hardwareNullPointerHandler, 0)
 RESUME_POINT(hardwareDivisionByZeroHandler, 1)
 RESUME_POINT(hardwareStackOverflowHandler, 2)
-RESUME_POINT(VR_ForwardException, 3)
 
 /* The defaults: the process ends on the thread's own stack, realigned. */
 #define UNAVAILABLE(label, text)                \
@@ -55,6 +50,5 @@ label:                                          \
 UNAVAILABLE(.Lnull_unavailable, .Lnull_name)
 UNAVAILABLE(.Ldivision_unavailable, .Ldivision_name)
 UNAVAILABLE(.Loverflow_unavailable, .Loverflow_name)
-UNAVAILABLE(.Lforward_unavailable, .Lforward_name)
 
         .section .note.GNU-stack, "", @progbits

@@ -1,5 +1,5 @@
 // TEMPORARY SEAM until the compiled-code support lands its exception path:
-// the resume points of hardware faults and the exception forwarder. Each is
+// the resume points of hardware faults. Each is
 // an assembly entry that jumps through a replaceable target; the default
 // target ends the process with "<name> is not available". Tests install an
 // assembly double that records the thread record's exceptionIP,
@@ -11,8 +11,6 @@ extern "C" {
 void hardwareNullPointerHandler() noexcept;
 void hardwareDivisionByZeroHandler() noexcept;
 void hardwareStackOverflowHandler() noexcept;
-// Jumped to with a frame header on the stack and a pending exception.
-void VR_ForwardException() noexcept;
 }
 
 namespace qkrn::excepts {
@@ -22,7 +20,6 @@ struct HardwareFaultResume {
     kNullPointer = 0,
     kDivisionByZero = 1,
     kStackOverflow = 2,
-    kForwardException = 3,
   };
   using Target = void (*)() noexcept;
 

@@ -1,5 +1,7 @@
 // TEMPORARY SEAM until the standard exceptions land: the preallocated
-// StackOverflowError is a reference that tests set (0 until then).
+// StackOverflowError and NullPointerException are references that tests set
+// (0 until then). VR_Throw of null raises the NullPointerException here
+// until new instances can be created.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,8 @@ namespace qkrn::excepts {
 struct PreallocatedExceptions {
   static std::uint64_t stackOverflowError() noexcept;
   static void setStackOverflowError(std::uint64_t reference) noexcept;
+  static std::uint64_t nullPointerException() noexcept;
+  static void setNullPointerException(std::uint64_t reference) noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -1,0 +1,177 @@
+// Exception forwarding; see ExceptionHandling.h.
+#include "runtime/excepts/ExceptionHandlingAsm.h"
+#include "runtime/jobject/ThreadLayout.h"
+
+        .section .rodata
+        .p2align 1
+        .globl  Q2J_FPPCW_default
+        .hidden Q2J_FPPCW_default
+Q2J_FPPCW_default:
+        .short  0x023F
+
+        .data
+        .p2align 4
+// VR_Throw is a compiled runtime method: its segment, class and one site
+// covering the whole method, whose landing pad forwards again.
+VR_Throw_segment:
+        .quad   0
+        .quad   VR_Throw_type
+        .quad   VR_Throw
+        .long   VR_Throw_end - VR_Throw
+        .long   0
+        .long   0
+        .long   1 | (3 << EH_SITE_KIND_SHIFT)
+        .p2align 4
+VR_Throw_type:
+        .quad   0
+        .short  EH_TD_TAG_CLASS
+        .zero   EH_TD_METAINFO_OFFSET - EH_TD_TAG_OFFSET - 2
+        .quad   VR_Throw_meta
+        .zero   EH_CLASS_TD_SIZE - EH_TD_METAINFO_OFFSET - 8
+        .p2align 3
+VR_Throw_meta:
+        .long   64                      // the site area follows the block
+        .zero   60
+        .long   0, -1, -1, VR_Throw_pad - VR_Throw
+// throw0's own segment: no class, outside the index.
+        .p2align 4
+throw0_segment:
+        .quad   0, 0, ExceptionHandling_throw0
+        .long   throw0_end - ExceptionHandling_throw0
+        .long   0, 0, 0
+
+        .text
+// Jumped to with rsp = the frame base of the frame to leave.
+        .globl  VR_ForwardException
+        .hidden VR_ForwardException
+        .type   VR_ForwardException, @function
+        .p2align 4
+VR_ForwardException:
+        fldcw   Q2J_FPPCW_default(%rip)
+        pushq   %rcx
+        pushq   %rdx
+        movq    %r15, %rcx
+        leaq    16(%rsp), %rdx
+        call    ExceptionHandling_forwardException0
+        popq    %rdx
+        popq    %rcx
+        addq    $8, %rsp                // the code-segment word
+        popq    %rbp                    // the caller's frame base
+        ret                             // its landing pad, or its return point
+        .size   VR_ForwardException, . - VR_ForwardException
+
+// (ee rcx, frameBase rdx): every general and xmm register kept.
+#define GPR_AREA 80
+#define XMM_AREA 256
+        .globl  ExceptionHandling_forwardException0
+        .hidden ExceptionHandling_forwardException0
+        .type   ExceptionHandling_forwardException0, @function
+        .p2align 4
+ExceptionHandling_forwardException0:
+        pushq   %rbp
+        pushq   $0
+        movq    %rsp, %rbp
+        subq    $(GPR_AREA + XMM_AREA + 8), %rsp
+        movq    %rax, -8(%rbp)
+        movq    %rcx, -16(%rbp)
+        movq    %rdx, -24(%rbp)
+        movq    %rbx, -32(%rbp)
+        movq    %rsi, -40(%rbp)
+        movq    %rdi, -48(%rbp)
+        movq    %r8, -56(%rbp)
+        movq    %r9, -64(%rbp)
+        movq    %r10, -72(%rbp)
+        movq    %r11, -80(%rbp)
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  %xmm\n, -(GPR_AREA + 16 * (\n + 1))(%rbp)
+        .endr
+        cld
+        movq    %rcx, %rdi
+        movq    %rdx, %rsi
+        call    ExceptionHandling_forwardBody
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  -(GPR_AREA + 16 * (\n + 1))(%rbp), %xmm\n
+        .endr
+        movq    -8(%rbp), %rax
+        movq    -16(%rbp), %rcx
+        movq    -24(%rbp), %rdx
+        movq    -32(%rbp), %rbx
+        movq    -40(%rbp), %rsi
+        movq    -48(%rbp), %rdi
+        movq    -56(%rbp), %r8
+        movq    -64(%rbp), %r9
+        movq    -72(%rbp), %r10
+        movq    -80(%rbp), %r11
+        movq    %rbp, %rsp
+        addq    $8, %rsp
+        popq    %rbp
+        ret
+        .size   ExceptionHandling_forwardException0, . - ExceptionHandling_forwardException0
+
+        .globl  ExceptionHandling_throw0
+        .hidden ExceptionHandling_throw0
+        .type   ExceptionHandling_throw0, @function
+        .p2align 4
+ExceptionHandling_throw0:
+        pushq   %rbp
+        leaq    throw0_segment(%rip), %rbp
+        pushq   %rbp
+        movq    %rsp, %rbp
+        jmp     VR_ForwardException
+throw0_end:
+        .size   ExceptionHandling_throw0, . - ExceptionHandling_throw0
+
+// VR_Throw (exception rcx): never returns normally.
+        .globl  VR_Throw
+        .hidden VR_Throw
+        .type   VR_Throw, @function
+        .p2align 4
+VR_Throw:
+        pushq   %rbp
+        leaq    VR_Throw_segment(%rip), %rbp
+        pushq   %rbp
+        movq    %rsp, %rbp
+        subq    $(GPR_AREA + 8 + XMM_AREA), %rsp
+        movq    %rax, -8(%rbp)
+        movq    %rcx, -16(%rbp)
+        movq    %rdx, -24(%rbp)
+        movq    %rbx, -32(%rbp)
+        movq    %rsi, -40(%rbp)
+        movq    %rdi, -48(%rbp)
+        movq    %r8, -56(%rbp)
+        movq    %r9, -64(%rbp)
+        movq    %r10, -72(%rbp)
+        movq    %r11, -80(%rbp)
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  %xmm\n, -(GPR_AREA + 8 + 16 * (\n + 1))(%rbp)
+        .endr
+        movq    %rcx, %rax
+        testq   %rax, %rax
+        jnz     1f
+        cld
+        movq    %r15, %rdi
+        call    ExceptionHandling_nullArgument
+1:      movq    %rax, EXECENV_exceptionObj(%r15)
+        call    ExceptionHandling_throw0
+        ud2
+VR_Throw_pad:
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  -(GPR_AREA + 8 + 16 * (\n + 1))(%rbp), %xmm\n
+        .endr
+        movq    -8(%rbp), %rax
+        movq    -16(%rbp), %rcx
+        movq    -24(%rbp), %rdx
+        movq    -32(%rbp), %rbx
+        movq    -40(%rbp), %rsi
+        movq    -48(%rbp), %rdi
+        movq    -56(%rbp), %r8
+        movq    -64(%rbp), %r9
+        movq    -72(%rbp), %r10
+        movq    -80(%rbp), %r11
+        movq    %rbp, %rsp
+        jmp     VR_ForwardException
+        .p2align 4
+VR_Throw_end:
+        .size   VR_Throw, . - VR_Throw
+
+        .section .note.GNU-stack,"",@progbits

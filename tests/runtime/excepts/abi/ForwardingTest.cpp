@@ -1,0 +1,144 @@
+// Exception forwarding through compiled-convention frames: VR_Throw three
+// frames down reaches the outermost method's landing pad with exceptionIP at
+// its call, every register the frames keep intact and the x87 control word
+// reset; a throw from a method entered from C++ returns to C++ pending; a
+// caller without a covering site is fatal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/excepts/CodeSegment.h"
+#include "runtime/excepts/ExceptionHandling.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/testing/ChildProcess.h"
+
+extern "C" {
+extern qkrn::jobject::CodeSegment abi_segT0, abi_segT1, abi_segT2, abi_segU;
+extern uint64_t abi_canaries[16 + 32];
+extern uint64_t abi_dump[16 + 32 + 2];
+void abi_T0() noexcept;
+void abi_T1() noexcept;
+void abi_T2() noexcept;
+void abi_U() noexcept;
+extern const char abi_T0_ret[], abi_T0_pad[], abi_T0_end[], abi_T1_pad[], abi_T1_end[],
+    abi_T2_ret[], abi_T2_pad[], abi_T2_end[], abi_U_ret[], abi_U_end[];
+}
+
+namespace {
+
+using qkrn::excepts::CodeSegment;
+using qkrn::thread::ExecEnv;
+
+uint64_t addr(const void* p) {
+  return reinterpret_cast<uint64_t>(p);
+}
+uint64_t addr(void (*f)() noexcept) {
+  return reinterpret_cast<uint64_t>(f);
+}
+
+// Fills a fixture segment: its code range, a class of its own and one site
+// over the whole method whose landing pad is `pad` (none: no sites).
+void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const char* pad) {
+  qvm::testing::TestMethod m;
+  m.delta = 2;
+  m.kind = 3;
+  m.length = static_cast<uint32_t>(addr(end) - addr(start));
+  if (pad != nullptr) m.sites = {{0, -1, -1, static_cast<int32_t>(addr(pad) - addr(start))}};
+  auto built = qvm::testing::buildClass({m});
+  qkrn::typedesc::CodeSegmentsInitInfoReader reader;
+  qkrn::typedesc::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(&reader, built.td);
+  const CodeSegment* decoded = reader.next();
+  s->start = addr(start);
+  s->length = m.length;
+  s->type = addr(built.td);
+  s->xSitesInfoAndFlags[0] = decoded->xSitesInfoAndFlags[0];
+  s->xSitesInfoAndFlags[1] = decoded->xSitesInfoAndFlags[1];
+}
+
+struct alignas(16) FakeObject {
+  uint64_t words[4] = {24, 0, 0, 0};
+  uint64_t ref() const { return addr(&words[2]) + 1; }
+};
+
+class Forwarding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    describe(&abi_segT0, abi_T0, abi_T0_end, abi_T0_pad);
+    describe(&abi_segT1, abi_T1, abi_T1_end, abi_T1_pad);
+    describe(&abi_segT2, abi_T2, abi_T2_end, abi_T2_pad);
+    describe(&abi_segU, abi_U, abi_U_end, nullptr);
+    for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x5a5a000000000000ull + 0x1111 * i;
+  }
+  void SetUp() override {
+    std::memset(record, 0, sizeof record);
+    self = reinterpret_cast<ExecEnv*>(record);
+    self->rtCallList = {-3, 0, 0};
+    std::memset(abi_dump, 0, sizeof abi_dump);
+  }
+  alignas(16) unsigned char record[0x800];
+  ExecEnv* self;
+};
+
+TEST_F(Forwarding, AThrowThreeFramesDownReachesTheOutermostPadWithEveryRegisterIntact) {
+  FakeObject thrown;
+  FakeObject preallocatedNpe;
+  qkrn::excepts::PreallocatedExceptions::setNullPointerException(preallocatedNpe.ref());
+  struct Case {
+    const char* what;
+    uint64_t argument;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"an exception object", thrown.ref(), thrown.ref()},
+      {"null: the NullPointerException", 0, preallocatedNpe.ref()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    qkrn::thread::JavaCall::invoke(self, abi_T0, c.argument);
+    EXPECT_EQ(self->exceptionObj, c.expected);
+    EXPECT_EQ(self->exceptionIP, addr(abi_T0_ret) - 1);
+    EXPECT_EQ(self->rtCallList.frameAddr, -3);
+    // The pad's registers: T2's canaries in the registers VR_Throw keeps,
+    // T0's in those compiled callees keep, the argument still in rcx.
+    for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+    EXPECT_EQ(abi_dump[1], c.argument);
+    EXPECT_EQ(abi_dump[15], addr(self));
+    EXPECT_EQ(abi_dump[4], abi_dump[5] - 8);  // rsp as right after T0's call
+    for (int x = 0; x < 32; ++x)
+      EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+    // Bit 6 of the control word is reserved and reads as 1.
+    EXPECT_EQ(abi_dump[48] & 0xffbf, 0x023Fu) << std::hex << abi_dump[48];
+  }
+}
+
+TEST_F(Forwarding, AThrowInAMethodEnteredFromCppReturnsThereWithTheExceptionPending) {
+  FakeObject thrown;
+  qkrn::thread::JavaCall::invoke(self, abi_T2, thrown.ref());
+  EXPECT_EQ(self->exceptionObj, thrown.ref());
+  EXPECT_EQ(self->exceptionIP, addr(abi_T2_ret) - 1);
+  EXPECT_EQ(self->rtCallList.frameAddr, -3);
+}
+
+TEST_F(Forwarding, ACallerWithoutACoveringSiteIsFatal) {
+  FakeObject thrown;
+  auto result =
+      qvm::testing::runInChild([&] { qkrn::thread::JavaCall::invoke(self, abi_U, thrown.ref()); });
+  char text[80];
+  std::snprintf(text, sizeof text, "\nNo exception site for call site 0x%016llx\n",
+                static_cast<unsigned long long>(addr(abi_U_ret) - 1));
+  EXPECT_EQ(result.exitCode(), 9);
+  EXPECT_NE(result.err.find("runtime error at runtime/excepts/ExceptionHandling:"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+}
+
+}  // namespace
