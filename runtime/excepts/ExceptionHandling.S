@@ -72,6 +72,7 @@ ExceptionHandling_forwardException0:
         pushq   $0
         movq    %rsp, %rbp
         subq    $(GPR_AREA + XMM_AREA + 8), %rsp
+        andq    $-16, %rsp
         movq    %rax, -8(%rbp)
         movq    %rcx, -16(%rbp)
         movq    %rdx, -24(%rbp)
@@ -173,5 +174,45 @@ VR_Throw_pad:
         .p2align 4
 VR_Throw_end:
         .size   VR_Throw, . - VR_Throw
+
+// VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
+// landing pad of a baseline-compiled method, whose frame base is current.
+// Enters the handler that the method's exception table names, with the
+// exception pushed on the handler's empty operand stack; otherwise forwards
+// from the method's frame and returns to the pad, whose ordinary epilogue
+// then reaches the caller's landing pad.
+        .globl  VR_BaselineCatch
+        .hidden VR_BaselineCatch
+        .type   VR_BaselineCatch, @function
+        .p2align 4
+VR_BaselineCatch:
+        pushq   %rbp
+        pushq   $0
+        movq    %rsp, %rbp
+        pushq   %rdx
+        subq    $24, %rsp
+        andq    $-16, %rsp
+        cld
+        movq    %r15, %rdi
+        movq    %rcx, %rsi
+        movq    %rsp, %rdx
+        call    VR_BaselineCatch_body
+        movq    (%rsp), %rcx            // the exception
+        movq    -8(%rbp), %rdx          // the handler's stack pointer
+        movq    %rbp, %rsp
+        addq    $8, %rsp
+        popq    %rbp                    // the method's frame base
+        testq   %rax, %rax
+        jz      1f
+        movq    %rdx, %rsp
+        pushq   %rcx
+        jmp     *%rax
+1:      popq    %r11                    // the return address into the pad
+        movq    %r15, %rcx
+        movq    %rbp, %rdx
+        call    ExceptionHandling_forwardException0
+        fldcw   Q2J_FPPCW_default(%rip)
+        jmp     *%r11
+        .size   VR_BaselineCatch, . - VR_BaselineCatch
 
         .section .note.GNU-stack,"",@progbits

@@ -1,6 +1,7 @@
 #include "runtime/excepts/ExceptionHandling.h"
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/ExceptionHandlingAsm.h"
 #include "runtime/excepts/FPU.h"
@@ -23,6 +24,23 @@ extern "C" void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
   }
   ee->exceptionIP = callSite;
   frame->returnAddress = segment->start + static_cast<uint32_t>(site.handlerOffset);
+}
+
+extern "C" uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
+                                          const qkrn::excepts::BaselineExceptionTable* table,
+                                          uint64_t* context) noexcept {
+  using qkrn::excepts::BaselineExceptionTable;
+  const uint64_t exception = ee->exceptionObj;
+  const uint64_t site = ee->exceptionIP;
+  ee->exceptionObj = 0;
+  ee->exceptionIP = 0;
+  auto* found = reinterpret_cast<BaselineExceptionTable::HandlerContext*>(context);
+  BaselineExceptionTable::findHandler(ee, found, table, exception, site);
+  if (ee->exceptionObj == 0 && found->handler != 0) return found->handler;
+  // No handler, or an error raised during the search: that one travels on.
+  if (ee->exceptionObj != 0) found->exception = ee->exceptionObj;
+  ee->exceptionObj = found->exception;
+  return 0;
 }
 
 extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*) noexcept {

@@ -15,6 +15,10 @@
 //                            no class) and forwards: called, from its
 //                            caller's frame; jumped to, from the frame whose
 //                            return address is on top of the stack.
+//   VR_BaselineCatch (table rcx, handler stack pointer rdx)
+//                            the landing pad of a baseline-compiled method:
+//                            enters the handler its exception table names
+//                            or forwards (see BaselineExceptionTable.h).
 //   VR_Throw (exception rcx) makes the exception pending (null: the
 //                            NullPointerException) and forwards it to the
 //                            landing pad of its compiled caller's call, with
@@ -25,8 +29,13 @@
 
 #include "runtime/excepts/FrameWalk.h"
 
+namespace qkrn::excepts {
+struct BaselineExceptionTable;
+}
+
 extern "C" {
 void VR_ForwardException() noexcept;
+void VR_BaselineCatch() noexcept;
 void ExceptionHandling_forwardException0() noexcept;
 void ExceptionHandling_throw0() noexcept;
 void VR_Throw() noexcept;
@@ -35,6 +44,13 @@ void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
                                    qkrn::excepts::FrameHeader* frame) noexcept;
 // The exception VR_Throw raises for a null argument (System V).
 uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept;
+// The body of VR_BaselineCatch (System V): takes the pending exception and
+// its site from the thread record and searches `table`; answers the handler
+// to enter (the exception in context->exception), or 0 with the exception
+// to forward pending again.
+uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
+                               const qkrn::excepts::BaselineExceptionTable* table,
+                               uint64_t* context) noexcept;
 // The x87 control word that forwarding restores.
 extern const uint16_t Q2J_FPPCW_default;
 }

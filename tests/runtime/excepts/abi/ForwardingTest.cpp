@@ -9,15 +9,24 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/typedesc/fixture/ComponentImage.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
+extern qkrn::jobject::CodeSegment abi_segB, abi_segC0;
+extern uint64_t abi_baselineTable, abi_caught, abi_result;
+void abi_C0() noexcept;
+void abi_B() noexcept;
+extern const char abi_B_pad[], abi_B_handler[], abi_B_end[], abi_B_throw_ret[], abi_C0_ret[],
+    abi_C0_pad[], abi_C0_end[];
 extern qkrn::jobject::CodeSegment abi_segT0, abi_segT1, abi_segT2, abi_segU;
 extern uint64_t abi_canaries[16 + 32];
 extern uint64_t abi_dump[16 + 32 + 2];
@@ -43,7 +52,8 @@ uint64_t addr(void (*f)() noexcept) {
 
 // Fills a fixture segment: its code range, a class of its own and one site
 // over the whole method whose landing pad is `pad` (none: no sites).
-void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const char* pad) {
+qkrn::typedesc::ClassOrInterfTypeDesc* describe(CodeSegment* s, void (*start)() noexcept,
+                                                const char* end, const char* pad) {
   qvm::testing::TestMethod m;
   m.delta = 2;
   m.kind = 3;
@@ -58,6 +68,7 @@ void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const c
   s->type = addr(built.td);
   s->xSitesInfoAndFlags[0] = decoded->xSitesInfoAndFlags[0];
   s->xSitesInfoAndFlags[1] = decoded->xSitesInfoAndFlags[1];
+  return built.td;
 }
 
 struct alignas(16) FakeObject {
@@ -139,6 +150,94 @@ TEST_F(Forwarding, ACallerWithoutACoveringSiteIsFatal) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+}
+
+// A baseline-compiled method between a thrower and a compiled caller: its
+// table's handler takes the exception when the class matches; otherwise the
+// exception (or the error of a catch type that fails to resolve) reaches the
+// caller's landing pad with exceptionIP at the call into the baseline method.
+TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
+  using qkrn::typedesc::ClassTypeDesc;
+  static fixture::ComponentImage image(0, 1u << 20);
+  static ClassTypeDesc* object = image.newClass("java.lang.Object");
+  static ClassTypeDesc* throwable = image.newClass("t.Throwable");
+  static ClassTypeDesc* thrownClass = image.newClass("t.Thrown");
+  static ClassTypeDesc* other = image.newClass("t.Other");
+  static ClassTypeDesc* errorClass = image.newClass("t.LinkError");
+  static qkrn::typedesc::AbsentTypeDesc* missing = image.newAbsent("t.Missing", throwable);
+  object->level = 0;
+  throwable->level = 1;
+  throwable->setAncestorAt(1, throwable);
+  for (ClassTypeDesc* c : {thrownClass, other, errorClass}) {
+    c->level = 2;
+    c->setAncestorAt(1, throwable);
+    c->setAncestorAt(2, c);
+  }
+  fixture::ComponentImage::TableSpec spec;
+  spec.exported = {object, throwable, thrownClass, other, errorClass};
+  spec.absent = {missing};
+  static auto table = image.build(spec);
+  image.chain(table);
+  // The baseline method's class: the image's class, with the builder's site table.
+  auto* siteClass = describe(&abi_segB, abi_B, abi_B_end, abi_B_pad);
+  throwable->metaInfo = siteClass->metaInfo;
+  abi_segB.type = addr(throwable);
+  describe(&abi_segC0, abi_C0, abi_C0_end, abi_C0_pad);
+
+  struct alignas(16) Obj {
+    uint64_t words[4];
+    uint64_t ref() const { return addr(&words[2]) + 1; }
+  };
+  static Obj thrown{{24, addr(thrownClass), 0, 0}};
+  static Obj linkError{{24, addr(errorClass), 0, 0}};
+  static unsigned char* record;
+  record = this->record;
+  qkrn::typedesc::ClassLoadingServices services;
+  services.resolveAbsent =
+      [](qkrn::typedesc::AbsentTypeDesc*) noexcept -> qkrn::typedesc::TypeDesc* {
+    reinterpret_cast<ExecEnv*>(record)->exceptionObj = linkError.ref();
+    return nullptr;
+  };
+  qkrn::typedesc::ClassLoadingServices::current = &services;
+
+  const auto handler = static_cast<int32_t>(addr(abi_B_handler) - addr(abi_B));
+  const auto endOffset = static_cast<int32_t>(addr(abi_B_pad) - addr(abi_B));
+  struct Case {
+    const char* what;
+    int32_t catchType;
+    uint64_t result;
+    uint64_t caught;
+  };
+  const Case cases[] = {
+      {"the superclass catches", table.indexOf(throwable), 2, thrown.ref()},
+      {"catch-all catches", -1, 2, thrown.ref()},
+      {"another class lets it pass to the caller", table.indexOf(other), 3, thrown.ref()},
+      {"a catch type that cannot be resolved hands its error to the caller",
+       static_cast<int32_t>(table.header->absentBase), 3, linkError.ref()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table.entries[table.header->absentBase] = qkrn::typedesc::TypesTable::ABSENT_MARK;
+    struct {
+      uint64_t segment;
+      uint32_t length;
+      int32_t entry[4];
+    } __attribute__((packed, aligned(8)))
+    bytes{addr(&abi_segB), 1, {0, endOffset, handler, c.catchType}};
+    static_assert(offsetof(decltype(bytes), entry) == 12);
+    abi_baselineTable = addr(&bytes);
+    abi_caught = 0;
+    self->exceptionIP = 0;
+    abi_result = 0;
+    qkrn::thread::JavaCall::invoke(self, abi_C0, thrown.ref());
+    EXPECT_EQ(abi_result, c.result);
+    EXPECT_EQ(abi_caught, c.caught);
+    EXPECT_EQ(self->exceptionObj, 0u);
+    if (c.result == 3) {
+      EXPECT_EQ(self->exceptionIP, addr(abi_C0_ret) - 1);
+    }
+  }
+  qkrn::typedesc::ClassLoadingServices::current = nullptr;
 }
 
 }  // namespace

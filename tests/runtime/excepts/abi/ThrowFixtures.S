@@ -126,3 +126,57 @@ abi_U_ret:
 abi_U_end:
 
         .section .note.GNU-stack,"",@progbits
+
+// A baseline-compiled method: abi_B throws its argument; its one landing pad
+// asks VR_BaselineCatch with the table at abi_baselineTable; its handler
+// takes the exception from its operand stack into abi_caught and returns 2.
+// abi_C0 calls it and stores the result in abi_result; its own pad stores 3
+// and the exception in abi_caught.
+        .data
+        .p2align 3
+        .globl  abi_segB, abi_segC0, abi_baselineTable, abi_caught, abi_result
+abi_segB:       .zero 40
+abi_segC0:      .zero 40
+abi_baselineTable: .quad 0
+abi_caught:     .quad 0
+abi_result:     .quad 0
+
+        .text
+        .p2align 4
+        .globl  abi_B, abi_B_throw_ret, abi_B_pad, abi_B_handler, abi_B_end
+abi_B:
+        PROLOGUE abi_segB
+        call    VR_Throw
+abi_B_throw_ret:
+        xorl    %eax, %eax
+        EPILOGUE
+abi_B_pad:
+        movq    abi_baselineTable(%rip), %rcx
+        leaq    -8(%rbp), %rdx
+        call    VR_BaselineCatch
+        EPILOGUE
+abi_B_handler:
+        popq    %rax
+        movq    %rax, abi_caught(%rip)
+        movl    $2, %eax
+        EPILOGUE
+        .p2align 4
+abi_B_end:
+
+        .globl  abi_C0, abi_C0_ret, abi_C0_pad, abi_C0_end
+abi_C0:
+        PROLOGUE abi_segC0
+        call    abi_B
+abi_C0_ret:
+        movq    %rax, abi_result(%rip)
+        EPILOGUE
+abi_C0_pad:
+        movq    EXECENV_exceptionObj(%r15), %rax
+        movq    %rax, abi_caught(%rip)
+        movq    $0, EXECENV_exceptionObj(%r15)
+        movq    $3, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+abi_C0_end:
+
+        .section .note.GNU-stack,"",@progbits
