@@ -11,28 +11,6 @@ Q2J_FPPCW_default:
 
         .data
         .p2align 4
-// VR_Throw is a compiled runtime method: its segment, class and one site
-// covering the whole method, whose landing pad forwards again.
-VR_Throw_segment:
-        .quad   0
-        .quad   VR_Throw_type
-        .quad   VR_Throw
-        .long   VR_Throw_end - VR_Throw
-        .long   0
-        .long   0
-        .long   1 | (3 << EH_SITE_KIND_SHIFT)
-        .p2align 4
-VR_Throw_type:
-        .quad   0
-        .short  EH_TD_TAG_CLASS
-        .zero   EH_TD_METAINFO_OFFSET - EH_TD_TAG_OFFSET - 2
-        .quad   VR_Throw_meta
-        .zero   EH_CLASS_TD_SIZE - EH_TD_METAINFO_OFFSET - 8
-        .p2align 3
-VR_Throw_meta:
-        .long   64                      // the site area follows the block
-        .zero   60
-        .long   0, -1, -1, VR_Throw_pad - VR_Throw
 // throw0's own segment: no class, outside the index.
         .p2align 4
 throw0_segment:
@@ -122,14 +100,41 @@ ExceptionHandling_throw0:
 throw0_end:
         .size   ExceptionHandling_throw0, . - ExceptionHandling_throw0
 
-// VR_Throw (exception rcx): never returns normally.
-        .globl  VR_Throw
-        .hidden VR_Throw
-        .type   VR_Throw, @function
+// A throw entry: a compiled runtime method with its own segment whose one
+// site's landing pad restores every register and forwards again. `source`
+// leaves the exception in rax (all registers are saved before it runs).
+.macro THROW_ENTRY name, source
+        .data
         .p2align 4
-VR_Throw:
+\name\()_segment:
+        .quad   0
+        .quad   \name\()_type
+        .quad   \name
+        .long   \name\()_end - \name
+        .long   0
+        .long   0
+        .long   1 | (3 << EH_SITE_KIND_SHIFT)
+        .p2align 4
+\name\()_type:
+        .quad   0
+        .short  EH_TD_TAG_CLASS
+        .zero   EH_TD_METAINFO_OFFSET - EH_TD_TAG_OFFSET - 2
+        .quad   \name\()_meta
+        .zero   EH_CLASS_TD_SIZE - EH_TD_METAINFO_OFFSET - 8
+        .p2align 3
+\name\()_meta:
+        .long   64                      // the site area follows the block
+        .zero   60
+        .long   0, -1, -1, \name\()_pad - \name
+
+        .text
+        .globl  \name
+        .hidden \name
+        .type   \name, @function
+        .p2align 4
+\name:
         pushq   %rbp
-        leaq    VR_Throw_segment(%rip), %rbp
+        leaq    \name\()_segment(%rip), %rbp
         pushq   %rbp
         movq    %rsp, %rbp
         subq    $(GPR_AREA + 8 + XMM_AREA), %rsp
@@ -146,16 +151,13 @@ VR_Throw:
         .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
         movdqu  %xmm\n, -(GPR_AREA + 8 + 16 * (\n + 1))(%rbp)
         .endr
-        movq    %rcx, %rax
-        testq   %rax, %rax
-        jnz     1f
+        andq    $-16, %rsp
         cld
-        movq    %r15, %rdi
-        call    ExceptionHandling_nullArgument
-1:      movq    %rax, EXECENV_exceptionObj(%r15)
+        \source
+        movq    %rax, EXECENV_exceptionObj(%r15)
         call    ExceptionHandling_throw0
         ud2
-VR_Throw_pad:
+\name\()_pad:
         .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
         movdqu  -(GPR_AREA + 8 + 16 * (\n + 1))(%rbp), %xmm\n
         .endr
@@ -172,8 +174,29 @@ VR_Throw_pad:
         movq    %rbp, %rsp
         jmp     VR_ForwardException
         .p2align 4
-VR_Throw_end:
-        .size   VR_Throw, . - VR_Throw
+\name\()_end:
+        .size   \name, . - \name
+.endm
+
+// VR_Throw (exception rcx): never returns normally; null raises the
+// NullPointerException.
+.macro THROW_ARGUMENT
+        movq    %rcx, %rax
+        testq   %rax, %rax
+        jnz     1f
+        movq    %r15, %rdi
+        call    ExceptionHandling_nullArgument
+1:
+.endm
+        THROW_ENTRY VR_Throw, THROW_ARGUMENT
+
+// VR_ThrowNullPointerException: the resume point of a null dereference
+// enters it as if called from the faulting instruction.
+.macro THROW_NULL_POINTER
+        movq    %r15, %rdi
+        call    ExceptionHandling_nullArgument
+.endm
+        THROW_ENTRY VR_ThrowNullPointerException, THROW_NULL_POINTER
 
 // VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
 // landing pad of a baseline-compiled method, whose frame base is current.

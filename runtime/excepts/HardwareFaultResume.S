@@ -1,3 +1,4 @@
+#include "runtime/jobject/ThreadLayout.h"
 /* Resume points of hardware faults; see HardwareFaultResume.h. */
 
         .data
@@ -5,23 +6,19 @@
         .globl  HardwareFaultResume_targets
         .hidden HardwareFaultResume_targets
 HardwareFaultResume_targets:
-        .quad   .Lnull_unavailable
+        .quad   .Lnull_resume
         .quad   .Ldivision_unavailable
-        .quad   .Loverflow_unavailable
+        .quad   .Loverflow_resume
         .globl  HardwareFaultResume_defaults
         .hidden HardwareFaultResume_defaults
 HardwareFaultResume_defaults:
-        .quad   .Lnull_unavailable
+        .quad   .Lnull_resume
         .quad   .Ldivision_unavailable
-        .quad   .Loverflow_unavailable
+        .quad   .Loverflow_resume
 
         .section .rodata.str1.1, "aMS", @progbits, 1
-.Lnull_name:
-        .asciz  "hardwareNullPointerHandler"
 .Ldivision_name:
         .asciz  "hardwareDivisionByZeroHandler"
-.Loverflow_name:
-        .asciz  "hardwareStackOverflowHandler"
 
         .text
 
@@ -38,7 +35,26 @@ RESUME_POINT(hardwareNullPointerHandler, 0)
 RESUME_POINT(hardwareDivisionByZeroHandler, 1)
 RESUME_POINT(hardwareStackOverflowHandler, 2)
 
-/* The defaults: the process ends on the thread's own stack, realigned. */
+/* A null dereference: the throw entry runs as if called from the faulting
+   instruction, whose region then names the landing pad. */
+        .p2align 4
+.Lnull_resume:
+        pushq   %rax
+        movq    EXECENV_exceptionIP(%r15), %rax
+        incq    %rax
+        xchgq   %rax, (%rsp)
+        jmp     VR_ThrowNullPointerException
+
+/* A stack overflow in a prologue, undone by the fault path: the return
+   address into the caller is on top and the StackOverflowError pending, so
+   throw0 forwards it to the caller's landing pad. The guard pages stay in
+   place on this system: there is nothing to restore. */
+        .p2align 4
+.Loverflow_resume:
+        jmp     ExceptionHandling_throw0
+
+/* The defaults without a real resume point yet: the process ends on the
+   thread's own stack, realigned. */
 #define UNAVAILABLE(label, text)                \
         .p2align 4;                             \
 label:                                          \
@@ -47,8 +63,6 @@ label:                                          \
         call    HardwareFaultResume_unavailable; \
         ud2
 
-UNAVAILABLE(.Lnull_unavailable, .Lnull_name)
 UNAVAILABLE(.Ldivision_unavailable, .Ldivision_name)
-UNAVAILABLE(.Loverflow_unavailable, .Loverflow_name)
 
         .section .note.GNU-stack, "", @progbits

@@ -1,9 +1,13 @@
-// TEMPORARY SEAM until the compiled-code support lands its exception path:
-// the resume points of hardware faults. Each is
-// an assembly entry that jumps through a replaceable target; the default
-// target ends the process with "<name> is not available". Tests install an
-// assembly double that records the thread record's exceptionIP,
-// exceptionSegment and exceptionObj.
+// TEMPORARY SEAM until the standard exceptions can be created: the resume
+// points of hardware faults, each an assembly entry that jumps through a
+// replaceable target. A null dereference enters VR_ThrowNullPointerException
+// as if called from the faulting instruction (the NullPointerException is
+// the preallocated one of PreallocatedExceptions); a stack overflow forwards
+// the pending StackOverflowError through ExceptionHandling_throw0; a division
+// by zero still ends the process with "hardwareDivisionByZeroHandler is not
+// available" (its ArithmeticException needs a new object). The fault tests of
+// the thread layer install assembly doubles that record the thread record's
+// exceptionIP, exceptionSegment and exceptionObj.
 #pragma once
 
 extern "C" {
@@ -11,6 +15,7 @@ extern "C" {
 void hardwareNullPointerHandler() noexcept;
 void hardwareDivisionByZeroHandler() noexcept;
 void hardwareStackOverflowHandler() noexcept;
+void VR_ThrowNullPointerException() noexcept;
 }
 
 namespace qkrn::excepts {

@@ -1,0 +1,173 @@
+// Hardware faults in compiled code become Java exceptions on a kernel thread
+// with the fault handlers installed: a null read in a try region reaches its
+// landing pad with the fault's registers and the preallocated
+// NullPointerException; a recursion that meets the guard page in its
+// prologue reaches the outermost caller's pad with StackOverflowError and
+// every register the frames keep, 100 times on the same thread.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+
+#include "runtime/excepts/CodeSegment.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/os/FreeThreadStackPool.h"
+#include "runtime/os/OSExceptionHandler.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+
+extern "C" {
+extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR;
+extern uint64_t abi_canaries[16 + 32];
+extern uint64_t abi_dump[16 + 32 + 2];
+extern uint64_t abi_result, abi_depth;
+void abi_N() noexcept;
+void abi_RS() noexcept;
+void abi_R() noexcept;
+extern const char abi_N_fault[], abi_N_pad[], abi_N_end[], abi_RS_ret[], abi_RS_pad[], abi_RS_end[],
+    abi_R_pad[], abi_R_end[];
+}
+
+namespace {
+
+using qkrn::excepts::CodeSegment;
+using qkrn::os::OSThread;
+using qkrn::thread::ExecEnv;
+
+uint64_t addr(const void* p) {
+  return reinterpret_cast<uint64_t>(p);
+}
+uint64_t addr(void (*f)() noexcept) {
+  return reinterpret_cast<uint64_t>(f);
+}
+
+void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const char* pad) {
+  qvm::testing::TestMethod m;
+  m.delta = 2;
+  m.kind = 3;
+  m.length = static_cast<uint32_t>(addr(end) - addr(start));
+  m.sites = {{0, -1, -1, static_cast<int32_t>(addr(pad) - addr(start))}};
+  auto built = qvm::testing::buildClass({m});
+  qkrn::typedesc::CodeSegmentsInitInfoReader reader;
+  qkrn::typedesc::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(&reader, built.td);
+  const CodeSegment* decoded = reader.next();
+  s->start = addr(start);
+  s->length = m.length;
+  s->type = addr(built.td);
+  s->xSitesInfoAndFlags[0] = decoded->xSitesInfoAndFlags[0];
+  s->xSitesInfoAndFlags[1] = decoded->xSitesInfoAndFlags[1];
+  qkrn::excepts::CodeSegmentIndex::insert(s);
+}
+
+struct alignas(16) FakeObject {
+  uint64_t words[4] = {24, 0, 0, 0};
+  uint64_t ref() const { return addr(&words[2]) + 1; }
+};
+
+class Faults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(OSThread::initThreading());
+    ASSERT_TRUE(qkrn::os::ThreadLocalStorage::init());
+    qkrn::os::OSExceptionHandler::installAll();
+    describe(&abi_segN, abi_N, abi_N_end, abi_N_pad);
+    describe(&abi_segRS, abi_RS, abi_RS_end, abi_RS_pad);
+    describe(&abi_segR, abi_R, abi_R_end, abi_R_pad);
+    for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x3c3c000000000000ull + 0x1111 * i;
+  }
+
+  // Runs the body on a kernel thread whose record is `self`.
+  void onKernelThread(const std::function<void()>& body) {
+    struct Start {
+      ExecEnv* self;
+      const std::function<void()>* body;
+      std::atomic<bool> done{false};
+    } start{self, &body};
+    OSThread thread;
+    OSThread::init(&thread);
+    ASSERT_EQ(OSThread::create(
+                  &thread,
+                  [](void* argument) noexcept {
+                    auto* s = static_cast<Start*>(argument);
+                    qkrn::os::ThreadLocalStorage::set(s->self);
+                    s->self->stackBase = OSThread::stackLimit();
+                    (*s->body)();
+                    s->done = true;
+                  },
+                  &start, 256 * 1024, nullptr),
+              0);
+    OSThread::resume(&thread.suspendData);
+    while (!start.done.load() || OSThread::isAlive(&thread)) sched_yield();
+    OSThread::detach(&thread);
+    while (qkrn::os::FreeThreadStackPool::take(1) != nullptr) {
+    }
+  }
+
+  void SetUp() override {
+    std::memset(record, 0, sizeof record);
+    self = reinterpret_cast<ExecEnv*>(record);
+    self->rtCallList = {-3, 0, 0};
+  }
+  alignas(16) unsigned char record[0x800];
+  ExecEnv* self;
+};
+
+TEST_F(Faults, ANullReadInATryRegionReachesItsPadWithTheFaultsRegisters) {
+  FakeObject npe;
+  qkrn::excepts::PreallocatedExceptions::setNullPointerException(npe.ref());
+  onKernelThread([&] {
+    for (uint64_t target : {0ull, 0x100ull}) {
+      SCOPED_TRACE(target);
+      abi_result = 0;
+      self->exceptionObj = 0;
+      qkrn::thread::JavaCall::invoke(self, abi_N, target);
+      EXPECT_EQ(abi_result, 1u);
+      EXPECT_EQ(self->exceptionObj, npe.ref());
+      EXPECT_EQ(self->exceptionIP, addr(abi_N_fault));
+      for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+        EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+      }
+      EXPECT_EQ(abi_dump[1], target);
+      EXPECT_EQ(abi_dump[15], addr(self));
+      for (int x = 0; x < 32; ++x) {
+        EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+      }
+    }
+  });
+}
+
+TEST_F(Faults, AStackOverflowInAPrologueReachesTheCallersPadEveryTime) {
+  FakeObject soe;
+  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
+  onKernelThread([&] {
+    uint64_t firstDepth = 0;
+    for (int round = 0; round < 100; ++round) {
+      SCOPED_TRACE(round);
+      abi_result = 0;
+      self->exceptionObj = 0;
+      qkrn::thread::JavaCall::invoke(self, abi_RS, 0);
+      ASSERT_EQ(abi_result, 1u);
+      EXPECT_EQ(self->exceptionObj, soe.ref());
+      EXPECT_EQ(self->exceptionIP, addr(abi_RS_ret) - 1);
+      for (int r : {3, 6, 7, 12, 13, 14}) {
+        EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+      }
+      EXPECT_EQ(abi_dump[15], addr(self));
+      // The recursion went deep (256 KB of 0x68-byte frames) and as deep
+      // every time.
+      EXPECT_GT(abi_depth, 1000u);
+      if (round == 0) firstDepth = abi_depth;
+      EXPECT_EQ(abi_depth, firstDepth);
+      if (HasFailure()) return;
+    }
+  });
+}
+
+}  // namespace
