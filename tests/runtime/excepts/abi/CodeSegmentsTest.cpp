@@ -409,7 +409,8 @@ TEST(CodeSegmentIndex, FindAgreesWithAnOrderedMapWhileSegmentsArrive) {
   // Disjoint segments in a region of their own, inserted in random order.
   constexpr int N = 30000;
   constexpr uint64_t region = 0x7a0000000000;
-  std::vector<CodeSegment>* segments = new std::vector<CodeSegment>(N);
+  // Registered segments stay in the index for the life of the process.
+  static std::vector<CodeSegment>* segments = new std::vector<CodeSegment>(N);
   std::vector<int> order(N);
   for (int i = 0; i < N; ++i) {
     (*segments)[i].start = region + 0x1000 * static_cast<uint64_t>(i) + 16 * (rng() % 16);

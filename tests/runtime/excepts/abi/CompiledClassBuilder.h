@@ -1,8 +1,8 @@
 // Builds the compiled-code description of a test class in the layout the
 // compiler emits: a component image (method code table, code-segment
 // description, segment array, metadata block with the packed site area) and
-// a class type descriptor pointing into it. Everything is leaked on purpose:
-// registered segments stay in the global index for the life of the process.
+// a class type descriptor pointing into it. Everything lives as long as the
+// process (kept reachable): registered segments stay in the global index.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qvm::testing {
@@ -94,6 +95,12 @@ struct BuiltClass {
 // Lays out the class. Method numbers start at -2 and grow by each delta;
 // method -1 takes `clinit`. `oddEntry` marks methods whose table entry is an
 // import jump (the start is then reached through a 6-byte jump in the image).
+// Keeps test memory reachable for the life of the process.
+inline void keep(void* p) {
+  static auto* kept = new std::vector<void*>();
+  kept->push_back(p);
+}
+
 inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
                              const std::vector<bool>& oddEntry = {},
                              const std::vector<uint16_t>& inlineList = {}) {
@@ -132,6 +139,7 @@ inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
   const uint64_t codeAt = (inlineAt + 2 * inlineList.size() + 15) & ~uint64_t{15};
   const uint64_t size = codeAt + codeSize + 16;
   auto* image = static_cast<uint8_t*>(aligned_alloc(16, (size + 15) & ~uint64_t{15}));
+  keep(image);
   std::memset(image, 0, size);
   const auto base = reinterpret_cast<uint64_t>(image);
   built.base = base;
@@ -170,9 +178,11 @@ inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
   }
 
   auto* cd = new qkrn::bincomps::ComponentDescriptor{};
+  keep(cd);
   cd->baseAddress = base;
   auto* td = static_cast<qkrn::typedesc::ClassTypeDesc*>(
       aligned_alloc(8, sizeof(qkrn::typedesc::ClassTypeDesc)));
+  keep(td);
   std::memset(static_cast<void*>(td), 0, sizeof(qkrn::typedesc::ClassTypeDesc));
   td->tag = qkrn::typedesc::TAG_CLASS;
   td->compDesc = reinterpret_cast<uint64_t>(cd);
@@ -185,6 +195,33 @@ inline BuiltClass buildClass(const std::vector<TestMethod>& methods,
   built.td = td;
   built.segments = reinterpret_cast<qkrn::jobject::CodeSegment*>(image + segmentsAt);
   return built;
+}
+
+// Describes an assembly method whose segment record lies in the fixture's
+// own data: its code range, a class of its own and one site over the whole
+// method whose landing pad is `pad` (none: an empty site table). Answers the
+// class.
+inline qkrn::typedesc::ClassTypeDesc* describeFixture(qkrn::jobject::CodeSegment* s,
+                                                      const void* start, const void* end,
+                                                      const void* pad) {
+  const auto begin = reinterpret_cast<uint64_t>(start);
+  TestMethod m;
+  m.delta = 2;
+  m.kind = 3;
+  m.length = static_cast<uint32_t>(reinterpret_cast<uint64_t>(end) - begin);
+  if (pad != nullptr) {
+    m.sites = {{0, -1, -1, static_cast<int32_t>(reinterpret_cast<uint64_t>(pad) - begin)}};
+  }
+  BuiltClass built = buildClass({m});
+  qkrn::typedesc::CodeSegmentsInitInfoReader reader;
+  qkrn::typedesc::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(&reader, built.td);
+  const qkrn::jobject::CodeSegment* decoded = reader.next();
+  s->start = begin;
+  s->length = m.length;
+  s->type = reinterpret_cast<uint64_t>(built.td);
+  s->xSitesInfoAndFlags[0] = decoded->xSitesInfoAndFlags[0];
+  s->xSitesInfoAndFlags[1] = decoded->xSitesInfoAndFlags[1];
+  return built.td;
 }
 
 }  // namespace qvm::testing

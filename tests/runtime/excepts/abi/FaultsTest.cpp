@@ -44,25 +44,8 @@ using qkrn::thread::ExecEnv;
 uint64_t addr(const void* p) {
   return reinterpret_cast<uint64_t>(p);
 }
-uint64_t addr(void (*f)() noexcept) {
-  return reinterpret_cast<uint64_t>(f);
-}
-
 void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const char* pad) {
-  qvm::testing::TestMethod m;
-  m.delta = 2;
-  m.kind = 3;
-  m.length = static_cast<uint32_t>(addr(end) - addr(start));
-  m.sites = {{0, -1, -1, static_cast<int32_t>(addr(pad) - addr(start))}};
-  auto built = qvm::testing::buildClass({m});
-  qkrn::typedesc::CodeSegmentsInitInfoReader reader;
-  qkrn::typedesc::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(&reader, built.td);
-  const CodeSegment* decoded = reader.next();
-  s->start = addr(start);
-  s->length = m.length;
-  s->type = addr(built.td);
-  s->xSitesInfoAndFlags[0] = decoded->xSitesInfoAndFlags[0];
-  s->xSitesInfoAndFlags[1] = decoded->xSitesInfoAndFlags[1];
+  qvm::testing::describeFixture(s, reinterpret_cast<const void*>(start), end, pad);
   qkrn::excepts::CodeSegmentIndex::insert(s);
 }
 
