@@ -122,6 +122,13 @@ void insertWith(CodeSegment* segment, Allocate allocate) noexcept {
     predecessor = successor;
     successor = successor->next;
   }
+  // Entering a record twice would link it to itself and send every later
+  // search round in a circle.
+  if (predecessor == segment || successor == segment) {
+    QKRN_RUNTIME_ERROR("Code segment [%p, %p) registered twice",
+                       reinterpret_cast<void*>(segment->start),
+                       reinterpret_cast<void*>(segment->end()));
+  }
   publish(segment->next, successor);
   publish(predecessor->next, segment);
   if (!nodesAvailable) return;

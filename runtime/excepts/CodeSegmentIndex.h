@@ -41,7 +41,7 @@ struct CodeSegmentIndex {
   static CodeSegment* find(uint64_t address) noexcept;
   static CodeSegment* findSegment(uint64_t address) noexcept { return find(address); }
   // Enters a complete segment. Caller serialised; two segments with one
-  // start are fatal.
+  // start, or one record entered twice, are fatal.
   static void insert(CodeSegment* segment) noexcept;
   // The same, taking index nodes from the GC-aware allocator.
   static void insert_gc_aware(CodeSegment* segment) noexcept;

@@ -353,6 +353,7 @@ TEST(CodeSegments, FatalTextsEndTheProcess) {
   static CodeSegment kindZero{};
   static CodeSegment twinA{};
   static CodeSegment twinB{};
+  static CodeSegment again{};
   const Case cases[] = {
       {"a site table of kind 0",
        [] {
@@ -373,6 +374,15 @@ TEST(CodeSegments, FatalTextsEndTheProcess) {
        "runtime error at runtime/excepts/CodeSegmentIndex:",
        "Incomparable nodes: [0x0000000000007000, 0x0000000000007010) and "
        "[0x0000000000007000, 0x0000000000007020)"},
+      {"one record entered twice",
+       [] {
+         again.start = 0x9000;
+         again.length = 16;
+         CodeSegmentIndex::insert(&again);
+         CodeSegmentIndex::insert(&again);
+       },
+       "runtime error at runtime/excepts/CodeSegmentIndex:",
+       "Code segment [0x0000000000009000, 0x0000000000009010) registered twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
