@@ -198,6 +198,17 @@ throw0_end:
 .endm
         THROW_ENTRY VR_ThrowNullPointerException, THROW_NULL_POINTER
 
+// The throw entries of the preallocated errors: they allocate nothing, which
+// is what the out-of-memory and stack-overflow paths rely on.
+.macro THROW_STACK_OVERFLOW
+        call    ExceptionHandling_preallocatedStackOverflowError
+.endm
+        THROW_ENTRY StandardExceptions_throwStackOverflowError, THROW_STACK_OVERFLOW
+.macro THROW_OUT_OF_MEMORY
+        call    ExceptionHandling_preallocatedOutOfMemoryError
+.endm
+        THROW_ENTRY StandardExceptions_throwOutOfMemoryError, THROW_OUT_OF_MEMORY
+
 // VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
 // landing pad of a baseline-compiled method, whose frame base is current.
 // Enters the handler that the method's exception table names, with the

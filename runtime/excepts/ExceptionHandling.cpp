@@ -1,11 +1,13 @@
 #include "runtime/excepts/ExceptionHandling.h"
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/ExceptionHandlingAsm.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
 
 static_assert(qkrn::excepts::FPU::kDefaultControlWord == 0x023F);
 
@@ -41,6 +43,19 @@ extern "C" uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
   if (ee->exceptionObj != 0) found->exception = ee->exceptionObj;
   ee->exceptionObj = found->exception;
   return 0;
+}
+
+extern "C" uint64_t ExceptionHandling_preallocatedStackOverflowError() noexcept {
+  return qkrn::excepts::PreallocatedExceptions::stackOverflowError();
+}
+
+extern "C" uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept {
+  const uint64_t error = qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError;
+  if (error == 0) {
+    qkrn::errorhandling::report::FatalErrors::outOfMemoryError(
+        "Not enough memory for JVM initialization");
+  }
+  return error;
 }
 
 extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*) noexcept {

@@ -15,6 +15,9 @@
 //                            no class) and forwards: called, from its
 //                            caller's frame; jumped to, from the frame whose
 //                            return address is on top of the stack.
+//   VR_ThrowNullPointerException, StandardExceptions_throwStackOverflowError,
+//   StandardExceptions_throwOutOfMemoryError
+//                            the same for the exceptions they name.
 //   VR_BaselineCatch (table rcx, handler stack pointer rdx)
 //                            the landing pad of a baseline-compiled method:
 //                            enters the handler its exception table names
@@ -39,6 +42,15 @@ void VR_BaselineCatch() noexcept;
 void ExceptionHandling_forwardException0() noexcept;
 void ExceptionHandling_throw0() noexcept;
 void VR_Throw() noexcept;
+void VR_ThrowNullPointerException() noexcept;
+// Register-preserving throw entries of the preallocated errors.
+void StandardExceptions_throwStackOverflowError() noexcept;
+void StandardExceptions_throwOutOfMemoryError() noexcept;
+// Their sources (System V): the preallocated StackOverflowError, and the
+// preallocated OutOfMemoryError (fatal "Not enough memory for JVM
+// initialization" before it exists).
+uint64_t ExceptionHandling_preallocatedStackOverflowError() noexcept;
+uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept;
 // The body of ExceptionHandling_forwardException0 (System V).
 void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
                                    qkrn::excepts::FrameHeader* frame) noexcept;

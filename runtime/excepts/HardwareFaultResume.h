@@ -15,7 +15,6 @@ extern "C" {
 void hardwareNullPointerHandler() noexcept;
 void hardwareDivisionByZeroHandler() noexcept;
 void hardwareStackOverflowHandler() noexcept;
-void VR_ThrowNullPointerException() noexcept;
 }
 
 namespace qkrn::excepts {

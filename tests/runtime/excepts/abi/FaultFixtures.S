@@ -6,10 +6,11 @@
 
         .data
         .p2align 3
-        .globl  abi_segN, abi_segRS, abi_segR, abi_depth
+        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_depth
 abi_segN:       .zero 40
 abi_segRS:      .zero 40
 abi_segR:       .zero 40
+abi_segE:       .zero 40
 abi_depth:      .quad 0
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
@@ -134,5 +135,35 @@ abi_R_pad:
         jmp     VR_ForwardException
         .p2align 4
 abi_R_end:
+
+// Calls the entry in rcx inside a try region, every other register holding
+// a canary.
+        .globl  abi_E, abi_E_ret, abi_E_pad, abi_E_end
+abi_E:
+        PROLOGUE abi_segE
+        movq    GPR(0), %rax
+        movq    GPR(2), %rdx
+        movq    GPR(3), %rbx
+        movq    GPR(6), %rsi
+        movq    GPR(7), %rdi
+        movq    GPR(8), %r8
+        movq    GPR(9), %r9
+        movq    GPR(10), %r10
+        movq    GPR(11), %r11
+        movq    GPR(12), %r12
+        movq    GPR(13), %r13
+        movq    GPR(14), %r14
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  XMM(\n), %xmm\n
+        .endr
+        call    *%rcx
+abi_E_ret:
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+abi_E_pad:
+        DUMP
+        EPILOGUE
+        .p2align 4
+abi_E_end:
 
         .section .note.GNU-stack,"",@progbits

@@ -14,7 +14,9 @@
 
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
@@ -22,9 +24,12 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/testing/ChildProcess.h"
 
 extern "C" {
-extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR;
+extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR, abi_segE;
+void abi_E() noexcept;
+extern const char abi_E_ret[], abi_E_pad[], abi_E_end[];
 extern uint64_t abi_canaries[16 + 32];
 extern uint64_t abi_dump[16 + 32 + 2];
 extern uint64_t abi_result, abi_depth;
@@ -63,6 +68,7 @@ class Faults : public ::testing::Test {
     describe(&abi_segN, abi_N, abi_N_end, abi_N_pad);
     describe(&abi_segRS, abi_RS, abi_RS_end, abi_RS_pad);
     describe(&abi_segR, abi_R, abi_R_end, abi_R_pad);
+    describe(&abi_segE, abi_E, abi_E_end, abi_E_pad);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x3c3c000000000000ull + 0x1111 * i;
   }
 
@@ -151,6 +157,52 @@ TEST_F(Faults, AStackOverflowInAPrologueReachesTheCallersPadEveryTime) {
       if (HasFailure()) return;
     }
   });
+}
+
+// The throw entries of the preallocated errors keep every register and
+// deliver their error to the landing pad of the compiled call.
+TEST_F(Faults, ThrowEntriesOfPreallocatedErrorsReachThePadWithEveryRegister) {
+  FakeObject soe;
+  FakeObject oom;
+  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
+  qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError = oom.ref();
+  struct Case {
+    const char* what;
+    void (*entry)() noexcept;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"StackOverflowError", StandardExceptions_throwStackOverflowError, soe.ref()},
+      {"OutOfMemoryError", StandardExceptions_throwOutOfMemoryError, oom.ref()},
+      {"NullPointerException", VR_ThrowNullPointerException, 0},
+  };
+  FakeObject npe;
+  qkrn::excepts::PreallocatedExceptions::setNullPointerException(npe.ref());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    abi_result = 0;
+    self->exceptionObj = 0;
+    qkrn::thread::JavaCall::invoke(self, abi_E, reinterpret_cast<uint64_t>(c.entry));
+    EXPECT_EQ(abi_result, 1u);
+    EXPECT_EQ(self->exceptionObj, c.expected != 0 ? c.expected : npe.ref());
+    EXPECT_EQ(self->exceptionIP, addr(abi_E_ret) - 1);
+    for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+    EXPECT_EQ(abi_dump[1], reinterpret_cast<uint64_t>(c.entry));
+    for (int x = 0; x < 32; ++x) {
+      EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+    }
+  }
+  // Before the OutOfMemoryError exists, its entry is fatal.
+  auto result = qvm::testing::runInChild([&] {
+    qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError = 0;
+    qkrn::thread::JavaCall::invoke(
+        self, abi_E, reinterpret_cast<uint64_t>(StandardExceptions_throwOutOfMemoryError));
+  });
+  EXPECT_EQ(result.exitCode(), 9);
+  EXPECT_NE(result.err.find("Not enough memory for JVM initialization"), std::string::npos)
+      << result.err;
 }
 
 }  // namespace
