@@ -314,6 +314,14 @@ TEST(CodeSegments, RegisteredClassesAnswerSiteLookupsThroughTheIndex) {
   EXPECT_EQ(CodeSegmentIndex::find(s0 + 0x40), &built.segments[1]);  // its end: the next
   EXPECT_EQ(CodeSegmentIndex::findSegment(s1 + 0x1ffff), &built.segments[1]);
   EXPECT_EQ(CodeSegmentIndex::find(s1 + 0x20000), nullptr);
+  // The GC-aware form registers the same way.
+  TestMethod c;
+  c.delta = 1;
+  c.length = 0x30;
+  auto other = buildClass({c});
+  CodeSegments::registerClass_gc_aware(other.td);
+  EXPECT_EQ(CodeSegmentIndex::find(other.starts[0] + 0x2f), &other.segments[0]);
+  EXPECT_EQ(other.segments[0].start, other.td->initAndErrorData.clinit);
 
   SiteInfo info{};
   EXPECT_EQ(CodeSegments::findExceptionSite(&info, &built.segments[0], s0 + 7), nullptr);
