@@ -6,11 +6,12 @@
 
         .data
         .p2align 3
-        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_depth
+        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_depth
 abi_segN:       .zero 40
 abi_segRS:      .zero 40
 abi_segR:       .zero 40
 abi_segE:       .zero 40
+abi_segC:       .zero 40
 abi_depth:      .quad 0
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
@@ -165,5 +166,20 @@ abi_E_pad:
         EPILOGUE
         .p2align 4
 abi_E_end:
+
+// Calls the native (System V) function in rcx inside a try region.
+        .globl  abi_C, abi_C_ret, abi_C_pad, abi_C_end
+abi_C:
+        PROLOGUE abi_segC
+        andq    $-16, %rsp
+        call    *%rcx
+abi_C_ret:
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+abi_C_pad:
+        movq    $1, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+abi_C_end:
 
         .section .note.GNU-stack,"",@progbits

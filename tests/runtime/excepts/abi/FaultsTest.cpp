@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -27,7 +28,9 @@
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
-extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR, abi_segE;
+extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC;
+void abi_C() noexcept;
+extern const char abi_C_pad[], abi_C_end[];
 void abi_E() noexcept;
 extern const char abi_E_ret[], abi_E_pad[], abi_E_end[];
 extern uint64_t abi_canaries[16 + 32];
@@ -69,6 +72,7 @@ class Faults : public ::testing::Test {
     describe(&abi_segRS, abi_RS, abi_RS_end, abi_RS_pad);
     describe(&abi_segR, abi_R, abi_R_end, abi_R_pad);
     describe(&abi_segE, abi_E, abi_E_end, abi_E_pad);
+    describe(&abi_segC, abi_C, abi_C_end, abi_C_pad);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x3c3c000000000000ull + 0x1111 * i;
   }
 
@@ -203,6 +207,35 @@ TEST_F(Faults, ThrowEntriesOfPreallocatedErrorsReachThePadWithEveryRegister) {
   EXPECT_EQ(result.exitCode(), 9);
   EXPECT_NE(result.err.find("Not enough memory for JVM initialization"), std::string::npos)
       << result.err;
+}
+
+// A native C frame called from compiled code that overflows is no compiled
+// prologue: the fault is not turned into a StackOverflowError for the
+// compiled caller's pad (which would unwind through the C frames); the
+// process ends instead.
+volatile uint64_t nativeDepthLimit = ~uint64_t{0};  // far beyond any stack
+[[gnu::noinline]] uint64_t nativeRecursion(uint64_t n) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(n);
+  if (n == nativeDepthLimit) return 0;
+  return nativeRecursion(n + 1) + pad[0];
+}
+extern "C" void nativeOverflow() noexcept {
+  nativeRecursion(0);
+}
+
+TEST_F(Faults, AnOverflowInsideANativeFrameIsNotUnwoundThroughIt) {
+  FakeObject soe;
+  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
+  auto result = qvm::testing::runInChild([&] {
+    onKernelThread([&] {
+      abi_result = 0;
+      qkrn::thread::JavaCall::invoke(self, abi_C, reinterpret_cast<uint64_t>(&nativeOverflow));
+      std::printf("result %llu", static_cast<unsigned long long>(abi_result));
+    });
+  });
+  EXPECT_TRUE(result.signalled() || result.exitCode() != 0) << result.out << result.err;
+  EXPECT_EQ(result.out.find("result"), std::string::npos) << result.out;
 }
 
 }  // namespace
