@@ -4,9 +4,9 @@
 
         .section .rodata
         .p2align 1
-        .globl  Q2J_FPPCW_default
-        .hidden Q2J_FPPCW_default
-Q2J_FPPCW_default:
+// The x87 control word forwarding restores: 53-bit precision, round to
+// nearest, every exception masked.
+.Lx87_default:
         .short  0x023F
 
         .data
@@ -25,7 +25,7 @@ throw0_segment:
         .type   VR_ForwardException, @function
         .p2align 4
 VR_ForwardException:
-        fldcw   Q2J_FPPCW_default(%rip)
+        fldcw   .Lx87_default(%rip)
         pushq   %rcx
         pushq   %rdx
         movq    %r15, %rcx
@@ -245,7 +245,7 @@ VR_BaselineCatch:
         movq    %r15, %rcx
         movq    %rbp, %rdx
         call    ExceptionHandling_forwardException0
-        fldcw   Q2J_FPPCW_default(%rip)
+        fldcw   .Lx87_default(%rip)
         jmp     *%r11
         .size   VR_BaselineCatch, . - VR_BaselineCatch
 

@@ -63,8 +63,6 @@ uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexce
 uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
                                const qkrn::excepts::BaselineExceptionTable* table,
                                uint64_t* context) noexcept;
-// The x87 control word that forwarding restores.
-extern const uint16_t Q2J_FPPCW_default;
 }
 
 namespace qkrn::excepts {
