@@ -198,6 +198,14 @@ throw0_end:
 .endm
         THROW_ENTRY VR_ThrowNullPointerException, THROW_NULL_POINTER
 
+// VR_ThrowArithmeticException: the resume point of a division by zero
+// enters it as if called from the faulting instruction.
+.macro THROW_ARITHMETIC
+        movq    %r15, %rdi
+        call    ExceptionHandling_divisionByZero
+.endm
+        THROW_ENTRY VR_ThrowArithmeticException, THROW_ARITHMETIC
+
 // The throw entries of the preallocated errors: they allocate nothing, which
 // is what the out-of-memory and stack-overflow paths rely on.
 .macro THROW_STACK_OVERFLOW

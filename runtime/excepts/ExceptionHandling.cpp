@@ -58,6 +58,10 @@ extern "C" uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept {
   return error;
 }
 
+extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout*) noexcept {
+  return qkrn::excepts::PreallocatedExceptions::arithmeticException();
+}
+
 extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*) noexcept {
   return qkrn::excepts::PreallocatedExceptions::nullPointerException();
 }

@@ -15,7 +15,8 @@
 //                            no class) and forwards: called, from its
 //                            caller's frame; jumped to, from the frame whose
 //                            return address is on top of the stack.
-//   VR_ThrowNullPointerException, StandardExceptions_throwStackOverflowError,
+//   VR_ThrowNullPointerException, VR_ThrowArithmeticException,
+//   StandardExceptions_throwStackOverflowError,
 //   StandardExceptions_throwOutOfMemoryError
 //                            the same for the exceptions they name.
 //   VR_BaselineCatch (table rcx, handler stack pointer rdx)
@@ -43,6 +44,9 @@ void ExceptionHandling_forwardException0() noexcept;
 void ExceptionHandling_throw0() noexcept;
 void VR_Throw() noexcept;
 void VR_ThrowNullPointerException() noexcept;
+void VR_ThrowArithmeticException() noexcept;
+// Its source (System V): the ArithmeticException of a division by zero.
+uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noexcept;
 // Register-preserving throw entries of the preallocated errors.
 void StandardExceptions_throwStackOverflowError() noexcept;
 void StandardExceptions_throwOutOfMemoryError() noexcept;

@@ -7,18 +7,14 @@
         .hidden HardwareFaultResume_targets
 HardwareFaultResume_targets:
         .quad   .Lnull_resume
-        .quad   .Ldivision_unavailable
+        .quad   .Ldivision_resume
         .quad   .Loverflow_resume
         .globl  HardwareFaultResume_defaults
         .hidden HardwareFaultResume_defaults
 HardwareFaultResume_defaults:
         .quad   .Lnull_resume
-        .quad   .Ldivision_unavailable
+        .quad   .Ldivision_resume
         .quad   .Loverflow_resume
-
-        .section .rodata.str1.1, "aMS", @progbits, 1
-.Ldivision_name:
-        .asciz  "hardwareDivisionByZeroHandler"
 
         .text
 
@@ -35,15 +31,20 @@ RESUME_POINT(hardwareNullPointerHandler, 0)
 RESUME_POINT(hardwareDivisionByZeroHandler, 1)
 RESUME_POINT(hardwareStackOverflowHandler, 2)
 
-/* A null dereference: the throw entry runs as if called from the faulting
-   instruction, whose region then names the landing pad. */
-        .p2align 4
-.Lnull_resume:
-        pushq   %rax
-        movq    EXECENV_exceptionIP(%r15), %rax
-        incq    %rax
-        xchgq   %rax, (%rsp)
-        jmp     VR_ThrowNullPointerException
+/* A null dereference or a division by zero: the throw entry runs as if
+   called from the faulting instruction, whose region then names the landing
+   pad (rax is kept). */
+#define THROW_FROM_FAULT(label, entry)          \
+        .p2align 4;                             \
+label:                                          \
+        pushq   %rax;                           \
+        movq    EXECENV_exceptionIP(%r15), %rax; \
+        incq    %rax;                           \
+        xchgq   %rax, (%rsp);                   \
+        jmp     entry
+
+THROW_FROM_FAULT(.Lnull_resume, VR_ThrowNullPointerException)
+THROW_FROM_FAULT(.Ldivision_resume, VR_ThrowArithmeticException)
 
 /* A stack overflow in a prologue, undone by the fault path: the return
    address into the caller is on top and the StackOverflowError pending, so
@@ -52,17 +53,5 @@ RESUME_POINT(hardwareStackOverflowHandler, 2)
         .p2align 4
 .Loverflow_resume:
         jmp     ExceptionHandling_throw0
-
-/* The defaults without a real resume point yet: the process ends on the
-   thread's own stack, realigned. */
-#define UNAVAILABLE(label, text)                \
-        .p2align 4;                             \
-label:                                          \
-        leaq    text(%rip), %rdi;               \
-        andq    $-16, %rsp;                     \
-        call    HardwareFaultResume_unavailable; \
-        ud2
-
-UNAVAILABLE(.Ldivision_unavailable, .Ldivision_name)
 
         .section .note.GNU-stack, "", @progbits

@@ -1,13 +1,13 @@
-// TEMPORARY SEAM until the standard exceptions can be created: the resume
-// points of hardware faults, each an assembly entry that jumps through a
-// replaceable target. A null dereference enters VR_ThrowNullPointerException
-// as if called from the faulting instruction (the NullPointerException is
-// the preallocated one of PreallocatedExceptions); a stack overflow forwards
-// the pending StackOverflowError through ExceptionHandling_throw0; a division
-// by zero still ends the process with "hardwareDivisionByZeroHandler is not
-// available" (its ArithmeticException needs a new object). The fault tests of
-// the thread layer install assembly doubles that record the thread record's
-// exceptionIP, exceptionSegment and exceptionObj.
+// The resume points of hardware faults, each an assembly entry that jumps
+// through a replaceable target. A null dereference enters
+// VR_ThrowNullPointerException and a division by zero
+// VR_ThrowArithmeticException as if called from the faulting instruction; a
+// stack overflow forwards the pending StackOverflowError through
+// ExceptionHandling_throw0. TEMPORARY SEAM in two respects until the
+// standard exceptions can be created: the exception objects come from
+// PreallocatedExceptions, and the targets are replaceable, so that the fault
+// tests of the thread layer can install assembly doubles that record the
+// thread record's exceptionIP, exceptionSegment and exceptionObj.
 #pragma once
 
 extern "C" {

@@ -6,12 +6,16 @@
 
         .data
         .p2align 3
-        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_depth
+        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_segD, abi_depth
+        .globl  abi_quotient, abi_remainder
 abi_segN:       .zero 40
 abi_segRS:      .zero 40
 abi_segR:       .zero 40
 abi_segE:       .zero 40
 abi_segC:       .zero 40
+abi_segD:       .zero 40
+abi_quotient:   .quad 0
+abi_remainder:  .quad 0
 abi_depth:      .quad 0
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
@@ -166,6 +170,36 @@ abi_E_pad:
         EPILOGUE
         .p2align 4
 abi_E_end:
+
+// Divides rcx by rdx inside a try region, in 32 bits (abi_D32) and 64 bits
+// (abi_D64); the normal path stores quotient and remainder.
+        .globl  abi_D, abi_D32_fault, abi_D64, abi_D64_fault, abi_D_pad, abi_D_end
+abi_D:
+        PROLOGUE abi_segD
+        movl    %ecx, %eax
+        movl    %edx, %r8d
+        cltd
+abi_D32_fault:
+        idivl   %r8d
+        movslq  %eax, %rax
+        movslq  %edx, %rdx
+        jmp     1f
+abi_D64:
+        PROLOGUE abi_segD
+        movq    %rcx, %rax
+        movq    %rdx, %r8
+        cqto
+abi_D64_fault:
+        idivq   %r8
+1:      movq    %rax, abi_quotient(%rip)
+        movq    %rdx, abi_remainder(%rip)
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+abi_D_pad:
+        movq    $1, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+abi_D_end:
 
 // Calls the native (System V) function in rcx inside a try region.
         .globl  abi_C, abi_C_ret, abi_C_pad, abi_C_end

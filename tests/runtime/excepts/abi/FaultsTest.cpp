@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,11 @@ extern "C" {
 extern qkrn::jobject::CodeSegment abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC;
 void abi_C() noexcept;
 extern const char abi_C_pad[], abi_C_end[];
+extern qkrn::jobject::CodeSegment abi_segD;
+extern uint64_t abi_quotient, abi_remainder;
+void abi_D() noexcept;
+void abi_D64() noexcept;
+extern const char abi_D32_fault[], abi_D64_fault[], abi_D_pad[], abi_D_end[];
 void abi_E() noexcept;
 extern const char abi_E_ret[], abi_E_pad[], abi_E_end[];
 extern uint64_t abi_canaries[16 + 32];
@@ -73,6 +79,7 @@ class Faults : public ::testing::Test {
     describe(&abi_segR, abi_R, abi_R_end, abi_R_pad);
     describe(&abi_segE, abi_E, abi_E_end, abi_E_pad);
     describe(&abi_segC, abi_C, abi_C_end, abi_C_pad);
+    describe(&abi_segD, abi_D, abi_D_end, abi_D_pad);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x3c3c000000000000ull + 0x1111 * i;
   }
 
@@ -236,6 +243,53 @@ TEST_F(Faults, AnOverflowInsideANativeFrameIsNotUnwoundThroughIt) {
   });
   EXPECT_TRUE(result.signalled() || result.exitCode() != 0) << result.out << result.err;
   EXPECT_EQ(result.out.find("result"), std::string::npos) << result.out;
+}
+
+// Divisions in compiled code: by zero the ArithmeticException reaches the
+// region's pad with exceptionIP at the divide; the minimum value by -1 is the
+// minimum value with remainder 0, in 32 and 64 bits.
+TEST_F(Faults, DivisionsByZeroRaiseAndMinimumByMinusOneCompletes) {
+  FakeObject arithmetic;
+  qkrn::excepts::PreallocatedExceptions::setArithmeticException(arithmetic.ref());
+  struct Case {
+    const char* what;
+    void (*method)() noexcept;
+    const char* fault;
+    int64_t dividend;
+    int64_t divisor;
+    bool raises;
+    int64_t quotient;
+    int64_t remainder;
+  };
+  const Case cases[] = {
+      {"int 7 / 0", abi_D, abi_D32_fault, 7, 0, true, 0, 0},
+      {"int MIN / 0", abi_D, abi_D32_fault, INT32_MIN, 0, true, 0, 0},
+      {"int MIN / -1", abi_D, abi_D32_fault, INT32_MIN, -1, false, INT32_MIN, 0},
+      {"int -7 / 2", abi_D, abi_D32_fault, -7, 2, false, -3, -1},
+      {"long 5 / 0", abi_D64, abi_D64_fault, 5, 0, true, 0, 0},
+      {"long MIN / 0", abi_D64, abi_D64_fault, INT64_MIN, 0, true, 0, 0},
+      {"long MIN / -1", abi_D64, abi_D64_fault, INT64_MIN, -1, false, INT64_MIN, 0},
+  };
+  onKernelThread([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      abi_result = 0;
+      self->exceptionObj = 0;
+      self->exceptionIP = 0;
+      qkrn::thread::JavaCall::invoke(self, c.method, static_cast<uint64_t>(c.dividend),
+                                     static_cast<uint64_t>(c.divisor));
+      if (c.raises) {
+        EXPECT_EQ(abi_result, 1u);
+        EXPECT_EQ(self->exceptionObj, arithmetic.ref());
+        EXPECT_EQ(self->exceptionIP, addr(c.fault));
+        continue;
+      }
+      EXPECT_EQ(abi_result, 2u);
+      EXPECT_EQ(self->exceptionObj, 0u);
+      EXPECT_EQ(static_cast<int64_t>(abi_quotient), c.quotient);
+      EXPECT_EQ(static_cast<int64_t>(abi_remainder), c.remainder);
+    }
+  });
 }
 
 }  // namespace
