@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
@@ -40,6 +41,7 @@ bool runCoreSteps() noexcept {
   if (!rtalloc::ChunkArea::init()) return false;
   if (!jalloc::LargeEngine::init()) return false;
   HCA::init();
+  excepts::CodeSegmentIndex::init();
   return jobject::strings::StringPool::init();
 }
 

@@ -1,3 +1,4 @@
+#include "runtime/jobject/ThreadLayout.h"
 /* Resume points of hardware faults; see HardwareFaultResume.h. */
 
         .data
@@ -5,27 +6,15 @@
         .globl  HardwareFaultResume_targets
         .hidden HardwareFaultResume_targets
 HardwareFaultResume_targets:
-        .quad   .Lnull_unavailable
-        .quad   .Ldivision_unavailable
-        .quad   .Loverflow_unavailable
-        .quad   .Lforward_unavailable
+        .quad   .Lnull_resume
+        .quad   .Ldivision_resume
+        .quad   .Loverflow_resume
         .globl  HardwareFaultResume_defaults
         .hidden HardwareFaultResume_defaults
 HardwareFaultResume_defaults:
-        .quad   .Lnull_unavailable
-        .quad   .Ldivision_unavailable
-        .quad   .Loverflow_unavailable
-        .quad   .Lforward_unavailable
-
-        .section .rodata.str1.1, "aMS", @progbits, 1
-.Lnull_name:
-        .asciz  "hardwareNullPointerHandler"
-.Ldivision_name:
-        .asciz  "hardwareDivisionByZeroHandler"
-.Loverflow_name:
-        .asciz  "hardwareStackOverflowHandler"
-.Lforward_name:
-        .asciz  "VR_ForwardException"
+        .quad   .Lnull_resume
+        .quad   .Ldivision_resume
+        .quad   .Loverflow_resume
 
         .text
 
@@ -41,20 +30,28 @@ name:                                           \
 RESUME_POINT(hardwareNullPointerHandler, 0)
 RESUME_POINT(hardwareDivisionByZeroHandler, 1)
 RESUME_POINT(hardwareStackOverflowHandler, 2)
-RESUME_POINT(VR_ForwardException, 3)
 
-/* The defaults: the process ends on the thread's own stack, realigned. */
-#define UNAVAILABLE(label, text)                \
+/* A null dereference or a division by zero: the throw entry runs as if
+   called from the faulting instruction, whose region then names the landing
+   pad (rax is kept). */
+#define THROW_FROM_FAULT(label, entry)          \
         .p2align 4;                             \
 label:                                          \
-        leaq    text(%rip), %rdi;               \
-        andq    $-16, %rsp;                     \
-        call    HardwareFaultResume_unavailable; \
-        ud2
+        pushq   %rax;                           \
+        movq    EXECENV_exceptionIP(%r15), %rax; \
+        incq    %rax;                           \
+        xchgq   %rax, (%rsp);                   \
+        jmp     entry
 
-UNAVAILABLE(.Lnull_unavailable, .Lnull_name)
-UNAVAILABLE(.Ldivision_unavailable, .Ldivision_name)
-UNAVAILABLE(.Loverflow_unavailable, .Loverflow_name)
-UNAVAILABLE(.Lforward_unavailable, .Lforward_name)
+THROW_FROM_FAULT(.Lnull_resume, VR_ThrowNullPointerException)
+THROW_FROM_FAULT(.Ldivision_resume, VR_ThrowArithmeticException)
+
+/* A stack overflow in a prologue, undone by the fault path: the return
+   address into the caller is on top and the StackOverflowError pending, so
+   throw0 forwards it to the caller's landing pad. The guard pages stay in
+   place on this system: there is nothing to restore. */
+        .p2align 4
+.Loverflow_resume:
+        jmp     ExceptionHandling_throw0
 
         .section .note.GNU-stack, "", @progbits

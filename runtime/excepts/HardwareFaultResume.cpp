@@ -5,8 +5,8 @@
 #include "runtime/errorhandling/report/FatalErrors.h"
 
 extern "C" {
-extern qkrn::excepts::HardwareFaultResume::Target HardwareFaultResume_targets[4];
-extern qkrn::excepts::HardwareFaultResume::Target const HardwareFaultResume_defaults[4];
+extern qkrn::excepts::HardwareFaultResume::Target HardwareFaultResume_targets[3];
+extern qkrn::excepts::HardwareFaultResume::Target const HardwareFaultResume_defaults[3];
 
 [[noreturn]] void HardwareFaultResume_unavailable(const char* name) noexcept {
   qkrn::errorhandling::report::FatalErrors::fatalError("%s is not available", name);

@@ -1,9 +1,13 @@
-// TEMPORARY SEAM until the compiled-code support lands its exception path:
-// the resume points of hardware faults and the exception forwarder. Each is
-// an assembly entry that jumps through a replaceable target; the default
-// target ends the process with "<name> is not available". Tests install an
-// assembly double that records the thread record's exceptionIP,
-// exceptionSegment and exceptionObj.
+// The resume points of hardware faults, each an assembly entry that jumps
+// through a replaceable target. A null dereference enters
+// VR_ThrowNullPointerException and a division by zero
+// VR_ThrowArithmeticException as if called from the faulting instruction; a
+// stack overflow forwards the pending StackOverflowError through
+// ExceptionHandling_throw0. TEMPORARY SEAM in two respects until the
+// standard exceptions can be created: the exception objects come from
+// PreallocatedExceptions, and the targets are replaceable, so that the fault
+// tests of the thread layer can install assembly doubles that record the
+// thread record's exceptionIP, exceptionSegment and exceptionObj.
 #pragma once
 
 extern "C" {
@@ -11,8 +15,6 @@ extern "C" {
 void hardwareNullPointerHandler() noexcept;
 void hardwareDivisionByZeroHandler() noexcept;
 void hardwareStackOverflowHandler() noexcept;
-// Jumped to with a frame header on the stack and a pending exception.
-void VR_ForwardException() noexcept;
 }
 
 namespace qkrn::excepts {
@@ -22,7 +24,6 @@ struct HardwareFaultResume {
     kNullPointer = 0,
     kDivisionByZero = 1,
     kStackOverflow = 2,
-    kForwardException = 3,
   };
   using Target = void (*)() noexcept;
 

@@ -677,6 +677,186 @@
   O(CPUInfo_IA32Impl_CpuidResults, ecx, 8) \
   O(CPUInfo_IA32Impl_CpuidResults, edx, 12)
 
+// ---- Compiled code: code segments and packed site tables -----------------
+
+// One compiled method's code range and the key to its site table.
+#define QVM_DECL_CodeSegment(S, O, V) \
+  S(CodeSegment, 40, 8) \
+  O(CodeSegment, next, 0) \
+  O(CodeSegment, type, 8) \
+  O(CodeSegment, start, 16) \
+  O(CodeSegment, length, 24) \
+  O(CodeSegment, inlineListCache, 28) \
+  O(CodeSegment, xSitesInfoAndFlags, 32) \
+  V(CodeSegment, ALIGNMENT, int, 16) \
+  V(CodeSegment, NO_INLINE_HEAD_CACHED, int, 0xffff)
+
+// The two words of a segment's site key: word 0 the table offset and two
+// flags, word 1 the site count, the kind and more flags.
+#define QVM_DECL_CodeSegment_XSitesInfoAndFlags(S, O, V) \
+  S(CodeSegment_XSitesInfoAndFlags, 8, 4) \
+  O(CodeSegment_XSitesInfoAndFlags, offsetAndFlags, 0) \
+  O(CodeSegment_XSitesInfoAndFlags, countKindAndFlags, 4) \
+  V(CodeSegment_XSitesInfoAndFlags, HAS_INLINED_FLAG_MASK, int, 0x1) \
+  V(CodeSegment_XSitesInfoAndFlags, XSITES_OFFSET_MASK, int, 0x7ffffffe) \
+  V(CodeSegment_XSitesInfoAndFlags, IS_OPT_COMPILED_FLAG_MASK, int, (int32_t)0x80000000u) \
+  V(CodeSegment_XSitesInfoAndFlags, XSITES_COUNT_MASK, int, 0x3fff) \
+  V(CodeSegment_XSitesInfoAndFlags, XSITES_KIND_MASK, int, 0xc000) \
+  V(CodeSegment_XSitesInfoAndFlags, XSITES_KIND_SHIFT, int, 14) \
+  V(CodeSegment_XSitesInfoAndFlags, HAS_XHANDLER_FLAG_BIT, int, 16) \
+  V(CodeSegment_XSitesInfoAndFlags, SAVED_REGS_BM_MASK, int, (int32_t)0xfffe0000u)
+
+#define QVM_DECL_IndexNode(S, O, V) \
+  S(IndexNode, 24, 8) \
+  O(IndexNode, segment, 0) \
+  O(IndexNode, down, 8) \
+  O(IndexNode, right, 16)
+
+#define QVM_DECL_HeadIndexNode(S, O, V) \
+  S(HeadIndexNode, 32, 8) \
+  O(HeadIndexNode, segment, 0) \
+  O(HeadIndexNode, down, 8) \
+  O(HeadIndexNode, right, 16) \
+  O(HeadIndexNode, level, 24)
+
+#define QVM_DECL_PackedExceptionSiteKind(S, O, V) \
+  S(PackedExceptionSiteKind, 0, 1) \
+  V(PackedExceptionSiteKind, KIND_1, int, 1) \
+  V(PackedExceptionSiteKind, KIND_2, int, 2) \
+  V(PackedExceptionSiteKind, KIND_3, int, 3)
+
+#define QVM_DECL_PackedExceptionSite1(S, O, V) \
+  S(PackedExceptionSite1, 4, 4) \
+  O(PackedExceptionSite1, value, 0) \
+  V(PackedExceptionSite1, REGION_START_MASK, int, 0xfff) \
+  V(PackedExceptionSite1, REGION_START_SHIFT, int, 0) \
+  V(PackedExceptionSite1, FRAME_SIZE_MASK, int, 0xf000) \
+  V(PackedExceptionSite1, FRAME_SIZE_SHIFT, int, 12) \
+  V(PackedExceptionSite1, INLINE_LIST_HEAD_MASK, int, 0xf0000) \
+  V(PackedExceptionSite1, INLINE_LIST_HEAD_SHIFT, int, 16) \
+  V(PackedExceptionSite1, HANDLER_OFFSET_MASK, int, (int32_t)0xfff00000u) \
+  V(PackedExceptionSite1, HANDLER_OFFSET_SHIFT, int, 20) \
+  V(PackedExceptionSite1, UNKNOWN_FRAME_SIZE, int, 61440) \
+  V(PackedExceptionSite1, NO_INLINE_METHODS, int, 983040)
+
+#define QVM_DECL_PackedExceptionSite2(S, O, V) \
+  S(PackedExceptionSite2, 6, 2) \
+  O(PackedExceptionSite2, regionStart, 0) \
+  O(PackedExceptionSite2, additionalFrameSize, 2) \
+  O(PackedExceptionSite2, inlineListHead, 3) \
+  O(PackedExceptionSite2, handlerOffset, 4) \
+  V(PackedExceptionSite2, UNKNOWN_FRAME_SIZE, int, 0xff) \
+  V(PackedExceptionSite2, NO_INLINE_METHODS, int, 0xff)
+
+#define QVM_DECL_PackedExceptionSite3(S, O, V) \
+  S(PackedExceptionSite3, 16, 4) \
+  O(PackedExceptionSite3, regionStart, 0) \
+  O(PackedExceptionSite3, additionalFrameSize, 4) \
+  O(PackedExceptionSite3, inlineListHead, 8) \
+  O(PackedExceptionSite3, handlerOffset, 12) \
+  V(PackedExceptionSite3, UNKNOWN_FRAME_SIZE, int, -1) \
+  V(PackedExceptionSite3, NO_INLINE_METHODS, int, -1)
+
+// A decoded site, the answer of a lookup.
+#define QVM_DECL_SiteInfo(S, O, V) \
+  S(SiteInfo, 12, 4) \
+  O(SiteInfo, additionalFrameSize, 0) \
+  O(SiteInfo, inlineListHead, 4) \
+  O(SiteInfo, handlerOffset, 8) \
+  V(SiteInfo, UNKNOWN_FRAME_SIZE, int, -1)
+
+#define QVM_DECL_InlineListHead(S, O, V) \
+  S(InlineListHead, 0, 1) \
+  V(InlineListHead, NO_INLINED_METHODS, int, -1)
+
+// A class's description of its compiled methods: the offset of its segment
+// array, then a stream of u16 items (one group per method).
+#define QVM_DECL_CodeSegmentsInitInfo(S, O, V) \
+  S(CodeSegmentsInitInfo, 4, 4) \
+  O(CodeSegmentsInitInfo, segments, 0) \
+  O(CodeSegmentsInitInfo, items, 4) \
+  V(CodeSegmentsInitInfo, EOS, int, 0) \
+  V(CodeSegmentsInitInfo, DELTA_MASK, int, 0xf) \
+  V(CodeSegmentsInitInfo, DELTA_MAX, int, 14) \
+  V(CodeSegmentsInitInfo, LARGE_SEGMENT_MARK, int, 15) \
+  V(CodeSegmentsInitInfo, BIG_DELTA_MARK, int, 0) \
+  V(CodeSegmentsInitInfo, SIZE_MASK, int, 0xfff0) \
+  V(CodeSegmentsInitInfo, XSITES_COUNT_MASK, int, 0x3fff) \
+  V(CodeSegmentsInitInfo, XSITES_KIND_MASK, int, 0xc000) \
+  V(CodeSegmentsInitInfo, XSITES_KIND_SHIFT, int, 14) \
+  V(CodeSegmentsInitInfo, METHOD_NUM_START, int, -2) \
+  V(CodeSegmentsInitInfo, CLINIT_METHOD_NUM, int, -1) \
+  V(CodeSegmentsInitInfo, FRAME_SIZE_MASK, int, 0x7ff) \
+  V(CodeSegmentsInitInfo, FRAME_SIZE_MAX, int, 2046) \
+  V(CodeSegmentsInitInfo, FRAME_SIZE_UNKNOWN, int, 2047) \
+  V(CodeSegmentsInitInfo, PARAM_SIZE_MASK, int, 0xf800) \
+  V(CodeSegmentsInitInfo, PARAM_SIZE_SHIFT, int, 11)
+
+// The Java exception table of a baseline-compiled method: a 12-byte header,
+// then `length` entries from offset 12.
+#define QVM_DECL_BaselineExceptionTable(S, O, V) \
+  S(BaselineExceptionTable, 12, 8) \
+  O(BaselineExceptionTable, codeSegment, 0) \
+  O(BaselineExceptionTable, length, 8) \
+  O(BaselineExceptionTable, entries, 12)
+
+#define QVM_DECL_BaselineExceptionTable_Entry(S, O, V) \
+  S(BaselineExceptionTable_Entry, 16, 4) \
+  O(BaselineExceptionTable_Entry, startOffset, 0) \
+  O(BaselineExceptionTable_Entry, endOffset, 4) \
+  O(BaselineExceptionTable_Entry, handlerOffset, 8) \
+  O(BaselineExceptionTable_Entry, catchType, 12) \
+  V(BaselineExceptionTable_Entry, CATCH_TYPE_ANY, int, -1)
+
+#define QVM_DECL_BaselineExceptionTable_HandlerContext(S, O, V) \
+  S(BaselineExceptionTable_HandlerContext, 16, 8) \
+  O(BaselineExceptionTable_HandlerContext, exception, 0) \
+  O(BaselineExceptionTable_HandlerContext, handler, 8)
+
+// ---- Compiled code: frames and walks ---------------------------------------
+
+// Pushed by every compiled method's prologue; its frame base points here.
+#define QVM_DECL_FrameHeader(S, O, V) \
+  S(FrameHeader, 24, 8) \
+  O(FrameHeader, codeSegment, 0) \
+  O(FrameHeader, callerFrameBase, 8) \
+  O(FrameHeader, returnAddress, 16)
+
+// A transition from compiled code into code without frame headers.
+#define QVM_DECL_RTCallList(S, O, V) \
+  S(RTCallList, 24, 8) \
+  O(RTCallList, frameAddr, 0) \
+  O(RTCallList, frameBase, 8) \
+  O(RTCallList, next, 16) \
+  V(RTCallList, NOT_IN_USE, long, 0) \
+  V(RTCallList, BOTTOM_OF_STACK, long, -3)
+
+#define QVM_DECL_StackFrame_PrimaryFrameInfo(S, O, V) \
+  S(StackFrame_PrimaryFrameInfo, 16, 8) \
+  O(StackFrame_PrimaryFrameInfo, callSite, 0) \
+  O(StackFrame_PrimaryFrameInfo, frameBase, 8)
+
+// One position of a physical walk.
+#define QVM_DECL_StackFrame(S, O, V) \
+  S(StackFrame, 48, 8) \
+  O(StackFrame, callSite, 0) \
+  O(StackFrame, frameHeader, 8) \
+  O(StackFrame, codeSegment, 16) \
+  O(StackFrame, type, 24) \
+  O(StackFrame, rtCall, 32) \
+  O(StackFrame, nextRTCall, 40)
+
+#define QVM_DECL_PrivilegedFrame(S, O, V) \
+  S(PrivilegedFrame, 24, 8) \
+  O(PrivilegedFrame, context, 0) \
+  O(PrivilegedFrame, callerType, 8) \
+  O(PrivilegedFrame, previous, 16)
+
+#define QVM_DECL_CallStackOptions(S, O, V) \
+  S(CallStackOptions, 0, 1) \
+  V(CallStackOptions, SKIP_REFLECTIVE, int, 1) \
+  V(CallStackOptions, SKIP_RUNTIME, int, 2)
+
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
@@ -692,7 +872,14 @@
   R(GCPoints_ThreadLocalData) R(GCSafetyState) R(GarbageCollectorOptions) R(Heaplet) \
   R(ThreadLocalMMData) R(Allocator) R(AllocConfig) \
   R(ExecEnv) R(ComponentDescriptor) \
-  R(LinkerGenerated) R(CPUFeatures_IA32Impl) R(CPUInfo_IA32Impl_CpuidResults)
+  R(LinkerGenerated) R(CPUFeatures_IA32Impl) R(CPUInfo_IA32Impl_CpuidResults) \
+  R(CodeSegment) R(CodeSegment_XSitesInfoAndFlags) R(IndexNode) R(HeadIndexNode) \
+  R(PackedExceptionSiteKind) R(PackedExceptionSite1) R(PackedExceptionSite2) \
+  R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo) \
+  R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
+  R(BaselineExceptionTable_HandlerContext) \
+  R(FrameHeader) R(RTCallList) R(StackFrame_PrimaryFrameInfo) R(StackFrame) R(PrivilegedFrame) \
+  R(CallStackOptions)
 
 // ---- What the list yields --------------------------------------------------
 
@@ -765,6 +952,40 @@ inline constexpr DeclaredValue kValues[] = {QVM_DECL_RECORDS(QVM_DECL_ENTRIES)};
 inline constexpr size_t kValueCount = sizeof(kValues) / sizeof(kValues[0]);
 
 }  // namespace ExportedDeclarations
+
+// The record of one compiled method's code (declared above as CodeSegment).
+// Class registration fills it from the class's description; the code-segment
+// index links it by `next`; walks write only `inlineListCache`.
+struct CodeSegment {
+  CodeSegment* next;
+  uint64_t type;  // the class type descriptor; 0 only in the index's sentinel
+  uint64_t start;
+  uint32_t length;
+  uint32_t inlineListCache;        // offset | inline head << 16; 0 = empty
+  uint32_t xSitesInfoAndFlags[2];  // site-table offset, count | kind << 14
+
+  static constexpr uint32_t OFFSET_MASK = static_cast<uint32_t>(
+      ExportedDeclarations::CodeSegment_XSitesInfoAndFlags::XSITES_OFFSET_MASK_VAL);
+  static constexpr uint32_t COUNT_MASK =
+      ExportedDeclarations::CodeSegment_XSitesInfoAndFlags::XSITES_COUNT_MASK_VAL;
+  static constexpr uint32_t KIND_SHIFT =
+      ExportedDeclarations::CodeSegment_XSitesInfoAndFlags::XSITES_KIND_SHIFT_VAL;
+
+  uint64_t end() const noexcept { return start + length; }
+  bool contains(uint64_t address) const noexcept { return address - start < length; }
+  uint32_t codeOffset(uint64_t address) const noexcept {
+    return static_cast<uint32_t>(address - start);
+  }
+  uint32_t sitesOffset() const noexcept { return xSitesInfoAndFlags[0] & OFFSET_MASK; }
+  uint32_t siteCount() const noexcept { return xSitesInfoAndFlags[1] & COUNT_MASK; }
+  uint32_t siteKind() const noexcept { return (xSitesInfoAndFlags[1] >> KIND_SHIFT) & 3; }
+  void setSites(uint32_t offset, uint32_t count, uint32_t kind) noexcept {
+    xSitesInfoAndFlags[0] = offset & OFFSET_MASK;
+    xSitesInfoAndFlags[1] = (count & COUNT_MASK) | (kind & 3) << KIND_SHIFT;
+  }
+  void clear() noexcept { *this = CodeSegment{}; }
+};
+QVM_DECL_ASSERT_LAYOUT(CodeSegment)
 
 }  // namespace qkrn::jobject
 

@@ -6,6 +6,7 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/CodeSegment.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
 #include "runtime/jobject/strings/LocalStringPool.h"
@@ -261,7 +262,7 @@ PrepareResult TypeDescPreparation::registerTypeDesc(ClassOrInterfTypeDesc* td,
       return PrepareResult::TooManyInterfaces;
     }
   }
-  RuntimeServices::codeSegmentsOf(td);
+  excepts::CodeSegments::registerClass(td);
   if (td->sfObjects != 0) RuntimeServices::staticRootsOf(td);
   if (td->asTypeDesc()->isInterface()) {
     static_cast<InterfTypeDesc*>(td)->rtINum = static_cast<uint16_t>(++interfaceCounter);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "runtime/excepts/CodeSegment.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
@@ -17,12 +21,16 @@ namespace {
 using fixture::ComponentImage;
 using namespace qkrn::typedesc;
 using classobj::ClassObject;
+using qkrn::excepts::CodeSegment;
+using qkrn::excepts::CodeSegmentIndex;
 
 // A component with a class chain of `depth` levels below java.lang.Object
 // (imported from the core image), each class using the next.
 struct Chain {
   ComponentImage image;
   std::vector<ClassTypeDesc*> classes;  // classes[k] has level k + 1
+  std::vector<uint64_t> code;           // each class's compiled code
+  std::vector<CodeSegment*> segments;   // and its segment record
   ComponentImage::Table table;
 
   explicit Chain(uint32_t depth, int64_t relocation = 0) {
@@ -61,6 +69,19 @@ struct Chain {
       refs[0] = 0x18;
       refs[1] = 1;
       ComponentImage::selfRelative(td, &td->refFieldOffs, refs);
+      // One compiled method, the static initialiser: 0x100 bytes of (never
+      // run) code, no sites; its segment record lies in the image.
+      code.push_back(reinterpret_cast<uint64_t>(image.raw(0x100, 16)));
+      td->initAndErrorData.clinit = code.back();
+      auto* stream = static_cast<uint32_t*>(image.raw(16, 8));
+      auto* segment = static_cast<CodeSegment*>(image.raw(sizeof(CodeSegment), 8));
+      segments.push_back(segment);
+      stream[0] =
+          static_cast<uint32_t>(reinterpret_cast<uint64_t>(segment) - image.cd->baseAddress);
+      const uint16_t items[] = {0x0101, 0x4000, 0};  // method -1, 0x100 bytes; no sites
+      std::memcpy(stream + 1, items, sizeof items);
+      td->codeSegmentsInitInfo =
+          static_cast<uint32_t>(reinterpret_cast<uint64_t>(stream) - image.cd->baseAddress);
       for (uint32_t i = 0; i < 5; ++i) td->codeTable[i] = 0x400000 + i;
       td->ivmt()[0] = 0x500000;
     }
@@ -129,7 +150,6 @@ TEST(Preparation, PreparesOnceFollowsImportsAndHandlesCycles) {
   ClassTypeDesc* last = chain.classes[2];
   reinterpret_cast<uint16_t*>(reinterpret_cast<uint64_t>(last) + last->importedTypes)[0] =
       chain.table.indexOf(chain.classes[0]);
-  const uint32_t before = RuntimeServices::recorded.codeSegmentCount;
   ASSERT_EQ(TypeDescPreparation::ensureClassObject(chain.classes[1], PrepareMode::StandardLoader),
             PrepareResult::Done);
   for (ClassTypeDesc* td : chain.classes) {
@@ -142,12 +162,15 @@ TEST(Preparation, PreparesOnceFollowsImportsAndHandlesCycles) {
     EXPECT_EQ(ClassObject::getClassLoader(cls), 0u);
     EXPECT_EQ(ClassObject::getProtectionDomain(cls), 0u);
   }
-  // Each class registered exactly once.
-  EXPECT_EQ(RuntimeServices::recorded.codeSegmentCount - before, 3u);
+  // Each class's code registered (a second registration of a segment would
+  // be fatal).
+  for (size_t i = 0; i < chain.classes.size(); ++i) {
+    EXPECT_EQ(CodeSegmentIndex::find(chain.code[i] + 0xff), chain.segments[i]);
+    EXPECT_EQ(chain.segments[i]->type, reinterpret_cast<uint64_t>(chain.classes[i]));
+  }
   const uint64_t classObject = chain.classes[0]->classObject;
   TypeDescPreparation::ensureClassObject(chain.classes[0], PrepareMode::StandardLoader);
   EXPECT_EQ(chain.classes[0]->classObject, classObject);
-  EXPECT_EQ(RuntimeServices::recorded.codeSegmentCount - before, 3u);
 }
 
 TEST(Preparation, ModeZeroOnlyPatchesSoALaterModeOnePrepares) {

@@ -168,7 +168,7 @@ int main() {
   static qkrn::excepts::CodeSegment segment{};
   segment.start = reinterpret_cast<uint64_t>(labCompiledStart);
   segment.length = static_cast<uint32_t>(labCompiledEnd - labCompiledStart);
-  if (!qkrn::excepts::CodeSegmentIndex::insert(&segment)) return 1;
+  qkrn::excepts::CodeSegmentIndex::insert(&segment);
   qkrn::excepts::HardwareFaultResume::setTarget(qkrn::excepts::HardwareFaultResume::kNullPointer,
                                                 &labNullPointerResume);
   auto& b = JavaThreadObjects::binding;

@@ -1,0 +1,143 @@
+#include "runtime/excepts/CallStackWalker.h"
+
+#include "runtime/excepts/CodeSegment.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+
+namespace qkrn::excepts {
+
+namespace {
+
+QVM_DECL_ASSERT_LAYOUT(PrivilegedFrame)
+
+constexpr uint32_t NO_INDEX = 0xffffffffu;
+
+bool hasModifier(const typedesc::TypeDesc* td, uint32_t bits) noexcept {
+  if (td == nullptr || !td->isClassOrInterface()) return false;
+  return reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(td)->hasModifier(bits);
+}
+
+typedesc::TypeDesc* voidType() noexcept {
+  return reinterpret_cast<typedesc::TypeDesc*>(
+      typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_VOID));
+}
+
+}  // namespace
+
+bool CallStackEntry::isReflective() const noexcept {
+  return reflective || hasModifier(type, typedesc::mods::METHOD_ACCESSOR_IMPL);
+}
+
+bool CallStackEntry::isRuntime() const noexcept {
+  return hasModifier(type, typedesc::mods::RUNTIME);
+}
+
+void FrameView::reset() noexcept {
+  type = nullptr;
+  callSite = 0;
+  codeStart = 0;
+  inlineList = nullptr;
+  inlineType = nullptr;
+  inlineIndex = NO_INDEX;
+  exhausted = 1;
+}
+
+typedesc::TypeDesc* FrameView::inlineTypeAt(uint32_t index) const noexcept {
+  const auto* td = reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(type);
+  const auto* types = reinterpret_cast<const uint64_t*>(td->typesTable);
+  return reinterpret_cast<typedesc::TypeDesc*>(types[inlineList[index]]);
+}
+
+void FrameView::load(CallStackWalker* walker, const StackFrame* position) noexcept {
+  owner = walker;
+  type = position->type;
+  callSite = position->callSite;
+  codeStart = position->codeSegment->start;
+  const int32_t head = CodeSegments::inlineListHead(position->codeSegment, callSite);
+  if (head < 0) {
+    inlineList = nullptr;
+    inlineType = nullptr;
+    inlineIndex = NO_INDEX;
+  } else {
+    const auto* td = reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(type);
+    const auto* meta = reinterpret_cast<const char*>(td->metaInfo);
+    int32_t offset;
+    __builtin_memcpy(&offset, meta + jobject::ExportedDeclarations::MetaInfo::inlineList_OFFS, 4);
+    inlineList = reinterpret_cast<const uint16_t*>(meta + offset);
+    inlineIndex = static_cast<uint32_t>(head);
+    inlineType = inlineTypeAt(inlineIndex);
+  }
+  exhausted = 0;
+}
+
+CallStackEntry FrameView::nextEntry() noexcept {
+  const typedesc::TypeDesc* invoker = CallStackWalkerSettings::privilegedInvoker;
+  if (inlineType == nullptr) {
+    const bool reflective =
+        codeStart != 0 && codeStart == CallStackWalkerSettings::methodInvokeCode;
+    exhausted = 1;
+    PrivilegedFrame* record =
+        invoker != nullptr && type == invoker ? owner->popPrivilegedFrame() : nullptr;
+    return {type, callSite, record, reflective};
+  }
+  bool reflective = false;
+  if (inlineType == voidType()) {
+    reflective = true;
+    ++inlineIndex;
+    inlineType = inlineTypeAt(inlineIndex);
+  }
+  typedesc::TypeDesc* entryType = inlineType;
+  PrivilegedFrame* record =
+      invoker != nullptr && entryType == invoker ? owner->popPrivilegedFrame() : nullptr;
+  ++inlineIndex;
+  inlineType = inlineTypeAt(inlineIndex);
+  return {entryType, 1, record, reflective};
+}
+
+PrivilegedFrame* CallStackWalker::popPrivilegedFrame() noexcept {
+  PrivilegedFrame* record = privilegedCursor;
+  if (record != nullptr) privilegedCursor = record->previous;
+  return record;
+}
+
+void CallStackWalker::skipToJavaFrame() noexcept {
+  while (current != nullptr && !current->hasType()) current = FrameWalk::next(&position, current);
+}
+
+void CallStackWalker::init(jobject::ExecEnvLayout* ee, int32_t options,
+                           CallStackWalker* walker) noexcept {
+  walker->options = options;
+  walker->privilegedCursor = reinterpret_cast<PrivilegedFrame*>(ee->privilegedFrames);
+  walker->view.reset();
+  walker->view.owner = walker;
+  walker->current = FrameWalk::start(ee, &walker->position);
+  walker->skipToJavaFrame();
+}
+
+bool CallStackWalker::nextRaw(CallStackEntry* out) noexcept {
+  if (view.exhausted != 0) {
+    if (current == nullptr) return false;
+    view.load(this, current);
+    current = FrameWalk::next(&position, current);
+    skipToJavaFrame();
+  }
+  *out = view.nextEntry();
+  return true;
+}
+
+bool CallStackWalker::next(CallStackEntry* out) noexcept {
+  PrivilegedFrame* carried = nullptr;
+  CallStackEntry entry;
+  while (nextRaw(&entry)) {
+    if ((options & SKIP_REFLECTIVE) != 0 && entry.isReflective()) continue;
+    if ((options & SKIP_RUNTIME) != 0 && entry.isRuntime()) {
+      if (entry.privilegedFrame != nullptr) carried = entry.privilegedFrame;
+      continue;
+    }
+    if (carried != nullptr) entry.privilegedFrame = carried;
+    *out = entry;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qkrn::excepts

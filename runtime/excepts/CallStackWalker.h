@@ -1,0 +1,89 @@
+// The Java-level walk: physical frames with the methods inlined at each call
+// site expanded (innermost first), optionally without reflective frames or
+// frames of runtime classes, with the thread's privileged-action records
+// handed to the frames that asked for them.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/excepts/FrameWalk.h"
+
+namespace qkrn::excepts {
+
+// Pushed on the thread record's `privilegedFrames` while a privileged action
+// runs.
+struct PrivilegedFrame {
+  uint64_t context;  // stored with bit 0 cleared; 0 when there is none
+  uint64_t callerType;
+  PrivilegedFrame* previous;
+
+  uint64_t contextReference() const noexcept { return context == 0 ? 0 : context | 1; }
+};
+
+struct CallStackEntry {
+  typedesc::TypeDesc* type;
+  uint64_t callSite;  // 1 for an inlined method
+  PrivilegedFrame* privilegedFrame;
+  bool reflective;
+
+  bool isReflective() const noexcept;
+  bool isRuntime() const noexcept;
+};
+
+struct CallStackWalker;
+
+// One physical frame and the methods inlined at its call site.
+struct FrameView {
+  CallStackWalker* owner;
+  typedesc::TypeDesc* type;
+  uint64_t callSite;
+  uint64_t codeStart;
+  const uint16_t* inlineList;
+  typedesc::TypeDesc* inlineType;
+  uint32_t inlineIndex;  // 0xffffffff: none
+  uint8_t exhausted;
+
+  void reset() noexcept;
+  void load(CallStackWalker* walker, const StackFrame* position) noexcept;
+  CallStackEntry nextEntry() noexcept;
+
+ private:
+  typedesc::TypeDesc* inlineTypeAt(uint32_t index) const noexcept;
+};
+
+struct CallStackWalker {
+  static constexpr int32_t SKIP_REFLECTIVE =
+      jobject::ExportedDeclarations::CallStackOptions::SKIP_REFLECTIVE_VAL;
+  static constexpr int32_t SKIP_RUNTIME =
+      jobject::ExportedDeclarations::CallStackOptions::SKIP_RUNTIME_VAL;
+
+  int32_t options;
+  PrivilegedFrame* privilegedCursor;
+  FrameView view;
+  StackFrame position;
+  StackFrame* current;
+
+  // Starts a walk of thread `ee` at its last compiled frame. The walk starts
+  // in C++ code, which keeps no frame of its own in it, so no entry is
+  // consumed.
+  static void init(jobject::ExecEnvLayout* ee, int32_t options, CallStackWalker* walker) noexcept;
+  // The next entry that the options let through (a runtime-class entry that
+  // is dropped hands its privileged record on), or false at the end.
+  bool next(CallStackEntry* out) noexcept;
+  // The next entry, unfiltered, or false at the end.
+  bool nextRaw(CallStackEntry* out) noexcept;
+  PrivilegedFrame* popPrivilegedFrame() noexcept;
+
+ private:
+  void skipToJavaFrame() noexcept;
+};
+
+// TEMPORARY SEAM until the first Java programs run on the class library: the
+// code address of java.lang.reflect.Method.invoke and the descriptor of the
+// privileged-action invoker class, which tests set.
+struct CallStackWalkerSettings {
+  static constinit inline uint64_t methodInvokeCode = 0;
+  static constinit inline typedesc::TypeDesc* privilegedInvoker = nullptr;
+};
+
+}  // namespace qkrn::excepts

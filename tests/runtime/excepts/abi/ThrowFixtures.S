@@ -1,0 +1,182 @@
+// Compiled-convention methods for the forwarding tests. abi_T0 loads canaries
+// into the registers compiled callees keep and calls abi_T1, which calls
+// abi_T2, which loads canaries into the registers VR_Throw keeps, changes the
+// x87 control word and throws its argument (rcx). T0's landing pad dumps every
+// register; T1's and T2's pads forward.
+#include "runtime/jobject/ThreadLayout.h"
+
+        .data
+        .p2align 4
+        .globl  abi_segT0, abi_segT1, abi_segT2, abi_segU, abi_canaries, abi_dump
+abi_segT0:      .zero 40
+abi_segT1:      .zero 40
+abi_segT2:      .zero 40
+abi_segU:       .zero 40
+        .p2align 4
+abi_canaries:   .zero 16 * 8 + 16 * 16      // 16 GPRs (register order), 16 xmm
+abi_dump:       .zero 16 * 8 + 16 * 16 + 16 // the same, then the x87 control word
+abi_x87_changed: .short 0x037F
+
+#define GPR(n) abi_canaries + 8 * n(%rip)
+#define XMM(n) abi_canaries + 128 + 16 * n(%rip)
+#define DGPR(n) abi_dump + 8 * n(%rip)
+#define DXMM(n) abi_dump + 128 + 16 * n(%rip)
+
+.macro PROLOGUE segment
+        pushq   %rbp
+        leaq    \segment(%rip), %rbp
+        pushq   %rbp
+        movq    %rsp, %rbp
+        movl    -0xc00(%rbp), %eax
+        subq    $8, %rsp
+.endm
+.macro EPILOGUE
+        movq    %rbp, %rsp
+        addq    $8, %rsp
+        popq    %rbp
+        ret
+.endm
+
+        .text
+        .p2align 4
+        .globl  abi_T0, abi_T0_ret, abi_T0_pad, abi_T0_end
+abi_T0:
+        PROLOGUE abi_segT0
+        movq    GPR(3), %rbx
+        movq    GPR(6), %rsi
+        movq    GPR(7), %rdi
+        movq    GPR(12), %r12
+        movq    GPR(13), %r13
+        movq    GPR(14), %r14
+        .irp    n, 6, 7, 10, 11, 12, 13, 14, 15
+        movdqu  XMM(\n), %xmm\n
+        .endr
+        call    abi_T1
+abi_T0_ret:
+        xorl    %eax, %eax
+        EPILOGUE
+abi_T0_pad:
+        movq    %rax, DGPR(0)
+        movq    %rcx, DGPR(1)
+        movq    %rdx, DGPR(2)
+        movq    %rbx, DGPR(3)
+        movq    %rsp, DGPR(4)
+        movq    %rbp, DGPR(5)
+        movq    %rsi, DGPR(6)
+        movq    %rdi, DGPR(7)
+        movq    %r8, DGPR(8)
+        movq    %r9, DGPR(9)
+        movq    %r10, DGPR(10)
+        movq    %r11, DGPR(11)
+        movq    %r12, DGPR(12)
+        movq    %r13, DGPR(13)
+        movq    %r14, DGPR(14)
+        movq    %r15, DGPR(15)
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  %xmm\n, DXMM(\n)
+        .endr
+        fnstcw  abi_dump + 128 + 256(%rip)
+        movl    $1, %eax
+        EPILOGUE
+        .p2align 4
+abi_T0_end:
+
+        .globl  abi_T1, abi_T1_ret, abi_T1_pad, abi_T1_end
+abi_T1:
+        PROLOGUE abi_segT1
+        call    abi_T2
+abi_T1_ret:
+        EPILOGUE
+abi_T1_pad:
+        movq    %rbp, %rsp
+        jmp     VR_ForwardException
+        .p2align 4
+abi_T1_end:
+
+        .globl  abi_T2, abi_T2_ret, abi_T2_pad, abi_T2_end
+abi_T2:
+        PROLOGUE abi_segT2
+        fldcw   abi_x87_changed(%rip)
+        movq    GPR(0), %rax
+        movq    GPR(2), %rdx
+        movq    GPR(8), %r8
+        movq    GPR(9), %r9
+        movq    GPR(10), %r10
+        movq    GPR(11), %r11
+        .irp    n, 0, 1, 2, 3, 4, 5, 8, 9
+        movdqu  XMM(\n), %xmm\n
+        .endr
+        call    VR_Throw
+abi_T2_ret:
+        EPILOGUE
+abi_T2_pad:
+        movq    %rbp, %rsp
+        jmp     VR_ForwardException
+        .p2align 4
+abi_T2_end:
+
+// A method whose site table is empty: forwarding into it finds no site.
+        .globl  abi_U, abi_U_ret, abi_U_end
+abi_U:
+        PROLOGUE abi_segU
+        call    VR_Throw
+abi_U_ret:
+        EPILOGUE
+        .p2align 4
+abi_U_end:
+
+        .section .note.GNU-stack,"",@progbits
+
+// A baseline-compiled method: abi_B throws its argument; its one landing pad
+// asks VR_BaselineCatch with the table at abi_baselineTable; its handler
+// takes the exception from its operand stack into abi_caught and returns 2.
+// abi_C0 calls it and stores the result in abi_result; its own pad stores 3
+// and the exception in abi_caught.
+        .data
+        .p2align 3
+        .globl  abi_segB, abi_segC0, abi_baselineTable, abi_caught, abi_result
+abi_segB:       .zero 40
+abi_segC0:      .zero 40
+abi_baselineTable: .quad 0
+abi_caught:     .quad 0
+abi_result:     .quad 0
+
+        .text
+        .p2align 4
+        .globl  abi_B, abi_B_throw_ret, abi_B_pad, abi_B_handler, abi_B_end
+abi_B:
+        PROLOGUE abi_segB
+        call    VR_Throw
+abi_B_throw_ret:
+        xorl    %eax, %eax
+        EPILOGUE
+abi_B_pad:
+        movq    abi_baselineTable(%rip), %rcx
+        leaq    -8(%rbp), %rdx
+        call    VR_BaselineCatch
+        EPILOGUE
+abi_B_handler:
+        popq    %rax
+        movq    %rax, abi_caught(%rip)
+        movl    $2, %eax
+        EPILOGUE
+        .p2align 4
+abi_B_end:
+
+        .globl  abi_C0, abi_C0_ret, abi_C0_pad, abi_C0_end
+abi_C0:
+        PROLOGUE abi_segC0
+        call    abi_B
+abi_C0_ret:
+        movq    %rax, abi_result(%rip)
+        EPILOGUE
+abi_C0_pad:
+        movq    EXECENV_exceptionObj(%r15), %rax
+        movq    %rax, abi_caught(%rip)
+        movq    $0, EXECENV_exceptionObj(%r15)
+        movq    $3, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+abi_C0_end:
+
+        .section .note.GNU-stack,"",@progbits
