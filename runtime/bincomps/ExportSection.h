@@ -100,6 +100,7 @@ class ExportSection {
   // equal hash, the one the search landed on first, then downward, then
   // upward. NotFound when no class matches (a count of 0 finds nothing).
   ExportResult lookup(const char* storedName, int32_t hash, ExportEntry* entry) const noexcept {
+    const uint64_t length = std::strlen(storedName) + 1;  // with its zero byte
     int64_t lo = 0;
     int64_t hi = static_cast<int64_t>(count_) - 1;
     int64_t hit = -1;
@@ -116,33 +117,45 @@ class ExportSection {
       }
     }
     if (hit < 0) return {ExportStatus::NotFound, 0, 0};
-    ExportResult result = matchAt(static_cast<uint32_t>(hit), storedName, entry);
+    ExportResult result = matchAt(static_cast<uint32_t>(hit), storedName, length, entry);
     if (result.status != ExportStatus::NotFound) return result;
     for (int64_t i = hit - 1; i >= 0 && hashAt(static_cast<uint32_t>(i)) == hash; --i) {
-      result = matchAt(static_cast<uint32_t>(i), storedName, entry);
+      result = matchAt(static_cast<uint32_t>(i), storedName, length, entry);
       if (result.status != ExportStatus::NotFound) return result;
     }
     for (int64_t i = hit + 1; i < count_ && hashAt(static_cast<uint32_t>(i)) == hash; ++i) {
-      result = matchAt(static_cast<uint32_t>(i), storedName, entry);
+      result = matchAt(static_cast<uint32_t>(i), storedName, length, entry);
       if (result.status != ExportStatus::NotFound) return result;
     }
     return {ExportStatus::NotFound, 0, 0};
   }
 
  private:
-  // Compares the name of class i with storedName and, when they are equal,
-  // reads its entry.
-  ExportResult matchAt(uint32_t i, const char* storedName, ExportEntry* entry) const noexcept {
+  // Compares the name of class i with storedName (length bytes with its zero
+  // byte) and, when they are equal, reads its entry. A name that would run
+  // past the section is compared byte by byte, so that one differing before
+  // the end is not found and one reaching the end is out of the section.
+  ExportResult matchAt(uint32_t i, const char* storedName, uint64_t length,
+                       ExportEntry* entry) const noexcept {
     const uint32_t nameOffset = section_.u32(names_ + 4 * uint64_t{i});
-    for (uint64_t k = 0;; ++k) {
-      if (!section_.has(nameOffset + k, 1)) {
-        return {ExportStatus::OffsetExceedsSection, nameOffset, 0};
-      }
-      const char c = static_cast<char>(section_.start[nameOffset + k]);
-      if (c != storedName[k]) return {ExportStatus::NotFound, 0, 0};
-      if (c == 0) break;
-    }
     const uint32_t entryOffset = section_.u32(entries_ + 4 * uint64_t{i});
+    // The entry is read when the name matches, as it does nearly always:
+    // fetched now, it arrives while the name is compared.
+    if (section_.has(entryOffset, 4)) __builtin_prefetch(section_.start + entryOffset);
+    if (section_.has(nameOffset, length)) {
+      if (std::memcmp(section_.start + nameOffset, storedName, length) != 0) {
+        return {ExportStatus::NotFound, 0, 0};
+      }
+    } else {
+      for (uint64_t k = 0;; ++k) {
+        if (!section_.has(nameOffset + k, 1)) {
+          return {ExportStatus::OffsetExceedsSection, nameOffset, 0};
+        }
+        const char c = static_cast<char>(section_.start[nameOffset + k]);
+        if (c != storedName[k]) return {ExportStatus::NotFound, 0, 0};
+        if (c == 0) break;
+      }
+    }
     if (!section_.has(entryOffset, 4)) {
       return {ExportStatus::OffsetExceedsSection, entryOffset, 0};
     }

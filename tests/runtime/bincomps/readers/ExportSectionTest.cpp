@@ -123,6 +123,13 @@ TEST(ExportSection, MalformedTablesGiveTheirStatusAndOffset) {
        },
        ExportStatus::OffsetExceedsSection,
        [](const ExportTable&, uint32_t size) { return size - 1; }, 0},
+      // Too short for the wanted name, but differing before the end.
+      {"names at the last byte that differ there",
+       [names](Bytes& b, const ExportTable&) {
+         for (uint32_t i = 0; i < k; ++i) b.put32(names + 4 * i, b.size() - 1);
+         b.data.back() = 'B';
+       },
+       ExportStatus::NotFound, at(0), 0},
       {"every entry offset out of range",
        [entries](Bytes& b, const ExportTable&) {
          for (uint32_t i = 0; i < k; ++i) b.put32(entries + 4 * i, b.size() - 2);
