@@ -57,7 +57,7 @@ struct BindingState {
 namespace {
 
 void* handleOf(const ComponentDescriptor* cd) noexcept {
-  return reinterpret_cast<void*>(cd->handle);
+  return ComponentDescriptor::moduleHandle(cd);
 }
 
 ByteSpan configurationOf(const ComponentDescriptor* cd) noexcept {
@@ -277,9 +277,7 @@ bool compatible(ComponentDescriptor* cd) noexcept {
   const char* own = compatibilityOf(reinterpret_cast<const char*>(cd->compatibilityString));
   const char* reference = compatibilityOf(VMOptions::compatibilityText());
   if (std::strcmp(own, reference) == 0) return true;
-  const ComponentDescriptor* first = VMOptions::versionDescriptor();
-  LinkErrors::profilesIncompatible(handleOf(cd), own, first != nullptr ? handleOf(first) : nullptr,
-                                   reference);
+  LinkErrors::profilesIncompatible(cd, VMOptions::versionDescriptor());
   return false;
 }
 
@@ -676,7 +674,7 @@ void VR_UnregisterComponent(ComponentDescriptor* cd) noexcept {
   if (cd->handle == 0) return;
   if (!qkrn::jni::JavaVMSupport::isDestroyed() &&
       qkrn::filesys::EmbeddedFileSystem::isMounted(cd)) {
-    LinkErrors::unregisterWithMountedFiles(handleOf(cd));
+    LinkErrors::unregisterWithMountedFiles(cd);
   }
   Loader::releaseImports(cd);
   ComponentRegistry::remove(cd);
