@@ -139,8 +139,8 @@ class ExportSection {
         const int64_t mid = (lo[q] + hi[q]) / 2;
         const int32_t probe = hashAt(static_cast<uint32_t>(mid));
         const int32_t hash = queries[q].hash;
-        // All ones where the comparison holds, by arithmetic (a conditional
-        // move the compiler may turn back into a branch).
+        // Masks, all ones where the comparison holds: written as conditional
+        // expressions, the selections below are compiled back into branches.
         const int64_t above = -static_cast<int64_t>(hash > probe);
         const int64_t below = -static_cast<int64_t>(hash < probe);
         const int64_t equal = ~(above | below);
