@@ -47,6 +47,7 @@ def check_format_outside_git(source, scratch):
     # Left alone: build trees and hidden directories.
     write(os.path.join(tree, "build", "default", "generated.cpp"), untidy)
     write(os.path.join(tree, ".cache", "x.cpp"), untidy)
+    write(os.path.join(tree, "runtime", ".hidden", "y.cpp"), untidy)
     env = dict(os.environ, GIT_CEILING_DIRECTORIES=scratch)
     check = [os.path.join(tree, "tools", "check-format")]
 
