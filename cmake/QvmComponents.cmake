@@ -137,9 +137,10 @@ function(qvm_component_options target)
     target_link_options(${target} PRIVATE -Wl,--dynamic-list=${list})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
   endif()
+  # A refused output is removed by the build (postlink.cmake), not the tool.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${Python3_EXECUTABLE} ${QVM_KIT_DIR}/postlink.py $<TARGET_FILE:${target}>
-            ${postlink_args}
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DTOOL=${QVM_KIT_DIR}/postlink.py
+            -P ${QVM_KIT_DIR}/postlink.cmake -- $<TARGET_FILE:${target}> ${postlink_args}
     VERBATIM)
 endfunction()
 

@@ -60,6 +60,7 @@ function(qvm_add_gtest name)
     "    LABELS [==[${T_LABELS}]==] ENVIRONMENT [==[${T_ENVIRONMENT}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
+  set_property(GLOBAL PROPERTY qvm_test_labels_${name} ${T_LABELS})
 endfunction()
 
 # qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
@@ -77,4 +78,29 @@ function(qvm_add_script_test name)
   add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
+
+# qvm_add_test_labels(<gtest program> TESTS <Suite.Name>... LABELS <label>...)
+# Gives some discovered tests of a program labels beyond the program's own
+# (for example the label of the issue that added or mended them). Its script
+# runs after the program's properties script and sets the whole list.
+function(qvm_add_test_labels name)
+  cmake_parse_arguments(T "" "" "TESTS;LABELS" ${ARGN})
+  get_property(own GLOBAL PROPERTY qvm_test_labels_${name})
+  if(NOT T_TESTS OR NOT T_LABELS OR NOT own)
+    message(FATAL_ERROR "qvm_add_test_labels(${name}): a gtest program, TESTS and LABELS expected")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_extra_labels.cmake)
+  set(body "")
+  foreach(test IN LISTS T_TESTS)
+    string(APPEND body
+      "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
+      "if(at GREATER -1)\n"
+      "  set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${own};${T_LABELS}]==])\n"
+      "else()\n"
+      "  message(WARNING \"${name} has no test ${test} to label\")\n"
+      "endif()\n")
+  endforeach()
+  file(WRITE ${script} "${body}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

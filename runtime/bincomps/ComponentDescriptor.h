@@ -93,6 +93,11 @@ struct ComponentDescriptor {
   // This component's own descriptor (the kernel's).
   static ComponentDescriptor* ofThisComponent() noexcept;
 
+  // The dynamic loader's handle of the component's module.
+  static void* moduleHandle(const ComponentDescriptor* cd) noexcept {
+    return reinterpret_cast<void*>(cd->handle);
+  }
+
   // The component's file path, made on first request (under the registry
   // lock) and kept in fullName.
   static const char* getFileName(ComponentDescriptor* cd) noexcept;

@@ -52,12 +52,16 @@ struct BindingState {
   const char* exporterName;
   ComponentDescriptor* exporter;
   ExportSection exports;
+  // Class records of the current exporter read but not bound yet: they are
+  // looked up together (ExportSection::lookupMany), then bound in order.
+  ImportClassRecord pending[ExportSection::kMaxQueries];
+  uint32_t pendingCount;
 };
 
 namespace {
 
 void* handleOf(const ComponentDescriptor* cd) noexcept {
-  return reinterpret_cast<void*>(cd->handle);
+  return ComponentDescriptor::moduleHandle(cd);
 }
 
 ByteSpan configurationOf(const ComponentDescriptor* cd) noexcept {
@@ -277,9 +281,7 @@ bool compatible(ComponentDescriptor* cd) noexcept {
   const char* own = compatibilityOf(reinterpret_cast<const char*>(cd->compatibilityString));
   const char* reference = compatibilityOf(VMOptions::compatibilityText());
   if (std::strcmp(own, reference) == 0) return true;
-  const ComponentDescriptor* first = VMOptions::versionDescriptor();
-  LinkErrors::profilesIncompatible(handleOf(cd), own, first != nullptr ? handleOf(first) : nullptr,
-                                   reference);
+  LinkErrors::profilesIncompatible(cd, VMOptions::versionDescriptor());
   return false;
 }
 
@@ -321,10 +323,9 @@ bool bindExporter(BindingState* state, const ImportExporterRecord& record) noexc
   return true;
 }
 
-bool bindClass(BindingState* state, const ImportClassRecord& record) noexcept {
-  if (record.count == 0) return true;
-  ExportEntry entry;
-  const ExportResult found = state->exports.lookup(record.name, record.hash, &entry);
+// Binds a class record from its lookup's answer.
+bool bindClass(BindingState* state, const ImportClassRecord& record, const ExportResult& found,
+               const ExportEntry& entry) noexcept {
   if (found.status == ExportStatus::NotFound) {
     LinkErrors::elementNotFound(state->importerHandle, state->exporterName, record.name);
     return false;
@@ -344,6 +345,24 @@ bool bindClass(BindingState* state, const ImportClassRecord& record) noexcept {
     }
     const uint32_t rva = entry.rva(element);
     record.storeSlot(i, rva == 0 ? 0 : base + rva);
+  }
+  return true;
+}
+
+// Binds the pending class records in table order; false at the first that
+// fails (reported there; the ones after it stay unbound, as if the walk had
+// stopped there).
+bool bindPending(BindingState* state) noexcept {
+  ExportSection::Query queries[ExportSection::kMaxQueries];
+  const uint32_t n = state->pendingCount;
+  state->pendingCount = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    queries[i].storedName = state->pending[i].name;
+    queries[i].hash = state->pending[i].hash;
+  }
+  state->exports.lookupMany(queries, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!bindClass(state, state->pending[i], queries[i].result, queries[i].entry)) return false;
   }
   return true;
 }
@@ -460,15 +479,23 @@ bool Loader::prepareAllComponents() noexcept {
 }
 
 bool Loader::bindImports(ComponentDescriptor* importer) noexcept {
-  BindingState state{importer, handleOf(importer), nullptr, nullptr, ExportSection{}};
+  BindingState state{importer, handleOf(importer), nullptr, nullptr, ExportSection{}, {}, 0};
   MutableByteSpan section{reinterpret_cast<uint8_t*>(importer->jidataSectionStart),
                           importer->jidataSectionEnd - importer->jidataSectionStart};
+  // Class records wait in state.pending until it is full or the walk moves
+  // to another exporter or ends; whatever the walk finds after a record is
+  // reported only once that record is bound, so the errors come in table
+  // order.
   const ImportWalkResult result = ImportSection::walk(
-      section, [&](const ImportExporterRecord& r) { return bindExporter(&state, r); },
+      section,
+      [&](const ImportExporterRecord& r) { return bindPending(&state) && bindExporter(&state, r); },
       [&](const ImportClassRecord& r) {
         if (state.exporter == nullptr) return false;
-        return bindClass(&state, r);
+        if (r.count == 0) return true;
+        state.pending[state.pendingCount++] = r;
+        return state.pendingCount < ExportSection::kMaxQueries || bindPending(&state);
       });
+  if (result.status != ImportStatus::Stopped && !bindPending(&state)) return false;
   switch (result.status) {
     case ImportStatus::Ok:
       return true;
@@ -676,7 +703,7 @@ void VR_UnregisterComponent(ComponentDescriptor* cd) noexcept {
   if (cd->handle == 0) return;
   if (!qkrn::jni::JavaVMSupport::isDestroyed() &&
       qkrn::filesys::EmbeddedFileSystem::isMounted(cd)) {
-    LinkErrors::unregisterWithMountedFiles(handleOf(cd));
+    LinkErrors::unregisterWithMountedFiles(cd);
   }
   Loader::releaseImports(cd);
   ComponentRegistry::remove(cd);

@@ -105,8 +105,9 @@ void Formatter::vformat(BStringBuffer* buffer, const char* format, va_list args)
     }
     char conversion = *p;
     if (conversion == '\0') {
-      QKRN_RUNTIME_ERROR("Incorrect format specifier '%c' in format string '%s'", conversion,
-                         format);
+      // The format ends inside a specification: the message names the '%'
+      // that began it, never the terminating NUL.
+      QKRN_RUNTIME_ERROR("Incorrect format specifier '%c' in format string '%s'", '%', format);
     }
     if (zero && !isNumeric(conversion)) {
       QKRN_RUNTIME_ERROR(

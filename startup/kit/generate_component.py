@@ -7,7 +7,9 @@ component its configuration block (section "config"), import table
                           --set NAME=VALUE ...
 
 The spec is line-oriented ("#" starts a comment; values may be "quoted" with
-\\", \\\\ and \\xNN escapes; ${NAME} is replaced by a --set value):
+\\", \\\\ and \\xNN escapes; ${NAME} is replaced by a --set value, a name without one is an
+error; every number must fit in 32 bits, signed or unsigned: -2147483648 to
+4294967295; an error names the line):
 
     header  [magic=N] [version=N] [major=N] [minor=N] [reserved=N] [java=N]
             [count=N] [key=N] [linker=N]
@@ -79,11 +81,19 @@ def u32(value):
     return (value & 0xFFFFFFFF).to_bytes(4, "little")
 
 
+NUMBER_MIN = -(1 << 31)
+NUMBER_MAX = (1 << 32) - 1
+
+
 def number(text):
+    """A number written in C's notation that fits in 32 bits."""
     try:
-        return int(text, 0)
+        value = int(text, 0)
     except ValueError:
         raise SpecError(f"number expected, not '{text}'")
+    if not NUMBER_MIN <= value <= NUMBER_MAX:
+        raise SpecError(f"number '{text}' does not fit in 32 bits")
+    return value
 
 
 def unquote(token):
@@ -97,7 +107,10 @@ def unquote(token):
         if c == "\\" and i + 1 < len(body):
             n = body[i + 1]
             if n == "x":
-                out.append(int(body[i + 2:i + 4], 16))
+                digits = body[i + 2:i + 4]
+                if not re.fullmatch(r"[0-9A-Fa-f]{2}", digits):
+                    raise SpecError(f"two hexadecimal digits expected after \\x in {token}")
+                out.append(int(digits, 16))
                 i += 4
                 continue
             out.extend(n.encode())
@@ -147,14 +160,33 @@ class Spec:
 
 
 def split_options(tokens):
+    """The positional tokens and the options (name=number), each option's
+    value checked as a number."""
     positional, options = [], {}
     for token in tokens:
         m = re.fullmatch(r"([a-z]+)=(.*)", token)
         if m and not token.startswith('"'):
-            options[m.group(1)] = m.group(2)
+            options[m.group(1)] = number(m.group(2))
         else:
             positional.append(token)
     return positional, options
+
+
+MACRO = re.compile(r"\$\{([A-Za-z_]+)\}")
+
+
+def substitute(raw, settings):
+    """The line with every ${NAME} outside comments replaced by its setting;
+    a name without a setting is an error."""
+    try:
+        meaningful = shlex.split(raw, comments=True, posix=False)
+    except ValueError:
+        meaningful = [raw]
+    for token in meaningful:
+        for m in MACRO.finditer(token):
+            if m.group(1) not in settings:
+                raise SpecError(f"unknown macro '${{{m.group(1)}}}'")
+    return MACRO.sub(lambda m: settings.get(m.group(1), m.group(0)), raw)
 
 
 def check_options(options, allowed, where):
@@ -165,25 +197,31 @@ def check_options(options, allowed, where):
 
 def parse(path, settings):
     spec = Spec()
-    with open(path, encoding="utf-8") as f:
-        lines = f.readlines()
-    for number_, raw in enumerate(lines, 1):
+    try:
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\n")
+    except OSError as e:
+        raise SpecError(f"{path}: {e.strerror}")
+    for number_, encoded in enumerate(lines, 1):
         where = f"{path}:{number_}"
-        line = re.sub(r"\$\{([A-Za-z_]+)\}",
-                      lambda m: settings.get(m.group(1), m.group(0)), raw)
         try:
-            tokens = shlex.split(line, comments=True, posix=False)
-        except ValueError as e:
-            raise SpecError(f"{where}: {e}")
-        if not tokens:
-            continue
-        word, rest = tokens[0], tokens[1:]
-        positional, options = split_options(rest)
-        try:
+            try:
+                raw = encoded.decode("utf-8")
+            except UnicodeDecodeError:
+                raise SpecError("the line is not UTF-8 text")
+            line = substitute(raw, settings)
+            try:
+                tokens = shlex.split(line, comments=True, posix=False)
+            except ValueError as e:
+                raise SpecError(str(e))
+            if not tokens:
+                continue
+            word, rest = tokens[0], tokens[1:]
+            positional, options = split_options(rest)
             if word == "header":
                 check_options(options, {"magic", "version", "major", "minor", "reserved", "java",
                                         "count", "key", "linker"}, where)
-                spec.header.update({k: number(v) for k, v in options.items()})
+                spec.header.update(options)
             elif word == "record":
                 check_options(options, {"length"}, where)
                 if len(positional) != 2:
@@ -198,13 +236,18 @@ def parse(path, settings):
                 elif value in ("true", "false"):
                     data = ("bytes", u32(1 if value == "true" else 0))
                 elif value.startswith("hex:"):
-                    data = ("bytes", bytes.fromhex(value[4:]))
+                    try:
+                        data = ("bytes", bytes.fromhex(value[4:]))
+                    except ValueError:
+                        raise SpecError(f"hexadecimal bytes expected, not '{value}'")
                 else:
                     data = ("bytes", u32(number(value)))
                 spec.records.append((ident, data, options))
             elif word == "imports":
                 check_options(options, {"magic"}, where)
-                spec.import_magic = number(options["magic"])
+                if "magic" not in options:
+                    raise SpecError("imports magic=N expected")
+                spec.import_magic = options["magic"]
             elif word == "import":
                 check_options(options, {"stamp", "tag", "blocklength", "namelength"}, where)
                 if len(positional) != 1:
@@ -221,7 +264,7 @@ def parse(path, settings):
                 spec.imports[-1][2].append((name_of(positional[0]), elements, options))
             elif word == "end":
                 check_options(options, {"tag"}, where)
-                spec.end = {"tag": number(options.get("tag", "3"))}
+                spec.end = {"tag": options.get("tag", 3)}
             elif word == "noend":
                 spec.end = None
             elif word == "export":
@@ -236,13 +279,18 @@ def parse(path, settings):
             elif word == "truncate":
                 if len(positional) != 2 or positional[0] not in SECTIONS:
                     raise SpecError(f"{where}: truncate <config|jimport|jexport> <bytes> expected")
-                spec.truncate[positional[0]] = number(positional[1])
+                limit = number(positional[1])
+                if limit < 0:
+                    raise SpecError(f"truncate: a byte count expected, not {limit}")
+                spec.truncate[positional[0]] = limit
             elif word == "descriptor":
                 check_options(options, {"version"}, where)
-                spec.descriptor_version = number(options["version"])
+                if "version" not in options:
+                    raise SpecError("descriptor version=N expected")
+                spec.descriptor_version = options["version"]
             elif word == "copy":
                 check_options(options, {"entries", "minimum", "copied"}, where)
-                spec.copy_header = {k: number(v) for k, v in options.items()}
+                spec.copy_header = dict(options)
             elif word == "postlink":
                 spec.postlink.append(" ".join(positional))
             else:
@@ -273,7 +321,7 @@ def build_config(spec, settings):
         else:
             data = value
         s.add(u32(ident))
-        s.add(u32(number(options["length"]) if "length" in options else len(data)))
+        s.add(u32(options.get("length", len(data))))
         s.add(data)
     return s
 
@@ -284,26 +332,25 @@ def build_imports(spec, name_key):
     for name, options, classes in spec.imports:
         at = len(s.data)
         stored = padded(name)
-        s.add(u32(number(options.get("tag", "1"))))
+        s.add(u32(options.get("tag", 1)))
         s.add(b"\0" * 8)
         s.add(u32(0))  # block length, below
-        s.add(u32(number(options["namelength"]) if "namelength" in options else len(stored)))
+        s.add(u32(options.get("namelength", len(stored))))
         s.add(stored)
-        s.add(u32(number(options.get("stamp", "0"))))
+        s.add(u32(options.get("stamp", 0)))
         for class_name, elements, coptions in classes:
             stored_class = padded(mask(class_name.encode("utf-8"), name_key))
-            s.add(u32(number(coptions.get("tag", "2"))))
-            s.add(u32(number(coptions["hash"]) if "hash" in coptions else java_hash(class_name)))
-            s.add(u32(number(coptions["namelength"]) if "namelength" in coptions
-                      else len(stored_class)))
+            s.add(u32(coptions.get("tag", 2)))
+            s.add(u32(coptions.get("hash", java_hash(class_name))))
+            s.add(u32(coptions.get("namelength", len(stored_class))))
             s.add(stored_class)
-            s.add(u32(number(coptions["count"]) if "count" in coptions else len(elements)))
+            s.add(u32(coptions.get("count", len(elements))))
             for x in elements:
                 s.add(u32(x))
             s.align(8)  # from the section start, which the kit aligns to 8
             s.add(b"\0" * (8 * len(elements)))
         block = len(s.data) - (at + 12)
-        s.put(at + 12, number(options["blocklength"]) if "blocklength" in options else block)
+        s.put(at + 12, options.get("blocklength", block))
     if spec.end is not None:
         s.add(u32(spec.end["tag"]))
     return s
@@ -313,27 +360,27 @@ def build_exports(spec, name_key):
     options = spec.exports or {}
     classes = []
     for name, symbols, coptions in spec.eclasses:
-        h = number(coptions["hash"]) if "hash" in coptions else java_hash(name)
+        h = coptions.get("hash", java_hash(name))
         h = h - (1 << 32) if h & 0x80000000 else h
         classes.append((h, name, symbols, coptions))
     classes.sort(key=lambda c: c[0])  # signed; stable for equal hashes
     k = len(classes)
     s = Section()
     hashes, names, entries = 24, 24 + 4 * k, 24 + 8 * k
-    s.add(u32(number(options.get("magic", str(0x5058454A)))))
-    s.add(u32(number(options.get("stamp", "0"))))
-    s.add(u32(number(options["count"]) if "count" in options else k))
-    s.add(u32(number(options["hashes"]) if "hashes" in options else hashes))
-    s.add(u32(number(options["names"]) if "names" in options else names))
-    s.add(u32(number(options["entries"]) if "entries" in options else entries))
+    s.add(u32(options.get("magic", 0x5058454A)))
+    s.add(u32(options.get("stamp", 0)))
+    s.add(u32(options.get("count", k)))
+    s.add(u32(options.get("hashes", hashes)))
+    s.add(u32(options.get("names", names)))
+    s.add(u32(options.get("entries", entries)))
     s.add(b"\0" * (12 * k))
     for i, (h, name, _, coptions) in enumerate(classes):
         s.put(hashes + 4 * i, h)
-        s.put(names + 4 * i, number(coptions["name"]) if "name" in coptions else len(s.data))
+        s.put(names + 4 * i, coptions.get("name", len(s.data)))
         s.add(padded(mask(name.encode("utf-8"), name_key)))
     for i, (h, name, symbols, coptions) in enumerate(classes):
         s.put(entries + 4 * i, len(s.data))
-        s.add(u32(number(coptions["count"]) if "count" in coptions else len(symbols)))
+        s.add(u32(coptions.get("count", len(symbols))))
         for symbol in symbols:
             if symbol == "0":
                 s.add(u32(0))
@@ -416,8 +463,13 @@ def main():
     parser.add_argument("--postlink-options")
     parser.add_argument("--set", action="append", default=[])
     args = parser.parse_args()
-    settings = dict(s.split("=", 1) for s in args.set)
     try:
+        settings = {}
+        for setting in args.set:
+            name, equals, value = setting.partition("=")
+            if not equals:
+                raise SpecError(f"--set {setting}: NAME=VALUE expected")
+            settings[name] = value
         spec = parse(args.spec, settings)
         text = generate(spec, settings, read_name_key(args.name_key_header))
     except SpecError as e:

@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""The kit's post-link step for a compiled component, run on the linked file
-in place:
+"""The kit's post-link step for a compiled component, run on the linked file:
 
 - the section symbols ".text", ".got", ".jidata" and ".jedata" (which the
   linker script defines and the linker leaves as NOTYPE of size 0) become
@@ -13,12 +12,16 @@ in place:
 
     postlink.py <file> [--no-init] [--no-hash] [--drop-symbol NAME]...
 
-A failure removes the file, so that the build links it again.
+The result is written to a temporary file beside the input, flushed to disk
+and renamed over it, so that an interrupted run leaves the input whole. A
+refused file is left exactly as it was and the tool fails; removing a bad
+build output is the build system's business (startup/kit/postlink.cmake).
 """
 import argparse
 import os
 import struct
 import sys
+import tempfile
 
 SHT_DYNSYM = 11
 STT_SECTION = 3
@@ -147,8 +150,40 @@ def postlink(path, no_init, no_hash, dropped):
             rva = (jexport["addr"] + offset + relative) & 0xFFFFFFFF
             struct.pack_into("<I", data, field, rva)
 
-    with open(path, "wb") as f:
-        f.write(data)
+    replace(path, data)
+
+
+def replace(path, data):
+    """Writes data to a temporary file in path's directory, with path's mode,
+    syncs it and renames it over path (over the file a link names, keeping
+    the link)."""
+    path = os.path.realpath(path)
+    mode = os.stat(path).st_mode & 0o7777
+    directory = os.path.dirname(os.path.abspath(path))
+    fd, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(path)}.", suffix=".postlink",
+                                     dir=directory)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fchmod(f.fileno(), mode)
+            os.fsync(f.fileno())
+        os.rename(temporary, path)
+    except BaseException:
+        try:
+            os.remove(temporary)
+        except OSError:
+            pass
+        raise
+    try:
+        # The rename itself is made durable with the directory.
+        dirfd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            os.fsync(dirfd)
+        finally:
+            os.close(dirfd)
+    except OSError:
+        pass
 
 
 def main():
@@ -160,12 +195,8 @@ def main():
     args = parser.parse_args()
     try:
         postlink(args.file, args.no_init, args.no_hash, set(args.drop_symbol))
-    except (Refused, ValueError, struct.error) as e:
-        print(f"{args.file}: {e}", file=sys.stderr)
-        try:
-            os.remove(args.file)
-        except OSError:
-            pass
+    except (Refused, ValueError, IndexError, struct.error, UnicodeDecodeError, OSError) as e:
+        print(f"{args.file}: refused: {e}", file=sys.stderr)
         return 1
     return 0
 

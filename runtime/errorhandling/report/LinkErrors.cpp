@@ -1,5 +1,6 @@
 #include "runtime/errorhandling/report/LinkErrors.h"
 
+#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
@@ -24,6 +25,17 @@ void moduleFileName(void* handle, BStringBuffer* name) {
     return;
   }
   os::DynamicLibs::getFileName(handle, *name);
+}
+
+// The module handle a descriptor names; none for a missing descriptor.
+void* handleOf(const bincomps::ComponentDescriptor* cd) {
+  return cd != nullptr ? bincomps::ComponentDescriptor::moduleHandle(cd) : nullptr;
+}
+
+const char* compatibilityOf(const bincomps::ComponentDescriptor* cd) {
+  const char* text =
+      cd != nullptr ? reinterpret_cast<const char*>(cd->compatibilityString) : nullptr;
+  return text != nullptr ? text : "";
 }
 
 void printWithFileName(void* handle, const char* format) {
@@ -135,29 +147,30 @@ void LinkErrors::libraryNotLoaded(void* referencingHandle, const char* library,
   name.free();
 }
 
-void LinkErrors::profilesIncompatible(void* firstHandle, const char* firstCompatibility,
-                                      void* secondHandle,
-                                      const char* secondCompatibility) noexcept {
+void LinkErrors::profilesIncompatible(const bincomps::ComponentDescriptor* component,
+                                      const bincomps::ComponentDescriptor* reference) noexcept {
   if (!shouldReport()) return;
   BStringBuffer first;
   BStringBuffer second;
-  moduleFileName(firstHandle, &first);
-  moduleFileName(secondHandle, &second);
+  moduleFileName(handleOf(component), &first);
+  moduleFileName(handleOf(reference), &second);
   ErrorOutput::printf(
       "Error: application components are binary incompatible:\n\n\"%s\" is created using\nVEX "
       "profile: [%s];\n\n\"%s\" is created using\nVEX profile: [%s].\n\nHOW TO FIX: run VEX Setup "
       "to activate an appropriate VEX profile and then recompile the application.\n",
-      first.chars(), firstCompatibility, second.chars(), secondCompatibility);
+      first.chars(), compatibilityOf(component), second.chars(), compatibilityOf(reference));
   second.free();
   first.free();
 }
 
-void LinkErrors::unregisterWithMountedFiles(void* handle) noexcept {
+void LinkErrors::unregisterWithMountedFiles(
+    const bincomps::ComponentDescriptor* component) noexcept {
   bool eclipseShutdown =
       bootstrap::Init::entryPointKind() == bootstrap::EntryPointKind::kEclipseRcpExecutable &&
       bootstrap::EclipseMainMethodLauncher::isFinished();
   if (eclipseShutdown) return;
-  printWithFileName(handle, "Trying to unregister a component with mounted embedded files: %s");
+  printWithFileName(handleOf(component),
+                    "Trying to unregister a component with mounted embedded files: %s");
 }
 
 }  // namespace qkrn::errorhandling::report

@@ -4,12 +4,17 @@
 // while shouldReport() holds: before core initialisation has begun (the
 // application's own components), or when "vex.show.load.errors" is set.
 //
-// Each takes the module handle of the component concerned first.
+// Each takes the module handle, or the descriptor, of the component concerned
+// first.
 #pragma once
 
 #include <cstdarg>
 
 #include "runtime/jobject/ExportedDeclarations.h"
+
+namespace qkrn::bincomps {
+struct ComponentDescriptor;
+}
 
 namespace qkrn::errorhandling::report {
 
@@ -39,14 +44,14 @@ struct LinkErrors {
   static void libraryNotFound(void* referencingHandle, const char* missingLibrary) noexcept;
   static void libraryNotLoaded(void* referencingHandle, const char* library,
                                const char* reason) noexcept;
-  // Two components built for different runtime profiles: each one's handle
-  // and compatibility text. (Takes the descriptors' fields until component
-  // descriptors exist.)
-  static void profilesIncompatible(void* firstHandle, const char* firstCompatibility,
-                                   void* secondHandle, const char* secondCompatibility) noexcept;
+  // Two components built for different runtime profiles: the component and
+  // the version record's reference component, each named by its module's
+  // file and its compatibility text (none reads as the empty text).
+  static void profilesIncompatible(const bincomps::ComponentDescriptor* component,
+                                   const bincomps::ComponentDescriptor* reference) noexcept;
   // Printed regardless of shouldReport(), except while an Eclipse RCP
   // application shuts down.
-  static void unregisterWithMountedFiles(void* handle) noexcept;
+  static void unregisterWithMountedFiles(const bincomps::ComponentDescriptor* component) noexcept;
 
   // The link version that components must carry: the declared data version
   // of the linker's tables.

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 
+#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/natives/ImportNameKey.h"
@@ -33,6 +35,17 @@ std::string executablePath() {
 
 void* mainHandle() {
   return dlopen(nullptr, RTLD_LAZY);
+}
+
+// A component descriptor of this program's module with this compatibility
+// text (none for nullptr), kept for the process.
+const qkrn::bincomps::ComponentDescriptor* descriptor(const char* compatibility) {
+  static std::deque<qkrn::bincomps::ComponentDescriptor> kept;
+  qkrn::bincomps::ComponentDescriptor* cd = &kept.emplace_back();
+  qkrn::bincomps::ComponentDescriptor::init(cd);
+  cd->handle = reinterpret_cast<uint64_t>(mainHandle());
+  cd->compatibilityString = reinterpret_cast<uint64_t>(compatibility);
+  return cd;
 }
 
 // A class name as the linker stores it in an import table.
@@ -85,12 +98,20 @@ TEST(LinkErrors, EveryPrinterPrintsItsText) {
        [] { LinkErrors::libraryNotLoaded(mainHandle(), "libbad.so", "wrong ELF class"); },
        "Unable to load libbad.so (referenced from " + exe + ")\nThe reason: wrong ELF class\n\n"},
       {"profilesIncompatible",
-       [] { LinkErrors::profilesIncompatible(mainHandle(), "p1-x", mainHandle(), "p2-y"); },
+       [] { LinkErrors::profilesIncompatible(descriptor("p1-x"), descriptor("p2-y")); },
        "Error: application components are binary incompatible:\n\n\"" + exe +
            "\" is created using\nVEX profile: [p1-x];\n\n\"" + exe +
            "\" is created using\nVEX profile: [p2-y].\n\nHOW TO FIX: run VEX Setup to activate "
            "an appropriate VEX profile and then recompile the application.\n\n"},
-      {"unregisterWithMountedFiles", [] { LinkErrors::unregisterWithMountedFiles(mainHandle()); },
+      // A component without a compatibility text, against no reference.
+      {"profilesIncompatible without texts",
+       [] { LinkErrors::profilesIncompatible(descriptor(nullptr), nullptr); },
+       "Error: application components are binary incompatible:\n\n\"" + exe +
+           "\" is created using\nVEX profile: [];\n\n\"<unknown>\" is created using\nVEX "
+           "profile: [].\n\nHOW TO FIX: run VEX Setup to activate an appropriate VEX profile and "
+           "then recompile the application.\n\n"},
+      {"unregisterWithMountedFiles",
+       [] { LinkErrors::unregisterWithMountedFiles(descriptor("p")); },
        "Trying to unregister a component with mounted embedded files: " + exe + "\n"},
   };
   for (const Case& c : cases) {
@@ -143,7 +164,7 @@ TEST(LinkErrors, ReportingRules) {
       LinkErrors::startupMismatch(mainHandle());
       LinkErrors::libraryNotFound(mainHandle(), "x.so");
       LinkErrors::elementNotFound(mainHandle(), "e.so", "n");
-      LinkErrors::unregisterWithMountedFiles(mainHandle());
+      LinkErrors::unregisterWithMountedFiles(descriptor("p"));
     });
     EXPECT_EQ(result.exitCode(), 0);
     EXPECT_EQ(result.err.find("its startup is inconsistent") != std::string::npos,

@@ -159,7 +159,11 @@ TEST(Formatter, RejectedSpecificationsAreFatal) {
        "'%zs'"},
       {"%lu", "Incorrect format specifier 'l' in format string '%lu'"},
       {"%f", "Incorrect format specifier 'f' in format string '%f'"},
-      {"abc%", std::string("Incorrect format specifier '\0' in format string 'abc%'", 54)},
+      // A format that ends inside a specification names its '%'.
+      {"abc%", "Incorrect format specifier '%' in format string 'abc%'"},
+      {"%-", "Incorrect format specifier '%' in format string '%-'"},
+      {"x%07", "Incorrect format specifier '%' in format string 'x%07'"},
+      {"%12z", "Incorrect format specifier '%' in format string '%12z'"},
       {"%2147483647d", "Width is too long in format string '%2147483647d'"},
       {"%214748365d", "Width is too long in format string '%214748365d'"},
   };

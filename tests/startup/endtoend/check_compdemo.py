@@ -2,8 +2,9 @@
 """compdemo end to end: the staged programs run from a shell with
 PATH=<home>/bin:/usr/bin; the registry order, the descriptors' ranges (held
 against readelf), the import slots and machine words (checked by compdemo
-itself), slot 19, and the start-up failures when the marker, the profile,
-the kernel or PATH is missing.
+itself), slot 19, the start-up failures when the marker, the profile,
+the kernel or PATH is missing, and a clean refusal (status 2, no signal)
+when an exporter is junk so that compdemo is not registered.
 
     check_compdemo.py <home> <profile name> <marker>
 """
@@ -131,11 +132,33 @@ def check_removals(home, profile, marker):
             expect(result.stdout == b"", f"without the {case}: nothing on standard output")
 
 
+def check_junk_exporter(home):
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = os.path.join(scratch, "home")
+        shutil.copytree(home, copy, symlinks=True)
+        exporter = os.path.join(copy, "bin", "libcompb.so")
+        os.remove(exporter)
+        with open(exporter, "w") as f:
+            f.write("junk\n")
+        for program in ("compdemo", "compdemo-nopie"):
+            result = subprocess.run([os.path.join(copy, "bin", program)],
+                                    env={"PATH": f"{copy}/bin:/usr/bin"}, capture_output=True)
+            err = result.stderr.decode()
+            expect(result.returncode == 2,
+                   f"{program} with a junk libcompb.so: exit {result.returncode}, not 2")
+            expect(f"Unable to load {exporter} (referenced from " in err and
+                   "compdemo: the kernel did not register this program\n" in err,
+                   f"{program} with a junk libcompb.so: {err!r}")
+            expect(b" ok\n" not in result.stdout,
+                   f"{program} with a junk libcompb.so ran its checks")
+
+
 def main():
     home, profile, marker = sys.argv[1:4]
     for program in ("compdemo", "compdemo-nopie"):
         check_run(home, program, profile)
     check_removals(home, profile, marker)
+    check_junk_exporter(home)
     print("FAILED" if failures else "passed")
     return 1 if failures else 0
 

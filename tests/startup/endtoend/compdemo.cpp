@@ -4,8 +4,11 @@
 // descriptor's ranges (as offsets from its load bias, for readelf to check),
 // the version record, which the kernel fills from the first component that
 // registers (itself), and whether its own import slots, exporter handles,
-// machine words and entry-table copy are right. With the argument "entry19" it calls slot 19
-// of its copy instead.
+// machine words and entry-table copy are right, and that each component's
+// start-up code (DT_INIT) registered it before its constructors (.init_array)
+// ran. With the argument "entry19" it calls slot 19 of its copy instead.
+// When the kernel refused to register it, it says so and exits with 2.
+#include <cpuid.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -53,6 +56,58 @@ const ComponentDescriptor* at(uint64_t address) {
   return reinterpret_cast<const ComponentDescriptor*>(address);
 }
 
+// Whether this component was registered when its constructors ran.
+int registeredAtConstructor = -1;
+__attribute__((constructor)) void recordRegistration() {
+  registeredAtConstructor = VR_ComponentDescriptor.registered;
+}
+
+// The feature bits that CPUID states directly, read here with the
+// compiler's own <cpuid.h>: cmov, mmx, sse, sse2, sse3, ssse3, sse4.1,
+// sse4.2, cx8, cx16, movbe, bmi1, bmi2, adx and (with the operating system's
+// AVX state in XCR0) avx and avx2, at their bits of the feature word.
+struct CpuidBits {
+  uint32_t mask = 0;
+  uint32_t expected = 0;
+  void put(unsigned bit, bool on) {
+    mask |= 1u << bit;
+    if (on) expected |= 1u << bit;
+  }
+};
+
+CpuidBits cpuidBits() {
+  CpuidBits b;
+  unsigned a, bx, c, d;
+  if (__get_cpuid(1, &a, &bx, &c, &d) == 0) return b;
+  b.put(0, d & bit_CMOV);
+  b.put(1, d & bit_MMX);
+  b.put(2, d & bit_SSE);
+  b.put(3, d & bit_SSE2);
+  b.put(4, c & bit_SSE3);
+  b.put(5, c & bit_SSSE3);
+  b.put(6, c & bit_SSE4_1);
+  b.put(7, c & bit_SSE4_2);
+  b.put(21, d & bit_CMPXCHG8B);
+  b.put(22, c & bit_CMPXCHG16B);
+  b.put(23, c & bit_MOVBE);
+  bool avxState = false;
+  if (c & bit_OSXSAVE) {
+    uint32_t low, high;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    avxState = (low & 6) == 6;
+  }
+  const bool avx = avxState && (c & bit_AVX);
+  b.put(10, avx);
+  unsigned a7, b7, c7, d7;
+  if (__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) != 0) {
+    b.put(11, avx && (b7 & bit_AVX2));
+    b.put(17, b7 & bit_BMI);
+    b.put(18, b7 & bit_BMI2);
+    b.put(20, b7 & bit_ADX);
+  }
+  return b;
+}
+
 std::string range(uint64_t start, uint64_t end, uint64_t bias) {
   char text[64];
   std::snprintf(text, sizeof text, "%#llx+%#llx", static_cast<unsigned long long>(start - bias),
@@ -68,11 +123,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const ComponentDescriptor* self = &VR_ComponentDescriptor;
-  check(self->registered == 1 && self->isEXE == 1, "self registered");
+  if (self->registered != 1 || self->prev == 0 || self->next == 0) {
+    std::fprintf(stderr, "compdemo: the kernel did not register this program\n");
+    return 2;
+  }
+  check(self->isEXE == 1, "self registered");
 
   // The registry: back to its head, then forward in registration order.
   const ComponentDescriptor* head = self;
-  for (int i = 0; i < 64 && head->magic == kMagic; ++i) head = at(head->prev);
+  for (int i = 0; i < 64 && head->prev != 0 && head->magic == kMagic; ++i) head = at(head->prev);
   const ComponentDescriptor* kernel = at(head->next);
   for (const ComponentDescriptor* d = kernel; d != head && d->magic == kMagic; d = at(d->next)) {
     std::printf("registered %s isEXE=%u\n", baseName(path(d)).c_str(), d->isEXE);
@@ -133,13 +192,30 @@ int main(int argc, char** argv) {
           .ok();
   check(walked, "import table");
 
-  // Machine words, the same in every descriptor.
+  // Machine words, the same in every descriptor; the feature word agrees
+  // with CPUID.
   bool sameWords = true;
   for (const ComponentDescriptor* d = kernel; d != head && d->magic == kMagic; d = at(d->next)) {
     sameWords =
         sameWords && d->cpuFeatures == self->cpuFeatures && d->multiCPUenv == self->multiCPUenv;
   }
-  check(sameWords && self->cpuFeatures != 0, "cpuFeatures");
+  check(sameWords, "machine words alike");
+  const CpuidBits cpuid = cpuidBits();
+  std::printf("cpuFeatures %#x, CPUID %#x under mask %#x\n", self->cpuFeatures, cpuid.expected,
+              cpuid.mask);
+  check(cpuid.mask != 0 && (self->cpuFeatures & cpuid.mask) == cpuid.expected, "cpuFeatures");
+
+  // Start-up code before constructors, in the executable and each library.
+  check(registeredAtConstructor == 1, "registered before constructors of compdemo");
+  for (const char* library : {"libcompa.so", "libcompb.so"}) {
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    const std::string name = std::string(library).substr(3, 5) + "_registered_at_constructor";
+    const auto* registered =
+        handle != nullptr ? static_cast<const int*>(dlsym(handle, name.c_str())) : nullptr;
+    check(registered != nullptr && *registered == 1,
+          std::string("registered before constructors of ") + library);
+    if (handle != nullptr) dlclose(handle);
+  }
   check(self->multiCPUenv == (sysconf(_SC_NPROCESSORS_CONF) > 1 ? 1u : 0u), "multiCPUenv");
 
   // The copy: the kernel's first 148 entries, as in the kernel's own copy.

@@ -302,6 +302,88 @@ TEST(Binder, EveryLinkErrorHasItsTextAndTheProcessGoesOn) {
   }
 }
 
+// The binder looks classes up in groups; what it binds and what it reports
+// must still follow the table: every class before the first failing one
+// bound, none after it, and only the first error reported, even when the
+// table goes on with a damaged record or an exporter that cannot be found.
+TEST(Binder, ManyClassesBindAndFailInTableOrder) {
+  constexpr uint32_t kClasses = 40;
+  auto name = [](uint32_t i) { return "c.K" + std::to_string(i); };
+  ExportTable exports;
+  for (uint32_t i = 0; i < kClasses; ++i) {
+    exports.classes.push_back(exportOf(name(i), {0x100 * (i + 1)}));
+  }
+  struct Case {
+    int missing;        // the position of a class the exporter lacks, or -1
+    bool cutEnd;        // the table ends without its end record
+    bool lostExporter;  // a second exporter, not on the search path, after class 20
+  };
+  const Case cases[] = {
+      {-1, false, false}, {-1, true, false}, {0, true, false},  {15, true, false},
+      {16, true, false},  {17, false, true}, {39, true, false}, {-1, false, true},
+  };
+  const std::string failed = "Failed to load /app/libimp.so: ";
+  for (const Case& c : cases) {
+    ImportTable imports;
+    ImportTable::Exporter first = fromExporter({});
+    for (uint32_t i = 0; i < kClasses; ++i) {
+      first.classes.push_back(
+          importOf(static_cast<int>(i) == c.missing ? "c.Missing" : name(i), {0}));
+    }
+    if (c.lostExporter) {
+      // Classes 20.. follow the lost exporter: they are its records.
+      ImportTable::Exporter lost{"libnowhere_qvm.so", 0, {}};
+      lost.classes.assign(first.classes.begin() + 20, first.classes.end());
+      first.classes.resize(20);
+      imports.exporters = {first, lost};
+    } else {
+      imports.exporters = {first};
+    }
+    Bytes table = imports.build();
+    if (c.cutEnd) table.truncate(table.size() - 4);
+
+    // What the table order gives.
+    const uint32_t stop =
+        c.missing >= 0 ? static_cast<uint32_t>(c.missing) : (c.lostExporter ? 20 : kClasses);
+    std::string bound;
+    for (uint32_t i = 0; i < kClasses; ++i) bound += i < stop ? '1' : '0';
+    std::string err;
+    if (c.missing >= 0) {
+      err = failed + "incompatible with " + kExporterName + ": unable to find c.Missing\n";
+    } else if (c.lostExporter) {
+      err =
+          "Unable to find libnowhere_qvm.so (referenced from /app/libimp.so)\n\nIf you port "
+          "compiled executables to other machines, please, use the Crateman II\ndeployment "
+          "utility (see VEX User's Guide, \"Deployment Automation\" for details).\n\n";
+    } else if (c.cutEnd) {
+      err = failed + "invalid import section (record at offset " + std::to_string(table.size()) +
+            " exceeds the section)\n";
+    }
+    const bool loads = err.empty();
+
+    auto child = runInChild([&] {
+      withImporter(
+          [&](FakeImage&, FakeModule& importer, FakeModule& exporter) {
+            importer.setImports(table.data);
+            const int result = importer.load();
+            std::string slots;
+            for (uint32_t i = 0; i < kClasses; ++i) {
+              const uint64_t slot = slotAt(importer, imports.slotOffsets[i]);
+              slots += slot == exporter.cd.baseAddress + 0x100 * (i + 1) ? '1'
+                       : slot == 0                                       ? '0'
+                                                                         : '?';
+            }
+            std::printf("result %d %s\n", result, slots.c_str());
+          },
+          exports);
+    });
+    const std::string where = "missing " + std::to_string(c.missing) + " cut " +
+                              std::to_string(c.cutEnd) + " lost " + std::to_string(c.lostExporter);
+    EXPECT_EQ(child.out, "result " + std::to_string(loads ? 1 : 0) + " " + bound + "\n") << where;
+    EXPECT_EQ(child.err, err) << where;
+  }
+}
+
 TEST(Binder, AnExporterThatFailsToLoadGivesTheLoadersText) {
   const std::string path = notALibrary();
   auto child = runInChild([&] {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +83,66 @@ TEST(ExportSection, MissesAreNotFound) {
   EXPECT_EQ(exports.lookup("Aa", javaHash("Aa"), &entry).status, ExportStatus::NotFound);
 }
 
+// lookupMany answers each query as lookup does: found classes among equal
+// hashes, misses, and the offsets a damaged table gives, in groups of every
+// size up to its limit.
+TEST(ExportSection, LookupManyAnswersAsLookupDoes) {
+  struct Query {
+    std::string name;
+    int32_t hash;
+  };
+  std::vector<Query> queries;
+  for (const char* name : {"Aa", "BB", "C#", "java.lang.Object", "java.lang.String", "zzzzzzzz",
+                           "a.b.C", "Main", "Ab", "A", "Aaa"}) {
+    queries.push_back({name, javaHash(name)});
+  }
+  queries.push_back({"D$", javaHash("Aa")});
+  queries.push_back({"x", INT32_MIN});
+  queries.push_back({"x", INT32_MAX});
+  const uint32_t names = 24 + 4 * 8;
+  const std::function<void(Bytes&)> damages[] = {
+      [](Bytes&) {},
+      // The names of the second half run past the end of the section.
+      [names](Bytes& b) {
+        for (uint32_t i = 4; i < 8; ++i) b.put32(names + 4 * i, b.size() - 1);
+      },
+      // Every element count too large.
+      [](Bytes& b) { b.put32(b.size() - 16, 0x40000000); },
+  };
+  for (const auto& damage : damages) {
+    ExportTable table = sample();
+    Bytes bytes = table.build();
+    damage(bytes);
+    ExactBuffer buffer(bytes.data);
+    ExportSection exports;
+    ASSERT_TRUE(exports.open(buffer.span()).ok());
+    for (uint32_t group = 1; group <= ExportSection::kMaxQueries; ++group) {
+      for (size_t first = 0; first < queries.size(); first += group) {
+        ExportSection::Query many[ExportSection::kMaxQueries];
+        const auto n = static_cast<uint32_t>(std::min<size_t>(group, queries.size() - first));
+        for (uint32_t q = 0; q < n; ++q) {
+          many[q].storedName = queries[first + q].name.c_str();
+          many[q].hash = queries[first + q].hash;
+        }
+        exports.lookupMany(many, n);
+        for (uint32_t q = 0; q < n; ++q) {
+          ExportEntry one{};
+          const ExportResult alone = exports.lookup(many[q].storedName, many[q].hash, &one);
+          const std::string what =
+              queries[first + q].name + " in a group of " + std::to_string(group);
+          EXPECT_EQ(many[q].result.status, alone.status) << what;
+          EXPECT_EQ(many[q].result.offset, alone.offset) << what;
+          if (alone.ok()) {
+            EXPECT_EQ(many[q].entry.offset, one.offset) << what;
+            EXPECT_EQ(many[q].entry.count, one.count) << what;
+            EXPECT_EQ(many[q].entry.rvas, one.rvas) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ExportSection, MalformedTablesGiveTheirStatusAndOffset) {
   struct Case {
     const char* name;
@@ -123,6 +185,13 @@ TEST(ExportSection, MalformedTablesGiveTheirStatusAndOffset) {
        },
        ExportStatus::OffsetExceedsSection,
        [](const ExportTable&, uint32_t size) { return size - 1; }, 0},
+      // Too short for the wanted name, but differing before the end.
+      {"names at the last byte that differ there",
+       [names](Bytes& b, const ExportTable&) {
+         for (uint32_t i = 0; i < k; ++i) b.put32(names + 4 * i, b.size() - 1);
+         b.data.back() = 'B';
+       },
+       ExportStatus::NotFound, at(0), 0},
       {"every entry offset out of range",
        [entries](Bytes& b, const ExportTable&) {
          for (uint32_t i = 0; i < k; ++i) b.put32(entries + 4 * i, b.size() - 2);

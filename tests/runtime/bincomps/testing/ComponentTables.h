@@ -4,6 +4,7 @@
 // make any malformed shape; the helpers only fill in the usual values.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,12 +170,10 @@ struct ExportTable {
 };
 
 inline Bytes ExportTable::build() {
+  // Sorted by signed hash, classes of equal hash in the order given.
   std::vector<Class> sorted = classes;
-  for (size_t i = 1; i < sorted.size(); ++i) {
-    for (size_t j = i; j > 0 && sorted[j - 1].hash > sorted[j].hash; --j) {
-      std::swap(sorted[j - 1], sorted[j]);
-    }
-  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Class& a, const Class& b) { return a.hash < b.hash; });
   const auto k = static_cast<uint32_t>(sorted.size());
   Bytes b;
   b.u32(0x5058454A).u32(timeStamp).u32(k).u32(24).u32(24 + 4 * k).u32(24 + 8 * k);
