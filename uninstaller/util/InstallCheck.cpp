@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -12,12 +13,96 @@
 
 namespace uninstaller::util {
 
+namespace {
+
+// Whether the real user may write an item, from what statx told: root may
+// write anything that is not immutable; anyone else as the mode bits say,
+// and a refusal by the bits is confirmed by the system (an access list may
+// grant more).
+bool mayWrite(const struct statx& status, int directory, const char* name) {
+  if ((status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+      (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+    return false;
+  uid_t user = ::getuid();
+  if (user == 0) return true;
+  unsigned bit;
+  if (status.stx_uid == user) {
+    bit = S_IWUSR;
+  } else {
+    bool member = status.stx_gid == ::getgid();
+    if (!member) {
+      int count = ::getgroups(0, nullptr);
+      std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+      if (count > 0 && ::getgroups(count, groups.data()) == count)
+        for (gid_t group : groups) member |= group == status.stx_gid;
+    }
+    bit = member ? S_IWGRP : S_IWOTH;
+  }
+  if ((status.stx_mode & bit) != 0) return true;
+  return ::faccessat(directory, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
+                                       const std::string& base) {
+  std::vector<ExaminedPath> result(list.size());
+  ParentDirectoryCache parents(base);
+  bool parentKnown = false;
+  bool parentWritable = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ExaminedPath& examined = result[i];
+    if (ParentDirectoryCache::climbs(list[i])) continue;
+    File file(list[i]);
+    const std::string& native = file.nativePath();
+    // The root has no parent: it is judged by itself.
+    if (isRootPath(native)) {
+      examined.present = true;
+      examined.writable = ::access(native.c_str(), W_OK | X_OK) == 0;
+      continue;
+    }
+    ParentDirectoryCache::Item item = parents.locate(native);
+    if (item.newDirectory) parentKnown = false;
+    struct statx status;
+    if (item.directory < 0 ||
+        ::statx(item.directory, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &status) != 0)
+      continue;
+    examined.present = true;
+    examined.link = S_ISLNK(status.stx_mode);
+    examined.regular = S_ISREG(status.stx_mode);
+    examined.executable = examined.regular && (status.stx_mode & 0111) != 0;
+    examined.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    examined.inode = status.stx_ino;
+    // A link goes by itself: the permissions of its target do not matter.
+    examined.writable = examined.link || mayWrite(status, item.directory, item.name);
+    // Asked once per directory, when its first existing entry gets here.
+    if (!parentKnown) {
+      parentWritable = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
+      parentKnown = true;
+    }
+    examined.parentWritable = parentWritable;
+  }
+  return result;
+}
+
+int Filter::matches(const std::wstring& path) {
+  std::vector<std::wstring> one{path};
+  return select(one).empty() ? 0 : 1;
+}
+
 std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) {
+  return select(list, examinePaths(list));
+}
+
+std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list,
+                                         const std::vector<ExaminedPath>& examined) {
+  UNINSTALLER_CHECK(examined.size() == list.size());
   beginPass();
   std::vector<std::wstring> selected;
   try {
-    for (const std::wstring& path : list)
-      if (matches(path) != 0) selected.push_back(path);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (matches(examined[i]) != 0) selected.push_back(list[i]);
   } catch (...) {
     endPass();
     throw;
@@ -26,59 +111,24 @@ std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) 
   return selected;
 }
 
-int UnWritableFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  if (isRootPath(native)) return ::access(native.c_str(), W_OK) != 0 ? 1 : 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0) return 0;
-  return ::faccessat(item.directory, item.name, W_OK, 0) != 0 ? 1 : 0;
+int UnWritableFilter::matches(const ExaminedPath& examined) {
+  return examined.present && !examined.writable ? 1 : 0;
 }
 
-void UnDeletableFilter::beginPass() {
-  parentKnown_ = false;
-  parentWritable_ = false;
-}
-
-int UnDeletableFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  // The root has no parent: it is judged by itself.
-  if (isRootPath(native)) return ::access(native.c_str(), W_OK | X_OK) != 0 ? 1 : 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  if (item.newDirectory) parentKnown_ = false;
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-    return 0;
-  // A link goes by itself: the permissions of its target do not matter.
-  if (!S_ISLNK(status.st_mode) && ::faccessat(item.directory, item.name, W_OK, 0) != 0) return 1;
-  // Asked once per directory, when its first existing entry gets here.
-  if (!parentKnown_) {
-    parentWritable_ = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
-    parentKnown_ = true;
-  }
-  return parentWritable_ ? 0 : 1;
+int UnDeletableFilter::matches(const ExaminedPath& examined) {
+  return examined.present && !(examined.writable && examined.parentWritable) ? 1 : 0;
 }
 
 void RunningFilter::beginPass() {
   snapshot_ = std::make_unique<ProcessSnapshot>();
 }
 
-int RunningFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  // The root is a directory: never a running executable.
-  if (isRootPath(native)) return 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0 ||
-      !S_ISREG(status.st_mode) || (status.st_mode & 0111) == 0)
-    return 0;
+int RunningFilter::matches(const ExaminedPath& examined) {
+  if (!examined.present || !examined.executable) return 0;
   if (!snapshot_) beginPass();
-  int count = snapshot_->count(status.st_dev, status.st_ino);
+  int count = snapshot_->count(examined.device, examined.inode);
   if (count > 1) return 1;
-  return count == 1 && !snapshot_->isSelf(status.st_dev, status.st_ino) ? 1 : 0;
+  return count == 1 && !snapshot_->isSelf(examined.device, examined.inode) ? 1 : 0;
 }
 
 int UINotifier::notifyList(const std::vector<std::wstring>& paths) {
@@ -105,9 +155,15 @@ InstallChecker::InstallChecker(std::vector<std::wstring> files, const std::wstri
 
 int InstallChecker::check(Filter& filter, UINotifier& notifier) {
   for (;;) {
-    std::vector<std::wstring> selected = filter.select(files_);
+    if (!examinedValid_) {
+      examined_ = examinePaths(files_, base_);
+      examinedValid_ = true;
+    }
+    std::vector<std::wstring> selected = filter.select(files_, examined_);
     if (selected.empty()) return 1;
     if (notifier.notifyList(selected) == uninstaller::kNotifyGiveUp) return 0;
+    // The user may have fixed what was listed: look again.
+    examinedValid_ = false;
   }
 }
 
@@ -130,7 +186,9 @@ int InstallChecker::checkUnwritable() {
 }
 
 LogChecker::LogChecker(const kernel::Logger& logger, uninstaller::UI& ui)
-    : InstallChecker(logger.fileList(), logger.productName(), ui) {}
+    : InstallChecker(logger.fileList(), logger.productName(), ui) {
+  setBaseDirectory(logger.baseDirectory());
+}
 
 std::vector<std::wstring> packageFileList(const kernel::FilesPackage& package,
                                           const Directory& directory) {
