@@ -1,10 +1,13 @@
 #include "uninstaller/util/InstallCheck.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
 
 #include "uninstaller/kernel/FilesPackage.h"
 #include "uninstaller/kernel/Logger.h"
@@ -15,41 +18,104 @@ namespace uninstaller::util {
 
 namespace {
 
+// The real user's identity, taken once per examination.
+struct RealUser {
+  uid_t user = ::getuid();
+  gid_t group = ::getgid();
+  std::vector<gid_t> groups;
+  RealUser() {
+    if (user == 0) return;
+    int count = ::getgroups(0, nullptr);
+    if (count <= 0) return;
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgroups(count, groups.data()) != count) groups.clear();
+  }
+  bool inGroup(gid_t id) const {
+    if (id == group) return true;
+    for (gid_t member : groups)
+      if (member == id) return true;
+    return false;
+  }
+};
+
 // Whether the real user may write an item, from what statx told: root may
 // write anything that is not immutable; anyone else as the mode bits say,
 // and a refusal by the bits is confirmed by the system (an access list may
 // grant more).
-bool mayWrite(const struct statx& status, int directory, const char* name) {
+bool mayWrite(const RealUser& real, const struct statx& status, int directory, const char* name) {
   if ((status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
       (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
     return false;
-  uid_t user = ::getuid();
-  if (user == 0) return true;
-  unsigned bit;
-  if (status.stx_uid == user) {
-    bit = S_IWUSR;
-  } else {
-    bool member = status.stx_gid == ::getgid();
-    if (!member) {
-      int count = ::getgroups(0, nullptr);
-      std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
-      if (count > 0 && ::getgroups(count, groups.data()) == count)
-        for (gid_t group : groups) member |= group == status.stx_gid;
-    }
-    bit = member ? S_IWGRP : S_IWOTH;
-  }
+  if (real.user == 0) return true;
+  unsigned bit = status.stx_uid == real.user    ? S_IWUSR
+                 : real.inGroup(status.stx_gid) ? S_IWGRP
+                                                : S_IWOTH;
   if ((status.stx_mode & bit) != 0) return true;
   return ::faccessat(directory, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The entries of one directory, read once: name to inode number and type.
+// Used only where the directory's own entry reports the inode number that
+// stat reports (file systems that number entries otherwise are looked at item
+// by item).
+class DirectoryListing {
+ public:
+  // Reads the directory held as `directory` (an O_PATH descriptor); false
+  // when it cannot be read or is not trustworthy.
+  bool read(int directory) {
+    entries_.clear();
+    int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat own;
+    if (::fstat(fd, &own) != 0) {
+      ::close(fd);
+      return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    bool consistent = false;
+    while (struct dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0) {
+        consistent = entry->d_ino == own.st_ino;
+        continue;
+      }
+      entries_.emplace(entry->d_name, Entry{entry->d_ino, entry->d_type});
+    }
+    ::closedir(dir);
+    if (!consistent) entries_.clear();
+    return consistent;
+  }
+
+  struct Entry {
+    ino_t inode;
+    unsigned char type;
+  };
+  const Entry* find(const char* name) const {
+    auto found = entries_.find(name);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::unordered_map<std::string, Entry> entries_;
+};
+
 }  // namespace
 
 std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
-                                       const std::string& base) {
+                                       const std::string& base, const ProcessSnapshot* running) {
   std::vector<ExaminedPath> result(list.size());
   ParentDirectoryCache parents(base);
+  const RealUser real;
   bool parentKnown = false;
   bool parentWritable = false;
+  DirectoryListing listing;
+  bool listed = false;
+  // Listings cost a read of the whole directory: a list that jumps between
+  // directories gets them only while they serve several items each.
+  std::size_t listings = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     ExaminedPath& examined = result[i];
     if (ParentDirectoryCache::climbs(list[i])) continue;
@@ -62,10 +128,34 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
       continue;
     }
     ParentDirectoryCache::Item item = parents.locate(native);
-    if (item.newDirectory) parentKnown = false;
+    if (item.newDirectory) {
+      parentKnown = false;
+      listed = false;
+      if (real.user == 0 && item.directory >= 0 && listings <= 16 + i / 8) {
+        ++listings;
+        listed = listing.read(item.directory);
+      }
+    }
+    if (item.directory < 0) continue;
+    if (!parentKnown) {
+      parentWritable = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
+      parentKnown = true;
+    }
+    if (listed) {
+      const DirectoryListing::Entry* entry = listing.find(item.name);
+      if (entry == nullptr) continue;  // not there
+      bool candidate = running != nullptr && running->mayRun(entry->inode);
+      if (entry->type != DT_UNKNOWN && !candidate) {
+        // Root may write it, and no process runs it: nothing more to learn.
+        examined.present = true;
+        examined.link = entry->type == DT_LNK;
+        examined.regular = entry->type == DT_REG;
+        examined.parentWritable = parentWritable;
+        continue;
+      }
+    }
     struct statx status;
-    if (item.directory < 0 ||
-        ::statx(item.directory, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(item.directory, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &status) != 0)
       continue;
     examined.present = true;
@@ -75,13 +165,12 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
     examined.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     examined.inode = status.stx_ino;
     // A link goes by itself: the permissions of its target do not matter.
-    examined.writable = examined.link || mayWrite(status, item.directory, item.name);
-    // Asked once per directory, when its first existing entry gets here.
-    if (!parentKnown) {
-      parentWritable = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
-      parentKnown = true;
-    }
+    examined.writable = examined.link || mayWrite(real, status, item.directory, item.name);
     examined.parentWritable = parentWritable;
+    if (examined.executable && running != nullptr) {
+      examined.runners = running->count(examined.device, examined.inode);
+      examined.runBySelf = running->isSelf(examined.device, examined.inode);
+    }
   }
   return result;
 }
@@ -92,7 +181,9 @@ int Filter::matches(const std::wstring& path) {
 }
 
 std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) {
-  return select(list, examinePaths(list));
+  std::unique_ptr<ProcessSnapshot> running;
+  if (needsProcesses()) running = std::make_unique<ProcessSnapshot>();
+  return select(list, examinePaths(list, std::string(), running.get()));
 }
 
 std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list,
@@ -119,16 +210,10 @@ int UnDeletableFilter::matches(const ExaminedPath& examined) {
   return examined.present && !(examined.writable && examined.parentWritable) ? 1 : 0;
 }
 
-void RunningFilter::beginPass() {
-  snapshot_ = std::make_unique<ProcessSnapshot>();
-}
-
 int RunningFilter::matches(const ExaminedPath& examined) {
   if (!examined.present || !examined.executable) return 0;
-  if (!snapshot_) beginPass();
-  int count = snapshot_->count(examined.device, examined.inode);
-  if (count > 1) return 1;
-  return count == 1 && !snapshot_->isSelf(examined.device, examined.inode) ? 1 : 0;
+  if (examined.runners > 1) return 1;
+  return examined.runners == 1 && !examined.runBySelf ? 1 : 0;
 }
 
 int UINotifier::notifyList(const std::vector<std::wstring>& paths) {
@@ -156,7 +241,9 @@ InstallChecker::InstallChecker(std::vector<std::wstring> files, const std::wstri
 int InstallChecker::check(Filter& filter, UINotifier& notifier) {
   for (;;) {
     if (!examinedValid_) {
-      examined_ = examinePaths(files_, base_);
+      // One look at the processes and one at each item serve every check.
+      ProcessSnapshot running;
+      examined_ = examinePaths(files_, base_, &running);
       examinedValid_ = true;
     }
     std::vector<std::wstring> selected = filter.select(files_, examined_);

@@ -39,18 +39,32 @@ struct ExaminedPath {
   // entries (asked once per directory).
   bool writable = true;
   bool parentWritable = true;
+  // Processes that run the item (a regular executable file), and whether
+  // this process is one of them.
+  int runners = 0;
+  bool runBySelf = false;
 };
 
 // Examines the paths of a list in order, sharing one open per directory.
-// `base`: the directory whose descendants are reached from its descriptor.
+// `base`: the directory whose descendants are reached from its descriptor;
+// `running`: the processes to count per item (none: no item runs).
+//
+// For root, whom the permission bits do not stop, the entries of a directory
+// are read once per directory instead: an item that exists, is no candidate
+// for a running executable (no process runs its inode number) and is not
+// looked at otherwise costs no call of its own. Anyone else needs each item's
+// bits, so each item gets one statx.
 std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
-                                       const std::string& base = std::string());
+                                       const std::string& base = std::string(),
+                                       const ProcessSnapshot* running = nullptr);
 
 class Filter {
  public:
   // Answers 1 for an offending path.
   int matches(const std::wstring& path);
   virtual int matches(const ExaminedPath& examined) = 0;
+  // True for a filter that looks at the running processes.
+  virtual bool needsProcesses() const { return false; }
   // The matching paths, in list order.
   std::vector<std::wstring> select(const std::vector<std::wstring>& list);
   std::vector<std::wstring> select(const std::vector<std::wstring>& list,
@@ -84,12 +98,7 @@ class RunningFilter : public Filter {
  public:
   using Filter::matches;
   int matches(const ExaminedPath& examined) override;
-
- protected:
-  void beginPass() override;
-
- private:
-  std::unique_ptr<ProcessSnapshot> snapshot_;
+  bool needsProcesses() const override { return true; }
 };
 
 class UINotifier {

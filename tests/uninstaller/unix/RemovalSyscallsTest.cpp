@@ -202,14 +202,19 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
   ASSERT_FALSE(mainCalls.empty());
   ASSERT_FALSE(workerCalls.empty());
 
-  // Checks: the running and the deletability checks share one look at every
-  // checked item, taken exactly once.
+  // Checks: the running and the deletability checks share one look at an
+  // item, taken at most once; root, whom permission bits do not stop, reads
+  // the directories instead and looks only at candidates for a running
+  // executable, anyone else looks at every checked item.
   std::multiset<std::string> statted;
   for (const Call& call : mainCalls)
     if (isStatCall(call.name) && logged.count(call.path) != 0 && !call.namesDescriptor)
       statted.insert(call.path);
-  EXPECT_EQ(std::set<std::string>(statted.begin(), statted.end()), checked);
-  EXPECT_EQ(statted.size(), checked.size());
+  for (const std::string& path : statted) EXPECT_EQ(statted.count(path), 1u) << path;
+  for (const std::string& path : statted) EXPECT_EQ(checked.count(path), 1u) << path;
+  if (getuid() != 0) {
+    EXPECT_EQ(statted.size(), checked.size());
+  }
 
   // Removal: one unlinkat per item and no examination at all.
   std::map<std::string, int> unlinks;
@@ -244,7 +249,8 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
     return opens;
   };
   const int directoriesPerPass = 2 * (kDirectories + 1);
-  EXPECT_LE(directoryOpens(mainCalls), directoriesPerPass);
+  // The checks reach a directory once, and root's checks read it once more.
+  EXPECT_LE(directoryOpens(mainCalls), 2 * directoriesPerPass);
   // Plus the recursive directory and its subdirectory, opened to be emptied.
   EXPECT_LE(directoryOpens(workerCalls), directoriesPerPass + 2);
 
