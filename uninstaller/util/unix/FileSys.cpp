@@ -158,7 +158,10 @@ class TreeRemoval {
 
  private:
   static void closeLevel(Level& level) {
-    if (level.dir != nullptr) closedir(level.dir);
+    if (level.dir != nullptr)
+      closedir(level.dir);  // the listing owns the descriptor
+    else if (level.fd >= 0)
+      close(level.fd);
     level.dir = nullptr;
     level.fd = -1;
   }
