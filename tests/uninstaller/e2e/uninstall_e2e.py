@@ -848,6 +848,19 @@ def group_mends():
     tree.cleanup()
 
 
+def group_skips():
+    """The groups that need root, run without it, say so through their status."""
+    script = os.path.abspath(__file__)
+    for group in ("undeletable", "logs_root"):
+        command = ["/usr/bin/python3", script, PROGRAM, group, LOCALE_DIR]
+        if os.getuid() == 0:
+            command = ["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups"] + command
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env={"PATH": "/usr/bin:/bin", "LANG": "C"}, cwd="/", timeout=60)
+        check(result.returncode == SKIP_STATUS and result.stdout.decode().startswith("SKIP: "),
+              "%s without root: %d %r" % (group, result.returncode, result.stdout))
+
+
 GROUPS = {
     "confirmation": group_confirmation,
     "languages": group_languages,
@@ -858,6 +871,7 @@ GROUPS = {
     "logs": group_logs,
     "logs_root": group_logs_root,
     "mends": group_mends,
+    "skips": group_skips,
 }
 
 
