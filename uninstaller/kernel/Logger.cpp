@@ -321,9 +321,18 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
   // Items of one directory follow each other in a log: they share one open
   // of it. Items below the installation directory are reached from it.
   util::ParentDirectoryCache parents(baseDirectory_);
+  // The list empties whole and nothing is looked up meanwhile: the index
+  // (whose keys view the items' paths) goes at once rather than item by item,
+  // and is made again for the items left if the rollback stops early.
+  index_.clear();
+  struct IndexRestorer {
+    Logger& logger;
+    ~IndexRestorer() {
+      for (auto it = logger.items_.begin(); it != logger.items_.end(); ++it)
+        logger.index_.emplace(Key(it->kind, it->path), it);
+    }
+  } restorer{*this};
   while (!items_.empty()) {
-    // The index key views the item's path: drop it before the path moves.
-    index_.erase(Key(items_.front().kind, items_.front().path));
     LogEntry entry = std::move(items_.front());
     items_.pop_front();
     if (listener != nullptr) listener->item(1, 1, entry.path);
