@@ -3,20 +3,24 @@
 
 Usage: uninstall_vs_rm.py <uninstall binary> [rounds]
 
+One run measures on two file systems: memory (a tmpfs, $BENCH_TMPFS_DIR or
+/dev/shm) and disk ($BENCH_DISK_DIR, else the directory of the binary, which
+lies in the build tree); $BENCH_DIR alone measures on that directory only.
+
 Each round builds, outside the timing, two twin trees on one file system:
 100,000 files (1,000 of them executable) in 1,000 directories three levels
 deep, plus a copy of the program and a newest-first install log naming every
 file and directory. It then times the uninstaller on one twin and rm -rf on
 the other, alternating which goes first. Prints each round (wall and
 processor time), both wall-time medians and their ratio; exits 1 when the
-ratio is above 1.5. The second twin is a `cp -a` copy of the first.
+ratio is above 1.5 on either file system. The second twin is a `cp -a` copy
+of the first.
 
-The trees go below $BENCH_DIR, else the system's temporary directory. On a
-disk the timings are mostly the file system's metadata writes; with
-BENCH_DIR=/dev/shm (memory) they are the two programs' own system calls and
-processing, where the uninstaller's running and deletability checks (a stat
-and an access per logged file before anything is removed) cost it more than
-rm spends on the removal alone.
+On a disk the timings are mostly the file system's metadata writes; in memory
+they are the two programs' own system calls and processing: the uninstaller's
+running and deletability checks (one look per logged file, or for root one
+read of each directory) and its removal (one unlink per file) against rm's
+walk.
 """
 import os
 import shutil
@@ -66,11 +70,15 @@ def timed(command):
     return wall, cpu
 
 
-def main():
-    program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+def file_system_type(path):
+    result = subprocess.run(["stat", "-f", "-c", "%T", path], stdout=subprocess.PIPE, text=True)
+    return result.stdout.strip() or "unknown"
+
+
+def measure(program, rounds, place):
+    """Rounds of both removals below `place`; answers the wall-time ratio."""
     uninstall_times, rm_times = [], []
-    parent = tempfile.mkdtemp(prefix="uninstall-bench-", dir=os.environ.get("BENCH_DIR"))
+    parent = tempfile.mkdtemp(prefix="uninstall-bench-", dir=place)
     try:
         for round_number in range(rounds):
             ours = os.path.join(parent, "ours%d" % round_number)
@@ -101,8 +109,37 @@ def main():
     cpu_ratio = statistics.median(t[1] for t in uninstall_times) / statistics.median(t[1] for t in rm_times)
     print("processor time: median ratio %.2f (shown, not gated)" % cpu_ratio)
     print("uninstall -batch median %.3f s, rm -rf median %.3f s, ratio %.2f (target <= %.1f)"
-          % (ours_median, rm_median, ratio, TARGET))
-    return 0 if ratio <= TARGET else 1
+          % (ours_median, rm_median, ratio, TARGET), flush=True)
+    return ratio
+
+
+def places(program):
+    """(name, directory) of each file system to measure on."""
+    if os.environ.get("BENCH_DIR"):
+        return [("given", os.environ["BENCH_DIR"])]
+    memory = os.environ.get("BENCH_TMPFS_DIR", "/dev/shm")
+    # The build tree lies on a disk; the system's temporary directory may not.
+    disk = os.environ.get("BENCH_DISK_DIR", os.path.dirname(program))
+    return [("memory", memory), ("disk", disk)]
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    results = []
+    for name, place in places(program):
+        kind = file_system_type(place)
+        print("== %s: %s (%s)" % (name, place, kind), flush=True)
+        if name == "memory" and kind != "tmpfs":
+            print("warning: %s is not a tmpfs" % place)
+        if name == "disk" and kind in ("tmpfs", "ramfs"):
+            print("warning: %s is not on a disk" % place)
+        results.append((name, kind, measure(program, rounds, place)))
+    print("summary:")
+    for name, kind, ratio in results:
+        print("  %-6s (%s): uninstall / rm -rf = %.2f (target <= %.1f) %s"
+              % (name, kind, ratio, TARGET, "ok" if ratio <= TARGET else "MISSED"))
+    return 0 if all(ratio <= TARGET for _, _, ratio in results) else 1
 
 
 if __name__ == "__main__":

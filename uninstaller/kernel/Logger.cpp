@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -118,24 +119,40 @@ LoggerDirListener& Logger::dirListener() {
 
 namespace {
 
-// Reads the whole log as wide characters; 102 on any failure.
+// Reads the whole log as wide characters; 102 on any failure. Only a regular
+// file is a log: it is opened without blocking (a FIFO would wait for a
+// writer forever) and examined through the descriptor it was opened as.
 std::wstring readLogText(util::File& file) {
-  std::int64_t size = file.size();
-  if (size < 0 || file.open(util::kOpenRead) != 0)
+  int fd = ::open(file.nativePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat status;
+  if (fd < 0) throw FatalError(util::kMsgCannotReadFile, file.path().c_str());
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    ::close(fd);
     throw FatalError(util::kMsgCannotReadFile, file.path().c_str());
-  std::size_t units = static_cast<std::size_t>(size) / 4;
+  }
+  std::size_t units = static_cast<std::size_t>(status.st_size) / 4;
   std::wstring text(units, L'\0');
   std::size_t want = units * 4;
   std::size_t done = 0;
   char* bytes = reinterpret_cast<char*>(text.data());
   while (done < want) {
-    long got = file.read(bytes + done, want - done);
+    ssize_t got = ::read(fd, bytes + done, want - done);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  file.close();
+  ::close(fd);
   if (done < want) throw FatalError(util::kMsgCannotReadFile, file.path().c_str());
   return text;
+}
+
+// A logged path names a file by its text: a U+0000 would end it early on its
+// way to the system (and name another file), and a unit beyond U+10FFFF is
+// no character at all.
+bool isPathText(std::wstring_view path) {
+  for (wchar_t c : path)
+    if (c == L'\0' || static_cast<std::uint32_t>(c) > 0x10FFFF) return false;
+  return true;
 }
 
 // A cursor over the log text that reads whole lines.
@@ -217,7 +234,7 @@ void Logger::load(util::File& file) {
     int kind = -1;
     for (int k = 0; k < kLogEntryKindCount; ++k)
       if (keyword == kLogEntryKeywords[k]) kind = k;
-    if (kind < 0 || isBlankText(path)) reader.corrupted();
+    if (kind < 0 || isBlankText(path) || !isPathText(path)) reader.corrupted();
     addEntry(kind, std::move(path), true);
   }
 }
@@ -260,6 +277,7 @@ bool removeIfLink(int directory, const char* name) {
 }  // namespace
 
 bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
+  if (util::ParentDirectoryCache::climbs(path)) return false;
   util::File file(path);
   const std::string& native = file.nativePath();
   if (util::isRootPath(native)) return false;
@@ -273,6 +291,7 @@ bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& pare
 
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
                            util::ParentDirectoryCache& parents) {
+  if (util::ParentDirectoryCache::climbs(path)) return false;
   util::Directory directory(path);
   const std::string& native = directory.nativePath();
   if (util::isRootPath(native)) return false;
@@ -300,11 +319,20 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
   if (listener != nullptr) listener->begin(entryCount(), 0);
   std::wstring failures;
   // Items of one directory follow each other in a log: they share one open
-  // of it.
-  util::ParentDirectoryCache parents;
+  // of it. Items below the installation directory are reached from it.
+  util::ParentDirectoryCache parents(baseDirectory_);
+  // The list empties whole and nothing is looked up meanwhile: the index
+  // (whose keys view the items' paths) goes at once rather than item by item,
+  // and is made again for the items left if the rollback stops early.
+  index_.clear();
+  struct IndexRestorer {
+    Logger& logger;
+    ~IndexRestorer() {
+      for (auto it = logger.items_.begin(); it != logger.items_.end(); ++it)
+        logger.index_.emplace(Key(it->kind, it->path), it);
+    }
+  } restorer{*this};
   while (!items_.empty()) {
-    // The index key views the item's path: drop it before the path moves.
-    index_.erase(Key(items_.front().kind, items_.front().path));
     LogEntry entry = std::move(items_.front());
     items_.pop_front();
     if (listener != nullptr) listener->item(1, 1, entry.path);

@@ -99,6 +99,10 @@ class Logger {
   // FatalError 103 when it cannot be written.
   void save(util::File& file) const;
   void merge(util::File& file, const Logger& other);
+  // The directory (native path) from whose descriptor the items below it are
+  // reached by the checks and the removal: the installation's own.
+  void setBaseDirectory(std::string native) { baseDirectory_ = std::move(native); }
+  const std::string& baseDirectory() const { return baseDirectory_; }
   // Removes every logged item, newest first; answers the failure lines, or
   // nothing when every removal succeeded. The list is empty afterwards.
   std::optional<std::wstring> rollback(RollbackProgressListener* listener);
@@ -120,13 +124,15 @@ class Logger {
   std::optional<std::wstring> hookLibrary_;
   std::optional<std::wstring> thirdLine_;
   int language_ = 1;
+  std::string baseDirectory_;
   std::unique_ptr<LoggerDirListener> dirListener_;
 };
 
 // Removal of one logged item; answer true on success (also when the item is
 // gone already). Symbolic links are removed themselves, never followed. The
 // item is reached through its parent's descriptor, which `parents` keeps for
-// the next item of the same directory.
+// the next item of the same directory; a path with a ".." component, or whose
+// parent chain holds a link, is not removed.
 bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents);
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
                            util::ParentDirectoryCache& parents);

@@ -151,8 +151,19 @@ bool samePath(const std::wstring& left, const std::wstring& right);
 // the directory itself could not be removed.
 int removeTree(const std::string& path, bool recursive);
 // Removes what removeTree(path, true) removes below the directory open as
-// `directoryFd` (opened for reading), leaving the directory itself.
+// `directoryFd` (opened for reading), leaving the directory itself. The walk
+// only goes down: it holds its parents' descriptors (or reopens them by name
+// from above, checking that each is still the directory it left), so a
+// subdirectory moved elsewhere meanwhile never leads it out of the tree.
 void removeDirectoryContents(int directoryFd);
+
+// Points of a recursive removal where tests can act (move a directory, for
+// instance) between two directory steps: after a subdirectory was opened, and
+// after it was emptied, before its parent is taken up again.
+enum class RemovalStep { kEntered, kLeaving };
+using RemovalStepHook = void (*)(RemovalStep step, const char* name, int depth, void* context);
+// Installs the hook (null: none); for tests, not thread-safe.
+void setRemovalStepHook(RemovalStepHook hook, void* context);
 // True for the paths removeTree refuses: the root directory.
 bool isRootPath(const std::string& path);
 

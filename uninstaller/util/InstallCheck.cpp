@@ -1,9 +1,13 @@
 #include "uninstaller/util/InstallCheck.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
 
 #include "uninstaller/kernel/FilesPackage.h"
 #include "uninstaller/kernel/Logger.h"
@@ -12,12 +16,184 @@
 
 namespace uninstaller::util {
 
+namespace {
+
+// The real user's identity, taken once per examination.
+struct RealUser {
+  uid_t user = ::getuid();
+  gid_t group = ::getgid();
+  std::vector<gid_t> groups;
+  RealUser() {
+    if (user == 0) return;
+    int count = ::getgroups(0, nullptr);
+    if (count <= 0) return;
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgroups(count, groups.data()) != count) groups.clear();
+  }
+  bool inGroup(gid_t id) const {
+    if (id == group) return true;
+    for (gid_t member : groups)
+      if (member == id) return true;
+    return false;
+  }
+};
+
+// Whether the real user may write an item, from what statx told: root may
+// write anything that is not immutable; anyone else as the mode bits say,
+// and a refusal by the bits is confirmed by the system (an access list may
+// grant more).
+bool mayWrite(const RealUser& real, const struct statx& status, int directory, const char* name) {
+  if ((status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+      (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+    return false;
+  if (real.user == 0) return true;
+  unsigned bit = status.stx_uid == real.user    ? S_IWUSR
+                 : real.inGroup(status.stx_gid) ? S_IWGRP
+                                                : S_IWOTH;
+  if ((status.stx_mode & bit) != 0) return true;
+  return ::faccessat(directory, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entries of one directory, read once: name to inode number and type.
+// Used only where the directory's own entry reports the inode number that
+// stat reports (file systems that number entries otherwise are looked at item
+// by item).
+class DirectoryListing {
+ public:
+  // Reads the directory held as `directory` (an O_PATH descriptor); false
+  // when it cannot be read or is not trustworthy.
+  bool read(int directory) {
+    entries_.clear();
+    int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat own;
+    if (::fstat(fd, &own) != 0) {
+      ::close(fd);
+      return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    bool consistent = false;
+    while (struct dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0) {
+        consistent = entry->d_ino == own.st_ino;
+        continue;
+      }
+      entries_.emplace(entry->d_name, Entry{entry->d_ino, entry->d_type});
+    }
+    ::closedir(dir);
+    if (!consistent) entries_.clear();
+    return consistent;
+  }
+
+  struct Entry {
+    ino_t inode;
+    unsigned char type;
+  };
+  const Entry* find(const char* name) const {
+    auto found = entries_.find(name);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+}  // namespace
+
+std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
+                                       const std::string& base, const ProcessSnapshot* running) {
+  std::vector<ExaminedPath> result(list.size());
+  ParentDirectoryCache parents(base);
+  const RealUser real;
+  bool parentKnown = false;
+  bool parentWritable = false;
+  DirectoryListing listing;
+  bool listed = false;
+  // Listings cost a read of the whole directory: a list that jumps between
+  // directories gets them only while they serve several items each.
+  std::size_t listings = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ExaminedPath& examined = result[i];
+    if (ParentDirectoryCache::climbs(list[i])) continue;
+    File file(list[i]);
+    const std::string& native = file.nativePath();
+    // The root has no parent: it is judged by itself.
+    if (isRootPath(native)) {
+      examined.present = true;
+      examined.writable = ::access(native.c_str(), W_OK | X_OK) == 0;
+      continue;
+    }
+    ParentDirectoryCache::Item item = parents.locate(native);
+    if (item.newDirectory) {
+      parentKnown = false;
+      listed = false;
+      if (real.user == 0 && item.directory >= 0 && listings <= 16 + i / 8) {
+        ++listings;
+        listed = listing.read(item.directory);
+      }
+    }
+    if (item.directory < 0) continue;
+    if (!parentKnown) {
+      parentWritable = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
+      parentKnown = true;
+    }
+    if (listed) {
+      const DirectoryListing::Entry* entry = listing.find(item.name);
+      if (entry == nullptr) continue;  // not there
+      bool candidate = running != nullptr && running->mayRun(entry->inode);
+      if (entry->type != DT_UNKNOWN && !candidate) {
+        // Root may write it, and no process runs it: nothing more to learn.
+        examined.present = true;
+        examined.link = entry->type == DT_LNK;
+        examined.regular = entry->type == DT_REG;
+        examined.parentWritable = parentWritable;
+        continue;
+      }
+    }
+    struct statx status;
+    if (::statx(item.directory, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &status) != 0)
+      continue;
+    examined.present = true;
+    examined.link = S_ISLNK(status.stx_mode);
+    examined.regular = S_ISREG(status.stx_mode);
+    examined.executable = examined.regular && (status.stx_mode & 0111) != 0;
+    examined.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    examined.inode = status.stx_ino;
+    // A link goes by itself: the permissions of its target do not matter.
+    examined.writable = examined.link || mayWrite(real, status, item.directory, item.name);
+    examined.parentWritable = parentWritable;
+    if (examined.executable && running != nullptr) {
+      examined.runners = running->count(examined.device, examined.inode);
+      examined.runBySelf = running->isSelf(examined.device, examined.inode);
+    }
+  }
+  return result;
+}
+
+int Filter::matches(const std::wstring& path) {
+  std::vector<std::wstring> one{path};
+  return select(one).empty() ? 0 : 1;
+}
+
 std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) {
+  std::unique_ptr<ProcessSnapshot> running;
+  if (needsProcesses()) running = std::make_unique<ProcessSnapshot>();
+  return select(list, examinePaths(list, std::string(), running.get()));
+}
+
+std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list,
+                                         const std::vector<ExaminedPath>& examined) {
+  UNINSTALLER_CHECK(examined.size() == list.size());
   beginPass();
   std::vector<std::wstring> selected;
   try {
-    for (const std::wstring& path : list)
-      if (matches(path) != 0) selected.push_back(path);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (matches(examined[i]) != 0) selected.push_back(list[i]);
   } catch (...) {
     endPass();
     throw;
@@ -26,59 +202,18 @@ std::vector<std::wstring> Filter::select(const std::vector<std::wstring>& list) 
   return selected;
 }
 
-int UnWritableFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  if (isRootPath(native)) return ::access(native.c_str(), W_OK) != 0 ? 1 : 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0) return 0;
-  return ::faccessat(item.directory, item.name, W_OK, 0) != 0 ? 1 : 0;
+int UnWritableFilter::matches(const ExaminedPath& examined) {
+  return examined.present && !examined.writable ? 1 : 0;
 }
 
-void UnDeletableFilter::beginPass() {
-  parentKnown_ = false;
-  parentWritable_ = false;
+int UnDeletableFilter::matches(const ExaminedPath& examined) {
+  return examined.present && !(examined.writable && examined.parentWritable) ? 1 : 0;
 }
 
-int UnDeletableFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  // The root has no parent: it is judged by itself.
-  if (isRootPath(native)) return ::access(native.c_str(), W_OK | X_OK) != 0 ? 1 : 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  if (item.newDirectory) parentKnown_ = false;
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-    return 0;
-  // A link goes by itself: the permissions of its target do not matter.
-  if (!S_ISLNK(status.st_mode) && ::faccessat(item.directory, item.name, W_OK, 0) != 0) return 1;
-  // Asked once per directory, when its first existing entry gets here.
-  if (!parentKnown_) {
-    parentWritable_ = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
-    parentKnown_ = true;
-  }
-  return parentWritable_ ? 0 : 1;
-}
-
-void RunningFilter::beginPass() {
-  snapshot_ = std::make_unique<ProcessSnapshot>();
-}
-
-int RunningFilter::matches(const std::wstring& path) {
-  File file(path);
-  const std::string& native = file.nativePath();
-  // The root is a directory: never a running executable.
-  if (isRootPath(native)) return 0;
-  ParentDirectoryCache::Item item = parents_.locate(native);
-  struct stat status;
-  if (item.directory < 0 || ::fstatat(item.directory, item.name, &status, 0) != 0 ||
-      !S_ISREG(status.st_mode) || (status.st_mode & 0111) == 0)
-    return 0;
-  if (!snapshot_) beginPass();
-  int count = snapshot_->count(status.st_dev, status.st_ino);
-  if (count > 1) return 1;
-  return count == 1 && !snapshot_->isSelf(status.st_dev, status.st_ino) ? 1 : 0;
+int RunningFilter::matches(const ExaminedPath& examined) {
+  if (!examined.present || !examined.executable) return 0;
+  if (examined.runners > 1) return 1;
+  return examined.runners == 1 && !examined.runBySelf ? 1 : 0;
 }
 
 int UINotifier::notifyList(const std::vector<std::wstring>& paths) {
@@ -105,9 +240,17 @@ InstallChecker::InstallChecker(std::vector<std::wstring> files, const std::wstri
 
 int InstallChecker::check(Filter& filter, UINotifier& notifier) {
   for (;;) {
-    std::vector<std::wstring> selected = filter.select(files_);
+    if (!examinedValid_) {
+      // One look at the processes and one at each item serve every check.
+      ProcessSnapshot running;
+      examined_ = examinePaths(files_, base_, &running);
+      examinedValid_ = true;
+    }
+    std::vector<std::wstring> selected = filter.select(files_, examined_);
     if (selected.empty()) return 1;
     if (notifier.notifyList(selected) == uninstaller::kNotifyGiveUp) return 0;
+    // The user may have fixed what was listed: look again.
+    examinedValid_ = false;
   }
 }
 
@@ -130,7 +273,9 @@ int InstallChecker::checkUnwritable() {
 }
 
 LogChecker::LogChecker(const kernel::Logger& logger, uninstaller::UI& ui)
-    : InstallChecker(logger.fileList(), logger.productName(), ui) {}
+    : InstallChecker(logger.fileList(), logger.productName(), ui) {
+  setBaseDirectory(logger.baseDirectory());
+}
 
 std::vector<std::wstring> packageFileList(const kernel::FilesPackage& package,
                                           const Directory& directory) {

@@ -22,56 +22,83 @@ class UI;
 
 namespace uninstaller::util {
 
-// A pass examines each path once, relative to its parent directory's
-// descriptor; paths that share a directory share one open of it.
+// What one look at a listed path found; every check of a list uses the same
+// look, so each path is examined once (one statx, relative to its parent's
+// descriptor) however many checks run. A link is looked at itself, never
+// followed, as removal treats it.
+struct ExaminedPath {
+  // False when the path does not exist or cannot be reached without a link
+  // or a ".." (nothing there can be removed, so nothing to report).
+  bool present = false;
+  bool link = false;
+  bool regular = false;
+  bool executable = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // The item itself may be written, and its directory lets this user remove
+  // entries (asked once per directory).
+  bool writable = true;
+  bool parentWritable = true;
+  // Processes that run the item (a regular executable file), and whether
+  // this process is one of them.
+  int runners = 0;
+  bool runBySelf = false;
+};
+
+// Examines the paths of a list in order, sharing one open per directory.
+// `base`: the directory whose descendants are reached from its descriptor;
+// `running`: the processes to count per item (none: no item runs).
+//
+// For root, whom the permission bits do not stop, the entries of a directory
+// are read once per directory instead: an item that exists, is no candidate
+// for a running executable (no process runs its inode number) and is not
+// looked at otherwise costs no call of its own. Anyone else needs each item's
+// bits, so each item gets one statx.
+std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
+                                       const std::string& base = std::string(),
+                                       const ProcessSnapshot* running = nullptr);
+
 class Filter {
  public:
   // Answers 1 for an offending path.
-  virtual int matches(const std::wstring& path) = 0;
+  int matches(const std::wstring& path);
+  virtual int matches(const ExaminedPath& examined) = 0;
+  // True for a filter that looks at the running processes.
+  virtual bool needsProcesses() const { return false; }
   // The matching paths, in list order.
   std::vector<std::wstring> select(const std::vector<std::wstring>& list);
+  std::vector<std::wstring> select(const std::vector<std::wstring>& list,
+                                   const std::vector<ExaminedPath>& examined);
 
  protected:
   ~Filter() = default;
   // Called once before each pass over a list.
   virtual void beginPass() {}
-  // Called once after each pass; closes the directory held.
-  virtual void endPass() { parents_.release(); }
-
-  ParentDirectoryCache parents_;
+  virtual void endPass() {}
 };
 
 class UnWritableFilter : public Filter {
  public:
-  int matches(const std::wstring& path) override;
+  using Filter::matches;
+  int matches(const ExaminedPath& examined) override;
 };
 
 // Matches a path that exists and is not writable, or whose directory does not
 // let this user remove entries.
 class UnDeletableFilter : public Filter {
  public:
-  int matches(const std::wstring& path) override;
-
- protected:
-  void beginPass() override;
-
- private:
-  // Whether the current parent lets this user remove entries, once known.
-  bool parentKnown_ = false;
-  bool parentWritable_ = false;
+  using Filter::matches;
+  int matches(const ExaminedPath& examined) override;
 };
 
-// Matches a regular executable file that another process runs. The processes
-// are taken once per pass.
+// Matches a regular executable file that another process runs; a link is
+// never one, whatever it points to, since only the link would go. The
+// processes are taken once per pass.
 class RunningFilter : public Filter {
  public:
-  int matches(const std::wstring& path) override;
-
- protected:
-  void beginPass() override;
-
- private:
-  std::unique_ptr<ProcessSnapshot> snapshot_;
+  using Filter::matches;
+  int matches(const ExaminedPath& examined) override;
+  bool needsProcesses() const override { return true; }
 };
 
 class UINotifier {
@@ -119,9 +146,15 @@ class InstallChecker {
   int check(Filter& filter, UINotifier& notifier);
 
   const std::vector<std::wstring>& files() const { return files_; }
+  // The directory whose descendants are reached from its descriptor.
+  void setBaseDirectory(std::string native) { base_ = std::move(native); }
 
  private:
   std::vector<std::wstring> files_;
+  std::string base_;
+  // The list as last examined; examined again after the user asked to retry.
+  std::vector<ExaminedPath> examined_;
+  bool examinedValid_ = false;
   std::wstring productName_;
   uninstaller::UI* ui_;
 };

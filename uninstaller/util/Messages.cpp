@@ -105,7 +105,9 @@ std::string getMessageNarrow(int number, ...) {
     throw;
   }
   va_end(args);
-  return toNarrow(result);
+  // A text the locale cannot show (a product name in another script) is
+  // shown as UTF-8, as paths are, rather than lost with the run's status.
+  return toNativePath(result);
 }
 
 std::string substituteProductName(int number, const wchar_t* productName) {
@@ -245,9 +247,9 @@ void consolePrint(int kind, const std::string& text) {
 std::optional<std::wstring> consoleReadLine(const wchar_t* prompt, const wchar_t* defaultValue) {
   UNINSTALLER_CHECK(prompt != nullptr);
   if (defaultValue == nullptr)
-    std::printf("%s: ", toNarrow(prompt).c_str());
+    std::printf("%s: ", toNativePath(prompt).c_str());
   else
-    std::printf("%s[%s]: ", toNarrow(prompt).c_str(), toNarrow(defaultValue).c_str());
+    std::printf("%s[%s]: ", toNativePath(prompt).c_str(), toNativePath(defaultValue).c_str());
   std::fflush(stdout);
 
   char* line = nullptr;
@@ -260,6 +262,8 @@ std::optional<std::wstring> consoleReadLine(const wchar_t* prompt, const wchar_t
   std::string bytes(line, static_cast<std::size_t>(length));
   std::free(line);
   if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+  // A line holding a NUL is no answer: cut there, it would read as another.
+  if (bytes.find('\0') != std::string::npos) return std::wstring(1, L'\xFFFD');
   if (bytes.empty()) {
     if (defaultValue == nullptr) return std::nullopt;
     return std::wstring(defaultValue);

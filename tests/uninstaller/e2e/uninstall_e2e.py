@@ -28,6 +28,15 @@ DONE_EN = "All components of Test Product were successfully removed from your co
 NOBODY = 65534
 
 FAILURES = []
+SKIP_STATUS = 77  # reported to CTest as a skipped test
+
+
+class Skipped(Exception):
+    pass
+
+
+def skip(reason):
+    raise Skipped(reason)
 
 
 def check(condition, message):
@@ -377,8 +386,7 @@ def group_running():
 
 def group_undeletable():
     if os.getuid() != 0:
-        print("SKIP: needs root to switch to an unprivileged user with setpriv")
-        return
+        return skip("needs root to switch to an unprivileged user with setpriv")
     undeletable = ("Severe error: Cannot delete the following files:\n\n%s\n\nEnsure they are not "
                    "being used by other applications and you have the necessary permissions.\n")
     for case in ("read-only file", "read-only directory"):
@@ -618,15 +626,239 @@ def group_logs():
           "directory: %d %r" % (status, out))
     tree.cleanup()
 
-    if os.getuid() == 0:
-        tree = Tree([("file", "a.txt")])
-        os.chmod(tree.path("install.log"), 0o600)
-        status, out, _ = run(tree, ["-batch"], user=NOBODY)
-        check(status == 255 and out.decode() == "Severe error: Unable to read file %s\n" % tree.path("install.log"),
-              "unreadable: %d %r" % (status, out))
-        tree.cleanup()
+
+
+def group_logs_root():
+    if os.getuid() != 0:
+        return skip("an unreadable log needs root to switch users")
+    tree = Tree([("file", "a.txt")])
+    os.chmod(tree.path("install.log"), 0o600)
+    status, out, _ = run(tree, ["-batch"], user=NOBODY)
+    check(status == 255 and out.decode() == "Severe error: Unable to read file %s\n" % tree.path("install.log"),
+          "unreadable: %d %r" % (status, out))
+    tree.cleanup()
+
+# ----------------------------------------------------------------------- mends
+
+def listing(path):
+    """Every entry below path, links not followed: type and content or target."""
+    entries = []
+    for base, dirs, files in os.walk(path):
+        dirs.sort()
+        for name in sorted(dirs + files):
+            full = os.path.join(base, name)
+            relative = os.path.relpath(full, path)
+            mode = os.lstat(full).st_mode
+            if stat.S_ISLNK(mode):
+                entries.append((relative, "link", os.readlink(full)))
+            elif stat.S_ISDIR(mode):
+                entries.append((relative, "dir", ""))
+            else:
+                with open(full, "rb") as f:
+                    entries.append((relative, "file", hashlib.sha256(f.read()).hexdigest()))
+    return sorted(entries)
+
+
+ATTACK_ITEMS = [
+    ("file", "bin/tool"), ("directory", "bin"),
+    # a linked parent directory: only the link goes
+    ("file", "data/x.txt"), ("recursivedirectory", "data/sub"), ("directory", "data"),
+    # a link deeper in the chain
+    ("file", "a/b/c/f.txt"), ("directory", "a"),
+    # a climb through ".."
+    ("file", "sub/../../outside/victim.txt"),
+    # a link logged itself
+    ("file", "lnk"),
+]
+ATTACK_WARNING = ("Warning: Unable to delete file data/x.txt\nUnable to delete directory data/sub\n"
+                  "Unable to delete file a/b/c/f.txt\nUnable to delete directory a\n"
+                  "Unable to delete file sub/../../outside/victim.txt\n"
+                  "Unable to delete file %s/via/abs.txt\n")
+
+
+def stage_attacks():
+    """An installation whose log reaches outside through links and "..";
+    answers the tree and the outside directory."""
+    parent = tempfile.mkdtemp(prefix="uninstall-e2e-")
+    os.chmod(parent, 0o755)
+    items = ATTACK_ITEMS + [("file", os.path.join(parent, "via/abs.txt"))]
+    shutil.rmtree(parent)
+    tree = Tree(items)
+    # The log names the absolute item below this tree's own parent.
+    tree.write_log(encode_utf32(log_text(ATTACK_ITEMS + [("file", os.path.join(tree.parent, "via/abs.txt"))])))
+    outside = os.path.join(tree.parent, "outside")
+    for name in ("x.txt", "sub/y.txt", "sub/deeper/z.txt", "mirror/c/f.txt", "victim.txt",
+                 "abs.txt", "target.txt"):
+        full = os.path.join(outside, name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write("outside " + name)
+    tree.make_file("bin/tool", "tool", 0o755)
+    os.symlink(outside, tree.path("data"))
+    os.makedirs(tree.path("a"))
+    os.symlink(os.path.join(outside, "mirror"), tree.path("a/b"))
+    os.symlink(os.path.join(outside, "target.txt"), tree.path("lnk"))
+    os.symlink(outside, os.path.join(tree.parent, "via"))
+    return tree, outside
+
+
+def check_attacks_outcome(tree, outside, before, label):
+    check(listing(outside) == before, "%s: outside changed" % label)
+    check(sorted(os.listdir(tree.root)) == ["a", "install.log", "uninstall"],
+          "%s: left %s" % (label, sorted(os.listdir(tree.root))))
+    check(os.listdir(tree.path("a")) == ["b"] and os.path.islink(tree.path("a/b")),
+          "%s: a/b" % label)
+
+
+def run_in_tmux(tree, answer, env=None):
+    """Runs the program in a terminal, types the answer at its prompt; answers
+    the exit status and the screen."""
+    session = "uninstall-e2e-%d" % os.getpid()
+    socket = os.path.join(tree.parent, "tmux.sock")
+    tmux = ["tmux", "-S", socket]
+    done = os.path.join(tree.parent, "status")
+    environment = {"PATH": "/usr/bin:/bin", "LANG": "C", "TERM": "xterm"}
+    environment.update(env or {})
+    subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "200", "-y", "30",
+                           "sh -c '\"$0\"; echo $? > \"$1\"; sleep 60' '%s' '%s'" % (tree.program, done)],
+                   check=True, env=environment)
+    screen = ""
+    try:
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session],
+                                    stdout=subprocess.PIPE).stdout.decode(errors="replace")
+            if "(yes/no)?:" in screen:
+                break
+            time.sleep(0.05)
+        subprocess.run(tmux + ["send-keys", "-t", session, answer, "Enter"], check=True)
+        while time.time() < deadline and not (os.path.exists(done) and open(done).read().endswith("\n")):
+            time.sleep(0.05)
+        screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", session],
+                                stdout=subprocess.PIPE).stdout.decode(errors="replace")
+    finally:
+        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+    status = int(open(done).read()) if os.path.exists(done) else None
+    return status, screen
+
+
+def group_mends():
+    # Link attacks and a climb, in batch mode and answered at a terminal.
+    tree, outside = stage_attacks()
+    before = listing(outside)
+    status, out, _ = run(tree, ["-batch"])
+    check(status == 1, "attacks batch: status %d" % status)
+    check(out.decode() == ATTACK_WARNING % tree.parent, "attacks batch: output %r" % out)
+    check_attacks_outcome(tree, outside, before, "attacks batch")
+    tree.cleanup()
+
+    if shutil.which("tmux") is None:
+        check(False, "tmux is not installed")
     else:
-        print("SKIP: unreadable log needs root to switch users")
+        tree, outside = stage_attacks()
+        before = listing(outside)
+        status, screen = run_in_tmux(tree, "yes")
+        check(status == 1, "attacks at a terminal: status %r: %s" % (status, screen))
+        check("Unable to delete file data/x.txt" in screen, "attacks at a terminal: %s" % screen)
+        check_attacks_outcome(tree, outside, before, "attacks at a terminal")
+        tree.cleanup()
+
+    # An answer holding a NUL is no answer: asked again, then the input ends.
+    tree, outside = stage_attacks()
+    whole = listing(tree.parent)
+    for answer in (b"yes\0junk\n", b"yes\0\n"):
+        result = subprocess.run([tree.program], input=answer, stdout=subprocess.PIPE,
+                                env={"PATH": "/usr/bin:/bin", "LANG": "C"}, cwd=tree.parent, timeout=30)
+        check(result.returncode == 255, "answer %r: status %d" % (answer, result.returncode))
+        check(result.stdout.decode() == PROMPT_EN + PROMPT_EN + "\n", "answer %r: %r" % (answer, result.stdout))
+        check(listing(tree.parent) == whole, "answer %r: something removed" % answer)
+    tree.cleanup()
+
+    # A FIFO in place of the log is unreadable, at once.
+    tree = Tree()
+    tree.make_file("a.txt")
+    os.mkfifo(tree.path("install.log"))
+    try:
+        status, out, _ = run(tree, ["-batch"], timeout=10)
+        check(status == 255 and out.decode() == "Severe error: Unable to read file %s\n" % tree.path("install.log"),
+              "FIFO log: %d %r" % (status, out))
+    except subprocess.TimeoutExpired:
+        check(False, "FIFO log: the run blocked")
+    check(exists(tree.path("a.txt")), "FIFO log: removed")
+    tree.cleanup()
+
+    # A NUL inside a logged path makes the log corrupted.
+    tree = Tree([("file", "keep.txt\0zzz"), ("file", "other.txt")])
+    tree.make_file("keep.txt")
+    tree.make_file("other.txt")
+    status, out, _ = run(tree, ["-batch"])
+    check(status == 255 and out.decode() == "Severe error: Installation log file %s corrupted\n"
+          % tree.path("install.log"), "NUL path: %d %r" % (status, out))
+    check(exists(tree.path("keep.txt")) and exists(tree.path("other.txt")), "NUL path: removed")
+    tree.cleanup()
+
+    # A product name the locale cannot show: shown as UTF-8, and the status
+    # tells what happened.
+    product = "\u041f\u0440\u043e\u0434\u0443\u043a\u0442"
+    done = ("All components of %s were successfully removed from your computer.\n" % product).encode()
+    prompt = ("Are you sure you want to completely remove %s from your computer (yes/no)?: "
+              % product).encode()
+    for args, answer in ((["-batch"], None), ([], "yes\n")):
+        tree = Tree([("file", "a.txt")], product=product)
+        tree.make_file("a.txt")
+        status, out, _ = run(tree, args, stdin_text=answer)
+        expected = done if answer is None else prompt + done
+        check(status == 0 and out == expected, "product %s: %d %r" % (args, status, out))
+        check(not exists(tree.path("a.txt")), "product %s: not removed" % args)
+        tree.cleanup()
+
+    # A program directory whose name is not text in the locale.
+    for lang in ("C.UTF-8", "C"):
+        parent = tempfile.mkdtemp(prefix="uninstall-e2e-").encode()
+        os.chmod(parent, 0o755)
+        root = os.path.join(parent, b"caf\xe9")
+        os.makedirs(os.path.join(root, b"data"))
+        shutil.copy2(PROGRAM, os.path.join(root, b"uninstall"))
+        with open(os.path.join(root, b"data/a.txt"), "w") as f:
+            f.write("a")
+        with open(os.path.join(root, b"install.log"), "wb") as f:
+            f.write(encode_utf32(log_text([("file", "data/a.txt"), ("directory", "data")])))
+        result = subprocess.run([os.path.join(root, b"uninstall"), "-batch"], stdout=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin", "LANG": lang},
+                                cwd=parent, timeout=30)
+        check(result.returncode == 0 and result.stdout.decode() == DONE_EN,
+              "Latin-1 directory under %s: %d %r" % (lang, result.returncode, result.stdout))
+        check(sorted(os.listdir(root)) == [b"install.log", b"uninstall"],
+              "Latin-1 directory under %s: left %s" % (lang, os.listdir(root)))
+        shutil.rmtree(parent)
+
+    # A logged link to a program that some process runs: only the link goes.
+    tree = Tree([("file", "bin/runner"), ("directory", "bin")])
+    os.makedirs(tree.path("bin"))
+    program = os.path.join(tree.parent, "program")
+    shutil.copy2("/bin/sleep", program)
+    os.symlink(program, tree.path("bin/runner"))
+    process = start(program, "60")
+    status, out, _ = run(tree, ["-batch"])
+    check(status == 0 and out.decode() == DONE_EN, "running link: %d %r" % (status, out))
+    check(not exists(tree.path("bin")) and exists(program) and process.poll() is None,
+          "running link: tree or program")
+    process.kill()
+    process.wait()
+    tree.cleanup()
+
+
+def group_skips():
+    """The groups that need root, run without it, say so through their status."""
+    script = os.path.abspath(__file__)
+    for group in ("undeletable", "logs_root"):
+        command = ["/usr/bin/python3", script, PROGRAM, group, LOCALE_DIR]
+        if os.getuid() == 0:
+            command = ["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups"] + command
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env={"PATH": "/usr/bin:/bin", "LANG": "C"}, cwd="/", timeout=60)
+        check(result.returncode == SKIP_STATUS and result.stdout.decode().startswith("SKIP: "),
+              "%s without root: %d %r" % (group, result.returncode, result.stdout))
 
 
 GROUPS = {
@@ -637,13 +869,20 @@ GROUPS = {
     "hook": group_hook,
     "items": group_items,
     "logs": group_logs,
+    "logs_root": group_logs_root,
+    "mends": group_mends,
+    "skips": group_skips,
 }
 
 
 def main():
     global PROGRAM, LOCALE_DIR
     PROGRAM, group, LOCALE_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
-    GROUPS[group]()
+    try:
+        GROUPS[group]()
+    except Skipped as reason:
+        print("SKIP: %s" % reason)
+        return SKIP_STATUS
     if FAILURES:
         print("%d failure(s)" % len(FAILURES))
         return 1

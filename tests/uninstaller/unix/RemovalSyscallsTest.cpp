@@ -1,6 +1,6 @@
 // The system calls of a whole `uninstall -batch`, as strace records them: the
 // install checks and the removal reach every logged item through its parent
-// directory's descriptor, a pass examines an item once, directories are
+// directory's descriptor, the checks examine an item once, directories are
 // opened per directory rather than per file, and a link to an outside file
 // loses only itself.
 #include <dirent.h>
@@ -92,7 +92,7 @@ bool parseCall(const std::string& line, Call& call) {
       call.relativeToDescriptor = !workingDirectory && name.find('/') == std::string::npos;
     }
   }
-  call.opensDirectory = (call.name == "open" || call.name == "openat") &&
+  call.opensDirectory = (call.name == "open" || call.name == "openat" || call.name == "openat2") &&
                         line.find("O_DIRECTORY", position) != std::string::npos;
   return true;
 }
@@ -202,17 +202,18 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
   ASSERT_FALSE(mainCalls.empty());
   ASSERT_FALSE(workerCalls.empty());
 
-  // Checks: the running pass, then the deletability pass, each examining every
-  // checked item exactly once.
-  std::vector<std::string> statted;
+  // Checks: the running and the deletability checks share one look at an
+  // item, taken at most once; root, whom permission bits do not stop, reads
+  // the directories instead and looks only at candidates for a running
+  // executable, anyone else looks at every checked item.
+  std::multiset<std::string> statted;
   for (const Call& call : mainCalls)
-    if (isStatCall(call.name) && logged.count(call.path) != 0) statted.push_back(call.path);
-  ASSERT_EQ(statted.size(), 2 * checked.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    std::multiset<std::string> seen(statted.begin() + pass * checked.size(),
-                                    statted.begin() + (pass + 1) * checked.size());
-    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), checked) << "pass " << pass;
-    EXPECT_EQ(seen.size(), checked.size()) << "pass " << pass;
+    if (isStatCall(call.name) && logged.count(call.path) != 0 && !call.namesDescriptor)
+      statted.insert(call.path);
+  for (const std::string& path : statted) EXPECT_EQ(statted.count(path), 1u) << path;
+  for (const std::string& path : statted) EXPECT_EQ(checked.count(path), 1u) << path;
+  if (getuid() != 0) {
+    EXPECT_EQ(statted.size(), checked.size());
   }
 
   // Removal: one unlinkat per item and no examination at all.
@@ -227,8 +228,8 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
   for (const std::string& path : logged) EXPECT_EQ(unlinks[path], 1) << path;
 
   // Every call on an item goes relative to its directory, and an item costs at
-  // most a stat per check pass, one access and one unlink. A directory is asked
-  // once more, as a parent, through its own descriptor.
+  // most one look and one unlink. A directory is asked once more, as a parent,
+  // through its own descriptor.
   std::map<std::string, int> perItem;
   for (const auto* calls : {&mainCalls, &workerCalls})
     for (const Call& call : *calls) {
@@ -237,7 +238,7 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
       // A directory's own check as a parent is counted per directory below.
       if (!call.namesDescriptor) ++perItem[call.path];
     }
-  for (const std::string& path : logged) EXPECT_LE(perItem[path], 4) << path;
+  for (const std::string& path : logged) EXPECT_LE(perItem[path], 2) << path;
 
   // Directories are opened per directory of the list, not per file: the list
   // changes directory twice per logged directory at most.
@@ -248,6 +249,7 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
     return opens;
   };
   const int directoriesPerPass = 2 * (kDirectories + 1);
+  // The checks reach a directory once, and root's checks read it once more.
   EXPECT_LE(directoryOpens(mainCalls), 2 * directoriesPerPass);
   // Plus the recursive directory and its subdirectory, opened to be emptied.
   EXPECT_LE(directoryOpens(workerCalls), directoriesPerPass + 2);

@@ -77,7 +77,8 @@ void TUI::showMessage(int kind, const std::string& text) {
 }
 
 int TUI::askQuestion(int, const std::string& question) {
-  std::wstring wideQuestion = toWide(question);
+  // The question may hold UTF-8 bytes where the locale cannot show a name.
+  std::wstring wideQuestion = fromNativePath(question);
   std::wstring yes = messageText(kMsgYes);
   std::wstring no = messageText(kMsgNo);
   return askYesNo(wideQuestion.c_str(), yes.c_str(), no.c_str());

@@ -114,10 +114,14 @@ std::wstring UninstallerApp::enterProgramDirectory() {
 
 int UninstallerApp::uninstall() {
   std::wstring programDirectory = enterProgramDirectory();
-  File logFile(Directory(programDirectory), std::wstring(L"install.log"));
+  Directory programFolder(programDirectory);
+  File logFile(programFolder, std::wstring(L"install.log"));
   auto logger = std::make_unique<kernel::Logger>(nullptr, nullptr);
   gCurrentLogger = logger.get();
   logger->load(logFile);
+  // Items below the program's directory are reached from it, never through
+  // a link.
+  logger->setBaseDirectory(programFolder.nativePath());
   if (selectLanguage(logger->language()) != 0)
     throw FatalError(kMsgLanguageNotSupported, languageName(logger->language()).c_str());
 
@@ -151,6 +155,9 @@ int UninstallerApp::uninstall() {
 }
 
 int UninstallerApp::removeAndReport(RollbackerThread& worker, const std::wstring& product) {
+  // The closing text is made before anything is removed: a failure to make it
+  // ends the run while its status can still say that nothing was removed.
+  std::string completion = getMessageNarrow(kMsgRemovalComplete, product.c_str());
   worker.start();
   worker.join();
   int status = kExitSuccess;
@@ -160,7 +167,7 @@ int UninstallerApp::removeAndReport(RollbackerThread& worker, const std::wstring
     ui_.showMessage(kPrintWarning, consoleText(withoutCarriageReturns(*worker.failures())));
     status = kExitItemsLeft;
   } else {
-    ui_.showMessage(kPrintPlain, getMessageNarrow(kMsgRemovalComplete, product.c_str()));
+    ui_.showMessage(kPrintPlain, completion);
   }
   return status;
 }

@@ -67,7 +67,10 @@ ProcessSnapshot::ProcessSnapshot() {
     if (!allDigits(entry->d_name)) continue;
     std::string exe = std::string(entry->d_name) + "/exe";
     struct stat status;
-    if (fstatat(procFd, exe.c_str(), &status, 0) == 0) ++counts_[{status.st_dev, status.st_ino}];
+    if (fstatat(procFd, exe.c_str(), &status, 0) == 0) {
+      ++counts_[{status.st_dev, status.st_ino}];
+      inodes_.insert(status.st_ino);
+    }
   }
   closedir(proc);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -28,9 +29,12 @@ class ProcessSnapshot {
   bool isSelf(dev_t device, ino_t inode) const {
     return hasSelf_ && device == selfDevice_ && inode == selfInode_;
   }
+  // False when no process runs a file with this inode number, on any device.
+  bool mayRun(ino_t inode) const { return inodes_.count(inode) != 0; }
 
  private:
   std::map<std::pair<dev_t, ino_t>, int> counts_;
+  std::set<ino_t> inodes_;
   bool valid_ = false;
   bool hasSelf_ = false;
   dev_t selfDevice_ = 0;

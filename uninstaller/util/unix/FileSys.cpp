@@ -119,33 +119,126 @@ bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// One directory being emptied: its descriptor, its name in its parent, and the
-// subdirectories that could not be removed (so they are not visited again).
+RemovalStepHook gRemovalStepHook = nullptr;
+void* gRemovalStepContext = nullptr;
+
+// Descriptors held open at once by one removal, the caller's included. Deeper
+// levels close their shallowest open ancestor and reopen it by name later.
+constexpr std::size_t kHeldLevels = 64;
+
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One directory being emptied: its listing (null while its descriptor is
+// closed to bound the descriptors in use), its name in its parent and its
+// identity, and the entries that could not be removed (so they are not tried
+// again when the listing starts over).
 struct Level {
-  int fd;
+  DIR* dir = nullptr;
+  int fd = -1;
   std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
   std::set<std::string> failed;
 };
 
-// Removes every entry below the directory `rootFd` without following symbolic
-// links and without holding more than two descriptors at a time, so that trees
-// of any depth go. Failures of single entries are skipped.
-void removeContents(int rootFd) {
-  std::vector<Level> stack;
-  stack.push_back(Level{rootFd, std::string(), {}});
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    int dupFd = dup(level.fd);
-    DIR* dir = dupFd >= 0 ? fdopendir(dupFd) : nullptr;
-    if (dir == nullptr) {
-      if (dupFd >= 0) close(dupFd);
+class TreeRemoval {
+ public:
+  explicit TreeRemoval(int rootFd) {
+    Level root;
+    root.fd = rootFd;
+    stack_.push_back(std::move(root));
+  }
+  ~TreeRemoval() {
+    for (std::size_t i = 1; i < stack_.size(); ++i) closeLevel(stack_[i]);
+  }
+  TreeRemoval(const TreeRemoval&) = delete;
+  TreeRemoval& operator=(const TreeRemoval&) = delete;
+
+  void run();
+
+ private:
+  static void closeLevel(Level& level) {
+    if (level.dir != nullptr)
+      closedir(level.dir);  // the listing owns the descriptor
+    else if (level.fd >= 0)
+      close(level.fd);
+    level.dir = nullptr;
+    level.fd = -1;
+  }
+  // Gives the level a listing, reopening its descriptor when it was closed.
+  bool openListing(std::size_t index);
+  // Reopens the closed levels down to `index`, going down by name from the
+  // nearest open ancestor; every level must still be the directory it was.
+  bool reopen(std::size_t index);
+  // Keeps at most kHeldLevels descriptors open, closing the shallowest ones
+  // above `limit`.
+  void bound(std::size_t limit);
+  void step(RemovalStep step, const std::string& name) const {
+    if (gRemovalStepHook != nullptr)
+      gRemovalStepHook(step, name.c_str(), static_cast<int>(stack_.size() - 1),
+                       gRemovalStepContext);
+  }
+
+  std::vector<Level> stack_;
+  std::size_t held_ = 1;
+};
+
+bool TreeRemoval::reopen(std::size_t index) {
+  std::size_t open = index;
+  while (stack_[open].fd < 0) --open;
+  for (std::size_t i = open + 1; i <= index; ++i) {
+    Level& level = stack_[i];
+    int fd = openat(stack_[i - 1].fd, level.name.c_str(), kListFlags);
+    struct stat status;
+    if (fd >= 0 && (fstat(fd, &status) != 0 || status.st_dev != level.device ||
+                    status.st_ino != level.inode)) {
+      // Moved or replaced while closed: not the directory being emptied.
+      close(fd);
+      fd = -1;
     }
+    if (fd < 0) return false;
+    level.fd = fd;
+    ++held_;
+    bound(i);
+  }
+  return true;
+}
+
+bool TreeRemoval::openListing(std::size_t index) {
+  Level& level = stack_[index];
+  if (level.dir != nullptr) return true;
+  if (level.fd < 0 && !reopen(index)) return false;
+  // The caller's descriptor stays the caller's: it is listed through a copy.
+  int listFd = index == 0 ? dup(level.fd) : level.fd;
+  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (dir == nullptr) {
+    if (index == 0 && listFd >= 0) close(listFd);
+    return false;
+  }
+  if (index == 0) rewinddir(dir);  // the copy shares the caller's position
+  level.dir = dir;
+  return true;
+}
+
+void TreeRemoval::bound(std::size_t limit) {
+  for (std::size_t i = 1; held_ > kHeldLevels && i < limit; ++i) {
+    if (stack_[i].fd < 0) continue;
+    closeLevel(stack_[i]);
+    --held_;
+  }
+}
+
+void TreeRemoval::run() {
+  while (!stack_.empty()) {
+    std::size_t index = stack_.size() - 1;
+    bool listed = openListing(index);
     std::string descendInto;
-    if (dir != nullptr) {
-      // The duplicate shares the position of earlier listings: start over.
-      rewinddir(dir);
-      while (struct dirent* entry = readdir(dir)) {
+    if (listed) {
+      Level& level = stack_[index];
+      int fd = dirfd(level.dir);
+      while (struct dirent* entry = readdir(level.dir)) {
         if (isDotOrDotDot(entry->d_name)) continue;
+        if (level.failed.count(entry->d_name) != 0) continue;
         bool isDirectory;
         if (entry->d_type == DT_DIR) {
           isDirectory = true;
@@ -153,16 +246,17 @@ void removeContents(int rootFd) {
           isDirectory = false;
         } else {
           struct stat status;
-          if (fstatat(level.fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
           isDirectory = S_ISDIR(status.st_mode);
         }
         if (!isDirectory) {
-          unlinkat(level.fd, entry->d_name, 0);
+          // A link goes as a link: unlinkat never follows the name.
+          if (unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT)
+            level.failed.insert(entry->d_name);
           continue;
         }
-        if (level.failed.count(entry->d_name) != 0) continue;
         // Try the cheap case first: an empty directory.
-        if (unlinkat(level.fd, entry->d_name, AT_REMOVEDIR) == 0) continue;
+        if (unlinkat(fd, entry->d_name, AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
         if (errno != ENOTEMPTY && errno != EEXIST) {
           level.failed.insert(entry->d_name);
           continue;
@@ -170,44 +264,60 @@ void removeContents(int rootFd) {
         descendInto = entry->d_name;
         break;
       }
-      closedir(dir);
     }
     if (!descendInto.empty()) {
-      int child =
-          openat(level.fd, descendInto.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) {
+      Level& level = stack_[index];
+      Level child;
+      child.fd = openat(dirfd(level.dir), descendInto.c_str(), kListFlags);
+      struct stat status;
+      if (child.fd < 0 || fstat(child.fd, &status) != 0) {
+        if (child.fd >= 0) close(child.fd);
         level.failed.insert(descendInto);
         continue;
       }
-      // Only the innermost descriptor stays open; parents are reopened
-      // through ".." on the way back.
-      if (stack.size() > 1) {
-        close(level.fd);
-        level.fd = -1;
-      }
-      stack.push_back(Level{child, descendInto, {}});
+      child.name = descendInto;
+      child.device = status.st_dev;
+      child.inode = status.st_ino;
+      stack_.push_back(std::move(child));
+      ++held_;
+      bound(stack_.size() - 1);
+      step(RemovalStep::kEntered, descendInto);
       continue;
     }
-    // This level is as empty as it can get: go back up and remove it.
-    if (stack.size() == 1) break;
-    Level done = std::move(stack.back());
-    stack.pop_back();
-    Level& parent = stack.back();
-    if (parent.fd < 0) {
-      parent.fd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (parent.fd < 0) {
-        close(done.fd);
-        break;
-      }
+    // This level is as empty as it can get: back to the parent's descriptor,
+    // which was held (or is reopened from above by name), never reached
+    // through "..", and the level's own name is removed there.
+    if (index == 0) break;
+    step(RemovalStep::kLeaving, stack_[index].name);
+    Level done = std::move(stack_.back());
+    stack_.pop_back();
+    closeLevel(done);
+    --held_;
+    std::size_t parentIndex = stack_.size() - 1;
+    if (stack_[parentIndex].fd < 0 && !reopen(parentIndex)) {
+      // The way back no longer leads to the directory left: stop here.
+      break;
     }
-    close(done.fd);
+    Level& parent = stack_[parentIndex];
+    // A directory moved away meanwhile is gone from here (ENOENT) and stays
+    // wherever it went; the parent's own removal then reports what is left.
     if (unlinkat(parent.fd, done.name.c_str(), AT_REMOVEDIR) != 0) parent.failed.insert(done.name);
   }
-  for (std::size_t i = 1; i < stack.size(); ++i)
-    if (stack[i].fd >= 0) close(stack[i].fd);
+  if (!stack_.empty() && stack_[0].dir != nullptr) closedir(stack_[0].dir);
+  if (!stack_.empty()) stack_[0].dir = nullptr;
+}
+
+void removeContents(int rootFd) {
+  TreeRemoval removal(rootFd);
+  removal.run();
 }
 
 }  // namespace
+
+void setRemovalStepHook(RemovalStepHook hook, void* context) {
+  gRemovalStepHook = hook;
+  gRemovalStepContext = context;
+}
 
 int removeTree(const std::string& path, bool recursive) {
   if (isRootPath(path)) return 1;

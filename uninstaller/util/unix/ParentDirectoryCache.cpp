@@ -1,16 +1,125 @@
 #include "uninstaller/util/unix/ParentDirectoryCache.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 
 #include "uninstaller/util/Exceptions.h"
 
 namespace uninstaller::util {
 
+namespace {
+
+// Whether openat2 is worth trying: cleared when the kernel (or a sandbox)
+// refuses the call itself.
+std::atomic<bool> gOpenat2Usable{true};
+std::atomic<bool> gForceComponentWalk{false};
+
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// One component below `directory`, not following a link. With O_PATH and
+// O_NOFOLLOW a link is not refused by open itself, so a failure is examined.
+int openComponent(int directory, const std::string& name) {
+  int fd = ::openat(directory, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
+  if (fd >= 0) return fd;
+  int error = errno;
+  if (error == ENOTDIR || error == ELOOP) {
+    struct stat status;
+    if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+      return -ELOOP;
+  }
+  return -error;
+}
+
+int walkComponents(int anchor, std::string_view relative) {
+  int current = anchor;
+  std::size_t start = 0;
+  std::string name;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start) {
+      name.assign(relative.substr(start, end - start));
+      int next = name == ".." ? -ELOOP : openComponent(current, name);
+      if (current != anchor) ::close(current);
+      if (next < 0) return next;
+      current = next;
+    }
+    start = end + 1;
+  }
+  if (current != anchor) return current;
+  int copy = ::openat(anchor, ".", kDirectoryFlags);
+  return copy >= 0 ? copy : -errno;
+}
+
+}  // namespace
+
+int openBeneath(int anchor, std::string_view relative) {
+  if (!gForceComponentWalk.load(std::memory_order_relaxed) &&
+      gOpenat2Usable.load(std::memory_order_relaxed)) {
+    std::string path = relative.empty() ? std::string(".") : std::string(relative);
+    struct open_how how {};
+    how.flags = kDirectoryFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    long fd = ::syscall(SYS_openat2, anchor, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    int error = errno;
+    if (error != ENOSYS && error != EPERM && error != E2BIG && error != EINVAL) return -error;
+    gOpenat2Usable.store(false, std::memory_order_relaxed);
+  }
+  return walkComponents(anchor, relative);
+}
+
+void ParentDirectoryCache::forceComponentWalk(bool force) {
+  gForceComponentWalk.store(force, std::memory_order_relaxed);
+}
+
+bool ParentDirectoryCache::climbs(std::wstring_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L'/', start);
+    if (end == std::wstring_view::npos) end = path.size();
+    if (path.substr(start, end - start) == L"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+ParentDirectoryCache::~ParentDirectoryCache() {
+  release();
+  if (baseFd_ >= 0) ::close(baseFd_);
+  if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+int ParentDirectoryCache::rootDescriptor() {
+  if (rootFd_ < 0 && rootError_ == 0) {
+    rootFd_ = ::open("/", kDirectoryFlags);
+    if (rootFd_ < 0) rootError_ = errno;
+  }
+  return rootFd_ >= 0 ? rootFd_ : -rootError_;
+}
+
+int ParentDirectoryCache::baseDescriptor() {
+  if (!baseOpened_) {
+    baseOpened_ = true;
+    int root = rootDescriptor();
+    int fd = root < 0 ? root : openBeneath(root, std::string_view(base_).substr(1));
+    if (fd >= 0)
+      baseFd_ = fd;
+    else
+      baseError_ = -fd;
+  }
+  return baseFd_ >= 0 ? baseFd_ : -baseError_;
+}
+
 ParentDirectoryCache::Item ParentDirectoryCache::locate(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  UNINSTALLER_CHECK(slash != std::string::npos && slash + 1 < path.size());
+  UNINSTALLER_CHECK(!path.empty() && path[0] == '/' && slash + 1 < path.size());
   std::string_view parent =
       slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
   name_.assign(path, slash + 1, std::string::npos);
@@ -18,10 +127,32 @@ ParentDirectoryCache::Item ParentDirectoryCache::locate(const std::string& path)
   if (!held_ || parent != parent_) {
     release();
     parent_.assign(parent);
-    // O_PATH: the descriptor only anchors lookups, so a directory that may be
-    // searched but not listed is reached as a full path reaches it.
-    descriptor_ = ::open(parent_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    error_ = descriptor_ < 0 ? errno : 0;
+    int anchor;
+    std::string_view relative;
+    bool belowBase = !base_.empty() && parent_.compare(0, base_.size(), base_) == 0 &&
+                     (parent_.size() == base_.size() || parent_[base_.size()] == '/');
+    if (belowBase) {
+      anchor = baseDescriptor();
+      relative = std::string_view(parent_).substr(base_.size());
+    } else {
+      anchor = rootDescriptor();
+      relative = std::string_view(parent_);
+    }
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    if (anchor < 0) {
+      error_ = -anchor;
+    } else if (relative.empty()) {
+      // The anchor itself: shared, not closed on release.
+      descriptor_ = anchor;
+    } else {
+      int fd = openBeneath(anchor, relative);
+      if (fd >= 0) {
+        descriptor_ = fd;
+        ownsDescriptor_ = true;
+      } else {
+        error_ = -fd;
+      }
+    }
     held_ = true;
     opened = true;
   }
@@ -29,8 +160,9 @@ ParentDirectoryCache::Item ParentDirectoryCache::locate(const std::string& path)
 }
 
 void ParentDirectoryCache::release() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (ownsDescriptor_ && descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
+  ownsDescriptor_ = false;
   error_ = 0;
   held_ = false;
 }

@@ -2,6 +2,13 @@
 // descriptor. A walk over paths that come grouped by directory, as an install
 // log's do, opens each directory once; every item is then examined or removed
 // with the *at calls relative to it, so no full path is resolved per call.
+//
+// Parents are reached without following any symbolic link: a path below the
+// base directory (the installation's own directory, opened once) goes down
+// from the base's descriptor, any other absolute path from the root's, one
+// component at a time or with a single openat2 that refuses links. A parent
+// chain that holds a link, or a ".." component, is refused (ELOOP), so an item
+// is never reached outside the directory that its logged path names.
 #pragma once
 
 #include <string>
@@ -13,8 +20,9 @@ class ParentDirectoryCache {
  public:
   struct Item {
     // The parent's descriptor (opened with O_PATH), or -1 when the parent
-    // could not be opened; `error` then holds the reason, as a call on the
-    // full path would have reported it (ENOENT: the item is gone).
+    // could not be reached; `error` then holds the reason: ENOENT when a
+    // component is missing (the item is gone), ELOOP when the chain holds a
+    // link or a "..", anything else as the system reported it.
     int directory;
     int error;
     // The last component of the path.
@@ -25,24 +33,51 @@ class ParentDirectoryCache {
   };
 
   ParentDirectoryCache() = default;
-  ~ParentDirectoryCache() { release(); }
+  // `base`: an absolute native path whose descendants are reached from one
+  // descriptor of it, opened on first use.
+  explicit ParentDirectoryCache(std::string base) : base_(std::move(base)) {}
+  ~ParentDirectoryCache();
   ParentDirectoryCache(const ParentDirectoryCache&) = delete;
   ParentDirectoryCache& operator=(const ParentDirectoryCache&) = delete;
 
   // The parent and name of `path`, an absolute path other than the root. The
-  // parent is opened unless it is the one held already; links in the parent's
-  // path are followed as a call on the full path would follow them, the item
-  // itself is left to the caller. The item stays valid until the next call.
+  // parent is opened unless it is the one held already; the item itself is
+  // left to the caller. The item stays valid until the next call.
   Item locate(const std::string& path);
-  // Closes the held directory.
+  // Closes the held directory (the base and root descriptors stay open).
   void release();
 
+  // True when a path as written has a ".." component: such a path is never
+  // reached (canonical forms drop the climb without looking at the links it
+  // would cross).
+  static bool climbs(std::wstring_view path);
+
+  // Tests only: resolve component by component even where openat2 exists.
+  static void forceComponentWalk(bool force);
+
  private:
+  // The anchor descriptor for absolute paths (opened on first use), or -errno.
+  int rootDescriptor();
+  int baseDescriptor();
+
+  std::string base_;
+  int baseFd_ = -1;
+  int baseError_ = 0;
+  bool baseOpened_ = false;
+  int rootFd_ = -1;
+  int rootError_ = 0;
+
   std::string parent_;
   std::string name_;
   int descriptor_ = -1;
+  bool ownsDescriptor_ = false;
   int error_ = 0;
   bool held_ = false;
 };
+
+// Opens the directory `relative` (a path without "..", empty for the anchor
+// itself) below `anchor` with O_PATH, following no symbolic link on the way;
+// answers the descriptor or -errno (-ELOOP for a link).
+int openBeneath(int anchor, std::string_view relative);
 
 }  // namespace uninstaller::util

@@ -72,12 +72,22 @@ int isDisplayable(const wchar_t* text) {
   }
 }
 
+// Bytes of a native path that are not text in any encoding tried (Latin-1
+// names under a UTF-8 locale, say) are held as the code points U+DC80 to
+// U+DCFF, which no decoder yields, so the path goes back byte for byte.
+constexpr std::uint32_t kEscapedByteBase = 0xDC00;
+constexpr std::uint32_t kEscapedByteFirst = 0xDC80;
+constexpr std::uint32_t kEscapedByteLast = 0xDCFF;
+
 std::string toUtf8(const std::wstring& text) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t wc : text) {
     auto c = static_cast<std::uint32_t>(wc);
-    if (c < 0x80) {
+    if (c >= kEscapedByteFirst && c <= kEscapedByteLast) {
+      // A byte that no text decoding accepted goes back as it came.
+      out.push_back(static_cast<char>(c - kEscapedByteBase));
+    } else if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));
@@ -98,40 +108,53 @@ std::string toUtf8(const std::wstring& text) {
   return out;
 }
 
-// Strict UTF-8 decoding; answers false on any invalid sequence.
-static bool fromUtf8(const std::string& bytes, std::wstring& out) {
+// Decodes the sequence at `i` into `out` and moves past it; false (nothing
+// moved) when the bytes there are not one valid UTF-8 sequence.
+static bool decodeOne(const std::string& bytes, std::size_t& i, std::wstring& out) {
+  auto b = static_cast<unsigned char>(bytes[i]);
+  std::uint32_t c;
+  int extra;
+  if (b < 0x80) {
+    c = b;
+    extra = 0;
+  } else if (b >= 0xC2 && b < 0xE0) {
+    c = b & 0x1F;
+    extra = 1;
+  } else if (b >= 0xE0 && b < 0xF0) {
+    c = b & 0x0F;
+    extra = 2;
+  } else if (b >= 0xF0 && b < 0xF5) {
+    c = b & 0x07;
+    extra = 3;
+  } else {
+    return false;
+  }
+  if (i + static_cast<std::size_t>(extra) >= bytes.size()) return false;
+  for (int k = 1; k <= extra; ++k) {
+    auto n = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+    if ((n & 0xC0) != 0x80) return false;
+    c = (c << 6) | (n & 0x3F);
+  }
+  if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) ||
+      (extra == 3 && (c < 0x10000 || c >= 0x110000)))
+    return false;
+  out.push_back(static_cast<wchar_t>(c));
+  i += static_cast<std::size_t>(extra) + 1;
+  return true;
+}
+
+// UTF-8 decoding; answers false on any invalid sequence, unless `escape`:
+// then each byte that starts no valid sequence is kept as an escaped byte.
+static bool fromUtf8(const std::string& bytes, std::wstring& out, bool escape = false) {
   out.clear();
   std::size_t i = 0;
   while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    std::uint32_t c;
-    int extra;
-    if (b < 0x80) {
-      c = b;
-      extra = 0;
-    } else if (b >= 0xC2 && b < 0xE0) {
-      c = b & 0x1F;
-      extra = 1;
-    } else if (b >= 0xE0 && b < 0xF0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else if (b >= 0xF0 && b < 0xF5) {
-      c = b & 0x07;
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= bytes.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      auto n = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((n & 0xC0) != 0x80) return false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) ||
-        (extra == 3 && (c < 0x10000 || c >= 0x110000)))
-      return false;
-    out.push_back(static_cast<wchar_t>(c));
-    i += static_cast<std::size_t>(extra) + 1;
+    std::size_t before = out.size();
+    if (decodeOne(bytes, i, out)) continue;
+    if (!escape) return false;
+    out.resize(before);
+    out.push_back(static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[i])));
+    ++i;
   }
   return true;
 }
@@ -150,7 +173,9 @@ std::wstring fromNativePath(const std::string& path) {
   } catch (const FatalError&) {
     std::wstring decoded;
     if (fromUtf8(path, decoded)) return decoded;
-    throw;
+    // Neither: the bytes are kept as they are, escaped.
+    fromUtf8(path, decoded, true);
+    return decoded;
   }
 }
 
