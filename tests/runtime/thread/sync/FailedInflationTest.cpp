@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "runtime/thread/sync/LockWord.h"
@@ -37,6 +38,7 @@ struct Case {
   const char* name;
   uint32_t holds;
   bool throughEntry;
+  friend std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 };
 
 class FailedInflation : public ::testing::TestWithParam<Case> {};
