@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
@@ -37,6 +41,20 @@ void computeBlockSize() noexcept {
       (instance < ClassBody::MIN_SIZE ? ClassBody::MIN_SIZE : instance) + sizeof(ClassObjectBlock);
 }
 
+// The leak checker scans native memory but not heap pages: a pooled block,
+// which holds the only pointer to its name copy, is shown to it as a root
+// while it lives.
+void showToLeakChecker([[maybe_unused]] void* block, [[maybe_unused]] uint64_t size,
+                       [[maybe_unused]] bool live) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  if (live) {
+    __lsan_register_root_region(block, size);
+  } else {
+    __lsan_unregister_root_region(block, size);
+  }
+#endif
+}
+
 // A block from the class-objects heap once it exists, else native memory;
 // `pooled` records which, for the release.
 ClassObjectBlock* allocateBlock(uint64_t size, bool gcAware) noexcept {
@@ -48,11 +66,13 @@ ClassObjectBlock* allocateBlock(uint64_t size, bool gcAware) noexcept {
   std::memset(cell, 0, size);
   auto* block = static_cast<ClassObjectBlock*>(cell);
   block->pooled = pool != nullptr ? 1 : 0;
+  if (block->pooled) showToLeakChecker(block, size, true);
   return block;
 }
 
 void releaseBlock(ClassObjectBlock* block) noexcept {
   if (block->pooled) {
+    showToLeakChecker(block, ClassObject::blockSize(), false);
     memory::FixedPool::free(classObjectsPool, block);
   } else {
     allocator()->release(block);
