@@ -2,10 +2,14 @@
 // work: thread C suspends A while A loops suspending and resuming B, then C
 // suspends B as well. Every suspension must be acknowledged and every
 // suspended thread must stand still, on two processors and on one (where the
-// suspended suspender is always preempted mid-protocol). Each run is a child
-// process with a watchdog, so a hang ends as a failure that names its round.
+// suspended suspender is always preempted mid-protocol). A suspender also
+// stays suspendable while the thread it waits for cannot acknowledge yet
+// (its signals blocked until the one who suspends the suspender lets it go).
+// Each run is a child process with a watchdog, so a hang ends as a failure
+// that names where it hung.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "runtime/os/OSThread.h"
+#include "tests/runtime/os/threads/ThreadTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qkrn::os {
@@ -143,6 +148,82 @@ TEST_P(SuspenderSuspended, EveryRoundAcknowledgedAndFrozenWithoutHanging) {
   std::snprintf(expected, sizeof expected, "rounds %d frozenA %d frozenB %d\n", kRounds, kRounds,
                 kRounds);
   EXPECT_EQ(result.out, expected);
+}
+
+// B blocks every signal until C lets it go; A suspends B and so waits for an
+// acknowledgement that cannot come yet; C suspends A meanwhile, and only
+// then lets B go. A suspender that waited with its own signals blocked would
+// never acknowledge C, and C would never let B go.
+struct Waiting {
+  OSThread a{};
+  OSThread b{};
+  std::atomic<bool> bBlocked{false};
+  std::atomic<bool> letBGo{false};
+  std::atomic<bool> aWaiting{false};
+  std::atomic<bool> aReturned{false};
+  std::atomic<bool> stop{false};
+
+  static void runA(void* self) noexcept {
+    auto* w = static_cast<Waiting*>(self);
+    while (!w->bBlocked.load()) sched_yield();
+    w->aWaiting = true;
+    OSThread::suspend(&w->b.suspendData);
+    w->aReturned = true;
+    OSThread::resume(&w->b.suspendData);
+    while (!w->stop.load()) sched_yield();
+  }
+  static void runB(void* self) noexcept {
+    auto* w = static_cast<Waiting*>(self);
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    w->bBlocked = true;
+    while (!w->letBGo.load()) sched_yield();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    while (!w->stop.load()) sched_yield();
+  }
+};
+
+void runWaiting() {
+  // A watchdog that needs no signal: every thread of the scenario may have
+  // them blocked when it hangs.
+  std::thread([] {
+    std::this_thread::sleep_for(kStallLimit);
+    std::fprintf(stderr, "hung\n");
+    std::fflush(stderr);
+    _exit(3);
+  }).detach();
+  OSThread::initThreading();
+  static Waiting w;
+  OSThread::init(&w.a);
+  OSThread::init(&w.b);
+  std::uint32_t aTid = 0;
+  if (OSThread::create(&w.b, Waiting::runB, &w, 128 * 1024, nullptr) != 0 ||
+      OSThread::create(&w.a, Waiting::runA, &w, 128 * 1024, &aTid) != 0) {
+    std::fprintf(stderr, "thread creation failed\n");
+    _exit(2);
+  }
+  OSThread::resume(&w.b.suspendData);
+  OSThread::resume(&w.a.suspendData);
+  // A sleeps: it waits for B's acknowledgement (it has nothing else to
+  // sleep on).
+  while (!w.aWaiting.load() || testing::taskState(aTid) != 'S') sched_yield();
+  OSThread::suspend(&w.a.suspendData);
+  const bool aStillWaited = !w.aReturned.load();
+  w.letBGo = true;
+  OSThread::resume(&w.a.suspendData);
+  while (!w.aReturned.load()) sched_yield();
+  std::printf("suspended while waiting %d, done\n", aStillWaited);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+TEST(SuspenderWaiting, ASuspenderWaitingForAnAcknowledgementCanBeSuspended) {
+  qvm::testing::ChildResult result = qvm::testing::runInChild([] { runWaiting(); });
+  ASSERT_TRUE(result.exited()) << "signal " << result.signal() << "\n" << result.err;
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out, "suspended while waiting 1, done\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, SuspenderSuspended, ::testing::Values(2, 1),
