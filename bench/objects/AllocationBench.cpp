@@ -2,7 +2,10 @@
 // calls them, against glibc malloc plus memset of the same sizes. Each
 // iteration allocates one batch; between iterations, outside the timing,
 // every SMALL block goes back to the heap as a collection that finds nothing
-// alive would leave it.
+// alive would leave it. The reference starts every size from the same glibc
+// heap (all memory freed and trimmed, then one untimed batch of the size),
+// so its speed does not depend on the sizes measured before; each size's
+// two measurements run one after the other.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -50,7 +53,8 @@ struct Heap {
     bench_allocationLoop(entry, record, td, kBatch);
     recycle();
   }
-  // Every SMALL block back to the heap, every heaplet exhausted.
+  // Every SMALL block back to the heap, every heaplet exhausted: the heap
+  // as a collection that finds nothing alive leaves it.
   void recycle() {
     jalloc::ThreadLocalMMData::of(record)->heaplets.resetAll();
     for (uint64_t page = rtalloc::ChunkArea::statistics(0); page != 0;
@@ -64,6 +68,9 @@ struct Heap {
     }
     jalloc::engines::small::SmallEngine::reset();
     MemoryManager::resetUsed();
+    // The page cursors restart, as after a collection: every batch takes the
+    // same pages, in the same order (the reference, too, reuses its memory).
+    rtalloc::ChunkArea::resetCursors();
   }
 };
 
@@ -142,6 +149,9 @@ void BM_Malloc(benchmark::State& state) {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   const auto size = static_cast<size_t>(state.range(0));
   std::vector<void*> blocks(kBatch);
+  malloc_trim(0);
+  for (uint64_t i = 0; i < kBatch; ++i) blocks[i] = std::malloc(size);
+  for (void* p : blocks) std::free(p);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t i = 0; i < kBatch; ++i) {
@@ -157,13 +167,19 @@ void BM_Malloc(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int size = 16; size <= 256; size += 8) b->Arg(size);
-}
-
-BENCHMARK(BM_VrNew)->Apply(sizes)->UseManualTime();
-BENCHMARK(BM_Malloc)->Apply(sizes)->UseManualTime();
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Each size's entry and reference next to each other, so that a change of
+  // the machine's load between them stays small.
+  for (int size = 16; size <= 256; size += 8) {
+    // The names Google Benchmark gives them: "BM_VrNew/<size>" and so on.
+    benchmark::RegisterBenchmark("BM_VrNew", BM_VrNew)->Arg(size)->UseManualTime();
+    benchmark::RegisterBenchmark("BM_Malloc", BM_Malloc)->Arg(size)->UseManualTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

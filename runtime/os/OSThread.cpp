@@ -172,7 +172,7 @@ OSThread* OSThread::init(OSThread* thread) noexcept {
   thread->startData = nullptr;
   sigemptyset(&thread->savedMask);
   std::memset(&thread->suspendData.context, 0, sizeof thread->suspendData.context);
-  if (Event::init(&thread->suspendData.acknowledgement, false) == nullptr) return nullptr;
+  OSThreadSuspendResume::initAcknowledgements(&thread->suspendData);
   thread->suspendData.owner = thread;
   ThreadStack::clear(&thread->stack);
   return thread;
@@ -214,7 +214,6 @@ void OSThread::detach(OSThread* thread) noexcept {
     int rc = ::pthread_sigmask(SIG_SETMASK, &thread->savedMask, nullptr);
     if (rc != 0) OSFailure::report(rc, "pthread_sigmask() failed", kModule, __LINE__);
   }
-  Event::destroy(&thread->suspendData.acknowledgement);
   ThreadStack::release(&thread->stack, thread->handle);
   thread->handle = 0;
 }

@@ -52,7 +52,8 @@ struct OSThread {
   // true at once.
   static bool initThreading() noexcept;
 
-  // Initialises the record in place; null when its event cannot be made.
+  // Initialises the record in place (no acknowledgement pending); answers
+  // the record.
   static OSThread* init(OSThread* thread) noexcept;
   static OSThread* init_gc_aware(OSThread* thread) noexcept;
   // A new initialised record from the runtime allocator in the slot, or
@@ -66,7 +67,7 @@ struct OSThread {
   // installs the alternate signal stack.
   static void attachCurrent(OSThread* thread, bool isMainThread, std::uint64_t stackSize) noexcept;
   // Unbinds: restores the thread's signal mask (when the caller is that
-  // thread), destroys the acknowledgement, releases the stack, handle := 0.
+  // thread), releases the stack, handle := 0.
   static void detach(OSThread* thread) noexcept;
   static void detach_gc_aware(OSThread* thread) noexcept;
   // The calling thread's record, null for a thread never bound.

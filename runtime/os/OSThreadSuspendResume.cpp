@@ -1,8 +1,13 @@
 #include "runtime/os/OSThreadSuspendResume.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/os/OSFailure.h"
@@ -64,24 +69,37 @@ void OSThreadSuspendResume::onSuspendSignal(int, siginfo_t*, void* context) noex
   errno = savedErrno;
 }
 
+void OSThreadSuspendResume::initAcknowledgements(SuspendData* data) noexcept {
+  std::atomic_ref<std::uint32_t>(data->acknowledgements).store(0, std::memory_order_relaxed);
+}
+
 void OSThreadSuspendResume::acknowledge(SuspendData* data) noexcept {
-  Event* ack = &data->acknowledgement;
-  Event::lock(ack);
-  ++ack->signalled;
-  int rc = ::pthread_cond_signal(&ack->condition);
-  if (rc != 0) OSFailure::report(rc, "pthread_cond_signal() failed", kModule, __LINE__);
-  Event::unlock(ack);
+  std::atomic_ref<std::uint32_t> count(data->acknowledgements);
+  count.fetch_add(1, std::memory_order_release);
+  // Wakes every waiter: two suspenders of one thread wait on one word, and
+  // each takes one acknowledgement. A failing wake is not reported here (the
+  // handler writes nothing); the waiters' own calls report.
+  ::syscall(SYS_futex, &data->acknowledgements, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void OSThreadSuspendResume::awaitAcknowledgement(SuspendData* data) noexcept {
-  Event* ack = &data->acknowledgement;
-  Event::lock(ack);
-  while (ack->signalled == 0) {
-    int rc = ::pthread_cond_wait(&ack->condition, &ack->mutex);
-    if (rc != 0) OSFailure::report(rc, "pthread_cond_wait() failed", kModule, __LINE__);
+  std::atomic_ref<std::uint32_t> count(data->acknowledgements);
+  for (;;) {
+    std::uint32_t seen = count.load(std::memory_order_acquire);
+    while (seen != 0) {
+      if (count.compare_exchange_weak(seen, seen - 1, std::memory_order_acquire,
+                                      std::memory_order_acquire)) {
+        return;
+      }
+    }
+    // Sleeps while the word is still 0; a signal or an acknowledgement in
+    // between ends the sleep and the count is read again.
+    if (::syscall(SYS_futex, &data->acknowledgements, FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr,
+                  0) != 0 &&
+        errno != EAGAIN && errno != EINTR) {
+      OSFailure::reportErrno("futex() failed", kModule, __LINE__);
+    }
   }
-  --ack->signalled;
-  Event::unlock(ack);
 }
 
 void OSThreadSuspendResume::onResumeSignal(int) noexcept {

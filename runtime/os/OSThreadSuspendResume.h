@@ -1,16 +1,21 @@
 // Suspension and resumption of threads by real-time signals: 35 suspends,
-// 36 resumes. The suspend handler saves the interrupted registers, sets the
-// thread's acknowledgement and waits synchronously (sigwait) for 36 or
-// SIGTRAP; another 35 meanwhile opens a nested level, so n suspensions need
-// n resumes. The handlers take no lock of their own, allocate nothing, write
-// no output and leave errno as they found it.
+// 36 resumes. The suspend handler saves the interrupted registers, adds one
+// to the thread's acknowledgement count and waits synchronously (sigwait) for
+// 36 or SIGTRAP; another 35 meanwhile opens a nested level, so n suspensions
+// need n resumes. The handlers take no lock, allocate nothing, write no
+// output and leave errno as they found it.
+//
+// The acknowledgement is a futex word, never a mutex: a suspender may itself
+// be suspended at any point of its wait (a stop-the-world meeting a thread
+// that suspends another), and a lock held there would block the handler of
+// the thread it waits for.
 #pragma once
 
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 
-#include "runtime/os/Event.h"
 #include "runtime/thread/ThreadContext.h"
 
 namespace qkrn::os {
@@ -22,10 +27,12 @@ struct OSThreadSuspendResume {
   static constexpr int RESUME_SIGNAL = 36;
 
   struct SuspendData {
-    // Counts acknowledgements not yet taken: its flag byte is a count, so
-    // two suspensions acknowledged before either suspender wakes give two
-    // acknowledgements. Touched by the thread only with all signals blocked.
-    Event acknowledgement;
+    // Counts acknowledgements not yet taken, so two suspensions acknowledged
+    // before either suspender wakes give two acknowledgements. Raised by the
+    // suspend handler (atomic add, futex wake), taken by a suspender (atomic
+    // decrement of a positive count, futex wait while it is 0).
+    std::uint32_t acknowledgements;
+    std::uint8_t reserved[92];  // keeps the context's place in the record
     thread::ThreadContext context;
     OSThread* owner;
   };
@@ -34,7 +41,11 @@ struct OSThreadSuspendResume {
   static void installHandlers() noexcept;
   static void onSuspendSignal(int signal, siginfo_t* info, void* context) noexcept;
   static void onResumeSignal(int signal) noexcept;
-  // One acknowledgement more; one taken (waits until there is one).
+  // Sets the count to 0 (a record before its thread starts).
+  static void initAcknowledgements(SuspendData* data) noexcept;
+  // One acknowledgement more (async-signal-safe); one taken (waits until
+  // there is one, with the caller's signals as they are, so the waiting
+  // thread can itself be suspended meanwhile).
   static void acknowledge(SuspendData* data) noexcept;
   static void awaitAcknowledgement(SuspendData* data) noexcept;
 

@@ -10,6 +10,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::util {
+class BStringBuffer;
+}
+
 namespace qkrn::typedesc {
 
 struct ClassLoadingServices {
@@ -30,6 +34,13 @@ struct ClassLoadingServices {
   // Records the package of a prepared class (run time and start-up forms).
   void (*registerClassPackage)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
   void (*lookupClassPackage)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
+
+  // TEMPORARY SEAM until class loading lands its loading records: appends
+  // the dotted class name of a loading record, and stores a class object's
+  // reference in the record. Unset: no name, nothing stored.
+  void (*appendDefinedClassName)(uint64_t loadingRecord,
+                                 util::BStringBuffer* buffer) noexcept = nullptr;
+  void (*setRecordClassObject)(uint64_t loadingRecord, uint64_t classObject) noexcept = nullptr;
 
   static constinit inline ClassLoadingServices* current = nullptr;
 };

@@ -6,7 +6,12 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/strings/ConstantStrings.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/StringRef.h"
+#include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
@@ -132,6 +137,84 @@ int32_t Members::builtInFieldOffset(const ClassOrInterfTypeDesc* td, const char*
     QKRN_RUNTIME_ERROR("Unable to find built-in field %s.%s %s", td->nameText(), name, signature);
   }
   return fieldOffset(td, static_cast<uint32_t>(i));
+}
+
+namespace {
+
+constexpr uint16_t kStaticModifier = 0x0008;
+
+bool isStaticField(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept {
+  return (Members::fieldModifiers(td, i) & kStaticModifier) != 0;
+}
+
+}  // namespace
+
+bool Members::instanceFieldNameAt(const ClassTypeDesc* td, int32_t offset, char* buffer) noexcept {
+  ClassTypeDesc* object = CoreTypeDescs::getClass(CoreClass::Object);
+  const ClassTypeDesc* owner = td;
+  for (uint32_t level = 0; level <= td->level; ++level) {
+    const ClassTypeDesc* c = level == td->level ? td : td->ancestorAt(level, object);
+    if (c != nullptr && static_cast<int64_t>(c->size) > offset) {
+      owner = c;
+      break;
+    }
+  }
+  if (owner->metaInfo == 0) return false;
+  const uint32_t n = fieldNum(owner);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (isStaticField(owner, i) || !isReflected(owner, i)) continue;
+    if (fieldOffset(owner, i) != offset) continue;
+    return StringRef::copyTo(componentOf(owner), fieldName(owner, i), buffer, kFieldNameBufferSize);
+  }
+  return false;
+}
+
+uint32_t Members::staticFieldNameAt(const ClassOrInterfTypeDesc* td, uint64_t address) noexcept {
+  const uint32_t n = fieldNum(td);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!isStaticField(td, i) || !isReflected(td, i)) continue;
+    const auto slot = reinterpret_cast<uint64_t>(
+        td->staticFieldAddress(static_cast<uint32_t>(fieldOffset(td, i))));
+    if (slot == address) return fieldName(td, i);
+  }
+  return 0;
+}
+
+uint16_t Members::staticFieldStringIndex(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept {
+  const uint32_t slot = static_cast<uint32_t>(fieldOffset(td, i)) / 8;
+  if (const TDInitInfo* info = td->initInfoRecord()) {
+    const auto* inits =
+        reinterpret_cast<const StaticFieldInitializer*>(info->staticFieldInitializers);
+    for (uint32_t k = 0; k < info->staticFieldInitNum; ++k) {
+      if (inits[k].staticFieldIndex == slot) return inits[k].stringIndex;
+    }
+  }
+  QKRN_RUNTIME_ERROR("Unable to find local string index for field %d", static_cast<int>(i));
+}
+
+uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDesc* td,
+                                            uint32_t i) noexcept {
+  const uint16_t index = staticFieldStringIndex(td, i);
+  const auto* pool = reinterpret_cast<const uint64_t*>(td->initInfoRecord()->localStringPool);
+  TypeDescPreparation::lockClassObjects();
+  uint64_t result;
+  if (!td->hasModifier(mods::PREPARED | mods::JIT_TO_MEM)) {
+    // Not resolved yet: the slot's low half is the component's literal number.
+    auto* cd = const_cast<bincomps::ComponentDescriptor*>(componentOf(td));
+    result = jobject::strings::ConstantStrings::getLiteral(ee, &cd->globalJavaStringsPool,
+                                                           static_cast<uint32_t>(pool[index]));
+  } else {
+    result = __atomic_load_n(&pool[index], __ATOMIC_ACQUIRE);
+    if (result != 0) {
+      const auto* header = reinterpret_cast<const jobject::HeapObj*>(result - 0x11);
+      if (header->typeDesc != reinterpret_cast<uint64_t>(CoreTypeDescs::get(CoreClass::String))) {
+        excepts::StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+        result = 0;
+      }
+    }
+  }
+  TypeDescPreparation::unlockClassObjects();
+  return result;
 }
 
 uint32_t Members::methodNum(const ClassOrInterfTypeDesc* td) noexcept {

@@ -109,6 +109,31 @@ struct Members {
   static int32_t builtInFieldOffset(const ClassOrInterfTypeDesc* td, const char* name,
                                     const char* signature) noexcept;
 
+  // The room of a field-name buffer, the terminating NUL included.
+  static constexpr uint32_t kFieldNameBufferSize = 1024;
+  // The name of the instance field at `offset` (from the lock word) of an
+  // object of class `td`: the field is looked for in the most distant class
+  // of td's superclass chain (td included) whose instance size still exceeds
+  // the offset, among its non-static reflected fields. Copies the name with
+  // a NUL into `buffer` (kFieldNameBufferSize bytes) and answers true; false
+  // when no field matches or the name does not fit.
+  static bool instanceFieldNameAt(const ClassTypeDesc* td, int32_t offset, char* buffer) noexcept;
+  // The name (StringRef) of the static reflected field whose slot lies at
+  // `address`, or 0.
+  static uint32_t staticFieldNameAt(const ClassOrInterfTypeDesc* td, uint64_t address) noexcept;
+  // The index in the class's local string pool of the literal that
+  // initialises static field i (its slot is the field offset / 8); a field
+  // without an initialiser is fatal.
+  static uint16_t staticFieldStringIndex(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
+  // The String constant of static field i, under the class-objects lock:
+  // before the class is prepared (neither PREPARED nor JIT_TO_MEM) its local
+  // pool holds literal numbers and the String comes from the component's
+  // literal pool; after, the pool entry is the String itself. An entry that
+  // is no java.lang.String raises ClassCastException on `ee` and answers 0;
+  // a literal that cannot be made answers 0 with its exception pending.
+  static uint64_t staticFieldStringConstant(void* ee, const ClassOrInterfTypeDesc* td,
+                                            uint32_t i) noexcept;
+
   // ---- Methods ----
   static uint32_t methodNum(const ClassOrInterfTypeDesc* td) noexcept;
   static uint32_t methodName(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;

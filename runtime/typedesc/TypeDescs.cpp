@@ -288,6 +288,14 @@ void TypeDescPreparation::initClassObjectsLock() noexcept {
   classObjectsLock.init();
 }
 
+void TypeDescPreparation::lockClassObjects() noexcept {
+  classObjectsLock.enter();
+}
+
+void TypeDescPreparation::unlockClassObjects() noexcept {
+  classObjectsLock.leave();
+}
+
 uint32_t TypeDescPreparation::interfaceCount() noexcept {
   return interfaceCounter;
 }

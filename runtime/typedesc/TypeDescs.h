@@ -51,6 +51,9 @@ struct TypeDescPreparation {
   static void ensureClassObjectLocked(ClassOrInterfTypeDesc* td) noexcept;
 
   static void initClassObjectsLock() noexcept;
+  // The class-objects lock, for readers of what preparation changes.
+  static void lockClassObjects() noexcept;
+  static void unlockClassObjects() noexcept;
   // The interface counter (interfaces numbered so far).
   static uint32_t interfaceCount() noexcept;
   static void setInterfaceCount(uint32_t n) noexcept;

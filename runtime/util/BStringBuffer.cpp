@@ -48,7 +48,7 @@ void BStringBuffer::appendFormatV(const char* format, va_list args) noexcept {
 namespace {
 
 // The leading characters of a String that are ASCII other than NUL: what
-// appendJavaString copies.
+// appendJavaString copies one per byte.
 int32_t asciiPrefixLength(uint64_t string) noexcept {
   const uint16_t* c = jobject::JavaString::chars(string);
   const int32_t n = jobject::JavaString::count(string);
@@ -66,17 +66,25 @@ std::int64_t modifiedUtf8Length(uint64_t string) noexcept {
 
 void BStringBuffer::appendJavaString(uint64_t string) noexcept {
   const uint16_t* c = jobject::JavaString::chars(string);
+  const int32_t n = jobject::JavaString::count(string);
   const int32_t k = asciiPrefixLength(string);
-  ensureCapacity(static_cast<std::int64_t>(length_) + k + 1);
+  ensureCapacity(static_cast<std::int64_t>(length_) + n + 1);
   for (int32_t i = 0; i < k; ++i) data_[length_ + i] = static_cast<char>(c[i]);
   length_ += k;
+  if (k < n) {
+    // From the first NUL or non-ASCII character on, the rest in modified
+    // UTF-8: NUL as two bytes, so the text is never cut short.
+    ensureCapacity(static_cast<std::int64_t>(length_) + ModifiedUtf8::length(c + k, n - k) + 1);
+    length_ += static_cast<std::int32_t>(
+        ModifiedUtf8::encode(c + k, n - k, reinterpret_cast<std::uint8_t*>(data_ + length_)));
+  }
   data_[length_] = '\0';
 }
 
 void BStringBuffer::appendJavaString_gc_aware(uint64_t string) noexcept {
   // The characters are read before the region: the String may move while
-  // the thread is safe.
-  const std::int64_t need = static_cast<std::int64_t>(length_) + asciiPrefixLength(string) + 1;
+  // the thread is safe. Grown once for the whole text.
+  const std::int64_t need = static_cast<std::int64_t>(length_) + modifiedUtf8Length(string) + 1;
   if (need > capacity_) expand_gc_aware(need);
   appendJavaString(string);
 }

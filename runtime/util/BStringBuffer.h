@@ -49,8 +49,9 @@ class BStringBuffer : public StringBufferBase<char, BStringBuffer> {
   void appendFormatV(const char* format, va_list args) noexcept
       __attribute__((format(printf, 2, 0)));
 
-  // A java.lang.String (reference): its characters up to the first NUL or
-  // non-ASCII one, one byte each.
+  // A java.lang.String (reference), whole: its leading ASCII characters
+  // other than NUL one byte each, the rest from the first NUL or non-ASCII
+  // character on in modified UTF-8 (so the bytes equal appendJavaStringUtf's).
   void appendJavaString(uint64_t string) noexcept;
   void appendJavaString_gc_aware(uint64_t string) noexcept;
   // A java.lang.String in modified UTF-8 (the character 0 as two bytes,

@@ -22,6 +22,14 @@ uint64_t GCPoints::trapPage() noexcept {
   return reinterpret_cast<uint64_t>(readablePage);
 }
 
+void GCPoints::poll(const void* ee) noexcept {
+  if (ee == nullptr) return;
+  const uint64_t trap = *reinterpret_cast<const uint64_t*>(
+      static_cast<const char*>(ee) + decl::ExecEnv::memoryManagerData_OFFS +
+      decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
+  if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
+}
+
 void GCPoints::initThreadLocalData(void* data) noexcept {
   std::memset(data, 0, decl::GCPoints_ThreadLocalData::SIZE);
   static_cast<uint8_t*>(data)[decl::GCPoints_ThreadLocalData::gcSafetyState_OFFS] =

@@ -16,6 +16,10 @@ struct GCPoints {
   static void destroyThreadLocalData(void* data) noexcept;
   // The page the trap addresses point into.
   static uint64_t trapPage() noexcept;
+  // The runtime's safepoint poll for the thread record `ee` (null: none): a
+  // read through its trap address, which stops the thread while a
+  // collection has the trap armed.
+  static void poll(const void* ee) noexcept;
 };
 
 }  // namespace qkrn::memory::gc

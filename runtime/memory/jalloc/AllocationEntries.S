@@ -35,13 +35,14 @@
         .size   \name, . - \name
 .endm
 
-// Clears the u64 words [base + from, base + to) with r10 = 0.
-.macro CLEAR_WORDS base, from, to
+// Clears the u64 words [base + from, base + to) through the scratch register
+// `zero`, which must not be `base`.
+.macro CLEAR_WORDS base, from, to, zero
         .if     \to > \from
-        xor     r10d, r10d
+        xor     \zero\()d, \zero\()d
         .set    qa_off, \from
         .rept   (\to - \from) >> 3
-        mov     qword ptr [\base + qa_off], r10
+        mov     qword ptr [\base + qa_off], \zero
         .set    qa_off, qa_off + 8
         .endr
         .endif
@@ -82,7 +83,7 @@
         mov     qword ptr [r9 + 0x10], 0
         test    r8b, 2
         jnz     1f
-        CLEAR_WORDS r9, 0x18, \cell
+        CLEAR_WORDS r9, 0x18, \cell, r10
 1:      test    al, QA_FINALIZABLE
         jnz     3f
         lea     rax, [r9 + 0x11]
@@ -222,7 +223,7 @@
         mov     qword ptr [r10 + 0x28], rdx
         test    r9b, 2
         jnz     1f
-        CLEAR_WORDS r10, 0x30, \cell
+        CLEAR_WORDS r10, 0x30, \cell, r9
 1:      lea     rax, [r10 + 0x11]
         POLL
         ret

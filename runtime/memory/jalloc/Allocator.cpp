@@ -11,6 +11,7 @@
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/AllocationEntryLayout.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -763,7 +764,8 @@ uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int
 }
 
 // The lengths come in 64-bit slots, innermost first; they are copied in
-// reverse into a local array of up to 255 lengths.
+// reverse into a local array of up to 255 lengths, with a safepoint poll
+// after each (the entry polls once more on its way back).
 uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
                                       const int64_t* slots) noexcept {
   if (count <= 0 || count > static_cast<int32_t>(Allocator::MAX_DIMENSION) || dims <= 0) {
@@ -772,7 +774,10 @@ uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t di
     return 0;
   }
   int32_t lengths[Allocator::MAX_DIMENSION];
-  for (int32_t i = 0; i < count; ++i) lengths[i] = static_cast<int32_t>(slots[count - 1 - i]);
+  for (int32_t i = 0; i < count; ++i) {
+    lengths[i] = static_cast<int32_t>(slots[count - 1 - i]);
+    qkrn::memory::gc::GCPoints::poll(ee);
+  }
   const MultiArrayLengths record{lengths, static_cast<uint32_t>(count), 1, {}, {}};
   return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), &record);
 }

@@ -156,11 +156,8 @@ void ThreadLocalMMData::init() noexcept {
 void ThreadLocalMMData::init_gc_aware() noexcept {
   gc::GCPoints::initThreadLocalData_gc_aware(gcPointsTLD);
   initAllocationState(this);
-  // The safepoint poll: a read through the thread's trap address, which
-  // faults while a collection wants the thread stopped.
-  const uint64_t trap = *reinterpret_cast<const uint64_t*>(
-      gcPointsTLD + decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
-  if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
+  // The safepoint poll.
+  gc::GCPoints::poll(reinterpret_cast<const char*>(this) - decl::ExecEnv::memoryManagerData_OFFS);
 }
 
 void ThreadLocalMMData::release() noexcept {

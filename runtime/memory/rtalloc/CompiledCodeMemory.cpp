@@ -3,7 +3,7 @@
 // from managed code: they block GC-safe, collect when the system refuses and
 // raise java.lang.OutOfMemoryError when collecting did not help.
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
@@ -11,18 +11,6 @@
 namespace qkrn::memory::rtalloc {
 
 namespace {
-
-namespace decl = jobject::ExportedDeclarations;
-
-// A read through the thread's trap address: a collection that has armed it
-// stops the thread here.
-void pollSafepoint(void* ee) noexcept {
-  if (ee == nullptr) return;
-  const auto* mm = jalloc::ThreadLocalMMData::of(ee);
-  const uint64_t trap = *reinterpret_cast<const uint64_t*>(
-      mm->gcPointsTLD + decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
-  if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
-}
 
 void raiseOutOfMemory(void* ee, const char* message) noexcept {
   if (ee != nullptr)
@@ -35,7 +23,7 @@ std::uint64_t RuntimeAllocator::reserveCompiledCodeMemory(std::uint64_t size) no
   void* ee = os::ThreadLocalStorage::get();
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = os::VirtualMemory::reserve_gc_aware(size)) {
-      pollSafepoint(ee);
+      gc::GCPoints::poll(ee);
       return reinterpret_cast<std::uint64_t>(p);
     }
     if (!collectForNativeMemory(attempt, size, true)) {

@@ -48,6 +48,27 @@ Thin tryThin(ExecEnv* self, uint64_t ref, uint32_t w) noexcept {
   return Thin::kContended;
 }
 
+// Gives up one thin hold of `self` without inflating, then wakes the threads
+// backing off on the object: the step when the monitor that should take the
+// holds cannot be had. The pending exception (the allocation's) stays.
+void releaseThinHold(ExecEnv* self, uint64_t ref) noexcept {
+  uint32_t w = LockWord::load(ref);
+  if (w & LockWord::RCNT_MASK) {
+    AtomicOps::add32(LockWord::of(ref), -static_cast<int32_t>(LockWord::RCNT_INC));
+  } else if ((w & LOCKWORD_OWNER_HELD_MASK) == self->tmaskLocked1) {
+    __atomic_store_n(LockWord::of(ref), self->tmaskFree, __ATOMIC_RELEASE);
+  } else {
+    // OTHER cleared; the reservation stays.
+    AtomicOps::and32(LockWord::of(ref), ~LockWord::OTHER_MASK);
+  }
+  if (LockWord::isFlatContended(ref)) {
+    uint64_t pending = self->exceptionObj;
+    self->exceptionObj = 0;
+    FlatContention::notifyWaiters(self);
+    self->exceptionObj = pending;
+  }
+}
+
 }  // namespace
 
 bool Synchronization::enter(ExecEnv* self, uint64_t ref) noexcept {
@@ -73,9 +94,12 @@ bool Synchronization::lockSlow(ExecEnv* self, uint64_t ref) noexcept {
       case Thin::kAcquired:
         if (!contended) return true;
         // A lock that was once contended becomes a monitor while its new
-        // holder holds it.
+        // holder holds it. Without a monitor the entry fails: the hold just
+        // taken goes back before the error is raised.
         self->setRunningState();
-        return switchToHeavySync(self, ref);
+        if (switchToHeavySync(self, ref)) return true;
+        releaseThinHold(self, ref);
+        return false;
       case Thin::kOverflow:
         // Four holds: they move into a monitor, and the fifth is taken there.
         if (!switchToHeavySync(self, ref)) return false;
@@ -105,7 +129,12 @@ bool Synchronization::unlockSlow(ExecEnv* self, uint64_t ref) noexcept {
     }
     if ((w & LOCKWORD_OWNER_HELD_MASK) == self->tmaskLocked1) {
       if (LockWord::isFlatContended(ref)) {
-        if (!switchToHeavySync(self, ref)) return false;
+        // The exit hands the lock over through a monitor; without one it
+        // still lets go before raising the allocation's error.
+        if (!switchToHeavySync(self, ref)) {
+          releaseThinHold(self, ref);
+          return false;
+        }
         continue;
       }
       if (w & LockWord::RCNT_MASK) {
@@ -117,7 +146,12 @@ bool Synchronization::unlockSlow(ExecEnv* self, uint64_t ref) noexcept {
     }
     if ((w & LOCKWORD_OTHER_OR_SHAPE) == self->tmaskOther) {
       if (LockWord::isFlatContended(ref)) {
-        if (!switchToHeavySync(self, ref)) return false;
+        // The exit hands the lock over through a monitor; without one it
+        // still lets go before raising the allocation's error.
+        if (!switchToHeavySync(self, ref)) {
+          releaseThinHold(self, ref);
+          return false;
+        }
         continue;
       }
       if (w & LockWord::RCNT_MASK) {
@@ -153,10 +187,7 @@ bool Synchronization::switchToHeavySync(ExecEnv* self, uint64_t ref) noexcept {
 bool Synchronization::forceInflate(ExecEnv* self, uint64_t ref) noexcept {
   if (!enter(self, ref)) return false;
   if (!LockWord::isInflated(LockWord::load(ref)) && !switchToHeavySync(self, ref)) {
-    uint64_t pending = self->exceptionObj;
-    self->exceptionObj = 0;
-    exit(self, ref);
-    self->exceptionObj = pending;
+    releaseThinHold(self, ref);
     return false;
   }
   return exit(self, ref);

@@ -3,10 +3,17 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/memory/FixedPool.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -25,6 +32,52 @@ const RuntimeAllocator* allocator() noexcept {
 }
 
 constinit uint64_t classObjectBlockSize = 0;
+constinit memory::FixedPool* classObjectsPool = nullptr;
+
+void computeBlockSize() noexcept {
+  ClassTypeDesc* cls = CoreTypeDescs::getClass(CoreClass::Class);
+  const uint32_t instance = cls != nullptr ? cls->size : ClassBody::MIN_SIZE;
+  classObjectBlockSize =
+      (instance < ClassBody::MIN_SIZE ? ClassBody::MIN_SIZE : instance) + sizeof(ClassObjectBlock);
+}
+
+// The leak checker scans native memory but not heap pages: a pooled block,
+// which holds the only pointer to its name copy, is shown to it as a root
+// while it lives.
+void showToLeakChecker([[maybe_unused]] void* block, [[maybe_unused]] uint64_t size,
+                       [[maybe_unused]] bool live) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  if (live) {
+    __lsan_register_root_region(block, size);
+  } else {
+    __lsan_unregister_root_region(block, size);
+  }
+#endif
+}
+
+// A block from the class-objects heap once it exists, else native memory;
+// `pooled` records which, for the release.
+ClassObjectBlock* allocateBlock(uint64_t size, bool gcAware) noexcept {
+  memory::FixedPool* pool = classObjectsPool;
+  void* cell = pool == nullptr ? allocator()->allocate(size)
+               : gcAware       ? memory::FixedPool::alloc_gc_aware(pool)
+                               : memory::FixedPool::alloc(pool);
+  if (cell == nullptr) return nullptr;
+  std::memset(cell, 0, size);
+  auto* block = static_cast<ClassObjectBlock*>(cell);
+  block->pooled = pool != nullptr ? 1 : 0;
+  if (block->pooled) showToLeakChecker(block, size, true);
+  return block;
+}
+
+void releaseBlock(ClassObjectBlock* block) noexcept {
+  if (block->pooled) {
+    showToLeakChecker(block, ClassObject::blockSize(), false);
+    memory::FixedPool::free(classObjectsPool, block);
+  } else {
+    allocator()->release(block);
+  }
+}
 
 struct Registry {
   os::CriticalSection lock;
@@ -48,45 +101,81 @@ uint64_t protectionDomainOf(ClassOrInterfTypeDesc* td) noexcept {
   return (s != nullptr && s->protectionDomainOf != nullptr) ? s->protectionDomainOf(td) : 0;
 }
 
-}  // namespace
-
-int ClassObject::initClassObjectsHeap() noexcept {
-  ClassTypeDesc* cls = CoreTypeDescs::getClass(CoreClass::Class);
-  const uint32_t instance = cls != nullptr ? cls->size : ClassBody::MIN_SIZE;
-  classObjectBlockSize =
-      (instance < ClassBody::MIN_SIZE ? ClassBody::MIN_SIZE : instance) + sizeof(ClassObjectBlock);
-  return 1;
-}
-
-uint64_t ClassObject::blockSize() noexcept {
-  if (classObjectBlockSize == 0) initClassObjectsHeap();
-  return classObjectBlockSize;
-}
-
-void* ClassObject::create0(const char* name) noexcept {
-  const uint64_t size = blockSize();
-  auto* block = static_cast<ClassObjectBlock*>(allocator()->allocate(size));
+// Makes a class object's block: zeroed, marked, named and registered.
+void* createBlock(const char* name, bool gcAware) noexcept {
+  ClassObjectBlock* block = allocateBlock(ClassObject::blockSize(), gcAware);
   if (block == nullptr) return nullptr;
-  std::memset(block, 0, size);
   block->mark = ClassObjectBlock::MARK;
   char* copy = allocator()->duplicate(name);
   if (copy == nullptr) {
-    allocator()->release(block);
+    releaseBlock(block);
     return nullptr;
   }
   block->name = reinterpret_cast<uint64_t>(copy);
   jobject::HeapObj::formatPermanent(&block->header, CoreTypeDescs::getClass(CoreClass::Class));
-  void* body = bodyOf(block);
+  void* body = ClassObject::bodyOf(block);
   if (!ClassObjectRegistry::add(body)) {
     allocator()->release(copy);
-    allocator()->release(block);
+    releaseBlock(block);
     return nullptr;
   }
   return body;
 }
 
+}  // namespace
+
+int ClassObject::initClassObjectsHeap() noexcept {
+  computeBlockSize();
+  if (classObjectsPool == nullptr) {
+    classObjectsPool = memory::FixedPool::create(static_cast<uint32_t>(classObjectBlockSize));
+    if (classObjectsPool == nullptr) {
+      errorhandling::report::ErrorOutput::printf(
+          "Not enough memory to initialize class objects heap");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+memory::FixedPool* ClassObject::classObjectsHeap() noexcept {
+  return classObjectsPool;
+}
+
+uint64_t ClassObject::blockSize() noexcept {
+  if (classObjectBlockSize == 0) computeBlockSize();
+  return classObjectBlockSize;
+}
+
+void* ClassObject::create0(const char* name) noexcept {
+  return createBlock(name, false);
+}
+
 void* ClassObject::create0_gc_aware(const char* name) noexcept {
-  return create0(name);
+  return createBlock(name, true);
+}
+
+void* ClassObject::createForDefinedClass(uint64_t loadingRecord, uint64_t loader,
+                                         uint64_t domain) noexcept {
+  ClassLoadingServices* s = services();
+  util::BStringBuffer name;
+  if (s != nullptr && s->appendDefinedClassName != nullptr) {
+    s->appendDefinedClassName(loadingRecord, &name);
+  }
+  void* body = create0_gc_aware(name.chars());
+  name.free();
+  if (body == nullptr) {
+    excepts::StandardExceptions::raiseNamed(os::ThreadLocalStorage::get(),
+                                            "java.lang.OutOfMemoryError",
+                                            "Not enough memory to allocate class object");
+    return nullptr;
+  }
+  setClassLoader(body, loader);
+  setProtectionDomain(body, domain);
+  setClassFileData(body, loadingRecord);
+  if (s != nullptr && s->setRecordClassObject != nullptr) {
+    s->setRecordClassObject(loadingRecord, reinterpret_cast<uint64_t>(body) + 1);
+  }
+  return body;
 }
 
 void* ClassObject::create(TypeDesc* td) noexcept {
@@ -122,7 +211,7 @@ void ClassObject::release(void* body) noexcept {
   // An inflated monitor attached to the class object goes with it; threads
   // free it through the monitor table once they exist.
   allocator()->release(reinterpret_cast<void*>(block->name));
-  allocator()->release(block);
+  releaseBlock(block);
 }
 
 uint64_t ClassObject::getClassLoader(void* body) noexcept {

@@ -11,6 +11,10 @@
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::memory {
+struct FixedPool;
+}
+
 namespace qkrn::typedesc::classobj {
 
 // The native block that holds one class object.
@@ -20,8 +24,8 @@ struct ClassObjectBlock {
   uint32_t mark;
   uint8_t classLoaderKnown;
   uint8_t protectionDomainKnown;
-  uint8_t loadingState;  // owned by class loading, 0 at creation
-  uint8_t unused7;
+  uint8_t loadingState;         // owned by class loading, 0 at creation
+  uint8_t pooled;               // 1: a cell of the class-objects pool, else native memory
   uint64_t nextDimensionClass;  // body of the array class with one more dimension
   uint64_t reserved10;
   uint64_t reserved18;
@@ -57,9 +61,15 @@ struct ClassObject {
     return *reinterpret_cast<uint64_t*>(static_cast<char*>(body) + offset);
   }
 
-  // Start-up: computes the block size from java.lang.Class's instance size.
+  // Start-up: computes the block size from java.lang.Class's instance size
+  // and makes the class-objects heap, a fixed-size record pool of blocks;
+  // 0, after printing "Not enough memory to initialize class objects heap",
+  // when the pool cannot be made. Until it exists, blocks come from the
+  // kernel's native allocator.
   static int initClassObjectsHeap() noexcept;
   static uint64_t blockSize() noexcept;
+  // The class-objects heap, or null before start-up made it.
+  static memory::FixedPool* classObjectsHeap() noexcept;
 
   // A new class object for a descriptor (body address), or 0.
   static void* create(TypeDesc* td) noexcept;
@@ -67,6 +77,13 @@ struct ClassObject {
   // A new class object with a name and no descriptor (body address), or 0.
   static void* create0(const char* name) noexcept;
   static void* create0_gc_aware(const char* name) noexcept;
+  // The class object of a class defined at run time from a loading record:
+  // named after the record's class, with the class loader, the protection
+  // domain and the record set (each loader and domain known), and linked
+  // from the record. Answers the body, or 0 with java.lang.OutOfMemoryError
+  // "Not enough memory to allocate class object" pending on the thread.
+  static void* createForDefinedClass(uint64_t loadingRecord, uint64_t loader,
+                                     uint64_t domain) noexcept;
   // Removes a class object from the registry and frees it.
   static void release(void* body) noexcept;
 

@@ -67,10 +67,9 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
     ASSERT_NE(copy, 0u);
     EXPECT_TRUE(JavaString::regionEquals(copy, JavaString::chars(s), JavaString::count(s)));
     // Back into bytes: modified UTF-8 is exactly what writeUTF wrote, after
-    // what the buffer held; the ASCII form stops at the first NUL or
-    // non-ASCII character.
-    size_t ascii = 0;
-    while (ascii < utf16.size() && utf16[ascii] != 0 && utf16[ascii] < 0x80) ++ascii;
+    // what the buffer held; the plain form appends the whole string too (its
+    // ASCII prefix byte for byte, the rest in modified UTF-8), never cut at
+    // a NUL or a non-ASCII character.
     for (int form = 0; form < 3; ++form) {
       qkrn::util::BStringBuffer buffer;
       buffer.append("<<");
@@ -81,12 +80,13 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
           << line;
       EXPECT_EQ(buffer.chars()[buffer.getLen()], '\0');
       buffer.setLength(0);
+      buffer.append(">");
       if (form == 0) buffer.appendJavaString(copy);
       if (form == 1) buffer.appendJavaString_gc_aware(copy);
       if (form != 2) {
-        EXPECT_EQ(std::string(buffer.chars(), static_cast<size_t>(buffer.getLen())),
-                  text.substr(0, ascii))
+        EXPECT_EQ(std::string(buffer.chars(), static_cast<size_t>(buffer.getLen())), ">" + text)
             << line;
+        EXPECT_EQ(buffer.chars()[buffer.getLen()], '\0');
       }
       buffer.free();
     }
@@ -106,11 +106,32 @@ TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
   ASSERT_EQ(buffer.getLen(), 700 * 3 + 2 + 1);
   EXPECT_EQ(std::string(buffer.chars() + 2100, 3), std::string("\xc0\x80x", 3));
   buffer.free();
-  std::vector<uint16_t> plain(1500, 'a');
-  plain.push_back(0xe9);
-  buffer.appendJavaString(JavaString::newString(e.t.bytes, plain.data(), 1501));
-  EXPECT_EQ(buffer.getLen(), 1500);
-  EXPECT_TRUE(buffer.isOnHeap());
+  // The plain form: an ASCII prefix that outgrows the inline storage, then
+  // a NUL and a non-ASCII character, each growth keeping what came before.
+  for (bool gcAware : {false, true}) {
+    std::vector<uint16_t> plain(1500, 'a');
+    plain.push_back(0);
+    plain.push_back(0xe9);
+    plain.push_back('z');
+    const uint64_t p = JavaString::newString(e.t.bytes, plain.data(), 1503);
+    if (gcAware) {
+      buffer.appendJavaString_gc_aware(p);
+    } else {
+      buffer.appendJavaString(p);
+    }
+    ASSERT_EQ(buffer.getLen(), 1500 + 2 + 2 + 1);
+    EXPECT_EQ(std::string(buffer.chars(), 1500), std::string(1500, 'a'));
+    EXPECT_EQ(std::string(buffer.chars() + 1500, 6), std::string("\xc0\x80\xc3\xa9z\0", 6));
+    EXPECT_TRUE(buffer.isOnHeap());
+    buffer.free();
+  }
+  // A prefix that fits the inline storage, a rest that does not.
+  std::vector<uint16_t> mixed(1000, 'b');
+  mixed.insert(mixed.end(), 100, 0x4e2d);
+  buffer.appendJavaString(JavaString::newString(e.t.bytes, mixed.data(), 1100));
+  ASSERT_EQ(buffer.getLen(), 1000 + 300);
+  EXPECT_EQ(std::string(buffer.chars() + 997, 6), "bbb\xe4\xb8\xad");
+  EXPECT_EQ(std::string(buffer.chars() + 1297, 3), "\xe4\xb8\xad");
   buffer.free();
 }
 

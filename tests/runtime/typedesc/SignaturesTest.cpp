@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypesTable.h"
@@ -323,6 +325,154 @@ TEST(Signatures, UnreflectedFieldsAndMissingBuiltInFieldsAreFatal) {
   EXPECT_EQ(r.exitCode(), 9);
   EXPECT_NE(r.err.find("\nUnable to find built-in field sig.Members.nope I\n"), std::string::npos)
       << r.err;
+}
+
+// Static fields, their names by slot address, their literal initialisers,
+// and instance-field names by offset along the superclass chain.
+struct FieldFixture : Fixture {
+  // Field 0 (counter) is static at 16, slot 2; field 5 (c) static at 24,
+  // slot 3, with no initialiser; the others are instance fields.
+  static constexpr int32_t kOffsets[7] = {16, 12, 20, 28, 36, 24, 52};
+  alignas(8) uint64_t statics[8] = {};
+  uint64_t localPool[4] = {};
+  StaticFieldInitializer inits[2] = {{7, 0}, {2, 3}};
+  ClassTypeDesc* sub;
+
+  FieldFixture() {
+    auto* m = const_cast<MetaInfo*>(Members::metaOf(cls));
+    m->fieldOffs = place(m, kOffsets, sizeof kOffsets, /*odd=*/true);
+    const uint16_t modifiers[7] = {0x0008, 0x0002, 0x0004, 0x0001, 0, 0x0008, 0};
+    m->fieldModifiers = place(m, modifiers, sizeof modifiers);
+    cls->sfBundle = reinterpret_cast<uint64_t>(statics);
+    cls->size = 60;
+    auto* info = image.make<TDInitInfo>();
+    info->localStringPool = reinterpret_cast<uint64_t>(localPool);
+    info->localStringNum = 4;
+    info->staticFieldInitializers = reinterpret_cast<uint64_t>(inits);
+    info->staticFieldInitNum = 2;
+    cls->initInfo = reinterpret_cast<uint64_t>(info);
+
+    // A subclass with fields from offset 60 on: one unreflected, names of
+    // 1023 and 1024 bytes (the buffer holds 1024 with the NUL).
+    sub = image.newClass("sig.Sub");
+    sub->level = 2;
+    sub->base[0] = reinterpret_cast<uint64_t>(cls);
+    sub->size = 80;
+    auto* sm = image.make<ClassMetaInfo>(64);
+    sub->metaInfo = reinterpret_cast<uint64_t>(sm);
+    sm->fieldNum = 4;
+    const uint32_t names[4] = {image.name("extra"), image.name("hidden"),
+                               image.name(std::string(1023, 'f')),
+                               image.name(std::string(1024, 'g'))};
+    const int32_t offsets[4] = {60, 64, 68, 72};
+    const int32_t wide[4] = {offsets[0], MetaInfo::UNREFLECTED_FIELD_OFFS, offsets[2], offsets[3]};
+    sm->fieldNames = place(sm, names, sizeof names);
+    sm->fieldOffs = place(sm, wide, sizeof wide, /*odd=*/true);
+  }
+};
+
+TEST(FieldMetadata, InstanceFieldNamesByOffsetAlongTheSuperclassChain) {
+  FieldFixture f;
+  struct Case {
+    const ClassTypeDesc* td;
+    int32_t offset;
+    const char* expected;  // null: no name
+  };
+  const std::string fits(1023, 'f');
+  const Case cases[] =
+      {
+          {f.cls, 12, "grid"},  {f.cls, 28, "index"}, {f.sub, 12, "grid"},
+          {f.sub, 52, "flag"},  {f.sub, 60, "extra"}, {f.sub, 68, fits.c_str()},
+          {f.sub, 72, nullptr},  // 1024 bytes and the NUL do not fit
+          {f.sub, 64, nullptr},  // unreflected
+          {f.sub, 16, nullptr},  // the static counter's offset is no instance field
+          {f.sub, 24, nullptr},  // so is c's
+          {f.cls, 13, nullptr}, {f.sub, 2, nullptr},  // inside java.lang.Object's own size
+      };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.td->nameText()) + " @" + std::to_string(c.offset));
+    char buffer[Members::kFieldNameBufferSize + 16];
+    std::memset(buffer, '#', sizeof buffer);
+    const bool found = Members::instanceFieldNameAt(c.td, c.offset, buffer);
+    EXPECT_EQ(found, c.expected != nullptr);
+    if (found && c.expected != nullptr) {
+      EXPECT_STREQ(buffer, c.expected);
+    }
+    EXPECT_EQ(buffer[Members::kFieldNameBufferSize], '#') << "wrote past the buffer";
+  }
+}
+
+TEST(FieldMetadata, StaticFieldNamesBySlotAddress) {
+  FieldFixture f;
+  const auto at = [&](uint32_t offset) { return reinterpret_cast<uint64_t>(f.statics) + offset; };
+  EXPECT_TRUE(StringRef::equals(f.image.cd, Members::staticFieldNameAt(f.cls, at(16)), "counter"));
+  EXPECT_TRUE(StringRef::equals(f.image.cd, Members::staticFieldNameAt(f.cls, at(24)), "c"));
+  // An instance field's offset taken as a static slot, and a slot of no field.
+  EXPECT_EQ(Members::staticFieldNameAt(f.cls, at(12)), 0u);
+  EXPECT_EQ(Members::staticFieldNameAt(f.cls, at(32)), 0u);
+}
+
+TEST(FieldMetadata, LocalStringIndexOfAStaticFieldAndItsFatalAbsence) {
+  FieldFixture f;
+  EXPECT_EQ(Members::staticFieldStringIndex(f.cls, 0), 3u);
+  auto r = qvm::testing::runInChild([&] { Members::staticFieldStringIndex(f.cls, 5); });
+  EXPECT_EQ(r.exitCode(), 9);
+  EXPECT_NE(r.err.find("\nUnable to find local string index for field 5\n"), std::string::npos)
+      << r.err;
+  // A class without initialisation data has no initialiser for any field.
+  f.cls->initInfo = 0;
+  r = qvm::testing::runInChild([&] { Members::staticFieldStringIndex(f.cls, 0); });
+  EXPECT_EQ(r.exitCode(), 9);
+  EXPECT_NE(r.err.find("\nUnable to find local string index for field 0\n"), std::string::npos)
+      << r.err;
+}
+
+TEST(FieldMetadata, StringConstantOfAStaticFieldBeforeAndAfterPreparation) {
+  FieldFixture f;
+  // Objects in the heap's layout: a header (TSWord, type descriptor) and a
+  // reference 0x11 past it.
+  alignas(16) uint64_t stringObject[6] = {0x28, reinterpret_cast<uint64_t>(f.k.string)};
+  alignas(16) uint64_t plainObject[4] = {0x18, reinterpret_cast<uint64_t>(f.k.object)};
+  const uint64_t string = reinterpret_cast<uint64_t>(stringObject) + 0x11;
+  const uint64_t plain = reinterpret_cast<uint64_t>(plainObject) + 0x11;
+  // The component's literal 5 is that String already.
+  uint64_t literals[8] = {};
+  literals[5] = string;
+  f.image.cd->globalJavaStringsPool.strings = reinterpret_cast<uint64_t>(literals);
+  alignas(16) unsigned char ee[qkrn::jobject::ExportedDeclarations::ExecEnv::SIZE] = {};
+  using qkrn::excepts::StandardExceptions;
+
+  // Not prepared: the slot's low half is the literal number.
+  f.localPool[3] = 0xabcd'0000'0000'0005ULL;
+  EXPECT_EQ(Members::staticFieldStringConstant(ee, f.cls, 0), string);
+  EXPECT_EQ(StandardExceptions::pending(ee), 0u);
+  struct Case {
+    const char* name;
+    uint32_t modifiers;
+    uint64_t entry;
+    uint64_t expected;
+    bool classCast;
+  };
+  const Case cases[] = {
+      {"prepared, a String", mods::PREPARED, string, string, false},
+      {"compiled to memory, a String", mods::JIT_TO_MEM, string, string, false},
+      {"prepared, null", mods::PREPARED, 0, 0, false},
+      {"prepared, no String", mods::PREPARED, plain, 0, true},
+      {"compiled to memory, no String", mods::JIT_TO_MEM, plain, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.cls->clearModifier(mods::PREPARED | mods::JIT_TO_MEM);
+    f.cls->setModifier(c.modifiers);
+    f.localPool[3] = c.entry;
+    StandardExceptions::lastClassName = nullptr;
+    EXPECT_EQ(Members::staticFieldStringConstant(ee, f.cls, 0), c.expected);
+    EXPECT_EQ(StandardExceptions::pending(ee) != 0, c.classCast);
+    if (c.classCast) {
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.ClassCastException");
+    }
+    StandardExceptions::clearPending(ee);
+  }
 }
 
 }  // namespace

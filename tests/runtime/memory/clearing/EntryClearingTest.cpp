@@ -2,14 +2,18 @@
 // there: VR_NEW and VR_NEW16 to VR_NEW96
 // must clear every byte after the header of every instance size from 16 to
 // 256 bytes, write the header, and keep every register compiled code expects
-// to survive.
+// to survive; so must the sized array entries VR_NEW_ARRAY48 to
+// VR_NEW_ARRAY112, called directly and through the primitive-array
+// dispatcher, for the elements of every array size they serve.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 
@@ -84,6 +88,58 @@ TEST(EntryClearing, ReusedCellsOfEverySizeAreClearedAfterTheHeader) {
         // was written.
         if ((reinterpret_cast<uint64_t>(bytes) & 0x3fff) + 2 * cell <= 0x88 + 16240) {
           ASSERT_EQ(bytes[cell + 0x18], 0xa5) << size;
+        }
+      }
+    }
+  }
+}
+
+const void* arrayEntryFor(uint32_t cell) {
+  static const void* const sized[] = {
+      reinterpret_cast<const void*>(VR_NEW_ARRAY48), reinterpret_cast<const void*>(VR_NEW_ARRAY56),
+      reinterpret_cast<const void*>(VR_NEW_ARRAY64), reinterpret_cast<const void*>(VR_NEW_ARRAY72),
+      reinterpret_cast<const void*>(VR_NEW_ARRAY80), reinterpret_cast<const void*>(VR_NEW_ARRAY88),
+      reinterpret_cast<const void*>(VR_NEW_ARRAY96), reinterpret_cast<const void*>(VR_NEW_ARRAY104),
+      reinterpret_cast<const void*>(VR_NEW_ARRAY112)};
+  return sized[cell / 8 - 6];
+}
+
+TEST(EntryClearing, ReusedCellsOfEverySizedArrayAreClearedAfterTheHeader) {
+  qvm::testing::ensureHeap();
+  qvm::testing::testEngineSettings().allocationThreshold = 0;
+  qvm::testing::ThreadRecord t;
+  const auto* byteTD = reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+      qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(qkrn::typedesc::ETC_BYTE));
+  for (const bool dispatcher : {false, true}) {
+    for (uint32_t cell = 48; cell <= 112; cell += 8) {
+      // A byte[] whose size is the cell: 0x30 header bytes, the rest elements.
+      const uint32_t length = cell - 0x30;
+      const void* entry =
+          dispatcher ? reinterpret_cast<const void*>(VR_NEW_PRIMARRAY) : arrayEntryFor(cell);
+      const uint64_t first = dispatcher ? 0 : (0xc0400000u | cell);
+      const auto call = [&](uint64_t* clobbered) {
+        return qvm::testing::callEntry(entry, t.bytes, first, reinterpret_cast<uint64_t>(byteTD),
+                                       length, 0, clobbered);
+      };
+      ASSERT_NE(call(nullptr), 0u);
+      dirty(t, cell);
+      for (int i = 0; i < 40; ++i) {
+        uint64_t clobbered = 0;
+        const uint64_t ref = call(&clobbered);
+        ASSERT_NE(ref, 0u) << cell;
+        ASSERT_EQ(clobbered, 0u) << cell;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(ref - 0x11);
+        const auto* a = reinterpret_cast<const qkrn::jobject::JavaArray*>(ref - 1);
+        ASSERT_EQ(*reinterpret_cast<const uint32_t*>(bytes), 0xc0400000u | cell);
+        ASSERT_EQ(a->length, length);
+        ASSERT_EQ(a->dimensions, 1u);
+        ASSERT_EQ(a->elemType, reinterpret_cast<uint64_t>(byteTD));
+        for (uint64_t at = 0x30; at < cell; ++at) {
+          ASSERT_EQ(bytes[at], 0) << "cell " << cell << (dispatcher ? " dispatcher" : "")
+                                  << " byte " << at;
+        }
+        if ((reinterpret_cast<uint64_t>(bytes) & 0x3fff) + 2 * cell <= 0x88 + 16240) {
+          ASSERT_EQ(bytes[cell + 0x18], 0xa5) << cell;
         }
       }
     }

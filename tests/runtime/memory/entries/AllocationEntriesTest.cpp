@@ -17,6 +17,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/testing/ArrayChecks.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/TestClass.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
@@ -29,12 +30,8 @@ using jalloc::Allocator;
 using qkrn::typedesc::ClassTypeDesc;
 using qkrn::typedesc::TypeDesc;
 using qkrn::typedesc::builtin::PrimTypeCode;
-using qvm::testing::callEntry;
+using namespace qvm::testing;
 using qvm::testing::ThreadRecord;
-
-constexpr uint32_t kPrimTags = 0xc0400000u;
-constexpr uint32_t kRefTags = 0xc0000000u;
-constexpr uint32_t kLarge = 0x2000000u;
 
 struct Env {
   Env() {
@@ -51,30 +48,6 @@ void env() {
 }
 
 using Klass = qvm::testing::TestClass;
-
-uint64_t header(uint64_t ref) {
-  return ref - 0x11;
-}
-uint32_t tsWord(uint64_t ref) {
-  return *reinterpret_cast<uint32_t*>(header(ref));
-}
-uint64_t word(uint64_t ref, uint32_t offset) {
-  return *reinterpret_cast<uint64_t*>(header(ref) + offset);
-}
-uint64_t objectSize(uint64_t ref) {
-  return qkrn::jobject::HeapObj::sizeOf(reinterpret_cast<qkrn::jobject::HeapObj*>(header(ref)));
-}
-bool bodyIsZero(uint64_t ref, uint32_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i)
-    if (reinterpret_cast<unsigned char*>(header(ref))[i] != 0) return false;
-  return true;
-}
-const TypeDesc* prim(uint32_t code) {
-  return reinterpret_cast<const TypeDesc*>(PrimTypeCode::typeDescOf(code));
-}
-const void* arrayTD() {
-  return qkrn::typedesc::builtin::BuiltinTypeDescs::arrayTD();
-}
 
 TEST(AllocationEntries, FixedSizeInstancesFillBlocksUpToTheirBounds) {
   env();
@@ -211,22 +184,6 @@ struct ArrayCase {
   uint32_t tags;   // expected TSWord without the size bits
   uint64_t bytes;  // object size as the header reports it
 };
-
-void checkArray(uint64_t ref, const TypeDesc* elem, int32_t length, uint32_t tags, uint64_t bytes,
-                uint32_t dims = 1) {
-  ASSERT_NE(ref, 0u);
-  EXPECT_EQ(tsWord(ref) & ~0x3ff8u, tags) << length;
-  EXPECT_EQ(objectSize(ref), bytes) << length;
-  EXPECT_EQ(word(ref, 8), reinterpret_cast<uint64_t>(arrayTD()));
-  auto* a = reinterpret_cast<qkrn::jobject::JavaArray*>(ref - 1);
-  EXPECT_EQ(a->lockWord, 0u);
-  EXPECT_EQ(a->tag, 6);
-  EXPECT_EQ(a->elemTypeCode, reinterpret_cast<const uint8_t*>(elem)[0x0a]);
-  EXPECT_EQ(a->dimensions, dims);
-  EXPECT_EQ(a->length, static_cast<uint32_t>(length));
-  EXPECT_EQ(a->elemType, reinterpret_cast<uint64_t>(elem));
-  EXPECT_TRUE(bodyIsZero(ref, 0x30, bytes)) << length;
-}
 
 TEST(AllocationEntries, PrimitiveArraysThroughTheDispatcher) {
   env();

@@ -5,7 +5,10 @@
 // threads end mid-run and new ones take their place. After each round the
 // threads park, the sweep driver collects with every survivor as a root, the
 // heap walker checks the heap, and every survivor, pool cell and forever
-// cell must still hold the pattern its thread wrote.
+// cell must still hold the pattern its thread wrote. Half of the instances,
+// strings and primitive arrays come from the assembly entries compiled code
+// calls (the fixed-size and generic VR_NEW entries, the string and array
+// dispatchers), so cells they carve on swept blocks are walked too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
 #include "tests/runtime/memory/testing/SweepDriver.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
@@ -147,6 +151,7 @@ struct Stress {
   std::vector<FixedPool*> pools;
   std::atomic<uint64_t> allocated{0};
   std::atomic<uint64_t> grownInPlace{0};
+  std::atomic<uint64_t> viaEntries{0};
   std::atomic<uint32_t> failures{0};
   std::atomic<int> firstFailureLine{0};
 };
@@ -164,6 +169,7 @@ struct Worker {
   std::vector<std::pair<uint64_t, uint32_t>> forever;  // forever memory and seeds
   uint32_t serial = 0;
   uint64_t grownInPlace = 0;
+  uint64_t viaEntries = 0;
   bool exited = false;
   std::thread thread;
 
@@ -194,8 +200,38 @@ struct Worker {
     keep(std::move(s), isLarge);
   }
 
+  // Calls an allocation entry as compiled code does; a register the
+  // convention keeps that changed is a failure.
+  uint64_t callEntry(const void* entry, uint64_t a1, uint64_t a2 = 0, uint64_t a3 = 0) {
+    uint64_t clobbered = 0;
+    const uint64_t ref = qvm::testing::callEntry(entry, record.bytes, a1, a2, a3, 0, &clobbered);
+    if (clobbered != 0) fail();
+    ++viaEntries;
+    return ref;
+  }
+
+  // The entry compiled code calls for an instance of the class: the
+  // fixed-size one of its cell (VR_NEW16 or VR_NEW24 for 24 bytes), else
+  // the generic VR_NEW.
+  const void* instanceEntry(const ClassTypeDesc* td) {
+    static const void* const fixed[] = {
+        reinterpret_cast<const void*>(VR_NEW24), reinterpret_cast<const void*>(VR_NEW32),
+        reinterpret_cast<const void*>(VR_NEW40), reinterpret_cast<const void*>(VR_NEW48),
+        reinterpret_cast<const void*>(VR_NEW56), reinterpret_cast<const void*>(VR_NEW64),
+        reinterpret_cast<const void*>(VR_NEW72), reinterpret_cast<const void*>(VR_NEW80),
+        reinterpret_cast<const void*>(VR_NEW88), reinterpret_cast<const void*>(VR_NEW96)};
+    const uint32_t bytes = td->objTypeInfo & tags::SIZE_MASK;
+    if ((td->objTypeInfo & tags::LARGE) != 0 || bytes > 96) {
+      return reinterpret_cast<const void*>(VR_NEW);
+    }
+    if (bytes == 24 && (rng() & 1) != 0) return reinterpret_cast<const void*>(VR_NEW16);
+    return fixed[bytes / 8 - 3];
+  }
+
   void instance(ClassTypeDesc* td) {
-    const uint64_t ref = Allocator::newInstance(record.bytes, td);
+    const uint64_t ref = (rng() & 1) != 0
+                             ? callEntry(instanceEntry(td), reinterpret_cast<uint64_t>(td))
+                             : Allocator::newInstance(record.bytes, td);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
     uint64_t end = h + objectSize(h);
@@ -205,7 +241,14 @@ struct Worker {
   }
 
   void array(uint32_t code, int32_t length, bool isLarge = false) {
-    const uint64_t ref = Allocator::newArray(record.bytes, prim(code), length);
+    const uint64_t shift = code == qkrn::typedesc::ETC_INT    ? 2
+                           : code == qkrn::typedesc::ETC_CHAR ? 1
+                                                              : 0;
+    const uint64_t ref =
+        (rng() & 1) != 0
+            ? callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), shift,
+                        reinterpret_cast<uint64_t>(prim(code)), static_cast<uint32_t>(length))
+            : Allocator::newArray(record.bytes, prim(code), length);
     if (ref == 0) {
       if (stress->failures.load() == 0)
         std::fprintf(stderr, "array code %u length %d failed, used %lu busy %lu\n", code, length,
@@ -222,7 +265,9 @@ struct Worker {
   }
 
   void string(int32_t n) {
-    const uint64_t ref = Allocator::newStringWithChars(record.bytes, n);
+    const uint64_t ref = (rng() & 1) != 0 ? callEntry(reinterpret_cast<const void*>(VR_NEW_STRING),
+                                                      0, static_cast<uint32_t>(n))
+                                          : Allocator::newStringWithChars(record.bytes, n);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
     const uint64_t chars = headerOf(*reinterpret_cast<uint64_t*>(h + 0x18));
@@ -400,6 +445,8 @@ struct Worker {
       stress->allocated.fetch_add(stress->objectsPerRound);
       stress->grownInPlace.fetch_add(grownInPlace);
       grownInPlace = 0;
+      stress->viaEntries.fetch_add(viaEntries);
+      viaEntries = 0;
       const bool leaving = round + 1 >= lifetime;
       if (leaving) {
         // Thread exit: the record's heaplets, pool and lists go back.
@@ -552,6 +599,8 @@ void runStress(uint32_t threadCount) {
   EXPECT_GE(stress.allocated.load(), total);
   // Some expansions grew in place in the threads' pools.
   EXPECT_GT(stress.grownInPlace.load(), 0u);
+  // About half of the instances, strings and arrays came through the entries.
+  EXPECT_GT(stress.viaEntries.load(), stress.allocated.load() / 5);
 }
 
 TEST(HeapStress, EightThreads) {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/FixedPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
@@ -25,7 +27,13 @@ namespace {
 using namespace qkrn::memory;
 using jalloc::HeapBlock;
 using jalloc::engines::normal::FreeObjIndex;
+using qkrn::memory::FixedPool;
+using qkrn::memory::PoolPage;
 namespace tags = qkrn::jobject::tags;
+
+uint32_t tsWordOf(uint64_t header) {
+  return *reinterpret_cast<uint32_t*>(header);
+}
 
 const qkrn::typedesc::TypeDesc* prim(uint32_t code) {
   return reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
@@ -54,6 +62,18 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
     }
     if (i % 5 == 0) live.push_back(n - 0x11);
   }
+  // A LARGE array that lives and one that dies (its chunk goes to the free
+  // list); a record pool with a freed cell.
+  const uint64_t largeLive =
+      jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), 5000) - 0x11;
+  ASSERT_NE(jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), 7000), 0u);
+  live.push_back(largeLive);
+  FixedPool* pool = FixedPool::create(40);
+  ASSERT_NE(pool, nullptr);
+  void* cells[3] = {FixedPool::alloc(pool), FixedPool::alloc(pool), FixedPool::alloc(pool)};
+  for (void* c : cells) ASSERT_NE(c, nullptr);
+  FixedPool::free(pool, cells[1]);
+  PoolPage* poolPage = PoolPage::of(cells[0]);
   qvm::testing::SweepDriverOptions sweep;
   sweep.threads = {t.mm()};
   sweep.liveHeaders = live;
@@ -82,6 +102,10 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
     if (!jalloc::engines::small::SmallEngine::globalList(g, false)->isEmpty())
       someList = jalloc::engines::small::SmallEngine::globalList(g, false);
   ASSERT_NE(someList, nullptr);
+  ASSERT_NE(tsWordOf(largeLive) & tags::LARGE, 0u);
+  jalloc::LargeChunk* largeChunk = jalloc::LargeChunk::ofObjectHeader(largeLive);
+  auto& largeFree = const_cast<jalloc::LargeFreeList&>(jalloc::LargeEngine::freeList());
+  ASSERT_NE(largeFree.head, 0u) << "the dead LARGE array's chunk is free";
 
   struct Damage {
     const char* name;
@@ -134,6 +158,46 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
          *reinterpret_cast<uint64_t*>(keyString + 0x18) = saved64 + 8;
        },
        [&] { *reinterpret_cast<uint64_t*>(keyString + 0x18) = saved64; }, "is not its array"},
+      {"LARGE chunk magic", [&] { largeChunk->magic ^= 1; }, [&] { largeChunk->magic ^= 1; },
+       "magic"},
+      {"LARGE chunk state",
+       [&] {
+         saved32 = largeChunk->state;
+         largeChunk->state = 9;
+       },
+       [&] { largeChunk->state = static_cast<uint8_t>(saved32); }, "state 9"},
+      {"LARGE lower neighbour", [&] { largeChunk->lower += 4096; },
+       [&] { largeChunk->lower -= 4096; }, "lower"},
+      {"LARGE object size",
+       [&] {
+         saved64 = largeChunk->sizeOrPrev;
+         largeChunk->sizeOrPrev = largeChunk->capacity + 8;
+       },
+       [&] { largeChunk->sizeOrPrev = saved64; }, "object of"},
+      {"LARGE state against its list",
+       [&] {
+         saved32 = largeChunk->state;
+         largeChunk->state = largeChunk->state == jalloc::LargeChunk::SURVIVOR
+                                 ? jalloc::LargeChunk::YOUNG
+                                 : jalloc::LargeChunk::SURVIVOR;
+       },
+       [&] { largeChunk->state = static_cast<uint8_t>(saved32); }, "on the"},
+      {"LARGE free-list tail", [&] { largeFree.tail += 8; }, [&] { largeFree.tail -= 8; },
+       "free list: tail"},
+      {"pool page flags", [&] { poolPage->link.flags ^= 1; }, [&] { poolPage->link.flags ^= 1; },
+       "flags"},
+      {"pool page owner", [&] { poolPage->pool += 8; }, [&] { poolPage->pool -= 8; }, ": pool "},
+      {"pool page capacity", [&] { ++poolPage->capacity; }, [&] { --poolPage->capacity; },
+       "capacity"},
+      {"pool page bump", [&] { poolPage->bump += 4; }, [&] { poolPage->bump -= 4; }, "bump"},
+      {"pool page count", [&] { ++poolPage->used; }, [&] { --poolPage->used; },
+       "bump and free list say"},
+      {"pool free cell",
+       [&] {
+         saved64 = *static_cast<uint64_t*>(cells[1]);
+         *static_cast<uint64_t*>(cells[1]) = poolPage->bump + 40;
+       },
+       [&] { *static_cast<uint64_t*>(cells[1]) = saved64; }, "free cell"},
       {"NORMAL tiling",
        [&] {
          saved32 = shared->heads[listed]->header;
