@@ -1,10 +1,14 @@
 // Runs the class-file reader in a request of its own for the reader's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
+#include "tests/compiler/fe_jbc/ReaderRows.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::testing {
@@ -37,5 +41,16 @@ class ParserOptions {
   ParserOptions(const ParserOptions&) = delete;
   ParserOptions& operator=(const ParserOptions&) = delete;
 };
+
+// Builds and reads every row in a request of its own.
+inline void runRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ParserRequest request;
+    ClassFileBuilder b("p/A", static_cast<uint16_t>(row.major));
+    row.change(b);
+    EXPECT_EQ(outcomeOf(b.build()), row.expected);
+  }
+}
 
 }  // namespace qjit::testing
