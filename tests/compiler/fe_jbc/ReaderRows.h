@@ -795,6 +795,27 @@ inline std::vector<Row> annotationRows() {
   };
 }
 
+// A class with something of every table, used whole and cut.
+inline Bytes richClass() {
+  ClassFileBuilder b;
+  b.interfaces = {b.cls("p/I")};
+  auto f = b.field(0x1A, "F", "J");
+  f.attributes = {b.attrU2("ConstantValue", b.longValue(42))};
+  b.fields = {f, b.field(0x2, "g", "[Ljava/lang/String;")};
+  auto m = b.method(0x1, "m", "(I)I");
+  Attr lines = b.attr("LineNumberTable", ByteWriter().u2(1).u2(0).u2(7).bytes);
+  m.attributes = {b.code(1, 2, {0x1B, 0xAC}, {{0, 1, 1, 0}}, {lines})};
+  uint16_t ann = b.utf8("Lp/Ann;");
+  uint16_t elem = b.utf8("v");
+  uint16_t value = b.integer(3);
+  Attr visible = b.attr("RuntimeVisibleAnnotations",
+                        ByteWriter().u2(1).u2(ann).u2(1).u2(elem).u1('I').u2(value).bytes);
+  m.attributes.push_back(visible);
+  b.methods = {b.method(0x1, "<init>", "()V"), m};
+  b.attributes = {b.attrU2("SourceFile", b.utf8("A.java")), b.attr("Deprecated", {})};
+  return b.build();
+}
+
 struct RowGroup {
   const char* name;
   std::vector<Row> (*rows)();
