@@ -526,7 +526,7 @@ std::vector<uint8_t>* readRawBytes(size_t n) {
 }
 
 u::ConstantPoolEntry& entry(int32_t index) {
-  u::ClassFileRecord* record = parserState.current;
+  u::ClassFileRecord* record = JavaClassParser::current();
   u::Assert::check(record != nullptr, kModule, 1339);
   if (index <= 0 || index >= record->constantPoolCount ||
       static_cast<size_t>(index) >= record->constantPool.size())
@@ -585,6 +585,7 @@ bool JavaClassParser::parseClassFile(const uint8_t* bytes, int32_t length) {
   AttributeTableResult classAttributes;
   u::ClassFileRecord* record = u::ClassFileRecord::create();
   s.current = record;
+  s.generation = fe::RequestArena::current().generation();
   s.lastError = fe::Name();
   s.bytes = bytes;
   s.limit = length > 0 ? static_cast<size_t>(length) : 0;
@@ -601,11 +602,16 @@ bool JavaClassParser::parseClassFile(const uint8_t* bytes, int32_t length) {
   }
 }
 
+// The record and the error text live in the request that parsed them; once
+// it has ended the reader answers none rather than memory that is gone.
 u::ClassFileRecord* JavaClassParser::current() noexcept {
-  return parserState.current;
+  bool live = parserState.generation == fe::RequestArena::liveGeneration();
+  return live ? parserState.current : nullptr;
 }
+
 fe::Name JavaClassParser::lastError() noexcept {
-  return parserState.lastError;
+  const fe::Name& e = parserState.lastError;
+  return !e.isNone() && e.generation() == fe::RequestArena::liveGeneration() ? e : fe::Name();
 }
 
 void JavaClassParser::resetRequest() noexcept {
@@ -673,7 +679,7 @@ void JavaClassParser::clearLastError() noexcept {
 }
 
 int32_t JavaClassParser::cpTag(int32_t index) {
-  u::ClassFileRecord* record = parserState.current;
+  u::ClassFileRecord* record = current();
   if (record == nullptr) return 0;
   return record->tagAt(index);
 }

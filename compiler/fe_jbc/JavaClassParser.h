@@ -136,6 +136,7 @@ struct JavaClassParser {
   // the file gave no text). Out of memory (std::bad_alloc) propagates.
   static bool parseClassFile(const uint8_t* bytes, int32_t length);
 
+  // Both answer none once the request of the parse has ended.
   static u::ClassFileRecord* current() noexcept;
   static fe::Name lastError() noexcept;
   // Forgets the request's records (request end).

@@ -37,6 +37,7 @@ struct ParserState {
   size_t limit = 0;
   size_t position = 0;
   u::ClassFileRecord* current = nullptr;
+  uint32_t generation = 0;  // the request whose arena holds `current`
   fe::Name lastError;
   bool version49 = false;
   bool version50 = false;

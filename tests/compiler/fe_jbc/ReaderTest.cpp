@@ -78,6 +78,22 @@ TEST(Reader, PoolValuesAndAccessors) {
   EXPECT_THROW(JavaClassParser::cpUtf8(r, 900), u::InternalError);
 }
 
+TEST(Reader, RecordsAreForgottenWithTheirRequest) {
+  {
+    ParserRequest request;
+    ClassFileBuilder b;
+    b.magic = 0;
+    ASSERT_EQ(outcomeOf(b.build()), "False magic number: 0");
+    ASSERT_NE(JavaClassParser::current(), nullptr);
+  }
+  EXPECT_EQ(JavaClassParser::current(), nullptr);
+  EXPECT_TRUE(JavaClassParser::lastError().isNone());
+  ParserRequest next;
+  EXPECT_EQ(JavaClassParser::current(), nullptr);
+  EXPECT_TRUE(JavaClassParser::lastError().isNone());
+  EXPECT_EQ(JavaClassParser::cpTag(1), 0);
+}
+
 TEST(Reader, LongAtTheEndOfAPoolWithRoomPasses) {
   testing::ParserRequest request;
   ClassFileBuilder b;
