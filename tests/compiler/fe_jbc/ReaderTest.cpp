@@ -94,6 +94,34 @@ TEST(Reader, RecordsAreForgottenWithTheirRequest) {
   EXPECT_EQ(JavaClassParser::cpTag(1), 0);
 }
 
+// Under the request's flag to ignore the class-file version, later majors
+// parse under the rules of 52.
+TEST(Reader, LaterVersionsUnderTheIgnoreFlag) {
+  struct Case {
+    uint16_t major, minor;
+    bool ignore;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {53, 0, false, "Unsupported class-file version: 53.0"},
+      {53, 0, true, "ACCEPT"},
+      {61, 0, true, "ACCEPT"},
+      {52, 1, true, "ACCEPT"},
+      {44, 0, true, "Unsupported class-file version: 44.0"},
+  };
+  for (const Case& c : cases) {
+    ParserRequest request;
+    JavaClassParser::setIgnoreClassFileVersion(c.ignore);
+    ClassFileBuilder b("p/A", c.major);
+    b.minor = c.minor;
+    // A default method: legal from 52 on only.
+    b.flags = 0x601;
+    b.methods = {b.method(0x1, "m", "()V")};
+    EXPECT_EQ(outcomeOf(b.build()), c.expected) << c.major << "." << c.minor;
+    JavaClassParser::setIgnoreClassFileVersion(false);
+  }
+}
+
 TEST(Reader, LongAtTheEndOfAPoolWithRoomPasses) {
   testing::ParserRequest request;
   ClassFileBuilder b;
