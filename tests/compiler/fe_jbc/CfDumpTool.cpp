@@ -81,8 +81,15 @@ void dumpMember(const char* kind, const qjit::u::MemberInfoRecord& m,
 
 int main(int argc, char** argv) {
   JavaClassParser::init();
+  int first = 1;
+  // --verify-all: the strict checks of option VerifyAll (identifiers before
+  // version 49, no bytes after the last attribute).
+  if (argc > 1 && std::string(argv[1]) == "--verify-all") {
+    JavaClassParser::setOptions(true, false);
+    first = 2;
+  }
   int failures = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     qjit::testing::RequestScope request;

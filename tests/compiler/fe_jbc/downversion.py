@@ -5,8 +5,8 @@ reader and java agree on every copy.
 A copy gets major version 45 to 50 (minor 0) and loses its StackMapTable
 attributes (which version 50 may keep and older versions do not know); a
 class with a constant that older versions lack (method handles, method types,
-dynamic call sites) is refused. The reader (cfdump) must read every copy and
-java must define every copy.
+dynamic call sites) is refused. The reader (cfdump) must read every copy, with
+the default options and with VerifyAll, and java must define every copy.
 
     downversion.py CFDUMP LOADERDIR CLASSDIR...
 """
@@ -123,15 +123,17 @@ def main():
         if not written:
             print("0 passed, 1 failed: no class to rewrite")
             return 1
-        ours = subprocess.run([cfdump] + [str(w) for w in written], capture_output=True,
-                              text=True).stdout.splitlines()
+        ours = []
+        for options in ([], ["--verify-all"]):
+            ours += subprocess.run([cfdump] + options + [str(w) for w in written],
+                                   capture_output=True, text=True).stdout.splitlines()
         java = subprocess.run(["java", "-cp", loader, "MutationLoader", work], check=True,
                               capture_output=True, text=True).stdout.splitlines()
     failed = [line for line in ours if line.startswith("error")]
     failed += [line for line in java if not line.endswith("\tACCEPT")]
     for line in failed:
         print(line)
-    print(f"{len(written) - len(failed)} passed, {len(failed)} failed")
+    print(f"{3 * len(written) - len(failed)} passed, {len(failed)} failed")
     return 1 if failed else 0
 
 
