@@ -125,8 +125,7 @@ bool readCode(u::ParsedAttribute& a, int32_t argumentSlots) {
 
 bool readLocalVariables(u::ParsedAttribute& a, int32_t codeLength) {
   uint16_t count = u2();
-  if (static_cast<int64_t>(a.length) != 2 + 10 * static_cast<int64_t>(count) ||
-      static_cast<uint32_t>(a.length) != static_cast<uint32_t>(2 + 10 * count)) {
+  if (static_cast<uint32_t>(a.length) != 2 + 10 * static_cast<uint32_t>(count)) {
     setError("Local variables table has wrong length");
     return false;
   }
