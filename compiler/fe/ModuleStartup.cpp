@@ -4,6 +4,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
 
 namespace qjit::fe {
 
@@ -11,7 +12,6 @@ namespace {
 
 // Modules that are not built yet: their steps stay named seams.
 constexpr const char* kCoreKindIds = "CoreKindIds";
-constexpr const char* kJavaClassParser = "JavaClassParser";
 constexpr const char* kBaselineLinkage = "BaselineLinkage";
 constexpr const char* kVZMap = "VZ_map";
 constexpr const char* kBaselineSetup = "BaselineSetup";
@@ -24,7 +24,7 @@ constinit InitChain gRtConst("RtConstInit", kRtConstSteps);
 constinit const InitStep kModuleSetupSteps[] = {
     {"pcO", &pcO::init},
     {"pcK", &pcK::init},
-    {kJavaClassParser, nullptr},
+    {"JavaClassParser", &fe_jbc::JavaClassParser::init},
     {"JUtil", &JUtil::init},
     {kBaselineLinkage, nullptr},
     {kVZMap, nullptr},
@@ -35,8 +35,12 @@ constinit const InitStep kModuleSetupSteps[] = {
 constinit InitChain gModuleSetup("ModuleSetup", kModuleSetupSteps);
 
 constinit const InitStep kBaselineFrontSteps[] = {
-    {kVZMap, nullptr},           {"ModuleSetup", &ModuleSetup::init}, {kBaselineSetup, nullptr},
-    {"pcO", &pcO::init},         {kJavaClassParser, nullptr},         {kCoreKindIds, nullptr},
+    {kVZMap, nullptr},
+    {"ModuleSetup", &ModuleSetup::init},
+    {kBaselineSetup, nullptr},
+    {"pcO", &pcO::init},
+    {"JavaClassParser", &fe_jbc::JavaClassParser::init},
+    {kCoreKindIds, nullptr},
     {kBaselineLinkage, nullptr},
 };
 constinit InitChain gBaselineFront("BaselineFrontInit", kBaselineFrontSteps);

@@ -23,6 +23,8 @@ class DescriptorScanner {
   int32_t typeStart(bool whole) const;
   int32_t position() const;
   bool failed() const noexcept { return failed_; }
+  // The scanned text (the whole of it, not only the range).
+  fe::Text text() const noexcept { return text_; }
 
  private:
   int32_t pos_ = 0;

@@ -5,8 +5,9 @@
 //
 // The record is also the constant pool through which the object model
 // resolves class entries (tags, class-name texts and the resolution cache).
-// The member tables and attribute arrays are the reader's own records and are
-// added by the reader.
+// Arrays read from the file hold the entries read so far: a table whose count
+// the file declares keeps the count beside it, and a failed parse leaves the
+// entries before the failure in place.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,20 @@
 #include "compiler/fe/Name.h"
 
 namespace qjit::u {
+
+struct ParsedAttribute;
+
+// One field_info or method_info: the flags after masking and adjustment, the
+// indexes as read and the member's attribute table.
+struct MemberInfoRecord {
+  int32_t accessFlags = 0;
+  uint16_t nameIndex = 0;
+  uint16_t descriptorIndex = 0;
+  uint16_t attributesCount = 0;
+  std::vector<ParsedAttribute*>* attributes = nullptr;  // none when empty
+};
+struct FieldInfoRecord : MemberInfoRecord {};
+struct MethodInfoRecord : MemberInfoRecord {};
 
 // One constant-pool slot; the reader sets only the fields its tag uses.
 struct ConstantPoolEntry {
@@ -50,8 +65,11 @@ class ClassFileRecord final : public fe::ClassConstantPool {
   uint16_t interfacesCount = 0;
   std::vector<uint16_t> interfaces;
   uint16_t fieldsCount = 0;
+  std::vector<FieldInfoRecord*>* fields = nullptr;  // none when the count is 0
   uint16_t methodsCount = 0;
+  std::vector<MethodInfoRecord*>* methods = nullptr;  // none when the count is 0
   uint16_t attributesCount = 0;
+  std::vector<ParsedAttribute*>* attributes = nullptr;  // none when empty
   int32_t fileLength = 0;
 
   // An empty record in the request's memory.

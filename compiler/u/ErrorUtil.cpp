@@ -60,6 +60,16 @@ void ErrorUtil::format(fe::TextBuffer& buffer, std::string_view format,
           buffer.append(std::to_string(std::get<int32_t>(arg.value)));
           break;
         }
+        case 'x': {
+          // Lower-case hexadecimal digits of the 32-bit value taken unsigned.
+          const FormatArg& arg = nextArgument(args, counter);
+          if (arg.value.index() != 1) wrongArgument(arg, "int");
+          char text[16];
+          int n = std::snprintf(text, sizeof text, "%x",
+                                static_cast<unsigned>(std::get<int32_t>(arg.value)));
+          buffer.append(std::string_view(text, static_cast<size_t>(n)));
+          break;
+        }
         case 's': {
           const FormatArg& arg = nextArgument(args, counter);
           if (arg.value.index() != 2) wrongArgument(arg, "byte[]");

@@ -14,6 +14,7 @@
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/u/Hashtable.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -95,12 +96,11 @@ TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
             (std::vector<std::string>{"VZ_map", "ModuleSetup", "BaselineSetup", "pcO",
                                       "JavaClassParser", "CoreKindIds", "BaselineLinkage"}));
   EXPECT_EQ(pendingNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
+  EXPECT_EQ(pendingNames(ModuleSetup::chain()),
+            (std::vector<std::string>{"BaselineLinkage", "VZ_map", "CoreKindIds"}));
   EXPECT_EQ(
-      pendingNames(ModuleSetup::chain()),
-      (std::vector<std::string>{"JavaClassParser", "BaselineLinkage", "VZ_map", "CoreKindIds"}));
-  EXPECT_EQ(pendingNames(BaselineFrontInit::chain()),
-            (std::vector<std::string>{"VZ_map", "BaselineSetup", "JavaClassParser", "CoreKindIds",
-                                      "BaselineLinkage"}));
+      pendingNames(BaselineFrontInit::chain()),
+      (std::vector<std::string>{"VZ_map", "BaselineSetup", "CoreKindIds", "BaselineLinkage"}));
 
   BaselineFrontInit::init();
   EXPECT_TRUE(BaselineFrontInit::initialised());
@@ -108,6 +108,7 @@ TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
   EXPECT_TRUE(RtConstInit::initialised());
   EXPECT_TRUE(pcO::isModelFlagSet());
   EXPECT_TRUE(u::IntCell::initialised());  // pcO runs it
+  EXPECT_TRUE(fe_jbc::JavaClassParser::initialised());
   // pcO took its six attribute kinds after 25.
   EXPECT_EQ(AttrAPI::counter(), 31);
   BaselineFrontInit::init();  // once only: no kinds taken again
