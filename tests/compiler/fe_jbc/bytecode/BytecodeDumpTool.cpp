@@ -6,7 +6,8 @@
 //   <pc>: <mnemonic>[_w] <operands>
 // Switches print "<low> to <high> <key>:<target>... default:<target>" and
 // "<npairs> <key>:<target>... default:<target>". A reader failure prints
-// "error <text>" and ends that method.
+// "error <text>" and ends that method, and so does a step of the verifiers'
+// cursor (BytecodeStream) that differs from the reader's.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "compiler/fe_jbc/BytecodeReader.h"
+#include "compiler/fe_jbc/BytecodeStream.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
 #include "tests/compiler/testing/ClassFileReader.h"
@@ -72,12 +74,22 @@ void dumpMethod(const qjit::testing::ClassFileMember& m, const qjit::testing::Co
   std::cout << "method " << m.name << m.descriptor << "\n";
   qjit::fe_jbc::testing::VectorCode code(c.code);
   BytecodeReader reader(code);
+  qjit::fe_jbc::BytecodeCursor cursor = qjit::fe_jbc::BytecodeStream::open(c.code);
   try {
     while (reader.hasMore()) {
       int32_t pc = reader.pos();
+      // The verifiers' cursor must step exactly as the reader does.
+      if (cursor.atEnd() || cursor.next() == -1 || cursor.bci() != pc) {
+        std::cout << "error cursor differs at " << pc << "\n";
+        return;
+      }
       bool wide = c.code[static_cast<size_t>(pc)] == 0xC4;
       const Opcode& o = reader.next();
       std::string ops = operandsOf(o, reader);
+      if (cursor.nextBci() != reader.pos()) {
+        std::cout << "error cursor length differs at " << pc << "\n";
+        return;
+      }
       std::cout << pc << ": " << lower(o.name()) << (wide ? "_w" : "")
                 << (ops.empty() ? "" : " " + ops) << "\n";
     }
