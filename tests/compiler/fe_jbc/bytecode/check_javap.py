@@ -16,9 +16,9 @@ import shutil
 import subprocess
 import sys
 
-# Opcodes that javac never emits; every other one must occur in the corpus.
-NOT_FROM_JAVAC = {"nop", "swap", "jsr", "ret", "jsr_w", "goto_w", "breakpoint",
-                  "impdep1", "impdep2", "wide"}
+# Entries that are no instruction of a class file; every other opcode must
+# occur in the corpus (the hand-made class holds those javac never emits).
+NOT_IN_CORPUS = {"breakpoint", "impdep1", "impdep2", "wide"}
 
 INSN = re.compile(r"^\s*(\d+): ([a-z0-9_]+)\s*(.*)$")
 CASE = re.compile(r"^\s*(-?\d+|default): (\d+)$")
@@ -145,7 +145,7 @@ def main():
                     print(f"{path} method {i}: reader '{diff[0]}' javap '{diff[1]}'")
                     if failures > 20:
                         sys.exit("too many differences")
-    missing = sorted(all_opcodes - NOT_FROM_JAVAC - seen)
+    missing = sorted(all_opcodes - NOT_IN_CORPUS - seen)
     if missing:
         print("corpus lacks opcodes: " + " ".join(missing))
         failures += 1
