@@ -4,12 +4,16 @@
 // visitor calls of every instruction kind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
+#include "tests/compiler/testing/ClassFileReader.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {
@@ -290,6 +294,41 @@ TEST(BytecodeWalk, FailuresEndTheWalkAndTheVisitorSeesNoMore) {
   r2.accept(v2);
   EXPECT_EQ(v2.text(), "begin(0)\nnop()\nbegin(1)\nreturnValue(VOID,last)\n");
   EXPECT_EQ(r2.current()->name(), "RETURN");
+}
+
+}  // namespace
+}  // namespace qjit::fe_jbc
+
+namespace qjit::fe_jbc {
+namespace {
+
+// The walk over javac-built methods against reviewed traces (golden/*.trace:
+// one "method <name>" line, then the visitor calls).
+TEST(BytecodeWalk, JavacMethodsGiveTheReviewedTraces) {
+  const char* classes = std::getenv("QVM_BYTECODE_CLASSES");
+  const char* golden = std::getenv("QVM_BYTECODE_GOLDEN");
+  ASSERT_NE(classes, nullptr);
+  ASSERT_NE(golden, nullptr);
+  auto cf = qjit::testing::readClassFileAt(std::string(classes) + "/bc/Ops.class");
+  std::ifstream in(std::string(golden) + "/Ops.trace");
+  ASSERT_TRUE(in) << golden;
+  std::map<std::string, std::string> expected;
+  std::string line, method;
+  while (std::getline(in, line)) {
+    if (line.rfind("method ", 0) == 0) {
+      method = line.substr(7);
+    } else {
+      expected[method] += line + "\n";
+    }
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  for (size_t m = 0; m < cf.methods.size(); ++m) {
+    auto found = expected.find(cf.methods[m].name);
+    if (found == expected.end()) continue;
+    EXPECT_EQ(walk(cf.methodCodes[m]->code), found->second) << found->first;
+    expected.erase(found);
+  }
+  EXPECT_TRUE(expected.empty());
 }
 
 }  // namespace
