@@ -128,89 +128,89 @@ void BytecodeReader::dispatch(const Opcode& op, BytecodeVisitor& visitor) {
   }
   std::span<const int32_t> all(operands_);
   switch (op.ordinal()) {
-    case GOTO:
-    case GOTO_W:
+    case op::GOTO:
+    case op::GOTO_W:
       visitor.jump(pos_, singleOperand());
       return;
-    case JSR:
-    case JSR_W:
+    case op::JSR:
+    case op::JSR_W:
       visitor.jsr(singleOperand());
       return;
-    case RET:
+    case op::RET:
       visitor.ret(singleOperand());
       return;
-    case ATHROW:
+    case op::ATHROW:
       visitor.throwException();
       return;
-    case TABLESWITCH:
+    case op::TABLESWITCH:
       visitor.tableSwitch(all);
       return;
-    case LOOKUPSWITCH:
+    case op::LOOKUPSWITCH:
       visitor.lookupSwitch(all);
       return;
-    case LDC:
-    case LDC_W:
-    case LDC2_W:
+    case op::LDC:
+    case op::LDC_W:
+    case op::LDC2_W:
       visitor.loadConstant(singleOperand());
       return;
-    case IINC:
+    case op::IINC:
       visitor.iinc(operand(0), operand(1));
       return;
-    case MONITORENTER:
+    case op::MONITORENTER:
       visitor.monitorEnter();
       return;
-    case MONITOREXIT:
+    case op::MONITOREXIT:
       visitor.monitorExit();
       return;
-    case GETFIELD:
+    case op::GETFIELD:
       visitor.fieldAccess(singleOperand(), FieldAccessKind::GETFIELD);
       return;
-    case PUTFIELD:
+    case op::PUTFIELD:
       visitor.fieldAccess(singleOperand(), FieldAccessKind::PUTFIELD);
       return;
-    case GETSTATIC:
+    case op::GETSTATIC:
       visitor.fieldAccess(singleOperand(), FieldAccessKind::GETSTATIC);
       return;
-    case PUTSTATIC:
+    case op::PUTSTATIC:
       visitor.fieldAccess(singleOperand(), FieldAccessKind::PUTSTATIC);
       return;
-    case INVOKESPECIAL:
+    case op::INVOKESPECIAL:
       visitor.invoke(singleOperand(), InvokeKind::SPECIAL);
       return;
-    case INVOKESTATIC:
+    case op::INVOKESTATIC:
       visitor.invoke(singleOperand(), InvokeKind::STATIC);
       return;
-    case INVOKEVIRTUAL:
+    case op::INVOKEVIRTUAL:
       visitor.invoke(singleOperand(), InvokeKind::VIRTUAL);
       return;
-    case INVOKEINTERFACE:
+    case op::INVOKEINTERFACE:
       visitor.invoke(operand(0), InvokeKind::INTERFACE);
       return;
-    case INVOKEDYNAMIC:
+    case op::INVOKEDYNAMIC:
       visitor.invoke(operand(0), InvokeKind::DYNAMIC);
       return;
-    case NEW:
+    case op::NEW:
       visitor.newObject(singleOperand());
       return;
-    case INSTANCEOF:
+    case op::INSTANCEOF:
       visitor.instanceOf(singleOperand());
       return;
-    case CHECKCAST:
+    case op::CHECKCAST:
       visitor.checkCast(singleOperand());
       return;
-    case NEWARRAY:
+    case op::NEWARRAY:
       visitor.newPrimitiveArray(Opcode::arrayElementType(singleOperand()));
       return;
-    case ANEWARRAY:
+    case op::ANEWARRAY:
       visitor.newObjectArray(singleOperand());
       return;
-    case MULTIANEWARRAY:
+    case op::MULTIANEWARRAY:
       visitor.newMultiArray(operand(0), operand(1));
       return;
-    case ARRAYLENGTH:
+    case op::ARRAYLENGTH:
       visitor.arrayLength();
       return;
-    case NOP:
+    case op::NOP:
       visitor.nop();
       return;
     default:

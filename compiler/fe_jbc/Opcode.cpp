@@ -419,13 +419,13 @@ int32_t Opcode::operandCountAt(const ByteSource& source, int32_t p) const {
     return operandCount_;
   }
   ModelChecks::require(source.u1(p) == opcode_, "operandCountAt of another instruction");
-  if (ordinal_ == TABLESWITCH || ordinal_ == LOOKUPSWITCH) {
+  if (ordinal_ == op::TABLESWITCH || ordinal_ == op::LOOKUPSWITCH) {
     // Counts are taken in 64 bits and the table must lie inside the readable
     // range before anything is allocated for it.
     int32_t q = alignAfter(p);
     int64_t count;
     int64_t least;
-    if (ordinal_ == TABLESWITCH) {
+    if (ordinal_ == op::TABLESWITCH) {
       int64_t low = source.s4(q + 4);
       int64_t high = source.s4(q + 8);
       count = (high - low + 1) + 3;
@@ -450,14 +450,14 @@ int32_t Opcode::readOperands(const ByteSource& source, int32_t p, std::span<int3
     // an index byte, RET and IINC.
     bool widenable = ((kind_ == InstructionKind::LOAD || kind_ == InstructionKind::STORE) &&
                       !hasImplicitOperand()) ||
-                     ordinal_ == RET || ordinal_ == IINC;
+                     ordinal_ == op::RET || ordinal_ == op::IINC;
     ModelChecks::require(widenable, "WIDE before an opcode that cannot be widened");
     int32_t next = readFixedOperands(source, p + 1, out, true);
-    int32_t expected = p + length_ + 1 + (ordinal_ == IINC ? 2 : 1);
+    int32_t expected = p + length_ + 1 + (ordinal_ == op::IINC ? 2 : 1);
     ModelChecks::require(next == expected, "WIDE before an opcode that cannot be widened");
     return next;
   }
-  if (ordinal_ == TABLESWITCH || ordinal_ == LOOKUPSWITCH) {
+  if (ordinal_ == op::TABLESWITCH || ordinal_ == op::LOOKUPSWITCH) {
     int32_t n = operandCountAt(source, p);
     ModelChecks::require(static_cast<size_t>(n) <= out.size(), "switch operand array too small");
     int32_t q = alignAfter(p);
@@ -531,10 +531,10 @@ void Opcode::relocateSwitchTargets(int32_t p, std::span<int32_t> out, int32_t n)
     out[static_cast<size_t>(i)] = static_cast<int32_t>(
         static_cast<uint32_t>(out[static_cast<size_t>(i)]) + static_cast<uint32_t>(p));
   };
-  if (ordinal_ == TABLESWITCH) {
+  if (ordinal_ == op::TABLESWITCH) {
     relocate(0);
     for (int32_t i = 3; i < n; ++i) relocate(i);
-  } else if (ordinal_ == LOOKUPSWITCH) {
+  } else if (ordinal_ == op::LOOKUPSWITCH) {
     relocate(0);
     for (int32_t i = 3; i < n; i += 2) relocate(i);
   } else {

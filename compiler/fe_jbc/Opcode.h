@@ -46,12 +46,14 @@ class ByteSource {
   void readInts(int32_t p, std::span<int32_t> out, int32_t n) const;
 };
 
-// Ordinals of the entries, by mnemonic.
+// Ordinals of the entries, by mnemonic (op::IADD ...).
+namespace op {
 enum OpcodeId : int16_t {
 #define QJIT_OPCODE_ID(name) name,
 #include "compiler/fe_jbc/OpcodeNames.inc"
 #undef QJIT_OPCODE_ID
 };
+}  // namespace op
 
 class Opcode {
  public:
@@ -80,7 +82,7 @@ class Opcode {
   int32_t arithmeticOp() const;
 
   static const Opcode& at(int32_t ordinal);
-  static const Opcode& of(OpcodeId id) { return at(id); }
+  static const Opcode& of(op::OpcodeId id) { return at(id); }
   static std::vector<const Opcode*> values();
   // The entry of an opcode byte, or null (0xCB-0xFD).
   static const Opcode* byOpcode(int32_t byte);

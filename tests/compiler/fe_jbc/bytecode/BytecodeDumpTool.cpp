@@ -24,7 +24,7 @@ namespace {
 
 using qjit::fe_jbc::BytecodeReader;
 using qjit::fe_jbc::Opcode;
-namespace op = qjit::fe_jbc;
+namespace op = qjit::fe_jbc::op;
 
 std::string lower(std::string_view s) {
   std::string out(s);

@@ -17,6 +17,8 @@
 namespace qjit::fe_jbc {
 namespace {
 
+using namespace op;  // NOLINT: the mnemonics read as the table does
+
 std::string failureOf(auto&& call) {
   return qjit::testing::failureOf<u::CompilerException>(call);
 }

@@ -15,6 +15,8 @@
 namespace qjit::fe_jbc {
 namespace {
 
+using namespace op;  // NOLINT: the mnemonics read as the table does
+
 using be386::TypeKind;
 using qkrn::assembler::md::CC;
 

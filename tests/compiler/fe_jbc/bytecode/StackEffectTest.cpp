@@ -20,6 +20,8 @@
 namespace qjit::fe_jbc {
 namespace {
 
+using namespace op;  // NOLINT: the mnemonics read as the table does
+
 using qjit::testing::ClassFile;
 using Stack = std::vector<int>;  // slot widths, top last
 
