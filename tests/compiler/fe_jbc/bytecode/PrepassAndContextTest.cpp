@@ -307,6 +307,43 @@ TEST(BytecodePrepass, RecordsRunsOfConstantsBeforeIntrinsicCalls) {
   EXPECT_TRUE(runPrepass({0xB8, 0x00, 0x0A}, pool).managed);
 }
 
+// A version-49 method with a subroutine: the run before the static call
+// becomes one record; the main walk hands it over and goes on with jsr/ret.
+TEST(BytecodePrepass, HandMadeVersion49Class) {
+  qjit::testing::RequestScope scope;
+  const char* dir = std::getenv("QVM_HANDMADE_CLASSES");
+  ASSERT_NE(dir, nullptr);
+  auto cf = qjit::testing::readClassFileAt(std::string(dir) + "/bc/Handmade.class");
+  EXPECT_EQ(cf.major, 49);
+  TestPool pool(cf.pool);
+  int32_t call =
+      findEntry(pool, cf.pool.size(), ConstantPoolTag::METHODREF, [](int32_t) { return true; });
+  int32_t literal =
+      findEntry(pool, cf.pool.size(), ConstantPoolTag::STRING, [](int32_t) { return true; });
+  ASSERT_NE(call * literal, 0);
+  EXPECT_TRUE(pool.stringIndexText(literal).equals("literal"));
+  EXPECT_TRUE(pool.methodDescriptor(call).equals("(ILjava/lang/String;)V"));
+  FakeMethod two(CallKind::INTRINSIC_CALL, 2);
+  FakeRef ref(1, &two);
+  pool.methods = {{call, &ref}};
+  const std::vector<uint8_t>* code = nullptr;
+  for (size_t m = 0; m < cf.methods.size(); ++m) {
+    if (cf.methods[m].name == "intrinsicRun") code = &cf.methodCodes[m]->code;
+  }
+  ASSERT_NE(code, nullptr);
+  PrepassRun r = runPrepass(*code, pool);
+  EXPECT_EQ(r.records, "0:3[5,S" + std::to_string(literal) + "] ");
+  EXPECT_EQ(r.trace,
+            "begin(0)\npatched(3)\nbegin(6)\njsr(10)\nbegin(9)\nreturnValue(VOID,more)\n"
+            "begin(10)\nstoreLocal(CLASS,0)\nbegin(11)\nret(0)\n");
+  // The other hand-made methods hold no intrinsic calls: nothing recorded.
+  for (size_t m = 0; m < cf.methods.size(); ++m) {
+    if (cf.methods[m].name != "intrinsicRun") {
+      EXPECT_EQ(runPrepass(cf.methodCodes[m]->code, pool).records, "") << cf.methods[m].name;
+    }
+  }
+}
+
 TEST(BytecodePrepass, ArgumentsThatAreNoConstantsAndBadRuns) {
   TestPool pool(handPool());
   FakeMethod two(CallKind::INTRINSIC_CALL, 2), three(CallKind::INTRINSIC_CALL, 3);

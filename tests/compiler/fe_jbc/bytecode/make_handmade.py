@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes bc/Handmade.class (version 49.0) with the instructions javac never
 emits: jsr and ret (also jsr_w and a widened ret), swap, nop, goto_w and
-every stack shuffle. Usage: make_handmade.py <output dir>."""
+every stack shuffle, and a run of constant pushes before a static call
+inside a subroutine method (for the prepass). Usage: make_handmade.py <output dir>."""
 import os
 import struct
 import sys
@@ -32,9 +33,16 @@ def s4(v):
     return struct.pack(">i", v)
 
 
+def entry(tag, *indexes):
+    pool.append(bytes([tag]) + b"".join(struct.pack(">H", i) for i in indexes))
+    return len(pool)
+
+
 this = klass("bc/Handmade")
 sup = klass("java/lang/Object")
 code_name = utf8("Code")
+literal = entry(8, utf8("literal"))
+target = entry(10, this, entry(12, utf8("intrinsic"), utf8("(ILjava/lang/String;)V")))
 
 methods = []
 
@@ -57,6 +65,12 @@ shuffle = (b"\x04\x05\x5f\x5a\x5b\x57\x57\x57\x57"  # iconst_1 iconst_2 swap dup
            b"\x04\x05\x5c\x58\x58"  # iconst_1 iconst_2 dup2 pop2 pop2
            b"\x0a\x5c\x58\x58")  # lconst_1 dup2 pop2 pop2
 method("shuffles", "()V", 6, 0, shuffle + b"\xc8" + s4(6) + b"\x00\xb1")
+
+# 0 iconst_5; 1 ldc "literal"; 3 invokestatic intrinsic; 6 jsr +4 (10);
+# 9 return; 10 astore_0; 11 ret 0
+method("intrinsicRun", "()V", 2, 1,
+       b"\x08\x12" + bytes([literal]) + b"\xb8" + u2(target) + b"\xa8" + s2(4)
+       + b"\xb1\x4b\xa9\x00")
 
 out = [b"\xca\xfe\xba\xbe", u2(0), u2(49), u2(len(pool) + 1)] + pool
 out += [u2(0x21), u2(this), u2(sup), u2(0), u2(0), u2(len(methods))]
