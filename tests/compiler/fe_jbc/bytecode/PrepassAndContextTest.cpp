@@ -17,6 +17,7 @@
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
@@ -214,6 +215,33 @@ TEST(ClassContext, RegistersLooksUpAndStartsMethods) {
   context.beginMethod(*record);
   EXPECT_EQ(emitter.getSegment()->length(), 0);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"begin B"}));
+}
+
+// The emitters' feature lists: three shared features, then 64-bit code and
+// SSE2 for AMD64; never short jumps, so a jump to a label keeps its 32-bit
+// displacement (E9 and four bytes) and label positions stay final.
+TEST(ContextFactory, ArchitectureListsAndTheEmittersTheyMake) {
+  using qkrn::assembler::md::Feature;
+  auto x86 = ContextFactory::architectureList(TargetArchitecture::X86);
+  auto amd64 = ContextFactory::architectureList(TargetArchitecture::AMD64);
+  ASSERT_EQ(x86.size(), 3u);
+  ASSERT_EQ(amd64.size(), 5u);
+  for (size_t i = 0; i < x86.size(); ++i) EXPECT_EQ(x86[i], amd64[i]);
+  EXPECT_EQ(amd64[3], Feature::AMD64);
+  EXPECT_EQ(amd64[4], Feature::SSE2);
+  Feature::Set set = ContextFactory::featureSet(TargetArchitecture::AMD64);
+  EXPECT_TRUE(set.contains(Feature::AMD64));
+  EXPECT_FALSE(set.contains(Feature::SHORTJUMPS));
+  EXPECT_FALSE(ContextFactory::featureSet(TargetArchitecture::X86).contains(Feature::AMD64));
+  EXPECT_EQ(failureOf([] { ContextFactory::architectureList(static_cast<TargetArchitecture>(2)); }),
+            "should not reach here");
+
+  qkrn::assembler::bytes::ByteEmitter emitter(set);
+  emitter.setUp();
+  qkrn::assembler::Label* target = emitter.newLabel("L");
+  emitter.jmp(target);
+  emitter.bind(target, emitter.getSegment()->getCurrentPosition());
+  EXPECT_EQ(emitter.getSegment()->length(), 5);
 }
 
 struct PrepassRun {
