@@ -1,0 +1,103 @@
+// The code generator's vocabulary that the bytecode model shares: value
+// types (`TypeKind`), arithmetic codes (`ArithmeticOp`), call kinds
+// (`CallKind`) and the states of a resolved constant-pool reference
+// (`MethodRefState`). Enumerations are constant tables: `values` answers a
+// fresh copy in ordinal order, `valueOf` of an unknown name throws
+// std::invalid_argument.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qjit::be386 {
+
+// Names and values of one enumeration whose constants are 0..N-1.
+template <class E, size_t N>
+struct EnumNames {
+  std::array<std::string_view, N> names;
+
+  constexpr std::string_view name(E e) const { return names.at(static_cast<size_t>(e)); }
+  std::vector<E> values() const {
+    std::vector<E> out;
+    out.reserve(N);
+    for (size_t i = 0; i < N; ++i) out.push_back(static_cast<E>(i));
+    return out;
+  }
+  E valueOf(std::string_view name) const {
+    for (size_t i = 0; i < N; ++i) {
+      if (names[i] == name) return static_cast<E>(i);
+    }
+    throw std::invalid_argument("No enum constant " + std::string(name));
+  }
+};
+
+enum class TypeKind : int8_t {
+  VOID,
+  BOOLEAN,
+  BYTE,
+  SHORT,
+  CHAR,
+  INT,
+  LONG,
+  FLOAT,
+  DOUBLE,
+  CLASS,
+  INTERFACE,
+  ARRAY
+};
+
+inline constexpr EnumNames<TypeKind, 12> kTypeKindNames{{"VOID", "BOOLEAN", "BYTE", "SHORT", "CHAR",
+                                                         "INT", "LONG", "FLOAT", "DOUBLE", "CLASS",
+                                                         "INTERFACE", "ARRAY"}};
+
+constexpr std::string_view nameOf(TypeKind k) {
+  return kTypeKindNames.name(k);
+}
+constexpr bool isFloating(TypeKind k) {
+  return k == TypeKind::FLOAT || k == TypeKind::DOUBLE;
+}
+constexpr bool isWide(TypeKind k) {
+  return k == TypeKind::LONG || k == TypeKind::DOUBLE;
+}
+
+// Arithmetic and compare operations, plain int constants 1..15.
+struct ArithmeticOp {
+  static constexpr int32_t ADD = 1, SUB = 2, NEG = 3, MUL = 4, DIV = 5, REM = 6, SHL = 7, SHR = 8,
+                           USHR = 9, AND = 10, OR = 11, XOR = 12, LCMP = 13, CMPL = 14, CMPG = 15;
+  // A fresh copy of {1, ..., 15}.
+  static std::vector<int32_t> values() {
+    std::vector<int32_t> v;
+    for (int32_t i = ADD; i <= CMPG; ++i) v.push_back(i);
+    return v;
+  }
+};
+
+enum class CallKind : int8_t {
+  NORMAL,
+  INTRINSIC_CALL,
+  INTRINSIC_WITH_BODY_CALL,
+  INDIRECT_CALL,
+  INDIRECT_CALL_TO_MANAGED,
+  CALL_TO_MANAGED,
+  UNCHECKED_CALL,
+  UNCHECKED_NEW
+};
+
+inline constexpr EnumNames<CallKind, 8> kCallKindNames{
+    {"NORMAL", "INTRINSIC_CALL", "INTRINSIC_WITH_BODY_CALL", "INDIRECT_CALL",
+     "INDIRECT_CALL_TO_MANAGED", "CALL_TO_MANAGED", "UNCHECKED_CALL", "UNCHECKED_NEW"}};
+
+constexpr std::string_view nameOf(CallKind k) {
+  return kCallKindNames.name(k);
+}
+
+// States a resolved constant-pool reference reports; 1 means resolved.
+struct MethodRefState {
+  static constexpr int32_t RESOLVED = 1;
+};
+
+}  // namespace qjit::be386

@@ -1,0 +1,49 @@
+#include "compiler/fe_jbc/ClassContext.h"
+
+#include "assembler/Emitter.h"
+#include "compiler/fe_jbc/ModelChecks.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::fe_jbc {
+
+void ClassContext::put(std::type_index key, std::string_view name,
+                       std::unique_ptr<ContextComponent> c) {
+  ModelChecks::require(c != nullptr, "null component");
+  for (Entry& e : entries_) {
+    if (e.key == key) {
+      e.component = std::move(c);
+      return;
+    }
+  }
+  entries_.push_back(Entry{key, std::string(name), std::move(c)});
+}
+
+ContextComponent* ClassContext::find(std::type_index key, std::string_view name) {
+  for (Entry& e : entries_) {
+    if (e.key == key) return e.component.get();
+  }
+  if (ModelChecks::assertionChecks()) {
+    throw u::InternalError("Instance of " + std::string(name) + " is not in context");
+  }
+  return nullptr;
+}
+
+void ClassContext::castFailure(std::string_view kindName) {
+  u::Traps::classCast(std::string(kindName).c_str());
+}
+
+void ClassContext::initComponents() {
+  for (Entry& e : entries_) e.component->initComponent(*this);
+}
+
+void ClassContext::beginMethod(be386::MethodCompilationRecord& record) {
+  emitter_.tearDown();
+  emitter_.setUp();
+  for (Entry& e : entries_) {
+    if (auto* listener = dynamic_cast<MethodStartListener*>(e.component.get())) {
+      listener->beginMethod(record);
+    }
+  }
+}
+
+}  // namespace qjit::fe_jbc

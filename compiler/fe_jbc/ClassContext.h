@@ -1,0 +1,91 @@
+// The registry through which the code-generation components of one back-end
+// context find each other: one component per kind, kept in registration
+// order. `initComponents` lets every component look up, once, the ones it
+// works with; `beginMethod` starts a new method on the emitter (reset: torn
+// down and set up again, so no bytes or labels of an earlier method remain)
+// and tells every component that listens.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace qkrn::assembler {
+class Emitter;
+}
+
+namespace qjit::rts {
+// The back-end environment (the runtime constants).
+class RTSConstants;
+}  // namespace qjit::rts
+
+namespace qjit::be386 {
+// The back end's per-method record (the code generator defines it).
+class MethodCompilationRecord;
+}  // namespace qjit::be386
+
+namespace qjit::fe_jbc {
+
+class ClassContext;
+
+class ContextComponent {
+ public:
+  virtual ~ContextComponent() = default;
+  virtual void initComponent(ClassContext& context) = 0;
+};
+
+class MethodStartListener {
+ public:
+  virtual ~MethodStartListener() = default;
+  virtual void beginMethod(be386::MethodCompilationRecord& record) = 0;
+};
+
+class ClassContext {
+ public:
+  ClassContext(rts::RTSConstants* environment, qkrn::assembler::Emitter& emitter)
+      : environment_(environment), emitter_(emitter) {}
+
+  // Registers the component under the kind `Kind` (printed as `kindName`);
+  // a later registration under the same kind replaces the earlier one.
+  template <class Kind>
+  void registerComponent(std::string_view kindName, std::unique_ptr<ContextComponent> component) {
+    put(std::type_index(typeid(Kind)), kindName, std::move(component));
+  }
+
+  // The component of the kind, checked to be one. When none is registered:
+  // "Instance of <kind> is not in context" while checks are on, else null.
+  template <class Kind>
+  Kind* lookup(std::string_view kindName) {
+    ContextComponent* c = find(std::type_index(typeid(Kind)), kindName);
+    if (c == nullptr) return nullptr;
+    auto* k = dynamic_cast<Kind*>(c);
+    if (k == nullptr) castFailure(kindName);
+    return k;
+  }
+
+  void initComponents();
+  void beginMethod(be386::MethodCompilationRecord& record);
+
+  rts::RTSConstants* environment() const { return environment_; }
+  qkrn::assembler::Emitter& emitter() const { return emitter_; }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::type_index key;
+    std::string name;
+    std::unique_ptr<ContextComponent> component;
+  };
+  void put(std::type_index key, std::string_view name, std::unique_ptr<ContextComponent> c);
+  ContextComponent* find(std::type_index key, std::string_view name);
+  [[noreturn]] static void castFailure(std::string_view kindName);
+
+  rts::RTSConstants* environment_;
+  qkrn::assembler::Emitter& emitter_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace qjit::fe_jbc
