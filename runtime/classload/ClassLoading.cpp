@@ -1,0 +1,152 @@
+#include "runtime/classload/ClassLoading.h"
+
+#include <cstring>
+
+#include "runtime/classload/ArrayClassLoading.h"
+#include "runtime/classload/ClassLoaderUpcalls.h"
+#include "runtime/classload/ClassLoadingGuard.h"
+#include "runtime/classload/KernelLockObject.h"
+#include "runtime/classload/LoadedClassesRegistry.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
+#include "runtime/util/ModifiedUtf8.h"
+
+namespace qkrn::classload {
+
+using bootclassload::BootClassPathIndex;
+using excepts::StandardExceptions;
+using typedesc::classobj::ClassObject;
+
+namespace {
+
+void raise(void* ee, const char* className, const char* message) noexcept {
+  StandardExceptions::raiseNamed(ee, className, message);
+}
+
+uint64_t loadFromBootLoader(void* ee, const char* name, int32_t hash) noexcept {
+  BootClassPathIndex::lock();
+  uint64_t cls = SystemClassesRegistry::find(name, hash);
+  if (cls == 0) cls = BootClassPathIndex::findAndDefineClass(ee, name);
+  BootClassPathIndex::unlock();
+  if (cls == 0 && StandardExceptions::pending(ee) == 0) {
+    raise(ee, "java.lang.ClassNotFoundException", name);
+  }
+  return cls;
+}
+
+// Steps under the loader's monitor (when taken) and the guard record.
+uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) noexcept {
+  ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
+  const uint64_t cls =
+      up != nullptr && up->loadClass != nullptr ? up->loadClass(ee, loader, name) : 0;
+  if (cls == 0) {
+    if (StandardExceptions::pending(ee) == 0) raise(ee, "java.lang.ClassNotFoundException", name);
+    return 0;
+  }
+  void* body = ClassObject::fromReference(cls);
+  if (std::strcmp(ClassObject::nameOf(body), name) != 0) {
+    raise(ee, "java.lang.NoClassDefFoundError", "classloader returned class with invalid name");
+    return 0;
+  }
+  if (ClassObject::getClassLoader(body) == loader) return cls;
+  // Another loader defined it: this one becomes an initiating loader.
+  MonitorScope scope(ee, LoadedClassesRegistry::lockRef());
+  if (!scope.entered()) return 0;
+  const uint64_t known = LoadedClassesRegistry::find(ee, name, hash, loader);
+  if (known == cls) return cls;
+  if (known == 0) {
+    return LoadedClassesRegistry::registerClass(ee, cls, hash, loader) ? cls : 0;
+  }
+  const char* loaderClass =
+      up != nullptr && up->loaderClassName != nullptr ? up->loaderClassName(loader) : "?";
+  util::BStringBuffer message;
+  message.appendFormat(
+      "loader (instance of %s): attempted duplicate class definition for name: \"%s\"", loaderClass,
+      name);
+  raise(ee, "java.lang.LinkageError", message.chars());
+  message.free();
+  return 0;
+}
+
+}  // namespace
+
+uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  if (name[0] == '[') return ArrayClassLoading::loadArray(ee, loader, name);
+  const int32_t hash = util::ModifiedUtf8::javaHashCode(name);
+  if (loader == 0) return loadFromBootLoader(ee, name, hash);
+
+  const bool serialised = !ClassLoadingGuard::isParallelCapable(loader);
+  if (serialised &&
+      !thread::sync::Synchronization::enter(static_cast<thread::ExecEnv*>(ee), loader)) {
+    return 0;
+  }
+  uint64_t cls = LoadedClassesRegistry::find(ee, name, hash, loader);
+  if (cls == 0 && StandardExceptions::pending(ee) == 0) {
+    ClassLoadingGuard::Begin begin = ClassLoadingGuard::beginDefinition(ee, name, loader);
+    if (begin.loadedClass != 0) {
+      cls = begin.loadedClass;
+    } else if (begin.record != nullptr) {
+      cls = askLoader(ee, loader, name, hash);
+      ClassLoadingGuard::endDefinition(ee, begin.record);
+    }
+  }
+  if (serialised) {
+    auto* self = static_cast<thread::ExecEnv*>(ee);
+    const uint64_t pending = self->exceptionObj;
+    self->exceptionObj = 0;
+    thread::sync::Synchronization::exit(self, loader);
+    if (pending != 0) self->exceptionObj = pending;
+  }
+  return cls;
+}
+
+uint64_t ClassLoading::findLoadedClass(void* ee, uint64_t loader, const char* name) noexcept {
+  if (name[0] == '[') return ArrayClassLoading::findLoadedArray(ee, loader, name);
+  // Precompiled classes are absent: the registry is the whole answer.
+  return LoadedClassesRegistry::find(ee, name, util::ModifiedUtf8::javaHashCode(name), loader);
+}
+
+uint64_t ClassLoading::loadSuperType(void* ee, uint64_t loader, const char* className,
+                                     const char* superName) noexcept {
+  util::BStringBuffer binaryClass;
+  binaryClass.append(className);
+  binaryClass.replaceChar('/', '.');
+  if (std::strcmp(className, superName) == 0) {
+    raise(ee, "java.lang.ClassCircularityError", binaryClass.chars());
+    binaryClass.free();
+    return 0;
+  }
+  InProgressRecord* record = ClassLoadingGuard::beginSupertypeLoad(ee, binaryClass.chars(), loader);
+  binaryClass.free();
+  if (record == nullptr) return 0;
+  util::BStringBuffer binarySuper;
+  binarySuper.append(superName);
+  binarySuper.replaceChar('/', '.');
+  uint64_t cls = loadClass(ee, loader, binarySuper.chars());
+  if (cls == 0 && StandardExceptions::pending(ee) != 0 &&
+      StandardExceptions::lastClassName != nullptr &&
+      std::strcmp(StandardExceptions::lastClassName, "java.lang.ClassNotFoundException") == 0) {
+    // A missing supertype is a missing definition of the class being defined.
+    StandardExceptions::clearPending(ee);
+    raise(ee, "java.lang.NoClassDefFoundError", binarySuper.chars());
+  }
+  ClassLoadingGuard::endSupertypeLoad(ee, record);
+  binarySuper.free();
+  return cls;
+}
+
+bool ClassLoading::isSystemLoaderOrAncestor(uint64_t loader) noexcept {
+  if (loader == 0) return false;
+  ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
+  for (uint64_t l = StandardClassLoaders::systemLoader; l != 0;
+       l = up != nullptr && up->parent != nullptr ? up->parent(l) : 0) {
+    if (l == loader) return true;
+  }
+  return false;
+}
+
+}  // namespace qkrn::classload
