@@ -63,12 +63,16 @@ uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) no
   }
   const char* loaderClass =
       up != nullptr && up->loaderClassName != nullptr ? up->loaderClassName(loader) : "?";
-  util::BStringBuffer message;
-  message.appendFormat(
+  // The exceptions' stand-in keeps the message's address, so a formatted
+  // message lives in a per-thread buffer until the thread's next one.
+  static thread_local char message[1024];
+  util::BStringBuffer text;
+  text.appendFormat(
       "loader (instance of %s): attempted duplicate class definition for name: \"%s\"", loaderClass,
       name);
-  raise(ee, "java.lang.LinkageError", message.chars());
-  message.free();
+  std::strncpy(message, text.chars(), sizeof(message) - 1);
+  text.free();
+  raise(ee, "java.lang.LinkageError", message);
   return 0;
 }
 

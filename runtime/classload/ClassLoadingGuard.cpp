@@ -101,8 +101,10 @@ bool waitForOther(ExecEnv* ee, uint64_t loader) noexcept {
 bool GuardThreads::add(ExecEnv* ee) noexcept {
   if (count == capacity) {
     const uint32_t larger = capacity == 0 ? 2 : capacity * 2;
-    auto* grown =
-        runGCSafe([&] { return static_cast<ExecEnv**>(alloc().reallocateWords(items, larger)); });
+    auto* grown = runGCSafe([&] {
+      return static_cast<ExecEnv**>(items == nullptr ? alloc().allocateWords(larger)
+                                                     : alloc().reallocateWords(items, larger));
+    });
     if (grown == nullptr) return false;
     items = grown;
     capacity = larger;

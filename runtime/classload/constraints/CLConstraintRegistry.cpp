@@ -72,7 +72,7 @@ void ClassloadersList::removeAt(uint32_t index) noexcept {
 }
 
 void ClassloadersList::free() noexcept {
-  alloc().release(items);
+  if (items != nullptr) alloc().release(items);
   items = nullptr;
   count = capacity = 0;
 }
