@@ -3,7 +3,9 @@
 // through test loaders (delegation, wrong names, duplicate answers), the
 // boot loader, array classes by name (checked against java 17's
 // Class.forName) and 16 threads loading one class at once.
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "runtime/util/ModifiedUtf8.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
+#include "tests/testing/ChildProcess.h"
 
 namespace classloadtest {
 namespace {
@@ -109,6 +112,7 @@ class LoadingRoadTest : public LoadingTest {
     return ref;
   }
   // The system class java.lang.String of the core descriptors.
+  void sixteenThreadsOnOneClass();
   uint64_t bootString() {
     uint64_t cls = fixture::CoreKernel::get().string->asTypeDesc()->classObject;
     if (SystemClassesRegistry::find("java.lang.String", hashOf("java.lang.String")) == 0) {
@@ -550,7 +554,10 @@ void onSixteenThreads(int rounds, const std::function<void(ExecEnv*, int round)>
   for (auto& t : threads) t.join();
 }
 
-TEST_F(LoadingRoadTest, SixteenThreadsLoadingOneClassMakeOneClassObject) {
+// 16 threads load one class per round through a loader that is not parallel
+// capable, a parallel-capable one and the boot loader (from a jar): one
+// definition and one class object each, the guard empty at the end.
+void LoadingRoadTest::sixteenThreadsOnOneClass() {
   constexpr int kRounds = 200;
   TestLoader serial, parallel;
   parallel.parallel = true;
@@ -611,6 +618,29 @@ TEST_F(LoadingRoadTest, SixteenThreadsLoadingOneClassMakeOneClassObject) {
   EXPECT_EQ(serial.calls.load(), kRounds) << "the serial loader's monitor orders the threads";
   EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
   EXPECT_EQ(LoadedClassesRegistry::loadedClassCount(), 3 * kRounds);
+}
+
+TEST_F(LoadingRoadTest, SixteenThreadsLoadingOneClassMakeOneClassObject) {
+  sixteenThreadsOnOneClass();
+}
+
+TEST_F(LoadingRoadTest, SixteenThreadsOnTwoProcessorsMakeOneClassObject) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  auto result = qvm::testing::runInChild([&] {
+    if (sched_setaffinity(0, sizeof two, &two) != 0) _exit(3);
+    sixteenThreadsOnOneClass();
+    if (::testing::Test::HasFailure()) _exit(1);
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.out << result.err;
 }
 
 }  // namespace
