@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "runtime/classload/ArrayClassLoading.h"
+#include "runtime/classload/ClassFileParsing.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoadingGuard.h"
+#include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/KernelLockObject.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
@@ -17,6 +20,7 @@
 
 namespace qkrn::classload {
 
+using bootclassload::BootClassDefinition;
 using bootclassload::BootClassPathIndex;
 using excepts::StandardExceptions;
 using typedesc::classobj::ClassObject;
@@ -151,6 +155,141 @@ bool ClassLoading::isSystemLoaderOrAncestor(uint64_t loader) noexcept {
     if (l == loader) return true;
   }
   return false;
+}
+
+namespace {
+
+int32_t checkedMode() noexcept {
+  const int32_t mode = ClassLoadingSettings::verificationMode;
+  if (mode < 0 || mode > 2) QKRN_RUNTIME_ERROR("Unknown verification mode %d", mode);
+  return mode;
+}
+
+// The monitor a definition holds: the loader's, or the boot class path's
+// lock for the null loader.
+struct DefinitionLock {
+  DefinitionLock(void* ee, uint64_t loader, bool take) noexcept
+      : ee_(static_cast<thread::ExecEnv*>(ee)), loader_(loader), taken_(take) {
+    if (!taken_) return;
+    if (loader_ == 0) {
+      BootClassPathIndex::lock();
+    } else {
+      taken_ = thread::sync::Synchronization::enter(ee_, loader_);
+    }
+  }
+  ~DefinitionLock() {
+    if (!taken_) return;
+    if (loader_ == 0) {
+      BootClassPathIndex::unlock();
+      return;
+    }
+    const uint64_t pending = ee_->exceptionObj;
+    ee_->exceptionObj = 0;
+    thread::sync::Synchronization::exit(ee_, loader_);
+    if (pending != 0) ee_->exceptionObj = pending;
+  }
+  // False when the loader's monitor was to be taken and could not be.
+  bool held(bool wanted) const noexcept { return !wanted || loader_ == 0 || taken_; }
+
+ private:
+  thread::ExecEnv* ee_;
+  uint64_t loader_;
+  bool taken_;
+};
+
+// The package of a binary name ("java.lang" of "java.lang.Foo"), in a
+// per-thread buffer: the exceptions' stand-in keeps the message's address.
+const char* prohibitedMessage(const char* name) noexcept {
+  static thread_local char message[1024];
+  const char* lastDot = std::strrchr(name, '.');
+  const size_t packageLength = lastDot != nullptr ? static_cast<size_t>(lastDot - name) : 0;
+  util::BStringBuffer text;
+  text.append("Prohibited package name: ");
+  text.append(name, packageLength);
+  std::strncpy(message, text.chars(), sizeof(message) - 1);
+  text.free();
+  return message;
+}
+
+uint64_t bootDefinition(void* ee, const char* className, const uint8_t* bytes, int32_t length,
+                        bool trusted) noexcept {
+  return ClassLoading::defineClass(ee, 0, className, bytes, length, 0, 0, false, trusted);
+}
+
+}  // namespace
+
+bool ClassLoading::needsVerification(uint64_t loader, bool verifyRequested) noexcept {
+  switch (checkedMode()) {
+    case 0:
+      return loader != 0 && verifyRequested;
+    case 1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ClassLoading::relaxedChecks(uint64_t loader) noexcept {
+  switch (checkedMode()) {
+    case 0:
+      return loader != 0 && isSystemLoaderOrAncestor(loader);
+    case 1:
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint64_t ClassLoading::defineClass(void* ee, uint64_t loader, const char* name,
+                                   const uint8_t* bytes, int32_t length, uint64_t protectionDomain,
+                                   uint64_t hostClass, bool verifyRequested,
+                                   bool trusted) noexcept {
+  ClassFileParsing* parsing = ClassFileParsing::current;
+  if (parsing == nullptr || parsing->create == nullptr) {
+    raise(ee, "java.lang.NoClassDefFoundError", name);
+    return 0;
+  }
+  const bool anonymous = hostClass != 0;
+  const bool serialised = !anonymous && !ClassLoadingGuard::isParallelCapable(loader);
+  DefinitionLock definitionLock(ee, loader, serialised);
+  if (!definitionLock.held(serialised)) return 0;
+
+  util::BStringBuffer internalName;
+  if (name != nullptr) {
+    internalName.append(name);
+    internalName.replaceChar('.', '/');
+  }
+  void* parser =
+      parsing->create(ee, name != nullptr ? internalName.chars() : nullptr, bytes, length, loader,
+                      relaxedChecks(loader), needsVerification(loader, verifyRequested), trusted);
+  internalName.free();
+  if (parser == nullptr) return 0;
+  uint64_t cls = parsing->createClassObject(ee, parser, loader, protectionDomain);
+  if (cls != 0 && !parsing->completeParse(ee, parser)) cls = 0;
+  if (cls != 0 && anonymous && !parsing->bindNamedEntries(ee, parser)) cls = 0;
+  parsing->release(parser);
+  if (cls == 0 || anonymous) return cls;
+
+  void* body = ClassObject::fromReference(cls);
+  const char* className = ClassObject::nameOf(body);
+  if (loader != 0 && std::strncmp(className, "java.", 5) == 0) {
+    raise(ee, "java.lang.SecurityException", prohibitedMessage(className));
+    ClassObject::release(body);
+    return 0;
+  }
+  const int32_t hash = util::ModifiedUtf8::javaHashCode(className);
+  MonitorScope registryLock(ee, LoadedClassesRegistry::lockRef());
+  if (!registryLock.entered()) return 0;
+  if (LoadedClassesRegistry::find(ee, className, hash, loader) != 0) {
+    raise(ee, "java.lang.LinkageError", "duplicate class definition");
+    ClassObject::release(body);
+    return 0;
+  }
+  return LoadedClassesRegistry::registerClass(ee, cls, hash, loader) ? cls : 0;
+}
+
+void ClassLoading::installBootDefinition() noexcept {
+  BootClassDefinition::defineClass = &bootDefinition;
 }
 
 }  // namespace qkrn::classload

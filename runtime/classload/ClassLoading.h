@@ -30,6 +30,19 @@ struct ClassLoading {
                                 const char* superName) noexcept;
   // Whether the loader is the system loader or one of its ancestors.
   static bool isSystemLoaderOrAncestor(uint64_t loader) noexcept;
+
+  // Defines a class from the bytes of its class file for the loader.
+  // `name` is the binary name or null (the file's own name is used);
+  // `hostClass` non-zero defines an anonymous class, which is neither
+  // checked for a prohibited package nor registered.
+  static uint64_t defineClass(void* ee, uint64_t loader, const char* name, const uint8_t* bytes,
+                              int32_t length, uint64_t protectionDomain, uint64_t hostClass,
+                              bool verifyRequested, bool trusted = false) noexcept;
+  // The flags that definition hands to the parser, by verification mode.
+  static bool needsVerification(uint64_t loader, bool verifyRequested) noexcept;
+  static bool relaxedChecks(uint64_t loader) noexcept;
+  // Makes the boot class path define its classes through defineClass.
+  static void installBootDefinition() noexcept;
 };
 
 }  // namespace qkrn::classload
