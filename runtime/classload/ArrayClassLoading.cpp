@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"
@@ -78,7 +79,7 @@ uint64_t ArrayClassLoading::arrayClass(void* ee, uint64_t loader, const char* na
 uint64_t ArrayClassLoading::loadArray(void* ee, uint64_t loader, const char* name) noexcept {
   const uint64_t cls = arrayClass(ee, loader, name, kLoad);
   if (cls == 0 && StandardExceptions::pending(ee) == 0) {
-    StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+    ClassLoadingErrors::raise(ee, "java.lang.ClassNotFoundException", name);
   }
   return cls;
 }

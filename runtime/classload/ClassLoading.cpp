@@ -5,6 +5,7 @@
 #include "runtime/classload/ArrayClassLoading.h"
 #include "runtime/classload/ClassFileParsing.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
+#include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/KernelLockObject.h"
@@ -28,7 +29,7 @@ using typedesc::classobj::ClassObject;
 namespace {
 
 void raise(void* ee, const char* className, const char* message) noexcept {
-  StandardExceptions::raiseNamed(ee, className, message);
+  ClassLoadingErrors::raise(ee, className, message);
 }
 
 uint64_t loadFromBootLoader(void* ee, const char* name, int32_t hash) noexcept {
@@ -67,16 +68,12 @@ uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) no
   }
   const char* loaderClass =
       up != nullptr && up->loaderClassName != nullptr ? up->loaderClassName(loader) : "?";
-  // The exceptions' stand-in keeps the message's address, so a formatted
-  // message lives in a per-thread buffer until the thread's next one.
-  static thread_local char message[1024];
-  util::BStringBuffer text;
-  text.appendFormat(
+  util::BStringBuffer message;
+  message.appendFormat(
       "loader (instance of %s): attempted duplicate class definition for name: \"%s\"", loaderClass,
       name);
-  std::strncpy(message, text.chars(), sizeof(message) - 1);
-  text.free();
-  raise(ee, "java.lang.LinkageError", message);
+  raise(ee, "java.lang.LinkageError", message.chars());
+  message.free();
   return 0;
 }
 
@@ -197,18 +194,14 @@ struct DefinitionLock {
   bool taken_;
 };
 
-// The package of a binary name ("java.lang" of "java.lang.Foo"), in a
-// per-thread buffer: the exceptions' stand-in keeps the message's address.
-const char* prohibitedMessage(const char* name) noexcept {
-  static thread_local char message[1024];
+// "Prohibited package name: " and the package of a binary name.
+void raiseProhibited(void* ee, const char* name) noexcept {
   const char* lastDot = std::strrchr(name, '.');
-  const size_t packageLength = lastDot != nullptr ? static_cast<size_t>(lastDot - name) : 0;
   util::BStringBuffer text;
   text.append("Prohibited package name: ");
-  text.append(name, packageLength);
-  std::strncpy(message, text.chars(), sizeof(message) - 1);
+  text.append(name, lastDot != nullptr ? static_cast<size_t>(lastDot - name) : 0);
+  raise(ee, "java.lang.SecurityException", text.chars());
   text.free();
-  return message;
 }
 
 uint64_t bootDefinition(void* ee, const char* className, const uint8_t* bytes, int32_t length,
@@ -273,7 +266,7 @@ uint64_t ClassLoading::defineClass(void* ee, uint64_t loader, const char* name,
   void* body = ClassObject::fromReference(cls);
   const char* className = ClassObject::nameOf(body);
   if (loader != 0 && std::strncmp(className, "java.", 5) == 0) {
-    raise(ee, "java.lang.SecurityException", prohibitedMessage(className));
+    raiseProhibited(ee, className);
     ClassObject::release(body);
     return 0;
   }

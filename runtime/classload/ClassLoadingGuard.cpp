@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/classload/ClassLoaderUpcalls.h"
+#include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -72,7 +73,7 @@ void release(ExecEnv* ee, InProgressRecord* r) noexcept {
 }
 
 void circularity(void* ee, const char* name) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.ClassCircularityError", name);
+  ClassLoadingErrors::raise(ee, "java.lang.ClassCircularityError", name);
 }
 
 // Entered holding the loader's monitor and LOCK; gives both up while it
