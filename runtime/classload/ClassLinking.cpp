@@ -85,17 +85,13 @@ class ClassMonitor {
   ~ClassMonitor() { leave(); }
   void enter() noexcept {
     if (held_) return;
-    const uint64_t pending = ee_->exceptionObj;
-    ee_->exceptionObj = 0;
+    PendingAside aside(ee_);
     held_ = Synchronization::enter(ee_, ref_);
-    if (pending != 0) ee_->exceptionObj = pending;
   }
   void leave() noexcept {
     if (!held_) return;
-    const uint64_t pending = ee_->exceptionObj;
-    ee_->exceptionObj = 0;
+    PendingAside aside(ee_);
     Synchronization::exit(ee_, ref_);
-    if (pending != 0) ee_->exceptionObj = pending;
     held_ = false;
   }
   // Waits for a notification without being interruptible: an interrupt that

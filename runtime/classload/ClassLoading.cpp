@@ -100,11 +100,8 @@ uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) no
     }
   }
   if (serialised) {
-    auto* self = static_cast<thread::ExecEnv*>(ee);
-    const uint64_t pending = self->exceptionObj;
-    self->exceptionObj = 0;
-    thread::sync::Synchronization::exit(self, loader);
-    if (pending != 0) self->exceptionObj = pending;
+    PendingAside aside(ee);
+    thread::sync::Synchronization::exit(static_cast<thread::ExecEnv*>(ee), loader);
   }
   return cls;
 }
@@ -180,10 +177,8 @@ struct DefinitionLock {
       BootClassPathIndex::unlock();
       return;
     }
-    const uint64_t pending = ee_->exceptionObj;
-    ee_->exceptionObj = 0;
+    PendingAside aside(ee_);
     thread::sync::Synchronization::exit(ee_, loader_);
-    if (pending != 0) ee_->exceptionObj = pending;
   }
   // False when the loader's monitor was to be taken and could not be.
   bool held(bool wanted) const noexcept { return !wanted || loader_ == 0 || taken_; }

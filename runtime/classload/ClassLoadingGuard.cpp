@@ -72,6 +72,16 @@ void release(ExecEnv* ee, InProgressRecord* r) noexcept {
   WaitNotify::notify(ee, ClassLoadingGuard::lockRef(), true);
 }
 
+// Takes the current thread out of one role of the record. The end runs also
+// when the load failed: the pending exception is kept aside meanwhile.
+void leave(void* eeArg, InProgressRecord* record, GuardThreads InProgressRecord::*role) noexcept {
+  auto* ee = static_cast<ExecEnv*>(eeArg);
+  PendingAside aside(ee);
+  MonitorScope scope(ee, ClassLoadingGuard::lockRef());
+  (record->*role).remove(ee);
+  release(ee, record);
+}
+
 void circularity(void* ee, const char* name) noexcept {
   ClassLoadingErrors::raise(ee, "java.lang.ClassCircularityError", name);
 }
@@ -181,18 +191,8 @@ ClassLoadingGuard::Begin ClassLoadingGuard::beginDefinition(void* eeArg, const c
   return {0, r};
 }
 
-void ClassLoadingGuard::endDefinition(void* eeArg, InProgressRecord* record) noexcept {
-  auto* ee = static_cast<ExecEnv*>(eeArg);
-  // The end runs also when the load failed: the pending exception is kept
-  // aside while the monitor is taken.
-  const uint64_t pending = ee->exceptionObj;
-  ee->exceptionObj = 0;
-  {
-    MonitorScope scope(ee, lockRef());
-    record->definers.remove(ee);
-    release(ee, record);
-  }
-  if (pending != 0) ee->exceptionObj = pending;
+void ClassLoadingGuard::endDefinition(void* ee, InProgressRecord* record) noexcept {
+  leave(ee, record, &InProgressRecord::definers);
 }
 
 InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(void* eeArg, const char* name,
@@ -215,16 +215,8 @@ InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(void* eeArg, const char*
   return r;
 }
 
-void ClassLoadingGuard::endSupertypeLoad(void* eeArg, InProgressRecord* record) noexcept {
-  auto* ee = static_cast<ExecEnv*>(eeArg);
-  const uint64_t pending = ee->exceptionObj;
-  ee->exceptionObj = 0;
-  {
-    MonitorScope scope(ee, lockRef());
-    record->supertypeLoaders.remove(ee);
-    release(ee, record);
-  }
-  if (pending != 0) ee->exceptionObj = pending;
+void ClassLoadingGuard::endSupertypeLoad(void* ee, InProgressRecord* record) noexcept {
+  leave(ee, record, &InProgressRecord::supertypeLoaders);
 }
 
 bool ClassLoadingGuard::isParallelCapable(uint64_t loader) noexcept {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 
@@ -14,6 +15,15 @@ void KernelLockObject::init() noexcept {
   jobject::HeapObj::formatPermanentObject(header,
                                           typedesc::builtin::BuiltinTypeDescs::specialObjTD());
   header->tsWord |= sizeof(storage);
+}
+
+PendingAside::PendingAside(void* ee) noexcept
+    : ee_(static_cast<thread::ExecEnv*>(ee)), pending_(ee_->exceptionObj) {
+  ee_->exceptionObj = 0;
+}
+
+PendingAside::~PendingAside() {
+  if (pending_ != 0) ee_->exceptionObj = pending_;
 }
 
 MonitorScope::MonitorScope(void* ee, uint64_t ref) noexcept

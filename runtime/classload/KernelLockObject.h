@@ -20,6 +20,20 @@ struct KernelLockObject {
   uint64_t ref() const noexcept { return reinterpret_cast<uint64_t>(storage) + 16 + 1; }
 };
 
+// Keeps the thread's pending exception aside for a scope (monitor
+// operations on the way out of a failed operation), then puts it back.
+class PendingAside {
+ public:
+  explicit PendingAside(void* ee) noexcept;
+  ~PendingAside();
+  PendingAside(const PendingAside&) = delete;
+  PendingAside& operator=(const PendingAside&) = delete;
+
+ private:
+  thread::ExecEnv* ee_;
+  uint64_t pending_;
+};
+
 // Holds the monitor of an object for a scope. A failed entry (an exception
 // is then pending) is reported by entered().
 class MonitorScope {

@@ -183,8 +183,11 @@ TEST_F(LoadingRoadTest, TheGuardRefusesARepeatedBeginOfTheSameThreadAndChangesNo
 // Signals when a thread starts to wait on the guard's lock, and which.
 std::atomic<int> queuedWaiters{0};
 std::atomic<ExecEnv*> waiterRecord{nullptr};
-void countQueued(WaitPoint point, ExecEnv*, int32_t) noexcept {
-  if (point == WaitPoint::kQueued) queuedWaiters.fetch_add(1);
+void countQueued(WaitPoint point, ExecEnv* self, int32_t) noexcept {
+  if (point == WaitPoint::kQueued) {
+    waiterRecord.store(self);
+    queuedWaiters.fetch_add(1);
+  }
 }
 
 void waitFor(const std::atomic<int>& counter, int value) {
@@ -219,7 +222,7 @@ SecondThread runSecond(uint64_t loader, std::function<void(ExecEnv*)> whileWaiti
     out.loaderHoldsAfter = Synchronization::releaseAll(record.get(), loader);
   });
   waitFor(queuedWaiters, 1);
-  whileWaiting(nullptr);
+  whileWaiting(waiterRecord.load());
   t.join();
   WaitNotify::setTestHook(nullptr);
   return out;
@@ -261,28 +264,10 @@ TEST_F(LoadingRoadTest, AnInterruptedWaiterGetsItsMonitorsBackBeforeTheException
   uint64_t loader = addLoader(l);
   auto first = ClassLoadingGuard::beginDefinition(ee(), "p.A", loader);
   ASSERT_NE(first.record, nullptr);
-  queuedWaiters = 0;
-  WaitNotify::setTestHook([](WaitPoint point, ExecEnv* self, int32_t) noexcept {
-    if (point == WaitPoint::kQueued) {
-      waiterRecord.store(self);
-      queuedWaiters.fetch_add(1);
-    }
+  SecondThread out = runSecond(loader, [](ExecEnv* waiter) {
+    __atomic_store_n(&waiter->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
+    qkrn::os::Event::set(waiter->interruptEvent);
   });
-  SecondThread out;
-  std::thread t([&] {
-    threadtest::ThreadRecord record;
-    Synchronization::enter(record.get(), loader);
-    auto begin = ClassLoadingGuard::beginDefinition(record.get(), "p.A", loader);
-    out.record = begin.record;
-    out.pending = takePending(record.get());
-    out.loaderHoldsAfter = Synchronization::releaseAll(record.get(), loader);
-  });
-  waitFor(queuedWaiters, 1);
-  ExecEnv* w = waiterRecord.load();
-  __atomic_store_n(&w->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
-  qkrn::os::Event::set(w->interruptEvent);
-  t.join();
-  WaitNotify::setTestHook(nullptr);
   EXPECT_EQ(out.record, nullptr);
   EXPECT_EQ(out.pending, "java.lang.InterruptedException: ");
   EXPECT_EQ(out.loaderHoldsAfter, 1u);
