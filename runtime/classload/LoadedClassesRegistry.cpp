@@ -328,6 +328,21 @@ void SystemClassesRegistry::forEach(bool (*visit)(uint64_t cls, void* arg) noexc
   }
 }
 
+void SystemClassesRegistry::logAll(void (*logJitBootClass)(uint64_t cls, void* arg) noexcept,
+                                   void* arg) noexcept {
+  struct Filter {
+    void (*log)(uint64_t, void*) noexcept;
+    void* arg;
+  } filter{logJitBootClass, arg};
+  forEach(
+      [](uint64_t cls, void* a) noexcept {
+        auto* f = static_cast<Filter*>(a);
+        if (!ClassObject::isPrecompiled(ClassObject::fromReference(cls))) f->log(cls, f->arg);
+        return true;
+      },
+      &filter);
+}
+
 namespace {
 
 bool addSystemClassHook(void* classObject, int32_t nameHash) noexcept {

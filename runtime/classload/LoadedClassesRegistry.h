@@ -103,6 +103,9 @@ struct SystemClassesRegistry {
   static int32_t count() noexcept;
   // Visits every class in table order; the visitor answers false to stop.
   static void forEach(bool (*visit)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
+  // Gives the test-run log every system class compiled at run time (no
+  // descriptor yet, or one marked JIT_COMPILED), in table order.
+  static void logAll(void (*logJitBootClass)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
   // Installs addSystemClass into the type descriptors' class-loading hooks.
   static void installHook() noexcept;
 

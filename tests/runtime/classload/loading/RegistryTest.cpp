@@ -174,6 +174,24 @@ TEST_F(RegistryTest, TheTypeDescriptorHookEntersSystemClasses) {
   EXPECT_EQ(LoadedClassesRegistry::find(ee(), "p.Hooked", hashOf("p.Hooked"), 0), cls);
 }
 
+TEST_F(RegistryTest, TheTestRunLogListsTheSystemClassesCompiledAtRunTime) {
+  namespace mods = qkrn::typedesc::mods;
+  auto& k = fixture::CoreKernel::get();
+  // Without a descriptor, with a run-time compiled one, with a precompiled one.
+  const uint64_t bare = makeClass("log.Bare", 0);
+  auto* jitTD = k.image.newClass("log.Jit");
+  jitTD->setModifier(mods::JIT_COMPILED);
+  auto* preTD = k.image.newClass("log.Pre");
+  const uint64_t jit = JavaObj::toReference(ClassObject::create(jitTD->asTypeDesc()));
+  const uint64_t pre = JavaObj::toReference(ClassObject::create(preTD->asTypeDesc()));
+  for (uint64_t c : {bare, jit, pre}) ASSERT_TRUE(registerFor(ee(), c, 0));
+  std::set<uint64_t> logged;
+  SystemClassesRegistry::logAll(
+      [](uint64_t c, void* a) noexcept { static_cast<std::set<uint64_t>*>(a)->insert(c); },
+      &logged);
+  EXPECT_EQ(logged, (std::set<uint64_t>{bare, jit}));
+}
+
 TEST_F(RegistryTest, AViolatedConstraintRegistersNothing) {
   const uint64_t l1 = newLoader(), l2 = newLoader();
   ASSERT_TRUE(CLConstraintRegistry::define(ee(), "p.A", hashOf("p.A"), l1, l2));
