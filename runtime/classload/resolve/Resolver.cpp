@@ -4,6 +4,7 @@
 
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 
