@@ -228,12 +228,18 @@ class NativesTest : public ::testing::Test {
 };
 
 TEST_F(NativesTest, ALoadedLibraryRunsItsHookOnceAndLinksByShortThenLongName) {
+  // Another test of this process may have loaded the library already.
+  int before = 0;
+  if (void* already = dlopen(QVM_NATIVES_LIB, RTLD_LAZY | RTLD_NOLOAD)) {
+    before = reinterpret_cast<int (*)()>(dlsym(already, "qvmtest_onLoadCalls"))();
+    dlclose(already);
+  }
   void* h = load(QVM_NATIVES_LIB);
   ASSERT_NE(h, nullptr);
   auto calls = reinterpret_cast<int (*)()>(dlsym(h, "qvmtest_onLoadCalls"));
   auto vm = reinterpret_cast<void* (*)()>(dlsym(h, "qvmtest_onLoadVm"));
   ASSERT_TRUE(calls && vm);
-  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(calls(), before + 1);
   EXPECT_EQ(vm(), &fakeVm);
   EXPECT_EQ(takePending(ee()), "");
 
