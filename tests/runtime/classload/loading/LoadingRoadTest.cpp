@@ -228,52 +228,44 @@ SecondThread runSecond(uint64_t loader, std::function<void(ExecEnv*)> whileWaiti
   return out;
 }
 
-TEST_F(LoadingRoadTest, ASecondThreadWaitsAndTakesTheClassTheFirstRegistered) {
-  TestLoader l;
-  uint64_t loader = addLoader(l);
-  auto first = ClassLoadingGuard::beginDefinition(ee(), "p.A", loader);
-  ASSERT_NE(first.record, nullptr);
-  uint64_t defined = 0;
-  SecondThread second = runSecond(loader, [&](ExecEnv*) {
-    defined = defineFor(ee(), "p.A", loader);
-    ClassLoadingGuard::endDefinition(ee(), first.record);
-  });
-  EXPECT_EQ(second.pending, "");
-  EXPECT_EQ(second.record, nullptr);
-  EXPECT_EQ(second.loadedClass, defined);
-  EXPECT_EQ(second.loaderHoldsAfter, 1u) << "the loader's monitor came back";
-  EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
-}
-
-TEST_F(LoadingRoadTest, WhenTheFirstThreadFailsTheWaiterBecomesTheDefiner) {
-  TestLoader l;
-  uint64_t loader = addLoader(l);
-  auto first = ClassLoadingGuard::beginDefinition(ee(), "p.A", loader);
-  ASSERT_NE(first.record, nullptr);
-  SecondThread second =
-      runSecond(loader, [&](ExecEnv*) { ClassLoadingGuard::endDefinition(ee(), first.record); });
-  EXPECT_EQ(second.pending, "");
-  EXPECT_NE(second.record, nullptr);
-  EXPECT_EQ(second.loadedClass, 0u);
-  EXPECT_EQ(second.loaderHoldsAfter, 1u);
-  EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
-}
-
-TEST_F(LoadingRoadTest, AnInterruptedWaiterGetsItsMonitorsBackBeforeTheException) {
-  TestLoader l;
-  uint64_t loader = addLoader(l);
-  auto first = ClassLoadingGuard::beginDefinition(ee(), "p.A", loader);
-  ASSERT_NE(first.record, nullptr);
-  SecondThread out = runSecond(loader, [](ExecEnv* waiter) {
-    __atomic_store_n(&waiter->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
-    qkrn::os::Event::set(waiter->interruptEvent);
-  });
-  EXPECT_EQ(out.record, nullptr);
-  EXPECT_EQ(out.pending, "java.lang.InterruptedException: ");
-  EXPECT_EQ(out.loaderHoldsAfter, 1u);
-  // LOCK is free again: this thread can end its definition.
-  ClassLoadingGuard::endDefinition(ee(), first.record);
-  EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
+// A second thread of a loader that is not parallel capable waits in the
+// guard while the first defines; what the first does meanwhile decides what
+// the second gets. In every case it holds the loader's monitor again, once.
+TEST_F(LoadingRoadTest, ASecondThreadWaitsForTheFirstAndGetsItsOutcome) {
+  enum class First { kRegisters, kFails, kInterruptsTheWaiter };
+  struct Row {
+    First first;
+    bool getsClass, becomesDefiner;
+    const char* pending;
+  } rows[] = {
+      {First::kRegisters, true, false, ""},
+      {First::kFails, false, true, ""},
+      {First::kInterruptsTheWaiter, false, false, "java.lang.InterruptedException: "},
+  };
+  for (const Row& r : rows) {
+    TestLoader l;
+    uint64_t loader = addLoader(l);
+    auto first = ClassLoadingGuard::beginDefinition(ee(), "p.A", loader);
+    ASSERT_NE(first.record, nullptr);
+    uint64_t defined = 0;
+    SecondThread second = runSecond(loader, [&](ExecEnv* waiter) {
+      if (r.first == First::kInterruptsTheWaiter) {
+        __atomic_store_n(&waiter->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
+        qkrn::os::Event::set(waiter->interruptEvent);
+        return;
+      }
+      if (r.first == First::kRegisters) defined = defineFor(ee(), "p.A", loader);
+      ClassLoadingGuard::endDefinition(ee(), first.record);
+    });
+    EXPECT_EQ(second.pending, r.pending);
+    EXPECT_EQ(second.loadedClass, r.getsClass ? defined : 0u);
+    EXPECT_EQ(second.record != nullptr, r.becomesDefiner);
+    EXPECT_EQ(second.loaderHoldsAfter, 1u) << "the loader's monitor came back";
+    // An interrupted waiter left LOCK free: this thread can end its definition.
+    if (r.first == First::kInterruptsTheWaiter)
+      ClassLoadingGuard::endDefinition(ee(), first.record);
+    EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
+  }
 }
 
 TEST_F(LoadingRoadTest, ParallelCapableLoadersShareOneRecordWithoutWaiting) {
