@@ -1,0 +1,32 @@
+// TEMPORARY SEAM until Java class loaders run as Java code: what the kernel
+// asks of a java.lang.ClassLoader object. Tests install loaders with C++
+// behaviour; unset operations answer the neutral value noted beside them.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::classload {
+
+struct ClassLoaderUpcalls {
+  // The loader's public loadClass(String) for a binary name ('.'
+  // separators): the class reference, or 0 (an exception may be pending).
+  // Unset: 0.
+  uint64_t (*loadClass)(void* ee, uint64_t loader, const char* name) noexcept = nullptr;
+  // ClassLoader.findNative(loader, name): the address of a native symbol in
+  // the libraries loaded for the loader, or 0. Unset: 0.
+  void* (*findNative)(void* ee, uint64_t loader, const char* name) noexcept = nullptr;
+  // The name of the loader's class, for messages. Unset: "?".
+  const char* (*loaderClassName)(uint64_t loader) noexcept = nullptr;
+  // The loader's `parent` field. Unset: 0.
+  uint64_t (*parent)(uint64_t loader) noexcept = nullptr;
+  // The loader's `parallelLockMap` field. Unset: 0.
+  uint64_t (*parallelLockMap)(uint64_t loader) noexcept = nullptr;
+  // Visits the names of ClassLoader.loadedLibraryNames in list order.
+  // Unset: none.
+  void (*forEachLoadedLibraryName)(void (*visit)(const char* name, void* arg) noexcept,
+                                   void* arg) noexcept = nullptr;
+
+  static constinit inline ClassLoaderUpcalls* current = nullptr;
+};
+
+}  // namespace qkrn::classload

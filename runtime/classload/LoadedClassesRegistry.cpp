@@ -1,0 +1,363 @@
+#include "runtime/classload/LoadedClassesRegistry.h"
+
+#include <cstring>
+
+#include "runtime/classload/constraints/CLConstraintRegistry.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+
+namespace qkrn::classload {
+
+using excepts::StandardExceptions;
+using jni::JNIThreadServices;
+using jobject::JavaObj;
+using typedesc::classobj::ClassObject;
+
+namespace {
+
+uint32_t loaderHash(uint64_t loader) noexcept {
+  return loader == 0 ? 0 : JavaObj::identityHashCode(JavaObj::fromReference(loader));
+}
+
+const char* classNameOf(uint64_t cls) noexcept {
+  return ClassObject::nameOf(ClassObject::fromReference(cls));
+}
+
+uint64_t definingLoaderOf(uint64_t cls) noexcept {
+  return ClassObject::getClassLoader(ClassObject::fromReference(cls));
+}
+
+void outOfMemory(void* ee, const char* message) noexcept {
+  StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
+}
+
+const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
+  return *LoadedClassesRegistry::allocator;
+}
+
+}  // namespace
+
+// ---- LoadedClassEntry ----
+
+LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint32_t hash,
+                                           uint64_t loader) noexcept {
+  LoadedClassEntry* entry = nullptr;
+  uint64_t weak = 0;
+  memory::gc::sections::runGCSafe([&] {
+    entry = static_cast<LoadedClassEntry*>(alloc().allocate(sizeof(LoadedClassEntry)));
+    if (entry != nullptr) weak = JNIThreadServices::newWeakGlobalRef(loader);
+  });
+  if (entry == nullptr || weak == 0) {
+    if (entry != nullptr) alloc().release(entry);
+    outOfMemory(ee, "Not enough memory to allocate loaded class entry");
+    return nullptr;
+  }
+  entry->name = classNameOf(classObject);
+  entry->hash = hash;
+  entry->loader = weak;
+  entry->classObject = classObject;
+  entry->next = nullptr;
+  return entry;
+}
+
+void LoadedClassEntry::free(LoadedClassEntry* entry) noexcept {
+  JNIThreadServices::deleteWeakGlobalRef(entry->loader);
+  alloc().release(entry);
+}
+
+uint64_t LoadedClassEntry::liveLoader() const noexcept {
+  return JNIThreadServices::readWeakGlobalRef(loader);
+}
+
+// ---- LoadedClassesTable ----
+
+bool LoadedClassesTable::init() noexcept {
+  auto** fresh = static_cast<LoadedClassEntry**>(alloc().allocateWords(kInitialCapacity));
+  if (fresh == nullptr) return false;
+  std::memset(fresh, 0, kInitialCapacity * sizeof(LoadedClassEntry*));
+  buckets = fresh;
+  count = 0;
+  capacity = kInitialCapacity;
+  threshold = static_cast<uint32_t>(kInitialCapacity * 0.75);
+  return true;
+}
+
+void LoadedClassesTable::release() noexcept {
+  if (buckets == nullptr) return;
+  for (uint32_t i = 0; i < capacity; ++i) {
+    LoadedClassEntry* e = buckets[i];
+    while (e != nullptr) {
+      LoadedClassEntry* next = e->next;
+      LoadedClassEntry::free(e);
+      e = next;
+    }
+  }
+  alloc().release(buckets);
+  buckets = nullptr;
+  count = capacity = threshold = 0;
+}
+
+LoadedClassEntry* LoadedClassesTable::find(const char* name, int32_t nameHash,
+                                           uint64_t loader) noexcept {
+  const uint32_t hash = static_cast<uint32_t>(nameHash) ^ loaderHash(loader);
+  LoadedClassEntry** link = &buckets[hash & (capacity - 1)];
+  while (LoadedClassEntry* e = *link) {
+    if (e->hash != hash || std::strcmp(e->name, name) != 0) {
+      link = &e->next;
+      continue;
+    }
+    const uint64_t live = e->liveLoader();
+    if (live == loader) return e;
+    if (live != 0) {
+      link = &e->next;
+      continue;
+    }
+    // The loader was collected: the entry goes, and the count with it.
+    *link = e->next;
+    LoadedClassEntry::free(e);
+    --count;
+  }
+  return nullptr;
+}
+
+void LoadedClassesTable::purgeDead() noexcept {
+  for (uint32_t i = 0; i < capacity; ++i) {
+    LoadedClassEntry** link = &buckets[i];
+    while (LoadedClassEntry* e = *link) {
+      if (e->liveLoader() != 0) {
+        link = &e->next;
+        continue;
+      }
+      *link = e->next;
+      LoadedClassEntry::free(e);
+      --count;
+    }
+  }
+}
+
+bool LoadedClassesTable::grow(void* ee) noexcept {
+  const uint32_t larger = capacity * 2;
+  LoadedClassEntry** fresh = nullptr;
+  memory::gc::sections::runGCSafe(
+      [&] { fresh = static_cast<LoadedClassEntry**>(alloc().allocateWords(larger)); });
+  if (fresh == nullptr) {
+    outOfMemory(ee, "Unable to resize table of loaded classes");
+    return false;
+  }
+  std::memset(fresh, 0, larger * sizeof(LoadedClassEntry*));
+  for (uint32_t i = 0; i < capacity; ++i) {
+    LoadedClassEntry* e = buckets[i];
+    while (e != nullptr) {
+      LoadedClassEntry* next = e->next;
+      LoadedClassEntry** head = &fresh[e->hash & (larger - 1)];
+      e->next = *head;
+      *head = e;
+      e = next;
+    }
+  }
+  alloc().release(buckets);
+  buckets = fresh;
+  capacity = larger;
+  threshold = static_cast<uint32_t>(larger * 0.75);
+  return true;
+}
+
+bool LoadedClassesTable::add(void* ee, uint64_t classObject, int32_t nameHash,
+                             uint64_t loader) noexcept {
+  if (count >= threshold) {
+    // Entries of collected loaders go first: growing for them would double
+    // the table without bound while loaders come and go.
+    purgeDead();
+    if (count >= threshold && !grow(ee)) return false;
+  }
+  const uint32_t hash = static_cast<uint32_t>(nameHash) ^ loaderHash(loader);
+  LoadedClassEntry* entry = LoadedClassEntry::create(ee, classObject, hash, loader);
+  if (entry == nullptr) return false;
+  LoadedClassEntry** head = &buckets[hash & (capacity - 1)];
+  entry->next = *head;
+  *head = entry;
+  ++count;
+  return true;
+}
+
+// ---- LoadedClassesRegistry ----
+
+bool LoadedClassesRegistry::init(void* ee) noexcept {
+  table.release();
+  ownLoaderCount = 0;
+  if (!table.init()) {
+    outOfMemory(ee, "Not enough memory to allocate loaded classes table");
+    return false;
+  }
+  lock.init();
+  return true;
+}
+
+uint64_t LoadedClassesRegistry::find(void* ee, const char* name, int32_t nameHash,
+                                     uint64_t loader) noexcept {
+  MonitorScope scope(ee, lockRef());
+  if (!scope.entered()) return 0;
+  if (loader == 0) return SystemClassesRegistry::find(name, nameHash);
+  LoadedClassEntry* e = table.find(name, nameHash, loader);
+  return e != nullptr ? e->classObject : 0;
+}
+
+bool LoadedClassesRegistry::registerClass(void* ee, uint64_t classObject, int32_t nameHash,
+                                          uint64_t loader) noexcept {
+  MonitorScope scope(ee, lockRef());
+  if (!scope.entered()) return false;
+  if (!constraints::CLConstraintRegistry::checkConstraints(ee, classObject, nameHash, loader)) {
+    StandardExceptions::raiseNamed(ee, "java.lang.LinkageError",
+                                   "Classloader constraint is violated");
+    return false;
+  }
+  if (loader == 0) {
+    if (!SystemClassesRegistry::add_gc_aware(classObject, nameHash)) {
+      outOfMemory(ee, "Not enough memory to register loaded system class");
+      return false;
+    }
+    return true;
+  }
+  if (!table.add(ee, classObject, nameHash, loader)) return false;
+  if (definingLoaderOf(classObject) == loader) ++ownLoaderCount;
+  return true;
+}
+
+int32_t LoadedClassesRegistry::loadedClassCount() noexcept {
+  return SystemClassesRegistry::count() + __atomic_load_n(&ownLoaderCount, __ATOMIC_RELAXED);
+}
+
+void LoadedClassesRegistry::allClasses(void* ee, bool (*visit)(uint64_t cls, void* arg) noexcept,
+                                       void* arg) noexcept {
+  bool going = true;
+  struct Chain {
+    bool (*visit)(uint64_t, void*) noexcept;
+    void* arg;
+    bool* going;
+  } chain{visit, arg, &going};
+  SystemClassesRegistry::forEach(
+      [](uint64_t cls, void* a) noexcept {
+        auto* c = static_cast<Chain*>(a);
+        return *c->going = c->visit(cls, c->arg);
+      },
+      &chain);
+  if (!going) return;
+  MonitorScope scope(ee, lockRef());
+  if (!scope.entered()) return;
+  table.forEach([&](LoadedClassEntry* e) {
+    if (!going) return;
+    const uint64_t live = e->liveLoader();
+    if (live != 0 && live == definingLoaderOf(e->classObject)) going = visit(e->classObject, arg);
+  });
+}
+
+void LoadedClassesRegistry::classesOfLoader(void* ee, uint64_t loader,
+                                            bool (*visit)(uint64_t cls, void* arg) noexcept,
+                                            void* arg) noexcept {
+  if (loader == 0) {
+    SystemClassesRegistry::forEach(visit, arg);
+    return;
+  }
+  MonitorScope scope(ee, lockRef());
+  if (!scope.entered()) return;
+  bool going = true;
+  table.forEach([&](LoadedClassEntry* e) {
+    if (going && e->liveLoader() == loader) going = visit(e->classObject, arg);
+  });
+}
+
+// ---- SystemClassesRegistry ----
+
+bool SystemClassesRegistry::init() noexcept {
+  os::CriticalSectionGuard guard(lock);
+  if (table.buckets != nullptr) {
+    util::CStringHashtableIterator it;
+    it.init(&table);
+    while (it.hasNext()) {
+      util::CStringHashtableEntry* e = it.next();
+      memory::rtalloc::RuntimeAllocator::checkedInstance.release(e);
+    }
+    table.free();
+  }
+  return util::CStringHashtable::init(&table) != nullptr;
+}
+
+bool SystemClassesRegistry::add(uint64_t classObject, int32_t nameHash) noexcept {
+  auto* record = static_cast<SystemClassRecord*>(
+      memory::rtalloc::RuntimeAllocator::checkedInstance.allocate(sizeof(SystemClassRecord)));
+  if (record == nullptr) return false;
+  record->head.key = const_cast<char*>(classNameOf(classObject));
+  record->head.hash = nameHash;
+  record->head.next = nullptr;
+  record->classObject = classObject;
+  os::CriticalSectionGuard guard(lock);
+  if (!table.put(&record->head)) {
+    memory::rtalloc::RuntimeAllocator::checkedInstance.release(record);
+    return false;
+  }
+  return true;
+}
+
+bool SystemClassesRegistry::add_gc_aware(uint64_t classObject, int32_t nameHash) noexcept {
+  bool added = false;
+  memory::gc::sections::runGCSafe([&] { added = add(classObject, nameHash); });
+  return added;
+}
+
+uint64_t SystemClassesRegistry::find(const char* name, int32_t nameHash) noexcept {
+  os::CriticalSectionGuard guard(lock);
+  util::CStringHashtableEntry* e = table.find(name, nameHash);
+  return e != nullptr ? reinterpret_cast<SystemClassRecord*>(e)->classObject : 0;
+}
+
+int32_t SystemClassesRegistry::count() noexcept {
+  return __atomic_load_n(&table.count, __ATOMIC_RELAXED);
+}
+
+void SystemClassesRegistry::forEach(bool (*visit)(uint64_t cls, void* arg) noexcept,
+                                    void* arg) noexcept {
+  os::CriticalSectionGuard guard(lock);
+  util::CStringHashtableIterator it;
+  it.init(&table);
+  while (it.hasNext()) {
+    if (!visit(reinterpret_cast<SystemClassRecord*>(it.next())->classObject, arg)) return;
+  }
+}
+
+void SystemClassesRegistry::logAll(void (*logJitBootClass)(uint64_t cls, void* arg) noexcept,
+                                   void* arg) noexcept {
+  struct Filter {
+    void (*log)(uint64_t, void*) noexcept;
+    void* arg;
+  } filter{logJitBootClass, arg};
+  forEach(
+      [](uint64_t cls, void* a) noexcept {
+        auto* f = static_cast<Filter*>(a);
+        if (!ClassObject::isPrecompiled(ClassObject::fromReference(cls))) f->log(cls, f->arg);
+        return true;
+      },
+      &filter);
+}
+
+namespace {
+
+bool addSystemClassHook(void* classObject, int32_t nameHash) noexcept {
+  return SystemClassesRegistry::add(JavaObj::toReference(classObject), nameHash);
+}
+
+constinit typedesc::ClassLoadingServices ownServices = {};
+
+}  // namespace
+
+void SystemClassesRegistry::installHook() noexcept {
+  if (typedesc::ClassLoadingServices::current == nullptr) {
+    typedesc::ClassLoadingServices::current = &ownServices;
+  }
+  typedesc::ClassLoadingServices::current->addSystemClass = &addSystemClassHook;
+}
+
+}  // namespace qkrn::classload

@@ -1,0 +1,116 @@
+// Which class object is known under which binary name for which class
+// loader. Classes of the null loader live in SystemClassesRegistry, keyed by
+// name alone; the classes of every other loader live in the table of
+// LoadedClassesRegistry, keyed by name and loader, the loader held weakly so
+// that registering a class does not keep its initiating loaders alive.
+//
+// Names are the class objects' own dotted names (never copied); every caller
+// passes the name hash (ModifiedUtf8::javaHashCode). Loaders and classes are
+// references; 0 is the null loader. Operations that fail leave an exception
+// pending in the thread record `ee` and answer false or 0.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/classload/KernelLockObject.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/os/CriticalSection.h"
+#include "runtime/util/CStringHashtable.h"
+
+namespace qkrn::classload {
+
+struct LoadedClassEntry {
+  const char* name;  // the class object's name
+  uint32_t hash;     // name hash XOR the loader's identity hash
+  uint64_t loader;   // weak global reference
+  uint64_t classObject;
+  LoadedClassEntry* next;
+
+  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint32_t hash,
+                                  uint64_t loader) noexcept;
+  static void free(LoadedClassEntry* entry) noexcept;
+  // The live loader, or 0 once it was collected.
+  uint64_t liveLoader() const noexcept;
+};
+
+struct LoadedClassesTable {
+  static constexpr uint32_t kInitialCapacity = 1024;
+
+  LoadedClassEntry** buckets;
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t threshold;
+
+  bool init() noexcept;
+  void release() noexcept;
+  LoadedClassEntry* find(const char* name, int32_t nameHash, uint64_t loader) noexcept;
+  bool add(void* ee, uint64_t classObject, int32_t nameHash, uint64_t loader) noexcept;
+  // Frees every entry whose loader was collected.
+  void purgeDead() noexcept;
+  // Doubles the bucket array; false with OutOfMemoryError pending.
+  bool grow(void* ee) noexcept;
+
+  // Visits the entries: buckets in index order, each chain from its head.
+  template <typename F>
+  void forEach(F visit) const {
+    for (uint32_t i = 0; i < capacity; ++i) {
+      for (LoadedClassEntry* e = buckets[i]; e != nullptr; e = e->next) visit(e);
+    }
+  }
+};
+
+struct LoadedClassesRegistry {
+  // Creates the table, then the lock; false with OutOfMemoryError pending.
+  // A later call (tests) drops every entry and starts over.
+  static bool init(void* ee) noexcept;
+  static uint64_t lockRef() noexcept { return lock.ref(); }
+
+  static uint64_t find(void* ee, const char* name, int32_t nameHash, uint64_t loader) noexcept;
+  // Checks the loader constraints, then enters the class; does not look for
+  // an existing entry (callers find first, under the lock).
+  static bool registerClass(void* ee, uint64_t classObject, int32_t nameHash,
+                            uint64_t loader) noexcept;
+  static int32_t loadedClassCount() noexcept;
+  // Every system class, then every class whose live loader is its defining
+  // loader. The visitor answers false to stop.
+  static void allClasses(void* ee, bool (*visit)(uint64_t cls, void* arg) noexcept,
+                         void* arg) noexcept;
+  // The classes for which the loader is a defining or initiating loader
+  // (every system class for the null loader).
+  static void classesOfLoader(void* ee, uint64_t loader,
+                              bool (*visit)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
+
+  static constinit inline KernelLockObject lock = {};
+  static constinit inline LoadedClassesTable table = {};
+  static constinit inline int32_t ownLoaderCount = 0;
+  // Where entries and buckets come from (tests install failing ones).
+  static constinit inline const memory::rtalloc::RuntimeAllocator* allocator =
+      &memory::rtalloc::RuntimeAllocator::checkedInstance;
+};
+
+struct SystemClassRecord {
+  util::CStringHashtableEntry head;  // key: the class object's name
+  uint64_t classObject;
+};
+
+struct SystemClassesRegistry {
+  // False when the table cannot be allocated. A later call (tests) forgets
+  // every record.
+  static bool init() noexcept;
+  static bool add(uint64_t classObject, int32_t nameHash) noexcept;
+  static bool add_gc_aware(uint64_t classObject, int32_t nameHash) noexcept;
+  static uint64_t find(const char* name, int32_t nameHash) noexcept;
+  static int32_t count() noexcept;
+  // Visits every class in table order; the visitor answers false to stop.
+  static void forEach(bool (*visit)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
+  // Gives the test-run log every system class compiled at run time (no
+  // descriptor yet, or one marked JIT_COMPILED), in table order.
+  static void logAll(void (*logJitBootClass)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
+  // Installs addSystemClass into the type descriptors' class-loading hooks.
+  static void installHook() noexcept;
+
+  static constinit inline os::CriticalSection lock = {};
+  static constinit inline util::CStringHashtable table = {};
+};
+
+}  // namespace qkrn::classload

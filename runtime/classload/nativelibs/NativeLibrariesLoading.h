@@ -1,0 +1,59 @@
+// The JNI libraries that Java code loads, the class library's own "java"
+// library, and native symbols for the method linker: a symbol of the "java"
+// library is found for every loader before any library of the loader.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::util {
+class BStringBuffer;
+}
+
+namespace qkrn::classload::nativelibs {
+
+// TEMPORARY SEAM until start-up keeps java.home: the class library's
+// native-library directory. Tests set it.
+struct NativeLibrarySettings {
+  static constinit inline const char* directory = nullptr;
+};
+
+struct NativeLibrariesLoading {
+  // Opens "<directory>/libjava.so"; fatal "Unable to load %s" when it cannot.
+  static void loadJavaDLL(void* ee) noexcept;
+  // Opens the library at `name` (a path), or, when built in, the running
+  // program, and runs its JNI_OnLoad (JNI_OnLoad_<name> when built in). The
+  // handle, or null when the library cannot be opened.
+  static void* loadNativeLibrary(void* ee, uint64_t loader, const char* name,
+                                 bool isBuiltin) noexcept;
+  // "JNI_OnLoad", or "JNI_OnLoad_<libraryName>" when a name is given.
+  static void* callOnLoad(void* handle, const char* libraryName) noexcept;
+  // The symbol from the "java" library, else from the loader's libraries
+  // (ClassLoader.findNative); 0 when neither has it.
+  static void* findSymbol(void* ee, uint64_t loader, const char* name) noexcept;
+  // Calls `log` with the path of the "java" library, then with every name of
+  // ClassLoader.loadedLibraryNames in list order.
+  static void logAllNativeLibraries(void (*log)(const char* path, void* arg) noexcept,
+                                    void* arg) noexcept;
+  // Appends "<directory>/lib<name>.so".
+  static void libraryPath(const char* name, util::BStringBuffer& out) noexcept;
+
+  static constinit inline void* javaLibrary = nullptr;
+  static constinit inline void* processHandle = nullptr;
+};
+
+// The class-library libraries whose natives are part of the kernel: loading
+// one of them opens nothing. Paths are matched as the canonical paths of
+// "lib<name>.so" in the native-library directory, spelled exactly.
+struct BuiltInLibraries {
+  static constexpr const char* kNames[] = {"rmi", "management", "instrument", "jkernel"};
+  static constexpr int kCount = 4;
+
+  // Computes the paths from the native-library directory (a later call, as
+  // in tests, computes them again).
+  static void init() noexcept;
+  static bool contains(const char* path) noexcept;
+
+  static constinit inline char* paths[kCount] = {};
+};
+
+}  // namespace qkrn::classload::nativelibs

@@ -1,0 +1,367 @@
+// Linking and initialisation on hand-built descriptors, the static
+// initialisers being C++ functions called as Java methods are: runs once,
+// recursion, failures and their later NoClassDefFoundError, superclasses,
+// superinterfaces with and without default methods, concurrent initialisers,
+// an interrupted waiter (against java 17), and link-time checks.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/os/Event.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/os/OsTestSupport.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace classloadtest {
+namespace {
+
+using qkrn::classload::ClassInitialization;
+using qkrn::classload::ClassLinking;
+using qkrn::classload::LinkCheck;
+using qkrn::thread::ExecEnv;
+using qkrn::typedesc::ClassOrInterfTypeDesc;
+using qkrn::typedesc::ClassTypeDesc;
+using qkrn::typedesc::InterfTypeDesc;
+using qkrn::typedesc::MetaInfo;
+namespace mods = qkrn::typedesc::mods;
+
+// What the initialisers did, in order.
+std::vector<std::string>& log() {
+  static std::vector<std::string> entries;
+  return entries;
+}
+std::mutex logLock;
+void note(const std::string& s) {
+  std::lock_guard<std::mutex> g(logLock);
+  log().push_back(s);
+}
+
+// The behaviour behind each initialiser, set by the test.
+std::function<void()> behaviour[4];
+template <int N>
+void clinit() noexcept {
+  behaviour[N]();
+}
+
+class LinkingTest : public LoadingTest {
+ protected:
+  void SetUp() override {
+    LoadingTest::SetUp();
+    log().clear();
+    for (auto& b : behaviour) b = [] {};
+  }
+
+  // A class below `super` (java.lang.Object when null), implementing the
+  // given interfaces, prepared, with an initialiser when given.
+  ClassTypeDesc* makeClass(const char* name, ClassTypeDesc* super,
+                           std::vector<ClassOrInterfTypeDesc*> interfaces = {},
+                           void (*init)() noexcept = nullptr) {
+    auto& k = fixture::CoreKernel::get();
+    ClassTypeDesc* td = k.image.newClass(name);
+    td->level = super == nullptr ? 1 : super->level + 1;
+    for (uint32_t l = 1; l < td->level; ++l) td->setAncestorAt(l, super->ancestorAt(l, nullptr));
+    td->setAncestorAt(td->level, td);
+    finish(td, interfaces, init);
+    return td;
+  }
+  InterfTypeDesc* makeInterface(const char* name, bool defaults,
+                                std::vector<ClassOrInterfTypeDesc*> supers = {},
+                                void (*init)() noexcept = nullptr) {
+    InterfTypeDesc* td = fixture::CoreKernel::get().image.newInterface(name);
+    finish(td, supers, init);
+    if (defaults) td->setModifier(mods::HAS_DEFAULTS);
+    for (auto* s : supers) {
+      if (s->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
+        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
+      }
+    }
+    return td;
+  }
+  void finish(ClassOrInterfTypeDesc* td, const std::vector<ClassOrInterfTypeDesc*>& interfaces,
+              void (*init)() noexcept) {
+    auto& k = fixture::CoreKernel::get();
+    void* body = ClassObject::create(td->asTypeDesc());
+    td->asTypeDesc()->classObject = JavaObj::toReference(body);
+    td->setPrepared();
+    td->initAndErrorData.clinit = reinterpret_cast<uint64_t>(init);
+    // Types table: entry 0 unused, then the interfaces.
+    auto* table = static_cast<uint64_t*>(k.image.raw(8 * (interfaces.size() + 8), 8));
+    auto* meta =
+        static_cast<MetaInfo*>(k.image.raw(sizeof(MetaInfo) + 2 * interfaces.size() + 2, 8));
+    std::memset(meta, 0, sizeof(MetaInfo));
+    meta->directSuperInterfsNum = static_cast<uint16_t>(interfaces.size());
+    meta->directSuperInterfs = interfaces.empty() ? 0 : static_cast<int16_t>(sizeof(MetaInfo));
+    auto* indices = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(meta) + sizeof(MetaInfo));
+    for (size_t i = 0; i < interfaces.size(); ++i) {
+      table[i + 1] = reinterpret_cast<uint64_t>(interfaces[i]);
+      indices[i] = static_cast<uint16_t>(i + 1);
+      if (interfaces[i]->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
+        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
+      }
+    }
+    td->typesTable = reinterpret_cast<uint64_t>(table);
+    td->metaInfo = reinterpret_cast<uint64_t>(meta);
+  }
+  bool init(ClassOrInterfTypeDesc* td) { return ClassInitialization::ensureInitialized(ee(), td); }
+};
+
+TEST_F(LinkingTest, TheInitialiserRunsOnceAndARecursiveRequestReturnsAtOnce) {
+  ClassTypeDesc* a = nullptr;
+  behaviour[0] = [&] {
+    note("A.<clinit>");
+    // Reading a static of the class from its own initialiser.
+    EXPECT_TRUE(ClassInitialization::initClass(ExecEnv::current(), a));
+    note("inner sees initialized=" + std::to_string(a->initialized));
+  };
+  a = makeClass("t.A", nullptr, {}, &clinit<0>);
+  EXPECT_TRUE(init(a)) << takePending(ee());
+  EXPECT_TRUE(init(a));
+  EXPECT_TRUE(ClassInitialization::initClass(ee(), a));
+  EXPECT_EQ(log(), (std::vector<std::string>{"A.<clinit>", "inner sees initialized=0"}));
+  EXPECT_EQ(a->initialized, 1u);
+  EXPECT_EQ(a->objTypeInfo & 1, 1u);
+  EXPECT_TRUE(a->hasModifier(mods::VERIFIED));
+  EXPECT_EQ(a->initAndErrorData.clinitEE, 0u);
+}
+
+TEST_F(LinkingTest, AFailedInitialiserIsFinal) {
+  struct Row {
+    const char* raised;
+    const char* first;
+  } rows[] = {
+      {"java.lang.RuntimeException", "java.lang.ExceptionInInitializerError: "},
+      {"java.lang.IllegalStateException", "java.lang.ExceptionInInitializerError: "},
+      {"java.lang.StackOverflowError", "java.lang.StackOverflowError: boom"},
+      {"java.lang.AssertionError", "java.lang.AssertionError: boom"},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    int runs = 0;
+    behaviour[0] = [&] {
+      ++runs;
+      StandardExceptions::raiseNamed(ExecEnv::current(), r.raised, "boom");
+    };
+    std::string name = "t.Fail" + std::to_string(n++);
+    ClassTypeDesc* f = makeClass(name.c_str(), nullptr, {}, &clinit<0>);
+    EXPECT_FALSE(init(f));
+    EXPECT_EQ(takePending(ee()), r.first) << r.raised;
+    EXPECT_FALSE(init(f));
+    EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: " + name);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f->initialized, 0u);
+  }
+}
+
+TEST_F(LinkingTest, AFailingSuperclassFailsTheSubclassBeforeItsInitialiser) {
+  behaviour[0] = [] {
+    note("S.<clinit>");
+    StandardExceptions::raiseNamed(ExecEnv::current(), "java.lang.RuntimeException", "s");
+  };
+  behaviour[1] = [] { note("C.<clinit>"); };
+  ClassTypeDesc* s = makeClass("t.S", nullptr, {}, &clinit<0>);
+  ClassTypeDesc* c = makeClass("t.C", s, {}, &clinit<1>);
+  EXPECT_FALSE(init(c));
+  EXPECT_EQ(takePending(ee()), "java.lang.ExceptionInInitializerError: ");
+  EXPECT_FALSE(init(c));
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: t.C");
+  EXPECT_FALSE(init(s));
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: t.S");
+  EXPECT_EQ(log(), std::vector<std::string>{"S.<clinit>"});
+}
+
+TEST_F(LinkingTest, OnlySuperinterfacesWithDefaultMethodsAreInitialisedFirst) {
+  behaviour[0] = [] { note("Plain.<clinit>"); };
+  behaviour[1] = [] { note("Defaults.<clinit>"); };
+  behaviour[2] = [] { note("Deep.<clinit>"); };
+  behaviour[3] = [] { note("C.<clinit>"); };
+  InterfTypeDesc* plain = makeInterface("t.Plain", false, {}, &clinit<0>);
+  InterfTypeDesc* defaults = makeInterface("t.Defaults", true, {}, &clinit<1>);
+  InterfTypeDesc* deep = makeInterface("t.Deep", true, {}, &clinit<2>);
+  InterfTypeDesc* middle = makeInterface("t.Middle", false, {deep});
+  ClassTypeDesc* s = makeClass("t.S", nullptr, {});
+  ClassTypeDesc* c = makeClass("t.C", s, {plain, defaults, middle}, &clinit<3>);
+  EXPECT_TRUE(init(c)) << takePending(ee());
+  EXPECT_EQ(log(), (std::vector<std::string>{"Defaults.<clinit>", "Deep.<clinit>", "C.<clinit>"}));
+  EXPECT_EQ(plain->initialized, 0u);
+  EXPECT_EQ(middle->initialized, 0u) << "visited for its own superinterfaces only";
+  EXPECT_EQ(s->initialized, 1u);
+  // A failing default-method interface fails the class.
+  behaviour[0] = [] {
+    StandardExceptions::raiseNamed(ExecEnv::current(), "java.lang.RuntimeException", "i");
+  };
+  InterfTypeDesc* bad = makeInterface("t.Bad", true, {}, &clinit<0>);
+  ClassTypeDesc* d = makeClass("t.D", nullptr, {bad}, &clinit<3>);
+  EXPECT_FALSE(init(d));
+  EXPECT_EQ(takePending(ee()), "java.lang.ExceptionInInitializerError: ");
+  EXPECT_FALSE(init(d));
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: t.D");
+}
+
+// Runs `body` on `n` threads with records and joins them.
+void onThreads(int n, const std::function<void(ExecEnv*, int)>& body) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      threadtest::ThreadRecord record;
+      body(record.get(), i);
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+// The exceptions' stand-in names the last raised class process-wide, so
+// the threads tell their outcome by who ran the initialiser: that thread
+// raised the initialiser's error, every other failing thread saw the class
+// failed (NoClassDefFoundError is its only failure there).
+thread_local bool ranInitialiser = false;
+
+TEST_F(LinkingTest, EightThreadsInitialiseOnceAndWaitersSeeTheOutcome) {
+  for (bool fails : {false, true}) {
+    std::atomic<int> runs{0};
+    behaviour[0] = [&] {
+      runs.fetch_add(1);
+      ranInitialiser = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (fails) {
+        StandardExceptions::raiseNamed(ExecEnv::current(), "java.lang.RuntimeException", "x");
+      }
+    };
+    ClassTypeDesc* c = makeClass(fails ? "t.Fails8" : "t.Once8", nullptr, {}, &clinit<0>);
+    std::atomic<int> ok{0}, initialiserFailed{0}, waitersFailed{0};
+    onThreads(8, [&](ExecEnv* self, int) {
+      ranInitialiser = false;
+      const bool done = ClassInitialization::ensureInitialized(self, c);
+      const bool pending = StandardExceptions::pending(self) != 0;
+      StandardExceptions::clearPending(self);
+      if (done && !pending) ok.fetch_add(1);
+      if (!done && pending) (ranInitialiser ? initialiserFailed : waitersFailed).fetch_add(1);
+    });
+    EXPECT_EQ(runs.load(), 1);
+    if (fails) {
+      EXPECT_EQ(initialiserFailed.load(), 1);
+      EXPECT_EQ(waitersFailed.load(), 7);
+      EXPECT_FALSE(init(c));
+      EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: t.Fails8");
+    } else {
+      EXPECT_EQ(ok.load(), 8);
+      EXPECT_EQ(c->initialized, 1u);
+    }
+  }
+}
+
+std::string javaInterruptLine() {
+  qkrn::os::testing::TempTree tree;
+  std::string out = tree.path("out.txt");
+  std::string command =
+      std::string(QVM_JAVA) + " " + QVM_LOADING_TEST_DIR + "/InitInterrupt.java > " + out;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+TEST_F(LinkingTest, AnInterruptedWaiterWaitsOnAndKeepsItsInterruptStatus) {
+  std::atomic<bool> started{false}, release{false};
+  behaviour[0] = [&] {
+    started = true;
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    note("value=42");
+  };
+  ClassTypeDesc* slow = makeClass("t.Slow", nullptr, {}, &clinit<0>);
+  std::atomic<ExecEnv*> second{nullptr};
+  std::string line;
+  std::thread t1([&] {
+    threadtest::ThreadRecord record;
+    ClassInitialization::ensureInitialized(record.get(), slow);
+  });
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread t2([&] {
+    threadtest::ThreadRecord record;
+    second = record.get();
+    bool ok = ClassInitialization::ensureInitialized(record.get(), slow);
+    line = std::string("t2 ") + (ok && slow->initialized ? "42" : "0") +
+           " interrupted=" + (record->interrupted ? "true" : "false");
+    second = nullptr;
+  });
+  while (second.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ExecEnv* w = second.load();
+  __atomic_store_n(&w->interrupted, uint8_t{1}, __ATOMIC_RELEASE);
+  qkrn::os::Event::set(w->interruptEvent);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  release = true;
+  t1.join();
+  t2.join();
+  EXPECT_EQ(line, javaInterruptLine());
+  EXPECT_EQ(line, "t2 42 interrupted=true");
+  // Nobody holds the class object's monitor.
+  std::thread probe([&] {
+    threadtest::ThreadRecord record;
+    EXPECT_TRUE(qkrn::thread::sync::Synchronization::enter(record.get(), slow->classObject));
+    qkrn::thread::sync::Synchronization::exit(record.get(), slow->classObject);
+  });
+  probe.join();
+}
+
+TEST_F(LinkingTest, LinkTimeChecksSkipInterfacesAndRecordTheirVerifyError) {
+  auto& k = fixture::CoreKernel::get();
+  ClassTypeDesc* base = makeClass("t.Base", nullptr);
+  ClassTypeDesc* derived = makeClass("t.Derived", base);
+  ClassTypeDesc* stranger = makeClass("t.Stranger", nullptr);
+  InterfTypeDesc* iface = makeInterface("t.I", false);
+  // The checking class's types table: 1 base, 2 derived, 3 stranger, 4 I.
+  auto make = [&](const char* name, std::vector<LinkCheck> checks) {
+    ClassTypeDesc* td = makeClass(name, nullptr);
+    auto* table = reinterpret_cast<uint64_t*>(td->typesTable);
+    table[1] = reinterpret_cast<uint64_t>(base);
+    table[2] = reinterpret_cast<uint64_t>(derived);
+    table[3] = reinterpret_cast<uint64_t>(stranger);
+    table[4] = reinterpret_cast<uint64_t>(iface);
+    checks.push_back({0, 0, 0});
+    auto* list = static_cast<LinkCheck*>(k.image.raw(sizeof(LinkCheck) * checks.size(), 8));
+    std::copy(checks.begin(), checks.end(), list);
+    td->verifyChecks =
+        static_cast<int32_t>(reinterpret_cast<char*>(list) - reinterpret_cast<char*>(td));
+    return td;
+  };
+  ClassTypeDesc* good =
+      make("t.Good", {{2, 1, k.image.name("never")}, {3, 4, k.image.name("iface")}});
+  EXPECT_TRUE(ClassLinking::link(ee(), good)) << takePending(ee());
+  EXPECT_TRUE(good->hasModifier(mods::VERIFIED));
+  ClassTypeDesc* bad = make("t.Bad", {{2, 1, 0}, {3, 1, k.image.name("Bad stranger")}});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_FALSE(ClassInitialization::ensureInitialized(ee(), bad));
+    EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: Bad stranger") << attempt;
+  }
+  EXPECT_TRUE(bad->hasModifier(mods::VERIFY_ERROR));
+  EXPECT_FALSE(bad->hasModifier(mods::VERIFIED));
+  // A class whose superclass fails to link fails without a record of its own.
+  ClassTypeDesc* below = makeClass("t.Below", bad);
+  EXPECT_FALSE(ClassLinking::link(ee(), below));
+  EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: Bad stranger");
+  EXPECT_FALSE(below->hasModifier(mods::VERIFY_ERROR));
+}
+
+TEST_F(LinkingTest, InitialisingAnUnpreparedClassIsFatal) {
+  ClassTypeDesc* raw = makeClass("t.Raw", nullptr);
+  raw->clearPrepared();
+  auto result = qvm::testing::runInChild([&] { ClassInitialization::initClass(ee(), raw); });
+  EXPECT_EQ(result.exitCode(), 9);
+  EXPECT_NE(result.err.find("Trying to initialize t.Raw before preparation"), std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace classloadtest
