@@ -177,6 +177,11 @@ TEST_F(Timing, ACrazyClockShowsZero) {
   EXPECT_EQ(TimeRec::ticksPerMs(), 1000);
   std::string text = report();
   EXPECT_NE(text.find("\nTimeRec Error - Crazy clock\n    0.000"), std::string::npos) << text;
+  // A clock that did not move cannot be calibrated.
+  EXPECT_EQ(failureOf([&] {
+              request({":timing+", timingOn()}, [] {});
+            }),
+            "assert at src/u/TimeRec:358");
 }
 
 TEST_F(Timing, StackFailuresClearTheBalance) {
