@@ -184,6 +184,34 @@ TEST_F(Store, NamesIgnoreLetterCaseAndKeepTheirFirstSpelling) {
   EXPECT_TRUE(store.option("X\xC4Y"));
 }
 
+// The spellings that writers and readers of one setting use.
+TEST_F(Store, EachSpellingOfASettingReachesItsReader) {
+  struct Pair {
+    const char* written;  // as a line
+    const char* read;
+    bool option;
+    const char* value;  // of an equation
+  } const pairs[] = {
+      {"+Baselineall", "BaselineAll", true, nullptr},
+      {"+Verifyall", "VerifyAll", true, nullptr},
+      {"+XGENASSERTS", "xgenasserts", true, nullptr},
+      {"+GENDLL", "gendll", true, nullptr},
+      {":intrinsic+", "INTRINSIC", true, nullptr},
+      {"#ClassAbsence=HANDLE", "CLASSABSENCE", false, "HANDLE"},
+      {"#objfmt=MEM", "OBJFMT", false, "MEM"},
+  };
+  for (const Pair& p : pairs) {
+    store.applyLine(p.written);
+    if (p.option) {
+      EXPECT_TRUE(store.option(p.read)) << p.written;
+      EXPECT_EQ(CompilerEnv::optionState(p.read), 1) << p.written;
+    } else {
+      EXPECT_EQ(textOf(store.equation(p.read)), p.value) << p.written;
+    }
+    EXPECT_EQ(store.status(), OptionStore::kDone) << p.written;
+  }
+}
+
 TEST_F(Store, LevelsReplaceValueRecordsWhileOneLevelUpdatesInPlace) {
   OptionDecl::declareOption(store, "opt", true);
   const SettingValue* first = store.options().get(fe::NameTable::intern("opt"))->lastSet->value;
@@ -258,19 +286,21 @@ TEST_F(Store, DisposeEmptiesTheNamesAndTheStoreEndsWithItsRequest) {
   EXPECT_TRUE(CompilerEnv::equation("b").isNone());
 }
 
-// Random option lines keep the status within its table and never fail other
-// than by the store's own answer.
+// Random option lines keep the status within its table and never throw: a
+// bad text is answered by the status alone. Every option the lines made
+// still reads consistently afterwards.
 TEST_F(Store, RandomLinesKeepTheStatusInRange) {
   std::mt19937 random(20261217);
   const std::string alphabet = "+-:#=!% \tabAB_9WOFN";
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     std::string line;
-    int length = static_cast<int>(random() % 12);
+    int length = static_cast<int>(random() % 24);
     for (int j = 0; j < length; ++j) line += alphabet[random() % alphabet.size()];
     store.applyLine(line);
     EXPECT_GE(store.status(), -2) << line;
     EXPECT_LE(store.status(), 9) << line;
   }
+  for (auto it = store.options().newIterator(true); it.hasNext();) store.option(it.next().key);
 }
 
 }  // namespace
