@@ -6,6 +6,7 @@
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
+#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::u {
 
@@ -84,6 +85,21 @@ void DefaultOptions::applyJreVersion() {
     bool on = d >= java;
     OptionAccess::setOption(store, "SinceJava" + std::to_string(java), on);
     CompilerEnv::setSinceJava(java, on);
+  }
+}
+
+void DefaultOptions::applyKernelText(std::string_view text) {
+  OptionStore& store = currentStore();
+  OptionText scanner(fe::Text::of(text));
+  int32_t end = static_cast<int32_t>(text.size());
+  while (true) {
+    scanner.nextToken(true);
+    int32_t start = scanner.position();
+    if (start >= end) return;
+    scanner.nextToken(false);
+    std::string_view token =
+        text.substr(static_cast<size_t>(start), static_cast<size_t>(scanner.position() - start));
+    if (OptionStore::isSettingText(token)) store.applyLine(token);
   }
 }
 

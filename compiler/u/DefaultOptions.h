@@ -27,6 +27,9 @@ struct DefaultOptions {
   static void apply();
   // Checks "jre_version" (fault 612 when invalid) and sets SinceJava6..8.
   static void applyJreVersion();
+  // Applies the kernel's option text: cut at blanks, each token that is a
+  // setting text applied as an option line, every other token ignored.
+  static void applyKernelText(std::string_view text);
   // End of request: clears the per-request state of the object model.
   static void reset();
   // Whether a version text is one that applyJreVersion accepts.

@@ -137,14 +137,16 @@ TEST_F(Defaults, TheErrorFormatIsItsSevenItems) {
 }
 
 TEST_F(Defaults, KernelTokensOverrideAndProcinlineFollowsInline) {
-  for (std::string_view token : {"-XDEBUG+", "+GENDEBUG", "#errlim=5", "XDEBUG"}) {
-    if (OptionStore::isSettingText(token)) store.applyLine(token);
-  }
+  DefaultOptions::applyKernelText("  -XDEBUG+\t+GENDEBUG #errlim=5 XDEBUG -GCAUTO:: ");
   EXPECT_FALSE(OptionStore::isSettingText("XDEBUG"));
   EXPECT_TRUE(OptionStore::isSettingText("  "));
   EXPECT_TRUE(store.option("XDEBUG"));
   EXPECT_TRUE(store.option("GENDEBUG"));
   EXPECT_EQ(equationText(store, "errlim"), "5");
+  EXPECT_TRUE(store.option("GCAUTO"));  // a token with a syntax error changes nothing
+  DefaultOptions::applyKernelText("");
+  DefaultOptions::applyKernelText(" \t ");
+  EXPECT_TRUE(store.option("XDEBUG"));
   store.setOption("procinline", false);
   EXPECT_FALSE(store.option("inline"));
   store.applyLine("+INLINE");
