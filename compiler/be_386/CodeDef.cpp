@@ -5,10 +5,17 @@
 #include <new>
 
 #include "compiler/fe/IRObject.h"
+#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/ObjList.h"
 #include "compiler/fe/RequestArena.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/IrDumpInit.h"
+#include "compiler/u/MemUtilModule.h"
+#include "compiler/u/NumUtil.h"
 #include "compiler/u/Registry.h"
 
 namespace qjit::be {
@@ -166,7 +173,16 @@ void CodeDef::init() {
   CodeDefState& s = st();
   if (s.initialised) return;
   s.initialised = true;
+  // The modules this one uses, in their order (the code generator's options,
+  // opAttrs and ir join with their modules).
+  u::MemUtilModule::init();
+  u::NumUtil::init();
   u::Registry::init();
+  u::CompilerEnv::init();
+  u::IrDumpInit::init();
+  fe::NameTable::init();
+  fe::pcO::init();
+  fe::pcK::init();
   u::Registry::declareKey("objFormat");
   s.current = nullptr;
   s.top = nullptr;
