@@ -3,7 +3,7 @@
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/Diagnostics.h"
 
 namespace qjit::fe {
 
@@ -42,8 +42,8 @@ bool Activation::initialised() {
 }
 
 void Activation::readOptions() {
-  state().allClasses = u::OptionQueries::getOption("semistuball");
-  state().off = u::OptionQueries::getOption("nosemistubs");
+  state().allClasses = u::CompilerEnv::option("semistuball");
+  state().off = u::CompilerEnv::option("nosemistubs");
   pcO::setRefTest(&gRefTest);
 }
 

@@ -9,7 +9,6 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
-#include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe {
 
@@ -185,7 +184,7 @@ void ExtraPass::propagateSignatureForm(JMethod* overridden, JMethod* overriding)
 
 void ExtraPass::run(JClass* cls) {
   PassState& s = pass();
-  setNativeBodies(u::OptionQueries::getOption("neverbasnative"));
+  setNativeBodies(u::CompilerEnv::option("neverbasnative"));
   ObjectEnvironment* previous = pcO::switchEnvironment(&s.environment);
   s.environment.pos = u::CompilerEnv::currentPosition();
   checkClass(cls);

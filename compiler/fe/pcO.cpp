@@ -11,7 +11,7 @@
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/FormatIds.h"
 #include "compiler/u/Hashtable.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/TimeRec.h"
 
 namespace qjit::fe {
 
@@ -316,10 +316,8 @@ JPointerType* pcO::pointerTypeOf(int32_t n) {
 JClass* pcO::findClass(IRSimpleName* name) {
   ObjectModelState& s = om();
   if (s.classNameTable == nullptr) return nullptr;
-  u::PhaseTimer::enter(u::PhaseTimer::pcOfind);
-  JClass* found = s.classNameTable->get(name);
-  u::PhaseTimer::leave(u::PhaseTimer::pcOfind);
-  return found;
+  u::TimeRec::Scope phase(u::TimeRec::kPcOfind);
+  return s.classNameTable->get(name);
 }
 
 JClass* pcO::findClassByText(const Name& text) {
@@ -407,10 +405,8 @@ void pcO::addUnique(MemberTable* table, IRObject* object) {
 
 IRObject* pcO::lookupObject(MemberTable* table, IRName* name) {
   if (table == nullptr) return nullptr;
-  u::PhaseTimer::enter(u::PhaseTimer::pcOfind);
-  IRObject* found = table->get(name);
-  u::PhaseTimer::leave(u::PhaseTimer::pcOfind);
-  return found;
+  u::TimeRec::Scope phase(u::TimeRec::kPcOfind);
+  return table->get(name);
 }
 
 IRObject* pcO::lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text) {

@@ -9,7 +9,6 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
-#include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe {
 
@@ -85,7 +84,7 @@ void pcO::nameStdType(JPrimitiveType* type, std::string_view text) {
 }
 
 void pcO::readOptions() {
-  Name absence = u::OptionQueries::getEquation("ClassAbsence");
+  Name absence = u::CompilerEnv::equation("ClassAbsence");
   if (!absence.isNone() && absence.equals(std::string_view("IGNORE"))) {
     u::Diagnostics* sink = u::CompilerEnv::sink();
     u::Assert::check(sink != nullptr, "src/u/qiEnv", 700);
@@ -95,9 +94,9 @@ void pcO::readOptions() {
   // Asked for, not kept: activation reads the last two itself.
   for (const char* option :
        {"StrConcatStat", "NoOptStrConcat", "noOptimizeClinits", "semistuball", "nosemistubs"}) {
-    u::OptionQueries::getOption(option);
+    u::CompilerEnv::option(option);
   }
-  st().harmonyRt = u::OptionQueries::getOption("harmony_rt");
+  st().harmonyRt = u::CompilerEnv::option("harmony_rt");
 }
 
 bool pcO::jitMode() {
@@ -108,9 +107,9 @@ bool pcO::harmonyRt() {
 }
 
 Name pcO::outputFileName() {
-  Name name = u::OptionQueries::getEquation("OUTPUTNAME");
-  bool dll = u::OptionQueries::getOption("gendll");
-  Name ext = u::OptionQueries::getEquation(dll ? "dllext" : "exeext");
+  Name name = u::CompilerEnv::equation("OUTPUTNAME");
+  bool dll = u::CompilerEnv::option("gendll");
+  Name ext = u::CompilerEnv::equation(dll ? "dllext" : "exeext");
   TextBuffer buffer;
   if (!name.isNone()) buffer.append(name);
   if (!ext.isNone() && !ext.isEmpty() && ext.at(0) != '.') buffer.appendChar('.');

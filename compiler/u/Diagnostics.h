@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "compiler/fe/Name.h"
 #include "compiler/u/ErrorUtil.h"
@@ -34,6 +35,8 @@ class Diagnostics {
   ~Diagnostics() = default;
 };
 
+class OptionStore;
+
 struct CurrentUnit {
   int32_t number = -1;
   fe::Name name;
@@ -53,6 +56,25 @@ struct CompilerEnv {
   static void error(int32_t number, std::span<const FormatArg> args);
   static void warning(int32_t number, std::span<const FormatArg> args);
   static void fault(int32_t number, std::span<const FormatArg> args);
+
+  // The request's option store; none before the first store of a request and
+  // after its request ended.
+  static OptionStore* store() noexcept;
+  static void setStore(OptionStore* store) noexcept;
+  // The option's flag in the current store; off without a store.
+  static bool option(std::string_view name);
+  // The equation's text in the current store; none without a store.
+  static fe::Name equation(std::string_view name);
+  // 2 when the option is undefined, else 1 for on and 0 for off.
+  static int32_t optionState(std::string_view name);
+  // Declares each option of "name+name-...": "+" on, "-" off; the text ends
+  // with a sign.
+  static void applyOptions(std::string_view text);
+  // Declares each equation of "A=1;B;C=x y", setting the value after "=".
+  static void applyEquations(std::string_view text);
+  // The Java-version switches that the default options derive.
+  static bool sinceJava(int32_t version) noexcept;
+  static void setSinceJava(int32_t version, bool on) noexcept;
 };
 
 }  // namespace qjit::u

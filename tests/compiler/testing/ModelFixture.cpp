@@ -47,16 +47,6 @@ ClassBuilder::~ClassBuilder() {
   fixture_.define(file_, loader_);
 }
 
-bool MapOptionSource::getOption(std::string_view name) {
-  auto it = options.find(name);
-  return it != options.end() && it->second;
-}
-
-fe::Name MapOptionSource::getEquation(std::string_view name) {
-  auto it = equations.find(name);
-  return it == equations.end() ? fe::Name() : NameTable::intern(it->second);
-}
-
 void PartCompleter::complete(fe::JClass* cls, uint32_t mask) {
   uint32_t group;
   if ((mask & kMembers) != 0) {
@@ -89,6 +79,7 @@ ModelFixture::ModelFixture(bool readOptions)
   fe::RequestArena::current().begin();
   NameTable::init();
   NameTable::loadWellKnown();
+  options_ = u::qmConfig::newStore();
   fe::pcNum::init();
   fe::pcO::init();
   fe::pcK::setHooks(&hooks_);
@@ -101,12 +92,10 @@ ModelFixture::ModelFixture(bool readOptions)
   u::TypeInfoCalls::install(this);
   u::CompilerEnv::init();
   u::CompilerEnv::setSink(this);
-  u::OptionQueries::install(&options_);
   if (readOptions) fe::pcO::readOptions();
 }
 
 ModelFixture::~ModelFixture() {
-  u::OptionQueries::install(nullptr);
   fe::pcO::switchEnvironment(nullptr);
   u::CompilerEnv::setSink(nullptr);
   u::TypeInfoCalls::install(nullptr);

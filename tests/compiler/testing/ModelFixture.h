@@ -22,7 +22,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/Diagnostics.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/OptionStore.h"
 #include "compiler/u/TypeInfoCalls.h"
 #include "tests/compiler/testing/ClassFileReader.h"
 #include "tests/compiler/testing/TestHooks.h"
@@ -89,16 +89,6 @@ class ClassBuilder {
   int32_t loader_ = 2;
 };
 
-// The fixture's option store: a map; options not entered read as off.
-class MapOptionSource final : public u::OptionSource {
- public:
-  bool getOption(std::string_view name) override;
-  fe::Name getEquation(std::string_view name) override;
-
-  std::map<std::string, bool, std::less<>> options;
-  std::map<std::string, std::string, std::less<>> equations;
-};
-
 class ModelFixture final : public fe::ClassResolver,
                            public u::TypeInfoProviderView,
                            public u::Diagnostics,
@@ -143,7 +133,8 @@ class ModelFixture final : public fe::ClassResolver,
               std::span<const u::FormatArg> args, int32_t number) override;
   // ObjectEnvironment: objects keep the undefined position.
   u::SourcePos position() override { return u::TextPos::noPosition(); }
-  MapOptionSource& options() { return options_; }
+  // The request's option store; options not set read as off.
+  u::OptionStore& options() { return *options_; }
   // Aborts are recorded as "abort<number> <args>" and end the compilation.
   void fault(const u::SourcePos& pos, int32_t number, std::span<const u::FormatArg> args) override;
 
@@ -161,7 +152,7 @@ class ModelFixture final : public fe::ClassResolver,
   PartCompleter completer_;
   // Classes declared but not yet made, with their definitions.
   std::map<fe::JClass*, ClassFile> unmade_;
-  MapOptionSource options_;
+  u::OptionStore* options_ = nullptr;
   std::vector<std::string> classDirs_;
   std::map<std::string, std::pair<ClassFile, int32_t>> definitions_;
   std::map<std::string, fe::JClass*> declared_;

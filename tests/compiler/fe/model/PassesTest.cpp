@@ -86,7 +86,7 @@ TEST(NumberingExtras, ClassInitializerIsPlacedInNameOrder) {
 
 TEST(ExtraPassRun, NativeCounterpartsAndTheirBodies) {
   ModelFixture f;
-  f.options().options["neverbasnative"] = true;
+  f.options().setOption("neverbasnative", true);
   f.cls("p/N")
       .method("f", "(Ljava/lang/String;)I", 0x101)
       .method("s", "(J)V", 0x109)

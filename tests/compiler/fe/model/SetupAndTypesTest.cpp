@@ -8,7 +8,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/OptionStore.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -19,17 +19,9 @@ using testing::ModelFixture;
 
 using testing::failureOf;
 
-// The option store of a test: a map of options and equations.
-class MapOptions final : public u::OptionSource {
- public:
-  bool getOption(std::string_view name) override { return options[std::string(name)]; }
-  Name getEquation(std::string_view name) override {
-    auto it = equations.find(std::string(name));
-    return it == equations.end() ? Name() : NameTable::intern(it->second);
-  }
-  std::map<std::string, bool> options;
-  std::map<std::string, std::string> equations;
-};
+void setEquation(u::OptionStore& options, std::string_view name, std::string_view value) {
+  options.setEquation(name, NameTable::intern(value));
+}
 
 TEST(RequestSetup, StandardTypesAreNamedEveryRequest) {
   for (int request = 0; request < 2; ++request) {
@@ -44,25 +36,24 @@ TEST(RequestSetup, StandardTypesAreNamedEveryRequest) {
 
 TEST(RequestSetup, OptionsAndOutputNames) {
   ModelFixture f;
-  MapOptions options;
-  u::OptionQueries::install(&options);
-  options.equations["ClassAbsence"] = "ERR";
+  u::OptionStore& options = f.options();
+  setEquation(options, "ClassAbsence", "ERR");
   pcO::readOptions();
   EXPECT_TRUE(f.reports().empty());
   EXPECT_TRUE(pcO::jitMode());
-  options.equations["ClassAbsence"] = "IGNORE";
-  options.options["harmony_rt"] = true;
+  setEquation(options, "ClassAbsence", "IGNORE");
+  options.setOption("harmony_rt", true);
   pcO::readOptions();
   EXPECT_EQ(f.reports(), (std::vector<std::string>{"m605"}));
   EXPECT_TRUE(pcO::harmonyRt());
 
-  options.equations["OUTPUTNAME"] = "out/app";
-  options.equations["exeext"] = "";
+  setEquation(options, "OUTPUTNAME", "out/app");
+  setEquation(options, "exeext", "");
   EXPECT_EQ(pcO::outputFileName().view(), "out/app");
-  options.options["gendll"] = true;
-  options.equations["dllext"] = ".so";
+  options.setOption("gendll", true);
+  setEquation(options, "dllext", ".so");
   EXPECT_EQ(pcO::outputFileName().view(), "out/app.so");
-  options.equations["dllext"] = "so";
+  setEquation(options, "dllext", "so");
   EXPECT_EQ(pcO::outputFileName().view(), "out/app.so");
 
   JClass* object =
@@ -71,7 +62,6 @@ TEST(RequestSetup, OptionsAndOutputNames) {
   EXPECT_EQ(failureOf([&] { pcO::objectFileNameOf(object); }), "assert at src/fe/pcO:8780");
   pcO::setOutputPrefix(NameTable::intern("P"));
   EXPECT_EQ(pcO::objectFileNameOf(object).view(), "P/java/lang/~Object.obj");
-  u::OptionQueries::install(nullptr);
 }
 
 class DeclareForms final : public pcO::FormClassHook {
@@ -167,8 +157,7 @@ TEST(ActivationTest, OptionsMarksAndStubbedReferences) {
   Activation::init();
   EXPECT_TRUE(Activation::initialised());
   ModelFixture f;
-  MapOptions options;
-  u::OptionQueries::install(&options);
+  u::OptionStore& options = f.options();
   JClass* c = f.get("p/C");
   JClass* marked = f.get("p/Marked");
   JClass* plain = f.get("p/Plain");
@@ -184,7 +173,7 @@ TEST(ActivationTest, OptionsMarksAndStubbedReferences) {
   EXPECT_TRUE(Activation::refNeedsStub(c, marked));
   EXPECT_FALSE(Activation::refNeedsStub(c, plain));
   EXPECT_FALSE(Activation::needsStubFor(marked, marked));
-  options.options["semistuball"] = true;
+  options.setOption("semistuball", true);
   Activation::readOptions();
   EXPECT_TRUE(Activation::classNeedsStub(plain));
   EXPECT_FALSE(Activation::classNeedsStub(special));
@@ -195,11 +184,10 @@ TEST(ActivationTest, OptionsMarksAndStubbedReferences) {
   c->addRefMarked(plain);
   EXPECT_FALSE(Activation::refNeedsStub(c, plain));
   EXPECT_TRUE(c->hasRefMatching());
-  options.options["nosemistubs"] = true;
+  options.setOption("nosemistubs", true);
   Activation::readOptions();
   EXPECT_FALSE(Activation::classNeedsStub(marked));
   EXPECT_FALSE(c->hasRefMatching());
-  u::OptionQueries::install(nullptr);
 }
 
 }  // namespace
