@@ -179,14 +179,11 @@ throw0_end:
 .endm
 
 // VR_Throw (exception rcx): never returns normally; null raises the
-// NullPointerException.
+// NullPointerException, an object that is no Throwable ClassCastException.
 .macro THROW_ARGUMENT
-        movq    %rcx, %rax
-        testq   %rax, %rax
-        jnz     1f
         movq    %r15, %rdi
-        call    ExceptionHandling_nullArgument
-1:
+        movq    %rcx, %rsi
+        call    ExceptionHandling_thrownObject
 .endm
         THROW_ENTRY VR_Throw, THROW_ARGUMENT
 

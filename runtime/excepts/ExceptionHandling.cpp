@@ -8,6 +8,7 @@
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/ThrowEntries.h"
 
 static_assert(qkrn::excepts::FPU::kDefaultControlWord == 0x023F);
 
@@ -58,12 +59,26 @@ extern "C" uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept {
   return error;
 }
 
-extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout*) noexcept {
-  return qkrn::excepts::PreallocatedExceptions::arithmeticException();
+// The sources of the throw entries answer the exception to throw; when
+// creating it failed, the creation's pending exception is thrown instead.
+extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const uint64_t exception = qkrn::excepts::StandardExceptions::newStandardException(
+      ee, ExceptionCode::ArithmeticException, "/ by zero");
+  return exception != 0 ? exception : ee->exceptionObj;
 }
 
-extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*) noexcept {
-  return qkrn::excepts::PreallocatedExceptions::nullPointerException();
+extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const uint64_t exception =
+      qkrn::excepts::StandardExceptions::vmException(ee, ExceptionCode::NullPointerException);
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
+extern "C" uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee,
+                                                   uint64_t object) noexcept {
+  const uint64_t exception = qkrn::excepts::ThrowEntries::thrownObject(ee, object);
+  return exception != 0 ? exception : ee->exceptionObj;
 }
 
 namespace {

@@ -24,7 +24,8 @@
 //                            enters the handler its exception table names
 //                            or forwards (see BaselineExceptionTable.h).
 //   VR_Throw (exception rcx) makes the exception pending (null: the
-//                            NullPointerException) and forwards it to the
+//                            NullPointerException; an object that is no
+//                            Throwable: ClassCastException) and forwards it to the
 //                            landing pad of its compiled caller's call, with
 //                            every register as the caller left it.
 #pragma once
@@ -58,8 +59,13 @@ uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept;
 // The body of ExceptionHandling_forwardException0 (System V).
 void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
                                    qkrn::excepts::FrameHeader* frame) noexcept;
-// The exception VR_Throw raises for a null argument (System V).
+// The NullPointerException of VR_ThrowNullPointerException and of a null
+// read (System V): a new one with stack traces on, else the preallocated one.
 uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept;
+// What VR_Throw throws for its argument (System V): the NullPointerException
+// for null, ClassCastException for an object that is no Throwable, else the
+// object.
+uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee, uint64_t object) noexcept;
 // The body of VR_BaselineCatch (System V): takes the pending exception and
 // its site from the thread record and searches `table`; answers the handler
 // to enter (the exception in context->exception), or 0 with the exception
