@@ -1,7 +1,7 @@
 // Hardware faults in compiled code become Java exceptions on a kernel thread
 // with the fault handlers installed: a null read in a try region reaches its
-// landing pad with the fault's registers and the preallocated
-// NullPointerException; a recursion that meets the guard page in its
+// landing pad with the fault's registers and a NullPointerException (new,
+// or the preallocated one with stack traces off); a recursion that meets the guard page in its
 // prologue reaches the outermost caller's pad with StackOverflowError and
 // every register the frames keep, 100 times on the same thread.
 #include <gtest/gtest.h>
