@@ -214,6 +214,20 @@ throw0_end:
 .endm
         THROW_ENTRY StandardExceptions_throwOutOfMemoryError, THROW_OUT_OF_MEMORY
 
+// The throw entries of new exceptions without a message, by code.
+.macro THROW_ILLEGAL_ARGUMENT
+        movq    %r15, %rdi
+        movl    $35, %esi
+        call    ExceptionHandling_standardException
+.endm
+        THROW_ENTRY StandardExceptions_throwIllegalArgumentException, THROW_ILLEGAL_ARGUMENT
+.macro THROW_INSTANTIATION
+        movq    %r15, %rdi
+        movl    $29, %esi
+        call    ExceptionHandling_standardException
+.endm
+        THROW_ENTRY StandardExceptions_throwInstantiationException, THROW_INSTANTIATION
+
 // VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
 // landing pad of a baseline-compiled method, whose frame base is current.
 // Enters the handler that the method's exception table names, with the

@@ -75,6 +75,13 @@ extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*
   return exception != 0 ? exception : ee->exceptionObj;
 }
 
+extern "C" uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
+                                                        int32_t code) noexcept {
+  const uint64_t exception = qkrn::excepts::StandardExceptions::create(
+      ee, static_cast<qkrn::excepts::ExceptionCode>(code));
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
 extern "C" uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee,
                                                    uint64_t object) noexcept {
   const uint64_t exception = qkrn::excepts::ThrowEntries::thrownObject(ee, object);

@@ -17,7 +17,9 @@
 //                            return address is on top of the stack.
 //   VR_ThrowNullPointerException, VR_ThrowArithmeticException,
 //   StandardExceptions_throwStackOverflowError,
-//   StandardExceptions_throwOutOfMemoryError
+//   StandardExceptions_throwOutOfMemoryError,
+//   StandardExceptions_throwIllegalArgumentException,
+//   StandardExceptions_throwInstantiationException
 //                            the same for the exceptions they name.
 //   VR_BaselineCatch (table rcx, handler stack pointer rdx)
 //                            the landing pad of a baseline-compiled method:
@@ -51,6 +53,13 @@ uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noex
 // Register-preserving throw entries of the preallocated errors.
 void StandardExceptions_throwStackOverflowError() noexcept;
 void StandardExceptions_throwOutOfMemoryError() noexcept;
+// Register-preserving throw entries of a new IllegalArgumentException and a
+// new InstantiationException, and their source (System V): a new exception
+// of the code's class, or the exception creating it raised.
+void StandardExceptions_throwIllegalArgumentException() noexcept;
+void StandardExceptions_throwInstantiationException() noexcept;
+uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
+                                             int32_t code) noexcept;
 // Their sources (System V): the preallocated StackOverflowError, and the
 // preallocated OutOfMemoryError (fatal "Not enough memory for JVM
 // initialization" before it exists).

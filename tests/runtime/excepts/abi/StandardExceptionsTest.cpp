@@ -17,6 +17,7 @@
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -201,16 +202,18 @@ TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
 }
 
-// Every throw entry through its entry-table slot, called from a compiled
-// method inside a try region with its argument.
+// Every throw entry (through its entry-table slot when it has one), called
+// from a compiled method inside a try region with its argument.
 TEST_F(StandardExceptionsTest, EveryThrowEntryDeliversItsClassAndMessageToThePad) {
   using Slot = qkrn::bincomps::RuntimeEntrySlot;
   const uint64_t aString = string("x");
   const auto* exceptionTD = ExceptionClasses::lookup(25)->td;
   const auto bytes = [](const char* text) { return reinterpret_cast<uint64_t>(text); };
+  const auto E = [](uint32_t slot) { return VR_KernelEntryTable.entries[slot]; };
+  const auto A = [](void (*entry)() noexcept) { return reinterpret_cast<uint64_t>(entry); };
   struct Case {
     const char* what;
-    uint32_t slot;
+    uint64_t entry;
     uint64_t argument;
     const char* className;  // java.lang.
     const char* message;
@@ -220,53 +223,57 @@ TEST_F(StandardExceptionsTest, EveryThrowEntryDeliversItsClassAndMessageToThePad
   const uint64_t aioobe = PreallocatedExceptions::arrayIndexOutOfBoundsException();
   ASSERT_NE(aioobe, 0u);
   const Case cases[] = {
-      {"", Slot::VR_ThrowAbstractMethodError, bytes("a.B.m()V"), "AbstractMethodError", "a.B.m()V",
-       0},
-      {"", Slot::VR_ThrowAbstractMethodError0, 0, "AbstractMethodError", "<null>", 0},
-      {"traces on", Slot::VR_ThrowArrayIndexOutOfBoundsException, 0,
+      {"", E(Slot::VR_ThrowAbstractMethodError), bytes("a.B.m()V"), "AbstractMethodError",
+       "a.B.m()V", 0},
+      {"", E(Slot::VR_ThrowAbstractMethodError0), 0, "AbstractMethodError", "<null>", 0},
+      {"traces on", E(Slot::VR_ThrowArrayIndexOutOfBoundsException), 0,
        "ArrayIndexOutOfBoundsException", "<null>", 0},
-      {"traces off", Slot::VR_ThrowArrayIndexOutOfBoundsException, 0,
+      {"traces off", E(Slot::VR_ThrowArrayIndexOutOfBoundsException), 0,
        "ArrayIndexOutOfBoundsException", "<null>", aioobe},
-      {"", Slot::VR_ThrowArithmeticException, 0, "ArithmeticException", "/ by zero", 0},
-      {"", Slot::VR_ThrowArrayStoreException, 0, "ArrayStoreException", "<null>", 0},
-      {"", Slot::VR_ThrowClassCastExceptionByName, bytes("p.Q"), "ClassCastException", "p.Q", 0},
-      {"", Slot::VR_ThrowClassCastExceptionByObj, aString, "ClassCastException", "java.lang.String",
-       0},
-      {"", Slot::VRS_ThrowClassCastException, reinterpret_cast<uint64_t>(exceptionTD),
+      {"", E(Slot::VR_ThrowArithmeticException), 0, "ArithmeticException", "/ by zero", 0},
+      {"", E(Slot::VR_ThrowArrayStoreException), 0, "ArrayStoreException", "<null>", 0},
+      {"", E(Slot::VR_ThrowClassCastExceptionByName), bytes("p.Q"), "ClassCastException", "p.Q", 0},
+      {"", E(Slot::VR_ThrowClassCastExceptionByObj), aString, "ClassCastException",
+       "java.lang.String", 0},
+      {"", E(Slot::VRS_ThrowClassCastException), reinterpret_cast<uint64_t>(exceptionTD),
        "ClassCastException", "java.lang.Exception", 0},
-      {"", Slot::VR_ThrowClassCircularityError, bytes("c"), "ClassCircularityError", "c", 0},
-      {"", Slot::VR_ThrowClassFormatError, bytes("f"), "ClassFormatError", "f", 0},
-      {"", Slot::VR_ThrowIllegalAccessError, bytes("i"), "IllegalAccessError", "i", 0},
-      {"", Slot::VR_ThrowIllegalAccessError0, 0, "IllegalAccessError", "<null>", 0},
-      {"", Slot::StandardExceptions_throwIllegalMonitorStateException, 0,
+      {"", E(Slot::VR_ThrowClassCircularityError), bytes("c"), "ClassCircularityError", "c", 0},
+      {"", E(Slot::VR_ThrowClassFormatError), bytes("f"), "ClassFormatError", "f", 0},
+      {"", E(Slot::VR_ThrowIllegalAccessError), bytes("i"), "IllegalAccessError", "i", 0},
+      {"", E(Slot::VR_ThrowIllegalAccessError0), 0, "IllegalAccessError", "<null>", 0},
+      {"", E(Slot::StandardExceptions_throwIllegalMonitorStateException), 0,
        "IllegalMonitorStateException", "<null>", 0},
-      {"", Slot::VR_ThrowIncompatibleClassChangeError, bytes("icc"), "IncompatibleClassChangeError",
-       "icc", 0},
-      {"", Slot::VR_ThrowIncompatibleClassChangeError0, 0, "IncompatibleClassChangeError", "<null>",
-       0},
-      {"", Slot::VRS_ThrowInstantiationError, reinterpret_cast<uint64_t>(exceptionTD),
+      {"", E(Slot::VR_ThrowIncompatibleClassChangeError), bytes("icc"),
+       "IncompatibleClassChangeError", "icc", 0},
+      {"", E(Slot::VR_ThrowIncompatibleClassChangeError0), 0, "IncompatibleClassChangeError",
+       "<null>", 0},
+      {"", E(Slot::VRS_ThrowInstantiationError), reinterpret_cast<uint64_t>(exceptionTD),
        "InstantiationError", "java.lang.Exception", 0},
-      {"", Slot::VR_ThrowNegativeArraySizeException, 0, "NegativeArraySizeException", "<null>",
+      {"", E(Slot::VR_ThrowNegativeArraySizeException), 0, "NegativeArraySizeException", "<null>",
        nase},
-      {"", Slot::VR_ThrowNoClassDefFoundError, bytes("a/b/C"), "NoClassDefFoundError", "a/b/C", 0},
-      {"", Slot::VR_ThrowNoSuchFieldError, bytes("fld"), "NoSuchFieldError", "fld", 0},
-      {"", Slot::VR_ThrowNoSuchMethodError, bytes("mth"), "NoSuchMethodError", "mth", 0},
-      {"traces on", Slot::VR_ThrowNullPointerException, 0, "NullPointerException", "<null>", 0},
-      {"traces off", Slot::VR_ThrowNullPointerException, 0, "NullPointerException", "<null>",
+      {"", E(Slot::VR_ThrowNoClassDefFoundError), bytes("a/b/C"), "NoClassDefFoundError", "a/b/C",
+       0},
+      {"", E(Slot::VR_ThrowNoSuchFieldError), bytes("fld"), "NoSuchFieldError", "fld", 0},
+      {"", E(Slot::VR_ThrowNoSuchMethodError), bytes("mth"), "NoSuchMethodError", "mth", 0},
+      {"traces on", E(Slot::VR_ThrowNullPointerException), 0, "NullPointerException", "<null>", 0},
+      {"traces off", E(Slot::VR_ThrowNullPointerException), 0, "NullPointerException", "<null>",
        PreallocatedExceptions::nullPointerException()},
-      {"", Slot::VR_ThrowUnsupportedClassVersionError, bytes("v 99"),
+      {"", E(Slot::VR_ThrowUnsupportedClassVersionError), bytes("v 99"),
        "UnsupportedClassVersionError", "v 99", 0},
-      {"", Slot::VR_ThrowVerifyError, bytes("\xc3\xa9t\xc3\xa9"), "VerifyError", "?t?", 0},
-      {"no Throwable", Slot::VR_Throw, aString, "ClassCastException", "java.lang.String", 0},
+      {"", E(Slot::VR_ThrowVerifyError), bytes("\xc3\xa9t\xc3\xa9"), "VerifyError", "?t?", 0},
+      {"no Throwable", E(Slot::VR_Throw), aString, "ClassCastException", "java.lang.String", 0},
+      {"", A(StandardExceptions_throwIllegalArgumentException), 0, "IllegalArgumentException",
+       "<null>", 0},
+      {"", A(StandardExceptions_throwInstantiationException), 0, "InstantiationException", "<null>",
+       0},
   };
   for (const Case& c : cases) {
-    const uint64_t entry = VR_KernelEntryTable.entries[c.slot];
-    SCOPED_TRACE(std::string(c.className) + " " + c.what + " slot " + std::to_string(c.slot));
+    SCOPED_TRACE(std::string(c.className) + " " + c.what);
     ExceptionSettings::stackTraceOption = std::strcmp(c.what, "traces off") != 0;
     abi_result = 0;
     self->exceptionObj = 0;
     std::memset(abi_dump, 0, sizeof abi_dump);
-    qkrn::thread::JavaCall::invoke(self, abi_EA, entry, c.argument);
+    qkrn::thread::JavaCall::invoke(self, abi_EA, c.entry, c.argument);
     ASSERT_EQ(abi_result, 1u);
     EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
               std::string("java.lang.") + c.className);
