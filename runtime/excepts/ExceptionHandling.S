@@ -228,6 +228,15 @@ throw0_end:
 .endm
         THROW_ENTRY StandardExceptions_throwInstantiationException, THROW_INSTANTIATION
 
+// StandardExceptions_throwWithMessage (type descriptor rcx): the definition
+// error recorded for a class whose descriptor carries CLASS_DEF_ERROR.
+.macro THROW_DEFINITION_ERROR
+        movq    %r15, %rdi
+        movq    %rcx, %rsi
+        call    ExceptionHandling_definitionError
+.endm
+        THROW_ENTRY StandardExceptions_throwWithMessage, THROW_DEFINITION_ERROR
+
 // VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
 // landing pad of a baseline-compiled method, whose frame base is current.
 // Enters the handler that the method's exception table names, with the

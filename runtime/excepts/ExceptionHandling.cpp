@@ -9,6 +9,7 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
+#include "runtime/jobject/JavaString.h"
 
 static_assert(qkrn::excepts::FPU::kDefaultControlWord == 0x023F);
 
@@ -79,6 +80,19 @@ extern "C" uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLa
                                                         int32_t code) noexcept {
   const uint64_t exception = qkrn::excepts::StandardExceptions::create(
       ee, static_cast<qkrn::excepts::ExceptionCode>(code));
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
+extern "C" uint64_t ExceptionHandling_definitionError(
+    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const auto code = static_cast<ExceptionCode>(td->initAndErrorData.errCode & 0xffff);
+  const uint64_t message = qkrn::jobject::JavaString::newStringFromBytes(
+      ee, static_cast<uint32_t>(td->initAndErrorData.errMsg),
+      reinterpret_cast<const qkrn::bincomps::ComponentDescriptor*>(td->compDesc));
+  if (message == 0) return ee->exceptionObj;
+  const uint64_t exception =
+      qkrn::excepts::StandardExceptions::createWithMessage(ee, code, message);
   return exception != 0 ? exception : ee->exceptionObj;
 }
 

@@ -19,7 +19,8 @@
 //   StandardExceptions_throwStackOverflowError,
 //   StandardExceptions_throwOutOfMemoryError,
 //   StandardExceptions_throwIllegalArgumentException,
-//   StandardExceptions_throwInstantiationException
+//   StandardExceptions_throwInstantiationException,
+//   StandardExceptions_throwWithMessage
 //                            the same for the exceptions they name.
 //   VR_BaselineCatch (table rcx, handler stack pointer rdx)
 //                            the landing pad of a baseline-compiled method:
@@ -35,6 +36,7 @@
 #include <cstdint>
 
 #include "runtime/excepts/FrameWalk.h"
+#include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::excepts {
 struct BaselineExceptionTable;
@@ -60,6 +62,13 @@ void StandardExceptions_throwIllegalArgumentException() noexcept;
 void StandardExceptions_throwInstantiationException() noexcept;
 uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
                                              int32_t code) noexcept;
+// Register-preserving throw entry of the definition error recorded for a
+// class (type descriptor in rcx): the code is the low 16 bits of its
+// initAndErrorData.errCode, the message the errMsg string reference read in
+// the class's component. Its source (System V) answers the exception.
+void StandardExceptions_throwWithMessage() noexcept;
+uint64_t ExceptionHandling_definitionError(
+    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
 // Their sources (System V): the preallocated StackOverflowError, and the
 // preallocated OutOfMemoryError (fatal "Not enough memory for JVM
 // initialization" before it exists).

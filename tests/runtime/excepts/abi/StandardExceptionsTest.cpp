@@ -296,6 +296,43 @@ TEST_F(StandardExceptionsTest, EveryThrowEntryDeliversItsClassAndMessageToThePad
   }
 }
 
+// A class whose definition failed carries its error's code and message
+// (a member-name reference of its component, masked): throwing it gives that
+// error through the register-preserving entry.
+TEST_F(StandardExceptionsTest, ADefinitionErrorIsThrownWithItsRecordedCodeAndMessage) {
+  static fixture::ComponentImage image(0x5c);
+  struct Case {
+    int32_t code;
+    const char* message;
+    const char* className;
+  };
+  const Case cases[] = {
+      {12, "t.Broken: class changed", "java.lang.IncompatibleClassChangeError"},
+      {18 | 0x30000, "t/Missing", "java.lang.NoClassDefFoundError"},
+      {20, "Bad type on operand stack", "java.lang.VerifyError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    auto* td = image.newClass("t.Broken");
+    td->setModifier(qkrn::typedesc::mods::CLASS_DEF_ERROR);
+    td->initAndErrorData.errCode = static_cast<uint32_t>(c.code);
+    td->initAndErrorData.errMsg = image.name(c.message);
+    abi_result = 0;
+    self->exceptionObj = 0;
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    qkrn::thread::JavaCall::invoke(self, abi_EA,
+                                   reinterpret_cast<uint64_t>(StandardExceptions_throwWithMessage),
+                                   reinterpret_cast<uint64_t>(td));
+    ASSERT_EQ(abi_result, 1u);
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), c.className);
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), c.message);
+    EXPECT_EQ(abi_dump[1], reinterpret_cast<uint64_t>(td));
+    for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+  }
+}
+
 // ThrowPatterns: an instance of the named class, built by the constructor
 // compiled code passes; a class that is no Throwable gives
 // ClassCastException naming it, and its constructor does not run.
