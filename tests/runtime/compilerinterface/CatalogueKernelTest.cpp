@@ -21,6 +21,7 @@
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -368,7 +369,7 @@ TEST(CompilerInterfaceTable, DataEntriesHoldTheirValues) {
 // for INVALID_PROC, the entries reached only through others, and the
 // permanent placeholders.
 TEST(RTSymbolResolver, RefusesExactlyTheIndirectEntriesAndPlaceholders) {
-  alignas(16) static unsigned char ee[4096];
+  unsigned char* ee = qvm::testing::ExceptionObjects::get().record.bytes;
   const std::set<std::string> indirect = {"QX_ASSERTION_FAILED",
                                           "BaselineExceptionTable_findHandler",
                                           "EnterCriticalSectionManaged",
@@ -412,8 +413,10 @@ TEST(RTSymbolResolver, RefusesExactlyTheIndirectEntriesAndPlaceholders) {
       return "";
     }
     EXPECT_EQ(address, 0u);
+    const uint64_t error = StandardExceptions::pending(ee);
     StandardExceptions::clearPending(ee);
-    return std::string(StandardExceptions::lastClassName) + ": " + StandardExceptions::lastMessage;
+    return qvm::testing::ExceptionObjects::className(error) + ": " +
+           qvm::testing::ExceptionObjects::message(error);
   };
   EXPECT_EQ(refusal(RTSProc::INVALID_PROC),
             "java.lang.InternalError: Invalid RT symbol: INVALID_PROC");
