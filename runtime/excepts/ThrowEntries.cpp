@@ -5,6 +5,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/typedesc/MetaInfo.h"
 
 namespace qkrn::excepts {
 
@@ -144,6 +145,18 @@ extern "C" void VR_ThrowUnsupportedClassVersionError_body(void* ee, const char* 
 
 extern "C" void VR_ThrowVerifyError_body(void* ee, const char* message) noexcept {
   StandardExceptions::throwCode(ee, ExceptionCode::VerifyError, message);
+}
+
+extern "C" void VR_ThrowNewThrowable1_body(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept {
+  void (*constructor)() noexcept = nullptr;
+  if (td->metaInfo != 0) {
+    const int32_t i = qkrn::typedesc::Members::findDeclaredMethod(td, "<init>", "()V");
+    if (i >= 0) {
+      constructor =
+          reinterpret_cast<void (*)() noexcept>(td->methodCodeAddress(static_cast<uint32_t>(i)));
+    }
+  }
+  ThrowEntries::throwNew(ee, td, constructor, 0);
 }
 
 extern "C" void VR_ThrowNewThrowableByString1_body(void* ee, qkrn::typedesc::ClassTypeDesc* td,

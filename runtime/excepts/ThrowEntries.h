@@ -57,9 +57,12 @@ void VR_ThrowNoSuchFieldError_body(void* ee, const char* message) noexcept;
 void VR_ThrowNoSuchMethodError_body(void* ee, const char* message) noexcept;
 void VR_ThrowUnsupportedClassVersionError_body(void* ee, const char* message) noexcept;
 void VR_ThrowVerifyError_body(void* ee, const char* message) noexcept;
-// ThrowPatterns: an instance of `td` built by the constructor compiled code
-// passes, with a String or an int argument; an instance of a class that is
-// no Throwable is not thrown: ClassCastException naming its class is.
+// ThrowPatterns: an instance of `td` built by its declared <init>()V (a
+// class without one, or without member information, is thrown without
+// running a constructor), or by the constructor compiled code passes, with a
+// String or an int argument; an instance of a class that is no Throwable is
+// not thrown: ClassCastException naming its class is.
+void VR_ThrowNewThrowable1_body(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept;
 void VR_ThrowNewThrowableByString1_body(void* ee, qkrn::typedesc::ClassTypeDesc* td,
                                         void (*constructor)() noexcept, uint64_t string) noexcept;
 void VR_ThrowNewThrowableByInt1_body(void* ee, qkrn::typedesc::ClassTypeDesc* td,

@@ -354,14 +354,23 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
   std::memcpy(&field, reinterpret_cast<const char*>(byInt - 1) + 16, 8);
   EXPECT_EQ(static_cast<int64_t>(field), -5);
 
-  for (int round = 0; round < 2; ++round) {
+  // A class without member information has no constructor to find: its
+  // instance is thrown as allocated.
+  self->exceptionObj = 0;
+  VR_ThrowNewThrowable1_body(record, illegalState);
+  EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
+  EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "<null>");
+
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     self->exceptionObj = 0;
     if (round == 0) {
       VR_ThrowNewThrowableByString1_body(record, plain.td(), ExceptionClasses_initString,
                                          string("never"));
-    } else {
+    } else if (round == 1) {
       VR_ThrowNewThrowableByInt1_body(record, plain.td(), abi_initInt, 7);
+    } else {
+      VR_ThrowNewThrowable1_body(record, plain.td());
     }
     EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassCastException");
     EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "t.NotAThrowable");
