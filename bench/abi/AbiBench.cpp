@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
@@ -56,10 +57,12 @@ qkrn::thread::ExecEnv* throwingThread() {
   return self;
 }
 
+// A ready Throwable: the header's descriptor is java.lang.Throwable's.
 alignas(16) uint64_t readyObject[4] = {24, 0, 0, 0};
 
 void BM_VRThrow3Frames(benchmark::State& state) {
   qkrn::thread::ExecEnv* self = throwingThread();
+  readyObject[1] = addr(qkrn::excepts::ExceptionClasses::throwable());
   const uint64_t ref = addr(&readyObject[2]) + 1;
   for (auto _ : state) {
     qkrn::thread::JavaCall::invoke(self, abi_T0, ref);

@@ -48,7 +48,7 @@ uint64_t RTSymbolResolver::resolve(void* ee, RTSProc proc) noexcept {
   int32_t n = static_cast<int32_t>(proc);
   if (CompilerInterfaceTable::resolvable(n)) return CompilerInterfaceTable::address(n);
   const char* message = n >= 0 && n < RTSProcs::COUNT ? kRows[n].refusal : "Invalid RT symbol: ";
-  excepts::StandardExceptions::raiseNamed(ee, "java.lang.InternalError", message);
+  excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::InternalError, message);
   return 0;
 }
 

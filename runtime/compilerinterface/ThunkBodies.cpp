@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
+#include "runtime/excepts/BaselineExceptionTable.h"
+#include "runtime/excepts/ThrowEntries.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"

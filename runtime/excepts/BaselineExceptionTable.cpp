@@ -107,3 +107,11 @@ BaselineExceptionTable::HandlerContext* BaselineExceptionTable::findHandler(
 }
 
 }  // namespace qkrn::excepts
+
+extern "C" qkrn::excepts::BaselineExceptionTable::HandlerContext*
+BaselineExceptionTable_findHandler(void* ee,
+                                   qkrn::excepts::BaselineExceptionTable::HandlerContext* context,
+                                   const qkrn::excepts::BaselineExceptionTable* table,
+                                   uint64_t exception, uint64_t site) noexcept {
+  return qkrn::excepts::BaselineExceptionTable::findHandler(ee, context, table, exception, site);
+}

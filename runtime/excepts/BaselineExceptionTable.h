@@ -55,3 +55,11 @@ struct BaselineExceptionTable {
 };
 
 }  // namespace qkrn::excepts
+
+// The catalogue's entry of the search (a MANAGED thunk adapts it): `context`,
+// `table`, the exception and the code address, as findHandler takes them.
+extern "C" qkrn::excepts::BaselineExceptionTable::HandlerContext*
+BaselineExceptionTable_findHandler(void* ee,
+                                   qkrn::excepts::BaselineExceptionTable::HandlerContext* context,
+                                   const qkrn::excepts::BaselineExceptionTable* table,
+                                   uint64_t exception, uint64_t site) noexcept;

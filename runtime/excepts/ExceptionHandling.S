@@ -179,14 +179,11 @@ throw0_end:
 .endm
 
 // VR_Throw (exception rcx): never returns normally; null raises the
-// NullPointerException.
+// NullPointerException, an object that is no Throwable ClassCastException.
 .macro THROW_ARGUMENT
-        movq    %rcx, %rax
-        testq   %rax, %rax
-        jnz     1f
         movq    %r15, %rdi
-        call    ExceptionHandling_nullArgument
-1:
+        movq    %rcx, %rsi
+        call    ExceptionHandling_thrownObject
 .endm
         THROW_ENTRY VR_Throw, THROW_ARGUMENT
 
@@ -216,6 +213,29 @@ throw0_end:
         call    ExceptionHandling_preallocatedOutOfMemoryError
 .endm
         THROW_ENTRY StandardExceptions_throwOutOfMemoryError, THROW_OUT_OF_MEMORY
+
+// The throw entries of new exceptions without a message, by code.
+.macro THROW_ILLEGAL_ARGUMENT
+        movq    %r15, %rdi
+        movl    $35, %esi
+        call    ExceptionHandling_standardException
+.endm
+        THROW_ENTRY StandardExceptions_throwIllegalArgumentException, THROW_ILLEGAL_ARGUMENT
+.macro THROW_INSTANTIATION
+        movq    %r15, %rdi
+        movl    $29, %esi
+        call    ExceptionHandling_standardException
+.endm
+        THROW_ENTRY StandardExceptions_throwInstantiationException, THROW_INSTANTIATION
+
+// StandardExceptions_throwWithMessage (type descriptor rcx): the definition
+// error recorded for a class whose descriptor carries CLASS_DEF_ERROR.
+.macro THROW_DEFINITION_ERROR
+        movq    %r15, %rdi
+        movq    %rcx, %rsi
+        call    ExceptionHandling_definitionError
+.endm
+        THROW_ENTRY StandardExceptions_throwWithMessage, THROW_DEFINITION_ERROR
 
 // VR_BaselineCatch (table rcx, handler stack pointer rdx): called from the
 // landing pad of a baseline-compiled method, whose frame base is current.

@@ -8,6 +8,8 @@
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/ThrowEntries.h"
+#include "runtime/jobject/JavaString.h"
 
 static_assert(qkrn::excepts::FPU::kDefaultControlWord == 0x023F);
 
@@ -58,12 +60,46 @@ extern "C" uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept {
   return error;
 }
 
-extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout*) noexcept {
-  return qkrn::excepts::PreallocatedExceptions::arithmeticException();
+// The sources of the throw entries answer the exception to throw; when
+// creating it failed, the creation's pending exception is thrown instead.
+extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const uint64_t exception = qkrn::excepts::StandardExceptions::newStandardException(
+      ee, ExceptionCode::ArithmeticException, "/ by zero");
+  return exception != 0 ? exception : ee->exceptionObj;
 }
 
-extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout*) noexcept {
-  return qkrn::excepts::PreallocatedExceptions::nullPointerException();
+extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const uint64_t exception =
+      qkrn::excepts::StandardExceptions::vmException(ee, ExceptionCode::NullPointerException);
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
+extern "C" uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
+                                                        int32_t code) noexcept {
+  const uint64_t exception = qkrn::excepts::StandardExceptions::create(
+      ee, static_cast<qkrn::excepts::ExceptionCode>(code));
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
+extern "C" uint64_t ExceptionHandling_definitionError(
+    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
+  using qkrn::excepts::ExceptionCode;
+  const auto code = static_cast<ExceptionCode>(td->initAndErrorData.errCode & 0xffff);
+  const uint64_t message = qkrn::jobject::JavaString::newStringFromBytes(
+      ee, static_cast<uint32_t>(td->initAndErrorData.errMsg),
+      reinterpret_cast<const qkrn::bincomps::ComponentDescriptor*>(td->compDesc));
+  if (message == 0) return ee->exceptionObj;
+  const uint64_t exception =
+      qkrn::excepts::StandardExceptions::createWithMessage(ee, code, message);
+  return exception != 0 ? exception : ee->exceptionObj;
+}
+
+extern "C" uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee,
+                                                   uint64_t object) noexcept {
+  const uint64_t exception = qkrn::excepts::ThrowEntries::thrownObject(ee, object);
+  return exception != 0 ? exception : ee->exceptionObj;
 }
 
 namespace {

@@ -17,14 +17,18 @@
 //                            return address is on top of the stack.
 //   VR_ThrowNullPointerException, VR_ThrowArithmeticException,
 //   StandardExceptions_throwStackOverflowError,
-//   StandardExceptions_throwOutOfMemoryError
+//   StandardExceptions_throwOutOfMemoryError,
+//   StandardExceptions_throwIllegalArgumentException,
+//   StandardExceptions_throwInstantiationException,
+//   StandardExceptions_throwWithMessage
 //                            the same for the exceptions they name.
 //   VR_BaselineCatch (table rcx, handler stack pointer rdx)
 //                            the landing pad of a baseline-compiled method:
 //                            enters the handler its exception table names
 //                            or forwards (see BaselineExceptionTable.h).
 //   VR_Throw (exception rcx) makes the exception pending (null: the
-//                            NullPointerException) and forwards it to the
+//                            NullPointerException; an object that is no
+//                            Throwable: ClassCastException) and forwards it to the
 //                            landing pad of its compiled caller's call, with
 //                            every register as the caller left it.
 #pragma once
@@ -32,6 +36,7 @@
 #include <cstdint>
 
 #include "runtime/excepts/FrameWalk.h"
+#include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::excepts {
 struct BaselineExceptionTable;
@@ -50,6 +55,20 @@ uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noex
 // Register-preserving throw entries of the preallocated errors.
 void StandardExceptions_throwStackOverflowError() noexcept;
 void StandardExceptions_throwOutOfMemoryError() noexcept;
+// Register-preserving throw entries of a new IllegalArgumentException and a
+// new InstantiationException, and their source (System V): a new exception
+// of the code's class, or the exception creating it raised.
+void StandardExceptions_throwIllegalArgumentException() noexcept;
+void StandardExceptions_throwInstantiationException() noexcept;
+uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
+                                             int32_t code) noexcept;
+// Register-preserving throw entry of the definition error recorded for a
+// class (type descriptor in rcx): the code is the low 16 bits of its
+// initAndErrorData.errCode, the message the errMsg string reference read in
+// the class's component. Its source (System V) answers the exception.
+void StandardExceptions_throwWithMessage() noexcept;
+uint64_t ExceptionHandling_definitionError(
+    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
 // Their sources (System V): the preallocated StackOverflowError, and the
 // preallocated OutOfMemoryError (fatal "Not enough memory for JVM
 // initialization" before it exists).
@@ -58,8 +77,13 @@ uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept;
 // The body of ExceptionHandling_forwardException0 (System V).
 void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
                                    qkrn::excepts::FrameHeader* frame) noexcept;
-// The exception VR_Throw raises for a null argument (System V).
+// The NullPointerException of VR_ThrowNullPointerException and of a null
+// read (System V): a new one with stack traces on, else the preallocated one.
 uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept;
+// What VR_Throw throws for its argument (System V): the NullPointerException
+// for null, ClassCastException for an object that is no Throwable, else the
+// object.
+uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee, uint64_t object) noexcept;
 // The body of VR_BaselineCatch (System V): takes the pending exception and
 // its site from the thread record and searches `table`; answers the handler
 // to enter (the exception in context->exception), or 0 with the exception

@@ -1,7 +1,13 @@
 #include "runtime/excepts/StandardExceptions.h"
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/thread/JavaCall.h"
 
 namespace qkrn::excepts {
 
@@ -15,7 +21,89 @@ uint64_t& slot(void* ee) noexcept {
 // A permanent 24-byte object without a descriptor.
 alignas(16) constinit uint64_t placeholderObject[4] = {0x2010000u | 24u, 0, 0, 0};
 
+// The class of a code that may be created; fatal for the abstract one and
+// for codes outside 0-49.
+const ExceptionClasses::Class* creatable(ExceptionCode code) noexcept {
+  const auto n = static_cast<int32_t>(code);
+  if (code == ExceptionCode::VirtualMachineError) {
+    QKRN_RUNTIME_ERROR("Unable to create VirtualMachineError instance: it is abstract");
+  }
+  const ExceptionClasses::Class* c = ExceptionClasses::lookup(n);
+  if (c == nullptr) QKRN_RUNTIME_ERROR("Unknown exception code %d", n);
+  return c;
+}
+
+// Allocates an instance and runs the constructor on it with the argument;
+// 0 with the exception pending when either fails.
+uint64_t construct(void* ee, const ExceptionClasses::Class* c,
+                   ExceptionClasses::Constructor constructor, uint64_t argument) noexcept {
+  const uint64_t before = slot(ee);
+  const uint64_t object = memory::jalloc::Allocator::newInstance(ee, c->td);
+  if (object == 0) return 0;
+  thread::JavaCall::invoke(static_cast<thread::ExecEnv*>(ee), constructor, object, argument);
+  return slot(ee) == before ? object : 0;
+}
+
+bool emptyString(uint64_t s) noexcept {
+  return s == 0 || jobject::JavaString::count(s) == 0;
+}
+
 }  // namespace
+
+uint64_t StandardExceptions::create(void* ee, ExceptionCode code) noexcept {
+  const ExceptionClasses::Class* c = creatable(code);
+  if (c->noArgs != nullptr) return construct(ee, c, c->noArgs, 0);
+  // SyncFailedException has only the String constructor.
+  const uint64_t empty = jobject::JavaString::newStringUTF(ee, "");
+  if (empty == 0) return 0;
+  return construct(ee, c, c->withString, empty);
+}
+
+uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code,
+                                               uint64_t message) noexcept {
+  if (emptyString(message)) return create(ee, code);
+  const ExceptionClasses::Class* c = creatable(code);
+  if (c->withString == nullptr) {
+    QKRN_RUNTIME_ERROR(
+        "Unable to create ThreadDeath instance with message: no appropriate "
+        "constructor");
+  }
+  return construct(ee, c, c->withString, message);
+}
+
+uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code,
+                                                  const char* message) noexcept {
+  if (message == nullptr || message[0] == '\0') return create(ee, code);
+  const uint64_t text = jobject::JavaString::newStringUTF(ee, message);
+  if (text == 0) return 0;
+  return createWithMessage(ee, code, text);
+}
+
+void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
+  const uint64_t exception = newStandardException(ee, code, message);
+  if (exception != 0) raise(ee, exception, message);
+}
+
+void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept {
+  const uint64_t earlier = slot(ee);
+  slot(ee) = 0;
+  const uint64_t exception = create(ee, code);
+  if (earlier != 0) {
+    slot(ee) = earlier;
+  } else if (exception != 0) {
+    slot(ee) = exception;
+  }
+}
+
+uint64_t StandardExceptions::vmException(void* ee, ExceptionCode code) noexcept {
+  if (!ExceptionSettings::stackTracesOn()) {
+    const uint64_t shared = code == ExceptionCode::NullPointerException
+                                ? PreallocatedExceptions::nullPointerException()
+                                : PreallocatedExceptions::arrayIndexOutOfBoundsException();
+    if (shared != 0) return shared;
+  }
+  return create(ee, code);
+}
 
 uint64_t StandardExceptions::placeholder() noexcept {
   return reinterpret_cast<uint64_t>(placeholderObject) + 0x11;
@@ -31,7 +119,13 @@ void StandardExceptions::throwOutOfMemoryError(void* ee) noexcept {
 }
 
 void StandardExceptions::throwNegativeArraySizeException(void* ee) noexcept {
-  raiseNamed(ee, "java.lang.NegativeArraySizeException", nullptr);
+  const uint64_t preallocated = PreallocatedExceptions::negativeArraySizeException();
+  if (preallocated == 0) {
+    raiseNamed(ee, "java.lang.NegativeArraySizeException", nullptr);
+    return;
+  }
+  lastClassName = "java.lang.NegativeArraySizeException";
+  raise(ee, preallocated, nullptr);
 }
 
 void StandardExceptions::raiseNamed(void* ee, const char* className, const char* message) noexcept {

@@ -1,32 +1,68 @@
-// Raising the standard exceptions from runtime code: the exception object is
-// stored in the thread record's pending-exception slot and the caller
-// returns 0; compiled code forwards it after the call.
+// The virtual machine's own exceptions: an ExceptionCode names the class,
+// `create` makes the instance (its constructor run through JavaCall), and the
+// raise operations make it pending in the thread record's exceptionObj, which
+// the caller's thunk or entry then forwards (compiled code) or the runtime
+// caller tests and returns 0.
 //
-// Until exception dispatch and the class library exist, the objects are the
-// ones registered here (start-up preallocates OutOfMemoryError); an
-// exception of a class with no registered object gets a shared permanent
-// placeholder. The class name and message of the last raise are kept for
-// tests.
+// Creation can itself raise (out of memory while allocating); the pending
+// exception then takes the place of the one being created, and the answer
+// is 0.
+//
+// The by-name raise (`raiseNamed`) remains a TEMPORARY SEAM for the runtime
+// code that names its class (files, zip, class files) until those callers
+// move to `throwCode`: it makes a shared permanent placeholder pending and
+// keeps the class name and message of the last raise for tests.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/excepts/ExceptionCode.h"
+
 namespace qkrn::excepts {
 
 struct StandardExceptions {
+  // ---- Creation ----
+  // A new instance of the code's class through its no-argument constructor
+  // (SyncFailedException, which has none, gets the empty String as its
+  // message). Code 21 (abstract) and codes outside 0-49 are fatal.
+  static uint64_t create(void* ee, ExceptionCode code) noexcept;
+  // With a message String; a null or empty message falls back to `create`.
+  // ThreadDeath with a message is fatal.
+  static uint64_t createWithMessage(void* ee, ExceptionCode code, uint64_t message) noexcept;
+  // With a NUL-terminated modified-UTF-8 message (null or empty: `create`).
+  static uint64_t newStandardException(void* ee, ExceptionCode code, const char* message) noexcept;
+
+  // ---- Raising ----
+  // Creates the exception (with the message, when given) and makes it
+  // pending; a failed creation leaves its own exception pending instead.
+  static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
+  // For runtime code that holds no Java frame: creates the exception and
+  // makes it pending unless another exception already is, which then stays.
+  static void raiseFromRuntime(void* ee, ExceptionCode code) noexcept;
+  // The NullPointerException or ArrayIndexOutOfBoundsException the virtual
+  // machine raises: a new one when stack traces are on, else the shared
+  // preallocated one (not pending; 0 with the creation's exception pending
+  // when creation failed).
+  static uint64_t vmException(void* ee, ExceptionCode code) noexcept;
+
   // Makes the preallocated OutOfMemoryError pending on the thread; before it
   // exists, the fatal "Not enough memory for JVM initialization".
   static void throwOutOfMemoryError(void* ee) noexcept;
+  // The preallocated NegativeArraySizeException; before the preallocated
+  // exceptions exist, the by-name raise.
   static void throwNegativeArraySizeException(void* ee) noexcept;
-  // Makes an exception of a class pending, with a message.
+  // Makes an exception of a class pending, with a message, by name (seam,
+  // see above).
   static void raiseNamed(void* ee, const char* className, const char* message) noexcept;
   // Makes an exception object pending (the message is kept for tests).
   static void raise(void* ee, uint64_t exceptionRef, const char* message) noexcept;
   static uint64_t pending(void* ee) noexcept;
   static void clearPending(void* ee) noexcept;
-  // The reference that stands for an exception of a class with no object.
+  // The reference that stands for an exception raised by name.
   static uint64_t placeholder() noexcept;
 
+  // The preallocated OutOfMemoryError (PreallocatedExceptions::init makes
+  // it; allocation tests set a stand-in).
   static constinit inline uint64_t preallocatedOutOfMemoryError = 0;
   static constinit inline const char* lastMessage = nullptr;
   static constinit inline const char* lastClassName = nullptr;

@@ -1,11 +1,11 @@
 #include "runtime/thread/sync/HeavySync.h"
 
 #include "runtime/common/AtomicOps.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"
-#include "runtime/thread/sync/SyncExceptions.h"
 #include "runtime/thread/sync/Synchronization.h"
 
 namespace qkrn::thread::sync {
@@ -48,7 +48,8 @@ bool HeavySync::monitorExit(ExecEnv* self, uint64_t ref) noexcept {
   uint32_t w = LockWord::load(ref);
   Monitor* m = LockWord::isInflated(w) ? Monitors::ofWord(w) : nullptr;
   if (m == nullptr || !Monitor::exit(m, self)) {
-    SyncExceptions::throwIllegalMonitorState(self);
+    excepts::StandardExceptions::throwCode(self,
+                                           excepts::ExceptionCode::IllegalMonitorStateException);
     return false;
   }
   return true;

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "runtime/common/AtomicOps.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/MonitorPool.h"
-#include "runtime/thread/sync/SyncExceptions.h"
 
 constinit uint64_t* qkrn_monitorTable = nullptr;
 constinit uint32_t qkrn_monitorCapacity = 0;
@@ -18,6 +20,15 @@ namespace qkrn::thread::sync {
 namespace {
 
 using memory::rtalloc::RuntimeAllocator;
+
+// Out of memory for monitors: the preallocated OutOfMemoryError once it
+// exists; before, the process ends with the reason.
+void raiseOutOfMemory(ExecEnv* self, const char* reason) noexcept {
+  if (excepts::PreallocatedExceptions::outOfMemoryError() == 0) {
+    QKRN_OUT_OF_MEMORY("%s", reason);
+  }
+  excepts::StandardExceptions::throwOutOfMemoryError(self);
+}
 
 // Tables replaced by growth; unsynchronised readers may still hold them.
 constinit uint64_t* retiredTables[32] = {};
@@ -37,8 +48,7 @@ bool Monitors::init(ExecEnv* self) noexcept {
   uint64_t* table = newTable(kInitialCapacity);
   if (table == nullptr || !MonitorPool::create()) {
     if (table != nullptr) RuntimeAllocator::checkedInstance.release(table);
-    if (self != nullptr)
-      SyncExceptions::throwOutOfMemory(self, "Not enough memory to initialize monitors");
+    if (self != nullptr) raiseOutOfMemory(self, "Not enough memory to initialize monitors");
     return false;
   }
   std::memset(table, 0, uint64_t{kInitialCapacity} * 8);
@@ -50,7 +60,7 @@ bool Monitors::init(ExecEnv* self) noexcept {
 Monitor* Monitors::allocate(ExecEnv* self, uint64_t ref) noexcept {
   Monitor* m = Monitor::create(ref);
   if (m == nullptr) {
-    SyncExceptions::throwOutOfMemory(self, "Not enough memory to allocate monitor");
+    raiseOutOfMemory(self, "Not enough memory to allocate monitor");
     return nullptr;
   }
   if (!assignNumber(self, m)) {
@@ -95,13 +105,13 @@ void Monitors::releaseNumber(Monitor* m) noexcept {
 bool Monitors::grow(ExecEnv* self) noexcept {
   uint32_t limit = hardLimit < kMaxCapacity ? hardLimit : kMaxCapacity;
   if (capacity >= limit) {
-    SyncExceptions::throwOutOfMemory(self, "Reached hard limit of Java monitors");
+    raiseOutOfMemory(self, "Reached hard limit of Java monitors");
     return false;
   }
   uint32_t grown = capacity * 2 < limit ? capacity * 2 : limit;
   uint64_t* table = newTable(grown);
   if (table == nullptr) {
-    SyncExceptions::throwOutOfMemory(self, "Not enough memory to allocate monitor");
+    raiseOutOfMemory(self, "Not enough memory to allocate monitor");
     return false;
   }
   std::memcpy(table, slots, uint64_t{capacity} * 8);

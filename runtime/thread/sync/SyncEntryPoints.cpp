@@ -1,6 +1,6 @@
 // The C++ side of the hand-written monitor entries (ThinLockEntries.S): the
-// slow routines they call behind a frame header, the fatal ends of a failed
-// mutex call, and where a pending exception leaves to.
+// slow routines they call behind a frame header and the fatal ends of a
+// failed mutex call. A pending exception leaves through VR_ForwardException.
 #include "runtime/thread/sync/SyncEntryPoints.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/os/OSFailure.h"
@@ -12,19 +12,6 @@
 using qkrn::thread::ExecEnv;
 using qkrn::thread::sync::FlatContention;
 using qkrn::thread::sync::Synchronization;
-
-namespace {
-
-// Until exception forwarding exists, an exception that the entries would
-// forward ends the process; tests install a double.
-[[noreturn]] void unforwardable() noexcept {
-  QKRN_RUNTIME_ERROR("%s", "VR_ForwardException is not bound");
-}
-
-}  // namespace
-
-using ForwardTarget = void (*)() noexcept;
-constinit ForwardTarget qkrn_lockRoutinesForwardTarget = &unforwardable;
 
 extern "C" {
 

@@ -21,9 +21,4 @@ void EnterCriticalSectionManaged() noexcept;
 void ThinLock_tryOwnerEntry() noexcept;
 void ThinLock_trySecondHolderEntry() noexcept;
 extern const uint64_t LockRoutines_codeSegment[8];
-
-// Where an entry goes with a pending exception: entered by a jump with rsp
-// and rbp at the frame header {code segment, caller frame base, return
-// address}. Until exception forwarding exists it ends the process.
-extern void (*qkrn_lockRoutinesForwardTarget)() noexcept;
 }

@@ -1,18 +1,20 @@
 #include "runtime/thread/sync/Synchronization.h"
 
 #include "runtime/common/AtomicOps.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/HeavySync.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"
-#include "runtime/thread/sync/SyncExceptions.h"
 
 namespace qkrn::thread::sync {
 
 namespace {
 
 using common::AtomicOps;
+using excepts::ExceptionCode;
+using excepts::StandardExceptions;
 
 enum class Thin { kAcquired, kContended, kOverflow };
 
@@ -122,7 +124,7 @@ bool Synchronization::unlockSlow(ExecEnv* self, uint64_t ref) noexcept {
       if (!LockWord::isFlatContended(ref)) LockWord::setFlatContention(ref);
       Monitor* m = Monitors::ofWord(w);
       if (m == nullptr || !Monitor::exit(m, self)) {
-        SyncExceptions::throwIllegalMonitorState(self);
+        StandardExceptions::throwCode(self, ExceptionCode::IllegalMonitorStateException);
         return false;
       }
       return true;
@@ -162,7 +164,7 @@ bool Synchronization::unlockSlow(ExecEnv* self, uint64_t ref) noexcept {
       }
       return true;
     }
-    SyncExceptions::throwIllegalMonitorState(self);
+    StandardExceptions::throwCode(self, ExceptionCode::IllegalMonitorStateException);
     return false;
   }
 }

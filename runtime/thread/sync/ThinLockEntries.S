@@ -135,7 +135,7 @@ LockRoutines_begin:
 
 // rsp and rbp at a frame header: on to exception forwarding.
 FUNCTION LockRoutines_forward
-        jmp     *qkrn_lockRoutinesForwardTarget(%rip)
+        jmp     VR_ForwardException
 END LockRoutines_forward
 
 FUNCTION VR_MonitorEnter

@@ -18,7 +18,11 @@
 #include "runtime/bincomps/ThisComponent.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/compilerinterface/RTSymbolResolver.h"
+#include "runtime/excepts/BaselineExceptionTable.h"
+#include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" const unsigned char VR_DOUBLE_SIGN_FLIP[16];
@@ -231,6 +235,70 @@ TEST(CompilerInterfaceTable, OneAddressPerName) {
   EXPECT_EQ(CompilerInterfaceTable::address(0), 0u);
 }
 
+// The exception-forwarding entries are written in assembly with the compiled
+// conventions: the catalogue and the entry table lead straight to them, with
+// no thunk in between.
+TEST(CompilerInterfaceTable, ForwardingEntriesAreTheirAssemblyBodies) {
+  const std::map<std::string, uint32_t> slots = slotsByName();
+  const struct {
+    const char* name;
+    void (*body)() noexcept;
+  } bound[] = {
+      {"VR_ForwardException", &VR_ForwardException},
+      {"VR_BaselineCatch", &VR_BaselineCatch},
+      {"ExceptionHandling_forwardException0", &ExceptionHandling_forwardException0},
+      {"VR_Throw", &VR_Throw},
+      {"VR_ThrowNullPointerException", &VR_ThrowNullPointerException},
+      {"VR_ThrowArithmeticException", &VR_ThrowArithmeticException},
+  };
+  for (const auto& b : bound) {
+    const auto it = slots.find(b.name);
+    ASSERT_NE(it, slots.end()) << b.name;
+    const auto address = reinterpret_cast<uint64_t>(b.body);
+    EXPECT_EQ(VR_KernelEntryTable.entries[it->second], address) << b.name;
+    const std::optional<RTSProc> proc = RTSProcs::valueOf(b.name);
+    ASSERT_TRUE(proc.has_value()) << b.name;
+    EXPECT_EQ(CompilerInterfaceTable::address(static_cast<int32_t>(*proc)), address) << b.name;
+    bool asmRow = false;
+    for (const Row& r : rows())
+      if (r.name == b.name) asmRow = r.kind == ASM;
+    EXPECT_TRUE(asmRow) << b.name;
+  }
+}
+
+// BaselineExceptionTable_findHandler through its entry-table slot, called as
+// compiled code calls it (MANAGED: thread record in r15, arguments in rcx,
+// rdx, r8, r9): the thunk hands the arguments on to the search, which answers
+// the context with the covering entry's handler or none.
+TEST(CompilerInterfaceTable, FindHandlerEntryReachesTheSearch) {
+  const uint32_t slot = slotsByName().at("BaselineExceptionTable_findHandler");
+  const auto* entry = reinterpret_cast<const void*>(VR_KernelEntryTable.entries[slot]);
+  alignas(16) unsigned char record[0x800] = {};
+  jobject::CodeSegment segment{};
+  segment.start = 0x40000;
+  alignas(8) unsigned char storage[sizeof(excepts::BaselineExceptionTable) +
+                                   sizeof(excepts::BaselineExceptionTable::Entry)] = {};
+  auto* table = reinterpret_cast<excepts::BaselineExceptionTable*>(storage);
+  table->codeSegment = &segment;
+  table->length = 1;
+  table->entries[0] = {0x10, 0x20, 0x80, excepts::BaselineExceptionTable::CATCH_TYPE_ANY};
+  const struct {
+    uint64_t site;
+    uint64_t handler;
+  } cases[] = {{0x40010, 0x40080}, {0x4001f, 0x40080}, {0x40020, 0}, {0x4000f, 0}};
+  for (const auto& c : cases) {
+    excepts::BaselineExceptionTable::HandlerContext context{0xdead, 0xdead};
+    uint64_t clobbered = 0;
+    const uint64_t answer =
+        qvm::testing::callEntry(entry, record, reinterpret_cast<uint64_t>(&context),
+                                reinterpret_cast<uint64_t>(table), 0x1234561, c.site, &clobbered);
+    EXPECT_EQ(answer, reinterpret_cast<uint64_t>(&context)) << std::hex << c.site;
+    EXPECT_EQ(context.exception, 0x1234561u);
+    EXPECT_EQ(context.handler, c.handler) << std::hex << c.site;
+    EXPECT_EQ(clobbered, 0u) << std::hex << c.site;
+  }
+}
+
 TEST(CompilerInterfaceTable, DataEntriesHoldTheirValues) {
   auto bits64 = [](const unsigned char* p, int word) {
     uint64_t v;
@@ -301,7 +369,7 @@ TEST(CompilerInterfaceTable, DataEntriesHoldTheirValues) {
 // for INVALID_PROC, the entries reached only through others, and the
 // permanent placeholders.
 TEST(RTSymbolResolver, RefusesExactlyTheIndirectEntriesAndPlaceholders) {
-  alignas(16) static unsigned char ee[4096];
+  unsigned char* ee = qvm::testing::ExceptionObjects::get().record.bytes;
   const std::set<std::string> indirect = {"QX_ASSERTION_FAILED",
                                           "BaselineExceptionTable_findHandler",
                                           "EnterCriticalSectionManaged",
@@ -345,8 +413,10 @@ TEST(RTSymbolResolver, RefusesExactlyTheIndirectEntriesAndPlaceholders) {
       return "";
     }
     EXPECT_EQ(address, 0u);
+    const uint64_t error = StandardExceptions::pending(ee);
     StandardExceptions::clearPending(ee);
-    return std::string(StandardExceptions::lastClassName) + ": " + StandardExceptions::lastMessage;
+    return qvm::testing::ExceptionObjects::className(error) + ": " +
+           qvm::testing::ExceptionObjects::message(error);
   };
   EXPECT_EQ(refusal(RTSProc::INVALID_PROC),
             "java.lang.InternalError: Invalid RT symbol: INVALID_PROC");

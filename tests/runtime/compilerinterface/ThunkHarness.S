@@ -138,16 +138,16 @@ qvm_harness_call:
 
 // Where a forwarding twin throws: the caller's return address on top of the
 // stack, the registers as the thunk left them.
-        .globl  ExceptionHandling_throw0
-        .type   ExceptionHandling_throw0, @function
+        .globl  qvm_twin_throw0
+        .type   qvm_twin_throw0, @function
         .p2align 4
-ExceptionHandling_throw0:
+qvm_twin_throw0:
         mov     qword ptr [rip + harness_rax], rax
         mov     rax, qword ptr [rip + harness_state]
         mov     qword ptr [rax + HS_CAUGHT], 1
         pop     qword ptr [rax + HS_CAUGHT_RET]
         jmp     .Ldump
-        .size   ExceptionHandling_throw0, . - ExceptionHandling_throw0
+        .size   qvm_twin_throw0, . - qvm_twin_throw0
 
 // The probe the twins call in place of a body (System V): records the
 // argument registers, rsp, the flags, the thread record the thunk holds in

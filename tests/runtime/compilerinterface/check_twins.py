@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """objdump's disassembly of every production thunk (in the kernel library)
 and of its twin (in the harness executable) must be the same instructions,
-but for the call of the body, which the twin makes to the probe.
+but for the call of the body, which the twin makes to the probe, and the
+jump that throws, which the twin makes to the harness's catcher.
 
     check_twins.py <objdump> <kernel library> <harness executable> <thunk list .inc>
 """
@@ -38,6 +39,8 @@ def instructions(objdump, binary, symbol):
         if mnemonic in ("call", "jmp") or mnemonic.startswith("j"):
             if target is not None:
                 name, offset = target.group(1).replace("@plt", ""), target.group(2)
+                if name in ("ExceptionHandling_throw0", "qvm_twin_throw0"):
+                    name = "<throw>"
                 if name == symbol:
                     text = f"{mnemonic} +{offset or '0x0'}"
                 elif mnemonic == "call" and name != "qkrn_thunkExecEnv":

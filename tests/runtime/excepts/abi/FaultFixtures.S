@@ -6,7 +6,7 @@
 
         .data
         .p2align 3
-        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_segD, abi_depth
+        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_segD, abi_segEA, abi_depth
         .globl  abi_quotient, abi_remainder
 abi_segN:       .zero 40
 abi_segRS:      .zero 40
@@ -14,6 +14,7 @@ abi_segR:       .zero 40
 abi_segE:       .zero 40
 abi_segC:       .zero 40
 abi_segD:       .zero 40
+abi_segEA:      .zero 40
 abi_quotient:   .quad 0
 abi_remainder:  .quad 0
 abi_depth:      .quad 0
@@ -170,6 +171,44 @@ abi_E_pad:
         EPILOGUE
         .p2align 4
 abi_E_end:
+
+// Calls the entry in rcx with the argument in rdx (passed in rcx) inside a
+// try region, every other register but r11 holding a canary.
+        .globl  abi_EA, abi_EA_ret, abi_EA_pad, abi_EA_end
+abi_EA:
+        PROLOGUE abi_segEA
+        movq    %rcx, %r11
+        movq    %rdx, %rcx
+        movq    GPR(0), %rax
+        movq    GPR(2), %rdx
+        movq    GPR(3), %rbx
+        movq    GPR(6), %rsi
+        movq    GPR(7), %rdi
+        movq    GPR(8), %r8
+        movq    GPR(9), %r9
+        movq    GPR(10), %r10
+        movq    GPR(12), %r12
+        movq    GPR(13), %r13
+        movq    GPR(14), %r14
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  XMM(\n), %xmm\n
+        .endr
+        call    *%r11
+abi_EA_ret:
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+abi_EA_pad:
+        DUMP
+        EPILOGUE
+        .p2align 4
+abi_EA_end:
+
+// A constructor taking an int (compiled convention: `this` in rcx, the int
+// in rdx): stores it in the object's second field word.
+        .globl  abi_initInt
+abi_initInt:
+        movq    %rdx, 15(%rcx)
+        ret
 
 // Divides rcx by rdx inside a try region, in 32 bits (abi_D32) and 64 bits
 // (abi_D64); the normal path stores quotient and remainder.

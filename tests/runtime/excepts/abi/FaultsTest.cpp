@@ -1,7 +1,7 @@
 // Hardware faults in compiled code become Java exceptions on a kernel thread
 // with the fault handlers installed: a null read in a try region reaches its
-// landing pad with the fault's registers and the preallocated
-// NullPointerException; a recursion that meets the guard page in its
+// landing pad with the fault's registers and a NullPointerException (new,
+// or the preallocated one with stack traces off); a recursion that meets the guard page in its
 // prologue reaches the outermost caller's pad with StackOverflowError and
 // every register the frames keep, 100 times on the same thread.
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
@@ -63,14 +64,15 @@ void describe(CodeSegment* s, void (*start)() noexcept, const char* end, const c
   qkrn::excepts::CodeSegmentIndex::insert(s);
 }
 
-struct alignas(16) FakeObject {
-  uint64_t words[4] = {24, 0, 0, 0};
-  uint64_t ref() const { return addr(&words[2]) + 1; }
-};
+using qkrn::excepts::ExceptionCode;
+using qkrn::excepts::ExceptionSettings;
+using qkrn::excepts::PreallocatedExceptions;
+using qvm::testing::ExceptionObjects;
 
 class Faults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ExceptionObjects::get();
     ASSERT_TRUE(OSThread::initThreading());
     ASSERT_TRUE(qkrn::os::ThreadLocalStorage::init());
     qkrn::os::OSExceptionHandler::installAll();
@@ -110,42 +112,70 @@ class Faults : public ::testing::Test {
     }
   }
 
+  // The record allocates (new exceptions) through its memory-manager area.
   void SetUp() override {
     std::memset(record, 0, sizeof record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
     self = reinterpret_cast<ExecEnv*>(record);
     self->rtCallList = {-3, 0, 0};
+  }
+  void TearDown() override {
+    ExceptionSettings::stackTraceOption = true;
+    ExceptionSettings::noStackTrace = false;
+    qkrn::memory::MemoryManager::lockHeap();
+    qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+    qkrn::memory::MemoryManager::unlockHeap();
   }
   alignas(16) unsigned char record[0x800];
   ExecEnv* self;
 };
 
+// With stack traces on, each null read raises a new NullPointerException;
+// with them off (the option, or NoStackTrace in the configuration) the shared
+// preallocated one.
 TEST_F(Faults, ANullReadInATryRegionReachesItsPadWithTheFaultsRegisters) {
-  FakeObject npe;
-  qkrn::excepts::PreallocatedExceptions::setNullPointerException(npe.ref());
+  const uint64_t preallocated = PreallocatedExceptions::nullPointerException();
+  ASSERT_NE(preallocated, 0u);
+  struct Setting {
+    const char* what;
+    bool option;
+    bool noStackTrace;
+    bool fresh;
+  };
+  const Setting settings[] = {{"stack traces on", true, false, true},
+                              {"vex.stack.trace off", false, false, false},
+                              {"NoStackTrace", true, true, false}};
   onKernelThread([&] {
-    for (uint64_t target : {0ull, 0x100ull}) {
-      SCOPED_TRACE(target);
-      abi_result = 0;
-      self->exceptionObj = 0;
-      qkrn::thread::JavaCall::invoke(self, abi_N, target);
-      EXPECT_EQ(abi_result, 1u);
-      EXPECT_EQ(self->exceptionObj, npe.ref());
-      EXPECT_EQ(self->exceptionIP, addr(abi_N_fault));
-      for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
-        EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    for (const Setting& setting : settings)
+      for (uint64_t target : {0ull, 0x100ull}) {
+        SCOPED_TRACE(setting.what);
+        SCOPED_TRACE(target);
+        ExceptionSettings::stackTraceOption = setting.option;
+        ExceptionSettings::noStackTrace = setting.noStackTrace;
+        abi_result = 0;
+        self->exceptionObj = 0;
+        qkrn::thread::JavaCall::invoke(self, abi_N, target);
+        EXPECT_EQ(abi_result, 1u);
+        EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
+                  "java.lang.NullPointerException");
+        EXPECT_EQ(self->exceptionObj != preallocated, setting.fresh);
+        EXPECT_EQ(self->exceptionIP, addr(abi_N_fault));
+        for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+          EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+        }
+        EXPECT_EQ(abi_dump[1], target);
+        EXPECT_EQ(abi_dump[15], addr(self));
+        for (int x = 0; x < 32; ++x) {
+          EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+        }
       }
-      EXPECT_EQ(abi_dump[1], target);
-      EXPECT_EQ(abi_dump[15], addr(self));
-      for (int x = 0; x < 32; ++x) {
-        EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
-      }
-    }
   });
 }
 
 TEST_F(Faults, AStackOverflowInAPrologueReachesTheCallersPadEveryTime) {
-  FakeObject soe;
-  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
+  const uint64_t soe = PreallocatedExceptions::stackOverflowError();
+  ASSERT_EQ(ExceptionObjects::className(soe), "java.lang.StackOverflowError");
   onKernelThread([&] {
     uint64_t firstDepth = 0;
     for (int round = 0; round < 100; ++round) {
@@ -154,7 +184,7 @@ TEST_F(Faults, AStackOverflowInAPrologueReachesTheCallersPadEveryTime) {
       self->exceptionObj = 0;
       qkrn::thread::JavaCall::invoke(self, abi_RS, 0);
       ASSERT_EQ(abi_result, 1u);
-      EXPECT_EQ(self->exceptionObj, soe.ref());
+      EXPECT_EQ(self->exceptionObj, soe);
       EXPECT_EQ(self->exceptionIP, addr(abi_RS_ret) - 1);
       for (int r : {3, 6, 7, 12, 13, 14}) {
         EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
@@ -173,29 +203,28 @@ TEST_F(Faults, AStackOverflowInAPrologueReachesTheCallersPadEveryTime) {
 // The throw entries of the preallocated errors keep every register and
 // deliver their error to the landing pad of the compiled call.
 TEST_F(Faults, ThrowEntriesOfPreallocatedErrorsReachThePadWithEveryRegister) {
-  FakeObject soe;
-  FakeObject oom;
-  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
-  qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError = oom.ref();
+  const uint64_t soe = PreallocatedExceptions::stackOverflowError();
+  const uint64_t oom = PreallocatedExceptions::outOfMemoryError();
+  ASSERT_EQ(ExceptionObjects::className(oom), "java.lang.OutOfMemoryError");
+  ExceptionSettings::stackTraceOption = false;
   struct Case {
     const char* what;
     void (*entry)() noexcept;
     uint64_t expected;
   };
   const Case cases[] = {
-      {"StackOverflowError", StandardExceptions_throwStackOverflowError, soe.ref()},
-      {"OutOfMemoryError", StandardExceptions_throwOutOfMemoryError, oom.ref()},
-      {"NullPointerException", VR_ThrowNullPointerException, 0},
+      {"StackOverflowError", StandardExceptions_throwStackOverflowError, soe},
+      {"OutOfMemoryError", StandardExceptions_throwOutOfMemoryError, oom},
+      {"NullPointerException", VR_ThrowNullPointerException,
+       PreallocatedExceptions::nullPointerException()},
   };
-  FakeObject npe;
-  qkrn::excepts::PreallocatedExceptions::setNullPointerException(npe.ref());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     abi_result = 0;
     self->exceptionObj = 0;
     qkrn::thread::JavaCall::invoke(self, abi_E, reinterpret_cast<uint64_t>(c.entry));
     EXPECT_EQ(abi_result, 1u);
-    EXPECT_EQ(self->exceptionObj, c.expected != 0 ? c.expected : npe.ref());
+    EXPECT_EQ(self->exceptionObj, c.expected);
     EXPECT_EQ(self->exceptionIP, addr(abi_E_ret) - 1);
     for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
       EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
@@ -232,8 +261,6 @@ extern "C" void nativeOverflow() noexcept {
 }
 
 TEST_F(Faults, AnOverflowInsideANativeFrameIsNotUnwoundThroughIt) {
-  FakeObject soe;
-  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe.ref());
   auto result = qvm::testing::runInChild([&] {
     onKernelThread([&] {
       abi_result = 0;
@@ -249,8 +276,6 @@ TEST_F(Faults, AnOverflowInsideANativeFrameIsNotUnwoundThroughIt) {
 // region's pad with exceptionIP at the divide; the minimum value by -1 is the
 // minimum value with remainder 0, in 32 and 64 bits.
 TEST_F(Faults, DivisionsByZeroRaiseAndMinimumByMinusOneCompletes) {
-  FakeObject arithmetic;
-  qkrn::excepts::PreallocatedExceptions::setArithmeticException(arithmetic.ref());
   struct Case {
     const char* what;
     void (*method)() noexcept;
@@ -280,7 +305,8 @@ TEST_F(Faults, DivisionsByZeroRaiseAndMinimumByMinusOneCompletes) {
                                      static_cast<uint64_t>(c.divisor));
       if (c.raises) {
         EXPECT_EQ(abi_result, 1u);
-        EXPECT_EQ(self->exceptionObj, arithmetic.ref());
+        EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ArithmeticException");
+        EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "/ by zero");
         EXPECT_EQ(self->exceptionIP, addr(c.fault));
         continue;
       }

@@ -17,6 +17,7 @@
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typedesc/fixture/ComponentImage.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -55,10 +56,13 @@ qkrn::typedesc::ClassOrInterfTypeDesc* describe(CodeSegment* s, void (*start)() 
   return qvm::testing::describeFixture(s, reinterpret_cast<const void*>(start), end, pad);
 }
 
-struct alignas(16) FakeObject {
-  uint64_t words[4] = {24, 0, 0, 0};
-  uint64_t ref() const { return addr(&words[2]) + 1; }
-};
+using qkrn::excepts::ExceptionCode;
+using qvm::testing::ExceptionObjects;
+
+// A thrown exception: a real RuntimeException.
+uint64_t anException() {
+  return ExceptionObjects::get().make(ExceptionCode::RuntimeException);
+}
 
 class Forwarding : public ::testing::Test {
  protected:
@@ -69,34 +73,52 @@ class Forwarding : public ::testing::Test {
     describe(&abi_segU, abi_U, abi_U_end, nullptr);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x5a5a000000000000ull + 0x1111 * i;
   }
+  // The record allocates (a new NullPointerException) through its
+  // memory-manager area.
   void SetUp() override {
     std::memset(record, 0, sizeof record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
     self = reinterpret_cast<ExecEnv*>(record);
     self->rtCallList = {-3, 0, 0};
     std::memset(abi_dump, 0, sizeof abi_dump);
+  }
+  void TearDown() override {
+    qkrn::memory::MemoryManager::lockHeap();
+    qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+    qkrn::memory::MemoryManager::unlockHeap();
   }
   alignas(16) unsigned char record[0x800];
   ExecEnv* self;
 };
 
 TEST_F(Forwarding, AThrowThreeFramesDownReachesTheOutermostPadWithEveryRegisterIntact) {
-  FakeObject thrown;
-  FakeObject preallocatedNpe;
-  qkrn::excepts::PreallocatedExceptions::setNullPointerException(preallocatedNpe.ref());
+  const uint64_t thrown = anException();
+  // An object that is no Throwable: a String.
+  const uint64_t text =
+      qkrn::jobject::JavaString::newStringUTF(ExceptionObjects::get().record.bytes, "x");
   struct Case {
     const char* what;
     uint64_t argument;
-    uint64_t expected;
+    uint64_t expected;  // 0: a new exception of the class
+    const char* className;
+    const char* message;
   };
   const Case cases[] = {
-      {"an exception object", thrown.ref(), thrown.ref()},
-      {"null: the NullPointerException", 0, preallocatedNpe.ref()},
+      {"an exception object", thrown, thrown, "java.lang.RuntimeException", "<null>"},
+      {"null: the NullPointerException", 0, 0, "java.lang.NullPointerException", "<null>"},
+      {"no Throwable: ClassCastException", text, 0, "java.lang.ClassCastException",
+       "java.lang.String"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::memset(abi_dump, 0, sizeof abi_dump);
     qkrn::thread::JavaCall::invoke(self, abi_T0, c.argument);
-    EXPECT_EQ(self->exceptionObj, c.expected);
+    if (c.expected != 0) {
+      EXPECT_EQ(self->exceptionObj, c.expected);
+    }
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), c.className);
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), c.message);
     EXPECT_EQ(self->exceptionIP, addr(abi_T0_ret) - 1);
     EXPECT_EQ(self->rtCallList.frameAddr, -3);
     // The pad's registers: T2's canaries in the registers VR_Throw keeps,
@@ -115,17 +137,17 @@ TEST_F(Forwarding, AThrowThreeFramesDownReachesTheOutermostPadWithEveryRegisterI
 }
 
 TEST_F(Forwarding, AThrowInAMethodEnteredFromCppReturnsThereWithTheExceptionPending) {
-  FakeObject thrown;
-  qkrn::thread::JavaCall::invoke(self, abi_T2, thrown.ref());
-  EXPECT_EQ(self->exceptionObj, thrown.ref());
+  const uint64_t thrown = anException();
+  qkrn::thread::JavaCall::invoke(self, abi_T2, thrown);
+  EXPECT_EQ(self->exceptionObj, thrown);
   EXPECT_EQ(self->exceptionIP, addr(abi_T2_ret) - 1);
   EXPECT_EQ(self->rtCallList.frameAddr, -3);
 }
 
 TEST_F(Forwarding, ACallerWithoutACoveringSiteIsFatal) {
-  FakeObject thrown;
+  const uint64_t thrown = anException();
   auto result =
-      qvm::testing::runInChild([&] { qkrn::thread::JavaCall::invoke(self, abi_U, thrown.ref()); });
+      qvm::testing::runInChild([&] { qkrn::thread::JavaCall::invoke(self, abi_U, thrown); });
   char text[80];
   std::snprintf(text, sizeof text, "\nNo exception site for call site 0x%016llx\n",
                 static_cast<unsigned long long>(addr(abi_U_ret) - 1));
@@ -144,7 +166,7 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
   using qkrn::typedesc::ClassTypeDesc;
   static fixture::ComponentImage image(0, 1u << 20);
   static ClassTypeDesc* object = image.newClass("java.lang.Object");
-  static ClassTypeDesc* throwable = image.newClass("t.Throwable");
+  static ClassTypeDesc* throwable = image.newClass("java.lang.Throwable");
   static ClassTypeDesc* thrownClass = image.newClass("t.Thrown");
   static ClassTypeDesc* other = image.newClass("t.Other");
   static ClassTypeDesc* errorClass = image.newClass("t.LinkError");

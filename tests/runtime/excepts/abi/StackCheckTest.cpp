@@ -7,17 +7,19 @@
 
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StackOverflowHandling.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 
 namespace {
 
 using qkrn::excepts::StackOverflowHandling;
 
 TEST(StackCheck, ThrowsWithExactly11264BytesLeftAndNotWithOneMore) {
+  qvm::testing::ExceptionObjects::get();
   alignas(16) static unsigned char bytes[0x800];
   std::memset(bytes, 0, sizeof bytes);
   auto* ee = reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(bytes);
-  const uint64_t soe = 0x7000 + 0x11;
-  qkrn::excepts::PreallocatedExceptions::setStackOverflowError(soe);
+  const uint64_t soe = qkrn::excepts::PreallocatedExceptions::stackOverflowError();
+  ASSERT_EQ(qvm::testing::ExceptionObjects::className(soe), "java.lang.StackOverflowError");
   const uint64_t frame = StackOverflowHandling::currentFrameAddress();
   EXPECT_EQ(frame, reinterpret_cast<uint64_t>(__builtin_frame_address(0)));
   struct Case {

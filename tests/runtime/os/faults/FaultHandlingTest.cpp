@@ -20,6 +20,7 @@
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 
 extern "C" {
 std::uint64_t callCompiled(void* ee, const void* code, std::uint64_t a, std::uint64_t b);
@@ -258,8 +259,9 @@ TEST_F(FaultHandlingTest, TrapReadsStopAtTheSafepointAndRunAgain) {
 }
 
 TEST_F(FaultHandlingTest, StackOverflowUnwindsTheProbingPrologueOnTheAlternateStack) {
-  constexpr std::uint64_t kError = 0x7e57e11;
-  excepts::PreallocatedExceptions::setStackOverflowError(kError);
+  qvm::testing::ExceptionObjects::get();
+  const std::uint64_t kError = excepts::PreallocatedExceptions::stackOverflowError();
+  ASSERT_NE(kError, 0u);
   TestRecord ee;
   onKernelThread(&ee, [&] {
     OSThread* self = OSThread::current();

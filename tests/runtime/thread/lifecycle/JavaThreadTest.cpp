@@ -197,8 +197,7 @@ class JavaThreads : public ::testing::Test {
   void SetUp() override {
     heap = &objects;
     installBinding();
-    qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
-    qkrn_lockRoutinesForwardTarget = &harnessForwardDouble;
+    threadtest::startExceptions();
     // Core initialisation's order: native threads and the thread-local
     // storage first, then the Java thread layer.
     ASSERT_TRUE(qkrn::os::OSThread::initThreading());

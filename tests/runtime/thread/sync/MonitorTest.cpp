@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 TEST(Monitors, NumbersStartAtZeroAndTheTableDoubles) {
   ThreadRecord self;
-  qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
+  startExceptions();
   ASSERT_TRUE(Monitors::init(self.get()));
   TestObjects objects;
   uint64_t first = objects.make();
@@ -95,12 +95,11 @@ TEST(Monitors, LimitsGiveTheirOutOfMemoryErrors) {
   while (Monitors::usedNumbers() < 4096) {
     ASSERT_NE(Monitors::allocate(self.get(), objects.make()), nullptr);
   }
-  raised().clear();
+  const uint64_t oom = qkrn::excepts::PreallocatedExceptions::outOfMemoryError();
+  ASSERT_EQ(qvm::testing::ExceptionObjects::className(oom), "java.lang.OutOfMemoryError");
   uint64_t last = objects.make();
   EXPECT_FALSE(HeavySync::monitorEnter(self.get(), last));
-  EXPECT_EQ(self->exceptionObj, kOutOfMemoryMarker);
-  ASSERT_EQ(raised().size(), 1u);
-  EXPECT_EQ(raised()[0].message, "Reached hard limit of Java monitors");
+  EXPECT_EQ(self->exceptionObj, oom);
   EXPECT_EQ(word(last), 0u);
   EXPECT_EQ(MonitorPool::inUse(), inUse + Monitors::usedNumbers() - 1) << "the record went back";
   self->exceptionObj = 0;
@@ -108,15 +107,12 @@ TEST(Monitors, LimitsGiveTheirOutOfMemoryErrors) {
 
   // The record pool is exhausted: through the entry, the error is forwarded.
   MonitorPool::setLimitForTesting(MonitorPool::inUse());
-  raised().clear();
   harnessForwardCount = 0;
   uint64_t thin = objects.make();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(enter(self.get(), thin), "");
   EXPECT_EQ(enter(self.get(), thin), "") << "the fifth hold needs a monitor";
   EXPECT_EQ(harnessForwardCount, 1u);
-  EXPECT_EQ(self->exceptionObj, kOutOfMemoryMarker);
-  ASSERT_EQ(raised().size(), 1u);
-  EXPECT_EQ(raised()[0].message, "Not enough memory to allocate monitor");
+  EXPECT_EQ(self->exceptionObj, oom);
   EXPECT_EQ(word(thin), 0x603u) << "the four thin holds are untouched";
   MonitorPool::setLimitForTesting(0);
   self->exceptionObj = 0;
@@ -129,7 +125,7 @@ TEST(Monitors, HeavyExitOfAThinWordThrowsAndHeavyEntryInflatesOne) {
   uint64_t a = objects.make();
   ASSERT_TRUE(Synchronization::enter(self.get(), a));
   EXPECT_FALSE(HeavySync::monitorExit(self.get(), a));
-  EXPECT_EQ(self->exceptionObj, kIllegalMonitorStateMarker);
+  EXPECT_EQ(exceptionClass(self.get()), "java.lang.IllegalMonitorStateException");
   self->exceptionObj = 0;
   ASSERT_TRUE(Synchronization::exit(self.get(), a));
   ASSERT_EQ(word(a), 0x2u);

@@ -27,7 +27,6 @@ class ThinLock : public ::testing::Test {
     ASSERT_NE(t1.get(), nullptr);
     ASSERT_EQ(t1->threadNumber(), 1u) << "each test runs in a fresh process";
     startMonitors(t1.get());
-    raised().clear();
     harnessForwardCount = 0;
   }
   ThreadRecord t1;
@@ -98,11 +97,12 @@ TEST_F(ThinLock, ExitByAThreadThatDoesNotHoldThrows) {
   EXPECT_EQ(enter(t1.get(), a), "");
   onSecondThread([&](ExecEnv* t2) {
     EXPECT_EQ(exitObject(t2, a), "");
-    EXPECT_EQ(t2->exceptionObj, kIllegalMonitorStateMarker);
+    EXPECT_EQ(exceptionClass(t2), "java.lang.IllegalMonitorStateException");
+    // Forwarded to the harness's landing pad for its call.
+    EXPECT_EQ(t2->exceptionIP, reinterpret_cast<uint64_t>(harnessCall_return) - 1);
     t2->exceptionObj = 0;
   });
   EXPECT_EQ(harnessForwardCount, 1u);
-  EXPECT_EQ(harnessForwardSegment, reinterpret_cast<uint64_t>(LockRoutines_codeSegment));
   EXPECT_EQ(word(a), 0x3u) << "the holder's lock is untouched";
 }
 
@@ -204,9 +204,11 @@ TEST_F(ThinLock, BlockedInflatedEntryIsGCSafeWithItsRegistersSaved) {
   }
   EXPECT_EQ(w->regDumpSize, 128u);
   EXPECT_EQ(w->regDump[15], reinterpret_cast<uint64_t>(w));
-  for (int i : {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+  for (int i : {3, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
     EXPECT_EQ(w->regDump[i], 0xc3c3c3c3c3c30000ull + i) << "register " << i;
   }
+  // rbp: the harness's frame header.
+  EXPECT_EQ(w->regDump[5], reinterpret_cast<uint64_t>(harnessFrame));
   EXPECT_NE(w->stackEnd, 0u);
   EXPECT_EQ(w->stackEnd, w->regDump[4]);
   EXPECT_EQ(w->lockObj, a);
@@ -238,7 +240,7 @@ TEST(HeavyEntries, EnterInflatesAFreeWordAndExitOfAThinWordThrows) {
   EXPECT_EQ(enter(t1.get(), thin), "");
   EXPECT_EQ(callChecked(&VR_HeavyMonitorExit, t1.get(), thin, false), "");
   EXPECT_EQ(harnessForwardCount, 1u);
-  EXPECT_EQ(t1->exceptionObj, kIllegalMonitorStateMarker);
+  EXPECT_EQ(exceptionClass(t1.get()), "java.lang.IllegalMonitorStateException");
   t1->exceptionObj = 0;
   EXPECT_EQ(word(thin), 0x3u);
 }

@@ -6,10 +6,13 @@
 
 // void harnessCall(void (*entry)(), ExecEnv* record, uint64_t ref,
 //                  HarnessRegisters* out)
-// Puts a canary in every general register but rax, rcx, rdx, rsp and r15
-// and in every vector register, calls the entry, and stores what the
-// registers hold afterwards into *out (16 general registers in register
-// number order, then xmm0-xmm15).
+// Puts a canary in every general register but rax, rcx, rdx, rsp, rbp and
+// r15 and in every vector register, calls the entry as a compiled method
+// whose frame header is harnessFrame (its segment, harnessSegment, which a
+// test describes, covers the call with the landing pad below), and stores
+// what the registers hold afterwards into *out (16 general registers in
+// register number order, then xmm0-xmm15). An entry that forwards an
+// exception returns to the pad, which counts it in harnessForwardCount.
         .globl  harnessCall
         .type   harnessCall, @function
         .p2align 4
@@ -42,7 +45,7 @@ harnessCall:
         movdqu  224(%rdx), %xmm14
         movdqu  240(%rdx), %xmm15
         movabsq $0xc3c3c3c3c3c30003, %rbx
-        movabsq $0xc3c3c3c3c3c30005, %rbp
+        leaq    harnessFrame(%rip), %rbp
         movabsq $0xc3c3c3c3c3c30006, %rsi
         movabsq $0xc3c3c3c3c3c30007, %rdi
         movabsq $0xc3c3c3c3c3c30008, %r8
@@ -53,6 +56,13 @@ harnessCall:
         movabsq $0xc3c3c3c3c3c3000d, %r13
         movabsq $0xc3c3c3c3c3c3000e, %r14
         call    *%rax
+        .globl  harnessCall_return
+harnessCall_return:
+        jmp     1f
+        .globl  harnessCall_pad
+harnessCall_pad:
+        lock incl harnessForwardCount(%rip)
+1:
         movq    (%rsp), %rax
         movq    %rcx, 8(%rax)
         movq    %rdx, 16(%rax)
@@ -94,36 +104,30 @@ harnessCall:
         popq    %rbx
         popq    %rbp
         ret
+        .globl  harnessCall_end
+harnessCall_end:
         .size   harnessCall, . - harnessCall
 
 // void harnessCallPlain(void (*entry)(), ExecEnv* record, uint64_t ref):
 // the call alone, for loops.
+// The caller's frame header names no code segment, so an exception that
+// an entry forwards returns here pending.
         .globl  harnessCallPlain
         .type   harnessCallPlain, @function
         .p2align 4
 harnessCallPlain:
+        pushq   %rbp
         pushq   %r15
+        subq    $8, %rsp
+        leaq    harnessPlainFrame(%rip), %rbp
         movq    %rsi, %r15
         movq    %rdx, %rcx
         call    *%rdi
+        addq    $8, %rsp
         popq    %r15
+        popq    %rbp
         ret
         .size   harnessCallPlain, . - harnessCallPlain
-
-// The exception-forwarding double: entered by a jump with rsp at a frame
-// header {code segment, caller frame base, return address}; counts, then
-// returns to the caller of the entry with the exception left pending.
-        .globl  harnessForwardDouble
-        .type   harnessForwardDouble, @function
-        .p2align 4
-harnessForwardDouble:
-        lock incl harnessForwardCount(%rip)
-        movq    (%rsp), %rax
-        movq    %rax, harnessForwardSegment(%rip)
-        movq    8(%rsp), %rbp
-        addq    $16, %rsp
-        ret
-        .size   harnessForwardDouble, . - harnessForwardDouble
 
         .data
         .globl  harnessForwardCount
@@ -131,9 +135,15 @@ harnessForwardDouble:
 harnessForwardCount:
         .long   0
         .long   0
-        .globl  harnessForwardSegment
-harnessForwardSegment:
-        .quad   0
+// The frame headers {code segment, caller frame base, return address} of
+// the two callers.
+        .globl  harnessFrame, harnessSegment
+harnessFrame:
+        .quad   harnessSegment, 0, 0
+harnessPlainFrame:
+        .quad   0, 0, 0
+harnessSegment:
+        .zero   40
 
         .section .rodata
         .globl  harnessVectorCanaries

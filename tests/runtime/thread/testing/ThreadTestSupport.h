@@ -1,6 +1,7 @@
 // Shared fixtures of the thread-layer tests: objects built by hand in the
-// object layout, thread records for std::threads, the exception raiser and
-// the assembly harness that calls the monitor entries as compiled code does.
+// object layout, thread records for std::threads, the standard exceptions
+// (real objects on a test heap) and the assembly harness that calls the
+// monitor entries as compiled code does.
 #pragma once
 
 #include <pthread.h>
@@ -17,7 +18,8 @@
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/thread/sync/SyncEntryPoints.h"
-#include "runtime/thread/sync/SyncExceptions.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 
 struct HarnessRegisters {
   uint64_t gpr[16];
@@ -28,9 +30,10 @@ extern "C" {
 void harnessCall(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref,
                  HarnessRegisters* out);
 uint64_t harnessCallPlain(void (*entry)() noexcept, qkrn::thread::ExecEnv* record, uint64_t ref);
-void harnessForwardDouble() noexcept;
 extern uint32_t harnessForwardCount;
-extern uint64_t harnessForwardSegment;
+extern const char harnessCall_return[], harnessCall_pad[], harnessCall_end[];
+extern const uint64_t harnessFrame[3];
+extern qkrn::jobject::CodeSegment harnessSegment;
 extern const uint64_t harnessVectorCanaries[16][2];
 }
 
@@ -38,30 +41,13 @@ namespace threadtest {
 
 using qkrn::thread::ExecEnv;
 
-// The markers that the test raiser stores as pending exceptions.
-inline constexpr uint64_t kIllegalMonitorStateMarker = 0x1001;
+// A marker stored as a pending exception by tests that need any exception.
 inline constexpr uint64_t kOutOfMemoryMarker = 0x2001;
 
-struct RaisedException {
-  uint64_t marker;
-  std::string message;
-};
-
-inline std::vector<RaisedException>& raised() {
-  static std::vector<RaisedException> all;
-  return all;
-}
-
-inline void testRaiser(ExecEnv* self, qkrn::thread::sync::SyncException kind,
-                       const char* message) noexcept {
-  using qkrn::thread::sync::SyncException;
-  uint64_t marker =
-      kind == SyncException::kIllegalMonitorState ? kIllegalMonitorStateMarker : kOutOfMemoryMarker;
-  self->exceptionObj = marker;
-  static pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-  pthread_mutex_lock(&m);
-  raised().push_back({marker, message == nullptr ? "" : message});
-  pthread_mutex_unlock(&m);
+// The class name of a pending exception ("" for none).
+inline std::string exceptionClass(const ExecEnv* self) {
+  return self->exceptionObj == 0 ? ""
+                                 : qvm::testing::ExceptionObjects::className(self->exceptionObj);
 }
 
 // An object of the given body size (at least the lock word) with a zeroed
@@ -123,11 +109,20 @@ class ThreadRecord {
   ExecEnv* record_;
 };
 
-// Start-up of the monitor layer for a test process, with the test raiser and
-// the forwarding double installed.
+// The standard exceptions (a heap, the preallocated ones) and the harness's
+// compiled frame, once per process.
+inline void startExceptions() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qvm::testing::ExceptionObjects::get();
+  qvm::testing::describeFixture(&harnessSegment, reinterpret_cast<const void*>(&harnessCall),
+                                harnessCall_end, harnessCall_pad);
+}
+
+// Start-up of the monitor layer for a test process.
 inline void startMonitors(ExecEnv* self) {
-  qkrn::thread::sync::SyncExceptions::setRaiser(&testRaiser);
-  qkrn_lockRoutinesForwardTarget = &harnessForwardDouble;
+  startExceptions();
   static bool done = false;
   if (!done) {
     done = true;
@@ -147,7 +142,9 @@ inline std::string callChecked(void (*entry)() noexcept, ExecEnv* self, uint64_t
   for (int i = 0; i < 16; ++i) {
     if (i <= 2 || i == 4) continue;             // rax, rcx, rdx may change; rsp not recorded
     if (isExit && i >= 8 && i <= 11) continue;  // r8-r11 are exit scratch
-    uint64_t expected = i == 15 ? reinterpret_cast<uint64_t>(self) : 0xc3c3c3c3c3c30000ull + i;
+    uint64_t expected = i == 15  ? reinterpret_cast<uint64_t>(self)
+                        : i == 5 ? reinterpret_cast<uint64_t>(harnessFrame)
+                                 : 0xc3c3c3c3c3c30000ull + i;
     if (r.gpr[i] != expected) broken += std::string(names[i]) + " ";
   }
   for (int i = 0; i < 16; ++i) {

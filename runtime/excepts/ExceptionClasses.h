@@ -1,0 +1,50 @@
+// TEMPORARY SEAM until the first Java programs bring the class library: the
+// classes of the standard exceptions (codes 0-49, plus java.lang.Throwable
+// and java.lang.ReflectiveOperationException as their ancestors) as
+// hand-built kernel descriptors with Java's superclass chains, and their
+// constructors <init>()V and <init>(Ljava/lang/String;)V written in assembly
+// (ExceptionClasses.S) with the compiled convention: `this` in rcx, the
+// message in rdx. An instance keeps its message String at MESSAGE_OFFSET from
+// the object (Throwable.detailMessage); the collector does not trace it yet.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/excepts/ExceptionCode.h"
+#include "runtime/typedesc/TypeDesc.h"
+
+extern "C" {
+void ExceptionClasses_initNoArgs() noexcept;
+void ExceptionClasses_initString() noexcept;
+}
+
+namespace qkrn::excepts {
+
+struct ExceptionClasses {
+  using Constructor = void (*)() noexcept;
+  struct Class {
+    const char* name;  // dotted
+    typedesc::ClassTypeDesc* td;
+    Constructor noArgs;      // <init>()V, null when the class has none
+    Constructor withString;  // <init>(Ljava/lang/String;)V, null when none
+  };
+
+  // Throwable.detailMessage, from the object address.
+  static constexpr uint32_t MESSAGE_OFFSET = 8;
+  // Instance size with the header: lock word, detailMessage, cause.
+  static constexpr uint32_t INSTANCE_SIZE = 40;
+
+  // The class of a code from 0 to 49 (VirtualMachineError's too, which is
+  // abstract); null for any other code.
+  static const Class* lookup(int32_t code) noexcept;
+  // The code of a dotted class name; -1 for a class without one.
+  static int32_t codeOf(const char* dottedName) noexcept;
+  static typedesc::ClassTypeDesc* throwable() noexcept;
+  // Whether the object's class descends from java.lang.Throwable (its class
+  // directly below java.lang.Object is named java.lang.Throwable).
+  static bool isThrowable(uint64_t reference) noexcept;
+  // The message String of an exception made here (0: none).
+  static uint64_t message(uint64_t exception) noexcept;
+};
+
+}  // namespace qkrn::excepts

@@ -1,0 +1,19 @@
+// TEMPORARY SEAM until start-up registers the vex. options and reads the
+// component configuration: the settings that decide whether the virtual
+// machine's NullPointerException and ArrayIndexOutOfBoundsException are new
+// objects with their own stack trace or the shared preallocated ones. Tests
+// set them.
+#pragma once
+
+namespace qkrn::excepts {
+
+struct ExceptionSettings {
+  // The boolean option "vex.stack.trace" (true by default).
+  static constinit inline bool stackTraceOption = true;
+  // The component configuration carries NoStackTrace.
+  static constinit inline bool noStackTrace = false;
+
+  static bool stackTracesOn() noexcept { return stackTraceOption && !noStackTrace; }
+};
+
+}  // namespace qkrn::excepts

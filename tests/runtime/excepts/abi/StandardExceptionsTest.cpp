@@ -1,0 +1,380 @@
+// The standard exceptions: every code's class against java 17's own view of
+// it (superclasses, constructors, abstractness), creation with and without a
+// message, the fatal cases in child processes, raising from runtime code, and
+// every throw entry called through the kernel's entry table from a compiled
+// method, whose landing pad receives the exception of the entry's class and
+// message with every register the entry keeps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/common/KernelClassDesc.h"
+#include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/ExceptionHandling.h"
+#include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/ThrowEntries.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/testing/ChildProcess.h"
+
+extern "C" {
+extern qkrn::jobject::CodeSegment abi_segEA;
+void abi_EA() noexcept;
+extern const char abi_EA_ret[], abi_EA_pad[], abi_EA_end[];
+void abi_initInt() noexcept;
+extern uint64_t abi_canaries[16 + 32];
+extern uint64_t abi_dump[16 + 32 + 2];
+extern uint64_t abi_result;
+}
+
+namespace {
+
+using qkrn::excepts::ExceptionClasses;
+using qkrn::excepts::ExceptionCode;
+using qkrn::excepts::ExceptionSettings;
+using qkrn::excepts::PreallocatedExceptions;
+using qkrn::excepts::StandardExceptions;
+using qkrn::jobject::JavaString;
+using qkrn::thread::ExecEnv;
+using qvm::testing::ExceptionObjects;
+
+ExceptionCode code(int32_t n) {
+  return static_cast<ExceptionCode>(n);
+}
+
+// The dotted names from a class up to java.lang.Object, the class excluded.
+std::vector<std::string> superclasses(const qkrn::typedesc::ClassTypeDesc* td) {
+  std::vector<std::string> out;
+  for (uint32_t level = td->level; level-- > 0;) {
+    if (level == 0) {
+      out.push_back("java.lang.Object");
+    } else {
+      out.push_back(td->ancestorAt(level, nullptr)->nameText());
+    }
+  }
+  return out;
+}
+
+class StandardExceptionsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ExceptionObjects::get();
+    qvm::testing::describeFixture(&abi_segEA, reinterpret_cast<const void*>(abi_EA), abi_EA_end,
+                                  abi_EA_pad);
+    qkrn::excepts::CodeSegmentIndex::insert(&abi_segEA);
+    for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x7a7a000000000000ull + 0x1111 * i;
+  }
+  void SetUp() override {
+    std::memset(record, 0, sizeof record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
+    self = reinterpret_cast<ExecEnv*>(record);
+    self->rtCallList = {-3, 0, 0};
+  }
+  void TearDown() override {
+    ExceptionSettings::stackTraceOption = true;
+    qkrn::memory::MemoryManager::lockHeap();
+    qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+    qkrn::memory::MemoryManager::unlockHeap();
+  }
+  uint64_t string(const char* text) { return JavaString::newStringUTF(record, text); }
+
+  alignas(16) unsigned char record[0x800];
+  ExecEnv* self;
+};
+
+// Each code's class has Java's superclasses and constructors; the abstract
+// VirtualMachineError is the one class never created. An instance made
+// without a message has none, except SyncFailedException (no no-argument
+// constructor), whose message is empty; made with one, it carries it, and an
+// empty message is no message.
+TEST_F(StandardExceptionsTest, EveryCodeIsItsJavaClassWithJavasConstructors) {
+  std::string command = std::string(QVM_JAVA) + " " + EXCEPTION_CLASSES_PROBE;
+  for (int32_t n = 0; n < qkrn::excepts::kExceptionCodeCount; ++n) {
+    const ExceptionClasses::Class* c = ExceptionClasses::lookup(n);
+    ASSERT_NE(c, nullptr) << n;
+    command += std::string(" ") + c->name;
+  }
+  std::string output;
+  FILE* java = popen(command.c_str(), "r");
+  ASSERT_NE(java, nullptr);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, java)) > 0;) output.append(buffer, n);
+  ASSERT_EQ(pclose(java), 0) << output;
+  std::istringstream lines(output);
+  for (int32_t n = 0; n < qkrn::excepts::kExceptionCodeCount; ++n) {
+    const ExceptionClasses::Class* c = ExceptionClasses::lookup(n);
+    SCOPED_TRACE(c->name);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    std::istringstream words(line);
+    std::string name, kind, noArgs, withString;
+    words >> name >> kind >> noArgs >> withString;
+    EXPECT_EQ(name, c->name);
+    EXPECT_EQ(kind == "abstract", n == 21);
+    EXPECT_EQ(noArgs == "noargs", c->noArgs != nullptr);
+    EXPECT_EQ(withString == "string", c->withString != nullptr);
+    std::vector<std::string> javaSupers;
+    for (std::string s; words >> s;) javaSupers.push_back(s);
+    EXPECT_EQ(superclasses(c->td), javaSupers);
+    EXPECT_EQ(ExceptionClasses::codeOf(c->name), n);
+    if (n == 21) continue;
+
+    const uint64_t plain = StandardExceptions::create(record, code(n));
+    ASSERT_NE(plain, 0u);
+    EXPECT_EQ(self->exceptionObj, 0u);
+    EXPECT_EQ(ExceptionObjects::className(plain), c->name);
+    EXPECT_TRUE(ExceptionClasses::isThrowable(plain));
+    EXPECT_EQ(ExceptionObjects::message(plain), c->noArgs != nullptr ? "<null>" : "");
+    const uint64_t empty = StandardExceptions::createWithMessage(record, code(n), string(""));
+    EXPECT_EQ(ExceptionObjects::className(empty), c->name);
+    EXPECT_EQ(ExceptionObjects::message(empty), ExceptionObjects::message(plain));
+    EXPECT_EQ(ExceptionObjects::message(
+                  StandardExceptions::newStandardException(record, code(n), nullptr)),
+              ExceptionObjects::message(plain));
+    if (c->withString == nullptr) continue;
+    const uint64_t named = StandardExceptions::newStandardException(record, code(n), "why not");
+    EXPECT_EQ(ExceptionObjects::className(named), c->name);
+    EXPECT_EQ(ExceptionObjects::message(named), "why not");
+  }
+  EXPECT_EQ(ExceptionClasses::lookup(50), nullptr);
+  EXPECT_EQ(ExceptionClasses::lookup(-1), nullptr);
+  EXPECT_EQ(ExceptionClasses::codeOf("java.io.FileNotFoundException"), -1);
+}
+
+TEST_F(StandardExceptionsTest, CreatingTheImpossibleIsFatal) {
+  struct Case {
+    const char* what;
+    int32_t code;
+    bool withMessage;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"abstract", 21, false, "Unable to create VirtualMachineError instance: it is abstract"},
+      {"abstract, with a message", 21, true,
+       "Unable to create VirtualMachineError instance: it is abstract"},
+      {"code 50", 50, false, "Unknown exception code 50"},
+      {"code 1000, with a message", 1000, true, "Unknown exception code 1000"},
+      {"negative", -1, false, "Unknown exception code -1"},
+      {"ThreadDeath with a message", 43, true,
+       "Unable to create ThreadDeath instance with message: no appropriate constructor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = qvm::testing::runInChild([&] {
+      if (c.withMessage) {
+        StandardExceptions::newStandardException(record, code(c.code), "m");
+      } else {
+        StandardExceptions::create(record, code(c.code));
+      }
+    });
+    EXPECT_EQ(result.exitCode(), 9);
+    EXPECT_NE(result.err.find("runtime error at runtime/excepts/StandardExceptions:"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(std::string("\n") + c.text + "\n"), std::string::npos) << result.err;
+  }
+}
+
+// Runtime code without a Java frame raises through raiseFromRuntime: the new
+// exception becomes pending unless one already is, which then stays.
+TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
+  StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+  const uint64_t first = self->exceptionObj;
+  EXPECT_EQ(ExceptionObjects::className(first), "java.lang.InterruptedException");
+  StandardExceptions::raiseFromRuntime(record, ExceptionCode::InternalError);
+  EXPECT_EQ(self->exceptionObj, first);
+  self->exceptionObj = 0;
+  StandardExceptions::throwCode(record, ExceptionCode::ClassNotFoundException, "a.B");
+  EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassNotFoundException");
+  EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
+}
+
+// Every throw entry (through its entry-table slot when it has one), called
+// from a compiled method inside a try region with its argument.
+TEST_F(StandardExceptionsTest, EveryThrowEntryDeliversItsClassAndMessageToThePad) {
+  using Slot = qkrn::bincomps::RuntimeEntrySlot;
+  const uint64_t aString = string("x");
+  const auto* exceptionTD = ExceptionClasses::lookup(25)->td;
+  const auto bytes = [](const char* text) { return reinterpret_cast<uint64_t>(text); };
+  const auto E = [](uint32_t slot) { return VR_KernelEntryTable.entries[slot]; };
+  const auto A = [](void (*entry)() noexcept) { return reinterpret_cast<uint64_t>(entry); };
+  struct Case {
+    const char* what;
+    uint64_t entry;
+    uint64_t argument;
+    const char* className;  // java.lang.
+    const char* message;
+    uint64_t identical;  // the preallocated object expected, or 0
+  };
+  const uint64_t nase = PreallocatedExceptions::negativeArraySizeException();
+  const uint64_t aioobe = PreallocatedExceptions::arrayIndexOutOfBoundsException();
+  ASSERT_NE(aioobe, 0u);
+  const Case cases[] = {
+      {"", E(Slot::VR_ThrowAbstractMethodError), bytes("a.B.m()V"), "AbstractMethodError",
+       "a.B.m()V", 0},
+      {"", E(Slot::VR_ThrowAbstractMethodError0), 0, "AbstractMethodError", "<null>", 0},
+      {"traces on", E(Slot::VR_ThrowArrayIndexOutOfBoundsException), 0,
+       "ArrayIndexOutOfBoundsException", "<null>", 0},
+      {"traces off", E(Slot::VR_ThrowArrayIndexOutOfBoundsException), 0,
+       "ArrayIndexOutOfBoundsException", "<null>", aioobe},
+      {"", E(Slot::VR_ThrowArithmeticException), 0, "ArithmeticException", "/ by zero", 0},
+      {"", E(Slot::VR_ThrowArrayStoreException), 0, "ArrayStoreException", "<null>", 0},
+      {"", E(Slot::VR_ThrowClassCastExceptionByName), bytes("p.Q"), "ClassCastException", "p.Q", 0},
+      {"", E(Slot::VR_ThrowClassCastExceptionByObj), aString, "ClassCastException",
+       "java.lang.String", 0},
+      {"", E(Slot::VRS_ThrowClassCastException), reinterpret_cast<uint64_t>(exceptionTD),
+       "ClassCastException", "java.lang.Exception", 0},
+      {"", E(Slot::VR_ThrowClassCircularityError), bytes("c"), "ClassCircularityError", "c", 0},
+      {"", E(Slot::VR_ThrowClassFormatError), bytes("f"), "ClassFormatError", "f", 0},
+      {"", E(Slot::VR_ThrowIllegalAccessError), bytes("i"), "IllegalAccessError", "i", 0},
+      {"", E(Slot::VR_ThrowIllegalAccessError0), 0, "IllegalAccessError", "<null>", 0},
+      {"", E(Slot::StandardExceptions_throwIllegalMonitorStateException), 0,
+       "IllegalMonitorStateException", "<null>", 0},
+      {"", E(Slot::VR_ThrowIncompatibleClassChangeError), bytes("icc"),
+       "IncompatibleClassChangeError", "icc", 0},
+      {"", E(Slot::VR_ThrowIncompatibleClassChangeError0), 0, "IncompatibleClassChangeError",
+       "<null>", 0},
+      {"", E(Slot::VRS_ThrowInstantiationError), reinterpret_cast<uint64_t>(exceptionTD),
+       "InstantiationError", "java.lang.Exception", 0},
+      {"", E(Slot::VR_ThrowNegativeArraySizeException), 0, "NegativeArraySizeException", "<null>",
+       nase},
+      {"", E(Slot::VR_ThrowNoClassDefFoundError), bytes("a/b/C"), "NoClassDefFoundError", "a/b/C",
+       0},
+      {"", E(Slot::VR_ThrowNoSuchFieldError), bytes("fld"), "NoSuchFieldError", "fld", 0},
+      {"", E(Slot::VR_ThrowNoSuchMethodError), bytes("mth"), "NoSuchMethodError", "mth", 0},
+      {"traces on", E(Slot::VR_ThrowNullPointerException), 0, "NullPointerException", "<null>", 0},
+      {"traces off", E(Slot::VR_ThrowNullPointerException), 0, "NullPointerException", "<null>",
+       PreallocatedExceptions::nullPointerException()},
+      {"", E(Slot::VR_ThrowUnsupportedClassVersionError), bytes("v 99"),
+       "UnsupportedClassVersionError", "v 99", 0},
+      {"", E(Slot::VR_ThrowVerifyError), bytes("\xc3\xa9t\xc3\xa9"), "VerifyError", "?t?", 0},
+      {"no Throwable", E(Slot::VR_Throw), aString, "ClassCastException", "java.lang.String", 0},
+      {"", A(StandardExceptions_throwIllegalArgumentException), 0, "IllegalArgumentException",
+       "<null>", 0},
+      {"", A(StandardExceptions_throwInstantiationException), 0, "InstantiationException", "<null>",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + " " + c.what);
+    ExceptionSettings::stackTraceOption = std::strcmp(c.what, "traces off") != 0;
+    abi_result = 0;
+    self->exceptionObj = 0;
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    qkrn::thread::JavaCall::invoke(self, abi_EA, c.entry, c.argument);
+    ASSERT_EQ(abi_result, 1u);
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
+              std::string("java.lang.") + c.className);
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), c.message);
+    if (c.identical != 0) {
+      EXPECT_EQ(self->exceptionObj, c.identical);
+    } else {
+      EXPECT_NE(self->exceptionObj, PreallocatedExceptions::nullPointerException());
+      EXPECT_NE(self->exceptionObj, aioobe);
+    }
+    EXPECT_EQ(self->exceptionIP, reinterpret_cast<uint64_t>(abi_EA_ret) - 1);
+    EXPECT_EQ(self->rtCallList.frameAddr, -3);
+    EXPECT_EQ(abi_dump[1], c.argument);
+    for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+    for (int x = 0; x < 32; ++x) {
+      EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+    }
+  }
+}
+
+// A class whose definition failed carries its error's code and message
+// (a member-name reference of its component, masked): throwing it gives that
+// error through the register-preserving entry.
+TEST_F(StandardExceptionsTest, ADefinitionErrorIsThrownWithItsRecordedCodeAndMessage) {
+  static fixture::ComponentImage image(0x5c);
+  struct Case {
+    int32_t code;
+    const char* message;
+    const char* className;
+  };
+  const Case cases[] = {
+      {12, "t.Broken: class changed", "java.lang.IncompatibleClassChangeError"},
+      {18 | 0x30000, "t/Missing", "java.lang.NoClassDefFoundError"},
+      {20, "Bad type on operand stack", "java.lang.VerifyError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    auto* td = image.newClass("t.Broken");
+    td->setModifier(qkrn::typedesc::mods::CLASS_DEF_ERROR);
+    td->initAndErrorData.errCode = static_cast<uint32_t>(c.code);
+    td->initAndErrorData.errMsg = image.name(c.message);
+    abi_result = 0;
+    self->exceptionObj = 0;
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    qkrn::thread::JavaCall::invoke(self, abi_EA,
+                                   reinterpret_cast<uint64_t>(StandardExceptions_throwWithMessage),
+                                   reinterpret_cast<uint64_t>(td));
+    ASSERT_EQ(abi_result, 1u);
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), c.className);
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), c.message);
+    EXPECT_EQ(abi_dump[1], reinterpret_cast<uint64_t>(td));
+    for (int r : {0, 2, 3, 6, 7, 8, 9, 10, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+  }
+}
+
+// ThrowPatterns: an instance of the named class, built by the constructor
+// compiled code passes; a class that is no Throwable gives
+// ClassCastException naming it, and its constructor does not run.
+TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast) {
+  static qkrn::common::KernelClassDesc plain = {};
+  plain.build("t.NotAThrowable", ExceptionClasses::INSTANCE_SIZE, 1);
+  auto* illegalState = ExceptionClasses::lookup(41)->td;
+
+  VR_ThrowNewThrowableByString1_body(record, illegalState, ExceptionClasses_initString,
+                                     string("state"));
+  EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
+  EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "state");
+
+  self->exceptionObj = 0;
+  VR_ThrowNewThrowableByInt1_body(record, illegalState, abi_initInt, -5);
+  const uint64_t byInt = self->exceptionObj;
+  ASSERT_EQ(ExceptionObjects::className(byInt), "java.lang.IllegalStateException");
+  uint64_t field;
+  std::memcpy(&field, reinterpret_cast<const char*>(byInt - 1) + 16, 8);
+  EXPECT_EQ(static_cast<int64_t>(field), -5);
+
+  // A class without member information has no constructor to find: its
+  // instance is thrown as allocated.
+  self->exceptionObj = 0;
+  VR_ThrowNewThrowable1_body(record, illegalState);
+  EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
+  EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "<null>");
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    self->exceptionObj = 0;
+    if (round == 0) {
+      VR_ThrowNewThrowableByString1_body(record, plain.td(), ExceptionClasses_initString,
+                                         string("never"));
+    } else if (round == 1) {
+      VR_ThrowNewThrowableByInt1_body(record, plain.td(), abi_initInt, 7);
+    } else {
+      VR_ThrowNewThrowable1_body(record, plain.td());
+    }
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassCastException");
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "t.NotAThrowable");
+  }
+}
+
+}  // namespace
