@@ -5,6 +5,7 @@
 
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/Utf16.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/os/OSProcess.h"

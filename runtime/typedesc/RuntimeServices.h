@@ -1,7 +1,7 @@
-// Services of later subsystems that registration of a class reaches: the
-// code-segment index of compiled code and the collector's list of types with
-// static roots. Until those subsystems exist, the calls are recorded here in
-// order, so that tests see exactly which classes were handed over.
+// A service of a later subsystem that registration of a class reaches: the
+// code-segment index of compiled code. Until it exists, the calls are
+// recorded here in order, so that tests see exactly which classes were handed
+// over. (Types with static roots go to GCRoots directly.)
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@ namespace qkrn::typedesc {
 struct RuntimeServices {
   // Called once per class at registration; unset: the call is only recorded.
   void (*registerCodeSegments)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
-  // Enters a class with static reference slots as a root holder.
-  void (*addStaticRoots)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
 
   static constinit inline RuntimeServices* current = nullptr;
 
@@ -23,8 +21,6 @@ struct RuntimeServices {
   struct Record {
     ClassOrInterfTypeDesc* codeSegments[RECORD_CAPACITY];
     uint32_t codeSegmentCount;
-    ClassOrInterfTypeDesc* staticRoots[RECORD_CAPACITY];
-    uint32_t staticRootCount;
   };
   static constinit inline Record recorded = {};
 
@@ -35,12 +31,6 @@ struct RuntimeServices {
     if (current != nullptr && current->registerCodeSegments != nullptr) {
       current->registerCodeSegments(td);
     }
-  }
-  static void staticRootsOf(ClassOrInterfTypeDesc* td) noexcept {
-    if (recorded.staticRootCount < RECORD_CAPACITY) {
-      recorded.staticRoots[recorded.staticRootCount++] = td;
-    }
-    if (current != nullptr && current->addStaticRoots != nullptr) current->addStaticRoots(td);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
 #include "runtime/jobject/strings/LocalStringPool.h"
+#include "runtime/memory/gc/GCRoots.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
@@ -262,7 +263,7 @@ PrepareResult TypeDescPreparation::registerTypeDesc(ClassOrInterfTypeDesc* td,
     }
   }
   RuntimeServices::codeSegmentsOf(td);
-  if (td->sfObjects != 0) RuntimeServices::staticRootsOf(td);
+  memory::gc::GCRoots::registerRuntimeTypes(td);
   if (td->asTypeDesc()->isInterface()) {
     static_cast<InterfTypeDesc*>(td)->rtINum = static_cast<uint16_t>(++interfaceCounter);
   }
