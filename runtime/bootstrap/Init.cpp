@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/excepts/FPU.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
@@ -31,6 +32,7 @@ constinit OnceFlag coreClassSteps;
 // option registration join at their places when they exist.
 bool runCoreSteps() noexcept {
   using namespace memory;
+  excepts::FPU::resetAll();
   rtalloc::RuntimeAllocator::installMallocHooks();
   gc::GCPoints::initTrapScheme();
   if (!gc::GCRoots::init()) return false;
