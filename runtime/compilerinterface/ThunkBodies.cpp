@@ -3,6 +3,7 @@
 // declaration is not visible here stops the build.
 #include <type_traits>
 
+#include "runtime/classload/natives/NativeLinking.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/memory/gc/GCPoints.h"

@@ -405,4 +405,71 @@ ENTRY VR_acos
         ret
 END VR_acos
 
+/* ---- Native linking, first stage ----
+   A NativeLinkStub calls VR_LinkNative0 with the native method's number in
+   r10 and its class's local type index in r11, the native call's own
+   arguments (System V) untouched. */
+
+/* Replaces the index by the descriptor from the kernel's local types table
+   and goes on to VR_LinkNative1. */
+ENTRY VR_LinkNative0
+        movl    %r11d, %r11d
+        movq    VR_ComponentDescriptor+0x28(%rip), %rax
+        movq    (%rax,%r11,8), %r11
+        jmp     VR_LinkNative1
+END VR_LinkNative0
+
+/* Keeps every argument register of a native call (rdi, rsi, rdx, rcx, r8,
+   r9, xmm0-xmm7) around VR_LinkNative2 (environment, type descriptor,
+   method number), which answers the native code or 0. With code the stub's
+   return address is dropped and the native runs with the caller's
+   arguments, returning straight to the stub's caller; with 0 the stub
+   returns, the exception pending. */
+ENTRY VR_LinkNative1
+        pushq   %rbp
+        movq    %rsp, %rbp
+        andq    $-16, %rsp
+        subq    $176, %rsp
+        movq    %rdi, 0(%rsp)
+        movq    %rsi, 8(%rsp)
+        movq    %rdx, 16(%rsp)
+        movq    %rcx, 24(%rsp)
+        movq    %r8, 32(%rsp)
+        movq    %r9, 40(%rsp)
+        movaps  %xmm0, 48(%rsp)
+        movaps  %xmm1, 64(%rsp)
+        movaps  %xmm2, 80(%rsp)
+        movaps  %xmm3, 96(%rsp)
+        movaps  %xmm4, 112(%rsp)
+        movaps  %xmm5, 128(%rsp)
+        movaps  %xmm6, 144(%rsp)
+        movaps  %xmm7, 160(%rsp)
+        movq    %rdi, %rcx
+        movq    %r11, %rdx
+        movl    %r10d, %r8d
+        call    qvm_thunk_VR_LinkNative2
+        movq    %rax, %r11
+        movq    0(%rsp), %rdi
+        movq    8(%rsp), %rsi
+        movq    16(%rsp), %rdx
+        movq    24(%rsp), %rcx
+        movq    32(%rsp), %r8
+        movq    40(%rsp), %r9
+        movaps  48(%rsp), %xmm0
+        movaps  64(%rsp), %xmm1
+        movaps  80(%rsp), %xmm2
+        movaps  96(%rsp), %xmm3
+        movaps  112(%rsp), %xmm4
+        movaps  128(%rsp), %xmm5
+        movaps  144(%rsp), %xmm6
+        movaps  160(%rsp), %xmm7
+        movq    %rbp, %rsp
+        popq    %rbp
+        testq   %r11, %r11
+        jz      1f
+        addq    $8, %rsp
+        jmp     *%r11
+1:      ret
+END VR_LinkNative1
+
         .section .note.GNU-stack,"",@progbits
