@@ -13,6 +13,7 @@
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/MetaCall.h"
 
 namespace qkrn::compilerinterface {
 namespace {
