@@ -18,6 +18,14 @@ void wordLoop(volatile std::uint64_t* word, std::int64_t count) noexcept {
   for (std::int64_t i = 0; i < count; ++i) word[i] = 0;
 }
 
+// A word at any address: zeroBytesByWords starts its words wherever the
+// single bytes end.
+using UnalignedWord = std::uint64_t __attribute__((aligned(1), may_alias));
+
+void unalignedWordLoop(volatile UnalignedWord* word, std::int64_t count) noexcept {
+  for (std::int64_t i = 0; i < count; ++i) word[i] = 0;
+}
+
 void byteLoop(volatile unsigned char* byte, std::int64_t n, unsigned char value) noexcept {
   for (std::int64_t i = 0; i < n; ++i) byte[i] = value;
 }
@@ -62,7 +70,7 @@ void Memory::zeroBytesByWords(void* address, std::int64_t n) noexcept {
   auto* byte = static_cast<unsigned char*>(address);
   const std::int64_t single = n % 8;
   byteLoop(byte, single, 0);
-  wordLoop(reinterpret_cast<std::uint64_t*>(byte + single), n / 8);
+  unalignedWordLoop(reinterpret_cast<UnalignedWord*>(byte + single), n / 8);
 }
 
 void Memory::fillBytes(void* address, std::int64_t n, std::uint8_t value) noexcept {
