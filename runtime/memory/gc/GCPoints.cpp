@@ -33,7 +33,8 @@ constinit std::atomic<bool> initialized{false};
 constinit std::atomic<uint64_t> sharedPage{0};
 constinit std::atomic<uint32_t> pageSize{0};
 constinit std::atomic<bool> singlePage{true};
-constinit std::atomic<bool> logSafePoints{false};
+constinit std::atomic<bool> logOn{false};
+constinit std::atomic<bool> logDetailed{false};
 
 uint8_t* bytes(void* data) noexcept {
   return static_cast<uint8_t*>(data);
@@ -80,7 +81,7 @@ void protectPage(uint64_t page, int mode) noexcept {
 }
 
 void logLine(const char* text) noexcept {
-  if (logSafePoints.load(std::memory_order_relaxed)) os::OSConsole::printlnFromAnyState("%s", text);
+  if (logOn.load(std::memory_order_relaxed)) os::OSConsole::printlnFromAnyState("%s", text);
 }
 
 }  // namespace
@@ -184,7 +185,33 @@ bool GCPoints::singleTrapPage() noexcept {
 }
 
 void GCPoints::setLogSafePoints(bool on) noexcept {
-  logSafePoints.store(on, std::memory_order_relaxed);
+  logOn.store(on, std::memory_order_relaxed);
+}
+
+bool GCPoints::logSafePoints() noexcept {
+  return logOn.load(std::memory_order_relaxed);
+}
+
+void GCPoints::setLogSafePointsDetailed(bool on) noexcept {
+  logDetailed.store(on, std::memory_order_relaxed);
+}
+
+bool GCPoints::logSafePointsDetailed() noexcept {
+  return logDetailed.load(std::memory_order_relaxed);
+}
+
+void GCPoints::setLoggingLevel(const char* value) noexcept {
+  if (std::strcmp(value, "normal") == 0) {
+    setLogSafePoints(true);
+  } else if (std::strcmp(value, "detailed") == 0) {
+    setLogSafePoints(true);
+    setLogSafePointsDetailed(true);
+  } else if (std::strcmp(value, "none") != 0) {
+    os::OSConsole::fprintf(2,
+                           "Warning: Property setting -D%s=%s is ignored: incorrect property "
+                           "value specified\n",
+                           "vex.gc.safe.points.logging.level", value);
+  }
 }
 
 }  // namespace qkrn::memory::gc

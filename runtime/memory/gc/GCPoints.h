@@ -58,6 +58,15 @@ struct GCPoints {
   static void setSingleTrapPage(bool on) noexcept;
   static bool singleTrapPage() noexcept;
   static void setLogSafePoints(bool on) noexcept;
+  static bool logSafePoints() noexcept;
+  // "vex.gc.log.safe.points.detailed": the per-thread detail lines of the
+  // stop-the-world protocol.
+  static void setLogSafePointsDetailed(bool on) noexcept;
+  static bool logSafePointsDetailed() noexcept;
+  // "vex.gc.safe.points.logging.level": "normal" switches the log on,
+  // "detailed" both logs, "none" changes nothing; any other value is
+  // ignored with a warning on standard error.
+  static void setLoggingLevel(const char* value) noexcept;
 };
 
 }  // namespace qkrn::memory::gc

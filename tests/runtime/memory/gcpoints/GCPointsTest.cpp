@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -269,6 +270,56 @@ TEST_F(GCPointsTest, APollInTheProhibitedStateIsFatal) {
   });
   EXPECT_EQ(result.exitCode(), 9);
   EXPECT_NE(result.err.find("GC-point in prohibited state"), std::string::npos) << result.err;
+}
+
+TEST_F(GCPointsTest, TheSafePointLogFramesEveryTripThroughTheHandler) {
+  for (bool logging : {true, false}) {
+    SCOPED_TRACE(logging);
+    auto result = qvm::testing::runInChild([logging] {
+      GCPoints::setLogSafePoints(logging);
+      Record r;
+      ExecEnv::setCurrent(r.ee());
+      StopTheWorld::setAtGCPointHook([](ExecEnv*, std::uint64_t) noexcept {
+        std::fputs("stopped\n", stdout);
+        std::fflush(stdout);
+        GCPoints::disarm();
+      });
+      std::uint64_t iterations = 0;
+      std::uint8_t stop = 1;
+      protect(true);
+      pollLoop(r.ee(), &iterations, &stop, 0);
+      ExecEnv::setCurrent(nullptr);
+    });
+    EXPECT_EQ(result.exitCode(), 0) << result.err;
+    EXPECT_EQ(result.out, logging ? "Entering gc-point handler\nstopped\nLeaving gc-point handler\n"
+                                  : "stopped\n");
+  }
+}
+
+TEST_F(GCPointsTest, TheLoggingLevelSwitchesTheLogsOrWarns) {
+  struct Case {
+    const char* value;
+    bool log, detailed;
+    const char* err;
+  } cases[] = {
+      {"none", false, false, ""},
+      {"normal", true, false, ""},
+      {"detailed", true, true, ""},
+      {"loud", false, false,
+       "Warning: Property setting -Dvex.gc.safe.points.logging.level=loud is ignored: incorrect "
+       "property value specified\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto result = qvm::testing::runInChild([&] {
+      GCPoints::setLoggingLevel(c.value);
+      if (GCPoints::logSafePoints() != c.log || GCPoints::logSafePointsDetailed() != c.detailed) {
+        _exit(4);
+      }
+    });
+    EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 // What a region entry leaves in the record at the moment the thread is safe.
