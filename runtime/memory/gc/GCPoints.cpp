@@ -9,6 +9,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/StopTheWorld.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSConsole.h"
@@ -130,8 +131,14 @@ void GCPoints::destroyThreadLocalData(void* data) noexcept {
   const uint64_t page = wordAt(data, Layout::gcPointTrapAddress_OFFS);
   const uint64_t shared = trapPage();
   if (page != 0 && page != shared) {
-    os::VirtualMemory::release(reinterpret_cast<void*>(page),
-                               pageSize.load(std::memory_order_relaxed));
+    // Under the thread-list lock, so that no arming walk changes the page
+    // while it goes away; waiting for the lock is a GC-safe wait.
+    sections::runGCSafe([&] {
+      os::CriticalSectionGuard guard(thread::ThreadList::lock());
+      setTrapAddresses(data, shared);
+      os::VirtualMemory::release(reinterpret_cast<void*>(page),
+                                 pageSize.load(std::memory_order_relaxed));
+    });
   }
   // A poll after this point reads the shared page.
   setTrapAddresses(data, shared);
