@@ -22,7 +22,7 @@
 #include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jobject/strings/ConstantStrings.h"
-#include "runtime/memory/gc/GCPointsTrapScheme.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
@@ -684,7 +684,7 @@ int VR_Loader(void* handle, ComponentDescriptor* cd) noexcept {
   cd->multiCPUenv = qkrn::os::OSInfo::configuredProcessors() > 1 ? 1 : 0;
   qkrn::bootstrap::CPUInfo::ensureDetected();
   cd->cpuFeatures = qkrn::bootstrap::CPUInfo::getFeatures();
-  qkrn::memory::gc::GCPointsTrapScheme::initTrapScheme();
+  qkrn::memory::gc::GCPoints::initTrapScheme();
 
   // The first word of the dynamic loader's record of the module.
   std::memcpy(&cd->imageRelocationDelta, handle, sizeof cd->imageRelocationDelta);

@@ -4,10 +4,12 @@
 
 #include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/excepts/FPU.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
-#include "runtime/memory/gc/GCPointsTrapScheme.h"
+#include "runtime/memory/gc/GCPoints.h"
+#include "runtime/memory/gc/GCRoots.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/memory/rtalloc/PageTable.h"
@@ -31,8 +33,10 @@ constinit OnceFlag coreClassSteps;
 // option registration join at their places when they exist.
 bool runCoreSteps() noexcept {
   using namespace memory;
+  excepts::FPU::resetAll();
   rtalloc::RuntimeAllocator::installMallocHooks();
-  gc::GCPointsTrapScheme::initTrapScheme();
+  gc::GCPoints::initTrapScheme();
+  if (!gc::GCRoots::init()) return false;
   // The page table is the collector's to set up; its first start-up step
   // stands here, before anything takes a page.
   rtalloc::PageTable::init();

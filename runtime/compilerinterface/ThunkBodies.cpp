@@ -3,16 +3,19 @@
 // declaration is not visible here stops the build.
 #include <type_traits>
 
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/excepts/Utf16.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/os/OSProcess.h"
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/MetaCall.h"
 
 namespace qkrn::compilerinterface {
 namespace {

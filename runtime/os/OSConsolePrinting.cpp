@@ -74,7 +74,7 @@ bool OSConsole::vprintln(const RuntimeAllocator* allocator, const char* format,
 
 void OSConsole::printlnFromAnyState(const char* format, ...) noexcept {
   const int32_t savedErrno = OSErrno::save();
-  const bool alreadyInside = memory::gc::sections::GCSafetyValidator::validateBeforeBlocking();
+  const bool alreadyInside = memory::gc::sections::GCSafetyValidator::isInChecksFreeSection();
   if (!alreadyInside) VR_EnterGCSafetyChecksFreeSection();
   va_list args;
   va_start(args, format);

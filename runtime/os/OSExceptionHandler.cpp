@@ -14,7 +14,7 @@
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
 #include "runtime/jobject/ThreadLayout.h"
-#include "runtime/memory/gc/GCPointsTrapHandler.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/OSThreadSuspendResume.h"

@@ -36,10 +36,6 @@ os::OSThread* newNativeRecord(os::OSThread** slot) noexcept {
   return os::OSThread::newRecord(slot);
 }
 
-// The trap page is not armed yet: every record's trap addresses point at this
-// readable word, so a poll reads and goes on.
-alignas(64) constinit const uint64_t unarmedTrapWords[2] = {0, 0};
-
 uint64_t& trapAddress(ExecEnv* r, int offset) noexcept {
   return *reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(r) + offset);
 }
@@ -67,11 +63,8 @@ ExecEnv* ExecEnv::init(ExecEnv* r, uint64_t threadRef) noexcept {
   // What is taken from here on is given back when a later step fails.
   if (os::Event::newEvent(&r->interruptEvent) != nullptr) {
     if (os::Event::newEvent(&r->parkEvent) != nullptr) {
+      // The GC-point data (UNSAFE, trap addresses) comes first in it.
       ThreadLocalMMData::of(r)->init();
-      trapAddress(r, EXECENV_gcPointTrapAddress) = reinterpret_cast<uint64_t>(&unarmedTrapWords[0]);
-      trapAddress(r, EXECENV_gcPointTrapAddressFast) =
-          reinterpret_cast<uint64_t>(&unarmedTrapWords[0]);
-      r->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData] = GC_SAFETY_UNSAFE;
       if (JNIThreadServices::initLocalRefs(&r->localRefsPool)) {
         if (newNativeRecord(&r->osThread) != nullptr) return r;
         JNIThreadServices::freeLocalRefs(&r->localRefsPool);

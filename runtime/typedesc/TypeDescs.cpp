@@ -10,12 +10,12 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
 #include "runtime/jobject/strings/LocalStringPool.h"
+#include "runtime/memory/gc/GCRoots.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
-#include "runtime/typedesc/RuntimeServices.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -263,7 +263,7 @@ PrepareResult TypeDescPreparation::registerTypeDesc(ClassOrInterfTypeDesc* td,
     }
   }
   excepts::CodeSegments::registerClass(td);
-  if (td->sfObjects != 0) RuntimeServices::staticRootsOf(td);
+  memory::gc::GCRoots::registerRuntimeTypes(td);
   if (td->asTypeDesc()->isInterface()) {
     static_cast<InterfTypeDesc*>(td)->rtINum = static_cast<uint16_t>(++interfaceCounter);
   }

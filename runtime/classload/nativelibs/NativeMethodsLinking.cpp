@@ -190,6 +190,14 @@ void NativeMethodsLinking::unregisterNatives(ClassTypeDesc* td) noexcept {
   }
 }
 
+namespace {
+constinit NativeMethodsLinking::LinkOverride linkOverride = nullptr;
+}  // namespace
+
+void NativeMethodsLinking::setLinkOverrideForTests(LinkOverride link) noexcept {
+  __atomic_store_n(&linkOverride, link, __ATOMIC_RELEASE);
+}
+
 bool NativeMethodsLinking::isUnlinkable(ClassTypeDesc* td, uint32_t index) noexcept {
   return savedSlot(td, index) == 0;
 }
@@ -199,5 +207,9 @@ bool NativeMethodsLinking::isUnlinkable(ClassTypeDesc* td, uint32_t index) noexc
 // The C++ body of the entry; its generated thunk records the runtime-call
 // transition and the thread's GC state around it.
 void* VR_LinkNative2(void* ee, qkrn::typedesc::ClassTypeDesc* td, uint32_t nativeIndex) noexcept {
+  using qkrn::classload::nativelibs::linkOverride;
+  if (auto link = __atomic_load_n(&linkOverride, __ATOMIC_ACQUIRE); link != nullptr) {
+    return link(ee, td, static_cast<int32_t>(nativeIndex));
+  }
   return qkrn::classload::nativelibs::NativeMethodsLinking::linkNativeMethod(ee, nativeIndex, td);
 }

@@ -55,6 +55,11 @@ struct NativeMethodsLinking {
   static void unregisterNatives(typedesc::ClassTypeDesc* td) noexcept;
   static bool isUnlinkable(typedesc::ClassTypeDesc* td, uint32_t index) noexcept;
 
+  // Tests of the link stub put their own linking behind VR_LinkNative2 (null
+  // restores the real one), so that they see what the stub hands over.
+  using LinkOverride = void* (*)(void* ee, void* typeDesc, int32_t method) noexcept;
+  static void setLinkOverrideForTests(LinkOverride link) noexcept;
+
   static uint64_t& nativeSlot(typedesc::ClassTypeDesc* td, uint32_t index) noexcept {
     return td->codeTable[td->vmtLen + index];
   }

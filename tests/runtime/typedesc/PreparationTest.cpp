@@ -9,8 +9,8 @@
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/gc/GCRoots.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
-#include "runtime/typedesc/RuntimeServices.h"
 #include "tests/runtime/jobject/strings/LiteralData.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -279,15 +279,15 @@ TEST(Preparation, StaticsBlockGetsAPermanentHeaderAndStringInitialisers) {
   info->staticFieldInitializers = reinterpret_cast<uint64_t>(inits);
   info->staticFieldInitNum = 2;
   ComponentImage::selfRelative(td, &td->initInfo, info);
-  const uint32_t rootsBefore = RuntimeServices::recorded.staticRootCount;
+  const int32_t rootsBefore = qkrn::memory::gc::GCRoots::runtimeTypeCount();
   VR_PrepareType(td);
   EXPECT_EQ(static_cast<uint32_t>(statics[0]), 0x2010000u);
   EXPECT_EQ(statics[1], reinterpret_cast<uint64_t>(k.object));
   EXPECT_EQ(statics[2 + 2], 0x7773u);
   EXPECT_EQ(statics[2 + 0], 0x7771u);
   EXPECT_EQ(statics[2 + 1], 0u);
-  EXPECT_EQ(RuntimeServices::recorded.staticRootCount - rootsBefore, 1u);
-  EXPECT_EQ(RuntimeServices::recorded.staticRoots[rootsBefore], td);
+  EXPECT_EQ(qkrn::memory::gc::GCRoots::runtimeTypeCount() - rootsBefore, 1);
+  EXPECT_EQ(qkrn::memory::gc::GCRoots::runtimeTypes()[rootsBefore], td);
 }
 
 TEST(Preparation, LiteralSlotsReceiveTheirStringsAndStaticsCopyThem) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "runtime/errorhandling/Assert.h"
 #include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::memory::gc::sections {
@@ -26,27 +27,21 @@ thread::ExecEnv* GCSafe::currentExecEnv() noexcept {
   return thread::ExecEnv::current();
 }
 
-// Without a saved context: the state byte becomes SAFE, then the poll.
+// Every entry follows one order: regDumpSize := 128, the registers and the
+// stack end saved, then the state byte SAFE, then the poll. A collector that
+// sees the thread safe therefore finds its roots already recorded. The hook
+// runs once the thread is safe, so it sees what the collector would see.
 void GCSafe::enterGCSafeRegion(thread::ExecEnv* ee) noexcept {
-  notify(GCSafeEvent::kEnter, ee);
-  if (ee != nullptr) {
-    int saved = errno;
-    __atomic_store_n(&ee->memoryManagerData[EXECENV_gcSafetyState - EXECENV_memoryManagerData],
-                     uint8_t{GC_SAFETY_SAFE}, __ATOMIC_RELEASE);
-    ee->gcPoll();
-    errno = saved;
-  }
-}
-
-// regDumpSize := 128 and the registers with the stack end first, then the
-// state byte and the poll.
-void GCSafe::enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept {
-  notify(GCSafeEvent::kEnter, ee);
   if (ee != nullptr) {
     int saved = errno;
     ee->enterGCSafeRegion();
     errno = saved;
   }
+  notify(GCSafeEvent::kEnter, ee);
+}
+
+void GCSafe::enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept {
+  enterGCSafeRegion(ee);
 }
 
 // The state byte becomes UNSAFE and the fast trap address is read, which
@@ -58,6 +53,26 @@ void GCSafe::leaveGCSafeRegion(thread::ExecEnv* ee) noexcept {
     errno = saved;
   }
   notify(GCSafeEvent::kLeave, ee);
+}
+
+bool GCSafe::isInGCSafeRegion(const thread::ExecEnv* ee) noexcept {
+  return isSafe(ee);
+}
+
+bool GCSafe::isOutsideGCSafeRegion(const thread::ExecEnv* ee) noexcept {
+  return !isSafe(ee);
+}
+
+void GCSafe::enter() noexcept {
+  QKRN_RUNTIME_ERROR(
+      "QX fatal error: qx intrinsic com/corvantis/vex/runtime/memory/gc/sections/GCSafe.enter()V "
+      "called");
+}
+
+void GCSafe::leave() noexcept {
+  QKRN_RUNTIME_ERROR(
+      "QX fatal error: qx intrinsic com/corvantis/vex/runtime/memory/gc/sections/GCSafe.leave()V "
+      "called");
 }
 
 void GCSafe::poll(thread::ExecEnv* ee) noexcept {

@@ -10,8 +10,8 @@
 // A thread without a record (a native thread, or any thread before the
 // thread layer starts) has nothing to mark; the regions then only report to
 // the test hook. A region entered while the thread is already safe (nested
-// twins, a detaching thread) changes nothing. Nothing arms the trap page yet,
-// so the polls read and go on.
+// twins, a detaching thread) changes nothing. While a stop-the-world period
+// has armed the trap page, the polls stop the thread (GCPoints).
 //
 // Every _gc_aware twin of a kernel operation is written with runGCSafe around
 // the plain operation, never as a copy of it:
@@ -39,9 +39,9 @@ struct GCSafe {
   // The calling thread's record, or null for a thread without one.
   static thread::ExecEnv* currentExecEnv() noexcept;
 
-  // Marks the thread safe without saving registers, then polls.
+  // Both entries save the registers and the stack end into the record
+  // (regDumpSize 128), then mark the thread safe, then poll.
   static void enterGCSafeRegion(thread::ExecEnv* ee) noexcept;
-  // Saves the registers into the record, marks the thread safe, polls.
   static void enterGCSafeRegionWithContext(thread::ExecEnv* ee) noexcept;
   // Marks the thread unsafe, then polls.
   static void leaveGCSafeRegion(thread::ExecEnv* ee) noexcept;
@@ -50,6 +50,13 @@ struct GCSafe {
   static void poll(thread::ExecEnv* ee) noexcept;
   // Whether the thread of the record is marked safe (false without one).
   static bool isSafe(const thread::ExecEnv* ee) noexcept;
+  static bool isInGCSafeRegion(const thread::ExecEnv* ee) noexcept;
+  static bool isOutsideGCSafeRegion(const thread::ExecEnv* ee) noexcept;
+
+  // The region sequences that generated code expands inline; reaching one
+  // as a call is a fatal error.
+  [[noreturn]] static void enter() noexcept;
+  [[noreturn]] static void leave() noexcept;
 
   static void setTestHook(GCSafeTestHook hook) noexcept;
 };

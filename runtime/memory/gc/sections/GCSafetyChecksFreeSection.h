@@ -6,3 +6,5 @@
 
 QKRN_ENTRY void VR_EnterGCSafetyChecksFreeSection() noexcept;
 QKRN_ENTRY void VR_LeaveGCSafetyChecksFreeSection() noexcept;
+// Compiled code asserts its GC-safety state through it; nothing to check here.
+extern "C" void VR_GCSafeStateAssert() noexcept;

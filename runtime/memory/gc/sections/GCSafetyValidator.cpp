@@ -1,19 +1,26 @@
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
-#include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 
-#include "runtime/common/Export.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
+#include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::memory::gc::sections {
 
-// Seam: reads the flag of the thread record once threads have one; a thread
-// without a record is never inside such a section.
-bool GCSafetyValidator::validateBeforeBlocking() noexcept {
-  return false;
+// Reads a thread-local pointer and one byte: errno and every other register
+// the caller sees are untouched.
+bool GCSafetyValidator::isInChecksFreeSection() noexcept {
+  const thread::ExecEnv* ee = thread::ExecEnv::current();
+  if (ee == nullptr) return false;
+  return __atomic_load_n(
+             &ee->memoryManagerData[jobject::ExportedDeclarations::GCPoints_ThreadLocalData::
+                                        inGCSafetyChecksFreeSection_OFFS],
+             __ATOMIC_RELAXED) != 0;
 }
 
 }  // namespace qkrn::memory::gc::sections
 
 // Entries that compiled code calls around sections that must not be checked
-// for GC safety; they have nothing to do.
+// for GC safety; this system has no checking build, so they do nothing.
 QKRN_ENTRY void VR_EnterGCSafetyChecksFreeSection() noexcept {}
 QKRN_ENTRY void VR_LeaveGCSafetyChecksFreeSection() noexcept {}
+extern "C" void VR_GCSafeStateAssert() noexcept {}

@@ -5,9 +5,9 @@
 namespace qkrn::memory::gc::sections {
 
 struct GCSafetyValidator {
-  // The thread's inGCSafetyChecksFreeSection flag; false for a thread without
-  // a thread record. errno is preserved.
-  static bool validateBeforeBlocking() noexcept;
+  // The thread's inGCSafetyChecksFreeSection flag; false before the thread
+  // layer is up or for a thread without a record. Keeps errno.
+  static bool isInChecksFreeSection() noexcept;
 };
 
 }  // namespace qkrn::memory::gc::sections

@@ -68,7 +68,7 @@ TEST(GCSafe, ThreadsWithoutARecordAreNeverInAChecksFreeSection) {
   EXPECT_EQ(GCSafe::currentExecEnv(), nullptr);
   VR_EnterGCSafetyChecksFreeSection();
   errno = EXDEV;
-  EXPECT_FALSE(GCSafetyValidator::validateBeforeBlocking());
+  EXPECT_FALSE(GCSafetyValidator::isInChecksFreeSection());
   EXPECT_EQ(errno, EXDEV);
   VR_LeaveGCSafetyChecksFreeSection();
 }

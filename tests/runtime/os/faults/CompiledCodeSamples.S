@@ -65,7 +65,6 @@ callCompiled:
         .globl  nullPointerDouble
         .globl  divisionByZeroDouble
         .globl  stackOverflowDouble
-        .globl  trapDouble
         .p2align 4
 nullPointerDouble:
         movq    $1, %rax
@@ -90,32 +89,6 @@ stackOverflowDouble:
         movq    %rax, H_POINT(%r15)
         movq    H_RSP(%r15), %rsp
         jmp     .Lleave
-
-/* The safepoint double: opens the trap page (as the end of a collection
-   would), records that it ran, and continues at the trapped read, which
-   runs again. */
-        .p2align 4
-trapDouble:
-        pushq   %rax
-        pushq   %rcx
-        pushq   %rdx
-        pushq   %rsi
-        pushq   %rdi
-        pushq   %r11
-        movq    $10, %rax                     /* mprotect */
-        movq    EE_TRAP_ADDRESS(%r15), %rdi
-        andq    $-4096, %rdi
-        movq    $4096, %rsi
-        movq    $1, %rdx                      /* PROT_READ */
-        syscall
-        movq    $4, H_POINT(%r15)
-        popq    %r11
-        popq    %rdi
-        popq    %rsi
-        popq    %rdx
-        popq    %rcx
-        popq    %rax
-        jmp     *EE_EXCEPTION_IP(%r15)
 
         .globl  compiledSamples_start
         .globl  compiledSamples_end

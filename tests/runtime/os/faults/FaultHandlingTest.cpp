@@ -15,11 +15,12 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/jobject/ExportedDeclarations.h"
-#include "runtime/memory/gc/GCPointsTrapHandler.h"
+#include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/thread/ExecEnv.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 
 extern "C" {
@@ -27,7 +28,6 @@ std::uint64_t callCompiled(void* ee, const void* code, std::uint64_t a, std::uin
 void nullPointerDouble() noexcept;
 void divisionByZeroDouble() noexcept;
 void stackOverflowDouble() noexcept;
-void trapDouble() noexcept;
 void saveContextSample(void* ee);
 extern const char compiledSamples_start[], compiledSamples_end[];
 extern const char nullRead[], nullRead_fault[];
@@ -111,7 +111,14 @@ class FaultHandlingTest : public ::testing::Test {
     HardwareFaultResume::setTarget(HardwareFaultResume::kNullPointer, nullPointerDouble);
     HardwareFaultResume::setTarget(HardwareFaultResume::kDivisionByZero, divisionByZeroDouble);
     HardwareFaultResume::setTarget(HardwareFaultResume::kStackOverflow, stackOverflowDouble);
-    memory::gc::GCPointsTrapHandler::setTarget(trapDouble);
+    // The safepoint double opens the trap page, as the end of a collection
+    // would, and records that it ran; the trapped read then runs again.
+    memory::gc::StopTheWorld::setAtGCPointHook([](thread::ExecEnv* ee, std::uint64_t) noexcept {
+      auto* record = reinterpret_cast<TestRecord*>(ee);
+      mprotect(reinterpret_cast<void*>(record->get(kTrapOffset) & ~std::uint64_t{4095}), 4096,
+               PROT_READ);
+      record->put(kPoint, 4);
+    });
     excepts::PrologueInterpreter::installDouble(&prologueDouble);
     OSExceptionHandler::setFaultObserver([](int, const siginfo_t*, const void*) noexcept {
       handlerFrame.store(address(__builtin_frame_address(0)));
@@ -131,7 +138,9 @@ class FaultHandlingTest : public ::testing::Test {
                   &thread,
                   [](void* argument) noexcept {
                     auto* s = static_cast<Start*>(argument);
-                    ThreadLocalStorage::set(s->ee);
+                    // Both places a thread record is found: the fault handler's
+                    // and the one the thunks read.
+                    thread::ExecEnv::setCurrent(reinterpret_cast<thread::ExecEnv*>(s->ee));
                     s->ee->put(Layout::stackBase_OFFS, OSThread::stackLimit());
                     (*s->body)();
                     s->done = true;

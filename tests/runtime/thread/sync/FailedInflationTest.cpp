@@ -9,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/MonitorPool.h"
 #include "runtime/thread/sync/Synchronization.h"
@@ -53,7 +54,9 @@ TEST_P(FailedInflation, HoldsAreGivenUpBeforeTheErrorAndTheWaiterProceeds) {
 
   // Every monitor record from here on is refused.
   MonitorPool::setLimitForTesting(MonitorPool::inUse());
-  raised().clear();
+  // Each failure raises the preallocated error.
+  const uint64_t oom = qkrn::excepts::PreallocatedExceptions::outOfMemoryError();
+  ASSERT_NE(oom, 0u);
   std::atomic<bool> done{false};
   bool entered = true;
   uint64_t contenderException = 0;
@@ -78,7 +81,7 @@ TEST_P(FailedInflation, HoldsAreGivenUpBeforeTheErrorAndTheWaiterProceeds) {
   // raises the error, and each still gives up its hold.
   for (uint32_t i = c.holds; i > 0; --i) {
     EXPECT_FALSE(Synchronization::exit(holder.get(), object)) << "hold " << i;
-    EXPECT_EQ(holder->exceptionObj, kOutOfMemoryMarker);
+    EXPECT_EQ(holder->exceptionObj, oom);
     holder->exceptionObj = 0;
     if (i > 1) {
       const uint32_t w = word(object);
@@ -95,13 +98,9 @@ TEST_P(FailedInflation, HoldsAreGivenUpBeforeTheErrorAndTheWaiterProceeds) {
   // The contender got the lock after contention, could not inflate it, and
   // gave it back before failing.
   EXPECT_FALSE(entered);
-  EXPECT_EQ(contenderException, kOutOfMemoryMarker);
+  EXPECT_EQ(contenderException, oom);
   EXPECT_FALSE(LockWord::isInflated(wordAfter));
   EXPECT_TRUE(LockWord::isFree(wordAfter)) << std::hex << wordAfter;
-  for (const RaisedException& r : raised()) {
-    EXPECT_EQ(r.message, "Not enough memory to allocate monitor");
-  }
-  EXPECT_EQ(raised().size(), c.holds + 1) << "one error per failed exit and one for the entry";
 
   // With memory back, the lock works as before, for both threads' kinds of
   // entry (the exit inflates it: it was contended).
