@@ -10,9 +10,12 @@ namespace qkrn::util {
 
 namespace {
 
-// Where stack arguments beyond the announced slots go, so that nothing past
-// the area is written before the count is checked.
-constinit thread_local uint64_t surplusSlot = 0;
+// Stores an argument into its slot; a stack argument beyond the announced
+// slots has none and is dropped, so that nothing past the area is written
+// before the count is checked.
+void put(uint64_t* slot, uint64_t value) noexcept {
+  if (slot != nullptr) *slot = value;
+}
 
 uint64_t bitsOf(float value) noexcept {
   uint32_t b;
@@ -65,28 +68,28 @@ uint64_t* MetaCallArgsBuffer::nextVectorSlot() noexcept {
 
 uint64_t* MetaCallArgsBuffer::nextStackSlot() noexcept {
   --stackLeft;
-  if (stackLeft < 0) return &surplusSlot;
+  if (stackLeft < 0) return nullptr;
   return &stackSlots[stackLeft];
 }
 
 void MetaCallArgsBuffer::addInt(int32_t value) noexcept {
-  *nextIntSlot() = static_cast<uint32_t>(value);
+  put(nextIntSlot(), static_cast<uint32_t>(value));
 }
 
 void MetaCallArgsBuffer::addByte(uint8_t value) noexcept {
-  *nextIntSlot() = value;
+  put(nextIntSlot(), value);
 }
 
 void MetaCallArgsBuffer::addLong(int64_t value) noexcept {
-  *nextIntSlot() = static_cast<uint64_t>(value);
+  put(nextIntSlot(), static_cast<uint64_t>(value));
 }
 
 void MetaCallArgsBuffer::addFloat(float value) noexcept {
-  *nextVectorSlot() = bitsOf(value);
+  put(nextVectorSlot(), bitsOf(value));
 }
 
 void MetaCallArgsBuffer::addDouble(double value) noexcept {
-  *nextVectorSlot() = bitsOf(value);
+  put(nextVectorSlot(), bitsOf(value));
 }
 
 void MetaCallArgsBuffer::addLongInterface() noexcept {

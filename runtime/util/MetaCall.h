@@ -84,8 +84,8 @@ struct MetaCallArgsBuffer {
   uint64_t* nextVectorSlot() noexcept;
   // A stack slot whatever the registers: the count left goes down first and
   // that slot is used, so the first stack argument lies highest. Beyond the
-  // announced slots nothing in the area is handed out (a scratch word is),
-  // and the preparation ends with the unused-slots error.
+  // announced slots there is none (null: the argument is dropped), and the
+  // preparation ends with the unused-slots error.
   uint64_t* nextStackSlot() noexcept;
   [[noreturn]] void addLongInterface() noexcept;
 };
