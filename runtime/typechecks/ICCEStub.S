@@ -3,6 +3,10 @@
 // arguments ignored), it jumps to a forwarding thunk that makes a new
 // IncompatibleClassChangeError pending and throws it into the caller, so the
 // error is raised at the call site with the caller's registers.
+//
+// Temporary: the forwarding thunk is the internal entry
+// qkrn_typechecks_raiseICCE until VR_ThrowIncompatibleClassChangeError0 is
+// bound; this symbol then becomes a second name of that entry.
         .intel_syntax noprefix
         .text
         .p2align 4

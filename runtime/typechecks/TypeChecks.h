@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::memory::rtalloc {
@@ -48,6 +49,10 @@ struct InterfInstanceofCacheEx {
   uint64_t ivmt;
   uint64_t falseClass;
 };
+QVM_DECL_ASSERT_LAYOUT(InterfCast1LCache)
+QVM_DECL_ASSERT_LAYOUT(InterfCheckcastCache)
+QVM_DECL_ASSERT_LAYOUT(InterfInstanceofCache)
+QVM_DECL_ASSERT_LAYOUT(InterfInstanceofCacheEx)
 
 struct TypeChecks {
   // The class descriptor of a non-null object.
