@@ -1,3 +1,4 @@
+#include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typechecks/TypeChecks.h"
@@ -12,6 +13,9 @@ namespace {
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
 }
+
+// The table word of a record while one writer fills it.
+constexpr uint64_t kFilling = 1;
 
 uint64_t load(const uint64_t* word) noexcept {
   return __atomic_load_n(word, __ATOMIC_ACQUIRE);
@@ -62,23 +66,38 @@ void InterfaceTypeChecks::longInterfaceCast(uint64_t ref, const InterfTypeDesc*)
                                                    "LongInterface should not be used on amd64");
 }
 
-uint64_t* InterfaceTypeChecks::recordHit(const InterfCast1LCache* record,
-                                         const ClassTypeDesc* c) noexcept {
+bool InterfaceTypeChecks::loadRecord(const InterfCast1LCache* record, uint64_t* table,
+                                     uint64_t* negDistance) noexcept {
   // The table is loaded before the distance and, unless the test switch asks
   // for the single load, again after it: a writer clears the table before it
   // changes the distance, so two equal loads bracket a distance of the same
-  // fill.
-  const uint64_t table = load(&record->ivmt);
+  // fill (unless other fills brought the same table back in between).
+  const uint64_t t = load(&record->ivmt);
   const uint64_t neg = __atomic_load_n(reinterpret_cast<const uint64_t*>(&record->negDistanceToTD),
                                        __ATOMIC_ACQUIRE);
-  if (table == 0 || address(c) + neg != table) return nullptr;
-  if (!singleLoadHitTest && load(&record->ivmt) != table) return nullptr;
+  if (t == 0 || t == kFilling) return false;
+  if (!singleLoadHitTest && load(&record->ivmt) != t) return false;
+  *table = t;
+  *negDistance = neg;
+  return true;
+}
+
+uint64_t* InterfaceTypeChecks::recordHit(const InterfCast1LCache* record,
+                                         const ClassTypeDesc* c) noexcept {
+  uint64_t table, neg;
+  if (!loadRecord(record, &table, &neg) || address(c) + neg != table) return nullptr;
   return reinterpret_cast<uint64_t*>(table);
 }
 
 void InterfaceTypeChecks::fill(InterfCast1LCache* record, uint64_t distance,
                                uint64_t* table) noexcept {
-  store(&record->ivmt, 0);
+  // One writer at a time: the table word is claimed with a marker no table
+  // equals (and no class-plus-distance sum, which is 8-aligned, can match).
+  // Two unclaimed writers could interleave their stores and leave one's
+  // table with the other's distance for good. A writer that finds the
+  // record claimed leaves it: the update only costs a later miss.
+  const uint64_t seen = load(&record->ivmt);
+  if (seen == kFilling || !common::AtomicOps::cas64(&record->ivmt, seen, kFilling)) return;
   store(reinterpret_cast<uint64_t*>(&record->negDistanceToTD), 0 - distance);
   store(&record->ivmt, address(table));
 }

@@ -35,7 +35,7 @@ using typedesc::TypeDesc;
 // Per-site records, allocated zeroed in a component's data.
 struct InterfCast1LCache {
   int64_t negDistanceToTD;  // table address minus descriptor address
-  uint64_t ivmt;            // the cached table; 0 while empty or being filled
+  uint64_t ivmt;            // the cached table; 0 while empty, 1 while being filled
 };
 struct InterfCheckcastCache {
   uint64_t successClass;
@@ -112,10 +112,14 @@ struct InterfaceTypeChecks {
   [[noreturn]] static void longInterfaceCast(uint64_t ref, const InterfTypeDesc* i) noexcept;
 
   // ---- Caches ----
+  // Reads a record's table and distance as one fill wrote them: false when
+  // the record is empty or being refilled.
+  static bool loadRecord(const InterfCast1LCache* record, uint64_t* table,
+                         uint64_t* negDistance) noexcept;
   // The cached table of a record for class C, or null on a miss.
   static uint64_t* recordHit(const InterfCast1LCache* record, const ClassTypeDesc* c) noexcept;
-  // Fills a record in the order readers rely on: table cleared, distance,
-  // table.
+  // Fills a record in the order readers rely on: table word claimed (the
+  // fill is skipped when another writer holds it), distance, table.
   static void fill(InterfCast1LCache* record, uint64_t distance, uint64_t* table) noexcept;
   // The class word: (distance << 16) | rtINum; 0 when the distance exceeds
   // 0xffff.

@@ -328,3 +328,56 @@ TEST(InterfaceCaches, SharedRecordsGiveEveryThreadTheScansAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The torn pair: writers refill one record, every fill with a table no
+// other fill uses and the distance that table determines; readers take
+// (table, distance) pairs from it. A pair of two fills would let a class
+// lying that distance after the old table hit with another class's table.
+uint64_t tornPairs(long perThread) {
+  static InterfCast1LCache record{};
+  const auto distanceOf = [](uint64_t table) { return (table * 0x9E3779B1u >> 7) & 0xfff8; };
+  std::atomic<uint64_t> torn{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> pool;
+  for (uint64_t t = 1; t <= 4; ++t) {
+    pool.emplace_back([&, t] {
+      for (uint64_t k = 1; !stop.load(std::memory_order_relaxed); ++k) {
+        const uint64_t table = t << 44 | k << 3;
+        InterfaceTypeChecks::fill(&record, distanceOf(table), reinterpret_cast<uint64_t*>(table));
+      }
+    });
+  }
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      uint64_t mine = 0;
+      for (long k = 0; k < perThread; ++k) {
+        uint64_t table, neg;
+        if (InterfaceTypeChecks::loadRecord(&record, &table, &neg) &&
+            neg != 0 - distanceOf(table)) {
+          ++mine;
+        }
+      }
+      torn += mine;
+    });
+  }
+  for (auto& t : readers) t.join();
+  stop = true;
+  for (auto& t : pool) t.join();
+  return torn.load();
+}
+
+TEST(InterfaceCaches, ARecordNeverPairsAnOldTableWithANewDistance) {
+  const char* env = std::getenv("QVM_TYPECHECKS_RACE_OPS");
+  const long total = env != nullptr ? std::atol(env) : 4000000;
+  EXPECT_EQ(tornPairs(total / 4), 0u);
+  InterfaceTypeChecks::singleLoadHitTest = true;
+  const uint64_t unmended = tornPairs(total / 4);
+  InterfaceTypeChecks::singleLoadHitTest = false;
+  std::printf("single-load hit test: %llu torn pairs in %ld reads\n",
+              static_cast<unsigned long long>(unmended), total);
+}
+
+}  // namespace
