@@ -610,13 +610,7 @@ TEST(IncompatibleClassTables, RacingBuildersPublishOneTableAndFreeTheirOwn) {
     }
     EXPECT_EQ(gAllocs.load(), withMethods * kThreads) << "n = 0 allocates nothing";
     EXPECT_EQ(gFrees.load(), withMethods * (kThreads - 1)) << "every loser frees its table";
-    // The world dies with the round: its published tables go with it.
-    for (int k = 0; k < kInterfaces; ++k) {
-      if (k % 41 != 0) {
-        InterfaceMethodTableStubs::release(
-            reinterpret_cast<uint64_t*>(w.interfaceOf(ids[k])->ivmtStubCache));
-      }
-    }
+    // The world frees its published tables as the round ends.
   }
   InterfaceMethodTableStubs::beforePublish = nullptr;
   InterfaceMethodTableStubs::allocator = nullptr;

@@ -3,7 +3,8 @@
 // holding the complete super-interface lists and the table offsets, the
 // display of ancestors (six inline, the rest behind `base0`), interface
 // method tables in front of each class descriptor, and objects and arrays
-// with their headers. The world owns its memory and frees it with itself.
+// with their headers. The world owns its memory and frees it with itself,
+// the incompatible-class tables of its interfaces included.
 //
 // Shapes are given abstractly (superclass, direct interfaces) and kept, so
 // tests can compare the kernel's answers with a model computed from them.
@@ -22,6 +23,7 @@
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -76,6 +78,20 @@ class TypeWorld {
   // Ids 0, 1, 2 and 3 are java.lang.Object, java.lang.Cloneable,
   // java.io.Serializable and the built-in array class.
   static constexpr int OBJECT = 0, CLONEABLE = 1, SERIALIZABLE = 2, ARRAY_CLASS = 3;
+
+  // The incompatible-class tables made for the world's interfaces go with it.
+  ~TypeWorld() {
+    for (size_t id = 0; id < descs.size(); ++id) {
+      if (!shapes[id].isInterface) continue;
+      auto* i = static_cast<InterfTypeDesc*>(descs[id]);
+      if (i->ivmtStubCache != 0 && i->ivmtStubCache != reinterpret_cast<uint64_t>(i) - 8) {
+        qkrn::typechecks::InterfaceMethodTableStubs::release(
+            reinterpret_cast<uint64_t*>(i->ivmtStubCache));
+      }
+    }
+  }
+  TypeWorld(const TypeWorld&) = delete;
+  TypeWorld& operator=(const TypeWorld&) = delete;
 
   explicit TypeWorld(size_t capacity = 1u << 20) : arena(capacity) {
     shapes.push_back({"java.lang.Object", false, -1, {}, 0});
