@@ -57,6 +57,7 @@ bool TypeChecks::isSubclass(const ClassTypeDesc* s, const ClassTypeDesc* t) noex
 
 int32_t TypeChecks::superInterfacePosition(const ClassOrInterfTypeDesc* td,
                                            const TypeDesc* iface) noexcept {
+  if (td->metaInfo == 0) return -1;  // a built-in marker class lists none
   const uint32_t n = Members::superInterfaceNum(td);
   const auto* table = reinterpret_cast<const uint64_t*>(td->typesTable);
   for (uint32_t k = 0; k < n; ++k) {
@@ -100,7 +101,12 @@ bool TypeChecks::isNullOrInstance(uint64_t ref, const TypeDesc* t) noexcept {
   if (ref == 0) return true;
   const ClassTypeDesc* c = classOf(ref);
   if (t->isClass()) return isSubclass(c, reinterpret_cast<const ClassTypeDesc*>(t));
-  if (t->isInterface()) return superInterfacePosition(c, t) >= 0;
+  if (t->isInterface()) {
+    // Every array is Cloneable and Serializable, whatever the built-in array
+    // class's own metadata says.
+    if (JavaObj::isArray(JavaObj::fromReference(ref))) return isCloneableOrSerializable(t);
+    return superInterfacePosition(c, t) >= 0;
+  }
   const Shape to = shapeOf(t);
   return ArrayTypeChecks::isArrayInstance(ref, to.dims, to.elem);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/typechecks/TypeChecks.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
@@ -166,6 +167,20 @@ TEST(TypeChecks, EdgeCasesOfSubtypesAndInstances) {
     EXPECT_EQ(TypeChecks::isNullOrInstance(array, w.typeOf(id)), id == O || id == C || id == S)
         << w.shapes[id].name;
   }
+  // The same with the kernel's own built-in array class in the header.
+  qkrn::typedesc::builtin::BuiltinTypeDescs::initArrayTD();
+  const uint64_t kernelArray = w.newArray(w.typeOf(e.string), 1);
+  qkrn::jobject::JavaObj::headerOfReference(kernelArray)->typeDesc =
+      reinterpret_cast<uint64_t>(qkrn::typedesc::builtin::BuiltinTypeDescs::arrayTD());
+  for (int id = 0; id < static_cast<int>(w.shapes.size()); ++id) {
+    if (id == TypeWorld::ARRAY_CLASS) continue;
+    EXPECT_EQ(TypeChecks::isNullOrInstance(kernelArray, w.typeOf(id)),
+              id == O || id == C || id == S)
+        << w.shapes[id].name << " (built-in array class)";
+  }
+  EXPECT_EQ(InterfaceTypeChecks::findIVMT(qkrn::typedesc::builtin::BuiltinTypeDescs::arrayTD(),
+                                          w.interfaceOf(e.comparable)),
+            nullptr);
   // The class-chain test alone.
   EXPECT_TRUE(TypeChecks::isSubclass(w.classOf(e.deep[8]), w.classOf(e.deep[1])));
   EXPECT_TRUE(TypeChecks::isSubclass(w.classOf(e.string), w.classOf(O)));
