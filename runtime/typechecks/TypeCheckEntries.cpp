@@ -16,6 +16,13 @@ using qkrn::typedesc::TypeDesc;
 
 namespace {
 
+// The offsets ArrayStoreCheck.S reads, from references (body + 1).
+namespace decl = qkrn::jobject::ExportedDeclarations;
+static_assert(decl::JavaArray::bundle_OFFS - 1 == 7 && decl::JavaArray::dimensions_OFFS - 1 == 10 &&
+              decl::JavaArray::elemType_OFFS - 1 == 23);
+static_assert(decl::HeapObj::typeDesc_OFFS - 16 - 1 == -9);
+static_assert(decl::JavaArray_EncodedBundle::FOR_OBJECT_ARRAY_1D_VAL == 0x01090006);
+
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
 }
@@ -26,7 +33,7 @@ extern "C" {
 
 // ---- Arrays ----
 
-void VR_CheckArrayStore(void* ee, uint64_t array, uint64_t value) noexcept {
+void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept {
   if (!ArrayTypeChecks::canStore(array, value)) {
     qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.ArrayStoreException", nullptr);
   }

@@ -12,7 +12,8 @@
 extern "C" {
 
 // ---- Arrays ----
-void VR_CheckArrayStore(void* ee, uint64_t array, uint64_t value) noexcept;
+// The store check after VR_CheckArrayStore's fast accepts (ArrayStoreCheck.S).
+void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept;
 uint64_t VR_ArrayCast(void* ee, uint64_t ref, uint32_t dims,
                       qkrn::typedesc::TypeDesc* elem) noexcept;
 uint64_t VR_ArrayCastFrom(void* ee, uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
