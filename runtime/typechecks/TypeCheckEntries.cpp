@@ -22,6 +22,9 @@ static_assert(decl::JavaArray::bundle_OFFS - 1 == 7 && decl::JavaArray::dimensio
               decl::JavaArray::elemType_OFFS - 1 == 23);
 static_assert(decl::HeapObj::typeDesc_OFFS - 16 - 1 == -9);
 static_assert(decl::JavaArray_EncodedBundle::FOR_OBJECT_ARRAY_1D_VAL == 0x01090006);
+// The offsets InterfaceTableLookup.S reads.
+static_assert(decl::ClassTypeDesc::interfCastTCache2L_OFFS == 0x124 &&
+              decl::InterfTypeDesc::rtINum_OFFS == 0xa8);
 
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
@@ -76,11 +79,7 @@ TypeDesc* arraycopy_x86_objarrays_check0(uint64_t src, uint64_t dst) noexcept {
 
 // ---- Uncached interface checks ----
 
-uint64_t* VR_MightInterfaceCast(uint64_t ref, InterfTypeDesc* i) noexcept {
-  return InterfaceTypeChecks::mightInterfaceCast(ref, i);
-}
-
-uint64_t* InterfaceCalls_getIVMT(uint64_t ref, InterfTypeDesc* i) noexcept {
+uint64_t* qkrn_typechecks_mightInterfaceCast(uint64_t ref, InterfTypeDesc* i) noexcept {
   return InterfaceTypeChecks::mightInterfaceCast(ref, i);
 }
 

@@ -28,8 +28,10 @@ uint64_t arraycopy_x86_isAssignable(uint64_t ref, qkrn::typedesc::TypeDesc* type
 qkrn::typedesc::TypeDesc* arraycopy_x86_objarrays_check0(uint64_t src, uint64_t dst) noexcept;
 
 // ---- Uncached interface checks ----
-uint64_t* VR_MightInterfaceCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
-uint64_t* InterfaceCalls_getIVMT(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+// The look-up after the class-word test of VR_MightInterfaceCast and
+// InterfaceCalls_getIVMT (InterfaceTableLookup.S).
+uint64_t* qkrn_typechecks_mightInterfaceCast(uint64_t ref,
+                                             qkrn::typedesc::InterfTypeDesc* i) noexcept;
 uint64_t* VR_icast0(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
 uint64_t VR_iis0(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
 void VR_InterfaceCheckCast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;

@@ -556,6 +556,32 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
     }
   }
   EXPECT_EQ(checkRecord.successClass, addr(w.classOf(e.impl)));
+
+  // The look-up's class-word test answers without the C++ look-up: a word
+  // naming the interface is taken as it is (here a made-up distance), and
+  // both entries fill and then use the word of an implementing class.
+  ClassTypeDesc* lackingClass = w.classOf(e.lacking);
+  lackingClass->interfCastTCache2L = 0x40u << 16 | i->rtINum;
+  for (uint32_t slot :
+       {RuntimeEntrySlot::VR_MightInterfaceCast, RuntimeEntrySlot::InterfaceCalls_getIVMT}) {
+    for (bool misaligned : {false, true}) {
+      Call r = callEntry(slot, {lacking, addr(i)}, misaligned, ++round);
+      EXPECT_EQ(r.s.gprOut[RAX], addr(lackingClass) - 0x40);
+      expectPreserved(r, 4, '*');
+      r = callEntry(slot, {0, addr(i)}, misaligned, ++round);
+      EXPECT_EQ(r.s.gprOut[RAX], 0u);
+      expectPreserved(r, 4, '*');
+    }
+  }
+  lackingClass->interfCastTCache2L = 0;
+  ClassTypeDesc* implClass = w.classOf(e.impl);
+  implClass->interfCastTCache2L = 0;
+  for (int k = 0; k < 2; ++k) {
+    const Call r = callEntry(RuntimeEntrySlot::InterfaceCalls_getIVMT, {impl, addr(i)}, k, ++round);
+    EXPECT_EQ(r.s.gprOut[RAX], table);
+    expectPreserved(r, 4, '*');
+    EXPECT_EQ(implClass->interfCastTCache2L, static_cast<uint32_t>(distance << 16 | i->rtINum));
+  }
   EXPECT_EQ(instRecord.falseClass, addr(w.classOf(e.lacking)));
 }
 
