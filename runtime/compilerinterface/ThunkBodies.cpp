@@ -13,6 +13,7 @@
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/os/OSProcess.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/MetaCall.h"

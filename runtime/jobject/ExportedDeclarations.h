@@ -155,6 +155,27 @@
   V(Eop_Plain, DISTANCE_MASK, int, 0xffff) \
   V(Eop_Plain, MAX_DISTANCE, int, 0xfff8)
 
+// Per-site records of the interface cast and instance-of entries.
+#define QVM_DECL_InterfCast1LCache(S, O, V) \
+  S(InterfCast1LCache, 16, 8) \
+  O(InterfCast1LCache, negDistanceToTD, 0) \
+  O(InterfCast1LCache, ivmt, 8)
+
+#define QVM_DECL_InterfCheckcastCache(S, O, V) \
+  S(InterfCheckcastCache, 8, 8) \
+  O(InterfCheckcastCache, successClass, 0)
+
+#define QVM_DECL_InterfInstanceofCache(S, O, V) \
+  S(InterfInstanceofCache, 16, 8) \
+  O(InterfInstanceofCache, trueClass, 0) \
+  O(InterfInstanceofCache, falseClass, 8)
+
+#define QVM_DECL_InterfInstanceofCacheEx(S, O, V) \
+  S(InterfInstanceofCacheEx, 24, 8) \
+  O(InterfInstanceofCacheEx, negDistanceToTD, 0) \
+  O(InterfInstanceofCacheEx, ivmt, 8) \
+  O(InterfInstanceofCacheEx, falseClass, 0x10)
+
 // ---- Type descriptors ----------------------------------------------------
 
 #define QVM_DECL_TypeDesc(S, O, V) \
@@ -861,7 +882,8 @@
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
   R(JavaArray) R(JavaArray_Instance) R(JavaArray_EncodedBundle) R(JavaString_Instance) \
-  R(AllocUnit) R(FinalizableJavaObj_Link) R(Eop_Plain) \
+  R(AllocUnit) R(FinalizableJavaObj_Link) R(Eop_Plain) R(InterfCast1LCache) \
+  R(InterfCheckcastCache) R(InterfInstanceofCache) R(InterfInstanceofCacheEx) \
   R(TypeDesc) R(ElemTypeDesc) R(ClassOrInterfTypeDesc) R(ClassOrInterfTypeDesc_InitAndErrorData) \
   R(ClassTypeDesc) R(InterfTypeDesc) R(ArrayTypeDesc) R(AbsentArrayTypeDesc) R(AbsentTypeDesc) \
   R(PrimTypeDesc) R(TDTag) R(ElemTypeCode) R(TypeModifiers) R(FieldModifiers) \

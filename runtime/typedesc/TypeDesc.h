@@ -205,8 +205,7 @@ struct ClassTypeDesc : ClassOrInterfTypeDesc {
   uint32_t vmtLen;
   uint32_t ivmtLen;
   uint32_t interfCastTCache2L;
-  uint32_t interfInstanceofFalseCache2L;
-  uint32_t padding12c;
+  uint64_t interfInstanceofFalseCache2L;  // an interface the class lacks, or 0
   uint64_t codeTable[];
 
   void setObjTypeInfoBit0() noexcept { objTypeInfo |= 1; }

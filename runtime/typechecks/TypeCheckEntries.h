@@ -1,0 +1,73 @@
+// The C++ bodies of the type-check entries of compiled code, called through
+// generated thunks (RuntimeEntries.def). Bodies that take the thread record
+// first may leave ClassCastException or ArrayStoreException pending; their
+// thunks throw it into the compiled caller. Boolean answers fill the whole
+// result register.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/typechecks/TypeChecks.h"
+
+extern "C" {
+
+// ---- Arrays ----
+// The store check after VR_CheckArrayStore's fast accepts (ArrayStoreCheck.S).
+void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept;
+uint64_t VR_ArrayCast(void* ee, uint64_t ref, uint32_t dims,
+                      qkrn::typedesc::TypeDesc* elem) noexcept;
+uint64_t VR_ArrayCastFrom(void* ee, uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
+                          void* fromClass, uint32_t site) noexcept;
+uint64_t VR_ArrayIs(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem) noexcept;
+uint64_t VR_ArrayIsFrom(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
+                        void* fromClass, uint32_t site) noexcept;
+uint64_t VR_UnmanagedCast(uint64_t ref, qkrn::typedesc::TypeDesc* type) noexcept;
+uint64_t VR_UnmanagedArrayCast(uint64_t ref, uint32_t dims,
+                               qkrn::typedesc::TypeDesc* elem) noexcept;
+uint64_t arraycopy_x86_isAssignable(uint64_t ref, qkrn::typedesc::TypeDesc* type) noexcept;
+qkrn::typedesc::TypeDesc* arraycopy_x86_objarrays_check0(uint64_t src, uint64_t dst) noexcept;
+
+// ---- Uncached interface checks ----
+// The look-up after the class-word test of VR_MightInterfaceCast and
+// InterfaceCalls_getIVMT (InterfaceTableLookup.S).
+uint64_t* qkrn_typechecks_mightInterfaceCast(uint64_t ref,
+                                             qkrn::typedesc::InterfTypeDesc* i) noexcept;
+uint64_t* VR_icast0(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+uint64_t VR_iis0(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+void VR_InterfaceCheckCast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+void VR_InterfaceCheckCastFrom(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                               void* fromClass, uint32_t site) noexcept;
+
+// ---- Cached interface checks ----
+uint64_t* VR_WeakInterfCastWithCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                     qkrn::typechecks::InterfCast1LCache* record) noexcept;
+uint64_t* VR_InterfaceCheckCastEx(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                  qkrn::typechecks::InterfCast1LCache* record) noexcept;
+uint64_t* VR_icastZ(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                    qkrn::typechecks::InterfCast1LCache* record) noexcept;
+uint64_t VR_EnrichInterfaceWithCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                     qkrn::typechecks::InterfCast1LCache* record) noexcept;
+void VR_InterfaceCheckCastWithCache(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                    qkrn::typechecks::InterfCheckcastCache* record) noexcept;
+uint64_t* VR_InterfaceInstanceofEx(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                   qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
+uint64_t VR_iisZ(qkrn::typedesc::ClassTypeDesc* c, qkrn::typedesc::InterfTypeDesc* i,
+                 qkrn::typechecks::InterfInstanceofCache* record) noexcept;
+
+// ---- Enriched references ----
+int64_t IFaceOps_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                      qkrn::typechecks::InterfCast1LCache* record) noexcept;
+int64_t IFaceOps_weakCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                          qkrn::typechecks::InterfCast1LCache* record) noexcept;
+int64_t IFaceOps_weakCastNoCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+int64_t IFaceOps_weakCastFromRich(uint64_t value, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+int64_t IFaceOps_instof(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                        qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
+uint64_t IFaceOps_enrich(uint64_t ref, uint64_t distance) noexcept;
+uint64_t IFaceOps_getObjectFromEop(uint64_t value) noexcept;
+
+// ---- Incompatible-class tables ----
+// Makes a new IncompatibleClassChangeError pending (the stub's body).
+void qkrn_typechecks_raiseICCE(void* ee) noexcept;
+
+}  // extern "C"

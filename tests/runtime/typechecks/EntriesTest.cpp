@@ -1,0 +1,703 @@
+// The type-check entries as compiled code calls them: through the entry
+// table's production thunks under the thunk harness (a canary in every
+// register, the stack aligned and misaligned). Answers come back in rax,
+// exactly the convention's preserved registers survive, and a failing check
+// arrives at the exception path with the call's own return address on top
+// and the right exception pending. Then the incompatible-class tables: one
+// per interface under racing builders, nothing allocated for an interface
+// without methods, the out-of-memory report, and each entry raising at the
+// call site that called through it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typechecks/TypeCheckEntries.h"
+#include "runtime/typechecks/TypeChecks.h"
+#include "tests/runtime/typechecks/TypeWorld.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace {
+
+// The harness's state record (tests/runtime/compilerinterface/ThunkHarness.S).
+struct HarnessState {
+  uint64_t gprIn[16];
+  uint64_t gprOut[16];
+  uint64_t xmmIn[16][2];
+  uint64_t xmmOut[16][2];
+  uint64_t stack[8];
+  uint64_t stackCount;
+  uint64_t misalign;
+  uint64_t target;
+  uint64_t rspAtCall;
+  uint64_t rspAfter;
+  uint64_t flagsAfter;
+  uint64_t caught;
+  uint64_t caughtReturn;
+  uint64_t returnAddress;
+  uint64_t savedRsp;
+  uint64_t setDirection;
+};
+static_assert(offsetof(HarnessState, misalign) == 840 &&
+              offsetof(HarnessState, setDirection) == 912);
+
+}  // namespace
+
+extern "C" void qvm_harness_call(HarnessState* state);
+
+namespace {
+
+using namespace qkrn::typechecks;
+using qkrn::bincomps::RuntimeEntrySlot;
+using qkrn::excepts::StandardExceptions;
+using typeworld::TypeWorld;
+
+enum { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+
+alignas(64) unsigned char gRecord[0x800];
+
+uint64_t addr(const void* p) {
+  return reinterpret_cast<uint64_t>(p);
+}
+
+struct Call {
+  HarnessState s{};
+  uint64_t pending = 0;
+};
+
+// Calls a code address with the integer arguments in rcx, rdx, r8, r9 and
+// the stack words given.
+Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int round) {
+  Call c;
+  std::memset(gRecord, 0, sizeof gRecord);
+  for (int g = 0; g < 16; ++g) {
+    c.s.gprIn[g] = 0xC0DE000000000000ull | (uint64_t(round) << 16) | uint64_t(g) << 4;
+  }
+  for (int x = 0; x < 16; ++x) {
+    c.s.xmmIn[x][0] = 0xF00D000000000000ull | (uint64_t(round) << 16) | x;
+    c.s.xmmIn[x][1] = ~c.s.xmmIn[x][0];
+  }
+  const int regs[4] = {RCX, RDX, R8, R9};
+  for (size_t k = 0; k < args.size() && k < 4; ++k) c.s.gprIn[regs[k]] = args[k];
+  // Stack arguments: the last at the lowest address.
+  for (size_t k = 4; k < args.size(); ++k) c.s.stack[args.size() - 1 - k] = args[k];
+  c.s.gprIn[R15] = addr(gRecord);
+  c.s.misalign = misaligned ? 8 : 0;
+  c.s.target = target;
+  qkrn::thread::ExecEnv* before = qkrn::thread::ExecEnv::current();
+  qkrn::thread::ExecEnv::setCurrent(reinterpret_cast<qkrn::thread::ExecEnv*>(gRecord));
+  StandardExceptions::lastClassName = nullptr;
+  qvm_harness_call(&c.s);
+  qkrn::thread::ExecEnv::setCurrent(before);
+  std::memcpy(&c.pending, gRecord + EXECENV_exceptionObj, 8);
+  return c;
+}
+
+Call callEntry(uint32_t slot, std::vector<uint64_t> args, bool misaligned, int round) {
+  return callCode(VR_KernelEntryTable.entries[slot], std::move(args), misaligned, round);
+}
+
+// The registers a row's convention gives back.
+std::set<int> preservedGprs(int convention, char result) {
+  std::set<int> g = {RBX, RBP, RSI, RDI, R12, R13, R14, R15};
+  if (convention == 3 || convention == 4) {
+    g.insert({RCX, RDX, R8, R9, R10, R11});
+    if (result == 'V') g.insert(RAX);
+  }
+  return g;
+}
+std::set<int> preservedXmms(int convention) {
+  std::set<int> x;
+  if (convention == 3 || convention == 4) {
+    for (int n = 0; n < 16; ++n) x.insert(n);
+  } else if (convention == 0) {
+    for (int n = 6; n < 16; ++n) x.insert(n);
+  } else {
+    x = {6, 7, 10, 11, 12, 13, 14, 15};
+  }
+  return x;
+}
+
+void expectPreserved(const Call& c, int convention, char result) {
+  for (int g : preservedGprs(convention, result)) {
+    EXPECT_EQ(c.s.gprOut[g], c.s.gprIn[g]) << "gpr " << g;
+  }
+  for (int x : preservedXmms(convention)) {
+    EXPECT_EQ(c.s.xmmOut[x][0], c.s.xmmIn[x][0]) << "xmm" << x;
+    EXPECT_EQ(c.s.xmmOut[x][1], c.s.xmmIn[x][1]) << "xmm" << x;
+  }
+  EXPECT_EQ(c.s.rspAfter, c.s.rspAtCall);
+}
+
+struct World {
+  TypeWorld w;
+  int comparable, string, iface, impl, lacking;
+  World() {
+    comparable = w.addInterface("java.lang.Comparable");
+    string = w.addClass("java.lang.String", -1, {TypeWorld::SERIALIZABLE, comparable});
+    iface = w.addInterface("t.I", {}, 3);
+    impl = w.addClass("t.Impl", -1, {iface});
+    lacking = w.addClass("t.Lacking", -1);
+    w.build();
+    w.registerCore();
+  }
+};
+
+TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
+  World e;
+  TypeWorld& w = e.w;
+  InterfTypeDesc* i = w.interfaceOf(e.iface);
+  InterfaceMethodTableStubs::tableFor(i);  // made here: no table is built under the harness
+  const uint64_t string = w.newObject(e.string);
+  const uint64_t impl = w.newObject(e.impl);
+  const uint64_t lacking = w.newObject(e.lacking);
+  const uint64_t strings = w.newArray(w.typeOf(e.string), 1);
+  const uint64_t objects2 = w.newArray(w.typeOf(TypeWorld::OBJECT), 2);
+  const uint64_t stringType = addr(w.typeOf(e.string));
+  const uint64_t objectType = addr(w.typeOf(TypeWorld::OBJECT));
+  const uint64_t table = addr(w.expectedTable(e.impl, e.iface));
+  const uint64_t distance = addr(w.classOf(e.impl)) - table;
+  static InterfCast1LCache record{};
+  static InterfCheckcastCache checkRecord{};
+  static InterfInstanceofCacheEx instRecord{};
+  static InterfInstanceofCache iisRecord{};
+  const char* CCE = "java.lang.ClassCastException";
+  const char* ASE = "java.lang.ArrayStoreException";
+  struct Case {
+    const char* what;
+    uint32_t slot;
+    int convention;
+    char result;
+    std::vector<uint64_t> args;
+    uint64_t answer;      // rax, unless the call raises or returns nothing
+    const char* raises;   // the pending exception's class, or null
+    const char* message;  // its message, when it has one
+  } cases[] = {
+      {"array cast of String[] to Object[]",
+       RuntimeEntrySlot::VR_ArrayCast,
+       3,
+       'L',
+       {strings, 1, objectType},
+       strings,
+       nullptr,
+       nullptr},
+      {"array cast of null",
+       RuntimeEntrySlot::VR_ArrayCast,
+       3,
+       'L',
+       {0, 3, stringType},
+       0,
+       nullptr,
+       nullptr},
+      {"array cast of Object[][] to String[]",
+       RuntimeEntrySlot::VR_ArrayCast,
+       3,
+       'L',
+       {objects2, 1, stringType},
+       0,
+       CCE,
+       "[[Ljava.lang.Object;"},
+      {"array cast of a String to Object[]",
+       RuntimeEntrySlot::VR_ArrayCastFrom,
+       3,
+       'L',
+       {string, 1, objectType, 0x1234, 7},
+       0,
+       CCE,
+       "java.lang.String"},
+      {"array test of String[] as Object[]",
+       RuntimeEntrySlot::VR_ArrayIs,
+       4,
+       'Z',
+       {strings, 1, objectType},
+       1,
+       nullptr,
+       nullptr},
+      {"array test of null",
+       RuntimeEntrySlot::VR_ArrayIs,
+       4,
+       'Z',
+       {0, 1, objectType},
+       0,
+       nullptr,
+       nullptr},
+      {"array test from a site",
+       RuntimeEntrySlot::VR_ArrayIsFrom,
+       3,
+       'Z',
+       {objects2, 1, stringType, 0x1234, 7},
+       0,
+       nullptr,
+       nullptr},
+      {"store of String[] into Object[][]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {objects2, strings},
+       0,
+       nullptr,
+       nullptr},
+      {"store of a String into Object[][]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {objects2, string},
+       0,
+       ASE,
+       nullptr},
+      {"store of null into String[]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {strings, 0},
+       0,
+       nullptr,
+       nullptr},
+      {"store of a String into Object[]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {w.newArray(w.typeOf(TypeWorld::OBJECT), 1), string},
+       0,
+       nullptr,
+       nullptr},
+      {"store of a String into String[]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {strings, string},
+       0,
+       nullptr,
+       nullptr},
+      {"store of a String into Comparable[]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {w.newArray(w.typeOf(e.comparable), 1), string},
+       0,
+       nullptr,
+       nullptr},
+      {"store of a Lacking into String[]",
+       RuntimeEntrySlot::VR_CheckArrayStore,
+       2,
+       'V',
+       {strings, lacking},
+       0,
+       ASE,
+       nullptr},
+      {"unchecked cast",
+       RuntimeEntrySlot::VR_UnmanagedCast,
+       4,
+       'L',
+       {lacking, stringType},
+       lacking,
+       nullptr,
+       nullptr},
+      {"unchecked array cast",
+       RuntimeEntrySlot::VR_UnmanagedArrayCast,
+       4,
+       'L',
+       {lacking, 2, stringType},
+       lacking,
+       nullptr,
+       nullptr},
+      {"copy test of an element",
+       RuntimeEntrySlot::arraycopy_x86_isAssignable,
+       0,
+       'Z',
+       {string, addr(w.typeOf(e.comparable))},
+       1,
+       nullptr,
+       nullptr},
+      {"copy check of Object[][] into String[]",
+       RuntimeEntrySlot::arraycopy_x86_objarrays_check0,
+       0,
+       '*',
+       {objects2, strings},
+       stringType,
+       nullptr,
+       nullptr},
+      {"copy check of String[] into Object[]",
+       RuntimeEntrySlot::arraycopy_x86_objarrays_check0,
+       0,
+       '*',
+       {strings, w.newArray(w.typeOf(TypeWorld::OBJECT), 1)},
+       0,
+       nullptr,
+       nullptr},
+      {"might-cast of an implementing object",
+       RuntimeEntrySlot::VR_MightInterfaceCast,
+       4,
+       '*',
+       {impl, addr(i)},
+       table,
+       nullptr,
+       nullptr},
+      {"might-cast of a lacking object",
+       RuntimeEntrySlot::VR_MightInterfaceCast,
+       4,
+       '*',
+       {lacking, addr(i)},
+       addr(InterfaceMethodTableStubs::tableFor(i)),
+       nullptr,
+       nullptr},
+      {"interface table for a call",
+       RuntimeEntrySlot::InterfaceCalls_getIVMT,
+       4,
+       '*',
+       {impl, addr(i)},
+       table,
+       nullptr,
+       nullptr},
+      {"uncached cast",
+       RuntimeEntrySlot::VR_icast0,
+       2,
+       '*',
+       {impl, addr(i)},
+       table,
+       nullptr,
+       nullptr},
+      {"uncached cast failing",
+       RuntimeEntrySlot::VR_icast0,
+       2,
+       '*',
+       {lacking, addr(i)},
+       0,
+       CCE,
+       "t.Lacking"},
+      {"uncached test", RuntimeEntrySlot::VR_iis0, 6, 'Z', {impl, addr(i)}, 1, nullptr, nullptr},
+      {"checkcast of null",
+       RuntimeEntrySlot::VR_InterfaceCheckCast,
+       3,
+       'V',
+       {0, addr(i)},
+       0,
+       nullptr,
+       nullptr},
+      {"checkcast failing",
+       RuntimeEntrySlot::VR_InterfaceCheckCast,
+       3,
+       'V',
+       {lacking, addr(i)},
+       0,
+       CCE,
+       "t.Lacking"},
+      {"checkcast from a site",
+       RuntimeEntrySlot::VR_InterfaceCheckCastFrom,
+       3,
+       'V',
+       {impl, addr(i), 0x1234, 7},
+       0,
+       nullptr,
+       nullptr},
+      {"weak cached cast",
+       RuntimeEntrySlot::VR_WeakInterfCastWithCache,
+       6,
+       '*',
+       {impl, addr(i), addr(&record)},
+       table,
+       nullptr,
+       nullptr},
+      {"cached checkcast",
+       RuntimeEntrySlot::VR_InterfaceCheckCastEx,
+       2,
+       '*',
+       {lacking, addr(i), addr(&record)},
+       0,
+       CCE,
+       "t.Lacking"},
+      {"cached cast after a miss",
+       RuntimeEntrySlot::VR_icastZ,
+       2,
+       '*',
+       {impl, addr(i), addr(&record)},
+       table,
+       nullptr,
+       nullptr},
+      {"enrichment",
+       RuntimeEntrySlot::VR_EnrichInterfaceWithCache,
+       6,
+       'J',
+       {impl, addr(i), addr(&record)},
+       (impl << 16) + distance,
+       nullptr,
+       nullptr},
+      {"checkcast with a success record",
+       RuntimeEntrySlot::VR_InterfaceCheckCastWithCache,
+       3,
+       'V',
+       {impl, addr(i), addr(&checkRecord)},
+       0,
+       nullptr,
+       nullptr},
+      {"checkcast with a success record failing",
+       RuntimeEntrySlot::VR_InterfaceCheckCastWithCache,
+       3,
+       'V',
+       {lacking, addr(i), addr(&checkRecord)},
+       0,
+       CCE,
+       "t.Lacking"},
+      {"instance test with a negative entry",
+       RuntimeEntrySlot::VR_InterfaceInstanceofEx,
+       6,
+       '*',
+       {lacking, addr(i), addr(&instRecord)},
+       0,
+       nullptr,
+       nullptr},
+      {"class test after a miss",
+       RuntimeEntrySlot::VR_iisZ,
+       6,
+       'Z',
+       {addr(w.classOf(e.impl)), addr(i), addr(&iisRecord)},
+       1,
+       nullptr,
+       nullptr},
+      {"distance cast",
+       RuntimeEntrySlot::IFaceOps_cast,
+       2,
+       'J',
+       {impl, addr(i), addr(&record)},
+       distance,
+       nullptr,
+       nullptr},
+      {"distance cast failing",
+       RuntimeEntrySlot::IFaceOps_cast,
+       2,
+       'J',
+       {string, addr(i), addr(&record)},
+       0,
+       CCE,
+       "java.lang.String"},
+      {"weak distance cast",
+       RuntimeEntrySlot::IFaceOps_weakCast,
+       6,
+       'J',
+       {impl, addr(i), addr(&record)},
+       distance,
+       nullptr,
+       nullptr},
+      {"uncached distance",
+       RuntimeEntrySlot::IFaceOps_weakCastNoCache,
+       4,
+       'J',
+       {impl, addr(i)},
+       distance,
+       nullptr,
+       nullptr},
+      {"distance of an enriched reference",
+       RuntimeEntrySlot::IFaceOps_weakCastFromRich,
+       6,
+       'J',
+       {(impl << 16) + 0x18, addr(i)},
+       0x18,
+       nullptr,
+       nullptr},
+      {"distance instance test",
+       RuntimeEntrySlot::IFaceOps_instof,
+       6,
+       'J',
+       {lacking, addr(i), addr(&instRecord)},
+       static_cast<uint64_t>(-1),
+       nullptr,
+       nullptr},
+      {"enrich",
+       RuntimeEntrySlot::IFaceOps_enrich,
+       6,
+       'J',
+       {impl, 0x40},
+       (impl << 16) + 0x40,
+       nullptr,
+       nullptr},
+      {"object of an enriched reference",
+       RuntimeEntrySlot::IFaceOps_getObjectFromEop,
+       6,
+       'L',
+       {(impl << 16) + 0x40},
+       impl,
+       nullptr,
+       nullptr},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (bool misaligned : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (misaligned ? ", misaligned" : ""));
+      const Call r = callEntry(c.slot, c.args, misaligned, ++round);
+      expectPreserved(r, c.convention, c.result);
+      if (c.raises != nullptr) {
+        EXPECT_EQ(r.s.caught, 1u);
+        EXPECT_EQ(r.s.caughtReturn, r.s.returnAddress) << "raised at the caller's site";
+        EXPECT_NE(r.pending, 0u);
+        ASSERT_NE(StandardExceptions::lastClassName, nullptr);
+        EXPECT_STREQ(StandardExceptions::lastClassName, c.raises);
+        if (c.message != nullptr) {
+          EXPECT_STREQ(StandardExceptions::lastMessage, c.message);
+        }
+      } else {
+        EXPECT_EQ(r.s.caught, 0u);
+        EXPECT_EQ(r.pending, 0u);
+        if (c.result == 'Z') {
+          EXPECT_EQ(r.s.gprOut[RAX] & 0xff, c.answer);
+        } else if (c.result != 'V') {
+          EXPECT_EQ(r.s.gprOut[RAX], c.answer);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checkRecord.successClass, addr(w.classOf(e.impl)));
+
+  // The look-up's class-word test answers without the C++ look-up: a word
+  // naming the interface is taken as it is (here a made-up distance), and
+  // both entries fill and then use the word of an implementing class.
+  ClassTypeDesc* lackingClass = w.classOf(e.lacking);
+  lackingClass->interfCastTCache2L = 0x40u << 16 | i->rtINum;
+  for (uint32_t slot :
+       {RuntimeEntrySlot::VR_MightInterfaceCast, RuntimeEntrySlot::InterfaceCalls_getIVMT}) {
+    for (bool misaligned : {false, true}) {
+      Call r = callEntry(slot, {lacking, addr(i)}, misaligned, ++round);
+      EXPECT_EQ(r.s.gprOut[RAX], addr(lackingClass) - 0x40);
+      expectPreserved(r, 4, '*');
+      r = callEntry(slot, {0, addr(i)}, misaligned, ++round);
+      EXPECT_EQ(r.s.gprOut[RAX], 0u);
+      expectPreserved(r, 4, '*');
+    }
+  }
+  lackingClass->interfCastTCache2L = 0;
+  ClassTypeDesc* implClass = w.classOf(e.impl);
+  implClass->interfCastTCache2L = 0;
+  for (int k = 0; k < 2; ++k) {
+    const Call r = callEntry(RuntimeEntrySlot::InterfaceCalls_getIVMT, {impl, addr(i)}, k, ++round);
+    EXPECT_EQ(r.s.gprOut[RAX], table);
+    expectPreserved(r, 4, '*');
+    EXPECT_EQ(implClass->interfCastTCache2L, static_cast<uint32_t>(distance << 16 | i->rtINum));
+  }
+  EXPECT_EQ(instRecord.falseClass, addr(w.classOf(e.lacking)));
+}
+
+TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
+  World e;
+  InterfTypeDesc* i = e.w.interfaceOf(e.iface);
+  uint64_t* table = InterfaceMethodTableStubs::tableFor(i);
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (bool misaligned : {false, true}) {
+      // Arguments of an ordinary interface call, which the stub ignores.
+      const Call r = callCode(table[k], {e.w.newObject(e.lacking), 2, 3, 4, 5}, misaligned, 40 + k);
+      EXPECT_EQ(r.s.caught, 1u) << k;
+      EXPECT_EQ(r.s.caughtReturn, r.s.returnAddress) << k;
+      EXPECT_NE(r.pending, 0u);
+      ASSERT_NE(StandardExceptions::lastClassName, nullptr);
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
+      EXPECT_EQ(StandardExceptions::lastMessage, nullptr);
+      expectPreserved(r, 2, 'V');
+    }
+  }
+}
+
+// An allocator that counts and can be told to fail.
+std::atomic<long> gAllocs{0}, gFrees{0};
+std::atomic<bool> gFail{false};
+void* countingMalloc(uint64_t n) noexcept {
+  if (gFail) return nullptr;
+  ++gAllocs;
+  return std::malloc(n);
+}
+void* countingRealloc(void* p, uint64_t n) noexcept {
+  return std::realloc(p, n);
+}
+void countingFree(void* p) noexcept {
+  ++gFrees;
+  std::free(p);
+}
+const qkrn::memory::rtalloc::RuntimeAllocator kCounting{&countingMalloc, &countingRealloc,
+                                                        &countingFree};
+
+std::barrier<>* gHold = nullptr;
+void holdBuilders(InterfTypeDesc*) noexcept {
+  gHold->arrive_and_wait();
+}
+
+TEST(IncompatibleClassTables, RacingBuildersPublishOneTableAndFreeTheirOwn) {
+  const char* env = std::getenv("QVM_TYPECHECKS_STUB_ROUNDS");
+  const int rounds = env != nullptr ? std::atoi(env) : 5;
+  constexpr int kThreads = 8, kInterfaces = 1000;
+  InterfaceMethodTableStubs::allocator = &kCounting;
+  std::barrier<> hold(kThreads);
+  gHold = &hold;
+  InterfaceMethodTableStubs::beforePublish = &holdBuilders;
+  for (int round = 0; round < rounds; ++round) {
+    TypeWorld w(4u << 20);
+    std::vector<int> ids;
+    for (int k = 0; k < kInterfaces; ++k) {
+      ids.push_back(w.addInterface("r.I" + std::to_string(k), {}, static_cast<uint32_t>(k % 41)));
+    }
+    w.build();
+    gAllocs = 0;
+    gFrees = 0;
+    std::vector<std::vector<uint64_t*>> seen(kThreads, std::vector<uint64_t*>(kInterfaces));
+    std::barrier<> start(kThreads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t) {
+      pool.emplace_back([&, t] {
+        for (int k = 0; k < kInterfaces; ++k) {
+          start.arrive_and_wait();
+          seen[t][k] = InterfaceMethodTableStubs::tableFor(w.interfaceOf(ids[k]));
+        }
+      });
+    }
+    for (auto& t : pool) t.join();
+    long withMethods = 0;
+    for (int k = 0; k < kInterfaces; ++k) {
+      InterfTypeDesc* i = w.interfaceOf(ids[k]);
+      const uint32_t n = k % 41;
+      withMethods += n > 0;
+      for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t][k], reinterpret_cast<uint64_t*>(i->ivmtStubCache)) << k;
+      }
+      if (n == 0) {
+        EXPECT_EQ(seen[0][k], reinterpret_cast<uint64_t*>(i) - 1);
+      } else {
+        for (uint32_t m = 0; m < n; ++m) {
+          ASSERT_EQ(seen[0][k][m], reinterpret_cast<uint64_t>(&__qx__throwICCEStub__));
+        }
+      }
+      // A later request answers the published table without building.
+      EXPECT_EQ(InterfaceMethodTableStubs::tableFor(i), seen[0][k]);
+    }
+    EXPECT_EQ(gAllocs.load(), withMethods * kThreads) << "n = 0 allocates nothing";
+    EXPECT_EQ(gFrees.load(), withMethods * (kThreads - 1)) << "every loser frees its table";
+    // The world frees its published tables as the round ends.
+  }
+  InterfaceMethodTableStubs::beforePublish = nullptr;
+  InterfaceMethodTableStubs::allocator = nullptr;
+  gHold = nullptr;
+}
+
+TEST(IncompatibleClassTables, RunningOutOfMemoryIsFatal) {
+  TypeWorld w;
+  const int id = w.addInterface("t.Big", {}, 7);
+  w.build();
+  InterfTypeDesc* i = w.interfaceOf(id);
+  qvm::testing::ChildResult child = qvm::testing::runInChild([i] {
+    InterfaceMethodTableStubs::allocator = &kCounting;
+    gFail = true;
+    InterfaceMethodTableStubs::tableFor(i);
+  });
+  const std::string text = child.out + child.err;
+  EXPECT_EQ(child.exitCode(), 9);
+  EXPECT_NE(text.find("runtime/typechecks/InterfaceMethodTableStubs:91"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Not enough memory to allocate IVMT stub"), std::string::npos) << text;
+}
+
+}  // namespace
