@@ -1,0 +1,197 @@
+package java.lang;
+
+import java.security.ProtectionDomain;
+
+/**
+ * The run-time representation of a class, interface, array type or primitive type. The kernel
+ * creates every instance and reads name, classLoader, classFileData and protectionDomain by
+ * layout: with the fields laid out in declaration order they sit at 0x18, 0x20, 0x60 and 0x68
+ * from the body.
+ */
+public final class Class<T> implements java.io.Serializable, java.lang.reflect.Type {
+  private static final int ANNOTATION = 0x00002000;
+  private static final int ENUM = 0x00004000;
+
+  /** Bumped by class redefinition; invalidates the reflection caches. */
+  private transient int classRedefinedCount;
+  /** The reflection caches (kept by the reflection natives). */
+  private transient Object reflectionData;
+  /** The constructor newInstance used last, and its caller's class. */
+  private transient Object newInstanceCache;
+  /** The dotted name; filled by getName from the kernel on first use. */
+  private transient String name;
+  private final ClassLoader classLoader;
+  private transient T[] enumConstants;
+  private transient Object enumConstantDirectory;
+  private transient Object annotationData;
+  private transient Object annotationType;
+  private transient Object classValueMap;
+  private transient Object genericInfo;
+  private transient Object packageCache;
+  /** The component type of an array class, null otherwise. */
+  private final Class<?> componentType;
+  /** The kernel's loading record of a class defined at run time; 0 or 1 when none. */
+  private transient long classFileData;
+  private transient ProtectionDomain protectionDomain;
+
+  /** Only the kernel creates class objects. */
+  private Class(ClassLoader loader, Class<?> arrayComponentType) {
+    classLoader = loader;
+    componentType = arrayComponentType;
+  }
+
+  @Override
+  public String toString() {
+    return (isInterface() ? "interface " : (isPrimitive() ? "" : "class ")) + getName();
+  }
+
+  public static Class<?> forName(String className) throws ClassNotFoundException {
+    return forName0(className, true, null, null);
+  }
+
+  public static Class<?> forName(String name, boolean initialize, ClassLoader loader)
+      throws ClassNotFoundException {
+    return forName0(name, initialize, loader, null);
+  }
+
+  private static native Class<?> forName0(String name, boolean initialize, ClassLoader loader,
+      Class<?> caller) throws ClassNotFoundException;
+
+  public native boolean isInstance(Object obj);
+
+  public native boolean isAssignableFrom(Class<?> cls);
+
+  public native boolean isInterface();
+
+  public native boolean isArray();
+
+  public native boolean isPrimitive();
+
+  public boolean isAnnotation() {
+    return (getModifiers() & ANNOTATION) != 0;
+  }
+
+  public boolean isEnum() {
+    return (getModifiers() & ENUM) != 0 && getSuperclass() == Enum.class;
+  }
+
+  public String getName() {
+    String n = name;
+    if (n == null) {
+      name = n = getName0();
+    }
+    return n;
+  }
+
+  private native String getName0();
+
+  public String getSimpleName() {
+    if (isArray()) {
+      return getComponentType().getSimpleName() + "[]";
+    }
+    String n = getName();
+    int dot = n.lastIndexOf('.');
+    int dollar = n.lastIndexOf('$');
+    int cut = Math.max(dot, dollar);
+    String simple = n.substring(cut + 1);
+    int i = 0;
+    while (dollar > dot && i < simple.length() && Character.isDigit(simple.charAt(i))) {
+      i++;
+    }
+    return simple.substring(i);
+  }
+
+  /** The name in source form; null for local and anonymous classes and their arrays. */
+  public String getCanonicalName() {
+    if (isArray()) {
+      String component = getComponentType().getCanonicalName();
+      return component == null ? null : component + "[]";
+    }
+    Class<?> enclosing = getDeclaringClass();
+    if (enclosing == null) {
+      return getName().indexOf('$') >= 0 && isLocalOrAnonymousName() ? null : getName();
+    }
+    String outer = enclosing.getCanonicalName();
+    return outer == null ? null : outer + "." + getSimpleName();
+  }
+
+  /** A top-level name whose part after its last '$' starts with a digit. */
+  private boolean isLocalOrAnonymousName() {
+    String n = getName();
+    int dollar = n.lastIndexOf('$');
+    return dollar >= 0 && dollar + 1 < n.length() && Character.isDigit(n.charAt(dollar + 1));
+  }
+
+  public String getTypeName() {
+    if (isArray()) {
+      return getComponentType().getTypeName() + "[]";
+    }
+    return getName();
+  }
+
+  public ClassLoader getClassLoader() {
+    return classLoader;
+  }
+
+  public native Class<? super T> getSuperclass();
+
+  public native Class<?>[] getInterfaces();
+
+  public Class<?> getComponentType() {
+    return componentType;
+  }
+
+  public native int getModifiers();
+
+  public native Object[] getSigners();
+
+  public native Class<?> getDeclaringClass();
+
+  public ProtectionDomain getProtectionDomain() {
+    return protectionDomain;
+  }
+
+  public boolean desiredAssertionStatus() {
+    return desiredAssertionStatus0(this);
+  }
+
+  private static native boolean desiredAssertionStatus0(Class<?> clazz);
+
+  /** The enum constants of an enum class, null for any other class. */
+  public T[] getEnumConstants() {
+    T[] values = getEnumConstantsShared();
+    return values == null ? null : values.clone();
+  }
+
+  /** The shared array of enum constants (supplied by the kernel's reflection natives). */
+  T[] getEnumConstantsShared() {
+    if (enumConstants == null && isEnum()) {
+      enumConstants = enumValues0();
+    }
+    return enumConstants;
+  }
+
+  private native T[] enumValues0();
+
+  @SuppressWarnings("unchecked")
+  public T cast(Object obj) {
+    if (obj != null && !isInstance(obj)) {
+      throw new ClassCastException("Cannot cast " + obj.getClass().getName() + " to "
+          + getName());
+    }
+    return (T) obj;
+  }
+
+  @SuppressWarnings("unchecked")
+  public <U> Class<? extends U> asSubclass(Class<U> clazz) {
+    if (clazz.isAssignableFrom(this)) {
+      return (Class<? extends U>) this;
+    }
+    throw new ClassCastException(this.toString());
+  }
+
+  public native T newInstance() throws InstantiationException, IllegalAccessException;
+
+  /** The class object of a primitive type by its keyword. */
+  static native Class<?> getPrimitiveClass(String name);
+}
