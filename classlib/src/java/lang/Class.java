@@ -27,7 +27,6 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   private transient Object annotationType;
   private transient Object classValueMap;
   private transient Object genericInfo;
-  private transient Object packageCache;
   /** The component type of an array class, null otherwise. */
   private final Class<?> componentType;
   /** The kernel's loading record of a class defined at run time; 0 or 1 when none. */

@@ -1,6 +1,6 @@
 package java.lang;
 
-/** The root of the class hierarchy. */
+/** The root of the class hierarchy. It holds no string literals (see String). */
 public class Object {
   public Object() {}
 
@@ -15,7 +15,7 @@ public class Object {
   protected native Object clone() throws CloneNotSupportedException;
 
   public String toString() {
-    return getClass().getName() + "@" + Integer.toHexString(hashCode());
+    return getClass().getName() + '@' + Integer.toHexString(hashCode());
   }
 
   public final native void notify();
@@ -26,10 +26,10 @@ public class Object {
 
   public final void wait(long timeout, int nanos) throws InterruptedException {
     if (timeout < 0) {
-      throw new IllegalArgumentException("timeout value is negative");
+      throw new IllegalArgumentException(Texts.NEGATIVE_TIMEOUT);
     }
     if (nanos < 0 || nanos > 999999) {
-      throw new IllegalArgumentException("nanosecond timeout value out of range");
+      throw new IllegalArgumentException(Texts.NANOS_OUT_OF_RANGE);
     }
     if (nanos > 0) {
       timeout++;

@@ -6,7 +6,8 @@ import java.util.Comparator;
 import java.util.Iterator;
 
 /**
- * An immutable sequence of UTF-16 code units. The kernel reads the fields offset, value, count
+ * An immutable sequence of UTF-16 code units. Like Object, it holds no string literals: the
+ * kernel binds it before any literal can be made, so its texts come from Texts. The kernel reads the fields offset, value, count
  * and hash by layout, in this order.
  */
 public final class String implements Serializable, Comparable<String>, CharSequence {
@@ -73,7 +74,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   public String(byte[] bytes, int offset, int length, String charsetName)
       throws UnsupportedEncodingException {
     if (charsetName == null) {
-      throw new NullPointerException("charsetName");
+      throw new NullPointerException(Texts.CHARSET_NAME);
     }
     checkRange(bytes.length, offset, length);
     char[] chars = Charsets.decode(Charsets.lookup(charsetName), bytes, offset, length);
@@ -573,7 +574,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     for (; i < count; i++) {
       char c = value[offset + i];
       if (c == '\u00df') {
-        sb.append("SS");
+        sb.append('S').append('S');
       } else {
         sb.append(Character.toUpperCase(c));
       }
@@ -605,7 +606,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   }
 
   public static String valueOf(Object obj) {
-    return obj == null ? "null" : obj.toString();
+    return obj == null ? Texts.NULL : obj.toString();
   }
 
   public static String valueOf(char[] data) {
@@ -625,7 +626,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   }
 
   public static String valueOf(boolean b) {
-    return b ? "true" : "false";
+    return b ? Texts.TRUE : Texts.FALSE;
   }
 
   public static String valueOf(char c) {
