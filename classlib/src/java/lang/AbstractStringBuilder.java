@@ -11,6 +11,15 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
     value = new char[capacity];
   }
 
+  private StringIndexOutOfBoundsException indexError(int index) {
+    return new StringIndexOutOfBoundsException("index " + index + ", length " + count);
+  }
+
+  private static StringIndexOutOfBoundsException rangeError(int start, int end, int length) {
+    return new StringIndexOutOfBoundsException(
+        "start " + start + ", end " + end + ", length " + length);
+  }
+
   @Override
   public int length() {
     return count;
@@ -74,21 +83,21 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
   @Override
   public char charAt(int index) {
     if (index < 0 || index >= count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw indexError(index);
     }
     return value[index];
   }
 
   public int codePointAt(int index) {
     if (index < 0 || index >= count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw indexError(index);
     }
     return Character.codePointAt(value, index, count);
   }
 
   public int codePointBefore(int index) {
     if (index < 1 || index > count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw indexError(index);
     }
     return Character.codePointBefore(value, index, 0);
   }
@@ -115,7 +124,7 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
 
   public void setCharAt(int index, char ch) {
     if (index < 0 || index >= count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw indexError(index);
     }
     value[index] = ch;
   }
@@ -176,7 +185,7 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
     }
     if (start < 0 || start > end || end > s.length()) {
       throw new IndexOutOfBoundsException(
-          "start " + start + ", end " + end + ", s.length() " + s.length());
+          "start " + start + ", end " + end + ", length " + s.length());
     }
     reserve(end - start);
     for (int i = start; i < end; i++) {
@@ -232,7 +241,7 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
 
   public AbstractStringBuilder appendCodePoint(int codePoint) {
     if (!Character.isValidCodePoint(codePoint)) {
-      throw new IllegalArgumentException();
+      throw Character.invalidCodePoint(codePoint);
     }
     reserve(2);
     count += Character.toChars(codePoint, value, count);
@@ -244,7 +253,7 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
       end = count;
     }
     if (start < 0 || start > end) {
-      throw new StringIndexOutOfBoundsException(start < 0 ? start : end - start);
+      throw rangeError(start, end, count);
     }
     System.arraycopy(value, end, value, start, count - end);
     count -= end - start;
@@ -253,7 +262,7 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
 
   public AbstractStringBuilder deleteCharAt(int index) {
     if (index < 0 || index >= count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw indexError(index);
     }
     System.arraycopy(value, index + 1, value, index, count - index - 1);
     count--;
@@ -261,17 +270,11 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
   }
 
   public AbstractStringBuilder replace(int start, int end, String str) {
-    if (start < 0) {
-      throw new StringIndexOutOfBoundsException(start);
-    }
-    if (start > count) {
-      throw new StringIndexOutOfBoundsException("start > length()");
-    }
-    if (start > end) {
-      throw new StringIndexOutOfBoundsException("start > end");
-    }
     if (end > count) {
       end = count;
+    }
+    if (start < 0 || start > end) {
+      throw rangeError(start, end, count);
     }
     int len = str.length();
     int newCount = count + len - (end - start);
@@ -292,21 +295,15 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
   }
 
   public String substring(int start, int end) {
-    if (start < 0) {
-      throw new StringIndexOutOfBoundsException(start);
-    }
-    if (end > count) {
-      throw new StringIndexOutOfBoundsException(end);
-    }
-    if (start > end) {
-      throw new StringIndexOutOfBoundsException(end - start);
+    if (start < 0 || start > end || end > count) {
+      throw rangeError(start, end, count);
     }
     return new String(value, start, end - start);
   }
 
   public AbstractStringBuilder insert(int offset, String str) {
     if (offset < 0 || offset > count) {
-      throw new StringIndexOutOfBoundsException(offset);
+      throw new StringIndexOutOfBoundsException("offset " + offset + ", length " + count);
     }
     if (str == null) {
       str = "null";

@@ -247,7 +247,7 @@ public final class Character implements java.io.Serializable, Comparable<Charact
       return 1;
     }
     if (!isValidCodePoint(codePoint)) {
-      throw new IllegalArgumentException();
+      throw invalidCodePoint(codePoint);
     }
     dst[dstIndex + 1] = lowSurrogate(codePoint);
     dst[dstIndex] = highSurrogate(codePoint);
@@ -259,9 +259,14 @@ public final class Character implements java.io.Serializable, Comparable<Charact
       return new char[] {(char) codePoint};
     }
     if (!isValidCodePoint(codePoint)) {
-      throw new IllegalArgumentException();
+      throw invalidCodePoint(codePoint);
     }
     return new char[] {highSurrogate(codePoint), lowSurrogate(codePoint)};
+  }
+
+  static IllegalArgumentException invalidCodePoint(int codePoint) {
+    return new IllegalArgumentException(
+        "Not a valid Unicode code point: 0x" + Integer.toHexString(codePoint).toUpperCase());
   }
 
   public static int codePointCount(CharSequence seq, int beginIndex, int endIndex) {
@@ -449,9 +454,10 @@ public final class Character implements java.io.Serializable, Comparable<Charact
     return isUnicodeIdentifierPart((int) ch);
   }
 
+  /** Also the middle dot, which continues identifiers. */
   public static boolean isUnicodeIdentifierPart(int codePoint) {
     int type = getType(codePoint);
-    return isUnicodeIdentifierStart(codePoint) || type == CONNECTOR_PUNCTUATION
+    return codePoint == 0xb7 || isUnicodeIdentifierStart(codePoint) || type == CONNECTOR_PUNCTUATION
         || type == DECIMAL_DIGIT_NUMBER || type == COMBINING_SPACING_MARK
         || type == NON_SPACING_MARK || isIdentifierIgnorable(codePoint);
   }

@@ -4,8 +4,9 @@ import java.io.UnsupportedEncodingException;
 
 /**
  * The character encodings of this library: UTF-8, ISO-8859-1 and US-ASCII. Malformed input
- * decodes to U+FFFD, one per maximal malformed subsequence; characters an encoding cannot
- * represent (and unpaired surrogates) encode as '?'.
+ * decodes to U+FFFD, one per maximal malformed subsequence, except that a complete three-byte
+ * encoding of a surrogate is one malformed sequence; characters an encoding cannot represent
+ * (and unpaired surrogates) encode as '?'.
  */
 final class Charsets {
   static final int UTF_8 = 0;
@@ -64,7 +65,7 @@ final class Charsets {
         need = 2;
         cp = b & 0x0f;
         min2 = b == 0xe0 ? 0xa0 : 0x80;
-        max2 = b == 0xed ? 0x9f : 0xbf;
+        max2 = 0xbf;
       } else if (b >= 0xf0 && b <= 0xf4) {
         need = 3;
         cp = b & 0x07;
@@ -92,7 +93,10 @@ final class Charsets {
         i = j;
         continue;
       }
-      if (need == 3) {
+      if (need == 2 && Character.isSurrogate((char) cp)) {
+        // An encoded surrogate is malformed as a whole.
+        out[n++] = REPLACEMENT;
+      } else if (need == 3) {
         out[n++] = Character.highSurrogate(cp);
         out[n++] = Character.lowSurrogate(cp);
       } else {

@@ -85,13 +85,20 @@ public final class Integer extends Number implements Comparable<Integer> {
 
   public static int parseUnsignedInt(String s, int radix) throws NumberFormatException {
     if (s == null) {
-      throw new NumberFormatException("null");
+      throw new NumberFormatException("Cannot parse null string");
     }
-    if (s.length() > 0 && s.charAt(0) == '-') {
+    if (s.isEmpty()) {
+      throw NumberFormatException.forInput(s, radix);
+    }
+    if (s.charAt(0) == '-') {
       throw new NumberFormatException(
           "Illegal leading minus sign on unsigned string " + s + ".");
     }
-    long v = Long.parse(s, radix, 0, 0xffffffffL);
+    long v = Long.parseLong(s, radix);
+    if ((v >>> 32) != 0) {
+      throw new NumberFormatException(
+          "String value " + s + " exceeds range of unsigned int.");
+    }
     return (int) v;
   }
 

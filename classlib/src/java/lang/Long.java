@@ -105,7 +105,7 @@ public final class Long extends Number implements Comparable<Long> {
    */
   static long parse(String s, int radix, long min, long max) throws NumberFormatException {
     if (s == null) {
-      throw new NumberFormatException("null");
+      throw new NumberFormatException("Cannot parse null string");
     }
     if (radix < Character.MIN_RADIX) {
       throw new NumberFormatException(
@@ -117,7 +117,7 @@ public final class Long extends Number implements Comparable<Long> {
     }
     int length = s.length();
     if (length == 0) {
-      throw NumberFormatException.forInput(s);
+      throw NumberFormatException.forInput(s, radix);
     }
     int i = 0;
     boolean negative = false;
@@ -125,7 +125,7 @@ public final class Long extends Number implements Comparable<Long> {
     if (first == '-' || first == '+') {
       negative = first == '-';
       if (length == 1) {
-        throw NumberFormatException.forInput(s);
+        throw NumberFormatException.forInput(s, radix);
       }
       i = 1;
     }
@@ -136,11 +136,11 @@ public final class Long extends Number implements Comparable<Long> {
     for (; i < length; i++) {
       int digit = Character.digit(s.charAt(i), radix);
       if (digit < 0 || result < multmin) {
-        throw NumberFormatException.forInput(s);
+        throw NumberFormatException.forInput(s, radix);
       }
       result *= radix;
       if (result < limit + digit) {
-        throw NumberFormatException.forInput(s);
+        throw NumberFormatException.forInput(s, radix);
       }
       result -= digit;
     }
@@ -157,11 +157,11 @@ public final class Long extends Number implements Comparable<Long> {
 
   public static long parseUnsignedLong(String s, int radix) throws NumberFormatException {
     if (s == null) {
-      throw new NumberFormatException("null");
+      throw new NumberFormatException("Cannot parse null string");
     }
     int length = s.length();
     if (length == 0) {
-      throw NumberFormatException.forInput(s);
+      throw NumberFormatException.forInput(s, radix);
     }
     if (s.charAt(0) == '-') {
       throw new NumberFormatException(
@@ -172,13 +172,13 @@ public final class Long extends Number implements Comparable<Long> {
     }
     int i = s.charAt(0) == '+' ? 1 : 0;
     if (i == length) {
-      throw NumberFormatException.forInput(s);
+      throw NumberFormatException.forInput(s, radix);
     }
     long result = 0;
     for (; i < length; i++) {
       int digit = Character.digit(s.charAt(i), radix);
       if (digit < 0) {
-        throw NumberFormatException.forInput(s);
+        throw NumberFormatException.forInput(s, radix);
       }
       // result * radix + digit must stay below 2^64.
       long limit = divideUnsigned(-1L - digit, radix);
@@ -232,7 +232,7 @@ public final class Long extends Number implements Comparable<Long> {
           allDigits &= Character.digit(digits.charAt(i), radix) >= 0;
         }
         if (allDigits) {
-          throw NumberFormatException.forInput(negative ? "-" + digits : digits);
+          throw NumberFormatException.forInput(negative ? "-" + digits : digits, radix);
         }
       }
       throw e;

@@ -5,6 +5,9 @@ public final class Math {
   public static final double E = 2.7182818284590452354;
   public static final double PI = 3.14159265358979323846;
 
+  private static final double DEGREES_TO_RADIANS = PI / 180.0;
+  private static final double RADIANS_TO_DEGREES = 180.0 / PI;
+
   private Math() {}
 
   public static double sin(double a) {
@@ -64,11 +67,11 @@ public final class Math {
   }
 
   public static double toRadians(double angdeg) {
-    return angdeg / 180.0 * PI;
+    return angdeg * DEGREES_TO_RADIANS;
   }
 
   public static double toDegrees(double angrad) {
-    return angrad * 180.0 / PI;
+    return angrad * RADIANS_TO_DEGREES;
   }
 
   private static final long SIGN_BIT = 0x8000000000000000L;

@@ -12,6 +12,12 @@ public class NumberFormatException extends IllegalArgumentException {
 
   /** The exception for an input that is not a number in the expected form. */
   static NumberFormatException forInput(String text) {
-    return new NumberFormatException("For input string: \"" + text + "\"");
+    return forInput(text, 10);
+  }
+
+  /** The same, naming the radix when it is not 10. */
+  static NumberFormatException forInput(String text, int radix) {
+    return new NumberFormatException("For input string: \"" + text + "\""
+        + (radix == 10 ? "" : " under radix " + radix));
   }
 }
