@@ -25,8 +25,8 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
  * platform's, in one run. The classes under test are read from rt.jar and renamed from
  * java.lang.X to qvmcheck.X (with every reference among them renamed alike), so they load beside
  * the platform's classes; everything else they use (String, System, StrictMath) stays the
- * platform's. The one kernel native they reach, Class.getPrimitiveClass, is redirected to
- * PrimitiveClasses.of. Each table row is called on both sides through reflection: results are
+ * platform's. Of the kernel natives they reach, Class.getPrimitiveClass is redirected to
+ * PrimitiveClasses.of, and Throwable's stack capture is dropped (the tests set stack traces). Each table row is called on both sides through reflection: results are
  * compared as text, exceptions by simple class name and message.
  *
  * Usage: java --add-exports java.base/jdk.internal.org.objectweb.asm=ALL-UNNAMED
@@ -36,7 +36,7 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
 public class ImplCheck {
   static final String[] UNDER_TEST = {"Integer", "Long", "Short", "Byte", "Boolean", "Character",
       "Math", "NumberFormatException", "AbstractStringBuilder", "StringBuilder", "StringBuffer",
-      "Charsets"};
+      "Charsets", "Throwable"};
 
   /** Stands in for the kernel's Class.getPrimitiveClass. */
   public static final class PrimitiveClasses {
@@ -90,6 +90,20 @@ public class ImplCheck {
     };
     String primitives = PrimitiveClasses.class.getName().replace('.', '/');
     Loader loader = new Loader();
+    Map<String, String> superNames = new HashMap<>();
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (name.endsWith(".class")) {
+          try (InputStream in = zip.getInputStream(entry)) {
+            ClassReader reader = new ClassReader(in.readAllBytes());
+            String sup = reader.getSuperName();
+            superNames.put(remapper.map(reader.getClassName()),
+                sup == null ? null : remapper.map(sup));
+          }
+        }
+      }
+    }
     try (ZipFile zip = new ZipFile(jar)) {
       for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
         String name = entry.getName();
@@ -104,7 +118,19 @@ public class ImplCheck {
         try (InputStream in = zip.getInputStream(entry)) {
           original = in.readAllBytes();
         }
-        ClassWriter writer = new ClassWriter(0);
+        // Frames are recomputed: a handler's java.lang.Throwable must not become ours.
+        ClassWriter writer = new ClassWriter(ClassWriter.COMPUTE_FRAMES) {
+          @Override
+          protected String getCommonSuperClass(String t1, String t2) {
+            List<String> chain = superChain(t1, superNames);
+            for (String c = t2; c != null; c = superOf(c, superNames)) {
+              if (chain.contains(c)) {
+                return c;
+              }
+            }
+            return "java/lang/Object";
+          }
+        };
         ClassVisitor redirect = new ClassVisitor(Opcodes.ASM7, writer) {
           @Override
           public MethodVisitor visitMethod(int access, String n, String d, String s, String[] e) {
@@ -114,6 +140,8 @@ public class ImplCheck {
               public void visitMethodInsn(int op, String owner, String mn, String md, boolean itf) {
                 if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
                   super.visitMethodInsn(op, primitives, "of", md, false);
+                } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace0")) {
+                  super.visitInsn(Opcodes.POP);
                 } else {
                   super.visitMethodInsn(op, owner, mn, md, itf);
                 }
@@ -121,11 +149,37 @@ public class ImplCheck {
             };
           }
         };
-        new ClassReader(original).accept(new ClassRemapper(redirect, remapper), 0);
+        new ClassReader(original).accept(new ClassRemapper(redirect, remapper),
+            ClassReader.SKIP_FRAMES);
         loader.bytes.put(remapper.map(internal).replace('/', '.'), writer.toByteArray());
       }
     }
     return loader;
+  }
+
+  /** The superclass of an internal name: from rt.jar for ours, else the platform's. */
+  static String superOf(String name, Map<String, String> superNames) {
+    if (name.startsWith("qvmcheck/")) {
+      return superNames.get(name);
+    }
+    try {
+      Class<?> c = Class.forName(name.replace('/', '.'), false, ImplCheck.class.getClassLoader());
+      if (c.isInterface()) {
+        return "java/lang/Object";
+      }
+      Class<?> sup = c.getSuperclass();
+      return sup == null ? null : sup.getName().replace('.', '/');
+    } catch (ClassNotFoundException e) {
+      return "java/lang/Object";
+    }
+  }
+
+  static List<String> superChain(String name, Map<String, String> superNames) {
+    List<String> chain = new ArrayList<>();
+    for (String c = name; c != null; c = superOf(c, superNames)) {
+      chain.add(c);
+    }
+    return chain;
   }
 
   static Loader loader;
@@ -634,8 +688,71 @@ public class ImplCheck {
     }
   }
 
+  /** Builds the same throwables on one side and prints them; the text, class names unified. */
+  static String throwables(Class<?> t) throws Exception {
+    Constructor<?> withCause = t.getConstructor(String.class, t);
+    Constructor<?> withMessage = t.getConstructor(String.class);
+    Constructor<?> fromCause = t.getConstructor(t);
+    Method setStackTrace = t.getMethod("setStackTrace", StackTraceElement[].class);
+    Method addSuppressed = t.getMethod("addSuppressed", t);
+    Method initCause = t.getMethod("initCause", t);
+    Method getSuppressed = t.getMethod("getSuppressed");
+    Method print = t.getMethod("printStackTrace", java.io.PrintStream.class);
+    StackTraceElement main = new StackTraceElement("app.Main", "main", "Main.java", 10);
+    StackTraceElement run = new StackTraceElement("app.Main", "run", "Main.java", 20);
+    StackTraceElement step = new StackTraceElement("app.Step", "go", null, -1);
+    StackTraceElement nat = new StackTraceElement("app.Native", "call", null, -2);
+    StackTraceElement deep = new StackTraceElement("app.Deep", "dig", "Deep.java", -1);
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    java.io.PrintStream out = new java.io.PrintStream(bytes, true, "UTF-8");
+    // A chain of three sharing frames with each other; one with no frames at all.
+    Object bottom = withMessage.newInstance("bottom");
+    setStackTrace.invoke(bottom, (Object) new StackTraceElement[] {deep, nat, step, run, main});
+    Object middle = withCause.newInstance("middle", bottom);
+    setStackTrace.invoke(middle, (Object) new StackTraceElement[] {nat, step, run, main});
+    Object top = withCause.newInstance(null, middle);
+    setStackTrace.invoke(top, (Object) new StackTraceElement[] {step, run, main});
+    Object bare = fromCause.newInstance(top);
+    setStackTrace.invoke(bare, (Object) new StackTraceElement[0]);
+    print.invoke(bare, out);
+    // Suppressed exceptions, one with a cause and one suppressing another.
+    Object primary = withMessage.newInstance("primary");
+    setStackTrace.invoke(primary, (Object) new StackTraceElement[] {run, main});
+    Object firstCause = withMessage.newInstance("first's cause");
+    setStackTrace.invoke(firstCause, (Object) new StackTraceElement[] {deep, nat, run, main});
+    Object first = withCause.newInstance("first", firstCause);
+    setStackTrace.invoke(first, (Object) new StackTraceElement[] {nat, run, main});
+    Object second = withMessage.newInstance("second");
+    setStackTrace.invoke(second, (Object) new StackTraceElement[] {deep, main});
+    Object inner = withMessage.newInstance("");
+    setStackTrace.invoke(inner, (Object) new StackTraceElement[] {main});
+    addSuppressed.invoke(second, inner);
+    addSuppressed.invoke(primary, first);
+    addSuppressed.invoke(primary, second);
+    out.println(((Object[]) getSuppressed.invoke(primary)).length);
+    print.invoke(primary, out);
+    // A cycle of causes.
+    Object a = withMessage.newInstance("a");
+    Object b = withMessage.newInstance("b");
+    initCause.invoke(a, b);
+    initCause.invoke(b, a);
+    setStackTrace.invoke(b, (Object) new StackTraceElement[] {step, main});
+    setStackTrace.invoke(a, (Object) new StackTraceElement[] {main});
+    print.invoke(a, out);
+    Object selfSuppressing = withMessage.newInstance("loop");
+    Object other = withMessage.newInstance("other");
+    addSuppressed.invoke(selfSuppressing, other);
+    addSuppressed.invoke(other, selfSuppressing);
+    setStackTrace.invoke(selfSuppressing, (Object) new StackTraceElement[0]);
+    setStackTrace.invoke(other, (Object) new StackTraceElement[] {run});
+    print.invoke(selfSuppressing, out);
+    out.println(bare + " | " + withMessage.newInstance((Object) null) + " | " + middle);
+    return bytes.toString("UTF-8").replace("qvmcheck.", "java.lang.");
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
+    compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
     integerConversions();
     caches();
     characters();
