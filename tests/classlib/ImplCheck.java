@@ -140,7 +140,9 @@ public class ImplCheck {
               public void visitMethodInsn(int op, String owner, String mn, String md, boolean itf) {
                 if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
                   super.visitMethodInsn(op, primitives, "of", md, false);
-                } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace0")) {
+                } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace")
+                    && md.equals("(I)Lqvmcheck/Throwable;")) {
+                  // Drops the int argument; the caller pops the receiver in place of the result.
                   super.visitInsn(Opcodes.POP);
                 } else {
                   super.visitMethodInsn(op, owner, mn, md, itf);

@@ -27,16 +27,15 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   private transient Object annotationType;
   private transient Object classValueMap;
   private transient Object genericInfo;
-  /** The component type of an array class, null otherwise. */
-  private final Class<?> componentType;
+  /** The public methods, cached by the reflection natives. */
+  private transient Object publicMethodsCache;
   /** The kernel's loading record of a class defined at run time; 0 or 1 when none. */
   private transient long classFileData;
   private transient ProtectionDomain protectionDomain;
 
   /** Only the kernel creates class objects. */
-  private Class(ClassLoader loader, Class<?> arrayComponentType) {
+  private Class(ClassLoader loader) {
     classLoader = loader;
-    componentType = arrayComponentType;
   }
 
   @Override
@@ -128,27 +127,40 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     return getName();
   }
 
+  /** The defining loader; the kernel fills the classLoader field on first need. */
   public ClassLoader getClassLoader() {
-    return classLoader;
+    return getClassLoader0();
   }
+
+  native ClassLoader getClassLoader0();
 
   public native Class<? super T> getSuperclass();
 
-  public native Class<?>[] getInterfaces();
-
-  public Class<?> getComponentType() {
-    return componentType;
+  public Class<?>[] getInterfaces() {
+    return getInterfaces0();
   }
+
+  private native Class<?>[] getInterfaces0();
+
+  public native Class<?> getComponentType();
 
   public native int getModifiers();
 
   public native Object[] getSigners();
 
-  public native Class<?> getDeclaringClass();
+  native void setSigners(Object[] signers);
+
+  public Class<?> getDeclaringClass() {
+    return getDeclaringClass0();
+  }
+
+  private native Class<?> getDeclaringClass0();
 
   public ProtectionDomain getProtectionDomain() {
-    return protectionDomain;
+    return getProtectionDomain0();
   }
+
+  private native ProtectionDomain getProtectionDomain0();
 
   public boolean desiredAssertionStatus() {
     return desiredAssertionStatus0(this);
@@ -162,7 +174,7 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     return values == null ? null : values.clone();
   }
 
-  /** The shared array of enum constants (supplied by the kernel's reflection natives). */
+  /** The shared array of enum constants, taken once from the kernel. */
   T[] getEnumConstantsShared() {
     if (enumConstants == null && isEnum()) {
       enumConstants = enumValues0();
@@ -170,6 +182,7 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     return enumConstants;
   }
 
+  /** The enum constants in declaration order (supplied by the kernel). */
   private native T[] enumValues0();
 
   @SuppressWarnings("unchecked")
@@ -188,8 +201,6 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     }
     throw new ClassCastException(this.toString());
   }
-
-  public native T newInstance() throws InstantiationException, IllegalAccessException;
 
   /** The class object of a primitive type by its keyword. */
   static native Class<?> getPrimitiveClass(String name);

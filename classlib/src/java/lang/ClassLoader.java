@@ -55,10 +55,10 @@ public abstract class ClassLoader {
       java.security.ProtectionDomain pd, String source);
 
   protected final void resolveClass(Class<?> c) {
-    if (c == null) {
-      throw new NullPointerException();
-    }
+    resolveClass0(c);
   }
+
+  private native void resolveClass0(Class<?> c);
 
   /** The class the bootstrap loader has for name, or null. */
   private native Class<?> findBootstrapClass(String name);
@@ -80,11 +80,10 @@ public abstract class ClassLoader {
     return scl;
   }
 
+  /** Native libraries cannot be loaded yet: the library loading natives are a later slice. */
   static void loadLibrary(String name, boolean isAbsolute) {
-    loadLibrary0(name, isAbsolute);
+    throw new UnsatisfiedLinkError("Native libraries are not supported yet: " + name);
   }
-
-  private static native void loadLibrary0(String name, boolean isAbsolute);
 
   public void setDefaultAssertionStatus(boolean enabled) {}
 

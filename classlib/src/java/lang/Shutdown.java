@@ -98,4 +98,7 @@ class Shutdown {
   }
 
   private static native void halt0(int status);
+
+  /** Runs the finalizers of every object not yet finalized (supplied by the kernel). */
+  private static native void runAllFinalizers();
 }

@@ -89,14 +89,14 @@ public class Throwable implements Serializable {
 
   public synchronized Throwable fillInStackTrace() {
     if (stackTrace != null || backtrace != null) {
-      fillInStackTrace0();
+      fillInStackTrace(0);
       stackTrace = NO_FRAMES;
     }
     return this;
   }
 
   /** Records the current thread's frames in backtrace (supplied by the kernel). */
-  private native void fillInStackTrace0();
+  private native Throwable fillInStackTrace(int dummy);
 
   /** The number of frames that backtrace records (supplied by the kernel). */
   private native int getStackTraceDepth();
