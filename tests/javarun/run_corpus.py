@@ -23,14 +23,16 @@ ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
 def compile_program(source, out_dir, options):
     os.makedirs(out_dir, exist_ok=True)
+    # javac leaves a file of its arguments in its working directory when it fails.
     result = subprocess.run(["javac", "-encoding", "UTF-8", "-Xlint:-options", *options, "-d",
-                             out_dir, source], capture_output=True, text=True, env=ENV)
+                             out_dir, os.path.abspath(source)], capture_output=True, text=True,
+                            env=ENV, cwd=out_dir)
     return result
 
 
 def run_program(class_dir, main):
     return subprocess.run(["java", "-XX:-ShowCodeDetailsInExceptionMessages", "-cp", class_dir,
-                           main], capture_output=True, env=ENV, timeout=120)
+                           main], capture_output=True, env=ENV, timeout=120, cwd=class_dir)
 
 
 class Corpus(unittest.TestCase):
@@ -60,5 +62,5 @@ class Corpus(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    RT_JAR, CORPUS = sys.argv[1], sys.argv[2]
+    RT_JAR, CORPUS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0], "-v"])
