@@ -144,6 +144,15 @@ class KernelReadLayouts(unittest.TestCase):
             with self.subTest(field=name):
                 self.assertEqual(fields.get(name), (desc, static))
 
+    def test_the_generated_compiler_interface_is_part_of_the_library(self):
+        import zipfile
+        with zipfile.ZipFile(RT_JAR) as jar:
+            names = set(jar.namelist())
+        self.assertIn("com/corvantis/vex/runtime/compilerinterface/CompilerInterface.class", names)
+        self.assertIn("java/lang/Object.class", names)
+        # Nothing of the machine's JDK slipped in: every class comes from our sources.
+        self.assertFalse([n for n in names if n.startswith(("sun/", "jdk/", "javax/"))])
+
     def test_object_and_string_hold_no_string_literals(self):
         for cls in ["java.lang.Object", "java.lang.String"]:
             with self.subTest(cls=cls):
