@@ -12,6 +12,7 @@ literal can exist).
 
 Usage: check_layout.py <rt.jar> <source root>
 """
+import os
 import re
 import subprocess
 import sys
@@ -85,6 +86,26 @@ def kernel_constants():
     return string, body
 
 
+def natives():
+    """Every native method of rt.jar as "class.name(parameters)" (javap's own spelling), less
+    the generated CompilerInterface's, which are the runtime entry table's."""
+    import zipfile
+    with zipfile.ZipFile(RT_JAR) as jar:
+        classes = [n[:-len(".class")].replace("/", ".") for n in jar.namelist()
+                   if n.endswith(".class") and "/compilerinterface/" not in n]
+    found = set()
+    out = javap("-p", *classes)
+    current = None
+    for line in out.splitlines():
+        m = re.search(r"(?:class|interface) ([\w.$]+)", line)
+        if m and not line.startswith(" "):
+            current = m.group(1).split("<")[0]
+        elif " native " in line and current:
+            m = re.search(r"([\w$]+)\(([^)]*)\)", line)
+            found.add(f"{current}.{m.group(1)}({m.group(2)})")
+    return found
+
+
 class KernelReadLayouts(unittest.TestCase):
     def test_string_fields_match_the_kernel_offsets(self):
         string, _ = kernel_constants()
@@ -152,6 +173,20 @@ class KernelReadLayouts(unittest.TestCase):
         self.assertIn("java/lang/Object.class", names)
         # Nothing of the machine's JDK slipped in: every class comes from our sources.
         self.assertFalse([n for n in names if n.startswith(("sun/", "jdk/", "javax/"))])
+
+    def test_every_native_is_on_the_reviewed_list(self):
+        # natives.txt names each native the kernel must supply; a native added to the library
+        # without review, or a listed one that disappeared, fails here.
+        listed = set()
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "natives.txt")) as f:
+            for line in f:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    listed.add(line)
+        found = natives()
+        self.assertTrue(found)
+        self.assertEqual(sorted(found - listed), [], "natives not on the list")
+        self.assertEqual(sorted(listed - found), [], "listed natives that are gone")
 
     def test_object_and_string_hold_no_string_literals(self):
         for cls in ["java.lang.Object", "java.lang.String"]:
