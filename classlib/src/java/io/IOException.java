@@ -1,0 +1,20 @@
+package java.io;
+
+/** The IOException of the platform's exception hierarchy. */
+public class IOException extends Exception {
+  public IOException() {
+    super();
+  }
+
+  public IOException(String message) {
+    super(message);
+  }
+
+  public IOException(String message, Throwable cause) {
+    super(message, cause);
+  }
+
+  public IOException(Throwable cause) {
+    super(cause);
+  }
+}

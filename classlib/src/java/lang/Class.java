@@ -1,0 +1,207 @@
+package java.lang;
+
+import java.security.ProtectionDomain;
+
+/**
+ * The run-time representation of a class, interface, array type or primitive type. The kernel
+ * creates every instance and reads name, classLoader, classFileData and protectionDomain by
+ * layout: with the fields laid out in declaration order they sit at 0x18, 0x20, 0x60 and 0x68
+ * from the body.
+ */
+public final class Class<T> implements java.io.Serializable, java.lang.reflect.Type {
+  private static final int ANNOTATION = 0x00002000;
+  private static final int ENUM = 0x00004000;
+
+  /** Bumped by class redefinition; invalidates the reflection caches. */
+  private transient int classRedefinedCount;
+  /** The reflection caches (kept by the reflection natives). */
+  private transient Object reflectionData;
+  /** The constructor newInstance used last, and its caller's class. */
+  private transient Object newInstanceCache;
+  /** The dotted name; filled by getName from the kernel on first use. */
+  private transient String name;
+  private final ClassLoader classLoader;
+  private transient T[] enumConstants;
+  private transient Object enumConstantDirectory;
+  private transient Object annotationData;
+  private transient Object annotationType;
+  private transient Object classValueMap;
+  private transient Object genericInfo;
+  /** The public methods, cached by the reflection natives. */
+  private transient Object publicMethodsCache;
+  /** The kernel's loading record of a class defined at run time; 0 or 1 when none. */
+  private transient long classFileData;
+  private transient ProtectionDomain protectionDomain;
+
+  /** Only the kernel creates class objects. */
+  private Class(ClassLoader loader) {
+    classLoader = loader;
+  }
+
+  @Override
+  public String toString() {
+    return (isInterface() ? "interface " : (isPrimitive() ? "" : "class ")) + getName();
+  }
+
+  public static Class<?> forName(String className) throws ClassNotFoundException {
+    return forName0(className, true, null, null);
+  }
+
+  public static Class<?> forName(String name, boolean initialize, ClassLoader loader)
+      throws ClassNotFoundException {
+    return forName0(name, initialize, loader, null);
+  }
+
+  private static native Class<?> forName0(String name, boolean initialize, ClassLoader loader,
+      Class<?> caller) throws ClassNotFoundException;
+
+  public native boolean isInstance(Object obj);
+
+  public native boolean isAssignableFrom(Class<?> cls);
+
+  public native boolean isInterface();
+
+  public native boolean isArray();
+
+  public native boolean isPrimitive();
+
+  public boolean isAnnotation() {
+    return (getModifiers() & ANNOTATION) != 0;
+  }
+
+  public boolean isEnum() {
+    return (getModifiers() & ENUM) != 0 && getSuperclass() == Enum.class;
+  }
+
+  public String getName() {
+    String n = name;
+    if (n == null) {
+      name = n = getName0();
+    }
+    return n;
+  }
+
+  private native String getName0();
+
+  public String getSimpleName() {
+    if (isArray()) {
+      return getComponentType().getSimpleName() + "[]";
+    }
+    String n = getName();
+    int dot = n.lastIndexOf('.');
+    int dollar = n.lastIndexOf('$');
+    int cut = Math.max(dot, dollar);
+    String simple = n.substring(cut + 1);
+    int i = 0;
+    while (dollar > dot && i < simple.length() && Character.isDigit(simple.charAt(i))) {
+      i++;
+    }
+    return simple.substring(i);
+  }
+
+  /** The name in source form; null for local and anonymous classes and their arrays. */
+  public String getCanonicalName() {
+    if (isArray()) {
+      String component = getComponentType().getCanonicalName();
+      return component == null ? null : component + "[]";
+    }
+    Class<?> enclosing = getDeclaringClass();
+    if (enclosing == null) {
+      return getName().indexOf('$') >= 0 && isLocalOrAnonymousName() ? null : getName();
+    }
+    String outer = enclosing.getCanonicalName();
+    return outer == null ? null : outer + "." + getSimpleName();
+  }
+
+  /** A top-level name whose part after its last '$' starts with a digit. */
+  private boolean isLocalOrAnonymousName() {
+    String n = getName();
+    int dollar = n.lastIndexOf('$');
+    return dollar >= 0 && dollar + 1 < n.length() && Character.isDigit(n.charAt(dollar + 1));
+  }
+
+  public String getTypeName() {
+    if (isArray()) {
+      return getComponentType().getTypeName() + "[]";
+    }
+    return getName();
+  }
+
+  /** The defining loader; the kernel fills the classLoader field on first need. */
+  public ClassLoader getClassLoader() {
+    return getClassLoader0();
+  }
+
+  native ClassLoader getClassLoader0();
+
+  public native Class<? super T> getSuperclass();
+
+  public Class<?>[] getInterfaces() {
+    return getInterfaces0();
+  }
+
+  private native Class<?>[] getInterfaces0();
+
+  public native Class<?> getComponentType();
+
+  public native int getModifiers();
+
+  public native Object[] getSigners();
+
+  native void setSigners(Object[] signers);
+
+  public Class<?> getDeclaringClass() {
+    return getDeclaringClass0();
+  }
+
+  private native Class<?> getDeclaringClass0();
+
+  public ProtectionDomain getProtectionDomain() {
+    return getProtectionDomain0();
+  }
+
+  private native ProtectionDomain getProtectionDomain0();
+
+  public boolean desiredAssertionStatus() {
+    return desiredAssertionStatus0(this);
+  }
+
+  private static native boolean desiredAssertionStatus0(Class<?> clazz);
+
+  /** The enum constants of an enum class, null for any other class. */
+  public T[] getEnumConstants() {
+    T[] values = getEnumConstantsShared();
+    return values == null ? null : values.clone();
+  }
+
+  /** The shared array of enum constants, taken once from the kernel. */
+  T[] getEnumConstantsShared() {
+    if (enumConstants == null && isEnum()) {
+      enumConstants = enumValues0();
+    }
+    return enumConstants;
+  }
+
+  /** The enum constants in declaration order (supplied by the kernel). */
+  private native T[] enumValues0();
+
+  @SuppressWarnings("unchecked")
+  public T cast(Object obj) {
+    if (obj != null && !isInstance(obj)) {
+      throw new ClassCastException("Cannot cast " + obj.getClass().getName() + " to "
+          + getName());
+    }
+    return (T) obj;
+  }
+
+  @SuppressWarnings("unchecked")
+  public <U> Class<? extends U> asSubclass(Class<U> clazz) {
+    if (clazz.isAssignableFrom(this)) {
+      return (Class<? extends U>) this;
+    }
+    throw new ClassCastException(this.toString());
+  }
+
+  /** The class object of a primitive type by its keyword. */
+  static native Class<?> getPrimitiveClass(String name);
+}

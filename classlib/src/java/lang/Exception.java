@@ -1,0 +1,20 @@
+package java.lang;
+
+/** The Exception of the platform's exception hierarchy. */
+public class Exception extends Throwable {
+  public Exception() {
+    super();
+  }
+
+  public Exception(String message) {
+    super(message);
+  }
+
+  public Exception(String message, Throwable cause) {
+    super(message, cause);
+  }
+
+  public Exception(Throwable cause) {
+    super(cause);
+  }
+}

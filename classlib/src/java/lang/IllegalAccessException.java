@@ -1,0 +1,12 @@
+package java.lang;
+
+/** The IllegalAccessException of the platform's exception hierarchy. */
+public class IllegalAccessException extends ReflectiveOperationException {
+  public IllegalAccessException() {
+    super();
+  }
+
+  public IllegalAccessException(String message) {
+    super(message);
+  }
+}

@@ -1,0 +1,20 @@
+package java.lang;
+
+/** The IllegalArgumentException of the platform's exception hierarchy. */
+public class IllegalArgumentException extends RuntimeException {
+  public IllegalArgumentException() {
+    super();
+  }
+
+  public IllegalArgumentException(String message) {
+    super(message);
+  }
+
+  public IllegalArgumentException(String message, Throwable cause) {
+    super(message, cause);
+  }
+
+  public IllegalArgumentException(Throwable cause) {
+    super(cause);
+  }
+}

@@ -1,0 +1,20 @@
+package java.lang;
+
+/** The IllegalStateException of the platform's exception hierarchy. */
+public class IllegalStateException extends RuntimeException {
+  public IllegalStateException() {
+    super();
+  }
+
+  public IllegalStateException(String message) {
+    super(message);
+  }
+
+  public IllegalStateException(String message, Throwable cause) {
+    super(message, cause);
+  }
+
+  public IllegalStateException(Throwable cause) {
+    super(cause);
+  }
+}

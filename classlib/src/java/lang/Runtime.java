@@ -1,0 +1,69 @@
+package java.lang;
+
+/** The interface of the application to its run-time environment. */
+public class Runtime {
+  private static final Runtime currentRuntime = new Runtime();
+
+  private Runtime() {}
+
+  public static Runtime getRuntime() {
+    return currentRuntime;
+  }
+
+  public void exit(int status) {
+    Shutdown.exit(status);
+  }
+
+  public void addShutdownHook(Thread hook) {
+    Shutdown.addHook(hook);
+  }
+
+  public boolean removeShutdownHook(Thread hook) {
+    return Shutdown.removeHook(hook);
+  }
+
+  public void halt(int status) {
+    Shutdown.halt(status);
+  }
+
+  public native int availableProcessors();
+
+  public native long freeMemory();
+
+  public native long totalMemory();
+
+  public native long maxMemory();
+
+  public native void gc();
+
+  private static native void runFinalization0();
+
+  public void runFinalization() {
+    runFinalization0();
+  }
+
+  public native void traceInstructions(boolean on);
+
+  public native void traceMethodCalls(boolean on);
+
+  public void load(String filename) {
+    if (filename == null) {
+      throw new NullPointerException();
+    }
+    if (!filename.startsWith("/")) {
+      throw new UnsatisfiedLinkError("Expecting an absolute path of the library: " + filename);
+    }
+    ClassLoader.loadLibrary(filename, true);
+  }
+
+  public void loadLibrary(String libname) {
+    if (libname == null) {
+      throw new NullPointerException();
+    }
+    if (libname.indexOf('/') >= 0) {
+      throw new UnsatisfiedLinkError("Directory separator should not appear in library name: "
+          + libname);
+    }
+    ClassLoader.loadLibrary(libname, false);
+  }
+}

@@ -1,0 +1,12 @@
+package java.lang;
+
+/** The StackOverflowError of the platform's exception hierarchy. */
+public class StackOverflowError extends VirtualMachineError {
+  public StackOverflowError() {
+    super();
+  }
+
+  public StackOverflowError(String message) {
+    super(message);
+  }
+}

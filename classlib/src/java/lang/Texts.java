@@ -1,0 +1,16 @@
+package java.lang;
+
+/**
+ * The texts that Object and String use, kept here because those two hold no literals; each is
+ * the pooled literal, read through intern so that javac does not fold it into their code.
+ */
+final class Texts {
+  static final String NULL = "null".intern();
+  static final String TRUE = "true".intern();
+  static final String FALSE = "false".intern();
+  static final String CHARSET_NAME = "charsetName".intern();
+  static final String NEGATIVE_TIMEOUT = "timeout value is negative".intern();
+  static final String NANOS_OUT_OF_RANGE = "nanosecond timeout value out of range".intern();
+
+  private Texts() {}
+}

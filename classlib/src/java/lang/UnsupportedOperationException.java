@@ -1,0 +1,20 @@
+package java.lang;
+
+/** The UnsupportedOperationException of the platform's exception hierarchy. */
+public class UnsupportedOperationException extends RuntimeException {
+  public UnsupportedOperationException() {
+    super();
+  }
+
+  public UnsupportedOperationException(String message) {
+    super(message);
+  }
+
+  public UnsupportedOperationException(String message, Throwable cause) {
+    super(message, cause);
+  }
+
+  public UnsupportedOperationException(Throwable cause) {
+    super(cause);
+  }
+}

@@ -1,0 +1,777 @@
+import java.io.ByteArrayOutputStream;
+import java.io.InputStream;
+import java.lang.reflect.Constructor;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Objects;
+import java.util.Random;
+import java.util.function.Function;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipFile;
+import jdk.internal.org.objectweb.asm.ClassReader;
+import jdk.internal.org.objectweb.asm.ClassVisitor;
+import jdk.internal.org.objectweb.asm.ClassWriter;
+import jdk.internal.org.objectweb.asm.MethodVisitor;
+import jdk.internal.org.objectweb.asm.Opcodes;
+import jdk.internal.org.objectweb.asm.commons.ClassRemapper;
+import jdk.internal.org.objectweb.asm.commons.Remapper;
+
+/**
+ * Runs our class library's own implementations on java 17 and compares their answers with the
+ * platform's, in one run. The classes under test are read from rt.jar and renamed from
+ * java.lang.X to qvmcheck.X (with every reference among them renamed alike), so they load beside
+ * the platform's classes; everything else they use (String, System, StrictMath) stays the
+ * platform's. Of the kernel natives they reach, Class.getPrimitiveClass is redirected to
+ * PrimitiveClasses.of, and Throwable's stack capture is dropped (the tests set stack traces). Each table row is called on both sides through reflection: results are
+ * compared as text, exceptions by simple class name and message.
+ *
+ * Usage: java --add-exports java.base/jdk.internal.org.objectweb.asm=ALL-UNNAMED
+ *            --add-exports java.base/jdk.internal.org.objectweb.asm.commons=ALL-UNNAMED
+ *            ImplCheck.java <rt.jar>
+ */
+public class ImplCheck {
+  static final String[] UNDER_TEST = {"Integer", "Long", "Short", "Byte", "Boolean", "Character",
+      "Math", "NumberFormatException", "AbstractStringBuilder", "StringBuilder", "StringBuffer",
+      "Charsets", "Throwable"};
+
+  /** Stands in for the kernel's Class.getPrimitiveClass. */
+  public static final class PrimitiveClasses {
+    public static Class<?> of(String name) {
+      switch (name) {
+        case "int": return int.class;
+        case "long": return long.class;
+        case "short": return short.class;
+        case "byte": return byte.class;
+        case "char": return char.class;
+        case "boolean": return boolean.class;
+        case "float": return float.class;
+        case "double": return double.class;
+        default: return void.class;
+      }
+    }
+  }
+
+  static final class Loader extends ClassLoader {
+    final Map<String, byte[]> bytes = new HashMap<>();
+
+    Loader() {
+      super(ImplCheck.class.getClassLoader());
+    }
+
+    @Override
+    protected Class<?> findClass(String name) throws ClassNotFoundException {
+      byte[] b = bytes.get(name);
+      if (b == null) {
+        throw new ClassNotFoundException(name);
+      }
+      return defineClass(name, b, 0, b.length);
+    }
+  }
+
+  static Loader load(String jar) throws Exception {
+    java.util.Set<String> renamed = new java.util.HashSet<>();
+    for (String n : UNDER_TEST) {
+      renamed.add("java/lang/" + n);
+    }
+    Remapper remapper = new Remapper() {
+      @Override
+      public String map(String internalName) {
+        String outer = internalName;
+        int dollar = outer.indexOf('$');
+        if (dollar >= 0) {
+          outer = outer.substring(0, dollar);
+        }
+        return renamed.contains(outer) ? "qvmcheck/" + internalName.substring(10) : internalName;
+      }
+    };
+    String primitives = PrimitiveClasses.class.getName().replace('.', '/');
+    Loader loader = new Loader();
+    Map<String, String> superNames = new HashMap<>();
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (name.endsWith(".class")) {
+          try (InputStream in = zip.getInputStream(entry)) {
+            ClassReader reader = new ClassReader(in.readAllBytes());
+            String sup = reader.getSuperName();
+            superNames.put(remapper.map(reader.getClassName()),
+                sup == null ? null : remapper.map(sup));
+          }
+        }
+      }
+    }
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (!name.endsWith(".class")) {
+          continue;
+        }
+        String internal = name.substring(0, name.length() - 6);
+        if (remapper.map(internal).equals(internal)) {
+          continue;
+        }
+        byte[] original;
+        try (InputStream in = zip.getInputStream(entry)) {
+          original = in.readAllBytes();
+        }
+        // Frames are recomputed: a handler's java.lang.Throwable must not become ours.
+        ClassWriter writer = new ClassWriter(ClassWriter.COMPUTE_FRAMES) {
+          @Override
+          protected String getCommonSuperClass(String t1, String t2) {
+            List<String> chain = superChain(t1, superNames);
+            for (String c = t2; c != null; c = superOf(c, superNames)) {
+              if (chain.contains(c)) {
+                return c;
+              }
+            }
+            return "java/lang/Object";
+          }
+        };
+        ClassVisitor redirect = new ClassVisitor(Opcodes.ASM7, writer) {
+          @Override
+          public MethodVisitor visitMethod(int access, String n, String d, String s, String[] e) {
+            MethodVisitor mv = super.visitMethod(access, n, d, s, e);
+            return new MethodVisitor(Opcodes.ASM7, mv) {
+              @Override
+              public void visitMethodInsn(int op, String owner, String mn, String md, boolean itf) {
+                if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
+                  super.visitMethodInsn(op, primitives, "of", md, false);
+                } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace")
+                    && md.equals("(I)Lqvmcheck/Throwable;")) {
+                  // Drops the int argument; the caller pops the receiver in place of the result.
+                  super.visitInsn(Opcodes.POP);
+                } else {
+                  super.visitMethodInsn(op, owner, mn, md, itf);
+                }
+              }
+            };
+          }
+        };
+        new ClassReader(original).accept(new ClassRemapper(redirect, remapper),
+            ClassReader.SKIP_FRAMES);
+        loader.bytes.put(remapper.map(internal).replace('/', '.'), writer.toByteArray());
+      }
+    }
+    return loader;
+  }
+
+  /** The superclass of an internal name: from rt.jar for ours, else the platform's. */
+  static String superOf(String name, Map<String, String> superNames) {
+    if (name.startsWith("qvmcheck/")) {
+      return superNames.get(name);
+    }
+    try {
+      Class<?> c = Class.forName(name.replace('/', '.'), false, ImplCheck.class.getClassLoader());
+      if (c.isInterface()) {
+        return "java/lang/Object";
+      }
+      Class<?> sup = c.getSuperclass();
+      return sup == null ? null : sup.getName().replace('.', '/');
+    } catch (ClassNotFoundException e) {
+      return "java/lang/Object";
+    }
+  }
+
+  static List<String> superChain(String name, Map<String, String> superNames) {
+    List<String> chain = new ArrayList<>();
+    for (String c = name; c != null; c = superOf(c, superNames)) {
+      chain.add(c);
+    }
+    return chain;
+  }
+
+  static Loader loader;
+  static int checks;
+  static final List<String> failures = new ArrayList<>();
+
+  static Class<?> ours(String simple) throws ClassNotFoundException {
+    return Class.forName("qvmcheck." + simple, true, loader);
+  }
+
+  static Class<?> theirs(String simple) throws ClassNotFoundException {
+    return Class.forName("java.lang." + simple);
+  }
+
+  /** The outcome of a call as text: its result, or its exception's simple name and message. */
+  static String outcome(Method m, Object target, Object[] args) {
+    try {
+      return "=" + show(m.invoke(target, args));
+    } catch (InvocationTargetException e) {
+      Throwable t = e.getCause();
+      return "!" + t.getClass().getSimpleName() + ": " + t.getMessage();
+    } catch (IllegalAccessException e) {
+      throw new AssertionError(e);
+    }
+  }
+
+  static String show(Object o) {
+    if (o instanceof char[]) {
+      return "chars:" + new String((char[]) o);
+    }
+    if (o instanceof byte[]) {
+      return "bytes:" + java.util.Arrays.toString((byte[]) o);
+    }
+    if (o instanceof Double) {
+      return "double:" + Long.toHexString(Double.doubleToRawLongBits((Double) o));
+    }
+    if (o instanceof Float) {
+      return "float:" + Integer.toHexString(Float.floatToRawIntBits((Float) o));
+    }
+    return String.valueOf(o);
+  }
+
+  static Method method(Class<?> c, String name, Class<?>... types) throws Exception {
+    Method m = c.getDeclaredMethod(name, types);
+    m.setAccessible(true);
+    return m;
+  }
+
+  /** Calls a static method of both sides with every argument row and compares. */
+  static void statics(String cls, String name, Class<?>[] types, List<Object[]> rows)
+      throws Exception {
+    Method mine = method(ours(cls), name, types);
+    Method platform = method(theirs(cls), name, types);
+    for (Object[] row : rows) {
+      compare(cls + "." + name + java.util.Arrays.deepToString(row), outcome(mine, null, row),
+          outcome(platform, null, row));
+    }
+  }
+
+  static void compare(String what, String mine, String platform) {
+    checks++;
+    // java 17 parses an over-long unsigned long in two parts and names the first part's bad
+    // index; the exception class is what both promise.
+    if (platform.startsWith("!NumberFormatException: Error at index ")) {
+      platform = "!NumberFormatException";
+      mine = mine.startsWith("!NumberFormatException") ? platform : mine;
+    }
+    if (!mine.equals(platform)) {
+      failures.add(what + ": ours " + mine + ", platform " + platform);
+    }
+  }
+
+  static List<Object[]> rows(Object[]... rows) {
+    return java.util.Arrays.asList(rows);
+  }
+
+  static final Random random = new Random(20261217L);
+
+  static final int[] INT_EDGES = {0, 1, -1, 2, 7, 9, 10, 35, 36, 127, 128, -128, -129, 255, 256,
+      32767, -32768, 65535, 65536, 1 << 30, Integer.MAX_VALUE, Integer.MIN_VALUE,
+      Integer.MAX_VALUE - 1, Integer.MIN_VALUE + 1};
+  static final long[] LONG_EDGES = {0L, 1L, -1L, 10L, 4294967295L, 4294967296L, -4294967296L,
+      Long.MAX_VALUE, Long.MIN_VALUE, Long.MAX_VALUE - 1, Long.MIN_VALUE + 1, 1L << 62,
+      999999999999999999L, -1000000000000000000L};
+
+  static List<Integer> ints() {
+    List<Integer> list = new ArrayList<>();
+    for (int i : INT_EDGES) {
+      list.add(i);
+    }
+    for (int i = 0; i < 300; i++) {
+      list.add(random.nextInt() >> random.nextInt(32));
+    }
+    return list;
+  }
+
+  static List<Long> longs() {
+    List<Long> list = new ArrayList<>();
+    for (long l : LONG_EDGES) {
+      list.add(l);
+    }
+    for (int i = 0; i < 300; i++) {
+      list.add(random.nextLong() >> random.nextInt(64));
+    }
+    return list;
+  }
+
+  static void integerConversions() throws Exception {
+    List<Object[]> byRadix = new ArrayList<>();
+    List<Object[]> longByRadix = new ArrayList<>();
+    List<Object[]> texts = new ArrayList<>();
+    for (int radix = -1; radix <= 38; radix++) {
+      for (int i : ints()) {
+        byRadix.add(new Object[] {i, radix});
+        if (radix >= 2 && radix <= 36) {
+          texts.add(new Object[] {Integer.toString(i, radix), radix});
+          texts.add(new Object[] {Integer.toUnsignedString(i, radix), radix});
+          texts.add(new Object[] {Long.toString(i * 3L, radix), radix});
+        }
+      }
+      for (long l : longs()) {
+        longByRadix.add(new Object[] {l, radix});
+        if (radix >= 2 && radix <= 36) {
+          texts.add(new Object[] {Long.toString(l, radix), radix});
+          texts.add(new Object[] {Long.toUnsignedString(l, radix), radix});
+          texts.add(new Object[] {Long.toString(l, radix).toUpperCase(), radix});
+        }
+      }
+    }
+    // Decimal digits beyond Latin-1 and the full-width forms are not classified yet.
+    String[] odd = {null, "", "-", "+", "+-1", "-+1", " 1", "1 ", "0x10", "１２", "Ｆ", "zZ",
+        "2147483648", "-2147483649", "4294967296", "9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "00000000000000000000000000000000001",
+        "-0", "+0", "127", "128", "-128", "-129", "32767", "32768", "-32769", "255", "256"};
+    for (String s : odd) {
+      for (int radix : new int[] {1, 2, 8, 10, 16, 36, 37}) {
+        texts.add(new Object[] {s, radix});
+      }
+    }
+    Class<?>[] intRadix = {int.class, int.class};
+    Class<?>[] longRadix = {long.class, int.class};
+    Class<?>[] textRadix = {String.class, int.class};
+    statics("Integer", "toString", intRadix, byRadix);
+    statics("Integer", "toUnsignedString", intRadix, byRadix);
+    statics("Long", "toString", longRadix, longByRadix);
+    statics("Long", "toUnsignedString", longRadix, longByRadix);
+    for (String cls : new String[] {"Integer", "Long"}) {
+      statics(cls, "parse" + (cls.equals("Integer") ? "Int" : "Long"), textRadix, texts);
+      statics(cls, "parseUnsigned" + (cls.equals("Integer") ? "Int" : "Long"), textRadix, texts);
+      statics(cls, "valueOf", textRadix, texts);
+    }
+    statics("Short", "parseShort", textRadix, texts);
+    statics("Byte", "parseByte", textRadix, texts);
+    List<Object[]> decodes = new ArrayList<>();
+    for (String s : new String[] {"0", "-0", "010", "08", "0x1F", "0X1f", "#ff", "-#80", "+0x7f",
+        "0x", "#", "-", "", "--1", "-0x-1", "0x80000000", "-0x80000000", "2147483648",
+        "-2147483648", "0x8000000000000000", "-0x8000000000000000", "077777777777", "32768",
+        "-32768", "0x7fff", "128", "-129", "0xff"}) {
+      decodes.add(new Object[] {s});
+    }
+    for (String cls : new String[] {"Integer", "Long", "Short", "Byte"}) {
+      statics(cls, "decode", new Class<?>[] {String.class}, decodes);
+    }
+    List<Object[]> single = new ArrayList<>();
+    for (int i : ints()) {
+      single.add(new Object[] {i});
+    }
+    for (String name : new String[] {"toString", "toHexString", "toOctalString", "toBinaryString",
+        "toUnsignedString", "bitCount", "highestOneBit", "lowestOneBit", "numberOfLeadingZeros",
+        "numberOfTrailingZeros", "reverse", "reverseBytes", "signum", "toUnsignedLong", "valueOf",
+        "hashCode"}) {
+      statics("Integer", name, new Class<?>[] {int.class}, single);
+    }
+    List<Object[]> singleLong = new ArrayList<>();
+    for (long l : longs()) {
+      singleLong.add(new Object[] {l});
+    }
+    for (String name : new String[] {"toString", "toHexString", "toOctalString", "toBinaryString",
+        "toUnsignedString", "bitCount", "highestOneBit", "lowestOneBit", "numberOfLeadingZeros",
+        "numberOfTrailingZeros", "reverse", "reverseBytes", "signum", "valueOf", "hashCode"}) {
+      statics("Long", name, new Class<?>[] {long.class}, singleLong);
+    }
+    List<Object[]> pairs = new ArrayList<>();
+    List<Object[]> longPairs = new ArrayList<>();
+    List<Integer> someInts = ints().subList(0, 60);
+    List<Long> someLongs = longs().subList(0, 50);
+    for (int a : someInts) {
+      for (int b : someInts) {
+        pairs.add(new Object[] {a, b});
+      }
+    }
+    for (long a : someLongs) {
+      for (long b : someLongs) {
+        longPairs.add(new Object[] {a, b});
+      }
+    }
+    Class<?>[] twoInts = {int.class, int.class};
+    Class<?>[] twoLongs = {long.class, long.class};
+    for (String name : new String[] {"compare", "compareUnsigned", "divideUnsigned",
+        "remainderUnsigned", "rotateLeft", "rotateRight"}) {
+      statics("Integer", name, twoInts, pairs);
+    }
+    for (String name : new String[] {"addExact", "subtractExact", "multiplyExact", "floorDiv",
+        "floorMod", "max", "min"}) {
+      statics("Math", name, twoInts, pairs);
+      statics("Math", name, twoLongs, longPairs);
+    }
+    for (String name : new String[] {"compare", "compareUnsigned", "divideUnsigned",
+        "remainderUnsigned"}) {
+      statics("Long", name, twoLongs, longPairs);
+    }
+    List<Object[]> rotations = new ArrayList<>();
+    for (long a : someLongs) {
+      for (int d : new int[] {0, 1, 13, 63, 64, 65, -1, -70}) {
+        rotations.add(new Object[] {a, d});
+      }
+    }
+    statics("Long", "rotateLeft", longRadix, rotations);
+    statics("Long", "rotateRight", longRadix, rotations);
+    for (String name : new String[] {"negateExact", "incrementExact", "decrementExact", "abs"}) {
+      statics("Math", name, new Class<?>[] {int.class}, single);
+      statics("Math", name, new Class<?>[] {long.class}, singleLong);
+    }
+    statics("Math", "toIntExact", new Class<?>[] {long.class}, singleLong);
+    List<Object[]> shorts = new ArrayList<>();
+    for (int i : ints()) {
+      shorts.add(new Object[] {(short) i});
+    }
+    for (String name : new String[] {"toString", "valueOf", "reverseBytes", "toUnsignedInt",
+        "toUnsignedLong", "hashCode"}) {
+      statics("Short", name, new Class<?>[] {short.class}, shorts);
+    }
+    List<Object[]> bytes = new ArrayList<>();
+    for (int i = -128; i < 128; i++) {
+      bytes.add(new Object[] {(byte) i});
+    }
+    for (String name : new String[] {"toString", "valueOf", "toUnsignedInt", "toUnsignedLong",
+        "hashCode"}) {
+      statics("Byte", name, new Class<?>[] {byte.class}, bytes);
+    }
+    List<Object[]> booleans = rows(new Object[] {null}, new Object[] {"true"},
+        new Object[] {"TRUE"}, new Object[] {"tRuE"}, new Object[] {"yes"}, new Object[] {""},
+        new Object[] {"true "});
+    statics("Boolean", "parseBoolean", new Class<?>[] {String.class}, booleans);
+    statics("Boolean", "valueOf", new Class<?>[] {String.class}, booleans);
+  }
+
+  /** valueOf's caches: identical boxes exactly in the documented ranges. */
+  static void caches() throws Exception {
+    Object[][] kinds = {{"Integer", int.class}, {"Long", long.class}, {"Short", short.class},
+        {"Byte", byte.class}, {"Character", char.class}};
+    for (Object[] kind : kinds) {
+      String cls = (String) kind[0];
+      Class<?> type = (Class<?>) kind[1];
+      Method mine = method(ours(cls), "valueOf", type);
+      Method platform = method(theirs(cls), "valueOf", type);
+      for (int i = -300; i <= 300; i++) {
+        Object arg;
+        if (type == int.class) {
+          arg = i;
+        } else if (type == long.class) {
+          arg = (long) i;
+        } else if (type == short.class) {
+          arg = (short) i;
+        } else if (type == byte.class) {
+          arg = (byte) i;
+        } else {
+          arg = (char) (i & 0xffff);
+        }
+        boolean mineShared = mine.invoke(null, arg) == mine.invoke(null, arg);
+        boolean platformShared = platform.invoke(null, arg) == platform.invoke(null, arg);
+        compare(cls + ".valueOf(" + arg + ") identity", "" + mineShared, "" + platformShared);
+      }
+    }
+    Method mine = method(ours("Boolean"), "valueOf", boolean.class);
+    compare("Boolean.valueOf identity", "" + (mine.invoke(null, true) == mine.invoke(null, true)),
+        "true");
+  }
+
+  static void characters() throws Exception {
+    List<Object[]> chars = new ArrayList<>();
+    List<Object[]> codePoints = new ArrayList<>();
+    for (int c = 0; c < 256; c++) {
+      chars.add(new Object[] {(char) c});
+      codePoints.add(new Object[] {c});
+    }
+    for (int c : new int[] {0xd800, 0xdbff, 0xdc00, 0xdfff, 0xe000, 0xf8ff, 0xff10, 0xff19, 0xff21,
+        0xff3a, 0xff41, 0xff5a, 0xfffe + 1}) {
+      chars.add(new Object[] {(char) c});
+      codePoints.add(new Object[] {c});
+    }
+    // Supplementary code points outside the private-use planes are not classified yet.
+    for (int c : new int[] {0xf0000, 0x10fffd, 0x10ffff, 0x110000, -1}) {
+      codePoints.add(new Object[] {c});
+    }
+    String[] predicates = {"isLetter", "isDigit", "isLetterOrDigit", "isUpperCase", "isLowerCase",
+        "isTitleCase", "isWhitespace", "isSpaceChar", "isISOControl", "isJavaIdentifierStart",
+        "isJavaIdentifierPart", "isUnicodeIdentifierStart", "isUnicodeIdentifierPart",
+        "isIdentifierIgnorable", "isDefined", "isMirrored", "getType", "getNumericValue",
+        "toUpperCase", "toLowerCase", "toTitleCase"};
+    for (String name : predicates) {
+      statics("Character", name, new Class<?>[] {char.class}, chars);
+      statics("Character", name, new Class<?>[] {int.class}, codePoints);
+    }
+    for (String name : new String[] {"isAlphabetic", "isValidCodePoint", "isBmpCodePoint",
+        "isSupplementaryCodePoint", "charCount", "highSurrogate", "lowSurrogate", "toChars"}) {
+      statics("Character", name, new Class<?>[] {int.class}, codePoints);
+    }
+    for (String name : new String[] {"isHighSurrogate", "isLowSurrogate", "isSurrogate",
+        "reverseBytes", "valueOf", "hashCode", "toString"}) {
+      statics("Character", name, new Class<?>[] {char.class}, chars);
+    }
+    List<Object[]> digits = new ArrayList<>();
+    List<Object[]> forDigits = new ArrayList<>();
+    for (int radix = 0; radix <= 37; radix++) {
+      for (Object[] c : chars) {
+        digits.add(new Object[] {c[0], radix});
+      }
+      for (int d = -2; d <= 37; d++) {
+        forDigits.add(new Object[] {d, radix});
+      }
+    }
+    statics("Character", "digit", new Class<?>[] {char.class, int.class}, digits);
+    statics("Character", "forDigit", new Class<?>[] {int.class, int.class}, forDigits);
+    List<Object[]> pairs = new ArrayList<>();
+    char[] units = {'a', '\ud800', '\udbff', '\udc00', '\udfff', '\ud83d', '\ude00'};
+    for (char a : units) {
+      for (char b : units) {
+        pairs.add(new Object[] {a, b});
+      }
+    }
+    statics("Character", "isSurrogatePair", new Class<?>[] {char.class, char.class}, pairs);
+    String text = "a\ud83d\ude00b\udc00\ud800c\ud800";
+    List<Object[]> at = new ArrayList<>();
+    List<Object[]> offsets = new ArrayList<>();
+    for (int i = -1; i <= text.length() + 1; i++) {
+      at.add(new Object[] {text, i});
+      for (int n = -4; n <= 4; n++) {
+        offsets.add(new Object[] {text, i, n});
+      }
+    }
+    statics("Character", "codePointAt", new Class<?>[] {CharSequence.class, int.class}, at);
+    statics("Character", "codePointBefore", new Class<?>[] {CharSequence.class, int.class}, at);
+    statics("Character", "offsetByCodePoints",
+        new Class<?>[] {CharSequence.class, int.class, int.class}, offsets);
+    List<Object[]> counts = new ArrayList<>();
+    for (int i = -1; i <= text.length(); i++) {
+      for (int j = i - 1; j <= text.length() + 1; j++) {
+        counts.add(new Object[] {text, i, j});
+      }
+    }
+    statics("Character", "codePointCount", new Class<?>[] {CharSequence.class, int.class,
+        int.class}, counts);
+  }
+
+  static void math() throws Exception {
+    double[] values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+        -0.49999999999999994, 1e300, -1e300, 4503599627370496.0, 4503599627370497.0,
+        9007199254740993.0, Double.MIN_VALUE, -Double.MIN_VALUE, Double.MAX_VALUE,
+        Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY, Double.NaN, 3.7, -3.7, 1e19, -1e19,
+        9.223372036854776E18, 2147483647.5, -2147483648.5};
+    List<Object[]> doubles = new ArrayList<>();
+    List<Object[]> floats = new ArrayList<>();
+    for (double d : values) {
+      doubles.add(new Object[] {d});
+      floats.add(new Object[] {(float) d});
+    }
+    for (int i = 0; i < 200; i++) {
+      double d = (random.nextDouble() - 0.5) * Math.pow(2, random.nextInt(80) - 20);
+      doubles.add(new Object[] {d});
+      floats.add(new Object[] {(float) d});
+    }
+    for (String name : new String[] {"floor", "ceil", "rint", "round", "abs", "signum",
+        "toRadians", "toDegrees"}) {
+      statics("Math", name, new Class<?>[] {double.class}, doubles);
+    }
+    for (String name : new String[] {"round", "abs", "signum"}) {
+      statics("Math", name, new Class<?>[] {float.class}, floats);
+    }
+    List<Object[]> pairs = new ArrayList<>();
+    List<Object[]> floatPairs = new ArrayList<>();
+    for (double a : values) {
+      for (double b : values) {
+        pairs.add(new Object[] {a, b});
+        floatPairs.add(new Object[] {(float) a, (float) b});
+      }
+    }
+    for (String name : new String[] {"max", "min", "copySign"}) {
+      statics("Math", name, new Class<?>[] {double.class, double.class}, pairs);
+      statics("Math", name, new Class<?>[] {float.class, float.class}, floatPairs);
+    }
+  }
+
+  /** Our StringBuilder and StringBuffer against the platform's, through the same edit scripts. */
+  static void builders() throws Exception {
+    for (String cls : new String[] {"StringBuilder", "StringBuffer"}) {
+      for (int script = 0; script < 400; script++) {
+        long seed = 7919L * script;
+        String mine = runScript(ours(cls), new Random(seed));
+        String platform = runScript(theirs(cls), new Random(seed));
+        compare(cls + " script " + script, mine, platform);
+      }
+    }
+  }
+
+  static final String[] PIECES = {"", "a", "hello", "\ud83d\ude00", "\ud800", "\udc00", "xyz",
+      "ÄÖü", null};
+
+  /** A random sequence of edits on a fresh builder; the trace of every step's outcome. */
+  static String runScript(Class<?> cls, Random r) throws Exception {
+    Constructor<?> ctor = r.nextBoolean() ? cls.getConstructor() : cls.getConstructor(String.class);
+    Object sb = ctor.getParameterCount() == 0 ? ctor.newInstance() : ctor.newInstance("seed");
+    StringBuilder trace = new StringBuilder();
+    for (int step = 0; step < 25; step++) {
+      int len = (Integer) cls.getMethod("length").invoke(sb);
+      int i = r.nextInt(len + 4) - 2;
+      int j = r.nextInt(len + 4) - 2;
+      String piece = PIECES[r.nextInt(PIECES.length)];
+      Method m;
+      Object[] args;
+      switch (r.nextInt(23)) {
+        case 22: m = cls.getMethod("charAt", int.class); args = new Object[] {i}; break;
+        case 0: m = cls.getMethod("append", String.class); args = new Object[] {piece}; break;
+        case 1: m = cls.getMethod("append", int.class); args = new Object[] {r.nextInt()}; break;
+        case 2: m = cls.getMethod("append", long.class); args = new Object[] {r.nextLong()}; break;
+        case 3: m = cls.getMethod("append", char.class); args = new Object[] {(char) r.nextInt(0x10000)}; break;
+        case 4: m = cls.getMethod("append", boolean.class); args = new Object[] {r.nextBoolean()}; break;
+        case 5: m = cls.getMethod("append", Object.class); args = new Object[] {piece}; break;
+        case 6: m = cls.getMethod("append", CharSequence.class, int.class, int.class);
+          args = new Object[] {piece, i, j}; break;
+        case 7: m = cls.getMethod("insert", int.class, String.class); args = new Object[] {i, piece}; break;
+        case 8: m = cls.getMethod("insert", int.class, int.class); args = new Object[] {i, r.nextInt()}; break;
+        case 9: m = cls.getMethod("insert", int.class, char.class); args = new Object[] {i, 'q'}; break;
+        case 10: m = cls.getMethod("delete", int.class, int.class); args = new Object[] {i, j}; break;
+        case 11: m = cls.getMethod("deleteCharAt", int.class); args = new Object[] {i}; break;
+        case 12: m = cls.getMethod("replace", int.class, int.class, String.class);
+          args = new Object[] {i, j, piece == null ? "N" : piece}; break;
+        case 13: m = cls.getMethod("reverse"); args = new Object[0]; break;
+        case 14: m = cls.getMethod("setLength", int.class); args = new Object[] {i}; break;
+        case 15: m = cls.getMethod("substring", int.class, int.class); args = new Object[] {i, j}; break;
+        case 16: m = cls.getMethod("indexOf", String.class, int.class);
+          args = new Object[] {piece == null ? "a" : piece, i}; break;
+        case 17: m = cls.getMethod("lastIndexOf", String.class, int.class);
+          args = new Object[] {piece == null ? "l" : piece, i}; break;
+        case 18: m = cls.getMethod("appendCodePoint", int.class);
+          args = new Object[] {r.nextInt(0x110010)}; break;
+        case 19: m = cls.getMethod("codePointAt", int.class); args = new Object[] {i}; break;
+        case 20: m = cls.getMethod("setCharAt", int.class, char.class); args = new Object[] {i, '#'}; break;
+        default: m = cls.getMethod("ensureCapacity", int.class); args = new Object[] {i * 10}; break;
+      }
+      String result = outcome(m, sb, args);
+      trace.append(m.getName()).append(java.util.Arrays.toString(args)).append(' ')
+          .append(result.startsWith("=") && m.getReturnType() == cls ? "=this" : result)
+          .append(" -> ").append(sb).append(" cap=").append(cls.getMethod("capacity").invoke(sb))
+          .append('\n');
+    }
+    return trace.toString();
+  }
+
+  static void charsets() throws Exception {
+    Class<?> c = ours("Charsets");
+    Method lookup = method(c, "lookup", String.class);
+    Method decode = method(c, "decode", int.class, byte[].class, int.class, int.class);
+    Method encode = method(c, "encode", int.class, char[].class, int.class, int.class);
+    String[] names = {"UTF-8", "ISO-8859-1", "US-ASCII"};
+    for (String name : new String[] {"utf-8", "UTF8", "latin1", "ISO8859_1", "ascii", "US-ASCII",
+        "x-unknown", "UTF-16"}) {
+      String platform;
+      try {
+        platform = "=" + java.nio.charset.Charset.forName(name).name();
+      } catch (Exception e) {
+        platform = "!unsupported";
+      }
+      String mine;
+      try {
+        mine = "=" + names[(Integer) lookup.invoke(null, name)];
+      } catch (InvocationTargetException e) {
+        mine = "!unsupported";
+      }
+      if (!platform.equals("!unsupported") && !java.util.Arrays.asList(names).contains(platform.substring(1))) {
+        platform = "!unsupported";
+      }
+      compare("Charsets.lookup(" + name + ")", mine, platform);
+    }
+    for (int round = 0; round < 3000; round++) {
+      byte[] bytes = new byte[random.nextInt(12)];
+      for (int i = 0; i < bytes.length; i++) {
+        int kind = random.nextInt(4);
+        bytes[i] = (byte) (kind == 0 ? random.nextInt(0x80) : 0x80 + random.nextInt(0x80));
+      }
+      char[] chars = new char[random.nextInt(10)];
+      for (int i = 0; i < chars.length; i++) {
+        int kind = random.nextInt(5);
+        chars[i] = (char) (kind == 0 ? random.nextInt(0x80) : kind == 1 ? random.nextInt(0x800)
+            : kind == 2 ? 0xd800 + random.nextInt(0x800) : random.nextInt(0x10000));
+      }
+      for (int k = 0; k < names.length; k++) {
+        String platformText = new String(bytes, names[k]);
+        String mineText = new String((char[]) decode.invoke(null, k, bytes, 0, bytes.length));
+        compare("decode " + names[k] + " " + java.util.Arrays.toString(bytes), show(mineText.toCharArray()),
+            show(platformText.toCharArray()));
+        byte[] platformBytes = new String(chars).getBytes(names[k]);
+        byte[] mineBytes = (byte[]) encode.invoke(null, k, chars, 0, chars.length);
+        compare("encode " + names[k] + " " + show(chars), show(mineBytes), show(platformBytes));
+      }
+    }
+  }
+
+  /** Builds the same throwables on one side and prints them; the text, class names unified. */
+  static String throwables(Class<?> t) throws Exception {
+    Constructor<?> withCause = t.getConstructor(String.class, t);
+    Constructor<?> withMessage = t.getConstructor(String.class);
+    Constructor<?> fromCause = t.getConstructor(t);
+    Method setStackTrace = t.getMethod("setStackTrace", StackTraceElement[].class);
+    Method addSuppressed = t.getMethod("addSuppressed", t);
+    Method initCause = t.getMethod("initCause", t);
+    Method getSuppressed = t.getMethod("getSuppressed");
+    Method print = t.getMethod("printStackTrace", java.io.PrintStream.class);
+    StackTraceElement main = new StackTraceElement("app.Main", "main", "Main.java", 10);
+    StackTraceElement run = new StackTraceElement("app.Main", "run", "Main.java", 20);
+    StackTraceElement step = new StackTraceElement("app.Step", "go", null, -1);
+    StackTraceElement nat = new StackTraceElement("app.Native", "call", null, -2);
+    StackTraceElement deep = new StackTraceElement("app.Deep", "dig", "Deep.java", -1);
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    java.io.PrintStream out = new java.io.PrintStream(bytes, true, "UTF-8");
+    // A chain of three sharing frames with each other; one with no frames at all.
+    Object bottom = withMessage.newInstance("bottom");
+    setStackTrace.invoke(bottom, (Object) new StackTraceElement[] {deep, nat, step, run, main});
+    Object middle = withCause.newInstance("middle", bottom);
+    setStackTrace.invoke(middle, (Object) new StackTraceElement[] {nat, step, run, main});
+    Object top = withCause.newInstance(null, middle);
+    setStackTrace.invoke(top, (Object) new StackTraceElement[] {step, run, main});
+    Object bare = fromCause.newInstance(top);
+    setStackTrace.invoke(bare, (Object) new StackTraceElement[0]);
+    print.invoke(bare, out);
+    // Suppressed exceptions, one with a cause and one suppressing another.
+    Object primary = withMessage.newInstance("primary");
+    setStackTrace.invoke(primary, (Object) new StackTraceElement[] {run, main});
+    Object firstCause = withMessage.newInstance("first's cause");
+    setStackTrace.invoke(firstCause, (Object) new StackTraceElement[] {deep, nat, run, main});
+    Object first = withCause.newInstance("first", firstCause);
+    setStackTrace.invoke(first, (Object) new StackTraceElement[] {nat, run, main});
+    Object second = withMessage.newInstance("second");
+    setStackTrace.invoke(second, (Object) new StackTraceElement[] {deep, main});
+    Object inner = withMessage.newInstance("");
+    setStackTrace.invoke(inner, (Object) new StackTraceElement[] {main});
+    addSuppressed.invoke(second, inner);
+    addSuppressed.invoke(primary, first);
+    addSuppressed.invoke(primary, second);
+    out.println(((Object[]) getSuppressed.invoke(primary)).length);
+    print.invoke(primary, out);
+    // A cycle of causes.
+    Object a = withMessage.newInstance("a");
+    Object b = withMessage.newInstance("b");
+    initCause.invoke(a, b);
+    initCause.invoke(b, a);
+    setStackTrace.invoke(b, (Object) new StackTraceElement[] {step, main});
+    setStackTrace.invoke(a, (Object) new StackTraceElement[] {main});
+    print.invoke(a, out);
+    Object selfSuppressing = withMessage.newInstance("loop");
+    Object other = withMessage.newInstance("other");
+    addSuppressed.invoke(selfSuppressing, other);
+    addSuppressed.invoke(other, selfSuppressing);
+    setStackTrace.invoke(selfSuppressing, (Object) new StackTraceElement[0]);
+    setStackTrace.invoke(other, (Object) new StackTraceElement[] {run});
+    print.invoke(selfSuppressing, out);
+    out.println(bare + " | " + withMessage.newInstance((Object) null) + " | " + middle);
+    return bytes.toString("UTF-8").replace("qvmcheck.", "java.lang.");
+  }
+
+  public static void main(String[] args) throws Exception {
+    loader = load(args[0]);
+    compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
+    integerConversions();
+    caches();
+    characters();
+    math();
+    builders();
+    charsets();
+    // The first three mismatches of each operation, and how many it has in all.
+    Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();
+    for (String f : failures) {
+      String operation = f.split("[\\[( ]", 2)[0];
+      int seen = perOperation.merge(operation, 1, Integer::sum);
+      if (seen <= 3 || args.length > 1) {
+        System.out.println("MISMATCH " + f);
+      }
+    }
+    perOperation.forEach((op, n) -> System.out.println(op + ": " + n + " mismatches"));
+    System.out.println(checks + " checks, " + failures.size() + " mismatches");
+    System.exit(failures.isEmpty() && checks > 0 ? 0 : 1);
+  }
+}
