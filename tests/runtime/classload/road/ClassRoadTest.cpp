@@ -1,0 +1,279 @@
+// The class-loading road end to end: the real class-file parser behind class
+// definition, the boot class path (a missing path, an empty element, a
+// non-zip file, a directory under java.home with the stand-in boot set and a
+// jar of the feature corpus) and a test application loader that defines the
+// corpus itself. Every fixture class is loaded by name through both loaders;
+// java 17 (LoadAll.java, over a loader that sees the same classes) decides
+// which load and with what error; javap -v -p (compare_javap.py) checks the
+// dump of every loaded class; a golden file holds the boot class path's
+// trace.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/classload/ClassFileParsing.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/classfile/ClassFileParser.h"
+#include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/Resolver.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/os/OsTestSupport.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace classloadtest {
+namespace {
+
+namespace fs = std::filesystem;
+using qkrn::classload::ClassFileParsing;
+using qkrn::classload::ClassLoaderUpcalls;
+using qkrn::classload::ClassLoading;
+using qkrn::classload::LoadingRecords;
+using qkrn::classload::bootclassload::BootClassDefinition;
+using qkrn::classload::bootclassload::BootClassPathIndex;
+using qkrn::classload::bootclassload::BootClassPathOptions;
+using qkrn::classload::classfile::ByteText;
+using qkrn::classload::classfile::ClassFileParser;
+using qkrn::os::testing::shellQuote;
+using qkrn::os::testing::TempTree;
+
+const std::vector<std::string> kCorpusDirs = {QVM_CORPUS8_CLASSES, QVM_CORPUS7_CLASSES};
+
+std::string text(ByteText t) {
+  return std::string(reinterpret_cast<const char*>(t.data), t.length);
+}
+
+std::string binary(std::string name) {
+  for (char& c : name) c = c == '/' ? '.' : c;
+  return name;
+}
+
+// The binary names of the class files under a directory, sorted.
+std::vector<std::string> classNamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    if (e.is_regular_file() && rel.size() > 6 && rel.ends_with(".class")) {
+      names.push_back(binary(rel.substr(0, rel.size() - 6)));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The dump block of a class from its loading record (compare_javap.py's
+// form).
+std::string dumpClass(uint64_t cls) {
+  const ClassFileParser* p = LoadingRecords::recordOf(cls);
+  if (p == nullptr) return "no record for " + std::string(nameOf(cls)) + "\n";
+  std::ostringstream out;
+  char hex[8];
+  out << "class " << binary(text(p->name())) << "\n";
+  const ByteText super = p->constantPool().classNameAt(p->superIndex());
+  out << "super " << (p->superIndex() == 0 ? "-" : binary(text(super))) << "\n";
+  out << "interfaces";
+  for (uint32_t i = 0; i < p->interfaceCount(); ++i) {
+    out << " " << binary(text(p->constantPool().classNameAt(p->interfaceIndexAt(i))));
+  }
+  std::snprintf(hex, sizeof hex, "0x%04x", p->accessFlags() & 0x7631);
+  out << "\nflags " << hex << "\n";
+  for (uint32_t i = 0; i < p->fieldCount(); ++i) {
+    const auto& f = p->fields()[i];
+    std::snprintf(hex, sizeof hex, "0x%04x", f.flags & 0x50df);
+    out << "field " << text(f.name) << " " << text(f.descriptor) << " " << hex << "\n";
+  }
+  for (uint32_t i = 0; i < p->methodCount(); ++i) {
+    const auto& m = p->methods()[i];
+    std::snprintf(hex, sizeof hex, "0x%04x", m.flags & 0x1dff);
+    out << "method " << text(m.name) << " " << text(m.descriptor) << " " << hex << "\n";
+  }
+  return out.str();
+}
+
+// The application loader: java.* from the boot loader, every other class
+// defined by itself from the corpus directories.
+uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  std::string file = name;
+  for (char& c : file) c = c == '.' ? '/' : c;
+  for (const std::string& dir : kCorpusDirs) {
+    const std::string path = dir + "/" + file + ".class";
+    if (!fs::is_regular_file(path)) continue;
+    const std::string bytes = readFile(path);
+    return ClassLoading::defineClass(ee, loader, name,
+                                     reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<int32_t>(bytes.size()), 0, 0, true);
+  }
+  StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+  return 0;
+}
+
+ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+void run(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    EXPECT_EQ(::pclose(f), 0) << command;
+  }
+  return out;
+}
+
+class ClassRoadTest : public LoadingTest {
+ protected:
+  void SetUp() override {
+    LoadingTest::SetUp();
+    LoadingRecords::install();
+    ClassLoading::installBootDefinition();
+    ClassLoaderUpcalls::current = &appUpcalls;
+    BootClassPathOptions::nativeLibraryDirectory = QVM_NATIVE_LIBRARY_DIR;
+    BootClassPathOptions::logBootClassLoading = false;
+    home = tree.dir("home");
+    bootDir = tree.dir("home/lib/boot");
+    run("cp -R " + shellQuote(std::string(QVM_BOOT_CLASSES) + "/java") + " " + shellQuote(bootDir));
+    jar = tree.path("app/corpus.jar");
+    tree.dir("app");
+    run("jar cfM " + shellQuote(jar) + " -C " + shellQuote(kCorpusDirs[0]) + " corpus -C " +
+        shellQuote(kCorpusDirs[1]) + " corpus7");
+    plain = tree.file("plain.txt", "not an archive\n");
+    value = tree.path("missing") + "::" + plain + ":" + bootDir + ":" + jar;
+    BootClassPathOptions::bootClassPath = value.c_str();
+    BootClassPathOptions::javaHome = home.c_str();
+    BootClassPathIndex::initialize();
+  }
+  void TearDown() override {
+    BootClassPathIndex::initialize();
+    BootClassPathOptions::bootClassPath = "";
+    BootClassPathOptions::javaHome = nullptr;
+    BootClassDefinition::defineClass = nullptr;
+    ClassFileParsing::current = nullptr;
+    qkrn::classload::classfile::SupertypeLoading::current = nullptr;
+    qkrn::classload::resolve::ClassQueries::current = nullptr;
+    LoadingTest::TearDown();
+  }
+
+  // "<name> ok" or "<name> <error class>" per name.
+  std::string loadAll(uint64_t loader, const std::vector<std::string>& names, std::string& dump,
+                      std::map<std::string, uint64_t>& classes) {
+    std::string outcomes;
+    for (const std::string& name : names) {
+      const uint64_t cls = ClassLoading::loadClass(ee(), loader, name.c_str());
+      if (cls == 0) {
+        const char* error = StandardExceptions::lastClassName;
+        outcomes += name + " " + (error != nullptr ? error : "(nothing pending)") + "\n";
+        StandardExceptions::clearPending(ee());
+        continue;
+      }
+      outcomes += name + " ok\n";
+      dump += dumpClass(cls);
+      classes[name] = cls;
+    }
+    return outcomes;
+  }
+
+  TempTree tree;
+  std::string home, bootDir, jar, plain, value;
+};
+
+TEST_F(ClassRoadTest, EveryFixtureClassLoadsAsOnJava17AndMatchesJavap) {
+  std::vector<std::string> names = classNamesIn(bootDir);
+  const size_t bootCount = names.size();
+  for (const std::string& dir : kCorpusDirs) {
+    for (const std::string& n : classNamesIn(dir)) names.push_back(n);
+  }
+  names.push_back("corpus.NoSuchClass");
+  ASSERT_GT(bootCount, 10u);
+  ASSERT_GT(names.size(), bootCount + 20);
+
+  std::string bootDump, appDump;
+  std::map<std::string, uint64_t> bootClasses, appClasses;
+  const std::string viaBoot = loadAll(0, names, bootDump, bootClasses);
+  const uint64_t app = newLoader();
+  const std::string viaApp = loadAll(app, names, appDump, appClasses);
+
+  // java 17 over a loader that sees the same classes.
+  const std::string namesFile = tree.file("names.txt", [&] {
+    std::string all;
+    for (const std::string& n : names) all += n + "\n";
+    return all;
+  }());
+  std::string command = std::string(QVM_JAVA) + " " + QVM_LOAD_ALL + " " + shellQuote(bootDir) +
+                        " " + shellQuote(namesFile);
+  for (const std::string& dir : kCorpusDirs) command += " " + shellQuote(dir);
+  const std::string oracle = capture(command);
+  EXPECT_EQ(viaBoot, oracle);
+  EXPECT_EQ(viaApp, oracle);
+  // Whatever the checks (none for the boot loader, all for the application
+  // loader), the records read the same.
+  EXPECT_EQ(bootDump, appDump);
+
+  // The corpus must mostly load, or the comparison proves little.
+  size_t corpusLoaded = 0;
+  for (const auto& [name, cls] : bootClasses) {
+    const bool bootSet = name.starts_with("java.");
+    corpusLoaded += !bootSet;
+    EXPECT_EQ(LoadingRecords::isTrustedClass(cls), bootSet)
+        << name << ": only classes from entries under java.home carry the trust mark";
+    EXPECT_EQ(ClassObject::getClassLoader(ClassObject::fromReference(cls)), 0u) << name;
+  }
+  EXPECT_GT(corpusLoaded, 20u);
+  for (const auto& [name, cls] : appClasses) {
+    if (name.starts_with("java.")) {
+      EXPECT_EQ(cls, bootClasses[name]) << name << " comes from the boot loader";
+      continue;
+    }
+    EXPECT_NE(cls, bootClasses[name]) << name;
+    EXPECT_EQ(ClassObject::getClassLoader(ClassObject::fromReference(cls)), app) << name;
+    EXPECT_FALSE(LoadingRecords::isTrustedClass(cls)) << name;
+  }
+
+  // javap's view of every loaded class.
+  const std::string dumpFile = tree.file("dump.txt", bootDump);
+  command = "python3 " + std::string(QVM_COMPARE_JAVAP) + " " + shellQuote(dumpFile) + " " +
+            shellQuote(bootDir);
+  for (const std::string& dir : kCorpusDirs) command += " " + shellQuote(dir);
+  const std::string comparison = capture(command + " 2>&1");
+  EXPECT_NE(comparison.find(" differ"), std::string::npos) << comparison;
+  EXPECT_NE(comparison.find(" 0 differ"), std::string::npos) << comparison;
+}
+
+TEST_F(ClassRoadTest, TheBootClassPathTraceOfARoadMatchesItsGoldenFile) {
+  BootClassPathOptions::logBootClassLoading = true;
+  auto result = qvm::testing::runInChild([&] {
+    EXPECT_NE(ClassLoading::loadClass(ee(), 0, "java.lang.Runnable"), 0u);
+    EXPECT_NE(ClassLoading::loadClass(ee(), 0, "corpus.Wide"), 0u);
+    EXPECT_EQ(ClassLoading::loadClass(ee(), 0, "corpus.NoSuchClass"), 0u);
+    EXPECT_EQ(takePending(ee()), "java.lang.ClassNotFoundException: corpus.NoSuchClass");
+  });
+  BootClassPathOptions::logBootClassLoading = false;
+  ASSERT_EQ(result.exitCode(), 0) << result.out << result.err;
+  std::string trace = result.out;
+  for (size_t at; (at = trace.find(tree.root())) != std::string::npos;) {
+    trace.replace(at, tree.root().size(), "<tmp>");
+  }
+  const std::string golden = readFile(QVM_ROAD_TEST_DIR "/boot-trace.golden");
+  if (std::getenv("QVM_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(QVM_ROAD_TEST_DIR "/boot-trace.golden", std::ios::binary) << trace;
+  }
+  EXPECT_EQ(trace, golden);
+}
+
+}  // namespace
+}  // namespace classloadtest
