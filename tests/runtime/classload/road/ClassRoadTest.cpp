@@ -7,19 +7,24 @@
 // which load and with what error; javap -v -p (compare_javap.py) checks the
 // dump of every loaded class; a golden file holds the boot class path's
 // trace.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/classload/ClassFileParsing.h"
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/Resolver.h"
+#include "tests/runtime/classload/ClassFileBuilder.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
@@ -39,6 +44,7 @@ using qkrn::classload::classfile::ByteText;
 using qkrn::classload::classfile::ClassFileParser;
 using qkrn::os::testing::shellQuote;
 using qkrn::os::testing::TempTree;
+using qkrn::typedesc::classobj::ClassObjectRegistry;
 
 const std::vector<std::string> kCorpusDirs = {QVM_CORPUS8_CLASSES, QVM_CORPUS7_CLASSES};
 
@@ -273,6 +279,99 @@ TEST_F(ClassRoadTest, TheBootClassPathTraceOfARoadMatchesItsGoldenFile) {
     std::ofstream(QVM_ROAD_TEST_DIR "/boot-trace.golden", std::ios::binary) << trace;
   }
   EXPECT_EQ(trace, golden);
+}
+
+// Loaders of generated classes: one that is not parallel capable and one
+// that is (ordering its own definitions per name, as a parallel-capable
+// loader's class-loading lock does).
+struct GeneratedLoaders {
+  uint64_t serial = 0, parallel = 0;
+  std::map<std::string, std::string> files;  // binary name -> class file
+  std::mutex perName;
+  std::atomic<int> upcalls{0};
+};
+GeneratedLoaders* generated = nullptr;
+
+uint64_t generatedLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  GeneratedLoaders& g = *generated;
+  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
+  g.upcalls.fetch_add(loader == g.serial);
+  std::unique_lock<std::mutex> lock(g.perName, std::defer_lock);
+  if (loader == g.parallel) lock.lock();
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  auto it = g.files.find(name);
+  if (it == g.files.end()) {
+    StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+    return 0;
+  }
+  return ClassLoading::defineClass(ee, loader, name,
+                                   reinterpret_cast<const uint8_t*>(it->second.data()),
+                                   static_cast<int32_t>(it->second.size()), 0, 0, true);
+}
+
+TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
+  constexpr int kRounds = 200;
+  GeneratedLoaders g;
+  generated = &g;
+  g.serial = newLoader();
+  g.parallel = newLoader();
+  ClassLoaderUpcalls upcalls = {
+      &generatedLoadClass,
+      nullptr,
+      nullptr,
+      nullptr,
+      [](uint64_t loader) noexcept -> uint64_t { return loader == generated->parallel ? 1 : 0; },
+      nullptr};
+  ClassLoaderUpcalls::current = &upcalls;
+  ASSERT_TRUE(qkrn::classload::ClassLoadingGuard::isParallelCapable(g.parallel));
+  ASSERT_FALSE(qkrn::classload::ClassLoadingGuard::isParallelCapable(g.serial));
+  // The classes, in a jar at the end of the boot class path and in the
+  // loaders' maps.
+  for (int r = 0; r < kRounds; ++r) {
+    classfile_testing::ClassSpec spec;
+    spec.thisName = "r/C" + std::to_string(r);
+    spec.withInit();
+    const classfile_testing::Bytes bytes = classfile_testing::build(spec);
+    std::string file(bytes.begin(), bytes.end());
+    tree.file("gen/r/C" + std::to_string(r) + ".class", file);
+    g.files["r.C" + std::to_string(r)] = file;
+  }
+  const std::string genJar = tree.path("gen.jar");
+  run("cd " + shellQuote(tree.path("gen")) + " && jar cfM " + shellQuote(genJar) + " r");
+  value += ":" + genJar;
+  BootClassPathOptions::bootClassPath = value.c_str();
+  BootClassPathIndex::initialize();
+  ASSERT_NE(ClassLoading::loadClass(ee(), 0, "java.lang.Object"), 0u) << takePending(ee());
+
+  const int32_t firstId = ClassFileParser::peekNextId();
+  const uint32_t classObjects = ClassObjectRegistry::count();
+  std::vector<std::set<uint64_t>> seen(3 * kRounds);
+  std::mutex seenLock;
+  onSixteenThreads(kRounds, [&](qkrn::thread::ExecEnv* ee, int r) {
+    const std::string name = "r.C" + std::to_string(r);
+    const uint64_t a = ClassLoading::loadClass(ee, 0, name.c_str());
+    const uint64_t b = ClassLoading::loadClass(ee, g.serial, name.c_str());
+    const uint64_t c = ClassLoading::loadClass(ee, g.parallel, name.c_str());
+    const std::string pending = takePending(ee);
+    std::lock_guard<std::mutex> lock(seenLock);
+    EXPECT_EQ(pending, "");
+    seen[3 * r].insert(a);
+    seen[3 * r + 1].insert(b);
+    seen[3 * r + 2].insert(c);
+  });
+  for (int i = 0; i < 3 * kRounds; ++i) {
+    ASSERT_EQ(seen[i].size(), 1u) << "round " << i / 3 << " loader " << i % 3;
+    ASSERT_NE(*seen[i].begin(), 0u);
+  }
+  // One parse and one class object per class and loader, each registered
+  // once (the count includes the system classes: java.lang.Object too);
+  // the guard empty.
+  EXPECT_EQ(ClassFileParser::peekNextId() - firstId, 3 * kRounds);
+  EXPECT_EQ(ClassObjectRegistry::count() - classObjects, 3u * kRounds);
+  EXPECT_EQ(LoadedClassesRegistry::loadedClassCount(), 3 * kRounds + 1);
+  EXPECT_EQ(g.upcalls.load(), kRounds) << "the serial loader's monitor orders the threads";
+  EXPECT_EQ(qkrn::classload::ClassLoadingGuard::recordCount(), 0u);
+  generated = nullptr;
 }
 
 }  // namespace
