@@ -6,7 +6,7 @@
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/Resolver.h"
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -172,8 +172,9 @@ uint64_t queryDeclaredOuterClass(uint64_t cls) noexcept {
   Text binary(outer);
   binary.buffer.replaceChar('/', '.');
   // Only a class already loaded by the same loader can be the outer class:
-  // the check never loads one.
-  return ClassLoading::findLoadedClass(os::ThreadLocalStorage::get(), p->loader(), binary.chars());
+  // the check never loads one (and asks nothing off a kernel thread).
+  thread::ExecEnv* self = thread::ExecEnv::current();
+  return self != nullptr ? ClassLoading::findLoadedClass(self, p->loader(), binary.chars()) : 0;
 }
 
 bool queryListsInner(uint64_t outer, uint64_t inner) noexcept {

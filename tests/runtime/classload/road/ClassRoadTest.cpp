@@ -281,6 +281,33 @@ TEST_F(ClassRoadTest, TheBootClassPathTraceOfARoadMatchesItsGoldenFile) {
   EXPECT_EQ(trace, golden);
 }
 
+// A class file of `name` (super java/lang/Object unless given) whose
+// InnerClasses attribute lists the (inner, outer) pairs, with the methods.
+std::string classWithInnerClasses(const std::string& name,
+                                  std::vector<std::pair<std::string, std::string>> pairs,
+                                  std::vector<classfile_testing::Member> methods = {},
+                                  const std::string& super = "java/lang/Object") {
+  classfile_testing::ClassSpec spec;
+  spec.thisName = name;
+  spec.superName = super;
+  spec.withInit();
+  for (auto& m : methods) spec.methods.push_back(m);
+  spec.afterPool = [pairs](classfile_testing::Pool& pool, classfile_testing::ClassSpec& c) {
+    if (pairs.empty()) return;
+    classfile_testing::Bytes body;
+    classfile_testing::u2(body, static_cast<uint32_t>(pairs.size()));
+    for (const auto& [inner, outer] : pairs) {
+      classfile_testing::u2(body, pool.cls(inner));
+      classfile_testing::u2(body, pool.cls(outer));
+      classfile_testing::u2(body, 0);
+      classfile_testing::u2(body, 0x8);
+    }
+    c.attributes.push_back({"InnerClasses", body});
+  };
+  const classfile_testing::Bytes bytes = classfile_testing::build(spec);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // Loaders of generated classes: one that is not parallel capable and one
 // that is (ordering its own definitions per name, as a parallel-capable
 // loader's class-loading lock does).
@@ -372,6 +399,75 @@ TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
   EXPECT_EQ(g.upcalls.load(), kRounds) << "the serial loader's monitor orders the threads";
   EXPECT_EQ(qkrn::classload::ClassLoadingGuard::recordCount(), 0u);
   generated = nullptr;
+}
+
+TEST_F(ClassRoadTest, TheResolverReadsTheParsedRecords) {
+  auto define = [&](const std::string& name, const std::string& file) {
+    const uint64_t cls = ClassLoading::defineClass(ee(), 0, binary(name).c_str(),
+                                                   reinterpret_cast<const uint8_t*>(file.data()),
+                                                   static_cast<int32_t>(file.size()), 0, 0, false);
+    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
+    return cls;
+  };
+  const uint64_t string = ClassLoading::loadClass(ee(), 0, "java.lang.String");
+  ASSERT_NE(string, 0u) << takePending(ee());
+  const uint64_t outer =
+      define("p/Outer", classWithInnerClasses("p/Outer", {{"p/Outer$In", "p/Outer"}}));
+  const uint64_t other = define("p/Other", classWithInnerClasses("p/Other", {}));
+  const uint64_t in =
+      define("p/Outer$In", classWithInnerClasses("p/Outer$In", {{"p/Outer$In", "p/Outer"}}));
+  // Claims the outer class has not confirmed: of another package, of a
+  // class that does not list it, of a class that lists it under another.
+  const uint64_t forged =
+      define("p/Forged", classWithInnerClasses("p/Forged", {{"p/Forged", "java/lang/String"}}));
+  const uint64_t claim =
+      define("q/Claim", classWithInnerClasses("q/Claim", {{"q/Claim", "p/Outer"}}));
+  const uint64_t liar = define("p/Liar", classWithInnerClasses("p/Liar", {{"p/Liar", "p/Outer"}}));
+  ASSERT_TRUE(outer && other && in && forged && claim && liar);
+  using qkrn::classload::resolve::Resolver;
+  const struct {
+    const char* what;
+    uint64_t accessor, cls;
+    bool expected;
+  } cases[] = {
+      {"itself", in, in, true},
+      {"listed by its outer class", in, outer, true},
+      {"not the other way round", outer, in, false},
+      {"a claim on java.lang.String", forged, string, false},
+      {"a claim across packages", claim, outer, false},
+      {"a claim the outer class does not list", liar, outer, false},
+      {"no claim", other, outer, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Resolver::isSelfOrEnclosing(c.accessor, c.cls), c.expected) << c.what;
+  EXPECT_EQ(Resolver::outermostClass(in), outer);
+  EXPECT_EQ(Resolver::outermostClass(forged), forged);
+  EXPECT_EQ(qkrn::classload::resolve::ClassQueries::current->superclass(in),
+            ClassLoading::loadClass(ee(), 0, "java.lang.Object"));
+
+  // Overriding a final method of a parsed superclass is refused and leaves
+  // nothing registered; overriding a method that is not final is fine.
+  const uint64_t base =
+      define("p/Base", classWithInnerClasses("p/Base", {},
+                                             {{0x11, "m", "()V", {classfile_testing::code()}},
+                                              {0x1, "n", "()V", {classfile_testing::code()}}}));
+  ASSERT_NE(base, 0u);
+  const std::string sub = classWithInnerClasses(
+      "p/Sub", {}, {{0x1, "m", "()V", {classfile_testing::code()}}}, "p/Base");
+  EXPECT_EQ(
+      ClassLoading::defineClass(ee(), 0, "p.Sub", reinterpret_cast<const uint8_t*>(sub.data()),
+                                static_cast<int32_t>(sub.size()), 0, 0, false),
+      0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: class p.Sub overrides final method m.()V");
+  EXPECT_EQ(ClassLoading::findLoadedClass(ee(), 0, "p.Sub"), 0u);
+  EXPECT_NE(define("p/Sub2",
+                   classWithInnerClasses(
+                       "p/Sub2", {}, {{0x1, "n", "()V", {classfile_testing::code()}}}, "p/Base")),
+            0u);
+  EXPECT_EQ(
+      Resolver::findOverridden(ClassLoading::findLoadedClass(ee(), 0, "p.Sub2"), base, "n", "()V")
+          .owner,
+      base);
 }
 
 }  // namespace
