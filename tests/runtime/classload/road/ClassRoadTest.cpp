@@ -401,6 +401,33 @@ TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
   generated = nullptr;
 }
 
+TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {
+  // Two classes under java.home, one in an entry of the option value, one
+  // in an appended entry: only the option value's entry gives the trust
+  // mark, as no class from outside java.home carries it.
+  const std::string file = classWithInnerClasses("t/Mark", {});
+  const std::string first = tree.dir("home/lib/first");
+  tree.file("home/lib/first/t/Mark.class", file);
+  tree.file("home/lib/appended/t/Other.class", classWithInnerClasses("t/Other", {}));
+  value = first + ":" + value;
+  BootClassPathOptions::bootClassPath = value.c_str();
+  BootClassPathIndex::initialize();
+  ASSERT_TRUE(BootClassPathIndex::appendEntry(ee(), tree.path("home/lib/appended").c_str()));
+  const uint64_t mark = ClassLoading::loadClass(ee(), 0, "t.Mark");
+  const uint64_t other = ClassLoading::loadClass(ee(), 0, "t.Other");
+  ASSERT_TRUE(mark != 0 && other != 0) << takePending(ee());
+  EXPECT_TRUE(LoadingRecords::isTrustedClass(mark));
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(other));
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(ClassLoading::loadClass(ee(), 0, "corpus.Wide")));
+  // A class defined by another loader from the same bytes is never trusted.
+  const uint64_t loader = newLoader();
+  const uint64_t own = ClassLoading::defineClass(
+      ee(), loader, "t.Mark", reinterpret_cast<const uint8_t*>(file.data()),
+      static_cast<int32_t>(file.size()), 0, 0, true, true);
+  ASSERT_NE(own, 0u) << takePending(ee());
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(own));
+}
+
 TEST_F(ClassRoadTest, TheResolverReadsTheParsedRecords) {
   auto define = [&](const std::string& name, const std::string& file) {
     const uint64_t cls = ClassLoading::defineClass(ee(), 0, binary(name).c_str(),
