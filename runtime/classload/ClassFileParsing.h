@@ -1,8 +1,9 @@
 // What class definition needs of the class-file parser, in the narrowest
-// form: the parser is created over the bytes, makes the class object,
-// completes the parse (loading supertypes through ClassLoading), binds the
-// named entries of an anonymous class and is released. The parser installs
-// its operations here; tests install a fake.
+// form: the parser is created over the bytes, makes the class object (which
+// then holds the parser as its class-file data), completes the parse
+// (checks against the loaded supertypes), binds the named entries of an
+// anonymous class and, when no class object holds it, is released.
+// LoadingRecords installs the parser's operations; tests install a fake.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,17 @@ struct ClassFileParsing {
                   uint64_t loader, bool relaxedChecks, bool needsVerification,
                   bool trusted) noexcept = nullptr;
   // The new class object (a reference) with its loader and protection
-  // domain, or 0 with the error pending.
+  // domain, holding the parser as its class-file data, or 0 with the error
+  // pending.
   uint64_t (*createClassObject)(void* ee, void* parser, uint64_t loader,
                                 uint64_t protectionDomain) noexcept = nullptr;
-  // Class attributes and final checks; false with the error pending.
+  // Supertype access, overrides and inherited-method constraints; false
+  // with the error pending.
   bool (*completeParse)(void* ee, void* parser) noexcept = nullptr;
-  // Named entries of an anonymous class; false with the error pending.
-  bool (*bindNamedEntries)(void* ee, void* parser) noexcept = nullptr;
+  // Named entries of an anonymous class, bound to its host class (a
+  // reference); false with the error pending.
+  bool (*bindNamedEntries)(void* ee, void* parser, uint64_t hostClass) noexcept = nullptr;
+  // Frees a parser no class object holds.
   void (*release)(void* parser) noexcept = nullptr;
 
   static constinit inline ClassFileParsing* current = nullptr;

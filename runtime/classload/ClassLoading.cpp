@@ -199,6 +199,13 @@ void raiseProhibited(void* ee, const char* name) noexcept {
   text.free();
 }
 
+// Frees a class object that was never registered, and the parser it holds.
+void discardClass(ClassFileParsing* parsing, void* body) noexcept {
+  void* parser = reinterpret_cast<void*>(ClassObject::getClassFileData(body));
+  ClassObject::release(body);
+  if (parser != nullptr) parsing->release(parser);
+}
+
 uint64_t bootDefinition(void* ee, const char* className, const uint8_t* bytes, int32_t length,
                         bool trusted) noexcept {
   return ClassLoading::defineClass(ee, 0, className, bytes, length, 0, 0, false, trusted);
@@ -252,17 +259,25 @@ uint64_t ClassLoading::defineClass(void* ee, uint64_t loader, const char* name,
                       relaxedChecks(loader), needsVerification(loader, verifyRequested), trusted);
   internalName.free();
   if (parser == nullptr) return 0;
-  uint64_t cls = parsing->createClassObject(ee, parser, loader, protectionDomain);
-  if (cls != 0 && !parsing->completeParse(ee, parser)) cls = 0;
-  if (cls != 0 && anonymous && !parsing->bindNamedEntries(ee, parser)) cls = 0;
-  parsing->release(parser);
-  if (cls == 0 || anonymous) return cls;
-
+  const uint64_t cls = parsing->createClassObject(ee, parser, loader, protectionDomain);
+  if (cls == 0) {
+    parsing->release(parser);
+    return 0;
+  }
+  // From here the class object holds the parser: a class that fails is
+  // unreachable and goes with it.
   void* body = ClassObject::fromReference(cls);
+  if (!parsing->completeParse(ee, parser) ||
+      (anonymous && !parsing->bindNamedEntries(ee, parser, hostClass))) {
+    discardClass(parsing, body);
+    return 0;
+  }
+  if (anonymous) return cls;
+
   const char* className = ClassObject::nameOf(body);
   if (loader != 0 && std::strncmp(className, "java.", 5) == 0) {
     raiseProhibited(ee, className);
-    ClassObject::release(body);
+    discardClass(parsing, body);
     return 0;
   }
   const int32_t hash = util::ModifiedUtf8::javaHashCode(className);
@@ -270,10 +285,14 @@ uint64_t ClassLoading::defineClass(void* ee, uint64_t loader, const char* name,
   if (!registryLock.entered()) return 0;
   if (LoadedClassesRegistry::find(ee, className, hash, loader) != 0) {
     raise(ee, "java.lang.LinkageError", "duplicate class definition");
-    ClassObject::release(body);
+    discardClass(parsing, body);
     return 0;
   }
-  return LoadedClassesRegistry::registerClass(ee, cls, hash, loader) ? cls : 0;
+  if (!LoadedClassesRegistry::registerClass(ee, cls, hash, loader)) {
+    discardClass(parsing, body);
+    return 0;
+  }
+  return cls;
 }
 
 void ClassLoading::installBootDefinition() noexcept {

@@ -35,9 +35,9 @@ struct ClassLoadingServices {
   void (*registerClassPackage)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
   void (*lookupClassPackage)(ClassOrInterfTypeDesc* td) noexcept = nullptr;
 
-  // TEMPORARY SEAM until class loading lands its loading records: appends
-  // the dotted class name of a loading record, and stores a class object's
-  // reference in the record. Unset: no name, nothing stored.
+  // Appends the dotted class name of a loading record, and stores a class
+  // object's reference in the record (class loading's LoadingRecords fills
+  // both). Unset: no name, nothing stored.
   void (*appendDefinedClassName)(uint64_t loadingRecord,
                                  util::BStringBuffer* buffer) noexcept = nullptr;
   void (*setRecordClassObject)(uint64_t loadingRecord, uint64_t classObject) noexcept = nullptr;

@@ -28,10 +28,10 @@ struct BootClassPathOptions {
   static constinit inline const char* nativeLibraryDirectory = nullptr;
 };
 
-// Temporary: class definition by the null loader is not built yet. The
-// search calls this hook with the class file's bytes (valid for the call);
-// it answers the class, or 0 with the definition's error pending. Tests
-// install a fake.
+// Class definition by the null loader, which lies above the boot class path:
+// the search calls this hook with the class file's bytes (valid for the
+// call); it answers the class, or 0 with the definition's error pending.
+// ClassLoading::installBootDefinition fills it; tests may install a fake.
 struct BootClassDefinition {
   using DefineFn = uint64_t (*)(void* ee, const char* className, const uint8_t* bytes,
                                 int32_t length, bool trusted) noexcept;

@@ -135,6 +135,7 @@ ClassFileParser::~ClassFileParser() {
   parsermemory::release(interfaces_);
   parsermemory::release(fields_);
   parsermemory::release(methods_);
+  parsermemory::release(innerClasses_);
 }
 
 void* ClassFileParser::allocate(uint64_t bytes) {
@@ -558,6 +559,11 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
 
 void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
   const uint32_t count = r.readU2();
+  // Pairs of (inner, outer) indexes, for the access checks' enclosing-class
+  // links.
+  if (count != 0) {
+    innerClasses_ = static_cast<uint16_t*>(allocate(uint64_t{count} * 2 * sizeof(uint16_t)));
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t inner = r.readU2();
     if (formatChecks_ && inner != 0 && !isTag(pool_, inner, tags::CLASS)) {
@@ -572,6 +578,9 @@ void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
       Messages::badConstantType(*this, "inner_name_index", innerName);
     }
     if (formatChecks_ && inner == outer) Messages::outerAndInner(*this);
+    innerClasses_[2 * i] = static_cast<uint16_t>(inner);
+    innerClasses_[2 * i + 1] = static_cast<uint16_t>(outer);
+    innerClassCount_ = i + 1;
     const uint32_t raw = r.readU2();
     uint32_t flags = raw & 0x763F;
     if ((flags & ACC_INTERFACE) != 0 && major_ < 50) flags |= ACC_ABSTRACT;
@@ -676,6 +685,17 @@ void* ClassFileParser::interfaceAt(void* ee, uint32_t index) const noexcept {
     return nullptr;
   }
   return interfaces_[index];
+}
+
+ByteText ClassFileParser::outerClassOf(ByteText innerName) const noexcept {
+  for (uint32_t i = 0; i < innerClassCount_; ++i) {
+    const uint32_t inner = innerClasses_[2 * i];
+    const uint32_t outer = innerClasses_[2 * i + 1];
+    if (!pool_.isValidIndex(inner) || !pool_.isValidIndex(outer) || outer == 0) continue;
+    const ByteText name = pool_.classNameAt(inner);
+    if (!name.empty() && name.equals(innerName)) return pool_.classNameAt(outer);
+  }
+  return {};
 }
 
 void* ClassFileParser::findClassRef(ByteText className) const noexcept {

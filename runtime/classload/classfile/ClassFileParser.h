@@ -74,6 +74,13 @@ class ClassFileParser {
   }
   // The class bound to a name's class-reference record, or null.
   void* findClassRef(ByteText className) const noexcept;
+  // The outer class (internal name) that an InnerClasses entry of this file
+  // gives for the class innerName, or the empty text when none does.
+  ByteText outerClassOf(ByteText innerName) const noexcept;
+  // The trust mark: defined by the boot loader from an entry under the
+  // runtime's own home. Set by the definer after creation.
+  bool isTrustedClass() const noexcept { return trustedClass_; }
+  void setTrustedClass(bool trusted) noexcept { trustedClass_ = trusted; }
   const ClassFileParseState& parseState() const noexcept { return parseState_; }
   const ConstantPool& constantPool() const noexcept { return pool_; }
   bool formatChecks() const noexcept { return formatChecks_; }
@@ -146,8 +153,11 @@ class ClassFileParser {
   uint32_t methodCount_ = 0;
   ParsedMethod* methods_ = nullptr;
   MemberTable methodTable_;
+  uint16_t* innerClasses_ = nullptr;
+  uint32_t innerClassCount_ = 0;
   bool formatChecks_ = false;
   bool trusted_ = false;
+  bool trustedClass_ = false;
 };
 
 }  // namespace qkrn::classload::classfile

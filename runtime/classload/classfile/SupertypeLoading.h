@@ -1,9 +1,10 @@
-// TEMPORARY SEAM (until class loading and definition, and the resolver's
-// access and override checks, are built): what the class-file parser asks of
-// the class-loading road. The parser loads its superclass and superinterfaces
+// What the class-file parser asks of the class-loading road, so that the
+// parser stays below the road: it loads its superclass and superinterfaces
 // through `loadSuperType`, asks a loaded class whether it is an interface or
 // final and for its name, and makes the checks of completeParse through the
-// resolver hooks. Tests install their own; unset hooks answer as noted.
+// resolver hooks. Class objects are passed as their body addresses.
+// LoadingRecords installs the road's answers; parser tests install their
+// own; unset hooks answer as noted.
 #pragma once
 
 #include <cstdint>

@@ -38,6 +38,7 @@ struct FakeParser {
   std::string super;  // internal form or empty
   bool fail = false;
   uint64_t loader = 0;
+  bool released = false;
 };
 
 // What the fake parser saw.
@@ -47,6 +48,8 @@ struct Seen {
   int bound = 0;
 };
 std::vector<Seen> seen;
+// The fake parsers; a class object holds its parser as class-file data.
+std::vector<std::unique_ptr<FakeParser>> parsers;
 
 ClassFileParsing fakeParsing = {
     [](void* ee, const char* internalName, const uint8_t* bytes, int32_t length, uint64_t loader,
@@ -57,7 +60,7 @@ ClassFileParsing fakeParsing = {
         StandardExceptions::raiseNamed(ee, "java.lang.ClassFormatError", "Truncated class file");
         return nullptr;
       }
-      auto* p = new FakeParser;
+      auto* p = parsers.emplace_back(std::make_unique<FakeParser>()).get();
       p->name = text.substr(0, text.find(' '));
       auto at = text.find(" super ");
       if (at != std::string::npos) p->super = text.substr(at + 7, text.find(' ', at + 7) - at - 7);
@@ -68,7 +71,10 @@ ClassFileParsing fakeParsing = {
     [](void*, void* parser, uint64_t loader, uint64_t) noexcept -> uint64_t {
       std::string dotted = static_cast<FakeParser*>(parser)->name;
       for (char& c : dotted) c = c == '/' ? '.' : c;
-      return makeClass(dotted.c_str(), loader);
+      const uint64_t cls = makeClass(dotted.c_str(), loader);
+      ClassObject::setClassFileData(ClassObject::fromReference(cls),
+                                    reinterpret_cast<uint64_t>(parser));
+      return cls;
     },
     [](void* ee, void* parser) noexcept -> bool {
       auto* p = static_cast<FakeParser*>(parser);
@@ -79,11 +85,11 @@ ClassFileParsing fakeParsing = {
       if (p->fail) StandardExceptions::raiseNamed(ee, "java.lang.VerifyError", "fails");
       return !p->fail;
     },
-    [](void*, void*) noexcept -> bool {
-      ++seen.back().bound;
+    [](void*, void*, uint64_t hostClass) noexcept -> bool {
+      seen.back().bound += hostClass != 0;
       return true;
     },
-    [](void* parser) noexcept { delete static_cast<FakeParser*>(parser); },
+    [](void* parser) noexcept { static_cast<FakeParser*>(parser)->released = true; },
 };
 
 // A loader that defines the classes of its map of class files.
@@ -136,6 +142,7 @@ class DefinitionTest : public LoadingTest {
   void TearDown() override {
     ClassFileParsing::current = nullptr;
     fileLoaders.clear();
+    parsers.clear();
     ClassLoadingSettings::verificationMode = 0;
     StandardClassLoaders::systemLoader = 0;
     BootClassPathOptions::bootClassPath = "";
@@ -163,13 +170,18 @@ TEST_F(DefinitionTest, ADefinedClassIsRegisteredOnceForItsLoader) {
   EXPECT_EQ(define(loader, nullptr, "p/A"), 0u);
   EXPECT_EQ(takePending(ee()), "java.lang.LinkageError: duplicate class definition");
   EXPECT_EQ(ClassObjectRegistry::count(), classObjects);
+  EXPECT_TRUE(parsers.back()->released);
+  EXPECT_FALSE(parsers.front()->released) << "the registered class keeps its parser";
   EXPECT_EQ(ClassLoading::findLoadedClass(ee(), loader, "p.A"), a);
-  // The parser's and the completion's errors pass unchanged; the loader's
-  // monitor is free again.
+  // The parser's and the completion's errors pass unchanged; a class whose
+  // completion fails goes with its parser; the loader's monitor is free
+  // again.
   EXPECT_EQ(define(loader, nullptr, "bad"), 0u);
   EXPECT_EQ(takePending(ee()), "java.lang.ClassFormatError: Truncated class file");
   EXPECT_EQ(define(loader, nullptr, "p/F fail"), 0u);
   EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: fails");
+  EXPECT_EQ(ClassObjectRegistry::count(), classObjects);
+  EXPECT_TRUE(parsers.back()->released);
   EXPECT_EQ(ClassLoading::findLoadedClass(ee(), loader, "p.F"), 0u);
   EXPECT_TRUE(monitorIsFree(loader));
 }

@@ -5,8 +5,16 @@
 // exception as text.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,5 +117,45 @@ class LoadingTest : public ::testing::Test {
   threadtest::ThreadRecord self;
   threadtest::TestObjects objects;
 };
+
+// Runs `body` on 16 threads with records, `rounds` times, each round started
+// together; aborts when a round does not end within two minutes.
+inline void onSixteenThreads(int rounds,
+                             const std::function<void(qkrn::thread::ExecEnv*, int round)>& body) {
+  constexpr int kThreads = 16;
+  std::mutex m;
+  std::condition_variable cv;
+  int round = -1, arrived = 0, finished = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      threadtest::ThreadRecord record;
+      for (int r = 0; r < rounds; ++r) {
+        {
+          std::unique_lock<std::mutex> lock(m);
+          ++arrived;
+          cv.notify_all();
+          cv.wait(lock, [&] { return round >= r; });
+        }
+        body(record.get(), r);
+        std::lock_guard<std::mutex> lock(m);
+        ++finished;
+        cv.notify_all();
+      }
+    });
+  }
+  for (int r = 0; r < rounds; ++r) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return arrived == kThreads * (r + 1); });
+    round = r;
+    cv.notify_all();
+    if (!cv.wait_for(lock, std::chrono::minutes(2),
+                     [&] { return finished == kThreads * (r + 1); })) {
+      std::fprintf(stderr, "watchdog: round %d did not end (deadlock)\n", r);
+      std::abort();
+    }
+  }
+  for (auto& t : threads) t.join();
+}
 
 }  // namespace classloadtest

@@ -1,0 +1,501 @@
+// The class-loading road end to end: the real class-file parser behind class
+// definition, the boot class path (a missing path, an empty element, a
+// non-zip file, a directory under java.home with the stand-in boot set and a
+// jar of the feature corpus) and a test application loader that defines the
+// corpus itself. Every fixture class is loaded by name through both loaders;
+// java 17 (LoadAll.java, over a loader that sees the same classes) decides
+// which load and with what error; javap -v -p (compare_javap.py) checks the
+// dump of every loaded class; a golden file holds the boot class path's
+// trace.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/classload/ClassFileParsing.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingGuard.h"
+#include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/classfile/ClassFileParser.h"
+#include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/Resolver.h"
+#include "tests/runtime/classload/ClassFileBuilder.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/os/OsTestSupport.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace classloadtest {
+namespace {
+
+namespace fs = std::filesystem;
+using qkrn::classload::ClassFileParsing;
+using qkrn::classload::ClassLoaderUpcalls;
+using qkrn::classload::ClassLoading;
+using qkrn::classload::LoadingRecords;
+using qkrn::classload::bootclassload::BootClassDefinition;
+using qkrn::classload::bootclassload::BootClassPathIndex;
+using qkrn::classload::bootclassload::BootClassPathOptions;
+using qkrn::classload::classfile::ByteText;
+using qkrn::classload::classfile::ClassFileParser;
+using qkrn::os::testing::shellQuote;
+using qkrn::os::testing::TempTree;
+using qkrn::typedesc::classobj::ClassObjectRegistry;
+
+const std::vector<std::string> kCorpusDirs = {QVM_CORPUS8_CLASSES, QVM_CORPUS7_CLASSES};
+
+std::string text(ByteText t) {
+  return std::string(reinterpret_cast<const char*>(t.data), t.length);
+}
+
+std::string binary(std::string name) {
+  for (char& c : name) c = c == '/' ? '.' : c;
+  return name;
+}
+
+// The binary names of the class files under a directory, sorted.
+std::vector<std::string> classNamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    if (e.is_regular_file() && rel.size() > 6 && rel.ends_with(".class")) {
+      names.push_back(binary(rel.substr(0, rel.size() - 6)));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The dump block of a class from its loading record (compare_javap.py's
+// form).
+std::string dumpClass(uint64_t cls) {
+  const ClassFileParser* p = LoadingRecords::recordOf(cls);
+  if (p == nullptr) return "no record for " + std::string(nameOf(cls)) + "\n";
+  std::ostringstream out;
+  char hex[8];
+  out << "class " << binary(text(p->name())) << "\n";
+  const ByteText super = p->constantPool().classNameAt(p->superIndex());
+  out << "super " << (p->superIndex() == 0 ? "-" : binary(text(super))) << "\n";
+  out << "interfaces";
+  for (uint32_t i = 0; i < p->interfaceCount(); ++i) {
+    out << " " << binary(text(p->constantPool().classNameAt(p->interfaceIndexAt(i))));
+  }
+  std::snprintf(hex, sizeof hex, "0x%04x", p->accessFlags() & 0x7631);
+  out << "\nflags " << hex << "\n";
+  for (uint32_t i = 0; i < p->fieldCount(); ++i) {
+    const auto& f = p->fields()[i];
+    std::snprintf(hex, sizeof hex, "0x%04x", f.flags & 0x50df);
+    out << "field " << text(f.name) << " " << text(f.descriptor) << " " << hex << "\n";
+  }
+  for (uint32_t i = 0; i < p->methodCount(); ++i) {
+    const auto& m = p->methods()[i];
+    std::snprintf(hex, sizeof hex, "0x%04x", m.flags & 0x1dff);
+    out << "method " << text(m.name) << " " << text(m.descriptor) << " " << hex << "\n";
+  }
+  return out.str();
+}
+
+// The application loader: java.* from the boot loader, every other class
+// defined by itself from the corpus directories.
+uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  std::string file = name;
+  for (char& c : file) c = c == '.' ? '/' : c;
+  for (const std::string& dir : kCorpusDirs) {
+    const std::string path = dir + "/" + file + ".class";
+    if (!fs::is_regular_file(path)) continue;
+    const std::string bytes = readFile(path);
+    return ClassLoading::defineClass(ee, loader, name,
+                                     reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<int32_t>(bytes.size()), 0, 0, true);
+  }
+  StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+  return 0;
+}
+
+ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+void run(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    EXPECT_EQ(::pclose(f), 0) << command;
+  }
+  return out;
+}
+
+class ClassRoadTest : public LoadingTest {
+ protected:
+  void SetUp() override {
+    LoadingTest::SetUp();
+    LoadingRecords::install();
+    ClassLoading::installBootDefinition();
+    ClassLoaderUpcalls::current = &appUpcalls;
+    BootClassPathOptions::nativeLibraryDirectory = QVM_NATIVE_LIBRARY_DIR;
+    BootClassPathOptions::logBootClassLoading = false;
+    home = tree.dir("home");
+    bootDir = tree.dir("home/lib/boot");
+    run("cp -R " + shellQuote(std::string(QVM_BOOT_CLASSES) + "/java") + " " + shellQuote(bootDir));
+    jar = tree.path("app/corpus.jar");
+    tree.dir("app");
+    run("jar cfM " + shellQuote(jar) + " -C " + shellQuote(kCorpusDirs[0]) + " corpus -C " +
+        shellQuote(kCorpusDirs[1]) + " corpus7");
+    plain = tree.file("plain.txt", "not an archive\n");
+    value = tree.path("missing") + "::" + plain + ":" + bootDir + ":" + jar;
+    BootClassPathOptions::bootClassPath = value.c_str();
+    BootClassPathOptions::javaHome = home.c_str();
+    BootClassPathIndex::initialize();
+  }
+  void TearDown() override {
+    BootClassPathIndex::initialize();
+    BootClassPathOptions::bootClassPath = "";
+    BootClassPathOptions::javaHome = nullptr;
+    BootClassDefinition::defineClass = nullptr;
+    ClassFileParsing::current = nullptr;
+    qkrn::classload::classfile::SupertypeLoading::current = nullptr;
+    qkrn::classload::resolve::ClassQueries::current = nullptr;
+    LoadingTest::TearDown();
+  }
+
+  // "<name> ok" or "<name> <error class>" per name.
+  std::string loadAll(uint64_t loader, const std::vector<std::string>& names, std::string& dump,
+                      std::map<std::string, uint64_t>& classes) {
+    std::string outcomes;
+    for (const std::string& name : names) {
+      const uint64_t cls = ClassLoading::loadClass(ee(), loader, name.c_str());
+      if (cls == 0) {
+        const char* error = StandardExceptions::lastClassName;
+        outcomes += name + " " + (error != nullptr ? error : "(nothing pending)") + "\n";
+        StandardExceptions::clearPending(ee());
+        continue;
+      }
+      outcomes += name + " ok\n";
+      dump += dumpClass(cls);
+      classes[name] = cls;
+    }
+    return outcomes;
+  }
+
+  TempTree tree;
+  std::string home, bootDir, jar, plain, value;
+};
+
+TEST_F(ClassRoadTest, EveryFixtureClassLoadsAsOnJava17AndMatchesJavap) {
+  std::vector<std::string> names = classNamesIn(bootDir);
+  const size_t bootCount = names.size();
+  for (const std::string& dir : kCorpusDirs) {
+    for (const std::string& n : classNamesIn(dir)) names.push_back(n);
+  }
+  names.push_back("corpus.NoSuchClass");
+  ASSERT_GT(bootCount, 10u);
+  ASSERT_GT(names.size(), bootCount + 20);
+
+  std::string bootDump, appDump;
+  std::map<std::string, uint64_t> bootClasses, appClasses;
+  const std::string viaBoot = loadAll(0, names, bootDump, bootClasses);
+  const uint64_t app = newLoader();
+  const std::string viaApp = loadAll(app, names, appDump, appClasses);
+
+  // java 17 over a loader that sees the same classes.
+  const std::string namesFile = tree.file("names.txt", [&] {
+    std::string all;
+    for (const std::string& n : names) all += n + "\n";
+    return all;
+  }());
+  std::string command = std::string(QVM_JAVA) + " " + QVM_LOAD_ALL + " " + shellQuote(bootDir) +
+                        " " + shellQuote(namesFile);
+  for (const std::string& dir : kCorpusDirs) command += " " + shellQuote(dir);
+  const std::string oracle = capture(command);
+  EXPECT_EQ(viaBoot, oracle);
+  EXPECT_EQ(viaApp, oracle);
+  // Whatever the checks (none for the boot loader, all for the application
+  // loader), the records read the same.
+  EXPECT_EQ(bootDump, appDump);
+
+  // The corpus must mostly load, or the comparison proves little.
+  size_t corpusLoaded = 0;
+  for (const auto& [name, cls] : bootClasses) {
+    const bool bootSet = name.starts_with("java.");
+    corpusLoaded += !bootSet;
+    EXPECT_EQ(LoadingRecords::isTrustedClass(cls), bootSet)
+        << name << ": only classes from entries under java.home carry the trust mark";
+    EXPECT_EQ(ClassObject::getClassLoader(ClassObject::fromReference(cls)), 0u) << name;
+  }
+  EXPECT_GT(corpusLoaded, 20u);
+  for (const auto& [name, cls] : appClasses) {
+    if (name.starts_with("java.")) {
+      EXPECT_EQ(cls, bootClasses[name]) << name << " comes from the boot loader";
+      continue;
+    }
+    EXPECT_NE(cls, bootClasses[name]) << name;
+    EXPECT_EQ(ClassObject::getClassLoader(ClassObject::fromReference(cls)), app) << name;
+    EXPECT_FALSE(LoadingRecords::isTrustedClass(cls)) << name;
+  }
+
+  // javap's view of every loaded class.
+  const std::string dumpFile = tree.file("dump.txt", bootDump);
+  command = "python3 " + std::string(QVM_COMPARE_JAVAP) + " " + shellQuote(dumpFile) + " " +
+            shellQuote(bootDir);
+  for (const std::string& dir : kCorpusDirs) command += " " + shellQuote(dir);
+  const std::string comparison = capture(command + " 2>&1");
+  EXPECT_NE(comparison.find(" differ"), std::string::npos) << comparison;
+  EXPECT_NE(comparison.find(" 0 differ"), std::string::npos) << comparison;
+}
+
+TEST_F(ClassRoadTest, TheBootClassPathTraceOfARoadMatchesItsGoldenFile) {
+  BootClassPathOptions::logBootClassLoading = true;
+  auto result = qvm::testing::runInChild([&] {
+    EXPECT_NE(ClassLoading::loadClass(ee(), 0, "java.lang.Runnable"), 0u);
+    EXPECT_NE(ClassLoading::loadClass(ee(), 0, "corpus.Wide"), 0u);
+    EXPECT_EQ(ClassLoading::loadClass(ee(), 0, "corpus.NoSuchClass"), 0u);
+    EXPECT_EQ(takePending(ee()), "java.lang.ClassNotFoundException: corpus.NoSuchClass");
+  });
+  BootClassPathOptions::logBootClassLoading = false;
+  ASSERT_EQ(result.exitCode(), 0) << result.out << result.err;
+  std::string trace = result.out;
+  for (size_t at; (at = trace.find(tree.root())) != std::string::npos;) {
+    trace.replace(at, tree.root().size(), "<tmp>");
+  }
+  const std::string golden = readFile(QVM_ROAD_TEST_DIR "/boot-trace.golden");
+  if (std::getenv("QVM_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(QVM_ROAD_TEST_DIR "/boot-trace.golden", std::ios::binary) << trace;
+  }
+  EXPECT_EQ(trace, golden);
+}
+
+// A class file of `name` (super java/lang/Object unless given) whose
+// InnerClasses attribute lists the (inner, outer) pairs, with the methods.
+std::string classWithInnerClasses(const std::string& name,
+                                  std::vector<std::pair<std::string, std::string>> pairs,
+                                  std::vector<classfile_testing::Member> methods = {},
+                                  const std::string& super = "java/lang/Object") {
+  classfile_testing::ClassSpec spec;
+  spec.thisName = name;
+  spec.superName = super;
+  spec.withInit();
+  for (auto& m : methods) spec.methods.push_back(m);
+  spec.afterPool = [pairs](classfile_testing::Pool& pool, classfile_testing::ClassSpec& c) {
+    if (pairs.empty()) return;
+    classfile_testing::Bytes body;
+    classfile_testing::u2(body, static_cast<uint32_t>(pairs.size()));
+    for (const auto& [inner, outer] : pairs) {
+      classfile_testing::u2(body, pool.cls(inner));
+      classfile_testing::u2(body, pool.cls(outer));
+      classfile_testing::u2(body, 0);
+      classfile_testing::u2(body, 0x8);
+    }
+    c.attributes.push_back({"InnerClasses", body});
+  };
+  const classfile_testing::Bytes bytes = classfile_testing::build(spec);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Loaders of generated classes: one that is not parallel capable and one
+// that is (ordering its own definitions per name, as a parallel-capable
+// loader's class-loading lock does).
+struct GeneratedLoaders {
+  uint64_t serial = 0, parallel = 0;
+  std::map<std::string, std::string> files;  // binary name -> class file
+  std::mutex perName;
+  std::atomic<int> upcalls{0};
+};
+GeneratedLoaders* generated = nullptr;
+
+uint64_t generatedLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  GeneratedLoaders& g = *generated;
+  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
+  g.upcalls.fetch_add(loader == g.serial);
+  std::unique_lock<std::mutex> lock(g.perName, std::defer_lock);
+  if (loader == g.parallel) lock.lock();
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  auto it = g.files.find(name);
+  if (it == g.files.end()) {
+    StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+    return 0;
+  }
+  return ClassLoading::defineClass(ee, loader, name,
+                                   reinterpret_cast<const uint8_t*>(it->second.data()),
+                                   static_cast<int32_t>(it->second.size()), 0, 0, true);
+}
+
+TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
+  constexpr int kRounds = 200;
+  GeneratedLoaders g;
+  generated = &g;
+  g.serial = newLoader();
+  g.parallel = newLoader();
+  ClassLoaderUpcalls upcalls = {
+      &generatedLoadClass,
+      nullptr,
+      nullptr,
+      nullptr,
+      [](uint64_t loader) noexcept -> uint64_t { return loader == generated->parallel ? 1 : 0; },
+      nullptr};
+  ClassLoaderUpcalls::current = &upcalls;
+  ASSERT_TRUE(qkrn::classload::ClassLoadingGuard::isParallelCapable(g.parallel));
+  ASSERT_FALSE(qkrn::classload::ClassLoadingGuard::isParallelCapable(g.serial));
+  // The classes, in a jar at the end of the boot class path and in the
+  // loaders' maps.
+  for (int r = 0; r < kRounds; ++r) {
+    classfile_testing::ClassSpec spec;
+    spec.thisName = "r/C" + std::to_string(r);
+    spec.withInit();
+    const classfile_testing::Bytes bytes = classfile_testing::build(spec);
+    std::string file(bytes.begin(), bytes.end());
+    tree.file("gen/r/C" + std::to_string(r) + ".class", file);
+    g.files["r.C" + std::to_string(r)] = file;
+  }
+  const std::string genJar = tree.path("gen.jar");
+  run("cd " + shellQuote(tree.path("gen")) + " && jar cfM " + shellQuote(genJar) + " r");
+  value += ":" + genJar;
+  BootClassPathOptions::bootClassPath = value.c_str();
+  BootClassPathIndex::initialize();
+  ASSERT_NE(ClassLoading::loadClass(ee(), 0, "java.lang.Object"), 0u) << takePending(ee());
+
+  const int32_t firstId = ClassFileParser::peekNextId();
+  const uint32_t classObjects = ClassObjectRegistry::count();
+  std::vector<std::set<uint64_t>> seen(3 * kRounds);
+  std::mutex seenLock;
+  onSixteenThreads(kRounds, [&](qkrn::thread::ExecEnv* ee, int r) {
+    const std::string name = "r.C" + std::to_string(r);
+    const uint64_t a = ClassLoading::loadClass(ee, 0, name.c_str());
+    const uint64_t b = ClassLoading::loadClass(ee, g.serial, name.c_str());
+    const uint64_t c = ClassLoading::loadClass(ee, g.parallel, name.c_str());
+    const std::string pending = takePending(ee);
+    std::lock_guard<std::mutex> lock(seenLock);
+    EXPECT_EQ(pending, "");
+    seen[3 * r].insert(a);
+    seen[3 * r + 1].insert(b);
+    seen[3 * r + 2].insert(c);
+  });
+  for (int i = 0; i < 3 * kRounds; ++i) {
+    ASSERT_EQ(seen[i].size(), 1u) << "round " << i / 3 << " loader " << i % 3;
+    ASSERT_NE(*seen[i].begin(), 0u);
+  }
+  // One parse and one class object per class and loader, each registered
+  // once (the count includes the system classes: java.lang.Object too);
+  // the guard empty.
+  EXPECT_EQ(ClassFileParser::peekNextId() - firstId, 3 * kRounds);
+  EXPECT_EQ(ClassObjectRegistry::count() - classObjects, 3u * kRounds);
+  EXPECT_EQ(LoadedClassesRegistry::loadedClassCount(), 3 * kRounds + 1);
+  EXPECT_EQ(g.upcalls.load(), kRounds) << "the serial loader's monitor orders the threads";
+  EXPECT_EQ(qkrn::classload::ClassLoadingGuard::recordCount(), 0u);
+  generated = nullptr;
+}
+
+TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {
+  // Two classes under java.home, one in an entry of the option value, one
+  // in an appended entry: only the option value's entry gives the trust
+  // mark, as no class from outside java.home carries it.
+  const std::string file = classWithInnerClasses("t/Mark", {});
+  const std::string first = tree.dir("home/lib/first");
+  tree.file("home/lib/first/t/Mark.class", file);
+  tree.file("home/lib/appended/t/Other.class", classWithInnerClasses("t/Other", {}));
+  value = first + ":" + value;
+  BootClassPathOptions::bootClassPath = value.c_str();
+  BootClassPathIndex::initialize();
+  ASSERT_TRUE(BootClassPathIndex::appendEntry(ee(), tree.path("home/lib/appended").c_str()));
+  const uint64_t mark = ClassLoading::loadClass(ee(), 0, "t.Mark");
+  const uint64_t other = ClassLoading::loadClass(ee(), 0, "t.Other");
+  ASSERT_TRUE(mark != 0 && other != 0) << takePending(ee());
+  EXPECT_TRUE(LoadingRecords::isTrustedClass(mark));
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(other));
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(ClassLoading::loadClass(ee(), 0, "corpus.Wide")));
+  // A class defined by another loader from the same bytes is never trusted.
+  const uint64_t loader = newLoader();
+  const uint64_t own = ClassLoading::defineClass(
+      ee(), loader, "t.Mark", reinterpret_cast<const uint8_t*>(file.data()),
+      static_cast<int32_t>(file.size()), 0, 0, true, true);
+  ASSERT_NE(own, 0u) << takePending(ee());
+  EXPECT_FALSE(LoadingRecords::isTrustedClass(own));
+}
+
+TEST_F(ClassRoadTest, TheResolverReadsTheParsedRecords) {
+  auto define = [&](const std::string& name, const std::string& file) {
+    const uint64_t cls = ClassLoading::defineClass(ee(), 0, binary(name).c_str(),
+                                                   reinterpret_cast<const uint8_t*>(file.data()),
+                                                   static_cast<int32_t>(file.size()), 0, 0, false);
+    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
+    return cls;
+  };
+  const uint64_t string = ClassLoading::loadClass(ee(), 0, "java.lang.String");
+  ASSERT_NE(string, 0u) << takePending(ee());
+  const uint64_t outer =
+      define("p/Outer", classWithInnerClasses("p/Outer", {{"p/Outer$In", "p/Outer"}}));
+  const uint64_t other = define("p/Other", classWithInnerClasses("p/Other", {}));
+  const uint64_t in =
+      define("p/Outer$In", classWithInnerClasses("p/Outer$In", {{"p/Outer$In", "p/Outer"}}));
+  // Claims the outer class has not confirmed: of another package, of a
+  // class that does not list it, of a class that lists it under another.
+  const uint64_t forged =
+      define("p/Forged", classWithInnerClasses("p/Forged", {{"p/Forged", "java/lang/String"}}));
+  const uint64_t claim =
+      define("q/Claim", classWithInnerClasses("q/Claim", {{"q/Claim", "p/Outer"}}));
+  const uint64_t liar = define("p/Liar", classWithInnerClasses("p/Liar", {{"p/Liar", "p/Outer"}}));
+  ASSERT_TRUE(outer && other && in && forged && claim && liar);
+  using qkrn::classload::resolve::Resolver;
+  const struct {
+    const char* what;
+    uint64_t accessor, cls;
+    bool expected;
+  } cases[] = {
+      {"itself", in, in, true},
+      {"listed by its outer class", in, outer, true},
+      {"not the other way round", outer, in, false},
+      {"a claim on java.lang.String", forged, string, false},
+      {"a claim across packages", claim, outer, false},
+      {"a claim the outer class does not list", liar, outer, false},
+      {"no claim", other, outer, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Resolver::isSelfOrEnclosing(c.accessor, c.cls), c.expected) << c.what;
+  EXPECT_EQ(Resolver::outermostClass(in), outer);
+  EXPECT_EQ(Resolver::outermostClass(forged), forged);
+  EXPECT_EQ(qkrn::classload::resolve::ClassQueries::current->superclass(in),
+            ClassLoading::loadClass(ee(), 0, "java.lang.Object"));
+
+  // Overriding a final method of a parsed superclass is refused and leaves
+  // nothing registered; overriding a method that is not final is fine.
+  const uint64_t base =
+      define("p/Base", classWithInnerClasses("p/Base", {},
+                                             {{0x11, "m", "()V", {classfile_testing::code()}},
+                                              {0x1, "n", "()V", {classfile_testing::code()}}}));
+  ASSERT_NE(base, 0u);
+  const std::string sub = classWithInnerClasses(
+      "p/Sub", {}, {{0x1, "m", "()V", {classfile_testing::code()}}}, "p/Base");
+  EXPECT_EQ(
+      ClassLoading::defineClass(ee(), 0, "p.Sub", reinterpret_cast<const uint8_t*>(sub.data()),
+                                static_cast<int32_t>(sub.size()), 0, 0, false),
+      0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: class p.Sub overrides final method m.()V");
+  EXPECT_EQ(ClassLoading::findLoadedClass(ee(), 0, "p.Sub"), 0u);
+  EXPECT_NE(define("p/Sub2",
+                   classWithInnerClasses(
+                       "p/Sub2", {}, {{0x1, "n", "()V", {classfile_testing::code()}}}, "p/Base")),
+            0u);
+  EXPECT_EQ(
+      Resolver::findOverridden(ClassLoading::findLoadedClass(ee(), 0, "p.Sub2"), base, "n", "()V")
+          .owner,
+      base);
+}
+
+}  // namespace
+}  // namespace classloadtest
