@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/u/TargetPlatform.h"
+
 namespace qjit::be386 {
 
 // Names and values of one enumeration whose constants are 0..N-1.
@@ -63,11 +65,36 @@ constexpr bool isFloating(TypeKind k) {
 constexpr bool isWide(TypeKind k) {
   return k == TypeKind::LONG || k == TypeKind::DOUBLE;
 }
+// Operand-stack slots of a value: 2 for LONG and DOUBLE, else 1 (VOID too).
+constexpr int32_t slots(TypeKind k) {
+  return isWide(k) ? 2 : 1;
+}
+constexpr bool isReference(TypeKind k) {
+  return k == TypeKind::CLASS || k == TypeKind::ARRAY || k == TypeKind::INTERFACE;
+}
+constexpr bool isPrimitive(TypeKind k) {
+  return !isReference(k);
+}
+constexpr bool isIntegral(TypeKind k) {
+  return k == TypeKind::BOOLEAN || k == TypeKind::BYTE || k == TypeKind::SHORT ||
+         k == TypeKind::CHAR || k == TypeKind::INT || k == TypeKind::LONG;
+}
+// log2 of the value's size in bytes; references take the pointer shift of
+// the architecture. VOID has no size: "should not reach here".
+int32_t sizeShift(TypeKind k, u::Architecture cpu);
+inline int32_t size(TypeKind k, u::Architecture cpu) {
+  return 1 << sizeShift(k, cpu);
+}
+// The kind of a machine word: INT on X86, LONG on AMD64.
+constexpr TypeKind wordKind(u::Architecture cpu) {
+  return cpu == u::Architecture::X86 ? TypeKind::INT : TypeKind::LONG;
+}
 
 // Arithmetic and compare operations, plain int constants 1..15.
 struct ArithmeticOp {
   static constexpr int32_t ADD = 1, SUB = 2, NEG = 3, MUL = 4, DIV = 5, REM = 6, SHL = 7, SHR = 8,
-                           USHR = 9, AND = 10, OR = 11, XOR = 12, LCMP = 13, CMPL = 14, CMPG = 15;
+                           USHR = 9, AND = 10, OR = 11, XOR = 12, CMP = 13, LCMP = CMP, CMPL = 14,
+                           CMPG = 15;
   // A fresh copy of {1, ..., 15}.
   static std::vector<int32_t> values() {
     std::vector<int32_t> v;
