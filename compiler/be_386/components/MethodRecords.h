@@ -1,8 +1,8 @@
 // The back end's method descriptor (`CodeGenMethod`) and per-method record
 // (`MethodCompilationRecord`), as far as the frame, the argument layout and
-// the component base read them. The descriptor is implemented over the
-// compiler's object model by the method-descriptor work; tests implement it
-// directly.
+// the component base read them. Temporary: this is the subset these readers
+// need; the full descriptor and record, implemented over the compiler's object
+// model, replace it. Tests implement it directly.
 #pragma once
 
 #include <cstdint>

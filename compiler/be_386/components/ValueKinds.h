@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,35 @@ constexpr bool isFloating(TypeKind k) {
 }
 constexpr bool isWide(TypeKind k) {
   return k == TypeKind::LONG || k == TypeKind::DOUBLE;
+}
+// The kind of a field or method descriptor character ('V' is VOID), or none.
+constexpr std::optional<TypeKind> kindOfDescriptorChar(char c) {
+  switch (c) {
+    case 'B':
+      return TypeKind::BYTE;
+    case 'C':
+      return TypeKind::CHAR;
+    case 'D':
+      return TypeKind::DOUBLE;
+    case 'F':
+      return TypeKind::FLOAT;
+    case 'I':
+      return TypeKind::INT;
+    case 'J':
+      return TypeKind::LONG;
+    case 'L':
+      return TypeKind::CLASS;
+    case 'S':
+      return TypeKind::SHORT;
+    case 'V':
+      return TypeKind::VOID;
+    case 'Z':
+      return TypeKind::BOOLEAN;
+    case '[':
+      return TypeKind::ARRAY;
+    default:
+      return std::nullopt;
+  }
 }
 // Operand-stack slots of a value: 2 for LONG and DOUBLE, else 1 (VOID too).
 constexpr int32_t slots(TypeKind k) {

@@ -16,32 +16,9 @@ X86CallingConvention x86ConventionOf(CallingConvention c) {
 }
 
 TypeKind SignatureParser::kindOf(char c) {
-  switch (c) {
-    case 'B':
-      return TypeKind::BYTE;
-    case 'C':
-      return TypeKind::CHAR;
-    case 'D':
-      return TypeKind::DOUBLE;
-    case 'F':
-      return TypeKind::FLOAT;
-    case 'I':
-      return TypeKind::INT;
-    case 'J':
-      return TypeKind::LONG;
-    case 'L':
-      return TypeKind::CLASS;
-    case 'S':
-      return TypeKind::SHORT;
-    case 'V':
-      return TypeKind::VOID;
-    case 'Z':
-      return TypeKind::BOOLEAN;
-    case '[':
-      return TypeKind::ARRAY;
-    default:
-      throw u::InternalError("Unexpected signature char '" + std::string(1, c) + "'");
-  }
+  std::optional<TypeKind> k = kindOfDescriptorChar(c);
+  if (!k) throw u::InternalError("Unexpected signature char '" + std::string(1, c) + "'");
+  return *k;
 }
 
 size_t SignatureParser::skipType(std::string_view descriptor, size_t position) {
