@@ -208,6 +208,7 @@ int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   const CodeGenMethod& m = method();
   a.push(GPR::RBP);
   if (isManaged(m.callingConvention())) {
+    u::Assert::checkBare(m.codeSegmentSymbol() != nullptr);
     a.lea(GPR::RBP, AddrMode::M(m.codeSegmentSymbol()));
     a.push(GPR::RBP);
   } else {

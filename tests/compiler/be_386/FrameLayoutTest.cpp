@@ -305,10 +305,15 @@ TEST(FrameLayout, SynchronizedReceiverAndCallListRecord) {
   EXPECT_EQ(f.e->callListRecordOffset(), -224);
   EXPECT_EQ(f.e->stackBase(), -224);
 
+  qkrn::assembler::Symbol code;
   Method managed;
   managed.locals = 0;
   Frame g(managed);
-  EXPECT_EQ(failureOf([&] { g.e->prologue(true, false, true); }),
+  // Without its code-segment symbol a managed frame cannot be built.
+  EXPECT_EQ(failureOf([&] { g.e->prologue(true, false, true); }), "assert");
+  managed.symbol = &code;
+  Frame h(managed);
+  EXPECT_EQ(failureOf([&] { h.e->prologue(true, false, true); }),
             "CallToManaged may be only in unmanaged code");
 }
 
