@@ -7,7 +7,13 @@
 
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/be_386/components/Vocabulary.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/DefaultOptions.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionStore.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::be386 {
 namespace {
@@ -230,6 +236,39 @@ TEST(NativeSignature, EnvironmentClassThenParameters) {
   EXPECT_EQ(kindsOf(s32), (std::vector<K>{K::INT, K::CLASS, K::LONG, K::DOUBLE}));
   EXPECT_EQ(s32.resultKind(), K::FLOAT);
   EXPECT_NE(failureOf([&] { s32.parameterKind(4); }), "no failure");
+}
+
+TEST(CompilerTargetPlatform, AnswersFromTheRequestAndTheObjectModel) {
+  testing::RequestScope request;
+  u::OptionStore& store = *u::qmConfig::newStore();
+  u::DefaultOptions::apply();
+  CompilerTargetPlatform platform;
+  EXPECT_EQ(platform.os(), u::TargetOS::LINUX);
+  EXPECT_TRUE(platform.isAmd64());
+  EXPECT_FALSE(platform.offFlag());
+
+  const bool jitToMem = fe::pcO::isJitToMem();
+  fe::pcO::setJitToMem(true);
+  EXPECT_TRUE(platform.outputToMemory());
+  fe::pcO::setJitToMem(false);
+  EXPECT_FALSE(platform.outputToMemory());
+  fe::pcO::setJitToMem(jitToMem);
+
+  u::BoolOption& text = u::BoolOption::of(u::BoolOption::TextGeneration);
+  EXPECT_FALSE(platform.readBoolOption(text));
+  store.setOption(text.name(), true);
+  EXPECT_TRUE(platform.readBoolOption(text));
+
+  u::IntOption& name = u::IntOption::of(u::IntOption::OutputName);
+  EXPECT_TRUE(platform.readIntOption(name).isNone());
+  store.setEquation(name.name(), fe::NameTable::intern("demo"));
+  EXPECT_EQ(platform.readIntOption(name).view(), "demo");
+
+  // The model flag is set by the object model's initialisation.
+  EXPECT_FALSE(platform.objectModelReady());
+  fe::pcO::init();
+  EXPECT_TRUE(platform.objectModelReady());
+  u::qmConfig::dispose();
 }
 
 }  // namespace
