@@ -20,6 +20,12 @@ constexpr int32_t kCallListRecordBytes = 24;
 
 void EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   CodeGenComponent::setMethodInfo(record);
+  // The descriptor's numbers size the tables and the probe: refuse values no
+  // method can have before allocating or dividing by them.
+  const CodeGenMethod& m = method();
+  u::Assert::checkBare(m.localCount() >= 0 && m.localCount() <= 0xFFFF);
+  u::Assert::checkBare(m.maxStack() >= 0 && m.maxStack() <= 0xFFFF);
+  u::Assert::checkBare(m.stackAllocationSize() >= 0 && m.stackAllocationAlignment() > 0);
   localOffsets_.assign(static_cast<size_t>(method().localCount()), 0);
   frameSlot_.reset();
   epilogLabel_ = asm_.newLabel("LaEpilog");

@@ -463,6 +463,24 @@ void checkUnwindsEverywhere(Method& m, bool lockReceiver) {
   EXPECT_GE(stops, 4);
 }
 
+TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {
+  // Each would size a table or divide by zero: refused at setMethodInfo.
+  struct Row {
+    int32_t locals, stack, allocSize, allocAlign;
+  };
+  const Row rows[] = {{-1, 0, 0, 8}, {70000, 0, 0, 8}, {0, -1, 0, 8},
+                      {0, 0, -8, 8}, {0, 0, 0, 0},     {0, 0, 16, -16}};
+  for (const Row& r : rows) {
+    Method m;
+    m.locals = r.locals;
+    m.stack = r.stack;
+    m.allocSize = r.allocSize;
+    m.allocAlign = r.allocAlign;
+    EXPECT_EQ(failureOf([&] { Frame f(m); }), "assert")
+        << r.locals << " " << r.stack << " " << r.allocSize << " " << r.allocAlign;
+  }
+}
+
 TEST(FrameLayout, PrologueInterpreterUndoesEveryShape) {
   qkrn::assembler::Symbol code;
   Method managed;
