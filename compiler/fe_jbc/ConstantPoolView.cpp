@@ -32,30 +32,9 @@ int32_t ConstantPoolView::memberRefKind(int32_t index) {
 }
 
 TypeKind ConstantPoolView::typeOfDescriptor(uint8_t first) {
-  switch (first) {
-    case 'B':
-      return TypeKind::BYTE;
-    case 'C':
-      return TypeKind::CHAR;
-    case 'D':
-      return TypeKind::DOUBLE;
-    case 'F':
-      return TypeKind::FLOAT;
-    case 'I':
-      return TypeKind::INT;
-    case 'J':
-      return TypeKind::LONG;
-    case 'L':
-      return TypeKind::CLASS;
-    case 'S':
-      return TypeKind::SHORT;
-    case 'Z':
-      return TypeKind::BOOLEAN;
-    case '[':
-      return TypeKind::ARRAY;
-    default:
-      u::Traps::caseTrap();
-  }
+  std::optional<TypeKind> k = be386::kindOfDescriptorChar(static_cast<char>(first));
+  if (!k || *k == TypeKind::VOID) u::Traps::caseTrap();
+  return *k;
 }
 
 }  // namespace qjit::fe_jbc

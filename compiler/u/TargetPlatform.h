@@ -39,6 +39,13 @@ struct Architectures {
   static std::string_view name(Architecture cpu);
   static std::span<const Architecture> values() { return kValues; }
   static std::optional<Architecture> valueOf(std::string_view name);
+  // Base-2 logarithm of the pointer size: 2 on X86, 3 on AMD64.
+  static constexpr int32_t pointerShift(Architecture cpu) {
+    return cpu == Architecture::X86 ? 2 : 3;
+  }
+  // The pointer size in bytes, 1 << pointerShift.
+  static constexpr int32_t pointerSize(Architecture cpu) { return 1 << pointerShift(cpu); }
+  static constexpr int32_t wordSize(Architecture cpu) { return pointerSize(cpu); }
 };
 
 class TargetPlatform {

@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "compiler/u/TargetPlatform.h"
 
 namespace qjit::be386 {
 
@@ -63,11 +66,65 @@ constexpr bool isFloating(TypeKind k) {
 constexpr bool isWide(TypeKind k) {
   return k == TypeKind::LONG || k == TypeKind::DOUBLE;
 }
+// The kind of a field or method descriptor character ('V' is VOID), or none.
+constexpr std::optional<TypeKind> kindOfDescriptorChar(char c) {
+  switch (c) {
+    case 'B':
+      return TypeKind::BYTE;
+    case 'C':
+      return TypeKind::CHAR;
+    case 'D':
+      return TypeKind::DOUBLE;
+    case 'F':
+      return TypeKind::FLOAT;
+    case 'I':
+      return TypeKind::INT;
+    case 'J':
+      return TypeKind::LONG;
+    case 'L':
+      return TypeKind::CLASS;
+    case 'S':
+      return TypeKind::SHORT;
+    case 'V':
+      return TypeKind::VOID;
+    case 'Z':
+      return TypeKind::BOOLEAN;
+    case '[':
+      return TypeKind::ARRAY;
+    default:
+      return std::nullopt;
+  }
+}
+// Operand-stack slots of a value: 2 for LONG and DOUBLE, else 1 (VOID too).
+constexpr int32_t slots(TypeKind k) {
+  return isWide(k) ? 2 : 1;
+}
+constexpr bool isReference(TypeKind k) {
+  return k == TypeKind::CLASS || k == TypeKind::ARRAY || k == TypeKind::INTERFACE;
+}
+constexpr bool isPrimitive(TypeKind k) {
+  return !isReference(k);
+}
+constexpr bool isIntegral(TypeKind k) {
+  return k == TypeKind::BOOLEAN || k == TypeKind::BYTE || k == TypeKind::SHORT ||
+         k == TypeKind::CHAR || k == TypeKind::INT || k == TypeKind::LONG;
+}
+// log2 of the value's size in bytes; references take the pointer shift of
+// the architecture. VOID has no size: "should not reach here".
+int32_t sizeShift(TypeKind k, u::Architecture cpu);
+inline int32_t size(TypeKind k, u::Architecture cpu) {
+  return 1 << sizeShift(k, cpu);
+}
+// The kind of a machine word: INT on X86, LONG on AMD64.
+constexpr TypeKind wordKind(u::Architecture cpu) {
+  return cpu == u::Architecture::X86 ? TypeKind::INT : TypeKind::LONG;
+}
 
 // Arithmetic and compare operations, plain int constants 1..15.
 struct ArithmeticOp {
   static constexpr int32_t ADD = 1, SUB = 2, NEG = 3, MUL = 4, DIV = 5, REM = 6, SHL = 7, SHR = 8,
-                           USHR = 9, AND = 10, OR = 11, XOR = 12, LCMP = 13, CMPL = 14, CMPG = 15;
+                           USHR = 9, AND = 10, OR = 11, XOR = 12, CMP = 13, LCMP = CMP, CMPL = 14,
+                           CMPG = 15;
   // A fresh copy of {1, ..., 15}.
   static std::vector<int32_t> values() {
     std::vector<int32_t> v;

@@ -1,0 +1,73 @@
+// The common base of the code-generation components: the word size, the
+// environment, the components it works with (looked up once from the
+// registry) and the method being compiled. Also the thread-register provider
+// of x86-64, where compiled code keeps the thread record in R15.
+#pragma once
+
+#include <cstdint>
+
+#include "assembler/md/Register.h"
+#include "compiler/be_386/components/MethodRecords.h"
+#include "compiler/fe_jbc/ClassContext.h"
+#include "compiler/u/TargetPlatform.h"
+
+namespace qjit::be386 {
+
+class EpilogueEmitter;
+class ThreadRegisterProvider;
+
+class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodStartListener {
+ public:
+  CodeGenComponent(rts::RTSConstants* environment, u::Architecture cpu)
+      : pointerSize_(u::Architectures::pointerSize(cpu)), environment_(environment) {}
+
+  // Looks up the components this one works with.
+  void initComponent(fe_jbc::ClassContext& registry) override { bind(registry); }
+  void bind(fe_jbc::ClassContext& registry);
+  void beginMethod(MethodCompilationRecord& record) override { setMethodInfo(record); }
+  // Stores the record and its method.
+  virtual void setMethodInfo(MethodCompilationRecord& record);
+
+  int32_t pointerSize() const { return pointerSize_; }
+  rts::RTSConstants* environment() const { return environment_; }
+  EpilogueEmitter* epilogueEmitter() const { return epilogueEmitter_; }
+  ThreadRegisterProvider* threadRegisterProvider() const { return threadRegisterProvider_; }
+  MethodCompilationRecord* record() const { return record_; }
+  // The method being compiled; none before the first method is an internal
+  // error.
+  const CodeGenMethod& method() const;
+
+ private:
+  int32_t pointerSize_;
+  rts::RTSConstants* environment_;
+  EpilogueEmitter* epilogueEmitter_ = nullptr;
+  ThreadRegisterProvider* threadRegisterProvider_ = nullptr;
+  MethodCompilationRecord* record_ = nullptr;
+};
+
+// Whether the frame keeps a copy of the thread record, and which register
+// holds it where code is emitted.
+class ThreadRegisterProvider : public CodeGenComponent {
+ public:
+  using CodeGenComponent::CodeGenComponent;
+  virtual bool keepsThreadInFrame(const CodeGenMethod& method) const = 0;
+  virtual qkrn::assembler::md::GPR threadRegisterImpl(qkrn::assembler::md::GPR scratch) = 0;
+
+  bool keepsThreadInFrame() const { return keepsThreadInFrame(method()); }
+  // Only code of the MANAGED, RTCALL and GCAWARE conventions carries the
+  // thread record; asking elsewhere fails the check.
+  qkrn::assembler::md::GPR threadRegister(qkrn::assembler::md::GPR scratch);
+};
+
+class Amd64ThreadRegisterProvider final : public ThreadRegisterProvider {
+ public:
+  using ThreadRegisterProvider::keepsThreadInFrame;
+  using ThreadRegisterProvider::ThreadRegisterProvider;
+  bool keepsThreadInFrame(const CodeGenMethod&) const override { return false; }
+  // R15 for the whole method: nothing to load.
+  qkrn::assembler::md::GPR threadRegisterImpl(qkrn::assembler::md::GPR) override {
+    return qkrn::assembler::md::GPR::R15;
+  }
+};
+
+}  // namespace qjit::be386

@@ -1,0 +1,160 @@
+// The small value records the code-generation components pass around: call
+// targets and their kinds, immediate and type-index arguments of runtime
+// calls, string constants of a constant pool, intrinsic calls, the kind tests
+// of class descriptors, the base of the object-output generators and the
+// frame's stack-allocation area (`FrameSlot`).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "compiler/be_386/components/ValueKinds.h"
+
+namespace qjit::fe {
+class JClass;
+}
+
+namespace qjit::be386 {
+
+enum class CallTargetKind : int8_t { DIRECT, INDIRECT, FAR };
+inline constexpr EnumNames<CallTargetKind, 3> kCallTargetKindNames{{"DIRECT", "INDIRECT", "FAR"}};
+
+// A symbol that generated code calls or addresses.
+class CallTarget {
+ public:
+  virtual ~CallTarget() = default;
+  virtual CallTargetKind callTargetKind() const = 0;
+  virtual std::string toString() const = 0;
+};
+
+// The class descriptor of the back end, as far as its kind tests read it.
+class CodeGenClass {
+ public:
+  virtual ~CodeGenClass() = default;
+  virtual TypeKind typeKind() const = 0;
+  virtual bool usesMetaInterfaceTable() const = 0;
+  virtual const CallTarget* symbol() const = 0;
+
+  bool isClass() const { return typeKind() == TypeKind::CLASS; }
+  bool isInterface() const { return typeKind() == TypeKind::INTERFACE; }
+  bool isClassOrInterface() const { return isClass() || isInterface(); }
+  bool isArray() const { return typeKind() == TypeKind::ARRAY; }
+  bool isInterfaceLike() const { return isInterface() || usesMetaInterfaceTable(); }
+};
+
+// An immediate integer argument of a runtime call. 0..128 are shared.
+class IntArgument {
+ public:
+  // A fresh instance for any other value.
+  static std::shared_ptr<const IntArgument> valueOf(int32_t v);
+  int32_t value() const { return value_; }
+  std::string toString() const { return std::to_string(value_); }
+
+ private:
+  explicit IntArgument(int32_t v) : value_(v) {}
+  int32_t value_;
+};
+
+// The 32-bit type-descriptor index of a class, filled in by a type-index
+// fixup when the code is written.
+class TDIndexSymbol {
+ public:
+  explicit TDIndexSymbol(const CodeGenClass& cls) : symbol_(cls.symbol()) {}
+  const CallTarget* symbol() const { return symbol_; }
+  std::string toString() const;
+
+ private:
+  const CallTarget* symbol_;
+};
+
+// Where a string constant's class symbol comes from (the code-generation
+// environment).
+class ClassSymbolSource {
+ public:
+  virtual ~ClassSymbolSource() = default;
+  virtual const CallTarget* classSymbol(fe::JClass* cls) const = 0;
+  virtual std::string className(fe::JClass* cls) const = 0;
+};
+
+// The string constant at an index of a class's constant pool.
+class ConstantPoolString {
+ public:
+  ConstantPoolString(fe::JClass* cls, int32_t index, const ClassSymbolSource& environment)
+      : cls_(cls), index_(index), environment_(environment) {}
+  int32_t index() const { return index_; }
+  fe::JClass* ownerClass() const { return cls_; }
+  const CallTarget* symbol() const { return environment_.classSymbol(cls_); }
+  // "cpString#<index>@<class name>".
+  std::string toString() const;
+
+ private:
+  fe::JClass* cls_;
+  int32_t index_;
+  const ClassSymbolSource& environment_;
+};
+
+// An index parameter of an intrinsic call.
+struct IndexBox {
+  int32_t value;
+};
+
+class CodeGenMethod;
+
+// One call of an intrinsic: the method and its literal parameters.
+class IntrinsicCall {
+ public:
+  using Parameter = std::variant<int32_t, IndexBox>;
+  IntrinsicCall(const CodeGenMethod* method, std::vector<Parameter> parameters)
+      : method_(method), parameters_(std::move(parameters)) {}
+  const CodeGenMethod* method() const { return method_; }
+  int32_t parameterCount() const { return static_cast<int32_t>(parameters_.size()); }
+  int32_t intParameter(int32_t i) const;
+  int32_t indexParameter(int32_t i) const;
+
+ private:
+  const CodeGenMethod* method_;
+  std::vector<Parameter> parameters_;
+};
+
+// The base of the generators that turn a compiled module into output.
+class ObjectOutputGenerator {
+ public:
+  virtual ~ObjectOutputGenerator() = default;
+  // Every generator overrides this; the base one is an internal error.
+  virtual void generate();
+  virtual bool query() const { return false; }
+};
+
+class EpilogueEmitter;
+
+// The frame area of a method's stack-allocated data.
+class FrameSlot {
+ public:
+  FrameSlot(const EpilogueEmitter* owner, int32_t offset, int32_t size, int32_t alignment,
+            int32_t pointerSize);
+  int32_t offset() const { return offset_; }
+  const EpilogueEmitter* owner() const { return owner_; }
+  int32_t alignment() const { return alignment_; }
+  int32_t size() const { return size_; }
+  int32_t used() const { return used_; }
+  void setUsed(int32_t used) { used_ = used; }
+  bool wordAligned() const { return wordAligned_; }
+  // The bytes the area takes below its start: the size, plus the alignment
+  // when the area is aligned at run time.
+  int32_t endOffset() const { return wordAligned_ ? size_ : size_ + alignment_; }
+
+ private:
+  int32_t offset_;
+  const EpilogueEmitter* owner_;
+  int32_t alignment_;
+  int32_t size_;
+  int32_t used_ = 0;
+  bool wordAligned_;
+};
+
+}  // namespace qjit::be386

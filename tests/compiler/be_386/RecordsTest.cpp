@@ -1,0 +1,231 @@
+// The small records of the code generator, the component base with its
+// registry wiring, and the x86-64 thread register.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "assembler/bytes/ByteEmitter.h"
+#include "assembler/bytes/Segment.h"
+#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/CodeGenComponent.h"
+#include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/fe_jbc/ContextFactory.h"
+#include "tests/compiler/testing/FailureOf.h"
+
+namespace qjit::be386 {
+namespace {
+
+using qjit::testing::failureOf;
+using K = TypeKind;
+
+TEST(CodeGenRecords, IntArgumentSharesSmallValues) {
+  EXPECT_EQ(IntArgument::valueOf(128), IntArgument::valueOf(128));
+  EXPECT_EQ(IntArgument::valueOf(0), IntArgument::valueOf(0));
+  EXPECT_NE(IntArgument::valueOf(129), IntArgument::valueOf(129));
+  EXPECT_NE(IntArgument::valueOf(-1), IntArgument::valueOf(-1));
+  EXPECT_EQ(IntArgument::valueOf(-1)->value(), -1);
+  EXPECT_EQ(IntArgument::valueOf(129)->toString(), "129");
+  EXPECT_EQ(IntArgument::valueOf(7)->toString(), "7");
+}
+
+struct Target final : CallTarget {
+  explicit Target(std::string n, CallTargetKind k = CallTargetKind::DIRECT) : name(n), kind(k) {}
+  CallTargetKind callTargetKind() const override { return kind; }
+  std::string toString() const override { return name; }
+  std::string name;
+  CallTargetKind kind;
+};
+
+struct Cls final : CodeGenClass {
+  Cls(K k, bool meta) : kind(k), meta(meta) {}
+  K typeKind() const override { return kind; }
+  bool usesMetaInterfaceTable() const override { return meta; }
+  const CallTarget* symbol() const override { return &target; }
+  K kind;
+  bool meta;
+  Target target{"Ljava/lang/Runnable;"};
+};
+
+TEST(CodeGenRecords, ClassKindTests) {
+  struct Row {
+    K kind;
+    bool meta;
+    bool isClass, isInterface, isClassOrInterface, isArray, isInterfaceLike;
+  };
+  const Row rows[] = {
+      {K::CLASS, false, true, false, true, false, false},
+      {K::CLASS, true, true, false, true, false, true},
+      {K::INTERFACE, false, false, true, true, false, true},
+      {K::INTERFACE, true, false, true, true, false, true},
+      {K::ARRAY, false, false, false, false, true, false},
+      {K::ARRAY, true, false, false, false, true, true},
+  };
+  for (const Row& r : rows) {
+    Cls c(r.kind, r.meta);
+    std::string what = std::string(nameOf(r.kind)) + (r.meta ? " meta" : "");
+    EXPECT_EQ(c.isClass(), r.isClass) << what;
+    EXPECT_EQ(c.isInterface(), r.isInterface) << what;
+    EXPECT_EQ(c.isClassOrInterface(), r.isClassOrInterface) << what;
+    EXPECT_EQ(c.isArray(), r.isArray) << what;
+    EXPECT_EQ(c.isInterfaceLike(), r.isInterfaceLike) << what;
+  }
+}
+
+TEST(CodeGenRecords, SymbolRecordsAndTheirTexts) {
+  Cls runnable(K::INTERFACE, false);
+  TDIndexSymbol td(runnable);
+  EXPECT_EQ(td.symbol(), &runnable.target);
+  EXPECT_EQ(td.toString(), "TDIndex32(Ljava/lang/Runnable;)");
+
+  struct Env final : ClassSymbolSource {
+    const CallTarget* classSymbol(fe::JClass* cls) const override {
+      return cls == owner ? &symbol : nullptr;
+    }
+    std::string className(fe::JClass*) const override { return "demo/Strings"; }
+    fe::JClass* owner = reinterpret_cast<fe::JClass*>(&symbol);
+    Target symbol{"Ldemo/Strings;"};
+  } env;
+  ConstantPoolString s(env.owner, 7, env);
+  EXPECT_EQ(s.toString(), "cpString#7@demo/Strings");
+  EXPECT_EQ(s.index(), 7);
+  EXPECT_EQ(s.symbol(), &env.symbol);
+  EXPECT_EQ(s.symbol()->callTargetKind(), CallTargetKind::DIRECT);
+
+  EXPECT_EQ(kCallTargetKindNames.valueOf("FAR"), CallTargetKind::FAR);
+  EXPECT_EQ(static_cast<int>(CallTargetKind::INDIRECT), 1);
+  EXPECT_THROW(kCallTargetKindNames.valueOf("NEAR"), std::invalid_argument);
+}
+
+TEST(CodeGenRecords, IntrinsicCallParameters) {
+  IntrinsicCall call(nullptr, {int32_t{5}, IndexBox{9}});
+  EXPECT_EQ(call.parameterCount(), 2);
+  EXPECT_EQ(call.intParameter(0), 5);
+  EXPECT_EQ(call.indexParameter(1), 9);
+  EXPECT_EQ(failureOf([&] { call.intParameter(1); }).substr(0, 10), "class cast");
+  EXPECT_EQ(failureOf([&] { call.indexParameter(0); }).substr(0, 10), "class cast");
+  EXPECT_EQ(failureOf([&] { call.intParameter(2); }), "assert");
+  EXPECT_EQ(failureOf([&] { call.indexParameter(-1); }), "assert");
+  EXPECT_EQ(IntrinsicCall(nullptr, {}).parameterCount(), 0);
+}
+
+TEST(CodeGenRecords, OutputGeneratorBase) {
+  struct Plain final : ObjectOutputGenerator {};
+  Plain p;
+  EXPECT_EQ(failureOf([&] { p.generate(); }), "assert at src/be_386/CodeDef:1494");
+  EXPECT_FALSE(p.query());
+}
+
+TEST(CodeGenRecords, FrameSlotShapes) {
+  struct Row {
+    int32_t size, alignment;
+    bool wordAligned;
+    int32_t offset, endOffset;
+  };
+  const Row rows[] = {
+      {0, 8, true, -64, 0},   {0, 3, true, -64, 0},      {32, 16, false, -72, 48},
+      {24, 8, true, -64, 24}, {64, 64, false, -72, 128}, {16, 16, false, -72, 32},
+  };
+  for (const Row& r : rows) {
+    FrameSlot s(nullptr, -64, r.size, r.alignment, 8);
+    EXPECT_EQ(s.wordAligned(), r.wordAligned) << r.size << "/" << r.alignment;
+    EXPECT_EQ(s.offset(), r.offset) << r.size << "/" << r.alignment;
+    EXPECT_EQ(s.endOffset(), r.endOffset) << r.size << "/" << r.alignment;
+    EXPECT_EQ(s.used(), 0);
+  }
+  // Alignment not a power of two, below the word, above 64; size not a
+  // multiple of the alignment or the word.
+  const std::pair<int32_t, int32_t> bad[] = {{24, 12}, {8, 4}, {256, 128}, {24, 16}, {12, 8}};
+  for (auto [size, alignment] : bad) {
+    EXPECT_EQ(failureOf([&] { FrameSlot(nullptr, 0, size, alignment, 8); }), "assert")
+        << size << "/" << alignment;
+  }
+}
+
+class Method final : public CodeGenMethod {
+ public:
+  explicit Method(CallingConvention c) : c_(c) {}
+  CallingConvention callingConvention() const override { return c_; }
+  K parameterKind(int32_t) const override { return K::INT; }
+  int32_t parameterCount() const override { return 0; }
+  K resultKind() const override { return K::VOID; }
+  CallKind callKind() const override { return CallKind::CALL_TO_MANAGED; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  qkrn::assembler::Symbol* codeSegmentSymbol() const override { return nullptr; }
+
+ private:
+  CallingConvention c_;
+};
+
+TEST(ThreadRegister, R15InManagedConventionsOnly) {
+  qkrn::assembler::bytes::ByteEmitter emitter(
+      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  emitter.setUp();
+  Amd64ThreadRegisterProvider p(nullptr, u::Architecture::AMD64);
+  for (CallingConvention c : kCallingConventionNames.values()) {
+    Method m(c);
+    MethodCompilationRecord record(m);
+    p.setMethodInfo(record);
+    EXPECT_FALSE(p.keepsThreadInFrame()) << nameOf(c);
+    bool carries = c == CallingConvention::MANAGED || c == CallingConvention::RTCALL ||
+                   c == CallingConvention::GCAWARE;
+    if (carries) {
+      EXPECT_EQ(p.threadRegister(GPR::RCX), GPR::R15);
+      EXPECT_EQ(p.threadRegister(GPR::RAX), GPR::R15);
+    } else {
+      EXPECT_EQ(failureOf([&] { p.threadRegister(GPR::RCX); }), "assert") << nameOf(c);
+    }
+  }
+  EXPECT_EQ(emitter.getSegment()->length(), 0);  // nothing is ever emitted
+}
+
+TEST(CodeGenComponent, RegistryWiring) {
+  qkrn::assembler::bytes::ByteEmitter emitter(
+      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  emitter.setUp();
+  qkrn::assembler::Assembler a(&emitter);
+  fe_jbc::ClassContext registry(nullptr, emitter);
+  auto provider = std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64);
+  auto* p = provider.get();
+  registry.registerComponent<ThreadRegisterProvider>("ThreadRegisterProvider", std::move(provider));
+  // Without the frame component the lookup names what is missing.
+  EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
+            "Instance of EpilogueEmitter is not in context");
+
+  auto frame = std::make_unique<Amd64EpilogueEmitter>(
+      nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
+  auto* e = frame.get();
+  registry.registerComponent<EpilogueEmitter>("EpilogueEmitter", std::move(frame));
+  registry.initComponents();
+  EXPECT_EQ(p->epilogueEmitter(), e);
+  EXPECT_EQ(e->threadRegisterProvider(), p);
+  EXPECT_EQ(p->pointerSize(), 8);
+
+  // beginMethod tells every component the method.
+  Method m(CallingConvention::MANAGED);
+  MethodCompilationRecord record(m);
+  registry.beginMethod(record);
+  EXPECT_EQ(&p->method(), &m);
+  EXPECT_EQ(&e->method(), &m);
+  EXPECT_NE(e->epilogLabel(), nullptr);
+  EXPECT_NE(e->epilogLabel(), e->rethrowLabel());
+
+  Amd64ThreadRegisterProvider fresh(nullptr, u::Architecture::X86);
+  EXPECT_EQ(fresh.pointerSize(), 4);
+  EXPECT_EQ(failureOf([&] { fresh.method(); }), "assert");
+  // A Unix frame needs the variable-argument numbers.
+  EXPECT_EQ(failureOf([&] {
+              Amd64EpilogueEmitter(nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, 5120,
+                                   std::nullopt);
+            }),
+            "assert");
+}
+
+}  // namespace
+}  // namespace qjit::be386
