@@ -1,5 +1,7 @@
 #include "runtime/memory/gc/GCMarker.h"
 
+#include "runtime/memory/gc/WeakRefs.h"
+
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -29,11 +31,9 @@ constexpr uint64_t REF_FIELD_OFFS = decl::ClassTypeDesc::refFieldOffs_OFFS;
 constexpr uint64_t MML_ELEMENT = decl::ClassTypeDesc::mmlElement_OFFS;
 constexpr int32_t END_OF_OFFSETS = decl::RefFieldOffset::END_OF_OFFSETS_MARKER_VAL;
 constexpr uint64_t TYPE_DESC = decl::HeapObj::typeDesc_OFFS;
-// From the header: an array's length and first element; a reference
-// object's referent (the first field).
+// From the header: an array's length and first element.
 constexpr uint64_t ARRAY_LENGTH = 32;
 constexpr uint64_t ARRAY_ELEMENTS = 48;
-constexpr uint64_t REFERENT = 0x18;
 // The page counter's start value (4 units) as the driver sets it.
 constexpr uint32_t COUNTER_BASE = 0x80;
 
@@ -228,11 +228,8 @@ void GCMarker::markRoot(uint64_t object) noexcept {
 }
 
 void GCMarker::markReferent(uint64_t object) noexcept {
-  const uint64_t header = headerOfObject(object);
-  const uint64_t keep = referentHook != nullptr
-                            ? referentHook(header)
-                            : *reinterpret_cast<const uint64_t*>(header + REFERENT);
-  const uint64_t target = headerOfSlot(keep);
+  const uint64_t reference = headerOfObject(object) + 0x11;
+  const uint64_t target = headerOfSlot(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, reference));
   if (target != 0) markHeaderAndQueue(target);
 }
 

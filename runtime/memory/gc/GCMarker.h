@@ -79,7 +79,7 @@ struct GCMarker {
   // As markRoot, never draining.
   static void mark(uint64_t object) noexcept;
   // For a reference object (WEAK_REF): marks the object that reference
-  // processing keeps alive now, if any.
+  // processing (the main thread's discovered set) keeps alive now, if any.
   static void markReferent(uint64_t object) noexcept;
   // Runs the closure until nothing is left.
   static void closure() noexcept;
@@ -115,12 +115,6 @@ struct GCMarker {
   static constinit inline ClosureRecord sRecord{0, 0, 0, 1};
   static constinit inline ClosureRecord pRecord{0, 0, 0, 1};
 
-  // Temporary until reference processing lands: where markReferent asks
-  // which object a reference object keeps alive now (given its header;
-  // answers a slot value or 0). Without one, the referent is marked as a
-  // strong field, so nothing is freed under a live reference.
-  using ReferentHook = uint64_t (*)(uint64_t header) noexcept;
-  static constinit inline ReferentHook referentHook = nullptr;
   // The wall clock in microseconds; tests may install their own.
   using Clock = int64_t (*)() noexcept;
   static constinit inline Clock clock = nullptr;
