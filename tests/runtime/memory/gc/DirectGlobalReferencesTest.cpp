@@ -54,7 +54,8 @@ TEST_F(MarkerTest, SlotsOfMovedObjectsAreCorrectedKeepingTheirForm) {
   MarkablePages pages;
   const uint64_t moved = newObject(refClass(0, 8));
   const uint64_t stays = newObject(refClass(0, 8));
-  const int64_t distance = -0x1230;
+  // Two pages down: the new place is on a page that was not evacuated.
+  const int64_t distance = -0x8000;
   struct Case {
     const char* name;
     uint64_t value;
@@ -72,6 +73,9 @@ TEST_F(MarkerTest, SlotsOfMovedObjectsAreCorrectedKeepingTheirForm) {
     ASSERT_TRUE(DirectGlobalReferenceManager::add(&moveSlots[i]));
     moveSlots[i] = cases[i].value;
   }
+  // A slot registered twice is still corrected once: its new value names a
+  // page that was not evacuated.
+  ASSERT_TRUE(DirectGlobalReferenceManager::add(&moveSlots[0]));
   // The moved object's page was evacuated and its header forwards; the
   // other object shares the page but has no MOVED.
   pages.setLow(moved, pages.low(moved) | qkrn::memory::rtalloc::PageTable::TAG_EVACUATED);
