@@ -212,6 +212,8 @@ void GCMarker::mark(uint64_t object) noexcept {
 }
 
 void GCMarker::markRoot(uint64_t object) noexcept {
+  const RootHook hook = __atomic_load_n(&rootHook, __ATOMIC_ACQUIRE);
+  if (hook != nullptr) hook(object);
   if (object == 0) return;
   const uint64_t header = headerOfObject(object);
   switch (markHeader(header)) {

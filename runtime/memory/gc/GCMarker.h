@@ -115,6 +115,13 @@ struct GCMarker {
   static constinit inline ClosureRecord sRecord{0, 0, 0, 1};
   static constinit inline ClosureRecord pRecord{0, 0, 0, 1};
 
+  // An observer of every root handed to markRoot, before it is marked
+  // (tests that check which roots an enumeration finds); none by default.
+  using RootHook = void (*)(uint64_t object) noexcept;
+  static void setRootHook(RootHook hook) noexcept {
+    __atomic_store_n(&rootHook, hook, __ATOMIC_RELEASE);
+  }
+  static constinit inline RootHook rootHook = nullptr;
   // The wall clock in microseconds; tests may install their own.
   using Clock = int64_t (*)() noexcept;
   static constinit inline Clock clock = nullptr;

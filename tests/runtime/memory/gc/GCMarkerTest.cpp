@@ -218,7 +218,16 @@ TEST_F(GCMarkerTest, RootsDrainTheStackWhenItReachesTheThreshold) {
   MarkablePages pages;
   std::vector<uint64_t> objs;
   for (int i = 0; i < 1024; ++i) objs.push_back(newObject(none, &pages));
+  // The root observer sees every root, null included, before it is marked.
+  static std::vector<uint64_t> observed;
+  observed.clear();
+  GCMarker::setRootHook([](uint64_t object) noexcept { observed.push_back(object); });
+  GCMarker::markRoot(0);
   for (int i = 0; i < 1023; ++i) GCMarker::markRoot(refOf(objs[i]));
+  GCMarker::setRootHook(nullptr);
+  ASSERT_EQ(observed.size(), 1024u);
+  EXPECT_EQ(observed[0], 0u);
+  EXPECT_EQ(observed[1023], refOf(objs[1022]));
   EXPECT_EQ(MarkStack::filledBytes(), 1023u * 8);
   GCMarker::markRoot(refOf(objs[1023]));
   EXPECT_EQ(MarkStack::filledBytes(), 0u);
