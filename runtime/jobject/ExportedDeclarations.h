@@ -148,6 +148,15 @@
   S(FinalizableJavaObj_Link, 8, 8) \
   O(FinalizableJavaObj_Link, next, 0)
 
+// The fields of java.lang.ref.Reference and SoftReference that the collector
+// reads and writes, as offsets from the reference (object address + 1).
+#define QVM_DECL_ReferenceObj(S, O, V) \
+  S(ReferenceObj, 0, 8) \
+  V(ReferenceObj, REFERENT_OFFSET, int, 0x07) \
+  V(ReferenceObj, NEXT_OFFSET, int, 0x17) \
+  V(ReferenceObj, DISCOVERED_OFFSET, int, 0x1f) \
+  V(ReferenceObj, TIMESTAMP_OFFSET, int, 0x27)
+
 #define QVM_DECL_Eop_Plain(S, O, V) \
   S(Eop_Plain, 8, 8) \
   V(Eop_Plain, JAVA_OBJ_PTR_OFFSET, int, -1) \
@@ -882,7 +891,7 @@
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
   R(JavaArray) R(JavaArray_Instance) R(JavaArray_EncodedBundle) R(JavaString_Instance) \
-  R(AllocUnit) R(FinalizableJavaObj_Link) R(Eop_Plain) R(InterfCast1LCache) \
+  R(AllocUnit) R(FinalizableJavaObj_Link) R(ReferenceObj) R(Eop_Plain) R(InterfCast1LCache) \
   R(InterfCheckcastCache) R(InterfInstanceofCache) R(InterfInstanceofCacheEx) \
   R(TypeDesc) R(ElemTypeDesc) R(ClassOrInterfTypeDesc) R(ClassOrInterfTypeDesc_InitAndErrorData) \
   R(ClassTypeDesc) R(InterfTypeDesc) R(ArrayTypeDesc) R(AbsentArrayTypeDesc) R(AbsentTypeDesc) \

@@ -1,0 +1,189 @@
+#include "runtime/memory/gc/WeakRefs.h"
+
+#include <initializer_list>
+
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/gc/GCMarker.h"
+#include "runtime/os/OSConsole.h"
+#include "runtime/os/OSTime.h"
+#include "runtime/typedesc/TypeDesc.h"
+
+namespace qkrn::memory::gc {
+
+namespace {
+
+namespace decl = jobject::ExportedDeclarations;
+
+uint64_t& field(uint64_t reference, int offset) {
+  return *reinterpret_cast<uint64_t*>(reference + offset);
+}
+uint64_t& referentOf(uint64_t r) {
+  return field(r, decl::ReferenceObj::REFERENT_OFFSET_VAL);
+}
+uint64_t& nextOf(uint64_t r) {
+  return field(r, decl::ReferenceObj::NEXT_OFFSET_VAL);
+}
+uint64_t& discoveredOf(uint64_t r) {
+  return field(r, decl::ReferenceObj::DISCOVERED_OFFSET_VAL);
+}
+int64_t timestampOf(uint64_t r) {
+  return static_cast<int64_t>(field(r, decl::ReferenceObj::TIMESTAMP_OFFSET_VAL));
+}
+
+// A referent as the marker takes it: a reference, or an interior reference
+// decoded to its base.
+uint64_t baseOf(uint64_t value) {
+  return (value & 1) != 0 ? value : value >> 16;
+}
+
+int64_t nowMillis() {
+  return WeakRefs::clock != nullptr ? WeakRefs::clock() : os::OSTime::currentTimeMillis();
+}
+
+// The list of the reference's kind in the set.
+DiscoveredList* listOf(DiscoveredSet* set, uint64_t reference) {
+  const auto* td = *reinterpret_cast<const typedesc::ClassTypeDesc* const*>(reference - 0x11 + 8);
+  const typedesc::ClassTypeDesc* base = WeakRefs::referenceClass;
+  if (base != nullptr && td->level > base->level) {
+    const typedesc::ClassTypeDesc* kind = td->ancestorAt(base->level + 1, nullptr);
+    if (kind == WeakRefs::softClass) return &set->soft;
+    if (kind == WeakRefs::weakClass) return &set->weak;
+    if (kind == WeakRefs::phantomClass) return &set->phantom;
+  }
+  QKRN_RUNTIME_ERROR("Unknown reference type %s", td->nameText());
+}
+
+}  // namespace
+
+void WeakRefs::initSet(DiscoveredSet* set) noexcept {
+  set->soft = set->weak = set->phantom = DiscoveredList{0, 0};
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) {
+    if (s == set) return;
+  }
+  set->next = sets;
+  sets = set;
+}
+
+void WeakRefs::append(DiscoveredList* list, uint64_t reference) noexcept {
+  discoveredOf(reference) = list->head != 0 ? list->head : reference;
+  list->head = reference;
+  ++list->count;
+}
+
+uint64_t WeakRefs::take(DiscoveredList* list) noexcept {
+  const uint64_t r = list->head;
+  if (r == 0) return 0;
+  const uint64_t after = discoveredOf(r);
+  list->head = after == r ? 0 : after;
+  --list->count;
+  discoveredOf(r) = 0;
+  return r;
+}
+
+void WeakRefs::makePending(uint64_t reference) noexcept {
+  nextOf(reference) = reference;
+  discoveredOf(reference) = *pendingHead;
+  *pendingHead = reference;
+  ++pendingCount;
+}
+
+uint64_t WeakRefs::onReferenceMarked(DiscoveredSet* set, uint64_t reference) noexcept {
+  ++discoveredCount;
+  const uint64_t referent = referentOf(reference);
+  if (referent == 0) return 0;
+  if (discovering == 0 || nextOf(reference) != 0) return referent;
+  if (discoveredOf(reference) != 0) return 0;
+  append(listOf(set, reference), reference);
+  return 0;
+}
+
+void WeakRefs::beginCollection() noexcept {
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) {
+    s->soft = s->weak = s->phantom = DiscoveredList{0, 0};
+  }
+  discoveredCount = 0;
+  pendingCount = 0;
+  discovering = 1;
+}
+
+bool WeakRefs::keepSoftReferents() noexcept {
+  discovering = 0;
+  const int64_t now = *softClock;
+  bool kept = false;
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) {
+    // Rebuilt in place: what stays keeps its order; every reference removed
+    // has its `discovered` nulled, so a later marking can discover it again.
+    DiscoveredList remaining{0, 0};
+    uint64_t tail = 0;
+    while (s->soft.head != 0) {
+      const uint64_t r = take(&s->soft);
+      const uint64_t referent = baseOf(referentOf(r));
+      if (GCMarker::isMarked(referent)) continue;
+      if (now - timestampOf(r) <= softLifetimeMs) {
+        GCMarker::mark(referent);
+        kept = true;
+        continue;
+      }
+      if (tail == 0) {
+        remaining.head = r;
+      } else {
+        discoveredOf(tail) = r;
+      }
+      discoveredOf(r) = r;
+      tail = r;
+      ++remaining.count;
+    }
+    s->soft = remaining;
+  }
+  const int64_t current = nowMillis();
+  if (current > *softClock) *softClock = current;
+  return kept;
+}
+
+void WeakRefs::clearSoftAndWeak() noexcept {
+  discovering = 0;
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) {
+    for (DiscoveredList* list : {&s->soft, &s->weak}) {
+      while (list->head != 0) {
+        const uint64_t r = take(list);
+        if (!GCMarker::isMarked(baseOf(referentOf(r)))) {
+          referentOf(r) = 0;
+          makePending(r);
+        }
+      }
+    }
+  }
+}
+
+bool WeakRefs::keepPhantomReferents() noexcept {
+  bool marked = false;
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) {
+    while (s->phantom.head != 0) {
+      const uint64_t r = take(&s->phantom);
+      const uint64_t referent = baseOf(referentOf(r));
+      if (!GCMarker::isMarked(referent)) {
+        GCMarker::mark(referent);
+        makePending(r);
+        marked = true;
+      }
+    }
+  }
+  return marked;
+}
+
+uint32_t WeakRefs::countOf(DiscoveredList DiscoveredSet::*list) noexcept {
+  uint32_t n = 0;
+  for (DiscoveredSet* s = sets; s != nullptr; s = s->next) n += (s->*list).count;
+  return n;
+}
+
+void WeakRefs::printStatistics(int fd) noexcept {
+  os::OSConsole::fprintf(
+      fd, "References: discovered %d, active %d/%d/%d, pending %d\n",
+      static_cast<int>(discoveredCount), static_cast<int>(countOf(&DiscoveredSet::weak)),
+      static_cast<int>(countOf(&DiscoveredSet::soft)),
+      static_cast<int>(countOf(&DiscoveredSet::phantom)), static_cast<int>(pendingCount));
+}
+
+}  // namespace qkrn::memory::gc
