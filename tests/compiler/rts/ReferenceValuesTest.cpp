@@ -1,0 +1,194 @@
+// The reference values over the object model: one reference per compiler
+// object and class, shared by the designations of one type; the call-kind
+// precedence; dispatch offsets from the class descriptor's declared layout;
+// array type equality and hashes; and the texts of their failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/fe/IRType.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/rts/ReferenceValues.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::rts {
+namespace {
+
+using fe::JArrayType;
+using fe::JClass;
+using fe::JMethod;
+using testing::failureOf;
+using testing::ModelFixture;
+
+TEST(ReferenceCache, OneReferencePerObjectAndClass) {
+  ModelFixture f;
+  f.cls("p/A").method("run", "()V").field("count", "I");
+  JClass* a = f.get("p/A");
+  JMethod* run = f.method("p/A", "run", "()V");
+  fe::IRObject* count = f.field("p/A", "count", "I");
+
+  EXPECT_NE(failureOf([&] { ReferenceCache::symbolRefOf(run); }), "no failure");
+  ReferenceCache first;
+  EXPECT_EQ(ReferenceCache::setCurrent(&first), &first);
+  SymbolRef* symbol = ReferenceCache::symbolRefOf(count);
+  EXPECT_EQ(ReferenceCache::symbolRefOf(count), symbol);
+  EXPECT_EQ(symbol->toString(), "symbol count");
+  MethodRef* method = ReferenceCache::methodRefOf(run);
+  EXPECT_EQ(ReferenceCache::methodRefOf(run), method);
+  EXPECT_EQ(method->toString(), "method run");
+  // The owner's reference is the class's type reference of this class.
+  TypeRef* type = ReferenceCache::typeRefOf(a);
+  EXPECT_EQ(method->owner(), type);
+  EXPECT_EQ(type->toString(), "type p/A");
+  // A designation of the class through its pointer type shares it.
+  EXPECT_EQ(ReferenceCache::typeRefOf(a->pointerTypeRef), type);
+  // The same object asked as another kind of reference: a cast failure.
+  EXPECT_NE(failureOf([&] { ReferenceCache::symbolRefOf(run); }), "no failure");
+  EXPECT_EQ(first.size(), 3u);
+
+  ReferenceCache second;
+  ReferenceCache::setCurrent(&second);
+  EXPECT_NE(ReferenceCache::symbolRefOf(count), symbol);
+  EXPECT_NE(ReferenceCache::methodRefOf(run), method);
+  EXPECT_EQ(ReferenceCache::setCurrent(nullptr), nullptr);
+}
+
+TEST(MethodRef, CallKindPrecedence) {
+  ModelFixture f;
+  f.cls("p/A").method("m", "()V");
+  JMethod* m = f.method("p/A", "m", "()V");
+  ReferenceCache cache;
+  ReferenceCache::setCurrent(&cache);
+  MethodRef* ref = ReferenceCache::methodRefOf(m);
+  using be386::CallKind;
+
+  static int32_t methodCode = 64;
+  static int32_t intrinsicCode = 103;
+  MethodCodes::install([](const JMethod*) { return methodCode; },
+                       [](const JMethod*) { return intrinsicCode; });
+  struct Row {
+    uint32_t flags;
+    int32_t methodCode;
+    int32_t intrinsicCode;
+    CallKind expected;
+  };
+  const Row rows[] = {
+      {0, 64, 103, CallKind::NORMAL},
+      {1u << 6, 64, 103, CallKind::INDIRECT_CALL},
+      {1u << 7, 64, 103, CallKind::INDIRECT_CALL_TO_MANAGED},
+      {1u << 8, 64, 103, CallKind::CALL_TO_MANAGED},
+      {1u << 14, 64, 103, CallKind::UNCHECKED_CALL},
+      {1u << 15, 64, 103, CallKind::UNCHECKED_NEW},
+      {0, 7, 103, CallKind::INTRINSIC_CALL},
+      {0, 64, 94, CallKind::INTRINSIC_WITH_BODY_CALL},
+      {0, 7, 94, CallKind::INTRINSIC_CALL},
+      // The flags come before the codes, and the lower flag first.
+      {1u << 6, 7, 94, CallKind::INDIRECT_CALL},
+      {(1u << 7) | (1u << 15), 64, 103, CallKind::INDIRECT_CALL_TO_MANAGED},
+  };
+  uint32_t saved = m->flags;
+  for (const Row& r : rows) {
+    m->flags = saved | r.flags;
+    methodCode = r.methodCode;
+    intrinsicCode = r.intrinsicCode;
+    EXPECT_EQ(ref->callKind(), r.expected) << r.flags << " " << r.methodCode;
+  }
+  // A special owner class makes every call NORMAL.
+  f.get("p/A")->setStateBit(19);
+  m->flags = saved | (1u << 6);
+  EXPECT_EQ(ref->callKind(), CallKind::NORMAL);
+  EXPECT_EQ(ref->targetClassKind(), 3);
+  m->flags = saved;
+  MethodCodes::install(nullptr, nullptr);
+  EXPECT_EQ(ref->callKind(), CallKind::NORMAL);
+
+  EXPECT_EQ(failureOf([&] { ref->unsupportedQuery(); }), "assert at baseline/AbstractBaseline:561");
+  EXPECT_EQ(failureOf([&] { ref->asClassAttrView(); }), "should not call this");
+  ReferenceCache::setCurrent(nullptr);
+}
+
+TEST(MethodRef, DispatchOffsets) {
+  ModelFixture f;
+  f.cls("p/I")
+      .access(0x601)
+      .method("a", "()V", 0x401)
+      .method("b", "()V", 0x401)
+      .method("c", "()V", 0x401)
+      .method("d", "()V", 0x401);
+  JClass* object = f.numbered("java/lang/Object");
+  JClass* iface = f.numbered("p/I");
+  ASSERT_TRUE(iface->isInterface());
+  ReferenceCache cache;
+  ReferenceCache::setCurrent(&cache);
+  (void)object;
+  MethodRef* hashCode =
+      ReferenceCache::methodRefOf(f.method("java/lang/Object", "hashCode", "()I"));
+  EXPECT_EQ(hashCode->vtableOffset(), 328);  // slot 3 after the descriptor's head
+  for (const char* name : {"a", "b", "c", "d"}) {
+    auto* m = static_cast<fe::JVirtualMethod*>(f.method("p/I", name, "()V"));
+    ASSERT_TRUE(m->hasSlot()) << name;
+    EXPECT_EQ(ReferenceCache::methodRefOf(m)->vtableOffset(), 8 * m->slot()) << name;
+  }
+  auto* d = static_cast<fe::JVirtualMethod*>(f.method("p/I", "d", "()V"));
+  ASSERT_EQ(d->slot(), 3);
+  EXPECT_EQ(ReferenceCache::methodRefOf(d)->vtableOffset(), 24);
+  MethodRef* init = ReferenceCache::methodRefOf(f.method("java/lang/Object", "<init>", "()V"));
+  EXPECT_NE(failureOf([&] { init->vtableOffset(); }), "no failure");
+  ReferenceCache::setCurrent(nullptr);
+}
+
+TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
+  ModelFixture f;
+  f.cls("p/A");
+  JClass* a = f.get("p/A");
+  ReferenceCache cache;
+  ReferenceCache::setCurrent(&cache);
+  JArrayType first;
+  first.elem = fe::pcK::intType();
+  first.dims = 2;
+  JArrayType second;
+  second.elem = fe::pcK::intType();
+  second.dims = 2;
+  JArrayType flat;
+  flat.elem = fe::pcK::intType();
+  flat.dims = 1;
+  TypeRef* x = ReferenceCache::typeRefOf(&first);
+  TypeRef* y = ReferenceCache::typeRefOf(&second);
+  ASSERT_NE(x, y);
+  EXPECT_TRUE(x->equals(y));
+  EXPECT_TRUE(y->equals(x));
+  EXPECT_EQ(x->hashCode(), y->hashCode());
+  EXPECT_FALSE(x->equals(ReferenceCache::typeRefOf(&flat)));
+  EXPECT_FALSE(x->equals(nullptr));
+  EXPECT_FALSE(x->equals(ReferenceCache::symbolRefOf(f.method("p/A", "<init>", "()V"))));
+  int32_t intHash = static_cast<int8_t>(fe::pcK::intType()->form);
+  EXPECT_EQ(x->hashCode(), intHash * 31 + 2);
+  EXPECT_EQ(x->dimensions(), 2);
+  EXPECT_EQ(x->elementType(), ReferenceCache::typeRefOf(fe::pcK::intType()));
+
+  TypeRef* cls = ReferenceCache::typeRefOf(a);
+  EXPECT_EQ(cls->hashCode(), static_cast<int32_t>(static_cast<uint32_t>(a->number) * 31u));
+  EXPECT_NE(failureOf([&] { cls->dimensions(); }), "no failure");
+  EXPECT_NE(failureOf([&] { cls->elementType(); }), "no failure");
+
+  // An array of a special class is special.
+  EXPECT_FALSE(cls->isSpecial());
+  JArrayType ofA;
+  ofA.elem = a;
+  ofA.dims = 1;
+  TypeRef* arrayOfA = ReferenceCache::typeRefOf(&ofA);
+  EXPECT_FALSE(arrayOfA->isSpecial());
+  EXPECT_EQ(arrayOfA->targetClassKind(), 1);
+  a->setStateBit(24);
+  EXPECT_TRUE(arrayOfA->isSpecial());
+  EXPECT_EQ(arrayOfA->targetClassKind(), 3);
+  EXPECT_FALSE(x->isSpecial());
+  ReferenceCache::setCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace qjit::rts
