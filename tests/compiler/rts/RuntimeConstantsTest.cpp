@@ -297,6 +297,7 @@ TEST(VarArgLayout, ReadsTheDeclaredRecordByName) {
   EXPECT_EQ(layout.regSaveAreaOffset(), 16);
   EXPECT_EQ(layout.execEnvOffset(), std::nullopt);
   EXPECT_EQ(layout.frameReserve(), 5120);
+  ASSERT_NE(kernelNames(), nullptr) << dlerror();  // the instance pairs the loaded kernel
   EXPECT_EQ(RTSConstants::instance().varArgLayout().structSize(), 24);
 
   // A record that lacks one constant leaves all five absent; the others are
