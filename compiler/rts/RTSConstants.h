@@ -25,11 +25,14 @@
 #include "compiler/fe_jbc/BytecodeVocabulary.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
+#include "compiler/rts/ReferenceValues.h"
 #include "compiler/rts/VarArgLayout.h"
 
 namespace qjit::fe {
+class IRObject;
 class JMethod;
-}
+class JType;
+}  // namespace qjit::fe
 
 namespace qjit::rts {
 
@@ -86,6 +89,19 @@ class RTSConstants {
   // The entries that no kernel procedure bears, in ordinal order.
   std::vector<RuntimeEntry> unboundEntries() const;
   int32_t procCount() const { return static_cast<int32_t>(entriesByProc_.size()); }
+
+  // The reference cache of the class being compiled: installed (a new map)
+  // when a class starts and cleared (null) when it ends; answers the value.
+  static ReferenceCache* setCurrent(ReferenceCache* cache) noexcept;
+  static ReferenceCache* current() noexcept;
+  // The object's reference in the installed cache, made on first use.
+  static SymbolRef* symbolRefOf(fe::IRObject* object);
+  // Reference and pointer types share the reference of the type they
+  // designate.
+  static TypeRef* typeRefOf(fe::JType* type);
+  static MethodRef* methodRefOf(fe::JMethod* method);
+  // The driver's entry: the same as methodRefOf.
+  static MethodRef* lookupProc(fe::JMethod* method) { return methodRefOf(method); }
 
   // Fails with "inconsistency, class <enumName>.<constant>.ordinal() should
   // be equal to <code>" when ordinal differs from code; does nothing while a

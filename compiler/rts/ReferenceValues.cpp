@@ -55,7 +55,7 @@ std::string TypeRef::toString() const {
 }
 
 TypeRef* TypeRef::elementType() const {
-  return ReferenceCache::typeRefOf(arrayOf(type_).elem);
+  return RTSConstants::typeRefOf(arrayOf(type_).elem);
 }
 
 int32_t TypeRef::dimensions() const {
@@ -96,7 +96,7 @@ int32_t TypeRef::typeHash(const fe::JType* type) {
 }
 
 MethodRef::MethodRef(fe::JMethod* method) : method_(method), owner_(nullptr) {
-  owner_ = ReferenceCache::typeRefOf(method->ownerClass());
+  owner_ = RTSConstants::typeRefOf(method->ownerClass());
 }
 
 std::string MethodRef::name() const {
@@ -172,15 +172,6 @@ int32_t MethodCodes::intrinsicCode(const fe::JMethod* method) {
   return gIntrinsicCode(method);
 }
 
-ReferenceCache* ReferenceCache::setCurrent(ReferenceCache* cache) noexcept {
-  gCurrent = cache;
-  return cache;
-}
-
-ReferenceCache* ReferenceCache::current() noexcept {
-  return gCurrent;
-}
-
 template <class R, class K>
 R* ReferenceCache::lookup(K* key) {
   if (gCurrent == nullptr) {
@@ -199,20 +190,33 @@ R* ReferenceCache::lookup(K* key) {
   return ref;
 }
 
-SymbolRef* ReferenceCache::symbolRefOf(fe::IRObject* object) {
-  return lookup<SymbolRef>(object);
+SymbolRef* RTSConstants::symbolRefOf(fe::IRObject* object) {
+  return ReferenceCache::lookup<SymbolRef>(object);
 }
 
-TypeRef* ReferenceCache::typeRefOf(fe::JType* type) {
+TypeRef* RTSConstants::typeRefOf(fe::JType* type) {
   fe::IRType* target = type;
   if (typeid(*type) == typeid(fe::JClassRefType) || typeid(*type) == typeid(fe::JPointerType)) {
     target = fe::pcO::refTarget(type);
   }
-  return lookup<TypeRef>(static_cast<fe::JType*>(target));
+  return ReferenceCache::lookup<TypeRef>(static_cast<fe::JType*>(target));
 }
 
-MethodRef* ReferenceCache::methodRefOf(fe::JMethod* method) {
-  return lookup<MethodRef>(method);
+MethodRef* RTSConstants::methodRefOf(fe::JMethod* method) {
+  return ReferenceCache::lookup<MethodRef>(method);
+}
+
+}  // namespace qjit::rts
+
+namespace qjit::rts {
+
+ReferenceCache* RTSConstants::setCurrent(ReferenceCache* cache) noexcept {
+  gCurrent = cache;
+  return cache;
+}
+
+ReferenceCache* RTSConstants::current() noexcept {
+  return gCurrent;
 }
 
 }  // namespace qjit::rts

@@ -2,7 +2,7 @@
 // core's objects: `SymbolRef` (a linkable object), `TypeRef` (a type) and
 // `MethodRef` (a method). References are made only through the reference
 // cache of the class being compiled (`ReferenceCache`, installed with
-// `ReferenceCache::setCurrent`): within one class each compiler object has
+// `RTSConstants::setCurrent`): within one class each compiler object has
 // exactly one reference of its kind; the next class starts afresh.
 #pragma once
 
@@ -114,26 +114,18 @@ struct MethodCodes {
   static int32_t intrinsicCode(const fe::JMethod* method);
 };
 
-// The per-class map from compiler objects to their references.
+// The per-class map from compiler objects to their references, installed
+// and read through RTSConstants (setCurrent, symbolRefOf, typeRefOf,
+// methodRefOf).
 class ReferenceCache {
  public:
-  // Installs the cache of the class being compiled (null when none is);
-  // answers the same value.
-  static ReferenceCache* setCurrent(ReferenceCache* cache) noexcept;
-  static ReferenceCache* current() noexcept;
-
-  // The reference of the object in the current cache, made on first use.
-  // Without a cache, or when the object already has a reference of another
-  // kind, the call fails.
-  static SymbolRef* symbolRefOf(fe::IRObject* object);
-  // Reference types and pointer types share the reference of the type they
-  // designate.
-  static TypeRef* typeRefOf(fe::JType* type);
-  static MethodRef* methodRefOf(fe::JMethod* method);
-
   size_t size() const noexcept { return refs_.size(); }
 
  private:
+  friend class RTSConstants;
+  // The reference of the key in the installed cache, made on first use.
+  // Without a cache, or when the key already has a reference of another
+  // kind, the call fails.
   template <class R, class K>
   static R* lookup(K* key);
 

@@ -11,7 +11,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/rts/ReferenceValues.h"
+#include "compiler/rts/RTSConstants.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -31,30 +31,30 @@ TEST(ReferenceCache, OneReferencePerObjectAndClass) {
   JMethod* run = f.method("p/A", "run", "()V");
   fe::IRObject* count = f.field("p/A", "count", "I");
 
-  EXPECT_NE(failureOf([&] { ReferenceCache::symbolRefOf(run); }), "no failure");
+  EXPECT_NE(failureOf([&] { RTSConstants::symbolRefOf(run); }), "no failure");
   ReferenceCache first;
-  EXPECT_EQ(ReferenceCache::setCurrent(&first), &first);
-  SymbolRef* symbol = ReferenceCache::symbolRefOf(count);
-  EXPECT_EQ(ReferenceCache::symbolRefOf(count), symbol);
+  EXPECT_EQ(RTSConstants::setCurrent(&first), &first);
+  SymbolRef* symbol = RTSConstants::symbolRefOf(count);
+  EXPECT_EQ(RTSConstants::symbolRefOf(count), symbol);
   EXPECT_EQ(symbol->toString(), "symbol count");
-  MethodRef* method = ReferenceCache::methodRefOf(run);
-  EXPECT_EQ(ReferenceCache::methodRefOf(run), method);
+  MethodRef* method = RTSConstants::methodRefOf(run);
+  EXPECT_EQ(RTSConstants::methodRefOf(run), method);
   EXPECT_EQ(method->toString(), "method run");
   // The owner's reference is the class's type reference of this class.
-  TypeRef* type = ReferenceCache::typeRefOf(a);
+  TypeRef* type = RTSConstants::typeRefOf(a);
   EXPECT_EQ(method->owner(), type);
   EXPECT_EQ(type->toString(), "type p/A");
   // A designation of the class through its pointer type shares it.
-  EXPECT_EQ(ReferenceCache::typeRefOf(a->pointerTypeRef), type);
+  EXPECT_EQ(RTSConstants::typeRefOf(a->pointerTypeRef), type);
   // The same object asked as another kind of reference: a cast failure.
-  EXPECT_NE(failureOf([&] { ReferenceCache::symbolRefOf(run); }), "no failure");
+  EXPECT_NE(failureOf([&] { RTSConstants::symbolRefOf(run); }), "no failure");
   EXPECT_EQ(first.size(), 3u);
 
   ReferenceCache second;
-  ReferenceCache::setCurrent(&second);
-  EXPECT_NE(ReferenceCache::symbolRefOf(count), symbol);
-  EXPECT_NE(ReferenceCache::methodRefOf(run), method);
-  EXPECT_EQ(ReferenceCache::setCurrent(nullptr), nullptr);
+  RTSConstants::setCurrent(&second);
+  EXPECT_NE(RTSConstants::symbolRefOf(count), symbol);
+  EXPECT_NE(RTSConstants::methodRefOf(run), method);
+  EXPECT_EQ(RTSConstants::setCurrent(nullptr), nullptr);
 }
 
 TEST(MethodRef, CallKindPrecedence) {
@@ -62,8 +62,8 @@ TEST(MethodRef, CallKindPrecedence) {
   f.cls("p/A").method("m", "()V");
   JMethod* m = f.method("p/A", "m", "()V");
   ReferenceCache cache;
-  ReferenceCache::setCurrent(&cache);
-  MethodRef* ref = ReferenceCache::methodRefOf(m);
+  RTSConstants::setCurrent(&cache);
+  MethodRef* ref = RTSConstants::methodRefOf(m);
   using be386::CallKind;
 
   static int32_t methodCode = 64;
@@ -108,7 +108,7 @@ TEST(MethodRef, CallKindPrecedence) {
 
   EXPECT_EQ(failureOf([&] { ref->unsupportedQuery(); }), "assert at baseline/AbstractBaseline:561");
   EXPECT_EQ(failureOf([&] { ref->asClassAttrView(); }), "should not call this");
-  ReferenceCache::setCurrent(nullptr);
+  RTSConstants::setCurrent(nullptr);
 }
 
 TEST(MethodRef, DispatchOffsets) {
@@ -123,22 +123,21 @@ TEST(MethodRef, DispatchOffsets) {
   JClass* iface = f.numbered("p/I");
   ASSERT_TRUE(iface->isInterface());
   ReferenceCache cache;
-  ReferenceCache::setCurrent(&cache);
+  RTSConstants::setCurrent(&cache);
   (void)object;
-  MethodRef* hashCode =
-      ReferenceCache::methodRefOf(f.method("java/lang/Object", "hashCode", "()I"));
+  MethodRef* hashCode = RTSConstants::methodRefOf(f.method("java/lang/Object", "hashCode", "()I"));
   EXPECT_EQ(hashCode->vtableOffset(), 328);  // slot 3 after the descriptor's head
   for (const char* name : {"a", "b", "c", "d"}) {
     auto* m = static_cast<fe::JVirtualMethod*>(f.method("p/I", name, "()V"));
     ASSERT_TRUE(m->hasSlot()) << name;
-    EXPECT_EQ(ReferenceCache::methodRefOf(m)->vtableOffset(), 8 * m->slot()) << name;
+    EXPECT_EQ(RTSConstants::methodRefOf(m)->vtableOffset(), 8 * m->slot()) << name;
   }
   auto* d = static_cast<fe::JVirtualMethod*>(f.method("p/I", "d", "()V"));
   ASSERT_EQ(d->slot(), 3);
-  EXPECT_EQ(ReferenceCache::methodRefOf(d)->vtableOffset(), 24);
-  MethodRef* init = ReferenceCache::methodRefOf(f.method("java/lang/Object", "<init>", "()V"));
+  EXPECT_EQ(RTSConstants::methodRefOf(d)->vtableOffset(), 24);
+  MethodRef* init = RTSConstants::methodRefOf(f.method("java/lang/Object", "<init>", "()V"));
   EXPECT_NE(failureOf([&] { init->vtableOffset(); }), "no failure");
-  ReferenceCache::setCurrent(nullptr);
+  RTSConstants::setCurrent(nullptr);
 }
 
 TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
@@ -146,7 +145,7 @@ TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
   f.cls("p/A");
   JClass* a = f.get("p/A");
   ReferenceCache cache;
-  ReferenceCache::setCurrent(&cache);
+  RTSConstants::setCurrent(&cache);
   JArrayType first;
   first.elem = fe::pcK::intType();
   first.dims = 2;
@@ -156,21 +155,21 @@ TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
   JArrayType flat;
   flat.elem = fe::pcK::intType();
   flat.dims = 1;
-  TypeRef* x = ReferenceCache::typeRefOf(&first);
-  TypeRef* y = ReferenceCache::typeRefOf(&second);
+  TypeRef* x = RTSConstants::typeRefOf(&first);
+  TypeRef* y = RTSConstants::typeRefOf(&second);
   ASSERT_NE(x, y);
   EXPECT_TRUE(x->equals(y));
   EXPECT_TRUE(y->equals(x));
   EXPECT_EQ(x->hashCode(), y->hashCode());
-  EXPECT_FALSE(x->equals(ReferenceCache::typeRefOf(&flat)));
+  EXPECT_FALSE(x->equals(RTSConstants::typeRefOf(&flat)));
   EXPECT_FALSE(x->equals(nullptr));
-  EXPECT_FALSE(x->equals(ReferenceCache::symbolRefOf(f.method("p/A", "<init>", "()V"))));
+  EXPECT_FALSE(x->equals(RTSConstants::symbolRefOf(f.method("p/A", "<init>", "()V"))));
   int32_t intHash = static_cast<int8_t>(fe::pcK::intType()->form);
   EXPECT_EQ(x->hashCode(), intHash * 31 + 2);
   EXPECT_EQ(x->dimensions(), 2);
-  EXPECT_EQ(x->elementType(), ReferenceCache::typeRefOf(fe::pcK::intType()));
+  EXPECT_EQ(x->elementType(), RTSConstants::typeRefOf(fe::pcK::intType()));
 
-  TypeRef* cls = ReferenceCache::typeRefOf(a);
+  TypeRef* cls = RTSConstants::typeRefOf(a);
   EXPECT_EQ(cls->hashCode(), static_cast<int32_t>(static_cast<uint32_t>(a->number) * 31u));
   EXPECT_NE(failureOf([&] { cls->dimensions(); }), "no failure");
   EXPECT_NE(failureOf([&] { cls->elementType(); }), "no failure");
@@ -180,14 +179,14 @@ TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
   JArrayType ofA;
   ofA.elem = a;
   ofA.dims = 1;
-  TypeRef* arrayOfA = ReferenceCache::typeRefOf(&ofA);
+  TypeRef* arrayOfA = RTSConstants::typeRefOf(&ofA);
   EXPECT_FALSE(arrayOfA->isSpecial());
   EXPECT_EQ(arrayOfA->targetClassKind(), 1);
   a->setStateBit(24);
   EXPECT_TRUE(arrayOfA->isSpecial());
   EXPECT_EQ(arrayOfA->targetClassKind(), 3);
   EXPECT_FALSE(x->isSpecial());
-  ReferenceCache::setCurrent(nullptr);
+  RTSConstants::setCurrent(nullptr);
 }
 
 }  // namespace
