@@ -100,6 +100,9 @@ class RTSConstants {
   // designate.
   static TypeRef* typeRefOf(fe::JType* type);
   static MethodRef* methodRefOf(fe::JMethod* method);
+  // The reference of the standard type of a primitive kind; CLASS,
+  // INTERFACE and ARRAY fail with "Unexpected primitive type kind: <kind>".
+  static TypeRef* primitiveTypeRef(TypeKind kind);
   // The driver's entry: the same as methodRefOf.
   static MethodRef* lookupProc(fe::JMethod* method) { return methodRefOf(method); }
 

@@ -6,6 +6,7 @@
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
@@ -68,6 +69,23 @@ bool TypeRef::isSpecial() const {
   return false;
 }
 
+bool TypeRef::isAbstract() const {
+  if (fe::JClass* cls = classOf(type_)) return cls->isAbstract();
+  if (!type_->isArray()) u::ErrorUtil::shouldNotReachHereInfo("isAbstract of " + name());
+  return false;
+}
+
+int32_t TypeRef::classIndex() const {
+  fe::JClass* cls = classOf(type_);
+  if (cls == nullptr) u::Traps::classCast("JClass");
+  return cls->indexM();
+}
+
+bool TypeRef::isClassRecord() const {
+  if (classOf(type_) == nullptr) u::Traps::classCast("JClass");
+  return true;
+}
+
 int32_t TypeRef::targetClassKind() const {
   const fe::JType* base = type_->isArray() ? arrayOf(type_).elem : type_;
   fe::JClass* cls = classOf(base);
@@ -109,6 +127,73 @@ std::string MethodRef::toString() const {
 
 bool MethodRef::isStatic() const {
   return method_->isStatic();
+}
+
+TypeRef* MethodRef::resultType() const {
+  return RTSConstants::typeRefOf(method_->resultType);
+}
+
+TypeRef* MethodRef::parameterType(int32_t i) const {
+  if (i < 0 || i >= method_->paramCount()) u::Traps::indexOutOfBounds(i, method_->paramCount());
+  return RTSConstants::typeRefOf(method_->paramType(i));
+}
+
+int32_t MethodRef::parameterCount() const {
+  return method_->paramCount();
+}
+
+be386::CallingConvention MethodRef::callingConvention() const {
+  int32_t code = method_->callConvOf();
+  constexpr auto count = static_cast<int32_t>(RTSConstants::callingConventions.size());
+  if (code < 0 || code >= count) u::Traps::indexOutOfBounds(code, count);
+  return RTSConstants::callingConventions[static_cast<size_t>(code)];
+}
+
+bool MethodRef::isSynchronized() const {
+  return method_->isSynchronized();
+}
+
+bool MethodRef::isNative() const {
+  return method_->isNative();
+}
+
+bool MethodRef::isStrict() const {
+  return method_->isStrict();
+}
+
+bool MethodRef::isPlainVarargs() const {
+  return method_->isVarargs() && !be386::isManaged(callingConvention());
+}
+
+bool MethodRef::hasFlagBit23() const {
+  return method_->flagBit23();
+}
+
+bool MethodRef::hasFlagBit25() const {
+  return method_->flagBit25();
+}
+
+bool MethodRef::hasVtableSlot() const {
+  if (dynamic_cast<fe::JVirtualMethod*>(method_) == nullptr) u::Traps::classCast("JVirtualMethod");
+  return method_->hasSlot();
+}
+
+namespace {
+MethodRef* refOrNull(fe::JMethod* method) {
+  return method != nullptr ? RTSConstants::methodRefOf(method) : nullptr;
+}
+}  // namespace
+
+MethodRef* MethodRef::linkedMethodS() const {
+  return refOrNull(method_->methodAttrS());
+}
+
+MethodRef* MethodRef::linkedMethodK() const {
+  return refOrNull(method_->methodAttrK());
+}
+
+MethodRef* MethodRef::linkedMethodJ() const {
+  return refOrNull(method_->methodAttrJ());
 }
 
 be386::CallKind MethodRef::callKind() const {
@@ -217,6 +302,44 @@ ReferenceCache* RTSConstants::setCurrent(ReferenceCache* cache) noexcept {
 
 ReferenceCache* RTSConstants::current() noexcept {
   return gCurrent;
+}
+
+TypeRef* RTSConstants::primitiveTypeRef(TypeKind kind) {
+  fe::JPrimitiveType* type = nullptr;
+  switch (kind) {
+    case TypeKind::VOID:
+      type = fe::pcK::voidType();
+      break;
+    case TypeKind::BOOLEAN:
+      type = fe::pcK::booleanType();
+      break;
+    case TypeKind::BYTE:
+      type = fe::pcK::byteType();
+      break;
+    case TypeKind::SHORT:
+      type = fe::pcK::shortType();
+      break;
+    case TypeKind::CHAR:
+      type = fe::pcK::charType();
+      break;
+    case TypeKind::INT:
+      type = fe::pcK::intType();
+      break;
+    case TypeKind::LONG:
+      type = fe::pcK::longType();
+      break;
+    case TypeKind::FLOAT:
+      type = fe::pcK::floatType();
+      break;
+    case TypeKind::DOUBLE:
+      type = fe::pcK::doubleType();
+      break;
+    case TypeKind::CLASS:
+    case TypeKind::INTERFACE:
+    case TypeKind::ARRAY:
+      throw u::InternalError("Unexpected primitive type kind: " + std::string(be386::nameOf(kind)));
+  }
+  return typeRefOf(type);
 }
 
 }  // namespace qjit::rts

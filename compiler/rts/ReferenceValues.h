@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "compiler/be_386/components/CallVocabulary.h"
 #include "compiler/be_386/components/ValueKinds.h"
 
 namespace qjit::fe {
@@ -56,6 +57,12 @@ class TypeRef final : public CompilerObjectRef {
   // A class's special state (bits 18, 19 or 24); an array's is its
   // element type's.
   bool isSpecial() const;
+  // A class's abstract flag; false for an array (another type fails).
+  bool isAbstract() const;
+  // The class's member index; true for a class record (another type is a
+  // cast failure).
+  int32_t classIndex() const;
+  bool isClassRecord() const;
   // 1, 2 or 3: primitive (or ordinary class) 1, a class with state bit 16
   // 2, a special class 3; an array answers for its element type.
   int32_t targetClassKind() const;
@@ -84,6 +91,26 @@ class MethodRef final : public CompilerObjectRef {
   // "method " and the name.
   std::string toString() const;
   bool isStatic() const;
+  TypeRef* resultType() const;
+  // Parameter i counting the receiver of a virtual method.
+  TypeRef* parameterType(int32_t i) const;
+  int32_t parameterCount() const;
+  be386::CallingConvention callingConvention() const;
+  be386::CallTargetKind callTargetKind() const { return be386::CallTargetKind::DIRECT; }
+  bool isSynchronized() const;
+  bool isNative() const;
+  bool isStrict() const;
+  // Variadic under a convention that is neither MANAGED nor RTCALL.
+  bool isPlainVarargs() const;
+  bool hasFlagBit23() const;
+  bool hasFlagBit25() const;
+  // The method's dispatch slot exists; a non-virtual method is a cast
+  // failure.
+  bool hasVtableSlot() const;
+  // The methods that annotations name (kinds 17, 22, 23), null for none.
+  MethodRef* linkedMethodS() const;
+  MethodRef* linkedMethodK() const;
+  MethodRef* linkedMethodJ() const;
   // The core's call kind, first match wins: special owner class NORMAL,
   // flags 6, 7, 8, 14, 15 (INDIRECT_CALL to UNCHECKED_NEW), a method code
   // (INTRINSIC_CALL), an intrinsic code (INTRINSIC_WITH_BODY_CALL), else

@@ -62,8 +62,4 @@ VarArgLayout::VarArgLayout(std::span<const DeclaredValue> values) {
   frameReserve_ = std::max(reserve + 2048, 2048);
 }
 
-qkrn::assembler::md::Number VarArgLayout::minusOne(const qkrn::assembler::Emitter* /*emitter*/) {
-  return qkrn::assembler::md::Number(int64_t{-1});
-}
-
 }  // namespace qjit::rts

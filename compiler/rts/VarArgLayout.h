@@ -37,7 +37,10 @@ class VarArgLayout {
   std::optional<int32_t> regSaveAreaOffset() const { return regSaveAreaOffset_; }
 
   // The immediate of the 64-bit value -1; the emitter is not consulted.
-  static qkrn::assembler::md::Number minusOne(const qkrn::assembler::Emitter* emitter);
+  static constexpr qkrn::assembler::md::Number minusOne(
+      const qkrn::assembler::Emitter* /*emitter*/) {
+    return qkrn::assembler::md::Number(int64_t{-1});
+  }
 
   // Where the constants are looked up.
   static constexpr const char* kExecEnvRecord = "ExecEnv";

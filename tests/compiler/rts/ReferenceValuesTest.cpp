@@ -189,5 +189,99 @@ TEST(TypeRef, ArrayRecordsOfOneTypeAreEqualAndHashAlike) {
   RTSConstants::setCurrent(nullptr);
 }
 
+TEST(MethodRef, QueriesReadTheWrappedMethod) {
+  ModelFixture f;
+  f.cls("p/B")
+      .access(0x421)
+      .method("s", "(IJ)D", 0x9)
+      .method("v", "(Ljava/lang/String;)V", 0x21)
+      .method("n", "()I", 0x101)
+      .method("va", "([I)V", 0x81)
+      .method("fp", "()F", 0x801);
+  JClass* b = f.numbered("p/B");
+  RTSConstants::setCurrent(nullptr);
+  ReferenceCache cache;
+  RTSConstants::setCurrent(&cache);
+  MethodRef* s = RTSConstants::methodRefOf(f.method("p/B", "s", "(IJ)D"));
+  MethodRef* v = RTSConstants::methodRefOf(f.method("p/B", "v", "(Ljava/lang/String;)V"));
+  MethodRef* n = RTSConstants::methodRefOf(f.method("p/B", "n", "()I"));
+  MethodRef* va = RTSConstants::methodRefOf(f.method("p/B", "va", "([I)V"));
+  MethodRef* fp = RTSConstants::methodRefOf(f.method("p/B", "fp", "()F"));
+  using be386::TypeKind;
+
+  EXPECT_EQ(s->resultType(), RTSConstants::primitiveTypeRef(TypeKind::DOUBLE));
+  EXPECT_EQ(s->parameterCount(), 2);
+  EXPECT_EQ(s->parameterType(0), RTSConstants::primitiveTypeRef(TypeKind::INT));
+  EXPECT_EQ(s->parameterType(1), RTSConstants::primitiveTypeRef(TypeKind::LONG));
+  EXPECT_NE(failureOf([&] { s->parameterType(2); }), "no failure");
+  // A virtual method's parameter 0 is its receiver's class.
+  EXPECT_EQ(v->parameterCount(), 2);
+  EXPECT_EQ(v->parameterType(0), RTSConstants::typeRefOf(b));
+  EXPECT_TRUE(s->isStatic());
+  EXPECT_FALSE(v->isStatic());
+  EXPECT_TRUE(v->isSynchronized());
+  EXPECT_FALSE(s->isSynchronized());
+  EXPECT_TRUE(n->isNative());
+  EXPECT_TRUE(fp->isStrict());
+  EXPECT_FALSE(n->isStrict());
+  EXPECT_EQ(s->callTargetKind(), be386::CallTargetKind::DIRECT);
+  EXPECT_NE(failureOf([&] { s->hasVtableSlot(); }), "no failure");
+  EXPECT_TRUE(v->hasVtableSlot());
+
+  // Varargs count as plain only outside MANAGED and RTCALL.
+  struct Row {
+    be386::CallingConvention convention;
+    bool plain;
+  };
+  const Row rows[] = {{be386::CallingConvention::MANAGED, false},
+                      {be386::CallingConvention::RTCALL, false},
+                      {be386::CallingConvention::C, true},
+                      {be386::CallingConvention::GCAWARE, true}};
+  for (const Row& r : rows) {
+    va->method()->callConv = static_cast<int8_t>(r.convention);
+    EXPECT_EQ(va->callingConvention(), r.convention);
+    EXPECT_EQ(va->isPlainVarargs(), r.plain) << be386::nameOf(r.convention);
+    EXPECT_FALSE(s->isPlainVarargs());
+  }
+  va->method()->callConv = 9;
+  EXPECT_NE(failureOf([&] { va->callingConvention(); }), "no failure");
+
+  TypeRef* bType = RTSConstants::typeRefOf(b);
+  EXPECT_TRUE(bType->isAbstract());
+  EXPECT_TRUE(bType->isClassRecord());
+  EXPECT_EQ(bType->classIndex(), b->indexM());
+  JArrayType ints;
+  ints.elem = fe::pcK::intType();
+  ints.dims = 1;
+  EXPECT_FALSE(RTSConstants::typeRefOf(&ints)->isAbstract());
+  TypeRef* intType = RTSConstants::primitiveTypeRef(TypeKind::INT);
+  EXPECT_NE(failureOf([&] { intType->isAbstract(); }), "no failure");
+  EXPECT_NE(failureOf([&] { intType->isClassRecord(); }), "no failure");
+  RTSConstants::setCurrent(nullptr);
+}
+
+TEST(RTSConstants, PrimitiveTypeReferences) {
+  ModelFixture f;
+  ReferenceCache cache;
+  RTSConstants::setCurrent(&cache);
+  using be386::TypeKind;
+  const std::pair<TypeKind, fe::JPrimitiveType*> rows[] = {
+      {TypeKind::VOID, fe::pcK::voidType()},    {TypeKind::BOOLEAN, fe::pcK::booleanType()},
+      {TypeKind::BYTE, fe::pcK::byteType()},    {TypeKind::SHORT, fe::pcK::shortType()},
+      {TypeKind::CHAR, fe::pcK::charType()},    {TypeKind::INT, fe::pcK::intType()},
+      {TypeKind::LONG, fe::pcK::longType()},    {TypeKind::FLOAT, fe::pcK::floatType()},
+      {TypeKind::DOUBLE, fe::pcK::doubleType()}};
+  for (const auto& [kind, type] : rows) {
+    TypeRef* ref = RTSConstants::primitiveTypeRef(kind);
+    EXPECT_EQ(ref->type(), type) << be386::nameOf(kind);
+    EXPECT_EQ(ref, RTSConstants::typeRefOf(type));
+  }
+  for (TypeKind kind : {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ARRAY}) {
+    EXPECT_EQ(failureOf([&] { RTSConstants::primitiveTypeRef(kind); }),
+              "Unexpected primitive type kind: " + std::string(be386::nameOf(kind)));
+  }
+  RTSConstants::setCurrent(nullptr);
+}
+
 }  // namespace
 }  // namespace qjit::rts

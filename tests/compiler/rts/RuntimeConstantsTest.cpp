@@ -316,9 +316,12 @@ TEST(VarArgLayout, ReadsTheDeclaredRecordByName) {
   EXPECT_EQ(missing.execEnvOffset(), 40);
   EXPECT_EQ(missing.frameReserve(), 5120);
 
-  qkrn::assembler::md::Number minusOne = VarArgLayout::minusOne(nullptr);
+  // Evaluated at compile time: the value is read without the kernel's
+  // assertion support.
+  constexpr qkrn::assembler::md::Number minusOne = VarArgLayout::minusOne(nullptr);
+  constexpr int64_t minusOneValue = minusOne.longValue();
   EXPECT_EQ(minusOne.kind(), qkrn::assembler::md::Number::Kind::LONG);
-  EXPECT_EQ(minusOne.longValue(), -1);
+  EXPECT_EQ(minusOneValue, -1);
 }
 
 // glibc's va_list, walked through the declared offsets: the counters and
