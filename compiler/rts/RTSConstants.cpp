@@ -177,9 +177,9 @@ int32_t RTSConstants::procOf(RuntimeEntry entry) const {
   return *proc;
 }
 
-fe::JMethod* RTSConstants::runtimeEntryMethod(RuntimeEntry entry) const {
+MethodRef* RTSConstants::runtimeEntryMethod(RuntimeEntry entry) const {
   // The catalogue number is passed on as an unsigned byte.
-  return fe::KnownNamesByNameStub::runtimeProcMethod(procOf(entry) & 0xFF);
+  return methodRefOf(fe::KnownNamesByNameStub::runtimeProcMethod(procOf(entry) & 0xFF));
 }
 
 std::vector<RuntimeEntry> RTSConstants::unboundEntries() const {

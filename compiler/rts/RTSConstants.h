@@ -83,9 +83,10 @@ class RTSConstants {
   int32_t procOf(RuntimeEntry entry) const;
   // The bound number, or none for an unbound entry.
   std::optional<int32_t> boundProc(RuntimeEntry entry) const;
-  // The compiler's method of the entry's runtime procedure (prepared for
-  // runtime calls once per compilation).
-  fe::JMethod* runtimeEntryMethod(RuntimeEntry entry) const;
+  // The reference of the compiler's method of the entry's runtime
+  // procedure (prepared for runtime calls once per compilation), in the
+  // installed reference cache.
+  MethodRef* runtimeEntryMethod(RuntimeEntry entry) const;
   // The entries that no kernel procedure bears, in ordinal order.
   std::vector<RuntimeEntry> unboundEntries() const;
   int32_t procCount() const { return static_cast<int32_t>(entriesByProc_.size()); }

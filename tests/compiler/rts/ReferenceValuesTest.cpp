@@ -9,6 +9,7 @@
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSConstants.h"
@@ -280,6 +281,29 @@ TEST(RTSConstants, PrimitiveTypeReferences) {
     EXPECT_EQ(failureOf([&] { RTSConstants::primitiveTypeRef(kind); }),
               "Unexpected primitive type kind: " + std::string(be386::nameOf(kind)));
   }
+  RTSConstants::setCurrent(nullptr);
+}
+
+// A catalogue number named like an entry: the entry's method is the
+// compiler-interface class's method of that name, as a reference of the
+// installed cache.
+const char* newAt85(int32_t n) {
+  return n == 85 ? "VR_NEW" : nullptr;
+}
+
+TEST(RTSConstants, RuntimeEntryMethodIsTheInterfaceMethodsReference) {
+  const std::string compilerInterface = "com/qvm/CompilerInterface";
+  ModelFixture f;
+  f.cls(compilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
+  fe::KnownNamesByNameStub::setCompilerInterfaceClass(f.get(compilerInterface));
+  auto constants = RTSConstants::create(&newAt85, 213);
+  ReferenceCache cache;
+  RTSConstants::setCurrent(&cache);
+  MethodRef* ref = constants->runtimeEntryMethod(be386::RuntimeEntry::VR_NEW);
+  EXPECT_EQ(ref->method(), f.method(compilerInterface, "VR_NEW", "(J)Ljava/lang/Object;"));
+  EXPECT_EQ(constants->runtimeEntryMethod(be386::RuntimeEntry::VR_NEW), ref);
+  EXPECT_EQ(failureOf([&] { constants->runtimeEntryMethod(be386::RuntimeEntry::VR_NEW32); }),
+            "inconsistent RTSProc enum, trying to get unknown procedure VR_NEW32 for this arch");
   RTSConstants::setCurrent(nullptr);
 }
 
