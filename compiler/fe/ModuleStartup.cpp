@@ -5,19 +5,19 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/rts/CoreKindIds.h"
 
 namespace qjit::fe {
 
 namespace {
 
 // Modules that are not built yet: their steps stay named seams.
-constexpr const char* kCoreKindIds = "CoreKindIds";
 constexpr const char* kBaselineLinkage = "BaselineLinkage";
 constexpr const char* kVZMap = "VZ_map";
 constexpr const char* kBaselineSetup = "BaselineSetup";
 
 constinit const InitStep kRtConstSteps[] = {
-    {kCoreKindIds, nullptr},
+    {"CoreKindIds", &rts::CoreKindIds::init},
 };
 constinit InitChain gRtConst("RtConstInit", kRtConstSteps);
 
@@ -29,7 +29,7 @@ constinit const InitStep kModuleSetupSteps[] = {
     {kBaselineLinkage, nullptr},
     {kVZMap, nullptr},
     {"RtConstInit", &RtConstInit::init},
-    {kCoreKindIds, nullptr},
+    {"CoreKindIds", &rts::CoreKindIds::init},
     {"NameTable", &NameTable::init},
 };
 constinit InitChain gModuleSetup("ModuleSetup", kModuleSetupSteps);
@@ -40,7 +40,7 @@ constinit const InitStep kBaselineFrontSteps[] = {
     {kBaselineSetup, nullptr},
     {"pcO", &pcO::init},
     {"JavaClassParser", &fe_jbc::JavaClassParser::init},
-    {kCoreKindIds, nullptr},
+    {"CoreKindIds", &rts::CoreKindIds::init},
     {kBaselineLinkage, nullptr},
 };
 constinit InitChain gBaselineFront("BaselineFrontInit", kBaselineFrontSteps);

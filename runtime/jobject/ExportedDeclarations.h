@@ -887,6 +887,19 @@
   V(CallStackOptions, SKIP_REFLECTIVE, int, 1) \
   V(CallStackOptions, SKIP_RUNTIME, int, 2)
 
+// ---- Platform argument lists ------------------------------------------------
+
+// The System V AMD64 va_list record (runtime/util/VarArgListLayout.h), which
+// generated code builds when it calls a native function with a variable
+// argument list.
+#define QVM_DECL_VarArgListLayout(S, O, V) \
+  S(VarArgListLayout, 24, 8) \
+  V(VarArgListLayout, struct_SIZE, int, 24) \
+  V(VarArgListLayout, gpOffs_OFFS, int, 0) \
+  V(VarArgListLayout, fpOffs_OFFS, int, 4) \
+  V(VarArgListLayout, overflowArea_OFFS, int, 8) \
+  V(VarArgListLayout, regSaveArea_OFFS, int, 16)
+
 // Every record, in declaration order.
 #define QVM_DECL_RECORDS(R) \
   R(HeapObj) R(HeapObj_TSWord) R(ObjTag) R(ObjTags) R(ObjectsFormat) R(JavaObj) \
@@ -910,7 +923,7 @@
   R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
   R(BaselineExceptionTable_HandlerContext) \
   R(FrameHeader) R(RTCallList) R(StackFrame_PrimaryFrameInfo) R(StackFrame) R(PrivilegedFrame) \
-  R(CallStackOptions)
+  R(CallStackOptions) R(VarArgListLayout)
 
 // ---- What the list yields --------------------------------------------------
 

@@ -15,6 +15,9 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/rts/CoreEnumIds.h"
+#include "compiler/rts/CoreKindIds.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/Hashtable.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -95,12 +98,11 @@ TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
   EXPECT_EQ(moduleNames(BaselineFrontInit::chain()),
             (std::vector<std::string>{"VZ_map", "ModuleSetup", "BaselineSetup", "pcO",
                                       "JavaClassParser", "CoreKindIds", "BaselineLinkage"}));
-  EXPECT_EQ(pendingNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
+  EXPECT_TRUE(pendingNames(RtConstInit::chain()).empty());
   EXPECT_EQ(pendingNames(ModuleSetup::chain()),
-            (std::vector<std::string>{"BaselineLinkage", "VZ_map", "CoreKindIds"}));
-  EXPECT_EQ(
-      pendingNames(BaselineFrontInit::chain()),
-      (std::vector<std::string>{"VZ_map", "BaselineSetup", "CoreKindIds", "BaselineLinkage"}));
+            (std::vector<std::string>{"BaselineLinkage", "VZ_map"}));
+  EXPECT_EQ(pendingNames(BaselineFrontInit::chain()),
+            (std::vector<std::string>{"VZ_map", "BaselineSetup", "BaselineLinkage"}));
 
   BaselineFrontInit::init();
   EXPECT_TRUE(BaselineFrontInit::initialised());
@@ -109,6 +111,9 @@ TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
   EXPECT_TRUE(pcO::isModelFlagSet());
   EXPECT_TRUE(u::IntCell::initialised());  // pcO runs it
   EXPECT_TRUE(fe_jbc::JavaClassParser::initialised());
+  EXPECT_TRUE(rts::CoreKindIds::initialised());
+  EXPECT_TRUE(rts::CoreEnumIds::initialised());
+  EXPECT_TRUE(rts::RTSProcTable::initialised());
   // pcO took its six attribute kinds after 25.
   EXPECT_EQ(AttrAPI::counter(), 31);
   BaselineFrontInit::init();  // once only: no kinds taken again
