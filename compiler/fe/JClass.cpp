@@ -248,6 +248,12 @@ int32_t JClass::indexM() {
   return depth;
 }
 
+void JClass::setCodeFreeSize(int32_t size) {
+  check(size > 0, 2350);
+  check(codeFreeSize == 0 || codeFreeSize == size, 2351);
+  codeFreeSize = size;
+}
+
 void JClass::setIndexM(int32_t d) {
   check(d >= 0, 2340);
   depth = d;

@@ -1,0 +1,470 @@
+// The front end's class declaration and class objects over built class
+// files: flags and masks, source names, error classes and their messages,
+// supertypes and cycles, referenced classes, the code-free size, members,
+// thrown classes, deprecation and string constants.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/fe/IrCodes.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/fe_jbc/JbcFront.h"
+#include "tests/compiler/fe_jbc/ClassFileBuilder.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/FrontEndFixture.h"
+
+namespace qjit::testing {
+namespace {
+
+using fe_jbc::JavaClassParser;
+using fe_jbc::jbcFront;
+
+// A java/lang/Object with a constructor, and other classes extending it.
+Bytes objectClass() {
+  ClassFileBuilder b("java/lang/Object");
+  b.superClass = 0;
+  b.methods.push_back(b.method(0x1, "<init>", "()V"));
+  return b.build();
+}
+
+struct FrontFixture : ::testing::Test {
+  FrontEndFixture front;
+  FrontFixture() { front.addClass("java/lang/Object", objectClass()); }
+
+  void add(const ClassFileBuilder& b, const std::string& name) { front.addClass(name, b.build()); }
+  // A class `name` with the given flags and superclass.
+  void addClass(const std::string& name, uint16_t flags, const std::string& super,
+                const std::vector<std::string>& interfaces = {}) {
+    ClassFileBuilder b(name);
+    b.flags = flags;
+    if (!super.empty()) b.superClass = b.cls(super);
+    for (const std::string& i : interfaces) b.interfaces.push_back(b.cls(i));
+    add(b, name);
+  }
+};
+
+// The exception code and message an error class throws, or "usable".
+std::string failure(fe::JClass* cls) {
+  if (cls->isOrdinary() && !cls->stateBits18or19()) return "usable";
+  const fe::NodeTriple* body = cls->classAttrBody();
+  if (body == nullptr) return "special";
+  return std::to_string(body->code) + " " + body->message.str();
+}
+
+TEST(FrontEndFlags, MasksByKind) {
+  struct Case {
+    int32_t kind;
+    int32_t flags;
+    std::string expected;
+  } cases[] = {
+      {0, 0xFFFF, std::to_string(0x50DF)},
+      {1, 0xFFFF, std::to_string(0x1DFF)},
+      {2, 0xFFFF, std::to_string(0x761F)},
+      {3, 0x7631, std::to_string(0x7631)},
+      {3, 0x0021, std::to_string(0x0021)},
+      {3, 0x0023, "assert at src/fe_jbc/jbcFront:52"},
+      {3, 0x8000, "assert at src/fe_jbc/jbcFront:52"},
+      {4, 0x1, "Q2C_CASE_TRAP"},
+      {-1, 0x1, "Q2C_CASE_TRAP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.flags));
+    std::string got;
+    std::string text =
+        failureOf([&] { got = std::to_string(jbcFront::maskAccessFlags(c.kind, c.flags)); });
+    EXPECT_EQ(text == "no failure" ? got : text, c.expected);
+  }
+}
+
+TEST_F(FrontFixture, FindAttributeAndPoolTexts) {
+  ClassFileBuilder b("p/A");
+  b.attributes.push_back(b.attrU2("Custom", b.utf8("First")));
+  b.attributes.push_back(b.attrU2("Custom", b.utf8("Second")));
+  Bytes bytes = b.build();
+  ASSERT_TRUE(JavaClassParser::parseClassFile(bytes.data(), static_cast<int32_t>(bytes.size())));
+  const u::ClassFileRecord& r = *JavaClassParser::current();
+  fe::Name custom = fe::NameTable::intern("Custom");
+
+  u::ParsedAttribute result;
+  result.length = 777;
+  // A count of 0 finds nothing and leaves the result untouched.
+  EXPECT_FALSE(jbcFront::findAttribute(r, r.attributes, 0, custom, result));
+  EXPECT_EQ(result.length, 777);
+  // The first match in array order is copied.
+  ASSERT_TRUE(jbcFront::findAttribute(r, r.attributes, r.attributesCount, custom, result));
+  ASSERT_NE(result.rawBytes, nullptr);
+  ASSERT_EQ(result.rawBytes->size(), 2u);
+  EXPECT_EQ(jbcFront::cpText(r, ((*result.rawBytes)[0] << 8) | (*result.rawBytes)[1]).str(),
+            "First");
+  // A count larger than the array looks only at the entries read.
+  EXPECT_TRUE(jbcFront::findAttribute(r, r.attributes, 60000, custom, result));
+  EXPECT_FALSE(
+      jbcFront::findAttribute(r, r.attributes, 60000, fe::NameTable::intern("Code"), result));
+  EXPECT_FALSE(jbcFront::findAttribute(r, nullptr, 3, custom, result));
+
+  // Pool texts: a Utf8 entry's text, none for slot 0, the index error
+  // outside the pool.
+  EXPECT_EQ(jbcFront::cpText(r, r.constantPool[r.thisClass].index2()).str(), "p/A");
+  EXPECT_TRUE(jbcFront::cpText(r, 0).isNone());
+  EXPECT_NE(failureOf([&] { jbcFront::cpText(r, r.constantPoolCount); }), "no failure");
+  EXPECT_NE(failureOf([&] { jbcFront::cpText(r, -1); }), "no failure");
+  EXPECT_NE(failureOf([&] { jbcFront::cpText(r, 65535); }), "no failure");
+}
+
+TEST_F(FrontFixture, SourceNames) {
+  struct Case {
+    std::string cls;
+    uint16_t flags;
+    std::string custom;  // "" no attribute; "<empty>" an empty value
+    std::string expected;
+  } cases[] = {
+      {"p/Outer", 0x21, "Other.java", "p/Outer.java"},
+      {"p/A", 0x20, "B.java", "p/B.java"},
+      {"p/Outer$Inner", 0x20, "", "p/Outer.java"},
+      {"p/X$", 0x20, "", "p/X$.java"},
+      {"A", 0x20, "B.java", "B.java"},
+      {"p/A", 0x20, "obfuscated.java", "p/A.java"},
+      {"p/A$B$C", 0x20, "<empty>", "p/A.java"},
+      {"q/r/S", 0x20, "T.java", "q/r/T.java"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls + " " + c.custom);
+    ClassFileBuilder b(c.cls);
+    b.flags = c.flags;
+    if (!c.custom.empty()) {
+      b.attributes.push_back(b.attrU2("SourceFile", b.utf8(c.custom == "<empty>" ? "" : c.custom)));
+    }
+    Bytes bytes = b.build();
+    ASSERT_TRUE(JavaClassParser::parseClassFile(bytes.data(), static_cast<int32_t>(bytes.size())));
+    jbcFront::setSourceName(*JavaClassParser::current(), fe::NameTable::intern(c.cls));
+    EXPECT_EQ(jbcFront::sourceName().str(), c.expected);
+  }
+  // The watermark is configurable.
+  jbcFront::setWatermarkText("B.java");
+  ClassFileBuilder b("p/A");
+  b.flags = 0x20;
+  b.attributes.push_back(b.attrU2("SourceFile", b.utf8("B.java")));
+  Bytes bytes = b.build();
+  ASSERT_TRUE(JavaClassParser::parseClassFile(bytes.data(), static_cast<int32_t>(bytes.size())));
+  jbcFront::setSourceName(*JavaClassParser::current(), fe::NameTable::intern("p/A"));
+  jbcFront::setWatermarkText("obfuscated.java");
+  EXPECT_EQ(jbcFront::sourceName().str(), "p/A.java");
+}
+
+TEST_F(FrontFixture, InnerClassFlagsAndLoaderBits) {
+  // p/O$I is a static member class of p/O: its InnerClasses entry gives the
+  // second flag word, its access word keeps the file's flags.
+  ClassFileBuilder b("p/O$I");
+  b.flags = 0x20;
+  uint16_t self = b.thisClass;
+  uint16_t outer = b.cls("p/O");
+  b.attributes.push_back(
+      b.attr("InnerClasses",
+             ByteWriter().u2(1).u2(self).u2(outer).u2(b.utf8("I")).u2(0x0008 | 0x0002).bytes));
+  add(b, "p/O$I");
+  addClass("p/O", 0x21, "java/lang/Object");
+  fe::JClass* inner = front.get("p/O$I");
+  EXPECT_EQ(inner->access, 0x20u);
+  EXPECT_EQ(inner->flags2 & 0xFFFFu, 0x000Au);
+  EXPECT_TRUE(inner->attrBit20());
+  EXPECT_TRUE((inner->objFlags() & (1u << 9)) != 0);
+  // The declaring class is referenced with kind 4.
+  fe::ClassRefEntry* ref = inner->findRef(front.get("p/O"));
+  ASSERT_NE(ref, nullptr);
+  EXPECT_NE(ref->kind & 4u, 0u);
+
+  struct Case {
+    bool system, extension, runtime;
+    uint32_t bits;
+  } cases[] = {
+      {false, false, false, 0},      {true, false, false, 0x10000},  {false, true, false, 0x20000},
+      {true, true, false, 0x10000},  {false, false, true, 0x200000}, {true, true, true, 0x210000},
+      {false, true, true, 0x220000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "p/L" + std::to_string(n++);
+    SCOPED_TRACE(name);
+    front.options().options["SystemClasses"] = c.system;
+    front.options().options["ExtensionClassLoader"] = c.extension;
+    front.options().options["RuntimeClasses"] = c.runtime;
+    addClass(name, 0x21, "java/lang/Object");
+    EXPECT_EQ(front.get(name)->flags2 & 0x230000u, c.bits);
+  }
+}
+
+TEST_F(FrontFixture, StubsCarryTheReadersReason) {
+  // A rejected file: ClassFormatError with the reader's text.
+  ClassFileBuilder bad("p/Bad");
+  bad.flags = 0x221;  // interface without abstract
+  add(bad, "p/Bad");
+  EXPECT_EQ(failure(front.get("p/Bad")),
+            std::to_string(fe::stdexc_ClassFormatError) + " Invalid class modifiers: 221");
+  ClassFileBuilder magic("p/Magic");
+  magic.magic = 0xCAFEBABF;
+  add(magic, "p/Magic");
+  EXPECT_EQ(failure(front.get("p/Magic")),
+            std::to_string(fe::stdexc_ClassFormatError) + " False magic number: -889275713");
+  // No file: ClassFormatError with the class's name.
+  EXPECT_EQ(failure(front.get("p/Missing")),
+            std::to_string(fe::stdexc_ClassFormatError) + " p/Missing");
+
+  // The failure flag: VerifyError with the last error, or the fixed text.
+  JavaClassParser::clearLastError();
+  fe::JClass* failed = jbcFront::declareClassStub(front.model().loaderName("p/Failed", 2), true);
+  EXPECT_EQ(failure(failed),
+            std::to_string(fe::stdexc_VerifyError) + " error during class loading");
+  EXPECT_EQ(fe::pcK::currentNumber(), failed->number);
+}
+
+TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
+  addClass("p/Final", 0x31, "java/lang/Object");
+  addClass("p/ExtendsFinal", 0x21, "p/Final");
+  addClass("p/I", 0x601, "java/lang/Object");
+  addClass("p/J", 0x601, "java/lang/Object");
+  addClass("p/ExtendsInterface", 0x21, "p/I");
+  addClass("p/Self", 0x21, "p/Self");
+  addClass("p/Ca", 0x21, "p/Cb");
+  addClass("p/Cb", 0x21, "p/Ca");
+  addClass("p/Ia", 0x601, "java/lang/Object", {"p/Ib"});
+  addClass("p/Ib", 0x601, "java/lang/Object", {"p/Ia"});
+  addClass("p/ListsClass", 0x601, "java/lang/Object", {"p/J", "p/Final", "p/Later"});
+  addClass("q/Hidden", 0x20, "java/lang/Object");
+  addClass("p/ExtendsHidden", 0x21, "q/Hidden");
+  addClass("q/HiddenI", 0x600, "java/lang/Object");
+  addClass("p/ImplementsHidden", 0x21, "java/lang/Object", {"q/HiddenI"});
+  addClass("p/ExtendsBroken", 0x21, "p/ExtendsFinal");
+  addClass("p/ExtendsMissing", 0x21, "p/Nowhere");
+  {
+    ClassFileBuilder b("p/FinalMembers");
+    b.superClass = b.cls("p/Final");
+    b.fields.push_back(b.field(0x1, "f", "I"));
+    b.methods.push_back(b.method(0x1, "m", "()V"));
+    add(b, "p/FinalMembers");
+  }
+  struct Case {
+    std::string cls;
+    std::string expected;
+  } cases[] = {
+      {"p/ExtendsFinal", "7 class p/ExtendsFinal extends final class p/Final"},
+      {"p/ExtendsInterface", "4 p/ExtendsInterface"},
+      {"p/Self", "12 p/Self"},
+      {"p/Ca", "12 p/Ca"},
+      {"p/Ia", "12 p/Ia"},
+      {"p/ListsClass", "4 p/ListsClass"},
+      {"p/ExtendsHidden", "13 class p/ExtendsHidden cannot access its superclass q/Hidden"},
+      {"p/ImplementsHidden", "13 class p/ImplementsHidden cannot access its superclass q/HiddenI"},
+      {"p/ExtendsBroken", "7 class p/ExtendsFinal extends final class p/Final"},
+      {"p/ExtendsMissing", "10 p/Nowhere"},
+      {"p/FinalMembers", "7 class p/FinalMembers extends final class p/Final"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    EXPECT_EQ(failure(front.get(c.cls)), c.expected);
+  }
+  // An interface entry that is a class stops the walk: later entries are not
+  // looked up (p/Later, named by the pool, is only declared, never made) and
+  // no interface is recorded.
+  for (const PartCompleter::Call& call : front.completer().calls()) EXPECT_NE(call.cls, "p/Later");
+  EXPECT_TRUE(front.get("p/ListsClass")->superinterfaces().empty());
+  // An error class gets no members; its version and size are still set.
+  fe::JClass* fm = front.get("p/FinalMembers");
+  EXPECT_EQ(fm->majorVersion, 52);
+  EXPECT_GT(fm->codeFreeSize, 0);
+  EXPECT_EQ(fm->findMethod(fe::NameTable::intern("m"), fe::NameTable::intern("()V")), nullptr);
+}
+
+TEST_F(FrontFixture, InterfacesRecordNoSuperclassAndClassesTheirSupers) {
+  addClass("p/I", 0x601, "java/lang/Object");
+  addClass("p/K", 0x601, "java/lang/Object", {"p/I"});
+  addClass("p/C", 0x21, "java/lang/Object", {"p/K", "p/I"});
+  fe::JClass* k = front.get("p/K");
+  EXPECT_EQ(failure(k), "usable");
+  EXPECT_EQ(k->superclass(), nullptr);
+  fe::JClass* c = front.get("p/C");
+  EXPECT_EQ(failure(c), "usable");
+  EXPECT_EQ(c->superclass(), front.get("java/lang/Object"));
+  std::vector<fe::JClass*> expected = {front.get("p/K"), front.get("p/I")};
+  EXPECT_EQ(c->superinterfaces(), expected);
+}
+
+TEST_F(FrontFixture, ClassReferencesOfThePool) {
+  ClassFileBuilder b("p/A");
+  b.cls("[[Ljava/lang/String;");
+  b.cls("[I");
+  b.cls("[Lp/X;");
+  b.cls("p/Y");
+  b.cls("p/A");
+  add(b, "p/A");
+  fe::JClass* a = front.get("p/A");
+  std::vector<std::string> refs;
+  fe::ClassRefIterator it = a->refIteratorOf(0x80, false);
+  while (it.hasCurrent()) refs.push_back(it.next()->className().str());
+  std::sort(refs.begin(), refs.end());
+  EXPECT_EQ(refs, (std::vector<std::string>{"java/lang/Object", "java/lang/String", "p/X", "p/Y"}));
+}
+
+TEST_F(FrontFixture, CodeFreeSizeAndVersion) {
+  ClassFileBuilder b("p/A");
+  b.minor = 3;
+  b.major = 50;
+  Bytes code(100, 0x00);
+  code.back() = 0xB1;
+  b.methods.push_back(Member{
+      0x9, b.utf8("m"), b.utf8("()V"), {b.code(1, 1, code, {}, {b.attr("Odd", Bytes(20, 7))})}});
+  b.methods.push_back(b.method(0x101, "n", "()V"));
+  Bytes bytes = b.build();
+  front.addClass("p/A", bytes);
+  fe::JClass* a = front.get("p/A");
+  ASSERT_EQ(failure(a), "usable");
+  EXPECT_EQ(a->codeFreeSize, static_cast<int32_t>(bytes.size()) - 100 + 2 - 20 + 30);
+  EXPECT_EQ(a->majorVersion, 50);
+  EXPECT_EQ(a->minorVersion, 3);
+}
+
+TEST_F(FrontFixture, MembersFlagsAndThrownClasses) {
+  ClassFileBuilder b("p/A");
+  uint16_t deprecated = b.utf8("Deprecated");
+  b.fields.push_back(b.field(0x1019, "$assertionsDisabled", "Z"));
+  b.fields.push_back(Member{0x0018, b.utf8("viaAttribute"), b.utf8("Z"), {}});
+  b.fields.push_back(b.field(0x1001, "plain", "I"));
+  b.fields.push_back(Member{0x0002, b.utf8("old"), b.utf8("J"), {Attr{deprecated, {}, {}}}});
+  Member thrower = b.method(0x1, "run", "()V");
+  thrower.attributes.push_back(
+      b.attr("Exceptions", ByteWriter().u2(2).u2(b.cls("p/E1")).u2(b.cls("p/E2")).bytes));
+  thrower.attributes.push_back(Attr{deprecated, {}, {}});
+  b.methods.push_back(thrower);
+  b.methods.push_back(b.method(0x9, "quiet", "()I"));
+  b.attributes.push_back(Attr{deprecated, {}, {}});
+  add(b, "p/A");
+  addClass("p/E1", 0x21, "java/lang/Object");
+  addClass("p/E2", 0x21, "java/lang/Object");
+  fe::JClass* a = front.get("p/A");
+  ASSERT_EQ(failure(a), "usable");
+  EXPECT_NE(a->flags2 & (1u << 6), 0u);
+
+  auto field = [&](const char* name, const char* desc) {
+    return a->findField(fe::NameTable::intern(name), fe::NameTable::intern(desc));
+  };
+  // The assertion switch: static, final, synthetic, boolean, by name.
+  struct FieldCase {
+    const char* name;
+    const char* desc;
+    uint32_t access;
+    bool assertionSwitch;
+  } fields[] = {
+      {"$assertionsDisabled", "Z", 0x1019, true},
+      {"viaAttribute", "Z", 0x0018, false},
+      {"plain", "I", 0x1001, false},
+      {"old", "J", 0x2002, false},
+  };
+  for (const FieldCase& c : fields) {
+    SCOPED_TRACE(c.name);
+    fe::JVarMember* f = field(c.name, c.desc);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->access, c.access);
+    EXPECT_EQ((f->varFlags & 2u) != 0, c.assertionSwitch);
+  }
+  fe::JMethod* run = a->findMethod(fe::NameTable::intern("run"), fe::NameTable::intern("()V"));
+  fe::JMethod* quiet = a->findMethod(fe::NameTable::intern("quiet"), fe::NameTable::intern("()I"));
+  ASSERT_NE(run, nullptr);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_NE(run->access & 0x2000u, 0u);
+  EXPECT_EQ(quiet->access & 0x2000u, 0u);
+  std::vector<std::string> thrown;
+  for (fe::ThrownIterator it = run->thrownIterator(); it.hasNext();) {
+    thrown.push_back(it.next()->className().str());
+  }
+  EXPECT_EQ(thrown, (std::vector<std::string>{"p/E1", "p/E2"}));
+  EXPECT_FALSE(quiet->thrownIterator().hasNext());
+  EXPECT_EQ(quiet->thrownCount(), 0);
+}
+
+TEST_F(FrontFixture, StringConstantsAreCollectedOnce) {
+  ClassFileBuilder b("p/A");
+  b.str("one");
+  b.str("two");
+  b.entry(ByteWriter().u1(8).u2(b.utf8("one")).bytes);
+  b.str("three");
+  add(b, "p/A");
+  fe::JClassObj* strings = front.get("p/A")->classObject();
+  ASSERT_NE(strings, nullptr);
+  ASSERT_EQ(strings->count(), 3);
+  EXPECT_EQ(strings->stringAt(0).str(), "one");
+  EXPECT_EQ(strings->stringAt(1).str(), "two");
+  EXPECT_EQ(strings->stringAt(2).str(), "three");
+}
+
+// A chain of classes each extending the next: deeper than the nesting limit
+// the compilation ends with an internal error, never a stack overflow.
+TEST_F(FrontFixture, LongSuperclassChains) {
+  auto chain = [&](const std::string& prefix, int length) {
+    for (int i = 0; i < length; ++i) {
+      addClass(prefix + std::to_string(i), 0x21,
+               i + 1 == length ? "java/lang/Object" : prefix + std::to_string(i + 1));
+    }
+  };
+  chain("p/Ok", 1000);
+  EXPECT_EQ(failure(front.get("p/Ok0")), "usable");
+  EXPECT_EQ(front.get("p/Ok0")->superclass(), front.get("p/Ok1"));
+  chain("p/Deep", 50000);
+  EXPECT_EQ(failureOf([&] { front.get("p/Deep0"); }), "assert at src/fe_jbc/jbcFront:1390");
+}
+
+// Interfaces of a 40-level diamond ladder: each level's two interfaces
+// extend both of the level below; the cycle check visits each once.
+TEST_F(FrontFixture, DiamondLadderOfInterfaces) {
+  addClass("p/L0a", 0x601, "java/lang/Object");
+  addClass("p/L0b", 0x601, "java/lang/Object");
+  for (int i = 1; i <= 40; ++i) {
+    std::vector<std::string> below = {"p/L" + std::to_string(i - 1) + "a",
+                                      "p/L" + std::to_string(i - 1) + "b"};
+    addClass("p/L" + std::to_string(i) + "a", 0x601, "java/lang/Object", below);
+    addClass("p/L" + std::to_string(i) + "b", 0x601, "java/lang/Object", below);
+  }
+  addClass("p/Top", 0x21, "java/lang/Object", {"p/L40a", "p/L40b"});
+  fe::JClass* top = front.get("p/Top");
+  EXPECT_EQ(failure(top), "usable");
+  EXPECT_TRUE(top->implementsInterface(front.get("p/L0b")));
+}
+
+TEST_F(FrontFixture, MemberClassesAndLazyCompletion) {
+  ClassFileBuilder b("p/O");
+  uint16_t self = b.thisClass;
+  uint16_t innerA = b.cls("p/O$A");
+  uint16_t innerB = b.cls("p/O$B");
+  b.attributes.push_back(b.attr("InnerClasses", ByteWriter()
+                                                    .u2(2)
+                                                    .u2(innerA)
+                                                    .u2(self)
+                                                    .u2(b.utf8("A"))
+                                                    .u2(0x0009)
+                                                    .u2(innerB)
+                                                    .u2(0)
+                                                    .u2(0)
+                                                    .u2(0x0000)
+                                                    .bytes));
+  add(b, "p/O");
+  addClass("p/O$A", 0x21, "java/lang/Object");
+  addClass("p/O$B", 0x20, "java/lang/Object");
+  fe::JClass* o = front.get("p/O");
+  ASSERT_EQ(failure(o), "usable");
+  ASSERT_NE(o->innerClasses, nullptr);
+  ASSERT_EQ(o->innerClasses->size(), 1u);
+  EXPECT_EQ((*o->innerClasses)[0].cls->className().str(), "p/O$A");
+  EXPECT_EQ((*o->innerClasses)[0].number, 0x0009);
+  // Classes named at level 2 are declared with their parts pending and made
+  // when something asks for them.
+  fe::JClass* a = front.get("p/O$A");
+  size_t before = front.completer().calls().size();
+  EXPECT_EQ(failure(a), "usable");
+  EXPECT_EQ(a->superclass(), front.get("java/lang/Object"));
+  EXPECT_GT(front.completer().calls().size(), before);
+}
+
+}  // namespace
+}  // namespace qjit::testing
