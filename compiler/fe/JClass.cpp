@@ -38,11 +38,6 @@ JClass* JMember::ownerClass() const {
 
 namespace {
 
-class LinkNameAttr final : public IRAttrExt {
- public:
-  Name name;
-};
-
 class StringIndexAttr final : public IRAttrExt {
  public:
   int32_t index = -1;

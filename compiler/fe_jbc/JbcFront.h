@@ -93,6 +93,18 @@ struct jbcFront {
                                 fe::ClassResolver& resolver, int32_t index, fe::JMethod* method);
   static void markDeprecated(const u::ClassFileRecord& record, fe::JMember* member,
                              const std::vector<u::ParsedAttribute*>* attributes, int32_t count);
+  // The attribute reader of one member, or of the class itself (member
+  // none): Signature, annotations, type annotations, EnclosingMethod
+  // (class), parameter annotations, AnnotationDefault and MethodParameters
+  // (method).
+  static void declareMemberAttributes(const u::ClassFileRecord& record, fe::ClassResolver& resolver,
+                                      const std::vector<u::ParsedAttribute*>* attributes,
+                                      int32_t count, fe::JMember* member, fe::JClass* cls);
+  // The ConstantValue of a static field: its value node and access bit 10.
+  // Integer constants are narrowed to the field's byte, short, char or
+  // boolean type.
+  static void setConstantValue(const u::ClassFileRecord& record, fe::JVarMember* field,
+                               const fe::Name& descriptor, int32_t index);
   static void collectStringConstants(fe::JClass* cls, const u::ClassFileRecord& record);
 
   // The SourceFile value that one identifier obfuscator writes into the

@@ -7,13 +7,17 @@
 
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/MethodParametersAttr.h"
 
 namespace qjit::fe_jbc {
 
@@ -242,6 +246,12 @@ fe::JClass* jbcFront::declareSupers(const u::ClassFileRecord& record, fe::JClass
   cls->majorVersion = record.majorVersion;
   cls->minorVersion = record.minorVersion;
   if (!usable(cls)) return cls;
+  declareMemberAttributes(record, resolver, record.attributes, record.attributesCount, nullptr,
+                          cls);
+  if (!usable(cls)) {
+    frontAssert(!cls->stateBit(12), 1039);
+    return cls;
+  }
 
   // InnerClasses: the declaring class and the member classes.
   u::ParsedAttribute inner;
@@ -282,8 +292,147 @@ void jbcFront::markDeprecated(const u::ClassFileRecord& record, fe::JMember* mem
   if (hasAttribute(record, attributes, count, ParserName::Deprecated)) member->access |= 0x2000;
 }
 
-void jbcFront::declareField(fe::JClass* cls, const u::ClassFileRecord& record, fe::ClassResolver&,
-                            const u::FieldInfoRecord& f, int32_t level) {
+void jbcFront::setConstantValue(const u::ClassFileRecord& record, fe::JVarMember* field,
+                                const fe::Name& descriptor, int32_t index) {
+  std::string_view d = descriptor.view();
+  frontAssert(d.empty() || d[0] != '[', 1135);
+  frontAssert(d.empty() || d[0] != 'L' || d == "Ljava/lang/String;", 1136);
+  if (index <= 0 || static_cast<size_t>(index) >= record.constantPool.size()) {
+    u::Traps::indexOutOfBounds(index, static_cast<int64_t>(record.constantPool.size()));
+  }
+  const u::ConstantPoolEntry& e = record.constantPool[static_cast<size_t>(index)];
+  fe::JType* type = field->jtype();
+  fe::IRNodeLeaf* node = fe::ObjectModelAttrs::newNode(fe::nd_value);
+  node->type = type;
+  fe::NumberFactory* numbers = fe::pcK::numberFactory();
+  if (e.tag() == kStringTag) {
+    node->val = numbers->namedNumber(cpText(record, e.index1()));
+  } else {
+    node->val = numbers->newValue(type);
+    switch (e.tag()) {
+      case 3: {
+        // The field's own type decides the value, as the JVM narrows an
+        // Integer constant to byte, short, char or boolean.
+        int32_t v = e.intValue;
+        switch (d.empty() ? 'I' : d[0]) {
+          case 'B':
+            v = static_cast<int8_t>(v);
+            break;
+          case 'S':
+            v = static_cast<int16_t>(v);
+            break;
+          case 'C':
+            v = static_cast<uint16_t>(v);
+            break;
+          case 'Z':
+            v &= 1;
+            break;
+          default:
+            break;
+        }
+        node->val->setInt(v);
+        break;
+      }
+      case 4:
+        node->val->setFloat(e.floatValue);
+        break;
+      case 5: {
+        frontAssert(type == fe::pcK::longType(), 1100);
+        uint64_t high = static_cast<uint32_t>(e.highWord);
+        node->val->setLong(static_cast<int64_t>((high << 32) | static_cast<uint32_t>(e.intValue)));
+        break;
+      }
+      case 6:
+        node->val->setDouble(e.doubleValue);
+        break;
+      default:
+        u::Traps::caseTrap();
+    }
+  }
+  field->setValueNode(node);
+  field->access |= 0x400;
+}
+
+void jbcFront::declareMemberAttributes(const u::ClassFileRecord& record,
+                                       fe::ClassResolver& resolver,
+                                       const std::vector<u::ParsedAttribute*>* attributes,
+                                       int32_t count, fe::JMember* member, fe::JClass* cls) {
+  frontAssert(member != nullptr || cls != nullptr, 758);
+  fe::JClass* owner = member != nullptr ? member->ownerClass() : cls;
+  auto payloadOf = [](const u::ParsedAttribute& a) {
+    auto* attr = fe::RequestArena::current().make<PayloadAttr>();
+    attr->payload = a.annotationPayload;
+    return attr;
+  };
+  u::ParsedAttribute a;
+  if (findAttribute(record, attributes, count, parserName(ParserName::Signature), a)) {
+    auto* attr = fe::RequestArena::current().make<fe::LinkNameAttr>();
+    attr->name = cpText(record, a.cpIndex);
+    if (member != nullptr) {
+      fe::AttrAPI::add(*member, attr, 2);
+    } else {
+      fe::ObjectModelAttrs::addClassAttr(cls, attr, 2);
+    }
+    owner->setStateBit(21);
+  }
+  for (bool visible : {true, false}) {
+    ParserName which =
+        visible ? ParserName::RuntimeVisibleAnnotations : ParserName::RuntimeInvisibleAnnotations;
+    if (!findAttribute(record, attributes, count, parserName(which), a)) continue;
+    if (member != nullptr) {
+      member->addAttrFG(payloadOf(a), visible);
+    } else {
+      cls->addAttrFG(payloadOf(a), visible);
+    }
+  }
+  for (bool visible : {true, false}) {
+    ParserName which = visible ? ParserName::RuntimeVisibleTypeAnnotations
+                               : ParserName::RuntimeInvisibleTypeAnnotations;
+    if (!findAttribute(record, attributes, count, parserName(which), a)) continue;
+    if (member != nullptr) {
+      member->addAttrFGB(payloadOf(a), visible);
+    } else {
+      cls->addAttrFGB(payloadOf(a), visible);
+    }
+  }
+  if (member == nullptr &&
+      findAttribute(record, attributes, count, parserName(ParserName::EnclosingMethod), a) &&
+      a.cpIndex != 0) {
+    auto* attr = fe::RequestArena::current().make<EnclosingMethodAttr>();
+    if (a.methodIndex != 0) {
+      const u::ConstantPoolEntry& nat = record.constantPool.at(a.methodIndex);
+      attr->info.name = cpText(record, nat.index2());
+      attr->info.descriptor = cpText(record, nat.index1());
+    }
+    attr->info.cls = resolver.resolve(classEntryText(record, a.cpIndex), 2);
+    frontAssert(attr->info.cls != nullptr, 338);
+    cls->addRef(attr->info.cls, 0, true);
+    fe::ObjectModelAttrs::addClassAttr(cls, attr, EnclosingMethodAttr::kKind);
+  }
+  auto* method = dynamic_cast<fe::JMethod*>(member);
+  if (method == nullptr) return;
+  for (bool visible : {true, false}) {
+    ParserName which = visible ? ParserName::RuntimeVisibleParameterAnnotations
+                               : ParserName::RuntimeInvisibleParameterAnnotations;
+    if (findAttribute(record, attributes, count, parserName(which), a)) {
+      method->addAttrAndMarkClass(payloadOf(a), visible);
+    }
+  }
+  if (findAttribute(record, attributes, count, parserName(ParserName::AnnotationDefault), a)) {
+    fe::AttrAPI::add(*method, payloadOf(a), 16);
+    owner->setStateBit(22);
+  }
+  if (findAttribute(record, attributes, count, parserName(ParserName::MethodParameters), a) &&
+      a.parameters != nullptr) {
+    auto* attr = fe::RequestArena::current().make<u::MethodParametersAttr>();
+    attr->parameters = a.parameters;
+    fe::AttrAPI::add(*method, attr, u::MethodParametersAttr::kKind);
+  }
+}
+
+void jbcFront::declareField(fe::JClass* cls, const u::ClassFileRecord& record,
+                            fe::ClassResolver& resolver, const u::FieldInfoRecord& f,
+                            int32_t level) {
   bool isStatic = (f.accessFlags & 0x8) != 0;
   fe::Name name = cpText(record, f.nameIndex);
   fe::Name descriptor = cpText(record, f.descriptorIndex);
@@ -291,7 +440,13 @@ void jbcFront::declareField(fe::JClass* cls, const u::ClassFileRecord& record, f
       cls->addField(name, descriptor, static_cast<uint32_t>(maskAccessFlags(0, f.accessFlags)),
                     isStatic ? -1 : level);
   markDeprecated(record, field, f.attributes, f.attributesCount);
+  declareMemberAttributes(record, resolver, f.attributes, f.attributesCount, field, nullptr);
   if (!isStatic) return;
+  u::ParsedAttribute constant;
+  if (findAttribute(record, f.attributes, f.attributesCount, parserName(ParserName::ConstantValue),
+                    constant)) {
+    setConstantValue(record, field, descriptor, constant.cpIndex);
+  }
   // The compiler's assertion switch: static, final, synthetic (the access
   // flag, or the attribute of older class files) and boolean.
   bool synthetic = (f.accessFlags & 0x1000) != 0 ||
@@ -330,6 +485,7 @@ void jbcFront::declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
                      static_cast<uint32_t>(maskAccessFlags(1, m->accessFlags)), level);
   declareExceptions(record, cls, resolver, index, method);
   markDeprecated(record, method, m->attributes, m->attributesCount);
+  declareMemberAttributes(record, resolver, m->attributes, m->attributesCount, method, nullptr);
 }
 
 void jbcFront::collectStringConstants(fe::JClass* cls, const u::ClassFileRecord& record) {

@@ -4,6 +4,8 @@
 // thrown classes, deprecation and string constants.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/u/AnnotationPayload.h"
+#include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/FrontEndFixture.h"
@@ -464,6 +469,188 @@ TEST_F(FrontFixture, MemberClassesAndLazyCompletion) {
   EXPECT_EQ(failure(a), "usable");
   EXPECT_EQ(a->superclass(), front.get("java/lang/Object"));
   EXPECT_GT(front.completer().calls().size(), before);
+}
+
+}  // namespace
+}  // namespace qjit::testing
+
+namespace qjit::testing {
+namespace {
+
+// ConstantValue of static fields. Integer constants take the field's type
+// as java 17 reads a class whose constant is out of that type's range (300
+// as a byte is 44, 70000 as a short 4464, -1 as a char 65535, 2 as a
+// boolean false).
+TEST_F(FrontFixture, ConstantValues) {
+  ClassFileBuilder b("p/A");
+  struct Case {
+    const char* name;
+    const char* desc;
+    uint16_t flags;
+    std::function<uint16_t(ClassFileBuilder&)> constant;
+    std::string expected;  // "" no value
+  };
+  std::vector<Case> cases = {
+      {"i", "I", 0x19, [](ClassFileBuilder& c) { return c.integer(5); }, "int 5"},
+      {"neg", "I", 0x19, [](ClassFileBuilder& c) { return c.integer(0xFFFFFFF6u); }, "int -10"},
+      {"b", "B", 0x19, [](ClassFileBuilder& c) { return c.integer(300); }, "int 44"},
+      {"bn", "B", 0x19, [](ClassFileBuilder& c) { return c.integer(0xFFu); }, "int -1"},
+      {"s", "S", 0x19, [](ClassFileBuilder& c) { return c.integer(70000); }, "int 4464"},
+      {"c", "C", 0x19, [](ClassFileBuilder& c) { return c.integer(0xFFFFFFFFu); }, "int 65535"},
+      {"z", "Z", 0x19, [](ClassFileBuilder& c) { return c.integer(2); }, "int 0"},
+      {"z1", "Z", 0x19, [](ClassFileBuilder& c) { return c.integer(3); }, "int 1"},
+      {"l", "J", 0x19, [](ClassFileBuilder& c) { return c.longValue(0x100000000ull); },
+       "long 4294967296"},
+      {"lu", "J", 0x19, [](ClassFileBuilder& c) { return c.longValue(0x180000000ull); },
+       "long 6442450944"},
+      {"ln", "J", 0x19, [](ClassFileBuilder& c) { return c.longValue(~0ull); }, "long -1"},
+      {"f", "F", 0x19, [](ClassFileBuilder& c) { return c.floatBits(0x3FC00000u); }, "real 1.5"},
+      {"d", "D", 0x19, [](ClassFileBuilder& c) { return c.doubleBits(0xC004000000000000ull); },
+       "real -2.5"},
+      {"str", "Ljava/lang/String;", 0x19, [](ClassFileBuilder& c) { return c.str("hello"); },
+       "text hello"},
+      {"inst", "I", 0x11, [](ClassFileBuilder& c) { return c.integer(7); }, ""},
+  };
+  for (Case& c : cases) {
+    uint16_t constant = c.constant(b);
+    Member f = b.field(c.flags, c.name, c.desc);
+    f.attributes.push_back(b.attrU2("ConstantValue", constant));
+    b.fields.push_back(f);
+  }
+  add(b, "p/A");
+  fe::JClass* a = front.get("p/A");
+  ASSERT_EQ(failure(a), "usable");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fe::JVarMember* f = a->findField(fe::NameTable::intern(c.name), fe::NameTable::intern(c.desc));
+    ASSERT_NE(f, nullptr);
+    fe::IRNode* node = f->valueNode();
+    EXPECT_EQ((f->access & 0x400u) != 0, !c.expected.empty());
+    if (c.expected.empty()) {
+      EXPECT_EQ(node, nullptr);
+      continue;
+    }
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->val, nullptr);
+    EXPECT_EQ(node->type, f->jtype());
+    std::string got;
+    std::string_view d = c.desc;
+    if (d == "J") {
+      got = "long " + std::to_string((static_cast<int64_t>(node->val->word(1)) << 32) |
+                                     static_cast<uint32_t>(node->val->word(0)));
+    } else if (d == "F" || d == "D") {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", node->val->realValue());
+      got = std::string("real ") + text;
+    } else if (d.starts_with("L")) {
+      got = "text " + node->val->text().str();
+    } else {
+      got = "int " + std::to_string(node->val->intValue());
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// The attribute kinds that class, field and method attributes attach, and
+// the class's state bits 21 (a signature) and 22 (annotations).
+TEST_F(FrontFixture, AttributeKinds) {
+  ClassFileBuilder b("p/A$1");
+  auto annotations = [&](const char* type) {
+    return ByteWriter().u2(1).u2(b.utf8(type)).u2(0).bytes;
+  };
+  uint16_t outer = b.cls("p/A");
+  uint16_t nat = b.nat("run", "(I)V");
+  b.attributes.push_back(b.attrU2("Signature", b.utf8("Ljava/lang/Object;")));
+  b.attributes.push_back(b.attr("RuntimeVisibleAnnotations", annotations("Lp/V;")));
+  b.attributes.push_back(b.attr("RuntimeInvisibleAnnotations", annotations("Lp/I;")));
+  b.attributes.push_back(b.attr("EnclosingMethod", ByteWriter().u2(outer).u2(nat).bytes));
+  Member f = b.field(0x2, "f", "Ljava/util/List;");
+  f.attributes.push_back(b.attrU2("Signature", b.utf8("Ljava/util/List<Ljava/lang/String;>;")));
+  b.fields.push_back(f);
+  Member m = b.method(0x1, "m", "(II)V");
+  Bytes parameterAnnotations = ByteWriter().u1(2).u2(1).u2(b.utf8("Lp/P;")).u2(0).u2(0).bytes;
+  m.attributes.push_back(b.attr("RuntimeVisibleParameterAnnotations", parameterAnnotations));
+  m.attributes.push_back(b.attr("RuntimeInvisibleParameterAnnotations", parameterAnnotations));
+  m.attributes.push_back(b.attr(
+      "MethodParameters", ByteWriter().u1(2).u2(b.utf8("x")).u2(0x10).u2(b.utf8("y")).u2(0).bytes));
+  m.attributes.push_back(
+      b.attr("RuntimeVisibleTypeAnnotations",
+             ByteWriter().u2(1).u1(0x16).u1(0).u1(0).u2(b.utf8("Lp/T;")).u2(0).bytes));
+  b.methods.push_back(m);
+  Member value = b.method(0x401, "value", "()I");
+  value.attributes.push_back(
+      b.attr("AnnotationDefault", ByteWriter().u1('I').u2(b.integer(4)).bytes));
+  b.methods.push_back(value);
+  b.flags = 0x421;
+  add(b, "p/A$1");
+  addClass("p/A", 0x21, "java/lang/Object");
+  fe::JClass* a = front.get("p/A$1");
+  ASSERT_EQ(failure(a), "usable");
+  EXPECT_TRUE(a->stateBit21());
+  EXPECT_TRUE(a->stateBit22());
+
+  auto* signature = dynamic_cast<fe::LinkNameAttr*>(fe::ObjectModelAttrs::classAttr(a, 2));
+  ASSERT_NE(signature, nullptr);
+  EXPECT_EQ(signature->name.str(), "Ljava/lang/Object;");
+  for (int8_t kind : {10, 11}) {
+    SCOPED_TRACE(kind);
+    auto* p = dynamic_cast<fe_jbc::PayloadAttr*>(fe::ObjectModelAttrs::classAttr(a, kind));
+    ASSERT_NE(p, nullptr);
+    auto* list = dynamic_cast<u::AnnotationList*>(p->payload);
+    ASSERT_NE(list, nullptr);
+  }
+  auto* enclosing =
+      dynamic_cast<fe_jbc::EnclosingMethodAttr*>(fe::ObjectModelAttrs::classAttr(a, 7));
+  ASSERT_NE(enclosing, nullptr);
+  EXPECT_EQ(enclosing->info.cls, front.get("p/A"));
+  EXPECT_EQ(enclosing->info.name.str(), "run");
+  EXPECT_EQ(enclosing->info.descriptor.str(), "(I)V");
+  EXPECT_NE(a->findRef(front.get("p/A")), nullptr);
+
+  fe::JVarMember* field =
+      a->findField(fe::NameTable::intern("f"), fe::NameTable::intern("Ljava/util/List;"));
+  ASSERT_NE(field, nullptr);
+  auto* fieldSignature = dynamic_cast<fe::LinkNameAttr*>(fe::AttrAPI::find(*field, 2));
+  ASSERT_NE(fieldSignature, nullptr);
+  EXPECT_EQ(fieldSignature->name.str(), "Ljava/util/List<Ljava/lang/String;>;");
+
+  fe::JMethod* method = a->findMethod(fe::NameTable::intern("m"), fe::NameTable::intern("(II)V"));
+  ASSERT_NE(method, nullptr);
+  for (int8_t kind : {14, 15}) {
+    SCOPED_TRACE(kind);
+    auto* p = dynamic_cast<fe_jbc::PayloadAttr*>(fe::AttrAPI::find(*method, kind));
+    ASSERT_NE(p, nullptr);
+    auto* lists = dynamic_cast<u::ParameterAnnotationLists*>(p->payload);
+    ASSERT_NE(lists, nullptr);
+  }
+  auto* typeAnnotations = dynamic_cast<fe_jbc::PayloadAttr*>(fe::AttrAPI::find(*method, 12));
+  ASSERT_NE(typeAnnotations, nullptr);
+  EXPECT_NE(dynamic_cast<u::TypeAnnotationList*>(typeAnnotations->payload), nullptr);
+  EXPECT_EQ(fe::AttrAPI::find(*method, 13), nullptr);
+  auto* parameters = dynamic_cast<u::MethodParametersAttr*>(fe::AttrAPI::find(*method, 25));
+  ASSERT_NE(parameters, nullptr);
+  ASSERT_NE(parameters->parameters, nullptr);
+  ASSERT_EQ(parameters->parameters->size(), 2u);
+  EXPECT_EQ((*parameters->parameters)[0].name.str(), "x");
+  EXPECT_EQ((*parameters->parameters)[0].flags, 0x10);
+  EXPECT_EQ((*parameters->parameters)[1].name.str(), "y");
+
+  fe::JMethod* valueMethod =
+      a->findMethod(fe::NameTable::intern("value"), fe::NameTable::intern("()I"));
+  ASSERT_NE(valueMethod, nullptr);
+  auto* defaultValue = dynamic_cast<fe_jbc::PayloadAttr*>(fe::AttrAPI::find(*valueMethod, 16));
+  ASSERT_NE(defaultValue, nullptr);
+  EXPECT_NE(dynamic_cast<u::AnnotationDefaultValue*>(defaultValue->payload), nullptr);
+}
+
+// A class without any of these attributes has neither state bit.
+TEST_F(FrontFixture, NoAttributesNoStateBits) {
+  addClass("p/Plain", 0x21, "java/lang/Object");
+  fe::JClass* plain = front.get("p/Plain");
+  ASSERT_EQ(failure(plain), "usable");
+  EXPECT_FALSE(plain->stateBit21());
+  EXPECT_FALSE(plain->stateBit22());
+  EXPECT_EQ(fe::ObjectModelAttrs::classAttr(plain, 7), nullptr);
 }
 
 }  // namespace
