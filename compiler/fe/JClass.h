@@ -96,6 +96,10 @@ class JClass final : public JClassBase {
   uint16_t majorVersion = 0;
   uint16_t minorVersion = 0;
   int32_t frontValue = 0;
+  // Whether the class came from a trusted origin (the boot loader or the
+  // runtime's boot class path): only such classes take the dialect's
+  // annotations. False for stubs.
+  bool trusted = false;
   // The size of the class file less its method code, plus 30 (0: unset).
   int32_t codeFreeSize = 0;
   int32_t instanceSizeValue = 0;

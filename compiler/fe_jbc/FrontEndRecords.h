@@ -3,6 +3,8 @@
 // enclosing method of a local or anonymous class (kind 7).
 #pragma once
 
+#include <cstdint>
+
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/Name.h"
 #include "compiler/u/AnnotationPayload.h"
@@ -32,6 +34,22 @@ class EnclosingMethodAttr final : public fe::IRAttrExt {
   static constexpr int8_t kKind = 7;
   const char* recordKind() const override { return "EnclosingMethodAttr"; }
   EnclosingMethodInfo info;
+};
+
+// A size and an alignment: StackAllocInfo of a method (kind 18, attached by
+// the method itself) and FlatFieldInfo of a static field (kind 19).
+class SizeAlignAttr final : public fe::IRAttrExt {
+ public:
+  static constexpr int8_t kFlatFieldKind = 19;
+  const char* recordKind() const override { return "SizeAlignAttr"; }
+  int32_t size = 0;
+  int32_t alignment = 0;
+};
+
+// The mark of CompilerHint$StackCheck (kind 24); no fields.
+class MethodAttrB final : public fe::IRAttrExt {
+ public:
+  const char* recordKind() const override { return "MethodAttrB"; }
 };
 
 }  // namespace qjit::fe_jbc

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
@@ -23,6 +24,10 @@ namespace detail {
 FrontState& frontState() noexcept {
   static FrontState s;
   return s;
+}
+
+fe::Name flatMarker() {
+  return fe::NameTable::intern("Lcom/corvantis/t2n/compiler/Flat;");
 }
 
 void frontAssert(bool condition, int line) {
@@ -183,6 +188,7 @@ fe::JClass* jbcFront::declareClass(fe::IRSimpleName* name, int32_t innerFlags, i
   }
   if (u::OptionQueries::getOption("RuntimeClasses")) flags2 += 0x200000;
   fe::JClass* cls = fe::pcO::newClass(name, flags2, access, 0);
+  cls->trusted = hasClassFile && fe::ClassTrustQuery::isTrusted(name);
   cls->setObjFlag(9);
   cls->setAttrBit(20);
   s.sourceName = savedSource;

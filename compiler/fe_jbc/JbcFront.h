@@ -22,6 +22,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/Name.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/u/AnnotationPayload.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ParsedAttribute.h"
 
@@ -105,6 +106,16 @@ struct jbcFront {
   // boolean type.
   static void setConstantValue(const u::ClassFileRecord& record, fe::JVarMember* field,
                                const fe::Name& descriptor, int32_t index);
+  // The dialect's annotations of one list on a class (member none) or a
+  // member; only in trusted classes, and but for the Flat marker only while
+  // disable_qx is off.
+  static void applyAnnotations(const u::AnnotationList* list, fe::JClass* cls, fe::JMember* member);
+  static void applyClassAnnotation(const u::ParsedAnnotation& a, fe::JClass* cls);
+  static void applyFieldAnnotation(const u::ParsedAnnotation& a, fe::JStaticField* field);
+  static void applyExternal(const u::ParsedAnnotation& a, fe::JMember* member);
+  static void applyExport(const u::ParsedAnnotation& a, fe::JMember* member);
+  // The value of the first pair of that name, or none.
+  static u::ElementValue* findElement(const u::ParsedAnnotation& a, const fe::Name& name);
   static void collectStringConstants(fe::JClass* cls, const u::ClassFileRecord& record);
 
   // The SourceFile value that one identifier obfuscator writes into the

@@ -384,6 +384,7 @@ void jbcFront::declareMemberAttributes(const u::ClassFileRecord& record,
     } else {
       cls->addAttrFG(payloadOf(a), visible);
     }
+    applyAnnotations(dynamic_cast<const u::AnnotationList*>(a.annotationPayload), cls, member);
   }
   for (bool visible : {true, false}) {
     ParserName which = visible ? ParserName::RuntimeVisibleTypeAnnotations

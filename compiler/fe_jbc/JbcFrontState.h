@@ -29,6 +29,8 @@ struct FrontState {
 };
 
 FrontState& frontState() noexcept;
+// The Flat marker's type descriptor in the current name table.
+fe::Name flatMarker();
 // "assert at src/fe_jbc/jbcFront:<line>" unless the condition holds.
 void frontAssert(bool condition, int line);
 // A request name of a formatted message (%S, %d).

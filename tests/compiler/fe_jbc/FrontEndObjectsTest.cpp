@@ -655,3 +655,246 @@ TEST_F(FrontFixture, NoAttributesNoStateBits) {
 
 }  // namespace
 }  // namespace qjit::testing
+
+namespace qjit::testing {
+namespace {
+
+// Element values and annotations of the dialect, written into a builder.
+struct Annotations {
+  ClassFileBuilder& b;
+  Bytes str(const std::string& text) { return ByteWriter().u1('s').u2(b.utf8(text)).bytes; }
+  Bytes integer(uint32_t v) { return ByteWriter().u1('I').u2(b.integer(v)).bytes; }
+  Bytes array(const std::vector<Bytes>& values) {
+    ByteWriter w;
+    w.u1('[').u2(static_cast<uint32_t>(values.size()));
+    for (const Bytes& v : values) w.raw(v);
+    return w.bytes;
+  }
+  // One annotation of type "Lcom/corvantis/qx/<type>;" (or the type as
+  // given when it starts with 'L').
+  Bytes annotation(const std::string& type,
+                   const std::vector<std::pair<std::string, Bytes>>& pairs) {
+    std::string descriptor = type[0] == 'L' ? type : "Lcom/corvantis/qx/" + type + ";";
+    ByteWriter w;
+    w.u2(b.utf8(descriptor)).u2(static_cast<uint32_t>(pairs.size()));
+    for (const auto& [name, value] : pairs) w.u2(b.utf8(name)).raw(value);
+    return w.bytes;
+  }
+  Attr list(const std::vector<Bytes>& annotations, bool visible = false) {
+    ByteWriter w;
+    w.u2(static_cast<uint32_t>(annotations.size()));
+    for (const Bytes& a : annotations) w.raw(a);
+    return b.attr(visible ? "RuntimeVisibleAnnotations" : "RuntimeInvisibleAnnotations", w.bytes);
+  }
+};
+
+struct DialectFixture : FrontFixture {
+  // p/D: one method per case, each with one dialect annotation.
+  struct MethodCase {
+    std::string name;
+    Bytes annotation;
+  };
+  void addDialectClass(const std::string& cls,
+                       const std::vector<std::string>& classAnnotations = {}) {
+    ClassFileBuilder b(cls);
+    Annotations an{b};
+    auto method = [&](const std::string& name, const Bytes& annotation, uint16_t flags = 0x9) {
+      Member m = b.method(flags, name, "()V");
+      m.attributes.push_back(an.list({annotation}));
+      b.methods.push_back(m);
+    };
+    method("inl", an.annotation("lang/Inline", {}));
+    method("noinl", an.annotation("lang/NoInline", {}));
+    method("conv", an.annotation("lang/CallConv", {{"value", an.str("StdCall")}}));
+    method("convJava", an.annotation("lang/CallConv", {{"value", an.str("JavaCall")}}), 0x109);
+    method("gc", an.annotation("lang/GCAware", {}));
+    method("longSafe", an.annotation("lang/LongSafe", {}));
+    method("quick", an.annotation("lang/QuickLocal", {}));
+    method("versioned", an.annotation("lang/VersionedContext", {}));
+    method("stack", an.annotation("internal/StackAllocInfo",
+                                  {{"size", an.integer(16)}, {"alignment", an.integer(8)}}));
+    method("noReturn", an.annotation("lang/CompilerHint$Method",
+                                     {{"value", an.array({an.str("x"), an.str("no-return")})}}));
+    method("check", an.annotation("lang/CompilerHint$StackCheck", {{"value", an.integer(3)}}));
+    method("ext", an.annotation("lang/External", {{"name", an.str("ext_link")}}));
+    method("extOwn", an.annotation("lang/External", {}));
+    method("exp", an.annotation("lang/Export", {{"id", an.integer(5)}}));
+    method("unchecked", an.annotation("lang/UncheckedCall", {{"declaringClassName", an.str("p.T")},
+                                                             {"name", an.str("t")},
+                                                             {"sig", an.str("()V")}}));
+    method("__qx__invokeManaged__go", an.annotation("lang/Intrinsic", {}), 0x109);
+    Member flat = b.field(0x1, "flat", "J");
+    flat.attributes.push_back(
+        an.list({an.annotation("Lcom/corvantis/t2n/compiler/Flat;", {})}, true));
+    b.fields.push_back(flat);
+    Member sfield = b.field(0x9, "sflat", "J");
+    sfield.attributes.push_back(an.list({an.annotation(
+        "internal/FlatFieldInfo", {{"size", an.integer(24)}, {"alignment", an.integer(4)}})}));
+    b.fields.push_back(sfield);
+    std::vector<Bytes> classList;
+    for (const std::string& a : classAnnotations) classList.push_back(an.annotation(a, {}));
+    if (!classList.empty()) b.attributes.push_back(an.list(classList));
+    add(b, cls);
+    ClassFileBuilder t("p/T");
+    t.methods.push_back(t.method(0x9, "t", "()V"));
+    add(t, "p/T");
+  }
+  fe::JMethod* method(fe::JClass* cls, const char* name) {
+    return cls->findMethod(fe::NameTable::intern(name), fe::NameTable::intern("()V"));
+  }
+};
+
+// What each method annotation sets: compiler flag bits (mask), the
+// calling convention (a Java method's is the managed one) and attribute
+// kinds.
+struct MethodEffect {
+  const char* method;
+  uint32_t flags;
+  int8_t callConv;
+  int8_t kind;  // an attribute kind attached, 0 none
+};
+
+const MethodEffect kMethodEffects[] = {
+    {"inl", 0x1, fe::cc_MANAGED, 0},
+    {"noinl", 0x2, fe::cc_MANAGED, 0},
+    {"conv", 0, fe::cc_STDCALL, 0},
+    {"gc", 1u << 24, fe::cc_MANAGED, 0},
+    {"longSafe", 1u << 25, fe::cc_MANAGED, 0},
+    {"quick", 1u << 23, fe::cc_MANAGED, 0},
+    {"versioned", 1u << 26, fe::cc_MANAGED, 0},
+    {"stack", 1u << 9, fe::cc_MANAGED, 18},
+    {"noReturn", 1u << 20, fe::cc_MANAGED, 0},
+    {"check", 1u << 22, fe::cc_MANAGED, 24},
+    {"ext", 0, fe::cc_MANAGED, 1},
+    {"extOwn", 0, fe::cc_MANAGED, 0},
+    {"exp", 0, fe::cc_MANAGED, 0},
+    {"unchecked", (1u << 14) | (1u << 5) | (1u << 21), fe::cc_MANAGED, 22},
+};
+
+TEST_F(DialectFixture, TrustedClassesTakeTheDialect) {
+  front.trust("p/D");
+  addDialectClass("p/D", {"lang/Headless", "lang/AllowManaged"});
+  fe::JClass* d = front.get("p/D");
+  ASSERT_EQ(failure(d), "usable");
+  EXPECT_TRUE(d->trusted);
+  EXPECT_TRUE(d->stateBit14());
+  EXPECT_TRUE(d->stateBit(29));
+  EXPECT_FALSE(d->stateBit15());
+  for (const MethodEffect& e : kMethodEffects) {
+    SCOPED_TRACE(e.method);
+    fe::JMethod* m = method(d, e.method);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags & 0x07FFFFFFu, e.flags);
+    EXPECT_EQ(m->callConv, e.callConv);
+    if (e.kind != 0) {
+      EXPECT_NE(fe::AttrAPI::find(*m, e.kind), nullptr);
+    }
+  }
+  // A native method with the Java convention keeps it.
+  EXPECT_EQ(method(d, "convJava")->callConv, fe::cc_MANAGED);
+  auto linkName = [](fe::JMember* m) {
+    auto* attr = dynamic_cast<fe::LinkNameAttr*>(fe::AttrAPI::find(*m, 1));
+    return attr == nullptr ? std::string("(none)") : attr->name.str();
+  };
+  EXPECT_EQ(linkName(method(d, "ext")), "ext_link");
+  EXPECT_TRUE(method(d, "extOwn")->hasLinkName());
+  EXPECT_EQ(linkName(method(d, "extOwn")), "extOwn");
+  // An Export whose id is not a string: the flag without a name.
+  EXPECT_TRUE(method(d, "exp")->hasLinkNameB());
+  EXPECT_EQ(fe::AttrAPI::find(*method(d, "exp"), 21), nullptr);
+  auto* bound = dynamic_cast<fe::MethodAttr*>(fe::AttrAPI::find(*method(d, "unchecked"), 22));
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->resolve(),
+            front.get("p/T")->findMethod(fe::NameTable::intern("t"), fe::NameTable::intern("()V")));
+  fe::JVarMember* flat = d->findField(fe::NameTable::intern("flat"), fe::NameTable::intern("J"));
+  fe::JVarMember* sflat = d->findField(fe::NameTable::intern("sflat"), fe::NameTable::intern("J"));
+  EXPECT_NE(flat->varFlags & 0x4u, 0u);
+  EXPECT_NE(sflat->varFlags & 0x8u, 0u);
+  auto* sizeAlign = dynamic_cast<fe_jbc::SizeAlignAttr*>(fe::AttrAPI::find(*sflat, 19));
+  ASSERT_NE(sizeAlign, nullptr);
+  EXPECT_EQ(sizeAlign->size, 24);
+  EXPECT_EQ(sizeAlign->alignment, 4);
+  EXPECT_TRUE(front.model().reports().empty());
+}
+
+TEST_F(DialectFixture, UntrustedClassesIgnoreTheDialect) {
+  addDialectClass("p/D", {"lang/Headless", "lang/Value"});
+  fe::JClass* d = front.get("p/D");
+  ASSERT_EQ(failure(d), "usable");
+  EXPECT_FALSE(d->trusted);
+  EXPECT_FALSE(d->stateBit14());
+  EXPECT_FALSE(d->stateBit15());
+  for (const MethodEffect& e : kMethodEffects) {
+    SCOPED_TRACE(e.method);
+    fe::JMethod* m = method(d, e.method);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags & 0x07FFFFFFu, 0u);
+    EXPECT_EQ(m->callConv, fe::cc_MANAGED);
+    EXPECT_FALSE(m->hasLinkName());
+    EXPECT_FALSE(m->hasLinkNameB());
+  }
+  // The Flat marker is a dialect annotation too: not applied here.
+  EXPECT_EQ(
+      d->findField(fe::NameTable::intern("flat"), fe::NameTable::intern("J"))->varFlags & 0x4u, 0u);
+}
+
+TEST_F(DialectFixture, DisabledDialectKeepsTheFlatMarker) {
+  front.trust("p/D");
+  front.options().options["disable_qx"] = true;
+  addDialectClass("p/D", {"lang/Headless"});
+  fe::JClass* d = front.get("p/D");
+  ASSERT_EQ(failure(d), "usable");
+  EXPECT_FALSE(d->stateBit14());
+  EXPECT_EQ(method(d, "inl")->flags & 0x1u, 0u);
+  EXPECT_NE(
+      d->findField(fe::NameTable::intern("flat"), fe::NameTable::intern("J"))->varFlags & 0x4u, 0u);
+}
+
+TEST_F(DialectFixture, IntrinsicsOfValueClasses) {
+  front.trust("p/V");
+  addDialectClass("p/V", {"lang/Value"});
+  fe::JClass* v = front.get("p/V");
+  ASSERT_EQ(failure(v), "usable");
+  EXPECT_TRUE(v->stateBit15());
+  fe::JMethod* m = method(v, "__qx__invokeManaged__go");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->flags & 0x07FFFFFFu, (1u << 5) | (1u << 7) | (1u << 21) | 0x2u);
+}
+
+TEST_F(FrontFixture, DialectElementsOfTheWrongKind) {
+  struct Case {
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> pairs;  // name, "s:text" or "i:number"
+    std::string expected;
+  } cases[] = {
+      {"lang/CallConv", {{"value", "s:javacall"}}, "assert at src/fe_jbc/jbcFront:500"},
+      {"lang/CallConv", {{"value", "i:1"}}, "assert at src/fe_jbc/jbcFront:482"},
+      {"lang/CallConv", {}, "assert at src/fe_jbc/jbcFront:482"},
+      {"internal/StackAllocInfo", {{"size", "i:1"}}, "assert at src/fe_jbc/jbcFront:521"},
+      {"lang/UncheckedNew", {{"declaringClassName", "s:p.T"}}, "assert at src/fe_jbc/jbcFront:571"},
+      {"lang/CompilerHint$StackCheck", {{"value", "i:4294967295"}}, "assert at src/fe/pcO:12075"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "p/W" + std::to_string(n++);
+    SCOPED_TRACE(name + " " + c.type);
+    front.trust(name);
+    ClassFileBuilder b(name);
+    Annotations an{b};
+    std::vector<std::pair<std::string, Bytes>> pairs;
+    for (const auto& [element, value] : c.pairs) {
+      pairs.emplace_back(element,
+                         value[0] == 's'
+                             ? an.str(value.substr(2))
+                             : an.integer(static_cast<uint32_t>(std::stoul(value.substr(2)))));
+    }
+    Member m = b.method(0x9, "m", "()V");
+    m.attributes.push_back(an.list({an.annotation(c.type, pairs)}));
+    b.methods.push_back(m);
+    add(b, name);
+    EXPECT_EQ(failureOf([&] { front.get(name); }), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace qjit::testing

@@ -21,17 +21,23 @@ detail::FrontEndInit::FrontEndInit() {
 FrontEndFixture::FrontEndFixture()
     : completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls, 2); }, {}}) {
   fe::pcO::setResolver(this);
+  fe::ClassTrustQuery::install(this);
   jbcFront::declareOptions();
   jbcFront::readOptions();
 }
 
 FrontEndFixture::~FrontEndFixture() {
+  fe::ClassTrustQuery::install(nullptr);
   jbcFront::resetRequest();
   JavaClassParser::resetRequest();
 }
 
 void FrontEndFixture::addClass(const std::string& name, std::vector<uint8_t> bytes) {
   classes_[name] = std::move(bytes);
+}
+
+bool FrontEndFixture::isTrustedClass(const fe::IRSimpleName* name) {
+  return trusted_.count(name->nameString().str()) != 0;
 }
 
 fe::JClass* FrontEndFixture::get(const std::string& name) {

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/ClassFileRecord.h"
@@ -32,7 +34,9 @@ struct FrontEndInit {
 };
 }  // namespace detail
 
-class FrontEndFixture final : private detail::FrontEndInit, public fe::ClassResolver {
+class FrontEndFixture final : private detail::FrontEndInit,
+                              public fe::ClassResolver,
+                              public fe::ClassTrustQuery {
  public:
   FrontEndFixture();
   ~FrontEndFixture();
@@ -44,6 +48,9 @@ class FrontEndFixture final : private detail::FrontEndInit, public fe::ClassReso
   // Class files of the test, looked up before the directories.
   void addClass(const std::string& name, std::vector<uint8_t> bytes);
   void addClassDir(std::string dir) { classDirs_.push_back(std::move(dir)); }
+  // Classes of that name are trusted (the trust query answers false for
+  // every other class).
+  void trust(const std::string& name) { trusted_.insert(name); }
   // Every lookup makes the objects at once (no lazy completion).
   void setEager(bool eager) { eager_ = eager; }
 
@@ -58,6 +65,8 @@ class FrontEndFixture final : private detail::FrontEndInit, public fe::ClassReso
 
   // ClassResolver
   fe::JClass* resolve(const fe::Name& className, int32_t level) override;
+  // ClassTrustQuery
+  bool isTrustedClass(const fe::IRSimpleName* name) override;
 
  private:
   bool findBytes(const std::string& name, std::vector<uint8_t>& bytes) const;
@@ -72,6 +81,7 @@ class FrontEndFixture final : private detail::FrontEndInit, public fe::ClassReso
   std::map<fe::JClass*, const u::ClassFileRecord*> records_;
   std::map<fe::JClass*, const u::ClassFileRecord*> unmade_;
   std::vector<std::string> order_;
+  std::set<std::string> trusted_;
 };
 
 }  // namespace qjit::testing
