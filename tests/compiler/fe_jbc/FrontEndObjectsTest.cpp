@@ -13,6 +13,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
@@ -894,6 +895,61 @@ TEST_F(FrontFixture, DialectElementsOfTheWrongKind) {
     add(b, name);
     EXPECT_EQ(failureOf([&] { front.get(name); }), c.expected);
   }
+}
+
+}  // namespace
+}  // namespace qjit::testing
+
+namespace qjit::testing {
+namespace {
+
+// The steps after a class of the request is numbered: every method marked,
+// every Class constant resolved, the extra pass run; an error class is only
+// checked.
+TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
+  ClassFileBuilder b("p/A");
+  uint16_t other = b.cls("p/B");
+  uint16_t array = b.cls("[Lp/B;");
+  Member s = b.field(0x19, "S", "Ljava/lang/String;");
+  s.attributes.push_back(b.attrU2("ConstantValue", b.str("text")));
+  b.fields.push_back(s);
+  b.methods.push_back(b.method(0x1, "<init>", "()V"));
+  b.methods.push_back(b.method(0x9, "m", "()V"));
+  add(b, "p/A");
+  addClass("p/B", 0x21, "java/lang/Object");
+  addClass("p/Final", 0x31, "java/lang/Object");
+  addClass("p/Bad", 0x21, "p/Final");
+  front.addClassDir(QVM_BOOT_CLASSES);
+  // The extra pass checks every class referenced; here each is made when
+  // declared (the driver's completion of lazily declared classes before
+  // that check is its own).
+  front.setEager(true);
+
+  fe_jbc::FrontEndHandler handler;
+  handler.begin();
+  fe::JClass* a = front.get("p/A");
+  ASSERT_EQ(failure(a), "usable");
+  handler.processClass(a->number, 0);
+  EXPECT_TRUE(a->stateBit26());
+  for (fe::IRObject* o = a->firstMethod(); o != nullptr; o = o->next) {
+    SCOPED_TRACE(o->nameString().str());
+    EXPECT_NE(static_cast<fe::JMethod*>(o)->flags & 0x4u, 0u);
+  }
+  auto* record = const_cast<u::ClassFileRecord*>(front.recordOf(a));
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(record->resolvedAt(other), nullptr);
+  EXPECT_NE(record->resolvedAt(array), nullptr);
+  EXPECT_NE(record->resolvedAt(record->thisClass), nullptr);
+  // The String constant became an index into the class's strings.
+  auto* field = static_cast<fe::JStaticField*>(
+      a->findField(fe::NameTable::intern("S"), fe::NameTable::intern("Ljava/lang/String;")));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(a->classObject()->stringAt(field->stringIndex()).str(), "text");
+
+  fe::JClass* bad = front.get("p/Bad");
+  ASSERT_NE(failure(bad), "usable");
+  handler.processClass(bad->number, 0);
+  EXPECT_FALSE(bad->stateBit26());
 }
 
 }  // namespace
