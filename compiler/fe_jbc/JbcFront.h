@@ -35,9 +35,10 @@ struct jbcFront {
   static constexpr int32_t kInnerClassMask = 0x761F;
   static constexpr int32_t kClassMask = 0x7631;
   // Deepest nesting of makeClassObjects (a supertype made while its subclass
-  // is being made); deeper chains end the compilation with an internal error
+  // is being made); deeper chains, or chains that would leave less than
+  // 1 MiB of the thread's stack, end the compilation with an internal error
   // instead of exhausting the stack.
-  static constexpr int32_t kMaxNesting = 2000;
+  static constexpr int32_t kMaxNesting = 4000;
 
   // Once per process; later calls return at once.
   static void init();

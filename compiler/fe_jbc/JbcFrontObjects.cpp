@@ -1,6 +1,9 @@
 // The class objects of a class declared from its class file: its supertypes
 // and referenced classes, its class-level attributes, its fields, methods and
 // string constants.
+#include <pthread.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -41,6 +44,33 @@ bool usable(fe::JClass* cls) {
   return (cls->stateFlags() & 0xF0000u) == 0;
 }
 
+// Stack kept free below the deepest level of makeClassObjects: one level's
+// own work (parsing, declaring, the object model) stays well within it,
+// instrumented builds included.
+constexpr size_t kStackReserve = size_t{1} << 20;
+
+// Bytes of the current thread's stack below this frame (the stack grows
+// down); unlimited when the thread's stack cannot be learnt.
+size_t stackLeft() {
+  static thread_local uintptr_t low = [] {
+    pthread_attr_t attr;
+    uintptr_t bottom = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* address = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &address, &size) == 0) {
+        bottom = reinterpret_cast<uintptr_t>(address);
+      }
+      pthread_attr_destroy(&attr);
+    }
+    return bottom;
+  }();
+  char here = 0;
+  auto at = reinterpret_cast<uintptr_t>(&here);
+  if (low == 0 || at <= low) return SIZE_MAX;
+  return at - low;
+}
+
 // Saves the position state of one nesting level and restores it on the way
 // out, on throws too.
 class PositionScope {
@@ -50,9 +80,10 @@ class PositionScope {
         line_(frontState().currentLine),
         number_(fe::pcK::currentNumber()) {
     detail::FrontState& s = frontState();
-    // Each level costs stack; a chain deeper than the limit ends the
+    // Each level costs stack; a chain deeper than the limit, or one that
+    // would leave less than the reserve of the thread's stack, ends the
     // compilation with an internal error instead of overflowing.
-    frontAssert(s.nesting < jbcFront::kMaxNesting, 1390);
+    frontAssert(s.nesting < jbcFront::kMaxNesting && stackLeft() > kStackReserve, 1390);
     ++s.nesting;
   }
   ~PositionScope() {
