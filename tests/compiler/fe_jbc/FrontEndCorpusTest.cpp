@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,15 @@ std::string failureText(fe::JClass* cls) {
 }
 
 struct CorpusCase {
+  const char* name;
   const char* dir;
   bool allUsable;
 };
+
+// Test names and their listing show the set's name.
+void PrintTo(const CorpusCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrontEndCorpus : public ::testing::TestWithParam<CorpusCase> {};
 
@@ -224,13 +231,15 @@ TEST_P(FrontEndCorpus, EveryClassAgreesWithJavap) {
   EXPECT_GT(usable * 4, static_cast<int>(names.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpora, FrontEndCorpus,
-                         ::testing::Values(CorpusCase{QVM_BOOT_CLASSES, true},
-                                           CorpusCase{QVM_CORPUS8_CLASSES, false},
-                                           CorpusCase{QVM_CORPUS7_CLASSES, true},
-                                           CorpusCase{QVM_LIBRARY_CLASSES "/commons-io", false},
-                                           CorpusCase{QVM_LIBRARY_CLASSES "/commons-lang3", false},
-                                           CorpusCase{QVM_LIBRARY_CLASSES "/guava", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Corpora, FrontEndCorpus,
+    ::testing::Values(CorpusCase{"boot", QVM_BOOT_CLASSES, true},
+                      CorpusCase{"corpus8", QVM_CORPUS8_CLASSES, false},
+                      CorpusCase{"corpus7", QVM_CORPUS7_CLASSES, true},
+                      CorpusCase{"commonsIo", QVM_LIBRARY_CLASSES "/commons-io", false},
+                      CorpusCase{"commonsLang3", QVM_LIBRARY_CLASSES "/commons-lang3", false},
+                      CorpusCase{"guava", QVM_LIBRARY_CLASSES "/guava", false}),
+    [](const ::testing::TestParamInfo<CorpusCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qjit::testing
