@@ -38,11 +38,6 @@ JClass* JMember::ownerClass() const {
 
 namespace {
 
-class LinkNameAttr final : public IRAttrExt {
- public:
-  Name name;
-};
-
 class StringIndexAttr final : public IRAttrExt {
  public:
   int32_t index = -1;
@@ -246,6 +241,12 @@ int32_t JClass::indexM() {
   check(!isInterface(), 2332);
   check(depth >= 0, 2333);
   return depth;
+}
+
+void JClass::setCodeFreeSize(int32_t size) {
+  check(size > 0, 2350);
+  check(codeFreeSize == 0 || codeFreeSize == size, 2351);
+  codeFreeSize = size;
 }
 
 void JClass::setIndexM(int32_t d) {

@@ -96,6 +96,12 @@ class JClass final : public JClassBase {
   uint16_t majorVersion = 0;
   uint16_t minorVersion = 0;
   int32_t frontValue = 0;
+  // Whether the class came from a trusted origin (the boot loader or the
+  // runtime's boot class path): only such classes take the dialect's
+  // annotations. False for stubs.
+  bool trusted = false;
+  // The size of the class file less its method code, plus 30 (0: unset).
+  int32_t codeFreeSize = 0;
   int32_t instanceSizeValue = 0;
   int32_t vtableLengthValue = 0;
   int32_t memberCount = 0;
@@ -139,6 +145,8 @@ class JClass final : public JClassBase {
   int32_t number2();
   void setNumber2(int32_t id);
   void setChecksum(int32_t value) { checksum = value; }
+  // Asserts a positive size and a field unset or holding the same size.
+  void setCodeFreeSize(int32_t size);
 
   // State and flags (part 1 loaded first).
   uint32_t stateFlags();

@@ -29,6 +29,14 @@ enum AccessFlag : uint32_t {
   acc_constructor = 0x4000,  // the front end's mark of "<init>"
 };
 
+// A name attached to a member or class: a link name (kinds 1 and 21) or a
+// signature text (kind 2).
+class LinkNameAttr final : public IRAttrExt {
+ public:
+  const char* recordKind() const override { return "LinkNameAttr"; }
+  Name name;
+};
+
 class JMember : public IRObject {
  public:
   uint32_t access = 0;

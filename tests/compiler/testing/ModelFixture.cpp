@@ -150,15 +150,17 @@ fe::JClass* ModelFixture::get(const std::string& name) {
   return declare(standIn, name.rfind("java/", 0) == 0 ? 0 : 2);
 }
 
-fe::JClass* ModelFixture::declare(const ClassFile& file, int32_t loader) {
-  int32_t saved = fe::pcK::currentNumber();
+fe::IRSimpleName* ModelFixture::loaderName(const std::string& name, int32_t loader) {
   handles_.push_back(
       std::make_unique<Handle>(Handle{loader, static_cast<int32_t>(handles_.size()) + 1}));
   auto* handle = reinterpret_cast<const u::ClassHandle*>(handles_.back().get());
-  fe::Name name = NameTable::intern(file.name);
+  return fe::pcNames::newLoaderName(NameTable::intern(name), handle);
+}
+
+fe::JClass* ModelFixture::declare(const ClassFile& file, int32_t loader) {
+  int32_t saved = fe::pcK::currentNumber();
   uint32_t flags2 = (file.access & 0x761Fu) | (1u << 20);
-  fe::JClass* cls =
-      fe::pcO::newClass(fe::pcNames::newLoaderName(name, handle), flags2, file.access, 0);
+  fe::JClass* cls = fe::pcO::newClass(loaderName(file.name, loader), flags2, file.access, 0);
   declared_[file.name] = cls;
   unmade_[cls] = file;
   if (level_ >= 2) {

@@ -118,6 +118,9 @@ class ModelFixture final : public fe::ClassResolver,
   fe::JMethod* method(const std::string& cls, const std::string& name, const std::string& desc);
   fe::JVarMember* field(const std::string& cls, const std::string& name, const std::string& desc);
   const std::vector<std::string>& reports() const { return reports_; }
+  // A loader name for a class declared outside this fixture (the front
+  // end's), with a handle of the given loader that the provider answers.
+  fe::IRSimpleName* loaderName(const std::string& name, int32_t loader);
 
   // ClassResolver
   fe::JClass* resolve(const fe::Name& className, int32_t level) override;
