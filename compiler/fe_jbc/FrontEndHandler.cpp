@@ -7,7 +7,7 @@
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/Diagnostics.h"
 #include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::fe_jbc {
@@ -22,8 +22,8 @@ bool usable(fe::JClass* cls) {
 
 void FrontEndHandler::prepare() {
   jbcFront::readOptions();
-  JavaClassParser::setOptions(!u::OptionQueries::getOption("VerifyNone"),
-                              !u::OptionQueries::getOption("VerifyAll"));
+  JavaClassParser::setOptions(!u::CompilerEnv::option("VerifyNone"),
+                              !u::CompilerEnv::option("VerifyAll"));
 }
 
 void FrontEndHandler::processClass(int32_t classNumber) {

@@ -15,7 +15,7 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/Diagnostics.h"
 
 namespace qjit::fe_jbc {
 
@@ -59,10 +59,10 @@ void jbcFront::declareOptions() {
 
 void jbcFront::readOptions() {
   detail::FrontState& s = frontState();
-  s.initConst = u::OptionQueries::getOption("InitConst");
-  s.decomp = u::OptionQueries::getOption("Decomp");
-  s.noExternalFields = u::OptionQueries::getOption("noexternalfields");
-  s.noReplacements = u::OptionQueries::getOption("noreplacements");
+  s.initConst = u::CompilerEnv::option("InitConst");
+  s.decomp = u::CompilerEnv::option("Decomp");
+  s.noExternalFields = u::CompilerEnv::option("noexternalfields");
+  s.noReplacements = u::CompilerEnv::option("noreplacements");
 }
 
 int32_t jbcFront::maskAccessFlags(int32_t kind, int32_t flags) {
@@ -181,12 +181,12 @@ fe::JClass* jbcFront::declareClass(fe::IRSimpleName* name, int32_t innerFlags, i
   }
   uint32_t flags2 = static_cast<uint32_t>(maskAccessFlags(2, innerFlags));
   uint32_t access = static_cast<uint32_t>(maskAccessFlags(3, classFlags));
-  if (u::OptionQueries::getOption("SystemClasses")) {
+  if (u::CompilerEnv::option("SystemClasses")) {
     flags2 += 0x10000;
-  } else if (u::OptionQueries::getOption("ExtensionClassLoader")) {
+  } else if (u::CompilerEnv::option("ExtensionClassLoader")) {
     flags2 += 0x20000;
   }
-  if (u::OptionQueries::getOption("RuntimeClasses")) flags2 += 0x200000;
+  if (u::CompilerEnv::option("RuntimeClasses")) flags2 += 0x200000;
   fe::JClass* cls = fe::pcO::newClass(name, flags2, access, 0);
   cls->trusted = hasClassFile && fe::ClassTrustQuery::isTrusted(name);
   cls->setObjFlag(9);

@@ -14,8 +14,8 @@
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
 #include "compiler/u/ElementValue.h"
-#include "compiler/u/OptionQueries.h"
 
 namespace qjit::fe_jbc {
 
@@ -209,7 +209,7 @@ void jbcFront::applyAnnotations(const u::AnnotationList* list, fe::JClass* cls,
   fe::JClass* owner = member != nullptr ? member->ownerClass() : cls;
   // Annotations of untrusted classes keep their Java meaning only.
   if (owner == nullptr || !owner->trusted) return;
-  bool disabled = u::OptionQueries::getOption("disable_qx");
+  bool disabled = u::CompilerEnv::option("disable_qx");
   for (const u::ParsedAnnotation* a : *list->annotations) {
     if (a == nullptr) continue;
     if (member != nullptr && dynamic_cast<fe::JInstanceField*>(member) != nullptr &&

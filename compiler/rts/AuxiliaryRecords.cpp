@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "compiler/u/OptionQueries.h"
+#include "compiler/u/Diagnostics.h"
 
 namespace qjit::rts {
 
@@ -19,7 +19,7 @@ std::string KnownNameEntry::machineDescriptor(bool wordIsLong) const {
 }
 
 bool KnownNameEntry::targetWordIsLong() {
-  fe::Name cpu = u::OptionQueries::getEquation("target_platform_cpu");
+  fe::Name cpu = u::CompilerEnv::equation("target_platform_cpu");
   return !cpu.isNone() && cpu.equals(std::string_view("amd64"));
 }
 

@@ -195,9 +195,9 @@ TEST_F(FrontFixture, InnerClassFlagsAndLoaderBits) {
   for (const Case& c : cases) {
     std::string name = "p/L" + std::to_string(n++);
     SCOPED_TRACE(name);
-    front.options().options["SystemClasses"] = c.system;
-    front.options().options["ExtensionClassLoader"] = c.extension;
-    front.options().options["RuntimeClasses"] = c.runtime;
+    front.options().setOption("SystemClasses", c.system);
+    front.options().setOption("ExtensionClassLoader", c.extension);
+    front.options().setOption("RuntimeClasses", c.runtime);
     addClass(name, 0x21, "java/lang/Object");
     EXPECT_EQ(front.get(name)->flags2 & 0x230000u, c.bits);
   }
@@ -841,7 +841,7 @@ TEST_F(DialectFixture, UntrustedClassesIgnoreTheDialect) {
 
 TEST_F(DialectFixture, DisabledDialectKeepsTheFlatMarker) {
   front.trust("p/D");
-  front.options().options["disable_qx"] = true;
+  front.options().setOption("disable_qx", true);
   addDialectClass("p/D", {"lang/Headless"});
   fe::JClass* d = front.get("p/D");
   ASSERT_EQ(failure(d), "usable");

@@ -30,7 +30,9 @@ TEST(KnownNameEntry, MachineWordFollowsTheTargetOption) {
   const KnownNameEntry two(7, "pair", "(&&I)&");
   for (const Row& r : rows) {
     testing::ModelFixture fixture;
-    if (r.cpu != nullptr) fixture.options().equations["target_platform_cpu"] = r.cpu;
+    if (r.cpu != nullptr) {
+      fixture.options().setEquation("target_platform_cpu", fe::NameTable::intern(r.cpu));
+    }
     bool isLong = KnownNameEntry::targetWordIsLong();
     EXPECT_EQ(isLong, r.wordIsLong) << (r.cpu ? r.cpu : "(none)");
     EXPECT_EQ(word.machineDescriptor(isLong), r.wordIsLong ? "(J)I" : "(I)I");

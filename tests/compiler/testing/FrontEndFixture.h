@@ -44,7 +44,7 @@ class FrontEndFixture final : private detail::FrontEndInit,
   FrontEndFixture& operator=(const FrontEndFixture&) = delete;
 
   ModelFixture& model() { return model_; }
-  MapOptionSource& options() { return model_.options(); }
+  u::OptionStore& options() { return model_.options(); }
   // Class files of the test, looked up before the directories.
   void addClass(const std::string& name, std::vector<uint8_t> bytes);
   void addClassDir(std::string dir) { classDirs_.push_back(std::move(dir)); }
