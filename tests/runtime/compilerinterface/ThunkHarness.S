@@ -1,7 +1,8 @@
 // The thunk harness: calls a thunk twin with a chosen value in every general
 // and vector register, chosen stack words and a chosen stack alignment, and
-// records every register afterwards; the probe that the twins call instead
-// of a body; and the exception path the forwarding twins jump to.
+// records every register afterwards (also when an exception is forwarded
+// into it, at its landing pad); the probe that the twins call instead of a
+// body; and the exception path the forwarding twins jump to.
 #include "runtime/jobject/ThreadLayout.h"
 
         .intel_syntax noprefix
@@ -66,6 +67,12 @@ qvm_probe_record:
         .text
 
 // void qvm_harness_call(HarnessState* state)
+// The call is also a compiled method's call site: a test that makes rbp a
+// frame header whose code segment it describes over this method (from
+// qvm_harness_call to qvm_harness_call_end, landing pad
+// qvm_harness_call_pad) receives an exception that a production thunk
+// forwards into its caller at the pad, which records the registers as the
+// return does and sets caught to 2.
         .globl  qvm_harness_call
         .type   qvm_harness_call, @function
         .p2align 4
@@ -134,6 +141,16 @@ qvm_harness_call:
         pop     rbp
         pop     rbx
         ret
+// Entered by forwarding with the registers as the thunk left them and the
+// return address consumed.
+        .globl  qvm_harness_call_pad
+qvm_harness_call_pad:
+        mov     qword ptr [rip + harness_rax], rax
+        mov     rax, qword ptr [rip + harness_state]
+        mov     qword ptr [rax + HS_CAUGHT], 2
+        jmp     .Ldump
+        .globl  qvm_harness_call_end
+qvm_harness_call_end:
         .size   qvm_harness_call, . - qvm_harness_call
 
 // Where a forwarding twin throws: the caller's return address on top of the

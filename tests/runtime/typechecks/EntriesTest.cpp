@@ -2,7 +2,8 @@
 // table's production thunks under the thunk harness (a canary in every
 // register, the stack aligned and misaligned). Answers come back in rax,
 // exactly the convention's preserved registers survive, and a failing check
-// arrives at the exception path with the call's own return address on top
+// is forwarded into the harness as into a compiled caller: it lands on the
+// harness's landing pad from the call's own site with the registers intact
 // and the right exception pending. Then the incompatible-class tables: one
 // per interface under racing builders, nothing allocated for an interface
 // without methods, the out-of-memory report, and each entry raising at the
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -42,7 +45,7 @@ struct HarnessState {
   uint64_t rspAtCall;
   uint64_t rspAfter;
   uint64_t flagsAfter;
-  uint64_t caught;
+  uint64_t caught;  // 1: a twin's throw path; 2: forwarded to the landing pad
   uint64_t caughtReturn;
   uint64_t returnAddress;
   uint64_t savedRsp;
@@ -53,7 +56,10 @@ static_assert(offsetof(HarnessState, misalign) == 840 &&
 
 }  // namespace
 
-extern "C" void qvm_harness_call(HarnessState* state);
+extern "C" {
+void qvm_harness_call(HarnessState* state);
+extern const char qvm_harness_call_pad[], qvm_harness_call_end[];
+}
 
 namespace {
 
@@ -70,9 +76,28 @@ uint64_t addr(const void* p) {
   return reinterpret_cast<uint64_t>(p);
 }
 
+// The harness as a compiled caller: its code segment, described over
+// qvm_harness_call with the landing pad, and frame headers naming it (one
+// per round modulo their count, so that rbp differs between calls).
+qkrn::jobject::CodeSegment gHarnessSegment{};
+qkrn::excepts::FrameHeader gCallerFrames[16];
+
+uint64_t callerFrame(int round) {
+  static const bool described = [] {
+    qvm::testing::describeFixture(&gHarnessSegment,
+                                  reinterpret_cast<const void*>(&qvm_harness_call),
+                                  qvm_harness_call_end, qvm_harness_call_pad);
+    for (auto& f : gCallerFrames) f = {addr(&gHarnessSegment), 0, 0};
+    return true;
+  }();
+  (void)described;
+  return addr(&gCallerFrames[static_cast<unsigned>(round) % 16]);
+}
+
 struct Call {
   HarnessState s{};
   uint64_t pending = 0;
+  uint64_t raisedAt = 0;  // the call site forwarding recorded (0: none)
 };
 
 // Calls a code address with the integer arguments in rcx, rdx, r8, r9 and
@@ -92,6 +117,7 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   // Stack arguments: the last at the lowest address.
   for (size_t k = 4; k < args.size(); ++k) c.s.stack[args.size() - 1 - k] = args[k];
   c.s.gprIn[R15] = addr(gRecord);
+  c.s.gprIn[RBP] = callerFrame(round);
   c.s.misalign = misaligned ? 8 : 0;
   c.s.target = target;
   qkrn::thread::ExecEnv* before = qkrn::thread::ExecEnv::current();
@@ -100,6 +126,7 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   qvm_harness_call(&c.s);
   qkrn::thread::ExecEnv::setCurrent(before);
   std::memcpy(&c.pending, gRecord + EXECENV_exceptionObj, 8);
+  std::memcpy(&c.raisedAt, gRecord + EXECENV_exceptionIP, 8);
   return c;
 }
 
@@ -536,8 +563,8 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
       const Call r = callEntry(c.slot, c.args, misaligned, ++round);
       expectPreserved(r, c.convention, c.result);
       if (c.raises != nullptr) {
-        EXPECT_EQ(r.s.caught, 1u);
-        EXPECT_EQ(r.s.caughtReturn, r.s.returnAddress) << "raised at the caller's site";
+        EXPECT_EQ(r.s.caught, 2u) << "forwarded to the caller's landing pad";
+        EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
         EXPECT_NE(r.pending, 0u);
         ASSERT_NE(StandardExceptions::lastClassName, nullptr);
         EXPECT_STREQ(StandardExceptions::lastClassName, c.raises);
@@ -547,6 +574,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
       } else {
         EXPECT_EQ(r.s.caught, 0u);
         EXPECT_EQ(r.pending, 0u);
+        EXPECT_EQ(r.raisedAt, 0u);
         if (c.result == 'Z') {
           EXPECT_EQ(r.s.gprOut[RAX] & 0xff, c.answer);
         } else if (c.result != 'V') {
@@ -593,8 +621,8 @@ TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
     for (bool misaligned : {false, true}) {
       // Arguments of an ordinary interface call, which the stub ignores.
       const Call r = callCode(table[k], {e.w.newObject(e.lacking), 2, 3, 4, 5}, misaligned, 40 + k);
-      EXPECT_EQ(r.s.caught, 1u) << k;
-      EXPECT_EQ(r.s.caughtReturn, r.s.returnAddress) << k;
+      EXPECT_EQ(r.s.caught, 2u) << k << ": forwarded to the caller's landing pad";
+      EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << k << ": raised at the caller's site";
       EXPECT_NE(r.pending, 0u);
       ASSERT_NE(StandardExceptions::lastClassName, nullptr);
       EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
