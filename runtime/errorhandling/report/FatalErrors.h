@@ -66,7 +66,8 @@ struct FatalErrors {
 };
 
 // A broken assertion in the kernel's own code (kind "assertion failed").
-[[noreturn]] void QX_ASSERTION_FAILED(const char* path, int line, const char* format, ...) noexcept
+[[noreturn]] QKRN_EXPORT void QX_ASSERTION_FAILED(const char* path, int line, const char* format,
+                                                  ...) noexcept
     __attribute__((format(printf, 3, 4)));
 
 }  // namespace qkrn::errorhandling::report
