@@ -60,32 +60,22 @@ ENTRY AtomicOps_cas64
         ret
 END AtomicOps_cas64
 
-ENTRY AtomicOps_or32
+/* A read-modify-write of the word at rcx by edx, locked only on several
+   processors. */
+.macro ATOMIC_RMW32 name, op
+ENTRY AtomicOps_\name
         cmpq    $0, Q2J_multiCPUenv(%rip)
         je      1f
-        lock orl %edx, (%rcx)
+        lock \op %edx, (%rcx)
         ret
-1:      orl     %edx, (%rcx)
+1:      \op    %edx, (%rcx)
         ret
-END AtomicOps_or32
+END AtomicOps_\name
+.endm
 
-ENTRY AtomicOps_and32
-        cmpq    $0, Q2J_multiCPUenv(%rip)
-        je      1f
-        lock andl %edx, (%rcx)
-        ret
-1:      andl    %edx, (%rcx)
-        ret
-END AtomicOps_and32
-
-ENTRY AtomicOps_add32
-        cmpq    $0, Q2J_multiCPUenv(%rip)
-        je      1f
-        lock addl %edx, (%rcx)
-        ret
-1:      addl    %edx, (%rcx)
-        ret
-END AtomicOps_add32
+        ATOMIC_RMW32 or32, orl
+        ATOMIC_RMW32 and32, andl
+        ATOMIC_RMW32 add32, addl
 
 /* 1 when the sum is 0. */
 ENTRY AtomicOps_add32TestZero

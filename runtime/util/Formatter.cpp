@@ -105,8 +105,8 @@ void Formatter::vformat(BStringBuffer* buffer, const char* format, va_list args)
     }
     char conversion = *p;
     if (conversion == '\0') {
-      // The format ends inside a specification: the message names the '%'
-      // that began it, never the terminating NUL.
+      // The format ends before its conversion character: the message names
+      // the '%' that began it, never the terminating NUL.
       QKRN_RUNTIME_ERROR("Incorrect format specifier '%c' in format string '%s'", '%', format);
     }
     if (zero && !isNumeric(conversion)) {

@@ -159,7 +159,7 @@ TEST(Formatter, RejectedSpecificationsAreFatal) {
        "'%zs'"},
       {"%lu", "Incorrect format specifier 'l' in format string '%lu'"},
       {"%f", "Incorrect format specifier 'f' in format string '%f'"},
-      // A format that ends inside a specification names its '%'.
+      // A format that ends before its conversion character names its '%'.
       {"abc%", "Incorrect format specifier '%' in format string 'abc%'"},
       {"%-", "Incorrect format specifier '%' in format string '%-'"},
       {"x%07", "Incorrect format specifier '%' in format string 'x%07'"},
