@@ -1,0 +1,160 @@
+// The back end's bookkeeping for the class being compiled (the "module"):
+// attachment cells of IR objects (among them an object's location inside a
+// segment), the module's five named segments, the symbols the back end
+// invents for it (raw procedures and data, constants, array-type and method
+// data symbols), the code generator's option word and CPU values, the rules
+// that decide which members get code or storage, and the walk that hands
+// every object of the module to an output writer in a fixed order.
+//
+// The state is global and reset per class: one compilation runs at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/fe/IRObject.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+
+namespace qjit::be {
+
+// The location attribute (tag 13): segment and offset of an object.
+class OpAttrExt final : public fe::IRExtCell {
+ public:
+  const char* recordKind() const override { return "OpAttrExt"; }
+  fe::IRObject* segment = nullptr;
+  int32_t offset = 0;
+};
+
+// A data symbol standing for an array type of a dialect class.
+class ArrayTypeSymbol final : public fe::IRObject {
+ public:
+  const char* recordKind() const override { return "ArrayTypeSymbol"; }
+  fe::JClass* cls = nullptr;
+  fe::IRObject* element = nullptr;
+  int32_t dims = 0;
+};
+
+// The data symbol of a method referred to by a dialect class.
+class MethodDataSymbol final : public fe::IRObject {
+ public:
+  const char* recordKind() const override { return "MethodDataSymbol"; }
+  fe::JClass* cls = nullptr;
+  fe::JMethod* method = nullptr;
+  fe::IRObject* link = nullptr;
+  int32_t value = 0;
+};
+
+// A constant owned by the runtime pseudo-class that stands for a value.
+class RuntimeConstantSymbol final : public fe::IRObject {
+ public:
+  const char* recordKind() const override { return "RuntimeConstantSymbol"; }
+  fe::IRObject* valueObject = nullptr;
+};
+
+// The module walk's visitor; the output writers subclass it.
+class ModuleObjectVisitor {
+ public:
+  virtual void visitMethodData(MethodDataSymbol* symbol) = 0;
+  virtual void visitArraySymbol(ArrayTypeSymbol* symbol) = 0;
+  virtual void visitSymbol(fe::IRObject* symbol) = 0;
+  virtual void visitClassObject(fe::IRObject* object) = 0;
+  virtual void visitMethod(fe::JMethod* method) = 0;
+  virtual void visitStaticField(fe::JStaticField* field) = 0;
+  virtual void visitModuleObject(fe::IRObject* object) = 0;
+
+ protected:
+  ~ModuleObjectVisitor() = default;
+};
+
+struct opAttrs {
+  // Option word bits.
+  enum OptionBit : int {
+    kGenFrame = 0,
+    kNoOptimize = 1,
+    kMultithread = 2,
+    kSpace = 3,
+    kLineNo = 4,
+    kGenDebug = 5,
+    kGenDll = 6,
+    kAsmListing = 7,
+    kDbgNestedProc = 8,
+    kNoRegVars = 9,
+    kJit = 10,
+    kNoPushExecEnv = 11,
+    kGenStackTrace = 12,
+    kNoTimeStamps = 13,
+  };
+  static constexpr int8_t kTagLocation = 13;
+  static constexpr int kSegmentKinds = 5;
+
+  // Module life.
+  static void init();
+  static void prepareModule();
+  static void resetModule();
+  static fe::JClass* currentModule();
+  static void setCurrentModule(fe::JClass* cls);
+  static fe::JMethod* currentProc();
+  static void setCurrentProc(fe::JMethod* method);
+  static bool is64Bit();
+  // Tests and the option reader choose the target directly.
+  static void set64Bit(bool on);
+
+  // Option word and CPU values.
+  static uint32_t optionWord();
+  static void setOptionWord(uint32_t word);
+  static bool optionBit(int bit) { return (optionWord() & (1u << bit)) != 0; }
+  static uint8_t cpu();
+  static void setCpu(uint8_t index);
+  static uint8_t minCpu();
+  static void setMinCpu(uint8_t index);
+
+  // Attachments.
+  static fe::IRExtCell* findAttr(fe::IRObject* object, int8_t tag);
+  static void addAttr(fe::IRObject* object, fe::IRExtCell* cell, int8_t tag);
+  static void removeAttr(fe::IRObject* object, int8_t tag);
+  static void setLocation(fe::IRObject* object, fe::IRObject* segment, int32_t offset);
+  static bool hasLocation(fe::IRObject* object);
+  static fe::IRObject* locationSegment(fe::IRObject* object);
+  static int32_t locationOffset(fe::IRObject* object);
+
+  // Segments (kind 0 is the class's own object).
+  static fe::IRObject* newSegment(int32_t kind);
+  static fe::IRObject* segment(int32_t kind);
+
+  // Symbols of the current module.
+  static fe::IRObject* findSymbol(const fe::Name& name);
+  static fe::IRObject* rawProcSymbol(const fe::Name& name);
+  static fe::IRObject* rawDataSymbol(const fe::Name& name, fe::IRType* type);
+  static fe::IRObject* blockSymbol(const fe::Name& name, int32_t n);
+  static fe::IRObject* emptyDataSymbol(const fe::Name& name);
+  // module: the owner; none means the current module.
+  static fe::IRObject* constSymbol(const fe::Name& name, fe::IRType* type, fe::JClass* module);
+  static fe::IRObject* constSymbolHere(const fe::Name& name, fe::IRType* type) {
+    return constSymbol(name, type, nullptr);
+  }
+  // The name must be none and the value given.
+  static RuntimeConstantSymbol* runtimeConstant(const fe::Name& name, fe::IRObject* value);
+  static fe::IRObject* anonymousConstant();
+  static ArrayTypeSymbol* arrayTypeSymbol(fe::JClass* cls, fe::IRObject* element, int32_t dims);
+  static MethodDataSymbol* procSymbol(fe::JClass* cls, fe::JMethod* method);
+  static fe::IRObject* codeSegmentSymbol(fe::JMethod* method);
+  // The type of every array-type symbol (set per module by opDef).
+  static void setArraySymbolType(fe::IRType* type);
+  static fe::IRType* arraySymbolType();
+
+  // Selection and walk.
+  static void collectModuleObjects(ModuleObjectVisitor& visitor);
+  static bool isPlainClass(fe::JClass* cls);
+  static bool isEmitted(fe::IRObject* member);
+  static bool hasConstantValue(fe::JStaticField* field);
+  static bool isReferenceType(fe::IRType* type);
+  static bool isTwoSlot(fe::IRType* type);
+  static bool takesExecEnv(fe::JMethod* method);
+  static int32_t stackArgWords(fe::JMethod* method, bool withExecEnv);
+  static int32_t syntheticArgWords(fe::JMethod* method);
+  // None when the owner number is negative.
+  static fe::Name ownerClassName(fe::IRObject* object);
+  static bool isExternal(fe::IRObject* object);
+};
+
+}  // namespace qjit::be
