@@ -197,7 +197,11 @@ fe::NumValue* Calc::intValue(int32_t v, int32_t size) {
 fe::NumValue* Calc::realValue(int32_t size, double x) {
   u::Assert::check(size == 4 || size == 8, kCalc, 263);
   fe::NumValue* value = fe::pcK::numberFactory()->newValue(stdType(4, size));
-  value->setDouble(x);
+  if (size == 4) {
+    value->setFloat(static_cast<float>(x));
+  } else {
+    value->setDouble(x);
+  }
   return value;
 }
 
