@@ -246,6 +246,12 @@ fe::IRObject* opAttrs::segment(int32_t kind) {
   return symbol;
 }
 
+fe::IRObject* opAttrs::typeDescriptorSymbol(fe::JClass* cls) {
+  AttrsState& s = st();
+  if (cls == s.module) return segment(0);
+  return cls->moduleObject();
+}
+
 fe::IRObject* opAttrs::findSymbol(const fe::Name& name) {
   for (fe::IRObject* symbol = st().symbols; symbol != nullptr; symbol = symbol->next) {
     if (symbol->name != nullptr && symbol->nameEquals(name)) return symbol;

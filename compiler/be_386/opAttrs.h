@@ -120,6 +120,9 @@ struct opAttrs {
   // Segments (kind 0 is the class's own object).
   static fe::IRObject* newSegment(int32_t kind);
   static fe::IRObject* segment(int32_t kind);
+  // The symbol that type-index fixups name for a class: the IR object that
+  // stands for the class (segment 0 when it is the current module).
+  static fe::IRObject* typeDescriptorSymbol(fe::JClass* cls);
 
   // Symbols of the current module.
   static fe::IRObject* findSymbol(const fe::Name& name);

@@ -1,5 +1,6 @@
 #include "compiler/u/OperandFactory.h"
 
+#include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/u/CompilerError.h"
@@ -11,7 +12,7 @@ std::string VarArgCount::toString() const {
 }
 
 std::string TDIndexSymbol::toString() const {
-  return "TDIndex32(" + class_->className().str() + ")";
+  return "TDIndex32(" + symbol_->nameString().str() + ")";
 }
 
 const CodeGenOperand* OperandFactory::varargsCount(int32_t count) {
@@ -20,7 +21,8 @@ const CodeGenOperand* OperandFactory::varargsCount(int32_t count) {
 
 const CodeGenOperand* OperandFactory::tdIndex32(fe::JClass* cls) {
   if (cls == nullptr) Traps::raise("java.lang.NullPointerException");
-  return fe::RequestArena::current().make<TDIndexSymbol>(cls);
+  return fe::RequestArena::current().make<TDIndexSymbol>(cls,
+                                                         be::opAttrs::typeDescriptorSymbol(cls));
 }
 
 }  // namespace qjit::u

@@ -1,19 +1,19 @@
 // Operand values that the driver's modules hand to the built-in baseline code
 // generator: the count of variable arguments of a runtime call, and the 32-bit
-// type-descriptor index of a class.
+// type-descriptor index of a class, which names the class's type-descriptor
+// symbol (the back end's object standing for the class).
 //
 // Seam: `CodeGenOperand` stands for the code generator's operand interface
-// until code generation brings its own (the assembler's argument interface,
-// with the class descriptor and its link symbol); until then an index operand
-// names its class by the class's name.
+// until code generation brings its own (the assembler's argument interface).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace qjit::fe {
+class IRObject;
 class JClass;
-}
+}  // namespace qjit::fe
 
 namespace qjit::u {
 
@@ -39,17 +39,19 @@ class VarArgCount final : public CodeGenOperand {
   int32_t count_;
 };
 
-// The 32-bit type-descriptor index of a class; a type-index fixup fills it in
-// when the code is written.
+// The 32-bit type-descriptor index of a class; a type-index fixup on the
+// class's type-descriptor symbol fills it in when the code is written.
 class TDIndexSymbol final : public CodeGenOperand {
  public:
-  explicit TDIndexSymbol(fe::JClass* cls) noexcept : class_(cls) {}
+  TDIndexSymbol(fe::JClass* cls, fe::IRObject* symbol) noexcept : class_(cls), symbol_(symbol) {}
   fe::JClass* typeClass() const noexcept { return class_; }
-  // "TDIndex32(" class ")"
+  fe::IRObject* symbol() const noexcept { return symbol_; }
+  // "TDIndex32(" symbol name ")"
   std::string toString() const override;
 
  private:
   fe::JClass* class_;
+  fe::IRObject* symbol_;
 };
 
 struct OperandFactory {

@@ -24,6 +24,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSProcTable.h"
+#include "compiler/u/OperandFactory.h"
 #include "compiler/u/OptionStore.h"
 #include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -391,6 +392,20 @@ TEST(ModuleAttributes, ArgumentWordsOnBothTargets) {
   EXPECT_FALSE(opAttrs::isReferenceType(m.cls->pointerType()));
   EXPECT_FALSE(opAttrs::isReferenceType(t.prim[fe::prim_int]));
   EXPECT_TRUE(opAttrs::isReferenceType(fe::pcK::newClassRefType(m.cls->number)));
+}
+
+TEST(ModuleAttributes, TypeIndexOperandsNameTheClassSymbol) {
+  ModuleScope m("p/Index");
+  fe::JClass* other = m.fixture.numbered("p/Target");
+  EXPECT_EQ(opAttrs::typeDescriptorSymbol(m.cls), opAttrs::segment(0));
+  EXPECT_EQ(opAttrs::typeDescriptorSymbol(other), other->moduleObject());
+  for (fe::JClass* cls : {m.cls, other}) {
+    auto* index = dynamic_cast<const u::TDIndexSymbol*>(u::OperandFactory::tdIndex32(cls));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->symbol(), cls->moduleObject());
+    EXPECT_EQ(index->typeClass(), cls);
+    EXPECT_EQ(index->toString(), "TDIndex32(" + cls->className().str() + ")");
+  }
 }
 
 TEST(ModuleAttributes, OwnersAndExternalObjects) {
