@@ -1,5 +1,8 @@
 #include "compiler/be_386/opAttrs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "compiler/be_386/ir.h"
 #include "compiler/fe/AttrTable.h"
 #include "compiler/fe/NameTable.h"
@@ -32,6 +35,7 @@ struct AttrsState {
   fe::IRObject* symbols = nullptr;
   MethodDataSymbol* methodData = nullptr;
   fe::IRType* arraySymbolType = nullptr;
+  std::vector<int32_t> externals;
   uint32_t optionWord = 1u << opAttrs::kMultithread;
   uint8_t cpu = 3;
   uint8_t minCpu = 1;
@@ -51,12 +55,14 @@ AttrsState& st() {
     s.symbols = nullptr;
     s.methodData = nullptr;
     s.arraySymbolType = nullptr;
+    s.externals.clear();
     s.generation = generation;
   }
   return s;
 }
 
 void clearModuleState(AttrsState& s) {
+  s.externals.clear();
   s.module = nullptr;
   s.proc = nullptr;
   for (fe::IRObject*& segment : s.segments) segment = nullptr;
@@ -518,6 +524,45 @@ bool opAttrs::isExternal(fe::IRObject* object) {
   check(module != nullptr && !module->nameB().isNone(), 389);
   fe::Name owner = ownerClassName(object);
   return !owner.isNone() && !owner.equals(module->nameB());
+}
+
+bool opAttrs::methodBodyCheck(fe::JMethod* method) {
+  return !method->isAbstract() && (method->bodyNode() != nullptr || method->hasBodyAttr());
+}
+
+bool opAttrs::declareExternal(fe::JClass* module) {
+  AttrsState& s = st();
+  if (fe::pcO::isJitToMem() || module == nullptr ||
+      (s.module != nullptr && module->number == s.module->number)) {
+    return false;
+  }
+  if (!isDeclaredExternal(module)) s.externals.push_back(module->number);
+  return true;
+}
+
+bool opAttrs::isDeclaredExternal(fe::JClass* module) {
+  const std::vector<int32_t>& e = st().externals;
+  return std::find(e.begin(), e.end(), module->number) != e.end();
+}
+
+TextSymbol* opAttrs::newTextSymbol(const fe::Name& name, const fe::Name& text) {
+  check(name.isNone() || name.length() > 0, 850);
+  check(!text.isNone(), 855);
+  auto* symbol = newSymbol<TextSymbol>(fe::ob_cons, currentNumber(), nullptr, name, !name.isNone());
+  symbol->text = text;
+  return symbol;
+}
+
+int32_t opAttrs::nativeIndex(fe::JMethod* method) {
+  auto* synthetic = dynamic_cast<fe::JSyntheticMethod*>(method);
+  if (synthetic == nullptr)
+    synthetic = dynamic_cast<fe::JSyntheticMethod*>(method->nativeCounterpart());
+  if (synthetic == nullptr) u::Traps::guardTrap();
+  return synthetic->slot();
+}
+
+int32_t opAttrs::stackParamSize(fe::JMethod* method, bool withExecEnv) {
+  return stackArgWords(method, withExecEnv) * (is64Bit() ? 8 : 4);
 }
 
 }  // namespace qjit::be

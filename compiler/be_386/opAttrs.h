@@ -51,6 +51,14 @@ class RuntimeConstantSymbol final : public fe::IRObject {
   fe::IRObject* valueObject = nullptr;
 };
 
+// The data symbol of one 8-bit text (a descriptor's name or signature text),
+// referred to with fixup kind 14.
+class TextSymbol final : public fe::IRObject {
+ public:
+  const char* recordKind() const override { return "TextSymbol"; }
+  fe::Name text;
+};
+
 // The module walk's visitor; the output writers subclass it.
 class ModuleObjectVisitor {
  public:
@@ -158,6 +166,26 @@ struct opAttrs {
   // None when the owner number is negative.
   static fe::Name ownerClassName(fe::IRObject* object);
   static bool isExternal(fe::IRObject* object);
+
+  // Services of the driver's writers.
+  // Whether the method gets a body: not abstract, with a body node or a
+  // body attribute.
+  static bool methodBodyCheck(fe::JMethod* method);
+  // Declares another class as an external reference of the output: false
+  // when output goes to memory or the class is the current module.
+  static bool declareExternal(fe::JClass* module);
+  static bool isDeclaredExternal(fe::JClass* module);
+  // A text's data symbol; a given name must not be empty, the text must be
+  // given. Named symbols are listed with the module's symbols.
+  static TextSymbol* newTextSymbol(const fe::Name& name, const fe::Name& text);
+  static TextSymbol* byteStringSymbol(const fe::Name& name, const fe::Name& text) {
+    return newTextSymbol(name, text);
+  }
+  // The slot of a native method's static counterpart, which selects its
+  // thunk.
+  static int32_t nativeIndex(fe::JMethod* method);
+  // The bytes of the method's stack arguments (machine words of the target).
+  static int32_t stackParamSize(fe::JMethod* method, bool withExecEnv);
 };
 
 }  // namespace qjit::be

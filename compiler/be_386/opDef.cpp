@@ -530,4 +530,13 @@ int32_t opDef::valueKind(const fe::IRType* type) {
   }
 }
 
+fe::NumValue* opDef::fieldInitValue(fe::JVarMember* field) {
+  fe::IRNode* node = field->valueNode();
+  return node == nullptr ? nullptr : node->val;
+}
+
+int32_t opDef::fieldInitType(fe::JVarMember* field) {
+  return fieldAlign(field);
+}
+
 }  // namespace qjit::be

@@ -59,6 +59,11 @@ struct opDef {
   static int32_t objectSize(fe::IRObject* object, bool needSegment);
   static int32_t objectAlign(fe::IRObject* object, int32_t limit);
   static int32_t valueKind(const fe::IRType* type);
+
+  // A static field's initial value (its constant), or none; and the
+  // alignment that value is written with.
+  static fe::NumValue* fieldInitValue(fe::JVarMember* field);
+  static int32_t fieldInitType(fe::JVarMember* field);
 };
 
 }  // namespace qjit::be

@@ -19,6 +19,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/NumValue.h"
+#include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
@@ -406,6 +407,77 @@ TEST(ModuleAttributes, TypeIndexOperandsNameTheClassSymbol) {
     EXPECT_EQ(index->typeClass(), cls);
     EXPECT_EQ(index->toString(), "TDIndex32(" + cls->className().str() + ")");
   }
+}
+
+TEST(ModuleAttributes, ServicesOfTheWriters) {
+  ModuleScope m("p/Services", true, true, [](testing::ClassBuilder& b) {
+    b.field("K", "J", 0x18).field("S", "S", 0x8);
+    b.method("abs", "()V", 0x401).method("plain", "(JJJJJ)V", 0x9);
+  });
+  // Bodies: abstract methods never; others once they have a body attribute.
+  fe::JMethod* abs = m.fixture.method("p/Services", "abs", "()V");
+  fe::JMethod* plain = m.fixture.method("p/Services", "plain", "(JJJJJ)V");
+  EXPECT_FALSE(opAttrs::methodBodyCheck(abs));
+  EXPECT_FALSE(opAttrs::methodBodyCheck(plain));
+  opAttrs::codeSegmentSymbol(plain);
+  EXPECT_TRUE(opAttrs::methodBodyCheck(plain));
+  // Stack parameter bytes: one word past four integer registers on x86-64.
+  opAttrs::setOptionWord(opAttrs::optionWord() | (1u << opAttrs::kNoPushExecEnv));
+  EXPECT_EQ(opAttrs::stackParamSize(plain, false), 8);
+  opAttrs::set64Bit(false);
+  EXPECT_EQ(opAttrs::stackParamSize(plain, false), 40);
+  opAttrs::set64Bit(true);
+  // Text symbols: named ones are listed, every one keeps its text.
+  TextSymbol* named = opAttrs::newTextSymbol(name("t1"), name("Ljava/lang/Object;"));
+  TextSymbol* anonymous = opAttrs::byteStringSymbol(fe::Name(), name("(I)V"));
+  EXPECT_EQ(named->mode, fe::ob_cons);
+  EXPECT_EQ(named->text.str(), "Ljava/lang/Object;");
+  EXPECT_EQ(opAttrs::findSymbol(name("t1")), named);
+  EXPECT_EQ(anonymous->name, nullptr);
+  EXPECT_EQ(anonymous->text.str(), "(I)V");
+  EXPECT_EQ(failureOf([] { opAttrs::newTextSymbol(name(""), name("x")); }),
+            "assert at src/be_386/opAttrs:850");
+  EXPECT_EQ(failureOf([] { opAttrs::newTextSymbol(fe::Name(), fe::Name()); }),
+            "assert at src/be_386/opAttrs:855");
+  // External classes are declared only for object files.
+  fe::JClass* other = m.fixture.numbered("p/Outside");
+  EXPECT_FALSE(opAttrs::declareExternal(other));
+  fe::pcO::setJitToMem(false);
+  EXPECT_FALSE(opAttrs::declareExternal(m.cls));
+  EXPECT_FALSE(opAttrs::isDeclaredExternal(other));
+  EXPECT_TRUE(opAttrs::declareExternal(other));
+  EXPECT_TRUE(opAttrs::isDeclaredExternal(other));
+  opAttrs::resetModule();
+  EXPECT_FALSE(opAttrs::isDeclaredExternal(other));
+  opAttrs::setCurrentModule(m.cls);
+  // A static field's initial value and its alignment.
+  auto* k = dynamic_cast<fe::JStaticField*>(m.fixture.field("p/Services", "K", "J"));
+  auto* s = dynamic_cast<fe::JStaticField*>(m.fixture.field("p/Services", "S", "S"));
+  EXPECT_EQ(opDef::fieldInitValue(k), nullptr);
+  fe::IRNodeLeaf* node = fe::ObjectModelAttrs::newNode(fe::nd_value);
+  node->type = fe::pcK::longType();
+  node->val = Calc::intValue(-9, 8);
+  k->setValueNode(node);
+  ASSERT_EQ(opDef::fieldInitValue(k), node->val);
+  EXPECT_EQ(Calc::valueLong(*opDef::fieldInitValue(k)), -9);
+  EXPECT_EQ(opDef::fieldInitType(k), 8);
+  EXPECT_EQ(opDef::fieldInitType(s), 2);
+}
+
+TEST(ModuleAttributes, NativeIndicesAreTheCounterpartsSlots) {
+  ModuleScope m("p/Nat", true, true, [](testing::ClassBuilder& b) {
+    b.method("a", "(I)V", 0x109).method("b", "()J", 0x101).method("c", "()V", 0x9);
+  });
+  fe::ExtraPass::checkClass(m.cls);
+  fe::JMethod* a = m.fixture.method("p/Nat", "a", "(I)V");
+  fe::JMethod* b = m.fixture.method("p/Nat", "b", "()J");
+  int32_t ia = opAttrs::nativeIndex(a);
+  int32_t ib = opAttrs::nativeIndex(b);
+  EXPECT_NE(ia, ib);
+  EXPECT_EQ(ia + ib, 1);  // the two slots 0 and 1
+  EXPECT_EQ(opAttrs::nativeIndex(a->nativeCounterpart()), ia);
+  EXPECT_EQ(failureOf([&] { opAttrs::nativeIndex(m.fixture.method("p/Nat", "c", "()V")); }),
+            "assert at src/fe/pcO:4276");
 }
 
 TEST(ModuleAttributes, OwnersAndExternalObjects) {
