@@ -66,9 +66,27 @@ const KindRow& kindRow(uint8_t kind) {
   return kKinds[0];
 }
 
+// objdump's instructions of the bytes, mnemonic and operands as one text
+// with the address comments dropped.
+std::vector<std::string> decoded(const Bytes& bytes, bool amd64) {
+  std::vector<std::string> result;
+  for (auto& [offset, text] : gas(amd64).disassemble(bytes)) {
+    std::string t = text.substr(0, text.find('#'));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::string squeezed;
+    for (char c : t) {
+      if (c == ' ' && !squeezed.empty() && squeezed.back() == ' ') continue;
+      squeezed.push_back(c);
+    }
+    result.push_back(squeezed);
+  }
+  return result;
+}
+
 // Compares a segment with GNU as's assembly of the expected text: bytes,
-// and every fixup against the relocation at its offset (symbol names in the
-// text are the fixups' symbols in order of their fields).
+// every fixup against the relocation at its offset (symbol names in the text
+// are the fixups' symbols in order of their fields), and objdump's decoding
+// of the segment: one instruction per line of the text, same mnemonics.
 void expectSameAsGas(const CodeSegmentDef* segment, const std::string& text, bool amd64) {
   GasOutput out = gas(amd64).assemble(text);
   Bytes expected = out.bytes;
@@ -92,23 +110,15 @@ void expectSameAsGas(const CodeSegmentDef* segment, const std::string& text, boo
     }
   }
   EXPECT_EQ(hex(bytesOf(segment)), hex(expected)) << text;
-}
-
-// objdump's instructions of the bytes, mnemonic and operands as one text
-// with the address comments dropped.
-std::vector<std::string> decoded(const Bytes& bytes, bool amd64) {
-  std::vector<std::string> result;
-  for (auto& [offset, text] : gas(amd64).disassemble(bytes)) {
-    std::string t = text.substr(0, text.find('#'));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    std::string squeezed;
-    for (char c : t) {
-      if (c == ' ' && !squeezed.empty() && squeezed.back() == ' ') continue;
-      squeezed.push_back(c);
-    }
-    result.push_back(squeezed);
+  std::vector<std::string> mnemonics;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    mnemonics.push_back(line.substr(0, line.find(' ')));
+  std::vector<std::string> decodedMnemonics;
+  for (const std::string& instruction : decoded(bytesOf(segment), amd64)) {
+    decodedMnemonics.push_back(instruction.substr(0, instruction.find(' ')));
   }
-  return result;
+  EXPECT_EQ(decodedMnemonics, mnemonics) << text;
 }
 
 fe::Name name(const char* text) {
@@ -190,6 +200,13 @@ TEST(CodeStubs, NativeThunksMatchGasInEveryForm) {
     EXPECT_EQ(segment->fixups[1]->symbol, row.inMemory ? m.runtimeProc("VR_LinkNative1", "(JJI)J")
                                                        : m.runtimeProc("VR_LinkNative0", "(II)V"));
     EXPECT_EQ(segment->fixups[1]->kind, 7);
+    // In memory on x86-64 a stub uses the two kernel kinds of stubs only.
+    if (row.inMemory && row.amd64) {
+      for (int32_t i = 0; i < segment->fixupCount; ++i) {
+        EXPECT_TRUE(segment->fixups[i]->kind == 6 || segment->fixups[i]->kind == 7);
+        EXPECT_NO_THROW(CodeDef::kernelFixupKind(segment->fixups[i]->kind));
+      }
+    }
   }
 }
 
