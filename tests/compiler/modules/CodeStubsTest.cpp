@@ -347,6 +347,16 @@ TEST(CodeStubs, ModRMMemoryOperandsMatchGas) {
       CodeSegmentDef* s = CodeDef::closeSegment();
       expectSameAsGas(s, text, amd64);
     }
+    // Symbol addresses: RIP-relative on x86-64, absolute on IA-32.
+    fe::IRObject* sym = opAttrs::rawProcSymbol(name("sym"));
+    CodeDef::newSegment();
+    CodeStubs::emitLeaSymbol(1, sym);
+    CodeStubs::emitLeaSymbol(amd64 ? 9 : 7, sym);
+    CodeStubs::emitCallRel32(sym);
+    expectSameAsGas(CodeDef::closeSegment(),
+                    amd64 ? "lea rcx, [rip + sym]\nlea r9, [rip + sym]\ncall sym"
+                          : "lea ecx, sym\nlea edi, sym\ncall sym",
+                    amd64);
     // The 32-bit loads with extended registers (x86-64 only).
     if (amd64) {
       CodeDef::newSegment();
