@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/be_386/EmitterRig.h"
@@ -733,6 +734,20 @@ TEST(RunningCode, TableSwitchBoundsAndLookupSwitchFirstMatch) {
     EXPECT_EQ(r.out[0], slot(want)) << index;
     EXPECT_EQ(r.leftoverBytes, 0);
   }
+  for (int32_t index : {6, 7, 5}) {
+    // low == high: one target.
+    Rig rig;
+    const int32_t targets[] = {10};
+    rig.op().tableSwitch(50, 7, 7, targets);
+    for (int32_t t : {10, 50}) {
+      rig.op().bindLabel(t);
+      rig.op().pushInt(t);
+      rig.op().goTo(t + 1, 60);
+    }
+    rig.op().bindLabel(60);
+    RunResult r = rig.run({slot(index)}, 1);
+    EXPECT_EQ(r.out[0], slot(index == 7 ? 10 : 50)) << index;
+  }
   for (auto [key, want] : {std::pair{5, 20}, {-1, 30}, {6, 10}}) {
     Rig rig;
     const int32_t pairs[] = {5, 20, -1, 30, 5, 40};
@@ -772,6 +787,90 @@ TEST(RunningCode, BranchesTakeTheirConditions) {
     rig.op().bindLabel(30);
     RunResult r = rig.run({c.a, c.b}, 1);
     EXPECT_EQ(r.out[0], c.taken ? 1u : 0u) << nameOf(c.cond) << " " << c.a << " " << c.b;
+  }
+}
+
+// A constant pool of one constant of each tag: 1 INTEGER -5, 2 FLOAT -0.5,
+// 3 LONG 2^40, 5 DOUBLE 0.25, 7 STRING (literal entry 3), 8 CLASS,
+// 9 METHOD_TYPE, 10 METHOD_HANDLE, 11 UTF8.
+class Pool final : public fe_jbc::ConstantPoolView {
+ public:
+  double doubleValue(int32_t) override { return 0.25; }
+  float floatValue(int32_t) override { return -0.5f; }
+  int32_t intValue(int32_t) override { return -5; }
+  int64_t longValue(int32_t) override { return int64_t{1} << 40; }
+  ConstantPoolReference* classRef(int32_t) override { return nullptr; }
+  fe_jbc::ConstantPoolTag tag(int32_t index) override {
+    using T = fe_jbc::ConstantPoolTag;
+    const T tags[] = {T::UNDEFINED_0, T::INTEGER,     T::FLOAT,         T::LONG,
+                      T::UNDEFINED_0, T::DOUBLE,      T::UNDEFINED_0,   T::STRING,
+                      T::CLASS,       T::METHOD_TYPE, T::METHOD_HANDLE, T::UTF8};
+    return tags[index];
+  }
+  const StringValue* stringValue(int32_t) override { return nullptr; }
+  int32_t specialMethodKind(int32_t) override { return 0; }
+  int32_t methodTypeSymbol(int32_t) override { return 0; }
+  SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
+  TypeKind fieldType(int32_t) override { return K::INT; }
+  fe::Name text(int32_t) override { return {}; }
+  ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override { return nullptr; }
+  ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override { return nullptr; }
+  int32_t classIndex(int32_t) override { return 0; }
+  int32_t methodHandleSymbol(int32_t) override { return 0; }
+  SymbolObject* methodSymbol(int32_t) override { return nullptr; }
+  int32_t nameAndTypeIndex(int32_t) override { return 0; }
+  int32_t specialMethodSymbol(int32_t) override { return 0; }
+  int32_t descriptorIndex(int32_t) override { return 0; }
+  int32_t callSiteSymbol(int32_t) override { return 0; }
+  int32_t stringIndex(int32_t) override { return 0; }
+};
+
+class Literals final : public StringLiterals {
+ public:
+  explicit Literals(const CallTarget& table) : table_(table) {}
+  const CallTarget& table() const override { return table_; }
+  int32_t entryOf(int32_t) const override { return 3; }
+
+ private:
+  const CallTarget& table_;
+};
+
+TEST(EmitterConstants, LoadConstantByTag) {
+  Pool pool;
+  {
+    Rig rig;
+    Literals literals(rig.slotTarget());
+    rig.op().setConstantPool(&pool, &literals);
+    for (int32_t index : {1, 2, 3, 5}) rig.op().loadConstant(index);
+    RunResult r = rig.run({}, 6);
+    EXPECT_EQ(r.out[0], bits(0.25));
+    EXPECT_EQ(r.out[2], uint64_t{1} << 40);
+    EXPECT_EQ(r.out[4], bits(-0.5f));
+    EXPECT_EQ(r.out[5], slot(-5));
+  }
+  {
+    // A String constant reads its literal table's entry; a class constant
+    // outside managed code is 0.
+    Rig rig(RigOptions{.convention = CC::C});
+    Literals literals(rig.slotTarget());
+    rig.op().setConstantPool(&pool, &literals);
+    rig.op().loadConstant(7);
+    rig.op().loadConstant(8);
+    std::string expected = "push qword ptr [rip+slot+24]\npush 0\n";
+    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(expected + Rig::dataText()).bytes));
+  }
+  struct Refusal {
+    int32_t index;
+    std::string text;
+  };
+  for (const Refusal& c : {Refusal{8, "not implemented feature MetaAccessEmitter.classObject"},
+                           {9, "not implemented feature VR_ResolveMethodTypeConstant"},
+                           {10, "not implemented feature VR_ResolveMethodHandleConstant"},
+                           {11, "should not reach here"}}) {
+    Rig rig;
+    Literals literals(rig.slotTarget());
+    rig.op().setConstantPool(&pool, &literals);
+    EXPECT_EQ(failureOf([&] { rig.op().loadConstant(c.index); }), c.text);
   }
 }
 
