@@ -420,19 +420,23 @@ void CodeEmitter::raise(RuntimeEntry entry, std::string_view fatalText) {
 
 void CodeEmitter::nullCheck(const AddrMode& operand) {
   check(operand.width() == Width::ADDRESS_WIDE || operand.width() == addressWidth(), __LINE__);
-  Label* ok = newLabel();
   if (operand.isRegister()) {
-    cmp(*operand.asRegister(), 0);
-  } else {
-    cmp(operand, 0);
+    nullCheck(Helpers::getGPR(*operand.asRegister()));
+    return;
   }
+  Label* ok = newLabel();
+  cmp(operand, 0);
   jcc(CC::NZ, ok);
   raise(RuntimeEntry::VR_ThrowNullPointerException, "NullPointerException");
   bind(ok);
 }
 
 void CodeEmitter::nullCheck(GPR reg) {
-  nullCheck(AddrMode::fromRegister(reg).as(Width::ADDRESS_WIDE));
+  Label* ok = newLabel();
+  cmp(reg, 0);
+  jcc(CC::NZ, ok);
+  raise(RuntimeEntry::VR_ThrowNullPointerException, "NullPointerException");
+  bind(ok);
 }
 
 void CodeEmitter::boundsCheck(GPR array, GPR index) {
