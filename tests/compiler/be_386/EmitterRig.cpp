@@ -235,6 +235,17 @@ void place(Segment& s, uint8_t* at, AddressOf addressOf) {
 
 }  // namespace
 
+void Rig::setTrapPageProtected(bool isProtected) {
+  if (mprotect(gTrapPage, sizeof gTrapPage, isProtected ? PROT_NONE : PROT_READ | PROT_WRITE) !=
+      0) {
+    throw std::runtime_error("mprotect");
+  }
+}
+
+const void* Rig::trapPage() {
+  return gTrapPage;
+}
+
 RunResult Rig::run(const std::vector<uint64_t>& in, int32_t outCount,
                    std::vector<uint64_t> locals) {
   CodeEmitter& a = *code_;

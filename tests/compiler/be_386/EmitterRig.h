@@ -121,6 +121,11 @@ class Rig {
   // The position where the runtime data starts.
   int32_t codeLength() const { return codeLength_; }
 
+  // Protects the page the thread record's trap addresses point at, as the
+  // collector does to stop threads at their polls.
+  static void setTrapPageProtected(bool isProtected);
+  static const void* trapPage();
+
   // Runs code emitted so far: pushes `in` (deepest first), runs the code,
   // pops `outCount` slots.
   RunResult run(const std::vector<uint64_t>& in, int32_t outCount,

@@ -6,9 +6,13 @@
 // texts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -787,6 +791,96 @@ TEST(RunningCode, BranchesTakeTheirConditions) {
     rig.op().bindLabel(30);
     RunResult r = rig.run({c.a, c.b}, 1);
     EXPECT_EQ(r.out[0], c.taken ? 1u : 0u) << nameOf(c.cond) << " " << c.a << " " << c.b;
+  }
+}
+
+TEST(RunningCode, ChecksRaiseTheirExceptions) {
+  // An array of three elements: the reference is the header's address plus
+  // 0x11, the length lies at reference + 0x0f.
+  alignas(16) uint8_t array[64] = {};
+  const uint32_t length = 3;
+  std::memcpy(array + 0x20, &length, 4);
+  const auto ref = reinterpret_cast<uint64_t>(array) + 0x11;
+  const uint64_t aioobe =
+      static_cast<uint64_t>(RuntimeEntry::VR_ThrowArrayIndexOutOfBoundsException) + 1;
+  for (auto [index, code] :
+       {std::pair<int32_t, uint64_t>{0, 0}, {2, 0}, {3, aioobe}, {-1, aioobe}, {kMinInt, aioobe}}) {
+    Rig rig;
+    rig.e().pop(GPR::RCX);
+    rig.e().pop(GPR::RDX);
+    rig.e().boundsCheck(GPR::RDX, GPR::RCX);
+    RunResult r = rig.run({ref, slot(index)}, 0);
+    EXPECT_EQ(r.exitCode, code) << index;
+  }
+  const uint64_t npe = static_cast<uint64_t>(RuntimeEntry::VR_ThrowNullPointerException) + 1;
+  for (auto [convention, object, code] : {std::tuple{CC::MANAGED, uint64_t{0}, npe},
+                                          {CC::MANAGED, ref, uint64_t{0}},
+                                          {CC::C, uint64_t{0}, uint64_t{999}}}) {
+    Rig rig(RigOptions{.convention = convention});
+    rig.op().monitorEnter();
+    RunResult r = rig.run({object}, 0);
+    // A non-null object reaches the runtime call, which the recording
+    // lowering turns into its exit.
+    EXPECT_EQ(r.exitCode,
+              code != 0 ? code : static_cast<uint64_t>(RuntimeEntry::VR_MonitorEnter) + 1);
+  }
+  {
+    // The fence runs its locked add where the multiprocessor word is set.
+    Rig rig;
+    rig.e().pop(GPR::RDX);
+    rig.e().store(K::LONG, GPR::RDX, std::nullopt, AddrMode::M(GPR::RBP, 8), true);
+    RunResult r = rig.run({0x1122334455667788ULL}, 0, {0, 0, 0, 0});
+    EXPECT_EQ(r.locals[1], 0x1122334455667788ULL);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+}
+
+// Exits with 42 when the fault is a read of the trap page, else with 43.
+void onFault(int, siginfo_t* info, void*) {
+  _exit(info->si_addr == Rig::trapPage() ? 42 : 43);
+}
+
+TEST(RunningCodeDeathTest, PollsOfLoopsAndSwitchesStopAtAProtectedTrapPage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A branch to itself, a backward branch and a switch each read through the
+  // trap address: with the page protected the read faults.
+  const std::function<void(Rig&)> loops[] = {
+      [](Rig& r) {
+        r.op().bindLabel(0);
+        r.op().goTo(3, 0);
+      },
+      [](Rig& r) {
+        r.op().bindLabel(0);
+        r.op().nop();
+        r.op().bindLabel(1);
+        r.op().goTo(4, 0);
+      },
+      [](Rig& r) {
+        const int32_t targets[] = {0};
+        r.op().bindLabel(0);
+        r.op().pushInt(0);
+        r.op().tableSwitch(0, 0, 0, targets);
+      },
+  };
+  for (const auto& loop : loops) {
+    EXPECT_EXIT(
+        {
+          struct sigaction action = {};
+          action.sa_sigaction = onFault;
+          action.sa_flags = SA_SIGINFO;
+          sigaction(SIGSEGV, &action, nullptr);
+          Rig rig;
+          loop(rig);
+          Rig::setTrapPageProtected(true);
+          rig.run({}, 0);
+        },
+        ::testing::ExitedWithCode(42), "");
+    // Unprotected, the same poll reads and the program goes on: a forward
+    // branch ends the run.
+    Rig rig;
+    rig.op().goTo(3, 9);
+    rig.op().bindLabel(9);
+    EXPECT_EQ(rig.run({}, 0).exitCode, 0u);
   }
 }
 
