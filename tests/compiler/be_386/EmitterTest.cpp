@@ -21,6 +21,7 @@
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/assembler/differential/ListingToGas.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 #include "tests/compiler/testing/FailureOf.h"
 
@@ -442,6 +443,23 @@ TEST_P(Templates, EqualGnuAs) {
   std::vector<uint8_t> ours = rig.bytes();
   std::vector<uint8_t> theirs = gas().assemble(c.expected + Rig::dataText()).bytes;
   EXPECT_EQ(hex(ours), hex(theirs)) << c.expected;
+}
+
+// The same calls through the kernel's text emitter give a listing that GNU
+// as, after the listing translator, turns into the same machine code.
+TEST_P(Templates, ListingAssemblesToTheSameBytes) {
+  const TemplateCase& c = GetParam();
+  Rig bytesRig(c.options);
+  c.emit(bytesRig);
+  RigOptions textOptions = c.options;
+  textOptions.text = true;
+  Rig textRig(textOptions);
+  c.emit(textRig);
+  std::vector<std::string> listing = textRig.listing();
+  std::string source = qkrn::assembler::testing::listingToGas(listing, true, false);
+  std::string text;
+  for (const std::string& line : listing) text += line + "\n";
+  EXPECT_EQ(hex(bytesRig.bytes()), hex(gas().assemble(source).bytes)) << text << "\n" << source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emitter, Templates, ::testing::ValuesIn(templateCases()),
