@@ -166,10 +166,14 @@ std::vector<TemplateCase> templateCases() {
                    CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::CHAR));
          r.e().mov(GPR::RAX, CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::DOUBLE));
          r.e().mov(GPR::RAX, CodeEmitter::typeDescriptorOperand(GPR::RDX));
+         r.e().mov(GPR::RAX, CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::CLASS));
+         r.e().mov(qkrn::assembler::md::Register8::AL,
+                   CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::BOOLEAN));
        },
        "lea rax, [rdx+31]\nlea rax, [rdx+79]\nmov eax, dword ptr [rdx+15]\n"
        "mov ax, word ptr [rdx+rcx*2+31]\nmov rax, qword ptr [rdx+rcx*8+31]\n"
-       "mov rax, qword ptr [rdx-9]\n"},
+       "mov rax, qword ptr [rdx-9]\nmov rax, qword ptr [rdx+rcx*8+31]\n"
+       "mov al, byte ptr [rdx+rcx+31]\n"},
       {"SymbolOperandsByTargetKind", managed,
        [](Rig& r) {
          Target& t = r.slotTarget();
