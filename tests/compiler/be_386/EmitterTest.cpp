@@ -22,6 +22,7 @@
 #include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/assembler/differential/ListingToGas.h"
+#include "tests/assembler/support/AsmTesting.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 #include "tests/compiler/testing/FailureOf.h"
 
@@ -58,6 +59,17 @@ std::string callOf(RuntimeEntry e) {
   return "mov r14d, " + std::to_string(static_cast<int>(e) + 1) + "\njmp r12\n";
 }
 const std::string kFatal = "mov r14d, 999\njmp r12\n";
+
+// A class descriptor of a kind, optionally using the interface form.
+class TestClass final : public CodeGenClass {
+ public:
+  K kind = K::CLASS;
+  bool metaInterfaceTable = false;
+  const CallTarget* target = nullptr;
+  TypeKind typeKind() const override { return kind; }
+  bool usesMetaInterfaceTable() const override { return metaInterfaceTable; }
+  const CallTarget* symbol() const override { return target; }
+};
 
 struct TemplateCase {
   const char* name;
@@ -245,6 +257,45 @@ std::vector<TemplateCase> templateCases() {
        "cvttsd2si eax, qword ptr [rsp]\ncvttss2si rax, dword ptr [rsp]\n"
        "cvtsi2sd xmm0, dword ptr [rsp]\ncvtsi2ss xmm1, qword ptr [rsp]\n"
        "cvtss2sd xmm0, dword ptr [rsp]\ncvtsd2ss xmm0, qword ptr [rsp]\n"},
+      {"TargetOperationsOfX8664", managed,
+       [](Rig& r) {
+         CodeEmitter& e = r.e();
+         e.pushWordAddress(r.slotTarget(), GPR::RAX);
+         e.pushInt64At(GPR::RSI);
+         e.store64At(GPR::RDI, std::nullopt, GPR::RCX);
+         e.move32(GPR::RDX, AddrMode::M(GPR::RSI, 4));
+         e.popWordValue(GPR::RAX, GPR::RDX);
+         e.pushWordRegister(GPR::RBX);
+         e.loadIndirect(GPR::RBX);
+         e.storeXmm(K::FLOAT, AddrMode::M(Width::DWORD, GPR::RDI), XMM::XMM2);
+         e.loadXmm(K::DOUBLE, XMM::XMM3, AddrMode::M(Width::QWORD, GPR::RDI));
+         e.pushAddressValue(r.slotTarget(), K::LONG, GPR::RAX);
+         e.pushAddressValue(r.slotTarget(), K::INT, GPR::RAX);
+         e.roundFloating(K::FLOAT);
+         e.popValue(K::DOUBLE, GPR::RAX, GPR::RCX);
+         e.popValue(K::INT, GPR::RDX, GPR::RCX);
+         e.dropWords(3);
+       },
+       "push r11\nlea r11, [rip+slot]\npush r11\npush r11\npush qword ptr [rsi]\n"
+       "mov qword ptr [rdi], rcx\nmov edx, dword ptr [rsi+4]\npop rax\npop rdx\n"
+       "push r11\npush rbx\nmov rbx, qword ptr [rbx]\nmovss dword ptr [rdi], xmm2\n"
+       "movsd xmm3, qword ptr [rdi]\npush rax\nlea r11, [rip+slot]\npush r11\n"
+       "lea r11, [rip+slot]\npush r11\npop rax\npop rcx\npop rdx\nadd rsp, 24\n"},
+      {"ChecksByStaticType", enrich,
+       [](Rig& r) {
+         TestClass cls, iface, meta, array;
+         iface.kind = K::INTERFACE;
+         meta.metaInterfaceTable = true;
+         array.kind = K::ARRAY;
+         r.e().checkReference(GPR::RDX, iface);
+         r.e().checkStackTop(meta);
+         r.e().checkReference(GPR::RDX, array);
+         r.e().checkReference(GPR::RDX, cls);
+       },
+       "test rdx, 1\n{disp32} jnz d1\nsar rdx, 16\nd1:\n"
+       "test qword ptr [rsp], 1\n{disp32} jnz d2\nsar qword ptr [rsp], 16\nd2:\n"
+       "test rdx, rdx\n{disp32} jz ok\ntest rdx, 1\n{disp32} jnz ok\n" +
+           callOf(RuntimeEntry::VR_FatalError) + "ok:\n"},
       // ----------------------------------------------- operation emitter
       {"PushIntKeepsTheUpperHalfZero", managed,
        [](Rig& r) {
@@ -499,6 +550,29 @@ TEST(EmitterCalls, RuntimeCallsCarryTheirOperands) {
   auto bytes = rig.record().dataTables()[0]->segment->bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             std::string("Invalid reference in demo.Sample.run\0", 37));
+}
+
+TEST(EmitterCalls, TypeIndexIsAFixupOfTheClassSymbol) {
+  Rig rig;
+  qkrn::assembler::testing::NamedSymbol classSymbol("demo.Sample");
+  Target target(&classSymbol, CallTargetKind::DIRECT, "demo.Sample");
+  TestClass cls;
+  cls.target = &target;
+  rig.e().pushTypeIndex(cls);
+  std::vector<uint8_t> bytes = rig.bytes();
+  // push imm32: the type index fills the four bytes after the opcode.
+  EXPECT_EQ(bytes[0], 0x68);
+  auto* byteEmitter = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(rig.e().getEmitter());
+  ASSERT_NE(byteEmitter, nullptr);
+  auto& fixups = byteEmitter->getSegment()->getFixups();
+  ASSERT_EQ(fixups.size(), 1u);
+  EXPECT_EQ(fixups[0]->kind(), qkrn::assembler::bytes::FixupKind::TDINDEX32);
+  EXPECT_EQ(fixups[0]->sourceOffset(), 1);
+  EXPECT_EQ(fixups[0]->target(), &classSymbol);
+  // A class without a symbol cannot give its index.
+  TestClass anonymous;
+  EXPECT_NE(failureOf([&] { rig.e().pushTypeIndex(anonymous); }).find("assert at"),
+            std::string::npos);
 }
 
 // ------------------------------------------------------------- running code
