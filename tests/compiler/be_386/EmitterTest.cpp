@@ -815,6 +815,29 @@ TEST(RunningCode, OtherConversionsAndNegations) {
   }
 }
 
+TEST(RunningCode, FillerSlotsHoldThePatternUnderBaadFood) {
+  constexpr uint64_t kPattern = 0xffffffffbaadf00dULL;
+  {
+    Rig rig(RigOptions{.baadFood = true});
+    rig.op().convertFloating(Conv::F2L);
+    rig.op().pushLong(-1);
+    RunResult r = rig.run({bits(3.5f)}, 4);
+    EXPECT_EQ(r.out[0], ~uint64_t{0});
+    EXPECT_EQ(r.out[1], kPattern);
+    EXPECT_EQ(r.out[2], 3u);
+    EXPECT_EQ(r.out[3], kPattern);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+  {
+    Rig rig(RigOptions{.baadFood = true});
+    rig.op().convertFloating(Conv::I2D);
+    RunResult r = rig.run({slot(-2)}, 2);
+    EXPECT_EQ(r.out[0], bits(-2.0));
+    EXPECT_EQ(r.out[1], kPattern);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+}
+
 TEST(RunningCode, ConstantsAndLocals) {
   Rig rig;
   rig.op().pushInt(-1);
