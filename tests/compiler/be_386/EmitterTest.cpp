@@ -541,7 +541,7 @@ TEST(EmitterCalls, RuntimeCallsCarryTheirOperands) {
   std::vector<std::string> expected = {"VR_ThrowNullPointerException()",
                                        "VR_MonitorEnter(RBX)",
                                        "VR_Throw(RAX)",
-                                       "VR_FatalError(InvalidReferenceMessage)",
+                                       "VR_FatalError(InvalidReferenceMessage0)",
                                        "VR_SaveContextToEE(R15)",
                                        "VR_ResolveMethodHandleConstant(slot)"};
   EXPECT_EQ(rig.lowering().calls, expected);
@@ -550,6 +550,25 @@ TEST(EmitterCalls, RuntimeCallsCarryTheirOperands) {
   auto bytes = rig.record().dataTables()[0]->segment->bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             std::string("Invalid reference in demo.Sample.run\0", 37));
+}
+
+TEST(EmitterCalls, EverySwitchTableHasItsOwnSymbolAndOneWordPerTarget) {
+  Rig rig;
+  const int32_t targets[] = {4, 8, 12};
+  rig.op().tableSwitch(16, 0, 2, targets);
+  rig.op().tableSwitch(16, 5, 7, targets);
+  for (int32_t t : {4, 8, 12, 16}) rig.op().bindLabel(t);
+  const auto& tables = rig.record().dataTables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->symbol->toString(), "SwitchTable0");
+  EXPECT_EQ(tables[1]->symbol->toString(), "SwitchTable1");
+  for (const auto& t : tables) {
+    EXPECT_EQ(t->segment->length(), 24);
+    EXPECT_EQ(t->segment->getFixups().size(), 3u);
+  }
+  // A table whose target count disagrees with its bounds is refused.
+  EXPECT_NE(failureOf([&] { rig.op().tableSwitch(16, 0, 3, targets); }).find("assert at"),
+            std::string::npos);
 }
 
 TEST(EmitterCalls, TypeIndexIsAFixupOfTheClassSymbol) {
