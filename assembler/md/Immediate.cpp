@@ -126,6 +126,12 @@ std::string Immediate::toString(const Number& n) {
     case Number::Kind::INT:
       return Utils::intToHex(n.intValue());
     case Number::Kind::LONG:
+      // Eight digits with the top bit set read as a negative 32-bit value; a
+      // 64-bit value in that range keeps one leading zero, so the listing
+      // still denotes the value the code holds.
+      if (n.longValue() >= 0x80000000LL && n.longValue() <= 0xffffffffLL) {
+        return "0" + Utils::longToHex(n.longValue());
+      }
       return Utils::longToHex(n.longValue());
     case Number::Kind::SMART:
       return n.smart()->toString();

@@ -103,6 +103,13 @@ TEST(Immediates, SizesTextsAndFixups) {
   EXPECT_EQ(Immediate::smallestSize(int64_t{2147483648}), Width::QWORD);
   EXPECT_EQ(Immediate::toString(Number(int64_t{-1})), "ffffffffffffffffH");
   EXPECT_EQ(Immediate::toString(Number(-1)), "ffffffffH");
+  // A 64-bit value that would print as eight digits with the top bit set
+  // keeps a leading zero, so it cannot be read as the negative 32-bit value.
+  EXPECT_EQ(Immediate::toString(Number(int64_t{0x80000000})), "080000000H");
+  EXPECT_EQ(Immediate::toString(Number(int64_t{0xffffffff})), "0ffffffffH");
+  EXPECT_EQ(Immediate::toString(Number(int64_t{0x7fffffff})), "7fffffffH");
+  EXPECT_EQ(Immediate::toString(Number(int64_t{0x100000000})), "100000000H");
+  EXPECT_EQ(Immediate::toString(Number(INT32_MIN)), "80000000H");
   NamedSymbol sym("sym");
   Number a = Immediate::addr64(&sym);
   EXPECT_EQ(Immediate::size(a), Width::QWORD);

@@ -315,9 +315,7 @@ std::vector<TemplateCase> templateCases() {
          r.op().pushLong(0x80000000LL);
          r.op().pushLong(0xffffffffLL);
        },
-       "movabs rax, 0x80000000\npush r11\npush rax\nmovabs rax, 0xffffffff\npush r11\npush rax\n",
-       "the listing prints these 64-bit immediates as 80000000H and ffffffffH, which read as "
-       "negative 32-bit values"},
+       "movabs rax, 0x80000000\npush r11\npush rax\nmovabs rax, 0xffffffff\npush r11\npush rax\n"},
       {"LocalsAreWholeSlots", managed,
        [](Rig& r) {
          r.op().loadLocal(1);
