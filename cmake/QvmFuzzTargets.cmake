@@ -9,7 +9,9 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 set(qvm_fuzz_sources
     tests/runtime/classload/fuzz/ClassFileParserFuzzTarget.cpp
-    tests/runtime/classload/fuzz/NameChecksFuzzTarget.cpp)
+    tests/runtime/classload/fuzz/NameChecksFuzzTarget.cpp
+    tests/runtime/zip/fuzz/ZipArchiveFuzzTarget.cpp
+    tests/runtime/filesys/fuzz/PathsFuzzTarget.cpp)
 add_custom_target(qvm_fuzzers)
 foreach(source IN LISTS qvm_fuzz_sources)
   get_filename_component(name ${source} NAME_WE)
@@ -17,5 +19,8 @@ foreach(source IN LISTS qvm_fuzz_sources)
   add_executable(fuzz_${name} ${source})
   target_link_libraries(fuzz_${name} PRIVATE qkrn_static)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(fuzz_${name} PRIVATE
+    QVM_NATIVE_LIBRARY_DIR="${QVM_NATIVE_LIBRARY_DIR}")
   add_dependencies(qvm_fuzzers fuzz_${name})
 endforeach()
+add_dependencies(fuzz_ZipArchive qvm_zip)
