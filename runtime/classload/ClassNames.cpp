@@ -6,6 +6,7 @@
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
@@ -22,14 +23,8 @@ namespace hw = memory::heapword;
 
 namespace {
 
-constexpr uint32_t kArrayLength = jobject::decl::JavaArray::length_OFFS;
-constexpr uint32_t kArrayElements = jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL;
-
-int32_t arrayLength(uint64_t array) noexcept {
-  return hw::fieldS32(array, kArrayLength);
-}
-uint8_t* arrayBytes(uint64_t array) noexcept {
-  return reinterpret_cast<uint8_t*>(array - 1 + kArrayElements);
+jobject::JavaArray* arrayOf(uint64_t reference) noexcept {
+  return reinterpret_cast<jobject::JavaArray*>(jobject::JavaObj::fromReference(reference));
 }
 
 }  // namespace
@@ -88,7 +83,7 @@ uint64_t ClassNames::copyClassBytes(void* ee, uint64_t bytes, int32_t offset,
   }
   // offset > bytes.length - length in 32-bit arithmetic cannot overflow once
   // both are known to be non-negative.
-  if (offset < 0 || length < 0 || offset > arrayLength(bytes) - length) {
+  if (offset < 0 || length < 0 || offset > static_cast<int32_t>(arrayOf(bytes)->length) - length) {
     StandardExceptions::throwCode(ee, ExceptionCode::ArrayIndexOutOfBoundsException);
     return 0;
   }
@@ -99,7 +94,8 @@ uint64_t ClassNames::copyClassBytes(void* ee, uint64_t bytes, int32_t offset,
       length);
   if (copy == 0) return 0;
   if (length > 0) {
-    std::memcpy(arrayBytes(copy), arrayBytes(bytes) + offset, static_cast<size_t>(length));
+    std::memcpy(arrayOf(copy)->firstElement(), arrayOf(bytes)->firstElement() + offset,
+                static_cast<size_t>(length));
   }
   return copy;
 }

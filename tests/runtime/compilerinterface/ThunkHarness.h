@@ -30,7 +30,10 @@ struct HarnessState {
 static_assert(offsetof(HarnessState, xmmOut) == 512 && offsetof(HarnessState, misalign) == 840 &&
               offsetof(HarnessState, setDirection) == 912);
 
+// The state's numbering of the general registers.
+namespace gprs {
 enum HarnessGpr { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+}  // namespace gprs
 
 // A distinct canary in every register of `s`, varied by `round`.
 inline void fillCanaries(HarnessState& s, int round) {

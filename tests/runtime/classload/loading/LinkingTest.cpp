@@ -374,6 +374,7 @@ void onPollFault(int, siginfo_t* info, void*) {
 
 TEST_F(LinkingTest, ActivationLinksKeepsEveryRegisterAndPolls) {
   using namespace qvm::testing;
+  using namespace qvm::testing::gprs;
   auto& k = fixture::CoreKernel::get();
   ClassTypeDesc* base = makeClass("t.ActBase", nullptr);
   ClassTypeDesc* stranger = makeClass("t.ActStranger", nullptr);
