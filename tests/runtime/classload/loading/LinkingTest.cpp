@@ -70,56 +70,15 @@ class LinkingTest : public LoadingTest {
     for (auto& b : behaviour) b = [] {};
   }
 
-  // A class below `super` (java.lang.Object when null), implementing the
-  // given interfaces, prepared, with an initialiser when given.
   ClassTypeDesc* makeClass(const char* name, ClassTypeDesc* super,
                            std::vector<ClassOrInterfTypeDesc*> interfaces = {},
                            void (*init)() noexcept = nullptr) {
-    auto& k = fixture::CoreKernel::get();
-    ClassTypeDesc* td = k.image.newClass(name);
-    td->level = super == nullptr ? 1 : super->level + 1;
-    for (uint32_t l = 1; l < td->level; ++l) td->setAncestorAt(l, super->ancestorAt(l, nullptr));
-    td->setAncestorAt(td->level, td);
-    finish(td, interfaces, init);
-    return td;
+    return makePreparedClass(name, super, interfaces, init);
   }
   InterfTypeDesc* makeInterface(const char* name, bool defaults,
                                 std::vector<ClassOrInterfTypeDesc*> supers = {},
                                 void (*init)() noexcept = nullptr) {
-    InterfTypeDesc* td = fixture::CoreKernel::get().image.newInterface(name);
-    finish(td, supers, init);
-    if (defaults) td->setModifier(mods::HAS_DEFAULTS);
-    for (auto* s : supers) {
-      if (s->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
-        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
-      }
-    }
-    return td;
-  }
-  void finish(ClassOrInterfTypeDesc* td, const std::vector<ClassOrInterfTypeDesc*>& interfaces,
-              void (*init)() noexcept) {
-    auto& k = fixture::CoreKernel::get();
-    void* body = ClassObject::create(td->asTypeDesc());
-    td->asTypeDesc()->classObject = JavaObj::toReference(body);
-    td->setPrepared();
-    td->initAndErrorData.clinit = reinterpret_cast<uint64_t>(init);
-    // Types table: entry 0 unused, then the interfaces.
-    auto* table = static_cast<uint64_t*>(k.image.raw(8 * (interfaces.size() + 8), 8));
-    auto* meta =
-        static_cast<MetaInfo*>(k.image.raw(sizeof(MetaInfo) + 2 * interfaces.size() + 2, 8));
-    std::memset(meta, 0, sizeof(MetaInfo));
-    meta->directSuperInterfsNum = static_cast<uint16_t>(interfaces.size());
-    meta->directSuperInterfs = interfaces.empty() ? 0 : static_cast<int16_t>(sizeof(MetaInfo));
-    auto* indices = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(meta) + sizeof(MetaInfo));
-    for (size_t i = 0; i < interfaces.size(); ++i) {
-      table[i + 1] = reinterpret_cast<uint64_t>(interfaces[i]);
-      indices[i] = static_cast<uint16_t>(i + 1);
-      if (interfaces[i]->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
-        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
-      }
-    }
-    td->typesTable = reinterpret_cast<uint64_t>(table);
-    td->metaInfo = reinterpret_cast<uint64_t>(meta);
+    return makePreparedInterface(name, defaults, supers, init);
   }
   bool init(ClassOrInterfTypeDesc* td) { return ClassInitialization::ensureInitialized(ee(), td); }
 };

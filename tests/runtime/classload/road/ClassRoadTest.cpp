@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "runtime/classload/ClassFileParsing.h"
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/Resolver.h"
+#include "runtime/jit/JitDriver.h"
 #include "tests/runtime/classload/ClassFileBuilder.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
@@ -486,6 +488,83 @@ TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
   EXPECT_EQ(g.upcalls.load(), kRounds) << "the serial loader's monitor orders the threads";
   EXPECT_EQ(qkrn::classload::ClassLoadingGuard::recordCount(), 0u);
   generated = nullptr;
+}
+
+// Parsed classes get their descriptors from the run-time compiler on first
+// use; here its stand-in builds prepared descriptors from the loading
+// records (the superclass from the record, an initialiser where the class
+// file has <clinit>), so that linking and initialisation run on classes
+// the road defined: each class is compiled once, and initialising a class
+// initialises its superclass first, once.
+std::vector<std::string> gInitOrder;
+std::map<std::string, int> gCompiled;
+std::string gInitNames[4];
+int gInitCount = 0;
+template <int N>
+void recordInit() noexcept {
+  gInitOrder.push_back(gInitNames[N]);
+}
+void (*const kInits[4])() noexcept = {&recordInit<0>, &recordInit<1>, &recordInit<2>,
+                                      &recordInit<3>};
+
+qkrn::typedesc::TypeDesc* compileFromRecord(void* ee, void* body) noexcept {
+  const uint64_t cls = JavaObj::toReference(body);
+  const std::string name = ClassObject::nameOf(body);
+  ++gCompiled[name];
+  const ClassFileParser* record = LoadingRecords::recordOf(cls);
+  if (record == nullptr) return nullptr;
+  qkrn::typedesc::ClassTypeDesc* super = nullptr;
+  const uint64_t superclass = qkrn::classload::resolve::ClassQueries::current->superclass(cls);
+  if (superclass != 0 && std::string(nameOf(superclass)) != "java.lang.Object") {
+    super = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(
+        ClassObject::ensureCompiled(ee, ClassObject::fromReference(superclass)));
+    if (super == nullptr) return nullptr;
+  }
+  void (*init)() noexcept = nullptr;
+  if (record->findMethod(ByteText::of("<clinit>"), ByteText::of("()V")) != nullptr &&
+      gInitCount < 4) {
+    gInitNames[gInitCount] = name;
+    init = kInits[gInitCount++];
+  }
+  return makePreparedClass(name.c_str(), super, {}, init, body)->asTypeDesc();
+}
+
+TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperclassFirst) {
+  gInitOrder.clear();
+  gCompiled.clear();
+  gInitCount = 0;
+  qkrn::jit::JitDriver::compileClass = &compileFromRecord;
+  auto define = [&](const std::string& name, const std::string& super, bool withInit) {
+    std::vector<classfile_testing::Member> methods;
+    if (withInit) methods.push_back({0x8, "<clinit>", "()V", {classfile_testing::code()}});
+    const std::string file = classWithInnerClasses(name, {}, methods, super);
+    const uint64_t cls = ClassLoading::defineClass(ee(), 0, binary(name).c_str(),
+                                                   reinterpret_cast<const uint8_t*>(file.data()),
+                                                   static_cast<int32_t>(file.size()), 0, 0, false);
+    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
+    return ClassObject::fromReference(cls);
+  };
+  void* base = define("p/Base", "java/lang/Object", true);
+  void* sub = define("p/Sub", "p/Base", true);
+  void* quiet = define("p/Quiet", "p/Base", false);
+  ASSERT_TRUE(base && sub && quiet);
+  using qkrn::classload::ClassInitialization;
+  using qkrn::classload::ClassLinking;
+  auto* subTd =
+      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee(), sub));
+  ASSERT_NE(subTd, nullptr) << takePending(ee());
+  EXPECT_TRUE(ClassLinking::ensureLinked(ee(), subTd));
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), subTd)) << takePending(ee());
+  EXPECT_EQ(gInitOrder, (std::vector<std::string>{"p.Base", "p.Sub"}));
+  auto* quietTd =
+      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee(), quiet));
+  ASSERT_NE(quietTd, nullptr);
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), quietTd));
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), subTd));
+  EXPECT_EQ(gInitOrder, (std::vector<std::string>{"p.Base", "p.Sub"})) << "each once";
+  EXPECT_EQ(ClassObject::typeDescOf(base), ClassLinking::superclassOf(subTd)->asTypeDesc());
+  EXPECT_EQ(gCompiled, (std::map<std::string, int>{{"p.Base", 1}, {"p.Quiet", 1}, {"p.Sub", 1}}));
+  qkrn::jit::JitDriver::compileClass = nullptr;
 }
 
 TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {
