@@ -104,3 +104,22 @@ function(qvm_add_test_labels name)
   file(WRITE ${script} "${body}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
+
+# qvm_add_fuzz_replay(<target> SOURCE <file> [DEFINITIONS ...] [DEPENDS ...])
+# A fuzz target's entry points (libFuzzer's interface) linked with the replay
+# driver, which runs them over files (tests/runtime/classload/fuzz/
+# FuzzReplayMain.cpp); the fuzz preset builds the same source with libFuzzer
+# (cmake/QvmFuzzTargets.cmake).
+function(qvm_add_fuzz_replay target)
+  cmake_parse_arguments(F "" "SOURCE" "DEFINITIONS;DEPENDS" ${ARGN})
+  add_executable(${target} ${F_SOURCE}
+                           ${CMAKE_SOURCE_DIR}/tests/runtime/classload/fuzz/FuzzReplayMain.cpp)
+  target_link_libraries(${target} PRIVATE qkrn_static)
+  target_compile_options(${target} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
+  if(F_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${F_DEFINITIONS})
+  endif()
+  if(F_DEPENDS)
+    add_dependencies(${target} ${F_DEPENDS})
+  endif()
+endfunction()

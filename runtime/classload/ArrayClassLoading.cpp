@@ -6,7 +6,6 @@
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jit/JitDriver.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -19,19 +18,6 @@ using excepts::StandardExceptions;
 using jobject::JavaObj;
 using typedesc::TypeDesc;
 using typedesc::classobj::ClassObject;
-
-namespace {
-
-// The element class's descriptor, compiling the class first when it has none.
-TypeDesc* descriptorOf(void* ee, uint64_t cls) noexcept {
-  void* body = ClassObject::fromReference(cls);
-  TypeDesc* td = ClassObject::typeDescOf(body);
-  if (td != nullptr) return td;
-  if (jit::JitDriver::compileClass == nullptr) return nullptr;
-  return jit::JitDriver::compileClass(ee, body);
-}
-
-}  // namespace
 
 uint64_t ArrayClassLoading::arrayClass(void* ee, uint64_t loader, const char* name,
                                        int32_t service) noexcept {
@@ -60,7 +46,7 @@ uint64_t ArrayClassLoading::arrayClass(void* ee, uint64_t loader, const char* na
     }
     buffer.free();
     if (cls == 0) return 0;
-    element = descriptorOf(ee, cls);
+    element = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
     if (element == nullptr) return 0;
   } else {
     if (rest[0] == 'V' || rest[0] == '\0' || rest[1] != '\0') return 0;

@@ -6,6 +6,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/Event.h"
@@ -307,4 +308,10 @@ void ClassInitialization::installHook() noexcept {
 
 void Q2J_INIT_CLASS(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
   qkrn::classload::ClassInitialization::initClass(ee, td);
+}
+
+void VRS_Activate_body(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td,
+                       int32_t /*activationCode*/) noexcept {
+  qkrn::classload::ClassLinking::ensureLinked(ee, td);
+  qkrn::memory::gc::GCPoints::poll(ee);
 }

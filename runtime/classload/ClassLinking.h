@@ -54,3 +54,10 @@ struct ClassInitialization {
 // The entry compiled code reaches through its thunk, which keeps every
 // register; failures stay pending for the thunk's adapter.
 extern "C" void Q2J_INIT_CLASS(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
+
+// The activation of a class for an access from compiled code (the code
+// names the access, which the class's activation does not depend on yet):
+// links the class and polls for a collection before it returns, also after
+// a failure, which stays pending for the thunk to throw into the caller.
+extern "C" void VRS_Activate_body(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td,
+                                  int32_t activationCode) noexcept;

@@ -1,8 +1,9 @@
 // The C++ bodies the generated thunks call may not let a C++ exception out:
 // one check for each, over the list the generator writes. A body whose
 // declaration is not visible here stops the build.
-#include <type_traits>
+#include <utility>
 
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
@@ -21,14 +22,18 @@
 namespace qkrn::compilerinterface {
 namespace {
 
-template <class F>
-struct NoexceptFunction : std::false_type {};
-template <class R, class... A>
-struct NoexceptFunction<R(A...) noexcept> : std::true_type {};
+// Whether a function is declared noexcept: a call with arguments of its
+// parameter types (scalars and pointers for thunk bodies) cannot throw. The
+// call form also sees through a noreturn attribute that some compilers keep
+// in the function's type.
+template <auto F, class R, class... A>
+constexpr bool isNoexceptFunction(R (*)(A...)) {
+  return noexcept(F(std::declval<A>()...));
+}
 
 #define QVM_THUNK_BODY_LIST
-#define QVM_THUNK_BODY(body)                               \
-  static_assert(NoexceptFunction<decltype(::body)>::value, \
+#define QVM_THUNK_BODY(body)                          \
+  static_assert(isNoexceptFunction<&::body>(&::body), \
                 #body " is called through a thunk and must be noexcept");
 #include "runtime/compilerinterface/RuntimeThunks.inc"
 #undef QVM_THUNK_BODY

@@ -31,6 +31,8 @@ struct ExceptionClasses {
 
   // Throwable.detailMessage, from the object address.
   static constexpr uint32_t MESSAGE_OFFSET = 8;
+  // Throwable.cause, from the object address.
+  static constexpr uint32_t CAUSE_OFFSET = 16;
   // Instance size with the header: lock word, detailMessage, cause.
   static constexpr uint32_t INSTANCE_SIZE = 40;
 

@@ -1,7 +1,9 @@
 // TEMPORARY SEAM until the run-time compiler's driver is wired into the
 // kernel: compiling a class defined at run time, which gives its class
-// object a type descriptor. Tests install a callback that binds fixture
-// descriptors; unset, no class can be compiled (null, nothing pending).
+// object a type descriptor. Its one caller is ClassObject::ensureCompiled,
+// which runs one compilation at a time. Tests install a callback that binds
+// fixture descriptors; unset, no class can be compiled and ensureCompiled
+// raises NoClassDefFoundError.
 #pragma once
 
 #include "runtime/typedesc/TypeDesc.h"

@@ -270,7 +270,10 @@ struct ExecEnvLayout {
   uint8_t waiting;
   uint8_t interrupted;
   uint8_t murdered;
-  uint8_t fastSyncStatCounters[];
+  // The lock-statistics area is empty (counting is off); the array covers
+  // the record's tail padding, which keeps the record free of a flexible
+  // member and its size unchanged.
+  uint8_t fastSyncStatCounters[4];
 };
 
 struct ThreadContextLayout {

@@ -90,6 +90,10 @@ struct ClassObject {
   static TypeDesc* typeDescOf(const void* body) noexcept {
     return reinterpret_cast<TypeDesc*>(blockOf(body)->typeDesc);
   }
+  // The class's descriptor; a class defined at run time that has none yet is
+  // first compiled by the run-time compiler (one compilation at a time, so
+  // each class is compiled once), whose failure stays pending (null).
+  static TypeDesc* ensureCompiled(void* ee, void* body) noexcept;
   static const char* nameOf(const void* body) noexcept {
     return reinterpret_cast<const char*>(blockOf(body)->name);
   }

@@ -18,30 +18,12 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
+#include "tests/runtime/compilerinterface/ThunkHarness.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
 
-struct HarnessState {
-  uint64_t gprIn[16];
-  uint64_t gprOut[16];
-  uint64_t xmmIn[16][2];
-  uint64_t xmmOut[16][2];
-  uint64_t stack[8];
-  uint64_t stackCount;
-  uint64_t misalign;
-  uint64_t target;
-  uint64_t rspAtCall;
-  uint64_t rspAfter;
-  uint64_t flagsAfter;
-  uint64_t caught;
-  uint64_t caughtReturn;
-  uint64_t returnAddress;
-  uint64_t savedRsp;
-  uint64_t setDirection;
-};
-static_assert(offsetof(HarnessState, xmmOut) == 512 && offsetof(HarnessState, misalign) == 840 &&
-              offsetof(HarnessState, setDirection) == 912);
+using qvm::testing::HarnessState;
 
 struct ProbeRecord {
   uint64_t args[6];
@@ -58,7 +40,6 @@ static_assert(offsetof(ProbeRecord, calls) == 160);
 
 }  // namespace
 
-extern "C" void qvm_harness_call(HarnessState* state);
 extern "C" ProbeRecord qvm_probe_record;
 
 #define QVM_THUNK_LIST
@@ -91,7 +72,7 @@ const std::vector<Twin>& twins() {
 #undef QVM_THUNK_LIST
 
 // Register numbers of the state.
-enum { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+using namespace qvm::testing::gprs;
 const char* const kGprNames[16] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
                                    "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
 

@@ -26,49 +26,25 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"
+#include "tests/runtime/compilerinterface/ThunkHarness.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/testing/ChildProcess.h"
 
-namespace {
-
-// The harness's state record (tests/runtime/compilerinterface/ThunkHarness.S).
-struct HarnessState {
-  uint64_t gprIn[16];
-  uint64_t gprOut[16];
-  uint64_t xmmIn[16][2];
-  uint64_t xmmOut[16][2];
-  uint64_t stack[8];
-  uint64_t stackCount;
-  uint64_t misalign;
-  uint64_t target;
-  uint64_t rspAtCall;
-  uint64_t rspAfter;
-  uint64_t flagsAfter;
-  uint64_t caught;  // 1: a twin's throw path; 2: forwarded to the landing pad
-  uint64_t caughtReturn;
-  uint64_t returnAddress;
-  uint64_t savedRsp;
-  uint64_t setDirection;
-};
-static_assert(offsetof(HarnessState, misalign) == 840 &&
-              offsetof(HarnessState, setDirection) == 912);
-
-}  // namespace
-
 extern "C" {
-void qvm_harness_call(HarnessState* state);
 extern const char qvm_harness_call_pad[], qvm_harness_call_end[];
 }
 
 namespace {
+
+using qvm::testing::HarnessState;
 
 using namespace qkrn::typechecks;
 using qkrn::bincomps::RuntimeEntrySlot;
 using qkrn::excepts::StandardExceptions;
 using typeworld::TypeWorld;
 
-enum { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+using namespace qvm::testing::gprs;
 
 alignas(64) unsigned char gRecord[0x800];
 

@@ -2,7 +2,11 @@
 // initialisers being C++ functions called as Java methods are: runs once,
 // recursion, failures and their later NoClassDefFoundError, superclasses,
 // superinterfaces with and without default methods, concurrent initialisers,
-// an interrupted waiter (against java 17), and link-time checks.
+// an interrupted waiter (against java 17), link-time checks, and the
+// activation entry of compiled code (through its production thunk, with a
+// canary in every register; its poll seen as a read of the trap address).
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,13 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/classload/ClassLinking.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/ThreadLayout.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/compilerinterface/ThunkHarness.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -62,56 +70,15 @@ class LinkingTest : public LoadingTest {
     for (auto& b : behaviour) b = [] {};
   }
 
-  // A class below `super` (java.lang.Object when null), implementing the
-  // given interfaces, prepared, with an initialiser when given.
   ClassTypeDesc* makeClass(const char* name, ClassTypeDesc* super,
                            std::vector<ClassOrInterfTypeDesc*> interfaces = {},
                            void (*init)() noexcept = nullptr) {
-    auto& k = fixture::CoreKernel::get();
-    ClassTypeDesc* td = k.image.newClass(name);
-    td->level = super == nullptr ? 1 : super->level + 1;
-    for (uint32_t l = 1; l < td->level; ++l) td->setAncestorAt(l, super->ancestorAt(l, nullptr));
-    td->setAncestorAt(td->level, td);
-    finish(td, interfaces, init);
-    return td;
+    return makePreparedClass(name, super, interfaces, init);
   }
   InterfTypeDesc* makeInterface(const char* name, bool defaults,
                                 std::vector<ClassOrInterfTypeDesc*> supers = {},
                                 void (*init)() noexcept = nullptr) {
-    InterfTypeDesc* td = fixture::CoreKernel::get().image.newInterface(name);
-    finish(td, supers, init);
-    if (defaults) td->setModifier(mods::HAS_DEFAULTS);
-    for (auto* s : supers) {
-      if (s->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
-        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
-      }
-    }
-    return td;
-  }
-  void finish(ClassOrInterfTypeDesc* td, const std::vector<ClassOrInterfTypeDesc*>& interfaces,
-              void (*init)() noexcept) {
-    auto& k = fixture::CoreKernel::get();
-    void* body = ClassObject::create(td->asTypeDesc());
-    td->asTypeDesc()->classObject = JavaObj::toReference(body);
-    td->setPrepared();
-    td->initAndErrorData.clinit = reinterpret_cast<uint64_t>(init);
-    // Types table: entry 0 unused, then the interfaces.
-    auto* table = static_cast<uint64_t*>(k.image.raw(8 * (interfaces.size() + 8), 8));
-    auto* meta =
-        static_cast<MetaInfo*>(k.image.raw(sizeof(MetaInfo) + 2 * interfaces.size() + 2, 8));
-    std::memset(meta, 0, sizeof(MetaInfo));
-    meta->directSuperInterfsNum = static_cast<uint16_t>(interfaces.size());
-    meta->directSuperInterfs = interfaces.empty() ? 0 : static_cast<int16_t>(sizeof(MetaInfo));
-    auto* indices = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(meta) + sizeof(MetaInfo));
-    for (size_t i = 0; i < interfaces.size(); ++i) {
-      table[i + 1] = reinterpret_cast<uint64_t>(interfaces[i]);
-      indices[i] = static_cast<uint16_t>(i + 1);
-      if (interfaces[i]->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
-        td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
-      }
-    }
-    td->typesTable = reinterpret_cast<uint64_t>(table);
-    td->metaInfo = reinterpret_cast<uint64_t>(meta);
+    return makePreparedInterface(name, defaults, supers, init);
   }
   bool init(ClassOrInterfTypeDesc* td) { return ClassInitialization::ensureInitialized(ee(), td); }
 };
@@ -352,6 +319,97 @@ TEST_F(LinkingTest, LinkTimeChecksSkipInterfacesAndRecordTheirVerifyError) {
   EXPECT_FALSE(ClassLinking::link(ee(), below));
   EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: Bad stranger");
   EXPECT_FALSE(below->hasModifier(mods::VERIFY_ERROR));
+}
+
+// The trap page of the poll test and whether the class was linked when the
+// poll read it.
+volatile void* gTrapPage = nullptr;
+ClassTypeDesc* volatile gActivated = nullptr;
+
+void onPollFault(int, siginfo_t* info, void*) {
+  const bool linked = gActivated != nullptr && gActivated->hasModifier(mods::VERIFIED);
+  _exit(info->si_addr == gTrapPage ? (linked ? 7 : 8) : 9);
+}
+
+TEST_F(LinkingTest, ActivationLinksKeepsEveryRegisterAndPolls) {
+  using namespace qvm::testing;
+  using namespace qvm::testing::gprs;
+  auto& k = fixture::CoreKernel::get();
+  ClassTypeDesc* base = makeClass("t.ActBase", nullptr);
+  ClassTypeDesc* stranger = makeClass("t.ActStranger", nullptr);
+  auto checked = [&](const char* name, bool failing) {
+    ClassTypeDesc* td = makeClass(name, nullptr);
+    auto* table = reinterpret_cast<uint64_t*>(td->typesTable);
+    table[1] = reinterpret_cast<uint64_t>(base);
+    table[2] = reinterpret_cast<uint64_t>(stranger);
+    table[3] = reinterpret_cast<uint64_t>(makeClass((std::string(name) + "Sub").c_str(), base));
+    auto* list = static_cast<LinkCheck*>(k.image.raw(sizeof(LinkCheck) * 2, 8));
+    list[0] = failing ? LinkCheck{2, 1, k.image.name("stranger is no base")}
+                      : LinkCheck{3, 1, k.image.name("never")};
+    list[1] = {0, 0, 0};
+    td->verifyChecks =
+        static_cast<int32_t>(reinterpret_cast<char*>(list) - reinterpret_cast<char*>(td));
+    return td;
+  };
+
+  // Through the production thunk, as compiled code calls it: the class is
+  // linked, nothing is pending and every register, general and vector,
+  // comes back as it went in, on an aligned and a misaligned stack.
+  for (int round = 0; round < 2; ++round) {
+    ClassTypeDesc* td = checked(round == 0 ? "t.ActA" : "t.ActB", false);
+    HarnessState s{};
+    fillCanaries(s, round);
+    s.gprIn[RCX] = reinterpret_cast<uint64_t>(td);
+    s.gprIn[RDX] = 0x5a;  // the activation code
+    s.gprIn[R15] = reinterpret_cast<uint64_t>(ee());
+    s.misalign = round == 0 ? 0 : 8;
+    s.target = VR_KernelEntryTable.entries[qkrn::bincomps::RuntimeEntrySlot::VRS_Activate];
+    qvm_harness_call(&s);
+    EXPECT_EQ(s.caught, 0u);
+    EXPECT_EQ(takePending(ee()), "");
+    EXPECT_TRUE(td->hasModifier(mods::VERIFIED)) << round;
+    for (int g = 0; g < 16; ++g) {
+      if (g == RSP) continue;  // compared below, as rspAfter
+      EXPECT_EQ(s.gprOut[g], s.gprIn[g]) << "gpr " << g;
+    }
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(s.xmmOut[x][0], s.xmmIn[x][0]) << "xmm" << x;
+      EXPECT_EQ(s.xmmOut[x][1], s.xmmIn[x][1]) << "xmm" << x;
+    }
+    EXPECT_EQ(s.rspAfter, s.rspAtCall);
+  }
+
+  // A failing link-time check: the VerifyError stays pending for the thunk
+  // to throw, on every activation.
+  ClassTypeDesc* bad = checked("t.ActBad", true);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    VRS_Activate_body(ee(), bad, 1);
+    EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: stranger is no base") << attempt;
+  }
+  EXPECT_FALSE(bad->hasModifier(mods::VERIFIED));
+
+  // The poll: with the thread's trap address on a page that cannot be read
+  // (as while a collection stops the world), the activation reads it after
+  // linking the class.
+  ClassTypeDesc* polled = checked("t.ActPolled", false);
+  auto result = qvm::testing::runInChild([&] {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    gTrapPage = page;
+    gActivated = polled;
+    struct sigaction sa {};
+    sa.sa_sigaction = &onPollFault;
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &sa, nullptr);
+    auto* record = static_cast<char*>(ee());
+    *reinterpret_cast<uint64_t*>(
+        record + EXECENV_memoryManagerData +
+        qkrn::jobject::decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS) =
+        reinterpret_cast<uint64_t>(page);
+    VRS_Activate_body(ee(), polled, 0);
+    _exit(10);  // no poll
+  });
+  EXPECT_EQ(result.exitCode(), 7) << "8: polled before linking, 9: another fault, 10: no poll";
 }
 
 TEST_F(LinkingTest, InitialisingAnUnpreparedClassIsFatal) {

@@ -484,10 +484,73 @@ TEST_F(LoadingRoadTest, AnElementWithoutCodeIsCompiledBeforeItsArrayClass) {
   EXPECT_EQ(compiled, 1);
   EXPECT_EQ(ClassLoading::loadClass(ee(), loader, "[Lq.Fresh;") != 0, true);
   EXPECT_EQ(compiled, 1) << "compiled once";
-  // Without a compiler the element has no descriptor and no array is made.
+  // Without a compiler the element cannot get a descriptor and no array is
+  // made.
   qkrn::jit::JitDriver::compileClass = nullptr;
   EXPECT_EQ(ClassLoading::loadClass(ee(), loader, "[Lq.Other;"), 0u);
-  EXPECT_EQ(takePending(ee()), "java.lang.ClassNotFoundException: [Lq.Other;");
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: q.Other");
+}
+
+// The descriptor of a class defined at run time comes from the run-time
+// compiler once: eight threads asking at the same time for a class without
+// one make one compilation and all see its descriptor; a failed
+// compilation stays pending and the next request asks again.
+std::atomic<int> gCompilations{0};
+std::atomic<bool> gFailCompilation{false};
+
+TEST_F(LoadingRoadTest, EnsureCompiledAsksTheCompilerOncePerClass) {
+  gCompilations = 0;
+  gFailCompilation = false;
+  qkrn::jit::JitDriver::compileClass = [](void* ee,
+                                          void* body) noexcept -> qkrn::typedesc::TypeDesc* {
+    ++gCompilations;
+    // Long enough for the other threads to arrive while this one compiles.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (gFailCompilation) {
+      StandardExceptions::raiseNamed(ee, "java.lang.VerifyError", "rejected");
+      return nullptr;
+    }
+    auto* td = fixture::CoreKernel::get().image.newClass(ClassObject::nameOf(body));
+    td->asTypeDesc()->classObject = JavaObj::toReference(body);
+    ClassObject::blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
+    return td->asTypeDesc();
+  };
+  const uint64_t loader = newLoader();
+  std::vector<void*> bodies;
+  for (const char* name : {"q.Once", "q.Twice"}) {
+    bodies.push_back(ClassObject::fromReference(makeClass(name, loader)));
+  }
+  std::vector<qkrn::typedesc::TypeDesc*> seen(8 * bodies.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); ++t) {
+    threads.emplace_back([&, t] {
+      threadtest::ThreadRecord record;
+      seen[t] = ClassObject::ensureCompiled(record.get(), bodies[t % bodies.size()]);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(gCompilations.load(), 2) << "one compilation per class";
+  for (size_t t = 0; t < seen.size(); ++t) {
+    EXPECT_EQ(seen[t], ClassObject::typeDescOf(bodies[t % bodies.size()])) << t;
+    EXPECT_NE(seen[t], nullptr) << t;
+  }
+  // A class with a descriptor is not compiled again.
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), bodies[0]), seen[0]);
+  EXPECT_EQ(gCompilations.load(), 2);
+
+  // A failed compilation: its exception stays pending, nothing is bound, and
+  // the next request compiles again.
+  gFailCompilation = true;
+  void* rejected = ClassObject::fromReference(makeClass("q.Rejected", loader));
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    EXPECT_EQ(ClassObject::ensureCompiled(ee(), rejected), nullptr);
+    EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: rejected");
+    EXPECT_EQ(gCompilations.load(), 2 + attempt);
+  }
+  // Without a compiler no class can get code: the class counts as missing.
+  qkrn::jit::JitDriver::compileClass = nullptr;
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), rejected), nullptr);
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: q.Rejected");
 }
 
 // ---- Many threads, one class ----

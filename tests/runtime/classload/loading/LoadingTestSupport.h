@@ -1,6 +1,7 @@
 // Shared fixtures of the class-loading tests: a thread record with the
 // monitor layer started, the start-up steps of class loading in their
 // order, loader objects made by hand, class objects with a defining loader,
+// hand-built descriptors prepared for linking and initialisation,
 // collection of a loader (its weak references cleared) and the pending
 // exception as text.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,6 +30,8 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/Monitors.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -117,6 +121,78 @@ class LoadingTest : public ::testing::Test {
   threadtest::ThreadRecord self;
   threadtest::TestObjects objects;
 };
+
+// ---- Hand-built descriptors, prepared for linking and initialisation ----
+
+// Completes a descriptor as prepared: bound to `body` (a class object
+// without a descriptor) or to a new class object, with the initialiser when
+// given and a types table and meta information listing the direct
+// superinterfaces.
+inline void finishPrepared(qkrn::typedesc::ClassOrInterfTypeDesc* td,
+                           const std::vector<qkrn::typedesc::ClassOrInterfTypeDesc*>& interfaces,
+                           void (*init)() noexcept, void* body = nullptr) {
+  namespace mods = qkrn::typedesc::mods;
+  auto& k = fixture::CoreKernel::get();
+  if (body == nullptr) {
+    body = ClassObject::create(td->asTypeDesc());
+  } else {
+    ClassObject::blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
+  }
+  td->asTypeDesc()->classObject = JavaObj::toReference(body);
+  td->setPrepared();
+  td->initAndErrorData.clinit = reinterpret_cast<uint64_t>(init);
+  // Types table: entry 0 unused, then the interfaces.
+  auto* table = static_cast<uint64_t*>(k.image.raw(8 * (interfaces.size() + 8), 8));
+  auto* meta = static_cast<qkrn::typedesc::MetaInfo*>(
+      k.image.raw(sizeof(qkrn::typedesc::MetaInfo) + 2 * interfaces.size() + 2, 8));
+  std::memset(meta, 0, sizeof(qkrn::typedesc::MetaInfo));
+  meta->directSuperInterfsNum = static_cast<uint16_t>(interfaces.size());
+  meta->directSuperInterfs =
+      interfaces.empty() ? 0 : static_cast<int16_t>(sizeof(qkrn::typedesc::MetaInfo));
+  auto* indices =
+      reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(meta) + sizeof(qkrn::typedesc::MetaInfo));
+  for (size_t i = 0; i < interfaces.size(); ++i) {
+    table[i + 1] = reinterpret_cast<uint64_t>(interfaces[i]);
+    indices[i] = static_cast<uint16_t>(i + 1);
+    if (interfaces[i]->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
+      td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
+    }
+  }
+  td->typesTable = reinterpret_cast<uint64_t>(table);
+  td->metaInfo = reinterpret_cast<uint64_t>(meta);
+}
+
+// A class below `super` (java.lang.Object when null), implementing the
+// given interfaces, prepared, with an initialiser when given; bound to
+// `body` when given.
+inline qkrn::typedesc::ClassTypeDesc* makePreparedClass(
+    const char* name, qkrn::typedesc::ClassTypeDesc* super,
+    std::vector<qkrn::typedesc::ClassOrInterfTypeDesc*> interfaces = {},
+    void (*init)() noexcept = nullptr, void* body = nullptr) {
+  auto& k = fixture::CoreKernel::get();
+  qkrn::typedesc::ClassTypeDesc* td = k.image.newClass(name);
+  td->level = super == nullptr ? 1 : super->level + 1;
+  for (uint32_t l = 1; l < td->level; ++l) td->setAncestorAt(l, super->ancestorAt(l, nullptr));
+  td->setAncestorAt(td->level, td);
+  finishPrepared(td, interfaces, init, body);
+  return td;
+}
+
+inline qkrn::typedesc::InterfTypeDesc* makePreparedInterface(
+    const char* name, bool defaults,
+    std::vector<qkrn::typedesc::ClassOrInterfTypeDesc*> supers = {},
+    void (*init)() noexcept = nullptr) {
+  namespace mods = qkrn::typedesc::mods;
+  qkrn::typedesc::InterfTypeDesc* td = fixture::CoreKernel::get().image.newInterface(name);
+  finishPrepared(td, supers, init);
+  if (defaults) td->setModifier(mods::HAS_DEFAULTS);
+  for (auto* s : supers) {
+    if (s->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {
+      td->setModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
+    }
+  }
+  return td;
+}
 
 // Runs `body` on 16 threads with records, `rounds` times, each round started
 // together; aborts when a round does not end within two minutes.

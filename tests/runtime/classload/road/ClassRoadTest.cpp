@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "runtime/classload/ClassFileParsing.h"
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/Resolver.h"
+#include "runtime/jit/JitDriver.h"
 #include "tests/runtime/classload/ClassFileBuilder.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
@@ -42,6 +44,7 @@ using qkrn::classload::bootclassload::BootClassPathIndex;
 using qkrn::classload::bootclassload::BootClassPathOptions;
 using qkrn::classload::classfile::ByteText;
 using qkrn::classload::classfile::ClassFileParser;
+using qkrn::classload::classfile::ClassFileSettings;
 using qkrn::os::testing::shellQuote;
 using qkrn::os::testing::TempTree;
 using qkrn::typedesc::classobj::ClassObjectRegistry;
@@ -106,14 +109,25 @@ std::string dumpClass(uint64_t cls) {
   return out.str();
 }
 
-// The application loader: java.* from the boot loader, every other class
-// defined by itself from the corpus directories.
+// What the application loader sees: the boot directory, whose classes (and
+// every java.* class) it leaves to the boot loader, and the directories it
+// defines every other class from.
+struct AppView {
+  std::string bootDir;
+  std::vector<std::string> dirs;
+};
+AppView gAppView;
+
+// The application loader over gAppView.
 uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
-  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
-  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
   std::string file = name;
   for (char& c : file) c = c == '.' ? '/' : c;
-  for (const std::string& dir : kCorpusDirs) {
+  if (std::strncmp(name, "java.", 5) == 0 ||
+      fs::is_regular_file(gAppView.bootDir + "/" + file + ".class")) {
+    return ClassLoading::loadClass(ee, 0, name);
+  }
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  for (const std::string& dir : gAppView.dirs) {
     const std::string path = dir + "/" + file + ".class";
     if (!fs::is_regular_file(path)) continue;
     const std::string bytes = readFile(path);
@@ -163,6 +177,7 @@ class ClassRoadTest : public LoadingTest {
     BootClassPathOptions::bootClassPath = value.c_str();
     BootClassPathOptions::javaHome = home.c_str();
     BootClassPathIndex::initialize();
+    gAppView = {bootDir, kCorpusDirs};
   }
   void TearDown() override {
     BootClassPathIndex::initialize();
@@ -258,6 +273,80 @@ TEST_F(ClassRoadTest, EveryFixtureClassLoadsAsOnJava17AndMatchesJavap) {
   const std::string comparison = capture(command + " 2>&1");
   EXPECT_NE(comparison.find(" differ"), std::string::npos) << comparison;
   EXPECT_NE(comparison.find(" 0 differ"), std::string::npos) << comparison;
+}
+
+// Real libraries through the road: java.base of the JDK (version 61 class
+// files, read under the version-52 rules) as a boot directory and Debian's
+// guava, commons-lang3 and commons-io jars as boot class-path jars, every
+// class by name through the boot loader and an application loader that
+// defines the library classes itself; java 17 and javap as above. CI loads
+// every QVM_ROAD_LIBRARY_STRIDE-th name (a fixed sample, 11 unless set); 1
+// loads them all.
+TEST_F(ClassRoadTest, TheLibrariesAndJavaBaseLoadAsOnJava17AndMatchJavap) {
+  ClassFileSettings settings{true, 8091};
+  ClassFileSettings::current = &settings;
+  const std::string base = std::string(QVM_JAVA_BASE_CLASSES) + "/java.base";
+  const std::vector<std::string> libraries = {std::string(QVM_LIBRARY_CLASSES) + "/guava",
+                                              std::string(QVM_LIBRARY_CLASSES) + "/commons-lang3",
+                                              std::string(QVM_LIBRARY_CLASSES) + "/commons-io"};
+  value = base;
+  for (const char* jar : {"/usr/share/java/guava.jar", "/usr/share/java/commons-lang3.jar",
+                          "/usr/share/java/commons-io.jar"}) {
+    value += std::string(":") + jar;
+  }
+  BootClassPathOptions::bootClassPath = value.c_str();
+  BootClassPathIndex::initialize();
+  gAppView = {base, libraries};
+
+  const char* strideText = std::getenv("QVM_ROAD_LIBRARY_STRIDE");
+  const size_t stride = strideText != nullptr ? std::max(1, std::atoi(strideText)) : 11;
+  std::vector<std::string> all = classNamesIn(base);
+  const size_t baseCount = all.size();
+  for (const std::string& dir : libraries) {
+    for (const std::string& n : classNamesIn(dir)) all.push_back(n);
+  }
+  ASSERT_GT(baseCount, 3000u);
+  ASSERT_GT(all.size(), baseCount + 1500);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < all.size(); i += stride) names.push_back(all[i]);
+
+  std::string bootDump, appDump;
+  std::map<std::string, uint64_t> bootClasses, appClasses;
+  const std::string viaBoot = loadAll(0, names, bootDump, bootClasses);
+  const uint64_t app = newLoader();
+  const std::string viaApp = loadAll(app, names, appDump, appClasses);
+  ClassFileSettings::current = nullptr;
+
+  const std::string namesFile = tree.file("names.txt", [&] {
+    std::string text;
+    for (const std::string& n : names) text += n + "\n";
+    return text;
+  }());
+  std::string command = std::string(QVM_JAVA) + " " + QVM_LOAD_ALL + " " + shellQuote(base) + " " +
+                        shellQuote(namesFile);
+  for (const std::string& dir : libraries) command += " " + shellQuote(dir);
+  const std::string oracle = capture(command);
+  EXPECT_EQ(viaBoot, oracle);
+  EXPECT_EQ(viaApp, oracle);
+  EXPECT_EQ(bootDump, appDump);
+  // Nearly everything loads, or the comparison proves little.
+  EXPECT_GT(bootClasses.size(), names.size() * 9 / 10);
+  for (const auto& [name, cls] : appClasses) {
+    const bool platform = fs::is_regular_file(base + "/" + [&] {
+      std::string f = name;
+      for (char& c : f) c = c == '.' ? '/' : c;
+      return f;
+    }() + ".class");
+    EXPECT_EQ(cls == bootClasses[name], platform) << name;
+  }
+
+  const std::string dumpFile = tree.file("dump.txt", bootDump);
+  command = "python3 " + std::string(QVM_COMPARE_JAVAP) + " " + shellQuote(dumpFile) + " " +
+            shellQuote(base);
+  for (const std::string& dir : libraries) command += " " + shellQuote(dir);
+  const std::string comparison = capture(command + " 2>&1");
+  EXPECT_EQ(comparison, std::to_string(bootClasses.size()) + " classes compared, 0 differ\n")
+      << comparison.substr(0, 20000);
 }
 
 TEST_F(ClassRoadTest, TheBootClassPathTraceOfARoadMatchesItsGoldenFile) {
@@ -399,6 +488,83 @@ TEST_F(ClassRoadTest, SixteenThreadsOnOneClassParseAndRegisterItOnce) {
   EXPECT_EQ(g.upcalls.load(), kRounds) << "the serial loader's monitor orders the threads";
   EXPECT_EQ(qkrn::classload::ClassLoadingGuard::recordCount(), 0u);
   generated = nullptr;
+}
+
+// Parsed classes get their descriptors from the run-time compiler on first
+// use; here its stand-in builds prepared descriptors from the loading
+// records (the superclass from the record, an initialiser where the class
+// file has <clinit>), so that linking and initialisation run on classes
+// the road defined: each class is compiled once, and initialising a class
+// initialises its superclass first, once.
+std::vector<std::string> gInitOrder;
+std::map<std::string, int> gCompiled;
+std::string gInitNames[4];
+int gInitCount = 0;
+template <int N>
+void recordInit() noexcept {
+  gInitOrder.push_back(gInitNames[N]);
+}
+void (*const kInits[4])() noexcept = {&recordInit<0>, &recordInit<1>, &recordInit<2>,
+                                      &recordInit<3>};
+
+qkrn::typedesc::TypeDesc* compileFromRecord(void* ee, void* body) noexcept {
+  const uint64_t cls = JavaObj::toReference(body);
+  const std::string name = ClassObject::nameOf(body);
+  ++gCompiled[name];
+  const ClassFileParser* record = LoadingRecords::recordOf(cls);
+  if (record == nullptr) return nullptr;
+  qkrn::typedesc::ClassTypeDesc* super = nullptr;
+  const uint64_t superclass = qkrn::classload::resolve::ClassQueries::current->superclass(cls);
+  if (superclass != 0 && std::string(nameOf(superclass)) != "java.lang.Object") {
+    super = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(
+        ClassObject::ensureCompiled(ee, ClassObject::fromReference(superclass)));
+    if (super == nullptr) return nullptr;
+  }
+  void (*init)() noexcept = nullptr;
+  if (record->findMethod(ByteText::of("<clinit>"), ByteText::of("()V")) != nullptr &&
+      gInitCount < 4) {
+    gInitNames[gInitCount] = name;
+    init = kInits[gInitCount++];
+  }
+  return makePreparedClass(name.c_str(), super, {}, init, body)->asTypeDesc();
+}
+
+TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperclassFirst) {
+  gInitOrder.clear();
+  gCompiled.clear();
+  gInitCount = 0;
+  qkrn::jit::JitDriver::compileClass = &compileFromRecord;
+  auto define = [&](const std::string& name, const std::string& super, bool withInit) {
+    std::vector<classfile_testing::Member> methods;
+    if (withInit) methods.push_back({0x8, "<clinit>", "()V", {classfile_testing::code()}});
+    const std::string file = classWithInnerClasses(name, {}, methods, super);
+    const uint64_t cls = ClassLoading::defineClass(ee(), 0, binary(name).c_str(),
+                                                   reinterpret_cast<const uint8_t*>(file.data()),
+                                                   static_cast<int32_t>(file.size()), 0, 0, false);
+    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
+    return ClassObject::fromReference(cls);
+  };
+  void* base = define("p/Base", "java/lang/Object", true);
+  void* sub = define("p/Sub", "p/Base", true);
+  void* quiet = define("p/Quiet", "p/Base", false);
+  ASSERT_TRUE(base && sub && quiet);
+  using qkrn::classload::ClassInitialization;
+  using qkrn::classload::ClassLinking;
+  auto* subTd =
+      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee(), sub));
+  ASSERT_NE(subTd, nullptr) << takePending(ee());
+  EXPECT_TRUE(ClassLinking::ensureLinked(ee(), subTd));
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), subTd)) << takePending(ee());
+  EXPECT_EQ(gInitOrder, (std::vector<std::string>{"p.Base", "p.Sub"}));
+  auto* quietTd =
+      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee(), quiet));
+  ASSERT_NE(quietTd, nullptr);
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), quietTd));
+  EXPECT_TRUE(ClassInitialization::ensureInitialized(ee(), subTd));
+  EXPECT_EQ(gInitOrder, (std::vector<std::string>{"p.Base", "p.Sub"})) << "each once";
+  EXPECT_EQ(ClassObject::typeDescOf(base), ClassLinking::superclassOf(subTd)->asTypeDesc());
+  EXPECT_EQ(gCompiled, (std::map<std::string, int>{{"p.Base", 1}, {"p.Quiet", 1}, {"p.Sub", 1}}));
+  qkrn::jit::JitDriver::compileClass = nullptr;
 }
 
 TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {

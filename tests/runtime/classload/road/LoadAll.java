@@ -1,7 +1,8 @@
 // The loading oracle of the class road: loads each named class, without
 // initialising it, through a loader that sees the same classes as the
-// kernel's road (java.* only where the stand-in boot directory has the class
-// file; every other class defined from the given class directories) and
+// kernel's road (the platform's class wherever the boot directory has the
+// class file, no other java.* class; every other class defined from the
+// given class directories) and
 // prints "<name> ok" or "<name> <class of the Throwable>" per line.
 //
 //   java LoadAll.java <boot dir> <names file> <class dir>...
@@ -27,10 +28,9 @@ public class LoadAll {
         Class<?> c = findLoadedClass(name);
         if (c != null) return c;
         String file = name.replace('.', '/') + ".class";
-        if (name.startsWith("java.")) {
-          if (!Files.isRegularFile(boot.resolve(file))) throw new ClassNotFoundException(name);
-          return Class.forName(name, false, null);
-        }
+        // The boot directory's classes are the platform's own.
+        if (Files.isRegularFile(boot.resolve(file))) return Class.forName(name, false, null);
+        if (name.startsWith("java.")) throw new ClassNotFoundException(name);
         for (Path dir : dirs) {
           Path p = dir.resolve(file);
           if (Files.isRegularFile(p)) {

@@ -12,8 +12,9 @@ The dump holds one block per class, in this form (binary names):
     field <name> <descriptor> 0x....  (flags & 0x50df, in file order)
     method <name> <descriptor> 0x.... (flags & 0x1dff, in file order)
 
-The same block is made from javap's output for each class file under the
-directories; every dumped class must equal its javap block. Exit status 1
+The same block is made from javap's output for the class file of each
+dumped class under the directories (the first directory that has it);
+every dumped class must equal its javap block. Exit status 1
 and the differences when one does not.
 """
 import os
@@ -62,11 +63,20 @@ def member_name(line, class_name):
     return strip_generics(text.rstrip(";")).split()[-1]
 
 
-def javap_blocks(class_dirs):
-    files = []
+def javap_blocks(class_dirs, wanted):
+    """javap's blocks of the class files under the directories whose binary
+    names are wanted (the first file of a name wins, as on a class path)."""
+    files, seen = [], set()
     for d in class_dirs:
         for root, _, names in os.walk(d):
-            files += [os.path.join(root, n) for n in sorted(names) if n.endswith(".class")]
+            for n in sorted(names):
+                if not n.endswith(".class"):
+                    continue
+                path = os.path.join(root, n)
+                name = os.path.relpath(path, d)[: -len(".class")].replace(os.sep, ".")
+                if name in wanted and name not in seen:
+                    seen.add(name)
+                    files.append(path)
     blocks = {}
     env = dict(os.environ, LC_ALL="C.UTF-8")
     for start in range(0, len(files), 200):
@@ -92,11 +102,12 @@ def parse_javap(lines):
         if m and flags is None:
             flags = int(m.group(1), 16)
             continue
-        m = re.match(r"^  this_class: #\d+\s+// (.*)$", line)
+        # javap quotes a name that is no Java identifier ("a/b/package-info").
+        m = re.match(r"^  this_class: #\d+\s+// \"?(.*?)\"?$", line)
         if m:
             this = m.group(1).replace("/", ".")
             continue
-        m = re.match(r"^  super_class: #\d+\s+// (.*)$", line)
+        m = re.match(r"^  super_class: #\d+\s+// \"?(.*?)\"?$", line)
         if m:
             superclass = m.group(1).replace("/", ".")
             continue
@@ -146,7 +157,7 @@ def dump_blocks(path):
 
 def main():
     ours = dump_blocks(sys.argv[1])
-    theirs = javap_blocks(sys.argv[2:])
+    theirs = javap_blocks(sys.argv[2:], set(ours))
     failures = 0
     for name, block in sorted(ours.items()):
         expected = theirs.get(name)

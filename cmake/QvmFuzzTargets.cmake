@@ -1,0 +1,26 @@
+# The libFuzzer targets of the fuzz preset (clang; `cmake --build --preset
+# fuzz` builds them all as qvm_fuzzers). Each source defines
+# LLVMFuzzerTestOneInput (and may define LLVMFuzzerCustomMutator); in the
+# other presets the same sources are linked with a replay driver and run as
+# tests over their seed files. Run one for 30 seconds:
+#   build/fuzz/bin/fuzz_<name> -max_total_time=30 -rss_limit_mb=2048 <corpus dir> <seed dirs>
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "the fuzz targets need clang (the fuzz preset sets it)")
+endif()
+set(qvm_fuzz_sources
+    tests/runtime/classload/fuzz/ClassFileParserFuzzTarget.cpp
+    tests/runtime/classload/fuzz/NameChecksFuzzTarget.cpp
+    tests/runtime/zip/fuzz/ZipArchiveFuzzTarget.cpp
+    tests/runtime/filesys/fuzz/PathsFuzzTarget.cpp)
+add_custom_target(qvm_fuzzers)
+foreach(source IN LISTS qvm_fuzz_sources)
+  get_filename_component(name ${source} NAME_WE)
+  string(REGEX REPLACE "FuzzTarget$" "" name ${name})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE qkrn_static)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(fuzz_${name} PRIVATE
+    QVM_NATIVE_LIBRARY_DIR="${QVM_NATIVE_LIBRARY_DIR}")
+  add_dependencies(qvm_fuzzers fuzz_${name})
+endforeach()
+add_dependencies(fuzz_ZipArchive qvm_zip)
