@@ -19,6 +19,10 @@ namespace qjit::fe {
 class JClass;
 }
 
+namespace qkrn::assembler {
+class Symbol;
+}
+
 namespace qjit::be386 {
 
 enum class CallTargetKind : int8_t { DIRECT, INDIRECT, FAR };
@@ -30,6 +34,9 @@ class CallTarget {
   virtual ~CallTarget() = default;
   virtual CallTargetKind callTargetKind() const = 0;
   virtual std::string toString() const = 0;
+  // The assembler symbol that code refers to; none for a target that only
+  // records a name (the code emitter refuses such a target).
+  virtual qkrn::assembler::Symbol* asmSymbol() const { return nullptr; }
 };
 
 // The class descriptor of the back end, as far as its kind tests read it.

@@ -1,17 +1,29 @@
-// The back end's method descriptor (`CodeGenMethod`) and per-method record
-// (`MethodCompilationRecord`), as far as the frame, the argument layout and
-// the component base read them. Temporary: this is the subset these readers
+// The back end's method descriptor (`CodeGenMethod`), environment
+// (`CodeGenEnvironment`) and per-method record (`MethodCompilationRecord`:
+// bytecode labels, data tables), as far as the frame, the argument layout,
+// the component base and the emitters read them. Temporary: this is the subset these readers
 // need; the full descriptor and record, implemented over the compiler's object
 // model, replace it. Tests implement it directly.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/be_386/components/RuntimeEntry.h"
 #include "compiler/be_386/components/Vocabulary.h"
 
 namespace qkrn::assembler {
 class Symbol;
+namespace bytes {
+class Segment;
+}
+}  // namespace qkrn::assembler
+
+namespace qjit::u {
+class BytecodeLabels;
 }
 
 namespace qjit::be386 {
@@ -31,15 +43,60 @@ class CodeGenMethod : public CallSignature {
   virtual int32_t stackAllocationAlignment() const = 0;
   // The symbol of the method's code segment.
   virtual qkrn::assembler::Symbol* codeSegmentSymbol() const = 0;
+  // The compiler's no-poll flag of the method: its code emits no polls for
+  // garbage collection.
+  virtual bool noPoll() const { return false; }
+  // The declared result is an interface held in the long two-word form.
+  virtual bool returnsLongInterface() const { return false; }
+  // The method's class name, "." and its name, for messages.
+  virtual std::string qualifiedName() const { return "?"; }
+};
+
+// What the code emitter reads of the code-generation environment: the target
+// platform, the runtime data symbols by number, the calling conventions of
+// runtime entries and the offsets of the kernel's built-in fields.
+class CodeGenEnvironment {
+ public:
+  // Runtime data entries by number.
+  static constexpr int32_t kMultiCpuEnv = 10;
+  static constexpr int32_t kFloatSignFlip = 12;
+  static constexpr int32_t kDoubleSignFlip = 14;
+  static constexpr int32_t kGcPointsTrapAddress = 17;
+
+  virtual ~CodeGenEnvironment() = default;
+  virtual u::TargetPlatform& targetPlatform() const = 0;
+  virtual const CallTarget& runtimeData(int32_t number) const = 0;
+  virtual CallingConvention runtimeEntryConvention(RuntimeEntry entry) const = 0;
+  virtual int32_t builtInFieldOffset(int32_t field) const = 0;
+};
+
+// A data table of one method (a switch's jump table): its symbol and the
+// segment its words are written to.
+struct MethodDataTable {
+  std::unique_ptr<qkrn::assembler::Symbol> symbol;
+  std::unique_ptr<qkrn::assembler::bytes::Segment> segment;
+  MethodDataTable();
+  ~MethodDataTable();
 };
 
 class MethodCompilationRecord {
  public:
-  explicit MethodCompilationRecord(const CodeGenMethod& method) : method_(method) {}
+  explicit MethodCompilationRecord(const CodeGenMethod& method);
+  ~MethodCompilationRecord();
   const CodeGenMethod& method() const { return method_; }
+
+  // The labels of the method's bytecode offsets; none until the generator
+  // installs them.
+  u::BytecodeLabels* labels() const { return labels_.get(); }
+  void setLabels(std::unique_ptr<u::BytecodeLabels> labels);
+  // A new data table of `bytes` capacity whose symbol is named `name`.
+  MethodDataTable& newDataTable(int32_t bytes, std::string name);
+  const std::vector<std::unique_ptr<MethodDataTable>>& dataTables() const { return dataTables_; }
 
  private:
   const CodeGenMethod& method_;
+  std::unique_ptr<u::BytecodeLabels> labels_;
+  std::vector<std::unique_ptr<MethodDataTable>> dataTables_;
 };
 
 }  // namespace qjit::be386

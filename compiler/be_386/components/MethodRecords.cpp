@@ -1,0 +1,45 @@
+#include "compiler/be_386/components/MethodRecords.h"
+
+#include <utility>
+
+#include "assembler/Symbol.h"
+#include "assembler/bytes/Segment.h"
+#include "compiler/u/BytecodeLabels.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::be386 {
+
+namespace {
+
+// A data symbol known by its name in listings and messages.
+class DataSymbol final : public qkrn::assembler::Symbol {
+ public:
+  explicit DataSymbol(std::string name) : name_(std::move(name)) {}
+  std::string toString() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+MethodDataTable::MethodDataTable() = default;
+MethodDataTable::~MethodDataTable() = default;
+
+MethodCompilationRecord::MethodCompilationRecord(const CodeGenMethod& method) : method_(method) {}
+MethodCompilationRecord::~MethodCompilationRecord() = default;
+
+void MethodCompilationRecord::setLabels(std::unique_ptr<u::BytecodeLabels> labels) {
+  labels_ = std::move(labels);
+}
+
+MethodDataTable& MethodCompilationRecord::newDataTable(int32_t bytes, std::string name) {
+  u::Assert::checkBare(bytes >= 0);
+  auto table = std::make_unique<MethodDataTable>();
+  table->symbol = std::make_unique<DataSymbol>(std::move(name));
+  table->segment = std::make_unique<qkrn::assembler::bytes::Segment>(bytes > 0 ? bytes : 1);
+  dataTables_.push_back(std::move(table));
+  return *dataTables_.back();
+}
+
+}  // namespace qjit::be386
