@@ -13,6 +13,10 @@
 #include "compiler/be_386/components/ValueKinds.h"
 #include "compiler/fe_jbc/PatchedInstruction.h"
 
+namespace qkrn::assembler {
+class Symbol;
+}
+
 namespace qjit::be386 {
 
 // A method's code as the code generator holds it: the bytes, the stack and
@@ -52,6 +56,10 @@ class ConstantPoolReference {
   virtual ~ConstantPoolReference() = default;
   virtual int32_t state() const = 0;
   virtual BackendMethod* targetMethod() const = 0;
+  // For a class reference resolved at compile time (state 1) or whose
+  // resolution failed (state 2): the symbol of the class descriptor. Other
+  // references have none ("should not reach here").
+  virtual qkrn::assembler::Symbol* classDescriptor() const;
 };
 
 // The constant-pool index of a String constant.

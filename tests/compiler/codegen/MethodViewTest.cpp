@@ -16,6 +16,7 @@
 #include "compiler/rts/MethodCodeRef.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/ParsedAttribute.h"
+#include "tests/compiler/codegen/Javap.h"
 #include "tests/compiler/testing/ClassFileReader.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -23,64 +24,10 @@
 namespace qjit::rts {
 namespace {
 
+using codegen_testing::classesDir;
+using codegen_testing::JavapCode;
+using codegen_testing::javapCodes;
 using testing::failureOf;
-
-std::string classesDir() {
-  const char* d = std::getenv("QVM_CODEGEN_CLASSES");
-  return d == nullptr ? std::string() : std::string(d);
-}
-
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-  return out;
-}
-
-// What javap prints of one method's Code attribute.
-struct JavapCode {
-  int maxStack = -1;
-  int maxLocals = -1;
-  // from, to, target, and the caught class ("any" for catch-all).
-  std::vector<std::tuple<int, int, int, std::string>> handlers;
-};
-
-// javap's methods by name (the corpus has no overloads).
-std::map<std::string, JavapCode> javapCodes(const std::string& classFile) {
-  std::string text = run("javap -c -p -v " + classFile);
-  std::map<std::string, JavapCode> out;
-  std::istringstream in(text);
-  std::string line, current;
-  bool inTable = false;
-  // A declaration line; a constructor is printed under its class's name.
-  std::regex decl(R"(^  [^(]*?([\w$.<>]+)\(.*\);$)");
-  std::regex limits(R"(stack=(\d+), locals=(\d+))");
-  std::regex row(R"(^\s+(\d+)\s+(\d+)\s+(\d+)\s+(?:Class )?(\S+)\s*$)");
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_match(line, m, decl)) {
-      current = m[1];
-      if (current.find('.') != std::string::npos) current = "<init>";
-      out[current];
-      inTable = false;
-    } else if (current.empty()) {
-      continue;
-    } else if (std::regex_search(line, m, limits)) {
-      out[current].maxStack = std::stoi(m[1]);
-      out[current].maxLocals = std::stoi(m[2]);
-    } else if (line.find("Exception table:") != std::string::npos) {
-      inTable = true;
-    } else if (inTable && std::regex_match(line, m, row)) {
-      out[current].handlers.emplace_back(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), m[4]);
-    } else if (inTable && line.find("from") == std::string::npos) {
-      inTable = false;
-    }
-  }
-  return out;
-}
 
 // The parsed Code attribute the class-file reader of the front end keeps,
 // made from the test reader's record.
