@@ -32,7 +32,9 @@ namespace qjit::be386 {
 class CallLowering;
 class ThreadRegisterProvider;
 
-class CodeEmitter : public qkrn::assembler::Assembler, public fe_jbc::ContextComponent {
+class CodeEmitter : public qkrn::assembler::Assembler,
+                    public fe_jbc::ContextComponent,
+                    public fe_jbc::MethodStartListener {
  public:
   using Width = qkrn::assembler::Width;
   using Label = qkrn::assembler::Label;
@@ -56,6 +58,7 @@ class CodeEmitter : public qkrn::assembler::Assembler, public fe_jbc::ContextCom
   void bindComponents(CallLowering* callLowering, ThreadRegisterProvider* provider);
   // Makes the record's method the current one.
   void setMethod(MethodCompilationRecord& record);
+  void beginMethod(MethodCompilationRecord& record) override { setMethod(record); }
   const CodeGenMethod& method() const;
   MethodCompilationRecord& record() const;
 

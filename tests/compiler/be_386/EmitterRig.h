@@ -1,0 +1,150 @@
+// A code emitter and an operation emitter wired in a component registry over
+// one test method, with runtime data (sign-flip masks, the multiprocessor
+// word, a cache slot) emitted behind the code, a call lowering that records
+// every runtime call and emits `mov r14d, <entry ordinal + 1>; jmp r12`, and
+// a runner that places the code in executable memory and calls it with
+// operand-stack slots, locals and a fake thread record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assembler/bytes/ByteEmitter.h"
+#include "assembler/bytes/Segment.h"
+#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/fe_jbc/ClassContext.h"
+#include "compiler/u/BytecodeLabels.h"
+
+namespace qjit::be386::testing {
+
+using qkrn::assembler::Symbol;
+using K = TypeKind;
+using CC = CallingConvention;
+
+class TestMethod final : public CodeGenMethod {
+ public:
+  CC convention = CC::MANAGED;
+  bool noPoll_ = false;
+  bool longInterface = false;
+  int32_t locals = 4;
+
+  CC callingConvention() const override { return convention; }
+  K parameterKind(int32_t) const override { return K::INT; }
+  int32_t parameterCount() const override { return 0; }
+  K resultKind() const override { return K::VOID; }
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return locals; }
+  int32_t maxStack() const override { return 8; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  bool noPoll() const override { return noPoll_; }
+  bool returnsLongInterface() const override { return longInterface; }
+  std::string qualifiedName() const override { return "demo.Sample.run"; }
+};
+
+// A call target over an assembler symbol.
+class Target final : public CallTarget {
+ public:
+  Target(Symbol* symbol, CallTargetKind kind, std::string name)
+      : symbol_(symbol), kind_(kind), name_(std::move(name)) {}
+  CallTargetKind callTargetKind() const override { return kind_; }
+  std::string toString() const override { return name_; }
+  Symbol* asmSymbol() const override { return symbol_; }
+  void set(Symbol* symbol, CallTargetKind kind) {
+    symbol_ = symbol;
+    kind_ = kind;
+  }
+
+ private:
+  Symbol* symbol_;
+  CallTargetKind kind_;
+  std::string name_;
+};
+
+class RecordingLowering final : public CallLowering {
+ public:
+  using CallLowering::CallLowering;
+  using CallLowering::callRuntime;
+  void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override;
+  void emitFatalError(std::string_view text) override;
+  void setAssembler(qkrn::assembler::Assembler* a) { asm_ = a; }
+  // "VR_MonitorEnter(RBX)", "fatal: NullPointerException", ...
+  std::vector<std::string> calls;
+
+ private:
+  qkrn::assembler::Assembler* asm_ = nullptr;
+};
+
+struct RigOptions {
+  CC convention = CC::MANAGED;
+  bool baadFood = false;
+  bool enrichment = false;
+  bool noPoll = false;
+};
+
+// What a run of emitted code left: the output slots (top first), the bytes
+// of operand stack left over and the r14 code of a runtime call that ended
+// it (0 when the code ran to its end).
+struct RunResult {
+  std::vector<uint64_t> out;
+  int64_t leftoverBytes = 0;
+  uint64_t exitCode = 0;
+  std::vector<uint64_t> locals;
+};
+
+class Rig {
+ public:
+  explicit Rig(RigOptions options = {});
+  ~Rig();
+
+  CodeEmitter& e() { return *code_; }
+  OperationEmitter& op() { return *op_; }
+  Amd64EpilogueEmitter& frame() { return *frame_; }
+  RecordingLowering& lowering() { return *lowering_; }
+  TestMethod& method() { return method_; }
+  MethodCompilationRecord& record() { return *record_; }
+  Target& slotTarget() { return slot_; }
+
+  // The emitted code followed by the runtime data; jumps to labels and the
+  // code's own data references resolved. The GNU as text of the same data.
+  std::vector<uint8_t> bytes();
+  static std::string dataText();
+  // The position where the runtime data starts.
+  int32_t codeLength() const { return codeLength_; }
+
+  // Runs code emitted so far: pushes `in` (deepest first), runs the code,
+  // pops `outCount` slots.
+  RunResult run(const std::vector<uint64_t>& in, int32_t outCount,
+                std::vector<uint64_t> locals = {});
+
+ private:
+  void finishData();
+
+  TestMethod method_;
+  qkrn::assembler::bytes::ByteEmitter emitter_;
+  std::unique_ptr<fe_jbc::ClassContext> context_;
+  std::unique_ptr<MethodCompilationRecord> record_;
+  CodeEmitter* code_ = nullptr;
+  OperationEmitter* op_ = nullptr;
+  Amd64EpilogueEmitter* frame_ = nullptr;
+  RecordingLowering* lowering_ = nullptr;
+  class Env;
+  std::unique_ptr<Env> env_;
+  Target multi_, flipF_, flipD_, trap_, slot_;
+  qkrn::assembler::Label* dataLabels_[5] = {};
+  qkrn::assembler::Label* exit_ = nullptr;
+  bool finished_ = false;
+  int32_t codeLength_ = 0;
+  int32_t prologueLength_ = 0;
+};
+
+}  // namespace qjit::be386::testing
