@@ -54,6 +54,20 @@ class CallLowering : public CodeGenComponent {
   virtual qkrn::assembler::md::GPR forwardIncomingArguments(const CodeGenMethod&) {
     u::ErrorUtil::notImplemented("forwardIncomingArguments");
   }
+  // The invoke bytecodes, by constant-pool index.
+  virtual void invokeStaticByIndex(int32_t) { u::ErrorUtil::notImplemented("invokeStaticByIndex"); }
+  virtual void invokeVirtualByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeVirtualByIndex");
+  }
+  virtual void invokeInterfaceByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeInterfaceByIndex");
+  }
+  virtual void invokeSpecialByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeSpecialByIndex");
+  }
+  virtual void invokeDynamicByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeDynamicByIndex");
+  }
   // The register a runtime call's result arrives in.
   virtual qkrn::assembler::md::GPR resultRegister() const { return qkrn::assembler::md::GPR::RAX; }
 };

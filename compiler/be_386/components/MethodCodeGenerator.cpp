@@ -15,6 +15,7 @@
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe_jbc/BytecodePrepass.h"
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
@@ -56,6 +57,12 @@ void MethodCodeGenerator::initComponent(fe_jbc::ClassContext& registry) {
   codeEmitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
   callLowering_ = registry.lookup<CallLowering>("CallLowering");
   visitor_ = registry.lookup<BytecodeCodeVisitor>("BytecodeCodeVisitor");
+  runtimeChecks_ = registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
+}
+
+RuntimeCheckEmitter& MethodCodeGenerator::runtimeChecks() const {
+  require(runtimeChecks_ != nullptr, "no runtime-check emitter");
+  return *runtimeChecks_;
 }
 
 CodeEmitter& MethodCodeGenerator::codeEmitter() const {
@@ -126,7 +133,7 @@ void MethodCodeGenerator::generateNormal() {
   }
 
   epilogueEmitter()->prologue(true, lockThis_, callsManaged);
-  if (initialisationCheckDue()) u::ErrorUtil::notImplemented("initialisationCheck");
+  if (initialisationCheckDue()) runtimeChecks().initialisationCheck();
   if (codeEmitter().targetPlatform().genCallOrderProf()) callOrderProbe();
   if (synchronizedHandled_) monitorEnter();
 
@@ -406,7 +413,7 @@ void Amd64MethodCodeGenerator::emitNativePrologue() {
   const PlatformRuntimeTable& table = PlatformRuntimeTable::forCallee(m, e.targetPlatform().os());
   for (GPR r : table.argumentGprs) e.push(r);
   e.saveXmms(table.argumentXmms);
-  if (classCheck) u::ErrorUtil::notImplemented("initialisationCheck");
+  if (classCheck) runtimeChecks().initialisationCheck();
   if (probe) callOrderProbe();
   if (synchronizedHandled()) monitorEnter();
   e.restoreXmms(table.argumentXmms);

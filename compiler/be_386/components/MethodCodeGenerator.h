@@ -30,6 +30,7 @@ namespace qjit::be386 {
 class BytecodeCodeVisitor;
 class CallLowering;
 class CodeEmitter;
+class RuntimeCheckEmitter;
 
 enum class MethodKind : int8_t { NORMAL_METHOD, NATIVE_WRAPPER, REPLACEMENT_WRAPPER };
 inline constexpr EnumNames<MethodKind, 3> kMethodKindNames{
@@ -66,6 +67,7 @@ class MethodCodeGenerator : public CodeGenComponent {
 
   CodeEmitter& codeEmitter() const;
   CallLowering& callLowering() const;
+  RuntimeCheckEmitter& runtimeChecks() const;
 
   // Target operations.
   virtual std::pair<qkrn::assembler::md::GPR, qkrn::assembler::md::GPR> nativeRegisters() = 0;
@@ -100,6 +102,7 @@ class MethodCodeGenerator : public CodeGenComponent {
   CodeEmitter* codeEmitter_ = nullptr;
   CallLowering* callLowering_ = nullptr;
   BytecodeCodeVisitor* visitor_ = nullptr;
+  RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   MethodKind kind_ = MethodKind::NORMAL_METHOD;
   bool synchronizedHandled_ = false;
   bool lockThis_ = false;

@@ -21,6 +21,7 @@
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
@@ -336,6 +337,9 @@ struct GeneratorContext {
     auto cl = std::make_unique<RecordingCallLowering>();
     calls = cl.get();
     context.registerComponent<CallLowering>("CallLowering", std::move(cl));
+    context.registerComponent<RuntimeCheckEmitter>(
+        "RuntimeCheckEmitter",
+        std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
     auto v = std::make_unique<MarkingVisitor>();
     visitor = v.get();
     context.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(v));
