@@ -78,7 +78,12 @@ void CodeGenContext::compileMethod(const be386::CodeGenMethod& method) {
     machineGenerator_->generate();
     int32_t catchEntry = machineGenerator_->catchEntryOffset();
     output_.installCode(method, *machineEmitter_->getSegment(), catchEntry >= 0, catchEntry);
-    for (const auto& table : record.dataTables()) output_.installDataObject(*table->segment);
+    for (const auto& table : record.dataTables()) {
+      // Every data segment goes out bound to its symbol, so its fixups to
+      // the code's labels retarget to the code segment's symbol.
+      if (!table->segment->isBound()) table->segment->bind(table->symbol.get());
+      output_.installDataObject(*table->segment);
+    }
   }
   if (!textGeneration_) return;
 

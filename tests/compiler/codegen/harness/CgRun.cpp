@@ -291,13 +291,23 @@ class HarnessStrings final : public StringLiterals {
   NamedTarget target{"stringLiterals"};
 };
 
+// A symbol's identity within one method's compilation (several data
+// segments of a method may share a name).
+std::string identity(const Symbol* s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "@%p", static_cast<const void*>(s));
+  return buf;
+}
+
 // One installed segment: bytes and the fixups left for placement.
 struct Piece {
   std::string symbol;
+  std::string id;
   std::vector<uint8_t> bytes;
   struct Fix {
     FixupKind kind;
     std::string target;  // the symbol's name: symbols die with their compilation
+    std::string id;      // its identity within the method
     int32_t offset;
     int64_t addend;
   };
@@ -309,9 +319,11 @@ Piece pieceOf(Segment& s) {
   s.resolveFixups(false);
   Piece p;
   p.symbol = s.getSymbol() != nullptr ? s.getSymbol()->toString() : "";
+  p.id = identity(s.getSymbol());
   p.bytes.assign(s.bytes().begin(), s.bytes().end());
   for (auto* f : s.getFixups())
-    p.fixups.push_back({f->kind(), f->target()->toString(), f->sourceOffset(), f->getAddend()});
+    p.fixups.push_back({f->kind(), f->target()->toString(), identity(f->target()),
+                        f->sourceOffset(), f->getAddend()});
   return p;
 }
 
@@ -442,7 +454,10 @@ struct Harness {
     }
   }
 
-  uint64_t symbolAddress(const std::string& name, const Piece& from) {
+  uint64_t symbolAddress(const std::string& name, const std::string& id, const std::string& scope,
+                         const Piece& from) {
+    auto local = addresses.find(scope + id);
+    if (local != addresses.end()) return local->second;
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
     if (name.rfind("stub:", 0) == 0) {
@@ -486,9 +501,10 @@ struct Harness {
       seg.length = static_cast<uint32_t>(m.code.bytes.size());
       addresses["segment:" + m.code.symbol] = reinterpret_cast<uint64_t>(&seg);
       gPlaced.push_back({name, seg.start, seg.start + seg.length, m.catchEntry});
+      addresses[m.code.symbol + m.code.id] = reinterpret_cast<uint64_t>(code);
       for (Piece& d : m.data) {
         uint8_t* at = area->take(d.bytes.size(), 16);
-        addresses[d.symbol] = reinterpret_cast<uint64_t>(at);
+        addresses[m.code.symbol + d.id] = reinterpret_cast<uint64_t>(at);
       }
     }
     for (auto& [name, m] : methods) {
@@ -500,7 +516,7 @@ struct Harness {
 
   // Copies the piece to its address and resolves its fixups by kind.
   void write(Piece& p, const std::string& codeSymbol) {
-    auto* at = reinterpret_cast<uint8_t*>(addresses.at(p.symbol));
+    auto* at = reinterpret_cast<uint8_t*>(addresses.at(codeSymbol + p.id));
     std::memcpy(at, p.bytes.data(), p.bytes.size());
     for (const Piece::Fix& f : p.fixups) {
       uint8_t* field = at + f.offset;
@@ -515,12 +531,12 @@ struct Harness {
       } else if (f.kind == FixupKind::ADDR64) {
         // The catch table's first word: the method's code-segment record.
         bool segmentWord = p.symbol == "catchTable" && f.offset == 0 && target == codeSymbol;
-        uint64_t v =
-            (segmentWord ? addresses.at("segment:" + codeSymbol) : symbolAddress(target, p)) +
-            static_cast<uint64_t>(f.addend);
+        uint64_t v = (segmentWord ? addresses.at("segment:" + codeSymbol)
+                                  : symbolAddress(target, f.id, codeSymbol, p)) +
+                     static_cast<uint64_t>(f.addend);
         std::memcpy(field, &v, 8);
       } else if (f.kind == FixupKind::OFFS32 || f.kind == FixupKind::CODE_OFFS32) {
-        int64_t v = static_cast<int64_t>(symbolAddress(target, p)) + f.addend -
+        int64_t v = static_cast<int64_t>(symbolAddress(target, f.id, codeSymbol, p)) + f.addend -
                     static_cast<int64_t>(reinterpret_cast<uint64_t>(field));
         if (v != static_cast<int32_t>(v)) harnessFailure("displacement out of range to " + target);
         int32_t d = static_cast<int32_t>(v);
