@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs each call table of the corpus through cg_run and through CgDriver on
 java (default and -Xint) and requires the three outputs to be
-byte-identical. A missing java fails the run."""
+byte-identical. The classes come from a class path of directories (the
+table cg/<Name>.calls runs class cg.<Name>). A missing java fails the run."""
+import os
 import pathlib
 import shutil
 import subprocess
@@ -17,16 +19,21 @@ def run(command):
 
 
 def main():
-    cg_run, classes, tables = sys.argv[1], sys.argv[2], sys.argv[3:]
+    cg_run, classpath, tables = sys.argv[1], sys.argv[2], sys.argv[3:]
     java = shutil.which("java")
     if java is None:
         sys.exit("java is needed")
     calls = 0
     for table in tables:
-        name = "cg." + pathlib.Path(table).stem
-        ours = run([cg_run, classes, name, "--table", table])
+        stem = pathlib.Path(table).stem
+        name = "cg." + stem
+        homes = [d for d in classpath.split(os.pathsep)
+                 if os.path.exists(os.path.join(d, "cg", stem + ".class"))]
+        if not homes:
+            sys.exit("no class for " + table)
+        ours = run([cg_run, homes[0], name, "--table", table])
         for flags in ([], ["-Xint"]):
-            theirs = run([java] + flags + ["-cp", classes, "CgDriver", name, table])
+            theirs = run([java] + flags + ["-cp", classpath, "CgDriver", name, table])
             if ours != theirs:
                 for a, b in zip(ours.splitlines(), theirs.splitlines()):
                     if a != b:
