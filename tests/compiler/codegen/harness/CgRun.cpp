@@ -7,13 +7,20 @@
 //   cg_run <classdir> <Class> <method> <args...>   one call
 //   cg_run <classdir> <Class> --table <file>       one call per line
 //   cg_run <classdir> <Class> --list               compiled and skipped methods
+//   cg_run <classdir> <Class> --poll <method> <args...>
+//                                  calls the method with the poll page
+//                                  protected; prints "poll after <n> us" when
+//                                  a poll faults (status 0), status 3 if the
+//                                  fault is not on the poll page
 //
 // A result prints as "<method>(<args>) = <bits>" (int-like values as int;
 // float and double as their Java bit patterns, NaNs as one value) or
 // "<method>(<args>) throws <class>". Exit status: 0 after the calls, 2 on a
 // harness failure (a clobbered register, an unbalanced lock, a call of a
 // skipped method).
+#include <signal.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -651,6 +658,30 @@ struct Harness {
   }
 };
 
+int64_t nowMicros() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int64_t gPollStart = 0;
+
+// The poll's read of the protected page: report and end the process (the
+// compiled loop never returns).
+void onPollFault(int, siginfo_t* info, void*) {
+  auto* at = static_cast<uint8_t*>(info->si_addr);
+  if (at < gTrapPage || at >= gTrapPage + sizeof gTrapPage) {
+    const char text[] = "cg_run: fault outside the poll page\n";
+    (void)!write(2, text, sizeof text - 1);
+    _exit(3);
+  }
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "poll after %lld us\n",
+                        static_cast<long long>(nowMicros() - gPollStart));
+  (void)!write(1, buf, static_cast<size_t>(n));
+  _exit(0);
+}
+
 std::vector<std::string> split(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -700,6 +731,18 @@ int main(int argc, char** argv) {
       std::printf("%s\n", h.call(words[0], args).c_str());
     }
     return 0;
+  }
+  if (mode == "--poll") {
+    if (argc < 5) harnessFailure("--poll needs a method");
+    struct sigaction sa {};
+    sa.sa_sigaction = &onPollFault;
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &sa, nullptr);
+    std::vector<std::string> args(argv + 5, argv + argc);
+    if (mprotect(gTrapPage, sizeof gTrapPage, PROT_NONE) != 0) harnessFailure("mprotect");
+    gPollStart = nowMicros();
+    std::printf("%s\n", h.call(argv[4], args).c_str());
+    harnessFailure("the method returned without polling");
   }
   std::vector<std::string> args(argv + 4, argv + argc);
   std::printf("%s\n", h.call(mode, args).c_str());
