@@ -420,19 +420,23 @@ void CodeEmitter::raise(RuntimeEntry entry, std::string_view fatalText) {
 
 void CodeEmitter::nullCheck(const AddrMode& operand) {
   check(operand.width() == Width::ADDRESS_WIDE || operand.width() == addressWidth(), __LINE__);
-  Label* ok = newLabel();
   if (operand.isRegister()) {
-    cmp(*operand.asRegister(), 0);
-  } else {
-    cmp(operand, 0);
+    nullCheck(Helpers::getGPR(*operand.asRegister()));
+    return;
   }
+  Label* ok = newLabel();
+  cmp(operand, 0);
   jcc(CC::NZ, ok);
   raise(RuntimeEntry::VR_ThrowNullPointerException, "NullPointerException");
   bind(ok);
 }
 
 void CodeEmitter::nullCheck(GPR reg) {
-  nullCheck(AddrMode::fromRegister(reg).as(Width::ADDRESS_WIDE));
+  Label* ok = newLabel();
+  cmp(reg, 0);
+  jcc(CC::NZ, ok);
+  raise(RuntimeEntry::VR_ThrowNullPointerException, "NullPointerException");
+  bind(ok);
 }
 
 void CodeEmitter::boundsCheck(GPR array, GPR index) {
@@ -453,8 +457,9 @@ void CodeEmitter::divisorCheck(const AddrMode& operand) {
 
 qkrn::assembler::Symbol* CodeEmitter::invalidReferenceMessage() {
   std::string text = "Invalid reference in " + method().qualifiedName();
-  MethodDataTable& table =
-      record().newDataTable(static_cast<int32_t>(text.size()) + 1, "InvalidReferenceMessage");
+  MethodDataTable& table = record().newDataTable(
+      static_cast<int32_t>(text.size()) + 1,
+      "InvalidReferenceMessage" + std::to_string(record().dataTables().size()));
   for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
   table.segment->addByte(0);
   return table.symbol.get();

@@ -178,6 +178,7 @@ class Amd64CodeEmitter final : public CodeEmitter {
  public:
   // The emitter's scratch register; it never holds the thread record.
   static constexpr GPR kScratch = GPR::R11;
+  static_assert(!(kScratch == GPR::R15), "the scratch register must not be the thread register");
 
   Amd64CodeEmitter(const CodeGenEnvironment& environment, qkrn::assembler::Emitter* emitter)
       : CodeEmitter(environment, u::Architecture::AMD64, emitter) {}

@@ -340,8 +340,10 @@ void OperationEmitter::tableSwitch(int32_t defaultTarget, int32_t low, int32_t h
   const int64_t span = static_cast<int64_t>(high) - low;
   check(span >= 0 && static_cast<int64_t>(targets.size()) == span + 1, __LINE__);
   const int32_t wordBytes = e.addressWidth().nbytes();
-  MethodDataTable& table =
-      record()->newDataTable(static_cast<int32_t>(targets.size()) * wordBytes, "SwitchTable");
+  MethodDataTable& table = record()->newDataTable(
+      static_cast<int32_t>(targets.size()) * wordBytes,
+      // One name per table of the method, so that a listing defines each once.
+      "SwitchTable" + std::to_string(record()->dataTables().size()));
   for (int32_t target : targets) {
     Immediate::emit(*table.segment, e.absoluteAddress(labelOf(target)));
   }

@@ -7,6 +7,7 @@
 
 #include "assembler/Assembler.h"
 #include "assembler/bytes/Fixup.h"
+#include "assembler/text/TextEmitter.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "runtime/jobject/ThreadLayout.h"
@@ -100,12 +101,19 @@ void RecordingLowering::emitFatalError(std::string_view text) {
 }
 
 Rig::Rig(RigOptions options)
-    : emitter_(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)),
-      multi_(nullptr, CallTargetKind::DIRECT, "Q2J_multiCPUenv"),
+    : multi_(nullptr, CallTargetKind::DIRECT, "Q2J_multiCPUenv"),
       flipF_(nullptr, CallTargetKind::DIRECT, "VR_FLOAT_SIGN_FLIP"),
       flipD_(nullptr, CallTargetKind::DIRECT, "VR_DOUBLE_SIGN_FLIP"),
       trap_(nullptr, CallTargetKind::DIRECT, "VR_gcPointsTrapAddress"),
       slot_(nullptr, CallTargetKind::DIRECT, "slot") {
+  auto features = fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64);
+  if (options.text) {
+    emitter_ = std::make_unique<qkrn::assembler::text::TextEmitter>(features);
+  } else {
+    auto bytes = std::make_unique<ByteEmitter>(features);
+    bytes_ = bytes.get();
+    emitter_ = std::move(bytes);
+  }
   setEquation(u::IntOption::target_platform_os, "LINUX");
   setEquation(u::IntOption::target_platform_cpu, "AMD64");
   setOption(u::BoolOption::BaadFoodFiller, options.baadFood);
@@ -113,9 +121,9 @@ Rig::Rig(RigOptions options)
   method_.convention = options.convention;
   method_.noPoll_ = options.noPoll;
   env_ = std::make_unique<Env>(*this);
-  context_ = std::make_unique<fe_jbc::ClassContext>(nullptr, emitter_);
+  context_ = std::make_unique<fe_jbc::ClassContext>(nullptr, *emitter_);
 
-  auto code = std::make_unique<Amd64CodeEmitter>(*env_, &emitter_);
+  auto code = std::make_unique<Amd64CodeEmitter>(*env_, emitter_.get());
   code_ = code.get();
   auto frame = std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, *code_,
                                                       u::TargetOS::LINUX, 5120,
@@ -137,7 +145,7 @@ Rig::Rig(RigOptions options)
 
   record_ = std::make_unique<MethodCompilationRecord>(method_);
   context_->beginMethod(*record_);
-  record_->setLabels(std::make_unique<u::BytecodeLabels>(&emitter_, 64));
+  record_->setLabels(std::make_unique<u::BytecodeLabels>(emitter_.get(), 64));
   for (int32_t i = 0; i < method_.locals; ++i) frame_->setLocalOffset(i, 8 * i);
 
   const char* names[] = {"flipF", "flipD", "multi", "slot", "trap"};
@@ -155,9 +163,10 @@ void Rig::finishData() {
   if (finished_) return;
   finished_ = true;
   codeLength_ = code_->getCurrentPosition();
-  while (code_->getCurrentPosition() % 16 != 0) code_->db(0);
+  code_->align(Width::OWORD);
   code_->bind(dataLabels_[0]);
-  code_->dq(0x80000000LL);
+  code_->dd(static_cast<int32_t>(0x80000000u));
+  code_->dd(0);
   code_->dq(0);
   code_->bind(dataLabels_[1]);
   code_->dq(static_cast<int64_t>(0x8000000000000000ULL));
@@ -172,17 +181,25 @@ void Rig::finishData() {
 }
 
 std::string Rig::dataText() {
-  return ".balign 16, 0\n"
-         "flipF: .quad 0x80000000\n.quad 0\n"
+  return ".balign 16, 0x90\n"
+         "flipF: .long 0x80000000\n.long 0\n.quad 0\n"
          "flipD: .quad 0x8000000000000000\n.quad 0\n"
          "multi: .quad 1\n"
          "slot: .quad 0\n.quad 0\n"
          "trap: .quad 0\n";
 }
 
+std::vector<std::string> Rig::listing() {
+  finishData();
+  auto* text = dynamic_cast<qkrn::assembler::text::TextEmitter*>(emitter_.get());
+  if (text == nullptr) throw std::logic_error("not a text rig");
+  return text->getText();
+}
+
 std::vector<uint8_t> Rig::bytes() {
   finishData();
-  Segment* s = emitter_.getSegment();
+  if (bytes_ == nullptr) throw std::logic_error("not a machine-code rig");
+  Segment* s = bytes_->getSegment();
   s->resolveFixups(false);
   auto b = s->bytes();
   return {b.begin(), b.end()};
@@ -235,6 +252,17 @@ void place(Segment& s, uint8_t* at, AddressOf addressOf) {
 
 }  // namespace
 
+void Rig::setTrapPageProtected(bool isProtected) {
+  if (mprotect(gTrapPage, sizeof gTrapPage, isProtected ? PROT_NONE : PROT_READ | PROT_WRITE) !=
+      0) {
+    throw std::runtime_error("mprotect");
+  }
+}
+
+const void* Rig::trapPage() {
+  return gTrapPage;
+}
+
 RunResult Rig::run(const std::vector<uint64_t>& in, int32_t outCount,
                    std::vector<uint64_t> locals) {
   CodeEmitter& a = *code_;
@@ -248,7 +276,8 @@ RunResult Rig::run(const std::vector<uint64_t>& in, int32_t outCount,
   finishData();
 
   qkrn::assembler::testing::NamedSymbol codeSymbol("code");
-  Segment* code = emitter_.getSegment();
+  if (bytes_ == nullptr) throw std::logic_error("not a machine-code rig");
+  Segment* code = bytes_->getSegment();
   code->bind(&codeSymbol);
   code->resolveFixups(false);
 

@@ -89,6 +89,8 @@ struct RigOptions {
   bool baadFood = false;
   bool enrichment = false;
   bool noPoll = false;
+  // Emit a listing (the kernel's text emitter) instead of machine code.
+  bool text = false;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes
@@ -118,8 +120,15 @@ class Rig {
   // code's own data references resolved. The GNU as text of the same data.
   std::vector<uint8_t> bytes();
   static std::string dataText();
+  // The listing of a text rig, runtime data included.
+  std::vector<std::string> listing();
   // The position where the runtime data starts.
   int32_t codeLength() const { return codeLength_; }
+
+  // Protects the page the thread record's trap addresses point at, as the
+  // collector does to stop threads at their polls.
+  static void setTrapPageProtected(bool isProtected);
+  static const void* trapPage();
 
   // Runs code emitted so far: pushes `in` (deepest first), runs the code,
   // pops `outCount` slots.
@@ -130,7 +139,8 @@ class Rig {
   void finishData();
 
   TestMethod method_;
-  qkrn::assembler::bytes::ByteEmitter emitter_;
+  std::unique_ptr<qkrn::assembler::Emitter> emitter_;
+  qkrn::assembler::bytes::ByteEmitter* bytes_ = nullptr;
   std::unique_ptr<fe_jbc::ClassContext> context_;
   std::unique_ptr<MethodCompilationRecord> record_;
   CodeEmitter* code_ = nullptr;

@@ -6,9 +6,13 @@
 // texts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -17,6 +21,8 @@
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/assembler/differential/ListingToGas.h"
+#include "tests/assembler/support/AsmTesting.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 #include "tests/compiler/testing/FailureOf.h"
 
@@ -54,11 +60,24 @@ std::string callOf(RuntimeEntry e) {
 }
 const std::string kFatal = "mov r14d, 999\njmp r12\n";
 
+// A class descriptor of a kind, optionally using the interface form.
+class TestClass final : public CodeGenClass {
+ public:
+  K kind = K::CLASS;
+  bool metaInterfaceTable = false;
+  const CallTarget* target = nullptr;
+  TypeKind typeKind() const override { return kind; }
+  bool usesMetaInterfaceTable() const override { return metaInterfaceTable; }
+  const CallTarget* symbol() const override { return target; }
+};
+
 struct TemplateCase {
   const char* name;
   RigOptions options;
   std::function<void(Rig&)> emit;
   std::string expected;  // GNU as text; the runtime data follows
+  // Why the kernel's listing cannot denote this code, if it cannot.
+  const char* listingFault = nullptr;
 };
 
 std::vector<TemplateCase> templateCases() {
@@ -159,10 +178,14 @@ std::vector<TemplateCase> templateCases() {
                    CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::CHAR));
          r.e().mov(GPR::RAX, CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::DOUBLE));
          r.e().mov(GPR::RAX, CodeEmitter::typeDescriptorOperand(GPR::RDX));
+         r.e().mov(GPR::RAX, CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::CLASS));
+         r.e().mov(qkrn::assembler::md::Register8::AL,
+                   CodeEmitter::arrayElementOperand(GPR::RDX, GPR::RCX, K::BOOLEAN));
        },
        "lea rax, [rdx+31]\nlea rax, [rdx+79]\nmov eax, dword ptr [rdx+15]\n"
        "mov ax, word ptr [rdx+rcx*2+31]\nmov rax, qword ptr [rdx+rcx*8+31]\n"
-       "mov rax, qword ptr [rdx-9]\n"},
+       "mov rax, qword ptr [rdx-9]\nmov rax, qword ptr [rdx+rcx*8+31]\n"
+       "mov al, byte ptr [rdx+rcx+31]\n"},
       {"SymbolOperandsByTargetKind", managed,
        [](Rig& r) {
          Target& t = r.slotTarget();
@@ -234,6 +257,45 @@ std::vector<TemplateCase> templateCases() {
        "cvttsd2si eax, qword ptr [rsp]\ncvttss2si rax, dword ptr [rsp]\n"
        "cvtsi2sd xmm0, dword ptr [rsp]\ncvtsi2ss xmm1, qword ptr [rsp]\n"
        "cvtss2sd xmm0, dword ptr [rsp]\ncvtsd2ss xmm0, qword ptr [rsp]\n"},
+      {"TargetOperationsOfX8664", managed,
+       [](Rig& r) {
+         CodeEmitter& e = r.e();
+         e.pushWordAddress(r.slotTarget(), GPR::RAX);
+         e.pushInt64At(GPR::RSI);
+         e.store64At(GPR::RDI, std::nullopt, GPR::RCX);
+         e.move32(GPR::RDX, AddrMode::M(GPR::RSI, 4));
+         e.popWordValue(GPR::RAX, GPR::RDX);
+         e.pushWordRegister(GPR::RBX);
+         e.loadIndirect(GPR::RBX);
+         e.storeXmm(K::FLOAT, AddrMode::M(Width::DWORD, GPR::RDI), XMM::XMM2);
+         e.loadXmm(K::DOUBLE, XMM::XMM3, AddrMode::M(Width::QWORD, GPR::RDI));
+         e.pushAddressValue(r.slotTarget(), K::LONG, GPR::RAX);
+         e.pushAddressValue(r.slotTarget(), K::INT, GPR::RAX);
+         e.roundFloating(K::FLOAT);
+         e.popValue(K::DOUBLE, GPR::RAX, GPR::RCX);
+         e.popValue(K::INT, GPR::RDX, GPR::RCX);
+         e.dropWords(3);
+       },
+       "push r11\nlea r11, [rip+slot]\npush r11\npush r11\npush qword ptr [rsi]\n"
+       "mov qword ptr [rdi], rcx\nmov edx, dword ptr [rsi+4]\npop rax\npop rdx\n"
+       "push r11\npush rbx\nmov rbx, qword ptr [rbx]\nmovss dword ptr [rdi], xmm2\n"
+       "movsd xmm3, qword ptr [rdi]\npush rax\nlea r11, [rip+slot]\npush r11\n"
+       "lea r11, [rip+slot]\npush r11\npop rax\npop rcx\npop rdx\nadd rsp, 24\n"},
+      {"ChecksByStaticType", enrich,
+       [](Rig& r) {
+         TestClass cls, iface, meta, array;
+         iface.kind = K::INTERFACE;
+         meta.metaInterfaceTable = true;
+         array.kind = K::ARRAY;
+         r.e().checkReference(GPR::RDX, iface);
+         r.e().checkStackTop(meta);
+         r.e().checkReference(GPR::RDX, array);
+         r.e().checkReference(GPR::RDX, cls);
+       },
+       "test rdx, 1\n{disp32} jnz d1\nsar rdx, 16\nd1:\n"
+       "test qword ptr [rsp], 1\n{disp32} jnz d2\nsar qword ptr [rsp], 16\nd2:\n"
+       "test rdx, rdx\n{disp32} jz ok\ntest rdx, 1\n{disp32} jnz ok\n" +
+           callOf(RuntimeEntry::VR_FatalError) + "ok:\n"},
       // ----------------------------------------------- operation emitter
       {"PushIntKeepsTheUpperHalfZero", managed,
        [](Rig& r) {
@@ -248,6 +310,14 @@ std::vector<TemplateCase> templateCases() {
          r.op().pushDouble(2.0);
        },
        "mov rax, -2\npush r11\npush rax\nmovabs rax, 0x4000000000000000\npush r11\npush rax\n"},
+      {"PushLongOfUnsigned32BitValue", managed,
+       [](Rig& r) {
+         r.op().pushLong(0x80000000LL);
+         r.op().pushLong(0xffffffffLL);
+       },
+       "movabs rax, 0x80000000\npush r11\npush rax\nmovabs rax, 0xffffffff\npush r11\npush rax\n",
+       "the listing prints these 64-bit immediates as 80000000H and ffffffffH, which read as "
+       "negative 32-bit values"},
       {"LocalsAreWholeSlots", managed,
        [](Rig& r) {
          r.op().loadLocal(1);
@@ -440,6 +510,24 @@ TEST_P(Templates, EqualGnuAs) {
   EXPECT_EQ(hex(ours), hex(theirs)) << c.expected;
 }
 
+// The same calls through the kernel's text emitter give a listing that GNU
+// as, after the listing translator, turns into the same machine code.
+TEST_P(Templates, ListingAssemblesToTheSameBytes) {
+  const TemplateCase& c = GetParam();
+  if (c.listingFault != nullptr) GTEST_SKIP() << c.listingFault;
+  Rig bytesRig(c.options);
+  c.emit(bytesRig);
+  RigOptions textOptions = c.options;
+  textOptions.text = true;
+  Rig textRig(textOptions);
+  c.emit(textRig);
+  std::vector<std::string> listing = textRig.listing();
+  std::string source = qkrn::assembler::testing::listingToGas(listing, true, false);
+  std::string text;
+  for (const std::string& line : listing) text += line + "\n";
+  EXPECT_EQ(hex(bytesRig.bytes()), hex(gas().assemble(source).bytes)) << text << "\n" << source;
+}
+
 INSTANTIATE_TEST_SUITE_P(Emitter, Templates, ::testing::ValuesIn(templateCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -453,7 +541,7 @@ TEST(EmitterCalls, RuntimeCallsCarryTheirOperands) {
   std::vector<std::string> expected = {"VR_ThrowNullPointerException()",
                                        "VR_MonitorEnter(RBX)",
                                        "VR_Throw(RAX)",
-                                       "VR_FatalError(InvalidReferenceMessage)",
+                                       "VR_FatalError(InvalidReferenceMessage0)",
                                        "VR_SaveContextToEE(R15)",
                                        "VR_ResolveMethodHandleConstant(slot)"};
   EXPECT_EQ(rig.lowering().calls, expected);
@@ -462,6 +550,48 @@ TEST(EmitterCalls, RuntimeCallsCarryTheirOperands) {
   auto bytes = rig.record().dataTables()[0]->segment->bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             std::string("Invalid reference in demo.Sample.run\0", 37));
+}
+
+TEST(EmitterCalls, EverySwitchTableHasItsOwnSymbolAndOneWordPerTarget) {
+  Rig rig;
+  const int32_t targets[] = {4, 8, 12};
+  rig.op().tableSwitch(16, 0, 2, targets);
+  rig.op().tableSwitch(16, 5, 7, targets);
+  for (int32_t t : {4, 8, 12, 16}) rig.op().bindLabel(t);
+  const auto& tables = rig.record().dataTables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->symbol->toString(), "SwitchTable0");
+  EXPECT_EQ(tables[1]->symbol->toString(), "SwitchTable1");
+  for (const auto& t : tables) {
+    EXPECT_EQ(t->segment->length(), 24);
+    EXPECT_EQ(t->segment->getFixups().size(), 3u);
+  }
+  // A table whose target count disagrees with its bounds is refused.
+  EXPECT_NE(failureOf([&] { rig.op().tableSwitch(16, 0, 3, targets); }).find("assert at"),
+            std::string::npos);
+}
+
+TEST(EmitterCalls, TypeIndexIsAFixupOfTheClassSymbol) {
+  Rig rig;
+  qkrn::assembler::testing::NamedSymbol classSymbol("demo.Sample");
+  Target target(&classSymbol, CallTargetKind::DIRECT, "demo.Sample");
+  TestClass cls;
+  cls.target = &target;
+  rig.e().pushTypeIndex(cls);
+  std::vector<uint8_t> bytes = rig.bytes();
+  // push imm32: the type index fills the four bytes after the opcode.
+  EXPECT_EQ(bytes[0], 0x68);
+  auto* byteEmitter = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(rig.e().getEmitter());
+  ASSERT_NE(byteEmitter, nullptr);
+  auto& fixups = byteEmitter->getSegment()->getFixups();
+  ASSERT_EQ(fixups.size(), 1u);
+  EXPECT_EQ(fixups[0]->kind(), qkrn::assembler::bytes::FixupKind::TDINDEX32);
+  EXPECT_EQ(fixups[0]->sourceOffset(), 1);
+  EXPECT_EQ(fixups[0]->target(), &classSymbol);
+  // A class without a symbol cannot give its index.
+  TestClass anonymous;
+  EXPECT_NE(failureOf([&] { rig.e().pushTypeIndex(anonymous); }).find("assert at"),
+            std::string::npos);
 }
 
 // ------------------------------------------------------------- running code
@@ -704,6 +834,29 @@ TEST(RunningCode, OtherConversionsAndNegations) {
   }
 }
 
+TEST(RunningCode, FillerSlotsHoldThePatternUnderBaadFood) {
+  constexpr uint64_t kPattern = 0xffffffffbaadf00dULL;
+  {
+    Rig rig(RigOptions{.baadFood = true});
+    rig.op().convertFloating(Conv::F2L);
+    rig.op().pushLong(-1);
+    RunResult r = rig.run({bits(3.5f)}, 4);
+    EXPECT_EQ(r.out[0], ~uint64_t{0});
+    EXPECT_EQ(r.out[1], kPattern);
+    EXPECT_EQ(r.out[2], 3u);
+    EXPECT_EQ(r.out[3], kPattern);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+  {
+    Rig rig(RigOptions{.baadFood = true});
+    rig.op().convertFloating(Conv::I2D);
+    RunResult r = rig.run({slot(-2)}, 2);
+    EXPECT_EQ(r.out[0], bits(-2.0));
+    EXPECT_EQ(r.out[1], kPattern);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+}
+
 TEST(RunningCode, ConstantsAndLocals) {
   Rig rig;
   rig.op().pushInt(-1);
@@ -787,6 +940,96 @@ TEST(RunningCode, BranchesTakeTheirConditions) {
     rig.op().bindLabel(30);
     RunResult r = rig.run({c.a, c.b}, 1);
     EXPECT_EQ(r.out[0], c.taken ? 1u : 0u) << nameOf(c.cond) << " " << c.a << " " << c.b;
+  }
+}
+
+TEST(RunningCode, ChecksRaiseTheirExceptions) {
+  // An array of three elements: the reference is the header's address plus
+  // 0x11, the length lies at reference + 0x0f.
+  alignas(16) uint8_t array[64] = {};
+  const uint32_t length = 3;
+  std::memcpy(array + 0x20, &length, 4);
+  const auto ref = reinterpret_cast<uint64_t>(array) + 0x11;
+  const uint64_t aioobe =
+      static_cast<uint64_t>(RuntimeEntry::VR_ThrowArrayIndexOutOfBoundsException) + 1;
+  for (auto [index, code] :
+       {std::pair<int32_t, uint64_t>{0, 0}, {2, 0}, {3, aioobe}, {-1, aioobe}, {kMinInt, aioobe}}) {
+    Rig rig;
+    rig.e().pop(GPR::RCX);
+    rig.e().pop(GPR::RDX);
+    rig.e().boundsCheck(GPR::RDX, GPR::RCX);
+    RunResult r = rig.run({ref, slot(index)}, 0);
+    EXPECT_EQ(r.exitCode, code) << index;
+  }
+  const uint64_t npe = static_cast<uint64_t>(RuntimeEntry::VR_ThrowNullPointerException) + 1;
+  for (auto [convention, object, code] : {std::tuple{CC::MANAGED, uint64_t{0}, npe},
+                                          {CC::MANAGED, ref, uint64_t{0}},
+                                          {CC::C, uint64_t{0}, uint64_t{999}}}) {
+    Rig rig(RigOptions{.convention = convention});
+    rig.op().monitorEnter();
+    RunResult r = rig.run({object}, 0);
+    // A non-null object reaches the runtime call, which the recording
+    // lowering turns into its exit.
+    EXPECT_EQ(r.exitCode,
+              code != 0 ? code : static_cast<uint64_t>(RuntimeEntry::VR_MonitorEnter) + 1);
+  }
+  {
+    // The fence runs its locked add where the multiprocessor word is set.
+    Rig rig;
+    rig.e().pop(GPR::RDX);
+    rig.e().store(K::LONG, GPR::RDX, std::nullopt, AddrMode::M(GPR::RBP, 8), true);
+    RunResult r = rig.run({0x1122334455667788ULL}, 0, {0, 0, 0, 0});
+    EXPECT_EQ(r.locals[1], 0x1122334455667788ULL);
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+}
+
+// Exits with 42 when the fault is a read of the trap page, else with 43.
+void onFault(int, siginfo_t* info, void*) {
+  _exit(info->si_addr == Rig::trapPage() ? 42 : 43);
+}
+
+TEST(RunningCodeDeathTest, PollsOfLoopsAndSwitchesStopAtAProtectedTrapPage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A branch to itself, a backward branch and a switch each read through the
+  // trap address: with the page protected the read faults.
+  const std::function<void(Rig&)> loops[] = {
+      [](Rig& r) {
+        r.op().bindLabel(0);
+        r.op().goTo(3, 0);
+      },
+      [](Rig& r) {
+        r.op().bindLabel(0);
+        r.op().nop();
+        r.op().bindLabel(1);
+        r.op().goTo(4, 0);
+      },
+      [](Rig& r) {
+        const int32_t targets[] = {0};
+        r.op().bindLabel(0);
+        r.op().pushInt(0);
+        r.op().tableSwitch(0, 0, 0, targets);
+      },
+  };
+  for (const auto& loop : loops) {
+    EXPECT_EXIT(
+        {
+          struct sigaction action = {};
+          action.sa_sigaction = onFault;
+          action.sa_flags = SA_SIGINFO;
+          sigaction(SIGSEGV, &action, nullptr);
+          Rig rig;
+          loop(rig);
+          Rig::setTrapPageProtected(true);
+          rig.run({}, 0);
+        },
+        ::testing::ExitedWithCode(42), "");
+    // Unprotected, the same poll reads and the program goes on: a forward
+    // branch ends the run.
+    Rig rig;
+    rig.op().goTo(3, 9);
+    rig.op().bindLabel(9);
+    EXPECT_EQ(rig.run({}, 0).exitCode, 0u);
   }
 }
 
