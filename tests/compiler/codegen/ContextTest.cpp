@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,19 +30,8 @@ qkrn::assembler::testing::Gas& gas() {
   return g;
 }
 
-// objdump's instructions with RIP-relative displacements and jump targets
-// left out (symbols stay unplaced on both sides).
 std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
-  static const std::regex rip(R"(\[rip\+0x[0-9a-f]+\]\s*(#.*)?)");
-  std::vector<std::string> out;
-  for (auto [at, text] : gas().disassemble(bytes)) {
-    (void)at;
-    text = std::regex_replace(text, rip, "[rip]");
-    bool jump = text.rfind("j", 0) == 0 || text.rfind("call", 0) == 0;
-    if (jump && text.find("0x") != std::string::npos) text = text.substr(0, text.find(' '));
-    out.push_back(text);
-  }
-  return out;
+  return normalizedListing(gas().disassemble(bytes));
 }
 
 // Sets a flag option for the scope of a test.

@@ -2,11 +2,11 @@
 // instruction positions and the exception table of each method.
 #pragma once
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -41,38 +41,90 @@ struct JavapCode {
 };
 
 // javap's methods by name (the corpus has no overloads).
+// The method a declaration line names ("  static int f(int);"); a
+// constructor is printed under its class's name. Empty for other lines.
+inline std::string declaredMethod(const std::string& line) {
+  if (line.size() < 5 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') return "";
+  if (line.compare(line.size() - 2, 2, ");") != 0) return "";
+  size_t open = line.find('(');
+  if (open == std::string::npos) return "";
+  size_t start = line.rfind(' ', open);
+  std::string name = line.substr(start + 1, open - start - 1);
+  return name.find('.') != std::string::npos ? "<init>" : name;
+}
+
+// The position of an instruction line ("      12: iload_1"), or -1.
+inline int instructionPosition(const std::string& line) {
+  size_t i = line.find_first_not_of(' ');
+  if (i == std::string::npos || i == 0) return -1;
+  size_t digits = i;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+  if (digits == i || line.compare(digits, 2, ": ") != 0 || digits + 2 >= line.size()) return -1;
+  if (!std::islower(static_cast<unsigned char>(line[digits + 2]))) return -1;
+  return std::stoi(line.substr(i, digits - i));
+}
+
 inline std::map<std::string, JavapCode> javapCodes(const std::string& classFile) {
   std::string text = run("javap -c -p -v " + classFile);
   std::map<std::string, JavapCode> out;
   std::istringstream in(text);
   std::string line, current;
   bool inTable = false;
-  // A declaration line; a constructor is printed under its class's name.
-  std::regex decl(R"(^  [^(]*?([\w$.<>]+)\(.*\);$)");
-  std::regex limits(R"(stack=(\d+), locals=(\d+))");
-  std::regex pc(R"(^\s+(\d+): [a-z])");
-  std::regex row(R"(^\s+(\d+)\s+(\d+)\s+(\d+)\s+(?:Class )?(\S+)\s*$)");
-  std::smatch m;
   while (std::getline(in, line)) {
-    if (std::regex_match(line, m, decl)) {
-      current = m[1];
-      if (current.find('.') != std::string::npos) current = "<init>";
+    std::string declared = declaredMethod(line);
+    if (!declared.empty()) {
+      current = declared;
       out[current];
       inTable = false;
-    } else if (current.empty()) {
       continue;
-    } else if (!inTable && std::regex_search(line, m, pc)) {
-      out[current].pcs.push_back(std::stoi(m[1]));
-    } else if (std::regex_search(line, m, limits)) {
-      out[current].maxStack = std::stoi(m[1]);
-      out[current].maxLocals = std::stoi(m[2]);
+    }
+    if (current.empty()) continue;
+    size_t limits = line.find("stack=");
+    int pc = instructionPosition(line);
+    if (!inTable && pc >= 0) {
+      out[current].pcs.push_back(pc);
+    } else if (limits != std::string::npos && line.find("locals=") != std::string::npos) {
+      int stack = 0, locals = 0;
+      std::sscanf(line.c_str() + limits, "stack=%d, locals=%d", &stack, &locals);
+      out[current].maxStack = stack;
+      out[current].maxLocals = locals;
     } else if (line.find("Exception table:") != std::string::npos) {
       inTable = true;
-    } else if (inTable && std::regex_match(line, m, row)) {
-      out[current].handlers.emplace_back(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), m[4]);
-    } else if (inTable && line.find("from") == std::string::npos) {
-      inTable = false;
+    } else if (inTable) {
+      // "    from    to  target type" or "     0     5     8   Class java/lang/X".
+      std::istringstream row(line);
+      int from, to, target;
+      std::string type;
+      if (row >> from >> to >> target >> type) {
+        if (type == "Class") row >> type;
+        out[current].handlers.emplace_back(from, to, target, type);
+      } else if (line.find("from") == std::string::npos) {
+        inTable = false;
+      }
     }
+  }
+  return out;
+}
+
+// objdump's text of each instruction; a jump keeps only its mnemonic, and
+// a RIP-relative operand (a symbol the test leaves unplaced) shows no
+// displacement.
+inline std::vector<std::string> normalizedListing(
+    const std::vector<std::pair<uint64_t, std::string>>& disassembly) {
+  std::vector<std::string> out;
+  for (auto [at, text] : disassembly) {
+    (void)at;
+    size_t rip = text.find("[rip+0x");
+    if (rip != std::string::npos) {
+      size_t close = text.find(']', rip);
+      text = text.substr(0, rip) + "[rip]" + text.substr(close + 1);
+      size_t comment = text.find('#');
+      if (comment != std::string::npos) text = text.substr(0, comment);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    bool jump = text.rfind("j", 0) == 0 || text.rfind("call", 0) == 0;
+    if (jump && text.find("0x") != std::string::npos) text = text.substr(0, text.find(' '));
+    out.push_back(text);
   }
   return out;
 }

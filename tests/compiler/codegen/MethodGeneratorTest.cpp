@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,20 +30,8 @@ qkrn::assembler::testing::Gas& gas() {
   return g;
 }
 
-// objdump's text of each instruction; a jump keeps only its mnemonic, and
-// a RIP-relative operand (a symbol the test leaves unplaced) shows no
-// displacement.
 std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
-  std::vector<std::string> out;
-  static const std::regex rip(R"(\[rip\+0x[0-9a-f]+\]\s*(#.*)?)");
-  for (auto [at, text] : gas().disassemble(bytes)) {
-    (void)at;
-    text = std::regex_replace(text, rip, "[rip]");
-    bool jump = text.rfind("j", 0) == 0 || text.rfind("call", 0) == 0;
-    out.push_back(jump && text.find("0x") != std::string::npos ? text.substr(0, text.find(' '))
-                                                               : text);
-  }
-  return out;
+  return normalizedListing(gas().disassemble(bytes));
 }
 
 std::vector<std::string> listingOf(const std::string& source) {
