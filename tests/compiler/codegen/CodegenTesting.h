@@ -275,7 +275,13 @@ class TestMethod final : public CodeGenMethod {
   bool isStatic() const override { return static_; }
   bool isConstructor() const override { return false; }
   bool isVariadic() const override { return false; }
-  int32_t localCount() const override { return body ? body->maxLocals() : 0; }
+  // Without a body: the parameters' slots.
+  int32_t localCount() const override {
+    if (body) return body->maxLocals();
+    int32_t n = 0;
+    for (int32_t i = 0; i < parameterCount(); ++i) n += slots(parameterKind(i));
+    return n;
+  }
   int32_t maxStack() const override { return body ? body->maxStack() : 0; }
   int32_t stackAllocationSize() const override { return 0; }
   int32_t stackAllocationAlignment() const override { return 8; }
@@ -291,11 +297,13 @@ class TestMethod final : public CodeGenMethod {
   int32_t nativeLinkOffset() const override { return 0x130 + 8 * 3; }
   const CodeGenMethod* replacementTarget() const override { return replacement; }
   bool hasExtraReceiver() const override { return extraReceiver; }
+  bool needsInitialisationCheck() const override { return initialisationCheck; }
 
   SignatureParser signature;
   bool static_;
   std::string name = "Test.method";
   bool synchronized = false, native = false, replaceable = false, extraReceiver = false;
+  bool initialisationCheck = false;
   std::unique_ptr<MethodCode> body;
   fe_jbc::ConstantPoolView* pool = nullptr;
   const CodeGenMethod* replacement = nullptr;

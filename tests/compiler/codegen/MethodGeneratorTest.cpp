@@ -228,6 +228,17 @@ TEST(CatchTable, KindsAndConventions) {
   EXPECT_EQ(g.calls->log, (std::vector<std::string>{"forwardIncomingArguments",
                                                     "VR_BaselineCatch(catchTable,RDX)"}));
   EXPECT_EQ(r3.dataTables()[0]->segment->getDWord(8), 0);
+  // A static method whose class (or only a superclass) has a static
+  // initialiser checks it at entry, wrappers included; an instance method
+  // never does. The check's emitter is not built yet.
+  TestMethod checked(CallingConvention::MANAGED, true, "()V");
+  checked.initialisationCheck = true;
+  EXPECT_EQ(failureOf([&] { g.compile(checked); }), "not implemented feature initialisationCheck");
+  checked.native = true;
+  EXPECT_EQ(failureOf([&] { g.compile(checked); }), "not implemented feature initialisationCheck");
+  TestMethod instance(CallingConvention::MANAGED, false, "()V");
+  instance.initialisationCheck = true;
+  EXPECT_EQ(failureOf([&] { g.compile(instance); }), "no failure");
   // The replacement must be static.
   TestMethod instanceTarget(CallingConvention::MANAGED, false, "(I)I");
   replaced.replacement = &instanceTarget;
