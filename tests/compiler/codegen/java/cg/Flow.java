@@ -158,8 +158,12 @@ public class Flow {
     long m0 = 81, m1 = 82, m2 = 83, m3 = 84, m4 = 85, m5 = 86, m6 = 87, m7 = 88, m8 = 89, m9 = 90;
     long n0 = 91, n1 = 92, n2 = 93, n3 = 94, n4 = 95, n5 = 96, n6 = 97, n7 = 98, n8 = 99, n9 = 100;
     long p0 = 101, p1 = 102, p2 = 103, p3 = 104, p4 = 105, p5 = 106, p6 = 107, p7 = 108;
+    long q0 = 111, q1 = 112, q2 = 113, q3 = 114, q4 = 115, q5 = 116, q6 = 117, q7 = 118;
+    double r0 = seed * 0.5, r1 = r0 * r0;
     int far = seed * 7;
     far += 300;
+    far -= 70000;
+    far += q0 + q1 + q2 + q3 + q4 + q5 + q6 + q7 + (int) r1;
     long late = far + p7 + n9 + m9 + k9 + h9 + g9 + f9 + e9 + c9 + b9 + a9;
     late += a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + b0 + b1 + b2 + b3 + b4 + b5 + b6 + b7 + b8;
     late += c0 + c1 + c2 + c3 + c4 + c5 + c6 + c7 + c8 + e0 + e1 + e2 + e3 + e4 + e5 + e6 + e7 + e8;
