@@ -7,6 +7,8 @@
 //   cg_run <classdir> <Class> <method> <args...>   one call
 //   cg_run <classdir> <Class> --table <file>       one call per line
 //   cg_run <classdir> <Class> --list               compiled and skipped methods
+//   cg_run --selftest              the trampoline notices every preserved
+//                                  register a callee changes
 //   cg_run <classdir> <Class> --poll <method> <args...>
 //                                  calls the method with the poll page
 //                                  protected; prints "poll after <n> us" when
@@ -66,6 +68,7 @@ struct CgCall {
   uint64_t clobbered;
 };
 void cg_enter(CgCall* call);
+void cg_clobber_preserved();
 void cg_stub_VR_ThrowArithmeticException();
 void cg_stub_VR_ThrowNullPointerException();
 void cg_stub_VR_Throw();
@@ -693,6 +696,14 @@ std::vector<std::string> split(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--selftest") {
+    CgCall c{};
+    c.code = reinterpret_cast<uint64_t>(&cg_clobber_preserved);
+    c.ee = reinterpret_cast<uint64_t>(gExecEnv);
+    cg_enter(&c);
+    std::printf("clobbered %#llx\n", static_cast<unsigned long long>(c.clobbered));
+    return c.clobbered == 0xFFFF ? 0 : 2;
+  }
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: cg_run <classdir> <Class> <method> <args...> | --table <file> | --list\n");

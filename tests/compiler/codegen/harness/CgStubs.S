@@ -254,6 +254,30 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
 
+// For the harness's self-test: changes every register the trampoline
+// checks (r15 and rbp included) and returns.
+        .globl cg_clobber_preserved
+        .type cg_clobber_preserved, @function
+cg_clobber_preserved:
+        not     rbx
+        not     rsi
+        not     rdi
+        not     r12
+        not     r13
+        not     r14
+        not     r15
+        not     rbp
+        pcmpeqd xmm6, xmm6
+        pcmpeqd xmm7, xmm7
+        pcmpeqd xmm10, xmm10
+        pcmpeqd xmm11, xmm11
+        pcmpeqd xmm12, xmm12
+        pcmpeqd xmm13, xmm13
+        pcmpeqd xmm14, xmm14
+        pcmpeqd xmm15, xmm15
+        ret
+        .size cg_clobber_preserved, . - cg_clobber_preserved
+
         .data
         .p2align 3
 cg_current:     .quad 0
