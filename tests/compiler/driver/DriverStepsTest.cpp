@@ -1,0 +1,229 @@
+// The driver's steps inside the compiler: requests made through the factory
+// with a back end of the test's (reporting, failing or counting), the error
+// texts of the request's diagnostics, the retried start-up, the finish that
+// runs every step, and the failure slot cleared for each request.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
+#include "compiler/u/CompilerErrors.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionStore.h"
+#include "compiler/u/TextPos.h"
+#include "compiler/u/TimeRec.h"
+#include "compiler/u/qcJIT.h"
+#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace qjit::u {
+namespace {
+
+using testing::KernelRequest;
+namespace jit = qkrn::common::jit;
+
+// A back end whose code-generation pass runs the test's step for each class.
+class TestBackEnd final : public BackEndDriver, public FrontEndOnlyHooks {
+ public:
+  void init() override {
+    ++inits;
+    if (failInit) {
+      failInit = false;
+      throw std::runtime_error("back end start failed");
+    }
+  }
+  fe::IRHooks* configure() override { return this; }
+  void processClass(int32_t, int32_t) override {
+    ++classes;
+    if (step) step();
+  }
+
+  int inits = 0;
+  int classes = 0;
+  bool failInit = false;
+  std::function<void()> step;
+};
+
+TestBackEnd& backEnd() {
+  static TestBackEnd b;
+  return b;
+}
+
+class DriverSteps : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The compiler compares its catalogue with the kernel's names.
+    ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    qcJIT::setBackEnd(&backEnd());
+  }
+  void SetUp() override {
+    backEnd().step = nullptr;
+    backEnd().failInit = false;
+  }
+  static std::string compile(const std::function<void()>& step, const std::string& options = "") {
+    backEnd().step = step;
+    KernelRequest r;
+    r.provider.addClassDir(DRIVER_CLASSES);
+    r.provider.addClassDir(QVM_BOOT_CLASSES);
+    r.arguments.compilerOptions = options;
+    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Sound");
+    backEnd().step = nullptr;
+    return outcome;
+  }
+  static void report(char kind, int32_t number, std::vector<FormatArg> args,
+                     SourcePos pos = TextPos::noPosition()) {
+    Diagnostics* sink = CompilerEnv::sink();
+    ASSERT_NE(sink, nullptr);
+    switch (kind) {
+      case 'e':
+        Diagnostics::error(*sink, pos, number, args);
+        break;
+      case 'w':
+        Diagnostics::warning(*sink, pos, number, args);
+        break;
+      case 'f':
+        Diagnostics::fault(*sink, pos, number, args);
+        break;
+      default:
+        sink->report(pos, kind, sink->messageText(number), args, number);
+    }
+  }
+};
+
+constexpr const char* kFailed = "CompileEntryError: qcJIT.Compile failed: ";
+constexpr const char* kPrefix = "Internal crash while bytecode compiling: ";
+
+TEST_F(DriverSteps, AFailedStartIsRetriedByTheNextRequest) {
+  // Run in a child: the start happens once per process (this test comes
+  // first, so the child is the first to start the compiler).
+  auto result = qvm::testing::runInChild([] {
+    backEnd().failInit = true;
+    std::string first = compile(nullptr);
+    std::string second = compile(nullptr);
+    std::printf("%s\n%s\n%d %s %d\n", first.c_str(), second.c_str(), backEnd().inits,
+                backEnd().classes > 0 ? "compiled" : "-", qcJIT::isSetUp() ? 1 : 0);
+  });
+  EXPECT_EQ(result.out,
+            "CompileEntryError: back end start failed | cause: back end start failed\n"
+            "ok\n"
+            "2 compiled 1\n");
+}
+
+TEST_F(DriverSteps, ReportedErrorsGiveTheirTextsAndEndTheRequest) {
+  struct Case {
+    char kind;
+    int32_t number;
+    bool withFile;
+    const char* text;  // after the prefix; none when the request succeeds
+  };
+  const Case cases[] = {
+      {'e', 996, false, "Error #996"},
+      {'e', 996, true, "Error #996 in Sound.java (line 7)"},
+      {'f', 617, false, "Fault #617"},
+      {'f', 612, true, "Fault #612 in Sound.java (line 7)"},
+      {'s', 3, false, "Soft fault #3"},
+      {'e', 1501, true, "baseline rt dll initialization failed or is not found\n"},
+      {'f', 1501, false, "baseline rt dll initialization failed or is not found\n"},
+      {'e', 1502, false, "baseline compiler crash: file Gen.java line 31"},
+      {'w', 410, true, nullptr},
+      {'m', 605, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string outcome = compile([&] {
+      SourcePos pos = c.withFile ? TextPos::make(fe::NameTable::intern("Sound.java"), 7)
+                                 : TextPos::noPosition();
+      std::vector<FormatArg> args;
+      if (c.number == 1502) args = {fe::NameTable::intern("Gen.java"), int32_t{31}};
+      report(c.kind, c.number, args, pos);
+    });
+    if (c.text == nullptr) {
+      EXPECT_EQ(outcome, "ok") << c.kind << c.number;
+    } else if (c.kind == 'f') {
+      // A fault ends the request at once: the abort is its cause.
+      EXPECT_EQ(outcome, std::string(kFailed) + kPrefix + c.text + " | cause: ") << c.number;
+    } else {
+      EXPECT_EQ(outcome, std::string(kFailed) + kPrefix + c.text) << c.kind << c.number;
+    }
+  }
+  // The last error reported is the one the kernel sees; warnings count only.
+  EXPECT_EQ(compile([] {
+              report('w', 409, {});
+              report('e', 1, {});
+              report('e', 2, {});
+              EXPECT_EQ(qcJIT::diagnostics()->errorCount, 2);
+              EXPECT_EQ(qcJIT::diagnostics()->warningCount, 1);
+            }),
+            std::string(kFailed) + kPrefix + "Error #2");
+  EXPECT_EQ(testing::failureOf([] { qcJIT::severityWord('x'); }), "assert at src/u/qcJIT:152");
+}
+
+TEST_F(DriverSteps, ARequestFailingThroughAReportCarriesNoEarlierFailure) {
+  // A: a kernel failure becomes the cause.
+  EXPECT_EQ(
+      compile([] { throw jit::JavaExceptionPending(jit::JavaExceptionPending::Kind::OTHER); }),
+      std::string(kFailed) + kPrefix + "java.lang.Throwable | cause: JavaExceptionPending 2");
+  // B: an error report records no failure of its own; A's is not its cause.
+  EXPECT_EQ(compile([] { report('e', 996, {}); }), std::string(kFailed) + kPrefix + "Error #996");
+  // A thread death of an earlier request is not rethrown for a later one.
+  EXPECT_EQ(compile([] {
+              throw jit::JavaExceptionPending(jit::JavaExceptionPending::Kind::THREAD_DEATH);
+            }),
+            "JavaExceptionPending 1");
+  EXPECT_EQ(compile([] { report('e', 5, {}); }), std::string(kFailed) + kPrefix + "Error #5");
+}
+
+// A clock whose wall time fails once armed: the timing report at the end of
+// the request throws.
+class FailingClock final : public ClockSource {
+ public:
+  int64_t ticks() override { return ++tick; }
+  int64_t wallMs() override {
+    if (armed) throw std::runtime_error("clock stopped");
+    return 1000;
+  }
+  int64_t tick = 0;
+  bool armed = false;
+};
+
+TEST_F(DriverSteps, FinishRunsEveryStepWhenOneFails) {
+  FailingClock clock;
+  Clock::install(&clock);
+  std::string outcome = compile([&] { clock.armed = true; }, ":timing+");
+  Clock::install(nullptr);
+  // The request itself succeeded; the report's failure is kept, and the
+  // steps after it ran: the store and the request's memory are gone.
+  EXPECT_EQ(outcome, "ok");
+  std::exception_ptr kept = LastFailure::get();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(KernelRequest::describe(kept), "clock stopped");
+  EXPECT_EQ(CompilerEnv::store(), nullptr);
+  EXPECT_FALSE(fe::RequestArena::current().active());
+  EXPECT_EQ(compile(nullptr), "ok");
+}
+
+TEST_F(DriverSteps, EveryClassOfTheRequestReachesTheBackEnd) {
+  int before = backEnd().classes;
+  std::vector<std::string> units;
+  EXPECT_EQ(compile([&] { units.push_back(CompilerEnv::currentUnit().name.str()); }), "ok");
+  EXPECT_EQ(backEnd().classes - before, static_cast<int>(units.size()));
+  // The requested class first, then each class read from a class file in
+  // this request, once.
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units[0], "p/Sound");
+  std::vector<std::string> sorted = units;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const char* name : {"p/Shape", "p/Part", "java/lang/Object"}) {
+    EXPECT_NE(std::find(units.begin(), units.end(), name), units.end()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace qjit::u
