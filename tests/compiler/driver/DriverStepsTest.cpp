@@ -225,5 +225,66 @@ TEST_F(DriverSteps, EveryClassOfTheRequestReachesTheBackEnd) {
   }
 }
 
+// What request B leaves visible: its outcome, the store as its back end saw
+// it, the timing and failure state, the questions asked of the kernel and
+// the output handler's log.
+std::string requestB() {
+  std::string seen;
+  backEnd().step = [&] {
+    if (!seen.empty()) return;
+    OptionStore* store = CompilerEnv::store();
+    seen = "options " + std::to_string(store->options().count()) + " equations " +
+           std::to_string(store->equations().count()) + " names " +
+           std::to_string(store->nameCount()) + " level " + std::to_string(store->level()) +
+           " XDEBUG " + std::to_string(CompilerEnv::optionState("XDEBUG")) + " errlim " +
+           CompilerEnv::equation("errlim").str() + " timing " + std::to_string(TimeRec::enabled()) +
+           " errors " + std::to_string(qcJIT::diagnostics()->errorCount) + " objects " +
+           std::to_string(fe::pcK::objectCount()) + "\n";
+  };
+  KernelRequest r;
+  r.provider.addClassDir(DRIVER_CLASSES);
+  r.provider.addClassDir(QVM_BOOT_CLASSES);
+  std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Sound");
+  backEnd().step = nullptr;
+  std::string text = outcome + "\n" + seen;
+  text += "last failure " + std::to_string(static_cast<bool>(LastFailure::get())) + "\n";
+  for (const std::string& call : r.provider.calls) text += call + "\n";
+  for (const std::string& line : r.output.log) text += line + "\n";
+  return text;
+}
+
+// Request A: options of every kind, timing on, and a class that fails.
+std::string requestA() {
+  backEnd().step = [] {
+    Diagnostics* sink = CompilerEnv::sink();
+    Diagnostics::error(*sink, TextPos::noPosition(), 996, {});
+  };
+  KernelRequest r;
+  r.provider.addClassDir(DRIVER_CLASSES);
+  r.provider.addClassDir(QVM_BOOT_CLASSES);
+  r.arguments.compilerOptions = "+XDEBUG #errlim=5 :timing+ :NEWNAME:XDEBUG";
+  std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Part");
+  backEnd().step = nullptr;
+  return outcome;
+}
+
+TEST_F(DriverSteps, NothingOfAFailedRequestReachesTheNext) {
+  auto alone = qvm::testing::runInChild([] { std::printf("%s", requestB().c_str()); });
+  auto afterA = qvm::testing::runInChild([] {
+    std::printf("A: %s\n", requestA().c_str());
+    std::printf("%s", requestB().c_str());
+  });
+  EXPECT_EQ(afterA.out, "A: " + std::string(kFailed) + kPrefix + "Error #996\n" + alone.out);
+  EXPECT_EQ(alone.out.rfind("ok\noptions ", 0), 0u) << alone.out;
+}
+
+TEST_F(DriverSteps, AlternatingRequestsStayClean) {
+  const std::string b = requestB();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(requestA(), std::string(kFailed) + kPrefix + "Error #996") << i;
+    ASSERT_EQ(requestB(), b) << i;
+  }
+}
+
 }  // namespace
 }  // namespace qjit::u

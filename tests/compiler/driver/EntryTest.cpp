@@ -105,6 +105,31 @@ TEST_F(Entry, SoundClassesCompileAndEachRequestStartsAfresh) {
   EXPECT_EQ(compile("p/Shape"), "ok");
 }
 
+TEST_F(Entry, CodeInMemoryNamesTheKernelsBuiltInDescriptorsInFormOrder) {
+  // Each type form with a built-in class (in form order: shortint, integer,
+  // longint, longlongint, real, longreal, boolean, array, uchar, void) is
+  // bound to the kernel's descriptor of its Java type.
+  KernelRequest inMemory;
+  serve(inMemory);
+  EXPECT_EQ(inMemory.run(factory(), "p/Shape"), "ok");
+  std::vector<std::string> expected;
+  int32_t symbol = 0;
+  for (int32_t td : {1, 4, 5, 6, 7, 8, 2, 9, 3, 0}) {
+    expected.push_back("createBuiltInTDSymbol " + std::to_string(td) + " -> " +
+                       std::to_string(++symbol));
+  }
+  EXPECT_EQ(inMemory.output.log, expected);
+
+  // An object file asks the kernel for nothing.
+  KernelRequest toFile;
+  serve(toFile);
+  toFile.arguments.jitToMem = false;
+  toFile.arguments.hasTempDirectory = true;
+  toFile.arguments.tempDirectory = "/tmp/qjit";
+  EXPECT_EQ(toFile.run(factory(), "p/Shape"), "ok");
+  EXPECT_TRUE(toFile.output.log.empty());
+}
+
 TEST_F(Entry, VersionMismatchesFailBeforeAnythingIsAsked) {
   struct Case {
     int32_t version;
