@@ -13,6 +13,8 @@
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerErrors.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
@@ -223,6 +225,71 @@ TEST_F(DriverSteps, EveryClassOfTheRequestReachesTheBackEnd) {
   for (const char* name : {"p/Shape", "p/Part", "java/lang/Object"}) {
     EXPECT_NE(std::find(units.begin(), units.end(), name), units.end()) << name;
   }
+}
+
+TEST_F(DriverSteps, TheRequestsSettingsComeFromItsArgumentsAndOptionText) {
+  struct Case {
+    std::string outputName;
+    std::string options;
+    std::string seen;
+  };
+  const Case cases[] = {
+      {"$jittomem17.so", "", "$jittomem17 $jittomem17 XTEST 0 NOF 0 errlim 100 x ''"},
+      {"plain", " junk +XTEST\t-NOF x=1  #errlim=7 ", "plain plain XTEST 1 NOF 0 errlim 7 x ''"},
+      {"a.b.c", "+NOF #x=5", "a.b a.b XTEST 0 NOF 1 errlim 100 x '5'"},
+  };
+  for (const Case& c : cases) {
+    std::string seen;
+    backEnd().step = [&] {
+      if (!seen.empty()) return;
+      seen =
+          CompilerEnv::equation("DLLNAME").str() + " " + CompilerEnv::equation("OUTPUTNAME").str() +
+          " XTEST " + std::to_string(CompilerEnv::optionState("XTEST")) + " NOF " +
+          std::to_string(CompilerEnv::optionState("NOF")) + " errlim " +
+          CompilerEnv::equation("errlim").str() + " x '" + CompilerEnv::equation("x").str() + "'";
+    };
+    KernelRequest r;
+    r.provider.addClassDir(DRIVER_CLASSES);
+    r.provider.addClassDir(QVM_BOOT_CLASSES);
+    r.outputName = c.outputName;
+    r.arguments.compilerOptions = c.options;
+    EXPECT_EQ(r.run(&JIT_RT_intfModule_Compiler_new, "p/Sound"), "ok") << c.options;
+    EXPECT_EQ(seen, c.seen) << c.options;
+  }
+  backEnd().step = nullptr;
+}
+
+TEST_F(DriverSteps, NamesResolveInTheirClassesContextOnce) {
+  std::vector<std::string> log;
+  KernelRequest r;
+  r.provider.addClassDir(DRIVER_CLASSES);
+  r.provider.addClassDir(QVM_BOOT_CLASSES);
+  backEnd().step = [&] {
+    if (!log.empty()) return;
+    fe::JClass* unit = fe::pcO::classByNumber(fe::pcK::currentNumber());
+    size_t asked = r.provider.calls.size();
+    // Its own name: the class itself, without asking the kernel.
+    fe::JClass* self = JitCompiler::makeObjects(unit->className(), 0, false);
+    log.push_back(std::string(self == unit ? "self" : "other") + " " +
+                  std::to_string(r.provider.calls.size() - asked));
+    // A name resolved before in this context: served from the cache.
+    fe::JClass* shape = JitCompiler::makeObjects(fe::NameTable::intern("p/Shape"), 1, false);
+    size_t before = r.provider.calls.size();
+    fe::JClass* again = JitCompiler::makeObjects(fe::NameTable::intern("p/Shape"), 2, false);
+    log.push_back(std::string(shape == again ? "cached" : "new") + " " +
+                  std::to_string(r.provider.calls.size() - before));
+    // A name no class file has: a special class, once.
+    fe::JClass* absent = JitCompiler::makeObjects(fe::NameTable::intern("p/Absent"), 0, false);
+    fe::JClass* absentAgain = JitCompiler::makeObjects(fe::NameTable::intern("p/Absent"), 0, false);
+    log.push_back(std::string(absent->stateBits18or19() ? "special" : "ordinary") +
+                  (absent == absentAgain ? " once" : " twice"));
+  };
+  EXPECT_EQ(r.run(&JIT_RT_intfModule_Compiler_new, "p/Sound"), "ok");
+  backEnd().step = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"self 0", "cached 0", "special once"}));
+  EXPECT_EQ(
+      std::count(r.provider.calls.begin(), r.provider.calls.end(), "getImport p/Sound p/Absent"),
+      1);
 }
 
 // What request B leaves visible: its outcome, the store as its back end saw

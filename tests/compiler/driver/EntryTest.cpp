@@ -247,9 +247,13 @@ TEST_F(Entry, UnreadableClassFilesGiveStubsNotFailures) {
   serve(r);
   r.provider.addClass("p/Broken", {0xCA, 0xFE, 0xBA, 0xBE, 0, 0});
   EXPECT_EQ(r.run(factory(), "p/Broken"), "ok");
-  // The stub's name comes from the kernel.
-  EXPECT_NE(std::find(r.provider.calls.begin(), r.provider.calls.end(), "getName p/Broken"),
-            r.provider.calls.end());
+  // The stub's name comes from the kernel, which is asked for its
+  // identifier and checksum as for any class read in the request.
+  for (const char* call : {"getName p/Broken", "getID p/Broken", "getBytecodeChecksum p/Broken"}) {
+    EXPECT_NE(std::find(r.provider.calls.begin(), r.provider.calls.end(), call),
+              r.provider.calls.end())
+        << call;
+  }
 }
 
 TEST_F(Entry, AKernelWhoseCatalogueNamesDifferFailsEveryRequestWithOneCheck) {
