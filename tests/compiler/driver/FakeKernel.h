@@ -128,9 +128,9 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   }
   int32_t getBytecodeChecksum(ClassRef cls) override {
     Entry& e = served("getBytecodeChecksum", cls);
-    int32_t sum = 0;
+    uint32_t sum = 0;
     for (uint8_t b : e.bytes) sum = sum * 31 + b;
-    return sum;
+    return static_cast<int32_t>(sum);
   }
   int32_t getClassloaderID(ClassRef cls) override {
     return served("getClassloaderID", cls).name.rfind("java/", 0) == 0 ? 0 : 2;
