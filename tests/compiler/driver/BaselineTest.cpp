@@ -6,12 +6,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineTier.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
@@ -124,7 +132,8 @@ TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
 // Requests whose back end starts the tier and feeds it a result code.
 class TierInRequests : public ::testing::Test {
  protected:
-  static std::string request(const std::string& options, const std::function<void()>& step) {
+  static std::string request(const std::string& options, const std::function<void()>& step,
+                             const std::string& cls = "p/Shape") {
     struct Hooks final : u::BackEndDriver, u::FrontEndOnlyHooks {
       void init() override {}
       fe::IRHooks* configure() override { return this; }
@@ -143,7 +152,7 @@ class TierInRequests : public ::testing::Test {
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
     r.arguments.compilerOptions = options;
-    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Shape");
+    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, cls);
     u::qcJIT::setBackEnd(nullptr);
     return outcome;
   }
@@ -227,6 +236,196 @@ TEST_F(TierInRequests, ResultCodesBecomeErrorsOrInternalErrors) {
             std::string(kFailed) +
                 "assert at src/baseline/VZC:116 | cause: assert at "
                 "src/baseline/VZC:116");
+}
+
+// javap's view of a class file: every constant-pool entry as
+// "#n Tag operands", and per method "stack locals" with its exception table.
+struct JavapView {
+  std::vector<std::string> pool;
+  std::vector<std::string> code;
+};
+
+JavapView javap(const std::string& classFile) {
+  JavapView view;
+  std::string command = std::string(QVM_JAVAP) + " -v -p '" + classFile + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return view;
+  char buffer[4096];
+  bool inTable = false;
+  std::string current;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    std::string text = line.substr(first);
+    if (text[0] == '#' && text.find(" = ") != std::string::npos) {
+      // "#7 = Long  1234l  // comment": tag and operands, comment dropped.
+      std::string number = text.substr(0, text.find(' '));
+      std::string rest = text.substr(text.find(" = ") + 3);
+      std::string tag = rest.substr(0, rest.find(' '));
+      std::string operands = rest.substr(tag.size());
+      if (tag != "Utf8") operands = operands.substr(0, operands.find("//"));
+      size_t b = operands.find_first_not_of(' ');
+      operands = b == std::string::npos ? "" : operands.substr(b);
+      if (tag != "Utf8") {
+        while (!operands.empty() && operands.back() == ' ') operands.pop_back();
+      }
+      view.pool.push_back(number + " " + tag + " " + operands);
+    } else if (text.rfind("stack=", 0) == 0) {
+      // "stack=4, locals=3, args_size=2"
+      int stack = 0, locals = 0;
+      std::sscanf(text.c_str(), "stack=%d, locals=%d", &stack, &locals);
+      view.code.push_back(std::to_string(stack) + " " + std::to_string(locals));
+      inTable = false;
+    } else if (text.rfind("Exception table:", 0) == 0) {
+      inTable = true;
+    } else if (inTable && text.rfind("from", 0) == 0) {
+      continue;  // the table's heading
+    } else if (inTable) {
+      int from = 0, to = 0, target = 0;
+      char type[256] = {0};
+      if (std::sscanf(text.c_str(), "%d %d %d %255[^\n]", &from, &to, &target, type) == 4) {
+        view.code.back() += " [" + std::to_string(from) + " " + std::to_string(to) + " " +
+                            std::to_string(target) + " " + type + "]";
+      } else {
+        inTable = false;
+      }
+    } else {
+      inTable = false;
+    }
+  }
+  pclose(pipe);
+  return view;
+}
+
+// Java's text of a float or double: the shortest digits that read back,
+// plain from 10^-3 to 10^7, else computerized scientific ("1.0E299").
+std::string javaFloat(double value, bool single) {
+  char buffer[64];
+  for (int precision = 0; precision <= 16; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+    if (single ? std::strtof(buffer, nullptr) == static_cast<float>(value)
+               : std::strtod(buffer, nullptr) == value) {
+      break;
+    }
+  }
+  std::string text = buffer;
+  bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  size_t e = text.find('e');
+  int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits = text.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  double magnitude = std::fabs(value);
+  if (magnitude >= 1e-3 && magnitude < 1e7) {
+    if (exponent < 0) {
+      out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else {
+      std::string whole = digits.substr(0, std::min(digits.size(), size_t(exponent) + 1));
+      whole += std::string(size_t(exponent) + 1 - whole.size(), '0');
+      std::string fraction =
+          digits.size() > size_t(exponent) + 1 ? digits.substr(exponent + 1) : "0";
+      out = whole + "." + fraction;
+    }
+  } else {
+    out = digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0") + "E" +
+          std::to_string(exponent);
+  }
+  return (negative ? "-" : "") + out;
+}
+
+TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  for (const char* name : {"p/Constants", "p/Part", "p/Sound"}) {
+    const std::string file = std::string(DRIVER_CLASSES) + "/" + name + ".class";
+    JavapView expected = javap(file);
+    ASSERT_FALSE(expected.pool.empty()) << file;
+    JavapView seen;
+    std::vector<std::string> numbers;  // the exact values, against javap's text
+    std::string outcome = request(
+        "",
+        [&] {
+          fe::JClass* cls = fe::pcO::classByNumber(fe::pcK::currentNumber());
+          BaselineCPContext ctx;
+          AbstractBaseline::initContext(ctx, cls);
+          const char* tags[] = {"",           "Utf8",     "",          "Integer",
+                                "Float",      "Long",     "Double",    "Class",
+                                "String",     "Fieldref", "Methodref", "InterfaceMethodref",
+                                "NameAndType"};
+          int32_t count = static_cast<int32_t>(ctx.classFile->constantPool.size());
+          for (int32_t i = 1; i < count; ++i) {
+            int32_t tag = AbstractBaseline::tagOf(ctx, i);
+            std::string line = "#" + std::to_string(i) + " " + (tag <= 12 ? tags[tag] : "?") + " ";
+            switch (tag) {
+              case 1:
+                line += AbstractBaseline::utf8Text(ctx, i).str();
+                break;
+              case 3:
+                line += std::to_string(AbstractBaseline::intConstant(ctx, i));
+                break;
+              case 4:
+                line += javaFloat(AbstractBaseline::floatConstant(ctx, i), true) + "f";
+                break;
+              case 5:
+                line += std::to_string(AbstractBaseline::longConstant(ctx, i)) + "l";
+                break;
+              case 6:
+                line += javaFloat(AbstractBaseline::doubleConstant(ctx, i), false) + "d";
+                break;
+              case 7:
+              case 8:
+                line += "#" + std::to_string(tag == 7 ? AbstractBaseline::index2(ctx, i)
+                                                      : AbstractBaseline::index1(ctx, i));
+                break;
+              case 9:
+              case 10:
+              case 11:
+                line += "#" + std::to_string(AbstractBaseline::index1(ctx, i)) + ".#" +
+                        std::to_string(AbstractBaseline::index2(ctx, i));
+                break;
+              case 12:
+                line += "#" + std::to_string(AbstractBaseline::index2(ctx, i)) + ":#" +
+                        std::to_string(AbstractBaseline::index1(ctx, i));
+                break;
+            }
+            seen.pool.push_back(line);
+            if (tag == 5 || tag == 6) ++i;  // the unusable slot after a wide constant
+          }
+          for (int32_t m = 0; m < ctx.classFile->methodsCount; ++m) {
+            const u::ParsedCode* code = AbstractBaseline::findAttribute(ctx, m);
+            if (code == nullptr) continue;
+            CodeAttribute a = AbstractBaseline::codeAttributeOf(*code);
+            std::string line = std::to_string(a.maxStack) + " " + std::to_string(a.maxLocals);
+            for (const ExceptionEntry& e : a.exceptionTable) {
+              std::string type =
+                  e.catchType == 0 ? "any"
+                                   : "Class " + AbstractBaseline::utf8Text(
+                                                    ctx, AbstractBaseline::index2(ctx, e.catchType))
+                                                    .str();
+              line += " [" + std::to_string(e.startPc) + " " + std::to_string(e.endPc) + " " +
+                      std::to_string(e.handlerPc) + " " + type + "]";
+            }
+            seen.code.push_back(line);
+          }
+          // Wrong tags are internal errors with their lines.
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::intConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::floatConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::longConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::doubleConstant(ctx, 1); }));
+        },
+        name);
+    EXPECT_EQ(outcome, "ok") << name;
+    EXPECT_EQ(seen.pool, expected.pool) << name;
+    EXPECT_EQ(seen.code, expected.code) << name;
+    EXPECT_EQ(numbers, (std::vector<std::string>{"assert at src/baseline/AbstractBaseline:734",
+                                                 "assert at src/baseline/AbstractBaseline:741",
+                                                 "assert at src/baseline/AbstractBaseline:759",
+                                                 "assert at src/baseline/AbstractBaseline:766"}))
+        << name;
+  }
 }
 
 }  // namespace
