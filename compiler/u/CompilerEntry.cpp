@@ -98,7 +98,8 @@ class Compiler final : public JITCompiler {
       throw CompileEntryError("Incorrect JIT interface version: " + std::to_string(version) +
                               " (expected 103)");
     }
-    const int32_t catalogue = KernelArguments::getRtsProcVersion(arguments);
+    // A missing record carries no catalogue version.
+    const int32_t catalogue = arguments == 0 ? 0 : KernelArguments::getRtsProcVersion(arguments);
     if (catalogue != JIT_RT_intfModule::kCatalogueVersion) {
       throw CompileEntryError("Incorrect RTSProc version: " + std::to_string(catalogue) +
                               " (expected 422)");

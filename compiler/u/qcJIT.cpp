@@ -139,6 +139,8 @@ struct RequestState {
   // Per context class: the names resolved in its context.
   std::unordered_map<JClass*, std::map<std::string, ResolutionEntry>> resolutions;
   bool active = false;
+  // Whether this request's timing record was started (its report is due).
+  bool timing = false;
 };
 
 RequestState& rs() {
@@ -333,6 +335,7 @@ bool qcJIT::Initialize(std::string_view outputName) {
     uint64_t args = JIT_RT_intfModule::arguments();
     fe::RequestArena::current().begin();
     r.active = true;
+    r.timing = false;
     fe::NameTable::loadWellKnown();
     r.errorText.clear();
     r.classList.clear();
@@ -403,6 +406,7 @@ bool qcJIT::Initialize(std::string_view outputName) {
       fe::pcO::setOutputPrefix(JIT_RT_intfModule::text(KernelArguments::getTempDirectory(args)));
     }
     TimeRec::start();
+    r.timing = true;
     return true;
   } catch (...) {
     recordFailure();
@@ -501,7 +505,8 @@ void qcJIT::finish() {
   });
   finishStep(failed, [] { fe::JUtil::resetCache(); });
   finishStep(failed, [] {
-    if (rs().active) TimeRec::report();
+    if (rs().timing) TimeRec::report();
+    rs().timing = false;
   });
   finishStep(failed, [] { qmConfig::dispose(); });
   finishStep(failed, [] {

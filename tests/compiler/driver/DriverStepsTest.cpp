@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -351,6 +352,38 @@ TEST_F(DriverSteps, AlternatingRequestsStayClean) {
     ASSERT_EQ(requestA(), std::string(kFailed) + kPrefix + "Error #996") << i;
     ASSERT_EQ(requestB(), b) << i;
   }
+}
+
+TEST_F(DriverSteps, RandomOptionTextsAndOutputNamesEndInAnAnswer) {
+  // Seeded: texts of option-line characters, names with and without dots
+  // and slashes. Every request returns or fails with a message.
+  std::mt19937 random(2026);
+  const std::string alphabet = "+-:#=; \tXDEBUGtimingerrlim5jre_version/.$x";
+  auto text = [&](size_t maxLength) {
+    std::string t(random() % (maxLength + 1), ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  int ok = 0, failed = 0;
+  for (int i = 0; i < 1000; ++i) {
+    KernelRequest r;
+    r.provider.addClassDir(DRIVER_CLASSES);
+    r.provider.addClassDir(QVM_BOOT_CLASSES);
+    r.arguments.compilerOptions = text(40);
+    r.outputName = text(12);
+    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Shape");
+    if (outcome == "ok") {
+      ++ok;
+    } else {
+      ++failed;
+      ASSERT_EQ(outcome.rfind("CompileEntryError: ", 0), 0u)
+          << outcome << " for " << r.arguments.compilerOptions << " / " << r.outputName;
+      ASSERT_GT(outcome.size(), std::string("CompileEntryError: ").size());
+    }
+  }
+  // Both ends occur: names with a slash fail, most others pass.
+  EXPECT_GT(ok, 100);
+  EXPECT_GT(failed, 100);
 }
 
 }  // namespace

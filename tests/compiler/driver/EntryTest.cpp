@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,19 @@ TEST_F(Entry, VersionMismatchesFailBeforeAnythingIsAsked) {
     EXPECT_EQ(r.run(factory(), "p/Sound"), c.text);
     EXPECT_TRUE(r.provider.calls.empty()) << c.text;
     EXPECT_TRUE(r.output.log.empty()) << c.text;
+  }
+  // A request without an arguments record is refused the same way.
+  {
+    KernelRequest r;
+    serve(r);
+    std::unique_ptr<jit::JITCompiler> compiler(factory()());
+    try {
+      compiler->compile(103, 0, r.provider.classRef("p/Sound"), r.output, r.provider,
+                        r.heap.string("x.so"));
+      ADD_FAILURE();
+    } catch (const jit::CompileEntryError& e) {
+      EXPECT_EQ(e.message(), "Incorrect RTSProc version: 0 (expected 422)");
+    }
   }
   EXPECT_EQ(compile("p/Sound"), "ok");
 }
