@@ -21,7 +21,6 @@ namespace {
 using qkrn::common::jit::ClassRef;
 using qkrn::common::jit::CompileEntryError;
 using qkrn::common::jit::CompilerOutputHandler;
-using qkrn::common::jit::JavaExceptionPending;
 using qkrn::common::jit::JITCompiler;
 using qkrn::common::jit::KernelBytes;
 using qkrn::common::jit::QStringRef;
@@ -55,16 +54,8 @@ void checkKernelOnce() {
 // Whether the failure reaches the kernel unchanged: an out-of-memory error
 // or a thread death.
 bool passesUnchanged(const std::exception_ptr& failure) {
-  if (!failure) return false;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const JavaExceptionPending& e) {
-    return e.kind() != JavaExceptionPending::Kind::OTHER;
-  } catch (...) {
-    return false;
-  }
+  qcJIT::FailureKind kind = qcJIT::kindOf(failure);
+  return kind == qcJIT::FailureKind::kOutOfMemory || kind == qcJIT::FailureKind::kThreadDeath;
 }
 
 // The one-time start of the compiler. A failure reaches the kernel as it

@@ -148,19 +148,6 @@ RequestState& rs() {
   return s;
 }
 
-bool isOutOfMemory(std::exception_ptr failure) {
-  if (!failure) return false;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const JavaExceptionPending& e) {
-    return e.kind() == JavaExceptionPending::Kind::OUT_OF_MEMORY;
-  } catch (...) {
-    return false;
-  }
-}
-
 void recordFailure() noexcept {
   LastFailure::set(std::current_exception());
 }
@@ -288,6 +275,26 @@ void DriverDiagnostics::fault(const SourcePos& pos, int32_t number,
 }
 
 // ---- qcJIT -----------------------------------------------------------
+
+qcJIT::FailureKind qcJIT::kindOf(const std::exception_ptr& failure) noexcept {
+  if (!failure) return FailureKind::kNone;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return FailureKind::kOutOfMemory;
+  } catch (const JavaExceptionPending& e) {
+    switch (e.kind()) {
+      case JavaExceptionPending::Kind::OUT_OF_MEMORY:
+        return FailureKind::kOutOfMemory;
+      case JavaExceptionPending::Kind::THREAD_DEATH:
+        return FailureKind::kThreadDeath;
+      default:
+        return FailureKind::kOther;
+    }
+  } catch (...) {
+    return FailureKind::kOther;
+  }
+}
 
 void qcJIT::setUp() {
   ProcessState& s = ps();
@@ -541,7 +548,7 @@ void qcJIT::setErrorText(const std::string* message) {
   std::exception_ptr failure = LastFailure::get();
   if (!failure) return;
   if (CompilerErrors::pendingError(r.errorObject)) return;
-  if (isOutOfMemory(failure)) {
+  if (qcJIT::kindOf(failure) == qcJIT::FailureKind::kOutOfMemory) {
     r.errorText = std::string(kOutOfMemoryText);
     return;
   }

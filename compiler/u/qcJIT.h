@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,11 @@ struct qcJIT {
   static void setErrorText(const std::string* message);
   static std::string severityWord(char kind);
   static DriverDiagnostics* diagnostics() noexcept;
+
+  // What a recorded failure is: an out-of-memory error (std::bad_alloc or
+  // the kernel's), a thread death, or anything else.
+  enum class FailureKind { kNone, kOutOfMemory, kThreadDeath, kOther };
+  static FailureKind kindOf(const std::exception_ptr& failure) noexcept;
 
   // The back end that configure and init reach; none gives a back end whose
   // passes do nothing (the front end alone runs).
