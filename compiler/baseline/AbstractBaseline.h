@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/baseline/BaselineTier.h"
+#include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ParsedAttribute.h"

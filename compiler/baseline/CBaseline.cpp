@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "compiler/baseline/BaselineTier.h"
+#include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 
@@ -15,9 +15,9 @@ namespace {
 constexpr const char* kModule = "src/baseline/VZC";
 
 struct TierState {
-  std::unique_ptr<BaselineTier> native;
-  BaselineTier* current = nullptr;
-  BaselineTier* javaBaseline = nullptr;
+  std::unique_ptr<BaselineCompiler> native;
+  BaselineCompiler* current = nullptr;
+  BaselineCompiler* javaBaseline = nullptr;
   std::string nativeDirectory;
   bool directorySet = false;
 };
@@ -28,6 +28,24 @@ TierState& tiers() {
 }
 
 }  // namespace
+
+// ---- BaselineCompiler ----------------------------------------------------
+
+void* BaselineCompiler::runner() {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 100);
+}
+bool BaselineCompiler::init() {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 80);
+}
+int32_t BaselineCompiler::genReplacementWrapper(int32_t) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 119);
+}
+int32_t BaselineCompiler::genNativeWrapper(int32_t) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 114);
+}
+int32_t BaselineCompiler::compileMethod(int32_t, const CodeAttribute&) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 109);
+}
 
 // ---- CBaseline ---------------------------------------------------------
 
@@ -76,25 +94,25 @@ bool CBaseline::bind() {
 }
 
 bool CBaseline::init() {
-  if (initialised_) return true;
+  if (ready) return true;
   if (!bind()) return false;
   if (init0_(kInitArguments[0], kInitArguments[1], kInitArguments[2]) != 0) return false;
-  initialised_ = true;
+  ready = true;
   return true;
 }
 
 int32_t CBaseline::genReplacementWrapper(int32_t method) {
-  u::Assert::check(initialised_, kModule, 87);
+  u::Assert::check(ready, kModule, 87);
   return replacement_(method) & 0xFF;
 }
 
 int32_t CBaseline::genNativeWrapper(int32_t method) {
-  u::Assert::check(initialised_, kModule, 87);
+  u::Assert::check(ready, kModule, 87);
   return native_(method) & 0xFF;
 }
 
 int32_t CBaseline::compileMethod(int32_t method, const CodeAttribute& code) {
-  u::Assert::check(initialised_, kModule, 87);
+  u::Assert::check(ready, kModule, 87);
   return compile_(method, code.maxStack, code.maxLocals, code.code.data(),
                   static_cast<int32_t>(code.code.size()),
                   code.exceptionTable.empty() ? nullptr : code.exceptionTable.data(),
@@ -121,7 +139,7 @@ const void* VZ_map::objectAt(int32_t index) const {
 
 // ---- VZC ---------------------------------------------------------------
 
-BaselineTier& VZC::ensureBaseline() {
+BaselineCompiler& VZC::ensureBaseline() {
   TierState& s = tiers();
   if (s.current == nullptr) {
     if (u::CompilerEnv::option("UseJavaBaseline")) {
@@ -135,7 +153,7 @@ BaselineTier& VZC::ensureBaseline() {
       s.current = s.native.get();
     }
   }
-  if (!s.current->init()) {
+  if (!s.current->ready && !s.current->init()) {
     const u::FormatArg args[] = {fe::Text::of(kInitFailure)};
     u::CompilerEnv::fault(450, args);
   }
@@ -156,7 +174,7 @@ bool VZC::checkResult(int32_t code) {
   }
 }
 
-void VZC::setJavaBaseline(BaselineTier* tier) noexcept {
+void VZC::setJavaBaseline(BaselineCompiler* tier) noexcept {
   tiers().javaBaseline = tier;
 }
 

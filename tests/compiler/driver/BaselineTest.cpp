@@ -17,7 +17,7 @@
 #include <string>
 
 #include "compiler/baseline/AbstractBaseline.h"
-#include "compiler/baseline/BaselineTier.h"
+#include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/Diagnostics.h"
@@ -113,6 +113,20 @@ TEST(BaselineTier, EntriesReceiveTheirArgumentsInOrderAndWidth) {
   EXPECT_EQ(r.log(), "compile 0 stack 0 locals 0 code entries 0\n");
 }
 
+TEST(BaselineTier, TheBaseGeneratorAnswersNothing) {
+  BaselineCompiler base;
+  EXPECT_FALSE(base.ready);
+  EXPECT_EQ(testing::failureOf([&] { base.runner(); }),
+            "assert at src/baseline/AbstractBaseline:100");
+  EXPECT_EQ(testing::failureOf([&] { base.init(); }), "assert at src/baseline/AbstractBaseline:80");
+  EXPECT_EQ(testing::failureOf([&] { base.genReplacementWrapper(0); }),
+            "assert at src/baseline/AbstractBaseline:119");
+  EXPECT_EQ(testing::failureOf([&] { base.genNativeWrapper(0); }),
+            "assert at src/baseline/AbstractBaseline:114");
+  EXPECT_EQ(testing::failureOf([&] { base.compileMethod(0, CodeAttribute{}); }),
+            "assert at src/baseline/AbstractBaseline:109");
+}
+
 TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
   VZ_map map;
   std::vector<int> objects(1001);
@@ -172,9 +186,10 @@ TEST_F(TierInRequests, TheTierFollowsUseJavaBaselineAndFailsToStartWithFault450)
   std::filesystem::copy_file(kComplete, dir / "libcbaseline.so",
                              std::filesystem::copy_options::overwrite_existing);
   auto defaults = qvm::testing::runInChild([&] {
-    struct Java final : BaselineTier {
+    struct Java final : BaselineCompiler {
       bool init() override {
         ++inits;
+        ready = true;
         return true;
       }
       int32_t genReplacementWrapper(int32_t) override { return 0; }

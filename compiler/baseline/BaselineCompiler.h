@@ -27,22 +27,30 @@ struct CodeAttribute {
   std::vector<ExceptionEntry> exceptionTable;
 };
 
-class BaselineTier {
+// The baseline tier's generator. `ready` is set by a subclass's init once the
+// generator is prepared; the driver asks init again while it is clear. The
+// base class answers none of its operations: each is an internal error.
+class BaselineCompiler {
  public:
-  virtual ~BaselineTier() = default;
+  virtual ~BaselineCompiler() = default;
+  // The object that runs the generator's steps for the driver (none: no
+  // steps).
+  virtual void* runner();
   // True when the generator is ready; a false answer is retried next time.
-  virtual bool init() = 0;
+  virtual bool init();
   // Each answers the result code: 0 done, 1 the method failed.
-  virtual int32_t genReplacementWrapper(int32_t method) = 0;
-  virtual int32_t genNativeWrapper(int32_t method) = 0;
-  virtual int32_t compileMethod(int32_t method, const CodeAttribute& code) = 0;
+  virtual int32_t genReplacementWrapper(int32_t method);
+  virtual int32_t genNativeWrapper(int32_t method);
+  virtual int32_t compileMethod(int32_t method, const CodeAttribute& code);
+
+  bool ready = false;
 };
 
 // The native baseline compiler. Its four entries are C functions of the
 // library kLibraryName in the directory given (by default the directory of
 // the library that holds the compiler); a missing library or entry makes
 // init answer false.
-class CBaseline final : public BaselineTier {
+class CBaseline final : public BaselineCompiler {
  public:
   static constexpr const char* kLibraryName = "libcbaseline.so";
   static constexpr int32_t kInitArguments[3] = {7, 6, 422};
@@ -51,12 +59,14 @@ class CBaseline final : public BaselineTier {
   explicit CBaseline(std::string directory);
   ~CBaseline() override = default;
 
+  // The native library runs no steps of the driver's.
+  void* runner() override { return nullptr; }
   bool init() override;
   int32_t genReplacementWrapper(int32_t method) override;
   int32_t genNativeWrapper(int32_t method) override;
   int32_t compileMethod(int32_t method, const CodeAttribute& code) override;
 
-  bool initialised() const noexcept { return initialised_; }
+  bool initialised() const noexcept { return ready; }
   // The absolute path the library is opened from.
   const std::string& libraryPath() const noexcept { return path_; }
   // The directory of the library (or executable) that holds the compiler.
@@ -75,7 +85,6 @@ class CBaseline final : public BaselineTier {
   Wrapper replacement_ = nullptr;
   Wrapper native_ = nullptr;
   Compile compile_ = nullptr;
-  bool initialised_ = false;
 };
 
 // Numbers the methods that the native compiler refers to: from 0, in order
@@ -103,14 +112,14 @@ struct VZC {
 
   // The tier, made and initialised; an initialisation that fails reports
   // fault 450, which ends the request.
-  static BaselineTier& ensureBaseline();
+  static BaselineCompiler& ensureBaseline();
   // 0: true. 1: error 1500 (the request goes on), false. 2 and any other
   // code: internal errors.
   static bool checkResult(int32_t code);
 
   // Temporary, until the built-in generator's bridge is bound: the tier that
   // "UseJavaBaseline" selects (none: an internal error when it is needed).
-  static void setJavaBaseline(BaselineTier* tier) noexcept;
+  static void setJavaBaseline(BaselineCompiler* tier) noexcept;
   // For tests: the native tier is made over this directory, and the tier of
   // the process is forgotten.
   static void resetForTesting(std::string nativeDirectory);
