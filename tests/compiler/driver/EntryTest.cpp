@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,29 @@ TEST_F(Entry, UnreadableClassFilesGiveStubsNotFailures) {
     EXPECT_NE(std::find(r.provider.calls.begin(), r.provider.calls.end(), call),
               r.provider.calls.end())
         << call;
+  }
+}
+
+TEST_F(Entry, LaterClassFileVersionsAreReadOnlyWhenTheKernelSaysSo) {
+  // p/Shape as version 53: refused (a stub) unless the kernel's setting
+  // lets the reader take it under the last known version's rules.
+  std::ifstream in(std::string(DRIVER_CLASSES) + "/p/Shape.class", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8u);
+  bytes[6] = 0;
+  bytes[7] = 53;
+  for (bool ignore : {false, true}) {
+    KernelRequest r;
+    serve(r);
+    r.provider.addClass("p/Later", bytes);
+    r.provider.setIgnoreClassFileVersion(ignore);
+    EXPECT_EQ(r.run(factory(), "p/Later"), "ok");
+    const std::vector<std::string>& calls = r.provider.calls;
+    // Only a parsed class names its superclass; a stub is named by the kernel.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "getImport p/Later java/lang/Object"),
+              ignore ? 1 : 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "getName p/Later"), ignore ? 0 : 1);
   }
 }
 

@@ -102,6 +102,8 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   // Classes of that name answer isCompiled.
   void markCompiled(const std::string& name) { compiled_.insert(name); }
   void setFirstId(int32_t id) { firstId_ = id; }
+  // The answer of ignoreClassFileVersion.
+  void setIgnoreClassFileVersion(bool ignore) { ignoreVersion_ = ignore; }
 
   // The class object of a name, registered on first use; 0 when no class
   // file has that name.
@@ -154,7 +156,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   }
   bool ignoreClassFileVersion() override {
     call("ignoreClassFileVersion", "");
-    return false;
+    return ignoreVersion_;
   }
   CompiledType getHostClassOf(ClassRef cls) override {
     served("getHostClassOf", cls);
@@ -205,6 +207,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   std::deque<Entry> classes_;
   std::map<std::string, ClassRef> refs_;
   int32_t firstId_ = 100;
+  bool ignoreVersion_ = false;
 };
 
 // Logs every call as one line of text; symbols and segments are numbered
