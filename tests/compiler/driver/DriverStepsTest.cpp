@@ -18,6 +18,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerErrors.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TextPos.h"
 #include "compiler/u/TimeRec.h"
@@ -117,6 +118,26 @@ TEST_F(DriverSteps, AFailedStartIsRetriedByTheNextRequest) {
             "CompileEntryError: back end start failed | cause: back end start failed\n"
             "ok\n"
             "2 compiled 1\n");
+}
+
+TEST_F(DriverSteps, AVersionMismatchStartsNothing) {
+  // In a child that no request has run in (the tests before this one run
+  // theirs in children of their own).
+  auto result = qvm::testing::runInChild([] {
+    for (auto [version, catalogue] : {std::pair{102, 422}, std::pair{103, 421}}) {
+      KernelRequest r;
+      r.provider.addClassDir(DRIVER_CLASSES);
+      r.version = version;
+      r.arguments.rtsProcVersion = catalogue;
+      std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, "p/Shape");
+      std::printf("%s | %d %d %d %zu\n", outcome.c_str(), qcJIT::isSetUp() ? 1 : 0,
+                  JIT_RT_intfModule::initialised() ? 1 : 0, backEnd().inits,
+                  r.provider.calls.size() + r.output.log.size());
+    }
+  });
+  EXPECT_EQ(result.out,
+            "CompileEntryError: Incorrect JIT interface version: 102 (expected 103) | 0 0 0 0\n"
+            "CompileEntryError: Incorrect RTSProc version: 421 (expected 422) | 0 0 0 0\n");
 }
 
 TEST_F(DriverSteps, ReportedErrorsGiveTheirTextsAndEndTheRequest) {
