@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
 
 namespace qjit::fe {
@@ -39,16 +40,6 @@ class MethodAttr final : public IRAttrExt {
 struct OverrideResult {
   int8_t kind = 0;
   JMethod* method = nullptr;
-};
-
-// Resolves a class name written in a class to its class (the driver's
-// resolver; fixtures in tests).
-class ClassResolver {
- public:
-  virtual JClass* resolve(const Name& className, int32_t level) = 0;
-
- protected:
-  ~ClassResolver() = default;
 };
 
 // The environment whose position new objects and nodes receive.

@@ -1,44 +1,29 @@
 #include "compiler/u/TypeInfoCalls.h"
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/u/JitRtIntfModule.h"
 
 namespace qjit::u {
 
-namespace {
-
-TypeInfoProviderView* gProvider = nullptr;
-
-TypeInfoProviderView& provider() {
-  if (gProvider == nullptr) throw InternalError("TypeInfoCalls: no type-information provider");
-  return *gProvider;
+std::span<const uint8_t> TypeInfoCalls::getBytecode(const ClassHandle* cls) {
+  return JIT_RT_intfModule::bytes(JIT_RT_intfModule::typeInfo().getBytecode(ref(cls)));
 }
-
-}  // namespace
-
-void TypeInfoCalls::install(TypeInfoProviderView* p) noexcept {
-  gProvider = p;
-}
-TypeInfoProviderView* TypeInfoCalls::installed() noexcept {
-  return gProvider;
-}
-
 int32_t TypeInfoCalls::getBytecodeChecksum(const ClassHandle* cls) {
-  return provider().getBytecodeChecksum(cls);
+  return JIT_RT_intfModule::typeInfo().getBytecodeChecksum(ref(cls));
 }
 int32_t TypeInfoCalls::getClassloaderID(const ClassHandle* cls) {
-  return provider().getClassloaderID(cls);
+  return JIT_RT_intfModule::typeInfo().getClassloaderID(ref(cls));
 }
 int32_t TypeInfoCalls::getID(const ClassHandle* cls) {
-  return provider().getID(cls);
+  return JIT_RT_intfModule::typeInfo().getID(ref(cls));
 }
 fe::Name TypeInfoCalls::getName(const ClassHandle* cls) {
-  return provider().getName(cls);
+  return JIT_RT_intfModule::text(JIT_RT_intfModule::typeInfo().getName(ref(cls)));
 }
 bool TypeInfoCalls::isCompiled(const ClassHandle* cls) {
-  return provider().isCompiled(cls);
+  return JIT_RT_intfModule::typeInfo().isCompiled(ref(cls));
 }
 bool TypeInfoCalls::needVerify(const ClassHandle* cls) {
-  return provider().needVerify(cls);
+  return JIT_RT_intfModule::typeInfo().needVerify(ref(cls));
 }
 
 }  // namespace qjit::u

@@ -1,35 +1,26 @@
-// The compiler's one door to the kernel's class-level type queries.
-//
-// Seam: until the compiler driver binds this to the kernel's
-// TypeInfoProvider, a provider is installed by whoever runs the compiler (the
-// tests install fakes). Every call without a provider is an internal error.
+// The compiler's one door to the kernel's class-level type queries: each
+// operation forwards to the request's TypeInfoProvider (JIT_RT_intfModule).
+// Texts and bytes are copied into the request.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "compiler/fe/Name.h"
 
 namespace qjit::u {
 
-// The kernel's handle of a class (its class object); opaque to the compiler.
+// The kernel's handle of a class (its class object reference); opaque to the
+// compiler.
 struct ClassHandle;
 
-class TypeInfoProviderView {
- public:
-  virtual int32_t getBytecodeChecksum(const ClassHandle* cls) = 0;
-  virtual int32_t getClassloaderID(const ClassHandle* cls) = 0;
-  virtual int32_t getID(const ClassHandle* cls) = 0;
-  virtual fe::Name getName(const ClassHandle* cls) = 0;
-  virtual bool isCompiled(const ClassHandle* cls) = 0;
-  virtual bool needVerify(const ClassHandle* cls) = 0;
-
- protected:
-  ~TypeInfoProviderView() = default;
-};
-
 struct TypeInfoCalls {
-  static void install(TypeInfoProviderView* provider) noexcept;
-  static TypeInfoProviderView* installed() noexcept;
+  static uint64_t ref(const ClassHandle* cls) noexcept { return reinterpret_cast<uint64_t>(cls); }
+  static const ClassHandle* handle(uint64_t ref) noexcept {
+    return reinterpret_cast<const ClassHandle*>(ref);
+  }
+
+  static std::span<const uint8_t> getBytecode(const ClassHandle* cls);
   static int32_t getBytecodeChecksum(const ClassHandle* cls);
   static int32_t getClassloaderID(const ClassHandle* cls);
   static int32_t getID(const ClassHandle* cls);

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "runtime/jobject/ExportedDeclarations.h"
 
@@ -122,6 +126,193 @@ struct CompilerArguments {
   static bool flag(uint64_t args, int32_t offset) noexcept { return read<uint8_t>(args, offset); }
 };
 
+// ---- The compiler's entry and the kernel's two callback objects ----------
+
+// Values that cross between the libraries. A class object and every kernel
+// text or byte array travel as references; a compiled type is the raw
+// address of a type descriptor. 0 stands for none throughout.
+using ClassRef = uint64_t;
+using CompiledType = uint64_t;
+using QStringRef = uint64_t;
+using ByteArrayRef = uint64_t;
+using SymbolID = int32_t;
+using SegmentID = int32_t;
+
+// Reads the kernel's byte strings and byte arrays in place (the layouts are
+// the kernel's; the compiler copies what it keeps).
+struct KernelBytes {
+  // A byte string: i32 offset, byte[] value, i32 count after the lock word.
+  static constexpr uint32_t kStringOffset = 4, kStringValue = 8, kStringCount = 16;
+  static constexpr uint32_t kArrayLength = jobject::ExportedDeclarations::JavaArray::length_OFFS;
+  static constexpr uint32_t kArrayBody =
+      jobject::ExportedDeclarations::JavaArray::ARRAY_BODY_OFFS_VAL;
+
+  static std::span<const uint8_t> array(ByteArrayRef a) noexcept {
+    if (a == 0) return {};
+    int32_t length;
+    std::memcpy(&length, reinterpret_cast<const void*>(a - 1 + kArrayLength), sizeof length);
+    if (length <= 0) return {};
+    return {reinterpret_cast<const uint8_t*>(a - 1 + kArrayBody), static_cast<size_t>(length)};
+  }
+  static std::string_view string(QStringRef s) noexcept {
+    if (s == 0) return {};
+    int32_t offset, count;
+    uint64_t value;
+    std::memcpy(&offset, reinterpret_cast<const void*>(s - 1 + kStringOffset), sizeof offset);
+    std::memcpy(&value, reinterpret_cast<const void*>(s - 1 + kStringValue), sizeof value);
+    std::memcpy(&count, reinterpret_cast<const void*>(s - 1 + kStringCount), sizeof count);
+    std::span<const uint8_t> bytes = array(value);
+    if (offset < 0 || count <= 0 || static_cast<size_t>(offset) + count > bytes.size()) return {};
+    return {reinterpret_cast<const char*>(bytes.data()) + offset, static_cast<size_t>(count)};
+  }
+};
+
+// A Java exception that a kernel callback left pending on the compiling
+// thread, turned into a C++ exception at the callback's return. The kernel
+// keeps the exception object itself; the compiler only needs its kind: an
+// out-of-memory error and a thread death leave the compiler unchanged, every
+// other exception becomes the cause of the compiler's failure.
+class JavaExceptionPending {
+ public:
+  enum class Kind : int32_t { OUT_OF_MEMORY = 0, THREAD_DEATH = 1, OTHER = 2 };
+  explicit JavaExceptionPending(Kind kind) noexcept : kind_(kind) {}
+  virtual ~JavaExceptionPending() = default;
+  Kind kind() const noexcept { return kind_; }
+  const char* what() const noexcept {
+    switch (kind_) {
+      case Kind::OUT_OF_MEMORY:
+        return "java.lang.OutOfMemoryError";
+      case Kind::THREAD_DEATH:
+        return "java.lang.ThreadDeath";
+      default:
+        return "java.lang.Throwable";
+    }
+  }
+
+ private:
+  Kind kind_;
+};
+
+// The compiler's own failure of a request: the message the kernel reports
+// and, for a failed compilation, the failure that stopped it (may be empty).
+class CompileEntryError {
+ public:
+  explicit CompileEntryError(std::string message, std::exception_ptr cause = nullptr)
+      : message_(std::move(message)), cause_(std::move(cause)) {}
+  virtual ~CompileEntryError() = default;
+  const std::string& message() const noexcept { return message_; }
+  const std::exception_ptr& cause() const noexcept { return cause_; }
+
+ private:
+  std::string message_;
+  std::exception_ptr cause_;
+};
+
+// The kernel's answers about classes. Operations that take a ClassRef answer
+// for classes with and without a type descriptor; those that take a
+// CompiledType read a type descriptor. Failures arrive as
+// JavaExceptionPending or std::bad_alloc.
+class TypeInfoProvider {
+ public:
+  virtual CompiledType asCompiled(ClassRef cls) = 0;
+  virtual int32_t getAccessFlags(CompiledType type) = 0;
+  virtual int32_t getArrayDimensions(CompiledType type) = 0;
+  virtual CompiledType getArrayElementType(CompiledType type) = 0;
+  virtual ClassRef getClassObject(CompiledType type) = 0;
+  virtual QStringRef getComponentName(CompiledType type) = 0;
+  virtual int32_t getFieldModifiers(CompiledType type, int32_t i) = 0;
+  virtual QStringRef getFieldName(CompiledType type, int32_t i) = 0;
+  virtual int32_t getFieldOffset(CompiledType type, int32_t i) = 0;
+  virtual QStringRef getFieldSig(CompiledType type, int32_t i) = 0;
+  virtual CompiledType getFieldType(CompiledType type, int32_t i) = 0;
+  virtual int32_t getFieldsNum(CompiledType type) = 0;
+  virtual CompiledType getHostClass(CompiledType type) = 0;
+  virtual CompiledType getHostClassOf(ClassRef cls) = 0;
+  virtual int32_t getInheritanceLevel(CompiledType type) = 0;
+  virtual int32_t getInterfacesNum(CompiledType type) = 0;
+  virtual int32_t getMethodModifiers(CompiledType type, int32_t i) = 0;
+  virtual QStringRef getMethodName(CompiledType type, int32_t i) = 0;
+  virtual QStringRef getMethodParamSig(CompiledType type, int32_t i, int32_t j) = 0;
+  virtual CompiledType getMethodParamType(CompiledType type, int32_t i, int32_t j) = 0;
+  virtual QStringRef getMethodReturnSig(CompiledType type, int32_t i) = 0;
+  virtual CompiledType getMethodReturnType(CompiledType type, int32_t i) = 0;
+  virtual QStringRef getMethodSig(CompiledType type, int32_t i) = 0;
+  virtual int32_t getMethodVirtualNum(CompiledType type, int32_t i) = 0;
+  virtual int32_t getMethodsNum(CompiledType type) = 0;
+  virtual int32_t getModifiers(CompiledType type) = 0;
+  virtual int32_t getObjectSize(CompiledType type) = 0;
+  virtual CompiledType getSuperInterface(CompiledType type, int32_t i) = 0;
+  virtual CompiledType getSuperclass(CompiledType type) = 0;
+  virtual int32_t getTypeKind(CompiledType type) = 0;
+  virtual int32_t getVMTCapacity(CompiledType type) = 0;
+  virtual int32_t getVerificationErrorCode(CompiledType type) = 0;
+  virtual QStringRef getVerificationErrorMessage(CompiledType type) = 0;
+  virtual ByteArrayRef getBytecode(ClassRef cls) = 0;
+  virtual int32_t getBytecodeChecksum(ClassRef cls) = 0;
+  virtual int32_t getClassloaderID(ClassRef cls) = 0;
+  virtual int32_t getID(ClassRef cls) = 0;
+  // The class the name denotes for the class's defining loader, or none.
+  virtual ClassRef getImport(ClassRef cls, std::string_view name) = 0;
+  virtual QStringRef getName(ClassRef cls) = 0;
+  virtual bool isCompiled(ClassRef cls) = 0;
+  virtual bool needVerify(ClassRef cls) = 0;
+  // Whether the class was defined by the boot loader from the runtime's own
+  // boot class path (the dialect's annotations apply only there).
+  virtual bool isTrustedClass(ClassRef cls) = 0;
+  // The setting "vex.ignore.class.file.version": class files of later
+  // versions are read under the rules of the last known version.
+  virtual bool ignoreClassFileVersion() = 0;
+
+ protected:
+  ~TypeInfoProvider() = default;
+};
+
+// The kernel's receiver of compiled code and metadata.
+class CompilerOutputHandler {
+ public:
+  // Texts and bytes the compiler hands over are its own memory, valid for
+  // the call only.
+  virtual void appendSegment(SegmentID segment, const uint8_t* data, int32_t offset,
+                             int32_t length) = 0;
+  virtual SymbolID createArrayTypeDescSymbol(SymbolID element, int32_t dimensions) = 0;
+  virtual SymbolID createBStringSymbol(std::string_view text) = 0;
+  virtual SymbolID createBuiltInTDSymbol(int32_t builtInTypeDesc) = 0;
+  virtual SymbolID createFieldSymbol(CompiledType cls, int32_t fieldIndex) = 0;
+  virtual SymbolID createGeneratedAbsentTypeDescSymbol() = 0;
+  virtual SymbolID createGeneratedSymbol() = 0;
+  virtual SymbolID createGeneratedTypeDescSymbol() = 0;
+  virtual SymbolID createMethodSymbol(CompiledType cls, int32_t methodIndex) = 0;
+  virtual SymbolID createRTSymbol(int32_t rtsProc) = 0;
+  virtual SymbolID createStringSymbol(std::string_view text) = 0;
+  virtual SymbolID createTypeDescSymbol(CompiledType type) = 0;
+  virtual void defineLabel(SymbolID symbol, SegmentID segment, int32_t offset) = 0;
+  virtual void defineNullChecksInfo(SegmentID code, SegmentID table) = 0;
+  virtual void defineStackTraceInfo(SegmentID code, SegmentID table) = 0;
+  virtual SegmentID generateCodeSegment(int32_t size, int32_t alignment) = 0;
+  virtual SegmentID generateDataSegment(int32_t size, int32_t alignment) = 0;
+  virtual void generateFixup(SegmentID segment, int32_t offset, int32_t fixupKind,
+                             SymbolID symbol) = 0;
+  virtual SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) = 0;
+  virtual bool isFarSymbol(SymbolID symbol) = 0;
+
+ protected:
+  ~CompilerOutputHandler() = default;
+};
+
+// The compiler object the kernel makes for each request (and deletes after
+// it). compile answers normally when the class was compiled and written;
+// otherwise it throws CompileEntryError, JavaExceptionPending (out of memory
+// or thread death, unchanged) or std::bad_alloc.
+class JITCompiler {
+ public:
+  static constexpr int32_t INTERFACE_VERSION = 103;
+
+  virtual ~JITCompiler() = default;
+  virtual void compile(int32_t version, uint64_t arguments, ClassRef type,
+                       CompilerOutputHandler& output, TypeInfoProvider& typeInfo,
+                       QStringRef outputName) = 0;
+};
+
 // How the kernel asks a java.util.Map for a built-in field's Integer: bound
 // by the class library (interface call Map.get with the enum constant);
 // answers the value's reference, 0 for an absent key.
@@ -131,3 +322,7 @@ struct BuiltInFieldMapAccess {
 };
 
 }  // namespace qkrn::common::jit
+
+// The factory through which the kernel makes the compiler object (the
+// compiler library's one entry).
+extern "C" qkrn::common::jit::JITCompiler* JIT_RT_intfModule_Compiler_new();

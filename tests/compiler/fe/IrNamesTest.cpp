@@ -7,7 +7,9 @@
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/TypeInfoCalls.h"
+#include "tests/compiler/testing/KernelProviderBase.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::fe {
@@ -71,21 +73,14 @@ TEST(IrNames, LoaderNamesCompareByHandleAndLinkByKernelId) {
   EXPECT_TRUE(a->equals(*b));
   EXPECT_FALSE(a->equals(*c));
 
-  class Provider final : public u::TypeInfoProviderView {
+  class Provider final : public testing::KernelProviderBase {
    public:
-    int32_t getBytecodeChecksum(const u::ClassHandle*) override { return 0; }
-    int32_t getClassloaderID(const u::ClassHandle*) override { return 0; }
-    int32_t getID(const u::ClassHandle* h) override {
-      return h == reinterpret_cast<const u::ClassHandle*>(0x2000) ? -17 : 4;
-    }
-    Name getName(const u::ClassHandle*) override { return Name(); }
-    bool isCompiled(const u::ClassHandle*) override { return false; }
-    bool needVerify(const u::ClassHandle*) override { return true; }
+    int32_t getID(ClassRef h) override { return h == 0x2000 ? -17 : 4; }
   } provider;
-  u::TypeInfoCalls::install(&provider);
+  u::JIT_RT_intfModule::setRequest(&provider, nullptr, 0);
   EXPECT_EQ(c->linkText().view(), "-17");
   EXPECT_EQ(a->linkText().view(), "4");
-  u::TypeInfoCalls::install(nullptr);
+  u::JIT_RT_intfModule::setRequest(nullptr, nullptr, 0);
 }
 
 TEST(IrNames, MemberNamesHashLinkTextsAndMangling) {

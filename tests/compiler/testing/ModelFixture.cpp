@@ -8,6 +8,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/u/JitRtIntfModule.h"
 
 namespace qjit::testing {
 
@@ -89,7 +90,7 @@ ModelFixture::ModelFixture(bool readOptions)
   fe::pcO::prepareCompilation(this);
   fe::pcK::newEpoch();
   fe::pcO::setResolver(this);
-  u::TypeInfoCalls::install(this);
+  u::JIT_RT_intfModule::setRequest(this, nullptr, 0);
   u::CompilerEnv::init();
   u::CompilerEnv::setSink(this);
   if (readOptions) fe::pcO::readOptions();
@@ -98,7 +99,7 @@ ModelFixture::ModelFixture(bool readOptions)
 ModelFixture::~ModelFixture() {
   fe::pcO::switchEnvironment(nullptr);
   u::CompilerEnv::setSink(nullptr);
-  u::TypeInfoCalls::install(nullptr);
+  u::JIT_RT_intfModule::setRequest(nullptr, nullptr, 0);
   // The driver's end-of-request order.
   fe::pcK::clearExts();
   fe::pcO::resetFormClassTable();
@@ -220,11 +221,11 @@ fe::JVarMember* ModelFixture::field(const std::string& cls, const std::string& n
   return get(cls)->findField(NameTable::intern(name), NameTable::intern(desc));
 }
 
-int32_t ModelFixture::getClassloaderID(const u::ClassHandle* cls) {
+int32_t ModelFixture::getClassloaderID(ClassRef cls) {
   return reinterpret_cast<const Handle*>(cls)->loader;
 }
 
-int32_t ModelFixture::getID(const u::ClassHandle* cls) {
+int32_t ModelFixture::getID(ClassRef cls) {
   return reinterpret_cast<const Handle*>(cls)->id;
 }
 

@@ -25,6 +25,7 @@
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TypeInfoCalls.h"
 #include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/KernelProviderBase.h"
 #include "tests/compiler/testing/TestHooks.h"
 
 namespace qjit::testing {
@@ -90,7 +91,7 @@ class ClassBuilder {
 };
 
 class ModelFixture final : public fe::ClassResolver,
-                           public u::TypeInfoProviderView,
+                           public KernelProviderBase,
                            public u::Diagnostics,
                            public fe::ObjectEnvironment {
  public:
@@ -124,13 +125,13 @@ class ModelFixture final : public fe::ClassResolver,
 
   // ClassResolver
   fe::JClass* resolve(const fe::Name& className, int32_t level) override;
-  // TypeInfoProviderView
-  int32_t getBytecodeChecksum(const u::ClassHandle*) override { return 0; }
-  int32_t getClassloaderID(const u::ClassHandle* cls) override;
-  int32_t getID(const u::ClassHandle* cls) override;
-  fe::Name getName(const u::ClassHandle*) override { return fe::Name(); }
-  bool isCompiled(const u::ClassHandle*) override { return false; }
-  bool needVerify(const u::ClassHandle*) override { return true; }
+  // The kernel's type information
+  int32_t getBytecodeChecksum(ClassRef) override { return 0; }
+  int32_t getClassloaderID(ClassRef cls) override;
+  int32_t getID(ClassRef cls) override;
+  QStringRef getName(ClassRef) override { return 0; }
+  bool isCompiled(ClassRef) override { return false; }
+  bool needVerify(ClassRef) override { return true; }
   // Diagnostics
   void report(const u::SourcePos&, char kind, const std::string& numberText,
               std::span<const u::FormatArg> args, int32_t number) override;

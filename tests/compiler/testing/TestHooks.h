@@ -1,37 +1,18 @@
 // Back-end stand-ins for tests: sizes of values by type form, as the back end
-// lays them out (1 to 12 bytes for integers), and a class lookup over the
-// kernel's object table.
+// lays them out (1 to 12 bytes for integers; the driver's front-end-only
+// hooks), with the value-range requests recorded.
 #pragma once
 
 #include <utility>
 #include <vector>
 
 #include "compiler/fe/pcK.h"
+#include "compiler/u/qcJIT.h"
 
 namespace qjit::testing {
 
-class SizeHooks final : public fe::IRHooks {
+class SizeHooks final : public u::FrontEndOnlyHooks {
  public:
-  int32_t sizeOf(const fe::IRType* type) override {
-    switch (type->form) {
-      case fe::ty_shortcard:
-      case fe::ty_shortint:
-      case fe::ty_boolean:
-        return 1;
-      case fe::ty_cardinal:
-      case fe::ty_integer:
-      case fe::ty_uchar:
-        return 2;
-      case fe::ty_longcard:
-      case fe::ty_longint:
-      case fe::ty_real:
-        return 4;
-      case fe::ty_ZZ:
-        return 12;
-      default:
-        return 8;
-    }
-  }
   // Records the value-range requests ('<' for minValue, '>' for maxValue,
   // with the type's form); answers none, as the default hooks do.
   fe::NumValue* minValue(const fe::IRType* type) override {

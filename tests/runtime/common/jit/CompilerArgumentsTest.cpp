@@ -191,3 +191,30 @@ TEST(BuiltInField, ValuesInOrdinalOrderAndValueOf) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compiler reads the kernel's byte strings and byte arrays in place,
+// with layouts of its own: it must see what the kernel made, shared arrays
+// and offsets included.
+TEST(CompilerArguments, TheCompilersReadersSeeTheKernelsTexts) {
+  using qkrn::common::jit::KernelBytes;
+  Env& e = env();
+  const std::string texts[] = {"", "a", "java/lang/Object", std::string(300, 'x') + "\x7f"};
+  for (const std::string& text : texts) {
+    uint64_t s = QString::fromBytes(e.ee(), text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(KernelBytes::string(s), text);
+    std::span<const uint8_t> array = KernelBytes::array(QString::value(s));
+    EXPECT_EQ(std::string(array.begin(), array.end()), text);
+  }
+  // A substring shares its parent's array from an offset.
+  uint64_t whole = QString::fromBytes(e.ee(), "prefix/Name.suffix", 18);
+  uint64_t part = QString::substring(e.ee(), whole, 7, 11);
+  ASSERT_NE(part, 0u);
+  EXPECT_EQ(KernelBytes::string(part), "Name");
+  EXPECT_EQ(KernelBytes::string(0), "");
+  EXPECT_TRUE(KernelBytes::array(0).empty());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+
+namespace qjit::baseline {
+
+namespace {
+
+constexpr const char* kModule = "src/baseline/VZC";
+
+struct TierState {
+  std::unique_ptr<BaselineCompiler> native;
+  BaselineCompiler* current = nullptr;
+  BaselineCompiler* javaBaseline = nullptr;
+  std::string nativeDirectory;
+  bool directorySet = false;
+};
+
+TierState& tiers() {
+  static TierState s;
+  return s;
+}
+
+}  // namespace
+
+// ---- BaselineCompiler ----------------------------------------------------
+
+void* BaselineCompiler::runner() {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 100);
+}
+bool BaselineCompiler::init() {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 80);
+}
+int32_t BaselineCompiler::genReplacementWrapper(int32_t) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 119);
+}
+int32_t BaselineCompiler::genNativeWrapper(int32_t) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 114);
+}
+int32_t BaselineCompiler::compileMethod(int32_t, const CodeAttribute&) {
+  u::Assert::failAt("src/baseline/AbstractBaseline", 109);
+}
+
+// ---- CBaseline ---------------------------------------------------------
+
+std::string CBaseline::compilerDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CBaseline::compilerDirectory), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return std::string();
+  }
+  // The loader reports the name it was given, which may be relative.
+  char* resolved = realpath(info.dli_fname, nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string path = resolved;
+  free(resolved);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+CBaseline::CBaseline() : CBaseline(compilerDirectory()) {}
+
+CBaseline::CBaseline(std::string directory) {
+  // Only an absolute directory names the library: a bare name would let the
+  // dynamic loader search its paths.
+  if (!directory.empty() && directory[0] == '/') path_ = directory + "/" + kLibraryName;
+}
+
+bool CBaseline::bind() {
+  if (compile_ != nullptr) return true;
+  struct stat st {};
+  if (path_.empty() || stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  void* library = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  auto init0 = reinterpret_cast<Init>(dlsym(library, "baseline_init0"));
+  auto replacement = reinterpret_cast<Wrapper>(dlsym(library, "baseline_gen_replacement_wrapper"));
+  auto native = reinterpret_cast<Wrapper>(dlsym(library, "baseline_gen_native_wrapper"));
+  auto compile = reinterpret_cast<Compile>(dlsym(library, "baseline_compile_method"));
+  if (init0 == nullptr || replacement == nullptr || native == nullptr || compile == nullptr) {
+    dlclose(library);
+    return false;
+  }
+  init0_ = init0;
+  replacement_ = replacement;
+  native_ = native;
+  compile_ = compile;
+  return true;
+}
+
+bool CBaseline::init() {
+  if (ready) return true;
+  if (!bind()) return false;
+  if (init0_(kInitArguments[0], kInitArguments[1], kInitArguments[2]) != 0) return false;
+  ready = true;
+  return true;
+}
+
+int32_t CBaseline::genReplacementWrapper(int32_t method) {
+  u::Assert::check(ready, kModule, 87);
+  return replacement_(method) & 0xFF;
+}
+
+int32_t CBaseline::genNativeWrapper(int32_t method) {
+  u::Assert::check(ready, kModule, 87);
+  return native_(method) & 0xFF;
+}
+
+int32_t CBaseline::compileMethod(int32_t method, const CodeAttribute& code) {
+  u::Assert::check(ready, kModule, 87);
+  return compile_(method, code.maxStack, code.maxLocals, code.code.data(),
+                  static_cast<int32_t>(code.code.size()),
+                  code.exceptionTable.empty() ? nullptr : code.exceptionTable.data(),
+                  static_cast<int32_t>(code.exceptionTable.size())) &
+         0xFF;
+}
+
+// ---- VZ_map ------------------------------------------------------------
+
+int32_t VZ_map::indexOf(const void* object) {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (map_[static_cast<size_t>(i)] == object) return i;
+  }
+  if (static_cast<size_t>(count_) == map_.size())
+    map_.resize(map_.empty() ? 1000 : 2 * map_.size());
+  map_[static_cast<size_t>(count_)] = object;
+  return count_++;
+}
+
+const void* VZ_map::objectAt(int32_t index) const {
+  if (index < 0 || index >= count_) u::Traps::indexOutOfBounds(index, count_);
+  return map_[static_cast<size_t>(index)];
+}
+
+// ---- VZC ---------------------------------------------------------------
+
+BaselineCompiler& VZC::ensureBaseline() {
+  TierState& s = tiers();
+  if (s.current == nullptr) {
+    if (u::CompilerEnv::option("UseJavaBaseline")) {
+      if (s.javaBaseline == nullptr) {
+        throw u::InternalError("VZC: the built-in baseline generator is not bound");
+      }
+      s.current = s.javaBaseline;
+    } else {
+      s.native = s.directorySet ? std::make_unique<CBaseline>(s.nativeDirectory)
+                                : std::make_unique<CBaseline>();
+      s.current = s.native.get();
+    }
+  }
+  if (!s.current->ready && !s.current->init()) {
+    const u::FormatArg args[] = {fe::Text::of(kInitFailure)};
+    u::CompilerEnv::fault(450, args);
+  }
+  return *s.current;
+}
+
+bool VZC::checkResult(int32_t code) {
+  switch (code) {
+    case 0:
+      return true;
+    case 1:
+      u::CompilerEnv::error(1500, {});
+      return false;
+    case 2:
+      u::Assert::failAt(kModule, 114);
+    default:
+      u::Assert::failAt(kModule, 116);
+  }
+}
+
+void VZC::setJavaBaseline(BaselineCompiler* tier) noexcept {
+  tiers().javaBaseline = tier;
+}
+
+void VZC::resetForTesting(std::string nativeDirectory) {
+  TierState& s = tiers();
+  s.current = nullptr;
+  s.native.reset();
+  s.nativeDirectory = std::move(nativeDirectory);
+  s.directorySet = true;
+}
+
+}  // namespace qjit::baseline

@@ -1,0 +1,11 @@
+#include "compiler/fe/ClassResolver.h"
+
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::fe {
+
+JClass* ClassResolver::resolve(const Name&, int32_t) {
+  u::Assert::failAt("src/fe/pcO", 1017);
+}
+
+}  // namespace qjit::fe

@@ -1,0 +1,447 @@
+// The baseline tier's set-up: the native compiler opened only by absolute
+// path, its entries called with their arguments in order and width, result
+// codes, the retried start, the tier chosen by "UseJavaBaseline", and the
+// method map.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/u/qcJIT.h"
+#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace qjit::baseline {
+namespace {
+
+using testing::KernelRequest;
+
+const std::string kComplete = std::string(BASELINE_COMPLETE) + "/libcbaseline.so";
+
+// The recording library's controls, reached through the handle the tier
+// opened.
+struct Recording {
+  void* handle = dlopen(kComplete.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void set(int32_t initAnswer, int32_t result) {
+    reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(handle, "recording_baseline_set"))(
+        initAnswer, result);
+  }
+  std::string log() {
+    return reinterpret_cast<const char* (*)()>(dlsym(handle, "recording_baseline_log"))();
+  }
+};
+
+TEST(BaselineTier, TheNativeCompilerIsOpenedOnlyByAbsolutePathWithEveryEntry) {
+  std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("qjit-baseline-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  for (const std::string& dir : {empty.string(), std::string(BASELINE_INCOMPLETE), std::string("."),
+                                 std::string("relative/dir"), std::string()}) {
+    CBaseline tier(dir);
+    EXPECT_FALSE(tier.init()) << dir;
+    EXPECT_FALSE(tier.initialised());
+  }
+  std::filesystem::remove_all(empty);
+  EXPECT_EQ(CBaseline(".").libraryPath(), "");
+
+  // By default the directory of the compiler's own file (here the test
+  // program, which holds the compiler).
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(CBaseline::compilerDirectory(), self.parent_path().string());
+  EXPECT_EQ(CBaseline().libraryPath(), self.parent_path().string() + "/libcbaseline.so");
+}
+
+TEST(BaselineTier, EntriesReceiveTheirArgumentsInOrderAndWidth) {
+  // The first tier loads the library, whose first answer is 0.
+  CBaseline tier(BASELINE_COMPLETE);
+  ASSERT_EQ(tier.libraryPath(), kComplete);
+  EXPECT_TRUE(tier.init());
+  {
+    // A second tier over the same library: a start that fails is tried
+    // again; a started tier never calls init0 again.
+    Recording r;
+    ASSERT_NE(r.handle, nullptr);
+    r.set(3, 0);
+    CBaseline second(BASELINE_COMPLETE);
+    EXPECT_FALSE(second.init());
+    EXPECT_FALSE(second.init());
+    EXPECT_EQ(r.log(), "init0 7 6 422\ninit0 7 6 422\n");
+    r.set(0, 0);
+    EXPECT_TRUE(second.init());
+    EXPECT_TRUE(second.init());
+    EXPECT_TRUE(tier.init());
+    EXPECT_EQ(r.log(), "init0 7 6 422\n");
+  }
+  Recording r;
+  CodeAttribute code;
+  code.maxStack = static_cast<int16_t>(0x8001);
+  code.maxLocals = 2;
+  code.code = {42, 0, 177, 255};
+  code.exceptionTable = {{0, 4, 5, 0}, {1, 2, 3, static_cast<int16_t>(40000)}};
+  struct Case {
+    int32_t result;
+    int32_t expected;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{9, 9}, Case{0x1FF, 0xFF}}) {
+    r.set(0, c.result);
+    EXPECT_EQ(tier.compileMethod(1000, code), c.expected);
+    EXPECT_EQ(tier.genNativeWrapper(-1), c.expected);
+    EXPECT_EQ(tier.genReplacementWrapper(INT32_MAX), c.expected);
+    EXPECT_EQ(r.log(),
+              "compile 1000 stack -32767 locals 2 code 42 0 177 255 entries 2 [0 4 5 0] "
+              "[1 2 3 -25536]\n"
+              "native -1\n"
+              "replacement 2147483647\n");
+  }
+  r.set(0, 0);
+  EXPECT_EQ(tier.compileMethod(0, CodeAttribute{}), 0);
+  EXPECT_EQ(r.log(), "compile 0 stack 0 locals 0 code entries 0\n");
+}
+
+TEST(BaselineTier, TheBaseGeneratorAnswersNothing) {
+  BaselineCompiler base;
+  EXPECT_FALSE(base.ready);
+  EXPECT_EQ(testing::failureOf([&] { base.runner(); }),
+            "assert at src/baseline/AbstractBaseline:100");
+  EXPECT_EQ(testing::failureOf([&] { base.init(); }), "assert at src/baseline/AbstractBaseline:80");
+  EXPECT_EQ(testing::failureOf([&] { base.genReplacementWrapper(0); }),
+            "assert at src/baseline/AbstractBaseline:119");
+  EXPECT_EQ(testing::failureOf([&] { base.genNativeWrapper(0); }),
+            "assert at src/baseline/AbstractBaseline:114");
+  EXPECT_EQ(testing::failureOf([&] { base.compileMethod(0, CodeAttribute{}); }),
+            "assert at src/baseline/AbstractBaseline:109");
+}
+
+TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
+  VZ_map map;
+  std::vector<int> objects(1001);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(map.indexOf(&objects[i]), i);
+  EXPECT_EQ(map.capacity(), 1000u);
+  EXPECT_EQ(map.indexOf(&objects[1000]), 1000);
+  EXPECT_EQ(map.capacity(), 2000u);
+  EXPECT_EQ(map.indexOf(&objects[17]), 17);
+  EXPECT_EQ(map.objectAt(1000), &objects[1000]);
+  EXPECT_EQ(map.count(), 1001);
+  map.beginClass();
+  EXPECT_EQ(map.indexOf(&objects[500]), 0);
+  EXPECT_EQ(testing::failureOf([&] { map.objectAt(1); }),
+            "array index out of bounds: 1 (length 1)");
+}
+
+// Requests whose back end starts the tier and feeds it a result code.
+class TierInRequests : public ::testing::Test {
+ protected:
+  static std::string request(const std::string& options, const std::function<void()>& step,
+                             const std::string& cls = "p/Shape") {
+    struct Hooks final : u::BackEndDriver, u::FrontEndOnlyHooks {
+      void init() override {}
+      fe::IRHooks* configure() override { return this; }
+      void processClass(int32_t, int32_t) override {
+        if (!done && step) {
+          done = true;
+          step();
+        }
+      }
+      std::function<void()> step;
+      bool done = false;
+    } hooks;
+    hooks.step = step;
+    u::qcJIT::setBackEnd(&hooks);
+    KernelRequest r;
+    r.provider.addClassDir(DRIVER_CLASSES);
+    r.provider.addClassDir(QVM_BOOT_CLASSES);
+    r.arguments.compilerOptions = options;
+    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, cls);
+    u::qcJIT::setBackEnd(nullptr);
+    return outcome;
+  }
+};
+
+constexpr const char* kFailed =
+    "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: ";
+
+TEST_F(TierInRequests, TheTierFollowsUseJavaBaselineAndFailsToStartWithFault450) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  // Each case in a process of its own: the tier is chosen once per process.
+  // With the default options the native compiler is never loaded: the tier
+  // is pointed at a copy of the recording library that nothing else loads.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qjit-tier-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kComplete, dir / "libcbaseline.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  auto defaults = qvm::testing::runInChild([&] {
+    struct Java final : BaselineCompiler {
+      bool init() override {
+        ++inits;
+        ready = true;
+        return true;
+      }
+      int32_t genReplacementWrapper(int32_t) override { return 0; }
+      int32_t genNativeWrapper(int32_t) override { return 0; }
+      int32_t compileMethod(int32_t, const CodeAttribute&) override { return 0; }
+      int inits = 0;
+    } java;
+    VZC::setJavaBaseline(&java);
+    VZC::resetForTesting(dir.string());
+    std::string outcome = request("", [] { VZC::ensureBaseline(); });
+    void* copy = dlopen((dir / "libcbaseline.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    std::printf("%s %d %d\n", outcome.c_str(), java.inits, copy != nullptr ? 1 : 0);
+  });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(defaults.out, "ok 1 0\n") << defaults.err;
+
+  auto missing = qvm::testing::runInChild([] {
+    VZC::resetForTesting(BASELINE_INCOMPLETE);
+    std::printf("%s\n", request("-UseJavaBaseline", [] { VZC::ensureBaseline(); }).c_str());
+  });
+  EXPECT_EQ(missing.out, std::string(kFailed) + "Fault #450 | cause: \n") << missing.err;
+
+  auto retried = qvm::testing::runInChild([] {
+    VZC::resetForTesting(BASELINE_COMPLETE);
+    CBaseline probe(BASELINE_COMPLETE);
+    probe.init();  // loads the library so that its answers can be set
+    Recording r;
+    r.set(1, 0);
+    std::printf("%s\n", request("-UseJavaBaseline", [] { VZC::ensureBaseline(); }).c_str());
+    r.set(0, 0);
+    std::printf("%s\n", request("-UseJavaBaseline", [] { VZC::ensureBaseline(); }).c_str());
+    std::printf("%s", r.log().c_str());
+  });
+  EXPECT_EQ(retried.out, std::string(kFailed) + "Fault #450 | cause: \nok\ninit0 7 6 422\n")
+      << retried.err;
+}
+
+TEST_F(TierInRequests, ResultCodesBecomeErrorsOrInternalErrors) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  bool answered = true;
+  EXPECT_EQ(request("", [] {}), "ok");
+  EXPECT_EQ(request("", [&] { answered = VZC::checkResult(0); }), "ok");
+  EXPECT_TRUE(answered);
+  // Code 1 is an error; the request goes on to the end of the class.
+  bool after = false;
+  EXPECT_EQ(request("",
+                    [&] {
+                      answered = VZC::checkResult(1);
+                      after = true;
+                    }),
+            std::string(kFailed) + "Error #1500");
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(request("", [] { VZC::checkResult(2); }),
+            std::string(kFailed) +
+                "assert at src/baseline/VZC:114 | cause: assert at "
+                "src/baseline/VZC:114");
+  EXPECT_EQ(request("", [] { VZC::checkResult(9); }),
+            std::string(kFailed) +
+                "assert at src/baseline/VZC:116 | cause: assert at "
+                "src/baseline/VZC:116");
+}
+
+// javap's view of a class file: every constant-pool entry as
+// "#n Tag operands", and per method "stack locals" with its exception table.
+struct JavapView {
+  std::vector<std::string> pool;
+  std::vector<std::string> code;
+};
+
+JavapView javap(const std::string& classFile) {
+  JavapView view;
+  std::string command = std::string(QVM_JAVAP) + " -v -p '" + classFile + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return view;
+  char buffer[4096];
+  bool inTable = false;
+  std::string current;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    std::string text = line.substr(first);
+    if (text[0] == '#' && text.find(" = ") != std::string::npos) {
+      // "#7 = Long  1234l  // comment": tag and operands, comment dropped.
+      std::string number = text.substr(0, text.find(' '));
+      std::string rest = text.substr(text.find(" = ") + 3);
+      std::string tag = rest.substr(0, rest.find(' '));
+      std::string operands = rest.substr(tag.size());
+      if (tag != "Utf8") operands = operands.substr(0, operands.find("//"));
+      size_t b = operands.find_first_not_of(' ');
+      operands = b == std::string::npos ? "" : operands.substr(b);
+      if (tag != "Utf8") {
+        while (!operands.empty() && operands.back() == ' ') operands.pop_back();
+      }
+      view.pool.push_back(number + " " + tag + " " + operands);
+    } else if (text.rfind("stack=", 0) == 0) {
+      // "stack=4, locals=3, args_size=2"
+      int stack = 0, locals = 0;
+      std::sscanf(text.c_str(), "stack=%d, locals=%d", &stack, &locals);
+      view.code.push_back(std::to_string(stack) + " " + std::to_string(locals));
+      inTable = false;
+    } else if (text.rfind("Exception table:", 0) == 0) {
+      inTable = true;
+    } else if (inTable && text.rfind("from", 0) == 0) {
+      continue;  // the table's heading
+    } else if (inTable) {
+      int from = 0, to = 0, target = 0;
+      char type[256] = {0};
+      if (std::sscanf(text.c_str(), "%d %d %d %255[^\n]", &from, &to, &target, type) == 4) {
+        view.code.back() += " [" + std::to_string(from) + " " + std::to_string(to) + " " +
+                            std::to_string(target) + " " + type + "]";
+      } else {
+        inTable = false;
+      }
+    } else {
+      inTable = false;
+    }
+  }
+  pclose(pipe);
+  return view;
+}
+
+// Java's text of a float or double: the shortest digits that read back,
+// plain from 10^-3 to 10^7, else computerized scientific ("1.0E299").
+std::string javaFloat(double value, bool single) {
+  char buffer[64];
+  for (int precision = 0; precision <= 16; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+    if (single ? std::strtof(buffer, nullptr) == static_cast<float>(value)
+               : std::strtod(buffer, nullptr) == value) {
+      break;
+    }
+  }
+  std::string text = buffer;
+  bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  size_t e = text.find('e');
+  int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits = text.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  double magnitude = std::fabs(value);
+  if (magnitude >= 1e-3 && magnitude < 1e7) {
+    if (exponent < 0) {
+      out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else {
+      std::string whole = digits.substr(0, std::min(digits.size(), size_t(exponent) + 1));
+      whole += std::string(size_t(exponent) + 1 - whole.size(), '0');
+      std::string fraction =
+          digits.size() > size_t(exponent) + 1 ? digits.substr(exponent + 1) : "0";
+      out = whole + "." + fraction;
+    }
+  } else {
+    out = digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0") + "E" +
+          std::to_string(exponent);
+  }
+  return (negative ? "-" : "") + out;
+}
+
+TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  for (const char* name : {"p/Constants", "p/Part", "p/Sound"}) {
+    const std::string file = std::string(DRIVER_CLASSES) + "/" + name + ".class";
+    JavapView expected = javap(file);
+    ASSERT_FALSE(expected.pool.empty()) << file;
+    JavapView seen;
+    std::vector<std::string> numbers;  // the exact values, against javap's text
+    std::string outcome = request(
+        "",
+        [&] {
+          fe::JClass* cls = fe::pcO::classByNumber(fe::pcK::currentNumber());
+          BaselineCPContext ctx;
+          AbstractBaseline::initContext(ctx, cls);
+          const char* tags[] = {"",           "Utf8",     "",          "Integer",
+                                "Float",      "Long",     "Double",    "Class",
+                                "String",     "Fieldref", "Methodref", "InterfaceMethodref",
+                                "NameAndType"};
+          int32_t count = static_cast<int32_t>(ctx.classFile->constantPool.size());
+          for (int32_t i = 1; i < count; ++i) {
+            int32_t tag = AbstractBaseline::tagOf(ctx, i);
+            std::string line = "#" + std::to_string(i) + " " + (tag <= 12 ? tags[tag] : "?") + " ";
+            switch (tag) {
+              case 1:
+                line += AbstractBaseline::utf8Text(ctx, i).str();
+                break;
+              case 3:
+                line += std::to_string(AbstractBaseline::intConstant(ctx, i));
+                break;
+              case 4:
+                line += javaFloat(AbstractBaseline::floatConstant(ctx, i), true) + "f";
+                break;
+              case 5:
+                line += std::to_string(AbstractBaseline::longConstant(ctx, i)) + "l";
+                break;
+              case 6:
+                line += javaFloat(AbstractBaseline::doubleConstant(ctx, i), false) + "d";
+                break;
+              case 7:
+              case 8:
+                line += "#" + std::to_string(tag == 7 ? AbstractBaseline::index2(ctx, i)
+                                                      : AbstractBaseline::index1(ctx, i));
+                break;
+              case 9:
+              case 10:
+              case 11:
+                line += "#" + std::to_string(AbstractBaseline::index1(ctx, i)) + ".#" +
+                        std::to_string(AbstractBaseline::index2(ctx, i));
+                break;
+              case 12:
+                line += "#" + std::to_string(AbstractBaseline::index2(ctx, i)) + ":#" +
+                        std::to_string(AbstractBaseline::index1(ctx, i));
+                break;
+            }
+            seen.pool.push_back(line);
+            if (tag == 5 || tag == 6) ++i;  // the unusable slot after a wide constant
+          }
+          for (int32_t m = 0; m < ctx.classFile->methodsCount; ++m) {
+            const u::ParsedCode* code = AbstractBaseline::findAttribute(ctx, m);
+            if (code == nullptr) continue;
+            CodeAttribute a = AbstractBaseline::codeAttributeOf(*code);
+            std::string line = std::to_string(a.maxStack) + " " + std::to_string(a.maxLocals);
+            for (const ExceptionEntry& e : a.exceptionTable) {
+              std::string type =
+                  e.catchType == 0 ? "any"
+                                   : "Class " + AbstractBaseline::utf8Text(
+                                                    ctx, AbstractBaseline::index2(ctx, e.catchType))
+                                                    .str();
+              line += " [" + std::to_string(e.startPc) + " " + std::to_string(e.endPc) + " " +
+                      std::to_string(e.handlerPc) + " " + type + "]";
+            }
+            seen.code.push_back(line);
+          }
+          // Wrong tags are internal errors with their lines.
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::intConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::floatConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::longConstant(ctx, 1); }));
+          numbers.push_back(testing::failureOf([&] { AbstractBaseline::doubleConstant(ctx, 1); }));
+        },
+        name);
+    EXPECT_EQ(outcome, "ok") << name;
+    EXPECT_EQ(seen.pool, expected.pool) << name;
+    EXPECT_EQ(seen.code, expected.code) << name;
+    EXPECT_EQ(numbers, (std::vector<std::string>{"assert at src/baseline/AbstractBaseline:734",
+                                                 "assert at src/baseline/AbstractBaseline:741",
+                                                 "assert at src/baseline/AbstractBaseline:759",
+                                                 "assert at src/baseline/AbstractBaseline:766"}))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace qjit::baseline

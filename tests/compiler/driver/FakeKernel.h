@@ -1,0 +1,347 @@
+// The kernel's side of a compile request, for tests of the compiler entry:
+// heap objects in the kernel's layouts (byte strings, byte arrays, the
+// arguments record), a type-information provider that serves javac-built
+// class directories, and an output handler that logs every call as text.
+//
+// Class objects are fake references (odd, never dereferenced); a class is
+// registered the first time a name is asked for and found among the class
+// files. Every served operation goes through `onCall`, which a test sets to
+// throw (std::bad_alloc, JavaExceptionPending) at a chosen operation.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/common/jit/CompilerInterface.h"
+#include "tests/compiler/testing/KernelProviderBase.h"
+
+namespace qjit::testing {
+
+namespace jit = qkrn::common::jit;
+
+// Heap objects in the kernel's layouts, alive as long as the heap.
+class FakeHeap {
+ public:
+  uint64_t byteArray(const void* bytes, size_t n) {
+    uint8_t* object = allocate(jit::KernelBytes::kArrayBody + n);
+    int32_t length = static_cast<int32_t>(n);
+    std::memcpy(object + jit::KernelBytes::kArrayLength, &length, sizeof length);
+    if (n != 0) std::memcpy(object + jit::KernelBytes::kArrayBody, bytes, n);
+    return reinterpret_cast<uint64_t>(object) + 1;
+  }
+  uint64_t string(std::string_view text) {
+    uint64_t value = byteArray(text.data(), text.size());
+    uint8_t* object = allocate(40);
+    int32_t offset = 0, count = static_cast<int32_t>(text.size());
+    std::memcpy(object + jit::KernelBytes::kStringOffset, &offset, sizeof offset);
+    std::memcpy(object + jit::KernelBytes::kStringValue, &value, sizeof value);
+    std::memcpy(object + jit::KernelBytes::kStringCount, &count, sizeof count);
+    return reinterpret_cast<uint64_t>(object) + 1;
+  }
+
+  struct Arguments {
+    int32_t rtsProcVersion = 422;
+    std::string jreVersion = "1.8.0_17";
+    bool hasTempDirectory = false;
+    std::string tempDirectory;
+    std::string compilerOptions;
+    std::string builtInComponentName = "rt-component";
+    uint64_t compilerInterfaceClass = 0;
+    bool fastJit = true, jitToMem = true, verifyAll = false, profileCFG = false,
+         profileStartup = false;
+  };
+  // The arguments record, its texts as byte strings.
+  uint64_t arguments(const Arguments& a) {
+    using L = jit::CompilerArguments::Layout;
+    uint8_t* object = allocate(L::SIZE);
+    auto put = [object](int32_t offset, auto value) {
+      std::memcpy(object + offset, &value, sizeof value);
+    };
+    put(L::rtsProcVersion_OFFS, a.rtsProcVersion);
+    put(L::jreVersion_OFFS, string(a.jreVersion));
+    put(L::tempDirectory_OFFS, a.hasTempDirectory ? string(a.tempDirectory) : uint64_t{0});
+    put(L::compilerOptions_OFFS, string(a.compilerOptions));
+    put(L::builtInComponentName_OFFS, string(a.builtInComponentName));
+    put(L::compilerInterfaceClass_OFFS, a.compilerInterfaceClass);
+    put(L::builtInFieldOffsets_OFFS, uint64_t{0});
+    put(L::fastJit_OFFS, static_cast<uint8_t>(a.fastJit));
+    put(L::jitToMem_OFFS, static_cast<uint8_t>(a.jitToMem));
+    put(L::verifyAll_OFFS, static_cast<uint8_t>(a.verifyAll));
+    put(L::profileCFG_OFFS, static_cast<uint8_t>(a.profileCFG));
+    put(L::profileStartup_OFFS, static_cast<uint8_t>(a.profileStartup));
+    return reinterpret_cast<uint64_t>(object) + 1;
+  }
+
+ private:
+  uint8_t* allocate(size_t n) {
+    blocks_.emplace_back((n + 7) / 8 + 1, uint64_t{0});
+    return reinterpret_cast<uint8_t*>(blocks_.back().data());
+  }
+  std::deque<std::vector<uint64_t>> blocks_;
+};
+
+class FakeTypeInfoProvider final : public KernelProviderBase {
+ public:
+  explicit FakeTypeInfoProvider(FakeHeap& heap) : heap_(heap) {}
+
+  void addClassDir(std::string dir) { dirs_.push_back(std::move(dir)); }
+  void addClass(const std::string& name, std::vector<uint8_t> bytes) {
+    given_[name] = std::move(bytes);
+  }
+  // Classes of that name answer isCompiled.
+  void markCompiled(const std::string& name) { compiled_.insert(name); }
+  void setFirstId(int32_t id) { firstId_ = id; }
+  // The answer of ignoreClassFileVersion.
+  void setIgnoreClassFileVersion(bool ignore) { ignoreVersion_ = ignore; }
+
+  // The class object of a name, registered on first use; 0 when no class
+  // file has that name.
+  ClassRef classRef(const std::string& name) {
+    auto known = refs_.find(name);
+    if (known != refs_.end()) return known->second;
+    std::vector<uint8_t> bytes;
+    if (!find(name, bytes)) return 0;
+    classes_.push_back(
+        Entry{name, std::move(bytes), firstId_ + static_cast<int32_t>(classes_.size())});
+    ClassRef ref = 0x10001 + 0x10 * static_cast<uint64_t>(classes_.size() - 1);
+    refs_[name] = ref;
+    return ref;
+  }
+  const std::string& nameOf(ClassRef ref) { return entry(ref).name; }
+
+  // Every call as "operation argument".
+  std::vector<std::string> calls;
+  std::function<void(std::string_view operation)> onCall;
+
+  ByteArrayRef getBytecode(ClassRef cls) override {
+    Entry& e = served("getBytecode", cls);
+    return heap_.byteArray(e.bytes.data(), e.bytes.size());
+  }
+  int32_t getBytecodeChecksum(ClassRef cls) override {
+    Entry& e = served("getBytecodeChecksum", cls);
+    uint32_t sum = 0;
+    for (uint8_t b : e.bytes) sum = sum * 31 + b;
+    return static_cast<int32_t>(sum);
+  }
+  int32_t getClassloaderID(ClassRef cls) override {
+    return served("getClassloaderID", cls).name.rfind("java/", 0) == 0 ? 0 : 2;
+  }
+  int32_t getID(ClassRef cls) override { return served("getID", cls).id; }
+  ClassRef getImport(ClassRef cls, std::string_view name) override {
+    served("getImport", cls, name);
+    return classRef(std::string(name));
+  }
+  QStringRef getName(ClassRef cls) override { return heap_.string(served("getName", cls).name); }
+  bool isCompiled(ClassRef cls) override {
+    return compiled_.count(served("isCompiled", cls).name) != 0;
+  }
+  bool needVerify(ClassRef cls) override {
+    served("needVerify", cls);
+    return true;
+  }
+  bool isTrustedClass(ClassRef cls) override {
+    served("isTrustedClass", cls);
+    return false;
+  }
+  bool ignoreClassFileVersion() override {
+    call("ignoreClassFileVersion", "");
+    return ignoreVersion_;
+  }
+  CompiledType getHostClassOf(ClassRef cls) override {
+    served("getHostClassOf", cls);
+    return 0;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    int32_t id;
+  };
+  Entry& entry(ClassRef ref) {
+    size_t index = static_cast<size_t>((ref - 0x10001) / 0x10);
+    if (ref < 0x10001 || (ref - 0x10001) % 0x10 != 0 || index >= classes_.size()) {
+      throw std::logic_error("fake kernel: not a class object: " + std::to_string(ref));
+    }
+    return classes_[index];
+  }
+  void call(const char* operation, std::string_view argument) {
+    calls.push_back(std::string(operation) + " " + std::string(argument));
+    if (onCall) onCall(operation);
+  }
+  Entry& served(const char* operation, ClassRef cls, std::string_view extra = {}) {
+    Entry& e = entry(cls);
+    call(operation, extra.empty() ? e.name : e.name + " " + std::string(extra));
+    return e;
+  }
+  bool find(const std::string& name, std::vector<uint8_t>& bytes) const {
+    auto given = given_.find(name);
+    if (given != given_.end()) {
+      bytes = given->second;
+      return true;
+    }
+    for (const std::string& dir : dirs_) {
+      std::ifstream in(std::filesystem::path(dir) / (name + ".class"), std::ios::binary);
+      if (!in) continue;
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      return true;
+    }
+    return false;
+  }
+
+  FakeHeap& heap_;
+  std::vector<std::string> dirs_;
+  std::map<std::string, std::vector<uint8_t>> given_;
+  std::set<std::string> compiled_;
+  std::deque<Entry> classes_;
+  std::map<std::string, ClassRef> refs_;
+  int32_t firstId_ = 100;
+  bool ignoreVersion_ = false;
+};
+
+// Logs every call as one line of text; symbols and segments are numbered
+// from 1 in call order.
+class RecordingOutputHandler final : public jit::CompilerOutputHandler {
+ public:
+  std::vector<std::string> log;
+
+  void appendSegment(jit::SegmentID segment, const uint8_t* data, int32_t offset,
+                     int32_t length) override {
+    std::string hex;
+    for (int32_t i = 0; i < length; ++i) {
+      static const char* digits = "0123456789abcdef";
+      hex.push_back(digits[data[offset + i] >> 4]);
+      hex.push_back(digits[data[offset + i] & 15]);
+    }
+    add("appendSegment " + std::to_string(segment) + " " + hex);
+  }
+  jit::SymbolID createArrayTypeDescSymbol(jit::SymbolID element, int32_t dimensions) override {
+    return symbol("createArrayTypeDescSymbol " + std::to_string(element) + " " +
+                  std::to_string(dimensions));
+  }
+  jit::SymbolID createBStringSymbol(std::string_view text) override {
+    return symbol("createBStringSymbol \"" + std::string(text) + "\"");
+  }
+  jit::SymbolID createBuiltInTDSymbol(int32_t td) override {
+    return symbol("createBuiltInTDSymbol " + std::to_string(td));
+  }
+  jit::SymbolID createFieldSymbol(jit::CompiledType cls, int32_t i) override {
+    return symbol("createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i));
+  }
+  jit::SymbolID createGeneratedAbsentTypeDescSymbol() override {
+    return symbol("createGeneratedAbsentTypeDescSymbol");
+  }
+  jit::SymbolID createGeneratedSymbol() override { return symbol("createGeneratedSymbol"); }
+  jit::SymbolID createGeneratedTypeDescSymbol() override {
+    return symbol("createGeneratedTypeDescSymbol");
+  }
+  jit::SymbolID createMethodSymbol(jit::CompiledType cls, int32_t i) override {
+    return symbol("createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i));
+  }
+  jit::SymbolID createRTSymbol(int32_t proc) override {
+    return symbol("createRTSymbol " + std::to_string(proc));
+  }
+  jit::SymbolID createStringSymbol(std::string_view text) override {
+    return symbol("createStringSymbol \"" + std::string(text) + "\"");
+  }
+  jit::SymbolID createTypeDescSymbol(jit::CompiledType type) override {
+    return symbol("createTypeDescSymbol " + std::to_string(type));
+  }
+  void defineLabel(jit::SymbolID s, jit::SegmentID segment, int32_t offset) override {
+    add("defineLabel " + std::to_string(s) + " " + std::to_string(segment) + " " +
+        std::to_string(offset));
+  }
+  void defineNullChecksInfo(jit::SegmentID code, jit::SegmentID table) override {
+    add("defineNullChecksInfo " + std::to_string(code) + " " + std::to_string(table));
+  }
+  void defineStackTraceInfo(jit::SegmentID code, jit::SegmentID table) override {
+    add("defineStackTraceInfo " + std::to_string(code) + " " + std::to_string(table));
+  }
+  jit::SegmentID generateCodeSegment(int32_t size, int32_t alignment) override {
+    return segment("generateCodeSegment", size, alignment);
+  }
+  jit::SegmentID generateDataSegment(int32_t size, int32_t alignment) override {
+    return segment("generateDataSegment", size, alignment);
+  }
+  void generateFixup(jit::SegmentID s, int32_t offset, int32_t kind, jit::SymbolID sym) override {
+    add("generateFixup " + std::to_string(s) + " " + std::to_string(offset) + " " +
+        std::to_string(kind) + " " + std::to_string(sym));
+  }
+  jit::SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) override {
+    return segment("generateUninitializedDataSegment", size, alignment);
+  }
+  bool isFarSymbol(jit::SymbolID s) override {
+    add("isFarSymbol " + std::to_string(s));
+    return false;
+  }
+
+ private:
+  void add(std::string line) { log.push_back(std::move(line)); }
+  jit::SymbolID symbol(std::string line) {
+    add(std::move(line) + " -> " + std::to_string(++symbols_));
+    return symbols_;
+  }
+  jit::SegmentID segment(const char* operation, int32_t size, int32_t alignment) {
+    add(std::string(operation) + " " + std::to_string(size) + " " + std::to_string(alignment) +
+        " -> " + std::to_string(++segments_));
+    return segments_;
+  }
+  int32_t symbols_ = 0;
+  int32_t segments_ = 0;
+};
+
+// One request of the kernel: its heap, provider, handler and arguments.
+struct KernelRequest {
+  FakeHeap heap;
+  FakeTypeInfoProvider provider{heap};
+  RecordingOutputHandler output;
+  FakeHeap::Arguments arguments;
+  int32_t version = jit::JITCompiler::INTERFACE_VERSION;
+  std::string outputName = "$jittomem17.so";
+
+  // Runs compile on a new compiler object from the factory and answers the
+  // outcome: "ok", "CompileEntryError: <message>" (with " | cause: <text>"
+  // when one is attached), "JavaExceptionPending <kind>" or "bad_alloc".
+  std::string run(jit::JITCompiler* (*factory)(), const std::string& className) {
+    std::unique_ptr<jit::JITCompiler> compiler(factory());
+    jit::ClassRef cls = provider.classRef(className);
+    try {
+      compiler->compile(version, heap.arguments(arguments), cls, output, provider,
+                        heap.string(outputName));
+      return "ok";
+    } catch (const jit::CompileEntryError& e) {
+      std::string text = "CompileEntryError: " + e.message();
+      if (e.cause()) text += " | cause: " + describe(e.cause());
+      return text;
+    } catch (const jit::JavaExceptionPending& e) {
+      return "JavaExceptionPending " + std::to_string(static_cast<int32_t>(e.kind()));
+    } catch (const std::bad_alloc&) {
+      return "bad_alloc";
+    }
+  }
+
+  static std::string describe(const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const jit::JavaExceptionPending& e) {
+      return "JavaExceptionPending " + std::to_string(static_cast<int32_t>(e.kind()));
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return "?";
+    }
+  }
+};
+
+}  // namespace qjit::testing
