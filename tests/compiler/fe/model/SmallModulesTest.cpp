@@ -90,13 +90,25 @@ namespace {
 
 TEST(KnownMathMethods, MathAndStrictMathMethods) {
   testing::ModelFixture f;
-  f.cls("java/lang/Math")
-      .method("abs", "(I)I", 0x9)
-      .method("sqrt", "(D)D", 0x9)
-      .method("tan", "(D)D", 0x9)
-      .method("pow", "(DD)D", 0x9)
-      .method("sin", "(F)F", 0x9);
-  f.cls("java/lang/StrictMath").method("abs", "(D)D", 0x9).method("sqrt", "(D)D", 0x9);
+  // Math carries every well-known row of its class (a missing row method is
+  // an internal error once the class is complete), and two more methods.
+  {
+    auto math = f.cls("java/lang/Math");
+    for (const char* name : {"sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "sqrt",
+                             "ceil", "floor", "rint", "abs"}) {
+      math.method(name, "(D)D", 0x9);
+    }
+    math.method("atan2", "(DD)D", 0x9)
+        .method("pow", "(DD)D", 0x9)
+        .method("IEEEremainder", "(DD)D", 0x9)
+        .method("abs", "(F)F", 0x9)
+        .method("abs", "(I)I", 0x9)
+        .method("sin", "(F)F", 0x9);
+  }
+  f.cls("java/lang/StrictMath")
+      .method("abs", "(D)D", 0x9)
+      .method("abs", "(F)F", 0x9)
+      .method("sqrt", "(D)D", 0x9);
   f.cls("p/Math").method("abs", "(I)I", 0x9);
   struct Case {
     const char *cls, *name, *desc;

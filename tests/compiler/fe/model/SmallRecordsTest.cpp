@@ -9,12 +9,12 @@
 #include "compiler/fe/ClassConstantPool.h"
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/KnownMethodSet.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjList.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -160,11 +160,18 @@ TEST(ClassConstants, ResolveOnceToClassesOrArrayTypes) {
 
 TEST(KnownNames, MathematicalMethodRowsByName) {
   ModelFixture f;
-  f.cls("java/lang/Math")
-      .method("sin", "(D)D", 0x9)
-      .method("tan", "(D)D", 0x9)
-      .method("pow", "(DD)D", 0x9)
-      .method("sin", "(F)F", 0x9);
+  {
+    auto math = f.cls("java/lang/Math");
+    for (const char* name : {"sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "sqrt",
+                             "ceil", "floor", "rint", "abs"}) {
+      math.method(name, "(D)D", 0x9);
+    }
+    math.method("atan2", "(DD)D", 0x9)
+        .method("pow", "(DD)D", 0x9)
+        .method("IEEEremainder", "(DD)D", 0x9)
+        .method("abs", "(F)F", 0x9)
+        .method("sin", "(F)F", 0x9);
+  }
   f.cls("java/lang/StrictMath").method("sin", "(D)D", 0x9);
   struct Case {
     const char* cls;
@@ -186,7 +193,7 @@ TEST(KnownNames, MathematicalMethodRowsByName) {
   for (const Case& k : cases) {
     JMethod* m = f.method(k.cls, k.name, k.descriptor);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(KnownNamesByNameStub::isKnownMethodOf(m, k.k), k.known)
+    EXPECT_EQ(known::KnownNames::isKnownMethod(m, k.k), k.known)
         << k.cls << "." << k.name << k.descriptor << " " << k.k;
   }
 }
@@ -224,14 +231,10 @@ TEST(KnownNames, KnownMethodSetByName) {
     ASSERT_NE(m, nullptr) << k.cls << "." << k.name;
     EXPECT_EQ(KnownMethodSet::contains(m), k.inSet) << k.cls << "." << k.name << k.descriptor;
   }
-  EXPECT_TRUE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 3));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 2));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 0));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 5));
+  EXPECT_TRUE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 3));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 2));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 0));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 5));
 }
 
 TEST(CounterReset, ClearsTheCount) {
