@@ -11,6 +11,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -174,9 +175,10 @@ TEST(ObjectModelAttrs, KindsThrowingBodiesAndAttachments) {
   ObjectModelAttrs::clearVerifiedMarks(a);  // nothing to clear
 
   EXPECT_EQ(ObjectModelAttrs::classFileOf(a), nullptr);
-  ObjectModelAttrs::setClassFile(a, &marker);
-  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), &marker);
-  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setClassFile(a, &marker); }),
+  u::ClassFileRecord* record = u::ClassFileRecord::create();
+  ObjectModelAttrs::setClassFile(a, record);
+  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), record);
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setClassFile(a, record); }),
             "assert #27 at src/u/AttrAPI:119");
 
   // Class pairs carry a message; the first one recorded for a pair stays.
