@@ -81,7 +81,8 @@ struct pcO {
   static void setNumerateHook(void* hook);
   static void* numerateHook();
   // The front end's interface-view switch, read by the extra checks: with it
-  // on, fields of interface types keep their class-number form.
+  // on, fields of interface types keep their class-number form. The
+  // class-file front end turns it on when it reads its options.
   static void setFrontEndFlag(bool on);
   static bool frontEndFlag();
   // The back end's runtime-procedure class, whose members keep plain names.

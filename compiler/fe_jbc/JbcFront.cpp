@@ -1,6 +1,7 @@
 // Class declaration, the front end's services on parsed classes and its
 // position state.
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/fe/pcO.h"
 
 #include <algorithm>
 #include <span>
@@ -60,6 +61,9 @@ void jbcFront::declareOptions() {
 void jbcFront::readOptions() {
   detail::FrontState& s = frontState();
   s.initConst = u::CompilerEnv::option("InitConst");
+  // Classes come from class files: the extra pass keeps the class-number
+  // form of interface-typed fields.
+  fe::pcO::setFrontEndFlag(true);
   s.decomp = u::CompilerEnv::option("Decomp");
   s.noExternalFields = u::CompilerEnv::option("noexternalfields");
   s.noReplacements = u::CompilerEnv::option("noreplacements");

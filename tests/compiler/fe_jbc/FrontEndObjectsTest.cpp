@@ -926,7 +926,10 @@ TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
   front.setEager(true);
 
   fe_jbc::FrontEndHandler handler;
+  fe::pcO::setFrontEndFlag(false);
   handler.begin();
+  // Reading the front end's options turns the model's front-end view on.
+  EXPECT_TRUE(fe::pcO::frontEndFlag());
   fe::JClass* a = front.get("p/A");
   ASSERT_EQ(failure(a), "usable");
   handler.processClass(a->number, 0);
