@@ -17,6 +17,7 @@
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionStore.h"
 
 namespace qjit::fe_jbc {
 
@@ -55,6 +56,15 @@ void jbcFront::init() {
 
 void jbcFront::declareOptions() {
   fe::pcO::resetTables();
+  // The request's option store: the three checks bound to bits of its check
+  // set, and two boolean options, all on. The front end reads none of them.
+  if (u::OptionStore* store = u::CompilerEnv::store()) {
+    store->defineOption(u::qOptions::newBitOption("xCHECKINDEX", 10), true);
+    store->defineOption(u::qOptions::newBitOption("xCHECKNULL", 6), true);
+    store->defineOption(u::qOptions::newBitOption("xCHECKARRSTORE", 18), true);
+    u::OptionDecl::declareOption(*store, "xCHECKSTACK", true);
+    u::OptionDecl::declareOption(*store, "DECOMPAGR", true);
+  }
   frontState().currentLine = detail::kNoLine;
 }
 
