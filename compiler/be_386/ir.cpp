@@ -4,10 +4,10 @@
 
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 
@@ -88,7 +88,7 @@ bool ir::sameFrameEntry(const IrObjectList* a, const IrObjectList* b, int32_t i,
 
 fe::IRType* ir::knownMethodMarker(fe::IRObject* object) {
   auto* method = dynamic_cast<fe::JMethod*>(object);
-  if (method != nullptr && fe::KnownNamesByNameStub::isKnownMethodOf(method, 52)) {
+  if (method != nullptr && known::KnownNames::isKnownMethod(method, 52)) {
     return fe::pcK::voidType();
   }
   return nullptr;

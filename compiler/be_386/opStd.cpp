@@ -5,13 +5,13 @@
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 
@@ -122,7 +122,7 @@ fe::JStaticField* opStd::runtimeDataObject(int32_t index) {
 }
 
 fe::JMethod* opStd::runtimeProcObject(int32_t index) {
-  return fe::KnownNamesByNameStub::runtimeProcMethod(index);
+  return known::KnownNames::runtimeProcMethod(index);
 }
 
 bool opStd::isCached(int32_t index) {

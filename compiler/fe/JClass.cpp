@@ -1,9 +1,9 @@
 #include "compiler/fe/JClass.h"
+#include "compiler/u/ClassFileRecord.h"
 
 #include <algorithm>
 #include <string>
 
-#include "compiler/fe/ClassConstantPool.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
@@ -564,8 +564,10 @@ JClass* JClass::resolveInContext(const Name& name, int32_t level) {
   return r;
 }
 
-IRType* JClass::cpClassRef(ClassConstantPool& pool, int32_t index) {
-  check(pool.tagAt(index) == ClassConstantPool::kClassTag, 1226);
+IRType* JClass::cpClassRef(int32_t index) {
+  u::ClassFileRecord* record = ObjectModelAttrs::classFileOf(this);
+  check(record != nullptr && record->tagAt(index) == u::ClassFileRecord::kClassTag, 1226);
+  u::ClassFileRecord& pool = *record;
   if (IRType* cached = pool.resolvedAt(index)) return cached;
   Name t = pool.classNameAt(index);
   IRType* r;

@@ -258,9 +258,11 @@ class JClass final : public JClassBase {
                      bool fromKernel, uint32_t accessFlags);
   // Asks the resolver for a name with this class as the current class.
   JClass* resolveInContext(const Name& name, int32_t level);
-  // Resolves (once) a class constant of the class's class file: a class,
-  // or the array type of an array descriptor.
-  IRType* cpClassRef(class ClassConstantPool& pool, int32_t index);
+  // Resolves (once) class constant `index` of the class's class file (the
+  // record ObjectModelAttrs::setClassFile attached): a class, or the array
+  // type of an array descriptor. A class without a record has no class
+  // constants.
+  IRType* cpClassRef(int32_t index);
   // Stores every member of the list at its ordinal in the member index.
   void indexMembers(IRObject* first);
   IRObject* firstMethod();

@@ -1,12 +1,12 @@
 #include "compiler/fe/JUtil.h"
 
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/FormatIds.h"
@@ -175,7 +175,7 @@ bool JUtil::isKnownClass3Pointer(IRType* type) {
   if (base == nullptr || base->form != ty_record) return false;
   auto* cls = dynamic_cast<JClass*>(base);
   if (cls == nullptr) u::Traps::guardTrap();
-  return KnownNamesByNameStub::isKnownClass(cls, 3);
+  return known::KnownNames::isKnownClass(cls, 3);
 }
 
 }  // namespace qjit::fe

@@ -122,13 +122,13 @@ void ObjectModelAttrs::clearVerifiedMarks(JClass* cls) {
   }
 }
 
-void ObjectModelAttrs::setClassFile(JClass* cls, const void* record) {
+void ObjectModelAttrs::setClassFile(JClass* cls, u::ClassFileRecord* record) {
   auto* a = RequestArena::current().make<ClassFileRef>();
   a->record = record;
   AttrAPI::add(*cls->moduleObject(), a, kinds().classFile);
 }
 
-const void* ObjectModelAttrs::classFileOf(JClass* cls) {
+u::ClassFileRecord* ObjectModelAttrs::classFileOf(JClass* cls) {
   auto* a = attrOf<ClassFileRef>(cls->moduleObject(), kinds().classFile);
   return a == nullptr ? nullptr : a->record;
 }

@@ -12,6 +12,10 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NumValue.h"
 
+namespace qjit::u {
+class ClassFileRecord;
+}
+
 namespace qjit::fe {
 
 // The attribute kinds of the object model, allocated by pcO.init as 26 to 31.
@@ -36,7 +40,7 @@ class MarkAttr final : public IRAttr {
 
 class ClassFileRef final : public IRAttr {
  public:
-  const void* record = nullptr;
+  u::ClassFileRecord* record = nullptr;
 };
 
 struct ClassPairList {
@@ -68,8 +72,9 @@ struct ObjectModelAttrs {
   static bool hasIndexAttr(IRObject* object);
   static void addMarkAttr(IRObject* object, const void* reference);
   static void clearVerifiedMarks(JClass* cls);
-  static void setClassFile(JClass* cls, const void* record);
-  static const void* classFileOf(JClass* cls);
+  // The class's parsed class file (at most one per class).
+  static void setClassFile(JClass* cls, u::ClassFileRecord* record);
+  static u::ClassFileRecord* classFileOf(JClass* cls);
   static void addClassPair(JClass* cls, JClass* first, JClass* second, const Name& value);
   static ClassPairList* classPairList(JClass* cls);
   static ClassPairList* newClassPair(JClass* first, JClass* second, const Name& value);

@@ -29,12 +29,12 @@ int8_t RuntimeProcMethod::conventionOf(int32_t kind) {
   }
 }
 
-void RuntimeProcMethod::prepare(JMethod* method, const RuntimeProcEntryView& entry) {
+void RuntimeProcMethod::prepare(JMethod* method, const rts::RTSProcDesc& entry) {
   pcO::retypeFromCodes(method, NameTable::makeName(entry.signature));
-  method->callConv = conventionOf(entry.kind);
-  if (entry.flag17) method->flags |= 1u << 17;
-  if (entry.flag19) method->flags |= 1u << 19;
-  if (entry.flag18) method->flags |= 1u << 18;
+  method->callConv = conventionOf(entry.convention);
+  if (entry.flag17 != 0) method->flags |= 1u << 17;
+  if (entry.flag19 != 0) method->flags |= 1u << 19;
+  if (entry.flag18 != 0) method->flags |= 1u << 18;
   method->setLinkName(NameTable::makeName(entry.name));
 }
 

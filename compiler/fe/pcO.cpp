@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/FormatIds.h"
@@ -40,7 +40,7 @@ struct ObjectModelState {
   bool modelFlag = false;
   bool frontEndFlag = false;
   ObjectEnvironment* environment = nullptr;
-  void* knownNamesObj = nullptr;
+  known::KnownNamesListener* knownNamesObj = nullptr;
   void* numerateHook = nullptr;
   JClass* runtimeProcClass = nullptr;
 };
@@ -101,19 +101,23 @@ void pcO::init() {
   AttrAPI::resetKinds();
   initObjectModelKinds();
   pcK::setNameHooks(&gLookup);
-  KnownNamesByNameStub::install();
   s.modelFlag = true;
   s.initialised = true;
+  // The well-known names registry installs the IR kernel's class tests.
+  known::KnownNames::init();
 }
 
 bool pcO::isModelFlagSet() {
   return om().modelFlag;
 }
-void pcO::setKnownNamesObj(void* object) {
-  om().knownNamesObj = object;
+void pcO::setKnownNamesObj(known::KnownNamesListener* listener) {
+  om().knownNamesObj = listener;
 }
-void* pcO::knownNamesObj() {
+known::KnownNamesListener* pcO::knownNamesObj() {
   return om().knownNamesObj;
+}
+void pcO::methodsDropped(int32_t n) {
+  if (known::KnownNamesListener* listener = om().knownNamesObj) listener->forgetClass(n);
 }
 void pcO::setNumerateHook(void* hook) {
   om().numerateHook = hook;

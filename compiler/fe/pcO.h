@@ -10,6 +10,10 @@
 #include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
 
+namespace qjit::known {
+class KnownNamesListener;
+}
+
 namespace qjit::fe {
 
 // An IRObject kind whose bit word first makes part 2 of its owner class.
@@ -58,12 +62,18 @@ struct pcO {
   static void emptyProc() {}
   static bool alwaysFalse() { return false; }
   static bool isModelFlagSet();
-  static void setKnownNamesObj(void* object);
-  static void* knownNamesObj();
+  // The well-known names' class-drop listener of the request (a later call
+  // replaces it).
+  static void setKnownNamesObj(known::KnownNamesListener* listener);
+  static known::KnownNamesListener* knownNamesObj();
+  // To be called before the model drops the method objects of class-table
+  // number n: the listener forgets the methods of that class.
+  static void methodsDropped(int32_t n);
   static void setNumerateHook(void* hook);
   static void* numerateHook();
   // The front end's interface-view switch, read by the extra checks: with it
-  // on, fields of interface types keep their class-number form.
+  // on, fields of interface types keep their class-number form. The
+  // class-file front end turns it on when it reads its options.
   static void setFrontEndFlag(bool on);
   static bool frontEndFlag();
   // The back end's runtime-procedure class, whose members keep plain names.

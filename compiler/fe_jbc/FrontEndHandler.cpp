@@ -37,8 +37,7 @@ void FrontEndHandler::processClass(int32_t classNumber) {
 
 void FrontEndHandler::afterVerify(fe::JClass* cls) {
   if (usable(cls)) {
-    const auto* record =
-        static_cast<const u::ClassFileRecord*>(fe::ObjectModelAttrs::classFileOf(cls));
+    const u::ClassFileRecord* record = fe::ObjectModelAttrs::classFileOf(cls);
     if (record != nullptr) jbcFront::setSourceName(*record, cls->className());
     return;
   }
@@ -55,12 +54,11 @@ void FrontEndHandler::finishClass(fe::JClass* cls) {
     m->setValueNode(nullptr);
     cls->setStateBit26(1);
   }
-  auto* record =
-      static_cast<u::ClassFileRecord*>(const_cast<void*>(fe::ObjectModelAttrs::classFileOf(cls)));
+  u::ClassFileRecord* record = fe::ObjectModelAttrs::classFileOf(cls);
   if (record != nullptr) {
     for (int32_t i = 0; i < static_cast<int32_t>(record->constantPool.size()); ++i) {
       if (record->constantPool[static_cast<size_t>(i)].tag() != 7) continue;
-      u::Assert::check(cls->cpClassRef(*record, i) != nullptr, "src/fe_jbc/jbcFront", 1458);
+      u::Assert::check(cls->cpClassRef(i) != nullptr, "src/fe_jbc/jbcFront", 1458);
     }
   }
   fe::ExtraPass::run(cls);

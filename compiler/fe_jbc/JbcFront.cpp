@@ -1,6 +1,7 @@
 // Class declaration, the front end's services on parsed classes and its
 // position state.
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/fe/pcO.h"
 
 #include <algorithm>
 #include <span>
@@ -16,6 +17,7 @@
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/OptionStore.h"
 
 namespace qjit::fe_jbc {
 
@@ -54,12 +56,24 @@ void jbcFront::init() {
 
 void jbcFront::declareOptions() {
   fe::pcO::resetTables();
+  // The request's option store: the three checks bound to bits of its check
+  // set, and two boolean options, all on. The front end reads none of them.
+  if (u::OptionStore* store = u::CompilerEnv::store()) {
+    store->defineOption(u::qOptions::newBitOption("xCHECKINDEX", 10), true);
+    store->defineOption(u::qOptions::newBitOption("xCHECKNULL", 6), true);
+    store->defineOption(u::qOptions::newBitOption("xCHECKARRSTORE", 18), true);
+    u::OptionDecl::declareOption(*store, "xCHECKSTACK", true);
+    u::OptionDecl::declareOption(*store, "DECOMPAGR", true);
+  }
   frontState().currentLine = detail::kNoLine;
 }
 
 void jbcFront::readOptions() {
   detail::FrontState& s = frontState();
   s.initConst = u::CompilerEnv::option("InitConst");
+  // Classes come from class files: the extra pass keeps the class-number
+  // form of interface-typed fields.
+  fe::pcO::setFrontEndFlag(true);
   s.decomp = u::CompilerEnv::option("Decomp");
   s.noExternalFields = u::CompilerEnv::option("noexternalfields");
   s.noReplacements = u::CompilerEnv::option("noreplacements");

@@ -11,6 +11,15 @@ back to their 3.0 class.
 
     gen_identifier_chars.py OUT      writes the table
     gen_identifier_chars.py --check FILE   exits 1 when FILE differs
+
+The table has 39 blocks and 155 class words. A table one word smaller would
+need one of U+034F, U+0363..U+036F or U+03D8..U+03D9 to be an identifier
+character (each alone merges its 16-character row into an existing word; no
+other range of the lists below does). All three were added by Unicode 3.2
+(the 3.2 database names them; they are absent from 3.0), so by the 3.0 rule
+they stay class 0 and the table keeps 155 words. Java 17 cannot decide it:
+it takes all of them as identifier characters, as it does every later
+addition.
 """
 import sys
 import unicodedata

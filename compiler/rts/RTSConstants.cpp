@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe_jbc/ModelChecks.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 #include "runtime/common/jit/CompilerInterface.h"
@@ -179,7 +179,7 @@ int32_t RTSConstants::procOf(RuntimeEntry entry) const {
 
 MethodRef* RTSConstants::runtimeEntryMethod(RuntimeEntry entry) const {
   // The catalogue number is passed on as an unsigned byte.
-  return methodRefOf(fe::KnownNamesByNameStub::runtimeProcMethod(procOf(entry) & 0xFF));
+  return methodRefOf(known::KnownNames::runtimeProcMethod(procOf(entry) & 0xFF));
 }
 
 std::vector<RuntimeEntry> RTSConstants::unboundEntries() const {

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/fe/ClassConstantPool.h"
 #include "compiler/fe/Name.h"
+
+namespace qjit::fe {
+class IRType;
+}
 
 namespace qjit::u {
 
@@ -50,9 +53,10 @@ struct ConstantPoolEntry {
   int32_t index2() const noexcept { return index2Value; }
 };
 
-class ClassFileRecord final : public fe::ClassConstantPool {
+class ClassFileRecord final {
  public:
   static constexpr int32_t kUtf8Tag = 1;
+  static constexpr int32_t kClassTag = 7;
 
   uint32_t magicWord = 0;
   uint16_t minorVersion = 0;
@@ -79,14 +83,14 @@ class ClassFileRecord final : public fe::ClassConstantPool {
 
   // Tag of slot i; 0 for slot 0 and for an index outside the pool (nothing
   // outside the pool is read).
-  int32_t tagAt(int32_t index) override;
+  int32_t tagAt(int32_t index);
   // The Utf8 text that class entry i names; a slot that is not a class entry,
   // or a name index that is not a Utf8 entry, is a failed type guard.
-  fe::Name classNameAt(int32_t index) override;
+  fe::Name classNameAt(int32_t index);
   // The resolution cache of slot i (an index outside the pool is an index
   // failure).
-  fe::IRType* resolvedAt(int32_t index) override;
-  void setResolved(int32_t index, fe::IRType* resolved) override;
+  fe::IRType* resolvedAt(int32_t index);
+  void setResolved(int32_t index, fe::IRType* resolved);
 
  private:
   ConstantPoolEntry& slot(int32_t index);

@@ -1,4 +1,5 @@
 #include "compiler/u/DefaultOptions.h"
+#include "compiler/known/KnownNames.h"
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
@@ -107,6 +108,7 @@ void DefaultOptions::reset() {
   fe::pcK::clearExts();
   fe::pcO::resetFormClassTable();
   fe::pcO::reset();
+  known::KnownNames::resetCaches();
   fe::pcK::dropObjectTable();
 }
 

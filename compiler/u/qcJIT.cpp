@@ -10,7 +10,6 @@
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
@@ -21,6 +20,7 @@
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CharClass.h"
 #include "compiler/u/CompilerErrors.h"
@@ -163,7 +163,7 @@ void finishStep(bool& failed, Step step) noexcept {
   }
 }
 
-void attachClassFile(JClass* cls, const ClassFileRecord* record) {
+void attachClassFile(JClass* cls, ClassFileRecord* record) {
   fe::ObjectModelAttrs::setClassFile(cls, record);
 }
 
@@ -439,10 +439,10 @@ bool qcJIT::Compile(const ClassHandle* kernelClass) {
     fe::pcK::setCurrentNumber(first->number);
     // The kernel's compiler interface class comes first, bound to the class
     // object the kernel passed.
-    const char* interfaceName = fe::KnownNamesByNameStub::className(50);
-    if (interfaceName != nullptr) {
-      fe::KnownNamesByNameStub::setCompilerInterfaceClass(
-          JitCompiler::makeObjects(fe::NameTable::intern(interfaceName), 0, true));
+    fe::Name interfaceName = known::KnownNames::className(50);
+    if (!interfaceName.isNone()) {
+      known::KnownNames::setCompilerInterfaceClass(
+          JitCompiler::makeObjects(interfaceName, 0, true));
     }
     for (size_t i = 0; i < r.classList.size(); ++i) {
       JClass* entry = r.classList[i];
@@ -517,7 +517,7 @@ void qcJIT::finish() {
   });
   finishStep(failed, [] { qmConfig::dispose(); });
   finishStep(failed, [] {
-    fe::KnownNamesByNameStub::setCompilerInterfaceClass(nullptr);
+    known::KnownNames::setCompilerInterfaceClass(nullptr);
     fe::ClassTrustQuery::install(nullptr);
     fe::pcO::setResolver(nullptr);
     fe_jbc::jbcFront::resetRequest();

@@ -86,6 +86,24 @@ TEST(FrontEndFlags, MasksByKind) {
   }
 }
 
+// The front end's options in the request's store: three checks bound to bits
+// 10, 6 and 18 of the check set, two boolean options, all on.
+TEST_F(FrontFixture, DeclaredOptions) {
+  u::OptionStore& store = front.options();
+  EXPECT_EQ(store.flags() & ((1u << 10) | (1u << 6) | (1u << 18)),
+            (1u << 10) | (1u << 6) | (1u << 18));
+  for (const char* name :
+       {"xCHECKINDEX", "xCHECKNULL", "xCHECKARRSTORE", "xCHECKSTACK", "DECOMPAGR"}) {
+    EXPECT_TRUE(store.option(name)) << name;
+  }
+  store.applyLine("-xchecknull");
+  EXPECT_EQ(store.flags() & (1u << 6), 0u);
+  EXPECT_FALSE(store.option("xCHECKNULL"));
+  store.applyLine("-DECOMPAGR");
+  EXPECT_FALSE(store.option("DECOMPAGR"));
+  EXPECT_TRUE(store.option("xCHECKINDEX"));
+}
+
 TEST_F(FrontFixture, FindAttributeAndPoolTexts) {
   ClassFileBuilder b("p/A");
   b.attributes.push_back(b.attrU2("Custom", b.utf8("First")));
@@ -926,7 +944,10 @@ TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
   front.setEager(true);
 
   fe_jbc::FrontEndHandler handler;
+  fe::pcO::setFrontEndFlag(false);
   handler.begin();
+  // Reading the front end's options turns the model's front-end view on.
+  EXPECT_TRUE(fe::pcO::frontEndFlag());
   fe::JClass* a = front.get("p/A");
   ASSERT_EQ(failure(a), "usable");
   handler.processClass(a->number, 0);

@@ -56,6 +56,14 @@ TEST(IdentifierChars, ClassesOfNamedCharacters) {
     EXPECT_EQ(IdentifierChars::isStart(static_cast<uint16_t>(c.c)), c.cls == 3);
     EXPECT_EQ(IdentifierChars::isPart(static_cast<uint16_t>(c.c)), c.cls != 0);
   }
+  // Characters that Unicode 3.2 added next to 3.0 characters of their rows:
+  // the additions are no identifier characters (see gen_identifier_chars.py).
+  const Case additions[] = {{0x034E, 1}, {0x034F, 0}, {0x0362, 1}, {0x0363, 0},
+                            {0x036F, 0}, {0x03D7, 3}, {0x03D8, 0}, {0x03D9, 0},
+                            {0x03DA, 3}, {0x0500, 0}, {0x2071, 0}, {0x2070, 0}};
+  for (const Case& c : additions) {
+    EXPECT_EQ(IdentifierChars::classOf(static_cast<uint16_t>(c.c)), c.cls) << std::hex << c.c;
+  }
   // Every start character is a part character: class 2 never occurs.
   for (uint32_t c = 0; c <= 0xFFFF; ++c)
     ASSERT_NE(IdentifierChars::classOf(static_cast<uint16_t>(c)), 2) << std::hex << c;

@@ -12,9 +12,9 @@
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/Diagnostics.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -36,7 +36,8 @@ class ModuleScope {
         .method("VR_ThrowIllegalAccessError0", "()V", 0x109)
         .method("VR_ThrowIncompatibleClassChangeError0", "()V", 0x109)
         .method("VR_ThrowClassCastException", "(I)V", 0x109);
-    fe::KnownNamesByNameStub::setCompilerInterfaceClass(fixture.get(kCompilerInterface));
+    fixture.get(kCompilerInterface)->trusted = true;
+    known::KnownNames::setCompilerInterfaceClass(fixture.get(kCompilerInterface));
     {
       ClassBuilder b = fixture.cls(name);
       define(b);

@@ -9,9 +9,9 @@
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSConstants.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -295,7 +295,8 @@ TEST(RTSConstants, RuntimeEntryMethodIsTheInterfaceMethodsReference) {
   const std::string compilerInterface = "com/qvm/CompilerInterface";
   ModelFixture f;
   f.cls(compilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
-  fe::KnownNamesByNameStub::setCompilerInterfaceClass(f.get(compilerInterface));
+  f.get(compilerInterface)->trusted = true;
+  known::KnownNames::setCompilerInterfaceClass(f.get(compilerInterface));
   auto constants = RTSConstants::create(&newAt85, 213);
   ReferenceCache cache;
   RTSConstants::setCurrent(&cache);

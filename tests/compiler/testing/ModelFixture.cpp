@@ -8,6 +8,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/JitRtIntfModule.h"
 
 namespace qjit::testing {
@@ -94,6 +95,7 @@ ModelFixture::ModelFixture(bool readOptions)
   u::CompilerEnv::init();
   u::CompilerEnv::setSink(this);
   if (readOptions) fe::pcO::readOptions();
+  known::KnownNames::initFromOptions();
 }
 
 ModelFixture::~ModelFixture() {
@@ -104,6 +106,7 @@ ModelFixture::~ModelFixture() {
   fe::pcK::clearExts();
   fe::pcO::resetFormClassTable();
   fe::pcO::reset();
+  known::KnownNames::resetCaches();
   fe::pcK::dropObjectTable();
   fe::pcK::dropStdTypes();
   fe::pcK::setHooks(nullptr);

@@ -11,6 +11,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
@@ -90,13 +91,25 @@ namespace {
 
 TEST(KnownMathMethods, MathAndStrictMathMethods) {
   testing::ModelFixture f;
-  f.cls("java/lang/Math")
-      .method("abs", "(I)I", 0x9)
-      .method("sqrt", "(D)D", 0x9)
-      .method("tan", "(D)D", 0x9)
-      .method("pow", "(DD)D", 0x9)
-      .method("sin", "(F)F", 0x9);
-  f.cls("java/lang/StrictMath").method("abs", "(D)D", 0x9).method("sqrt", "(D)D", 0x9);
+  // Math carries every well-known row of its class (a missing row method is
+  // an internal error once the class is complete), and two more methods.
+  {
+    auto math = f.cls("java/lang/Math");
+    for (const char* name : {"sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "sqrt",
+                             "ceil", "floor", "rint", "abs"}) {
+      math.method(name, "(D)D", 0x9);
+    }
+    math.method("atan2", "(DD)D", 0x9)
+        .method("pow", "(DD)D", 0x9)
+        .method("IEEEremainder", "(DD)D", 0x9)
+        .method("abs", "(F)F", 0x9)
+        .method("abs", "(I)I", 0x9)
+        .method("sin", "(F)F", 0x9);
+  }
+  f.cls("java/lang/StrictMath")
+      .method("abs", "(D)D", 0x9)
+      .method("abs", "(F)F", 0x9)
+      .method("sqrt", "(D)D", 0x9);
   f.cls("p/Math").method("abs", "(I)I", 0x9);
   struct Case {
     const char *cls, *name, *desc;
@@ -162,9 +175,10 @@ TEST(ObjectModelAttrs, KindsThrowingBodiesAndAttachments) {
   ObjectModelAttrs::clearVerifiedMarks(a);  // nothing to clear
 
   EXPECT_EQ(ObjectModelAttrs::classFileOf(a), nullptr);
-  ObjectModelAttrs::setClassFile(a, &marker);
-  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), &marker);
-  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setClassFile(a, &marker); }),
+  u::ClassFileRecord* record = u::ClassFileRecord::create();
+  ObjectModelAttrs::setClassFile(a, record);
+  EXPECT_EQ(ObjectModelAttrs::classFileOf(a), record);
+  EXPECT_EQ(failureOf([&] { ObjectModelAttrs::setClassFile(a, record); }),
             "assert #27 at src/u/AttrAPI:119");
 
   // Class pairs carry a message; the first one recorded for a pair stays.

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "compiler/fe/AttrTable.h"
-#include "compiler/fe/ClassConstantPool.h"
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/KnownMethodSet.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjList.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
+#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -117,54 +118,74 @@ TEST(ObjList, GrowsMovesAndCompares) {
   EXPECT_EQ(failureOf([&] { big.at(25); }).rfind("array index", 0), 0u);
 }
 
-// A constant pool of class entries (tag 7) and one string entry (tag 8).
-class FakePool final : public ClassConstantPool {
- public:
-  std::vector<std::string> texts;
-  std::vector<IRType*> cache;
-  int32_t nameReads = 0;
-  int32_t tagAt(int32_t i) override { return texts[static_cast<size_t>(i)].empty() ? 8 : 7; }
-  Name classNameAt(int32_t i) override {
-    ++nameReads;
-    return NameTable::intern(texts[static_cast<size_t>(i)]);
-  }
-  IRType* resolvedAt(int32_t i) override { return cache[static_cast<size_t>(i)]; }
-  void setResolved(int32_t i, IRType* r) override { cache[static_cast<size_t>(i)] = r; }
-};
+// A class file's pool of class entries (tag 7) naming Utf8 entries, and one
+// string entry (tag 8): #1 p/Target, #3 [[Lp/Target;, #5 [I, #7 String.
+u::ClassFileRecord* classPool() {
+  u::ClassFileRecord* r = u::ClassFileRecord::create();
+  auto utf8 = [](const char* text) {
+    u::ConstantPoolEntry e;
+    e.tagByte = 1;
+    e.textName = NameTable::intern(text);
+    return e;
+  };
+  auto classRef = [](uint16_t nameIndex) {
+    u::ConstantPoolEntry e;
+    e.tagByte = 7;
+    e.index2Value = nameIndex;
+    return e;
+  };
+  u::ConstantPoolEntry string;
+  string.tagByte = 8;
+  string.index1Value = 2;
+  r->constantPool = {u::ConstantPoolEntry{}, classRef(2), utf8("p/Target"), classRef(4),
+                     utf8("[[Lp/Target;"),   classRef(6), utf8("[I"),       string};
+  r->constantPoolCount = static_cast<uint16_t>(r->constantPool.size());
+  return r;
+}
 
 TEST(ClassConstants, ResolveOnceToClassesOrArrayTypes) {
   ModelFixture f;
   f.cls("p/User");
   JClass* user = f.get("p/User");
-  FakePool pool;
-  pool.texts = {"p/Target", "[[Lp/Target;", "[I", ""};
-  pool.cache.assign(pool.texts.size(), nullptr);
+  // A class without a class file has no class constants.
+  EXPECT_EQ(failureOf([&] { user->cpClassRef(1); }), "assert at src/fe/pcO:1226");
+  u::ClassFileRecord* pool = classPool();
+  ObjectModelAttrs::setClassFile(user, pool);
   pcK::setCurrentNumber(user->number);
-  IRType* target = user->cpClassRef(pool, 0);
+  IRType* target = user->cpClassRef(1);
   EXPECT_EQ(target, f.get("p/Target"));
+  EXPECT_EQ(pool->resolvedAt(1), target);
   ASSERT_NE(user->findRef(f.get("p/Target")), nullptr);
-  auto* array = dynamic_cast<JArrayType*>(user->cpClassRef(pool, 1));
+  auto* array = dynamic_cast<JArrayType*>(user->cpClassRef(3));
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(array->dims, 2);
   EXPECT_EQ(array->elem, f.get("p/Target"));
-  auto* ints = dynamic_cast<JArrayType*>(user->cpClassRef(pool, 2));
+  auto* ints = dynamic_cast<JArrayType*>(user->cpClassRef(5));
   ASSERT_NE(ints, nullptr);
   EXPECT_EQ(ints->elem, pcK::intType());
-  // Cached: answered again without reading the name, even without nameCache.
-  int32_t reads = pool.nameReads;
+  // Cached: answered again without reading the name (changed here), even
+  // without nameCache.
+  pool->constantPool[2].textName = NameTable::intern("p/Other");
   user->nameCache = nullptr;
-  EXPECT_EQ(user->cpClassRef(pool, 0), target);
-  EXPECT_EQ(pool.nameReads, reads);
-  EXPECT_EQ(failureOf([&] { user->cpClassRef(pool, 3); }), "assert at src/fe/pcO:1226");
+  EXPECT_EQ(user->cpClassRef(1), target);
+  EXPECT_FALSE(f.isDeclared("p/Other"));
+  EXPECT_EQ(failureOf([&] { user->cpClassRef(7); }), "assert at src/fe/pcO:1226");
 }
 
 TEST(KnownNames, MathematicalMethodRowsByName) {
   ModelFixture f;
-  f.cls("java/lang/Math")
-      .method("sin", "(D)D", 0x9)
-      .method("tan", "(D)D", 0x9)
-      .method("pow", "(DD)D", 0x9)
-      .method("sin", "(F)F", 0x9);
+  {
+    auto math = f.cls("java/lang/Math");
+    for (const char* name : {"sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "sqrt",
+                             "ceil", "floor", "rint", "abs"}) {
+      math.method(name, "(D)D", 0x9);
+    }
+    math.method("atan2", "(DD)D", 0x9)
+        .method("pow", "(DD)D", 0x9)
+        .method("IEEEremainder", "(DD)D", 0x9)
+        .method("abs", "(F)F", 0x9)
+        .method("sin", "(F)F", 0x9);
+  }
   f.cls("java/lang/StrictMath").method("sin", "(D)D", 0x9);
   struct Case {
     const char* cls;
@@ -186,7 +207,7 @@ TEST(KnownNames, MathematicalMethodRowsByName) {
   for (const Case& k : cases) {
     JMethod* m = f.method(k.cls, k.name, k.descriptor);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(KnownNamesByNameStub::isKnownMethodOf(m, k.k), k.known)
+    EXPECT_EQ(known::KnownNames::isKnownMethod(m, k.k), k.known)
         << k.cls << "." << k.name << k.descriptor << " " << k.k;
   }
 }
@@ -224,14 +245,10 @@ TEST(KnownNames, KnownMethodSetByName) {
     ASSERT_NE(m, nullptr) << k.cls << "." << k.name;
     EXPECT_EQ(KnownMethodSet::contains(m), k.inSet) << k.cls << "." << k.name << k.descriptor;
   }
-  EXPECT_TRUE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 3));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 2));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 0));
-  EXPECT_FALSE(
-      KnownNamesByNameStub::isKnownMethodOf(f.method("java/util/Vector", "size", "()I"), 5));
+  EXPECT_TRUE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 3));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 2));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 0));
+  EXPECT_FALSE(known::KnownNames::isKnownMethod(f.method("java/util/Vector", "size", "()I"), 5));
 }
 
 TEST(CounterReset, ClearsTheCount) {

@@ -7,6 +7,7 @@
 
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -90,22 +91,23 @@ TEST(ClassFileRecord, ClassEntriesResolveOnceThroughTheRecord) {
   f.cls("p/User");
   fe::JClass* user = f.get("p/User");
   ClassFileRecord* r = samplePool();
+  fe::ObjectModelAttrs::setClassFile(user, r);
   fe::pcK::setCurrentNumber(user->number);
-  fe::IRType* target = user->cpClassRef(*r, 1);
+  fe::IRType* target = user->cpClassRef(1);
   EXPECT_EQ(target, f.get("p/Target"));
   EXPECT_EQ(r->resolvedAt(1), target);
-  auto* array = dynamic_cast<fe::JArrayType*>(user->cpClassRef(*r, 3));
+  auto* array = dynamic_cast<fe::JArrayType*>(user->cpClassRef(3));
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(array->dims, 2);
   EXPECT_EQ(array->elem, f.get("p/Target"));
-  auto* ints = dynamic_cast<fe::JArrayType*>(user->cpClassRef(*r, 5));
+  auto* ints = dynamic_cast<fe::JArrayType*>(user->cpClassRef(5));
   ASSERT_NE(ints, nullptr);
   EXPECT_EQ(ints->elem, fe::pcK::intType());
   // The cached type is answered even when the name entry has changed.
   r->constantPool[2].textName = fe::NameTable::intern("p/Other");
-  EXPECT_EQ(user->cpClassRef(*r, 1), target);
-  EXPECT_EQ(failureOf([&] { user->cpClassRef(*r, 6); }), "assert at src/fe/pcO:1226");
-  EXPECT_EQ(failureOf([&] { user->cpClassRef(*r, 7); }), "Q2C_GUARD_TRAP");
+  EXPECT_EQ(user->cpClassRef(1), target);
+  EXPECT_EQ(failureOf([&] { user->cpClassRef(6); }), "assert at src/fe/pcO:1226");
+  EXPECT_EQ(failureOf([&] { user->cpClassRef(7); }), "Q2C_GUARD_TRAP");
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include "compiler/fe/InitChain.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/KnownNamesByNameStub.h"
 #include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSProcTable.h"
@@ -114,10 +114,13 @@ TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
   EXPECT_TRUE(rts::CoreKindIds::initialised());
   EXPECT_TRUE(rts::CoreEnumIds::initialised());
   EXPECT_TRUE(rts::RTSProcTable::initialised());
-  // pcO took its six attribute kinds after 25.
-  EXPECT_EQ(AttrAPI::counter(), 31);
+  // pcO took its six attribute kinds after 25, then the well-known names
+  // their two classification kinds.
+  EXPECT_EQ(AttrAPI::counter(), 33);
+  EXPECT_EQ(known::KnownNames::callCodeKind(), 32);
+  EXPECT_EQ(known::KnownNames::bodyCodeKind(), 33);
   BaselineFrontInit::init();  // once only: no kinds taken again
-  EXPECT_EQ(AttrAPI::counter(), 31);
+  EXPECT_EQ(AttrAPI::counter(), 33);
 }
 
 TEST(RuntimeProcMethod, ConventionsOfTheCatalogueCodes) {
@@ -140,7 +143,7 @@ TEST(RuntimeProcMethod, PrepareRetypesSetsConventionFlagsAndLinkName) {
       .method("VR_Bad", "()V", 0x9)
       .method("virt", "()V", 0x1);
   struct Case {
-    RuntimeProcEntryView entry;
+    rts::RTSProcDesc entry;
     uint32_t flagsBefore;
     int8_t convention;
     uint32_t flagsAfter;
@@ -148,8 +151,8 @@ TEST(RuntimeProcMethod, PrepareRetypesSetsConventionFlagsAndLinkName) {
   JMethod* alloc = f.method("p/CI", "VR_Alloc", "(IJ)J");
   JMethod* other = f.method("p/CI", "VR_Other", "(I)V");
   const Case cases[] = {
-      {{"VR_Alloc", 3, true, false, false, "(*U)W"}, 0, cc_RTCALL, 1u << 17},
-      {{"VR_Other", 1, false, true, true, "(U)V"}, 1u << 17, cc_C, (1u << 17) | 0xC0000u},
+      {{"VR_Alloc", 3, 1, 0, 0, "", "(*U)W"}, 0, cc_RTCALL, 1u << 17},
+      {{"VR_Other", 1, 0, 1, 1, "", "(U)V"}, 1u << 17, cc_C, (1u << 17) | 0xC0000u},
   };
   for (const Case& c : cases) {
     JMethod* m = c.entry.name == "VR_Alloc" ? alloc : other;
@@ -167,13 +170,13 @@ TEST(RuntimeProcMethod, PrepareRetypesSetsConventionFlagsAndLinkName) {
 
   JMethod* bad = f.method("p/CI", "VR_Bad", "()V");
   EXPECT_EQ(failureOf([&] {
-              RuntimeProcMethod::prepare(bad, {"VR_Bad", 9, true, true, true, "()V"});
+              RuntimeProcMethod::prepare(bad, {"VR_Bad", 9, 1, 1, 1, "", "()V"});
             }),
             "assert at src/u/CacheAPI:1654");
   EXPECT_EQ(bad->flags & 0xE0000u, 0u);  // nothing set after the failure
   JMethod* virt = f.method("p/CI", "virt", "()V");
   EXPECT_EQ(failureOf([&] {
-              RuntimeProcMethod::prepare(virt, {"virt", 0, false, false, false, "()V"});
+              RuntimeProcMethod::prepare(virt, {"virt", 0, 0, 0, 0, "", "()V"});
             }),
             "assert at src/fe/pcO:5006");
 }
@@ -189,15 +192,16 @@ TEST(RuntimeProcMethod, TheProcedureMethodIsFoundPreparedAndCachedPerCompilation
     f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
     f.get(kCompilerInterface);
     // The class exists but the driver has not recorded it.
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(85); }),
+    EXPECT_EQ(failureOf([] { known::KnownNames::runtimeProcMethod(85); }),
               "assert at src/u/CacheAPI:1698");
   }
   JMethod* first = nullptr;
   {
     ModelFixture f;
     f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
-    KnownNamesByNameStub::setCompilerInterfaceClass(f.get(kCompilerInterface));
-    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(85);
+    f.get(kCompilerInterface)->trusted = true;
+    known::KnownNames::setCompilerInterfaceClass(f.get(kCompilerInterface));
+    JMethod* m = known::KnownNames::runtimeProcMethod(85);
     ASSERT_EQ(m, f.method(kCompilerInterface, "VR_NEW", "(J)Ljava/lang/Object;"));
     EXPECT_EQ(m->callConv, cc_MANAGED);
     EXPECT_EQ(m->flags & 0xE0000u, 1u << 18);
@@ -205,17 +209,17 @@ TEST(RuntimeProcMethod, TheProcedureMethodIsFoundPreparedAndCachedPerCompilation
     EXPECT_TRUE(m->hasLinkName());
     // Cached: the same method, not prepared again; the number is used modulo 256.
     m->flags = 0;
-    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(0x155), m);
-    EXPECT_EQ(KnownNamesByNameStub::runtimeProcMethod(85 - 256), m);
+    EXPECT_EQ(known::KnownNames::runtimeProcMethod(0x155), m);
+    EXPECT_EQ(known::KnownNames::runtimeProcMethod(85 - 256), m);
     EXPECT_EQ(m->flags, 0u);
     // Not declared by this class, and a reserved number (no name at all).
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(86); }),
+    EXPECT_EQ(failureOf([] { known::KnownNames::runtimeProcMethod(86); }),
               "assert at src/u/CacheAPI:1701");
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(18); }),
+    EXPECT_EQ(failureOf([] { known::KnownNames::runtimeProcMethod(18); }),
               "assert at src/u/CacheAPI:1701");
     // Beyond the 213 numbers.
-    EXPECT_NE(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(213); }), "no failure");
-    EXPECT_NE(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(255); }), "no failure");
+    EXPECT_NE(failureOf([] { known::KnownNames::runtimeProcMethod(213); }), "no failure");
+    EXPECT_NE(failureOf([] { known::KnownNames::runtimeProcMethod(255); }), "no failure");
     first = m;
   }
   {
@@ -223,10 +227,11 @@ TEST(RuntimeProcMethod, TheProcedureMethodIsFoundPreparedAndCachedPerCompilation
     ModelFixture f;
     f.cls(kCompilerInterface).method("VR_NEW", "(J)Ljava/lang/Object;", 0x109);
     // Not recorded for this compilation yet.
-    EXPECT_EQ(failureOf([] { KnownNamesByNameStub::runtimeProcMethod(85); }),
+    EXPECT_EQ(failureOf([] { known::KnownNames::runtimeProcMethod(85); }),
               "assert at src/u/CacheAPI:1698");
-    KnownNamesByNameStub::setCompilerInterfaceClass(f.get(kCompilerInterface));
-    JMethod* m = KnownNamesByNameStub::runtimeProcMethod(85);
+    f.get(kCompilerInterface)->trusted = true;
+    known::KnownNames::setCompilerInterfaceClass(f.get(kCompilerInterface));
+    JMethod* m = known::KnownNames::runtimeProcMethod(85);
     EXPECT_EQ(m, f.method(kCompilerInterface, "VR_NEW", "(J)Ljava/lang/Object;"));
     EXPECT_EQ(m->flags & 0xE0000u, 1u << 18);
     EXPECT_NE(first, nullptr);
