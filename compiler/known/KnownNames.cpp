@@ -336,8 +336,7 @@ void KnownNames::setCompilerInterfaceClass(fe::JClass* cls) {
   // None or an untrusted class leaves the compiler interface missing: the
   // first runtime procedure asked of it fails (1698), while requests that
   // need none go on.
-  s.classNumbers[kCompilerInterface] =
-      cls != nullptr && cls->trusted ? cls->number : kNotResolved;
+  s.classNumbers[kCompilerInterface] = cls != nullptr && cls->trusted ? cls->number : kNotResolved;
 }
 
 bool KnownNames::isKnownClass(const fe::IREntity* t, int32_t c) {
