@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/bootstrap/Init.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
@@ -200,6 +201,40 @@ TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
   StandardExceptions::throwCode(record, ExceptionCode::ClassNotFoundException, "a.B");
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassNotFoundException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
+}
+
+// The first Java-level start-up step made the five shared exceptions (the
+// fixture runs it with stack traces off), each of its class and without a
+// message; running the step again keeps them.
+TEST_F(StandardExceptionsTest, TheFirstJavaLevelStepMakesTheSharedExceptions) {
+  struct Shared {
+    uint64_t (*get)() noexcept;
+    const char* className;
+  };
+  const Shared shared[] = {
+      {PreallocatedExceptions::outOfMemoryError, "java.lang.OutOfMemoryError"},
+      {PreallocatedExceptions::negativeArraySizeException, "java.lang.NegativeArraySizeException"},
+      {PreallocatedExceptions::stackOverflowError, "java.lang.StackOverflowError"},
+      {PreallocatedExceptions::nullPointerException, "java.lang.NullPointerException"},
+      {PreallocatedExceptions::arrayIndexOutOfBoundsException,
+       "java.lang.ArrayIndexOutOfBoundsException"},
+  };
+  ASSERT_TRUE(PreallocatedExceptions::isInitialised());
+  std::vector<uint64_t> before;
+  for (const Shared& s : shared) {
+    const uint64_t e = s.get();
+    ASSERT_NE(e, 0u) << s.className;
+    EXPECT_EQ(ExceptionObjects::className(e), s.className);
+    EXPECT_EQ(ExceptionObjects::message(e), "<null>") << s.className;
+    before.push_back(e);
+  }
+  EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record));
+  EXPECT_EQ(self->exceptionObj, 0u);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(shared[i].get(), before[i]);
+  // The out-of-memory raise hands out the shared instance.
+  StandardExceptions::throwOutOfMemoryError(record);
+  EXPECT_EQ(self->exceptionObj, before[0]);
+  self->exceptionObj = 0;
 }
 
 // Every throw entry (through its entry-table slot when it has one), called
