@@ -5,6 +5,7 @@
 #include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/FPU.h"
+#include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
@@ -70,6 +71,10 @@ bool Init::initCore() noexcept {
 
 bool Init::initCoreClasses() noexcept {
   return coreClassSteps.run([](void*) noexcept { return runCoreClassSteps(); }, nullptr);
+}
+
+bool Init::initJava0(void* ee) noexcept {
+  return excepts::PreallocatedExceptions::init(ee);
 }
 
 // Seam: the start entry sets the flag when core initialisation begins and

@@ -28,6 +28,14 @@ struct Init {
   // objects, the array registry, the class-objects lock and the core class
   // objects, in this order; then the type system is marked ready. Runs once.
   static bool initCoreClasses() noexcept;
+  // The first Java-level step, on the starting thread `ee` once the core
+  // steps and the core classes are in place: creates the preallocated
+  // exceptions before any Java code can raise one that needs them. The
+  // finalizer and collector threads, the collector's booted mark, the
+  // virtual file system and the class library's system initialisation
+  // follow here as they arrive. False with the failure's exception pending;
+  // runs its steps once.
+  static bool initJava0(void* ee) noexcept;
 
   // True once core initialisation has begun.
   static bool isStarted() noexcept;

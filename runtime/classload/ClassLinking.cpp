@@ -74,8 +74,8 @@ void recordVerifyError(ClassOrInterfTypeDesc* td, uint32_t messageRef) noexcept 
 }
 
 void throwVerifyError(void* ee, ClassOrInterfTypeDesc* td) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.VerifyError",
-                                 reinterpret_cast<const char*>(td->initAndErrorData.errMsg));
+  StandardExceptions::throwCode(ee, excepts::ExceptionCode::VerifyError,
+                                reinterpret_cast<const char*>(td->initAndErrorData.errMsg));
 }
 
 // Holds the class object's monitor; the pending exception, if any, is kept
@@ -251,7 +251,8 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
     monitor.restoreInterrupt();
     if (td->initialized != 0) return true;
     if (td->hasModifier(kInitFailed)) {
-      StandardExceptions::raiseNamed(ee, "java.lang.NoClassDefFoundError", td->nameText());
+      StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoClassDefFoundError,
+                                    td->nameText());
       return false;
     }
     td->initAndErrorData.clinitEE = reinterpret_cast<uint64_t>(self);
@@ -273,7 +274,7 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
       markFailed(ee, td);
       if (!isError) {
         StandardExceptions::clearPending(ee);
-        StandardExceptions::raiseNamed(ee, "java.lang.ExceptionInInitializerError", nullptr);
+        StandardExceptions::throwCode(ee, excepts::ExceptionCode::ExceptionInInitializerError);
       }
       return false;
     }

@@ -99,7 +99,7 @@ bool waitForOther(ExecEnv* ee, uint64_t loader) noexcept {
   Synchronization::reacquire(ee, loader, loaderHolds);
   Synchronization::enter(ee, lock);
   if (__atomic_exchange_n(&ee->interrupted, uint8_t{0}, __ATOMIC_ACQ_REL) != 0) {
-    StandardExceptions::raiseNamed(ee, "java.lang.InterruptedException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::InterruptedException);
     return false;
   }
   return true;

@@ -211,8 +211,8 @@ bool LoadedClassesRegistry::registerClass(void* ee, uint64_t classObject, int32_
   MonitorScope scope(ee, lockRef());
   if (!scope.entered()) return false;
   if (!constraints::CLConstraintRegistry::checkConstraints(ee, classObject, nameHash, loader)) {
-    StandardExceptions::raiseNamed(ee, "java.lang.LinkageError",
-                                   "Classloader constraint is violated");
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::LinkageError,
+                                  "Classloader constraint is violated");
     return false;
   }
   if (loader == 0) {

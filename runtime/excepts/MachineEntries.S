@@ -400,6 +400,18 @@ END VR_acos
    r10 and its class's local type index in r11, the native call's own
    arguments (System V) untouched. */
 
+/* The interface method table of the object in rcx for the interface
+   descriptor in rax (an interface call site keeps the descriptor there):
+   InterfaceCalls_getIVMT with the interface as its second argument. Only
+   rax changes. */
+ENTRY VR_GetInterfaceVMT
+        pushq   %rdx
+        movq    %rax, %rdx
+        call    InterfaceCalls_getIVMT
+        popq    %rdx
+        ret
+END VR_GetInterfaceVMT
+
 /* Replaces the index by the descriptor from the kernel's local types table
    and goes on to VR_LinkNative1. */
 ENTRY VR_LinkNative0

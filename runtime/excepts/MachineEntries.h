@@ -23,6 +23,7 @@ void VR_Adjust_D2I() noexcept;
 void VR_Adjust_F2L() noexcept;
 void VR_Adjust_D2L() noexcept;
 void VR_LinkNative0() noexcept;
+void VR_GetInterfaceVMT() noexcept;
 void VR_LinkNative1() noexcept;
 
 // These change nothing but the floating-point state, so C++ calls them.

@@ -81,7 +81,9 @@ uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code,
 
 void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
   const uint64_t exception = newStandardException(ee, code, message);
-  if (exception != 0) raise(ee, exception, message);
+  if (exception == 0) return;
+  lastClassName = ExceptionClasses::lookup(static_cast<int32_t>(code))->name;
+  raise(ee, exception, message);
 }
 
 void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept {

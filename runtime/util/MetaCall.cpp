@@ -5,6 +5,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
 
 namespace qkrn::util {
 
@@ -48,6 +49,14 @@ int32_t MetaCall::invoke(thread::ExecEnv* ee, MetaCall* call) noexcept {
     ee->exceptionObj = excepts::PreallocatedExceptions::stackOverflowError();
     return call->result;
   }
+  if (ee->rtCallList.frameAddr == 0) {
+    // Already running compiled code (a native method's call back into Java).
+    call->result = MetaCall_call0(call, ee);
+    return call->result;
+  }
+  // From the kernel: a fresh head of the record's transition chain, so that
+  // walks from the target stop at this call and then continue behind it.
+  thread::JavaCall::ManagedScope scope(ee, nullptr);
   call->result = MetaCall_call0(call, ee);
   return call->result;
 }

@@ -6,7 +6,10 @@
    aligned and r15 = ee. A pending exception afterwards moves into the
    record (EXCEPTION); otherwise the result goes to returnValue by the
    return type (OK). Every callee-saved register of the caller is given
-   back, r15 included. */
+   back, r15 included.
+   It has its own frame header naming a segment of type 0, outside the
+   index: a target that forwards an exception out of itself returns here
+   with the exception pending, and walks pass over this frame. */
 
 #include "runtime/jobject/ThreadLayout.h"
 
@@ -16,12 +19,21 @@
 #define MC_INVOCATION_EXCEPTION 32
 #define MC_RETURN_VALUE 40
 
+        .data
+        .p2align 4
+MetaCall_call0_segment:
+        .quad   0, 0, MetaCall_call0
+        .long   MetaCall_call0_end - MetaCall_call0
+        .long   0, 0, 0
+
         .text
         .globl  MetaCall_call0
         .hidden MetaCall_call0
         .type   MetaCall_call0, @function
         .p2align 4
 MetaCall_call0:
+        pushq   %rbp
+        leaq    MetaCall_call0_segment(%rip), %rbp
         pushq   %rbp
         movq    %rsp, %rbp
         pushq   %rbx
@@ -77,8 +89,10 @@ MetaCall_call0:
         popq    %r13
         popq    %r12
         popq    %rbx
+        addq    $8, %rsp                // the code-segment word
         popq    %rbp
         ret
+MetaCall_call0_end:
         .size   MetaCall_call0, . - MetaCall_call0
 
         .section .note.GNU-stack,"",@progbits

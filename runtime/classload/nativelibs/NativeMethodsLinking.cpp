@@ -122,7 +122,7 @@ void* NativeMethodsLinking::linkNativeMethod(void* ee, uint32_t nativeIndex,
     if (excepts::StandardExceptions::pending(ee) != 0) return nullptr;
   }
   if (address == nullptr) {
-    excepts::StandardExceptions::raiseNamed(ee, "java.lang.UnsatisfiedLinkError", nullptr);
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::UnsatisfiedLinkError);
     return nullptr;
   }
   storeSlot(nativeSlot(td, nativeIndex), address);

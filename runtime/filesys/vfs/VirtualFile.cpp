@@ -262,7 +262,7 @@ int64_t PackedFileChannel::seek(void* ee, int32_t whence, int64_t offset) noexce
 }
 
 FileIdentity* PackedFileChannel::fstat(void* ee, FileIdentity*) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.AbstractMethodError", nullptr);
+  StandardExceptions::throwCode(ee, excepts::ExceptionCode::AbstractMethodError);
   return nullptr;
 }
 

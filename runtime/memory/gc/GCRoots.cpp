@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -25,6 +27,29 @@ constinit int32_t capacity = 0;
 ClassOrInterfTypeDesc** allocateTable(int64_t entries) noexcept {
   return static_cast<ClassOrInterfTypeDesc**>(
       Allocator::checkedMallocTable()->allocateWords(static_cast<uint64_t>(entries)));
+}
+
+// The reference a static slot holds: an odd value is the reference itself,
+// an even one an interface value (reference << 16 | method-table distance).
+uint64_t referenceOf(uint64_t value) noexcept {
+  return (value & 1) != 0 ? value : value >> 16;
+}
+
+// Calls fn(slot address, reference) for every non-null one-word static slot
+// of every registered type, between begin(td) and end(); interface slots are
+// fatal.
+template <typename Begin, typename Fn, typename End>
+void forEachStaticSlot(Begin&& begin, Fn&& fn, End&& end) noexcept {
+  for (GCRoots::RuntimeTypeIterator it; it.hasNext();) {
+    ClassOrInterfTypeDesc* td = it.next();
+    begin(td);
+    auto* slots = reinterpret_cast<uint64_t*>(td->sfBundle);
+    for (uint32_t i = 0; i < td->sfObjects; ++i) {
+      if (slots[i] != 0) fn(&slots[i], referenceOf(slots[i]));
+    }
+    if (td->sfIObjects != 0) jobject::LongInterface::notOnThisPlatform();
+    end();
+  }
 }
 
 bool hasStaticReferences(const ClassOrInterfTypeDesc* td) noexcept {
@@ -94,16 +119,36 @@ void GCRoots::registerRuntimeTypes_gc_aware(ClassOrInterfTypeDesc* td) noexcept 
 }
 
 void GCRoots::markRuntimeTypes() noexcept {
-  for (RuntimeTypeIterator it; it.hasNext();) {
-    const ClassOrInterfTypeDesc* td = it.next();
-    const auto* slots = reinterpret_cast<const uint64_t*>(td->sfBundle);
-    for (uint32_t i = 0; i < td->sfObjects; ++i) {
-      const uint64_t value = slots[i];
-      if (value == 0) continue;
-      GCMarker::markRoot((value & 1) != 0 ? value : value >> 16);
-    }
-    if (td->sfIObjects != 0) jobject::LongInterface::notOnThisPlatform();
-  }
+  forEachStaticSlot([](ClassOrInterfTypeDesc*) noexcept {},
+                    [](uint64_t*, uint64_t ref) noexcept { GCMarker::markRoot(ref); },
+                    []() noexcept {});
+}
+
+void GCRoots::markRuntimeTypesRecording(Recorder& recorder) noexcept {
+  recorder.pushGroup("g-roots");
+  forEachStaticSlot([&](ClassOrInterfTypeDesc* td) noexcept { recorder.pushType(td); },
+                    [&](uint64_t* slot, uint64_t ref) noexcept {
+                      recorder.pushSlot(slot, ref);
+                      recorder.recordRoot(ref);
+                      recorder.pop();
+                    },
+                    [&]() noexcept { recorder.pop(); });
+  recorder.pop();
+}
+
+void GCRoots::adjustRuntimeTypes() noexcept {
+  using rtalloc::PageTable;
+  forEachStaticSlot([](ClassOrInterfTypeDesc*) noexcept {},
+                    [](uint64_t* slot, uint64_t ref) noexcept {
+                      const uint16_t page = PageTable::entryLow(PageTable::pageIndexOf(ref));
+                      if ((page & PageTable::TAG_EVACUATED) == 0) return;
+                      const jobject::HeapObj* header = jobject::JavaObj::headerOfReference(ref);
+                      if ((header->tsWord & jobject::tags::MOVED) == 0) return;
+                      // The forwarding distance stands where the type descriptor was.
+                      const auto d = static_cast<uint64_t>(header->adjustDesc);
+                      *slot += (*slot & 1) != 0 ? d : d << 16;
+                    },
+                    []() noexcept {});
 }
 
 int32_t GCRoots::runtimeTypeCount() noexcept {

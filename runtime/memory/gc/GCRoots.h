@@ -35,6 +35,36 @@ struct GCRoots {
   // error on this platform.
   static void markRuntimeTypes() noexcept;
 
+  // What a collection that records the object graph learns while the roots
+  // are marked: where each root came from. The collector's recording
+  // marker implements it over its root descriptions.
+  class Recorder {
+   public:
+    // A root group by its name ("g-roots" here).
+    virtual void pushGroup(const char* name) noexcept = 0;
+    virtual void pushType(const typedesc::ClassOrInterfTypeDesc* td) noexcept = 0;
+    // A root slot: its address and the object it refers to.
+    virtual void pushSlot(const uint64_t* slot, uint64_t object) noexcept = 0;
+    // Ends the description pushed last.
+    virtual void pop() noexcept = 0;
+    // Marks a root under the current description.
+    virtual void recordRoot(uint64_t object) noexcept = 0;
+
+   protected:
+    ~Recorder() = default;
+  };
+  // markRuntimeTypes for a recording collection: the group "g-roots" around
+  // everything, each registered type around its slots, each non-null slot
+  // around its root, which goes to the recorder instead of the marker.
+  static void markRuntimeTypesRecording(Recorder& recorder) noexcept;
+
+  // After defragmentation: every static slot whose object was moved out of
+  // an evacuated block (the page's TAG_EVACUATED, the object's MOVED bit)
+  // gains the object's forwarding distance (the word that held its type
+  // descriptor), shifted left by 16 for an interface value. Interface slots
+  // are a fatal error on this platform.
+  static void adjustRuntimeTypes() noexcept;
+
   static int32_t runtimeTypeCount() noexcept;
   static int32_t runtimeTypeCapacity() noexcept;
   static typedesc::ClassOrInterfTypeDesc* const* runtimeTypes() noexcept;

@@ -364,4 +364,45 @@ TEST(ThunkHarness, SaveContextThroughTheEntryTable) {
   }
 }
 
+// VR_GetInterfaceVMT through the entry table: the object in rcx and the
+// interface in rax (as an interface call site holds them) reach the look-up
+// as its two arguments; the answer comes back in rax and every other
+// register, rdx included, keeps its value. The object's class word names the
+// interface, so the look-up answers the class descriptor less the word's
+// distance; null answers null.
+TEST(ThunkHarness, InterfaceTableEntryTakesTheInterfaceFromRax) {
+  alignas(16) static unsigned char classTD[0x130] = {};
+  alignas(16) static unsigned char interfaceTD[0x130] = {};
+  alignas(16) static uint64_t object[4] = {};
+  const uint32_t classWord = (0x40u << 16) | 0x1d;  // distance 0x40, number 0x1d
+  std::memcpy(classTD + 0x124, &classWord, 4);
+  const uint16_t number = 0x1d;
+  std::memcpy(interfaceTD + 0xa8, &number, 2);
+  object[1] = reinterpret_cast<uint64_t>(classTD);
+  const uint64_t reference = reinterpret_cast<uint64_t>(&object[2]) + 1;  // 9 above the word
+  for (bool null : {false, true}) {
+    for (bool misaligned : {false, true}) {
+      SCOPED_TRACE(std::string(null ? "null" : "object") + (misaligned ? " misaligned" : ""));
+      HarnessState s =
+          productionState(RuntimeEntrySlot::VR_GetInterfaceVMT, misaligned ? 301 : 300);
+      s.setDirection = 0;
+      s.misalign = misaligned ? 8 : 0;
+      s.gprIn[RCX] = null ? 0 : reference;
+      s.gprIn[RAX] = reinterpret_cast<uint64_t>(interfaceTD);
+      qvm_harness_call(&s);
+      EXPECT_EQ(s.gprOut[RAX], null ? 0 : reinterpret_cast<uint64_t>(classTD) - 0x40);
+      for (int g = 0; g < 16; ++g) {
+        if (g != RAX && g != RSP) {
+          EXPECT_EQ(s.gprOut[g], s.gprIn[g]) << kGprNames[g];
+        }
+      }
+      for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(s.xmmOut[x][0], s.xmmIn[x][0]) << "xmm" << x;
+        EXPECT_EQ(s.xmmOut[x][1], s.xmmIn[x][1]) << "xmm" << x;
+      }
+      EXPECT_EQ(s.rspAfter, s.rspAtCall);
+    }
+  }
+}
+
 }  // namespace

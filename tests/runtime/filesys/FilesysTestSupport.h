@@ -11,13 +11,18 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualTree.h"
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/memory/testing/TestHeap.h"
 
 namespace qkrn::filesys::testing {
 
-// A zeroed thread record: only its pending-exception slot is used.
+// A thread record that can hold real exception objects (the kernel makes
+// the standard exceptions it raises): its allocation state set up over the
+// test heap, with the exception classes ready.
 struct FakeThread {
-  alignas(16) uint8_t record[EXECENV_SIZE + 16] = {};
-  void* ee() { return record; }
+  FakeThread() { qvm::testing::ExceptionObjects::get(); }
+  qvm::testing::ThreadRecord thread;
+  void* ee() { return thread.bytes; }
 
   bool hasPending() { return excepts::StandardExceptions::pending(ee()) != 0; }
   // "<class>: <message>" of the pending exception, cleared; "" when none.

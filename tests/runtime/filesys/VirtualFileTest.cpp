@@ -146,6 +146,10 @@ TEST_F(PackedChannelTest, WritesAreUnsupportedAndClosedChannelsRefuseReads) {
   EXPECT_EQ(thread.take(), "java.io.IOException: Mapping for In-Memory files is not supported");
   FileIdentity identity;
   EXPECT_EQ(channel->fstat(ee(), &identity), nullptr);
+  // A real exception object of the standard class.
+  EXPECT_EQ(
+      qvm::testing::ExceptionObjects::className(qkrn::excepts::StandardExceptions::pending(ee())),
+      "java.lang.AbstractMethodError");
   EXPECT_EQ(thread.take(), "java.lang.AbstractMethodError: ");
   EXPECT_EQ(OSVirtualFile::nativeHandle(ee(), channel), -1);
   EXPECT_EQ(thread.take(),

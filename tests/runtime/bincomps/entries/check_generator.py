@@ -69,6 +69,14 @@ def main():
         copy[ia], copy[ib] = f"{a} {fb[1]}", f"{b} {fa[1]}"
         return "\n".join(copy) + "\n"
 
+    # A line as a thunk without a body (its kind and body dropped), for the
+    # cases that add words at its end.
+    def bare(slot):
+        line = lines[line_of(slot)]
+        if " = " in line:
+            line = line[:line.index(" = ")].rstrip()
+        return line.replace(" asm         ", " thunk       ")
+
     # Slots of a few lines the cases edit: 3 VR_FatalError (number 47), 4
     # VR_Clinit (36), 5 VR_Activate (24), 7 VR_ThrowNewThrowableByString0 (164,
     # with its own descriptor), 110 VR_DOUBLE_SIGN_FLIP (38, data), 155
@@ -96,9 +104,9 @@ def main():
         ("an unknown delivery", edited(3, 8, "later"), 1,
          at(3) + " delivery must be forward, pending or none, not 'later'"),
         ("a short line", replaced(3, "3 47 VR_FatalError 6 000"), 1, at(3) + " '<slot> reserved' or"),
-        ("a bad body", replaced(4, lines[line_of(4)] + " = 3bad"), 1, at(4) + " bad body '3bad'"),
+        ("a bad body", replaced(4, bare(4) + " = 3bad"), 1, at(4) + " bad body '3bad'"),
         # Thunks and internal entries.
-        ("a thunk of the C convention", replaced(4, lines[line_of(4)].replace(
+        ("a thunk of the C convention", replaced(4, bare(4).replace(
             "VR_Clinit                                             3", "VR_Clinit 1") +
             " = VR_Clinit"), 1, at(4) + " a thunk needs convention 0, 2, 3, 4 or 6, not 1"),
         ("a thunk whose body needs stack arguments",
@@ -159,7 +167,7 @@ def main():
          at(155) + " a placeholder has no body"),
         ("an entry outside the catalogue with a signature", edited(26, 5, "(I)V"), 1,
          at(26) + " an entry outside the catalogue has the signature '-'"),
-        ("a word after the delivery", replaced(4, lines[line_of(4)] + " extra"), 1,
+        ("a word after the delivery", replaced(4, bare(4) + " extra"), 1,
          at(4) + " unexpected 'extra' after the delivery"),
     ]
     failures = 0

@@ -6,7 +6,7 @@
 
         .data
         .p2align 3
-        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_segD, abi_segEA, abi_depth
+        .globl  abi_segN, abi_segRS, abi_segR, abi_segE, abi_segC, abi_segD, abi_segEA, abi_segEB, abi_depth
         .globl  abi_quotient, abi_remainder
 abi_segN:       .zero 40
 abi_segRS:      .zero 40
@@ -15,6 +15,9 @@ abi_segE:       .zero 40
 abi_segC:       .zero 40
 abi_segD:       .zero 40
 abi_segEA:      .zero 40
+abi_segEB:      .zero 40
+        .globl  abi_args
+abi_args:       .quad 0, 0, 0
 abi_quotient:   .quad 0
 abi_remainder:  .quad 0
 abi_depth:      .quad 0
@@ -202,6 +205,39 @@ abi_EA_pad:
         EPILOGUE
         .p2align 4
 abi_EA_end:
+
+// Calls the entry in rcx with rcx, rdx and r8 from abi_args inside a try
+// region, every other register but r11 holding a canary; the pad and the
+// return point both dump the registers.
+        .globl  abi_EB, abi_EB_ret, abi_EB_pad, abi_EB_end
+abi_EB:
+        PROLOGUE abi_segEB
+        movq    %rcx, %r11
+        movq    abi_args(%rip), %rcx
+        movq    abi_args + 8(%rip), %rdx
+        movq    abi_args + 16(%rip), %r8
+        movq    GPR(0), %rax
+        movq    GPR(3), %rbx
+        movq    GPR(6), %rsi
+        movq    GPR(7), %rdi
+        movq    GPR(9), %r9
+        movq    GPR(10), %r10
+        movq    GPR(12), %r12
+        movq    GPR(13), %r13
+        movq    GPR(14), %r14
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movdqu  XMM(\n), %xmm\n
+        .endr
+        call    *%r11
+abi_EB_ret:
+        DUMP
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+abi_EB_pad:
+        DUMP
+        EPILOGUE
+        .p2align 4
+abi_EB_end:
 
 // A constructor taking an int (compiled convention: `this` in rcx, the int
 // in rdx): stores it in the object's second field word.

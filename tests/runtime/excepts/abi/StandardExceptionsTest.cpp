@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/bincomps/ThisComponent.h"
+#include "runtime/bootstrap/Init.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/LocalTypeAdapters.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
@@ -33,6 +36,10 @@ extern "C" {
 extern qkrn::jobject::CodeSegment abi_segEA;
 void abi_EA() noexcept;
 extern const char abi_EA_ret[], abi_EA_pad[], abi_EA_end[];
+extern qkrn::jobject::CodeSegment abi_segEB;
+void abi_EB() noexcept;
+extern const char abi_EB_ret[], abi_EB_pad[], abi_EB_end[];
+extern uint64_t abi_args[3];
 void abi_initInt() noexcept;
 extern uint64_t abi_canaries[16 + 32];
 extern uint64_t abi_dump[16 + 32 + 2];
@@ -49,6 +56,21 @@ using qkrn::excepts::StandardExceptions;
 using qkrn::jobject::JavaString;
 using qkrn::thread::ExecEnv;
 using qvm::testing::ExceptionObjects;
+
+// Whether the generated entry list binds a slot to a body (else its
+// placeholder stands there).
+struct BoundEntries {
+#define QVM_RUNTIME_ENTRY_LIST
+#define QVM_RUNTIME_ENTRY(slot, name, convention, kind) static constexpr bool name = false;
+#define QVM_RUNTIME_ENTRY_AT(slot, name, convention, kind, address) \
+  static constexpr bool name = true;
+#define QVM_RUNTIME_RESERVED(slot)
+#include "runtime/bincomps/RuntimeEntries.inc"
+#undef QVM_RUNTIME_ENTRY
+#undef QVM_RUNTIME_ENTRY_AT
+#undef QVM_RUNTIME_RESERVED
+#undef QVM_RUNTIME_ENTRY_LIST
+};
 
 ExceptionCode code(int32_t n) {
   return static_cast<ExceptionCode>(n);
@@ -74,6 +96,9 @@ class StandardExceptionsTest : public ::testing::Test {
     qvm::testing::describeFixture(&abi_segEA, reinterpret_cast<const void*>(abi_EA), abi_EA_end,
                                   abi_EA_pad);
     qkrn::excepts::CodeSegmentIndex::insert(&abi_segEA);
+    qvm::testing::describeFixture(&abi_segEB, reinterpret_cast<const void*>(abi_EB), abi_EB_end,
+                                  abi_EB_pad);
+    qkrn::excepts::CodeSegmentIndex::insert(&abi_segEB);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x7a7a000000000000ull + 0x1111 * i;
   }
   void SetUp() override {
@@ -200,6 +225,40 @@ TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
   StandardExceptions::throwCode(record, ExceptionCode::ClassNotFoundException, "a.B");
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassNotFoundException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
+}
+
+// The first Java-level start-up step made the five shared exceptions (the
+// fixture runs it with stack traces off), each of its class and without a
+// message; running the step again keeps them.
+TEST_F(StandardExceptionsTest, TheFirstJavaLevelStepMakesTheSharedExceptions) {
+  struct Shared {
+    uint64_t (*get)() noexcept;
+    const char* className;
+  };
+  const Shared shared[] = {
+      {PreallocatedExceptions::outOfMemoryError, "java.lang.OutOfMemoryError"},
+      {PreallocatedExceptions::negativeArraySizeException, "java.lang.NegativeArraySizeException"},
+      {PreallocatedExceptions::stackOverflowError, "java.lang.StackOverflowError"},
+      {PreallocatedExceptions::nullPointerException, "java.lang.NullPointerException"},
+      {PreallocatedExceptions::arrayIndexOutOfBoundsException,
+       "java.lang.ArrayIndexOutOfBoundsException"},
+  };
+  ASSERT_TRUE(PreallocatedExceptions::isInitialised());
+  std::vector<uint64_t> before;
+  for (const Shared& s : shared) {
+    const uint64_t e = s.get();
+    ASSERT_NE(e, 0u) << s.className;
+    EXPECT_EQ(ExceptionObjects::className(e), s.className);
+    EXPECT_EQ(ExceptionObjects::message(e), "<null>") << s.className;
+    before.push_back(e);
+  }
+  EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record));
+  EXPECT_EQ(self->exceptionObj, 0u);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(shared[i].get(), before[i]);
+  // The out-of-memory raise hands out the shared instance.
+  StandardExceptions::throwOutOfMemoryError(record);
+  EXPECT_EQ(self->exceptionObj, before[0]);
+  self->exceptionObj = 0;
 }
 
 // Every throw entry (through its entry-table slot when it has one), called
@@ -375,6 +434,124 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
     EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassCastException");
     EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "t.NotAThrowable");
   }
+}
+
+// The local-type adapters, called from a compiled method inside a try
+// region: each maps the index in the low half of rcx through the kernel's
+// local types table and hands the descriptor, with rdx and r8 as the caller
+// gave them, to its entry; the exception that entry throws reaches the
+// caller's pad with rcx given back and every other register kept. The two
+// adapters whose entries belong to the class-loading road reach whatever the
+// entry table holds there.
+TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysException) {
+  static qkrn::common::KernelClassDesc plain = {};
+  plain.build("t.NotAThrowableEither", ExceptionClasses::INSTANCE_SIZE, 1);
+  static uint64_t types[8] = {};
+  types[3] = reinterpret_cast<uint64_t>(ExceptionClasses::lookup(41)->td);  // IllegalState
+  types[5] = reinterpret_cast<uint64_t>(ExceptionClasses::lookup(25)->td);  // Exception
+  types[6] = reinterpret_cast<uint64_t>(plain.td());
+  auto* tableSlot =
+      reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(&VR_ComponentDescriptor) + 0x28);
+  const uint64_t savedTable = *tableSlot;
+  *tableSlot = reinterpret_cast<uint64_t>(types);
+
+  const auto A = [](void (*entry)() noexcept) { return reinterpret_cast<uint64_t>(entry); };
+  const uint64_t highJunk = 0x5eed000000000000ull;
+  struct Case {
+    const char* what;
+    uint64_t entry;
+    uint64_t args[3];
+    const char* className;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"new",
+       A(VR_ThrowNewThrowable0),
+       {highJunk | 3, 0x11, 0x22},
+       "java.lang.IllegalStateException",
+       "<null>"},
+      {"new by String",
+       A(VR_ThrowNewThrowableByString0),
+       {3, A(ExceptionClasses_initString), string("adapted")},
+       "java.lang.IllegalStateException",
+       "adapted"},
+      {"new by int",
+       A(VR_ThrowNewThrowableByInt0),
+       {highJunk | 3, A(abi_initInt), 0xfffffffbull},
+       "java.lang.IllegalStateException",
+       "<null>"},
+      {"new, no Throwable",
+       A(VR_ThrowNewThrowable0),
+       {6, 0, 0},
+       "java.lang.ClassCastException",
+       "t.NotAThrowableEither"},
+      {"cast",
+       A(VR_ThrowClassCastException),
+       {highJunk | 5, 0x33, 0x44},
+       "java.lang.ClassCastException",
+       "java.lang.Exception"},
+      {"instantiation",
+       A(VR_ThrowInstantiationError),
+       {5, 0x55, 0x66},
+       "java.lang.InstantiationError",
+       "java.lang.Exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    abi_result = 0;
+    self->exceptionObj = 0;
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    std::memcpy(abi_args, c.args, sizeof abi_args);
+    qkrn::thread::JavaCall::invoke(self, abi_EB, c.entry, 0);
+    ASSERT_EQ(abi_result, 1u);
+    EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), c.className);
+    EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), c.message);
+    EXPECT_EQ(self->exceptionIP, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+    EXPECT_EQ(self->rtCallList.frameAddr, -3);
+    EXPECT_EQ(abi_dump[1], c.args[0]);
+    EXPECT_EQ(abi_dump[2], c.args[1]);
+    EXPECT_EQ(abi_dump[8], c.args[2]);
+    for (int r : {0, 3, 6, 7, 9, 10, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+    for (int x = 0; x < 32; ++x) {
+      EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+    }
+  }
+  // The int constructor received the int sign-extended.
+  uint64_t field = 0;
+  abi_args[0] = 3;
+  abi_args[1] = A(abi_initInt);
+  abi_args[2] = 0xfffffffbull;
+  self->exceptionObj = 0;
+  qkrn::thread::JavaCall::invoke(self, abi_EB, A(VR_ThrowNewThrowableByInt0), 0);
+  ASSERT_NE(self->exceptionObj, 0u);
+  std::memcpy(&field, reinterpret_cast<const char*>(self->exceptionObj - 1) + 16, 8);
+  EXPECT_EQ(static_cast<int64_t>(field), -5);
+  self->exceptionObj = 0;
+
+  // Class initialisation and activation go to the entries the class road
+  // binds; while these are not bound yet, the slot's placeholder runs and
+  // names itself.
+  struct Routed {
+    uint64_t entry;
+    const char* name;
+    bool bound;
+  };
+  for (const Routed& r : {Routed{A(VR_Clinit), "Q2J_INIT_CLASS", BoundEntries::Q2J_INIT_CLASS},
+                          Routed{A(VR_Activate), "VRS_Activate", BoundEntries::VRS_Activate}}) {
+    // Once bound, the class road's own tests cover the entry behind it.
+    if (r.bound) continue;
+    const uint64_t entry = r.entry;
+    const char* name = r.name;
+    qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      abi_args[0] = 5;
+      qkrn::thread::JavaCall::invoke(self, abi_EB, entry, 0);
+    });
+    EXPECT_EQ(child.exitCode(), 42) << name;
+    EXPECT_NE(child.out.find(name), std::string::npos) << child.out;
+  }
+  *tableSlot = savedTable;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Real exception objects for tests of the compiled-code contract: the heap,
-// java.lang.String's descriptor and the preallocated exceptions (all five:
-// made with stack traces off, which are then on again), once per process;
+// java.lang.String's descriptor and the preallocated exceptions (all five,
+// made by the first Java-level start-up step with stack traces off, which
+// are then on again), once per process;
 // and readers of an exception's class name and message.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include <string>
 
+#include "runtime/bootstrap/Init.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
@@ -61,7 +63,7 @@ struct ExceptionObjects {
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
     const bool option = qkrn::excepts::ExceptionSettings::stackTraceOption;
     qkrn::excepts::ExceptionSettings::stackTraceOption = false;
-    EXPECT_TRUE(qkrn::excepts::PreallocatedExceptions::init(record.bytes));
+    EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record.bytes));
     qkrn::excepts::ExceptionSettings::stackTraceOption = option;
   }
 };

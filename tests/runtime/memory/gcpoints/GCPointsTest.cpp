@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCPoints.h"
@@ -27,6 +28,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
+#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
@@ -534,6 +536,115 @@ TEST_F(GCRootsTest, InterfaceStaticSlotsAreFatalWhenMarked) {
     d.at(0, 0, 1)->sfBundle = reinterpret_cast<std::uint64_t>(slots);
     GCRoots::registerRuntimeTypes(d.at(0, 0, 1));
     GCRoots::markRuntimeTypes();
+  });
+  EXPECT_EQ(result.exitCode(), 9);
+  EXPECT_NE(result.err.find("LongInterface should not be used on amd64"), std::string::npos)
+      << result.err;
+}
+
+// A recording collection learns, for every root of the static slots, the
+// group, the type and the slot it came from; nulls give no record.
+TEST_F(GCRootsTest, RecordingMarkingDescribesEveryRootByGroupTypeAndSlot) {
+  Descriptors d(3);
+  std::uint64_t first[3] = {0x7001, 0, (std::uint64_t{0x9003} << 16) | 0x28};
+  std::uint64_t second[1] = {0xa5a1};
+  d.at(0, 3)->sfBundle = reinterpret_cast<std::uint64_t>(first);
+  d.at(1, 1)->sfBundle = reinterpret_cast<std::uint64_t>(second);
+  GCRoots::registerRuntimeTypes(d.at(0, 3));
+  GCRoots::registerRuntimeTypes(d.at(1, 1));
+  struct Log final : GCRoots::Recorder {
+    std::vector<std::string> events;
+    const void* firstType = nullptr;
+    void add(const char* format, std::uint64_t a, std::uint64_t b = 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, format, a, b);
+      events.emplace_back(text);
+    }
+    void pushGroup(const char* name) noexcept override {
+      events.push_back(std::string("group ") + name);
+    }
+    void pushType(const ClassOrInterfTypeDesc* td) noexcept override {
+      events.push_back(td == firstType ? "type 0" : "type 1");
+    }
+    void pushSlot(const std::uint64_t* slot, std::uint64_t object) noexcept override {
+      add("slot %zx %zx", reinterpret_cast<std::uint64_t>(slot), object);
+    }
+    void pop() noexcept override { events.emplace_back("pop"); }
+    void recordRoot(std::uint64_t object) noexcept override { add("root %zx", object); }
+  } log;
+  log.firstType = d.at(0, 3);
+  marked.clear();
+  GCMarker::setRootHook([](std::uint64_t ref) noexcept { marked.push_back(ref); });
+  GCRoots::markRuntimeTypesRecording(log);
+  auto at = [](const std::uint64_t* p) { return reinterpret_cast<std::uint64_t>(p); };
+  char a[64], b[64], c[64];
+  std::snprintf(a, sizeof a, "slot %zx 7001", at(&first[0]));
+  std::snprintf(b, sizeof b, "slot %zx 9003", at(&first[2]));
+  std::snprintf(c, sizeof c, "slot %zx a5a1", at(&second[0]));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"group g-roots", "type 0", a, "root 7001", "pop",
+                                                  b, "root 9003", "pop", "pop", "type 1", c,
+                                                  "root a5a1", "pop", "pop", "pop"}));
+  // Recorded roots do not also go through the plain marker.
+  EXPECT_TRUE(marked.empty());
+}
+
+// After defragmentation only the slots whose object moved out of an
+// evacuated block change, by the distance stored in the object's type word
+// (shifted for an interface value); a page outside the table counts as no
+// block.
+TEST_F(GCRootsTest, AdjustingAddsTheForwardingDistanceOfMovedObjectsInEvacuatedPages) {
+  using qkrn::memory::rtalloc::PageTable;
+  constexpr std::uint64_t kPage = PageTable::PAGE_SIZE;
+  struct alignas(16384) Region {
+    unsigned char bytes[4 * 16384];
+  };
+  static Region region;
+  static unsigned char outside[256] alignas(16);
+  std::memset(&region, 0, sizeof region);
+  const std::uint64_t savedBase = PageTable::base, savedCount = PageTable::entryCount;
+  PageTable::base = reinterpret_cast<std::uint64_t>(&region);
+  PageTable::entryCount = 4;
+  auto* entries = reinterpret_cast<std::uint32_t*>(&region);
+  entries[1] = PageTable::TAG_EVACUATED | PageTable::TAG_MARKABLE | (12u << 5);
+  entries[2] = PageTable::TAG_MARKABLE;
+  // An object header at `at`: its TSWord and its type word; answers the
+  // reference.
+  auto object = [](unsigned char* at, std::uint32_t tsWord, std::int64_t typeWord) {
+    std::memcpy(at, &tsWord, 4);
+    std::memcpy(at + 8, &typeWord, 8);
+    return reinterpret_cast<std::uint64_t>(at) + 0x11;
+  };
+  const std::uint32_t moved = qkrn::jobject::tags::MOVED | 32;
+  unsigned char* page1 = region.bytes + kPage;
+  unsigned char* page2 = region.bytes + 2 * kPage;
+  const std::uint64_t movedUp = object(page1 + 64, moved, 0x3000);
+  const std::uint64_t movedDown = object(page1 + 128, moved, -0x1800);
+  const std::uint64_t stayed = object(page1 + 192, 32, 0x7777);
+  const std::uint64_t plainPage = object(page2 + 64, moved, 0x5000);
+  const std::uint64_t elsewhere = object(outside + 16, moved, 0x6000);
+  const std::uint64_t iface = (movedUp << 16) | 0x28;
+  std::uint64_t slots[7] = {movedUp, 0, movedDown, stayed, plainPage, elsewhere, iface};
+  const std::uint64_t expected[7] = {movedUp + 0x3000,
+                                     0,
+                                     movedDown - 0x1800,
+                                     stayed,
+                                     plainPage,
+                                     elsewhere,
+                                     iface + (std::uint64_t{0x3000} << 16)};
+  Descriptors d(1);
+  d.at(0, 7)->sfBundle = reinterpret_cast<std::uint64_t>(slots);
+  GCRoots::registerRuntimeTypes(d.at(0, 7));
+  GCRoots::adjustRuntimeTypes();
+  PageTable::base = savedBase;
+  PageTable::entryCount = savedCount;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(slots[i], expected[i]) << "slot " << i;
+
+  auto result = qvm::testing::runInChild([] {
+    Descriptors one(1);
+    std::uint64_t none[2] = {};
+    one.at(0, 0, 1)->sfBundle = reinterpret_cast<std::uint64_t>(none);
+    GCRoots::registerRuntimeTypes(one.at(0, 0, 1));
+    GCRoots::adjustRuntimeTypes();
   });
   EXPECT_EQ(result.exitCode(), 9);
   EXPECT_NE(result.err.find("LongInterface should not be used on amd64"), std::string::npos)
