@@ -116,7 +116,11 @@ void BytecodeReader::dispatch(const Opcode& op, BytecodeVisitor& visitor) {
       visitor.ifZero(op.branchCondition(), pos_, singleOperand());
       return;
     case K::IF_COMPARE:
-      visitor.ifCompare(op.branchCondition(), pos_, singleOperand());
+      if (be386::isReference(*op.popType(0))) {
+        visitor.ifCompareReferences(op.branchCondition(), pos_, singleOperand());
+      } else {
+        visitor.ifCompare(op.branchCondition(), pos_, singleOperand());
+      }
       return;
     case K::RESERVED:
       return;

@@ -36,6 +36,11 @@ class BytecodeVisitor {
   virtual void loadConstant(int32_t cpIndex) = 0;
   virtual void newMultiArray(int32_t cpIndex, int32_t dimensions) = 0;
   virtual void ifCompare(BranchCondition condition, int32_t next, int32_t target) = 0;
+  // if_acmpeq and if_acmpne: the operands are references, compared whole.
+  // Visitors that need not tell them apart get them as `ifCompare`.
+  virtual void ifCompareReferences(BranchCondition condition, int32_t next, int32_t target) {
+    ifCompare(condition, next, target);
+  }
   virtual void arrayStore(TypeKind element) = 0;
   virtual void loadLocal(TypeKind type, int32_t local) = 0;
   virtual void lookupSwitch(std::span<const int32_t> operands) = 0;

@@ -38,3 +38,11 @@ int32_t PatchedIntrinsicCall::stringArg(int32_t i) const {
 }
 
 }  // namespace qjit::be386
+
+namespace qjit::be386 {
+
+qkrn::assembler::Symbol* ConstantPoolReference::classDescriptor() const {
+  u::ErrorUtil::shouldNotReachHere();
+}
+
+}  // namespace qjit::be386

@@ -13,15 +13,30 @@
 #include "compiler/be_386/components/ValueKinds.h"
 #include "compiler/fe_jbc/PatchedInstruction.h"
 
+namespace qkrn::assembler {
+class Symbol;
+}
+
 namespace qjit::be386 {
 
-// A method's code as the code generator holds it. The reader keeps the span
-// and does not copy the bytes.
+// A method's code as the code generator holds it: the bytes, the stack and
+// local limits and the exception table (16-bit values as unsigned numbers).
+// The reader keeps the span and does not copy the bytes. A handler index
+// outside the table is an index failure.
 class MethodCode {
  public:
   virtual ~MethodCode() = default;
   virtual std::span<const uint8_t> code() const = 0;
   virtual int32_t codeLength() const = 0;
+  virtual int32_t maxStack() const = 0;
+  virtual int32_t maxLocals() const = 0;
+  virtual int32_t handlerCount() const = 0;
+  virtual int32_t handlerStart(int32_t i) const = 0;
+  virtual int32_t handlerEnd(int32_t i) const = 0;
+  virtual int32_t handlerPc(int32_t i) const = 0;
+  // The constant-pool index of the caught class; 0 for a handler that
+  // catches everything.
+  virtual int32_t handlerCatchIndex(int32_t i) const = 0;
 };
 
 // The back end's method record, as far as the prepass asks it.
@@ -41,6 +56,10 @@ class ConstantPoolReference {
   virtual ~ConstantPoolReference() = default;
   virtual int32_t state() const = 0;
   virtual BackendMethod* targetMethod() const = 0;
+  // For a class reference resolved at compile time (state 1) or whose
+  // resolution failed (state 2): the symbol of the class descriptor. Other
+  // references have none ("should not reach here").
+  virtual qkrn::assembler::Symbol* classDescriptor() const;
 };
 
 // The constant-pool index of a String constant.

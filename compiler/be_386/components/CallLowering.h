@@ -2,9 +2,12 @@
 // explicit operands, and the fatal-error report of unmanaged code.
 //
 // Temporary: only the abstract operations that the code and operation
-// emitters call are declared here; the x86-64 call lowering (argument
-// placement by the entry's convention, the live-register bracket, the invoke
-// bytecodes) implements them when it lands. Tests record the calls.
+// emitters and the method code generator call are declared here; the x86-64
+// call lowering (argument placement by the entry's convention, the
+// live-register bracket, native calls, forwarded arguments, the invoke
+// bytecodes) implements them when it lands; until then the operations with a
+// body here raise "not implemented feature " and their name. Tests record
+// the calls.
 #pragma once
 
 #include <initializer_list>
@@ -15,6 +18,7 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/RuntimeCallOperand.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
+#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 
@@ -32,6 +36,38 @@ class CallLowering : public CodeGenComponent {
   // message built from `text` and the method's name, when the target asks
   // for such reports).
   virtual void emitFatalError(std::string_view text) = 0;
+  // Keeps the registers alive across the runtime calls that follow (each
+  // call saves and restores them) until `clearLiveRegisters`.
+  virtual void setLiveRegisters(std::span<const qkrn::assembler::md::GPR>) {
+    u::ErrorUtil::notImplemented("setLiveRegisters");
+  }
+  virtual void clearLiveRegisters() { u::ErrorUtil::notImplemented("clearLiveRegisters"); }
+  // A native method's call: places its arguments (the thread record as the
+  // JNI environment first) and answers the register that keeps the
+  // caller's stack pointer.
+  virtual qkrn::assembler::md::GPR prepareNativeCall(const CodeGenMethod&,
+                                                     qkrn::assembler::md::GPR) {
+    u::ErrorUtil::notImplemented("prepareNativeCall");
+  }
+  // Copies the method's stack-passed arguments to a new aligned outgoing
+  // area and answers the register that keeps the old stack pointer.
+  virtual qkrn::assembler::md::GPR forwardIncomingArguments(const CodeGenMethod&) {
+    u::ErrorUtil::notImplemented("forwardIncomingArguments");
+  }
+  // The invoke bytecodes, by constant-pool index.
+  virtual void invokeStaticByIndex(int32_t) { u::ErrorUtil::notImplemented("invokeStaticByIndex"); }
+  virtual void invokeVirtualByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeVirtualByIndex");
+  }
+  virtual void invokeInterfaceByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeInterfaceByIndex");
+  }
+  virtual void invokeSpecialByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeSpecialByIndex");
+  }
+  virtual void invokeDynamicByIndex(int32_t) {
+    u::ErrorUtil::notImplemented("invokeDynamicByIndex");
+  }
   // The register a runtime call's result arrives in.
   virtual qkrn::assembler::md::GPR resultRegister() const { return qkrn::assembler::md::GPR::RAX; }
 };

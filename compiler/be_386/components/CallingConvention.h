@@ -1,4 +1,5 @@
-// How a method is entered (`CallingConvention`), the IA-32 register pairs of
+// The calling conventions (`CallingConvention`, defined with the call
+// vocabulary), the IA-32 register pairs of
 // 64-bit values (`RegisterPair`) and the compiler's answers to the target
 // platform's questions (`CompilerTargetPlatform`).
 #pragma once
@@ -8,27 +9,11 @@
 #include <string_view>
 
 #include "assembler/md/Register.h"
+#include "compiler/be_386/components/CallVocabulary.h"
 #include "compiler/be_386/components/ValueKinds.h"
 #include "compiler/u/TargetPlatform.h"
 
 namespace qjit::be386 {
-
-enum class CallingConvention : int8_t { C, STDCALL, VMCALL, UNMANAGED, MANAGED, RTCALL, GCAWARE };
-
-inline constexpr EnumNames<CallingConvention, 7> kCallingConventionNames{
-    {"C", "STDCALL", "VMCALL", "UNMANAGED", "MANAGED", "RTCALL", "GCAWARE"}};
-
-constexpr std::string_view nameOf(CallingConvention c) {
-  return kCallingConventionNames.name(c);
-}
-// Managed code raises Java exceptions through runtime calls.
-constexpr bool isManaged(CallingConvention c) {
-  return c == CallingConvention::MANAGED || c == CallingConvention::RTCALL;
-}
-// GC-aware code polls for garbage collection.
-constexpr bool isGcAware(CallingConvention c) {
-  return isManaged(c) || c == CallingConvention::GCAWARE;
-}
 
 // The two general registers of a 64-bit value on IA-32.
 class RegisterPair {

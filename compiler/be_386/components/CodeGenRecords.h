@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/be_386/components/CallVocabulary.h"
 #include "compiler/be_386/components/ValueKinds.h"
 
 namespace qjit::fe {
@@ -24,9 +25,6 @@ class Symbol;
 }
 
 namespace qjit::be386 {
-
-enum class CallTargetKind : int8_t { DIRECT, INDIRECT, FAR };
-inline constexpr EnumNames<CallTargetKind, 3> kCallTargetKindNames{{"DIRECT", "INDIRECT", "FAR"}};
 
 // A symbol that generated code calls or addresses.
 class CallTarget {

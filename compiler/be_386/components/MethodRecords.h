@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
 #include "compiler/be_386/components/Vocabulary.h"
@@ -24,6 +25,10 @@ class Segment;
 
 namespace qjit::u {
 class BytecodeLabels;
+}
+
+namespace qjit::fe_jbc {
+class ConstantPoolView;
 }
 
 namespace qjit::be386 {
@@ -50,6 +55,35 @@ class CodeGenMethod : public CallSignature {
   virtual bool returnsLongInterface() const { return false; }
   // The method's class name, "." and its name, for messages.
   virtual std::string qualifiedName() const { return "?"; }
+
+  // What the method code generator reads. The answers given here are those
+  // of a plain method with a body of its own; descriptors of other methods
+  // override them.
+  virtual bool isSynchronized() const { return false; }
+  virtual bool isNative() const { return false; }
+  virtual bool isReplaceable() const { return false; }
+  // The bytecode view of the body; none for a method without bytecode.
+  virtual const MethodCode* bodyView() const { return nullptr; }
+  // The constant pool of the method's class.
+  virtual fe_jbc::ConstantPoolView* constantPool() const { return nullptr; }
+  // Whether the entry of this static method checks that its class is
+  // initialised: also true when only a superclass has a static initialiser.
+  virtual bool needsInitialisationCheck() const { return false; }
+  // The slot holding the class object of the method's class (the lock of a
+  // static synchronized method).
+  virtual const CallTarget* classObjectSlot() const { return nullptr; }
+  // A native method: its class's type descriptor and the byte offset in it
+  // of the native code's link slot.
+  virtual const CallTarget* ownerTypeDescriptor() const { return nullptr; }
+  virtual int32_t nativeLinkOffset() const { return -1; }
+  // Interface values passed and returned in the long two-word form.
+  virtual bool passesLongInterfaces() const { return false; }
+  // A replaceable method: the static method that replaces its body, and
+  // whether a receiver is passed to it first.
+  virtual const CodeGenMethod* replacementTarget() const { return nullptr; }
+  virtual bool hasExtraReceiver() const { return false; }
+  // The method's call-order counter, for the call-order probe.
+  virtual int32_t profileCounterIndex() const { return 0; }
 };
 
 // What the code emitter reads of the code-generation environment: the target

@@ -15,26 +15,6 @@
 
 namespace qjit::be386 {
 
-enum class MethodHandleKind : int8_t {
-  NONE,
-  INVOKE,
-  INVOKE_EXACT,
-  INVOKE_BASIC,
-  LINK_TO_VIRTUAL,
-  LINK_TO_STATIC,
-  LINK_TO_SPECIAL,
-  LINK_TO_INTERFACE
-};
-inline constexpr EnumNames<MethodHandleKind, 8> kMethodHandleKindNames{
-    {"NONE", "INVOKE", "INVOKE_EXACT", "INVOKE_BASIC", "LINK_TO_VIRTUAL", "LINK_TO_STATIC",
-     "LINK_TO_SPECIAL", "LINK_TO_INTERFACE"}};
-constexpr bool isInvoke(MethodHandleKind k) {
-  return k == MethodHandleKind::INVOKE || k == MethodHandleKind::INVOKE_EXACT;
-}
-constexpr bool isLinkTo(MethodHandleKind k) {
-  return k >= MethodHandleKind::LINK_TO_VIRTUAL && k <= MethodHandleKind::LINK_TO_INTERFACE;
-}
-
 // Target features a component may be asked for; one it does not implement
 // fails with "not implemented feature " and the flag's name.
 enum class TargetFlags : int8_t { AMD64_UNIX_VARARGS, AMD64_LONGINTERFACES };

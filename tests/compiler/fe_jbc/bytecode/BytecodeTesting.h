@@ -10,6 +10,7 @@
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/fe_jbc/BytecodeVisitor.h"
 #include "compiler/fe_jbc/Opcode.h"
+#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc::testing {
 
@@ -22,8 +23,17 @@ class VectorCode final : public be386::MethodCode {
   int32_t codeLength() const override {
     return length_ >= 0 ? length_ : static_cast<int32_t>(bytes_.size());
   }
+  // Bare bytes: no limits and no exception table.
+  int32_t maxStack() const override { return 0; }
+  int32_t maxLocals() const override { return 0; }
+  int32_t handlerCount() const override { return 0; }
+  int32_t handlerStart(int32_t i) const override { return noHandler(i); }
+  int32_t handlerEnd(int32_t i) const override { return noHandler(i); }
+  int32_t handlerPc(int32_t i) const override { return noHandler(i); }
+  int32_t handlerCatchIndex(int32_t i) const override { return noHandler(i); }
 
  private:
+  [[noreturn]] static int32_t noHandler(int32_t i) { u::Traps::indexOutOfBounds(i, 0); }
   std::vector<uint8_t> bytes_;
   int32_t length_ = -1;
 };

@@ -1,0 +1,243 @@
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+
+#include "compiler/be_386/components/BytecodeRecords.h"
+#include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
+#include "compiler/fe_jbc/BytecodeVocabulary.h"
+#include "compiler/fe_jbc/Opcode.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
+
+namespace qjit::be386 {
+
+using fe_jbc::BranchCondition;
+using fe_jbc::ConversionOpcode;
+using fe_jbc::FieldAccessKind;
+using fe_jbc::InvokeKind;
+
+void BytecodeCodeVisitor::initComponent(fe_jbc::ClassContext& registry) {
+  bind(registry);
+  operations_ = registry.lookup<OperationEmitter>("OperationEmitter");
+  checks_ = registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
+  callLowering_ = registry.lookup<CallLowering>("CallLowering");
+}
+
+OperationEmitter& BytecodeCodeVisitor::operations() const {
+  u::Assert::checkBare(operations_ != nullptr);
+  return *operations_;
+}
+
+RuntimeCheckEmitter& BytecodeCodeVisitor::checks() const {
+  u::Assert::checkBare(checks_ != nullptr);
+  return *checks_;
+}
+
+void BytecodeCodeVisitor::monitorEnter() {
+  operations().monitorEnter();
+}
+
+void BytecodeCodeVisitor::beginInstruction(int32_t position) {
+  operations().bindLabel(position);
+}
+
+void BytecodeCodeVisitor::iinc(int32_t local, int32_t increment) {
+  operations().increment(local, increment);
+}
+
+void BytecodeCodeVisitor::fieldAccess(int32_t cpIndex, FieldAccessKind kind) {
+  if (fe_jbc::isStatic(kind)) {
+    fe_jbc::isPut(kind) ? checks().putStatic(cpIndex) : checks().getStatic(cpIndex);
+  } else {
+    fe_jbc::isPut(kind) ? checks().putField(cpIndex) : checks().getField(cpIndex);
+  }
+}
+
+void BytecodeCodeVisitor::invoke(int32_t cpIndex, InvokeKind kind) {
+  u::Assert::checkBare(callLowering_ != nullptr);
+  switch (kind) {
+    case InvokeKind::SPECIAL:
+      return callLowering_->invokeSpecialByIndex(cpIndex);
+    case InvokeKind::STATIC:
+      return callLowering_->invokeStaticByIndex(cpIndex);
+    case InvokeKind::VIRTUAL:
+      return callLowering_->invokeVirtualByIndex(cpIndex);
+    case InvokeKind::INTERFACE:
+      return callLowering_->invokeInterfaceByIndex(cpIndex);
+    case InvokeKind::DYNAMIC:
+      return callLowering_->invokeDynamicByIndex(cpIndex);
+  }
+  u::ErrorUtil::shouldNotReachHere();
+}
+
+void BytecodeCodeVisitor::stackOp(const fe_jbc::Opcode& op) {
+  int32_t code = op.opcode();
+  if (code == OperationEmitter::kPop || code == OperationEmitter::kPop2) {
+    operations().pop(code);
+  } else if (code >= OperationEmitter::kDup && code <= OperationEmitter::kDup2X2) {
+    operations().dup(code);
+  } else if (code == 0x5f) {  // swap
+    operations().swap();
+  } else {
+    u::ErrorUtil::shouldNotReachHere();
+  }
+}
+
+void BytecodeCodeVisitor::ifZero(BranchCondition condition, int32_t next, int32_t target) {
+  operations().ifZero(condition, next, target);
+}
+
+void BytecodeCodeVisitor::convert(ConversionOpcode conversion) {
+  if (fe_jbc::involvesFloating(conversion)) {
+    operations().convertFloating(conversion);
+  } else if (fe_jbc::involvesWide(conversion)) {
+    operations().convertWord(conversion);
+  } else {
+    operations().narrow(conversion);
+  }
+}
+
+void BytecodeCodeVisitor::patchedInstruction(const fe_jbc::PatchedInstruction& record) {
+  if (dynamic_cast<const PatchedIntrinsicCall*>(&record) == nullptr) u::Assert::failBare();
+  // The intrinsic expander is a later component.
+  u::ErrorUtil::notImplemented("intrinsic expansion");
+}
+
+void BytecodeCodeVisitor::arrayLoad(TypeKind element) {
+  checks().arrayLoad(element);
+}
+
+void BytecodeCodeVisitor::pushConstant(TypeKind type, int32_t value) {
+  switch (type) {
+    case TypeKind::FLOAT:
+      return operations().pushFloat(static_cast<float>(value));
+    case TypeKind::DOUBLE:
+      return operations().pushDouble(static_cast<double>(value));
+    case TypeKind::LONG:
+      return operations().pushLong(value);
+    default:
+      if (isReference(type) && value != 0) u::Assert::failBare();
+      return operations().pushInt(value);
+  }
+}
+
+void BytecodeCodeVisitor::returnValue(TypeKind type, bool isLast) {
+  operations().returnValue(type, isLast);
+}
+
+void BytecodeCodeVisitor::tableSwitch(std::span<const int32_t> operands) {
+  if (operands.size() < 3) u::Assert::failBare();
+  int32_t low = operands[1];
+  int32_t high = operands[2];
+  int64_t count = static_cast<int64_t>(high) - low + 1;
+  if (count < 1 || static_cast<int64_t>(operands.size()) < count + 3) u::Assert::failBare();
+  operations().tableSwitch(operands[0], low, high, operands.subspan(3, static_cast<size_t>(count)));
+}
+
+void BytecodeCodeVisitor::monitorExit() {
+  operations().monitorExit();
+}
+
+void BytecodeCodeVisitor::loadConstant(int32_t cpIndex) {
+  operations().loadConstant(cpIndex);
+}
+
+void BytecodeCodeVisitor::newMultiArray(int32_t cpIndex, int32_t dimensions) {
+  checks().newMultiArray(cpIndex, dimensions);
+}
+
+void BytecodeCodeVisitor::ifCompare(BranchCondition condition, int32_t next, int32_t target) {
+  operations().ifCompare(condition, next, target, false);
+}
+
+void BytecodeCodeVisitor::ifCompareReferences(BranchCondition condition, int32_t next,
+                                              int32_t target) {
+  operations().ifCompare(condition, next, target, true);
+}
+
+void BytecodeCodeVisitor::arrayStore(TypeKind element) {
+  checks().arrayStore(element);
+}
+
+void BytecodeCodeVisitor::loadLocal(TypeKind type, int32_t local) {
+  if (slots(type) == 2) {
+    operations().loadWideLocal(local);
+  } else {
+    operations().loadLocal(local);
+  }
+}
+
+void BytecodeCodeVisitor::lookupSwitch(std::span<const int32_t> operands) {
+  if (operands.size() < 2) u::Assert::failBare();
+  int64_t pairs = operands[1];
+  if (pairs < 0 || static_cast<int64_t>(operands.size()) < 2 + 2 * pairs) u::Assert::failBare();
+  operations().lookupSwitch(operands[0], operands.subspan(2, static_cast<size_t>(2 * pairs)));
+}
+
+void BytecodeCodeVisitor::throwException() {
+  operations().athrow();
+}
+
+void BytecodeCodeVisitor::newObject(int32_t cpIndex) {
+  checks().newObject(cpIndex);
+}
+
+void BytecodeCodeVisitor::jump(int32_t next, int32_t target) {
+  operations().goTo(next, target);
+}
+
+void BytecodeCodeVisitor::newPrimitiveArray(TypeKind element) {
+  checks().newPrimitiveArray(element);
+}
+
+void BytecodeCodeVisitor::storeLocal(TypeKind type, int32_t local) {
+  if (slots(type) == 2) {
+    operations().storeWideLocal(local);
+  } else {
+    operations().storeLocal(local);
+  }
+}
+
+void BytecodeCodeVisitor::arrayLength() {
+  checks().arrayLength();
+}
+
+void BytecodeCodeVisitor::instanceOf(int32_t cpIndex) {
+  checks().instanceOf(cpIndex);
+}
+
+void BytecodeCodeVisitor::arithmetic(TypeKind type, int32_t arithmeticOp) {
+  switch (type) {
+    case TypeKind::FLOAT:
+    case TypeKind::DOUBLE:
+      return operations().floatOp(type, arithmeticOp);
+    case TypeKind::INT:
+      return operations().intOp(arithmeticOp);
+    case TypeKind::LONG:
+      return operations().longOp(arithmeticOp);
+    default:
+      u::ErrorUtil::shouldNotReachHere();
+  }
+}
+
+void BytecodeCodeVisitor::nop() {
+  operations().nop();
+}
+
+void BytecodeCodeVisitor::checkCast(int32_t cpIndex) {
+  checks().checkCast(cpIndex);
+}
+
+void BytecodeCodeVisitor::newObjectArray(int32_t cpIndex) {
+  checks().newReferenceArray(cpIndex);
+}
+
+void BytecodeCodeVisitor::jsr(int32_t target) {
+  operations().jsr(target);
+}
+
+void BytecodeCodeVisitor::ret(int32_t local) {
+  operations().ret(local);
+}
+
+}  // namespace qjit::be386

@@ -1,0 +1,88 @@
+// The built-in back end: compiles one method at a time from bytecode. It owns
+// a component context whose emitter receives machine code and, when the
+// target platform asks for text generation, a second one whose emitter
+// receives an assembly listing, printed with a banner to standard error after
+// the machine code has been handed over (the listing never influences the
+// machine code).
+//
+// Both emitters are reset when a method starts and on every way out of a
+// compilation, so a failed method leaves no bytes or labels for the next.
+//
+// Temporary seam: the components of each context are made by the builder the
+// creator passes (the test harness's set, or the driver's once the
+// component factory of every target lands), and the method's code and data
+// go to a `MethodOutput` standing for the runtime interface's installation.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "compiler/u/Backend.h"
+#include "compiler/u/TargetPlatform.h"
+
+namespace qkrn::assembler {
+class Emitter;
+namespace bytes {
+class ByteEmitter;
+class Segment;
+}  // namespace bytes
+namespace text {
+class TextEmitter;
+}
+}  // namespace qkrn::assembler
+
+namespace qjit::be386 {
+class CodeGenMethod;
+class MethodCodeGenerator;
+}  // namespace qjit::be386
+
+namespace qjit::fe_jbc {
+
+class ClassContext;
+
+// Where compiled methods go.
+class MethodOutput {
+ public:
+  virtual ~MethodOutput() = default;
+  // The method's code; `catchEntryOffset` is -1 when `hasCatchEntry` is
+  // false.
+  virtual void installCode(const be386::CodeGenMethod& method,
+                           qkrn::assembler::bytes::Segment& code, bool hasCatchEntry,
+                           int32_t catchEntryOffset) = 0;
+  // One data segment of the method (bound to its symbol), in record order.
+  virtual void installDataObject(qkrn::assembler::bytes::Segment& data) = 0;
+  // The runtime interface's description of the method, for the listing.
+  virtual std::string describe(const be386::CodeGenMethod& method) = 0;
+};
+
+class CodeGenContext final : public u::Backend {
+ public:
+  // Registers a context's components over its emitter.
+  using ContextBuilder = std::function<void(ClassContext& context)>;
+
+  // `listing` receives the text listings (standard error by default).
+  CodeGenContext(u::TargetPlatform& platform, MethodOutput& output, ContextBuilder build,
+                 std::ostream* listing = nullptr);
+  ~CodeGenContext() override;
+
+  void compileMethod(const be386::CodeGenMethod& method);
+
+  bool textGeneration() const { return textGeneration_; }
+  ClassContext& machineContext() const { return *machineContext_; }
+  ClassContext* textContext() const { return textContext_.get(); }
+
+ private:
+  MethodOutput& output_;
+  std::ostream& listing_;
+  bool textGeneration_;
+  std::unique_ptr<qkrn::assembler::bytes::ByteEmitter> machineEmitter_;
+  std::unique_ptr<ClassContext> machineContext_;
+  be386::MethodCodeGenerator* machineGenerator_ = nullptr;
+  std::unique_ptr<qkrn::assembler::text::TextEmitter> textEmitter_;
+  std::unique_ptr<ClassContext> textContext_;
+  be386::MethodCodeGenerator* textGenerator_ = nullptr;
+};
+
+}  // namespace qjit::fe_jbc

@@ -1,0 +1,81 @@
+// A method's bytecode view for the code generator: the code bytes, the stack
+// and local limits and the exception table, read from the Code attribute that
+// the class-file reader parsed. A native or replaceable method has no view of
+// its own code (no bytes, limits 0, no handlers).
+//
+// Temporary seam: `BaselineCodeGen` stands for the baseline tier's per-class
+// code generator of the driver (the Code attribute of a method's parsed record
+// and the operand value of a class constant) until the driver lands; tests
+// implement it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "compiler/be_386/components/BytecodeRecords.h"
+
+namespace qjit::fe {
+class JMethod;
+}
+
+namespace qjit::u {
+struct ExceptionTableEntry;
+struct ParsedCode;
+}  // namespace qjit::u
+
+namespace qjit::rts {
+
+class CompilerObjectRef;
+
+// A reference given to the baseline tier as an operand: its kind (1, 2 or 3,
+// the reference's target class kind) and the reference itself.
+class OperandValue {
+ public:
+  virtual ~OperandValue() = default;
+  virtual int32_t kind() const = 0;
+  virtual CompilerObjectRef* value() const = 0;
+};
+
+class BaselineCodeGen {
+ public:
+  virtual ~BaselineCodeGen() = default;
+  // The Code attribute of the method's parsed record, or null.
+  virtual const u::ParsedCode* codeAttribute(fe::JMethod* method) = 0;
+  // The class constant at the index, as an operand value.
+  virtual OperandValue* constantValue(int32_t index) = 0;
+};
+
+class MethodCodeRef final : public be386::MethodCode {
+ public:
+  // The view of `method`; `codeGen` is the code generator of the method's
+  // class (none is an assertion failure, unless the method is native or
+  // replaceable). The attribute's code array must hold the code length and
+  // its exception array the table length (assertion failures otherwise).
+  MethodCodeRef(fe::JMethod* method, BaselineCodeGen* codeGen);
+
+  std::span<const uint8_t> code() const override;
+  int32_t codeLength() const override;
+  int32_t maxStack() const override;
+  int32_t maxLocals() const override;
+  int32_t handlerCount() const override;
+  int32_t handlerStart(int32_t i) const override;
+  int32_t handlerEnd(int32_t i) const override;
+  int32_t handlerPc(int32_t i) const override;
+  int32_t handlerCatchIndex(int32_t i) const override;
+  // Null for a handler that catches everything, else the code generator's
+  // operand value of the class constant.
+  OperandValue* handlerCatchType(int32_t i) const;
+  // Whether the view holds a Code attribute.
+  bool hasCode() const { return code_ != nullptr; }
+
+  // The low 16 bits of a value as an unsigned number.
+  static int32_t u16(int32_t v) { return v & 0xFFFF; }
+
+ private:
+  const u::ExceptionTableEntry& entry(int32_t i) const;
+
+  const u::ParsedCode* code_ = nullptr;
+  BaselineCodeGen* codeGen_ = nullptr;
+};
+
+}  // namespace qjit::rts

@@ -1,0 +1,283 @@
+// The back-end context, the baseline bridge and the bytecode code visitor
+// with the real operation emitter: each method's listing assembles (GNU as)
+// to the machine code compiled beside it, a failed method leaves nothing for
+// the next, result codes and where failures are printed, and the visitor's
+// refusals.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembler/bytes/Segment.h"
+#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/fe_jbc/CodeGenContext.h"
+#include "compiler/u/OptionCatalogue.h"
+#include "tests/assembler/differential/Gas.h"
+#include "tests/assembler/differential/ListingToGas.h"
+#include "tests/compiler/codegen/CodegenTesting.h"
+#include "tests/compiler/testing/FailureOf.h"
+
+namespace qjit::codegen_testing {
+namespace {
+
+using qjit::testing::failureOf;
+
+qkrn::assembler::testing::Gas& gas() {
+  static qkrn::assembler::testing::Gas g(true);
+  return g;
+}
+
+// objdump's instructions with RIP-relative displacements and jump targets
+// left out (symbols stay unplaced on both sides).
+std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
+  static const std::regex rip(R"(\[rip\+0x[0-9a-f]+\]\s*(#.*)?)");
+  std::vector<std::string> out;
+  for (auto [at, text] : gas().disassemble(bytes)) {
+    (void)at;
+    text = std::regex_replace(text, rip, "[rip]");
+    bool jump = text.rfind("j", 0) == 0 || text.rfind("call", 0) == 0;
+    if (jump && text.find("0x") != std::string::npos) text = text.substr(0, text.find(' '));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Sets a flag option for the scope of a test.
+class FlagOption {
+ public:
+  FlagOption(u::BoolOption::Ordinal id, bool value) : option_(u::BoolOption::of(id)) {
+    option_.setValue(value);
+    option_.markRead();
+  }
+  ~FlagOption() { option_.setValue(false); }
+
+ private:
+  u::BoolOption& option_;
+};
+
+class RecordingOutput final : public fe_jbc::MethodOutput {
+ public:
+  void installCode(const CodeGenMethod& m, qkrn::assembler::bytes::Segment& code,
+                   bool hasCatchEntry, int32_t catchEntryOffset) override {
+    code.resolveFixups(false);
+    codes.emplace_back(code.bytes().begin(), code.bytes().end());
+    log.push_back(m.qualifiedName() + " " + (hasCatchEntry ? "catch " : "none ") +
+                  std::to_string(catchEntryOffset));
+  }
+  void installDataObject(qkrn::assembler::bytes::Segment& data) override {
+    log.push_back("data " + data.getSymbol()->toString() + " " + std::to_string(data.length()));
+  }
+  std::string describe(const CodeGenMethod& m) override { return m.qualifiedName(); }
+  std::vector<std::vector<uint8_t>> codes;
+  std::vector<std::string> log;
+};
+
+class TestStrings final : public StringLiterals {
+ public:
+  const CallTarget& table() const override { return target; }
+  int32_t entryOf(int32_t cpIndex) const override { return cpIndex; }
+  NamedTarget target{"stringLiterals"};
+};
+
+// The production component set with a recording call lowering.
+struct Backend {
+  explicit Backend(fe_jbc::ConstantPoolView* pool, std::ostream* listing = nullptr)
+      : context(
+            environment.platform, output,
+            [this, pool](fe_jbc::ClassContext& c) {
+              auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
+              CodeEmitter* code = ce.get();
+              c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+              c.registerComponent<ThreadRegisterProvider>(
+                  "ThreadRegisterProvider",
+                  std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
+              c.registerComponent<EpilogueEmitter>(
+                  "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
+                                         nullptr, u::Architecture::AMD64, *code, u::TargetOS::LINUX,
+                                         5120, VarArgNumbers{24, 0, 4, 8, 16}));
+              c.registerComponent<CallLowering>("CallLowering",
+                                                std::make_unique<RecordingCallLowering>());
+              c.registerComponent<RuntimeCheckEmitter>(
+                  "RuntimeCheckEmitter",
+                  std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+              auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
+              op->setConstantPool(pool, &strings);
+              c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+              c.registerComponent<BytecodeCodeVisitor>(
+                  "BytecodeCodeVisitor",
+                  std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
+              c.registerComponent<MethodCodeGenerator>(
+                  "MethodCodeGenerator",
+                  std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
+            },
+            listing) {}
+  TestEnvironment environment;
+  TestStrings strings;
+  RecordingOutput output;
+  fe_jbc::CodeGenContext context;
+};
+
+struct ClassUnderTest {
+  explicit ClassUnderTest(const std::string& name)
+      : cf(qjit::testing::readClassFileAt(classesDir() + "/cg/" + name + ".class")), pool(cf) {}
+  std::unique_ptr<TestMethod> method(const std::string& name) {
+    for (size_t k = 0; k < cf.methods.size(); ++k) {
+      if (cf.methods[k].name == name) return classFileMethod(cf, k, &pool);
+    }
+    throw std::runtime_error("no method " + name);
+  }
+  qjit::testing::ClassFile cf;
+  ClassFilePool pool;
+};
+
+TEST(CodeGenContext, EachListingAssemblesToTheMachineCodeCompiledBeforeIt) {
+  FlagOption text(u::BoolOption::TextGeneration, true);
+  int methods = 0;
+  for (const char* cls : {"Arith", "Flow", "Exc"}) {
+    SCOPED_TRACE(cls);
+    ClassUnderTest c(cls);
+    std::ostringstream out;
+    Backend b(&c.pool, &out);
+    ASSERT_TRUE(b.context.textGeneration());
+    ASSERT_NE(b.context.textContext(), nullptr);
+    // Every method's listing, its labels kept apart, in one source; every
+    // method's code in one run of bytes.
+    std::string source;
+    std::vector<uint8_t> code;
+    for (size_t k = 0; k < c.cf.methods.size(); ++k) {
+      if ((c.cf.methods[k].access & 0x0008) == 0 || !c.cf.methodCodes[k]) continue;
+      auto m = classFileMethod(c.cf, k, &c.pool);
+      out.str("");
+      b.context.compileMethod(*m);
+      // The banner, the listing lines, an empty line.
+      std::string text = out.str();
+      std::string head = "\n===================================\n== method " + m->qualifiedName() +
+                         "\n===================================\n";
+      ASSERT_EQ(text.substr(0, head.size()), head) << m->qualifiedName();
+      ASSERT_EQ(text.substr(text.size() - 2), "\n\n");
+      std::vector<std::string> lines;
+      std::istringstream in(text.substr(head.size(), text.size() - head.size() - 2));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      ASSERT_FALSE(lines.empty());
+      source += qkrn::assembler::testing::listingToGas(lines, true, false, "_" + std::to_string(k));
+      code.insert(code.end(), b.output.codes.back().begin(), b.output.codes.back().end());
+      ++methods;
+    }
+    EXPECT_EQ(listing(gas().assemble(source).bytes), listing(code));
+  }
+  EXPECT_GE(methods, 100);
+}
+
+TEST(CodeGenContext, AFailedMethodLeavesNothingForTheNextAndNothingIsPrinted) {
+  ClassUnderTest arith("Arith");
+  ClassUnderTest handlers("Handlers");
+  std::ostringstream out;
+  Backend fresh(&arith.pool, &out);
+  auto iadd = arith.method("iadd");
+  fresh.context.compileMethod(*iadd);
+  ASSERT_EQ(fresh.output.codes.size(), 1u);
+
+  Backend b(&handlers.pool, &out);
+  EXPECT_FALSE(b.context.textGeneration());
+  EXPECT_EQ(b.context.textContext(), nullptr);
+  // An array load is not compiled yet: the method fails half-way.
+  auto failing = handlers.method("bySupertype");
+  EXPECT_EQ(failureOf([&] { b.context.compileMethod(*failing); }),
+            "not implemented feature arrayLoad");
+  EXPECT_TRUE(b.output.codes.empty());
+  b.context.compileMethod(*iadd);
+  ASSERT_EQ(b.output.codes.size(), 1u);
+  EXPECT_EQ(b.output.codes[0], fresh.output.codes[0]);
+  EXPECT_EQ(out.str(), "");
+  // One record per method: the code with its catch entry, then its table.
+  EXPECT_EQ(b.output.log.size(), 2u);
+  EXPECT_EQ(b.output.log[0].rfind("cg/Arith.iadd catch ", 0), 0u) << b.output.log[0];
+  EXPECT_EQ(b.output.log[1], "data catchTable 12");
+  // An unmanaged method has no catch entry: the flag is false, the offset -1.
+  TestMethod unmanaged(CallingConvention::C, true, "()V");
+  b.context.compileMethod(unmanaged);
+  EXPECT_EQ(b.output.log.back(), "Test.method none -1");
+}
+
+TEST(JavaBaselineBridge, ResultCodesAndWhereFailuresGo) {
+  ClassUnderTest handlers("Handlers");
+  ClassUnderTest arith("Arith");
+  auto ok = arith.method("imul");
+  auto failing = handlers.method("bySupertype");
+  std::ostringstream errors;
+  int made = 0;
+  std::unique_ptr<Backend> backend;
+  fe::JMethod* const okKey = reinterpret_cast<fe::JMethod*>(1);
+  fe::JMethod* const failingKey = reinterpret_cast<fe::JMethod*>(2);
+  fe::JMethod* const hugeKey = reinterpret_cast<fe::JMethod*>(3);
+  JavaBaselineBridge bridge(
+      [&](fe::JMethod* m) -> const CodeGenMethod& {
+        if (m == hugeKey) throw std::bad_alloc();
+        return m == okKey ? *ok : *failing;
+      },
+      [&]() {
+        ++made;
+        backend = std::make_unique<Backend>(&arith.pool);
+        return &backend->context;
+      },
+      &errors);
+  EXPECT_FALSE(bridge.initialised());
+  EXPECT_TRUE(bridge.init());
+  EXPECT_TRUE(bridge.init());
+  EXPECT_EQ(made, 1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(bridge.compileMethod(okKey), 0);
+  EXPECT_EQ(bridge.compileNative(okKey), 0);
+  EXPECT_EQ(bridge.compileReplacement(failingKey), 2);
+  std::string printed = errors.str();
+  EXPECT_NE(printed.find("not implemented feature arrayLoad"), std::string::npos) << printed;
+  errors.str("");
+  EXPECT_EQ(bridge.compileMethod(hugeKey), 1);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // The next compile after the failures is clean.
+  EXPECT_EQ(bridge.compileMethod(okKey), 0);
+  ASSERT_EQ(backend->output.codes.size(), 3u);
+  EXPECT_EQ(backend->output.codes[2], backend->output.codes[0]);
+  EXPECT_EQ(bridge.classify(nullptr), 0);
+}
+
+TEST(BytecodeCodeVisitor, RefusesWhatItCannotForward) {
+  ClassUnderTest arith("Arith");
+  Backend b(&arith.pool);
+  auto m = arith.method("iadd");
+  MethodCompilationRecord record(*m);
+  fe_jbc::ClassContext& c = b.context.machineContext();
+  c.beginMethod(record);
+  record.setLabels(std::make_unique<u::BytecodeLabels>(&c.emitter(), 16));
+  auto* v = c.lookup<BytecodeCodeVisitor>("BytecodeCodeVisitor");
+  c.lookup<CodeEmitter>("CodeEmitter")->setMethod(record);
+  const std::vector<int32_t> shortTable{5, 0, 3, 6, 7};  // four targets promised, two given
+  EXPECT_EQ(failureOf([&] { v->tableSwitch(shortTable); }), "assert");
+  const std::vector<int32_t> shortPairs{5, 2, 1, 6};
+  EXPECT_EQ(failureOf([&] { v->lookupSwitch(shortPairs); }), "assert");
+  EXPECT_EQ(failureOf([&] { v->arithmetic(TypeKind::BOOLEAN, 0); }), "should not reach here");
+  EXPECT_EQ(failureOf([&] { v->pushConstant(TypeKind::CLASS, 1); }), "assert");
+  EXPECT_EQ(failureOf([&] { v->invoke(3, fe_jbc::InvokeKind::STATIC); }),
+            "not implemented feature invokeStaticByIndex");
+  EXPECT_EQ(failureOf([&] { v->invoke(3, fe_jbc::InvokeKind::DYNAMIC); }),
+            "not implemented feature invokeDynamicByIndex");
+  EXPECT_EQ(failureOf([&] { v->fieldAccess(3, fe_jbc::FieldAccessKind::PUTSTATIC); }),
+            "not implemented feature putStatic");
+  EXPECT_EQ(failureOf([&] { v->fieldAccess(3, fe_jbc::FieldAccessKind::GETFIELD); }),
+            "not implemented feature getField");
+  EXPECT_EQ(failureOf([&] { v->newObjectArray(3); }), "not implemented feature newReferenceArray");
+  // A table with low = high has one target; an empty lookup only a default.
+  const std::vector<int32_t> one{8, 4, 4, 12};
+  EXPECT_EQ(failureOf([&] { v->tableSwitch(one); }), "no failure");
+  const std::vector<int32_t> none{8, 0};
+  EXPECT_EQ(failureOf([&] { v->lookupSwitch(none); }), "no failure");
+  EXPECT_EQ(failureOf([&] { v->pushConstant(TypeKind::CLASS, 0); }), "no failure");
+}
+
+}  // namespace
+}  // namespace qjit::codegen_testing

@@ -1,0 +1,750 @@
+// cg_run: compiles the static methods of one class with the production
+// back-end context, places code and data in one mapping near the harness's
+// runtime entries, and calls methods with the arguments given, printing each
+// result as the Java oracle does. No kernel, driver or other code generator
+// takes part.
+//
+//   cg_run <classdir> <Class> <method> <args...>   one call
+//   cg_run <classdir> <Class> --table <file>       one call per line
+//   cg_run <classdir> <Class> --list               compiled and skipped methods
+//   cg_run <classdir> <Class> --poll <method> <args...>
+//                                  calls the method with the poll page
+//                                  protected; prints "poll after <n> us" when
+//                                  a poll faults (status 0), status 3 if the
+//                                  fault is not on the poll page
+//
+// A result prints as "<method>(<args>) = <bits>" (int-like values as int;
+// float and double as their Java bit patterns, NaNs as one value) or
+// "<method>(<args>) throws <class>". Exit status: 0 after the calls, 2 on a
+// harness failure (a clobbered register, an unbalanced lock, a call of a
+// skipped method).
+#include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assembler/bytes/Fixup.h"
+#include "assembler/bytes/Segment.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/fe_jbc/CodeGenContext.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/ThreadLayout.h"
+#include "tests/compiler/codegen/CodegenTesting.h"
+
+using namespace qjit::codegen_testing;  // NOLINT
+using qkrn::assembler::Width;
+using qkrn::assembler::bytes::FixupKind;
+using qkrn::assembler::bytes::Segment;
+using qkrn::assembler::md::AddrMode;
+
+extern "C" {
+struct CgCall {
+  uint64_t code;
+  uint64_t gpr[4];
+  uint64_t xmm[4];
+  uint64_t nstack;
+  uint64_t* stack;
+  uint64_t ee;
+  uint64_t rax;
+  uint64_t xmm0;
+  uint64_t clobbered;
+};
+void cg_enter(CgCall* call);
+void cg_stub_VR_ThrowArithmeticException();
+void cg_stub_VR_ThrowNullPointerException();
+void cg_stub_VR_Throw();
+void cg_stub_VR_BaselineCatch();
+void cg_stub_VR_MonitorEnter();
+void cg_stub_VR_MonitorExit();
+void cg_stub_VR_SaveContextToEE();
+void cg_stub_VR_FatalError();
+extern uint64_t cg_resume_sp;
+extern uint64_t cg_resume_exception;
+}
+
+namespace {
+
+[[noreturn]] void harnessFailure(const std::string& text) {
+  std::fprintf(stderr, "cg_run: %s\n", text.c_str());
+  std::exit(2);
+}
+
+// ----------------------------------------------------------- fake runtime
+
+// The throwable classes the harness knows, each with its superclass (index
+// in the table, -1 for none). Type indices are positions + 1.
+struct ThrowableClass {
+  const char* name;
+  int super;
+};
+const ThrowableClass kThrowables[] = {
+    {"java/lang/Throwable", -1},           {"java/lang/Exception", 0},
+    {"java/lang/RuntimeException", 1},     {"java/lang/ArithmeticException", 2},
+    {"java/lang/NullPointerException", 2}, {"java/lang/Error", 0},
+};
+constexpr int kThrowableCount = 6;
+constexpr int kArithmetic = 3, kNullPointer = 4;
+
+// A heap object as generated code sees it: the reference is the header's
+// address plus 0x11.
+struct alignas(16) FakeObject {
+  uint64_t header[2] = {};
+  int64_t lockCount = 0;
+  int classIndex = -1;
+  uint64_t ref() const { return reinterpret_cast<uint64_t>(this) + 0x11; }
+  static FakeObject* of(uint64_t ref) { return reinterpret_cast<FakeObject*>(ref - 0x11); }
+};
+FakeObject gExceptions[kThrowableCount];
+FakeObject gClassObject;   // the lock of static synchronized methods
+FakeObject gStringObject;  // every string literal
+
+alignas(4096) uint8_t gTrapPage[4096];
+alignas(64) uint8_t gExecEnv[(EXECENV_ALLOCATED_SIZE + 63) / 64 * 64];
+
+template <class T>
+T& eeWord(int32_t offset) {
+  return *reinterpret_cast<T*>(gExecEnv + offset);
+}
+
+// A placed method: its code range and catch entry.
+struct Placed {
+  std::string name;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  int64_t catchEntry = -1;
+};
+std::vector<Placed> gPlaced;
+
+int classOfRef(uint64_t ref) {
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (gExceptions[i].ref() == ref) return i;
+  }
+  return -1;
+}
+
+bool isSubclass(int cls, int ancestor) {
+  for (int c = cls; c >= 0; c = kThrowables[c].super) {
+    if (c == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Records the exception and the throw site; answers the catch entry of the
+// method the site is in.
+uint64_t cg_throw(int kind, uint64_t returnAddress, uint64_t exception) {
+  uint64_t ref = kind == 1        ? gExceptions[kArithmetic].ref()
+                 : kind == 2      ? gExceptions[kNullPointer].ref()
+                 : exception != 0 ? exception
+                                  : gExceptions[kNullPointer].ref();
+  eeWord<uint64_t>(EXECENV_exceptionObj) = ref;
+  eeWord<uint64_t>(EXECENV_exceptionIP) = returnAddress - 1;
+  for (const Placed& p : gPlaced) {
+    if (returnAddress - 1 >= p.start && returnAddress - 1 < p.end) {
+      if (p.catchEntry < 0) harnessFailure("throw in " + p.name + ", which has no catch entry");
+      return p.start + static_cast<uint64_t>(p.catchEntry);
+    }
+  }
+  harnessFailure("throw from outside the compiled code");
+}
+
+// The baseline search: the first record covering the site whose catch type
+// is the exception's class or a superclass of it (or catches everything).
+uint64_t cg_baseline_catch(const uint8_t* table, uint64_t sp) {
+  using Decl = qkrn::jobject::ExportedDeclarations::BaselineExceptionTable;
+  using Entry = qkrn::jobject::ExportedDeclarations::BaselineExceptionTable_Entry;
+  auto* segment =
+      *reinterpret_cast<qkrn::jobject::CodeSegment* const*>(table + Decl::codeSegment_OFFS);
+  uint32_t n = *reinterpret_cast<const uint32_t*>(table + Decl::length_OFFS);
+  uint64_t exception = eeWord<uint64_t>(EXECENV_exceptionObj);
+  int cls = classOfRef(exception);
+  int64_t site = static_cast<int64_t>(eeWord<uint64_t>(EXECENV_exceptionIP) - segment->start);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* e = table + Decl::entries_OFFS + Entry::SIZE * i;
+    auto word = [&](int32_t off) { return *reinterpret_cast<const int32_t*>(e + off); };
+    if (site < word(Entry::startOffset_OFFS) || site >= word(Entry::endOffset_OFFS)) continue;
+    int32_t type = word(Entry::catchType_OFFS);
+    if (type != Entry::CATCH_TYPE_ANY_VAL && !isSubclass(cls, type - 1)) continue;
+    eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
+    cg_resume_sp = sp;
+    cg_resume_exception = exception;
+    return segment->start + static_cast<uint64_t>(word(Entry::handlerOffset_OFFS));
+  }
+  return 0;
+}
+
+void cg_monitor_enter(uint64_t ref) {
+  if (ref == 0) harnessFailure("monitor enter of null");
+  ++FakeObject::of(ref)->lockCount;
+}
+
+void cg_monitor_exit(uint64_t ref) {
+  if (ref == 0 || --FakeObject::of(ref)->lockCount < 0) harnessFailure("unbalanced monitor exit");
+}
+
+void cg_save_context(uint64_t thread) {
+  if (thread != reinterpret_cast<uint64_t>(gExecEnv)) harnessFailure("context of another thread");
+  if (eeWord<uint8_t>(EXECENV_gcSafetyState) != GC_SAFETY_UNSAFE) {
+    harnessFailure("context saved after the thread was marked safe");
+  }
+}
+
+void cg_fatal_error(const char* text) {
+  harnessFailure(std::string("VR_FatalError: ") + text);
+}
+}
+
+namespace {
+
+// ------------------------------------------------------ harness components
+
+const std::map<std::string, void (*)()>& stubs() {
+  static const std::map<std::string, void (*)()> m{
+      {"VR_ThrowArithmeticException", &cg_stub_VR_ThrowArithmeticException},
+      {"VR_ThrowNullPointerException", &cg_stub_VR_ThrowNullPointerException},
+      {"VR_Throw", &cg_stub_VR_Throw},
+      {"VR_BaselineCatch", &cg_stub_VR_BaselineCatch},
+      {"VR_MonitorEnter", &cg_stub_VR_MonitorEnter},
+      {"VR_MonitorExit", &cg_stub_VR_MonitorExit},
+      {"VR_SaveContextToEE", &cg_stub_VR_SaveContextToEE},
+      {"VR_FatalError", &cg_stub_VR_FatalError},
+  };
+  return m;
+}
+
+// Calls runtime entries by their convention: operand i in argument register
+// i, then a call of the entry's stub; registers kept live are saved around
+// the call.
+class HarnessCallLowering final : public CallLowering {
+ public:
+  explicit HarnessCallLowering(const CodeGenEnvironment& environment)
+      : CallLowering(nullptr, qjit::u::Architecture::AMD64), environment_(environment) {}
+  void initComponent(qjit::fe_jbc::ClassContext& registry) override {
+    bind(registry);
+    emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
+  }
+  void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override {
+    std::string name(nameOf(entry));
+    if (!stubs().count(name)) {
+      qjit::u::ErrorUtil::notImplemented("runtime entry " + name + " in the harness");
+    }
+    const auto& table = PlatformRuntimeTable::forConvention(
+        environment_.runtimeEntryConvention(entry), qjit::u::TargetOS::LINUX);
+    if (operands.size() > table.argumentGprs.size()) throw std::runtime_error("too many operands");
+    for (GPR r : live_) emitter_->push(r);
+    for (size_t i = 0; i < operands.size(); ++i) {
+      GPR to = table.argumentGprs[i];
+      const auto& v = operands[i].value();
+      if (auto* r = std::get_if<GPR>(&v)) {
+        for (size_t j = 0; j < i; ++j) {
+          if (table.argumentGprs[j] == *r) throw std::runtime_error("operand register overwritten");
+        }
+        if (*r != to) emitter_->mov(to, *r);
+      } else if (auto* s = std::get_if<Symbol*>(&v)) {
+        emitter_->lea(to, AddrMode::M(*s));
+      } else if (auto* t = std::get_if<const CallTarget*>(&v)) {
+        emitter_->lea(to, AddrMode::M((*t)->asmSymbol()));
+      } else if (auto* a = std::get_if<AddrMode>(&v)) {
+        emitter_->mov(to, a->as(Width::QWORD));
+      } else if (auto* n = std::get_if<std::shared_ptr<const IntArgument>>(&v)) {
+        emitter_->mov(to, qkrn::assembler::md::Number(static_cast<int64_t>((*n)->value())));
+      } else {
+        throw std::runtime_error("operand form not placed by the harness");
+      }
+    }
+    auto& symbol = symbols_[name];
+    if (!symbol) symbol = std::make_unique<NamedSymbol>("stub:" + name);
+    emitter_->call(symbol.get());
+    for (auto r = live_.rbegin(); r != live_.rend(); ++r) emitter_->pop(*r);
+  }
+  void emitFatalError(std::string_view text) override {
+    qjit::u::ErrorUtil::notImplemented("fatal-error report: " + std::string(text));
+  }
+  void setLiveRegisters(std::span<const GPR> registers) override {
+    live_.assign(registers.begin(), registers.end());
+  }
+  void clearLiveRegisters() override { live_.clear(); }
+
+ private:
+  const CodeGenEnvironment& environment_;
+  CodeEmitter* emitter_ = nullptr;
+  std::vector<GPR> live_;
+  std::map<std::string, std::unique_ptr<NamedSymbol>> symbols_;
+};
+
+class HarnessStrings final : public StringLiterals {
+ public:
+  const CallTarget& table() const override { return target; }
+  int32_t entryOf(int32_t cpIndex) const override { return cpIndex; }
+  NamedTarget target{"stringLiterals"};
+};
+
+// A symbol's identity within one method's compilation (several data
+// segments of a method may share a name).
+std::string identity(const Symbol* s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "@%p", static_cast<const void*>(s));
+  return buf;
+}
+
+// One installed segment: bytes and the fixups left for placement.
+struct Piece {
+  std::string symbol;
+  std::string id;
+  std::vector<uint8_t> bytes;
+  struct Fix {
+    FixupKind kind;
+    std::string target;  // the symbol's name: symbols die with their compilation
+    std::string id;      // its identity within the method
+    int32_t offset;
+    int64_t addend;
+  };
+  std::vector<Fix> fixups;
+  int32_t alignment = 16;
+};
+
+Piece pieceOf(Segment& s) {
+  s.resolveFixups(false);
+  Piece p;
+  p.symbol = s.getSymbol() != nullptr ? s.getSymbol()->toString() : "";
+  p.id = identity(s.getSymbol());
+  p.bytes.assign(s.bytes().begin(), s.bytes().end());
+  for (auto* f : s.getFixups())
+    p.fixups.push_back({f->kind(), f->target()->toString(), identity(f->target()),
+                        f->sourceOffset(), f->getAddend()});
+  return p;
+}
+
+struct CompiledMethod {
+  std::unique_ptr<TestMethod> method;
+  Piece code;
+  int32_t catchEntry = -1;
+  std::vector<Piece> data;
+};
+
+class HarnessOutput final : public qjit::fe_jbc::MethodOutput {
+ public:
+  void installCode(const CodeGenMethod&, Segment& code, bool hasCatchEntry,
+                   int32_t catchEntryOffset) override {
+    current->code = pieceOf(code);
+    current->catchEntry = hasCatchEntry ? catchEntryOffset : -1;
+  }
+  void installDataObject(Segment& data) override { current->data.push_back(pieceOf(data)); }
+  std::string describe(const CodeGenMethod& m) override { return m.qualifiedName(); }
+  CompiledMethod* current = nullptr;
+};
+
+// ------------------------------------------------------------- placement
+
+class Area {
+ public:
+  explicit Area(size_t size) : size_(size) {
+    // Within 2 GB of the runtime entries: rel32 calls reach them.
+    auto near = reinterpret_cast<uintptr_t>(&cg_enter) & ~uintptr_t(0xFFFFF);
+    for (uintptr_t delta = 0x1000000; delta < 0x40000000 && base_ == nullptr; delta += 0x1000000) {
+      for (uintptr_t at : {near + delta, near - delta}) {
+        void* p = mmap(reinterpret_cast<void*>(at), size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p != MAP_FAILED) {
+          base_ = static_cast<uint8_t*>(p);
+          break;
+        }
+      }
+    }
+    if (base_ == nullptr) harnessFailure("no mapping near the runtime entries");
+  }
+  ~Area() { munmap(base_, size_); }
+  uint8_t* take(size_t n, size_t alignment) {
+    used_ = (used_ + alignment - 1) / alignment * alignment;
+    if (used_ + n > size_) harnessFailure("mapping full");
+    uint8_t* p = base_ + used_;
+    used_ += n;
+    return p;
+  }
+  void seal() {
+    if (mprotect(base_, size_, PROT_READ | PROT_EXEC) != 0) harnessFailure("mprotect");
+  }
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+std::string javaName(const std::string& internal) {
+  std::string s = internal;
+  for (char& c : s) {
+    if (c == '/') c = '.';
+  }
+  return s;
+}
+
+struct Harness {
+  qjit::testing::ClassFile cf;
+  std::unique_ptr<ClassFilePool> pool;
+  TestEnvironment environment;
+  HarnessStrings strings;
+  std::map<std::string, CompiledMethod> methods;
+  std::map<std::string, std::string> skipped;
+  std::unique_ptr<Area> area;
+  std::map<std::string, uint64_t> addresses;  // placed symbols
+  qkrn::jobject::CodeSegment segments[256] = {};
+  uint64_t runtimeData[32][2] = {};
+  uint64_t classObjectSlot = 0;
+
+  void compile(const std::string& path) {
+    cf = qjit::testing::readClassFileAt(path);
+    pool = std::make_unique<ClassFilePool>(cf);
+    environment.platform.modelReady = false;
+    HarnessOutput output;
+    qjit::fe_jbc::CodeGenContext backend(
+        environment.platform, output, [&](qjit::fe_jbc::ClassContext& c) {
+          auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
+          CodeEmitter* code = ce.get();
+          c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+          c.registerComponent<ThreadRegisterProvider>(
+              "ThreadRegisterProvider",
+              std::make_unique<Amd64ThreadRegisterProvider>(nullptr, qjit::u::Architecture::AMD64));
+          c.registerComponent<EpilogueEmitter>(
+              "EpilogueEmitter",
+              std::make_unique<Amd64EpilogueEmitter>(nullptr, qjit::u::Architecture::AMD64, *code,
+                                                     qjit::u::TargetOS::LINUX, 5120,
+                                                     VarArgNumbers{24, 0, 4, 8, 16}));
+          c.registerComponent<CallLowering>("CallLowering",
+                                            std::make_unique<HarnessCallLowering>(environment));
+          c.registerComponent<RuntimeCheckEmitter>(
+              "RuntimeCheckEmitter",
+              std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+          auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
+          op->setConstantPool(pool.get(), &strings);
+          c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+          c.registerComponent<BytecodeCodeVisitor>(
+              "BytecodeCodeVisitor",
+              std::make_unique<BytecodeCodeVisitor>(nullptr, qjit::u::Architecture::AMD64));
+          c.registerComponent<MethodCodeGenerator>(
+              "MethodCodeGenerator",
+              std::make_unique<Amd64MethodCodeGenerator>(nullptr, qjit::u::Architecture::AMD64));
+        });
+    for (size_t k = 0; k < cf.methods.size(); ++k) {
+      const auto& member = cf.methods[k];
+      if ((member.access & 0x0008) == 0 || !cf.methodCodes[k]) continue;
+      CompiledMethod cm;
+      cm.method = classFileMethod(cf, k, pool.get());
+      cm.method->codeSymbol.name = "code:" + member.name;
+      output.current = &cm;
+      try {
+        backend.compileMethod(*cm.method);
+      } catch (const std::exception& e) {
+        skipped[member.name] = e.what();
+        continue;
+      }
+      methods[member.name] = std::move(cm);
+    }
+  }
+
+  uint64_t symbolAddress(const std::string& name, const std::string& id, const std::string& scope,
+                         const Piece& from) {
+    auto local = addresses.find(scope + id);
+    if (local != addresses.end()) return local->second;
+    auto found = addresses.find(name);
+    if (found != addresses.end()) return found->second;
+    if (name.rfind("stub:", 0) == 0) {
+      return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
+    }
+    if (name.rfind("runtimeData", 0) == 0) {
+      int n = std::stoi(name.substr(11));
+      return reinterpret_cast<uint64_t>(runtimeData[n]);
+    }
+    harnessFailure("unplaced symbol " + name + " in " + from.symbol);
+  }
+
+  void place() {
+    area = std::make_unique<Area>(64 << 20);
+    // Runtime data: the sign-flip masks and the multiprocessor word.
+    runtimeData[CodeGenEnvironment::kFloatSignFlip][0] = 0x80000000u;
+    runtimeData[CodeGenEnvironment::kDoubleSignFlip][0] = 0x8000000000000000u;
+    runtimeData[CodeGenEnvironment::kMultiCpuEnv][0] = 1;
+    runtimeData[CodeGenEnvironment::kGcPointsTrapAddress][0] =
+        reinterpret_cast<uint64_t>(gTrapPage);
+    // The runtime data, the class object's slot and the string table live in
+    // the mapping too, so RIP-relative operands reach them.
+    auto* data = reinterpret_cast<uint64_t*>(area->take(sizeof runtimeData, 16));
+    std::memcpy(data, runtimeData, sizeof runtimeData);
+    for (int n = 0; n < 32; ++n)
+      addresses["runtimeData" + std::to_string(n)] = reinterpret_cast<uint64_t>(data + 2 * n);
+    auto* slot = reinterpret_cast<uint64_t*>(area->take(16, 16));
+    slot[0] = gClassObject.ref();
+    addresses["classObject"] = reinterpret_cast<uint64_t>(slot);
+    size_t poolSize = cf.pool.size();
+    auto* strings = reinterpret_cast<uint64_t*>(area->take(8 * poolSize, 16));
+    for (size_t i = 0; i < poolSize; ++i) strings[i] = gStringObject.ref();
+    addresses["stringLiterals"] = reinterpret_cast<uint64_t>(strings);
+
+    size_t next = 0;
+    for (auto& [name, m] : methods) {
+      uint8_t* code = area->take(m.code.bytes.size(), 16);
+      addresses[m.code.symbol] = reinterpret_cast<uint64_t>(code);
+      qkrn::jobject::CodeSegment& seg = segments[next++];
+      seg.start = reinterpret_cast<uint64_t>(code);
+      seg.length = static_cast<uint32_t>(m.code.bytes.size());
+      addresses["segment:" + m.code.symbol] = reinterpret_cast<uint64_t>(&seg);
+      gPlaced.push_back({name, seg.start, seg.start + seg.length, m.catchEntry});
+      addresses[m.code.symbol + m.code.id] = reinterpret_cast<uint64_t>(code);
+      for (Piece& d : m.data) {
+        uint8_t* at = area->take(d.bytes.size(), 16);
+        addresses[m.code.symbol + d.id] = reinterpret_cast<uint64_t>(at);
+      }
+    }
+    for (auto& [name, m] : methods) {
+      write(m.code, m.code.symbol);
+      for (Piece& d : m.data) write(d, m.code.symbol);
+    }
+    area->seal();
+  }
+
+  // Copies the piece to its address and resolves its fixups by kind.
+  void write(Piece& p, const std::string& codeSymbol) {
+    auto* at = reinterpret_cast<uint8_t*>(addresses.at(codeSymbol + p.id));
+    std::memcpy(at, p.bytes.data(), p.bytes.size());
+    for (const Piece::Fix& f : p.fixups) {
+      uint8_t* field = at + f.offset;
+      const std::string& target = f.target;
+      if (f.kind == FixupKind::TDINDEX32) {
+        int32_t index = -1;
+        for (int i = 0; i < kThrowableCount; ++i) {
+          if (target == kThrowables[i].name) index = i + 1;
+        }
+        if (index < 0) harnessFailure("no type index for " + target);
+        std::memcpy(field, &index, 4);
+      } else if (f.kind == FixupKind::ADDR64) {
+        // The catch table's first word: the method's code-segment record.
+        bool segmentWord = p.symbol == "catchTable" && f.offset == 0 && target == codeSymbol;
+        uint64_t v = (segmentWord ? addresses.at("segment:" + codeSymbol)
+                                  : symbolAddress(target, f.id, codeSymbol, p)) +
+                     static_cast<uint64_t>(f.addend);
+        std::memcpy(field, &v, 8);
+      } else if (f.kind == FixupKind::OFFS32 || f.kind == FixupKind::CODE_OFFS32) {
+        int64_t v = static_cast<int64_t>(symbolAddress(target, f.id, codeSymbol, p)) + f.addend -
+                    static_cast<int64_t>(reinterpret_cast<uint64_t>(field));
+        if (v != static_cast<int32_t>(v)) harnessFailure("displacement out of range to " + target);
+        int32_t d = static_cast<int32_t>(v);
+        std::memcpy(field, &d, 4);
+      } else {
+        harnessFailure("fixup kind " + std::string(f.kind.name()) + " in " + p.symbol);
+      }
+    }
+  }
+
+  // Calls the method with the argument texts; answers the printed result.
+  std::string call(const std::string& name, const std::vector<std::string>& args) {
+    std::string shown = name + "(";  // NOLINT
+    for (size_t i = 0; i < args.size(); ++i) shown += (i ? "," : "") + args[i];
+    shown += ")";
+    auto found = methods.find(name);
+    if (found == methods.end()) {
+      auto s = skipped.find(name);
+      harnessFailure(shown + ": " +
+                     (s == skipped.end() ? "no such static method" : "skipped: " + s->second));
+    }
+    TestMethod& m = *found->second.method;
+    if (static_cast<int32_t>(args.size()) != m.parameterCount())
+      harnessFailure(shown + ": argument count");
+    ArgumentLayout layout(m, false, false, qjit::u::TargetOS::LINUX, nullptr, false);
+    CgCall c{};
+    std::vector<uint64_t> stack(static_cast<size_t>(layout.stackArgumentBytes() / 8) + 1, 0);
+    for (int32_t i = 0; i < m.parameterCount(); ++i) {
+      uint64_t v = value(m.parameterKind(i), args[static_cast<size_t>(i)]);
+      const ArgumentPlace& place = layout.place(i);
+      if (auto* g = std::get_if<GprArgLocation>(&place)) {
+        const auto& regs = layout.argumentGprs();
+        size_t r = 0;
+        while (r < regs.size() && regs[r] != g->reg()) ++r;
+        if (r >= 4) harnessFailure("argument register outside RCX, RDX, R8, R9");
+        c.gpr[r] = v;
+      } else if (auto* x = std::get_if<XmmArgLocation>(&place)) {
+        int r = x->reg().ordinal();
+        if (r >= 4) harnessFailure("argument register outside XMM0-3");
+        c.xmm[r] = v;
+      } else {
+        stack.at(static_cast<size_t>(std::get<StackArgLocation>(place).offset() / 8)) = v;
+      }
+    }
+    c.code = addresses.at(found->second.code.symbol);
+    c.nstack = static_cast<uint64_t>(layout.stackArgumentBytes() / 8);
+    c.stack = stack.data();
+    c.ee = reinterpret_cast<uint64_t>(gExecEnv);
+    eeWord<uint8_t>(EXECENV_gcSafetyState) = GC_SAFETY_UNSAFE;
+    cg_enter(&c);
+    if (c.clobbered != 0) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%#llx", static_cast<unsigned long long>(c.clobbered));
+      harnessFailure(shown + ": preserved registers changed, mask " + buf);
+    }
+    if (gClassObject.lockCount != 0)
+      harnessFailure(shown + ": lock count left at " + std::to_string(gClassObject.lockCount));
+    uint64_t pending = eeWord<uint64_t>(EXECENV_exceptionObj);
+    if (pending != 0) {
+      eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
+      int cls = classOfRef(pending);
+      if (cls < 0) harnessFailure(shown + ": unknown exception object");
+      return shown + " throws " + javaName(kThrowables[cls].name);
+    }
+    return shown + " = " + result(m.resultKind(), c);
+  }
+
+  static uint64_t value(TypeKind kind, const std::string& text) {
+    switch (kind) {
+      case TypeKind::FLOAT: {
+        float f = std::strtof(text.c_str(), nullptr);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+      }
+      case TypeKind::DOUBLE: {
+        double d = std::strtod(text.c_str(), nullptr);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return bits;
+      }
+      case TypeKind::LONG:
+        return static_cast<uint64_t>(std::stoll(text));
+      default:
+        return static_cast<uint32_t>(static_cast<int32_t>(std::stoll(text)));
+    }
+  }
+
+  static std::string result(TypeKind kind, const CgCall& c) {
+    switch (kind) {
+      case TypeKind::VOID:
+        return "void";
+      case TypeKind::LONG:
+        return std::to_string(static_cast<int64_t>(c.rax));
+      case TypeKind::FLOAT: {
+        uint32_t bits = static_cast<uint32_t>(c.xmm0);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        if (std::isnan(f)) bits = 0x7fc00000u;
+        return std::to_string(static_cast<int32_t>(bits));
+      }
+      case TypeKind::DOUBLE: {
+        uint64_t bits = c.xmm0;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        if (std::isnan(d)) bits = 0x7ff8000000000000u;
+        return std::to_string(static_cast<int64_t>(bits));
+      }
+      default:
+        return std::to_string(static_cast<int32_t>(c.rax));
+    }
+  }
+};
+
+int64_t nowMicros() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int64_t gPollStart = 0;
+
+// The poll's read of the protected page: report and end the process (the
+// compiled loop never returns).
+void onPollFault(int, siginfo_t* info, void*) {
+  auto* at = static_cast<uint8_t*>(info->si_addr);
+  if (at < gTrapPage || at >= gTrapPage + sizeof gTrapPage) {
+    const char text[] = "cg_run: fault outside the poll page\n";
+    (void)!write(2, text, sizeof text - 1);
+    _exit(3);
+  }
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "poll after %lld us\n",
+                        static_cast<long long>(nowMicros() - gPollStart));
+  (void)!write(1, buf, static_cast<size_t>(n));
+  _exit(0);
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: cg_run <classdir> <Class> <method> <args...> | --table <file> | --list\n");
+    return 2;
+  }
+  eeWord<uint64_t>(EXECENV_gcPointTrapAddress) = reinterpret_cast<uint64_t>(gTrapPage);
+  eeWord<uint64_t>(EXECENV_gcPointTrapAddressFast) = reinterpret_cast<uint64_t>(gTrapPage);
+  for (int i = 0; i < kThrowableCount; ++i) gExceptions[i].classIndex = i;
+  std::string cls = argv[2];
+  for (char& c : cls) {
+    if (c == '.') c = '/';
+  }
+  Harness h;
+  try {
+    h.compile(std::string(argv[1]) + "/" + cls + ".class");
+  } catch (const std::exception& e) {
+    harnessFailure(std::string("cannot read the class: ") + e.what());
+  }
+  std::string mode = argv[3];
+  if (mode == "--list") {
+    for (const auto& [name, m] : h.methods) std::printf("compiled %s\n", name.c_str());
+    for (const auto& [name, why] : h.skipped)
+      std::printf("skipped %s: %s\n", name.c_str(), why.c_str());
+    return 0;
+  }
+  h.place();
+  if (mode == "--table") {
+    if (argc < 5) harnessFailure("--table needs a file");
+    std::ifstream in(argv[4]);
+    if (!in) harnessFailure(std::string("cannot read ") + argv[4]);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> words = split(line);
+      if (words.empty() || words[0][0] == '#') continue;
+      std::vector<std::string> args(words.begin() + 1, words.end());
+      std::printf("%s\n", h.call(words[0], args).c_str());
+    }
+    return 0;
+  }
+  if (mode == "--poll") {
+    if (argc < 5) harnessFailure("--poll needs a method");
+    struct sigaction sa {};
+    sa.sa_sigaction = &onPollFault;
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &sa, nullptr);
+    std::vector<std::string> args(argv + 5, argv + argc);
+    if (mprotect(gTrapPage, sizeof gTrapPage, PROT_NONE) != 0) harnessFailure("mprotect");
+    gPollStart = nowMicros();
+    std::printf("%s\n", h.call(argv[4], args).c_str());
+    harnessFailure("the method returned without polling");
+  }
+  std::vector<std::string> args(argv + 4, argv + argc);
+  std::printf("%s\n", h.call(mode, args).c_str());
+  return 0;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Runs each call table of the corpus through cg_run and through CgDriver on
+java (default and -Xint) and requires the three outputs to be
+byte-identical. The classes come from a class path of directories (the
+table cg/<Name>.calls runs class cg.<Name>). A missing java fails the run."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("failed (%d): %s\n%s%s" % (result.returncode, " ".join(command),
+                                             result.stdout[-2000:], result.stderr[-2000:]))
+    return result.stdout
+
+
+def main():
+    cg_run, classpath, tables = sys.argv[1], sys.argv[2], sys.argv[3:]
+    java = shutil.which("java")
+    if java is None:
+        sys.exit("java is needed")
+    calls = 0
+    for table in tables:
+        stem = pathlib.Path(table).stem
+        name = "cg." + stem
+        homes = [d for d in classpath.split(os.pathsep)
+                 if os.path.exists(os.path.join(d, "cg", stem + ".class"))]
+        if not homes:
+            sys.exit("no class for " + table)
+        ours = run([cg_run, homes[0], name, "--table", table])
+        for flags in ([], ["-Xint"]):
+            theirs = run([java] + flags + ["-cp", classpath, "CgDriver", name, table])
+            if ours != theirs:
+                for a, b in zip(ours.splitlines(), theirs.splitlines()):
+                    if a != b:
+                        print("cg_run: %s\njava %s: %s" % (a, " ".join(flags), b))
+                sys.exit("%s differs from java %s" % (table, " ".join(flags)))
+        calls += len(ours.splitlines())
+    print("%d calls agree with java 17" % calls)
+
+
+main()
