@@ -44,6 +44,8 @@ class CodeGenClass {
   virtual TypeKind typeKind() const = 0;
   virtual bool usesMetaInterfaceTable() const = 0;
   virtual const CallTarget* symbol() const = 0;
+  // Interface calls of the class's methods go through the virtual table.
+  virtual bool dispatchesInterfaceCallsByVtable() const { return false; }
 
   bool isClass() const { return typeKind() == TypeKind::CLASS; }
   bool isInterface() const { return typeKind() == TypeKind::INTERFACE; }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,13 @@ struct RigOptions {
   bool noPoll = false;
   // Emit a listing (the kernel's text emitter) instead of machine code.
   bool text = false;
+  // Wire the x86-64 call lowering instead of the recording one: runtime
+  // entries are called at labels "rt_<entry>" placed after the runtime data,
+  // in the order of first use, each holding `entryBody` (by default `ret`);
+  // their conventions are the catalogue's unless `conventions` names them.
+  bool realCallLowering = false;
+  std::map<RuntimeEntry, CC> conventions = {};
+  std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes
@@ -112,6 +121,9 @@ class Rig {
   OperationEmitter& op() { return *op_; }
   Amd64EpilogueEmitter& frame() { return *frame_; }
   RecordingLowering& lowering() { return *lowering_; }
+  CallLowering& callLowering() { return *callLowering_; }
+  // The runtime entries called so far, in the order of first use.
+  const std::vector<RuntimeEntry>& entriesUsed() const { return entriesUsed_; }
   TestMethod& method() { return method_; }
   MethodCompilationRecord& record() { return *record_; }
   Target& slotTarget() { return slot_; }
@@ -147,6 +159,10 @@ class Rig {
   OperationEmitter* op_ = nullptr;
   Amd64EpilogueEmitter* frame_ = nullptr;
   RecordingLowering* lowering_ = nullptr;
+  CallLowering* callLowering_ = nullptr;
+  RigOptions options_;
+  std::map<RuntimeEntry, std::unique_ptr<Target>> entryTargets_;
+  std::vector<RuntimeEntry> entriesUsed_;
   class Env;
   std::unique_ptr<Env> env_;
   Target multi_, flipF_, flipD_, trap_, slot_;
