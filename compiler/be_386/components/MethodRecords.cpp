@@ -55,6 +55,10 @@ const CallTarget& CodeGenEnvironment::runtimeEntryTarget(RuntimeEntry entry) con
                                        std::string(nameOf(entry)));
 }
 
+const CallTarget& CodeGenEnvironment::primitiveArrayClass(TypeKind kind) const {
+  u::ErrorUtil::shouldNotReachHereInfo("No array class for " + std::string(nameOf(kind)));
+}
+
 std::string_view CodeGenEnvironment::runtimeEntryNativeSignature(RuntimeEntry entry) const {
   std::string_view name = nameOf(entry);
   for (int32_t n = 1; n <= rts::RTSProcTable::LAST; ++n) {

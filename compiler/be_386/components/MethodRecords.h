@@ -127,6 +127,11 @@ class CodeGenEnvironment {
   // Whether failures of unmanaged code are reported through VR_FatalError
   // (otherwise such a failure emits nothing).
   virtual bool fatalErrorReports() const { return true; }
+  // The class symbol of the one-dimensional array of a primitive kind; an
+  // environment that has none fails with an internal error.
+  virtual const CallTarget& primitiveArrayClass(TypeKind kind) const;
+  // The class whose method is being compiled, when known.
+  virtual const CodeGenClass* currentClass() const { return nullptr; }
 };
 
 // A data table of one method (a switch's jump table): its symbol and the

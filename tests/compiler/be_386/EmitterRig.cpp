@@ -88,6 +88,8 @@ class Rig::Env final : public CodeGenEnvironment {
     }
     return CC::MANAGED;
   }
+  // Every primitive array class is the rig's slot.
+  const CallTarget& primitiveArrayClass(TypeKind) const override { return rig_.slot_; }
   const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
     auto& target = rig_.entryTargets_[entry];
     if (!target) {
@@ -173,6 +175,11 @@ Rig::Rig(RigOptions options)
       std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
   context_->registerComponent<CallLowering>("CallLowering", std::move(lowering));
   context_->registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+  if (options.realCallLowering) {
+    auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, *env_);
+    checks_ = checks.get();
+    context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
+  }
   context_->initComponents();
 
   record_ = std::make_unique<MethodCompilationRecord>(method_);

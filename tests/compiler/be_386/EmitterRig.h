@@ -1,7 +1,8 @@
 // A code emitter and an operation emitter wired in a component registry over
 // one test method, with runtime data (sign-flip masks, the multiprocessor
 // word, a cache slot) emitted behind the code, a call lowering that records
-// every runtime call and emits `mov r14d, <entry ordinal + 1>; jmp r12`, and
+// every runtime call and emits `mov r14d, <entry ordinal + 1>; jmp r12` (or
+// the x86-64 call lowering with the object and type-test emitter), and
 // a runner that places the code in executable memory and calls it with
 // operand-stack slots, locals and a fake thread record.
 #pragma once
@@ -16,6 +17,7 @@
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
@@ -122,6 +124,8 @@ class Rig {
   Amd64EpilogueEmitter& frame() { return *frame_; }
   RecordingLowering& lowering() { return *lowering_; }
   CallLowering& callLowering() { return *callLowering_; }
+  // The object, field, array and type-test emitter (real call lowering only).
+  Amd64RuntimeCheckEmitter& checks() { return *checks_; }
   // The runtime entries called so far, in the order of first use.
   const std::vector<RuntimeEntry>& entriesUsed() const { return entriesUsed_; }
   TestMethod& method() { return method_; }
@@ -160,6 +164,7 @@ class Rig {
   Amd64EpilogueEmitter* frame_ = nullptr;
   RecordingLowering* lowering_ = nullptr;
   CallLowering* callLowering_ = nullptr;
+  Amd64RuntimeCheckEmitter* checks_ = nullptr;
   RigOptions options_;
   std::map<RuntimeEntry, std::unique_ptr<Target>> entryTargets_;
   std::vector<RuntimeEntry> entriesUsed_;

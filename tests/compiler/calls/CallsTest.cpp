@@ -597,5 +597,352 @@ TEST(RunInterfaceCalls, LoopKeepsTheStackAndEveryArgument) {
   EXPECT_EQ(static_cast<int64_t>(r.locals[1]), expected);
 }
 
+// A class for the object emitter: kind, depth, dimensions, innermost
+// element, initialisation and abstractness, over the rig's slot symbol.
+class ObjClass final : public CodeGenClass {
+ public:
+  ObjClass(K kind, const CallTarget* symbol) : kind_(kind), symbol_(symbol) {}
+  K typeKind() const override { return kind_; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return symbol_; }
+  std::string name() const override { return "demo.Thing"; }
+  bool needsInitialisation() const override { return init; }
+  bool isAbstract() const override { return abstract; }
+  int32_t depth() const override { return level; }
+  int32_t dimensions() const override { return dims; }
+  const CodeGenClass* innermostElement() const override { return inner; }
+  bool init = false;
+  bool abstract = false;
+  int32_t level = 0;
+  int32_t dims = 0;
+  const CodeGenClass* inner = nullptr;
+
+ private:
+  K kind_;
+  const CallTarget* symbol_;
+};
+
+struct ObjTemplate {
+  const char* name;
+  std::function<void(Rig&, ObjClass&)> emit;
+  std::string expected;
+};
+
+void PrintTo(const ObjTemplate& t, std::ostream* os) {
+  *os << t.name;
+}
+
+std::vector<ObjTemplate> objectTemplates() {
+  std::vector<ObjTemplate> t;
+  // Primitive arrays pass the element-size shift, then the array class.
+  for (auto [kind, shift] : std::vector<std::pair<K, int>>{{K::BOOLEAN, 0},
+                                                           {K::BYTE, 0},
+                                                           {K::CHAR, 1},
+                                                           {K::SHORT, 1},
+                                                           {K::INT, 2},
+                                                           {K::FLOAT, 2},
+                                                           {K::LONG, 3},
+                                                           {K::DOUBLE, 3}}) {
+    K k = kind;
+    t.push_back({"NewPrimitiveArrayPassesTheShift",
+                 [k](Rig& r, ObjClass&) { r.checks().newPrimitiveArray(k); },
+                 "pop rax\n" + kStart + "mov ecx, " + std::to_string(shift) +
+                     "\nlea rdx, [rip+slot]\nmov r8, rax\ncall rt_VR_NEW_PRIMARRAY\n"
+                     "mov rsp, r14\npush rax\n"});
+  }
+  t.push_back({"NewReferenceArray", [](Rig& r, ObjClass& c) { r.checks().newReferenceArray(c); },
+               "pop rax\n" + kStart +
+                   "mov ecx, 0\nlea rdx, [rip+slot]\nmov r8, rax\ncall rt_VR_NEW_REFARRAY\n"
+                   "mov rsp, r14\npush rax\n"});
+  // anewarray of int[][]: a three-dimensional multi-array with one length.
+  t.push_back({"NewArrayOfArrays",
+               [](Rig& r, ObjClass& c) {
+                 static ObjClass arrays(K::ARRAY, nullptr);
+                 arrays = ObjClass(K::ARRAY, c.symbol());
+                 arrays.dims = 2;
+                 arrays.inner = &c;
+                 r.checks().newReferenceArray(arrays);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
+                        "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
+  t.push_back({"MultiArrayThreeOfFour",
+               [](Rig& r, ObjClass& c) {
+                 static ObjClass arrays(K::ARRAY, nullptr);
+                 arrays = ObjClass(K::ARRAY, c.symbol());
+                 arrays.dims = 4;
+                 arrays.inner = &c;
+                 r.checks().newMultiArray(arrays, 3);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 4\nmov r8d, 3\nlea r9, [r14]\nadd r14, 24\n"
+                        "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
+  // `new` of a class whose hierarchy has a static initialiser tests the
+  // initialised word first.
+  t.push_back({"NewInitialisesTheClass",
+               [](Rig& r, ObjClass& c) {
+                 c.init = true;
+                 r.checks().allocate(c);
+               },
+               "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
+                   "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart +
+                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewWithoutInitialiser", [](Rig& r, ObjClass& c) { r.checks().allocate(c); },
+               kStart + "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+  t.push_back(
+      {"NewOfAbstractClassThrows",
+       [](Rig& r, ObjClass& c) {
+         c.abstract = true;
+         r.checks().allocate(c);
+       },
+       kStart + "lea rcx, [rip+slot]\ncall rt_VRS_ThrowInstantiationError\nmov rsp, r14\n"});
+  // Type tests against java.lang.Object: none for checkcast, a null test for
+  // instanceof.
+  t.push_back({"CheckCastToObject", [](Rig& r, ObjClass& c) { r.checks().checkCast(c); }, ""});
+  t.push_back({"InstanceOfObject", [](Rig& r, ObjClass& c) { r.checks().instanceOf(c); },
+               "pop rcx\nxor eax, eax\ntest rcx, rcx\nsetnz al\nmovzx eax, al\npush rax\n"});
+  // Depth 6 reads the inline display, depth 7 the overflow display after
+  // the level compare.
+  t.push_back({"InstanceOfDepth6",
+               [](Rig& r, ObjClass& c) {
+                 c.level = 6;
+                 r.checks().instanceOf(c);
+               },
+               "pop rcx\nxor eax, eax\ntest rcx, rcx\n{disp32} jz done\n"
+               "mov rdx, qword ptr [rcx-9]\nmov rdx, qword ptr [rdx+0xe0]\n"
+               "lea r11, [rip+slot]\ncmp rdx, r11\nsetz al\ndone:\nmovzx eax, al\npush rax\n"});
+  t.push_back({"CheckCastDepth7",
+               [](Rig& r, ObjClass& c) {
+                 c.level = 7;
+                 r.checks().checkCast(c);
+               },
+               "pop rdx\ntest rdx, rdx\n{disp32} jz done\nmov rax, qword ptr [rdx-9]\n"
+               "cmp dword ptr [rax+0xb4], 7\n{disp32} jl fail\nmov rax, qword ptr [rax+0xe8]\n"
+               "mov rax, qword ptr [rax]\nlea r11, [rip+slot]\ncmp rax, r11\n{disp32} jz done\n"
+               "fail:\n" +
+                   kStart +
+                   "mov rcx, rdx\ncall rt_VR_ThrowClassCastExceptionByObj\nmov rsp, r14\n"
+                   "done:\npush rdx\n"});
+  // An interface-typed element is a plain reference.
+  t.push_back({"InterfaceCheckCastKeepsTheReference",
+               [](Rig& r, ObjClass&) {
+                 static ObjClass iface(K::INTERFACE, nullptr);
+                 iface = ObjClass(K::INTERFACE, &r.slotTarget());
+                 r.checks().checkCast(iface);
+               },
+               "mov rcx, qword ptr [rsp]\n" + kStart +
+                   "lea rdx, [rip+slot]\ncall rt_VR_InterfaceCheckCast\nmov rsp, r14\n"});
+  return t;
+}
+
+class ObjectTemplates : public ::testing::TestWithParam<ObjTemplate> {};
+
+TEST_P(ObjectTemplates, EqualGnuAs) {
+  const ObjTemplate& c = GetParam();
+  Rig rig(realOptions());
+  ObjClass cls(K::CLASS, &rig.slotTarget());
+  c.emit(rig, cls);
+  std::vector<uint8_t> ours = rig.bytes();
+  std::string source = c.expected + Rig::dataText() + entriesText(rig);
+  EXPECT_EQ(hex(ours), hex(gas().assemble(source).bytes)) << source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ObjectTemplates, ::testing::ValuesIn(objectTemplates()),
+                         [](const ::testing::TestParamInfo<ObjTemplate>& i) {
+                           return std::string(i.param.name) + "_" + std::to_string(i.index);
+                         });
+
+TEST(ObjectRefusals, EachFailsWithItsText) {
+  {
+    Rig rig(realOptions());
+    try {
+      rig.checks().throwResolutionError(RuntimeEntry::VR_Throw, "x");
+      ADD_FAILURE() << "no failure";
+    } catch (const u::InternalError& e) {
+      EXPECT_STREQ(e.what(), "Unsupported throw proc: VR_Throw");
+    }
+  }
+  {
+    // The long two-word interface form does not exist on x86-64.
+    struct LongInterfaceField final : CodeGenField {
+      const CodeGenClass& owner;
+      explicit LongInterfaceField(const CodeGenClass& c) : owner(c) {}
+      const CodeGenClass& declaringClass() const override { return owner; }
+      K kind() const override { return K::CLASS; }
+      bool holdsLongInterface() const override { return true; }
+    };
+    Rig rig(realOptions());
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    LongInterfaceField f(cls);
+    try {
+      rig.checks().putInstanceField(f, K::CLASS);
+      ADD_FAILURE() << "no failure";
+    } catch (const u::InternalError& e) {
+      EXPECT_NE(std::string(e.what()).find("AMD64_LONGINTERFACES"), std::string::npos) << e.what();
+    }
+  }
+  {
+    // A class initialisation in unmanaged code is reported, not called.
+    RigOptions o = realOptions();
+    o.convention = CC::UNMANAGED;
+    Rig rig(o);
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    cls.init = true;
+    rig.checks().initialisationCheck(cls);
+    ASSERT_EQ(rig.record().dataTables().size(), 1u);
+    auto bytes = rig.record().dataTables()[0]->segment->bytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1),
+              "QX Fatal Error: clinit<demo.Thing> in unmanaged context (method demo.Sample.run)");
+  }
+}
+
+// instanceof and checkcast on the processor against type descriptors built
+// in the thread record's spare area: an object of depth D whose display
+// holds the tested class at level L (the display above D is zero), for L up
+// to 8 across the inline and overflow displays.
+TEST(RunTypeTests, DisplayByDepth) {
+  struct Case {
+    int32_t objectDepth;
+    int32_t classLevel;
+    bool is;
+  };
+  std::vector<Case> cases;
+  for (int32_t l = 1; l <= 8; ++l) {
+    cases.push_back({l, l, true});
+    cases.push_back({l + 1, l, true});
+    cases.push_back({l - 1, l, false});
+  }
+  cases.push_back({8, 3, false});  // a sibling: another class at level 3
+  for (const Case& c : cases) {
+    for (bool cast : {false, true}) {
+      RigOptions o = realOptions();
+      o.entryBody = [](RuntimeEntry entry, CodeEmitter& a) {
+        if (entry == RuntimeEntry::VR_ThrowClassCastExceptionByObj) {
+          a.mov(Register32::R14D, Number(77));
+          a.jmp(GPR::R12);
+        } else {
+          a.ret(0);
+        }
+      };
+      Rig rig(o);
+      CodeEmitter& a = rig.e();
+      ObjClass cls(K::CLASS, &rig.slotTarget());
+      cls.level = c.classLevel;
+      // Object header at r15+0x100 (reference +0x11), its descriptor at
+      // r15+0x400, the overflow display at r15+0x600.
+      const int32_t td = 0x400, overflow = 0x600;
+      a.lea(GPR::RAX, AddrMode::M(GPR::R15, td));
+      a.mov(AddrMode::M(Width::QWORD, GPR::R15, 0x108), GPR::RAX);
+      a.mov(AddrMode::M(Width::DWORD, GPR::R15, td + 0xb4), c.objectDepth);
+      a.lea(GPR::RAX, AddrMode::M(GPR::R15, overflow));
+      a.mov(AddrMode::M(Width::QWORD, GPR::R15, td + 0xe8), GPR::RAX);
+      for (int32_t d = 1; d <= c.objectDepth; ++d) {
+        AddrMode entry = d <= 6 ? AddrMode::M(Width::QWORD, GPR::R15, td + 0xb8 + 8 * (d - 1))
+                                : AddrMode::M(Width::QWORD, GPR::R15, overflow + 8 * (d - 7));
+        if (d == c.classLevel && c.is) {
+          a.lea(GPR::RAX, AddrMode::M(rig.slotTarget().asmSymbol()));
+        } else {
+          a.lea(GPR::RAX, AddrMode::M(GPR::R15, 0x800 + 16 * d));  // another class
+        }
+        a.mov(entry, GPR::RAX);
+      }
+      a.lea(GPR::RAX, AddrMode::M(GPR::R15, 0x111));
+      a.push(GPR::RAX);
+      if (cast) {
+        rig.checks().checkCast(cls);
+        a.sub(AddrMode::M(Width::QWORD, GPR::RSP), GPR::R15);  // the reference's offset
+      } else {
+        rig.checks().instanceOf(cls);
+      }
+      a.xor_(Register32::R14D, Register32::R14D);
+      RunResult r = rig.run({}, 1);
+      std::string what = "depth " + std::to_string(c.objectDepth) + " level " +
+                         std::to_string(c.classLevel) + (cast ? " checkcast" : " instanceof");
+      if (!cast) {
+        ASSERT_EQ(r.exitCode, 0u) << what;
+        EXPECT_EQ(r.out[0], c.is ? 1u : 0u) << what;
+      } else if (c.is) {
+        ASSERT_EQ(r.exitCode, 0u) << what;
+        EXPECT_EQ(r.out[0], 0x111u) << what;
+      } else {
+        EXPECT_EQ(r.exitCode, 77u) << what;
+      }
+    }
+  }
+  // null: instanceof gives 0, checkcast passes it unchanged.
+  for (bool cast : {false, true}) {
+    Rig rig(realOptions());
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    cls.level = 7;
+    rig.e().push(0);
+    if (cast) {
+      rig.checks().checkCast(cls);
+    } else {
+      rig.checks().instanceOf(cls);
+    }
+    rig.e().xor_(Register32::R14D, Register32::R14D);
+    RunResult r = rig.run({}, 1);
+    ASSERT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.out[0], 0u);
+  }
+}
+
+// Fields of every kind through putfield then getfield on an object in the
+// thread record's spare area; interface-typed fields are plain references.
+TEST(RunFields, PutThenGetEveryKind) {
+  struct Field final : CodeGenField {
+    const CodeGenClass& owner;
+    K k;
+    int32_t at;
+    Field(const CodeGenClass& c, K kind, int32_t offset) : owner(c), k(kind), at(offset) {}
+    const CodeGenClass& declaringClass() const override { return owner; }
+    K kind() const override { return k; }
+    int32_t offset() const override { return at; }
+  };
+  struct Case {
+    K kind;
+    uint64_t value;
+    uint64_t expected;  // the slot that getfield pushes
+  };
+  std::vector<Case> cases{
+      {K::BYTE, 0xff, 0xffffffffffffffffULL},
+      {K::BOOLEAN, 1, 1},
+      {K::CHAR, 0xffff, 0xffff},
+      {K::SHORT, 0x8000, 0xffffffffffff8000ULL},
+      {K::INT, 0x80000000u, 0xffffffff80000000ULL},
+      {K::LONG, 0x8000000000000001ULL, 0x8000000000000001ULL},
+      {K::CLASS, 0x12345671, 0x12345671},
+      {K::INTERFACE, 0x7654321, 0x7654321},
+  };
+  for (const Case& c : cases) {
+    Rig rig(realOptions());
+    CodeEmitter& a = rig.e();
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    Field f(cls, c.kind, 0x28);
+    const bool wide = slots(c.kind) == 2;
+    a.lea(GPR::RBX, AddrMode::M(GPR::R15, 0x111));
+    a.push(GPR::RBX);  // for putfield
+    if (wide) a.push(0);
+    a.push(AddrMode::M(Width::QWORD, GPR::RBP, 0));  // the value from local 0
+    rig.checks().putInstanceField(f, c.kind);
+    a.push(GPR::RBX);
+    rig.checks().getInstanceField(f, c.kind);
+    if (wide) {
+      a.pop(GPR::RAX);
+      a.pop(GPR::RCX);
+      a.push(GPR::RAX);
+    }
+    a.xor_(Register32::R14D, Register32::R14D);
+    RunResult r = rig.run({}, 1, {c.value});
+    ASSERT_EQ(r.exitCode, 0u) << nameOf(c.kind);
+    const uint64_t widths[] = {0, 1, 1, 2, 2, 4, 8, 4, 8, 8, 8, 8};
+    const uint64_t width = widths[static_cast<int>(c.kind)];
+    const uint64_t mask = width == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * width)) - 1;
+    if (c.kind == K::BYTE || c.kind == K::SHORT || c.kind == K::INT) {
+      EXPECT_EQ(r.out[0] & 0xffffffffu, c.expected & 0xffffffffu) << nameOf(c.kind);
+    } else {
+      EXPECT_EQ(r.out[0] & mask, c.expected & mask) << nameOf(c.kind);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qjit::be386::testing
