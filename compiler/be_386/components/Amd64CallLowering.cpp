@@ -6,6 +6,7 @@
 #include "assembler/bytes/Segment.h"
 #include "assembler/md/Immediate.h"
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/u/CompilerError.h"
 
@@ -146,6 +147,14 @@ Amd64CallLowering::Amd64CallLowering(rts::RTSConstants* environment,
 void Amd64CallLowering::initComponent(fe_jbc::ClassContext& registry) {
   bind(registry);
   emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
+  checks_ = dynamic_cast<Amd64RuntimeCheckEmitter*>(
+      registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter"));
+}
+
+void Amd64CallLowering::classChecks(JavaInvoke kind, const CodeGenClass& cls) {
+  check(checks_ != nullptr, __LINE__);
+  checks_->activationCheck(cls);
+  if (kind == JavaInvoke::STATIC) checks_->initialisationCheck(cls);
 }
 
 CodeEmitter& Amd64CallLowering::e() const {
@@ -469,11 +478,13 @@ CallArgumentSource Amd64CallLowering::javaSource(const ArgumentLayout& layout) c
   return source;
 }
 
-void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& callee) {
+void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& callee,
+                                     const CodeGenClass& cls) {
   const bool gcTransition = method().needsGcTransition(callee);
   switch (callee.callKind()) {
     case CallKind::NORMAL:
     case CallKind::INTRINSIC_WITH_BODY_CALL: {
+      classChecks(kind, cls);
       if (gcTransition) e().enterGcSafe(GPR::RAX);
       ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
       placeArguments(layout, javaSource(layout), std::nullopt);
@@ -509,6 +520,7 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
 void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& callee,
                                       const CodeGenClass& cls) {
   check(!method().needsGcTransition(callee), __LINE__);
+  classChecks(kind, cls);
   ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
   placeArguments(layout, javaSource(layout), std::nullopt);
   checkReceiver(layout);
@@ -542,25 +554,25 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
   afterCall(callee);
 }
 
-void Amd64CallLowering::invokeStatic(const CodeGenMethod& callee, const CodeGenClass&) {
-  emitJavaCall(JavaInvoke::STATIC, callee);
+void Amd64CallLowering::invokeStatic(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  emitJavaCall(JavaInvoke::STATIC, callee, cls);
 }
 
-void Amd64CallLowering::invokeSpecial(const CodeGenMethod& callee, const CodeGenClass&) {
-  emitJavaCall(JavaInvoke::SPECIAL, callee);
+void Amd64CallLowering::invokeSpecial(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  emitJavaCall(JavaInvoke::SPECIAL, callee, cls);
 }
 
 void Amd64CallLowering::invokeVirtual(const CodeGenMethod& callee, const CodeGenClass& cls) {
   if (callee.hasTableSlot()) {
     emitTableCall(JavaInvoke::VIRTUAL, callee, cls);
   } else {
-    emitJavaCall(JavaInvoke::VIRTUAL, callee);
+    emitJavaCall(JavaInvoke::VIRTUAL, callee, cls);
   }
 }
 
 void Amd64CallLowering::invokeInterface(const CodeGenMethod& callee, const CodeGenClass& cls) {
   if (!callee.hasTableSlot()) {
-    emitJavaCall(JavaInvoke::INTERFACE, callee);
+    emitJavaCall(JavaInvoke::INTERFACE, callee, cls);
     return;
   }
   const CodeGenClass* declaring = callee.declaringClass();

@@ -24,6 +24,7 @@
 namespace qjit::be386 {
 
 class CodeEmitter;
+class Amd64RuntimeCheckEmitter;
 
 // A call's argument layout and where its argument values come from: the
 // operand stack (`slotOffsets`, byte offsets from the operand-stack top at
@@ -112,7 +113,9 @@ class Amd64CallLowering final : public CallLowering {
   enum class JavaInvoke { STATIC, SPECIAL, VIRTUAL, INTERFACE };
   void emitRuntimeCall(std::optional<GPR> placement, RuntimeEntry entry,
                        std::span<const RuntimeCallOperand> operands);
-  void emitJavaCall(JavaInvoke kind, const CodeGenMethod& method);
+  void emitJavaCall(JavaInvoke kind, const CodeGenMethod& method, const CodeGenClass& cls);
+  // Static calls initialise the class; other calls check only its activation.
+  void classChecks(JavaInvoke kind, const CodeGenClass& cls);
   void emitTableCall(JavaInvoke kind, const CodeGenMethod& method, const CodeGenClass& cls);
   void afterCall(const CodeGenMethod& method);
   void checkReceiver(const ArgumentLayout& layout);
@@ -123,6 +126,7 @@ class Amd64CallLowering final : public CallLowering {
 
   const CodeGenEnvironment& codeGenEnvironment_;
   CodeEmitter* emitter_ = nullptr;
+  Amd64RuntimeCheckEmitter* checks_ = nullptr;
   std::optional<std::vector<GPR>> liveRegisters_;
   bool liveRegistersUsed_ = false;
 };

@@ -93,6 +93,12 @@ void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
   }
 }
 
+void Amd64RuntimeCheckEmitter::initialisationCheck() {
+  const CodeGenClass* own = method().declaringClass();
+  if (own == nullptr) u::ErrorUtil::notImplemented("initialisationCheck");
+  initialisationCheck(*own);
+}
+
 void Amd64RuntimeCheckEmitter::initialisationCheck(const CodeGenClass& cls) {
   if (!cls.needsInitialisation()) return;
   CodeEmitter& a = e();

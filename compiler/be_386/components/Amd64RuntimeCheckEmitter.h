@@ -37,7 +37,8 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
                            const CodeGenEnvironment& codeGenEnvironment);
   void initComponent(fe_jbc::ClassContext& registry) override;
 
-  using RuntimeCheckEmitter::initialisationCheck;
+  // The entry check of a static method: its own class's initialisation.
+  void initialisationCheck() override;
   void getInstanceField(const CodeGenField& field, TypeKind kind);
   void putInstanceField(const CodeGenField& field, TypeKind kind);
   void getStaticField(const CodeGenField& field, const CodeGenClass& cls, TypeKind kind);

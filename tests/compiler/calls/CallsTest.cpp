@@ -794,6 +794,38 @@ TEST(ObjectRefusals, EachFailsWithItsText) {
   }
 }
 
+// Class initialisation at calls: a static call of a class whose hierarchy
+// has a static initialiser tests the initialised word first; a virtual call
+// of the same class does not (it only checks activation, which these
+// classes do not need).
+TEST(CallInitialisation, StaticCallInitialisesVirtualCallDoesNot) {
+  for (bool isStatic : {true, false}) {
+    Rig rig(realOptions());
+    Fixture f(rig);
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    cls.init = true;
+    Callee c;
+    c.target = &f.callee;
+    c.owner = &cls;
+    std::string expected;
+    if (isStatic) {
+      rig.callLowering().invokeStatic(c, cls);
+      expected = "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
+                 "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart +
+                 "call callee\nmov rsp, r14\n";
+    } else {
+      c.kinds = {K::CLASS};
+      c.staticMethod = false;
+      rig.callLowering().invokeVirtual(c, cls);
+      expected = kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheckText("rcx") +
+                 "call callee\nmov rsp, r14\n";
+    }
+    f.bindCallee();
+    std::string source = expected + "callee: ret\n" + Rig::dataText() + entriesText(rig);
+    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(source).bytes)) << source;
+  }
+}
+
 // instanceof and checkcast on the processor against type descriptors built
 // in the thread record's spare area: an object of depth D whose display
 // holds the tested class at level L (the display above D is zero), for L up
