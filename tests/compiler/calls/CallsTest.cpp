@@ -70,6 +70,7 @@ class Callee final : public CodeGenMethod {
   int32_t offset = -1;
   const CallTarget* target = nullptr;
   const CodeGenClass* owner = nullptr;
+  const CallTarget* classObject = nullptr;
 
   CC callingConvention() const override { return convention; }
   K parameterKind(int32_t i) const override { return kinds.at(static_cast<size_t>(i)); }
@@ -88,6 +89,7 @@ class Callee final : public CodeGenMethod {
   const CallTarget* methodSymbol() const override { return target; }
   bool hasTableSlot() const override { return tableSlot; }
   int32_t tableOffset() const override { return offset; }
+  const CallTarget* classObjectSlot() const override { return classObject; }
 };
 
 RigOptions realOptions() {
@@ -824,6 +826,87 @@ TEST(CallInitialisation, StaticCallInitialisesVirtualCallDoesNot) {
     std::string source = expected + "callee: ret\n" + Rig::dataText() + entriesText(rig);
     EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(source).bytes)) << source;
   }
+}
+
+// A static native method's C call on the processor: the thread record as
+// the environment, the class object (the rig's slot word), then the Java
+// arguments (ints in RCX and RDX, doubles in XMM0 and XMM1) re-pushed and
+// placed by the C convention (RDI, RSI, then EDX, ECX, XMM0, XMM1), RSP
+// aligned at the call, the operand stack restored after.
+TEST(RunNativeCall, ArgumentsReachTheCFunction) {
+  using qkrn::assembler::md::CC;
+  using qkrn::assembler::md::Register8;
+  Rig rig(realOptions());
+  CodeEmitter& a = rig.e();
+  Target native(a.newLabel("native"), CallTargetKind::DIRECT, "native");
+  Callee m;
+  m.kinds = {K::INT, K::INT, K::DOUBLE, K::DOUBLE};
+  m.classObject = &rig.slotTarget();
+  Symbol* slot = rig.slotTarget().asmSymbol();
+  auto* done = a.newLabel("done");
+  a.mov(GPR::RSI, Number(static_cast<int64_t>(-1)));  // not the class object
+  a.mov(Register32::ECX, Number(7));
+  a.mov(Register32::EDX, Number(4));
+  a.mov(GPR::RAX, Number(static_cast<int64_t>(0x4008000000000000LL)));  // 3.0
+  a.movq(XMM::XMM0, GPR::RAX);
+  a.mov(GPR::RAX, Number(static_cast<int64_t>(0x4014000000000000LL)));  // 5.0
+  a.movq(XMM::XMM1, GPR::RAX);
+  a.push(0x5eed);  // a value deeper on the operand stack
+  GPR saved = rig.callLowering().prepareNativeCall(m, GPR::R15);
+  EXPECT_EQ(saved, GPR::R14);
+  a.call(static_cast<qkrn::assembler::Label*>(native.asmSymbol()));
+  a.mov(GPR::RSP, GPR::R14);
+  a.push(GPR::RAX);
+  a.jmp(done);
+  // rax = [rdi = r15] + 10 [rsi = class object] + 100 edx + 1000 xmm0
+  //       + 10^4 ecx + 10^5 xmm1 + 10^6 (rsp mod 16)
+  a.bind(static_cast<qkrn::assembler::Label*>(native.asmSymbol()));
+  a.mov(Register32::R9D, Register32::ECX);
+  a.imul(GPR::R9, GPR::R9, 10000);
+  a.xor_(Register32::EAX, Register32::EAX);
+  a.cmp(GPR::RDI, GPR::R15);
+  a.set(CC::E, Register8::AL);
+  a.xor_(Register32::ECX, Register32::ECX);
+  a.cmp(GPR::RSI, AddrMode::M(Width::QWORD, slot));
+  a.set(CC::E, Register8::CL);
+  a.imul(Register32::ECX, Register32::ECX, 10);
+  a.add(Register32::EAX, Register32::ECX);
+  a.imul(Register32::EDX, Register32::EDX, 100);
+  a.add(Register32::EAX, Register32::EDX);
+  a.add(GPR::RAX, GPR::R9);
+  a.cvttsd2si(GPR::R10, XMM::XMM0);
+  a.imul(GPR::R10, GPR::R10, 1000);
+  a.add(GPR::RAX, GPR::R10);
+  a.cvttsd2si(GPR::R10, XMM::XMM1);
+  a.imul(GPR::R10, GPR::R10, 100000);
+  a.add(GPR::RAX, GPR::R10);
+  a.mov(GPR::R10, GPR::RSP);
+  a.and_(GPR::R10, 15);
+  a.imul(GPR::R10, GPR::R10, 1000000);
+  a.add(GPR::RAX, GPR::R10);
+  a.ret(0);
+  a.bind(done);
+  a.xor_(Register32::R14D, Register32::R14D);
+  RunResult r = rig.run({}, 2);
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.out[0], 1u + 10u + 700u + 3000u + 40000u + 500000u + 8000000u);
+  EXPECT_EQ(r.out[1], 0x5eedu);
+  EXPECT_EQ(r.leftoverBytes, 0);
+}
+
+// Forwarding the incoming stack arguments of a method with six ints (two
+// on the stack under VEX) to a new aligned area.
+TEST(ForwardArguments, PushesTheStackArgumentsFromTheFrame) {
+  Rig rig(realOptions());
+  Callee m;
+  m.kinds = std::vector<K>(6, K::INT);
+  EXPECT_EQ(rig.callLowering().forwardIncomingArguments(m), GPR::RBX);
+  int32_t base = rig.frame().incomingArgumentBase();
+  std::string expected =
+      "mov rbx, rsp\nsub rsp, 16\nand rsp, -16\nadd rsp, 16\n"
+      "push qword ptr [rbp+" +
+      std::to_string(base + 8) + "]\npush qword ptr [rbp+" + std::to_string(base) + "]\n";
+  EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(expected + Rig::dataText()).bytes)) << expected;
 }
 
 // instanceof and checkcast on the processor against type descriptors built
