@@ -53,25 +53,6 @@ bool Amd64RuntimeCheckEmitter::managed() const {
   return isManaged(method().callingConvention());
 }
 
-int32_t Amd64RuntimeCheckEmitter::elementSizeShift(TypeKind kind) {
-  switch (kind) {
-    case TypeKind::BOOLEAN:
-    case TypeKind::BYTE:
-      return 0;
-    case TypeKind::SHORT:
-    case TypeKind::CHAR:
-      return 1;
-    case TypeKind::INT:
-    case TypeKind::FLOAT:
-      return 2;
-    case TypeKind::LONG:
-    case TypeKind::DOUBLE:
-      return 3;
-    default:
-      u::ErrorUtil::shouldNotReachHereInfo("no primitive array of " + std::string(nameOf(kind)));
-  }
-}
-
 bool Amd64RuntimeCheckEmitter::needsActivationCheck(const CodeGenClass& cls) const {
   return cls.isClassOrInterface() &&
          cls.needsActivationCheckFrom(codeGenEnvironment_.currentClass());
@@ -205,7 +186,10 @@ void Amd64RuntimeCheckEmitter::allocate(const CodeGenClass& cls) {
 
 void Amd64RuntimeCheckEmitter::newPrimitiveArray(TypeKind kind) {
   // The entry takes the element size as its shift.
-  const int32_t shift = elementSizeShift(kind);
+  if (!isPrimitive(kind)) {
+    u::ErrorUtil::shouldNotReachHereInfo("no primitive array of " + std::string(nameOf(kind)));
+  }
+  const int32_t shift = sizeShift(kind, u::Architecture::AMD64);
   const CallTarget& arrayClass = codeGenEnvironment_.primitiveArrayClass(kind);
   e().pop(GPR::RAX);
   calls().callRuntime(RuntimeEntry::VR_NEW_PRIMARRAY,

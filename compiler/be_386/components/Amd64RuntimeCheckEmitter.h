@@ -58,9 +58,6 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   // The throw of a linkage error recorded at compile time.
   void throwResolutionError(RuntimeEntry entry, const std::string& message);
 
-  // log2 of the element size of a primitive kind.
-  static int32_t elementSizeShift(TypeKind kind);
-
  private:
   // Interface values are plain references on x86-64.
   static TypeKind plainKind(TypeKind kind) {
