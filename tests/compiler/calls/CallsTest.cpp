@@ -909,6 +909,92 @@ TEST(ForwardArguments, PushesTheStackArgumentsFromTheFrame) {
   EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(expected + Rig::dataText()).bytes)) << expected;
 }
 
+// Array stores, loads and the length on the processor, on an array of four
+// elements in the thread record's spare area: every kind round-trips, a
+// reference store calls the store check (counted by its entry) and a
+// primitive one does not; indexes -1 and 4 raise the bounds exception.
+TEST(RunArrays, StoreLoadLengthAndBounds) {
+  struct Case {
+    K kind;
+    uint64_t value;
+    uint64_t expected;
+    uint64_t checks;
+  };
+  std::vector<Case> cases{
+      {K::BYTE, 0x80, 0xffffffffffffff80ULL, 0},
+      {K::BOOLEAN, 1, 1, 0},
+      {K::CHAR, 0xfffe, 0xfffe, 0},
+      {K::SHORT, 0x8001, 0xffffffffffff8001ULL, 0},
+      {K::INT, 0x12345678, 0x12345678, 0},
+      {K::LONG, 0x8000000000000002ULL, 0x8000000000000002ULL, 0},
+      {K::FLOAT, 0x3fc00000, 0x3fc00000, 0},
+      {K::DOUBLE, 0x3ff8000000000000ULL, 0x3ff8000000000000ULL, 0},
+      {K::CLASS, 0x4441, 0x4441, 1},
+      {K::INTERFACE, 0x5551, 0x5551, 1},
+  };
+  auto body = [](RuntimeEntry entry, CodeEmitter& a) {
+    if (entry == RuntimeEntry::VR_ThrowArrayIndexOutOfBoundsException) {
+      a.mov(Register32::R14D, Number(55));
+      a.jmp(GPR::R12);
+    } else {
+      if (entry == RuntimeEntry::VR_CheckArrayStore) {
+        a.add(AddrMode::M(Width::QWORD, GPR::R15, 0x900), 1);
+      }
+      a.ret(0);
+    }
+  };
+  for (const Case& c : cases) {
+    RigOptions o = realOptions();
+    o.entryBody = body;
+    Rig rig(o);
+    CodeEmitter& a = rig.e();
+    const bool wide = slots(c.kind) == 2;
+    a.mov(AddrMode::M(Width::DWORD, GPR::R15, 0x120), 4);  // the length
+    a.lea(GPR::RSI, AddrMode::M(GPR::R15, 0x111));         // the array
+    a.push(GPR::RSI);
+    a.push(2);
+    if (wide) a.push(0);
+    a.push(AddrMode::M(Width::QWORD, GPR::RBP, 0));
+    rig.checks().arrayStore(c.kind);
+    a.lea(GPR::RSI, AddrMode::M(GPR::R15, 0x111));
+    a.push(GPR::RSI);
+    a.push(2);
+    rig.checks().arrayLoad(c.kind);
+    if (wide) {
+      a.pop(GPR::RAX);
+      a.pop(GPR::RCX);
+      a.push(GPR::RAX);
+    }
+    a.lea(GPR::RSI, AddrMode::M(GPR::R15, 0x111));
+    a.push(GPR::RSI);
+    rig.checks().arrayLength();
+    a.push(AddrMode::M(Width::QWORD, GPR::R15, 0x900));
+    a.xor_(Register32::R14D, Register32::R14D);
+    RunResult r = rig.run({}, 3, {c.value});
+    ASSERT_EQ(r.exitCode, 0u) << nameOf(c.kind);
+    EXPECT_EQ(r.out[0], c.checks) << nameOf(c.kind);
+    EXPECT_EQ(r.out[1] & 0xffffffffu, 4u) << nameOf(c.kind);
+    const uint64_t mask = slots(c.kind) == 2 || isReference(c.kind) ? ~uint64_t{0} : 0xffffffffu;
+    EXPECT_EQ(r.out[2] & mask, c.expected & mask) << nameOf(c.kind);
+    EXPECT_EQ(r.leftoverBytes, 0) << nameOf(c.kind);
+  }
+  for (int64_t index : {-1, 4}) {
+    RigOptions o = realOptions();
+    o.entryBody = body;
+    Rig rig(o);
+    CodeEmitter& a = rig.e();
+    a.mov(AddrMode::M(Width::DWORD, GPR::R15, 0x120), 4);
+    a.lea(GPR::RSI, AddrMode::M(GPR::R15, 0x111));
+    a.push(GPR::RSI);
+    a.mov(GPR::RAX, Number(index));
+    a.push(GPR::RAX);
+    rig.checks().arrayLoad(K::INT);
+    a.xor_(Register32::R14D, Register32::R14D);
+    RunResult r = rig.run({}, 1);
+    EXPECT_EQ(r.exitCode, 55u) << index;
+  }
+}
+
 // instanceof and checkcast on the processor against type descriptors built
 // in the thread record's spare area: an object of depth D whose display
 // holds the tested class at level L (the display above D is zero), for L up
