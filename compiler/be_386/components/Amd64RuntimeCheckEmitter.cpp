@@ -238,7 +238,7 @@ void Amd64RuntimeCheckEmitter::arrayLoad(TypeKind kind) {
   kind = plainKind(kind);
   CodeEmitter& a = e();
   a.pop(GPR::RAX);
-  a.move32(GPR::RAX, AddrMode::fromRegister(Register32::EAX));
+  a.mov(Register32::EAX, Register32::EAX);  // the index, zero-extended
   a.pop(GPR::RBX);
   a.nullCheck(GPR::RBX);
   a.boundsCheck(GPR::RBX, GPR::RAX);
@@ -252,7 +252,7 @@ void Amd64RuntimeCheckEmitter::arrayStore(TypeKind kind) {
   CodeEmitter& a = e();
   a.popValue(kind, GPR::RDX, GPR::RCX);
   a.pop(GPR::RAX);
-  a.move32(GPR::RAX, AddrMode::fromRegister(Register32::EAX));
+  a.mov(Register32::EAX, Register32::EAX);  // the index, zero-extended
   a.pop(GPR::RBX);
   a.nullCheck(GPR::RBX);
   a.boundsCheck(GPR::RBX, GPR::RAX);
