@@ -88,6 +88,7 @@ class Rig::Env final : public CodeGenEnvironment {
     }
     return CC::MANAGED;
   }
+  bool fatalErrorReports() const override { return rig_.options_.fatalErrorReports; }
   // Every primitive array class is the rig's slot.
   const CallTarget& primitiveArrayClass(TypeKind) const override { return rig_.slot_; }
   const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {

@@ -102,6 +102,8 @@ struct RigOptions {
   bool realCallLowering = false;
   std::map<RuntimeEntry, CC> conventions = {};
   std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
+  // Whether unmanaged failures are reported through VR_FatalError.
+  bool fatalErrorReports = true;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes

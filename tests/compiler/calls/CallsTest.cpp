@@ -995,6 +995,54 @@ TEST(RunArrays, StoreLoadLengthAndBounds) {
   }
 }
 
+// Field accesses and class initialisation: getstatic and putstatic test
+// the declaring class's initialised word when its hierarchy has a static
+// initialiser; getfield of the same class does not.
+TEST(FieldInitialisation, StaticAccessInitialisesInstanceAccessDoesNot) {
+  struct Field final : CodeGenField {
+    const CodeGenClass& owner;
+    const CallTarget* at;
+    explicit Field(const CodeGenClass& c, const CallTarget* s) : owner(c), at(s) {}
+    const CodeGenClass& declaringClass() const override { return owner; }
+    K kind() const override { return K::INT; }
+    int32_t offset() const override { return 0x28; }
+    const CallTarget* symbol() const override { return at; }
+  };
+  const std::string init = "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
+                           "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n";
+  for (int form = 0; form < 3; ++form) {
+    Rig rig(realOptions());
+    ObjClass cls(K::CLASS, &rig.slotTarget());
+    cls.init = true;
+    Field f(cls, &rig.slotTarget());
+    std::string expected;
+    if (form == 0) {
+      rig.checks().getStaticField(f, cls, K::INT);
+      expected = init + "mov ecx, dword ptr [rip+slot]\npush rcx\n";
+    } else if (form == 1) {
+      rig.checks().putStaticField(f, cls, K::INT);
+      expected = init + "pop rdx\nmov dword ptr [rip+slot], edx\n";
+    } else {
+      rig.checks().getInstanceField(f, K::INT);
+      expected = "pop rbx\n" + nullCheckText("rbx") + "mov ecx, dword ptr [rbx+0x27]\npush rcx\n";
+    }
+    std::string source = expected + Rig::dataText() + entriesText(rig);
+    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(source).bytes)) << source;
+  }
+}
+
+// Without the fatal-error reports, unmanaged failures emit nothing.
+TEST(FatalError, NothingWhenReportsAreOff) {
+  RigOptions o = realOptions();
+  o.convention = CC::UNMANAGED;
+  o.fatalErrorReports = false;
+  Rig rig(o);
+  rig.callLowering().emitFatalError("NullPointerException");
+  EXPECT_TRUE(rig.record().dataTables().empty());
+  EXPECT_TRUE(rig.entriesUsed().empty());
+  EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(Rig::dataText()).bytes));
+}
+
 // instanceof and checkcast on the processor against type descriptors built
 // in the thread record's spare area: an object of depth D whose display
 // holds the tested class at level L (the display above D is zero), for L up
