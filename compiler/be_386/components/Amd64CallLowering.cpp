@@ -413,13 +413,8 @@ void Amd64CallLowering::emitFatalError(std::string_view text) {
   if (!codeGenEnvironment_.fatalErrorReports()) return;
   std::string message =
       "QX Fatal Error: " + std::string(text) + " (method " + qualifiedMethodName() + ")";
-  MethodCompilationRecord& r = *record();
-  MethodDataTable& table =
-      r.newDataTable(static_cast<int32_t>(message.size()) + 1,
-                     "FatalErrorMessage" + std::to_string(r.dataTables().size()));
-  for (char c : message) table.segment->addByte(static_cast<uint8_t>(c));
-  table.segment->addByte(0);
-  callRuntime(RuntimeEntry::VR_FatalError, {table.symbol.get()});
+  callRuntime(RuntimeEntry::VR_FatalError,
+              {record()->newStringConstant(message, "FatalErrorMessage")});
 }
 
 void Amd64CallLowering::pushCallResult(const CallSignature& method) {

@@ -74,6 +74,14 @@ void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
   }
 }
 
+void Amd64RuntimeCheckEmitter::activationCheckKeeping(const CodeGenClass& cls,
+                                                      std::initializer_list<GPR> live) {
+  if (!needsActivationCheck(cls)) return;
+  calls().setLiveRegisters(std::span<const GPR>(live.begin(), live.size()));
+  activationCheck(cls);
+  calls().clearLiveRegisters();
+}
+
 void Amd64RuntimeCheckEmitter::initialisationCheck() {
   const CodeGenClass* own = method().declaringClass();
   if (own == nullptr) u::ErrorUtil::notImplemented("initialisationCheck");
@@ -292,12 +300,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
     a.pop(GPR::RDX);
     a.test(GPR::RDX, GPR::RDX);
     a.jcc(CC::Z, done);
-    if (needsActivationCheck(cls)) {
-      GPR live[] = {GPR::RDX};
-      calls().setLiveRegisters(live);
-      activationCheck(cls);
-      calls().clearLiveRegisters();
-    }
+    activationCheckKeeping(cls, {GPR::RDX});
     a.mov(GPR::RAX, CodeEmitter::typeDescriptorOperand(GPR::RDX));
     loadAncestor(GPR::RAX, level, fail);
     a.compareWithAddress(GPR::RAX, *cls.symbol());
@@ -352,12 +355,7 @@ void Amd64RuntimeCheckEmitter::instanceOf(const CodeGenClass& cls) {
       a.set(CC::NZ, Register8::AL);
     } else {
       a.jcc(CC::Z, done);
-      if (needsActivationCheck(cls)) {
-        GPR live[] = {GPR::RCX, GPR::RAX};
-        calls().setLiveRegisters(live);
-        activationCheck(cls);
-        calls().clearLiveRegisters();
-      }
+      activationCheckKeeping(cls, {GPR::RCX, GPR::RAX});
       a.mov(GPR::RDX, CodeEmitter::typeDescriptorOperand(GPR::RCX));
       loadAncestor(GPR::RDX, level, done);
       a.compareWithAddress(GPR::RDX, *cls.symbol());
@@ -382,12 +380,7 @@ void Amd64RuntimeCheckEmitter::instanceOf(const CodeGenClass& cls) {
     a.test(GPR::RCX, GPR::RCX);
     a.set(CC::NZ, Register8::AL);
     a.jcc(CC::Z, done);
-    if (needsActivationCheck(cls)) {
-      GPR live[] = {GPR::RCX, GPR::RAX};
-      calls().setLiveRegisters(live);
-      activationCheck(cls);
-      calls().clearLiveRegisters();
-    }
+    activationCheckKeeping(cls, {GPR::RCX, GPR::RAX});
     calls().callRuntime(RuntimeEntry::VR_iis0, {GPR::RCX, cls.symbol()});
   }
   a.bind(done);
@@ -415,13 +408,7 @@ void Amd64RuntimeCheckEmitter::throwResolutionError(RuntimeEntry entry,
     calls().emitFatalError(std::string(nameOf(entry)) + ": " + message);
     return;
   }
-  MethodCompilationRecord& r = *record();
-  MethodDataTable& table =
-      r.newDataTable(static_cast<int32_t>(message.size()) + 1,
-                     "ResolutionMessage" + std::to_string(r.dataTables().size()));
-  for (char c : message) table.segment->addByte(static_cast<uint8_t>(c));
-  table.segment->addByte(0);
-  calls().callRuntime(entry, {table.symbol.get()});
+  calls().callRuntime(entry, {record()->newStringConstant(message, "ResolutionMessage")});
 }
 
 }  // namespace qjit::be386

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "assembler/Assembler.h"
@@ -69,6 +70,8 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   // descriptor in `reg` on entry); a class above the descriptor's level
   // branches to `fail`.
   void loadAncestor(GPR reg, int32_t level, qkrn::assembler::Label* fail);
+  // The activation check with `live` kept across its runtime call.
+  void activationCheckKeeping(const CodeGenClass& cls, std::initializer_list<GPR> live);
   bool managed() const;
   CodeEmitter& e() const;
   CallLowering& calls() const;

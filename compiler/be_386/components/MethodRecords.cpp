@@ -44,6 +44,15 @@ MethodDataTable& MethodCompilationRecord::newDataTable(int32_t bytes, std::strin
   return *dataTables_.back();
 }
 
+qkrn::assembler::Symbol* MethodCompilationRecord::newStringConstant(std::string_view text,
+                                                                    std::string_view prefix) {
+  MethodDataTable& table = newDataTable(static_cast<int32_t>(text.size()) + 1,
+                                        std::string(prefix) + std::to_string(dataTables_.size()));
+  for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
+  table.segment->addByte(0);
+  return table.symbol.get();
+}
+
 int32_t CodeGenMethod::argumentWords() const {
   int32_t words = 0;
   for (int32_t i = 0; i < parameterCount(); ++i) words += slots(parameterKind(i));

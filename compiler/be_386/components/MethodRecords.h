@@ -155,6 +155,9 @@ class MethodCompilationRecord {
   void setLabels(std::unique_ptr<u::BytecodeLabels> labels);
   // A new data table of `bytes` capacity whose symbol is named `name`.
   MethodDataTable& newDataTable(int32_t bytes, std::string name);
+  // A new data table holding `text` as a zero-terminated 8-bit string, named
+  // `prefix` and the table's number; answers its symbol.
+  qkrn::assembler::Symbol* newStringConstant(std::string_view text, std::string_view prefix);
   const std::vector<std::unique_ptr<MethodDataTable>>& dataTables() const { return dataTables_; }
 
  private:

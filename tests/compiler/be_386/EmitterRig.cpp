@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -125,6 +126,21 @@ void RecordingLowering::emitFatalError(std::string_view text) {
   calls.push_back("fatal: " + std::string(text));
   asm_->mov(Register32::R14D, Number(999));
   asm_->jmp(GPR::R12);
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char buf[4];
+  for (uint8_t x : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x ", x);
+    s += buf;
+  }
+  return s;
+}
+
+qkrn::assembler::testing::Gas& gasAmd64() {
+  static qkrn::assembler::testing::Gas g(true);
+  return g;
 }
 
 Rig::Rig(RigOptions options)

@@ -23,6 +23,7 @@
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/u/BytecodeLabels.h"
+#include "tests/assembler/differential/Gas.h"
 
 namespace qjit::be386::testing {
 
@@ -115,6 +116,10 @@ struct RunResult {
   uint64_t exitCode = 0;
   std::vector<uint64_t> locals;
 };
+
+// Bytes as text ("49 89 e6 ..."), and GNU as for x86-64 (one per process).
+std::string hexBytes(const std::vector<uint8_t>& bytes);
+qkrn::assembler::testing::Gas& gasAmd64();
 
 class Rig {
  public:

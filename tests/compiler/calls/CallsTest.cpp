@@ -29,21 +29,6 @@ using qkrn::assembler::md::Number;
 using qkrn::assembler::md::Register32;
 using qkrn::assembler::md::XMM;
 
-std::string hex(const std::vector<uint8_t>& b) {
-  std::string s;
-  char buf[4];
-  for (uint8_t x : b) {
-    std::snprintf(buf, sizeof buf, "%02x ", x);
-    s += buf;
-  }
-  return s;
-}
-
-qkrn::assembler::testing::Gas& gas() {
-  static qkrn::assembler::testing::Gas g(true);
-  return g;
-}
-
 // A class of the callees: its kind, its type-descriptor symbol, and whether
 // interface calls of its methods go through the virtual table.
 class TestClass final : public CodeGenClass {
@@ -346,7 +331,7 @@ TEST_P(CallTemplates, EqualGnuAs) {
   std::vector<uint8_t> ours = rig.bytes();
   std::string source = c.expected + Rig::dataText() + entriesText(rig);
   // GNU as labels of the null checks' continuations, one per check.
-  EXPECT_EQ(hex(ours), hex(gas().assemble(source).bytes)) << source;
+  EXPECT_EQ(hexBytes(ours), hexBytes(gasAmd64().assemble(source).bytes)) << source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallTemplates, ::testing::ValuesIn(templates()),
@@ -744,7 +729,7 @@ TEST_P(ObjectTemplates, EqualGnuAs) {
   c.emit(rig, cls);
   std::vector<uint8_t> ours = rig.bytes();
   std::string source = c.expected + Rig::dataText() + entriesText(rig);
-  EXPECT_EQ(hex(ours), hex(gas().assemble(source).bytes)) << source;
+  EXPECT_EQ(hexBytes(ours), hexBytes(gasAmd64().assemble(source).bytes)) << source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, ObjectTemplates, ::testing::ValuesIn(objectTemplates()),
@@ -824,7 +809,7 @@ TEST(CallInitialisation, StaticCallInitialisesVirtualCallDoesNot) {
     }
     f.bindCallee();
     std::string source = expected + "callee: ret\n" + Rig::dataText() + entriesText(rig);
-    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(source).bytes)) << source;
+    EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(source).bytes)) << source;
   }
 }
 
@@ -906,7 +891,8 @@ TEST(ForwardArguments, PushesTheStackArgumentsFromTheFrame) {
       "mov rbx, rsp\nsub rsp, 16\nand rsp, -16\nadd rsp, 16\n"
       "push qword ptr [rbp+" +
       std::to_string(base + 8) + "]\npush qword ptr [rbp+" + std::to_string(base) + "]\n";
-  EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(expected + Rig::dataText()).bytes)) << expected;
+  EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes))
+      << expected;
 }
 
 // Array stores, loads and the length on the processor, on an array of four
@@ -1027,7 +1013,7 @@ TEST(FieldInitialisation, StaticAccessInitialisesInstanceAccessDoesNot) {
       expected = "pop rbx\n" + nullCheckText("rbx") + "mov ecx, dword ptr [rbx+0x27]\npush rcx\n";
     }
     std::string source = expected + Rig::dataText() + entriesText(rig);
-    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(source).bytes)) << source;
+    EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(source).bytes)) << source;
   }
 }
 
@@ -1040,7 +1026,7 @@ TEST(FatalError, NothingWhenReportsAreOff) {
   rig.callLowering().emitFatalError("NullPointerException");
   EXPECT_TRUE(rig.record().dataTables().empty());
   EXPECT_TRUE(rig.entriesUsed().empty());
-  EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(Rig::dataText()).bytes));
+  EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(Rig::dataText()).bytes));
 }
 
 // instanceof and checkcast on the processor against type descriptors built
