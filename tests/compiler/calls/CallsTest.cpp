@@ -339,6 +339,28 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallTemplates, ::testing::ValuesIn(templates()),
                            return std::string(i.param.name) + "_" + std::to_string(i.index);
                          });
 
+// A variadic C call on Linux: the fixed int in EDI, the variadic doubles in
+// XMM registers, a variadic float widened with cvtss2sd, and AL holding the
+// count of XMM registers used, just before the call.
+TEST(VariadicCall, UnixCountsXmmRegistersInAl) {
+  Rig rig(realOptions());
+  Callee c;
+  c.convention = CC::C;
+  c.kinds = {K::INT, K::LONG};  // the last parameter stands for the variadic part
+  std::vector<K> variadic{K::DOUBLE, K::FLOAT, K::DOUBLE};
+  ArgumentLayout layout(c, false, false, u::TargetOS::LINUX, &variadic, true);
+  CallArgumentSource source;
+  source.slotOffsets = operandStackOffsets(layout.argumentKinds());
+  for (K k : layout.argumentKinds()) source.stackBytes += 8 * slots(k);
+  EXPECT_EQ(lowering(rig).placeArguments(layout, source, std::nullopt), GPR::R14);
+  std::string expected = kStart +
+                         "mov edi, dword ptr [r14+40]\nmovsd xmm0, qword ptr [r14+24]\n"
+                         "cvtss2sd xmm1, dword ptr [r14+16]\nmovsd xmm2, qword ptr [r14]\n"
+                         "add r14, 48\nmov al, 3\n";
+  EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes))
+      << expected;
+}
+
 // Every refusal of the runtime-call protocol, with its text.
 struct Refusal {
   const char* name;
