@@ -1,13 +1,10 @@
-// The call lowering as the emitters reach it: calls of runtime entries with
-// explicit operands, and the fatal-error report of unmanaged code.
-//
-// Temporary: only the abstract operations that the code and operation
-// emitters and the method code generator call are declared here; the x86-64
-// call lowering (argument placement by the entry's convention, the
-// live-register bracket, native calls, forwarded arguments, the invoke
-// bytecodes) implements them when it lands; until then the operations with a
-// body here raise "not implemented feature " and their name. Tests record
-// the calls.
+// The call lowering: calls of runtime entries with explicit operands, the
+// live-register bracket around one such call, the fatal-error report of
+// unmanaged code, native-call argument placement, argument forwarding and the
+// Java calls. `Amd64CallLowering` implements it for x86-64; the emitters'
+// test fakes implement only what they record. The invoke bytecodes by
+// constant-pool index are not built yet: they raise "not implemented
+// feature " and their name.
 #pragma once
 
 #include <initializer_list>
@@ -67,6 +64,20 @@ class CallLowering : public CodeGenComponent {
   }
   virtual void invokeDynamicByIndex(int32_t) {
     u::ErrorUtil::notImplemented("invokeDynamicByIndex");
+  }
+  // Java calls of a resolved method of a class: static, non-virtual
+  // instance, virtual and interface.
+  virtual void invokeStatic(const CodeGenMethod&, const CodeGenClass&) {
+    u::ErrorUtil::notImplemented("invokeStatic");
+  }
+  virtual void invokeSpecial(const CodeGenMethod&, const CodeGenClass&) {
+    u::ErrorUtil::notImplemented("invokeSpecial");
+  }
+  virtual void invokeVirtual(const CodeGenMethod&, const CodeGenClass&) {
+    u::ErrorUtil::notImplemented("invokeVirtual");
+  }
+  virtual void invokeInterface(const CodeGenMethod&, const CodeGenClass&) {
+    u::ErrorUtil::notImplemented("invokeInterface");
   }
   // The register a runtime call's result arrives in.
   virtual qkrn::assembler::md::GPR resultRegister() const { return qkrn::assembler::md::GPR::RAX; }

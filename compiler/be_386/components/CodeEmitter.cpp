@@ -456,13 +456,8 @@ void CodeEmitter::divisorCheck(const AddrMode& operand) {
 }
 
 qkrn::assembler::Symbol* CodeEmitter::invalidReferenceMessage() {
-  std::string text = "Invalid reference in " + method().qualifiedName();
-  MethodDataTable& table = record().newDataTable(
-      static_cast<int32_t>(text.size()) + 1,
-      "InvalidReferenceMessage" + std::to_string(record().dataTables().size()));
-  for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
-  table.segment->addByte(0);
-  return table.symbol.get();
+  return record().newStringConstant("Invalid reference in " + method().qualifiedName(),
+                                    "InvalidReferenceMessage");
 }
 
 void CodeEmitter::checkReference(const AddrMode& operand) {

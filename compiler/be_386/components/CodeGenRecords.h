@@ -44,12 +44,48 @@ class CodeGenClass {
   virtual TypeKind typeKind() const = 0;
   virtual bool usesMetaInterfaceTable() const = 0;
   virtual const CallTarget* symbol() const = 0;
+  // Interface calls of the class's methods go through the virtual table.
+  virtual bool dispatchesInterfaceCallsByVtable() const { return false; }
+  // The class's name for messages.
+  virtual std::string name() const { return "?"; }
+  // The class or one of its superclasses has a static initialiser, so a
+  // first use through `new`, a static field or a static call initialises it.
+  virtual bool needsInitialisation() const { return false; }
+  // An abstract class or an interface: `new` throws InstantiationError.
+  virtual bool isAbstract() const { return false; }
+  // The inheritance depth of a class (0 for java.lang.Object).
+  virtual int32_t depth() const { return 0; }
+  // An array class: its dimension count and innermost element class.
+  virtual int32_t dimensions() const { return 0; }
+  virtual const CodeGenClass* innermostElement() const { return nullptr; }
+  // Whether a use from code of `from` needs the activation check, and the
+  // value the activation entries take for the pair.
+  virtual bool needsActivationCheckFrom(const CodeGenClass*) const { return false; }
+  virtual int32_t activationValue(const CodeGenClass*) const { return 0; }
 
   bool isClass() const { return typeKind() == TypeKind::CLASS; }
   bool isInterface() const { return typeKind() == TypeKind::INTERFACE; }
   bool isClassOrInterface() const { return isClass() || isInterface(); }
   bool isArray() const { return typeKind() == TypeKind::ARRAY; }
   bool isInterfaceLike() const { return isInterface() || usesMetaInterfaceTable(); }
+};
+
+// A field as generated code reaches it: its declaring class, its type (the
+// class of a reference field), kind, volatility, the byte offset of an
+// instance field and the symbol of a static field.
+class CodeGenField {
+ public:
+  virtual ~CodeGenField() = default;
+  virtual const CodeGenClass& declaringClass() const = 0;
+  virtual const CodeGenClass* typeClass() const { return nullptr; }
+  virtual TypeKind kind() const = 0;
+  virtual bool isVolatile() const { return false; }
+  // Interface values held in the long two-word form (not on x86-64).
+  virtual bool holdsLongInterface() const { return false; }
+  virtual int32_t offset() const { return 0; }
+  virtual const CallTarget* symbol() const { return nullptr; }
+  // The field's value is the address of its own symbol.
+  virtual bool standsForAddress() const { return false; }
 };
 
 // An immediate integer argument of a runtime call. 0..128 are shared.

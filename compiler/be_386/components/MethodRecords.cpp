@@ -4,8 +4,10 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 
@@ -40,6 +42,39 @@ MethodDataTable& MethodCompilationRecord::newDataTable(int32_t bytes, std::strin
   table->segment = std::make_unique<qkrn::assembler::bytes::Segment>(bytes > 0 ? bytes : 1);
   dataTables_.push_back(std::move(table));
   return *dataTables_.back();
+}
+
+qkrn::assembler::Symbol* MethodCompilationRecord::newStringConstant(std::string_view text,
+                                                                    std::string_view prefix) {
+  MethodDataTable& table = newDataTable(static_cast<int32_t>(text.size()) + 1,
+                                        std::string(prefix) + std::to_string(dataTables_.size()));
+  for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
+  table.segment->addByte(0);
+  return table.symbol.get();
+}
+
+int32_t CodeGenMethod::argumentWords() const {
+  int32_t words = 0;
+  for (int32_t i = 0; i < parameterCount(); ++i) words += slots(parameterKind(i));
+  return words;
+}
+
+const CallTarget& CodeGenEnvironment::runtimeEntryTarget(RuntimeEntry entry) const {
+  u::ErrorUtil::shouldNotReachHereInfo("No call target for runtime entry " +
+                                       std::string(nameOf(entry)));
+}
+
+const CallTarget& CodeGenEnvironment::primitiveArrayClass(TypeKind kind) const {
+  u::ErrorUtil::shouldNotReachHereInfo("No array class for " + std::string(nameOf(kind)));
+}
+
+std::string_view CodeGenEnvironment::runtimeEntryNativeSignature(RuntimeEntry entry) const {
+  std::string_view name = nameOf(entry);
+  for (int32_t n = 1; n <= rts::RTSProcTable::LAST; ++n) {
+    const rts::RTSProcDesc& d = rts::RTSProcTable::entries(n);
+    if (d.name == name) return d.signature;
+  }
+  return {};
 }
 
 }  // namespace qjit::be386

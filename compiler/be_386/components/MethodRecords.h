@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/be_386/components/BytecodeRecords.h"
@@ -84,6 +85,21 @@ class CodeGenMethod : public CallSignature {
   virtual bool hasExtraReceiver() const { return false; }
   // The method's call-order counter, for the call-order probe.
   virtual int32_t profileCounterIndex() const { return 0; }
+
+  // What the call lowering reads of a callee. The class that declares the
+  // method; the symbol a direct call reaches; whether the method is
+  // dispatched through its class's table and the byte offset of its entry
+  // in the type descriptor (virtual table) or in the interface table.
+  virtual const CodeGenClass* declaringClass() const { return nullptr; }
+  virtual const CallTarget* methodSymbol() const { return nullptr; }
+  virtual bool hasTableSlot() const { return false; }
+  virtual int32_t tableOffset() const { return -1; }
+  // Whether a call of `callee` from this method leaves and re-enters the
+  // GC-safe state around the call.
+  virtual bool needsGcTransition(const CodeGenMethod&) const { return false; }
+  virtual MethodHandleKind methodHandleKind() const { return MethodHandleKind::NONE; }
+  // Operand-stack words of the arguments (two for LONG and DOUBLE).
+  int32_t argumentWords() const;
 };
 
 // What the code emitter reads of the code-generation environment: the target
@@ -102,6 +118,20 @@ class CodeGenEnvironment {
   virtual const CallTarget& runtimeData(int32_t number) const = 0;
   virtual CallingConvention runtimeEntryConvention(RuntimeEntry entry) const = 0;
   virtual int32_t builtInFieldOffset(int32_t field) const = 0;
+  // The call target of a runtime entry; an environment that has none fails
+  // with an internal error naming the entry.
+  virtual const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const;
+  // The entry's native signature in the runtime catalogue ("(I*I)L"), empty
+  // for an entry the catalogue does not list.
+  virtual std::string_view runtimeEntryNativeSignature(RuntimeEntry entry) const;
+  // Whether failures of unmanaged code are reported through VR_FatalError
+  // (otherwise such a failure emits nothing).
+  virtual bool fatalErrorReports() const { return true; }
+  // The class symbol of the one-dimensional array of a primitive kind; an
+  // environment that has none fails with an internal error.
+  virtual const CallTarget& primitiveArrayClass(TypeKind kind) const;
+  // The class whose method is being compiled, when known.
+  virtual const CodeGenClass* currentClass() const { return nullptr; }
 };
 
 // A data table of one method (a switch's jump table): its symbol and the
@@ -125,6 +155,9 @@ class MethodCompilationRecord {
   void setLabels(std::unique_ptr<u::BytecodeLabels> labels);
   // A new data table of `bytes` capacity whose symbol is named `name`.
   MethodDataTable& newDataTable(int32_t bytes, std::string name);
+  // A new data table holding `text` as a zero-terminated 8-bit string, named
+  // `prefix` and the table's number; answers its symbol.
+  qkrn::assembler::Symbol* newStringConstant(std::string_view text, std::string_view prefix);
   const std::vector<std::unique_ptr<MethodDataTable>>& dataTables() const { return dataTables_; }
 
  private:

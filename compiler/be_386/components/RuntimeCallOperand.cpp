@@ -12,6 +12,7 @@ std::string RuntimeCallOperand::toString() const {
     std::string operator()(const CallTarget* t) const { return t ? t->toString() : "null"; }
     std::string operator()(qkrn::assembler::Symbol* s) const { return s ? s->toString() : "null"; }
     std::string operator()(const AddrMode& a) const { return a.toString(); }
+    std::string operator()(const u::VarArgCount& n) const { return n.toString(); }
   };
   return std::visit(Text{}, value_);
 }

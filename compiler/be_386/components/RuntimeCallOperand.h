@@ -1,6 +1,9 @@
 // An explicit argument of a runtime call: a general register, an immediate
 // integer (`IntArgument`), a type index (`TDIndexSymbol`), a call target or
-// assembler symbol (passed as its address), or a memory operand.
+// assembler symbol (passed as its address), a memory operand, or a count of
+// further arguments on the operand stack (`VarArgCount`: the argument is the
+// address of the operand-stack top, where the counted 64-bit slots lie, and
+// the call removes them).
 #pragma once
 
 #include <memory>
@@ -11,6 +14,7 @@
 #include "assembler/md/AddrMode.h"
 #include "assembler/md/Register.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/u/OperandFactory.h"
 
 namespace qjit::be386 {
 
@@ -19,7 +23,7 @@ class RuntimeCallOperand {
   using GPR = qkrn::assembler::md::GPR;
   using AddrMode = qkrn::assembler::md::AddrMode;
   using Value = std::variant<GPR, std::shared_ptr<const IntArgument>, TDIndexSymbol,
-                             const CallTarget*, qkrn::assembler::Symbol*, AddrMode>;
+                             const CallTarget*, qkrn::assembler::Symbol*, AddrMode, u::VarArgCount>;
 
   RuntimeCallOperand(GPR reg) : value_(reg) {}  // NOLINT: operands convert implicitly
   RuntimeCallOperand(std::shared_ptr<const IntArgument> v) : value_(std::move(v)) {}  // NOLINT
@@ -27,6 +31,7 @@ class RuntimeCallOperand {
   RuntimeCallOperand(const CallTarget* t) : value_(t) {}                              // NOLINT
   RuntimeCallOperand(qkrn::assembler::Symbol* s) : value_(s) {}                       // NOLINT
   RuntimeCallOperand(const AddrMode& a) : value_(a) {}                                // NOLINT
+  RuntimeCallOperand(u::VarArgCount n) : value_(n) {}                                 // NOLINT
 
   const Value& value() const { return value_; }
   std::string toString() const;

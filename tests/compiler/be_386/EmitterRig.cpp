@@ -2,13 +2,16 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "assembler/Assembler.h"
 #include "assembler/bytes/Fixup.h"
 #include "assembler/text/TextEmitter.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "tests/assembler/support/AsmTesting.h"
@@ -72,7 +75,32 @@ class Rig::Env final : public CodeGenEnvironment {
     }
   }
   CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
-    return entry == RuntimeEntry::VR_SaveContextToEE ? CC::VMCALL : CC::MANAGED;
+    if (!rig_.options_.realCallLowering) {
+      return entry == RuntimeEntry::VR_SaveContextToEE ? CC::VMCALL : CC::MANAGED;
+    }
+    auto named = rig_.options_.conventions.find(entry);
+    if (named != rig_.options_.conventions.end()) return named->second;
+    for (int32_t n = 1; n <= rts::RTSProcTable::LAST; ++n) {
+      const rts::RTSProcDesc& d = rts::RTSProcTable::entries(n);
+      if (d.name != nameOf(entry)) continue;
+      static constexpr CC kByCode[] = {CC::STDCALL, CC::C,       CC::MANAGED,  CC::RTCALL,
+                                       CC::VMCALL,  CC::GCAWARE, CC::UNMANAGED};
+      return kByCode[d.convention];
+    }
+    return CC::MANAGED;
+  }
+  bool fatalErrorReports() const override { return rig_.options_.fatalErrorReports; }
+  // Every primitive array class is the rig's slot.
+  const CallTarget& primitiveArrayClass(TypeKind) const override { return rig_.slot_; }
+  const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
+    auto& target = rig_.entryTargets_[entry];
+    if (!target) {
+      std::string name = "rt_" + std::string(nameOf(entry));
+      target = std::make_unique<Target>(rig_.code_->newLabel(name.c_str()), CallTargetKind::DIRECT,
+                                        name);
+      rig_.entriesUsed_.push_back(entry);
+    }
+    return *target;
   }
   int32_t builtInFieldOffset(int32_t field) const override { return 0x40 + 8 * field; }
 
@@ -98,6 +126,21 @@ void RecordingLowering::emitFatalError(std::string_view text) {
   calls.push_back("fatal: " + std::string(text));
   asm_->mov(Register32::R14D, Number(999));
   asm_->jmp(GPR::R12);
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char buf[4];
+  for (uint8_t x : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x ", x);
+    s += buf;
+  }
+  return s;
+}
+
+qkrn::assembler::testing::Gas& gasAmd64() {
+  static qkrn::assembler::testing::Gas g(true);
+  return g;
 }
 
 Rig::Rig(RigOptions options)
@@ -129,9 +172,17 @@ Rig::Rig(RigOptions options)
                                                       u::TargetOS::LINUX, 5120,
                                                       VarArgNumbers{24, 0, 4, 8, 16});
   frame_ = frame.get();
-  auto lowering = std::make_unique<RecordingLowering>(nullptr, u::Architecture::AMD64);
-  lowering_ = lowering.get();
-  lowering_->setAssembler(code_);
+  options_ = options;
+  std::unique_ptr<CallLowering> lowering;
+  if (options.realCallLowering) {
+    lowering = std::make_unique<Amd64CallLowering>(nullptr, *env_);
+  } else {
+    auto recording = std::make_unique<RecordingLowering>(nullptr, u::Architecture::AMD64);
+    lowering_ = recording.get();
+    lowering_->setAssembler(code_);
+    lowering = std::move(recording);
+  }
+  callLowering_ = lowering.get();
   auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
   op_ = op.get();
   context_->registerComponent<CodeEmitter>("CodeEmitter", std::move(code));
@@ -141,6 +192,11 @@ Rig::Rig(RigOptions options)
       std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
   context_->registerComponent<CallLowering>("CallLowering", std::move(lowering));
   context_->registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+  if (options.realCallLowering) {
+    auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, *env_);
+    checks_ = checks.get();
+    context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
+  }
   context_->initComponents();
 
   record_ = std::make_unique<MethodCompilationRecord>(method_);
@@ -178,6 +234,14 @@ void Rig::finishData() {
   code_->dq(0);
   code_->bind(dataLabels_[4]);
   code_->dq(0);
+  for (RuntimeEntry entry : entriesUsed_) {
+    code_->bind(static_cast<qkrn::assembler::Label*>(entryTargets_[entry]->asmSymbol()));
+    if (options_.entryBody) {
+      options_.entryBody(entry, *code_);
+    } else {
+      code_->ret(0);
+    }
+  }
 }
 
 std::string Rig::dataText() {

@@ -1,12 +1,15 @@
 // A code emitter and an operation emitter wired in a component registry over
 // one test method, with runtime data (sign-flip masks, the multiprocessor
 // word, a cache slot) emitted behind the code, a call lowering that records
-// every runtime call and emits `mov r14d, <entry ordinal + 1>; jmp r12`, and
+// every runtime call and emits `mov r14d, <entry ordinal + 1>; jmp r12` (or
+// the x86-64 call lowering with the object and type-test emitter), and
 // a runner that places the code in executable memory and calls it with
 // operand-stack slots, locals and a fake thread record.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +17,13 @@
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/u/BytecodeLabels.h"
+#include "tests/assembler/differential/Gas.h"
 
 namespace qjit::be386::testing {
 
@@ -91,6 +96,15 @@ struct RigOptions {
   bool noPoll = false;
   // Emit a listing (the kernel's text emitter) instead of machine code.
   bool text = false;
+  // Wire the x86-64 call lowering instead of the recording one: runtime
+  // entries are called at labels "rt_<entry>" placed after the runtime data,
+  // in the order of first use, each holding `entryBody` (by default `ret`);
+  // their conventions are the catalogue's unless `conventions` names them.
+  bool realCallLowering = false;
+  std::map<RuntimeEntry, CC> conventions = {};
+  std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
+  // Whether unmanaged failures are reported through VR_FatalError.
+  bool fatalErrorReports = true;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes
@@ -103,6 +117,10 @@ struct RunResult {
   std::vector<uint64_t> locals;
 };
 
+// Bytes as text ("49 89 e6 ..."), and GNU as for x86-64 (one per process).
+std::string hexBytes(const std::vector<uint8_t>& bytes);
+qkrn::assembler::testing::Gas& gasAmd64();
+
 class Rig {
  public:
   explicit Rig(RigOptions options = {});
@@ -112,6 +130,11 @@ class Rig {
   OperationEmitter& op() { return *op_; }
   Amd64EpilogueEmitter& frame() { return *frame_; }
   RecordingLowering& lowering() { return *lowering_; }
+  CallLowering& callLowering() { return *callLowering_; }
+  // The object, field, array and type-test emitter (real call lowering only).
+  Amd64RuntimeCheckEmitter& checks() { return *checks_; }
+  // The runtime entries called so far, in the order of first use.
+  const std::vector<RuntimeEntry>& entriesUsed() const { return entriesUsed_; }
   TestMethod& method() { return method_; }
   MethodCompilationRecord& record() { return *record_; }
   Target& slotTarget() { return slot_; }
@@ -147,6 +170,11 @@ class Rig {
   OperationEmitter* op_ = nullptr;
   Amd64EpilogueEmitter* frame_ = nullptr;
   RecordingLowering* lowering_ = nullptr;
+  CallLowering* callLowering_ = nullptr;
+  Amd64RuntimeCheckEmitter* checks_ = nullptr;
+  RigOptions options_;
+  std::map<RuntimeEntry, std::unique_ptr<Target>> entryTargets_;
+  std::vector<RuntimeEntry> entriesUsed_;
   class Env;
   std::unique_ptr<Env> env_;
   Target multi_, flipF_, flipD_, trap_, slot_;

@@ -39,21 +39,6 @@ using Conv = fe_jbc::ConversionOpcode;
 using Cond = fe_jbc::BranchCondition;
 using Op = ArithmeticOp;
 
-std::string hex(const std::vector<uint8_t>& b) {
-  std::string s;
-  char buf[4];
-  for (uint8_t x : b) {
-    std::snprintf(buf, sizeof buf, "%02x ", x);
-    s += buf;
-  }
-  return s;
-}
-
-qkrn::assembler::testing::Gas& gas() {
-  static qkrn::assembler::testing::Gas g(true);
-  return g;
-}
-
 // The calls of the recording lowering in GNU as text.
 std::string callOf(RuntimeEntry e) {
   return "mov r14d, " + std::to_string(static_cast<int>(e) + 1) + "\njmp r12\n";
@@ -504,8 +489,8 @@ TEST_P(Templates, EqualGnuAs) {
   Rig rig(c.options);
   c.emit(rig);
   std::vector<uint8_t> ours = rig.bytes();
-  std::vector<uint8_t> theirs = gas().assemble(c.expected + Rig::dataText()).bytes;
-  EXPECT_EQ(hex(ours), hex(theirs)) << c.expected;
+  std::vector<uint8_t> theirs = gasAmd64().assemble(c.expected + Rig::dataText()).bytes;
+  EXPECT_EQ(hexBytes(ours), hexBytes(theirs)) << c.expected;
 }
 
 // The same calls through the kernel's text emitter give a listing that GNU
@@ -523,7 +508,8 @@ TEST_P(Templates, ListingAssemblesToTheSameBytes) {
   std::string source = qkrn::assembler::testing::listingToGas(listing, true, false);
   std::string text;
   for (const std::string& line : listing) text += line + "\n";
-  EXPECT_EQ(hex(bytesRig.bytes()), hex(gas().assemble(source).bytes)) << text << "\n" << source;
+  EXPECT_EQ(hexBytes(bytesRig.bytes()), hexBytes(gasAmd64().assemble(source).bytes)) << text << "\n"
+                                                                                     << source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emitter, Templates, ::testing::ValuesIn(templateCases()),
@@ -1098,7 +1084,8 @@ TEST(EmitterConstants, LoadConstantByTag) {
     rig.op().loadConstant(7);
     rig.op().loadConstant(8);
     std::string expected = "push qword ptr [rip+slot+24]\npush 0\n";
-    EXPECT_EQ(hex(rig.bytes()), hex(gas().assemble(expected + Rig::dataText()).bytes));
+    EXPECT_EQ(hexBytes(rig.bytes()),
+              hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes));
   }
   struct Refusal {
     int32_t index;

@@ -1,0 +1,663 @@
+#include "compiler/be_386/components/Amd64CallLowering.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "assembler/bytes/Segment.h"
+#include "assembler/md/Immediate.h"
+#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
+#include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::be386 {
+
+namespace {
+
+using qkrn::assembler::Width;
+using qkrn::assembler::md::AddrMode;
+using qkrn::assembler::md::Number;
+using qkrn::assembler::md::Register8;
+
+constexpr const char* kModule = "src/be_386/Amd64CallLowering";
+
+void check(bool condition, int line) {
+  u::Assert::check(condition, kModule, line);
+}
+
+[[noreturn]] void fail(const std::string& text) {
+  throw u::InternalError(text);
+}
+
+// The kind of a catalogue signature character: "*" an address is one
+// machine word, like a reference "L"; "W" an unsigned 64-bit value is a
+// long, "U" an unsigned 32-bit value an int.
+TypeKind nativeKind(char c) {
+  switch (c) {
+    case '*':
+    case 'L':
+      return TypeKind::CLASS;
+    case 'W':
+    case 'J':
+      return TypeKind::LONG;
+    case 'U':
+    case 'I':
+      return TypeKind::INT;
+    case 'Z':
+      return TypeKind::BOOLEAN;
+    case 'F':
+      return TypeKind::FLOAT;
+    case 'D':
+      return TypeKind::DOUBLE;
+    case 'V':
+      return TypeKind::VOID;
+    default:
+      fail(std::string("Unexpected signature char '") + c + "'");
+  }
+}
+
+// The kind an explicit operand stands for when the catalogue does not say.
+TypeKind operandKind(const RuntimeCallOperand& operand) {
+  const auto& v = operand.value();
+  if (std::holds_alternative<std::shared_ptr<const IntArgument>>(v) ||
+      std::holds_alternative<TDIndexSymbol>(v)) {
+    return TypeKind::INT;
+  }
+  return TypeKind::LONG;
+}
+
+bool is64(TypeKind k) {
+  switch (k) {
+    case TypeKind::LONG:
+    case TypeKind::DOUBLE:
+    case TypeKind::CLASS:
+    case TypeKind::ARRAY:
+    case TypeKind::INTERFACE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string operandClassName(const RuntimeCallOperand& operand) {
+  static constexpr const char* kNames[] = {"GPR",    "IntArgument", "TDIndexSymbol", "CallTarget",
+                                           "Symbol", "AddrMode",    "VarArgCount"};
+  return kNames[operand.value().index()];
+}
+
+}  // namespace
+
+RuntimeEntrySignature::RuntimeEntrySignature(CallingConvention convention,
+                                             std::string_view nativeSignature,
+                                             std::span<const RuntimeCallOperand> operands,
+                                             std::string_view entryName)
+    : convention_(convention) {
+  if (nativeSignature.empty()) {
+    for (const auto& o : operands) kinds_.push_back(operandKind(o));
+    result_ = TypeKind::LONG;
+    return;
+  }
+  size_t close = nativeSignature.find(')');
+  check(nativeSignature.front() == '(' && close != std::string_view::npos, __LINE__);
+  for (size_t i = 1; i < close; ++i) kinds_.push_back(nativeKind(nativeSignature[i]));
+  result_ = nativeKind(nativeSignature.at(close + 1));
+  if (kinds_.size() != operands.size()) {
+    fail("runtime entry " + std::string(entryName) + " takes " + std::to_string(kinds_.size()) +
+         " arguments, given " + std::to_string(operands.size()));
+  }
+}
+
+TypeKind RuntimeEntrySignature::parameterKind(int32_t index) const {
+  return kinds_.at(static_cast<size_t>(index));
+}
+
+std::vector<int32_t> operandStackOffsets(std::span<const TypeKind> kinds) {
+  std::vector<int32_t> offsets(kinds.size());
+  int32_t above = 0;
+  for (size_t i = kinds.size(); i-- > 0;) {
+    offsets[i] = above;
+    above += 8 * slots(kinds[i]);
+  }
+  return offsets;
+}
+
+Amd64CallLowering::Amd64CallLowering(rts::RTSConstants* environment,
+                                     const CodeGenEnvironment& codeGenEnvironment)
+    : CallLowering(environment, u::Architecture::AMD64), codeGenEnvironment_(codeGenEnvironment) {
+  // The saved stack and frame registers survive every convention's calls;
+  // the fixed registers are pairwise distinct.
+  for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
+    auto saved = row->savedGprs(nullptr);
+    auto has = [&](GPR r) { return std::find(saved.begin(), saved.end(), r) != saved.end(); };
+    if (!has(kSavedStackReg)) {
+      fail("savedStackReg (" + std::string(kSavedStackReg.name()) +
+           ") must be non-volatile register for " + std::string(row->name));
+    }
+    if (!has(kSavedFPReg)) {
+      fail("savedFPReg (" + std::string(kSavedFPReg.name()) +
+           ") must be non-volatile register for " + std::string(row->name));
+    }
+    XMM x = scratchXmm(*row);
+    check(
+        std::find(row->argumentXmms.begin(), row->argumentXmms.end(), x) == row->argumentXmms.end(),
+        __LINE__);
+  }
+}
+
+void Amd64CallLowering::initComponent(fe_jbc::ClassContext& registry) {
+  bind(registry);
+  emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
+  checks_ = dynamic_cast<Amd64RuntimeCheckEmitter*>(
+      registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter"));
+}
+
+void Amd64CallLowering::classChecks(JavaInvoke kind, const CodeGenClass& cls) {
+  check(checks_ != nullptr, __LINE__);
+  checks_->activationCheck(cls);
+  if (kind == JavaInvoke::STATIC) checks_->initialisationCheck(cls);
+}
+
+CodeEmitter& Amd64CallLowering::e() const {
+  check(emitter_ != nullptr, __LINE__);
+  return *emitter_;
+}
+
+qkrn::assembler::md::XMM Amd64CallLowering::scratchXmm(const PlatformRuntimeTable& row) {
+  const auto& a = row.argumentXmms;
+  return std::find(a.begin(), a.end(), XMM::XMM4) != a.end() ? XMM::XMM8 : XMM::XMM4;
+}
+
+std::string Amd64CallLowering::qualifiedMethodName() const {
+  return method().qualifiedName();
+}
+
+void Amd64CallLowering::setLiveRegisters(std::span<const GPR> registers) {
+  check(!liveRegisters_.has_value() && !liveRegistersUsed_, __LINE__);
+  liveRegisters_.emplace(registers.begin(), registers.end());
+}
+
+void Amd64CallLowering::clearLiveRegisters() {
+  check(liveRegisters_.has_value(), __LINE__);
+  liveRegisters_.reset();
+  liveRegistersUsed_ = false;
+}
+
+void Amd64CallLowering::callRuntime(RuntimeEntry entry,
+                                    std::span<const RuntimeCallOperand> operands) {
+  if (liveRegisters_) {
+    check(!liveRegistersUsed_, __LINE__);
+    liveRegistersUsed_ = true;
+  }
+  CallingConvention convention = codeGenEnvironment_.runtimeEntryConvention(entry);
+  if (!isManaged(method().callingConvention()) && isManaged(convention)) {
+    fail("call to managed RT procedure (" + std::string(nameOf(entry)) +
+         ") from unmanaged method " + qualifiedMethodName());
+  }
+  RuntimeEntrySignature callee(convention, codeGenEnvironment_.runtimeEntryNativeSignature(entry),
+                               operands, nameOf(entry));
+  const bool calleeKeepsThread = false;
+  std::vector<GPR> saved;
+  if (liveRegisters_) {
+    for (GPR r : *liveRegisters_) {
+      if (r == GPR::RSP) fail("RSP is saved on common basis");
+      if (r == GPR::RBP) fail("RBP is saved on common basis");
+      if (isClobberedByCall(callee, calleeKeepsThread, r)) saved.push_back(r);
+    }
+  }
+  for (GPR r : saved) e().push(r);
+  emitRuntimeCall(std::nullopt, entry, operands);
+  for (auto r = saved.rbegin(); r != saved.rend(); ++r) e().pop(*r);
+}
+
+void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, RuntimeEntry entry,
+                                        std::span<const RuntimeCallOperand> operands) {
+  if (placement && *placement != kThreadReg) {
+    fail("Another eeReg placements are not implemented (only " + std::string(kThreadReg.name()) +
+         ")");
+  }
+  RuntimeEntrySignature callee(codeGenEnvironment_.runtimeEntryConvention(entry),
+                               codeGenEnvironment_.runtimeEntryNativeSignature(entry), operands,
+                               nameOf(entry));
+  ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
+  CallArgumentSource source;
+  source.explicitOperands = true;
+  source.operands.assign(operands.begin(), operands.end());
+  for (const auto& o : operands) {
+    if (const auto* n = std::get_if<u::VarArgCount>(&o.value()))
+      source.stackBytes += 8 * n->count();
+  }
+  placeArguments(layout, source, std::nullopt);
+  callTarget(codeGenEnvironment_.runtimeEntryTarget(entry));
+  e().mov(GPR::RSP, kSavedStackReg);
+}
+
+void Amd64CallLowering::callTarget(const CallTarget& target) {
+  qkrn::assembler::Symbol* s = target.asmSymbol();
+  if (s == nullptr) u::ErrorUtil::shouldNotReachHereInfo("No symbol for " + target.toString());
+  switch (target.callTargetKind()) {
+    case CallTargetKind::DIRECT:
+      e().call(s);
+      return;
+    case CallTargetKind::INDIRECT:
+      e().call(AddrMode::M(Width::QWORD, s));
+      return;
+    case CallTargetKind::FAR:
+      e().loadSymbolAddress(kIndirectTargetReg, target);
+      e().call(kIndirectTargetReg);
+      return;
+  }
+  u::Traps::caseTrap();
+}
+
+bool Amd64CallLowering::isClobberedByCall(const CallSignature& callee, bool calleeKeepsThread,
+                                          GPR reg) const {
+  check(!calleeKeepsThread, __LINE__);
+  if (reg == kSavedStackReg || reg == kStackArgScratch) return true;
+  const PlatformRuntimeTable& row =
+      PlatformRuntimeTable::forCallee(callee, e().targetPlatform().os());
+  int32_t words = 0;
+  for (int32_t i = 0; i < callee.parameterCount(); ++i) words += slots(callee.parameterKind(i));
+  auto args = std::span<const GPR>(row.argumentGprs)
+                  .first(std::min<size_t>(static_cast<size_t>(words), row.argumentGprs.size()));
+  if (std::find(args.begin(), args.end(), reg) != args.end()) return true;
+  auto saved = row.savedGprs(&callee);
+  return std::find(saved.begin(), saved.end(), reg) == saved.end();
+}
+
+void Amd64CallLowering::loadExplicit(GPR reg, TypeKind kind, const RuntimeCallOperand& operand) {
+  const auto& v = operand.value();
+  if (const auto* r = std::get_if<GPR>(&v)) {
+    e().mov(reg, *r);
+  } else if (const auto* n = std::get_if<std::shared_ptr<const IntArgument>>(&v)) {
+    check(*n != nullptr, __LINE__);
+    if (is64(kind)) {
+      e().mov(reg, Number(static_cast<int64_t>((*n)->value())));
+    } else {
+      e().mov(reg.asReg32(), Number((*n)->value()));
+    }
+  } else if (const auto* t = std::get_if<TDIndexSymbol>(&v)) {
+    check(kind == TypeKind::INT && t->symbol() != nullptr, __LINE__);
+    qkrn::assembler::Symbol* s = t->symbol()->asmSymbol();
+    check(s != nullptr, __LINE__);
+    e().mov(reg.asReg32(), qkrn::assembler::md::Immediate::tdindex32(s));
+  } else if (const auto* c = std::get_if<const CallTarget*>(&v)) {
+    check(*c != nullptr, __LINE__);
+    e().loadSymbolAddress(reg, **c);
+  } else if (const auto* s = std::get_if<qkrn::assembler::Symbol*>(&v)) {
+    e().lea(reg, AddrMode::M(*s));
+  } else if (const auto* a = std::get_if<AddrMode>(&v)) {
+    if (is64(kind)) {
+      e().mov(reg, a->as(Width::QWORD));
+    } else {
+      e().mov(reg.asReg32(), a->as(Width::DWORD));
+    }
+  } else if (std::holds_alternative<u::VarArgCount>(v)) {
+    // The counted slots lie at the operand-stack top of the sequence start.
+    e().lea(reg, AddrMode::M(Width::QWORD, kSavedStackReg));
+  } else {
+    u::Traps::caseTrap();
+  }
+}
+
+qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout& layout,
+                                                           const CallArgumentSource& source,
+                                                           std::optional<GPR> explicitTarget) {
+  CodeEmitter& a = e();
+  const u::TargetOS os = a.targetPlatform().os();
+  const bool variadicWindows = layout.isVariadic() && u::TargetOSes::isWindows(os);
+  const bool variadicUnix = layout.isVariadic() && u::TargetOSes::isUnix(os);
+  const XMM xmmScratch = scratchXmm(layout.table());
+  const int32_t count = layout.argumentCount();
+  if (source.explicitOperands) {
+    check(static_cast<int32_t>(source.operands.size()) == count, __LINE__);
+  } else {
+    check(static_cast<int32_t>(source.slotOffsets.size()) == count, __LINE__);
+  }
+
+  const int32_t n = layout.stackArgumentBytes() + layout.shadowAreaBytes();
+  a.mov(kSavedStackReg, GPR::RSP);
+  if (n > 0) a.sub(GPR::RSP, n);
+  a.and_(GPR::RSP, -16);
+  if (n > 0) a.add(GPR::RSP, n);
+
+  auto slot = [&](int32_t i, Width w) {
+    return AddrMode::M(w, kSavedStackReg, source.slotOffsets[static_cast<size_t>(i)]);
+  };
+
+  // Register arguments, in order.
+  int32_t xmmCount = 0;
+  std::vector<GPR> written;
+  for (int32_t i = 0; i < count; ++i) {
+    const TypeKind kind = layout.argumentKind(i);
+    const ArgumentPlace& place = layout.place(i);
+    if (const auto* g = std::get_if<GprArgLocation>(&place)) {
+      if (!source.explicitOperands) {
+        if (is64(kind)) {
+          a.mov(g->reg(), slot(i, Width::QWORD));
+        } else {
+          a.mov(g->reg().asReg32(), slot(i, Width::DWORD));
+        }
+      } else {
+        check(!isFloating(kind), __LINE__);
+        const RuntimeCallOperand& operand = source.operands[static_cast<size_t>(i)];
+        const auto* r = std::get_if<GPR>(&operand.value());
+        if (r == nullptr || *r != g->reg()) {
+          if (r != nullptr && std::find(written.begin(), written.end(), *r) != written.end()) {
+            fail("explicit argument of call (" + operand.toString() +
+                 ") is overwritten by one of previous arguments passed on register");
+          }
+          if (r != nullptr && (*r == kStackArgScratch || *r == kSavedStackReg)) {
+            fail("explicit argument of call (" + operand.toString() + ") could not be one of (" +
+                 std::string(kStackArgScratch.name()) + ", " + std::string(kSavedStackReg.name()) +
+                 ")");
+          }
+          loadExplicit(g->reg(), kind, operand);
+        }
+      }
+      written.push_back(g->reg());
+    } else if (const auto* x = std::get_if<XmmArgLocation>(&place)) {
+      ++xmmCount;
+      check(!source.explicitOperands, __LINE__);
+      if (x->isVariadic() && kind == TypeKind::FLOAT) {
+        a.cvtss2sd(x->reg(), slot(i, Width::DWORD));
+      } else {
+        a.loadXmm(kind, x->reg(), slot(i, kind == TypeKind::FLOAT ? Width::DWORD : Width::QWORD));
+      }
+      if (x->isVariadic() && variadicWindows) a.movq(x->shadowGpr(), x->reg());
+    }
+  }
+
+  // Stack arguments: each ends at its slot offset.
+  std::vector<int32_t> onStack;
+  for (int32_t i = 0; i < count; ++i) {
+    if (std::holds_alternative<StackArgLocation>(layout.place(i))) onStack.push_back(i);
+  }
+  if (!layout.table().reversedStackArguments) std::reverse(onStack.begin(), onStack.end());
+  for (int32_t i : onStack) {
+    const TypeKind kind = layout.argumentKind(i);
+    if (!source.explicitOperands) {
+      if (is64(kind)) {
+        a.push(slot(i, Width::QWORD));
+      } else if (kind == TypeKind::FLOAT && layout.isVariadicArgument(i)) {
+        a.cvtss2sd(xmmScratch, slot(i, Width::DWORD));
+        a.movq(kStackArgScratch, xmmScratch);
+        a.push(kStackArgScratch);
+      } else {
+        a.mov(kStackArgScratch.asReg32(), slot(i, Width::DWORD));
+        a.push(kStackArgScratch);
+      }
+    } else {
+      const RuntimeCallOperand& operand = source.operands[static_cast<size_t>(i)];
+      const auto& v = operand.value();
+      if (const auto* r = std::get_if<GPR>(&v)) {
+        a.push(*r);
+      } else if (const auto* k = std::get_if<std::shared_ptr<const IntArgument>>(&v)) {
+        a.push((*k)->value());
+      } else {
+        fail("illegal argument for RTS call (" + operandClassName(operand) + ")");
+      }
+    }
+  }
+
+  if (layout.shadowAreaBytes() > 0) a.sub(GPR::RSP, layout.shadowAreaBytes());
+  if (source.stackBytes > 0) a.add(kSavedStackReg, source.stackBytes);
+  if (variadicUnix) a.mov(Register8::AL, Number(xmmCount));
+  if (layout.isIndirect() || layout.isIndirectToManaged()) {
+    check(explicitTarget.has_value() && *explicitTarget != kSavedStackReg, __LINE__);
+    a.mov(*explicitTarget, AddrMode::M(Width::QWORD, kSavedStackReg, -16));
+  }
+  return kSavedStackReg;
+}
+
+void Amd64CallLowering::emitFatalError(std::string_view text) {
+  if (!codeGenEnvironment_.fatalErrorReports()) return;
+  std::string message =
+      "QX Fatal Error: " + std::string(text) + " (method " + qualifiedMethodName() + ")";
+  callRuntime(RuntimeEntry::VR_FatalError,
+              {record()->newStringConstant(message, "FatalErrorMessage")});
+}
+
+void Amd64CallLowering::pushCallResult(const CallSignature& method) {
+  CodeEmitter& a = e();
+  const TypeKind kind = method.resultKind();
+  switch (kind) {
+    case TypeKind::VOID:
+      return;
+    case TypeKind::FLOAT:
+    case TypeKind::DOUBLE:
+      a.reserve(kind);
+      a.storeXmm(kind, a.stackTop(kind), XMM::XMM0);
+      break;
+    case TypeKind::BOOLEAN:
+    case TypeKind::BYTE:
+      a.movsx(GPR::RAX.asReg32(), Register8::AL);
+      a.push(GPR::RAX);
+      break;
+    case TypeKind::SHORT:
+      a.movsx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
+      a.push(GPR::RAX);
+      break;
+    case TypeKind::CHAR:
+      a.movzx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
+      a.push(GPR::RAX);
+      break;
+    case TypeKind::LONG:
+      a.push(GPR::RAX);
+      a.push(GPR::RAX);
+      break;
+    case TypeKind::INT:
+    case TypeKind::CLASS:
+    case TypeKind::ARRAY:
+    case TypeKind::INTERFACE:
+      a.push(GPR::RAX);
+      break;
+    default:
+      u::Traps::caseTrap();
+  }
+  a.checkStackTop(kind);
+}
+
+void Amd64CallLowering::afterCall(const CodeGenMethod& method) {
+  e().mov(GPR::RSP, kSavedStackReg);
+  pushCallResult(method);
+}
+
+void Amd64CallLowering::checkReceiver(const ArgumentLayout& layout) {
+  e().nullCheck(layout.firstArgumentRegister());
+}
+
+CallArgumentSource Amd64CallLowering::javaSource(const ArgumentLayout& layout) const {
+  CallArgumentSource source;
+  source.slotOffsets = operandStackOffsets(layout.argumentKinds());
+  for (TypeKind k : layout.argumentKinds()) source.stackBytes += 8 * slots(k);
+  return source;
+}
+
+void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& callee,
+                                     const CodeGenClass& cls) {
+  const bool gcTransition = method().needsGcTransition(callee);
+  switch (callee.callKind()) {
+    case CallKind::NORMAL:
+    case CallKind::INTRINSIC_WITH_BODY_CALL: {
+      classChecks(kind, cls);
+      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
+      placeArguments(layout, javaSource(layout), std::nullopt);
+      if (kind != JavaInvoke::STATIC) checkReceiver(layout);
+      const CallTarget* target = callee.methodSymbol();
+      check(target != nullptr, __LINE__);
+      callTarget(*target);
+      afterCall(callee);
+      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      return;
+    }
+    case CallKind::INDIRECT_CALL: {
+      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      ArgumentLayout layout(callee, true, false, e().targetPlatform().os(), nullptr, false);
+      placeArguments(layout, javaSource(layout), kIndirectTargetReg);
+      e().call(kIndirectTargetReg);
+      afterCall(callee);
+      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      return;
+    }
+    case CallKind::CALL_TO_MANAGED:
+    case CallKind::INDIRECT_CALL_TO_MANAGED:
+    case CallKind::UNCHECKED_CALL:
+    case CallKind::UNCHECKED_NEW:
+      check(!gcTransition, __LINE__);
+      u::ErrorUtil::notImplemented(std::string("call kind ") +
+                                   std::string(nameOf(callee.callKind())));
+    default:
+      u::Traps::caseTrap();
+  }
+}
+
+void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& callee,
+                                      const CodeGenClass& cls) {
+  check(!method().needsGcTransition(callee), __LINE__);
+  classChecks(kind, cls);
+  ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
+  placeArguments(layout, javaSource(layout), std::nullopt);
+  checkReceiver(layout);
+  const GPR receiver = layout.firstArgumentRegister();
+  if (kind == JavaInvoke::VIRTUAL) {
+    check(cls.isClass(), __LINE__);
+    e().mov(kIndirectTargetReg,
+            AddrMode::M(Width::QWORD, receiver, CodeEmitter::kTypeDescriptorDisp));
+    e().call(AddrMode::M(Width::QWORD, kIndirectTargetReg, callee.tableOffset()));
+  } else {
+    check(cls.isInterface(), __LINE__);
+    check(codeGenEnvironment_.runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
+                  CallingConvention::VMCALL ||
+              codeGenEnvironment_.runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
+                  CallingConvention::RTCALL,
+          __LINE__);
+    // The lookup keeps the call's argument registers and R14; its result,
+    // the interface table, stays in RAX for the call.
+    std::vector<GPR> live;
+    for (int32_t i = 0; i < layout.argumentCount(); ++i) {
+      if (const auto* g = std::get_if<GprArgLocation>(&layout.place(i))) live.push_back(g->reg());
+    }
+    live.push_back(kSavedStackReg);
+    setLiveRegisters(live);
+    const CallTarget* symbol = cls.symbol();
+    check(symbol != nullptr, __LINE__);
+    callRuntime(RuntimeEntry::VR_MightInterfaceCast, {receiver, symbol});
+    clearLiveRegisters();
+    e().call(AddrMode::M(Width::QWORD, GPR::RAX, callee.tableOffset()));
+  }
+  afterCall(callee);
+}
+
+void Amd64CallLowering::invokeStatic(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  emitJavaCall(JavaInvoke::STATIC, callee, cls);
+}
+
+void Amd64CallLowering::invokeSpecial(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  emitJavaCall(JavaInvoke::SPECIAL, callee, cls);
+}
+
+void Amd64CallLowering::invokeVirtual(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  if (callee.hasTableSlot()) {
+    emitTableCall(JavaInvoke::VIRTUAL, callee, cls);
+  } else {
+    emitJavaCall(JavaInvoke::VIRTUAL, callee, cls);
+  }
+}
+
+void Amd64CallLowering::invokeInterface(const CodeGenMethod& callee, const CodeGenClass& cls) {
+  if (!callee.hasTableSlot()) {
+    emitJavaCall(JavaInvoke::INTERFACE, callee, cls);
+    return;
+  }
+  const CodeGenClass* declaring = callee.declaringClass();
+  if (declaring != nullptr && declaring->dispatchesInterfaceCallsByVtable()) {
+    emitTableCall(JavaInvoke::VIRTUAL, callee, *declaring);
+  } else {
+    emitTableCall(JavaInvoke::INTERFACE, callee, declaring != nullptr ? *declaring : cls);
+  }
+}
+
+void Amd64CallLowering::saveCallListWord(GPR thread, GPR scratch, int32_t offset, int32_t i) {
+  e().mov(scratch, AddrMode::M(Width::QWORD, thread, 0x60 + i));
+  e().mov(AddrMode::M(Width::QWORD, GPR::RBP, offset + i), scratch);
+}
+
+void Amd64CallLowering::linkCallListRecord(GPR thread, GPR scratch, int32_t offset) {
+  e().mov(AddrMode::M(Width::QWORD, thread, 0x60), 0);
+  e().lea(scratch, AddrMode::M(GPR::RBP, offset));
+  e().mov(AddrMode::M(Width::QWORD, thread, 0x70), scratch);
+}
+
+void Amd64CallLowering::restoreCallListWord(GPR thread, GPR scratch, int32_t offset, int32_t i) {
+  e().mov(scratch, AddrMode::M(Width::QWORD, GPR::RBP, offset + i));
+  e().mov(AddrMode::M(Width::QWORD, thread, 0x60 + i), scratch);
+}
+
+void Amd64CallLowering::enterManaged(GPR thread, GPR scratch, int32_t offset) {
+  for (int32_t i : {0, 8, 16}) saveCallListWord(thread, scratch, offset, i);
+  linkCallListRecord(thread, scratch, offset);
+  e().mov(kSavedFPReg, GPR::RBP);
+  e().xor_(GPR::RBP, GPR::RBP);
+}
+
+void Amd64CallLowering::leaveManaged(GPR thread, GPR scratch, int32_t offset) {
+  e().mov(GPR::RBP, kSavedFPReg);
+  for (int32_t i : {0, 8, 16}) restoreCallListWord(thread, scratch, offset, i);
+}
+
+qkrn::assembler::md::GPR Amd64CallLowering::forwardIncomingArguments(const CodeGenMethod& m) {
+  check(!threadRegisterProvider()->keepsThreadInFrame(m), __LINE__);
+  ArgumentLayout layout(m, false, false, e().targetPlatform().os(), nullptr, false);
+  e().mov(GPR::RBX, GPR::RSP);
+  const int32_t n = layout.stackArgumentBytes();
+  if (n > 0) e().sub(GPR::RSP, n);
+  e().and_(GPR::RSP, -16);
+  if (n > 0) e().add(GPR::RSP, n);
+  for (int32_t off = epilogueEmitter()->incomingArgumentBase() + n - 8, k = 0; k < n / 8;
+       ++k, off -= 8) {
+    e().push(AddrMode::M(Width::QWORD, GPR::RBP, off));
+  }
+  return GPR::RBX;
+}
+
+qkrn::assembler::md::GPR Amd64CallLowering::prepareNativeCall(const CodeGenMethod& m,
+                                                              GPR environment) {
+  check(!threadRegisterProvider()->keepsThreadInFrame(m), __LINE__);
+  CodeEmitter& a = e();
+  const u::TargetOS os = a.targetPlatform().os();
+  ArgumentLayout java(m, false, false, os, nullptr, false);
+  NativeSignature nativeView(m, m.isStatic(), u::Architecture::AMD64);
+  ArgumentLayout native(nativeView, false, false, os, nullptr, false);
+  a.pushWordRegister(threadRegisterProvider()->threadRegister(environment));
+  if (m.isStatic()) {
+    const CallTarget* classObject = m.classObjectSlot();
+    check(classObject != nullptr, __LINE__);
+    a.push(a.symbolOperand(*classObject, kStackArgScratch).as(Width::QWORD));
+  }
+  const int32_t base = epilogueEmitter()->incomingArgumentBase();
+  for (int32_t i = 0; i < java.argumentCount(); ++i) {
+    const TypeKind kind = java.argumentKind(i);
+    const ArgumentPlace& place = java.place(i);
+    if (slots(kind) == 2) a.pushFiller();
+    if (const auto* g = std::get_if<GprArgLocation>(&place)) {
+      a.push(g->reg());
+    } else if (const auto* x = std::get_if<XmmArgLocation>(&place)) {
+      a.reserve(1);
+      a.storeXmm(kind, a.stackTop(kind), x->reg());
+    } else {
+      const auto& s = std::get<StackArgLocation>(place);
+      a.push(AddrMode::M(Width::QWORD, GPR::RBP, s.offset() + base));
+    }
+    a.checkStackTop(kind);
+  }
+  // The native arguments: the environment, the class of a static method,
+  // then the Java arguments, each on its operand-stack slot.
+  std::vector<TypeKind> kinds(native.argumentKinds().begin(), native.argumentKinds().end());
+  CallArgumentSource source;
+  source.slotOffsets = operandStackOffsets(kinds);
+  for (TypeKind k : kinds) source.stackBytes += 8 * slots(k);
+  return placeArguments(native, source, std::nullopt);
+}
+
+}  // namespace qjit::be386

@@ -1,0 +1,84 @@
+// The x86-64 emitter of field accesses, allocations, array accesses and type
+// tests on members and classes the compiler resolved: each operation pops
+// its operands from the operand stack and pushes its result there.
+//
+// Class initialisation follows the Java rules: `new`, the static-field
+// accesses (of the field's declaring class) and static calls test the
+// type descriptor's initialised word and call Q2J_INIT_CLASS when the class
+// or a superclass has a static initialiser; instance accesses make only the
+// activation check.
+//
+// The bytecode operations by constant-pool index (the base class's) are not
+// built on this one yet and still raise "not implemented feature ".
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "assembler/Assembler.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
+
+namespace qjit::be386 {
+
+class CodeEmitter;
+class CallLowering;
+
+class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
+ public:
+  using GPR = qkrn::assembler::md::GPR;
+  // Type-descriptor words the inline type tests read.
+  static constexpr int32_t kInitialisedDisp = 0x50;
+  static constexpr int32_t kLevelDisp = 0xb4;
+  static constexpr int32_t kDisplayDisp = 0xb8;
+  static constexpr int32_t kOverflowDisplayDisp = 0xe8;
+  static constexpr int32_t kInlineDisplayLevels = 6;
+
+  Amd64RuntimeCheckEmitter(rts::RTSConstants* environment,
+                           const CodeGenEnvironment& codeGenEnvironment);
+  void initComponent(fe_jbc::ClassContext& registry) override;
+
+  // The entry check of a static method: its own class's initialisation.
+  void initialisationCheck() override;
+  void getInstanceField(const CodeGenField& field, TypeKind kind);
+  void putInstanceField(const CodeGenField& field, TypeKind kind);
+  void getStaticField(const CodeGenField& field, const CodeGenClass& cls, TypeKind kind);
+  void putStaticField(const CodeGenField& field, const CodeGenClass& cls, TypeKind kind);
+  void allocate(const CodeGenClass& cls);
+  void newPrimitiveArray(TypeKind kind) override;
+  void newReferenceArray(const CodeGenClass& element);
+  void newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions);
+  void arrayLength() override;
+  void arrayLoad(TypeKind kind) override;
+  void arrayStore(TypeKind kind) override;
+  void checkCast(const CodeGenClass& cls);
+  void instanceOf(const CodeGenClass& cls);
+  void activationCheck(const CodeGenClass& cls);
+  bool needsActivationCheck(const CodeGenClass& cls) const;
+  void initialisationCheck(const CodeGenClass& cls);
+  // The throw of a linkage error recorded at compile time.
+  void throwResolutionError(RuntimeEntry entry, const std::string& message);
+
+ private:
+  // Interface values are plain references on x86-64.
+  static TypeKind plainKind(TypeKind kind) {
+    return kind == TypeKind::INTERFACE ? TypeKind::CLASS : kind;
+  }
+  void storeField(TypeKind kind, const qkrn::assembler::md::AddrMode& destination,
+                  const CodeGenField& field);
+  // Loads the ancestor of `reg`'s class at `level` into `reg` (its type
+  // descriptor in `reg` on entry); a class above the descriptor's level
+  // branches to `fail`.
+  void loadAncestor(GPR reg, int32_t level, qkrn::assembler::Label* fail);
+  // The activation check with `live` kept across its runtime call.
+  void activationCheckKeeping(const CodeGenClass& cls, std::initializer_list<GPR> live);
+  bool managed() const;
+  CodeEmitter& e() const;
+  CallLowering& calls() const;
+
+  const CodeGenEnvironment& codeGenEnvironment_;
+  CodeEmitter* emitter_ = nullptr;
+  CallLowering* calls_ = nullptr;
+};
+
+}  // namespace qjit::be386
