@@ -27,10 +27,19 @@ set_target_properties(qvm_gtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 target_compile_options(qvm_gtest_pch PRIVATE -fPIE ${QVM_TEST_COMPILE_OPTIONS})
 target_precompile_headers(qvm_gtest_pch PRIVATE <gtest/gtest.h>)
 
+# A test program of several sources compiles them as a few unity sources
+# (batches of QVM_TEST_UNITY_BATCH): the headers of the code under test and
+# gtest's templates are then compiled once per batch, not once per file. A
+# program whose sources cannot share one translation unit passes NO_UNITY;
+# QVM_TEST_UNITY=OFF turns batching off everywhere (to find such a clash, or
+# to rebuild one changed file alone while working on it).
+option(QVM_TEST_UNITY "Compile the sources of each test program in unity batches" ON)
+set(QVM_TEST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a test program")
+
 # qvm_add_gtest(<name> SOURCES ... LABELS ... [LINK ...] [ENVIRONMENT ...]
-#               [TIMEOUT s] [NO_MAIN])
+#               [TIMEOUT s] [NO_MAIN] [NO_UNITY])
 function(qvm_add_gtest name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LABELS;LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;NO_UNITY" "TIMEOUT" "SOURCES;LABELS;LINK;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "test ${name} has no labels")
   endif()
@@ -46,6 +55,8 @@ function(qvm_add_gtest name)
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_compile_options(${name} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM qvm_gtest_pch)
+  qvm_test_unity(${name} ${T_NO_UNITY})
+  set_target_properties(${name} PROPERTIES QVM_GTEST TRUE)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -61,6 +72,40 @@ function(qvm_add_gtest name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
   set_property(GLOBAL PROPERTY qvm_test_labels_${name} ${T_LABELS})
+endfunction()
+
+# qvm_test_unity(<target> [<opt-out>]): compiles a test target's C++ sources
+# in unity batches unless the opt-out is true or QVM_TEST_UNITY is off.
+# Assembly and C sources keep their own objects.
+function(qvm_test_unity target)
+  set(opt_out ${ARGN})
+  if(NOT QVM_TEST_UNITY OR opt_out)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QVM_TEST_UNITY_BATCH})
+endfunction()
+
+# qvm_test_helper_options(<directory>): the static and object libraries and
+# the executables a test directory builds beside its gtest programs (fixtures,
+# tools that write or dump files for an oracle) compile with the test
+# programs' options rather than the libraries' -O2 with full debug
+# information, and in unity batches unless the target's QVM_NO_UNITY property
+# is true. Compiled components keep the kit's build, which their tests
+# examine.
+function(qvm_test_helper_options dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(gtest ${target} QVM_GTEST)
+    get_target_property(component ${target} QVM_COMPONENT)
+    if(gtest OR component OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    target_compile_options(${target} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
+    get_target_property(no_unity ${target} QVM_NO_UNITY)
+    qvm_test_unity(${target} ${no_unity})
+  endforeach()
 endfunction()
 
 # qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
@@ -122,4 +167,7 @@ function(qvm_add_fuzz_replay target)
   if(F_DEPENDS)
     add_dependencies(${target} ${F_DEPENDS})
   endif()
+  # The replay driver tests the target's optional entries as weak symbols,
+  # which needs them in another translation unit than the target's own.
+  set_target_properties(${target} PROPERTIES QVM_NO_UNITY TRUE)
 endfunction()

@@ -6,10 +6,24 @@
 // heap (all memory freed and trimmed, then one untimed batch of the size),
 // so its speed does not depend on the sizes measured before; each size's
 // two measurements run one after the other.
+//
+// A batch holds 65,536 objects, or 2 MiB of objects where that is fewer
+// (8,192 of 256 bytes). Batches of 65,536 objects at every size wrote 7 to
+// 16 MB per batch at the larger sizes: beyond what the shared last-level
+// cache keeps for one process on a busy machine, so both sides waited on
+// memory for the same bytes and the ratio measured the neighbours' cache use
+// rather than the allocation (at 192 bytes the entry took 30.7 ns an object
+// against 11.1 ns with cache-sized batches; glibc 41.1 against 29.8 ns).
+//
+// Both sides are timed by the thread's processor time, not the wall clock:
+// on a shared machine a batch is often descheduled part way, and the wall
+// clock then measures the other processes rather than the allocation.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,7 +45,20 @@ namespace {
 
 using namespace qkrn::memory;
 
-constexpr uint64_t kBatch = 1 << 16;
+constexpr uint64_t kBatchObjects = 1 << 16;
+constexpr uint64_t kBatchBytes = 2 << 20;
+
+// The objects of one batch of the size.
+uint64_t batchOf(uint64_t size) {
+  return std::min(kBatchObjects, kBatchBytes / size);
+}
+
+// The calling thread's processor time in seconds.
+double threadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct Heap {
   jalloc::engines::small::SmallEngineSettings settings;
@@ -47,10 +74,11 @@ struct Heap {
     jalloc::engines::small::SmallEngineSettings::current = &settings;
     jalloc::ThreadLocalMMData::of(record)->init();
   }
-  // Commits the pages a batch of the largest objects needs, so that no
-  // measured batch pays for first touches.
+  // Commits more pages than any batch needs (the largest objects, as many as
+  // a batch of the smallest holds), so that no measured batch pays for first
+  // touches.
   void warmUp(const void* entry, const void* td) {
-    bench_allocationLoop(entry, record, td, kBatch);
+    bench_allocationLoop(entry, record, td, batchOf(16));
     recycle();
   }
   // Every SMALL block back to the heap, every heaplet exhausted: the heap
@@ -132,14 +160,14 @@ void BM_VrNew(benchmark::State& state) {
   Heap& h = heap();
   Klass k(size);
   const void* entry = entryFor(size);
+  const uint64_t batch = batchOf(size);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    bench_allocationLoop(entry, h.record, k.bytes, kBatch);
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const double start = threadSeconds();
+    bench_allocationLoop(entry, h.record, k.bytes, batch);
+    state.SetIterationTime(threadSeconds() - start);
     h.recycle();
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch));
 }
 
 void BM_Malloc(benchmark::State& state) {
@@ -148,23 +176,23 @@ void BM_Malloc(benchmark::State& state) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   const auto size = static_cast<size_t>(state.range(0));
-  std::vector<void*> blocks(kBatch);
+  const uint64_t batch = batchOf(size);
+  std::vector<void*> blocks(batch);
   malloc_trim(0);
-  for (uint64_t i = 0; i < kBatch; ++i) blocks[i] = std::malloc(size);
+  for (uint64_t i = 0; i < batch; ++i) blocks[i] = std::malloc(size);
   for (void* p : blocks) std::free(p);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (uint64_t i = 0; i < kBatch; ++i) {
+    const double start = threadSeconds();
+    for (uint64_t i = 0; i < batch; ++i) {
       void* p = std::malloc(size);
       std::memset(p, 0, size);
       blocks[i] = p;
     }
     benchmark::ClobberMemory();
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(threadSeconds() - start);
     for (void* p : blocks) std::free(p);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch));
 }
 
 }  // namespace

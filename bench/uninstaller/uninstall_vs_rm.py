@@ -11,10 +11,18 @@ Each round builds, outside the timing, two twin trees on one file system:
 100,000 files (1,000 of them executable) in 1,000 directories three levels
 deep, plus a copy of the program and a newest-first install log naming every
 file and directory. It then times the uninstaller on one twin and rm -rf on
-the other, alternating which goes first. Prints each round (wall and
-processor time), both wall-time medians and their ratio; exits 1 when the
-ratio is above 1.5 on either file system. The second twin is a `cp -a` copy
+the other, alternating which goes first. The second twin is a `cp -a` copy
 of the first.
+
+Before each timed removal the file system's dirty data is written out
+(`sync -f`, outside the timing), so that neither removal pays for the
+writeback of the trees' creation or of the other removal: on a disk that
+writeback can otherwise land in whichever timing runs next and swing single
+rounds by a factor of ten. Prints each round (wall and processor time, and
+the round's ratio), both wall-time medians, their ratio and the median of
+the rounds' ratios (each round's two removals run seconds apart, so the
+machine's load changes little between them); exits 1 when either ratio is
+above 1.5 on either file system.
 
 On a disk the timings are mostly the file system's metadata writes; in memory
 they are the two programs' own system calls and processing: the uninstaller's
@@ -59,8 +67,15 @@ def build_twin(root, program):
         log.write(("\n".join(lines) + "\n").encode("utf-32-le"))
 
 
-def timed(command):
-    """The command's wall time and the processor time (user + system) it used."""
+def settle(place):
+    """Writes out the dirty data of the file system holding `place`."""
+    subprocess.run(["sync", "-f", place], check=True)
+
+
+def timed(command, place):
+    """The command's wall time and the processor time (user + system) it used,
+    started with the file system's dirty data written out."""
+    settle(place)
     before = os.times()
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
@@ -77,7 +92,7 @@ def file_system_type(path):
 
 def measure(program, rounds, place):
     """Rounds of both removals below `place`; answers the wall-time ratio."""
-    uninstall_times, rm_times = [], []
+    uninstall_times, rm_times, round_ratios = [], [], []
     parent = tempfile.mkdtemp(prefix="uninstall-bench-", dir=place)
     try:
         for round_number in range(rounds):
@@ -88,28 +103,31 @@ def measure(program, rounds, place):
             # The twin is a copy of the first tree, modes and all; cp does
             # that far faster than building it file by file again.
             subprocess.run(["cp", "-a", ours, theirs], check=True)
-            subprocess.run(["sync"])
             print("round %d: twins built in %.1f s" % (round_number + 1, time.perf_counter() - built),
                   flush=True)
-            steps = [lambda: uninstall_times.append(timed([os.path.join(ours, "uninstall"), "-batch"])),
-                     lambda: rm_times.append(timed(["rm", "-rf", theirs]))]
+            steps = [lambda: uninstall_times.append(
+                         timed([os.path.join(ours, "uninstall"), "-batch"], parent)),
+                     lambda: rm_times.append(timed(["rm", "-rf", theirs], parent))]
             if round_number % 2:
                 steps.reverse()
             for step in steps:
                 step()
-            print("round %d: uninstall %.3f s (cpu %.3f s), rm -rf %.3f s (cpu %.3f s)"
+            round_ratios.append(uninstall_times[-1][0] / rm_times[-1][0])
+            print("round %d: uninstall %.3f s (cpu %.3f s), rm -rf %.3f s (cpu %.3f s), ratio %.2f"
                   % (round_number + 1, uninstall_times[-1][0], uninstall_times[-1][1],
-                     rm_times[-1][0], rm_times[-1][1]), flush=True)
+                     rm_times[-1][0], rm_times[-1][1], round_ratios[-1]), flush=True)
             shutil.rmtree(ours, ignore_errors=True)
     finally:
         shutil.rmtree(parent, ignore_errors=True)
     ours_median = statistics.median(t[0] for t in uninstall_times)
     rm_median = statistics.median(t[0] for t in rm_times)
-    ratio = ours_median / rm_median
+    ratio = max(ours_median / rm_median, statistics.median(round_ratios))
     cpu_ratio = statistics.median(t[1] for t in uninstall_times) / statistics.median(t[1] for t in rm_times)
     print("processor time: median ratio %.2f (shown, not gated)" % cpu_ratio)
-    print("uninstall -batch median %.3f s, rm -rf median %.3f s, ratio %.2f (target <= %.1f)"
-          % (ours_median, rm_median, ratio, TARGET), flush=True)
+    print("uninstall -batch median %.3f s, rm -rf median %.3f s, ratio of medians %.2f, "
+          "median of the rounds' ratios %.2f (target <= %.1f for both)"
+          % (ours_median, rm_median, ours_median / rm_median, statistics.median(round_ratios),
+             TARGET), flush=True)
     return ratio
 
 
@@ -125,7 +143,7 @@ def places(program):
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 9
     results = []
     for name, place in places(program):
         kind = file_system_type(place)

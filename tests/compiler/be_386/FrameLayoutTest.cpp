@@ -29,7 +29,7 @@ using qkrn::assembler::md::Feature;
 using K = TypeKind;
 using CC = CallingConvention;
 
-class Method final : public CodeGenMethod {
+class FrameMethod final : public CodeGenMethod {
  public:
   CC convention = CC::MANAGED;
   std::vector<K> params;
@@ -58,7 +58,7 @@ constexpr VarArgNumbers kVarArgs{24, 0, 4, 8, 16};
 
 // One emitter over one method: prologue and epilogue bytes.
 struct Frame {
-  explicit Frame(Method& m, u::TargetOS os = u::TargetOS::LINUX)
+  explicit Frame(FrameMethod& m, u::TargetOS os = u::TargetOS::LINUX)
       : emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)),
         a(&emitter),
         record(m) {
@@ -132,7 +132,7 @@ std::string probes(std::initializer_list<int> offsets) {
 TEST(FrameLayout, UnmanagedFrameWithoutBodyOrSavedRegisters) {
   // A C method saves the UNIX row's registers; an UNMANAGED one (VEX) saves
   // eight. Neither is managed: push 0, no probe.
-  Method m;
+  FrameMethod m;
   m.convention = CC::C;
   Frame f(m);
   f.e->prologue(false, false, false);
@@ -148,7 +148,7 @@ TEST(FrameLayout, UnmanagedFrameWithoutBodyOrSavedRegisters) {
 TEST(FrameLayout, VmcallFrameSavesAllButTheResultRegister) {
   // VMCALL returning INT saves every register but RAX and RSP; none of them
   // is RBP-free, so no offset is 0 and the epilogue uses lea.
-  Method m;
+  FrameMethod m;
   m.convention = CC::VMCALL;
   m.result = K::INT;
   Frame f(m);
@@ -162,7 +162,7 @@ TEST(FrameLayout, ManagedPrologueAndEpilogueMatchGas) {
   // A managed static method (long, int, double) with five locals and a
   // stack depth of 3: code-segment word, VEX saves, probes, locals, stores.
   // The code segment's symbol is its first byte.
-  Method m;
+  FrameMethod m;
   m.params = {K::LONG, K::INT, K::DOUBLE};
   m.locals = 5;
   m.stack = 3;
@@ -195,7 +195,7 @@ TEST(FrameLayout, ManagedPrologueAndEpilogueMatchGas) {
 TEST(FrameLayout, IncomingArgumentsOfEveryPlace) {
   // Instance method (receiver, float, 4 ints): receiver RCX, float XMM0,
   // ints RDX, R8, R9, then the fifth int on the stack at RBP+24.
-  Method m;
+  FrameMethod m;
   m.convention = CC::UNMANAGED;
   m.isStatic_ = false;
   m.params = {K::CLASS, K::FLOAT, K::INT, K::SHORT, K::BOOLEAN, K::CHAR};
@@ -222,7 +222,7 @@ TEST(FrameLayout, ProbeTotals) {
   };
   // total = 8 * locals + 128 (XMM saves) + 24 + 5120, plus the allocation.
   auto run = [](int32_t allocSize) {
-    Method m;
+    FrameMethod m;
     m.locals = 0;
     m.allocSize = allocSize;
     Frame f(m);
@@ -253,7 +253,7 @@ TEST(FrameLayout, ProbeTotals) {
     EXPECT_EQ(offsets, c.offsets) << c.total;
   }
   // A method that is not managed is not probed.
-  Method m;
+  FrameMethod m;
   m.convention = CC::GCAWARE;
   Frame f(m);
   f.e->stackProbe();
@@ -263,7 +263,7 @@ TEST(FrameLayout, ProbeTotals) {
 TEST(FrameLayout, StackAllocationAreaAndOperands) {
   // A 32-byte area aligned to 16 is aligned at run time: 48 bytes below the
   // locals, its first word holds the aligned address.
-  Method m;
+  FrameMethod m;
   m.convention = CC::GCAWARE;
   m.locals = 1;
   m.allocSize = 32;
@@ -291,7 +291,7 @@ TEST(FrameLayout, StackAllocationAreaAndOperands) {
 }
 
 TEST(FrameLayout, SynchronizedReceiverAndCallListRecord) {
-  Method m;
+  FrameMethod m;
   m.convention = CC::UNMANAGED;
   m.isStatic_ = false;
   m.params = {K::CLASS};
@@ -306,7 +306,7 @@ TEST(FrameLayout, SynchronizedReceiverAndCallListRecord) {
   EXPECT_EQ(f.e->stackBase(), -224);
 
   qkrn::assembler::Symbol code;
-  Method managed;
+  FrameMethod managed;
   managed.locals = 0;
   Frame g(managed);
   // Without its code-segment symbol a managed frame cannot be built.
@@ -318,7 +318,7 @@ TEST(FrameLayout, SynchronizedReceiverAndCallListRecord) {
 }
 
 TEST(FrameLayout, ConstructorReturnsItsReceiver) {
-  Method m;
+  FrameMethod m;
   m.convention = CC::C;
   m.isStatic_ = false;
   m.constructor = true;
@@ -339,7 +339,7 @@ TEST(FrameLayout, ConstructorReturnsItsReceiver) {
 TEST(FrameLayout, WindowsHomeSlotsAndVariadicRegisters) {
   // Windows C: a LONG first parameter stays in its home slot at RBP+24, its
   // second local index gets a word below the saved registers.
-  Method m;
+  FrameMethod m;
   m.convention = CC::C;
   m.params = {K::LONG};
   m.locals = 2;
@@ -350,7 +350,7 @@ TEST(FrameLayout, WindowsHomeSlotsAndVariadicRegisters) {
 
   // A variadic method with one fixed INT: RDX, R8, R9 go to their home slots
   // and the variadic arguments start at RBP+32.
-  Method v;
+  FrameMethod v;
   v.convention = CC::C;
   v.variadic = true;
   v.params = {K::INT, K::ARRAY};
@@ -370,7 +370,7 @@ TEST(FrameLayout, WindowsHomeSlotsAndVariadicRegisters) {
 TEST(FrameLayout, UnixVariadicSaveBlock) {
   // Fixed INT and DOUBLE: RSI..R9 to the register-save area, the movaps run
   // XMM7 down to XMM1 behind the computed jump, offsets 8 and 64.
-  Method v;
+  FrameMethod v;
   v.convention = CC::C;
   v.variadic = true;
   v.params = {K::INT, K::DOUBLE, K::ARRAY};
@@ -408,7 +408,7 @@ TEST(FrameLayout, UnixVariadicSaveBlock) {
 // Runs the prologue on a simulated stack up to each instruction the fault
 // handler may stop at (a push or a probe) and checks that the prologue
 // interpreter restores the caller's stack pointer and registers.
-void checkUnwindsEverywhere(Method& m, bool lockReceiver) {
+void checkUnwindsEverywhere(FrameMethod& m, bool lockReceiver) {
   Frame f(m);
   f.e->prologue(true, lockReceiver, false);
   std::vector<uint8_t> code = f.bytes();
@@ -471,7 +471,7 @@ TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {
   const Row rows[] = {{-1, 0, 0, 8}, {70000, 0, 0, 8}, {0, -1, 0, 8},
                       {0, 0, -8, 8}, {0, 0, 0, 0},     {0, 0, 16, -16}};
   for (const Row& r : rows) {
-    Method m;
+    FrameMethod m;
     m.locals = r.locals;
     m.stack = r.stack;
     m.allocSize = r.allocSize;
@@ -483,22 +483,22 @@ TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {
 
 TEST(FrameLayout, PrologueInterpreterUndoesEveryShape) {
   qkrn::assembler::Symbol code;
-  Method managed;
+  FrameMethod managed;
   managed.locals = 2;
   managed.params = {K::INT};
   managed.symbol = &code;  // an unplaced symbol: the lea keeps its placeholder
   checkUnwindsEverywhere(managed, false);
-  Method unmanagedSync;
+  FrameMethod unmanagedSync;
   unmanagedSync.convention = CC::UNMANAGED;
   unmanagedSync.isStatic_ = false;
   unmanagedSync.params = {K::CLASS};
   unmanagedSync.locals = 1;
   checkUnwindsEverywhere(unmanagedSync, true);
-  Method bigManaged;
+  FrameMethod bigManaged;
   bigManaged.locals = 3000;
   bigManaged.symbol = &code;
   checkUnwindsEverywhere(bigManaged, false);
-  Method rt;
+  FrameMethod rt;
   rt.convention = CC::RTCALL;
   rt.symbol = &code;
   rt.locals = 1;

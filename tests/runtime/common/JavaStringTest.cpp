@@ -17,16 +17,16 @@ namespace {
 
 using qkrn::jobject::JavaString;
 
-struct Env {
+struct JavaStringEnv {
   qvm::testing::ThreadRecord t;
-  Env() {
+  JavaStringEnv() {
     qvm::testing::ensureHeap();
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
   }
 };
 
-Env& env() {
-  static Env* e = new Env();
+JavaStringEnv& javaStringEnv() {
+  static JavaStringEnv* e = new JavaStringEnv();
   return *e;
 }
 
@@ -36,7 +36,7 @@ std::vector<uint16_t> charsOf(uint64_t s) {
 }
 
 TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
-  Env& e = env();
+  JavaStringEnv& e = javaStringEnv();
   std::ifstream in(QSTRING_VECTORS);
   ASSERT_TRUE(in.good());
   std::string line;
@@ -94,7 +94,7 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
 }
 
 TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
-  Env& e = env();
+  JavaStringEnv& e = javaStringEnv();
   // 700 characters of three bytes each outgrow the 1,024-byte inline storage.
   std::vector<uint16_t> units(700, 0x4e2d);
   units.push_back(0);
@@ -136,7 +136,7 @@ TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
 }
 
 TEST(JavaString, BoundariesBuffersAndNulls) {
-  Env& e = env();
+  JavaStringEnv& e = javaStringEnv();
   // 84 characters share one 256-byte KEY cell; 85 are allocated apart.
   for (int32_t n : {84, 85}) {
     const uint64_t s = JavaString::allocate(e.t.bytes, n);

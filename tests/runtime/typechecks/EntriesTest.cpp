@@ -48,7 +48,7 @@ using namespace qvm::testing::gprs;
 
 alignas(64) unsigned char gRecord[0x800];
 
-uint64_t addr(const void* p) {
+uint64_t entryAddr(const void* p) {
   return reinterpret_cast<uint64_t>(p);
 }
 
@@ -63,11 +63,11 @@ uint64_t callerFrame(int round) {
     qvm::testing::describeFixture(&gHarnessSegment,
                                   reinterpret_cast<const void*>(&qvm_harness_call),
                                   qvm_harness_call_end, qvm_harness_call_pad);
-    for (auto& f : gCallerFrames) f = {addr(&gHarnessSegment), 0, 0};
+    for (auto& f : gCallerFrames) f = {entryAddr(&gHarnessSegment), 0, 0};
     return true;
   }();
   (void)described;
-  return addr(&gCallerFrames[static_cast<unsigned>(round) % 16]);
+  return entryAddr(&gCallerFrames[static_cast<unsigned>(round) % 16]);
 }
 
 struct Call {
@@ -92,7 +92,7 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   for (size_t k = 0; k < args.size() && k < 4; ++k) c.s.gprIn[regs[k]] = args[k];
   // Stack arguments: the last at the lowest address.
   for (size_t k = 4; k < args.size(); ++k) c.s.stack[args.size() - 1 - k] = args[k];
-  c.s.gprIn[R15] = addr(gRecord);
+  c.s.gprIn[R15] = entryAddr(gRecord);
   c.s.gprIn[RBP] = callerFrame(round);
   c.s.misalign = misaligned ? 8 : 0;
   c.s.target = target;
@@ -166,10 +166,10 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   const uint64_t lacking = w.newObject(e.lacking);
   const uint64_t strings = w.newArray(w.typeOf(e.string), 1);
   const uint64_t objects2 = w.newArray(w.typeOf(TypeWorld::OBJECT), 2);
-  const uint64_t stringType = addr(w.typeOf(e.string));
-  const uint64_t objectType = addr(w.typeOf(TypeWorld::OBJECT));
-  const uint64_t table = addr(w.expectedTable(e.impl, e.iface));
-  const uint64_t distance = addr(w.classOf(e.impl)) - table;
+  const uint64_t stringType = entryAddr(w.typeOf(e.string));
+  const uint64_t objectType = entryAddr(w.typeOf(TypeWorld::OBJECT));
+  const uint64_t table = entryAddr(w.expectedTable(e.impl, e.iface));
+  const uint64_t distance = entryAddr(w.classOf(e.impl)) - table;
   static InterfCast1LCache record{};
   static InterfCheckcastCache checkRecord{};
   static InterfInstanceofCacheEx instRecord{};
@@ -318,7 +318,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::arraycopy_x86_isAssignable,
        0,
        'Z',
-       {string, addr(w.typeOf(e.comparable))},
+       {string, entryAddr(w.typeOf(e.comparable))},
        1,
        nullptr,
        nullptr},
@@ -342,7 +342,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_MightInterfaceCast,
        4,
        '*',
-       {impl, addr(i)},
+       {impl, entryAddr(i)},
        table,
        nullptr,
        nullptr},
@@ -350,15 +350,15 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_MightInterfaceCast,
        4,
        '*',
-       {lacking, addr(i)},
-       addr(InterfaceMethodTableStubs::tableFor(i)),
+       {lacking, entryAddr(i)},
+       entryAddr(InterfaceMethodTableStubs::tableFor(i)),
        nullptr,
        nullptr},
       {"interface table for a call",
        RuntimeEntrySlot::InterfaceCalls_getIVMT,
        4,
        '*',
-       {impl, addr(i)},
+       {impl, entryAddr(i)},
        table,
        nullptr,
        nullptr},
@@ -366,7 +366,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_icast0,
        2,
        '*',
-       {impl, addr(i)},
+       {impl, entryAddr(i)},
        table,
        nullptr,
        nullptr},
@@ -374,16 +374,23 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_icast0,
        2,
        '*',
-       {lacking, addr(i)},
+       {lacking, entryAddr(i)},
        0,
        CCE,
        "t.Lacking"},
-      {"uncached test", RuntimeEntrySlot::VR_iis0, 6, 'Z', {impl, addr(i)}, 1, nullptr, nullptr},
+      {"uncached test",
+       RuntimeEntrySlot::VR_iis0,
+       6,
+       'Z',
+       {impl, entryAddr(i)},
+       1,
+       nullptr,
+       nullptr},
       {"checkcast of null",
        RuntimeEntrySlot::VR_InterfaceCheckCast,
        3,
        'V',
-       {0, addr(i)},
+       {0, entryAddr(i)},
        0,
        nullptr,
        nullptr},
@@ -391,7 +398,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceCheckCast,
        3,
        'V',
-       {lacking, addr(i)},
+       {lacking, entryAddr(i)},
        0,
        CCE,
        "t.Lacking"},
@@ -399,7 +406,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceCheckCastFrom,
        3,
        'V',
-       {impl, addr(i), 0x1234, 7},
+       {impl, entryAddr(i), 0x1234, 7},
        0,
        nullptr,
        nullptr},
@@ -407,7 +414,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_WeakInterfCastWithCache,
        6,
        '*',
-       {impl, addr(i), addr(&record)},
+       {impl, entryAddr(i), entryAddr(&record)},
        table,
        nullptr,
        nullptr},
@@ -415,7 +422,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceCheckCastEx,
        2,
        '*',
-       {lacking, addr(i), addr(&record)},
+       {lacking, entryAddr(i), entryAddr(&record)},
        0,
        CCE,
        "t.Lacking"},
@@ -423,7 +430,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_icastZ,
        2,
        '*',
-       {impl, addr(i), addr(&record)},
+       {impl, entryAddr(i), entryAddr(&record)},
        table,
        nullptr,
        nullptr},
@@ -431,7 +438,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_EnrichInterfaceWithCache,
        6,
        'J',
-       {impl, addr(i), addr(&record)},
+       {impl, entryAddr(i), entryAddr(&record)},
        (impl << 16) + distance,
        nullptr,
        nullptr},
@@ -439,7 +446,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceCheckCastWithCache,
        3,
        'V',
-       {impl, addr(i), addr(&checkRecord)},
+       {impl, entryAddr(i), entryAddr(&checkRecord)},
        0,
        nullptr,
        nullptr},
@@ -447,7 +454,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceCheckCastWithCache,
        3,
        'V',
-       {lacking, addr(i), addr(&checkRecord)},
+       {lacking, entryAddr(i), entryAddr(&checkRecord)},
        0,
        CCE,
        "t.Lacking"},
@@ -455,7 +462,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_InterfaceInstanceofEx,
        6,
        '*',
-       {lacking, addr(i), addr(&instRecord)},
+       {lacking, entryAddr(i), entryAddr(&instRecord)},
        0,
        nullptr,
        nullptr},
@@ -463,7 +470,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::VR_iisZ,
        6,
        'Z',
-       {addr(w.classOf(e.impl)), addr(i), addr(&iisRecord)},
+       {entryAddr(w.classOf(e.impl)), entryAddr(i), entryAddr(&iisRecord)},
        1,
        nullptr,
        nullptr},
@@ -471,7 +478,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_cast,
        2,
        'J',
-       {impl, addr(i), addr(&record)},
+       {impl, entryAddr(i), entryAddr(&record)},
        distance,
        nullptr,
        nullptr},
@@ -479,7 +486,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_cast,
        2,
        'J',
-       {string, addr(i), addr(&record)},
+       {string, entryAddr(i), entryAddr(&record)},
        0,
        CCE,
        "java.lang.String"},
@@ -487,7 +494,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_weakCast,
        6,
        'J',
-       {impl, addr(i), addr(&record)},
+       {impl, entryAddr(i), entryAddr(&record)},
        distance,
        nullptr,
        nullptr},
@@ -495,7 +502,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_weakCastNoCache,
        4,
        'J',
-       {impl, addr(i)},
+       {impl, entryAddr(i)},
        distance,
        nullptr,
        nullptr},
@@ -503,7 +510,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_weakCastFromRich,
        6,
        'J',
-       {(impl << 16) + 0x18, addr(i)},
+       {(impl << 16) + 0x18, entryAddr(i)},
        0x18,
        nullptr,
        nullptr},
@@ -511,7 +518,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        RuntimeEntrySlot::IFaceOps_instof,
        6,
        'J',
-       {lacking, addr(i), addr(&instRecord)},
+       {lacking, entryAddr(i), entryAddr(&instRecord)},
        static_cast<uint64_t>(-1),
        nullptr,
        nullptr},
@@ -559,7 +566,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
       }
     }
   }
-  EXPECT_EQ(checkRecord.successClass, addr(w.classOf(e.impl)));
+  EXPECT_EQ(checkRecord.successClass, entryAddr(w.classOf(e.impl)));
 
   // The look-up's class-word test answers without the C++ look-up: a word
   // naming the interface is taken as it is (here a made-up distance), and
@@ -569,10 +576,10 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   for (uint32_t slot :
        {RuntimeEntrySlot::VR_MightInterfaceCast, RuntimeEntrySlot::InterfaceCalls_getIVMT}) {
     for (bool misaligned : {false, true}) {
-      Call r = callEntry(slot, {lacking, addr(i)}, misaligned, ++round);
-      EXPECT_EQ(r.s.gprOut[RAX], addr(lackingClass) - 0x40);
+      Call r = callEntry(slot, {lacking, entryAddr(i)}, misaligned, ++round);
+      EXPECT_EQ(r.s.gprOut[RAX], entryAddr(lackingClass) - 0x40);
       expectPreserved(r, 4, '*');
-      r = callEntry(slot, {0, addr(i)}, misaligned, ++round);
+      r = callEntry(slot, {0, entryAddr(i)}, misaligned, ++round);
       EXPECT_EQ(r.s.gprOut[RAX], 0u);
       expectPreserved(r, 4, '*');
     }
@@ -581,12 +588,13 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   ClassTypeDesc* implClass = w.classOf(e.impl);
   implClass->interfCastTCache2L = 0;
   for (int k = 0; k < 2; ++k) {
-    const Call r = callEntry(RuntimeEntrySlot::InterfaceCalls_getIVMT, {impl, addr(i)}, k, ++round);
+    const Call r =
+        callEntry(RuntimeEntrySlot::InterfaceCalls_getIVMT, {impl, entryAddr(i)}, k, ++round);
     EXPECT_EQ(r.s.gprOut[RAX], table);
     expectPreserved(r, 4, '*');
     EXPECT_EQ(implClass->interfCastTCache2L, static_cast<uint32_t>(distance << 16 | i->rtINum));
   }
-  EXPECT_EQ(instRecord.falseClass, addr(w.classOf(e.lacking)));
+  EXPECT_EQ(instRecord.falseClass, entryAddr(w.classOf(e.lacking)));
 }
 
 TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {

@@ -243,10 +243,17 @@ def ensure_locales():
             target = os.path.join(LOCALE_DIR, name)
             if os.path.isdir(target):
                 continue
-            result = subprocess.run(["localedef", "-i", source, "-f", charset, target],
+            # Written under another name and renamed when whole: a run
+            # stopped part way (a test timeout) leaves no half locale that
+            # later runs would take for a complete one.
+            partial = target + ".partial"
+            shutil.rmtree(partial, ignore_errors=True)
+            result = subprocess.run(["localedef", "-i", source, "-f", charset, partial],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            if not os.path.isdir(target):
+            if not os.path.isdir(partial):
                 check(False, "localedef %s failed: %s" % (name, result.stdout.decode()))
+                continue
+            os.rename(partial, target)
 
 
 def locale_env(name):

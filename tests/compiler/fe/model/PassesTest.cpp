@@ -21,7 +21,7 @@ namespace {
 using testing::failureOf;
 using testing::ModelFixture;
 
-Name n(const char* text) {
+Name passName(const char* text) {
   return NameTable::intern(text);
 }
 
@@ -53,7 +53,7 @@ TEST(NumberingExtras, MemberStubsGetDepthsButNoSlots) {
   f.cls("p/Broken").extends("p/Base").method("k", "()V", 0x1);
   f.cls("p/Below").extends("p/Broken").method("j", "()V", 0x1);
   JClass* broken = f.get("p/Broken");
-  broken->stubMembersWithThrow(stdexc_VerifyError, n("bad"));
+  broken->stubMembersWithThrow(stdexc_VerifyError, passName("bad"));
   EXPECT_TRUE(broken->stateBit17());
   Numerate::numberClass(broken);
   EXPECT_TRUE(broken->stateBit(2));
@@ -178,13 +178,13 @@ TEST(ExtraPassRun, StringConstantsOfStaticFieldsGetTheirIndex) {
   f.cls("p/S").field("a", "Ljava/lang/String;", 0x18).field("b", "Ljava/lang/String;", 0x18);
   JClass* c = f.get("p/S");
   JClassObj* table = c->classObject();
-  table->addLiteral(n("first"));
-  table->addLiteral(n("second"));
+  table->addLiteral(passName("first"));
+  table->addLiteral(passName("second"));
   JType* string = f.get("java/lang/String")->pointerTypeRef;
   auto constant = [&](const char* text) {
     IRNodeLeaf* v = ObjectModelAttrs::newNode(nd_value);
     v->type = string;
-    v->val = pcK::numberFactory()->namedNumber(n(text));
+    v->val = pcK::numberFactory()->namedNumber(passName(text));
     return v;
   };
   auto* a = static_cast<JStaticField*>(f.field("p/S", "a", "Ljava/lang/String;"));

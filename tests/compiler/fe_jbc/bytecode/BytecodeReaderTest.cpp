@@ -22,7 +22,7 @@ namespace {
 using testing::TraceVisitor;
 using testing::VectorCode;
 
-std::string failureOf(auto&& call) {
+std::string readerFailureOf(auto&& call) {
   return qjit::testing::failureOf<u::InternalError>(call);
 }
 
@@ -67,8 +67,8 @@ TEST(ByteSource, BigEndianReads) {
   r.readInts(2, out, 2);
   EXPECT_EQ(out[0], INT32_MIN);
   EXPECT_EQ(out[1], INT32_MAX);
-  EXPECT_EQ(failureOf([&] { r.byteAt(10); }), kEnd);
-  EXPECT_EQ(failureOf([&] { r.byteAt(-1); }), kEnd);
+  EXPECT_EQ(readerFailureOf([&] { r.byteAt(10); }), kEnd);
+  EXPECT_EQ(readerFailureOf([&] { r.byteAt(-1); }), kEnd);
   EXPECT_EQ(Opcode::alignAfter(0), 4);
   EXPECT_EQ(Opcode::alignAfter(3), 4);
   EXPECT_EQ(Opcode::alignAfter(4), 8);
@@ -135,8 +135,8 @@ TEST(BytecodeReader, OperandArrayGrowsToExactlyTheNeededSize) {
   EXPECT_EQ(r.operandCount(), 2);
   EXPECT_EQ(r.operands().size(), 7u);
   EXPECT_EQ(r.operand(1), 2);
-  EXPECT_NE(failureOf([&] { r.operand(2); }), "no failure");
-  EXPECT_NE(failureOf([&] { r.singleOperand(); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { r.operand(2); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { r.singleOperand(); }), "no failure");
 }
 
 TEST(BytecodeReader, BadCodeEndsWithAnInternalError) {
@@ -171,7 +171,7 @@ TEST(BytecodeReader, BadCodeEndsWithAnInternalError) {
       {"undefined opcode after WIDE", {0xC4, 0xD0, 0, 0}, nullptr},
   };
   for (const Case& c : cases) {
-    std::string failure = failureOf([&] { decodeAll(c.code); });
+    std::string failure = readerFailureOf([&] { decodeAll(c.code); });
     if (c.failure != nullptr) {
       EXPECT_EQ(failure, c.failure) << c.what;
     } else {
@@ -179,22 +179,22 @@ TEST(BytecodeReader, BadCodeEndsWithAnInternalError) {
     }
   }
   // NEWARRAY with atype 12 fails in the walk, which turns atypes into types.
-  EXPECT_NE(failureOf([] { walk({0xBC, 12}); }), "no failure");
-  EXPECT_NE(failureOf([] { walk({0xBC, 3}); }), "no failure");
+  EXPECT_NE(readerFailureOf([] { walk({0xBC, 12}); }), "no failure");
+  EXPECT_NE(readerFailureOf([] { walk({0xBC, 3}); }), "no failure");
 }
 
 TEST(BytecodeReader, CodeShorterThanItsLengthIsRefused) {
   VectorCode code({0xB1}, 2);
-  EXPECT_NE(failureOf([&] { BytecodeReader r(code); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { BytecodeReader r(code); }), "no failure");
   VectorCode fine({0xB1, 0xB1}, 1);
   EXPECT_EQ(walk({0xB1}), "begin(0)\nreturnValue(VOID,last)\n");
   BytecodeReader r(fine);
   EXPECT_EQ(r.codeLength(), 1);
-  EXPECT_NE(failureOf([&] { r.setRange(0, 2); }), "no failure");
-  EXPECT_NE(failureOf([&] { r.setRange(1, 0); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { r.setRange(0, 2); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { r.setRange(1, 0); }), "no failure");
   r.setRange(1, 1);
   EXPECT_FALSE(r.hasMore());
-  EXPECT_NE(failureOf([&] { r.next(); }), "no failure");
+  EXPECT_NE(readerFailureOf([&] { r.next(); }), "no failure");
 }
 
 TEST(BytecodeWalk, VisitorCallsOfEveryKind) {
@@ -273,7 +273,7 @@ TEST(BytecodeWalk, PatchedRunsReplaceTheirInstructions) {
   EXPECT_EQ(walk(code, &last).substr(walk(code, &last).rfind("begin(6)")),
             "begin(6)\npatched(1)\n");
   PatchedMap past{{3, &tooMany}};
-  EXPECT_EQ(failureOf([&] { walk(code, &past); }),
+  EXPECT_EQ(readerFailureOf([&] { walk(code, &past); }),
             "should not reach here (extra information: Bad patched instructions count)");
   // A record keyed inside an instruction is never reached.
   PatchedMap inside{{2, &one}};
@@ -284,7 +284,7 @@ TEST(BytecodeWalk, FailuresEndTheWalkAndTheVisitorSeesNoMore) {
   VectorCode code({0x04, 0x11, 0x00});
   BytecodeReader r(code);
   TraceVisitor v;
-  EXPECT_EQ(failureOf([&] { r.accept(v); }), kEnd);
+  EXPECT_EQ(readerFailureOf([&] { r.accept(v); }), kEnd);
   EXPECT_EQ(v.text(), "begin(0)\npushConstant(INT,1)\n");
   // The walk starts from 0 over the whole code whatever range was set.
   VectorCode again({0x00, 0xB1});

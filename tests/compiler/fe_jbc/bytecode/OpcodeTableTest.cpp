@@ -20,7 +20,7 @@ using namespace op;  // NOLINT: the mnemonics read as the table does
 using be386::TypeKind;
 using qkrn::assembler::md::CC;
 
-std::string failureOf(auto&& call) {
+std::string opcodeFailureOf(auto&& call) {
   return qjit::testing::failureOf<u::InternalError>(call);
 }
 
@@ -305,14 +305,14 @@ TEST(OpcodeTable, ImplicitOperandsSignaturesAndTypes) {
   EXPECT_EQ(Opcode::arrayElementType(4), TypeKind::BOOLEAN);
   EXPECT_EQ(Opcode::arrayElementType(11), TypeKind::LONG);
   for (int atype : {-1, 0, 3, 12, 255}) {
-    EXPECT_NE(failureOf([&] { Opcode::arrayElementType(atype); }), "no failure") << atype;
+    EXPECT_NE(opcodeFailureOf([&] { Opcode::arrayElementType(atype); }), "no failure") << atype;
   }
   EXPECT_EQ(Opcode::operandSize('j', true), 4);
   EXPECT_EQ(Opcode::operandSize('c', true), 2);
-  EXPECT_EQ(failureOf([] { Opcode::operandSize('m', true); }),
+  EXPECT_EQ(opcodeFailureOf([] { Opcode::operandSize('m', true); }),
             "should not reach here (extra information: wide member or class reference operand)");
-  EXPECT_EQ(failureOf([] { Opcode::operandSize('q', false); }), "should not reach here");
-  EXPECT_EQ(failureOf([] { Opcode::typeOfLetter('Z'); }), "should not reach here");
+  EXPECT_EQ(opcodeFailureOf([] { Opcode::operandSize('q', false); }), "should not reach here");
+  EXPECT_EQ(opcodeFailureOf([] { Opcode::typeOfLetter('Z'); }), "should not reach here");
 }
 
 TEST(OpcodeTable, QueriesThatRequireTheirKind) {
@@ -323,11 +323,11 @@ TEST(OpcodeTable, QueriesThatRequireTheirKind) {
   EXPECT_EQ(Opcode::of(DCMPG).arithmeticOp(), be386::ArithmeticOp::CMPG);
   EXPECT_EQ(Opcode::of(FCMPL).arithmeticOp(), be386::ArithmeticOp::CMPL);
   EXPECT_EQ(Opcode::of(LXOR).arithmeticOp(), be386::ArithmeticOp::XOR);
-  EXPECT_NE(failureOf([] { Opcode::of(GOTO).branchCondition(); }), "no failure");
-  EXPECT_NE(failureOf([] { Opcode::of(IADD).conversion(); }), "no failure");
-  EXPECT_NE(failureOf([] { Opcode::of(I2L).arithmeticOp(); }), "no failure");
-  EXPECT_NE(failureOf([] { Opcode::of(POP).singlePopType(); }), "no failure");
-  EXPECT_NE(failureOf([] { Opcode::of(RETURN).popType(0); }), "no failure");
+  EXPECT_NE(opcodeFailureOf([] { Opcode::of(GOTO).branchCondition(); }), "no failure");
+  EXPECT_NE(opcodeFailureOf([] { Opcode::of(IADD).conversion(); }), "no failure");
+  EXPECT_NE(opcodeFailureOf([] { Opcode::of(I2L).arithmeticOp(); }), "no failure");
+  EXPECT_NE(opcodeFailureOf([] { Opcode::of(POP).singlePopType(); }), "no failure");
+  EXPECT_NE(opcodeFailureOf([] { Opcode::of(RETURN).popType(0); }), "no failure");
   EXPECT_EQ(InstructionKind::values().size(), 14u);
   EXPECT_EQ(InstructionKind::values().front(), 1);
 }
@@ -412,7 +412,7 @@ TEST(Vocabulary, BranchConditionsMapToSignedMachineConditions) {
   // A value outside the six constants takes the internal-error branch: an
   // assertion while checks are on, null while they are off.
   auto bogus = static_cast<BranchCondition>(6);
-  EXPECT_EQ(failureOf([&] { toMachineCondition(bogus); }), "assert");
+  EXPECT_EQ(opcodeFailureOf([&] { toMachineCondition(bogus); }), "assert");
   ModelChecks::setAssertionChecks(false);
   EXPECT_EQ(toMachineCondition(bogus), nullptr);
   ModelChecks::setAssertionChecks(true);

@@ -32,7 +32,7 @@ using be386::CallKind;
 using testing::TraceVisitor;
 using testing::VectorCode;
 
-std::string failureOf(auto&& call) {
+std::string prepassFailureOf(auto&& call) {
   return qjit::testing::failureOf<u::CompilerException>(call);
 }
 
@@ -141,22 +141,22 @@ TEST(ConstantPoolView, DerivedQueriesOverAJavacClass) {
   EXPECT_EQ(pool.memberRefKind(field), 1);
   EXPECT_EQ(pool.memberRefKind(method), 2);
   EXPECT_EQ(pool.memberRefKind(imethod), 3);
-  EXPECT_EQ(failureOf([&] { pool.memberRefKind(string); }), "Unexpected tag: STRING");
+  EXPECT_EQ(prepassFailureOf([&] { pool.memberRefKind(string); }), "Unexpected tag: STRING");
   int32_t utf8 = pool.stringIndex(string);
-  EXPECT_EQ(failureOf([&] { pool.memberRefKind(utf8); }), "Unexpected tag: UTF8");
-  EXPECT_EQ(failureOf([&] { pool.memberRefKind(0); }), "Unexpected tag: UNDEFINED_0");
+  EXPECT_EQ(prepassFailureOf([&] { pool.memberRefKind(utf8); }), "Unexpected tag: UTF8");
+  EXPECT_EQ(prepassFailureOf([&] { pool.memberRefKind(0); }), "Unexpected tag: UNDEFINED_0");
   // Object.toString names the run "toString" with the descriptor, not the name.
   EXPECT_TRUE(pool.methodDescriptor(method).equals("()Ljava/lang/String;"));
   // The one call site of Ops: the lambda capturing a Shape.
   EXPECT_EQ(pool.methodDescriptor(indy).view(), "(Lbc/Ops$Shape;)Ljava/util/function/IntSupplier;");
-  EXPECT_EQ(failureOf([&] { pool.methodDescriptor(imethod); }), "assert");
+  EXPECT_EQ(prepassFailureOf([&] { pool.methodDescriptor(imethod); }), "assert");
   ModelChecks::setAssertionChecks(false);
   EXPECT_TRUE(pool.methodDescriptor(imethod).equals("()I"));
   ModelChecks::setAssertionChecks(true);
   EXPECT_EQ(pool.fieldType(field), TypeKind::LONG);
   EXPECT_EQ(ConstantPoolView::typeOfDescriptor('Z'), TypeKind::BOOLEAN);
   EXPECT_EQ(ConstantPoolView::typeOfDescriptor('['), TypeKind::ARRAY);
-  EXPECT_EQ(failureOf([] { ConstantPoolView::typeOfDescriptor('V'); }), "Q2C_CASE_TRAP");
+  EXPECT_EQ(prepassFailureOf([] { ConstantPoolView::typeOfDescriptor('V'); }), "Q2C_CASE_TRAP");
 }
 
 // Components of three kinds that log what they are told.
@@ -197,14 +197,14 @@ TEST(ClassContext, RegistersLooksUpAndStartsMethods) {
   context.initComponents();
   EXPECT_EQ(log.lines, (std::vector<std::string>{"init A2 of 2", "init B of 2"}));
   EXPECT_NE(context.lookup<KindA>("KindA"), nullptr);
-  EXPECT_EQ(failureOf([&] { context.lookup<KindC>("KindC"); }),
+  EXPECT_EQ(prepassFailureOf([&] { context.lookup<KindC>("KindC"); }),
             "Instance of KindC is not in context");
   ModelChecks::setAssertionChecks(false);
   EXPECT_EQ(context.lookup<KindC>("KindC"), nullptr);
   ModelChecks::setAssertionChecks(true);
   // A component registered under a kind it is not: a cast failure.
   context.registerComponent<KindB>("KindB", std::make_unique<Stranger>());
-  EXPECT_EQ(failureOf([&] { context.lookup<KindB>("KindB"); }), "class cast: KindB");
+  EXPECT_EQ(prepassFailureOf([&] { context.lookup<KindB>("KindB"); }), "class cast: KindB");
 
   // beginMethod starts the method on a fresh segment and tells listeners.
   log.lines.clear();
@@ -233,7 +233,8 @@ TEST(ContextFactory, ArchitectureListsAndTheEmittersTheyMake) {
   EXPECT_TRUE(set.contains(Feature::AMD64));
   EXPECT_FALSE(set.contains(Feature::SHORTJUMPS));
   EXPECT_FALSE(ContextFactory::featureSet(TargetArchitecture::X86).contains(Feature::AMD64));
-  EXPECT_EQ(failureOf([] { ContextFactory::architectureList(static_cast<TargetArchitecture>(2)); }),
+  EXPECT_EQ(prepassFailureOf(
+                [] { ContextFactory::architectureList(static_cast<TargetArchitecture>(2)); }),
             "should not reach here");
 
   qkrn::assembler::bytes::ByteEmitter emitter(set);
@@ -389,7 +390,7 @@ TEST(BytecodePrepass, ArgumentsThatAreNoConstantsAndBadRuns) {
                                                                      {0xB2, 0x00, 0x01, 0x04}}) {
     std::vector<uint8_t> code = args;
     code.insert(code.end(), {0xB8, 0x00, 0x06});
-    EXPECT_EQ(failureOf([&] { runPrepass(code, pool); }), "assert");
+    EXPECT_EQ(prepassFailureOf([&] { runPrepass(code, pool); }), "assert");
     ModelChecks::setAssertionChecks(false);
     PrepassRun r = runPrepass(code, pool);
     EXPECT_EQ(r.records.substr(r.records.find('[')), "[-,1] ");
@@ -397,14 +398,14 @@ TEST(BytecodePrepass, ArgumentsThatAreNoConstantsAndBadRuns) {
   }
   // Fewer instructions before the call than it takes: an index failure.
   ModelChecks::setAssertionChecks(false);
-  EXPECT_NE(failureOf([&] { runPrepass({0x04, 0xB8, 0x00, 0x07}, pool); }), "no failure");
+  EXPECT_NE(prepassFailureOf([&] { runPrepass({0x04, 0xB8, 0x00, 0x07}, pool); }), "no failure");
   ModelChecks::setAssertionChecks(true);
   // A patched record in the prepass's own walk.
   BytecodePrepass prepass(pool);
   struct One final : PatchedInstruction {
     int32_t instructionCount() const override { return 1; }
   } one;
-  EXPECT_EQ(failureOf([&] { prepass.patchedInstruction(one); }),
+  EXPECT_EQ(prepassFailureOf([&] { prepass.patchedInstruction(one); }),
             "should not call this (extra information: Unexpected patched bytecode at this phase)");
 }
 

@@ -27,13 +27,13 @@ fe::Name nameOf(const char* text) {
 }
 
 template <class T, class... Args>
-T* make(Args&&... args) {
+T* arenaMake(Args&&... args) {
   return fe::RequestArena::current().make<T>(std::forward<Args>(args)...);
 }
 
 TEST(OptionDef, FlagOfTheValueRecordFalseWithoutOneTypeErrorForAnEquationValue) {
   RequestScope request;
-  auto* option = make<OptionDef>(nameOf("XDEBUG"));
+  auto* option = arenaMake<OptionDef>(nameOf("XDEBUG"));
   EXPECT_EQ(option->name.view(), "XDEBUG");
   EXPECT_EQ(option->next, nullptr);
   EXPECT_EQ(option->value(), nullptr);
@@ -50,7 +50,7 @@ TEST(OptionDef, FlagOfTheValueRecordFalseWithoutOneTypeErrorForAnEquationValue) 
 
 TEST(SettingDef, AnEquationHasNoBoolean) {
   RequestScope request;
-  auto* equation = make<EquationDef>(nameOf("errlim"));
+  auto* equation = arenaMake<EquationDef>(nameOf("errlim"));
   equation->setValue(EquationValue::make(nameOf("100")));
   EXPECT_EQ(static_cast<EquationValue*>(equation->value())->text.view(), "100");
   EXPECT_EQ(failureOf([&] { equation->boolValue(); }), "assert at src/u/qiEnv:347");
@@ -58,10 +58,10 @@ TEST(SettingDef, AnEquationHasNoBoolean) {
 
 TEST(AliasOptionEntry, AnswersForItsTargetAndRefusesAValueOfItsOwn) {
   RequestScope request;
-  auto* target = make<OptionDef>(nameOf("XDEBUG"));
-  auto* entry = make<SettingEntry>();
+  auto* target = arenaMake<OptionDef>(nameOf("XDEBUG"));
+  auto* entry = arenaMake<SettingEntry>();
   entry->definition = target;
-  auto* alias = make<AliasOptionEntry>(nameOf("NEWNAME"), entry);
+  auto* alias = arenaMake<AliasOptionEntry>(nameOf("NEWNAME"), entry);
   EXPECT_EQ(alias->target(), entry);
 
   // (target's value) -> (alias's value record, alias's flag)
@@ -74,9 +74,9 @@ TEST(AliasOptionEntry, AnswersForItsTargetAndRefusesAValueOfItsOwn) {
   }
 
   // An alias of an alias answers for the final target.
-  auto* aliasEntry = make<SettingEntry>();
+  auto* aliasEntry = arenaMake<SettingEntry>();
   aliasEntry->definition = alias;
-  auto* second = make<AliasOptionEntry>(nameOf("THIRDNAME"), aliasEntry);
+  auto* second = arenaMake<AliasOptionEntry>(nameOf("THIRDNAME"), aliasEntry);
   EXPECT_TRUE(second->boolValue());
   target->setBool(false);
   EXPECT_FALSE(second->boolValue());
@@ -92,7 +92,7 @@ TEST(AliasOptionEntry, AnswersForItsTargetAndRefusesAValueOfItsOwn) {
   target->setValue(EquationValue::make(nameOf("x")));
   EXPECT_EQ(failureOf([&] { alias->boolValue(); }), "class cast: OptionValue");
 
-  auto* empty = make<SettingEntry>();
+  auto* empty = arenaMake<SettingEntry>();
   EXPECT_EQ(failureOf([&] { AliasOptionEntry(nameOf("A"), nullptr); }),
             "assert at src/u/qmConfig:512");
   EXPECT_EQ(failureOf([&] { AliasOptionEntry(nameOf("A"), empty); }),
@@ -113,7 +113,7 @@ TEST(OptionBitMirror, SettingAValueSetsOrClearsExactlyItsBit) {
   for (const Case& c : cases) {
     uint32_t word = c.word;
     uint32_t mask = 1u << c.bit;
-    auto* option = make<OptionBitMirror>(nameOf("xCHECK"), &word, c.bit);
+    auto* option = arenaMake<OptionBitMirror>(nameOf("xCHECK"), &word, c.bit);
     EXPECT_EQ(option->bit(), c.bit);
     EXPECT_EQ(option->flagWord(), &word);
 

@@ -24,7 +24,7 @@ using qkrn::bincomps::testing::javaHash;
 
 constexpr const char* kExporterPath = QVM_TEST_EXPORTER_PATH;
 constexpr const char* kExporterName = QVM_TEST_EXPORTER_NAME;
-constexpr uint64_t kKernelBias = 0x7f0000000000;
+constexpr uint64_t kBinderKernelBias = 0x7f0000000000;
 
 std::string masked(const std::string& plain) {
   std::string text = plain;
@@ -58,7 +58,7 @@ void withImporter(
     const std::function<void(FakeImage&, FakeModule& importer, FakeModule& exporter)>& body,
     const ExportTable& exports = standardExports()) {
   FakeImage image;
-  FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+  FakeModule kernel("/rt/libqkrn.so", kBinderKernelBias);
   kernel.setConfig(kernelConfig(""));
   image.add(&kernel);
   if (kernel.load() != 1) std::printf("kernel refused\n");

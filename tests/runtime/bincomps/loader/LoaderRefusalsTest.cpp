@@ -14,7 +14,7 @@ using namespace qvm::testing;
 using qkrn::bincomps::ComponentRegistry;
 using qkrn::bincomps::testing::ConfigBlock;
 
-constexpr uint64_t kKernelBias = 0x7f0000000000;
+constexpr uint64_t kRefusalKernelBias = 0x7f0000000000;
 constexpr uint64_t kBias = 0x7f1000000000;
 
 struct Refusal {
@@ -76,7 +76,7 @@ TEST(LoaderRefusals, EachMismatchIsRefusedWithItsText) {
   };
   for (const Refusal& r : cases) {
     auto child = inChild([&](FakeImage& image) {
-      FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+      FakeModule kernel("/rt/libqkrn.so", kRefusalKernelBias);
       kernel.setConfig(kernelConfig());
       image.add(&kernel);
       if (kernel.load() != 1) std::printf("kernel refused\n");
@@ -111,7 +111,7 @@ TEST(LoaderRefusals, CompatibilityTextsMustMatchAbsentReadingAsEmpty) {
   };
   for (const Case& c : cases) {
     auto child = inChild([&](FakeImage& image) {
-      FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+      FakeModule kernel("/rt/libqkrn.so", kRefusalKernelBias);
       kernel.setConfig(kernelConfig(c.kernel));
       image.add(&kernel);
       if (kernel.load() != 1) std::printf("kernel refused\n");
@@ -140,7 +140,7 @@ TEST(LoaderRefusals, CompatibilityTextsMustMatchAbsentReadingAsEmpty) {
 
 TEST(LoaderRefusals, UnknownRuntimeKindIsFatal) {
   auto child = inChild([](FakeImage& image) {
-    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    FakeModule kernel("/rt/libqkrn.so", kRefusalKernelBias);
     ConfigBlock config = kernelConfig();
     config.text(23, "TURBO");
     kernel.setConfig(config);
@@ -156,7 +156,7 @@ TEST(LoaderRefusals, UnknownRuntimeKindIsFatal) {
 TEST(LoaderAccepts, KernelFirstThenComponentsGetTheKernelsEntries) {
   auto child = inChild([](FakeImage& image) {
     using qkrn::vmopts::VMOptions;
-    FakeModule kernel("/rt/libqkrn.so", kKernelBias);
+    FakeModule kernel("/rt/libqkrn.so", kRefusalKernelBias);
     ConfigBlock config = kernelConfig();
     config.major = 11;
     config.minor = 0;

@@ -17,7 +17,7 @@ using qkrn::classload::constraints::CLConstraint;
 using qkrn::classload::constraints::CLConstraintRegistry;
 using qkrn::util::ModifiedUtf8;
 
-int32_t hashOf(const char* name) {
+int32_t constraintHashOf(const char* name) {
   return ModifiedUtf8::javaHashCode(name);
 }
 
@@ -29,13 +29,13 @@ class ConstraintsTest : public LoadingTest {
     LoadingTest::TearDown();
   }
   bool define(const char* name, uint64_t a, uint64_t b) {
-    return CLConstraintRegistry::define(ee(), name, hashOf(name), a, b);
+    return CLConstraintRegistry::define(ee(), name, constraintHashOf(name), a, b);
   }
   CLConstraint* search(const char* name, uint64_t loader) {
-    return CLConstraintRegistry::search(name, hashOf(name), loader);
+    return CLConstraintRegistry::search(name, constraintHashOf(name), loader);
   }
   bool registerFor(uint64_t cls, uint64_t loader) {
-    return LoadedClassesRegistry::registerClass(ee(), cls, hashOf(nameOf(cls)), loader);
+    return LoadedClassesRegistry::registerClass(ee(), cls, constraintHashOf(nameOf(cls)), loader);
   }
 };
 

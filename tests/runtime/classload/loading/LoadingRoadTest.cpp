@@ -51,17 +51,17 @@ using qkrn::thread::sync::WaitNotify;
 using qkrn::thread::sync::WaitPoint;
 using qkrn::util::ModifiedUtf8;
 
-int32_t hashOf(const char* name) {
+int32_t roadHashOf(const char* name) {
   return ModifiedUtf8::javaHashCode(name);
 }
 
 // What a loader defines: its class object, registered as a definition does.
 uint64_t defineFor(void* ee, const char* name, uint64_t loader) {
   qkrn::classload::MonitorScope scope(ee, LoadedClassesRegistry::lockRef());
-  uint64_t known = LoadedClassesRegistry::find(ee, name, hashOf(name), loader);
+  uint64_t known = LoadedClassesRegistry::find(ee, name, roadHashOf(name), loader);
   if (known != 0) return known;
   uint64_t cls = makeClass(name, loader);
-  if (!LoadedClassesRegistry::registerClass(ee, cls, hashOf(name), loader)) return 0;
+  if (!LoadedClassesRegistry::registerClass(ee, cls, roadHashOf(name), loader)) return 0;
   return cls;
 }
 
@@ -115,8 +115,8 @@ class LoadingRoadTest : public LoadingTest {
   void sixteenThreadsOnOneClass();
   uint64_t bootString() {
     uint64_t cls = fixture::CoreKernel::get().string->asTypeDesc()->classObject;
-    if (SystemClassesRegistry::find("java.lang.String", hashOf("java.lang.String")) == 0) {
-      EXPECT_TRUE(SystemClassesRegistry::add(cls, hashOf("java.lang.String")));
+    if (SystemClassesRegistry::find("java.lang.String", roadHashOf("java.lang.String")) == 0) {
+      EXPECT_TRUE(SystemClassesRegistry::add(cls, roadHashOf("java.lang.String")));
     }
     return cls;
   }
@@ -567,7 +567,7 @@ void LoadingRoadTest::sixteenThreadsOnOneClass() {
   std::mutex defineLock;  // the parallel loader's own per-name ordering
   auto define = [&](void* ee, const char* name, uint64_t loader) -> uint64_t {
     std::lock_guard<std::mutex> lock(defineLock);
-    uint64_t known = LoadedClassesRegistry::find(ee, name, hashOf(name), loader);
+    uint64_t known = LoadedClassesRegistry::find(ee, name, roadHashOf(name), loader);
     if (known != 0) return known;
     definitions.fetch_add(1);
     return defineFor(ee, name, loader);
@@ -593,7 +593,7 @@ void LoadingRoadTest::sixteenThreadsOnOneClass() {
                                         bool) noexcept -> uint64_t {
     bootDefinitions.fetch_add(1);
     uint64_t cls = makeClass(name, 0);
-    return SystemClassesRegistry::add(cls, hashOf(name)) ? cls : 0;
+    return SystemClassesRegistry::add(cls, roadHashOf(name)) ? cls : 0;
   };
 
   std::vector<std::set<uint64_t>> seen(3 * kRounds);

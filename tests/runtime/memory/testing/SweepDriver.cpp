@@ -27,7 +27,7 @@ using jalloc::engines::normal::ThreadLocalFreeObjPool;
 using jalloc::engines::small::SmallEngine;
 namespace tags = qkrn::jobject::tags;
 
-constexpr uint64_t kPage = 16384;
+constexpr uint64_t kBlockPage = 16384;
 
 jalloc::ThreadLocalMMData* mm(void* t) {
   return static_cast<jalloc::ThreadLocalMMData*>(t);
