@@ -1,0 +1,169 @@
+// A whole class written through the object-format selection into a recording
+// output handler: the order of the calls (descriptor, static bundle,
+// reflection, code-segments array, then each remaining object in the module
+// walk's order), the labels inside the static bundle and the code-segments
+// array, the table links, and the written segment map and site table read
+// back by the kernel's readers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/formMem.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/be_386/tcfTables.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/typedesc/PackedExceptionSites.h"
+#include "tests/compiler/emission/RecordingOutputHandler.h"
+#include "tests/compiler/modules/ModuleScope.h"
+#include "tests/compiler/testing/FailureOf.h"
+
+namespace qjit::be {
+namespace {
+
+using testing::failureOf;
+using testing::ModuleScope;
+using testing::RecordingOutputHandler;
+namespace kd = qkrn::jobject::ExportedDeclarations;
+
+CodeSegmentDef* filled(int32_t n, int32_t alignment) {
+  CodeDef::newSegment();
+  for (int32_t i = 0; i < n; ++i) CodeDef::genByte(i & 0xff);
+  CodeSegmentDef* s = CodeDef::closeSegment();
+  CodeDef::setAlignment(s, alignment);
+  return s;
+}
+
+// A method body of n bytes with call sites at the given offsets, the k-th
+// with a frame of 16 + 8k bytes and the handler at n - 1.
+CodeSegmentDef* body(int32_t n, std::vector<int32_t> sites) {
+  CodeDef::newSegment();
+  for (int32_t i = 0; i < n; ++i) CodeDef::genByte(0xc3);
+  int32_t frame = 16;
+  for (int32_t at : sites) {
+    CodeDef::addSite(at, frame, 1, 0, n - 1, nullptr, tcfTables::kSiteCall,
+                     u::TextPos::noPosition(), nullptr);
+    frame += 8;
+  }
+  return CodeDef::closeSegment();
+}
+
+class ClassWrite : public ::testing::Test {
+ protected:
+  ClassWrite() { formMem::init(); }
+};
+
+// Compiles the class p/W in a request of its own and writes it through the
+// object-format selection; answers the handler's record.
+RecordingOutputHandler writeClass() {
+  RecordingOutputHandler handler;
+  formMem::setHandler(&handler);
+  ModuleScope m("p/W", true, true, [](testing::ClassBuilder& b) {
+    b.field("s1", "I", 0x8).method("m1", "()V", 0x9).method("m2", "(I)I", 0x1);
+  });
+  fe::JMethod* m1 = m.fixture.method("p/W", "m1", "()V");
+  fe::JMethod* m2 = m.fixture.method("p/W", "m2", "(I)I");
+  auto* s1 = static_cast<fe::JStaticField*>(m.fixture.field("p/W", "s1", "I"));
+  // The descriptor (its symbol made by the type loader) and the reflection
+  // block, each large enough for its table links.
+  fe::IRObject* descriptor = opAttrs::segment(0);
+  formMem::setSymbol(descriptor, 7);
+  CodeDef::attachCode(descriptor, filled(0xa0, 0));
+  // The reflection block's size is its segment's (the descriptor writer
+  // gives it no type of its own).
+  fe::IRObject* reflection = opAttrs::newSegment(2);
+  reflection->type = nullptr;
+  CodeDef::attachCode(reflection, filled(8, 0));
+  fe::IRObject* bundle = opAttrs::newSegment(4);
+  opAttrs::setLocation(s1, bundle, 0);
+  // Methods carry the symbols the kernel made for them before the write.
+  formMem::setSymbol(m1, 51);
+  formMem::setSymbol(m2, 52);
+  CodeDef::attachCode(m1, body(0x20, {}));
+  CodeDef::attachCode(m2, body(0x31, {4, 0x10}));
+
+  CodeDef::writeObjectFile();
+  formMem::setHandler(nullptr);
+  return handler;
+}
+
+TEST_F(ClassWrite, AClassGoesOutInTheWritersOrder) {
+  RecordingOutputHandler handler = writeClass();
+  const std::string log = handler.text();
+  // Reviewed: the symbol pass gives generated symbols to every object of the
+  // class with contents or storage that has none yet (the class object, the
+  // static field, then the back end's symbols newest first: segment map,
+  // site table, m2's code record, code-segments array, static bundle,
+  // reflection block). Then the descriptor with its segment-map link, the
+  // static bundle, the reflection block with its site-table link, the
+  // code-segments array, and the module walk: the class object, the field
+  // labelled inside the bundle, the two methods' code, the two tables, and
+  // m2's record labelled inside the array.
+  EXPECT_EQ(log,
+            "createGeneratedSymbol -> sym100\n"
+            "createGeneratedSymbol -> sym101\n"
+            "createGeneratedSymbol -> sym102\n"
+            "createGeneratedSymbol -> sym103\n"
+            "createGeneratedSymbol -> sym104\n"
+            "createGeneratedSymbol -> sym105\n"
+            "createGeneratedSymbol -> sym106\n"
+            "createGeneratedSymbol -> sym107\n"
+            "generateDataSegment 160 8 -> seg1\n"
+            "generateFixup seg1 156 kind4 sym102\n"
+            "appendSegment seg1 0 160\n"
+            "defineLabel sym7 seg1 0\n"
+            "generateUninitializedDataSegment 0 1 -> seg2\n"
+            "defineLabel sym106 seg2 0\n"
+            "generateDataSegment 8 8 -> seg3\n"
+            "generateFixup seg3 0 kind0 sym103\n"
+            "appendSegment seg3 0 8\n"
+            "defineLabel sym107 seg3 0\n"
+            "generateUninitializedDataSegment 40 8 -> seg4\n"
+            "defineLabel sym105 seg4 0\n"
+            "generateUninitializedDataSegment 0 8 -> seg5\n"
+            "defineLabel sym100 seg5 0\n"
+            "defineLabel sym101 seg2 0\n"
+            "generateCodeSegment 32 16 -> seg6\n"
+            "appendSegment seg6 0 32\n"
+            "defineLabel sym51 seg6 0\n"
+            "generateCodeSegment 49 16 -> seg7\n"
+            "appendSegment seg7 0 49\n"
+            "defineLabel sym52 seg7 0\n"
+            "generateDataSegment 10 8 -> seg8\n"
+            "generateFixup seg8 0 kind4 sym105\n"
+            "appendSegment seg8 0 10\n"
+            "defineLabel sym102 seg8 0\n"
+            "generateDataSegment 8 8 -> seg9\n"
+            "appendSegment seg9 0 8\n"
+            "defineLabel sym103 seg9 0\n"
+            "defineLabel sym104 seg4 0\n");
+  // The written map and sites, through the kernel's readers: m2 is method 1
+  // with 64 bytes of code and two sites of the smallest layout. The site
+  // table's link in the reflection block holds the field's offset (0).
+  const std::vector<uint8_t>& map = handler.bytes[8];
+  qkrn::typedesc::CodeSegmentsInitInfoReader reader{};
+  reader.init(nullptr, reinterpret_cast<uint64_t>(map.data()));
+  ASSERT_TRUE(reader.hasNext());
+  reader.methodNum += reader.readMethodDelta();
+  EXPECT_EQ(reader.methodNum, 1);
+  qkrn::jobject::CodeSegment record{};
+  record.length = reader.nextItem() & kd::CodeSegmentsInitInfo::SIZE_MASK_VAL;
+  reader.readSites(&record);
+  EXPECT_EQ(record.length, 0x40u);
+  EXPECT_EQ(record.xSitesInfoAndFlags[1], (1u << 14) | 2u);
+  EXPECT_FALSE(reader.hasNext());
+  qkrn::typedesc::SiteInfo info{};
+  ASSERT_NE(qkrn::typedesc::PackedExceptionSites::find(&info, 1, 2, handler.bytes[9].data(), 0x12),
+            nullptr);
+  EXPECT_EQ(info.additionalFrameSize, 3);
+  EXPECT_EQ(info.handlerOffset, 0x30);
+  // A second request for the same class has the same conversation.
+  EXPECT_EQ(writeClass().text(), log);
+}
+
+}  // namespace
+}  // namespace qjit::be
