@@ -16,6 +16,7 @@
 #include "compiler/be_386/tcfTables.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"
@@ -163,6 +164,45 @@ TEST_F(ClassWrite, AClassGoesOutInTheWritersOrder) {
   EXPECT_EQ(info.handlerOffset, 0x30);
   // A second request for the same class has the same conversation.
   EXPECT_EQ(writeClass().text(), log);
+}
+
+}  // namespace
+}  // namespace qjit::be
+
+namespace qjit::be {
+namespace {
+
+// Selection by "OBJFMT": an unknown name warns and writes with the default;
+// a request that writes object files has no format here and reports 501.
+TEST_F(ClassWrite, TheOptionChoosesTheFormatAndMissingOnesAreReported) {
+  {
+    RecordingOutputHandler handler;
+    formMem::setHandler(&handler);
+    ModuleScope m("p/Asm", true, true);
+    fe::IRObject* reflection = opAttrs::newSegment(2);
+    reflection->type = nullptr;
+    CodeDef::attachCode(reflection, filled(8, 0));
+    m.fixture.options().setEquation("OBJFMT", fe::NameTable::intern("ASM"));
+    CodeDef::writeObjectFile();
+    formMem::setHandler(nullptr);
+    EXPECT_EQ(m.fixture.reports(), std::vector<std::string>{"w434 OBJFMT MEM"});
+    EXPECT_EQ(handler.text(),
+              "createGeneratedSymbol -> sym100\n"
+              "createGeneratedSymbol -> sym101\n"
+              "generateDataSegment 8 8 -> seg1\n"
+              "appendSegment seg1 0 8\n"
+              "defineLabel sym101 seg1 0\n"
+              "generateUninitializedDataSegment 0 8 -> seg2\n"
+              "defineLabel sym100 seg2 0\n");
+  }
+  {
+    ModuleScope m("p/Omf", true, false);
+    fe::pcO::setJitToMem(false);
+    CodeGenOptions::readCpuOptions();
+    ASSERT_EQ(CodeGenOptions::objectFormat(), "OMF");
+    CodeDef::writeObjectFile();
+    EXPECT_EQ(m.fixture.reports(), std::vector<std::string>{"e501"});
+  }
 }
 
 }  // namespace
