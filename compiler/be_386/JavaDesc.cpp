@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/u/CompilerError.h"
@@ -185,7 +186,7 @@ void JavaDesc::emitZeroBytes(int32_t n) {
 fe::IRObject* JavaDesc::newDataObject() {
   DescState& s = st();
   check(s.section != 2, 223);
-  fe::IRObject* object = opAttrs::anonymousConstant();
+  fe::IRObject* object = AnonymousDataObject::make();
   if (s.section == 0 || s.section == 1) {
     object->next = s.lists[s.section];
     s.lists[s.section] = object;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
@@ -234,6 +235,56 @@ TEST_F(DescData, WordEmittersWriteTheirWidths) {
             "no failure");
   CodeSegmentDef* slot = header([] { JavaDesc::emitDescOffsetSlot(nullptr, 0); });
   EXPECT_EQ(slot->length, 8);
+}
+
+TEST_F(DescData, AnonymousDataObjectsRefuseEveryNamedOperation) {
+  JavaDesc::setSection(0);
+  fe::IRObject* part = JavaDesc::newDataObject();
+  auto* valued = ValuedDataObject::make(this, module.cls->number);
+  for (fe::IRObject* o : {part, static_cast<fe::IRObject*>(valued)}) {
+    SCOPED_TRACE(o->recordKind());
+    EXPECT_EQ(o->mode, fe::ob_cons);
+    EXPECT_EQ(o->ownerNumber, module.cls->number);
+    const fe::Name text = fe::NameTable::intern("x");
+    struct Case {
+      const char* call;
+      std::function<void()> run;
+      int line;
+    } const cases[] = {
+        {"bits", [&] { o->bits(); }, 593},
+        {"descriptor", [&] { o->descriptor(); }, 552},
+        {"valueNode", [&] { o->valueNode(); }, 609},
+        {"nameRecord", [&] { o->nameRecord(); }, 524},
+        {"setBit", [&] { o->setBit(1); }, 599},
+        {"setBits", [&] { o->setBits(1); }, 588},
+        {"makeGeneratedName", [&] { o->makeGeneratedName(text); }, 572},
+        {"descriptorEquals", [&] { o->descriptorEquals(text); }, 559},
+        {"makeName with a name", [&] { o->makeName(text, fe::Name()); }, 581},
+        {"makeName with a descriptor", [&] { o->makeName(fe::Name(), text); }, 581},
+        {"setValueNode", [&] { o->setValueNode(nullptr); }, 615},
+        {"setNameRecord", [&] { o->setNameRecord(nullptr); }, 566},
+        {"qualifiedName", [&] { o->qualifiedName(true, true); }, 622},
+        {"nameString", [&] { o->nameString(); }, 531},
+        {"nameEquals", [&] { o->nameEquals(text); }, 538},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.call);
+      EXPECT_EQ(failureOf(c.run), "assert at src/be_386/opAttrs:" + std::to_string(c.line));
+    }
+    // Two absent name parts are accepted and change nothing; flags and
+    // attached segments work as on every object.
+    o->makeName(fe::Name(), fe::Name());
+    o->setFlag(JavaDesc::kFlagHasFixups);
+    EXPECT_NE(o->flags() & (1u << JavaDesc::kFlagHasFixups), 0u);
+    CodeDef::newSegment();
+    CodeDef::genByte(1);
+    CodeSegmentDef* seg = CodeDef::closeSegment();
+    CodeDef::attachCode(o, seg);
+    EXPECT_EQ(CodeDef::codeSegmentOf(o), seg);
+  }
+  EXPECT_EQ(valued->value, this);
+  EXPECT_EQ(failureOf([] { ValuedDataObject::make(nullptr, 0); }),
+            "assert at src/be_386/opAttrs:855");
 }
 
 }  // namespace
