@@ -38,6 +38,7 @@ class CompilerOutputHandler {
   // The text is the literal's bytes as the class file holds them.
   virtual SymbolID createStringSymbol(std::string_view text) = 0;
   virtual void defineLabel(SymbolID symbol, SegmentID segment, int32_t offset) = 0;
+  // Not taken by the kernel: the in-memory writer refuses such tables.
   virtual void defineNullChecksInfo(SegmentID code, SegmentID table) = 0;
   virtual void defineStackTraceInfo(SegmentID code, SegmentID table) = 0;
   virtual SegmentID generateCodeSegment(int32_t size, int32_t alignment) = 0;

@@ -81,8 +81,20 @@ bool isCurrentModule(fe::IRObject* object) {
   return cls != nullptr && object->ownerNumber == cls->number;
 }
 
+// The kernel takes no null-check or stack-trace tables of code in memory: a
+// class that has them fails here, before any segment is handed over.
+[[noreturn]] void refuseSideTables() {
+  u::Traps::raise("null-check and stack-trace tables cannot be written to memory");
+}
+
+bool hasSideTables(fe::IRObject* object) {
+  return isCodeMode(object->mode) &&
+         (CodeDef::segment86Of(object) != nullptr || CodeDef::dataSegmentOf(object) != nullptr);
+}
+
 void MemSymbolVisitor::visitObject(fe::IRObject* object) {
   if (object == nullptr || !isCurrentModule(object)) return;
+  if (hasSideTables(object)) refuseSideTables();
   fe::IRObject* bundle = opAttrs::segment(4);
   bool wanted = hasContents(object) || object->mode == fe::ob_sfield ||
                 object->mode == fe::ob_rawdata || object == bundle;
@@ -257,16 +269,9 @@ SegmentID formMem::writeObject(fe::IRObject* object) {
   CodeSegmentDef* segment = CodeDef::codeSegmentOf(object);
   check(segment != nullptr, 396);
   if (isCodeMode(object->mode)) {
+    if (hasSideTables(object)) refuseSideTables();
     SegmentID code = writeSegment(symbolOf(object), segment, true, 16);
     check(code != kNoSegment, 402);
-    if (CodeSegmentDef* nullChecks = CodeDef::segment86Of(object)) {
-      SegmentID table = writeSegment(kNoSegment, nullChecks, false, 4);
-      out().defineNullChecksInfo(code, table);
-    }
-    if (CodeSegmentDef* stackTrace = CodeDef::dataSegmentOf(object)) {
-      SegmentID table = writeSegment(kNoSegment, stackTrace, false, 4);
-      out().defineStackTraceInfo(code, table);
-    }
     return code;
   }
   if (!leading) {

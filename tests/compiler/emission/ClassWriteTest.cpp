@@ -172,6 +172,34 @@ TEST_F(ClassWrite, AClassGoesOutInTheWritersOrder) {
 namespace qjit::be {
 namespace {
 
+// A method with a null-check table cannot go to memory: the write fails in
+// the symbol pass, before any segment reaches the kernel. (Nothing attaches
+// stack-trace tables yet; they take the same road.)
+TEST_F(ClassWrite, ANullCheckTableFailsTheWriteBeforeAnySegment) {
+  RecordingOutputHandler handler;
+  formMem::setHandler(&handler);
+  ModuleScope m("p/T", true, true, [](testing::ClassBuilder& b) { b.method("m", "()V", 0x9); });
+  fe::JMethod* method = m.fixture.method("p/T", "m", "()V");
+  formMem::setSymbol(opAttrs::segment(0), 7);
+  CodeDef::attachCode(opAttrs::segment(0), filled(0xa0, 0));
+  fe::IRObject* reflection = opAttrs::newSegment(2);
+  reflection->type = nullptr;
+  CodeDef::attachCode(reflection, filled(8, 0));
+  formMem::setSymbol(method, 51);
+  CodeDef::newSegment();
+  for (int i = 0; i < 16; ++i) CodeDef::genByte(0x90);
+  CodeDef::addSite(4, 0, 1, 0, 8, nullptr, tcfTables::kSiteNullCheck, u::TextPos::noPosition(),
+                   nullptr);
+  CodeSegmentDef* code = CodeDef::closeSegment();
+  CodeDef::attachCode(method, code);
+  ASSERT_NE(tcfTables::buildNullChecks(method, code, false), nullptr);
+  EXPECT_EQ(failureOf<std::exception>([] { CodeDef::writeObjectFile(); }),
+            "null-check and stack-trace tables cannot be written to memory");
+  formMem::setHandler(nullptr);
+  formMem::clearWriteState();
+  EXPECT_EQ(handler.text().find("generate"), std::string::npos);
+}
+
 // Selection by "OBJFMT": an unknown name warns and writes with the default;
 // a request that writes object files has no format here and reports 501.
 TEST_F(ClassWrite, TheOptionChoosesTheFormatAndMissingOnesAreReported) {
