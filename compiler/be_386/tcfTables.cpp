@@ -10,6 +10,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjList.h"
 #include "compiler/fe/RequestArena.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "runtime/jobject/ExportedDeclarations.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kFixupRva32 = 15;
 
 // Offsets of the table links in the reflection and descriptor segments.
 constexpr int32_t kTcfTableField = 0;
+constexpr int32_t kInlineListField = 4;
 constexpr int32_t kSegMapField = 0x9c;
 
 // The frame size of a site in 8-byte units, rounding towards minus infinity.
@@ -43,8 +45,19 @@ int32_t frameUnits(int32_t bytes) {
   return bytes >= 0 ? bytes / 8 : -((-bytes + 7) / 8);
 }
 
+// One inline context met at a site that stays.
+struct TcfEntry {
+  int32_t parent = -1;
+  const fe::ObjList* list = nullptr;
+  int32_t offset = -1;  // in the inline list, 16-bit units
+  int32_t segmentIndex = 0;
+  int32_t siteIndex = 0;
+  int32_t count = -1;
+};
+
 struct TcfState {
   std::vector<TcfSegmentEntry> segments;
+  std::vector<TcfEntry> entries;
   TcfLimits classMaxima;
   int32_t totalPacked = 0;
   bool sparse = false;
@@ -56,12 +69,22 @@ TcfState& st() {
   return state;
 }
 
+// The class of an inlined method, found by its class number.
+fe::JClass* classOf(const fe::ObjList* list, int32_t i) {
+  return fe::pcO::classByNumber(static_cast<fe::IRObject*>(list->at(i))->ownerNumber);
+}
+
+// Element i of a and element j of b name the same class.
+bool sameElement(const fe::ObjList* a, int32_t i, const fe::ObjList* b, int32_t j) {
+  return a->at(i) == b->at(j) || classOf(a, i) == classOf(b, j);
+}
+
 bool sameContext(const fe::ObjList* a, const fe::ObjList* b) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr) return false;
   if (a->count() != b->count()) return false;
   for (int32_t i = 0; i < a->count(); ++i) {
-    if (a->at(i) != b->at(i)) return false;
+    if (!sameElement(a, i, b, i)) return false;
   }
   return true;
 }
@@ -93,17 +116,82 @@ bool collectSegment(TcfSegmentEntry& e, const TcfMethodCode& m) {
       site.kind = tcfTables::kSiteMerged;
       continue;
     }
-    // Inlined-method chains are not written yet: a site inside one cannot
-    // be described and ends the build with an error.
-    if (hasContext(site)) {
-      u::Traps::raise("exception sites inside inlined methods are not supported");
-    }
     e.inlineHeads[j] = -1;
+    if (hasContext(site)) {
+      TcfEntry entry;
+      entry.list = site.inline_ctx;
+      entry.segmentIndex = static_cast<int32_t>(s.segments.size());
+      entry.siteIndex = j;
+      s.entries.push_back(entry);
+    }
     ++e.packedCount;
     kept = &site;
   }
   s.totalPacked += e.packedCount;
   return e.packedCount > 0 || m.code->handlerFlag != 0;
+}
+
+// Longest lists first; each list that is the outer part of an earlier one
+// shares that one's tail.
+void shareInlineLists() {
+  std::vector<TcfEntry>& v = st().entries;
+  int32_t n = static_cast<int32_t>(v.size());
+  for (int32_t gap = n / 2; gap > 0; gap /= 2) {
+    for (int32_t i = 0; i + gap < n; ++i) {
+      if (v[static_cast<size_t>(i)].list->count() < v[static_cast<size_t>(i + gap)].list->count()) {
+        std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(i + gap)]);
+      }
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const fe::ObjList* list = v[static_cast<size_t>(i)].list;
+    v[static_cast<size_t>(i)].parent = -1;
+    for (int32_t j = 0; j < i; ++j) {
+      const fe::ObjList* longer = v[static_cast<size_t>(j)].list;
+      if (longer->count() < list->count()) continue;
+      bool prefix = true;
+      for (int32_t k = 0; k < list->count() && prefix; ++k)
+        prefix = sameElement(list, k, longer, k);
+      if (prefix) {
+        v[static_cast<size_t>(i)].parent = j;
+        break;
+      }
+    }
+  }
+}
+
+// The inline list: each chain innermost first as the descriptor indexes of
+// its methods' classes, ended by 0; a shared chain is the tail of its parent.
+CodeSegmentDef* writeInlineList() {
+  TcfState& s = st();
+  CodeDef::newSegment();
+  int32_t position = 0;
+  for (size_t i = 0; i < s.entries.size(); ++i) {
+    TcfEntry& e = s.entries[i];
+    int32_t count = e.list->count();
+    if (e.parent < 0) {
+      e.offset = position;
+      for (int32_t k = count - 1; k >= 0; --k) {
+        fe::JClass* cls = classOf(e.list, k);
+        check(cls != nullptr && opAttrs::isPlainClass(cls), 445);
+        check(!cls->stateBit(18) && !cls->stateBit(19) && !cls->stateBit(24), 447);
+        CodeDef::genFixup(opAttrs::typeDescriptorSymbol(cls), 0, 9);
+      }
+      CodeDef::genShort(0);
+      e.count = count;
+      position += count + 1;
+    } else {
+      check(static_cast<size_t>(e.parent) < i, 504);
+      const TcfEntry& p = s.entries[static_cast<size_t>(e.parent)];
+      check(p.count >= 0, 505);
+      e.count = count;
+      check(p.count - count >= 0, 510);
+      e.offset = p.offset + p.count - count;
+    }
+    s.segments[static_cast<size_t>(e.segmentIndex)].inlineHeads[e.siteIndex] = e.offset;
+  }
+  s.entries.clear();
+  return CodeDef::closeSegment();
 }
 
 void computeMaxima() {
@@ -295,6 +383,7 @@ TcfSegments tcfTables::buildFrom(std::span<const TcfMethodCode> methods,
   TcfState& s = st();
   s.segments.clear();
   s.segments.reserve(50);
+  s.entries.clear();
   s.totalPacked = 0;
   s.classMaxima = TcfLimits{};
   s.sparse = u::CompilerEnv::option("sparse_tcf_tables");
@@ -305,6 +394,10 @@ TcfSegments tcfTables::buildFrom(std::span<const TcfMethodCode> methods,
   TcfSegments out;
   out.segmentCount = static_cast<int32_t>(s.segments.size());
   if (s.segments.empty()) return out;
+  if (!s.entries.empty()) {
+    shareInlineLists();
+    out.inlineList = writeInlineList();
+  }
   computeMaxima();
   out.classFormat = chooseFormat(s.classMaxima);
   out.siteTable = writeSiteTable(out.classFormat);
@@ -343,6 +436,8 @@ void tcfTables::build(TcfTableSet& set) {
   }
   fe::IRObject* reflection = opAttrs::segment(2);
   set.tcfTable = tableObject(reflection, kTcfTableField, tables.siteTable, "$$tcfTable", false);
+  set.inlineList =
+      tableObject(reflection, kInlineListField, tables.inlineList, "$$inlineList", false);
   set.segMap = tableObject(opAttrs::segment(0), kSegMapField, tables.segMap, "$$segMap", true);
 }
 

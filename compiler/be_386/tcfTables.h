@@ -66,8 +66,9 @@ struct TcfSegmentEntry {
 
 // The pieces that `tcfTables::buildFrom` makes, before they become objects.
 struct TcfSegments {
-  CodeSegmentDef* siteTable = nullptr;  // none when no site stayed
-  CodeSegmentDef* segMap = nullptr;     // none without segments
+  CodeSegmentDef* siteTable = nullptr;   // none when no site stayed
+  CodeSegmentDef* inlineList = nullptr;  // none without inline contexts
+  CodeSegmentDef* segMap = nullptr;      // none without segments
   int32_t segmentCount = 0;
   uint8_t classFormat = 0;
 };

@@ -17,6 +17,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjList.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"
@@ -198,6 +199,69 @@ TEST_F(ClassWrite, ANullCheckTableFailsTheWriteBeforeAnySegment) {
   formMem::setHandler(nullptr);
   formMem::clearWriteState();
   EXPECT_EQ(handler.text().find("generate"), std::string::npos);
+}
+
+// Sites inside inlined methods: each chain is written once, innermost first,
+// as the descriptor indexes of its methods' classes; a chain that is the
+// outer part of a longer one is that one's tail. The sites' inline heads,
+// read back by the kernel's site lookup, point at their chains.
+TEST_F(ClassWrite, InlineChainsShareTheirOuterTails) {
+  ModuleScope m("p/I", true, true, [](testing::ClassBuilder& b) { b.method("m", "()V", 0x9); });
+  m.fixture.cls("p/A").method("a", "()V", 0x9);
+  m.fixture.cls("p/B").method("b", "()V", 0x9);
+  fe::JMethod* a = m.fixture.method("p/A", "a", "()V");
+  fe::JMethod* b = m.fixture.method("p/B", "b", "()V");
+  fe::JMethod* method = m.fixture.method("p/I", "m", "()V");
+  CodeDef::attachCode(opAttrs::segment(0), filled(0xa0, 0));
+  fe::IRObject* reflection = opAttrs::newSegment(2);
+  reflection->type = nullptr;
+  CodeDef::attachCode(reflection, filled(8, 0));
+  fe::ObjList outerInner;  // a inlined into m, b inlined into a
+  outerInner.add(a);
+  outerInner.add(b);
+  fe::ObjList outer;
+  outer.add(a);
+  CodeDef::newSegment();
+  for (int i = 0; i < 32; ++i) CodeDef::genByte(0x90);
+  struct Site {
+    int32_t at;
+    const fe::ObjList* chain;
+    int32_t head;  // expected
+  } const sites[] = {{4, nullptr, -1}, {8, &outerInner, 0}, {12, &outer, 1}, {16, &outerInner, 0}};
+  int32_t frame = 0;
+  for (const Site& site : sites) {
+    CodeDef::addSite(site.at, frame += 8, 1, 0, 30, nullptr, tcfTables::kSiteCall,
+                     u::TextPos::noPosition(), site.chain);
+  }
+  CodeDef::attachCode(method, CodeDef::closeSegment());
+  TcfTableSet set;
+  tcfTables::build(set);
+  ASSERT_NE(set.inlineList, nullptr);
+  CodeSegmentDef* list = CodeDef::codeSegmentOf(set.inlineList);
+  EXPECT_EQ(std::vector<uint8_t>(list->bytes().begin(), list->bytes().end()),
+            std::vector<uint8_t>(6, 0));
+  ASSERT_EQ(list->fixupCount, 2);
+  EXPECT_EQ(list->fixups[0]->kind, 9);
+  EXPECT_EQ(list->fixups[0]->offset, 0);
+  EXPECT_EQ(list->fixups[0]->symbol, opAttrs::typeDescriptorSymbol(m.fixture.get("p/B")));
+  EXPECT_EQ(list->fixups[1]->offset, 2);
+  EXPECT_EQ(list->fixups[1]->symbol, opAttrs::typeDescriptorSymbol(m.fixture.get("p/A")));
+  // The reflection block links the list at its offset 4.
+  CodeSegmentDef* refl = CodeDef::codeSegmentOf(reflection);
+  ASSERT_EQ(refl->fixupCount, 2);
+  EXPECT_EQ(refl->fixups[1]->symbol, set.inlineList);
+  EXPECT_EQ(refl->fixups[1]->offset, 4);
+  EXPECT_EQ(refl->fixups[1]->addend, 4);
+  EXPECT_EQ(refl->fixups[1]->kind, 6);
+  // Each site's head through the kernel's lookup.
+  CodeSegmentDef* table = CodeDef::codeSegmentOf(set.tcfTable);
+  for (const Site& site : sites) {
+    SCOPED_TRACE(site.at);
+    qkrn::typedesc::SiteInfo info{};
+    ASSERT_NE(qkrn::typedesc::PackedExceptionSites::find(&info, 1, 4, table->data, site.at + 1),
+              nullptr);
+    EXPECT_EQ(info.inlineListHead, site.head);
+  }
 }
 
 // Selection by "OBJFMT": an unknown name warns and writes with the default;

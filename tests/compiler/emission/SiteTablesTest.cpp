@@ -285,7 +285,8 @@ TEST_F(SiteTables, RefusedInputsFailWithTheirTexts) {
               build({{5000, 16, {{0, 0, 4}}}});
             }),
             "assert at src/be_386/tcfTables:717");
-  // A site inside an inlined method cannot be described yet.
+  // A site inside an inlined method whose class the class table does not
+  // know ends the build with an error.
   fe::ObjList chain;
   chain.add(array);
   CodeDef::newSegment();
