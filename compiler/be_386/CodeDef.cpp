@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "compiler/be_386/CodeGenOptions.h"
+#include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
@@ -697,6 +699,54 @@ bool CodeDef::segmentsEqual(const CodeSegmentDef* a, const CodeSegmentDef* b) {
   }
   if (a->length != b->length) return false;
   return a->length == 0 || std::memcmp(a->data, b->data, static_cast<size_t>(a->length)) == 0;
+}
+
+void ObjectFormat::write() {
+  u::Assert::failAt(kModule, 1494);
+}
+
+namespace {
+
+class WrittenMarkClearer final : public ModuleObjectVisitor {
+ public:
+  void visitMethodData(MethodDataSymbol* symbol) override { clear(symbol); }
+  void visitArraySymbol(ArrayTypeSymbol* symbol) override { clear(symbol); }
+  void visitSymbol(fe::IRObject* symbol) override { clear(symbol); }
+  void visitClassObject(fe::IRObject* object) override { clear(object); }
+  void visitMethod(fe::JMethod* method) override { clear(method); }
+  void visitStaticField(fe::JStaticField* field) override { clear(field); }
+  void visitModuleObject(fe::IRObject* object) override { clear(object); }
+
+  static void clear(fe::IRObject* object) {
+    if (object != nullptr) object->clearFlag(CodeDef::kFlagWritten);
+  }
+};
+
+}  // namespace
+
+void CodeDef::clearWrittenMarks() {
+  for (int32_t kind = 0; kind < opAttrs::kSegmentKinds; ++kind) {
+    WrittenMarkClearer::clear(opAttrs::segment(kind));
+  }
+  WrittenMarkClearer clearer;
+  opAttrs::collectModuleObjects(clearer);
+}
+
+void CodeDef::writeObjectFile() {
+  u::NamedObject* chosen =
+      u::Registry::lookup("OBJFMT", CodeGenOptions::objectFormat(), "objFormat");
+  if (chosen == nullptr) {
+    fe::JClass* cls = opAttrs::currentModule();
+    if (cls != nullptr && cls->moduleObject() != nullptr) {
+      u::CompilerEnv::setCurrentPosition(cls->moduleObject()->pos);
+    }
+    u::CompilerEnv::error(501, {});
+    return;
+  }
+  auto* format = dynamic_cast<ObjectFormat*>(chosen);
+  check(format != nullptr, 1527);
+  format->prepare();
+  format->write();
 }
 
 }  // namespace qjit::be

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "compiler/fe/IRItem.h"
+#include "compiler/u/NamedObject.h"
 #include "compiler/u/TextPos.h"
 
 namespace qjit::fe {
@@ -84,6 +85,16 @@ class ObjectLinkExt final : public fe::IRExtCell {
  public:
   const char* recordKind() const override { return "ObjectLinkExt"; }
   fe::IRObject* target = nullptr;
+};
+
+// An object format: the writer that the option "OBJFMT" selects by name
+// among those registered under "objFormat".
+class ObjectFormat : public u::NamedObject {
+ public:
+  // Writes the current module's output; every format overrides it.
+  virtual void write();
+  // Work before writing; answers 0 unless a format says otherwise.
+  virtual int32_t prepare() { return 0; }
 };
 
 struct CodeDef {
@@ -172,6 +183,13 @@ struct CodeDef {
   // Whole segments.
   static void appendSegment(const CodeSegmentDef* source);
   static bool segmentsEqual(const CodeSegmentDef* a, const CodeSegmentDef* b);
+
+  // Output of the module.
+  // Clears the written mark of every object of the current module.
+  static void clearWrittenMarks();
+  // Runs the object format that "OBJFMT" names (the code-generation
+  // options' default when unset or unknown); error 501 when none exists.
+  static void writeObjectFile();
 };
 
 }  // namespace qjit::be

@@ -20,6 +20,7 @@ struct NameListCell {
 
 class NamedObject {
  public:
+  virtual ~NamedObject() = default;
   NameListCell* find(const fe::Name& name) const;
   NameListCell* findText(fe::Text text) const;
   // Fills the caller's cell with the name made from the text (case folded)

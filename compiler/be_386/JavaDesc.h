@@ -1,0 +1,88 @@
+// The class-descriptor writer's data objects: the small variable parts of a
+// class's descriptor (section 0) and its reflection metadata (section 1), each
+// a data object with a finished segment attached. Equal parts of a section are
+// shared (interned); at the end every data object of a section is merged
+// behind the section's header segment and the 16- and 32-bit
+// section-relative references between them become plain offsets. Offsets
+// beyond 15 bits go through the far-offset table, which lies just before the
+// metadata and is read backwards from its end.
+//
+// Module state, reset per class: one compilation runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/fe/Name.h"
+
+namespace qjit::fe {
+class IRObject;
+}
+
+namespace qjit::be {
+
+struct JavaDesc {
+  // Object flags of data objects.
+  static constexpr int kFlagWide = 23;       // entries written or widened to 32 bits
+  static constexpr int kFlagHasFixups = 24;  // a table with fixups to data objects
+  static constexpr int32_t kNoSection = 3;
+  // The far-offset table grows to this many entries; one more fails.
+  static constexpr int32_t kFarOffsetLimit = 8192;
+  // The fixup kinds of section-relative references.
+  static constexpr uint8_t kFixupOffset16 = 11;
+  static constexpr uint8_t kFixupOffset32 = 12;
+
+  // Empties both section lists and the far-offset table; no section.
+  static void reset();
+  // k in 0..3; the section's segment becomes current (section 3: none).
+  static void setSection(int32_t k);
+  static int32_t section();
+  static void setSectionSegment(int32_t k, CodeSegmentDef* segment);
+  static CodeSegmentDef* sectionSegment(int32_t k);
+  // The data objects of section 0 or 1, newest first, and their count.
+  static fe::IRObject* dataObjects(int32_t k);
+  static int32_t dataObjectCount(int32_t k);
+
+  // Word-level emitters into the current segment.
+  static void emitWord(int32_t v);
+  static void emitAddress(fe::IRObject* symbol, int32_t addend);
+  static void emitCompBaseRef(fe::IRObject* object);
+  static void emitDescOffset32(fe::IRObject* object, int32_t addend);
+  static void emitDescOffsetSlot(fe::IRObject* object, int32_t addend);
+  static void emitObjectRef(fe::IRObject* object, int32_t addend);
+  static void emitNullRefs(int32_t n);
+  static void emitRVA32(fe::IRObject* object);
+  static void emitByteStringRef(const fe::Name& text);
+  static int32_t byteStringCount();
+  static void emitInt16(int32_t v);
+  static void emitUInt16(int32_t v);
+  static void emitInt32(int32_t v);
+  static void emitZeroBytes(int32_t n);
+
+  // Data objects and interning.
+  static fe::IRObject* newDataObject();
+  static fe::IRObject* internSegment(CodeSegmentDef* segment, bool hasFixups);
+
+  static void padSegmentTo(CodeSegmentDef* segment, int32_t pos);
+  // Appends the section's data objects to `segment` (largest alignment
+  // class first), resolves references to them and redirects every other
+  // fixup to `symbol`.
+  static void mergeDataObjects(CodeSegmentDef* segment, fe::IRObject* symbol, fe::IRObject* list,
+                               int32_t count);
+  // Rewrites section 1's 16-bit reference tables as 32-bit ones when the
+  // metadata would exceed 0x7fff bytes.
+  static void widenOffsetTables();
+  // The far offsets, last first; none when there are none.
+  static CodeSegmentDef* emitFarOffsetTable();
+  static int32_t farOffsetCount();
+};
+
+// Builds one segment with a fill operation and interns it.
+struct SegmentBuilder {
+  static fe::IRObject* build(const std::function<void()>& fill, bool hasFixups);
+  // Interned as having fixups when the segment has at least one.
+  static fe::IRObject* buildCounted(const std::function<void()>& fill);
+};
+
+}  // namespace qjit::be
