@@ -384,7 +384,7 @@ void formMem::emitFixups(SegmentID id, CodeSegmentDef* segment, int32_t base) {
       }
       target = symbolOf(f.symbol);
     }
-    out().generateFixup(id, base + f.offset, kind, target);
+    out().generateFixup(id, base + f.offset, static_cast<int32_t>(kind), target);
   }
 }
 

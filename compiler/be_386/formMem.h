@@ -17,11 +17,16 @@
 #include <span>
 
 #include "compiler/be_386/CodeDef.h"
-#include "compiler/be_386/CompilerOutputHandler.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/tcfTables.h"
+#include "runtime/common/jit/CompilerInterface.h"
 
 namespace qjit::be {
+
+using qkrn::common::jit::CompilerOutputHandler;
+using qkrn::common::jit::KernelFixupKind;
+using qkrn::common::jit::SegmentID;
+using qkrn::common::jit::SymbolID;
 
 // The object walk of the in-memory writer: every category of the module walk
 // goes to one operation on the object.

@@ -138,6 +138,18 @@ using ByteArrayRef = uint64_t;
 using SymbolID = int32_t;
 using SegmentID = int32_t;
 
+// The kernel's fixup kinds, the third argument of generateFixup.
+enum class KernelFixupKind : int32_t {
+  kOffset32 = 0,    // the word plus (target minus the word's address)
+  kRelative32 = 1,  // 32-bit relative, through a thunk when out of reach
+  kAbsolute64 = 2,  // absolute 64-bit address
+  kAbsolute64Thunk = 3,
+  kRva32 = 4,        // 32-bit offset from the component base
+  kTypeIndex16 = 5,  // 16-bit types-table index
+  kStringRef64 = 6,  // 64-bit reference of a string-literal object
+  kBString32 = 7,    // 32-bit value of a byte-string symbol
+};
+
 // Reads the kernel's byte strings and byte arrays in place (the layouts are
 // the kernel's; the compiler copies what it keeps).
 struct KernelBytes {

@@ -28,8 +28,6 @@ using qkrn::assembler::md::GPR;
 using qkrn::assembler::md::Number;
 using qkrn::assembler::md::Register32;
 
-namespace {
-
 // The test platform: options come from the catalogue's values, which the rig
 // sets before the emitter reads them.
 class OptionPlatform final : public u::TargetPlatform {
@@ -41,6 +39,8 @@ class OptionPlatform final : public u::TargetPlatform {
   bool objectModelReady() override { return true; }
   bool offFlag() override { return false; }
 };
+
+namespace {
 
 void setOption(u::BoolOption::Ordinal ordinal, bool value) {
   u::BoolOption& o = u::BoolOption::of(ordinal);

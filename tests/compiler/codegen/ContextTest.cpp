@@ -25,15 +25,6 @@ namespace {
 
 using qjit::testing::failureOf;
 
-qkrn::assembler::testing::Gas& gas() {
-  static qkrn::assembler::testing::Gas g(true);
-  return g;
-}
-
-std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
-  return normalizedListing(gas().disassemble(bytes));
-}
-
 // Sets a flag option for the scope of a test.
 class FlagOption {
  public:

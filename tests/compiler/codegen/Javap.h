@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/assembler/differential/Gas.h"
+
 namespace qjit::codegen_testing {
 
 inline std::string classesDir() {
@@ -127,6 +129,17 @@ inline std::vector<std::string> normalizedListing(
     out.push_back(text);
   }
   return out;
+}
+
+// The one GNU as and objdump of the program's tests, and the normalised
+// objdump text of machine code.
+inline qkrn::assembler::testing::Gas& gas() {
+  static qkrn::assembler::testing::Gas g(true);
+  return g;
+}
+
+inline std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
+  return normalizedListing(gas().disassemble(bytes));
 }
 
 }  // namespace qjit::codegen_testing

@@ -25,15 +25,6 @@ using qjit::testing::failureOf;
 using qkrn::assembler::bytes::FixupKind;
 using Table = qkrn::excepts::BaselineExceptionTable;
 
-qkrn::assembler::testing::Gas& gas() {
-  static qkrn::assembler::testing::Gas g(true);
-  return g;
-}
-
-std::vector<std::string> listing(const std::vector<uint8_t>& bytes) {
-  return normalizedListing(gas().disassemble(bytes));
-}
-
 std::vector<std::string> listingOf(const std::string& source) {
   return listing(gas().assemble(source).bytes);
 }

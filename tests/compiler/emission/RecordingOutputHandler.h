@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/be_386/CompilerOutputHandler.h"
+#include "compiler/be_386/formMem.h"
 
 namespace qjit::testing {
 
@@ -55,13 +55,36 @@ class RecordingOutputHandler final : public be::CompilerOutputHandler {
   be::SegmentID generateDataSegment(int32_t size, int32_t alignment) override {
     return segment("generateDataSegment", size, alignment);
   }
-  void generateFixup(be::SegmentID segment, int32_t offset, be::KernelFixupKind kind,
+  void generateFixup(be::SegmentID segment, int32_t offset, int32_t kind,
                      be::SymbolID symbol) override {
     add("generateFixup seg" + std::to_string(segment) + " " + std::to_string(offset) + " kind" +
-        std::to_string(static_cast<int32_t>(kind)) + " sym" + std::to_string(symbol));
+        std::to_string(kind) + " sym" + std::to_string(symbol));
   }
   be::SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) override {
     return segment("generateUninitializedDataSegment", size, alignment);
+  }
+  // The kernel's symbol queries the in-memory writer does not use.
+  be::SymbolID createBuiltInTDSymbol(int32_t td) override {
+    return symbol("createBuiltInTDSymbol " + std::to_string(td));
+  }
+  be::SymbolID createFieldSymbol(uint64_t cls, int32_t i) override {
+    return symbol("createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i));
+  }
+  be::SymbolID createGeneratedTypeDescSymbol() override {
+    return symbol("createGeneratedTypeDescSymbol");
+  }
+  be::SymbolID createMethodSymbol(uint64_t cls, int32_t i) override {
+    return symbol("createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i));
+  }
+  be::SymbolID createRTSymbol(int32_t proc) override {
+    return symbol("createRTSymbol " + std::to_string(proc));
+  }
+  be::SymbolID createTypeDescSymbol(uint64_t type) override {
+    return symbol("createTypeDescSymbol " + std::to_string(type));
+  }
+  bool isFarSymbol(be::SymbolID s) override {
+    add("isFarSymbol sym" + std::to_string(s));
+    return false;
   }
 
   // The log as one text, a line per call.

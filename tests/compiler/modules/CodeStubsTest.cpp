@@ -44,10 +44,6 @@ std::string hex(const Bytes& bytes) {
   return out.str();
 }
 
-Bytes bytesOf(const CodeSegmentDef* segment) {
-  return Bytes(segment->bytes().begin(), segment->bytes().end());
-}
-
 // The relocation type and addend GNU as gives for each fixup kind of ours.
 struct KindRow {
   uint8_t kind;
@@ -119,10 +115,6 @@ void expectSameAsGas(const CodeSegmentDef* segment, const std::string& text, boo
     decodedMnemonics.push_back(instruction.substr(0, instruction.find(' ')));
   }
   EXPECT_EQ(decodedMnemonics, mnemonics) << text;
-}
-
-fe::Name name(const char* text) {
-  return fe::NameTable::makeName(text);
 }
 
 TEST(CodeStubs, NativeThunksMatchGasInEveryForm) {

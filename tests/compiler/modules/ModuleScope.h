@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeGenOptions.h"
@@ -12,6 +13,7 @@
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
+#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
@@ -73,3 +75,16 @@ class ModuleScope {
 };
 
 }  // namespace qjit::testing
+
+namespace qjit::be {
+
+inline fe::Name name(const char* text) {
+  return fe::NameTable::makeName(text);
+}
+
+// The bytes a segment holds so far.
+inline std::vector<uint8_t> bytesOf(const CodeSegmentDef* segment) {
+  return std::vector<uint8_t>(segment->bytes().begin(), segment->bytes().end());
+}
+
+}  // namespace qjit::be

@@ -38,14 +38,6 @@ using testing::failureOf;
 using testing::ModuleScope;
 using Bytes = std::vector<uint8_t>;
 
-fe::Name name(const char* text) {
-  return fe::NameTable::makeName(text);
-}
-
-Bytes bytesOf(const CodeSegmentDef* segment) {
-  return Bytes(segment->bytes().begin(), segment->bytes().end());
-}
-
 // Records the walk of the module's objects as "kind:name" lines.
 class RecordingVisitor final : public ModuleObjectVisitor {
  public:
