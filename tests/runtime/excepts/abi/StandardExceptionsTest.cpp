@@ -3,7 +3,9 @@
 // message, the fatal cases in child processes, raising from runtime code, and
 // every throw entry called through the kernel's entry table from a compiled
 // method, whose landing pad receives the exception of the entry's class and
-// message with every register the entry keeps.
+// message with every register the entry keeps; the local-type adapters
+// reaching the class road's linking and initialisation, and walks from
+// inside an allocation entry's slow path.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,11 +24,13 @@
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/LocalTypeAdapters.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
@@ -525,6 +529,96 @@ TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysEx
   self->exceptionObj = 0;
 
   *tableSlot = savedTable;
+}
+
+// What a walk from inside an allocation's slow path saw: the first compiled
+// frame's call site and segment, and whether it had one.
+struct SlowPathView {
+  bool walked = false;
+  bool found = false;
+  uint64_t callSite = 0;
+  qkrn::jobject::CodeSegment* segment = nullptr;
+  bool raise = false;
+};
+SlowPathView gSlowPath;
+
+// The allocator's class initialisation, reached from the slow path of an
+// instance allocation whose class is not yet initialised: walks the stack
+// as a collection or a stack trace would, then initialises the class or
+// raises.
+void walkingInit(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept {
+  qkrn::excepts::StackFrame frame{};
+  gSlowPath.walked = true;
+  const qkrn::excepts::StackFrame* first =
+      qkrn::excepts::FrameWalk::start(static_cast<qkrn::jobject::ExecEnvLayout*>(ee), &frame);
+  if (first != nullptr) {
+    gSlowPath.found = true;
+    gSlowPath.callSite = first->callSite;
+    gSlowPath.segment = first->codeSegment;
+  }
+  if (gSlowPath.raise) {
+    StandardExceptions::throwCode(ee, ExceptionCode::IllegalStateException, "in the slow path");
+    return;
+  }
+  td->initialized = 1;
+  td->objTypeInfo |= 1;
+}
+
+// The frameless allocation entries call their slow paths with nothing
+// pushed; the transition those record names the compiled caller, so a walk
+// from inside the slow path starts at the caller's call site, and the
+// record is cleared once the entry returns.
+TEST_F(StandardExceptionsTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
+  static qkrn::memory::jalloc::ClassInitialization hook = {&walkingInit};
+  qkrn::memory::jalloc::ClassInitialization* const savedHook =
+      qkrn::memory::jalloc::ClassInitialization::current;
+  qkrn::memory::jalloc::ClassInitialization::current = &hook;
+  struct Case {
+    const char* what;
+    void (*entry)() noexcept;
+    uint32_t size;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"VR_NEW32", &VR_NEW32, 32, false},
+      {"VR_NEW48", &VR_NEW48, 48, false},
+      {"VR_NEW32, raising", &VR_NEW32, 32, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static qkrn::common::KernelClassDesc descs[3] = {};
+    qkrn::common::KernelClassDesc& k = descs[n++];
+    k.build(c.raise ? "t.SlowPathRaising" : "t.SlowPathPlain", c.size, 1);
+    qkrn::typedesc::ClassTypeDesc* td = k.td();
+    td->initialized = 0;
+    td->objTypeInfo &= ~1u;
+    gSlowPath = {};
+    gSlowPath.raise = c.raise;
+    abi_result = 0;
+    self->exceptionObj = 0;
+    abi_args[0] = reinterpret_cast<uint64_t>(td);
+    abi_args[1] = 0;
+    abi_args[2] = 0;
+    qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
+    ASSERT_EQ(abi_result, 2u);
+    ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
+    ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
+    EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+    EXPECT_EQ(gSlowPath.segment, &abi_segEB);
+    EXPECT_EQ(self->rtCallList.frameAddr, -3) << "the transition cleared";
+    if (c.raise) {
+      EXPECT_EQ(abi_dump[0], 0u) << "no object";
+      EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
+      self->exceptionObj = 0;
+    } else {
+      EXPECT_EQ(self->exceptionObj, 0u);
+      const uint64_t object = abi_dump[0];
+      ASSERT_NE(object, 0u);
+      EXPECT_EQ(ExceptionObjects::className(object), "t.SlowPathPlain");
+    }
+  }
+  qkrn::memory::jalloc::ClassInitialization::current = savedHook;
 }
 
 // What the class initialisers of the adapter test did.
