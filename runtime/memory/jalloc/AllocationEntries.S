@@ -10,7 +10,11 @@
 // through the thunk generated for the routine from RuntimeEntries.def
 // (qvm_thunk_<routine>: it moves the arguments to the C convention and keeps
 // what C code may change but compiled code expects to survive; the
-// multi-dimensional routines' thunks keep every register but rax). Each entry
+// multi-dimensional routines' thunks keep every register but rax). The
+// entries keep no frame and push nothing before those calls, so the thunks
+// record the transition at the entry's caller (the slot above their own
+// return address): a walk or a raise inside the C++ allocator sees the
+// compiled caller. Each entry
 // reads through the thread's trap address before it returns, so that a
 // collection can stop the thread there.
 #include "runtime/memory/jalloc/AllocationEntryLayout.h"

@@ -54,7 +54,7 @@ struct Twin {
   const char* name;
   int convention;
   std::string signature;
-  bool walk;
+  int walk;      // 0 none, 1 at the thunk's caller, 2 one word higher
   int delivery;  // 0 none, 1 pending, 2 forward
   bool takesEE;
   void (*code)();
@@ -63,7 +63,7 @@ struct Twin {
 const std::vector<Twin>& twins() {
   static const std::vector<Twin> all = {
 #define QVM_THUNK(name, convention, signature, walk, delivery, ee) \
-  {#name, convention, signature, walk != 0, delivery, ee != 0, &qvm_twin_##name},
+  {#name, convention, signature, walk, delivery, ee != 0, &qvm_twin_##name},
 #include "HarnessThunks.inc"
 #undef QVM_THUNK
   };
@@ -212,7 +212,12 @@ TEST(ThunkHarness, EveryTwinMovesArgumentsKeepsItsPreservedSetAndRecordsTheTrans
         EXPECT_EQ(r.probe.rsp % 16, 8u) << "rsp at the body's entry";
         EXPECT_EQ(r.probe.flags & 0x400, 0u) << "direction flag in the body";
         EXPECT_EQ(r.probe.ee, ee);
-        if (t.walk) {
+        if (t.walk == 2) {
+          // A frameless entry's slow path: the slot above the return
+          // address, where that entry's caller's return address is.
+          EXPECT_EQ(r.probe.frameAddr, r.s.rspAtCall) << "the outer return-address slot";
+          EXPECT_EQ(r.probe.frameBase, r.s.gprIn[RBP]) << "the caller's rbp";
+        } else if (t.walk == 1) {
           EXPECT_EQ(r.probe.frameAddr, r.s.rspAtCall - 8) << "the return-address slot";
           EXPECT_EQ(r.probe.frameBase, r.s.gprIn[RBP]) << "the caller's rbp";
         } else {

@@ -3,7 +3,9 @@
 // message, the fatal cases in child processes, raising from runtime code, and
 // every throw entry called through the kernel's entry table from a compiled
 // method, whose landing pad receives the exception of the entry's class and
-// message with every register the entry keeps.
+// message with every register the entry keeps; the local-type adapters
+// reaching the class road's linking and initialisation, and walks from
+// inside an allocation entry's slow path.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,18 +18,22 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bincomps/ThisComponent.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/LocalTypeAdapters.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/testing/ChildProcess.h"
@@ -57,21 +63,6 @@ using qkrn::jobject::JavaString;
 using qkrn::thread::ExecEnv;
 using qvm::testing::ExceptionObjects;
 
-// Whether the generated entry list binds a slot to a body (else its
-// placeholder stands there).
-struct BoundEntries {
-#define QVM_RUNTIME_ENTRY_LIST
-#define QVM_RUNTIME_ENTRY(slot, name, convention, kind) static constexpr bool name = false;
-#define QVM_RUNTIME_ENTRY_AT(slot, name, convention, kind, address) \
-  static constexpr bool name = true;
-#define QVM_RUNTIME_RESERVED(slot)
-#include "runtime/bincomps/RuntimeEntries.inc"
-#undef QVM_RUNTIME_ENTRY
-#undef QVM_RUNTIME_ENTRY_AT
-#undef QVM_RUNTIME_RESERVED
-#undef QVM_RUNTIME_ENTRY_LIST
-};
-
 ExceptionCode code(int32_t n) {
   return static_cast<ExceptionCode>(n);
 }
@@ -89,17 +80,26 @@ std::vector<std::string> superclasses(const qkrn::typedesc::ClassTypeDesc* td) {
   return out;
 }
 
+// The compiled callers' segments in the index and the register canaries,
+// once per process.
+void registerCallers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qvm::testing::describeFixture(&abi_segEA, reinterpret_cast<const void*>(abi_EA), abi_EA_end,
+                                abi_EA_pad);
+  qkrn::excepts::CodeSegmentIndex::insert(&abi_segEA);
+  qvm::testing::describeFixture(&abi_segEB, reinterpret_cast<const void*>(abi_EB), abi_EB_end,
+                                abi_EB_pad);
+  qkrn::excepts::CodeSegmentIndex::insert(&abi_segEB);
+  for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x7a7a000000000000ull + 0x1111 * i;
+}
+
 class StandardExceptionsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ExceptionObjects::get();
-    qvm::testing::describeFixture(&abi_segEA, reinterpret_cast<const void*>(abi_EA), abi_EA_end,
-                                  abi_EA_pad);
-    qkrn::excepts::CodeSegmentIndex::insert(&abi_segEA);
-    qvm::testing::describeFixture(&abi_segEB, reinterpret_cast<const void*>(abi_EB), abi_EB_end,
-                                  abi_EB_pad);
-    qkrn::excepts::CodeSegmentIndex::insert(&abi_segEB);
-    for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x7a7a000000000000ull + 0x1111 * i;
+    registerCallers();
   }
   void SetUp() override {
     std::memset(record, 0, sizeof record);
@@ -440,9 +440,7 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
 // region: each maps the index in the low half of rcx through the kernel's
 // local types table and hands the descriptor, with rdx and r8 as the caller
 // gave them, to its entry; the exception that entry throws reaches the
-// caller's pad with rcx given back and every other register kept. The two
-// adapters whose entries belong to the class-loading road reach whatever the
-// entry table holds there.
+// caller's pad with rcx given back and every other register kept.
 TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysException) {
   static qkrn::common::KernelClassDesc plain = {};
   plain.build("t.NotAThrowableEither", ExceptionClasses::INSTANCE_SIZE, 1);
@@ -530,28 +528,227 @@ TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysEx
   EXPECT_EQ(static_cast<int64_t>(field), -5);
   self->exceptionObj = 0;
 
-  // Class initialisation and activation go to the entries the class road
-  // binds; while these are not bound yet, the slot's placeholder runs and
-  // names itself.
-  struct Routed {
-    uint64_t entry;
-    const char* name;
-    bool bound;
-  };
-  for (const Routed& r : {Routed{A(VR_Clinit), "Q2J_INIT_CLASS", BoundEntries::Q2J_INIT_CLASS},
-                          Routed{A(VR_Activate), "VRS_Activate", BoundEntries::VRS_Activate}}) {
-    // Once bound, the class road's own tests cover the entry behind it.
-    if (r.bound) continue;
-    const uint64_t entry = r.entry;
-    const char* name = r.name;
-    qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
-      abi_args[0] = 5;
-      qkrn::thread::JavaCall::invoke(self, abi_EB, entry, 0);
-    });
-    EXPECT_EQ(child.exitCode(), 42) << name;
-    EXPECT_NE(child.out.find(name), std::string::npos) << child.out;
-  }
   *tableSlot = savedTable;
+}
+
+// What a walk from inside an allocation's slow path saw: the first compiled
+// frame's call site and segment, and whether it had one.
+struct SlowPathView {
+  bool walked = false;
+  bool found = false;
+  uint64_t callSite = 0;
+  qkrn::jobject::CodeSegment* segment = nullptr;
+  bool raise = false;
+};
+SlowPathView gSlowPath;
+
+// The allocator's class initialisation, reached from the slow path of an
+// instance allocation whose class is not yet initialised: walks the stack
+// as a collection or a stack trace would, then initialises the class or
+// raises.
+void walkingInit(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept {
+  qkrn::excepts::StackFrame frame{};
+  gSlowPath.walked = true;
+  const qkrn::excepts::StackFrame* first =
+      qkrn::excepts::FrameWalk::start(static_cast<qkrn::jobject::ExecEnvLayout*>(ee), &frame);
+  if (first != nullptr) {
+    gSlowPath.found = true;
+    gSlowPath.callSite = first->callSite;
+    gSlowPath.segment = first->codeSegment;
+  }
+  if (gSlowPath.raise) {
+    StandardExceptions::throwCode(ee, ExceptionCode::IllegalStateException, "in the slow path");
+    return;
+  }
+  td->initialized = 1;
+  td->objTypeInfo |= 1;
+}
+
+// The frameless allocation entries call their slow paths with nothing
+// pushed; the transition those record names the compiled caller, so a walk
+// from inside the slow path starts at the caller's call site, and the
+// record is cleared once the entry returns.
+TEST_F(StandardExceptionsTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
+  static qkrn::memory::jalloc::ClassInitialization hook = {&walkingInit};
+  qkrn::memory::jalloc::ClassInitialization* const savedHook =
+      qkrn::memory::jalloc::ClassInitialization::current;
+  qkrn::memory::jalloc::ClassInitialization::current = &hook;
+  struct Case {
+    const char* what;
+    void (*entry)() noexcept;
+    uint32_t size;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"VR_NEW32", &VR_NEW32, 32, false},
+      {"VR_NEW48", &VR_NEW48, 48, false},
+      {"VR_NEW32, raising", &VR_NEW32, 32, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static qkrn::common::KernelClassDesc descs[3] = {};
+    qkrn::common::KernelClassDesc& k = descs[n++];
+    k.build(c.raise ? "t.SlowPathRaising" : "t.SlowPathPlain", c.size, 1);
+    qkrn::typedesc::ClassTypeDesc* td = k.td();
+    td->initialized = 0;
+    td->objTypeInfo &= ~1u;
+    gSlowPath = {};
+    gSlowPath.raise = c.raise;
+    abi_result = 0;
+    self->exceptionObj = 0;
+    abi_args[0] = reinterpret_cast<uint64_t>(td);
+    abi_args[1] = 0;
+    abi_args[2] = 0;
+    qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
+    ASSERT_EQ(abi_result, 2u);
+    ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
+    ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
+    EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+    EXPECT_EQ(gSlowPath.segment, &abi_segEB);
+    EXPECT_EQ(self->rtCallList.frameAddr, -3) << "the transition cleared";
+    if (c.raise) {
+      EXPECT_EQ(abi_dump[0], 0u) << "no object";
+      EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
+      self->exceptionObj = 0;
+    } else {
+      EXPECT_EQ(self->exceptionObj, 0u);
+      const uint64_t object = abi_dump[0];
+      ASSERT_NE(object, 0u);
+      EXPECT_EQ(ExceptionObjects::className(object), "t.SlowPathPlain");
+    }
+  }
+  qkrn::memory::jalloc::ClassInitialization::current = savedHook;
+}
+
+// What the class initialisers of the adapter test did.
+int gInitRuns = 0;
+void countingInit() noexcept {
+  ++gInitRuns;
+}
+void failingInit() noexcept {
+  ++gInitRuns;
+  StandardExceptions::raiseNamed(ExecEnv::current(), "java.lang.RuntimeException", "boom");
+}
+
+// The class initialisation and activation adapters reach the class road's
+// bodies: compiled code names a prepared class by its local-type index, and
+// the class is linked or initialised, or the failure reaches the caller's
+// pad, with every register but r11 (the caller's scratch) as it was.
+class LocalTypeClassEntriesTest : public classloadtest::LoadingTest {
+ protected:
+  void SetUp() override {
+    ExceptionObjects::get();
+    LoadingTest::SetUp();
+    registerCallers();
+    saved = *tableSlot();
+    *tableSlot() = reinterpret_cast<uint64_t>(types);
+  }
+  void TearDown() override {
+    *tableSlot() = saved;
+    LoadingTest::TearDown();
+  }
+  static uint64_t* tableSlot() {
+    return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(&VR_ComponentDescriptor) + 0x28);
+  }
+
+  // Calls `entry` from the compiled caller with the index in rcx (junk in
+  // its high half) and answers the exception that reached the pad ("" when
+  // the call returned), after checking the registers either way.
+  std::string call(void (*entry)() noexcept, uint32_t index) {
+    auto* self = static_cast<ExecEnv*>(ee());
+    const auto before = self->rtCallList;
+    abi_result = 0;
+    self->exceptionObj = 0;
+    std::memset(abi_dump, 0, sizeof abi_dump);
+    abi_args[0] = 0x6a6a000000000000ull | index;
+    abi_args[1] = 0x1234;
+    abi_args[2] = 0x5678;
+    qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(entry), 0);
+    EXPECT_EQ(self->rtCallList.frameAddr, before.frameAddr);
+    EXPECT_EQ(abi_dump[1], abi_args[0]);
+    EXPECT_EQ(abi_dump[2], abi_args[1]);
+    EXPECT_EQ(abi_dump[8], abi_args[2]);
+    EXPECT_EQ(abi_dump[15], reinterpret_cast<uint64_t>(self));
+    for (int r : {0, 3, 6, 7, 9, 10, 12, 13, 14}) {
+      EXPECT_EQ(abi_dump[r], abi_canaries[r]) << "register " << r;
+    }
+    for (int x = 0; x < 32; ++x) {
+      EXPECT_EQ(abi_dump[16 + x], abi_canaries[16 + x]) << "xmm word " << x;
+    }
+    if (abi_result == 2) {
+      EXPECT_EQ(self->exceptionObj, 0u);
+      return "";
+    }
+    EXPECT_EQ(abi_result, 1u);
+    EXPECT_EQ(self->exceptionIP, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+    const uint64_t e = self->exceptionObj;
+    self->exceptionObj = 0;
+    return ExceptionObjects::className(e) + ": " + ExceptionObjects::message(e);
+  }
+
+  // A prepared class whose link-time check fails or holds.
+  qkrn::typedesc::ClassTypeDesc* checkedClass(const char* name, bool failing) {
+    auto& k = fixture::CoreKernel::get();
+    auto* base = classloadtest::makePreparedClass((std::string(name) + "Base").c_str(), nullptr);
+    auto* other = classloadtest::makePreparedClass((std::string(name) + "Other").c_str(), nullptr);
+    auto* td = classloadtest::makePreparedClass(name, nullptr);
+    auto* table = reinterpret_cast<uint64_t*>(td->typesTable);
+    table[1] = reinterpret_cast<uint64_t>(base);
+    table[2] = reinterpret_cast<uint64_t>(other);
+    table[3] = reinterpret_cast<uint64_t>(
+        classloadtest::makePreparedClass((std::string(name) + "Sub").c_str(), base));
+    auto* list = static_cast<qkrn::classload::LinkCheck*>(
+        k.image.raw(sizeof(qkrn::classload::LinkCheck) * 2, 8));
+    list[0] = failing ? qkrn::classload::LinkCheck{2, 1, k.image.name("other is no base")}
+                      : qkrn::classload::LinkCheck{3, 1, k.image.name("never")};
+    list[1] = {0, 0, 0};
+    td->verifyChecks =
+        static_cast<int32_t>(reinterpret_cast<char*>(list) - reinterpret_cast<char*>(td));
+    return td;
+  }
+
+  uint64_t types[8] = {};
+  uint64_t saved = 0;
+};
+
+TEST_F(LocalTypeClassEntriesTest, ActivationAndInitialisationReachTheClassRoad) {
+  namespace mods = qkrn::typedesc::mods;
+  auto* linked = checkedClass("t.AdaptedLinked", false);
+  auto* broken = checkedClass("t.AdaptedBroken", true);
+  auto* counted = classloadtest::makePreparedClass("t.AdaptedInit", nullptr, {}, &countingInit);
+  auto* failing = classloadtest::makePreparedClass("t.AdaptedFail", nullptr, {}, &failingInit);
+  types[2] = reinterpret_cast<uint64_t>(linked);
+  types[3] = reinterpret_cast<uint64_t>(broken);
+  types[4] = reinterpret_cast<uint64_t>(counted);
+  types[7] = reinterpret_cast<uint64_t>(failing);
+
+  // Activation links the class at the index, and only that one.
+  EXPECT_FALSE(linked->hasModifier(mods::VERIFIED));
+  EXPECT_EQ(call(&VR_Activate, 2), "");
+  EXPECT_TRUE(linked->hasModifier(mods::VERIFIED));
+  EXPECT_FALSE(broken->hasModifier(mods::VERIFIED));
+  EXPECT_EQ(call(&VR_Activate, 2), "");
+  // A failing link-time check reaches the caller's pad, on every activation.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(call(&VR_Activate, 3), "java.lang.VerifyError: other is no base") << attempt;
+  }
+  EXPECT_FALSE(broken->hasModifier(mods::VERIFIED));
+
+  // Initialisation runs the initialiser once.
+  gInitRuns = 0;
+  EXPECT_EQ(counted->initialized, 0u);
+  EXPECT_EQ(call(&VR_Clinit, 4), "");
+  EXPECT_EQ(counted->initialized, 1u);
+  EXPECT_EQ(call(&VR_Clinit, 4), "");
+  EXPECT_EQ(gInitRuns, 1);
+  // A failing initialiser: its error first, then NoClassDefFoundError, the
+  // initialiser not run again.
+  gInitRuns = 0;
+  EXPECT_EQ(call(&VR_Clinit, 7), "java.lang.ExceptionInInitializerError: <null>");
+  EXPECT_EQ(call(&VR_Clinit, 7), "java.lang.NoClassDefFoundError: t.AdaptedFail");
+  EXPECT_EQ(gInitRuns, 1);
+  EXPECT_EQ(failing->initialized, 0u);
 }
 
 }  // namespace
