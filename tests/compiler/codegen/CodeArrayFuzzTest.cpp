@@ -78,7 +78,7 @@ std::vector<uint8_t> mutate(std::mt19937_64& rng, std::vector<uint8_t> code) {
 TEST(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind) {
   CodeArrayFuzzer fuzzer;
   constexpr uint64_t kSeed = 0x5eed'c0de;
-  // 120,000 inputs: about 40 s under ASan/UBSan, 4 s without.
+  // 120,000 inputs: about 25 s under ASan/UBSan, 4 s without.
   constexpr int kInputs = 120000;
   std::mt19937_64 rng(kSeed);
   ::testing::internal::CaptureStdout();
