@@ -78,8 +78,8 @@ std::vector<uint8_t> mutate(std::mt19937_64& rng, std::vector<uint8_t> code) {
 TEST(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind) {
   CodeArrayFuzzer fuzzer;
   constexpr uint64_t kSeed = 0x5eed'c0de;
-  // 120,000 inputs: about 25 s under ASan/UBSan, 4 s without.
-  constexpr int kInputs = 120000;
+  // 200,000 inputs: about 35 s under ASan/UBSan, 7 s without.
+  constexpr int kInputs = 200000;
   std::mt19937_64 rng(kSeed);
   ::testing::internal::CaptureStdout();
   // Each kind of fault once (its text up to the first digit), with the
