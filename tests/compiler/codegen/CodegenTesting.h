@@ -29,6 +29,7 @@
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
+#include "compiler/u/CompilerError.h"
 #include "tests/compiler/codegen/Javap.h"
 #include "tests/compiler/testing/ClassFileReader.h"
 
@@ -193,10 +194,15 @@ class ClassReference final : public ConstantPoolReference {
 class ClassFilePool final : public fe_jbc::ConstantPoolView {
  public:
   explicit ClassFilePool(const qjit::testing::ClassFile& cf) : cf_(cf) {}
+  // An index outside the pool (unverified code) fails as the compiler's
+  // internal error, as the front end's pool does.
   const qjit::testing::ClassFileConstant& at(int32_t i) const {
-    return cf_.pool.at(static_cast<size_t>(i));
+    if (i <= 0 || static_cast<size_t>(i) >= cf_.pool.size()) {
+      throw u::InternalError("Bad constant pool index " + std::to_string(i));
+    }
+    return cf_.pool[static_cast<size_t>(i)];
   }
-  std::string className(int32_t i) const { return cf_.pool.at(at(i).index1).utf8; }
+  std::string className(int32_t i) const { return at(at(i).index1).utf8; }
 
   double doubleValue(int32_t i) override { return at(i).doubleValue; }
   float floatValue(int32_t i) override { return at(i).floatValue; }

@@ -9,6 +9,10 @@
 //   cg_run <classdir> <Class> --list               compiled and skipped methods
 //   cg_run --selftest              the trampoline notices every preserved
 //                                  register a callee changes
+//   cg_run <classdir> <Class> --time <method> <args...>
+//                                  calls the method five times; prints the
+//                                  result and the median call time as
+//                                  "<result> median <ns> ns"
 //   cg_run <classdir> <Class> --poll <method> <args...>
 //                                  calls the method with the poll page
 //                                  protected; prints "poll after <n> us" when
@@ -25,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -741,6 +746,22 @@ int main(int argc, char** argv) {
       std::vector<std::string> args(words.begin() + 1, words.end());
       std::printf("%s\n", h.call(words[0], args).c_str());
     }
+    return 0;
+  }
+  if (mode == "--time") {
+    if (argc < 5) harnessFailure("--time needs a method");
+    std::vector<std::string> args(argv + 5, argv + argc);
+    std::vector<int64_t> times;
+    std::string shown;
+    for (int i = 0; i < 5; ++i) {
+      timespec a{}, b{};
+      clock_gettime(CLOCK_MONOTONIC, &a);
+      shown = h.call(argv[4], args);
+      clock_gettime(CLOCK_MONOTONIC, &b);
+      times.push_back((b.tv_sec - a.tv_sec) * 1000000000 + (b.tv_nsec - a.tv_nsec));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s median %lld ns\n", shown.c_str(), static_cast<long long>(times[2]));
     return 0;
   }
   if (mode == "--poll") {
