@@ -130,7 +130,9 @@ std::string Immediate::toString(const Number& n) {
       // 64-bit value in that range keeps one leading zero, so the listing
       // still denotes the value the code holds.
       if (n.longValue() >= 0x80000000LL && n.longValue() <= 0xffffffffLL) {
-        return "0" + Utils::longToHex(n.longValue());
+        std::string text = Utils::longToHex(n.longValue());
+        text.insert(text.begin(), '0');
+        return text;
       }
       return Utils::longToHex(n.longValue());
     case Number::Kind::SMART:
