@@ -30,7 +30,7 @@
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
 #include "tests/compiler/codegen/Javap.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 
 namespace qjit::codegen_testing {
 
