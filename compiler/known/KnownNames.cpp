@@ -1,6 +1,7 @@
 #include "compiler/known/KnownNames.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "compiler/fe/IRItem.h"
@@ -42,6 +43,98 @@ constexpr int32_t kDisableQx = 859;
 constexpr int32_t kNoQxRuntime = 860;
 
 constexpr const char* kModule = "src/u/CacheAPI";
+
+// Classification tables: a run of consecutive rows and the code of its first
+// row (the following rows take the following codes).
+struct RowRun {
+  int16_t firstRow;
+  int16_t lastRow;
+  int16_t firstCode;
+};
+// A gate class and its runs, tested in order; class -1 stands for the
+// general rows, tried when no gate class matched.
+struct GateRuns {
+  int8_t classNumber;
+  std::initializer_list<RowRun> runs;
+};
+
+constexpr int32_t kGeneral = -1;
+constexpr int32_t kMethodHandleClass = 28;
+constexpr int32_t kMathClass = 22;
+constexpr int32_t kStrictMathClass = 23;
+constexpr int32_t kFirstMethodHandleName = 850;
+constexpr uint32_t kSpecialCallMark = 0x20;
+
+const GateRuns kCallGates[] = {
+    {31, {{54, 69, 3}, {86, 87, 19}}},
+    {40, {{103, 113, 24}}},
+    {42, {{115, 133, 39}}},
+    {51, {{198, 199, 21}}},
+    {56, {{201, 202, 60}}},
+    {57, {{203, 204, 62}}},
+    {kGeneral,
+     {{92, 92, 0},
+      {93, 93, 1},
+      {91, 91, 2},
+      {102, 102, 23},
+      {90, 90, 35},
+      {94, 95, 36},
+      {114, 114, 38},
+      {186, 187, 58}}},
+};
+
+const GateRuns kMathGates[] = {
+    {kMathClass, {{12, 28, 86}}},
+    {kStrictMathClass, {{29, 29, 101}, {30, 30, 102}}},
+};
+
+const GateRuns kBodyGates[] = {
+    {31, {{70, 85, 0}, {88, 89, 16}}},
+    {43, {{134, 151, 18}}},
+    {44, {{152, 184, 53}}},
+    {33, {{98, 101, 38}}},
+    {47, {{188, 191, 43}}},
+    {48, {{192, 195, 47}}},
+    {49, {{196, 197, 51}}},
+    {kGeneral, {{96, 97, 36}, {185, 185, 42}}},
+};
+
+// The code of the first row of runs that m is, else `none`.
+int32_t matchRuns(fe::JMethod* m, std::initializer_list<RowRun> runs, int32_t none) {
+  for (const RowRun& run : runs) {
+    for (int32_t k = run.firstRow; k <= run.lastRow; ++k) {
+      if (KnownNames::isKnownMethod(m, k)) return run.firstCode + (k - run.firstRow);
+    }
+  }
+  return none;
+}
+
+// The first gate class that owner is decides alone; with none, the general
+// rows (when the table has them) answer.
+template <size_t N>
+int32_t classify(fe::JMethod* m, const GateRuns (&gates)[N], int32_t none) {
+  fe::JClass* owner = fe::pcO::classByNumber(m->ownerNumber);
+  for (const GateRuns& gate : gates) {
+    if (gate.classNumber == kGeneral) return matchRuns(m, gate.runs, none);
+    if (owner != nullptr && KnownNames::isKnownClass(owner, gate.classNumber)) {
+      return matchRuns(m, gate.runs, none);
+    }
+  }
+  return none;
+}
+
+// The cached code of a marked method, or the classification, then cached.
+template <size_t N>
+int32_t classifyCached(fe::JMethod* m, int8_t kind, const GateRuns (&gates)[N], int32_t none) {
+  if (auto* cached = static_cast<IntrinsicCodeAttr*>(fe::AttrAPI::find(*m, kind))) {
+    return cached->code;
+  }
+  int32_t code = classify(m, gates, none);
+  auto* attr = fe::RequestArena::current().make<IntrinsicCodeAttr>();
+  attr->code = code;
+  fe::AttrAPI::add(*m, attr, kind);
+  return code;
+}
 
 struct KnownMethodCache {
   fe::Name name;
@@ -377,6 +470,27 @@ const KnownMethodSlot& KnownNames::procSlot(int32_t p) {
 
 KnownNamesListener* KnownNames::listener() {
   return state().listener;
+}
+
+int32_t KnownNames::classifyMethod(fe::JMethod* m) {
+  if ((m->flags & kSpecialCallMark) == 0) return kNoIntrinsicCall;
+  return classifyCached(m, state().callCodeKind, kCallGates, kNoIntrinsicCall);
+}
+
+int32_t KnownNames::classifyIntrinsic(fe::JMethod* m) {
+  int32_t code = classify(m, kMathGates, kNoBodyIntrinsic);
+  if (code != kNoBodyIntrinsic) return code;
+  if ((m->flags & kSpecialCallMark) == 0) return kNoBodyIntrinsic;
+  return classifyCached(m, state().bodyCodeKind, kBodyGates, kNoBodyIntrinsic);
+}
+
+int32_t KnownNames::methodHandleKind(const fe::IREntity* c, std::string_view n) {
+  if (!u::CompilerEnv::sinceJava(7)) return 0;
+  if (!isKnownClass(c, kMethodHandleClass)) return 0;
+  for (int32_t kind = 1; kind <= 7; ++kind) {
+    if (constant(kFirstMethodHandleName + kind - 1) == n) return kind;
+  }
+  return 0;
 }
 
 int8_t KnownNames::callCodeKind() {

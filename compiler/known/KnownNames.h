@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/fe/IRItem.h"
 #include "compiler/fe/Name.h"
 
 namespace qjit::fe {
@@ -61,6 +62,14 @@ class KnownNamesListener {
   void forgetClass(int32_t n);
 };
 
+// A method's cached classification: the code classifyMethod (attribute kind
+// callCodeKind) or classifyIntrinsic (bodyCodeKind) gave a marked method.
+class IntrinsicCodeAttr final : public fe::IRAttrExt {
+ public:
+  int32_t code = 0;
+  const char* recordKind() const override { return "IntrinsicCodeAttr"; }
+};
+
 struct KnownNames {
   static constexpr int32_t kClassCount = 58;
   static constexpr int32_t kMethodCount = 396;
@@ -94,6 +103,20 @@ struct KnownNames {
   static fe::Name methodDescriptor(int32_t k);
   static bool isKnownMethod(fe::JMethod* m, int32_t k);
   static fe::JMethod* runtimeProcMethod(int32_t p);
+
+  // Classification. classifyMethod: the intrinsic-call code 0 to 63 of a
+  // method carrying the special-call mark (compiler flag bit 5), else 64.
+  // classifyIntrinsic: the code 0 to 102 of an intrinsic that keeps its body
+  // (the Math rows for any method, the others for marked methods), else 103.
+  // A marked method's answer is cached in an IntrinsicCodeAttr.
+  static constexpr int32_t kNoIntrinsicCall = 64;
+  static constexpr int32_t kNoBodyIntrinsic = 103;
+  static int32_t classifyMethod(fe::JMethod* m);
+  static int32_t classifyIntrinsic(fe::JMethod* m);
+  // The method-handle kind (1 to 7) of a call to class c naming member n
+  // when it is a signature-polymorphic method of MethodHandle, else 0 (and 0
+  // for every call before Java 7).
+  static int32_t methodHandleKind(const fe::IREntity* c, std::string_view n);
 
   // Classes.
   static fe::Name className(int32_t c);

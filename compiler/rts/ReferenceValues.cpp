@@ -1,4 +1,5 @@
 #include "compiler/rts/ReferenceValues.h"
+#include "compiler/known/KnownNames.h"
 
 #include <typeinfo>
 
@@ -20,15 +21,6 @@ namespace qjit::rts {
 namespace {
 
 ReferenceCache* gCurrent = nullptr;
-
-int32_t noMethodCode(const fe::JMethod*) {
-  return CoreEnumIds::methodCodeCount;
-}
-int32_t noIntrinsicCode(const fe::JMethod*) {
-  return CoreEnumIds::intrinsicCodeCount;
-}
-MethodCodes::Classifier gMethodCode = &noMethodCode;
-MethodCodes::Classifier gIntrinsicCode = &noIntrinsicCode;
 
 // The class a type designates, or null for any other type.
 fe::JClass* classOf(const fe::JType* type) {
@@ -211,9 +203,9 @@ be386::CallKind MethodRef::callKind() const {
     code = CoreKindIds::callKindUnchecked;
   } else if (method_->flagBit15()) {
     code = CoreKindIds::callKindUncheckedNew;
-  } else if (MethodCodes::methodCode(method_) != CoreEnumIds::methodCodeCount) {
+  } else if (known::KnownNames::classifyMethod(method_) != CoreEnumIds::methodCodeCount) {
     code = CoreKindIds::callKindIntrinsic;
-  } else if (MethodCodes::intrinsicCode(method_) != CoreEnumIds::intrinsicCodeCount) {
+  } else if (known::KnownNames::classifyIntrinsic(method_) != CoreEnumIds::intrinsicCodeCount) {
     code = CoreKindIds::callKindIntrinsicWithBody;
   }
   const auto& kind = RTSConstants::callKindsByCode.at(static_cast<size_t>(code));
@@ -242,19 +234,6 @@ void MethodRef::unsupportedQuery() const {
 
 void MethodRef::asClassAttrView() const {
   u::ErrorUtil::shouldNotCallThisNoInfo();
-}
-
-void MethodCodes::install(Classifier methodCode, Classifier intrinsicCode) noexcept {
-  gMethodCode = methodCode != nullptr ? methodCode : &noMethodCode;
-  gIntrinsicCode = intrinsicCode != nullptr ? intrinsicCode : &noIntrinsicCode;
-}
-
-int32_t MethodCodes::methodCode(const fe::JMethod* method) {
-  return gMethodCode(method);
-}
-
-int32_t MethodCodes::intrinsicCode(const fe::JMethod* method) {
-  return gIntrinsicCode(method);
 }
 
 template <class R, class K>

@@ -131,16 +131,6 @@ class MethodRef final : public CompilerObjectRef {
   TypeRef* owner_;
 };
 
-// The core's classification of a method: its method code (64 for none) and
-// intrinsic code (103 for none). Temporary seam: answers none for every
-// method until the known-names registry lands; tests install their own.
-struct MethodCodes {
-  using Classifier = int32_t (*)(const fe::JMethod* method);
-  static void install(Classifier methodCode, Classifier intrinsicCode) noexcept;
-  static int32_t methodCode(const fe::JMethod* method);
-  static int32_t intrinsicCode(const fe::JMethod* method);
-};
-
 // The per-class map from compiler objects to their references, installed
 // and read through RTSConstants (setCurrent, symbolRefOf, typeRefOf,
 // methodRefOf).

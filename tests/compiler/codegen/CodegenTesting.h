@@ -31,7 +31,7 @@
 #include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/codegen/Javap.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 
 namespace qjit::codegen_testing {
 

@@ -16,7 +16,7 @@
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/ParsedAttribute.h"
 #include "tests/compiler/codegen/Javap.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

@@ -12,6 +12,7 @@
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
@@ -20,6 +21,7 @@
 #include "compiler/u/AnnotationPayload.h"
 #include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/FrontEndFixture.h"
 
@@ -971,6 +973,57 @@ TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
   ASSERT_NE(failure(bad), "usable");
   handler.processClass(bad->number, 0);
   EXPECT_FALSE(bad->stateBit26());
+}
+
+// The tests' copy of a parsed class file: the reader's record copied out of
+// the request, and the reader's refusals as exceptions with its text.
+TEST(ClassFileCopy, CopiesTheRecordAndCarriesTheReadersRefusals) {
+  ClassFileBuilder b("p/Copied");
+  uint16_t longSlot = b.longValue(0x0123456789ABCDEFull);
+  uint16_t doubleSlot = b.doubleBits(0x400921FB54442D18ull);  // pi
+  b.methods.push_back(b.method(0x9, "run", "()V"));
+  b.methods.push_back(b.method(0x401, "todo", "()V"));
+  ClassFile cf = readClassFile(b.build());
+  EXPECT_EQ(cf.name, "p/Copied");
+  EXPECT_EQ(cf.superName, "java/lang/Object");
+  EXPECT_EQ(cf.major, 52);
+  ASSERT_LT(doubleSlot + 1u, cf.pool.size());
+  EXPECT_EQ(cf.pool[longSlot].tag, 5);
+  EXPECT_EQ(cf.pool[longSlot].longValue, 0x0123456789ABCDEFll);
+  EXPECT_EQ(cf.pool[longSlot + 1].tag, 0);
+  EXPECT_EQ(cf.pool[doubleSlot].tag, 6);
+  EXPECT_EQ(cf.pool[doubleSlot].doubleValue, 3.141592653589793);
+  EXPECT_EQ(cf.pool[0].tag, 0);
+  ASSERT_EQ(cf.methods.size(), 2u);
+  ASSERT_EQ(cf.methodCodes.size(), 2u);
+  EXPECT_EQ(cf.methods[0].name, "run");
+  EXPECT_EQ(cf.methods[0].descriptor, "()V");
+  ASSERT_TRUE(cf.methodCodes[0].has_value());
+  EXPECT_EQ(cf.methodCodes[0]->code, (std::vector<uint8_t>{0xB1}));
+  EXPECT_FALSE(cf.methodCodes[1].has_value());
+
+  auto refusal = [](const Bytes& bytes, uint16_t maxMajor = 52) -> std::string {
+    try {
+      readClassFile(bytes, maxMajor);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "ACCEPT";
+  };
+  ClassFileBuilder magic("p/Magic");
+  magic.magic = 0xCAFEBABF;
+  EXPECT_EQ(refusal(magic.build()), "class file refused: False magic number: -889275713");
+  ClassFileBuilder modifiers("p/Bad");
+  modifiers.flags = 0x221;
+  EXPECT_EQ(refusal(modifiers.build()), "class file refused: Invalid class modifiers: 221");
+  EXPECT_EQ(refusal(Bytes{0xCA, 0xFE}), "class file refused: Truncated file");
+  // A newer file is refused under the default cap and read under the rules
+  // of 52 when the caller allows it.
+  ClassFileBuilder newer("p/Newer", 55);
+  EXPECT_EQ(refusal(newer.build()), "class file version above 52");
+  EXPECT_EQ(refusal(newer.build(), 65535), "ACCEPT");
+  // Without a request of the caller's the copy opened and closed its own.
+  EXPECT_FALSE(fe::RequestArena::current().active());
 }
 
 }  // namespace

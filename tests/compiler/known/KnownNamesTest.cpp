@@ -586,5 +586,179 @@ TEST(KnownNamesProcedures, EveryCatalogueEntryOfTheGeneratedClass) {
   EXPECT_EQ(KnownNames::procSlot(first.number).number, before->scratch);
 }
 
+// ---------------------------------------------------------- classification
+
+// Rows by code: the intrinsic calls 0 to 63, and the intrinsics with a body
+// 0 to 100 (101 and 102 are the two abs rows each of Math and StrictMath).
+std::vector<int> rowsInCodeOrder(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<int> rows;
+  for (auto [first, last] : runs) {
+    for (int k = first; k <= last; ++k) rows.push_back(k);
+  }
+  return rows;
+}
+
+const std::vector<int> kCallRows = rowsInCodeOrder({{92, 92},
+                                                    {93, 93},
+                                                    {91, 91},
+                                                    {54, 69},
+                                                    {86, 87},
+                                                    {198, 199},
+                                                    {102, 102},
+                                                    {103, 113},
+                                                    {90, 90},
+                                                    {94, 95},
+                                                    {114, 114},
+                                                    {115, 133},
+                                                    {186, 187},
+                                                    {201, 204}});
+const std::vector<int> kBodyRows = rowsInCodeOrder({{70, 85},
+                                                    {88, 89},
+                                                    {134, 151},
+                                                    {96, 97},
+                                                    {98, 101},
+                                                    {185, 185},
+                                                    {188, 191},
+                                                    {192, 195},
+                                                    {196, 197},
+                                                    {152, 184},
+                                                    {12, 26}});
+
+int expectedCallCode(int k) {
+  auto at = std::find(kCallRows.begin(), kCallRows.end(), k);
+  return at == kCallRows.end() ? KnownNames::kNoIntrinsicCall
+                               : static_cast<int>(at - kCallRows.begin());
+}
+
+int expectedBodyCode(int k) {
+  if (k == 27 || k == 29) return 101;
+  if (k == 28 || k == 30) return 102;
+  auto at = std::find(kBodyRows.begin(), kBodyRows.end(), k);
+  return at == kBodyRows.end() ? KnownNames::kNoBodyIntrinsic
+                               : static_cast<int>(at - kBodyRows.begin());
+}
+
+// Every registry row from `first` to `last` as a method (static but for
+// constructors) of a trusted class of its row's name, made from the
+// registry's own texts.
+struct RowMethods {
+  ModelFixture f;
+  std::map<int, fe::JMethod*> byRow;
+  std::map<int, std::vector<int>> rowsOfClass;
+
+  RowMethods(int first, int last) {
+    for (int k = first; k <= last; ++k) rowsOfClass[KnownNames::entry(k).classNumber].push_back(k);
+    for (const auto& [c, rows] : rowsOfClass) {
+      std::string name(KnownNames::classRow(c).name);
+      {
+        auto b = f.cls(name);
+        for (int k : rows) {
+          std::string method = KnownNames::methodName(k).str();
+          b.method(method, descriptor(k), method == "<init>" ? 0x1 : 0x9);
+        }
+      }
+      f.get(name)->trusted = true;
+      for (int k : rows) byRow[k] = f.method(name, KnownNames::methodName(k).str(), descriptor(k));
+    }
+  }
+  static std::string descriptor(int k) { return KnownNames::methodDescriptor(k).str(); }
+  static void mark(fe::JMethod* m) { m->flags |= 0x20u; }
+};
+
+TEST(KnownNamesClassification, EveryClassifiedRowGetsItsCodeAndMarkedAnswersAreCached) {
+  ASSERT_EQ(kCallRows.size(), 64u);
+  ASSERT_EQ(kBodyRows.size(), 101u);
+  RowMethods rows(12, 204);
+  for (auto& [k, m] : rows.byRow) {
+    ASSERT_NE(m, nullptr) << "row " << k;
+    RowMethods::mark(m);
+    EXPECT_EQ(KnownNames::classifyMethod(m), expectedCallCode(k)) << "row " << k;
+    EXPECT_EQ(KnownNames::classifyIntrinsic(m), expectedBodyCode(k)) << "row " << k;
+    // Answered again from the attribute, 64 and 103 included.
+    auto* call =
+        static_cast<known::IntrinsicCodeAttr*>(fe::AttrAPI::find(*m, KnownNames::callCodeKind()));
+    ASSERT_NE(call, nullptr) << "row " << k;
+    EXPECT_EQ(call->code, expectedCallCode(k));
+    auto* body =
+        static_cast<known::IntrinsicCodeAttr*>(fe::AttrAPI::find(*m, KnownNames::bodyCodeKind()));
+    // The Math stage answers before the cache and keeps nothing.
+    EXPECT_EQ(body == nullptr, k <= 30) << "row " << k;
+    if (body != nullptr) {
+      EXPECT_EQ(body->code, expectedBodyCode(k));
+    }
+  }
+  // A cached answer is returned without a test: overwrite and ask again.
+  fe::JMethod* getInt = rows.byRow.at(58);
+  static_cast<known::IntrinsicCodeAttr*>(fe::AttrAPI::find(*getInt, KnownNames::callCodeKind()))
+      ->code = 40;
+  EXPECT_EQ(KnownNames::classifyMethod(getInt), 40);
+}
+
+TEST(KnownNamesClassification, UnmarkedMethodsGetNoCodeButTheMathRowsAndNoAttribute) {
+  RowMethods rows(12, 204);
+  for (auto& [k, m] : rows.byRow) {
+    ASSERT_NE(m, nullptr) << "row " << k;
+    EXPECT_EQ(KnownNames::classifyMethod(m), KnownNames::kNoIntrinsicCall) << "row " << k;
+    EXPECT_EQ(KnownNames::classifyIntrinsic(m),
+              k <= 30 ? expectedBodyCode(k) : KnownNames::kNoBodyIntrinsic)
+        << "row " << k;
+    EXPECT_EQ(fe::AttrAPI::find(*m, KnownNames::callCodeKind()), nullptr) << "row " << k;
+    EXPECT_EQ(fe::AttrAPI::find(*m, KnownNames::bodyCodeKind()), nullptr) << "row " << k;
+  }
+  // Marked after a first query, the method is classified afresh.
+  fe::JMethod* div = rows.byRow.at(94);
+  RowMethods::mark(div);
+  EXPECT_EQ(KnownNames::classifyMethod(div), 36);
+  EXPECT_EQ(KnownNames::classifyIntrinsic(rows.byRow.at(96)), KnownNames::kNoBodyIntrinsic);
+  RowMethods::mark(rows.byRow.at(96));
+  EXPECT_EQ(KnownNames::classifyIntrinsic(rows.byRow.at(96)), 36);
+}
+
+// A gate class decides alone: its other methods get no code, and the answer
+// is cached like any other. Another StrictMath method passes the Math stage
+// and goes on to the second.
+TEST(KnownNamesClassification, GateClassesDecideAlone) {
+  RowMethods rows(12, 204);
+  const std::string strictMath(KnownNames::classRow(23).name);
+  ASSERT_EQ(strictMath, "java/lang/StrictMath");
+  fe::JMethod* volatileGet = rows.byRow.at(74);
+  RowMethods::mark(volatileGet);
+  EXPECT_EQ(KnownNames::classifyMethod(volatileGet), KnownNames::kNoIntrinsicCall);
+  EXPECT_EQ(KnownNames::classifyIntrinsic(volatileGet), 4);
+  // The Math rows answer without the mark; StrictMath's abs shares Math's code.
+  fe::JMethod* sin = rows.byRow.at(12);
+  fe::JMethod* strictAbs = rows.byRow.at(29);
+  EXPECT_EQ(KnownNames::classifyIntrinsic(sin), 86);
+  EXPECT_EQ(KnownNames::classifyIntrinsic(strictAbs), 101);
+  EXPECT_EQ(KnownNames::classifyIntrinsic(rows.byRow.at(27)), 101);
+}
+
+TEST(KnownNamesClassification, MethodHandleKindsByExactName) {
+  ModelFixture f;
+  f.cls("java/lang/invoke/MethodHandle")
+      .method("invokeExact", "([Ljava/lang/Object;)Ljava/lang/Object;", 0x181);
+  f.cls("p/Handle").method("invoke", "([Ljava/lang/Object;)Ljava/lang/Object;", 0x181);
+  fe::JClass* handle = f.get("java/lang/invoke/MethodHandle");
+  fe::JClass* other = f.get("p/Handle");
+  bool saved = u::CompilerEnv::sinceJava(7);
+  struct Case {
+    const char* name;
+    int kind;
+  };
+  u::CompilerEnv::setSinceJava(7, true);
+  for (const Case& c :
+       {Case{"invoke", 1}, Case{"invokeExact", 2}, Case{"invokeBasic", 3}, Case{"linkToVirtual", 4},
+        Case{"linkToStatic", 5}, Case{"linkToSpecial", 6}, Case{"linkToInterface", 7},
+        Case{"invokeWithArguments", 0}, Case{"Invoke", 0}, Case{"invok", 0},
+        Case{"invokeExactly", 0}, Case{"", 0}}) {
+    EXPECT_EQ(KnownNames::methodHandleKind(handle, c.name), c.kind) << c.name;
+    EXPECT_EQ(KnownNames::methodHandleKind(other, c.name), 0) << c.name;
+  }
+  // Before Java 7 no call is signature-polymorphic.
+  u::CompilerEnv::setSinceJava(7, false);
+  EXPECT_EQ(KnownNames::methodHandleKind(handle, "invokeExact"), 0);
+  u::CompilerEnv::setSinceJava(7, saved);
+}
+
 }  // namespace
 }  // namespace qjit::known

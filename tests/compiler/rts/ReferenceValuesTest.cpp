@@ -67,44 +67,51 @@ TEST(MethodRef, CallKindPrecedence) {
   MethodRef* ref = RTSConstants::methodRefOf(m);
   using be386::CallKind;
 
-  static int32_t methodCode = 64;
-  static int32_t intrinsicCode = 103;
-  MethodCodes::install([](const JMethod*) { return methodCode; },
-                       [](const JMethod*) { return intrinsicCode; });
+  // The registry's classification gives the codes: a marked dialect
+  // intrinsic has an intrinsic-call code, Math.sin one with a body, and the
+  // plain method neither.
+  const std::string uint32 = "com/corvantis/qx/lang/UInt32";
+  f.cls(uint32).method("__qx__div__Lcom_corvantis_qx_lang_UInt32_2", "(II)I", 0x9);
+  f.cls("java/lang/Math").method("sin", "(D)D", 0x9);
+  f.get(uint32)->trusted = true;
+  JMethod* call = f.method(uint32, "__qx__div__Lcom_corvantis_qx_lang_UInt32_2", "(II)I");
+  JMethod* body = f.method("java/lang/Math", "sin", "(D)D");
+  call->flags |= 0x20u;
+  ASSERT_EQ(known::KnownNames::classifyMethod(call), 36);
+  ASSERT_EQ(known::KnownNames::classifyIntrinsic(body), 86);
   struct Row {
     uint32_t flags;
-    int32_t methodCode;
-    int32_t intrinsicCode;
+    JMethod* method;
     CallKind expected;
   };
   const Row rows[] = {
-      {0, 64, 103, CallKind::NORMAL},
-      {1u << 6, 64, 103, CallKind::INDIRECT_CALL},
-      {1u << 7, 64, 103, CallKind::INDIRECT_CALL_TO_MANAGED},
-      {1u << 8, 64, 103, CallKind::CALL_TO_MANAGED},
-      {1u << 14, 64, 103, CallKind::UNCHECKED_CALL},
-      {1u << 15, 64, 103, CallKind::UNCHECKED_NEW},
-      {0, 7, 103, CallKind::INTRINSIC_CALL},
-      {0, 64, 94, CallKind::INTRINSIC_WITH_BODY_CALL},
-      {0, 7, 94, CallKind::INTRINSIC_CALL},
+      {0, m, CallKind::NORMAL},
+      {1u << 6, m, CallKind::INDIRECT_CALL},
+      {1u << 7, m, CallKind::INDIRECT_CALL_TO_MANAGED},
+      {1u << 8, m, CallKind::CALL_TO_MANAGED},
+      {1u << 14, m, CallKind::UNCHECKED_CALL},
+      {1u << 15, m, CallKind::UNCHECKED_NEW},
+      {0, call, CallKind::INTRINSIC_CALL},
+      {0, body, CallKind::INTRINSIC_WITH_BODY_CALL},
       // The flags come before the codes, and the lower flag first.
-      {1u << 6, 7, 94, CallKind::INDIRECT_CALL},
-      {(1u << 7) | (1u << 15), 64, 103, CallKind::INDIRECT_CALL_TO_MANAGED},
+      {1u << 6, call, CallKind::INDIRECT_CALL},
+      {1u << 8, body, CallKind::CALL_TO_MANAGED},
+      {(1u << 7) | (1u << 15), m, CallKind::INDIRECT_CALL_TO_MANAGED},
   };
-  uint32_t saved = m->flags;
-  for (const Row& r : rows) {
-    m->flags = saved | r.flags;
-    methodCode = r.methodCode;
-    intrinsicCode = r.intrinsicCode;
-    EXPECT_EQ(ref->callKind(), r.expected) << r.flags << " " << r.methodCode;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    uint32_t saved = r.method->flags;
+    r.method->flags = saved | r.flags;
+    EXPECT_EQ(RTSConstants::methodRefOf(r.method)->callKind(), r.expected) << "row " << i;
+    r.method->flags = saved;
   }
+  uint32_t saved = m->flags;
   // A special owner class makes every call NORMAL.
   f.get("p/A")->setStateBit(19);
   m->flags = saved | (1u << 6);
   EXPECT_EQ(ref->callKind(), CallKind::NORMAL);
   EXPECT_EQ(ref->targetClassKind(), 3);
   m->flags = saved;
-  MethodCodes::install(nullptr, nullptr);
   EXPECT_EQ(ref->callKind(), CallKind::NORMAL);
 
   EXPECT_EQ(failureOf([&] { ref->unsupportedQuery(); }), "assert at baseline/AbstractBaseline:561");

@@ -8,6 +8,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/u/JitRtIntfModule.h"
 
@@ -78,6 +79,9 @@ void PartCompleter::complete(fe::JClass* cls, uint32_t mask) {
 
 ModelFixture::ModelFixture(bool readOptions)
     : completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls); }, {}}) {
+  // The class-file reader, through which the fixture reads its classes, sets
+  // itself up before the request's name table.
+  fe_jbc::JavaClassParser::init();
   fe::RequestArena::current().begin();
   NameTable::init();
   NameTable::loadWellKnown();

@@ -24,7 +24,7 @@
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TypeInfoCalls.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/KernelProviderBase.h"
 #include "tests/compiler/testing/TestHooks.h"
 

@@ -1,15 +1,19 @@
-// Opens a compilation request for a test: the request arena and the name
-// table with its well-known names; ends it in the order the driver uses.
+// Opens a compilation request for a test: the class-file reader's module
+// set-up (before the first name table, so that the reader's names enter it),
+// the request arena and the name table with its well-known names; ends it in
+// the order the driver uses.
 #pragma once
 
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
 
 namespace qjit::testing {
 
 class RequestScope {
  public:
   RequestScope() {
+    fe_jbc::JavaClassParser::init();
     fe::RequestArena::current().begin();
     fe::NameTable::init();
     fe::NameTable::loadWellKnown();

@@ -18,7 +18,7 @@
 #include "compiler/fe_jbc/BytecodeStream.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {

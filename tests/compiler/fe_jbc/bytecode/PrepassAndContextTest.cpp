@@ -21,7 +21,7 @@
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 

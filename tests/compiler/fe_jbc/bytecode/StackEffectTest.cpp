@@ -15,7 +15,7 @@
 
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
-#include "tests/compiler/testing/ClassFileReader.h"
+#include "tests/compiler/testing/ClassFileCopy.h"
 
 namespace qjit::fe_jbc {
 namespace {

@@ -1,8 +1,9 @@
-// A minimal reader of class files for tests (version 52 and below): the
-// constant pool, the class's access, names of the class, its superclass and
-// interfaces, and its fields and methods with their access, names and
-// descriptors, each method's Code attribute, and the constant pool's values.
-// Malformed input throws std::runtime_error with a message.
+// A class file as the compiler's class-file reader parsed it, copied out of
+// the reader's record so that it outlives the request: the constant pool, the
+// class's access, names of the class, its superclass and interfaces, and its
+// fields and methods with their access (as the reader adjusts it), names and
+// descriptors, and each method's Code attribute. A file the reader refuses
+// throws std::runtime_error carrying the reader's message.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,9 @@ struct ClassFile {
   std::vector<ClassFileConstant> pool;  // slot 0 and the slot after a Long or Double: tag 0
 };
 
-// Class files above `maxMajor` are refused (52 unless a test reads newer code).
+// Class files above `maxMajor` are refused (52 unless a test reads newer code;
+// a newer file is read under the rules of 52). The read runs in the caller's
+// request when one is open, else in a request of its own.
 ClassFile readClassFile(const std::vector<uint8_t>& bytes, uint16_t maxMajor = 52);
 ClassFile readClassFileAt(const std::string& path, uint16_t maxMajor = 52);
 
