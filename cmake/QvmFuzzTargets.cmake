@@ -38,7 +38,7 @@ qvm_java_classes(fuzz_codegen_classes
   SOURCES ${fuzz_codegen_java_sources}
   RELEASE 8)
 add_executable(fuzz_CodeArrays tests/compiler/codegen/fuzz/CodeArraysFuzzTarget.cpp
-                               tests/compiler/testing/ClassFileReader.cpp)
+                               tests/compiler/testing/ClassFileCopy.cpp)
 target_link_libraries(fuzz_CodeArrays PRIVATE qjit_static qkrn_static)
 target_link_options(fuzz_CodeArrays PRIVATE -fsanitize=fuzzer)
 target_compile_definitions(fuzz_CodeArrays PRIVATE
