@@ -26,10 +26,7 @@ endforeach()
 add_dependencies(fuzz_ZipArchive qvm_zip)
 
 # The method code generator over code arrays: needs the javac-built corpus
-# classes and the test class reader (the fuzz preset builds no tests). Built
-# on request (`cmake --build build/fuzz --target fuzz_CodeArrays`), not in
-# qvm_fuzzers: the run-time compiler does not yet build warning-free under
-# clang (-Woverloaded-virtual in the back-end components).
+# classes and the test class reader (the fuzz preset builds no tests).
 include(QvmJavaFixtures)
 file(GLOB fuzz_codegen_java_sources CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/compiler/codegen/java/cg/*.java)
@@ -44,3 +41,4 @@ target_link_options(fuzz_CodeArrays PRIVATE -fsanitize=fuzzer)
 target_compile_definitions(fuzz_CodeArrays PRIVATE
   QVM_CODEGEN_CLASSES_DIR="${CMAKE_BINARY_DIR}/fuzz_codegen_classes")
 add_dependencies(fuzz_CodeArrays fuzz_codegen_classes)
+add_dependencies(qvm_fuzzers fuzz_CodeArrays)

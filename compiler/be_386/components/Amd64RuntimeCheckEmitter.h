@@ -46,6 +46,11 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   void putStaticField(const CodeGenField& field, const CodeGenClass& cls, TypeKind kind);
   void allocate(const CodeGenClass& cls);
   void newPrimitiveArray(TypeKind kind) override;
+  // The constant-pool index forms stay reachable beside the resolved ones.
+  using RuntimeCheckEmitter::checkCast;
+  using RuntimeCheckEmitter::instanceOf;
+  using RuntimeCheckEmitter::newMultiArray;
+  using RuntimeCheckEmitter::newReferenceArray;
   void newReferenceArray(const CodeGenClass& element);
   void newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions);
   void arrayLength() override;

@@ -41,8 +41,7 @@ const CC& conditionOf(fe_jbc::BranchCondition c) {
 }
 
 constexpr GPR RAX = GPR::RAX, RCX = GPR::RCX, RDX = GPR::RDX, RBX = GPR::RBX, RSP = GPR::RSP;
-const Register32 EAX = Register32::EAX, ECX = Register32::ECX, EDX = Register32::EDX,
-                 EBX = Register32::EBX;
+const Register32 EAX = Register32::EAX, ECX = Register32::ECX, EDX = Register32::EDX;
 
 }  // namespace
 
