@@ -4,7 +4,11 @@ component its configuration block (section "config"), import table
 ("jimport"), export table ("jexport"), descriptor and entry-table copy.
 
     generate_component.py --spec <file> --output <file.S> --name-key-header <ImportNameKey.h>
+                          [--postlink-options <file>] [--link-options <file>]
                           --set NAME=VALUE ...
+
+--postlink-options writes the spec's postlink knobs, one a line;
+--link-options writes the linker options they imply as a response file.
 
 The spec is line-oriented ("#" starts a comment; values may be "quoted" with
 \\", \\\\ and \\xNN escapes; ${NAME} is replaced by a --set value, a name without one is an
@@ -292,7 +296,10 @@ def parse(path, settings):
                 check_options(options, {"entries", "minimum", "copied"}, where)
                 spec.copy_header = dict(options)
             elif word == "postlink":
-                spec.postlink.append(" ".join(positional))
+                knob = " ".join(positional)
+                if knob != "no-hash" and not re.fullmatch(r"drop-symbol \S+", knob):
+                    raise SpecError(f"{where}: unknown postlink knob '{knob}'")
+                spec.postlink.append(knob)
             else:
                 raise SpecError(f"{where}: unknown line '{word}'")
         except SpecError as e:
@@ -461,6 +468,7 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--name-key-header", required=True)
     parser.add_argument("--postlink-options")
+    parser.add_argument("--link-options")
     parser.add_argument("--set", action="append", default=[])
     args = parser.parse_args()
     try:
@@ -480,6 +488,12 @@ def main():
     if args.postlink_options:
         with open(args.postlink_options, "w", encoding="utf-8") as f:
             f.write("\n".join(spec.postlink) + ("\n" if spec.postlink else ""))
+    if args.link_options:
+        # The linker's options as a response file: a component whose post-link
+        # step removes DT_HASH is linked with the GNU hash table only.
+        style = "gnu" if "no-hash" in spec.postlink else "both"
+        with open(args.link_options, "w", encoding="utf-8") as f:
+            f.write(f"-Wl,--hash-style={style}\n")
     return 0
 
 

@@ -151,6 +151,8 @@ def check_generator(generator, key_header, scratch):
         ("imports without its magic", "imports\n", 2, "imports magic=N expected"),
         ("a negative truncation", "truncate config -1\n", 2, "a byte count expected"),
         ("a line that is not UTF-8", 'record 5 "\xff"\n', 2, "not UTF-8"),
+        ("an unknown postlink knob", "postlink strip-all\n", 2,
+         "unknown postlink knob 'strip-all'"),
     ]
     for name, body, line, words in cases:
         directory = tempfile.mkdtemp(dir=scratch)
@@ -185,6 +187,29 @@ def check_generator(generator, key_header, scratch):
          "--name-key-header", key_header, *[f"--set={s}" for s in SETTINGS]],
         capture_output=True, text=True)
     expect(result.returncode == 0, f"generator, limits: exit {result.returncode} {result.stderr}")
+
+    # The postlink knobs, and the linker options they imply: DT_HASH only
+    # where the post-link step keeps it.
+    for knobs, style in (("", "both"), ("postlink no-hash\npostlink drop-symbol .jedata\n", "gnu")):
+        directory = tempfile.mkdtemp(dir=scratch)
+        spec = os.path.join(directory, "knobs.spec")
+        with open(spec, "w") as f:
+            f.write(head + knobs)
+        postlink = os.path.join(directory, "out.postlink")
+        link = os.path.join(directory, "out.linkopts")
+        knob_result = subprocess.run(
+            [sys.executable, generator, "--spec", spec, "--output", os.path.join(directory, "o.S"),
+             "--postlink-options", postlink, "--link-options", link,
+             "--name-key-header", key_header, *[f"--set={s}" for s in SETTINGS]],
+            capture_output=True, text=True)
+        expect(knob_result.returncode == 0, f"generator, knobs {knobs!r}: {knob_result.stderr}")
+        if knob_result.returncode == 0:
+            with open(postlink) as f:
+                expect(f.read() == knobs.replace("postlink ", ""),
+                       f"generator, knobs {knobs!r}: the knob file")
+            with open(link) as f:
+                expect(f.read() == f"-Wl,--hash-style={style}\n",
+                       f"generator, knobs {knobs!r}: the linker options")
     if result.returncode == 0:
         config = section_bytes(output, "config")
         # Record 1 holds ff ff ff ff, record 2 holds 00 00 00 80.
