@@ -7,6 +7,9 @@
 //   cg_run <classdir> <Class> <method> <args...>   one call
 //   cg_run <classdir> <Class> --table <file>       one call per line
 //   cg_run <classdir> <Class> --list               compiled and skipped methods
+//   cg_run <classdir> <Class> --replace <m>=<r> ... one of the modes
+//                                  compiles <m> as a replaceable method whose
+//                                  calls go to <r> (same descriptor)
 //   cg_run --selftest              the trampoline notices every preserved
 //                                  register a callee changes
 //   cg_run <classdir> <Class> --time <method> <args...>
@@ -18,19 +21,34 @@
 //                                  protected; prints "poll after <n> us" when
 //                                  a poll faults (status 0), status 3 if the
 //                                  fault is not on the poll page
+//   cg_run <classdir> <Class> --probe <method> <args...>
+//                                  calls the method on a thread whose stack
+//                                  (256 KB above one guard page) is smaller
+//                                  than the method's frame; prints "probe
+//                                  fault <n> bytes below the stack pointer"
+//                                  (status 0) when the prologue's probe read
+//                                  faults in the guard page, status 3 for any
+//                                  other fault
 //
 // A result prints as "<method>(<args>) = <bits>" (int-like values as int;
 // float and double as their Java bit patterns, NaNs as one value) or
-// "<method>(<args>) throws <class>". Exit status: 0 after the calls, 2 on a
+// "<method>(<args>) throws <class>". Native methods are compiled as wrappers
+// around the C functions "Java_<class>_<method>" linked into cg_run
+// (Natives.c), which check the thread's state through cg_native_entered.
+// Exit status: 0 after the calls, 2 on a
 // harness failure (a clobbered register, an unbalanced lock, a call of a
 // skipped method).
+#include <dlfcn.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +64,7 @@
 
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
@@ -80,6 +99,7 @@ void cg_stub_VR_Throw();
 void cg_stub_VR_BaselineCatch();
 void cg_stub_VR_MonitorEnter();
 void cg_stub_VR_MonitorExit();
+void cg_stub_VR_UnlockOnThrow();
 void cg_stub_VR_SaveContextToEE();
 void cg_stub_VR_FatalError();
 extern uint64_t cg_resume_sp;
@@ -129,6 +149,11 @@ template <class T>
 T& eeWord(int32_t offset) {
   return *reinterpret_cast<T*>(gExecEnv + offset);
 }
+
+// The thread's local-reference index, which a native wrapper restores.
+constexpr int32_t kLocalRefsIndex =
+    EXECENV_localRefsPool +
+    static_cast<int32_t>(offsetof(qkrn::jobject::LocalRefsPoolLayout, index));
 
 // A placed method: its code range and catch entry.
 struct Placed {
@@ -219,6 +244,37 @@ void cg_save_context(uint64_t thread) {
 void cg_fatal_error(const char* text) {
   harnessFailure(std::string("VR_FatalError: ") + text);
 }
+
+// The entry of a native body: the wrapper passed the thread record as the
+// environment and the class object's reference as the class, holds the
+// class's lock as often as the method is synchronized, marked the thread
+// safe with the frame recorded, and called with RSP 16-byte aligned. The body
+// then takes local references (the wrapper restores the index).
+__attribute__((noinline)) void cg_native_entered(void* env, void* cls, int locked) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) % 16 != 0)
+    harnessFailure("native code entered with RSP misaligned");
+  if (env != static_cast<void*>(gExecEnv)) harnessFailure("native code got another environment");
+  if (reinterpret_cast<uint64_t>(cls) != gClassObject.ref())
+    harnessFailure("native code got another class");
+  if (gClassObject.lockCount != locked)
+    harnessFailure("native code entered with the lock count at " +
+                   std::to_string(gClassObject.lockCount));
+  if (eeWord<uint8_t>(EXECENV_gcSafetyState) != GC_SAFETY_SAFE)
+    harnessFailure("native code entered while the thread is not GC-safe");
+  if (eeWord<uint64_t>(EXECENV_rtCallList + RTCALL_frameAddr) == 0)
+    harnessFailure("native code entered without the frame recorded");
+  eeWord<uint32_t>(kLocalRefsIndex) += 7;
+}
+
+void cg_native_throw(void*, const char* name) {
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (std::strcmp(kThrowables[i].name, name) == 0) {
+      eeWord<uint64_t>(EXECENV_exceptionObj) = gExceptions[i].ref();
+      return;
+    }
+  }
+  harnessFailure(std::string("native code throws an unknown ") + name);
+}
 }
 
 namespace {
@@ -233,6 +289,7 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_BaselineCatch", &cg_stub_VR_BaselineCatch},
       {"VR_MonitorEnter", &cg_stub_VR_MonitorEnter},
       {"VR_MonitorExit", &cg_stub_VR_MonitorExit},
+      {"VR_UnlockOnThrow", &cg_stub_VR_UnlockOnThrow},
       {"VR_SaveContextToEE", &cg_stub_VR_SaveContextToEE},
       {"VR_FatalError", &cg_stub_VR_FatalError},
   };
@@ -242,13 +299,29 @@ const std::map<std::string, void (*)()>& stubs() {
 // Calls runtime entries by their convention: operand i in argument register
 // i, then a call of the entry's stub; registers kept live are saved around
 // the call.
+//
+// The native call and the forwarding of a replacement wrapper are the x86-64
+// call lowering's own.
 class HarnessCallLowering final : public CallLowering {
  public:
   explicit HarnessCallLowering(const CodeGenEnvironment& environment)
-      : CallLowering(nullptr, qjit::u::Architecture::AMD64), environment_(environment) {}
+      : CallLowering(nullptr, qjit::u::Architecture::AMD64),
+        environment_(environment),
+        lowering_(nullptr, environment) {}
   void initComponent(qjit::fe_jbc::ClassContext& registry) override {
     bind(registry);
     emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
+    lowering_.initComponent(registry);
+  }
+  void setMethodInfo(MethodCompilationRecord& record) override {
+    CallLowering::setMethodInfo(record);
+    lowering_.setMethodInfo(record);
+  }
+  GPR prepareNativeCall(const CodeGenMethod& m, GPR environment) override {
+    return lowering_.prepareNativeCall(m, environment);
+  }
+  GPR forwardIncomingArguments(const CodeGenMethod& m) override {
+    return lowering_.forwardIncomingArguments(m);
   }
   void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override {
     std::string name(nameOf(entry));
@@ -294,6 +367,7 @@ class HarnessCallLowering final : public CallLowering {
 
  private:
   const CodeGenEnvironment& environment_;
+  Amd64CallLowering lowering_;
   CodeEmitter* emitter_ = nullptr;
   std::vector<GPR> live_;
   std::map<std::string, std::unique_ptr<NamedSymbol>> symbols_;
@@ -418,6 +492,7 @@ struct Harness {
   qkrn::jobject::CodeSegment segments[256] = {};
   uint64_t runtimeData[32][2] = {};
   uint64_t classObjectSlot = 0;
+  std::map<std::string, std::string> replacements;  // a replaceable method: its replacement
 
   void compile(const std::string& path) {
     cf = qjit::testing::readClassFileAt(path);
@@ -452,20 +527,37 @@ struct Harness {
               "MethodCodeGenerator",
               std::make_unique<Amd64MethodCodeGenerator>(nullptr, qjit::u::Architecture::AMD64));
         });
+    // Every static method with code, and every static native method (its
+    // class descriptor's link slot is a symbol of its own).
+    std::map<std::string, std::unique_ptr<TestMethod>> described;
     for (size_t k = 0; k < cf.methods.size(); ++k) {
       const auto& member = cf.methods[k];
-      if ((member.access & 0x0008) == 0 || !cf.methodCodes[k]) continue;
+      bool native = (member.access & 0x0100) != 0;
+      if ((member.access & 0x0008) == 0 || (!cf.methodCodes[k] && !native)) continue;
+      auto m = classFileMethod(cf, k, pool.get());
+      m->codeSymbol.name = "code:" + member.name;
+      m->typeDescriptor.symbol.name = "native:" + member.name;
+      described[member.name] = std::move(m);
+    }
+    for (const auto& [name, target] : replacements) {
+      auto m = described.find(name);
+      auto r = described.find(target);
+      if (m == described.end() || r == described.end())
+        harnessFailure("--replace " + name + "=" + target + ": no such static methods");
+      m->second->replaceable = true;
+      m->second->replacement = r->second.get();
+    }
+    for (auto& [name, m] : described) {
       CompiledMethod cm;
-      cm.method = classFileMethod(cf, k, pool.get());
-      cm.method->codeSymbol.name = "code:" + member.name;
+      cm.method = std::move(m);
       output.current = &cm;
       try {
         backend.compileMethod(*cm.method);
       } catch (const std::exception& e) {
-        skipped[member.name] = e.what();
+        skipped[name] = e.what();
         continue;
       }
-      methods[member.name] = std::move(cm);
+      methods[name] = std::move(cm);
     }
   }
 
@@ -506,6 +598,21 @@ struct Harness {
     auto* strings = reinterpret_cast<uint64_t*>(area->take(8 * poolSize, 16));
     for (size_t i = 0; i < poolSize; ++i) strings[i] = gStringObject.ref();
     addresses["stringLiterals"] = reinterpret_cast<uint64_t>(strings);
+
+    // The class descriptor of each native method: its C function in the link
+    // slot the wrapper reads.
+    std::string jniClass = cf.name;
+    std::replace(jniClass.begin(), jniClass.end(), '/', '_');
+    for (auto& [name, m] : methods) {
+      if (!m.method->isNative()) continue;
+      std::string symbol = "Java_" + jniClass + "_" + name;
+      void* body = dlsym(RTLD_DEFAULT, symbol.c_str());
+      if (body == nullptr) harnessFailure("no C function " + symbol);
+      int32_t offset = m.method->nativeLinkOffset();
+      auto* descriptor = area->take(static_cast<size_t>(offset) + 8, 16);
+      std::memcpy(descriptor + offset, &body, 8);
+      addresses["native:" + name] = reinterpret_cast<uint64_t>(descriptor);
+    }
 
     size_t next = 0;
     for (auto& [name, m] : methods) {
@@ -601,7 +708,15 @@ struct Harness {
     c.stack = stack.data();
     c.ee = reinterpret_cast<uint64_t>(gExecEnv);
     eeWord<uint8_t>(EXECENV_gcSafetyState) = GC_SAFETY_UNSAFE;
+    constexpr uint32_t kRefsIndex = 0x51;
+    eeWord<uint32_t>(kLocalRefsIndex) = kRefsIndex;
     cg_enter(&c);
+    if (eeWord<uint8_t>(EXECENV_gcSafetyState) != GC_SAFETY_UNSAFE)
+      harnessFailure(shown + ": returned with the thread GC-safe");
+    if (eeWord<uint32_t>(kLocalRefsIndex) != kRefsIndex)
+      harnessFailure(shown + ": the local-reference index was not restored");
+    if (eeWord<uint64_t>(EXECENV_rtCallList + RTCALL_frameAddr) != 0)
+      harnessFailure(shown + ": returned with a frame recorded for native code");
     if (c.clobbered != 0) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%#llx", static_cast<unsigned long long>(c.clobbered));
@@ -690,6 +805,46 @@ void onPollFault(int, siginfo_t* info, void*) {
   _exit(0);
 }
 
+// The thread stack of --probe: one guard page, then the stack.
+constexpr size_t kProbeStack = 256 * 1024;
+uint8_t* gProbeGuard = nullptr;
+
+void probeFailure(const char* text) {
+  (void)!write(2, text, std::strlen(text));
+  _exit(3);
+}
+
+// The fault of --probe must be the prologue's probe read: an instruction of
+// the compiled method that compares RSP with the word at [RSP + disp32]
+// (48 3B A4 24 disp32), whose address is the faulting one, inside the guard
+// page below the thread's stack.
+void onProbeFault(int, siginfo_t* info, void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  auto rip = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
+  auto rsp = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
+  auto at = reinterpret_cast<uint64_t>(info->si_addr);
+  bool inCode = false;
+  for (const Placed& p : gPlaced) inCode = inCode || (rip >= p.start && rip < p.end);
+  if (!inCode) probeFailure("cg_run: fault outside the compiled code\n");
+  const auto* insn = reinterpret_cast<const uint8_t*>(rip);
+  if (insn[0] != 0x48 || insn[1] != 0x3B || insn[2] != 0xA4 || insn[3] != 0x24) {
+    probeFailure("cg_run: the faulting instruction is not the probe's compare\n");
+  }
+  int32_t disp;
+  std::memcpy(&disp, insn + 4, 4);
+  if (at != rsp + static_cast<uint64_t>(static_cast<int64_t>(disp))) {
+    probeFailure("cg_run: the fault is not at the probe's address\n");
+  }
+  auto guard = reinterpret_cast<uint64_t>(gProbeGuard);
+  if (at < guard || at >= guard + 4096)
+    probeFailure("cg_run: the fault is not in the guard page\n");
+  char buf[80];
+  int n = std::snprintf(buf, sizeof buf, "probe fault %lld bytes below the stack pointer\n",
+                        static_cast<long long>(-disp));
+  (void)!write(1, buf, static_cast<size_t>(n));
+  _exit(0);
+}
+
 std::vector<std::string> split(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -722,6 +877,16 @@ int main(int argc, char** argv) {
     if (c == '.') c = '/';
   }
   Harness h;
+  // --replace <m>=<r> options before the mode.
+  while (argc >= 5 && std::string(argv[3]) == "--replace") {
+    std::string pair = argv[4];
+    size_t eq = pair.find('=');
+    if (eq == std::string::npos) harnessFailure("--replace needs <method>=<replacement>");
+    h.replacements[pair.substr(0, eq)] = pair.substr(eq + 1);
+    for (int i = 3; i + 2 < argc; ++i) argv[i] = argv[i + 2];
+    argc -= 2;
+  }
+  if (argc < 4) harnessFailure("no mode after the options");
   try {
     h.compile(std::string(argv[1]) + "/" + cls + ".class");
   } catch (const std::exception& e) {
@@ -775,6 +940,40 @@ int main(int argc, char** argv) {
     gPollStart = nowMicros();
     std::printf("%s\n", h.call(argv[4], args).c_str());
     harnessFailure("the method returned without polling");
+  }
+  if (mode == "--probe") {
+    if (argc < 5) harnessFailure("--probe needs a method");
+    auto* region = static_cast<uint8_t*>(mmap(nullptr, 4096 + kProbeStack, PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0));
+    if (region == MAP_FAILED || mprotect(region, 4096, PROT_NONE) != 0) harnessFailure("mmap");
+    gProbeGuard = region;
+    // The handler runs on its own stack: the thread's may be nearly used up.
+    static uint8_t altStack[64 * 1024];
+    struct ProbeCall {
+      Harness* harness;
+      std::string method;
+      std::vector<std::string> args;
+    } call{&h, argv[4], std::vector<std::string>(argv + 5, argv + argc)};
+    auto body = [](void* p) -> void* {
+      stack_t alt{};
+      alt.ss_sp = altStack;
+      alt.ss_size = sizeof altStack;
+      sigaltstack(&alt, nullptr);
+      struct sigaction sa {};
+      sa.sa_sigaction = &onProbeFault;
+      sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      sigaction(SIGSEGV, &sa, nullptr);
+      auto* c = static_cast<ProbeCall*>(p);
+      std::printf("%s\n", c->harness->call(c->method, c->args).c_str());
+      harnessFailure("the method returned on a stack smaller than its frame");
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, region + 4096, kProbeStack);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, body, &call) != 0) harnessFailure("pthread_create");
+    pthread_join(thread, nullptr);
+    harnessFailure("the probe thread ended");
   }
   std::vector<std::string> args(argv + 4, argv + argc);
   std::printf("%s\n", h.call(mode, args).c_str());

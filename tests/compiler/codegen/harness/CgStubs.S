@@ -251,6 +251,8 @@ cg_stub_VR_BaselineCatch:
 
         PLAIN_ENTRY cg_stub_VR_MonitorEnter, cg_monitor_enter
         PLAIN_ENTRY cg_stub_VR_MonitorExit, cg_monitor_exit
+        // The unlock of a synchronized native method whose call threw.
+        PLAIN_ENTRY cg_stub_VR_UnlockOnThrow, cg_monitor_exit
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
 

@@ -2,7 +2,11 @@
 """Runs each call table of the corpus through cg_run and through CgDriver on
 java (default and -Xint) and requires the three outputs to be
 byte-identical. The classes come from a class path of directories (the
-table cg/<Name>.calls runs class cg.<Name>). A missing java fails the run."""
+table cg/<Name>.calls runs class cg.<Name>). A missing java fails the run.
+
+    check_corpus.py [--library-path <dir>] <cg_run> <classpath> <table>...
+
+java finds the JNI libraries of native methods in the library path."""
 import os
 import pathlib
 import shutil
@@ -19,7 +23,12 @@ def run(command):
 
 
 def main():
-    cg_run, classpath, tables = sys.argv[1], sys.argv[2], sys.argv[3:]
+    args = sys.argv[1:]
+    java_options = []
+    if args[:1] == ["--library-path"]:
+        java_options.append("-Djava.library.path=" + args[1])
+        args = args[2:]
+    cg_run, classpath, tables = args[0], args[1], args[2:]
     java = shutil.which("java")
     if java is None:
         sys.exit("java is needed")
@@ -33,7 +42,8 @@ def main():
             sys.exit("no class for " + table)
         ours = run([cg_run, homes[0], name, "--table", table])
         for flags in ([], ["-Xint"]):
-            theirs = run([java] + flags + ["-cp", classpath, "CgDriver", name, table])
+            theirs = run([java] + flags + java_options + ["-cp", classpath, "CgDriver", name,
+                                                          table])
             if ours != theirs:
                 for a, b in zip(ours.splitlines(), theirs.splitlines()):
                     if a != b:

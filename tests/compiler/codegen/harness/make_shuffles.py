@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes cg/Shuffles.class (version 49): static methods whose results
 depend on every stack shuffle, on jsr/ret (narrow and wide) and on goto_w,
-instructions javac does not emit. Usage: make_shuffles.py <outdir>"""
+instructions javac does not emit, and one with the largest frame.
+Usage: make_shuffles.py <outdir>"""
 import os
 import struct
 import sys
@@ -95,6 +96,9 @@ method("wideRet", "(I)I", 1, 301,
 # 10 goto_w -4 (6 is skipped: to 7) -- jumps back to the ireturn
 method("gotoW", "(I)I", 2, 1,
        b"\x1a\xc8" + s4(7) + b"\x02\xac\x05\x68\xc8" + s4(-3))
+
+# The largest frame a method can ask for: 65535 locals, 512 KB of slots.
+method("hugeFrame", "(I)I", 1, 65535, ops(ILOAD[0], IRETURN))
 
 out = [b"\xca\xfe\xba\xbe", u2(0), u2(49), u2(len(pool) + 1)] + pool
 out += [u2(0x21), u2(this), u2(sup), u2(0), u2(0), u2(len(methods))]
