@@ -5,14 +5,15 @@
 //
 // Temporary seam: `BaselineCodeGen` stands for the baseline tier's per-class
 // code generator of the driver (the Code attribute of a method's parsed record
-// and the operand value of a class constant) until the driver lands; tests
-// implement it.
+// and the operand value of a class constant, and the operand code of the
+// instruction being generated) until the driver lands; tests implement it.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "compiler/be_386/components/BytecodeRecords.h"
+#include "compiler/rts/ReferenceValues.h"
 
 namespace qjit::fe {
 class JMethod;
@@ -25,20 +26,11 @@ struct ParsedCode;
 
 namespace qjit::rts {
 
-class CompilerObjectRef;
-
-// A reference given to the baseline tier as an operand: its kind (1, 2 or 3,
-// the reference's target class kind) and the reference itself.
-class OperandValue {
- public:
-  virtual ~OperandValue() = default;
-  virtual int32_t kind() const = 0;
-  virtual CompilerObjectRef* value() const = 0;
-};
-
 class BaselineCodeGen {
  public:
   virtual ~BaselineCodeGen() = default;
+  // The operand code of the instruction being generated.
+  virtual int32_t currentCode() const = 0;
   // The Code attribute of the method's parsed record, or null.
   virtual const u::ParsedCode* codeAttribute(fe::JMethod* method) = 0;
   // The class constant at the index, as an operand value.

@@ -101,6 +101,7 @@ class RTSConstants {
   // designate.
   static TypeRef* typeRefOf(fe::JType* type);
   static MethodRef* methodRefOf(fe::JMethod* method);
+  static FieldRef* fieldRefOf(fe::JVarMember* field);
   // The reference of the standard type of a primitive kind; CLASS,
   // INTERFACE and ARRAY fail with "Unexpected primitive type kind: <kind>".
   static TypeRef* primitiveTypeRef(TypeKind kind);

@@ -270,6 +270,26 @@ MethodRef* RTSConstants::methodRefOf(fe::JMethod* method) {
   return ReferenceCache::lookup<MethodRef>(method);
 }
 
+FieldRef* RTSConstants::fieldRefOf(fe::JVarMember* field) {
+  return ReferenceCache::lookup<FieldRef>(field);
+}
+
+std::string FieldRef::name() const {
+  return field_->nameString().str();
+}
+
+std::string FieldRef::toString() const {
+  return "field " + name();
+}
+
+bool FieldRef::isStatic() const {
+  return field_->isStatic();
+}
+
+TypeRef* FieldRef::owner() const {
+  return RTSConstants::typeRefOf(field_->ownerClass());
+}
+
 }  // namespace qjit::rts
 
 namespace qjit::rts {

@@ -1,6 +1,6 @@
 // The reference values through which the code generator holds the compiler
-// core's objects: `SymbolRef` (a linkable object), `TypeRef` (a type) and
-// `MethodRef` (a method). References are made only through the reference
+// core's objects: `SymbolRef` (a linkable object), `TypeRef` (a type),
+// `MethodRef` (a method) and `FieldRef` (a field). References are made only through the reference
 // cache of the class being compiled (`ReferenceCache`, installed with
 // `RTSConstants::setCurrent`): within one class each compiler object has
 // exactly one reference of its kind; the next class starts afresh.
@@ -19,6 +19,7 @@ class IRObject;
 class JClass;
 class JMethod;
 class JType;
+class JVarMember;
 }  // namespace qjit::fe
 
 namespace qjit::rts {
@@ -28,6 +29,16 @@ class CompilerObjectRef {
   virtual ~CompilerObjectRef() = default;
   // The wrapped compiler object.
   virtual const void* compilerObject() const = 0;
+};
+
+// A reference given to the baseline tier as an operand: its kind (1, 2 or 3,
+// the reference's target class kind) and the reference itself. Type and
+// method references are their own operand values.
+class OperandValue {
+ public:
+  virtual ~OperandValue() = default;
+  virtual int32_t kind() const = 0;
+  virtual CompilerObjectRef* value() const = 0;
 };
 
 class SymbolRef final : public CompilerObjectRef {
@@ -42,10 +53,12 @@ class SymbolRef final : public CompilerObjectRef {
   fe::IRObject* object_;
 };
 
-class TypeRef final : public CompilerObjectRef {
+class TypeRef final : public CompilerObjectRef, public OperandValue {
  public:
   explicit TypeRef(fe::JType* type) noexcept : type_(type) {}
   const void* compilerObject() const override { return type_; }
+  int32_t kind() const override { return targetClassKind(); }
+  CompilerObjectRef* value() const override { return const_cast<TypeRef*>(this); }
   fe::JType* type() const noexcept { return type_; }
 
   std::string name() const;
@@ -79,11 +92,13 @@ class TypeRef final : public CompilerObjectRef {
   fe::JType* type_;
 };
 
-class MethodRef final : public CompilerObjectRef {
+class MethodRef final : public CompilerObjectRef, public OperandValue {
  public:
   // Built only by the cache: the owner's reference is made with it.
   explicit MethodRef(fe::JMethod* method);
   const void* compilerObject() const override { return method_; }
+  int32_t kind() const override { return targetClassKind(); }
+  CompilerObjectRef* value() const override { return const_cast<MethodRef*>(this); }
   fe::JMethod* method() const noexcept { return method_; }
   TypeRef* owner() const noexcept { return owner_; }
 
@@ -131,9 +146,25 @@ class MethodRef final : public CompilerObjectRef {
   TypeRef* owner_;
 };
 
+class FieldRef final : public CompilerObjectRef {
+ public:
+  explicit FieldRef(fe::JVarMember* field) noexcept : field_(field) {}
+  const void* compilerObject() const override { return field_; }
+  fe::JVarMember* field() const noexcept { return field_; }
+  std::string name() const;
+  // "field " and the name.
+  std::string toString() const;
+  bool isStatic() const;
+  // The reference of the field's class.
+  TypeRef* owner() const;
+
+ private:
+  fe::JVarMember* field_;
+};
+
 // The per-class map from compiler objects to their references, installed
 // and read through RTSConstants (setCurrent, symbolRefOf, typeRefOf,
-// methodRefOf).
+// methodRefOf, fieldRefOf).
 class ReferenceCache {
  public:
   size_t size() const noexcept { return refs_.size(); }

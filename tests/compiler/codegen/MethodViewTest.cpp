@@ -58,6 +58,7 @@ class IndexValue final : public OperandValue {
 
 class FakeCodeGen final : public BaselineCodeGen {
  public:
+  int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod*) override {
     ++asked;
     return code;
