@@ -1,7 +1,8 @@
 // The method code generator's speed and the speed of its code.
 //
 // BM_CompileCorpus compiles every static method of the corpus classes that
-// the generator handles, through the production back-end context; its
+// the generator handles, through the production back-end context with the
+// x86-64 call lowering; its
 // reference BM_C1CompileSpeedReference takes, per iteration, the time java's
 // C1 compiler would need for the same bytes at the speed its compilation
 // statistics report ("C1 {speed: N bytes/s}" of -XX:TieredStopAtLevel=1
@@ -44,7 +45,8 @@ std::string output(const std::string& command) {
 // The corpus classes, each with its back end and the methods it compiles.
 struct Corpus {
   struct Class {
-    explicit Class(const std::string& name) : cls(name), backend(&cls.pool) {}
+    explicit Class(const std::string& name)
+        : cls(name), backend(&cls.pool, nullptr, Lowering::AMD64) {}
     ClassUnderTest cls;
     Backend backend;
     std::vector<std::unique_ptr<TestMethod>> methods;

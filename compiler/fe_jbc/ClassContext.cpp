@@ -9,13 +9,15 @@ namespace qjit::fe_jbc {
 void ClassContext::put(std::type_index key, std::string_view name,
                        std::unique_ptr<ContextComponent> c) {
   ModelChecks::require(c != nullptr, "null component");
+  auto* listener = dynamic_cast<MethodStartListener*>(c.get());
   for (Entry& e : entries_) {
     if (e.key == key) {
       e.component = std::move(c);
+      e.listener = listener;
       return;
     }
   }
-  entries_.push_back(Entry{key, std::string(name), std::move(c)});
+  entries_.push_back(Entry{key, std::string(name), std::move(c), listener});
 }
 
 ContextComponent* ClassContext::find(std::type_index key, std::string_view name) {
@@ -40,9 +42,7 @@ void ClassContext::beginMethod(be386::MethodCompilationRecord& record) {
   emitter_.tearDown();
   emitter_.setUp();
   for (Entry& e : entries_) {
-    if (auto* listener = dynamic_cast<MethodStartListener*>(e.component.get())) {
-      listener->beginMethod(record);
-    }
+    if (e.listener != nullptr) e.listener->beginMethod(record);
   }
 }
 

@@ -78,6 +78,9 @@ class ClassContext {
     std::type_index key;
     std::string name;
     std::unique_ptr<ContextComponent> component;
+    // The component as a listener of method starts, found once when it is
+    // registered; null when it does not listen.
+    MethodStartListener* listener = nullptr;
   };
   void put(std::type_index key, std::string_view name, std::unique_ptr<ContextComponent> c);
   ContextComponent* find(std::type_index key, std::string_view name);

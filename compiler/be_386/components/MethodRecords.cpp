@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/MethodRecords.h"
 
+#include <array>
 #include <utility>
 
 #include "assembler/Symbol.h"
@@ -69,12 +70,23 @@ const CallTarget& CodeGenEnvironment::primitiveArrayClass(TypeKind kind) const {
 }
 
 std::string_view CodeGenEnvironment::runtimeEntryNativeSignature(RuntimeEntry entry) const {
-  std::string_view name = nameOf(entry);
-  for (int32_t n = 1; n <= rts::RTSProcTable::LAST; ++n) {
-    const rts::RTSProcDesc& d = rts::RTSProcTable::entries(n);
-    if (d.name == name) return d.signature;
-  }
-  return {};
+  // Every runtime call asks: the catalogue's signatures by entry ordinal,
+  // found once.
+  static const std::array<std::string_view, RuntimeEntries::ORDINAL_LIMIT> signatures = [] {
+    std::array<std::string_view, RuntimeEntries::ORDINAL_LIMIT> byOrdinal{};
+    for (int32_t i = 0; i < RuntimeEntries::ORDINAL_LIMIT; ++i) {
+      std::string_view name = RuntimeEntries::kNames[static_cast<size_t>(i)];
+      for (int32_t n = 1; !name.empty() && n <= rts::RTSProcTable::LAST; ++n) {
+        const rts::RTSProcDesc& d = rts::RTSProcTable::entries(n);
+        if (d.name == name) {
+          byOrdinal[static_cast<size_t>(i)] = d.signature;
+          break;
+        }
+      }
+    }
+    return byOrdinal;
+  }();
+  return signatures.at(static_cast<size_t>(RuntimeEntries::ordinal(entry)));
 }
 
 }  // namespace qjit::be386

@@ -76,17 +76,29 @@ class TestEnvironment final : public CodeGenEnvironment {
   }
   // The catalogue's convention of the entry's procedure.
   CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
+    auto known = conventions.find(entry);
+    if (known != conventions.end()) return known->second;
     for (int32_t n = 1; n <= rts::RTSProcTable::LAST; ++n) {
       const rts::RTSProcDesc& d = rts::RTSProcTable::entries(n);
       if (d.name != nameOf(entry)) continue;
-      return rts::RTSConstants::callingConventions[static_cast<size_t>(
+      CallingConvention c = rts::RTSConstants::callingConventions[static_cast<size_t>(
           fe::RuntimeProcMethod::conventionOf(d.convention))];
+      conventions.emplace(entry, c);
+      return c;
     }
     throw std::runtime_error("no catalogue entry " + std::string(nameOf(entry)));
+  }
+  // The entry's code as the symbol "stub:<entry>".
+  const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
+    auto& slot = targets[entry];
+    if (!slot) slot = std::make_unique<NamedTarget>("stub:" + std::string(nameOf(entry)));
+    return *slot;
   }
   int32_t builtInFieldOffset(int32_t field) const override { return field; }
   mutable HostPlatform platform;
   mutable std::map<int32_t, std::unique_ptr<NamedTarget>> data;
+  mutable std::map<RuntimeEntry, CallingConvention> conventions;
+  mutable std::map<RuntimeEntry, std::unique_ptr<NamedTarget>> targets;
 };
 
 // Records every runtime call as "<entry>(<operands>)" and leaves an int3.

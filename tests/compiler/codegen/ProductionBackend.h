@@ -1,7 +1,9 @@
 // The production back-end context over a class of the corpus: the real
 // code emitter, frame, thread register, operation emitter, bytecode code
 // visitor and method code generator, with a call lowering that records its
-// runtime calls and an output that keeps each method's resolved code.
+// runtime calls (or the x86-64 call lowering, calling each runtime entry's
+// "stub:<entry>" symbol) and an output that keeps each method's resolved
+// code.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
@@ -42,12 +45,15 @@ class TestStrings final : public StringLiterals {
   NamedTarget target{"stringLiterals"};
 };
 
-// The production component set with a recording call lowering.
+// The production component set with a recording call lowering, or with the
+// x86-64 one.
+enum class Lowering { RECORDING, AMD64 };
 struct Backend {
-  explicit Backend(fe_jbc::ConstantPoolView* pool, std::ostream* listing = nullptr)
+  explicit Backend(fe_jbc::ConstantPoolView* pool, std::ostream* listing = nullptr,
+                   Lowering lowering = Lowering::RECORDING)
       : context(
             environment.platform, output,
-            [this, pool](fe_jbc::ClassContext& c) {
+            [this, pool, lowering](fe_jbc::ClassContext& c) {
               auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
               CodeEmitter* code = ce.get();
               c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
@@ -58,8 +64,13 @@ struct Backend {
                   "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
                                          nullptr, u::Architecture::AMD64, *code, u::TargetOS::LINUX,
                                          5120, VarArgNumbers{24, 0, 4, 8, 16}));
-              c.registerComponent<CallLowering>("CallLowering",
-                                                std::make_unique<RecordingCallLowering>());
+              if (lowering == Lowering::AMD64) {
+                c.registerComponent<CallLowering>(
+                    "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
+              } else {
+                c.registerComponent<CallLowering>("CallLowering",
+                                                  std::make_unique<RecordingCallLowering>());
+              }
               c.registerComponent<RuntimeCheckEmitter>(
                   "RuntimeCheckEmitter",
                   std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));

@@ -1,5 +1,6 @@
 // cg_run: compiles the static methods of one class with the production
-// back-end context, places code and data in one mapping near the harness's
+// back-end context (the x86-64 call lowering calls each runtime entry
+// through its symbol "stub:<entry>"), places code and data in one mapping near the harness's
 // runtime entries, and calls methods with the arguments given, printing each
 // result as the Java oracle does. No kernel, driver or other code generator
 // takes part.
@@ -296,83 +297,6 @@ const std::map<std::string, void (*)()>& stubs() {
   return m;
 }
 
-// Calls runtime entries by their convention: operand i in argument register
-// i, then a call of the entry's stub; registers kept live are saved around
-// the call.
-//
-// The native call and the forwarding of a replacement wrapper are the x86-64
-// call lowering's own.
-class HarnessCallLowering final : public CallLowering {
- public:
-  explicit HarnessCallLowering(const CodeGenEnvironment& environment)
-      : CallLowering(nullptr, qjit::u::Architecture::AMD64),
-        environment_(environment),
-        lowering_(nullptr, environment) {}
-  void initComponent(qjit::fe_jbc::ClassContext& registry) override {
-    bind(registry);
-    emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
-    lowering_.initComponent(registry);
-  }
-  void setMethodInfo(MethodCompilationRecord& record) override {
-    CallLowering::setMethodInfo(record);
-    lowering_.setMethodInfo(record);
-  }
-  GPR prepareNativeCall(const CodeGenMethod& m, GPR environment) override {
-    return lowering_.prepareNativeCall(m, environment);
-  }
-  GPR forwardIncomingArguments(const CodeGenMethod& m) override {
-    return lowering_.forwardIncomingArguments(m);
-  }
-  void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override {
-    std::string name(nameOf(entry));
-    if (!stubs().count(name)) {
-      qjit::u::ErrorUtil::notImplemented("runtime entry " + name + " in the harness");
-    }
-    const auto& table = PlatformRuntimeTable::forConvention(
-        environment_.runtimeEntryConvention(entry), qjit::u::TargetOS::LINUX);
-    if (operands.size() > table.argumentGprs.size()) throw std::runtime_error("too many operands");
-    for (GPR r : live_) emitter_->push(r);
-    for (size_t i = 0; i < operands.size(); ++i) {
-      GPR to = table.argumentGprs[i];
-      const auto& v = operands[i].value();
-      if (auto* r = std::get_if<GPR>(&v)) {
-        for (size_t j = 0; j < i; ++j) {
-          if (table.argumentGprs[j] == *r) throw std::runtime_error("operand register overwritten");
-        }
-        if (*r != to) emitter_->mov(to, *r);
-      } else if (auto* s = std::get_if<Symbol*>(&v)) {
-        emitter_->lea(to, AddrMode::M(*s));
-      } else if (auto* t = std::get_if<const CallTarget*>(&v)) {
-        emitter_->lea(to, AddrMode::M((*t)->asmSymbol()));
-      } else if (auto* a = std::get_if<AddrMode>(&v)) {
-        emitter_->mov(to, a->as(Width::QWORD));
-      } else if (auto* n = std::get_if<std::shared_ptr<const IntArgument>>(&v)) {
-        emitter_->mov(to, qkrn::assembler::md::Number(static_cast<int64_t>((*n)->value())));
-      } else {
-        throw std::runtime_error("operand form not placed by the harness");
-      }
-    }
-    auto& symbol = symbols_[name];
-    if (!symbol) symbol = std::make_unique<NamedSymbol>("stub:" + name);
-    emitter_->call(symbol.get());
-    for (auto r = live_.rbegin(); r != live_.rend(); ++r) emitter_->pop(*r);
-  }
-  void emitFatalError(std::string_view text) override {
-    qjit::u::ErrorUtil::notImplemented("fatal-error report: " + std::string(text));
-  }
-  void setLiveRegisters(std::span<const GPR> registers) override {
-    live_.assign(registers.begin(), registers.end());
-  }
-  void clearLiveRegisters() override { live_.clear(); }
-
- private:
-  const CodeGenEnvironment& environment_;
-  Amd64CallLowering lowering_;
-  CodeEmitter* emitter_ = nullptr;
-  std::vector<GPR> live_;
-  std::map<std::string, std::unique_ptr<NamedSymbol>> symbols_;
-};
-
 class HarnessStrings final : public StringLiterals {
  public:
   const CallTarget& table() const override { return target; }
@@ -512,8 +436,8 @@ struct Harness {
               std::make_unique<Amd64EpilogueEmitter>(nullptr, qjit::u::Architecture::AMD64, *code,
                                                      qjit::u::TargetOS::LINUX, 5120,
                                                      VarArgNumbers{24, 0, 4, 8, 16}));
-          c.registerComponent<CallLowering>("CallLowering",
-                                            std::make_unique<HarnessCallLowering>(environment));
+          c.registerComponent<CallLowering>(
+              "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
           c.registerComponent<RuntimeCheckEmitter>(
               "RuntimeCheckEmitter",
               std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
@@ -568,7 +492,10 @@ struct Harness {
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
     if (name.rfind("stub:", 0) == 0) {
-      return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
+      auto stub = stubs().find(name.substr(5));
+      if (stub == stubs().end())
+        harnessFailure("no harness entry for " + name + " in " + from.symbol);
+      return reinterpret_cast<uint64_t>(stub->second);
     }
     if (name.rfind("runtimeData", 0) == 0) {
       int n = std::stoi(name.substr(11));
