@@ -46,13 +46,14 @@ class TestStrings final : public StringLiterals {
 };
 
 // The production component set with a recording call lowering, or with the
-// x86-64 one.
+// x86-64 one; code and data go to `output` unless another output is given.
 enum class Lowering { RECORDING, AMD64 };
 struct Backend {
   explicit Backend(fe_jbc::ConstantPoolView* pool, std::ostream* listing = nullptr,
-                   Lowering lowering = Lowering::RECORDING)
+                   Lowering lowering = Lowering::RECORDING,
+                   fe_jbc::MethodOutput* installer = nullptr)
       : context(
-            environment.platform, output,
+            environment.platform, installer != nullptr ? *installer : output,
             [this, pool, lowering](fe_jbc::ClassContext& c) {
               auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
               CodeEmitter* code = ce.get();
