@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/Opcode.h"
 #include "compiler/u/CompilerError.h"
 
@@ -24,6 +25,8 @@ void check(std::span<const uint8_t> a, int64_t i) {
 }  // namespace
 
 void BytecodeStream::init() {
+  // The operand lengths are the class-file reader's table.
+  JavaClassParser::init();
   gInitialised.store(true);
 }
 
@@ -50,9 +53,11 @@ int32_t BytecodeStream::s4(std::span<const uint8_t> a, int32_t i) {
 }
 
 int32_t BytecodeStream::operandLength(int32_t opcode) {
-  const Opcode* op = Opcode::byOpcode(opcode);
-  if (op == nullptr || op->length() <= 0) return 0;
-  return op->length() - 1;
+  // A stream used before its initialisation reads the table filled, never
+  // the zeros of a reader not yet set up.
+  if (!gInitialised.load()) init();
+  int32_t length = JavaClassParser::opcode(opcode).operandLength;
+  return length < 0 ? 0 : length;
 }
 
 BytecodeCursor::BytecodeCursor(std::span<const uint8_t> code)

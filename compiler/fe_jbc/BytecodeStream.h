@@ -44,7 +44,8 @@ class BytecodeCursor {
 };
 
 struct BytecodeStream {
-  // Once per process; later calls do nothing.
+  // Once per process (with the class-file reader's initialisation); later
+  // calls do nothing.
   static void init();
   static bool initialised();
   // A cursor before the first instruction of the code.
@@ -54,8 +55,8 @@ struct BytecodeStream {
   static int32_t s4(std::span<const uint8_t> a, int32_t i);
 
   // Operand bytes of a fixed-length opcode (0x00-0xC9 but the switches and
-  // WIDE). Temporary seam: answered from the opcode table until the
-  // class-file reader's opcode operand table lands.
+  // WIDE), from the class-file reader's opcode operand table (0 for the
+  // switches). Initialises the stream when it is not yet.
   static int32_t operandLength(int32_t opcode);
 };
 

@@ -171,7 +171,8 @@ TEST(BytecodeStream, CursorLengthsEqualReaderLengths) {
       }
     }
   }
-  // The seam's lengths against the opcode table for every fixed-length opcode.
+  // The class-file reader's operand lengths against the opcode table for
+  // every fixed-length opcode.
   for (int b = 0; b < 0xCA; ++b) {
     if (b == 0xAA || b == 0xAB || b == 0xC4) continue;
     EXPECT_EQ(BytecodeStream::operandLength(b) + 1, Opcode::byOpcode(b)->length()) << b;
