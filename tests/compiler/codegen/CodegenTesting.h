@@ -112,7 +112,12 @@ class RecordingCallLowering final : public CallLowering {
   void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override {
     std::string s(nameOf(entry));
     s += "(";
-    for (size_t i = 0; i < operands.size(); ++i) s += (i ? "," : "") + operands[i].toString();
+    for (size_t i = 0; i < operands.size(); ++i) {
+      // Appended piece by piece: GCC 12 at -O3 warns about the temporary of
+      // a concatenation here.
+      if (i != 0) s += ",";
+      s += operands[i].toString();
+    }
     log.push_back(s + ")");
     emitter->db(0xCC);  // int3
   }
