@@ -2,7 +2,7 @@
 //
 // BM_CompileCorpus compiles every static method of the corpus classes that
 // the generator handles, through the production back-end context with the
-// x86-64 call lowering; its
+// x86-64 call lowering and the object model ready (no intrinsic prepass); its
 // reference BM_C1CompileSpeedReference takes, per iteration, the time java's
 // C1 compiler would need for the same bytes at the speed its compilation
 // statistics report ("C1 {speed: N bytes/s}" of -XX:TieredStopAtLevel=1
@@ -45,8 +45,12 @@ std::string output(const std::string& command) {
 // The corpus classes, each with its back end and the methods it compiles.
 struct Corpus {
   struct Class {
+    // The run-time compiler's own path: the object model is ready, so the
+    // intrinsic prepass is skipped as in production.
     explicit Class(const std::string& name)
-        : cls(name), backend(&cls.pool, nullptr, Lowering::AMD64) {}
+        : cls(name), backend(&cls.pool, nullptr, Lowering::AMD64) {
+      backend.environment.platform.modelReady = true;
+    }
     ClassUnderTest cls;
     Backend backend;
     std::vector<std::unique_ptr<TestMethod>> methods;
