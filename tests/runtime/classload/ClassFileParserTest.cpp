@@ -1,6 +1,8 @@
 // Edge cases of the class-file parser, its reader, constant pool, name and
-// descriptor checks, member tables and class-reference records.
+// descriptor checks, member tables and class-reference records; the
+// checksum against zlib.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -112,6 +114,30 @@ TEST(ClassFileParser, VersionBoundsFollowTheConfiguredJava) {
         << r.major << "." << r.minor;
   }
   ClassFileSettings::current = nullptr;
+}
+
+// The checksum against zlib's adler32 at the lengths where the sums are
+// taken in sixteen-byte steps, finished byte by byte and reduced (every
+// 5,552 bytes), over bytes of 0xFF (the largest sums) and seeded ones.
+TEST(ClassFileParser, ChecksumsEqualZlibAcrossStepAndBlockBounds) {
+  const size_t lengths[] = {1,    15,   16,   17,   31,    32,    33,       5535,
+                            5551, 5552, 5553, 5568, 11104, 16663, 65536 + 5};
+  std::vector<uint8_t> ones(70000, 0xFF), seeded(70000);
+  uint32_t x = 12345;
+  for (uint8_t& b : seeded) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  for (const std::vector<uint8_t>* bytes : {&ones, &seeded}) {
+    for (size_t n : lengths) {
+      for (size_t offset : {size_t{0}, size_t{3}}) {
+        const uint8_t* p = bytes->data() + offset;
+        EXPECT_EQ(ClassFileParser::adler32(p, n),
+                  static_cast<uint32_t>(::adler32(1, p, static_cast<uInt>(n))))
+            << "length " << n << ", offset " << offset << (bytes == &ones ? ", 0xFF" : ", seeded");
+      }
+    }
+  }
 }
 
 TEST(ClassFileParser, IdsAreDistinctAndChecksumsDependOnBytesOnly) {
