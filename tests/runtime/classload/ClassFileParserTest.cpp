@@ -94,6 +94,40 @@ TEST(ClassFileReader, ValidatesModifiedUtf8Forms) {
   }
 }
 
+// A Utf8 constant of plain ASCII with one byte that is never ASCII (0, a
+// lone continuation, 0xFF) at every position of texts up to 24 bytes long:
+// the reader skips ASCII in steps of eight bytes, so each position of a
+// step, and the bytes after the last whole step, must still be seen.
+TEST(ClassFileReader, ABadByteIsFoundAtEveryPositionOfAnAsciiText) {
+  ParserHarness h;
+  auto withText = [](const Bytes& text) {
+    ClassSpec s = plainClass();
+    s.beforePool = [text](Pool& p, ClassSpec&) {
+      Bytes e;
+      u1(e, 1);
+      u2(e, static_cast<uint16_t>(text.size()));
+      e.insert(e.end(), text.begin(), text.end());
+      p.add(e);
+    };
+    return build(s);
+  };
+  for (size_t length = 1; length <= 24; ++length) {
+    Bytes text(length);
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<uint8_t>('a' + i);
+    EXPECT_EQ(h.parse(withText(text), true).error, "") << "length " << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (uint8_t bad : {uint8_t{0x00}, uint8_t{0x80}, uint8_t{0xFF}}) {
+        Bytes b = text;
+        b[at] = bad;
+        const std::string error = h.parse(withText(b), true).error;
+        EXPECT_EQ(
+            error.rfind("java.lang.ClassFormatError: Illegal UTF8 string in constant pool", 0), 0u)
+            << "length " << length << ", byte " << int{bad} << " at " << at << ": " << error;
+      }
+    }
+  }
+}
+
 TEST(ClassFileParser, VersionBoundsFollowTheConfiguredJava) {
   ClassFileSettings java7{false, 7080};
   ClassFileSettings ignore{true, 8091};
