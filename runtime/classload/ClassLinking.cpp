@@ -263,7 +263,11 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
       return false;
     }
   }
-  if (td->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS) && !initDefaultSuperinterfaces(ee, td)) {
+  // Superinterfaces with default methods go first for a class only: an
+  // interface's initialisation leaves its superinterfaces alone, as a
+  // class's leaves its interfaces without default methods.
+  if (!td->asTypeDesc()->isInterface() && td->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS) &&
+      !initDefaultSuperinterfaces(ee, td)) {
     return false;
   }
   if (td->initAndErrorData.clinit != 0) {

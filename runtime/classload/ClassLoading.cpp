@@ -8,11 +8,13 @@
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/ClassLoadingSettings.h"
+#include "runtime/classload/ClassNames.h"
 #include "runtime/classload/KernelLockObject.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -27,6 +29,9 @@ using excepts::StandardExceptions;
 using typedesc::classobj::ClassObject;
 
 namespace {
+
+constexpr const char* kClassNotFound = "java.lang.ClassNotFoundException";
+constexpr const char* kNoClassDefFound = "java.lang.NoClassDefFoundError";
 
 void raise(void* ee, const char* className, const char* message) noexcept {
   ClassLoadingErrors::raise(ee, className, message);
@@ -75,6 +80,47 @@ uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) no
   raise(ee, "java.lang.LinkageError", message.chars());
   message.free();
   return 0;
+}
+
+// Whether the class of an exception object is java.lang.ClassNotFoundException
+// or descends from it (by name: the class may be the kernel's stand-in or a
+// compiled one).
+bool isClassNotFoundObject(uint64_t exception) noexcept {
+  const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
+      jobject::JavaObj::headerOfReference(exception)->typeDesc);
+  if (td == nullptr || !td->isClass()) return false;
+  const auto* c = reinterpret_cast<const typedesc::ClassTypeDesc*>(td);
+  for (uint32_t level = 1; level <= c->level; ++level) {
+    const typedesc::ClassTypeDesc* a = c->ancestorAt(level, nullptr);
+    if (a != nullptr && std::strcmp(a->nameText(), kClassNotFound) == 0) return true;
+  }
+  return false;
+}
+
+// A supertype that no loader finds is a missing definition of the class
+// being defined: the pending ClassNotFoundException becomes the cause of a
+// NoClassDefFoundError naming the supertype. Any other pending exception
+// stays as it is.
+void replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
+  const uint64_t pending = StandardExceptions::pending(ee);
+  if (pending == 0) return;
+  uint64_t cause = pending;
+  if (pending == StandardExceptions::placeholder()) {
+    // Raised by name: the cause is made as a real object with its message.
+    const char* pendingClass = StandardExceptions::lastClassName;
+    if (pendingClass == nullptr || std::strcmp(pendingClass, kClassNotFound) != 0) return;
+    const char* message = StandardExceptions::lastMessage;
+    StandardExceptions::clearPending(ee);
+    cause = StandardExceptions::newStandardException(
+        ee, excepts::ExceptionCode::ClassNotFoundException, message);
+    if (cause == 0) return;  // its creation's failure stays pending
+  } else if (!isClassNotFoundObject(pending)) {
+    return;
+  }
+  StandardExceptions::clearPending(ee);
+  const uint64_t error = ClassNames::noClassDefFoundError(ee, cause, binarySuper);
+  if (error == 0) return;
+  ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
 }
 
 }  // namespace
@@ -129,13 +175,7 @@ uint64_t ClassLoading::loadSuperType(void* ee, uint64_t loader, const char* clas
   binarySuper.append(superName);
   binarySuper.replaceChar('/', '.');
   uint64_t cls = loadClass(ee, loader, binarySuper.chars());
-  if (cls == 0 && StandardExceptions::pending(ee) != 0 &&
-      StandardExceptions::lastClassName != nullptr &&
-      std::strcmp(StandardExceptions::lastClassName, "java.lang.ClassNotFoundException") == 0) {
-    // A missing supertype is a missing definition of the class being defined.
-    StandardExceptions::clearPending(ee);
-    raise(ee, "java.lang.NoClassDefFoundError", binarySuper.chars());
-  }
+  if (cls == 0) replaceClassNotFound(ee, binarySuper.chars());
   ClassLoadingGuard::endSupertypeLoad(ee, record);
   binarySuper.free();
   return cls;

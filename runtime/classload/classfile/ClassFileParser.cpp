@@ -52,7 +52,21 @@ uint32_t ClassFileParser::adler32(const uint8_t* bytes, uint64_t length) noexcep
   uint32_t a = 1, b = 0;
   while (length > 0) {
     const uint64_t n = length < kBlock ? length : kBlock;
-    for (uint64_t i = 0; i < n; ++i) {
+    uint64_t i = 0;
+    // Sixteen bytes at a time: a grows by their sum, b by 16 a plus each
+    // byte weighted by the number of sums it enters, which breaks the chain
+    // of dependent additions (the totals, and so the block bound, are those
+    // of the byte-by-byte form).
+    for (; i + 16 <= n; i += 16) {
+      uint32_t sum = 0, weighted = 0;
+      for (uint32_t k = 0; k < 16; ++k) {
+        sum += bytes[i + k];
+        weighted += (16 - k) * bytes[i + k];
+      }
+      b += 16 * a + weighted;
+      a += sum;
+    }
+    for (; i < n; ++i) {
       a += bytes[i];
       b += a;
     }

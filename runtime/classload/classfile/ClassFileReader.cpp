@@ -1,5 +1,7 @@
 #include "runtime/classload/classfile/ClassFileReader.h"
 
+#include <cstring>
+
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/ClassFormatMessages.h"
 
@@ -38,9 +40,18 @@ ByteText ClassFileReader::readUtf8() {
   need(n);
   const uint8_t* start = bytes_ + position_;
   if (validateUtf8_) {
-    // The ASCII prefix needs one comparison per byte; the rest is decoded.
+    // The ASCII prefix is skipped eight bytes at a time while no byte is 0
+    // or above 0x7F (a byte minus one sets its top bit only from 0, and
+    // every borrow starts at a 0 byte), then byte by byte; the rest is
+    // decoded.
     const uint8_t* p = start;
     const uint8_t* end = start + n;
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      if (((w | (w - 0x0101010101010101ull)) & 0x8080808080808080ull) != 0) break;
+      p += 8;
+    }
     while (p < end && *p != 0 && *p < 0x80) ++p;
     if (p < end && !isValidUtf8(p, end)) ClassFormatMessages::illegalUtf8(parser_);
   }

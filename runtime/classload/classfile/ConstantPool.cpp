@@ -39,6 +39,14 @@ bool ConstantPoolStrings::reserve(uint32_t n) noexcept {
   return texts_ != nullptr;
 }
 
+void ConstantPoolStrings::shrinkToFit() noexcept {
+  // A smaller block is kept only when the allocator gives one; the larger
+  // one stays valid otherwise.
+  if (void* smaller = parsermemory::growArray(texts_, size_ == 0 ? 1 : size_, sizeof(ByteText))) {
+    texts_ = static_cast<ByteText*>(smaller);
+  }
+}
+
 ConstantPool::~ConstantPool() {
   parsermemory::release(entries_);
 }
@@ -66,6 +74,9 @@ void ConstantPool::read(ClassFileParser& parser, ClassFileReader& reader) {
   if (entries_ == nullptr || !strings_.reserve(count_)) outOfMemory(parser.ee());
   for (uint32_t i = 0; i < count_; ++i) entries_[i] = 0;
   readEntries(parser, reader);
+  // Most classes have far fewer texts than entries: the rest of the room
+  // goes back before the texts are read by reference.
+  strings_.shrinkToFit();
   if (parser.formatChecks()) {
     checkReferences(parser);
     checkNamesAndSignatures(parser);

@@ -37,6 +37,9 @@ class ConstantPoolStrings {
   ~ConstantPoolStrings();
   // Room for n texts (the pool's count bounds them); false when memory runs out.
   bool reserve(uint32_t n) noexcept;
+  // Gives back the room beyond the texts added (before any text is viewed
+  // by reference).
+  void shrinkToFit() noexcept;
   uint32_t add(ByteText text) noexcept {
     texts_[size_] = text;
     return size_++;

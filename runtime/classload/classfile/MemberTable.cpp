@@ -56,8 +56,9 @@ ClassFileParseState::~ClassFileParseState() {
   parsermemory::release(slots_);
 }
 
-bool ClassFileParseState::grow() noexcept {
-  const uint32_t newCapacity = recordCapacity_ == 0 ? 16 : recordCapacity_ * 2;
+bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
+  uint32_t newCapacity = recordCapacity_ == 0 ? 16 : recordCapacity_ * 2;
+  while (newCapacity < atLeast) newCapacity *= 2;
   auto* records = static_cast<ClassRefRecord*>(
       parsermemory::growArray(records_, newCapacity, sizeof(ClassRefRecord)));
   if (records == nullptr) return false;
@@ -91,7 +92,7 @@ ClassRefRecord* ClassFileParseState::findByName(ByteText name) const noexcept {
 
 int32_t ClassFileParseState::findOrAdd(ByteText name) noexcept {
   if (ClassRefRecord* r = findByName(name)) return r->number;
-  if (size_ == recordCapacity_ && !grow()) return -1;
+  if (size_ == recordCapacity_ && !grow(size_ + 1)) return -1;
   const uint32_t number = size_++;
   records_[number] = {static_cast<int32_t>(number), name, nullptr};
   uint32_t s = static_cast<uint32_t>(name.hash()) & (slotCount_ - 1);
@@ -118,6 +119,13 @@ int32_t ClassRefCollector::collectDescriptor(ByteText d) noexcept {
 }
 
 bool ClassRefCollector::run() noexcept {
+  // Every Class entry names at most one record, and descriptors mostly name
+  // the same classes again: room for those at once saves regrowing.
+  uint32_t classes = 0;
+  for (uint32_t i = 1; i < pool_.length(); ++i) {
+    classes += ConstantPool::tagOf(pool_.entryAt(i)) == tags::CLASS ? 1 : 0;
+  }
+  if (!state_.reserve(classes + classes / 4)) return false;
   for (uint32_t i = 1; i < pool_.length(); ++i) {
     const uint64_t word = pool_.entryAt(i);
     const int32_t tag = ConstantPool::tagOf(word);

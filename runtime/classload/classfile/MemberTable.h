@@ -83,9 +83,11 @@ class ClassFileParseState {
   // The record of a number below size().
   ClassRefRecord* get(uint32_t number) const noexcept { return &records_[number]; }
   uint32_t size() const noexcept { return size_; }
+  // Room for at least n records at once; false when memory runs out.
+  bool reserve(uint32_t n) noexcept { return n <= recordCapacity_ || grow(n); }
 
  private:
-  bool grow() noexcept;
+  bool grow(uint32_t atLeast) noexcept;
 
   ClassRefRecord* records_ = nullptr;
   uint32_t size_ = 0;

@@ -1,6 +1,8 @@
 // Edge cases of the class-file parser, its reader, constant pool, name and
-// descriptor checks, member tables and class-reference records.
+// descriptor checks, member tables and class-reference records; the
+// checksum against zlib.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -92,6 +94,40 @@ TEST(ClassFileReader, ValidatesModifiedUtf8Forms) {
   }
 }
 
+// A Utf8 constant of plain ASCII with one byte that is never ASCII (0, a
+// lone continuation, 0xFF) at every position of texts up to 24 bytes long:
+// the reader skips ASCII in steps of eight bytes, so each position of a
+// step, and the bytes after the last whole step, must still be seen.
+TEST(ClassFileReader, ABadByteIsFoundAtEveryPositionOfAnAsciiText) {
+  ParserHarness h;
+  auto withText = [](const Bytes& text) {
+    ClassSpec s = plainClass();
+    s.beforePool = [text](Pool& p, ClassSpec&) {
+      Bytes e;
+      u1(e, 1);
+      u2(e, static_cast<uint16_t>(text.size()));
+      e.insert(e.end(), text.begin(), text.end());
+      p.add(e);
+    };
+    return build(s);
+  };
+  for (size_t length = 1; length <= 24; ++length) {
+    Bytes text(length);
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<uint8_t>('a' + i);
+    EXPECT_EQ(h.parse(withText(text), true).error, "") << "length " << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (uint8_t bad : {uint8_t{0x00}, uint8_t{0x80}, uint8_t{0xFF}}) {
+        Bytes b = text;
+        b[at] = bad;
+        const std::string error = h.parse(withText(b), true).error;
+        EXPECT_EQ(
+            error.rfind("java.lang.ClassFormatError: Illegal UTF8 string in constant pool", 0), 0u)
+            << "length " << length << ", byte " << int{bad} << " at " << at << ": " << error;
+      }
+    }
+  }
+}
+
 TEST(ClassFileParser, VersionBoundsFollowTheConfiguredJava) {
   ClassFileSettings java7{false, 7080};
   ClassFileSettings ignore{true, 8091};
@@ -112,6 +148,30 @@ TEST(ClassFileParser, VersionBoundsFollowTheConfiguredJava) {
         << r.major << "." << r.minor;
   }
   ClassFileSettings::current = nullptr;
+}
+
+// The checksum against zlib's adler32 at the lengths where the sums are
+// taken in sixteen-byte steps, finished byte by byte and reduced (every
+// 5,552 bytes), over bytes of 0xFF (the largest sums) and seeded ones.
+TEST(ClassFileParser, ChecksumsEqualZlibAcrossStepAndBlockBounds) {
+  const size_t lengths[] = {1,    15,   16,   17,   31,    32,    33,       5535,
+                            5551, 5552, 5553, 5568, 11104, 16663, 65536 + 5};
+  std::vector<uint8_t> ones(70000, 0xFF), seeded(70000);
+  uint32_t x = 12345;
+  for (uint8_t& b : seeded) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  for (const std::vector<uint8_t>* bytes : {&ones, &seeded}) {
+    for (size_t n : lengths) {
+      for (size_t offset : {size_t{0}, size_t{3}}) {
+        const uint8_t* p = bytes->data() + offset;
+        EXPECT_EQ(ClassFileParser::adler32(p, n),
+                  static_cast<uint32_t>(::adler32(1, p, static_cast<uInt>(n))))
+            << "length " << n << ", offset " << offset << (bytes == &ones ? ", 0xFF" : ", seeded");
+      }
+    }
+  }
 }
 
 TEST(ClassFileParser, IdsAreDistinctAndChecksumsDependOnBytesOnly) {

@@ -23,6 +23,7 @@
 #include "runtime/classload/ArrayClassLoading.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingSettings.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/sync/Synchronization.h"
@@ -30,6 +31,7 @@
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/util/ModifiedUtf8.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -121,6 +123,84 @@ class LoadingRoadTest : public LoadingTest {
     return cls;
   }
 };
+
+// A supertype no loader finds: the ClassNotFoundException, whether raised by
+// the road or thrown by the loader, becomes the cause of a
+// NoClassDefFoundError naming the supertype; any other exception passes
+// unchanged. The guard is empty after each.
+TEST_F(LoadingRoadTest, AMissingSupertypeIsNoClassDefFoundErrorCausedByTheClassNotFound) {
+  using qkrn::excepts::ExceptionCode;
+  using qvm::testing::ExceptionObjects;
+  ExceptionObjects::get();
+  TestLoader l;
+  const uint64_t loader = addLoader(l);
+  auto causeOf = [](uint64_t e) {
+    uint64_t c;
+    std::memcpy(&c,
+                reinterpret_cast<const char*>(JavaObj::fromReference(e)) +
+                    qkrn::excepts::ExceptionClasses::CAUSE_OFFSET,
+                sizeof c);
+    return c;
+  };
+  uint64_t thrown = 0;
+  const struct {
+    const char* what;
+    std::function<void(void* ee)> loaderFails;
+    bool replaced;
+    const char* causeMessage;  // of a replacement's cause
+  } rows[] = {
+      {"loader answers null", [](void*) {}, true, "p.Gone"},
+      {"loader throws ClassNotFoundException",
+       [&](void* ee) {
+         thrown = StandardExceptions::newStandardException(
+             ee, ExceptionCode::ClassNotFoundException, "thrown by the loader");
+         StandardExceptions::raise(ee, thrown, "thrown by the loader");
+       },
+       true, "thrown by the loader"},
+      {"loader throws LinkageError",
+       [&](void* ee) {
+         thrown = StandardExceptions::newStandardException(ee, ExceptionCode::LinkageError,
+                                                           "not a missing class");
+         StandardExceptions::raise(ee, thrown, "not a missing class");
+       },
+       false, nullptr},
+      {"loader raises SecurityException by name",
+       [](void* ee) { StandardExceptions::raiseNamed(ee, "java.lang.SecurityException", "no"); },
+       false, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    thrown = 0;
+    l.loadClass = [&](void* ee, const char*) -> uint64_t {
+      row.loaderFails(ee);
+      return 0;
+    };
+    EXPECT_EQ(ClassLoading::loadSuperType(ee(), loader, "p/C", "p/Gone"), 0u);
+    const uint64_t pending = StandardExceptions::pending(ee());
+    ASSERT_NE(pending, 0u);
+    EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
+    if (!row.replaced) {
+      if (thrown != 0) {
+        EXPECT_EQ(pending, thrown) << "the loader's own exception";
+      } else {
+        EXPECT_EQ(StandardExceptions::lastClassName, std::string("java.lang.SecurityException"));
+      }
+      StandardExceptions::clearPending(ee());
+      continue;
+    }
+    ASSERT_NE(pending, StandardExceptions::placeholder()) << "a real object, with its cause";
+    EXPECT_EQ(ExceptionObjects::className(pending), "java.lang.NoClassDefFoundError");
+    EXPECT_EQ(ExceptionObjects::message(pending), "p.Gone");
+    const uint64_t cause = causeOf(pending);
+    ASSERT_NE(cause, 0u);
+    if (thrown != 0) {
+      EXPECT_EQ(cause, thrown) << "the loader's exception is the cause";
+    }
+    EXPECT_EQ(ExceptionObjects::className(cause), "java.lang.ClassNotFoundException");
+    EXPECT_EQ(ExceptionObjects::message(cause), row.causeMessage);
+    EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: p.Gone");
+  }
+}
 
 TEST_F(LoadingRoadTest, ACircularHierarchyEndsInClassCircularityErrorAndEmptiesTheGuard) {
   TestLoader l;

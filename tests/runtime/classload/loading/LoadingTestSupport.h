@@ -178,13 +178,16 @@ inline qkrn::typedesc::ClassTypeDesc* makePreparedClass(
   return td;
 }
 
+// An interface with the given superinterfaces, prepared, with an initialiser
+// when given, declaring default methods when `defaults`; bound to `body`
+// when given.
 inline qkrn::typedesc::InterfTypeDesc* makePreparedInterface(
     const char* name, bool defaults,
     std::vector<qkrn::typedesc::ClassOrInterfTypeDesc*> supers = {},
-    void (*init)() noexcept = nullptr) {
+    void (*init)() noexcept = nullptr, void* body = nullptr) {
   namespace mods = qkrn::typedesc::mods;
   qkrn::typedesc::InterfTypeDesc* td = fixture::CoreKernel::get().image.newInterface(name);
-  finishPrepared(td, supers, init);
+  finishPrepared(td, supers, init, body);
   if (defaults) td->setModifier(mods::HAS_DEFAULTS);
   for (auto* s : supers) {
     if (s->hasModifier(mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS)) {

@@ -6,7 +6,8 @@
 // java 17 (LoadAll.java, over a loader that sees the same classes) decides
 // which load and with what error; javap -v -p (compare_javap.py) checks the
 // dump of every loaded class; a golden file holds the boot class path's
-// trace.
+// trace. Parsed classes are linked and initialised through a stand-in of the
+// compiler, against java 17 on the same initialisation scenarios.
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "runtime/classload/resolve/Resolver.h"
 #include "runtime/jit/JitDriver.h"
 #include "tests/runtime/classload/ClassFileBuilder.h"
+#include "tests/runtime/classload/loading/InitScenarios.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
@@ -565,6 +567,103 @@ TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperc
   EXPECT_EQ(ClassObject::typeDescOf(base), ClassLinking::superclassOf(subTd)->asTypeDesc());
   EXPECT_EQ(gCompiled, (std::map<std::string, int>{{"p.Base", 1}, {"p.Quiet", 1}, {"p.Sub", 1}}));
   qkrn::jit::JitDriver::compileClass = nullptr;
+}
+
+// The initialisation scenarios on classes the road defines: the generated
+// program, compiled by javac, is loaded class by class through an
+// application loader, and the compiler's stand-in makes each descriptor
+// from the loading record alone: the superclass and the superinterfaces as
+// parsed, default methods from the methods' flags, and an initialiser where
+// the class file has <clinit>, whose body (bytecode this kernel cannot run
+// without the compiler) is the scenario's C++ behaviour. The lines must be
+// java 17's.
+std::map<std::string, void (*)() noexcept> gScenarioFunctions;  // by type name
+std::string gScenarioMismatch;
+
+qkrn::typedesc::TypeDesc* compileScenarioClass(void* ee, void* body) noexcept {
+  const uint64_t cls = JavaObj::toReference(body);
+  const std::string name = ClassObject::nameOf(body);
+  const ClassFileParser* record = LoadingRecords::recordOf(cls);
+  if (record == nullptr) return nullptr;
+  qkrn::typedesc::ClassTypeDesc* super = nullptr;
+  if (void* s = record->superclass();
+      s != nullptr && std::string(ClassObject::nameOf(s)) != "java.lang.Object") {
+    super = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee, s));
+    if (super == nullptr) return nullptr;
+  }
+  std::vector<qkrn::typedesc::ClassOrInterfTypeDesc*> interfaces;
+  for (uint32_t i = 0; i < record->interfaceCount(); ++i) {
+    void* itf = record->interfaceAt(ee, i);
+    auto* td = itf == nullptr ? nullptr
+                              : reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(
+                                    ClassObject::ensureCompiled(ee, itf));
+    if (td == nullptr) return nullptr;
+    interfaces.push_back(td);
+  }
+  bool defaults = false;
+  for (uint32_t i = 0; i < record->methodCount(); ++i) {
+    const auto& m = record->methods()[i];
+    defaults |= (m.flags & (0x0400 | 0x0008)) == 0;  // neither abstract nor static
+  }
+  // "Gen$S<k>_<type>": the scenario's behaviour of <type>.
+  const std::string type = name.substr(name.find('_') + 1);
+  const auto f = gScenarioFunctions.find(type);
+  void (*init)() noexcept = f == gScenarioFunctions.end() ? nullptr : f->second;
+  const bool hasClinit =
+      record->findMethod(ByteText::of("<clinit>"), ByteText::of("()V")) != nullptr;
+  if (hasClinit != (init != nullptr)) {
+    gScenarioMismatch += name + (hasClinit ? " has" : " lacks") + " <clinit>; ";
+    return nullptr;
+  }
+  qkrn::typedesc::ClassOrInterfTypeDesc* td;
+  if ((record->accessFlags() & 0x0200) != 0) {  // an interface
+    td = makePreparedInterface(name.c_str(), defaults, interfaces, init, body);
+  } else {
+    td = makePreparedClass(name.c_str(), super, interfaces, init, body);
+  }
+  // The class's public, final, interface and abstract flags, which the
+  // descriptor answers once it exists.
+  td->modifiers |= record->accessFlags() & 0x0611;
+  return td->asTypeDesc();
+}
+
+TEST_F(ClassRoadTest, InitialisationScenariosOnParsedClassesPrintWhatJava17Prints) {
+  using namespace initscenarios;
+  qvm::testing::ExceptionObjects::get();
+  const std::vector<Scenario> all = scenarios();
+  const std::vector<std::string> java = runOnJava(all);
+  ASSERT_FALSE(java.empty());
+  const std::string classes = tree.dir("scenarios");
+  {
+    std::ofstream out(tree.path("Gen.java"));
+    out << javaProgram(all);
+  }
+  run(std::string(QVM_JAVAC) + " --release 8 -nowarn -d " + shellQuote(classes) + " " +
+      shellQuote(tree.path("Gen.java")));
+  gAppView = {bootDir, {classes}};
+  const uint64_t loader = newLoader();
+  gScenarioMismatch.clear();
+  qkrn::jit::JitDriver::compileClass = &compileScenarioClass;
+  const std::vector<std::string> ours = replay(
+      self.get(), all,
+      [&](size_t s, const Scenario& scenario,
+          const std::map<std::string, void (*)() noexcept>& functions, TypeMap& types) {
+        gScenarioFunctions = functions;
+        for (const TypeSpec& t : scenario.types) {
+          const std::string binaryName = "Gen$" + typeName(s, t.name);
+          const uint64_t cls = ClassLoading::loadClass(ee(), loader, binaryName.c_str());
+          EXPECT_NE(cls, 0u) << binaryName << ": " << takePending(ee());
+          if (cls == 0) return false;
+          auto* td = reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(
+              ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)));
+          EXPECT_NE(td, nullptr) << binaryName << ": " << gScenarioMismatch << takePending(ee());
+          if (td == nullptr) return false;
+          types[t.name] = td;
+        }
+        return true;
+      });
+  qkrn::jit::JitDriver::compileClass = nullptr;
+  EXPECT_EQ(ours, java) << firstDifference(ours, java);
 }
 
 TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {
