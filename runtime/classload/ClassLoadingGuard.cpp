@@ -43,7 +43,7 @@ InProgressRecord* create(void* ee, const char* name, uint64_t loader) noexcept {
   char* copy = r != nullptr ? runGCSafe([&] { return alloc().duplicate(name); }) : nullptr;
   if (copy == nullptr) {
     if (r != nullptr) alloc().release(r);
-    StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+    StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
   }
   *r = InProgressRecord{};
@@ -185,7 +185,7 @@ ClassLoadingGuard::Begin ClassLoadingGuard::beginDefinition(void* eeArg, const c
   if (r == nullptr && (r = create(ee, name, loader)) == nullptr) return {};
   if (!r->definers.add(ee)) {
     release(ee, r);
-    StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+    StandardExceptions::throwOutOfMemoryError(ee);
     return {};
   }
   return {0, r};
@@ -209,7 +209,7 @@ InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(void* eeArg, const char*
   }
   if (!r->supertypeLoaders.add(ee)) {
     release(ee, r);
-    StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+    StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
   }
   return r;

@@ -32,7 +32,7 @@ uint64_t definingLoaderOf(uint64_t cls) noexcept {
 }
 
 void outOfMemory(void* ee, const char* message) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
+  StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
 
 const memory::rtalloc::RuntimeAllocator& alloc() noexcept {

@@ -120,7 +120,8 @@ bool checkRange(void* ee, int32_t length, int32_t begin, int32_t end) noexcept {
 }
 
 void guaranteeFailed(void* ee) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.InternalError", "QString guarantee failed");
+  StandardExceptions::throwCode(ee, excepts::ExceptionCode::InternalError,
+                                "QString guarantee failed");
 }
 
 constinit uint64_t emptyString = 0;
@@ -514,7 +515,7 @@ void QString::getChars(void* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd, u
   }
   const int32_t n = srcEnd - srcBegin;
   if (dstBegin < 0 || dstBegin > arrayLength(dst) - n) {
-    StandardExceptions::raiseNamed(ee, "java.lang.ArrayIndexOutOfBoundsException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::ArrayIndexOutOfBoundsException);
     return;
   }
   std::memcpy(arrayBytes(dst) + dstBegin, bytes(s) + srcBegin, static_cast<size_t>(n));
@@ -624,7 +625,7 @@ bool QString::isInterned(uint64_t s) noexcept {
 
 uint64_t QString::getInternTable(void* ee, uint64_t s) noexcept {
   if (!isInterned(s)) {
-    StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
     return 0;
   }
   return hw::fieldU64(s, kTable);
@@ -748,7 +749,7 @@ uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32
 
 uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noexcept {
   if (s == 0) {
-    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return 0;
   }
   if (QString::isInterned(s)) {
@@ -764,7 +765,7 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noe
 uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int32_t begin,
                                        int32_t end) noexcept {
   if (s == 0) {
-    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return 0;
   }
   if (!checkRange(ee, QString::length(s), begin, end)) return 0;

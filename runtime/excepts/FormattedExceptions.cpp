@@ -26,7 +26,7 @@ void FormattedExceptions::stringIndexOutOfBounds(void* ee, int32_t index) noexce
 }
 
 void FormattedExceptions::stringIndexOutOfBounds(void* ee) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.StringIndexOutOfBoundsException", nullptr);
+  StandardExceptions::throwCode(ee, ExceptionCode::StringIndexOutOfBoundsException);
 }
 
 }  // namespace qkrn::excepts

@@ -1,6 +1,7 @@
-// Raising a standard exception whose message is formatted (an index, a
-// capacity): the text is kept with the exception for tests until the class
-// library builds real message Strings.
+// Raising an exception named by class whose message is formatted (an index,
+// a capacity, a file's error text): a class with a code gets a real object
+// whose message String holds the text (StandardExceptions::throwCode); any
+// other class is the by-name raise. The last text is also kept for tests.
 #pragma once
 
 #include <cstdint>

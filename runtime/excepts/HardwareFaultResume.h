@@ -3,11 +3,12 @@
 // VR_ThrowNullPointerException and a division by zero
 // VR_ThrowArithmeticException as if called from the faulting instruction; a
 // stack overflow forwards the pending StackOverflowError through
-// ExceptionHandling_throw0. TEMPORARY SEAM in two respects until the
-// standard exceptions can be created: the exception objects come from
-// PreallocatedExceptions, and the targets are replaceable, so that the fault
-// tests of the thread layer can install assembly doubles that record the
-// thread record's exceptionIP, exceptionSegment and exceptionObj.
+// ExceptionHandling_throw0. The throw entries create the exceptions (a new
+// NullPointerException with stack traces on, "/ by zero"). TEMPORARY SEAM
+// until the fault tests of the thread layer run on compiled frames with
+// landing pads: the targets are replaceable, so that those tests can install
+// assembly doubles that record the thread record's exceptionIP,
+// exceptionSegment and exceptionObj.
 #pragma once
 
 extern "C" {

@@ -6,7 +6,9 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/thread/JavaCall.h"
 
 namespace qkrn::excepts {
@@ -42,6 +44,20 @@ uint64_t construct(void* ee, const ExceptionClasses::Class* c,
   if (object == 0) return 0;
   thread::JavaCall::invoke(static_cast<thread::ExecEnv*>(ee), constructor, object, argument);
   return slot(ee) == before ? object : 0;
+}
+
+// A record whose memory-manager area was never set up (the scratch record on
+// which a native thread runs a kernel callback) cannot hold objects: nothing
+// may be allocated for it.
+bool holdsObjects(void* ee) noexcept {
+  return memory::gc::GCPoints::trapAddress(
+             memory::jalloc::ThreadLocalMMData::of(ee)->gcPointsTLD) != 0;
+}
+
+// The by-name raise: the shared placeholder, the class name and message kept.
+void raisePlaceholder(void* ee, const char* className, const char* message) noexcept {
+  StandardExceptions::lastClassName = className;
+  StandardExceptions::raise(ee, StandardExceptions::placeholder(), message);
 }
 
 bool emptyString(uint64_t s) noexcept {
@@ -80,6 +96,10 @@ uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code,
 }
 
 void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
+  if (!holdsObjects(ee)) {
+    raisePlaceholder(ee, creatable(code)->name, message);
+    return;
+  }
   const uint64_t exception = newStandardException(ee, code, message);
   if (exception == 0) return;
   lastClassName = ExceptionClasses::lookup(static_cast<int32_t>(code))->name;
@@ -123,7 +143,7 @@ void StandardExceptions::throwOutOfMemoryError(void* ee) noexcept {
 void StandardExceptions::throwNegativeArraySizeException(void* ee) noexcept {
   const uint64_t preallocated = PreallocatedExceptions::negativeArraySizeException();
   if (preallocated == 0) {
-    raiseNamed(ee, "java.lang.NegativeArraySizeException", nullptr);
+    throwCode(ee, ExceptionCode::NegativeArraySizeException);
     return;
   }
   lastClassName = "java.lang.NegativeArraySizeException";
@@ -131,8 +151,12 @@ void StandardExceptions::throwNegativeArraySizeException(void* ee) noexcept {
 }
 
 void StandardExceptions::raiseNamed(void* ee, const char* className, const char* message) noexcept {
-  lastClassName = className;
-  raise(ee, placeholder(), message);
+  const int32_t code = ExceptionClasses::codeOf(className);
+  if (code >= 0) {
+    throwCode(ee, static_cast<ExceptionCode>(code), message);
+  } else {
+    raisePlaceholder(ee, className, message);
+  }
 }
 
 void StandardExceptions::raise(void* ee, uint64_t exceptionRef, const char* message) noexcept {

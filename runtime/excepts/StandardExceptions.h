@@ -8,10 +8,11 @@
 // exception then takes the place of the one being created, and the answer
 // is 0.
 //
-// The by-name raise (`raiseNamed`) remains a TEMPORARY SEAM for the runtime
-// code that names its class (files, zip, class files) until those callers
-// move to `throwCode`: it makes a shared permanent placeholder pending and
-// keeps the class name and message of the last raise for tests.
+// The by-name raise (`raiseNamed`) is a TEMPORARY SEAM for the few classes
+// the runtime raises that have no code (java.io.FileNotFoundException) until
+// the class library brings their descriptors: it makes a shared permanent
+// placeholder pending and keeps the class name and message of the last
+// raise for tests. A name that has a code is raised through `throwCode`.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,10 @@ struct StandardExceptions {
 
   // ---- Raising ----
   // Creates the exception (with the message, when given) and makes it
-  // pending; a failed creation leaves its own exception pending instead.
+  // pending; a failed creation leaves its own exception pending instead. On
+  // a record that cannot hold objects (never set up as a thread's: the
+  // scratch record of a native thread running a kernel callback, which only
+  // tells failure) the by-name placeholder is pending instead.
   static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
   // For runtime code that holds no Java frame: creates the exception and
   // makes it pending unless another exception already is, which then stays.
@@ -51,8 +55,9 @@ struct StandardExceptions {
   // The preallocated NegativeArraySizeException; before the preallocated
   // exceptions exist, the by-name raise.
   static void throwNegativeArraySizeException(void* ee) noexcept;
-  // Makes an exception of a class pending, with a message, by name (seam,
-  // see above).
+  // Makes an exception of a class pending, with a message, by name: a real
+  // object through `throwCode` when the class has a code, else the
+  // placeholder (seam, see above).
   static void raiseNamed(void* ee, const char* className, const char* message) noexcept;
   // Makes an exception object pending (the message is kept for tests).
   static void raise(void* ee, uint64_t exceptionRef, const char* message) noexcept;

@@ -8,8 +8,8 @@ namespace qkrn::memory {
 
 uint64_t ObjectPin::pin(void* ee, uint64_t ref) noexcept {
   if (jni::LocalReference::add(ee, ref) != 0) return ref;
-  excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError",
-                                          "Not enough memory to pin object");
+  excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                         "Not enough memory to pin object");
   return 0;
 }
 

@@ -38,7 +38,8 @@ extern "C" {
 
 void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept {
   if (!ArrayTypeChecks::canStore(array, value)) {
-    qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.ArrayStoreException", nullptr);
+    qkrn::excepts::StandardExceptions::throwCode(ee,
+                                                 qkrn::excepts::ExceptionCode::ArrayStoreException);
   }
 }
 
@@ -193,8 +194,8 @@ uint64_t IFaceOps_getObjectFromEop(uint64_t value) noexcept {
 // ---- Incompatible-class tables ----
 
 void qkrn_typechecks_raiseICCE(void* ee) noexcept {
-  qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.IncompatibleClassChangeError",
-                                                nullptr);
+  qkrn::excepts::StandardExceptions::throwCode(
+      ee, qkrn::excepts::ExceptionCode::IncompatibleClassChangeError);
 }
 
 }  // extern "C"

@@ -208,7 +208,7 @@ uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDes
     if (result != 0) {
       const auto* header = reinterpret_cast<const jobject::HeapObj*>(result - 0x11);
       if (header->typeDesc != reinterpret_cast<uint64_t>(CoreTypeDescs::get(CoreClass::String))) {
-        excepts::StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+        excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
         result = 0;
       }
     }

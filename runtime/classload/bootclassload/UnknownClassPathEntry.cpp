@@ -25,7 +25,7 @@ template <typename T>
 T* make(void* ee, char* name) noexcept {
   void* memory = RuntimeAllocator::checkedInstance.allocate(sizeof(T));
   if (memory == nullptr) {
-    excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+    excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
   }
   return new (memory) T(name);

@@ -25,7 +25,7 @@ const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
 }
 
 void outOfMemory(void* ee, const char* message) noexcept {
-  StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
+  StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
 
 uint64_t slotLoader(uint64_t slot) noexcept {

@@ -88,13 +88,13 @@ int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltI
   if (StandardExceptions::pending(ee) != 0) return -1;
   if (value == 0) {
     // A null map, or a key it lacks: the unboxing of the null value.
-    StandardExceptions::raiseNamed(ee, "java.lang.NullPointerException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return -1;
   }
   const uint64_t td = jobject::JavaObj::headerOfReference(value)->typeDesc;
   if (td !=
       reinterpret_cast<uint64_t>(typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Integer))) {
-    StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException", nullptr);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
     return -1;
   }
   return *reinterpret_cast<const memory::heapword::s32*>(value - 1 + kIntegerValue);

@@ -439,7 +439,7 @@ bool VFSHelpers::copyContents(void* ee, VirtualFile* source, VirtualFile* destin
 
 void* VFSHelpers::allocateBytes(void* ee, uint64_t size) noexcept {
   void* memory = RuntimeAllocator::checkedInstance.allocate(size);
-  if (memory == nullptr) StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+  if (memory == nullptr) StandardExceptions::throwOutOfMemoryError(ee);
   return memory;
 }
 

@@ -33,7 +33,7 @@ VirtualNode* VirtualNode::createRoot(void* ee) noexcept {
 VirtualNode* VirtualNode::create(void* ee, const char* name) noexcept {
   char* copy = Path::copy(name);
   if (copy == nullptr) {
-    StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+    StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
   }
   VirtualNode* node = VFSHelpers::allocate<VirtualNode>(ee, Path::hash(copy), copy);
@@ -49,7 +49,7 @@ bool VirtualNode::addChild(void* ee, VirtualNode* child) noexcept {
                       ? RuntimeAllocator::checkedInstance.allocateWords(words)
                       : RuntimeAllocator::checkedInstance.reallocateWords(children_, words);
     if (grown == nullptr) {
-      StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", nullptr);
+      StandardExceptions::throwOutOfMemoryError(ee);
       return false;
     }
     children_ = static_cast<VirtualNode**>(grown);

@@ -55,9 +55,11 @@ void* allocateNode(void* pool) noexcept {
 void freeNode(void* pool, void* node) noexcept {
   memory::FixedPool::free(static_cast<memory::FixedPool*>(pool), node);
 }
-void raiseOutOfMemoryError(const char* message) noexcept {
+// The tables fail under the pool's lock, where nothing may be allocated: the
+// preallocated OutOfMemoryError (without the table's message) is raised.
+void raiseOutOfMemoryError(const char*) noexcept {
   void* ee = operatingThread != nullptr ? operatingThread : os::ThreadLocalStorage::get();
-  if (ee != nullptr) StandardExceptions::raiseNamed(ee, kOutOfMemoryError, message);
+  if (ee != nullptr) StandardExceptions::throwOutOfMemoryError(ee);
 }
 void pollSafepoint() noexcept {
   // Leaving a GC-safe region polls; an empty region is the poll alone.
@@ -159,23 +161,27 @@ uint64_t StringPool::intern(void* ee, uint64_t s) noexcept {
     *reinterpret_cast<int32_t*>(s - 1 + JavaString::HASH) = h;
   }
   if (!StringPool::isInitialized()) {
-    StandardExceptions::raiseNamed(ee, kOutOfMemoryError, "Failed to intern java string.");
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                  "Failed to intern java string.");
     return 0;
   }
   OperatingThread thread(ee);
-  PoolLock held(true);
-  if (void* literal = literals.lookup(p, n, h)) return JavaObj::toReference(literal);
-  if (void* found = lookupInterned(p, n, h)) return JavaObj::toReference(found);
-  if (interned.addNode(JavaObj::fromReference(s), h) == nullptr) {
-    // The table's OutOfMemoryError gives way to the pool's own message.
-    const char* raised = StandardExceptions::lastClassName;
-    if (StandardExceptions::pending(ee) == 0 ||
-        (raised != nullptr && std::strcmp(raised, kOutOfMemoryError) == 0)) {
-      StandardExceptions::raiseNamed(ee, kOutOfMemoryError, "Failed to intern java string.");
-    }
-    return 0;
+  {
+    PoolLock held(true);
+    if (void* literal = literals.lookup(p, n, h)) return JavaObj::toReference(literal);
+    if (void* found = lookupInterned(p, n, h)) return JavaObj::toReference(found);
+    if (interned.addNode(JavaObj::fromReference(s), h) != nullptr) return s;
   }
-  return s;
+  // The table's (preallocated) OutOfMemoryError gives way to the pool's own
+  // message, created after the lock is left because creating it allocates.
+  const char* raised = StandardExceptions::lastClassName;
+  if (StandardExceptions::pending(ee) == 0 ||
+      (raised != nullptr && std::strcmp(raised, kOutOfMemoryError) == 0)) {
+    StandardExceptions::clearPending(ee);
+    StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                  "Failed to intern java string.");
+  }
+  return 0;
 }
 
 uint64_t StringPool::internLiteral(void* ee, void* charArray, int32_t offset, int32_t n,
@@ -202,8 +208,8 @@ uint64_t StringPool::internLiteral(void* ee, void* charArray, int32_t offset, in
   void* entry = literals.insert_gc_aware(charArray, offset, n, h);
   if (entry == nullptr) {
     if (ee != nullptr) {
-      StandardExceptions::raiseNamed(ee, kOutOfMemoryError,
-                                     "Not enough memory to intern constant string");
+      StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                    "Not enough memory to intern constant string");
     }
     return 0;
   }

@@ -488,7 +488,7 @@ uint64_t Allocator::newMultiArray(void* ee, const TypeDesc* elem, uint32_t dims,
     }
   }
   if (levels == 0 || dims > MAX_DIMENSION) {
-    excepts::StandardExceptions::raiseNamed(ee, "java.lang.IllegalArgumentException", nullptr);
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::IllegalArgumentException);
     return 0;
   }
   return newMultiArrayLevel(ee, elem, dims, lengths, 0);
@@ -739,8 +739,8 @@ uint64_t qkrn_alloc_newCharArray(void* ee, int32_t length) noexcept {
 uint64_t qkrn_alloc_newArrayMD1Spec(void* ee, const TypeDesc* elem, int32_t dims,
                                     int32_t length) noexcept {
   if (dims <= 0 || dims > static_cast<int32_t>(Allocator::MAX_DIMENSION)) {
-    qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.IllegalArgumentException",
-                                                  nullptr);
+    qkrn::excepts::StandardExceptions::throwCode(
+        ee, qkrn::excepts::ExceptionCode::IllegalArgumentException);
     return 0;
   }
   return Allocator::newArrayDims(ee, elem, static_cast<uint32_t>(dims), length);
@@ -755,8 +755,8 @@ uint64_t qkrn_alloc_newArray2D(void* ee, const TypeDesc* elem, int32_t length0,
 uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
                                const int32_t* lengths) noexcept {
   if (count <= 0 || count > static_cast<int32_t>(Allocator::MAX_DIMENSION) || dims <= 0) {
-    qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.IllegalArgumentException",
-                                                  nullptr);
+    qkrn::excepts::StandardExceptions::throwCode(
+        ee, qkrn::excepts::ExceptionCode::IllegalArgumentException);
     return 0;
   }
   const MultiArrayLengths record{lengths, static_cast<uint32_t>(count), 1, {}, {}};
@@ -769,8 +769,8 @@ uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int
 uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
                                       const int64_t* slots) noexcept {
   if (count <= 0 || count > static_cast<int32_t>(Allocator::MAX_DIMENSION) || dims <= 0) {
-    qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.IllegalArgumentException",
-                                                  nullptr);
+    qkrn::excepts::StandardExceptions::throwCode(
+        ee, qkrn::excepts::ExceptionCode::IllegalArgumentException);
     return 0;
   }
   int32_t lengths[Allocator::MAX_DIMENSION];

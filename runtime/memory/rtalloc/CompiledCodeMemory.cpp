@@ -14,7 +14,7 @@ namespace {
 
 void raiseOutOfMemory(void* ee, const char* message) noexcept {
   if (ee != nullptr)
-    excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
 
 }  // namespace

@@ -164,9 +164,9 @@ void* ClassObject::createForDefinedClass(uint64_t loadingRecord, uint64_t loader
   void* body = create0_gc_aware(name.chars());
   name.free();
   if (body == nullptr) {
-    excepts::StandardExceptions::raiseNamed(os::ThreadLocalStorage::get(),
-                                            "java.lang.OutOfMemoryError",
-                                            "Not enough memory to allocate class object");
+    excepts::StandardExceptions::throwCode(os::ThreadLocalStorage::get(),
+                                           excepts::ExceptionCode::OutOfMemoryError,
+                                           "Not enough memory to allocate class object");
     return nullptr;
   }
   setClassLoader(body, loader);

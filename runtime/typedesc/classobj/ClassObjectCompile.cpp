@@ -26,7 +26,8 @@ TypeDesc* ClassObject::ensureCompiled(void* ee, void* body) noexcept {
       td = jit::JitDriver::compileClass(ee, body);
     } else {
       // No compiler: the class cannot be given code, as if it were missing.
-      excepts::StandardExceptions::raiseNamed(ee, "java.lang.NoClassDefFoundError", nameOf(body));
+      excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoClassDefFoundError,
+                                             nameOf(body));
     }
   }
   compileLock.leave();

@@ -1,5 +1,5 @@
-// Runs the class-file parser in tests: a thread record with its pending-
-// exception slot, a stand-in for the preallocated OutOfMemoryError, and a
+// Runs the class-file parser in tests: a thread record that can hold the real
+// exception objects the parser raises (over the test heap), and a
 // supertype loader whose classes are described by a classifier (class,
 // interface or final class by internal name).
 #pragma once
@@ -17,6 +17,7 @@
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 
 namespace classfile_testing {
 
@@ -57,9 +58,9 @@ class ParserHarness {
   }
 
   explicit ParserHarness(Classifier classifier = jdkShape) : classifier_(std::move(classifier)) {
-    if (StandardExceptions::preallocatedOutOfMemoryError == 0) {
-      StandardExceptions::preallocatedOutOfMemoryError = reinterpret_cast<uint64_t>(oom_) + 0x11;
-    }
+    // Without a collector every raised exception stays: the prefix and
+    // mutation runs raise about a million.
+    qvm::testing::exceptionHeapRecord(uint64_t{1} << 31);
     hooks_.loadSuperType = &loadSuperType;
     hooks_.isInterface = [](void* c) noexcept {
       return static_cast<FakeClass*>(c)->shape == Shape::Interface;
@@ -155,8 +156,8 @@ class ParserHarness {
     return &h->classes_.back();
   }
 
-  alignas(16) unsigned char ee_[0x800] = {};
-  static inline uint64_t oom_[4] = {};
+  qvm::testing::ThreadRecord record_;
+  unsigned char* ee_ = record_.bytes;
   Classifier classifier_;
   SupertypeLoading hooks_;
   SupertypeLoading* previous_ = nullptr;

@@ -28,6 +28,7 @@
 #include "runtime/typechecks/TypeChecks.h"
 #include "tests/runtime/compilerinterface/ThunkHarness.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -80,7 +81,10 @@ struct Call {
 // the stack words given.
 Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int round) {
   Call c;
+  // A record over the test heap: the entries raise real exception objects.
+  qvm::testing::ExceptionObjects::get();
   std::memset(gRecord, 0, sizeof gRecord);
+  qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->init();
   for (int g = 0; g < 16; ++g) {
     c.s.gprIn[g] = 0xC0DE000000000000ull | (uint64_t(round) << 16) | uint64_t(g) << 4;
   }
@@ -103,6 +107,10 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   qkrn::thread::ExecEnv::setCurrent(before);
   std::memcpy(&c.pending, gRecord + EXECENV_exceptionObj, 8);
   std::memcpy(&c.raisedAt, gRecord + EXECENV_exceptionIP, 8);
+  qkrn::memory::MemoryManager::lockHeap();
+  qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
+      &qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->pool);
+  qkrn::memory::MemoryManager::unlockHeap();
   return c;
 }
 
@@ -551,6 +559,7 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
         EXPECT_NE(r.pending, 0u);
         ASSERT_NE(StandardExceptions::lastClassName, nullptr);
         EXPECT_STREQ(StandardExceptions::lastClassName, c.raises);
+        EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending), c.raises);
         if (c.message != nullptr) {
           EXPECT_STREQ(StandardExceptions::lastMessage, c.message);
         }
@@ -610,6 +619,8 @@ TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
       EXPECT_NE(r.pending, 0u);
       ASSERT_NE(StandardExceptions::lastClassName, nullptr);
       EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
+      EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
+                "java.lang.IncompatibleClassChangeError");
       EXPECT_EQ(StandardExceptions::lastMessage, nullptr);
       expectPreserved(r, 2, 'V');
     }

@@ -137,16 +137,15 @@ TEST(ClassObjectsHeap, DefinedClassWithoutABlockRaisesOutOfMemoryError) {
     while (ClassObject::create0("filler") != nullptr) ++made;
     const uint32_t before = ClassObjectRegistry::count();
     void* body = ClassObject::createForDefinedClass(0, 1, 2);
-    std::printf("body %d pending %d class %s message %s registry %d\n", body != nullptr,
-                t.pending() != 0, qkrn::excepts::StandardExceptions::lastClassName,
-                qkrn::excepts::StandardExceptions::lastMessage,
+    // With no page left the error with its message cannot be made either:
+    // the preallocated one is pending instead.
+    std::printf("body %d preallocated %d class %s registry %d\n", body != nullptr,
+                t.pending() == qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError,
+                qkrn::excepts::StandardExceptions::lastClassName,
                 ClassObjectRegistry::count() == before);
   });
   EXPECT_TRUE(r.exited()) << r.err;
-  EXPECT_EQ(r.out,
-            "body 0 pending 1 class java.lang.OutOfMemoryError message Not enough memory to "
-            "allocate class object registry 1\n")
-      << r.err;
+  EXPECT_EQ(r.out, "body 0 preallocated 1 class java.lang.OutOfMemoryError registry 1\n") << r.err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "tests/runtime/classload/ClassFileMutator.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 
 namespace {
 
@@ -47,10 +48,12 @@ SupertypeLoading& hooks() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static uint64_t oom[4];
-  StandardExceptions::preallocatedOutOfMemoryError = reinterpret_cast<uint64_t>(oom) + 0x11;
+  // A record over the test heap: the parser raises real exception objects,
+  // which stay without a collector (a large reserve holds a long run's).
+  qvm::testing::exceptionHeapRecord(uint64_t{4} << 30);
+  static qvm::testing::ThreadRecord record;
+  unsigned char* ee = record.bytes;
   SupertypeLoading::current = &hooks();
-  alignas(16) static unsigned char ee[0x800];
   if (size == 0) return 0;
   ClassFileParser* p = ClassFileParser::create(
       ee, nullptr, 0, data + 1, static_cast<uint32_t>(size - 1), 0, false, (data[0] & 1) != 0);

@@ -10,6 +10,7 @@
 #include "runtime/classload/classfile/ClassFormatMessages.h"
 #include "runtime/classload/classfile/DescriptorChecks.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 
 namespace {
 
@@ -20,7 +21,13 @@ using qkrn::classload::classfile::ClassFormatMessages;
 using qkrn::classload::classfile::DescriptorChecks;
 using qkrn::excepts::StandardExceptions;
 
-alignas(16) unsigned char ee[0x800];
+// A record over the test heap: the checks raise real exception objects,
+// which stay without a collector (a large reserve holds a long run's).
+unsigned char* threadRecord() {
+  qvm::testing::exceptionHeapRecord(uint64_t{4} << 30);
+  static qvm::testing::ThreadRecord record;
+  return record.bytes;
+}
 
 // A parser of an empty class java/lang/Object of the given major version.
 ClassFileParser* parserOf(uint32_t major) {
@@ -30,7 +37,8 @@ ClassFileParser* parserOf(uint32_t major) {
                           'b',  'j',  'e',  'c',  't', 7,   0,   1,
                           0,    0x21, 0,    2,    0,   0,   0,   0,
                           0,    0,    0,    0,    0,   0};
-  ClassFileParser* p = ClassFileParser::create(ee, nullptr, 0, file, sizeof file, 0, false, true);
+  ClassFileParser* p =
+      ClassFileParser::create(threadRecord(), nullptr, 0, file, sizeof file, 0, false, true);
   if (p == nullptr) std::abort();
   return p;
 }
@@ -52,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (std::strcmp(StandardExceptions::lastClassName, "java.lang.ClassFormatError") != 0) {
         std::abort();
       }
-      StandardExceptions::clearPending(ee);
+      StandardExceptions::clearPending(threadRecord());
     }
   }
   return 0;

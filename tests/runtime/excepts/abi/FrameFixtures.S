@@ -76,6 +76,7 @@ abi_query_ret:
 // the caller and the caller's frame base go into the embedded record around
 // the call of the kernel callback (System V, the thread record in rdi).
         .p2align 4
+        .globl  abi_callKernel
 abi_callKernel:
         movq    %rsp, EXECENV_rtCallList + RTCALL_frameAddr(%r15)
         movq    %rbp, EXECENV_rtCallList + RTCALL_frameBase(%r15)

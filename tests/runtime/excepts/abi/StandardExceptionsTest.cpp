@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,19 +21,24 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/common/KernelClassDesc.h"
+#include "runtime/common/QString.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/LocalTypeAdapters.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
+#include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/typechecks/TypeCheckEntries.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
@@ -57,6 +63,7 @@ namespace {
 using qkrn::excepts::ExceptionClasses;
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::ExceptionSettings;
+using qkrn::excepts::FormattedExceptions;
 using qkrn::excepts::PreallocatedExceptions;
 using qkrn::excepts::StandardExceptions;
 using qkrn::jobject::JavaString;
@@ -225,6 +232,83 @@ TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
   StandardExceptions::throwCode(record, ExceptionCode::ClassNotFoundException, "a.B");
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassNotFoundException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
+}
+
+// Runtime code that names its exception by class, with or without a
+// formatted message, raises a real object when the class has a code: the
+// string, file, allocation and type-check paths among them. A class without
+// a code (java.io.FileNotFoundException) is still the by-name placeholder.
+TEST_F(StandardExceptionsTest, RaisesByNameMakeRealObjectsForClassesWithACode) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    const char* className;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"by name",
+       [&] { StandardExceptions::raiseNamed(record, "java.lang.RuntimeException", "boom"); },
+       "java.lang.RuntimeException", "boom"},
+      {"by name, no message",
+       [&] {
+         StandardExceptions::raiseNamed(record, "java.util.zip.DataFormatException", nullptr);
+       },
+       "java.util.zip.DataFormatException", "<null>"},
+      {"formatted",
+       [&] {
+         FormattedExceptions::raise(record, "java.util.zip.ZipException", "bad %s #%d", "entry", 7);
+       },
+       "java.util.zip.ZipException", "bad entry #7"},
+      {"string index", [&] { FormattedExceptions::stringIndexOutOfBounds(record, -3); },
+       "java.lang.StringIndexOutOfBoundsException", "String index out of range: -3"},
+      {"string index, no index", [&] { FormattedExceptions::stringIndexOutOfBounds(record); },
+       "java.lang.StringIndexOutOfBoundsException", "<null>"},
+      {"virtual file",
+       [&] { qkrn::filesys::vfs::VFSHelpers::throwIOException(record, "Seeking out of the file"); },
+       "java.io.IOException", "Seeking out of the file"},
+      {"null into the intern table",
+       [&] { EXPECT_EQ(qkrn::common::QStringInternTable::putString(record, 0, 0), 0u); },
+       "java.lang.NullPointerException", "<null>"},
+      {"multi-array without dimensions",
+       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD(record, nullptr, 1, 0, nullptr), 0u); },
+       "java.lang.IllegalArgumentException", "<null>"},
+      {"multi-array of 256 dimensions",
+       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD1Spec(record, nullptr, 256, 1), 0u); },
+       "java.lang.IllegalArgumentException", "<null>"},
+      {"incompatible class", [&] { qkrn_typechecks_raiseICCE(record); },
+       "java.lang.IncompatibleClassChangeError", "<null>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    self->exceptionObj = 0;
+    c.raise();
+    const uint64_t e = self->exceptionObj;
+    ASSERT_NE(e, 0u);
+    ASSERT_NE(e, StandardExceptions::placeholder());
+    EXPECT_EQ(ExceptionObjects::className(e), c.className);
+    EXPECT_EQ(ExceptionObjects::message(e), c.message);
+    EXPECT_STREQ(StandardExceptions::lastClassName, c.className);
+  }
+  self->exceptionObj = 0;
+  FormattedExceptions::raise(record, "java.io.FileNotFoundException", "%s", "gone");
+  EXPECT_EQ(self->exceptionObj, StandardExceptions::placeholder());
+  EXPECT_STREQ(StandardExceptions::lastClassName, "java.io.FileNotFoundException");
+  EXPECT_STREQ(StandardExceptions::lastMessage, "gone");
+  self->exceptionObj = 0;
+
+  // A scratch record (never a thread's, so without a memory-manager area)
+  // cannot hold an object: a raise on it only tells failure, through the
+  // placeholder, and allocates nothing.
+  alignas(16) unsigned char scratch[0x800] = {};
+  const uint64_t used = qkrn::memory::MemoryManager::used();
+  qkrn::filesys::vfs::VFSHelpers::throwIOException(scratch, "Unknown seek mode");
+  EXPECT_EQ(StandardExceptions::pending(scratch), StandardExceptions::placeholder());
+  EXPECT_STREQ(StandardExceptions::lastClassName, "java.io.IOException");
+  EXPECT_STREQ(StandardExceptions::lastMessage, "Unknown seek mode");
+  StandardExceptions::throwCode(scratch, ExceptionCode::InternalError, "x");
+  EXPECT_EQ(StandardExceptions::pending(scratch), StandardExceptions::placeholder());
+  EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+  EXPECT_EQ(qkrn::memory::MemoryManager::used(), used);
 }
 
 // The first Java-level start-up step made the five shared exceptions (the

@@ -1,28 +1,25 @@
-// Real exception objects for tests of the compiled-code contract: the heap,
-// java.lang.String's descriptor and the preallocated exceptions (all five,
-// made by the first Java-level start-up step with stack traces off, which
-// are then on again), once per process;
-// and readers of an exception's class name and message.
+// Real exception objects for tests of the compiled-code contract: the
+// exception heap (ExceptionHeap.h) and its record, and readers of an
+// exception's class name and message.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/bootstrap/Init.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
-#include "tests/runtime/memory/testing/TestHeap.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
 namespace qvm::testing {
 
 struct ExceptionObjects {
-  ThreadRecord record;
+  ThreadRecord& record = exceptionHeapRecord();
 
   static ExceptionObjects& get() {
     static ExceptionObjects* objects = new ExceptionObjects();
@@ -58,14 +55,7 @@ struct ExceptionObjects {
   }
 
  private:
-  ExceptionObjects() {
-    ensureHeap();
-    fixture::CoreKernel::get().string->objTypeInfo |= 1;
-    const bool option = qkrn::excepts::ExceptionSettings::stackTraceOption;
-    qkrn::excepts::ExceptionSettings::stackTraceOption = false;
-    EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record.bytes));
-    qkrn::excepts::ExceptionSettings::stackTraceOption = option;
-  }
+  ExceptionObjects() = default;
 };
 
 }  // namespace qvm::testing

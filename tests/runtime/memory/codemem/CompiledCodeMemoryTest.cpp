@@ -14,6 +14,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/testing/AddressSpace.h"
 
@@ -21,13 +22,15 @@ namespace {
 
 using qkrn::excepts::StandardExceptions;
 using qkrn::memory::rtalloc::RuntimeAllocator;
+using qvm::testing::ExceptionObjects;
 
 using qvm::testing::permissionsAt;
 
 struct CurrentThread {
   qvm::testing::ThreadRecord record;
   CurrentThread() {
-    qvm::testing::ensureHeap();
+    // The heap and the exception classes: the refusals raise real objects.
+    qvm::testing::ExceptionObjects::get();
     qkrn::os::ThreadLocalStorage::init();
     qkrn::os::ThreadLocalStorage::set(record.bytes);
   }
@@ -72,6 +75,9 @@ TEST(CompiledCodeMemory, RefusalsRaiseOutOfMemoryErrorWithTheirMessages) {
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.OutOfMemoryError");
   EXPECT_STREQ(StandardExceptions::lastMessage,
                "Not enough memory for JIT compilation - reserve failed.");
+  EXPECT_EQ(ExceptionObjects::className(t.record.pending()), "java.lang.OutOfMemoryError");
+  EXPECT_EQ(ExceptionObjects::message(t.record.pending()),
+            "Not enough memory for JIT compilation - reserve failed.");
   t.record.clearPending();
   const uint64_t area = RuntimeAllocator::reserveCompiledCodeMemory(65536);
   ASSERT_NE(area, 0u);
@@ -79,6 +85,8 @@ TEST(CompiledCodeMemory, RefusalsRaiseOutOfMemoryErrorWithTheirMessages) {
   EXPECT_NE(t.record.pending(), 0u);
   EXPECT_STREQ(StandardExceptions::lastMessage,
                "Not enough memory for JIT compilation - commit failed.");
+  EXPECT_EQ(ExceptionObjects::message(t.record.pending()),
+            "Not enough memory for JIT compilation - commit failed.");
   EXPECT_EQ(permissionsAt(area), "---p") << "nothing committed";
   t.record.clearPending();
   munmap(reinterpret_cast<void*>(area), 65536);

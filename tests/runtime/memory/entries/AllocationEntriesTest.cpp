@@ -17,6 +17,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/ArrayChecks.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/TestClass.h"
@@ -237,6 +238,8 @@ TEST(AllocationEntries, ReferenceArraysAndTheirLeafRule) {
 
 TEST(AllocationEntries, NegativeLengthsRaiseWithoutTheHeapLock) {
   env();
+  // The preallocated NegativeArraySizeException: raising it allocates nothing.
+  qvm::testing::ExceptionObjects::get();
   const TypeDesc* object = reinterpret_cast<const TypeDesc*>(fixture::CoreKernel::get().object);
   const TypeDesc* intTD = prim(qkrn::typedesc::ETC_INT);
   int64_t slots[2] = {5, -2};

@@ -10,6 +10,7 @@
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/os/ThreadLocalStorage.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 
 namespace {
@@ -19,7 +20,8 @@ using qkrn::memory::ObjectPin;
 struct PinThread {
   qvm::testing::ThreadRecord record;
   PinThread() {
-    qvm::testing::ensureHeap();
+    // The heap and the exception classes: the refusals raise real objects.
+    qvm::testing::ExceptionObjects::get();
     qkrn::os::ThreadLocalStorage::init();
     qkrn::os::ThreadLocalStorage::set(record.bytes);
   }
@@ -78,6 +80,10 @@ TEST(ObjectPin, APoolThatCannotGrowRaisesOutOfMemoryError) {
   EXPECT_NE(t.record.pending(), 0u);
   EXPECT_STREQ(qkrn::excepts::StandardExceptions::lastClassName, "java.lang.OutOfMemoryError");
   EXPECT_STREQ(qkrn::excepts::StandardExceptions::lastMessage, "Not enough memory to pin object");
+  EXPECT_EQ(qvm::testing::ExceptionObjects::className(t.record.pending()),
+            "java.lang.OutOfMemoryError");
+  EXPECT_EQ(qvm::testing::ExceptionObjects::message(t.record.pending()),
+            "Not enough memory to pin object");
   EXPECT_EQ(pool->index, 0xffffffffu) << "nothing pinned";
   *pool = saved;
   t.record.clearPending();

@@ -17,6 +17,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/rtalloc/MemorySettings.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/routines/RoutinesFixture.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
 
@@ -104,9 +105,11 @@ void initHook(void*, ClassTypeDesc* td) noexcept {
   td->objTypeInfo |= 1;
   td->initialized = 1;
 }
+// The initialiser's exception, made before the allocation is measured.
+uint64_t initialiserError = 0;
 void failingInit(void* ee, ClassTypeDesc*) noexcept {
   ++initCalls;
-  ex::StandardExceptions::raiseNamed(ee, "java.lang.ExceptionInInitializerError", nullptr);
+  ex::StandardExceptions::raise(ee, initialiserError, nullptr);
 }
 
 // Only the routine that allocates for `new` runs the class initialiser, and
@@ -162,11 +165,12 @@ TEST(AllocationRoutines, InitialisationRunsOnlyForFreshInstances) {
   ThreadRecord t;
   Klass k(64);
   initCalls = 0;
+  initialiserError =
+      qvm::testing::ExceptionObjects::get().make(ex::ExceptionCode::ExceptionInInitializerError);
   const uint64_t before = MemoryManager::used();
   EXPECT_EQ(Allocator::newInstanceOrCopy(t.bytes, k.td(), Allocator::MODE_CLEAR, 0), 0u);
   EXPECT_EQ(initCalls, 1);
-  EXPECT_NE(t.pending(), 0u);
-  EXPECT_STREQ(ex::StandardExceptions::lastClassName, "java.lang.ExceptionInInitializerError");
+  EXPECT_EQ(t.pending(), initialiserError);
   EXPECT_EQ(MemoryManager::used(), before);
   qkrn::memory::jalloc::ClassInitialization::current = nullptr;
 }
@@ -390,6 +394,8 @@ TEST(AllocationRoutines, ArraysAtTheEngineBoundaries) {
 // lengths) before it. Never a crash, nothing counted as used.
 TEST(AllocationRoutines, NegativeAndHugeLengthsRaiseTheirExceptions) {
   env();
+  // The preallocated exceptions: raising them allocates nothing.
+  qvm::testing::ExceptionObjects::get();
   using namespace qkrn::typedesc;
   struct Case {
     uint32_t code;
@@ -638,18 +644,47 @@ TEST(AllocationRoutines, MultiDimensionalLengthsAreCheckedFirst) {
       {256, {1, 1}, "java.lang.IllegalArgumentException"},
       {2, {}, "java.lang.IllegalArgumentException"},
   };
+  qvm::testing::ExceptionObjects::get();
   for (const Case& c : cases) {
     ThreadRecord t;
-    const uint64_t used = MemoryManager::used();
     const MultiArrayLengths record{
         c.lengths.data(), static_cast<uint32_t>(c.lengths.size()), 1, {}, {}};
-    const auto heapletsBefore = t.mm()->heaplets;
-    LockHeldElsewhere held;
-    EXPECT_EQ(Allocator::newMultiArray(t.bytes, prim(ETC_INT), c.dims, &record), 0u);
+    const bool preallocated = std::strcmp(c.exception, "java.lang.NegativeArraySizeException") == 0;
+    if (preallocated) {
+      const uint64_t used = MemoryManager::used();
+      const auto heapletsBefore = t.mm()->heaplets;
+      LockHeldElsewhere held;
+      EXPECT_EQ(Allocator::newMultiArray(t.bytes, prim(ETC_INT), c.dims, &record), 0u);
+      EXPECT_EQ(MemoryManager::used(), used);
+      // Nothing was allocated: the thread's heaplets never moved.
+      EXPECT_EQ(std::memcmp(&heapletsBefore, &t.mm()->heaplets, sizeof heapletsBefore), 0);
+    } else {
+      // A new IllegalArgumentException is the one object made: its class's
+      // heaplet moves by one instance, every other heaplet stays.
+      const uint64_t warm =
+          ex::StandardExceptions::create(t.bytes, ex::ExceptionCode::IllegalArgumentException);
+      ASSERT_NE(warm, 0u);
+      const auto heapletsBefore = t.mm()->heaplets;
+      EXPECT_EQ(Allocator::newMultiArray(t.bytes, prim(ETC_INT), c.dims, &record), 0u);
+      const uint64_t e = t.pending();
+      ASSERT_NE(e, 0u) << c.dims;
+      EXPECT_EQ(qvm::testing::ExceptionObjects::className(e), c.exception);
+      EXPECT_EQ(e - warm, objectSize(warm)) << "the exception follows the warm-up instance";
+      const auto& after = t.mm()->heaplets;
+      const uint32_t own = static_cast<uint32_t>(objectSize(warm) / 8) -
+                           qkrn::memory::jalloc::Heaplets::MIN_GRANULES;
+      for (uint32_t i = 0; i < qkrn::memory::jalloc::Heaplets::CLASSES; ++i) {
+        if (i != own) {
+          EXPECT_EQ(std::memcmp(&heapletsBefore.small[i], &after.small[i], sizeof after.small[i]),
+                    0)
+              << "small heaplet " << i;
+        }
+        EXPECT_EQ(std::memcmp(&heapletsBefore.key[i], &after.key[i], sizeof after.key[i]), 0)
+            << "key heaplet " << i;
+      }
+    }
     EXPECT_STREQ(ex::StandardExceptions::lastClassName, c.exception) << c.dims;
-    EXPECT_EQ(MemoryManager::used(), used);
-    // Nothing was allocated: the thread's heaplets never moved.
-    EXPECT_EQ(std::memcmp(&heapletsBefore, &t.mm()->heaplets, sizeof heapletsBefore), 0);
+    t.clearPending();
   }
 }
 

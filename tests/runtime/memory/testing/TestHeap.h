@@ -4,7 +4,8 @@
 // initialised.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
@@ -23,6 +24,15 @@ inline qkrn::memory::jalloc::engines::small::SmallEngineSettings& testEngineSett
   return s;
 }
 
+// Ends the process when a start-up step of the test heap fails (the heap is
+// also used by programs without a test framework, such as fuzz targets).
+inline void requireHeapStep(bool ok, const char* step) {
+  if (!ok) {
+    std::fprintf(stderr, "test heap: %s failed\n", step);
+    std::abort();
+  }
+}
+
 // The heap region is made once per process, with the reserve of the first
 // call (64 MB unless a test asks for more).
 inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
@@ -30,9 +40,9 @@ inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
   if (!rtalloc::RuntimeAllocator::heapRegionExists()) {
     rtalloc::RuntimeAllocator::setInitialReserveSize(reserve);
     rtalloc::PageTable::init();
-    ASSERT_TRUE(rtalloc::ChunkArea::init());
+    requireHeapStep(rtalloc::ChunkArea::init(), "ChunkArea::init");
     MemoryManager::init();
-    ASSERT_TRUE(jalloc::LargeEngine::init());
+    requireHeapStep(jalloc::LargeEngine::init(), "LargeEngine::init");
     jalloc::engines::small::SmallEngineSettings::current = &testEngineSettings();
     // A stand-in object for the preallocated OutOfMemoryError.
     static uint64_t oom[4] = {};
