@@ -1,0 +1,159 @@
+#include "compiler/be_386/JavaDescLayout.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/JavaDesc.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/IRType.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/pcFinalizers.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::be {
+
+namespace {
+
+constexpr const char* kModule = "src/be_386/JavaDesc";
+
+// A field the collector traces: a reference of either form.
+bool isReferenceField(const fe::IRObject* field) {
+  const fe::IRType* type = field->type;
+  return type != nullptr &&
+         (type->form == fe::ty_pointer || dynamic_cast<const fe::JClassRefType*>(type) != nullptr);
+}
+
+int32_t align8(int32_t n) {
+  return (n + 7) & ~7;
+}
+
+// Whether the class, its superclasses or their superinterfaces (each
+// interface with its own superinterfaces) include the named interface.
+bool implements(fe::JClass* cls, std::string_view name) {
+  std::vector<fe::JClass*> pending;
+  std::vector<fe::JClass*> seen;
+  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) pending.push_back(c);
+  while (!pending.empty()) {
+    fe::JClass* c = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+    seen.push_back(c);
+    if (c != cls && c->isInterface() && c->className().equals(name)) return true;
+    for (fe::JClass* i : c->superinterfaces()) pending.push_back(i);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool JavaDescLayout::isReferenceClass(fe::JClass* cls) {
+  for (fe::JClass* c = cls; c != nullptr && c->isOrdinary(); c = c->superclass()) {
+    if (c->className().equals("java/lang/ref/Reference")) {
+      u::Assert::check(c->indexM() == 1, kModule, 1560);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool JavaDescLayout::hasFinalizer(fe::JClass* cls) {
+  return !fe::pcFinalizers::hasEmptyFinalizer(cls);
+}
+
+std::vector<int32_t> JavaDescLayout::referenceFieldOffsets(fe::JClass* cls) {
+  std::vector<int32_t> offsets;
+  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) {
+    for (fe::IRObject* o = c->firstField(); o != nullptr; o = o->next) {
+      auto* field = dynamic_cast<fe::JInstanceField*>(o);
+      if (field != nullptr && isReferenceField(field)) {
+        offsets.push_back(field->offset + kHeaderSize);
+      }
+    }
+  }
+  std::sort(offsets.begin(), offsets.end());
+  return offsets;
+}
+
+int32_t JavaDescLayout::instanceSize(fe::JClass* cls) {
+  int32_t size = cls->instanceSize() + kHeaderSize;
+  if (hasFinalizer(cls)) size = align8(size) + 8;
+  return align8(size);
+}
+
+uint32_t JavaDescLayout::objTypeInfo(fe::JClass* cls) {
+  if (!cls->isOrdinary() || cls->isAbstract() || cls->isInterface()) return 0;
+  bool finalizer = hasFinalizer(cls);
+  int32_t size = cls->instanceSize() + kHeaderSize;
+  if (finalizer) size = align8(size) + 8;
+  uint32_t word = 0;
+  if (align8(size) - size >= 4 && size <= 256) word |= kFreeIntField;
+  size = align8(size);
+  u::Assert::check(size == instanceSize(cls), kModule, 2004);
+  if (size < kLargeSize) {
+    word |= static_cast<uint32_t>(size) & kSizeMask;
+  } else {
+    word |= kLarge;
+  }
+  // A finalizer found by the analysis does something: an empty one counts
+  // as none.
+  if (finalizer) word |= kFinalizable;
+  if (isReferenceClass(cls)) word |= kWeakRef;
+  if (implements(cls, "java/lang/Cloneable")) word |= kCloneable;
+  if (implements(cls, "java/io/Serializable")) word |= kSerializable;
+  if ((cls->stateFlags() & 0x8000000u) != 0) word |= kChaBit;
+  if (referenceFieldOffsets(cls).empty()) word |= kLeaf;
+  return word;
+}
+
+int32_t JavaDescLayout::refFieldAddend(fe::JClass* cls) {
+  if (!isReferenceClass(cls)) return 0;
+  std::vector<int32_t> offsets = referenceFieldOffsets(cls);
+  if (offsets.empty()) return 0;
+  // The lowest reference field of a reference class is its referent, which
+  // the collector treats apart; any number of fields may follow it.
+  fe::JInstanceField* lowest = nullptr;
+  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) {
+    for (fe::IRObject* o = c->firstField(); o != nullptr; o = o->next) {
+      auto* field = dynamic_cast<fe::JInstanceField*>(o);
+      if (field != nullptr && isReferenceField(field) &&
+          field->offset + kHeaderSize == offsets.front()) {
+        lowest = field;
+      }
+    }
+  }
+  u::Assert::check(lowest != nullptr && lowest->nameString().equals("referent"), kModule, 1995);
+  return 4;
+}
+
+void JavaDescLayout::emitReferenceFieldLists(fe::JClass* cls) {
+  std::vector<int32_t> offsets = referenceFieldOffsets(cls);
+  if (offsets.empty()) {
+    for (int i = 0; i < 3; ++i) JavaDesc::emitDescOffsetSlot(nullptr, 0);
+    return;
+  }
+  fe::IRObject* list = SegmentBuilder::build(
+      [&offsets] {
+        for (int32_t offset : offsets) CodeDef::genLong(offset);
+        CodeDef::genLong(kEndOfOffsets);
+      },
+      false);
+  JavaDesc::emitDescOffsetSlot(list, refFieldAddend(cls));
+  JavaDesc::emitDescOffsetSlot(list, 0);
+  JavaDesc::emitDescOffsetSlot(hasFinalizer(cls) ? list : nullptr, 0);
+}
+
+int32_t JavaDescLayout::staticFieldIndex(int32_t offset, int32_t blockSize) {
+  u::Assert::check(offset % 8 == 0, kModule, 1979);
+  u::Assert::check(offset >= kHeaderSize && offset < blockSize, kModule, 1980);
+  int32_t index = (offset - kHeaderSize) / 8;
+  u::Assert::check(index <= 0xffff, kModule, 1982);
+  return index;
+}
+
+JavaDescLayout::StaticCounts JavaDescLayout::staticCounts(int32_t referenceStatics) {
+  u::Assert::check(referenceStatics >= 0 && referenceStatics <= 0xffff, kModule, 1530);
+  return {0, referenceStatics};
+}
+
+}  // namespace qjit::be
