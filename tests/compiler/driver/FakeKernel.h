@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "runtime/common/jit/CompilerInterface.h"
+#include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/testing/KernelProviderBase.h"
 
 namespace qjit::testing {
@@ -208,97 +209,6 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   std::map<std::string, ClassRef> refs_;
   int32_t firstId_ = 100;
   bool ignoreVersion_ = false;
-};
-
-// Logs every call as one line of text; symbols and segments are numbered
-// from 1 in call order.
-class RecordingOutputHandler final : public jit::CompilerOutputHandler {
- public:
-  std::vector<std::string> log;
-
-  void appendSegment(jit::SegmentID segment, const uint8_t* data, int32_t offset,
-                     int32_t length) override {
-    std::string hex;
-    for (int32_t i = 0; i < length; ++i) {
-      static const char* digits = "0123456789abcdef";
-      hex.push_back(digits[data[offset + i] >> 4]);
-      hex.push_back(digits[data[offset + i] & 15]);
-    }
-    add("appendSegment " + std::to_string(segment) + " " + hex);
-  }
-  jit::SymbolID createArrayTypeDescSymbol(jit::SymbolID element, int32_t dimensions) override {
-    return symbol("createArrayTypeDescSymbol " + std::to_string(element) + " " +
-                  std::to_string(dimensions));
-  }
-  jit::SymbolID createBStringSymbol(std::string_view text) override {
-    return symbol("createBStringSymbol \"" + std::string(text) + "\"");
-  }
-  jit::SymbolID createBuiltInTDSymbol(int32_t td) override {
-    return symbol("createBuiltInTDSymbol " + std::to_string(td));
-  }
-  jit::SymbolID createFieldSymbol(jit::CompiledType cls, int32_t i) override {
-    return symbol("createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i));
-  }
-  jit::SymbolID createGeneratedAbsentTypeDescSymbol() override {
-    return symbol("createGeneratedAbsentTypeDescSymbol");
-  }
-  jit::SymbolID createGeneratedSymbol() override { return symbol("createGeneratedSymbol"); }
-  jit::SymbolID createGeneratedTypeDescSymbol() override {
-    return symbol("createGeneratedTypeDescSymbol");
-  }
-  jit::SymbolID createMethodSymbol(jit::CompiledType cls, int32_t i) override {
-    return symbol("createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i));
-  }
-  jit::SymbolID createRTSymbol(int32_t proc) override {
-    return symbol("createRTSymbol " + std::to_string(proc));
-  }
-  jit::SymbolID createStringSymbol(std::string_view text) override {
-    return symbol("createStringSymbol \"" + std::string(text) + "\"");
-  }
-  jit::SymbolID createTypeDescSymbol(jit::CompiledType type) override {
-    return symbol("createTypeDescSymbol " + std::to_string(type));
-  }
-  void defineLabel(jit::SymbolID s, jit::SegmentID segment, int32_t offset) override {
-    add("defineLabel " + std::to_string(s) + " " + std::to_string(segment) + " " +
-        std::to_string(offset));
-  }
-  void defineNullChecksInfo(jit::SegmentID code, jit::SegmentID table) override {
-    add("defineNullChecksInfo " + std::to_string(code) + " " + std::to_string(table));
-  }
-  void defineStackTraceInfo(jit::SegmentID code, jit::SegmentID table) override {
-    add("defineStackTraceInfo " + std::to_string(code) + " " + std::to_string(table));
-  }
-  jit::SegmentID generateCodeSegment(int32_t size, int32_t alignment) override {
-    return segment("generateCodeSegment", size, alignment);
-  }
-  jit::SegmentID generateDataSegment(int32_t size, int32_t alignment) override {
-    return segment("generateDataSegment", size, alignment);
-  }
-  void generateFixup(jit::SegmentID s, int32_t offset, int32_t kind, jit::SymbolID sym) override {
-    add("generateFixup " + std::to_string(s) + " " + std::to_string(offset) + " " +
-        std::to_string(kind) + " " + std::to_string(sym));
-  }
-  jit::SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) override {
-    return segment("generateUninitializedDataSegment", size, alignment);
-  }
-  bool isFarSymbol(jit::SymbolID s) override {
-    add("isFarSymbol " + std::to_string(s));
-    return false;
-  }
-
- private:
-  void add(std::string line) { log.push_back(std::move(line)); }
-  jit::SymbolID symbol(std::string line) {
-    add(std::move(line) + " -> " + std::to_string(++symbols_));
-    return symbols_;
-  }
-  jit::SegmentID segment(const char* operation, int32_t size, int32_t alignment) {
-    add(std::string(operation) + " " + std::to_string(size) + " " + std::to_string(alignment) +
-        " -> " + std::to_string(++segments_));
-    return segments_;
-  }
-  int32_t symbols_ = 0;
-  int32_t segments_ = 0;
 };
 
 // One request of the kernel: its heap, provider, handler and arguments.
