@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/JavaDesc.h"
+#include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/DescGenerators.h"
+#include "tests/compiler/modules/ModuleScope.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::u {
@@ -104,6 +110,58 @@ TEST(ClassRefs, GroupsCountsAndTheEndMark) {
        {"W1", "W1", "Tjava/lang/Object", "Tp/Kept", "T-"}},
   };
   for (const Case& c : cases) EXPECT_EQ(listOf(c.refs), c.expected) << c.what;
+}
+
+TEST(ClassRefs, ThroughTheDescriptorWriterEachReferenceIsATypeIndexFixup) {
+  testing::ModuleScope m("p/C");
+  m.fixture.cls("p/B");
+  m.fixture.cls("p/Gone");
+  fe::JClass* b = m.fixture.get("p/B");
+  fe::JClass* object = m.fixture.get("java/lang/Object");
+  m.cls->addRef(b, 0x100, false);
+  be::CodeDef::newSegment();
+  DescClassRefsGen generator;
+  generator.cls = m.cls;
+  be::JavaDescEmitter emitter;
+  generator.generate(emitter);
+  // An array type: the array-type symbol of its dimensions over the class.
+  be::JavaDesc::emitTypeRef(fe::pcO::arrayTypeOf(b, 2));
+  be::CodeSegmentDef* s = be::CodeDef::closeSegment();
+  // Two counts, then a 16-bit index per reference and the end mark 0.
+  ASSERT_EQ(s->length, 4 + 4 + 2 + 2 + 2 + 2);
+  EXPECT_EQ(be::CodeDef::get32(s->bytes(), 0), 1);
+  EXPECT_EQ(be::CodeDef::get32(s->bytes(), 4), 1);
+  EXPECT_EQ(be::CodeDef::get16(s->bytes(), 12), 0);
+  ASSERT_EQ(s->fixupCount, 3);
+  struct Expected {
+    int32_t offset;
+    fe::IRObject* symbol;
+  };
+  const Expected expected[] = {{8, object->moduleObject()}, {10, b->moduleObject()}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(s->fixups[i]->offset, expected[i].offset) << i;
+    EXPECT_EQ(s->fixups[i]->kind, 9) << i;
+    EXPECT_EQ(s->fixups[i]->addend, 0) << i;
+    EXPECT_EQ(s->fixups[i]->symbol, expected[i].symbol) << i;
+  }
+  auto* array = dynamic_cast<be::ArrayTypeSymbol*>(s->fixups[2]->symbol);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(s->fixups[2]->offset, 14);
+  EXPECT_EQ(array->cls, b);
+  EXPECT_EQ(array->dims, 2);
+  EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
+  // A placeholder class needs the module's local type symbol.
+  fe::JClass* gone = m.fixture.get("p/Gone");
+  gone->setStateBit(18);
+  be::CodeDef::newSegment();
+  EXPECT_EQ(testing::failureOf([&] { be::JavaDesc::emitTypeRef(gone->pointerType()); }),
+            "not implemented feature local type symbols");
+  be::CodeDef::closeSegment();
+  EXPECT_TRUE(be::JavaDesc::absentTypesReferenced());
+  be::JavaDesc::reset();
+  EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
+  EXPECT_EQ(testing::failureOf([&] { emitter.addAbsentMembers(1); }),
+            "not implemented feature absent-class descriptors");
 }
 
 }  // namespace
