@@ -143,6 +143,50 @@ void JavaDescLayout::emitReferenceFieldLists(fe::JClass* cls) {
   JavaDesc::emitDescOffsetSlot(hasFinalizer(cls) ? list : nullptr, 0);
 }
 
+std::vector<fe::JClass*> JavaDescLayout::ancestors(fe::JClass* cls) {
+  // A class with a definition or verification error stands alone at level 1.
+  if (cls->stateBit(16) || cls->stateBit(17)) return {nullptr, cls};
+  int32_t level = cls->indexM();
+  u::Assert::check(level >= 0, kModule, 2097);
+  std::vector<fe::JClass*> out(static_cast<size_t>(level) + 1, nullptr);
+  fe::JClass* c = cls;
+  for (int32_t l = level; l >= 0; --l) {
+    u::Assert::check(c != nullptr && c->indexM() == l, kModule, 2101);
+    out[static_cast<size_t>(l)] = c;
+    c = c->superclass();
+  }
+  u::Assert::check(c == nullptr, kModule, 2106);
+  return out;
+}
+
+void JavaDescLayout::emitAncestorSlot(fe::JClass* ancestor) {
+  if (ancestor == nullptr) {
+    CodeDef::genShort(0);
+  } else {
+    JavaDesc::emitTypeRef(ancestor->pointerType());
+  }
+  CodeDef::genShort(0);
+  CodeDef::genLong(0);
+}
+
+void JavaDescLayout::emitBaseDisplay(fe::JClass* cls) {
+  std::vector<fe::JClass*> display = ancestors(cls);
+  auto at = [&display](size_t level) { return level < display.size() ? display[level] : nullptr; };
+  for (size_t level = 1; level <= kInlineAncestors; ++level) emitAncestorSlot(at(level));
+  if (display.size() <= kInlineAncestors + 1) {
+    JavaDesc::emitDescOffsetSlot(nullptr, 0);
+    return;
+  }
+  fe::IRObject* deep = SegmentBuilder::build(
+      [&display] {
+        for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
+          emitAncestorSlot(display[level]);
+        }
+      },
+      true);
+  JavaDesc::emitDescOffsetSlot(deep, 0);
+}
+
 int32_t JavaDescLayout::staticFieldIndex(int32_t offset, int32_t blockSize) {
   u::Assert::check(offset % 8 == 0, kModule, 1979);
   u::Assert::check(offset >= kHeaderSize && offset < blockSize, kModule, 1980);

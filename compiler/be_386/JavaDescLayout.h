@@ -56,6 +56,16 @@ struct JavaDescLayout {
   // interned data object of the offsets and the end mark; a class without
   // reference fields writes three zero slots.
   static void emitReferenceFieldLists(fe::JClass* cls);
+  // The ancestor display of the descriptor: six inline ancestor slots for
+  // levels 1 to 6 (a type index, then zeros; a missing ancestor is a zero
+  // slot) and the offset slot of a data object holding the slots of levels
+  // 7 and deeper, or a zero slot. A class with an error has the display
+  // {none, the class}.
+  static constexpr int32_t kInlineAncestors = 6;
+  static void emitBaseDisplay(fe::JClass* cls);
+  static void emitAncestorSlot(fe::JClass* ancestor);
+  // The class and its superclasses by level (index = level).
+  static std::vector<fe::JClass*> ancestors(fe::JClass* cls);
   // The static-initializer index of a static at `offset` in a statics block
   // of `blockSize` bytes (both counting the header): its slot past the
   // header. The offset must be a multiple of 8 inside the block's data.

@@ -220,5 +220,80 @@ TEST(Layout, StaticsBlockIndexesAndCounts) {
   EXPECT_EQ(failureOf([] { L::staticCounts(0x10000); }), "assert at src/be_386/JavaDesc:1530");
 }
 
+// The display of p/C as text: per inline slot the class its type index
+// names ("-" for a zero slot, whose bytes must all be 0), then "|" and the
+// deep slots' classes, or "|-" for a zero offset slot.
+std::string displayOf(const std::function<void(testing::ModelFixture&)>& define,
+                      const std::function<void(fe::JClass*)>& mark = nullptr) {
+  testing::ModelFixture f;
+  define(f);
+  fe::JClass* cls = f.numbered("p/C");
+  if (mark) mark(cls);
+  opAttrs::setCurrentModule(cls);
+  CodeDef::init();
+  JavaDesc::reset();
+  JavaDesc::setSection(0);
+  CodeDef::newSegment();
+  L::emitBaseDisplay(cls);
+  CodeSegmentDef* header = CodeDef::closeSegment();
+  auto slots = [](CodeSegmentDef* s, int32_t count, std::string& out) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::string name = "-";
+      for (int32_t k = 0; k < s->fixupCount; ++k) {
+        const auto* fx = s->fixups[k];
+        if (fx->offset != i * 8) continue;
+        name = fx->kind == 9 ? fx->symbol->nameString().str() : "?";
+      }
+      for (int32_t b = name == "-" ? 0 : 2; b < 8; ++b) {
+        if (s->bytes()[static_cast<size_t>(i * 8 + b)] != 0) name += "!";
+      }
+      out += (out.empty() || out.back() == '|' ? "" : " ") + name;
+    }
+  };
+  std::string out;
+  EXPECT_EQ(header->length, 56);
+  slots(header, 6, out);
+  out += "|";
+  fe::IRObject* deep = nullptr;
+  for (int32_t k = 0; k < header->fixupCount; ++k) {
+    if (header->fixups[k]->offset == 48 && header->fixups[k]->kind == JavaDesc::kFixupOffset32) {
+      deep = header->fixups[k]->symbol;
+    }
+  }
+  if (deep == nullptr) {
+    out += "-";
+  } else {
+    CodeSegmentDef* d = CodeDef::codeSegmentOf(deep);
+    slots(d, d->length / 8, out);
+  }
+  JavaDesc::reset();
+  opAttrs::setCurrentModule(nullptr);
+  return out;
+}
+
+void chain(testing::ModelFixture& f, int levels) {
+  std::string super = "java/lang/Object";
+  for (int l = 1; l < levels; ++l) {
+    std::string name = "p/L" + std::to_string(l);
+    f.cls(name).extends(super);
+    super = name;
+  }
+  f.cls("p/C").extends(super);
+}
+
+TEST(Layout, TheAncestorDisplayInlineAndDeep) {
+  EXPECT_EQ(displayOf([](testing::ModelFixture& f) { chain(f, 1); }), "p/C - - - - -|-");
+  EXPECT_EQ(displayOf([](testing::ModelFixture& f) { chain(f, 2); }), "p/L1 p/C - - - -|-");
+  EXPECT_EQ(displayOf([](testing::ModelFixture& f) { chain(f, 6); }),
+            "p/L1 p/L2 p/L3 p/L4 p/L5 p/C|-");
+  // Level 9: six inline slots and a deep object for levels 7, 8 and 9.
+  EXPECT_EQ(displayOf([](testing::ModelFixture& f) { chain(f, 9); }),
+            "p/L1 p/L2 p/L3 p/L4 p/L5 p/L6|p/L7 p/L8 p/C");
+  // A class with an error stands alone at level 1.
+  EXPECT_EQ(displayOf([](testing::ModelFixture& f) { chain(f, 4); },
+                      [](fe::JClass* cls) { cls->setStateBit(17); }),
+            "p/C - - - - -|-");
+}
+
 }  // namespace
 }  // namespace qjit::be
