@@ -17,6 +17,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_TD/TDObjectsLoader.h"
+#include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -205,6 +206,18 @@ TEST_F(KernelClasses, TheCompleterRefusesPartsItDoesNotMake) {
                                                 "assert at src/fe_TD/TDObjectsLoader:365",
                                                 "assert at src/fe_TD/TDObjectsLoader:364",
                                                 "assert at src/fe_TD/TDObjectsLoader:366"}));
+}
+
+TEST_F(KernelClasses, AClassOfAnotherComponentIsNotWrittenIntoThisOne) {
+  // Under "GENDLL" (the driver's setting) the code generator's driver
+  // refuses a class whose component is not the request's output.
+  std::string outcome = request("p/Part", [] {
+    u::CompileDriver::instance().init();
+    u::CompileDriver::instance().compileClassMethods(find("p/Sound"));
+  });
+  EXPECT_EQ(outcome,
+            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+            "Fault #450 | cause: ");
 }
 
 }  // namespace
