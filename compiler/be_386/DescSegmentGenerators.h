@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
@@ -48,6 +49,42 @@ class DescFlagGen {
 
  private:
   bool wide_;
+};
+
+// One slot of a virtual table: the method that owns the slot, the method the
+// class uses for it, and how: 0 ordinary; 1 an interface method whose
+// implementation is not public; 2 an abstract implementation; 3 an
+// incompatible class change.
+struct VTableEntry {
+  int8_t kind = 0;
+  fe::JVirtualMethod* declaredMethod = nullptr;
+  fe::JMethod* implementation = nullptr;
+};
+
+// Collects a virtual table (the class's own, or one of an interface it
+// implements) by slot and writes it: one code reference per slot, to the
+// implementation or, for kinds 1 to 3, to the stub that raises the linkage
+// error (procedures 155, 145 and 157; in memory the procedures themselves).
+class VTableBuilder {
+ public:
+  static constexpr size_t kInitialCapacity = 40;
+
+  void reset();
+  // `type` is the class itself or one of its interfaces; `cls` the class
+  // whose implementations fill the slots. An abstract or not-ordinary class
+  // gets an empty table.
+  void build(fe::JClass* type, fe::JClass* cls);
+  void emitTable();
+  int32_t count() const { return count_; }
+  const std::vector<VTableEntry>& entries() const { return entries_; }
+  size_t capacity() const { return entries_.size(); }
+  // The entry of a method as the class resolves it.
+  static VTableEntry makeEntry(fe::JVirtualMethod* method, fe::JClass* cls);
+
+ private:
+  std::vector<VTableEntry> entries_;
+  std::vector<bool> filled_;
+  int32_t count_ = 0;
 };
 
 }  // namespace qjit::be

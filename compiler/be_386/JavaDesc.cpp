@@ -198,6 +198,10 @@ void JavaDesc::emitTypeRef(fe::IRType* type) {
   CodeDef::genFixup(symbol, 0, 9);
 }
 
+void JavaDesc::emitCodeRef(fe::IRObject* object) {
+  CodeDef::genFixup(object, 0, fe::pcO::isJitToMem() ? 5 : 2);
+}
+
 bool JavaDesc::absentTypesReferenced() {
   return st().absentTypes;
 }

@@ -56,6 +56,10 @@ struct JavaDesc {
   static void emitObjectRef(fe::IRObject* object, int32_t addend);
   static void emitNullRefs(int32_t n);
   static void emitRVA32(fe::IRObject* object);
+  // A reference to the code of a method or stub: an 8-byte address through
+  // a thunk (kind 5) in memory, a 4-byte 32-bit reference (kind 2) in an
+  // object file.
+  static void emitCodeRef(fe::IRObject* object);
   static void emitByteStringRef(const fe::Name& text);
   // A 16-bit type index (fixup kind 9) of the type's descriptor: the class's
   // own (a class or a primitive type's class), or the array-type symbol

@@ -17,6 +17,8 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
+#include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -235,6 +237,78 @@ TEST_F(SegmentGenerators, StubFlagsForReferencedClassesNeedingStubs) {
   Written flags = written([&] { G::stubFlags(cls); });
   ASSERT_EQ(flags.segment->length, 1);
   EXPECT_EQ(flags.segment->bytes()[0], 0);
+}
+
+// Virtual tables over a small hierarchy, in memory: each slot one 8-byte
+// code reference (kind 5) to the implementation, or to the throw procedure
+// of a linkage error.
+class VTables : public ::testing::Test {
+ protected:
+  VTables() {
+    // The kernel's compiler interface with the three throw procedures.
+    f.cls(testing::kCompilerInterface)
+        .method("VR_ThrowAbstractMethodError0", "()V", 0x109)
+        .method("VR_ThrowIllegalAccessError0", "()V", 0x109)
+        .method("VR_ThrowIncompatibleClassChangeError0", "()V", 0x109);
+    f.get(testing::kCompilerInterface)->trusted = true;
+    known::KnownNames::setCompilerInterfaceClass(f.get(testing::kCompilerInterface));
+    f.cls("p/I").access(0x601).method("k", "()V", 0x401).method("j", "()V", 0x401);
+    f.cls("p/A").method("m", "()V").method("n", "(IJ)V");
+    f.cls("p/B").extends("p/A").implements("p/I").method("m", "()V").method("k", "()V");
+    f.cls("p/Abs").access(0x421).method("m", "()V");
+    saved = fe::pcO::isJitToMem();
+    fe::pcO::setJitToMem(true);
+    CodeDef::init();
+  }
+  ~VTables() override {
+    fe::pcO::setJitToMem(saved);
+    known::KnownNames::setCompilerInterfaceClass(nullptr);
+    opAttrs::setCurrentModule(nullptr);
+  }
+  // The table of `type` for class `name`: per slot "owner.method" of the
+  // code reference's target.
+  std::string table(const char* name, fe::JClass* type = nullptr) {
+    fe::JClass* cls = f.numbered(name);
+    opAttrs::setCurrentModule(cls);
+    VTableBuilder b;
+    b.build(type != nullptr ? type : cls, cls);
+    CodeDef::newSegment();
+    b.emitTable();
+    CodeSegmentDef* s = CodeDef::closeSegment();
+    EXPECT_EQ(s->length, 8 * b.count());
+    std::string out;
+    for (int32_t k = 0; k < s->fixupCount; ++k) {
+      const auto* fx = s->fixups[k];
+      EXPECT_EQ(fx->kind, 5);
+      EXPECT_EQ(fx->offset, 8 * k);
+      auto* m = dynamic_cast<fe::JMethod*>(fx->symbol);
+      std::string target =
+          m == nullptr ? "?"
+                       : lastPart(m->ownerClass()->className().str()) + "." + m->nameString().str();
+      out += (out.empty() ? "" : " ") + target;
+    }
+    return out;
+  }
+  ModelFixture f;
+  bool saved = false;
+};
+
+TEST_F(VTables, OverridesAbstractClassesAndInterfaceTables) {
+  // Object's virtual methods come first; the overriding method takes its
+  // superclass's slot.
+  std::string a = table("p/A");
+  std::string b = table("p/B");
+  const std::string object =
+      "Object.clone Object.equals Object.finalize Object.hashCode Object.toString";
+  EXPECT_EQ(a, object + " A.m A.n");
+  // The interface's slots follow; j, which p/B does not implement, raises
+  // AbstractMethodError through the kernel's procedure.
+  EXPECT_EQ(b, object + " B.m A.n B.k CompilerInterface.VR_ThrowAbstractMethodError0");
+  // An abstract class gets an empty table.
+  EXPECT_EQ(table("p/Abs"), "");
+  // The interface table of p/B, in the interface's own slot order (its
+  // methods by name: j, then k).
+  EXPECT_EQ(table("p/B", f.numbered("p/I")), "CompilerInterface.VR_ThrowAbstractMethodError0 B.k");
 }
 
 }  // namespace
