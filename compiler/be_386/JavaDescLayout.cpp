@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/CodeStubs.h"
+#include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRType.h"
@@ -185,6 +187,38 @@ void JavaDescLayout::emitBaseDisplay(fe::JClass* cls) {
       },
       true);
   JavaDesc::emitDescOffsetSlot(deep, 0);
+}
+
+std::vector<fe::JSyntheticMethod*> JavaDescLayout::syntheticMethods(fe::JClass* cls) {
+  std::vector<fe::JSyntheticMethod*> bySlot;
+  for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    auto* m = dynamic_cast<fe::JSyntheticMethod*>(o);
+    if (m == nullptr) continue;
+    auto slot = static_cast<size_t>(m->slot());
+    if (slot >= bySlot.size()) bySlot.resize(slot + 1, nullptr);
+    u::Assert::check(bySlot[slot] == nullptr, kModule, 2012);
+    bySlot[slot] = m;
+  }
+  for (fe::JSyntheticMethod* m : bySlot) u::Assert::check(m != nullptr, kModule, 2014);
+  return bySlot;
+}
+
+void JavaDescLayout::emitCodeTable(VTableBuilder& vtable,
+                                   const std::vector<fe::JSyntheticMethod*>& synthetic) {
+  vtable.emitTable();
+  std::vector<fe::IRObject*> thunks;
+  for (fe::JSyntheticMethod* m : synthetic) {
+    thunks.push_back(CodeStubs::emitNativeThunk(opAttrs::nativeIndex(m)));
+    JavaDesc::emitCompBaseRef(thunks.back());
+  }
+  for (fe::IRObject* thunk : thunks) JavaDesc::emitCompBaseRef(thunk);
+}
+
+int32_t JavaDescLayout::syntheticCodeIndex(fe::JSyntheticMethod* method) {
+  fe::JClass* cls = method->ownerClass();
+  u::Assert::check(cls->isOrdinary() && !cls->isInterface(), kModule, 2030);
+  if (cls->isAbstract()) return method->slot();
+  return method->slot() + cls->vtableLength();
 }
 
 int32_t JavaDescLayout::staticFieldIndex(int32_t offset, int32_t blockSize) {

@@ -15,6 +15,8 @@
 
 namespace qjit::be {
 
+class VTableBuilder;
+
 struct JavaDescLayout {
   // objTypeInfo bits: the kernel's object tags, and two template bits of
   // the descriptor's own (cloneable, serializable).
@@ -66,6 +68,21 @@ struct JavaDescLayout {
   static void emitAncestorSlot(fe::JClass* ancestor);
   // The class and its superclasses by level (index = level).
   static std::vector<fe::JClass*> ancestors(fe::JClass* cls);
+  // The class's synthetic methods (the native methods' static counterparts)
+  // by slot; each slot is used once.
+  static std::vector<fe::JSyntheticMethod*> syntheticMethods(fe::JClass* cls);
+  // The code table: the virtual table, then for each synthetic method the
+  // component-base offset of its native-linking thunk, and those offsets
+  // once more in the same order. Its length is the table's plus twice the
+  // synthetic methods.
+  static void emitCodeTable(VTableBuilder& vtable,
+                            const std::vector<fe::JSyntheticMethod*>& synthetic);
+  static int32_t codeTableLength(int32_t vtableLength, int32_t synthetic) {
+    return vtableLength + 2 * synthetic;
+  }
+  // The code-table index of a synthetic method: its slot past the virtual
+  // table for a concrete class, its slot alone for an abstract one.
+  static int32_t syntheticCodeIndex(fe::JSyntheticMethod* method);
   // The static-initializer index of a static at `offset` in a statics block
   // of `blockSize` bytes (both counting the header): its slot past the
   // header. The offset must be a multiple of 8 inside the block's data.

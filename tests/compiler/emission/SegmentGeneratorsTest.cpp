@@ -12,9 +12,11 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
+#include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/Numerate.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
@@ -249,13 +251,16 @@ class VTables : public ::testing::Test {
     f.cls(testing::kCompilerInterface)
         .method("VR_ThrowAbstractMethodError0", "()V", 0x109)
         .method("VR_ThrowIllegalAccessError0", "()V", 0x109)
-        .method("VR_ThrowIncompatibleClassChangeError0", "()V", 0x109);
+        .method("VR_ThrowIncompatibleClassChangeError0", "()V", 0x109)
+        .method("VR_LinkNative0", "(II)V", 0x109)
+        .method("VR_LinkNative1", "(JJI)J", 0x109);
     f.get(testing::kCompilerInterface)->trusted = true;
     known::KnownNames::setCompilerInterfaceClass(f.get(testing::kCompilerInterface));
     f.cls("p/I").access(0x601).method("k", "()V", 0x401).method("j", "()V", 0x401);
     f.cls("p/A").method("m", "()V").method("n", "(IJ)V");
     f.cls("p/B").extends("p/A").implements("p/I").method("m", "()V").method("k", "()V");
     f.cls("p/Abs").access(0x421).method("m", "()V");
+    f.cls("p/N").method("v", "()V").method("a", "()V", 0x101).method("b", "(I)J", 0x109);
     saved = fe::pcO::isJitToMem();
     fe::pcO::setJitToMem(true);
     CodeDef::init();
@@ -309,6 +314,37 @@ TEST_F(VTables, OverridesAbstractClassesAndInterfaceTables) {
   // The interface table of p/B, in the interface's own slot order (its
   // methods by name: j, then k).
   EXPECT_EQ(table("p/B", f.numbered("p/I")), "CompilerInterface.VR_ThrowAbstractMethodError0 B.k");
+}
+
+TEST_F(VTables, TheCodeTableEndsWithTheNativeThunksTwice) {
+  fe::JClass* n = f.get("p/N");
+  // The extra checks give each native method its static counterpart.
+  fe::ExtraPass::checkClass(n);
+  n = f.numbered("p/N");
+  opAttrs::setCurrentModule(n);
+  std::vector<fe::JSyntheticMethod*> synthetic = JavaDescLayout::syntheticMethods(n);
+  ASSERT_EQ(synthetic.size(), 2u);
+  VTableBuilder vtable;
+  vtable.build(n, n);
+  CodeDef::newSegment();
+  JavaDescLayout::emitCodeTable(vtable, synthetic);
+  CodeSegmentDef* s = CodeDef::closeSegment();
+  int32_t length = JavaDescLayout::codeTableLength(vtable.count(), 2);
+  EXPECT_EQ(length, n->vtableLength() + 4);
+  ASSERT_EQ(s->fixupCount, length);
+  EXPECT_EQ(s->length, 8 * length);
+  std::vector<std::string> thunks;
+  for (int32_t k = vtable.count(); k < length; ++k) {
+    EXPECT_EQ(s->fixups[k]->kind, 4);
+    EXPECT_EQ(s->fixups[k]->offset, 8 * k);
+    thunks.push_back(s->fixups[k]->symbol->nameString().str());
+  }
+  // One thunk per native index, in slot order, then the same again.
+  EXPECT_EQ(thunks, (std::vector<std::string>{"''native_thunk0", "''native_thunk1",
+                                              "''native_thunk0", "''native_thunk1"}));
+  for (fe::JSyntheticMethod* m : synthetic) {
+    EXPECT_EQ(JavaDescLayout::syntheticCodeIndex(m), m->slot() + n->vtableLength());
+  }
 }
 
 }  // namespace
