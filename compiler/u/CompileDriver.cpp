@@ -102,8 +102,6 @@ void CompileDriver::markKnownMath(fe::IRObject* first) {
   }
 }
 
-void CompileDriver::setUseNewCompiler(bool) {}
-
 int32_t CompileDriver::errorCount() {
   DriverDiagnostics* d = qcJIT::diagnostics();
   return d != nullptr ? d->errorCount : 0;

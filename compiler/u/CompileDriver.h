@@ -39,7 +39,10 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
   int32_t errorCount() override;
   void writeObjectFile(fe::JClass* cls) override;
   void markKnownMath(fe::IRObject* first) override;
-  void setUseNewCompiler(bool on) override;
+  // The class's setting of "UseNewCompiler", which chooses the tier when the
+  // back end is made (`Backend::create`).
+  void setUseNewCompiler(bool on) override { useNewCompiler_ = on; }
+  bool useNewCompiler() const noexcept { return useNewCompiler_; }
   void reportFailure(const fe::Name& className, const std::string& message) override;
   // After a class that failed between the tier's start and end: ends the
   // tier's work on it, so the next class starts clean.
@@ -68,6 +71,7 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
   ClassHook descStart_;
   ClassHook descEnd_;
   bool baselineStarted_ = false;
+  bool useNewCompiler_ = false;
   bool initialised_ = false;
   int16_t defaultsLevel_ = 0;
 };
