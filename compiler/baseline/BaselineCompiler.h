@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace qjit::fe {
+class JClass;
+class JMethod;
+}  // namespace qjit::fe
+
 namespace qjit::baseline {
 
 // An exception-table entry of a method's Code attribute.
@@ -91,6 +96,10 @@ class CBaseline final : public BaselineCompiler {
 // of first request, starting again for each class.
 class VZ_map {
  public:
+  // Brackets one class: begin asserts that no class is open.
+  void begin();
+  void end() noexcept { active_ = false; }
+  bool active() const noexcept { return active_; }
   void beginClass() { clear(); }
   void clear() noexcept { count_ = 0; }
   int32_t indexOf(const void* object);
@@ -101,6 +110,7 @@ class VZ_map {
  private:
   std::vector<const void*> map_;
   int32_t count_ = 0;
+  bool active_ = false;
 };
 
 // The driver's baseline module: makes the tier once per process (the
@@ -116,6 +126,24 @@ struct VZC {
   // 0: true. 1: error 1500 (the request goes on), false. 2 and any other
   // code: internal errors.
   static bool checkResult(int32_t code);
+
+  // The driver's per-class brackets and per-method step. startClass: the
+  // class must be the back end's current module; the tier is made ready and
+  // its method numbering begins; profiling (options "gencfgprof" and
+  // "gencallorderprof") is refused. compileMethod hands the method to the
+  // tier (replacement wrapper, native wrapper or body, by its index in the
+  // class's numbering) and answers checkResult's answer. finishClass needs a
+  // ready tier; runBaselineStep ends the class's numbering.
+  static void startClass(fe::JClass* cls);
+  static bool compileMethod(fe::JMethod* method);
+  static void finishClass(fe::JClass* cls);
+  static void runBaselineStep(fe::JClass* cls);
+  // The method numbered `index` in the open class (for a tier that works on
+  // methods rather than their numbers).
+  static fe::JMethod* methodAt(int32_t index);
+  // The Code attribute of a method of a class read from a class file, or
+  // none (natives, abstracts, classes without a class file).
+  static bool codeAttributeOf(fe::JMethod* method, CodeAttribute& out);
 
   // Temporary, until the built-in generator's bridge is bound: the tier that
   // "UseJavaBaseline" selects (none: an internal error when it is needed).

@@ -4,9 +4,19 @@
 #include <cstdlib>
 #include <memory>
 
+#include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/ErrorUtil.h"
+#include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {
 
@@ -20,6 +30,8 @@ struct TierState {
   BaselineCompiler* javaBaseline = nullptr;
   std::string nativeDirectory;
   bool directorySet = false;
+  // The numbering of the open class's methods.
+  VZ_map map;
 };
 
 TierState& tiers() {
@@ -122,6 +134,13 @@ int32_t CBaseline::compileMethod(int32_t method, const CodeAttribute& code) {
 
 // ---- VZ_map ------------------------------------------------------------
 
+void VZ_map::begin() {
+  u::Assert::check(!active_, "src/baseline/VZ_map", 92);
+  count_ = 0;
+  map_.assign(1000, nullptr);
+  active_ = true;
+}
+
 int32_t VZ_map::indexOf(const void* object) {
   for (int32_t i = 0; i < count_; ++i) {
     if (map_[static_cast<size_t>(i)] == object) return i;
@@ -172,6 +191,80 @@ bool VZC::checkResult(int32_t code) {
     default:
       u::Assert::failAt(kModule, 116);
   }
+}
+
+void VZC::startClass(fe::JClass* cls) {
+  u::Assert::check(cls != nullptr && cls == be::opAttrs::currentModule(), kModule, 57);
+  ensureBaseline();
+  tiers().map.begin();
+  // Profiled classes need the profile module, which this compiler does not
+  // have: the kernel passes both options off.
+  if (u::CompilerEnv::option("gencfgprof") || u::CompilerEnv::option("gencallorderprof")) {
+    u::ErrorUtil::notImplemented("VZ_prof");
+  }
+}
+
+bool VZC::compileMethod(fe::JMethod* method) {
+  BaselineCompiler& tier = ensureBaseline();
+  u::Assert::check(tier.ready, kModule, 87);
+  TierState& s = tiers();
+  be::opAttrs::setCurrentProc(method);
+  int32_t code;
+  try {
+    int32_t index = s.map.indexOf(method);
+    if (method->isReplaceable()) {
+      code = tier.genReplacementWrapper(index);
+    } else if (method->isNative()) {
+      code = tier.genNativeWrapper(index);
+    } else {
+      CodeAttribute attribute;
+      codeAttributeOf(method, attribute);
+      code = tier.compileMethod(index, attribute);
+    }
+  } catch (...) {
+    be::opAttrs::setCurrentProc(nullptr);
+    throw;
+  }
+  be::opAttrs::setCurrentProc(nullptr);
+  return checkResult(code);
+}
+
+void VZC::finishClass(fe::JClass*) {
+  TierState& s = tiers();
+  u::Assert::check(s.current != nullptr && s.current->ready, kModule, 68);
+}
+
+void VZC::runBaselineStep(fe::JClass*) {
+  tiers().map.end();
+}
+
+fe::JMethod* VZC::methodAt(int32_t index) {
+  return static_cast<fe::JMethod*>(const_cast<void*>(tiers().map.objectAt(index)));
+}
+
+bool VZC::codeAttributeOf(fe::JMethod* method, CodeAttribute& out) {
+  fe::JClass* owner = method->ownerClass();
+  const u::ClassFileRecord* record =
+      owner != nullptr ? fe::ObjectModelAttrs::classFileOf(owner) : nullptr;
+  if (record == nullptr || record->methods == nullptr) return false;
+  fe::Name name = method->nameString();
+  fe::Name descriptor = method->descriptor();
+  for (const u::MethodInfoRecord* m : *record->methods) {
+    if (!fe_jbc::jbcFront::cpText(*record, m->nameIndex).equals(name) ||
+        !fe_jbc::jbcFront::cpText(*record, m->descriptorIndex).equals(descriptor)) {
+      continue;
+    }
+    u::ParsedAttribute found;
+    if (!fe_jbc::jbcFront::findAttribute(*record, m->attributes, m->attributesCount,
+                                         fe_jbc::JavaClassParser::name(fe_jbc::ParserName::Code),
+                                         found) ||
+        found.code == nullptr) {
+      return false;
+    }
+    out = AbstractBaseline::codeAttributeOf(*found.code);
+    return true;
+  }
+  return false;
 }
 
 void VZC::setJavaBaseline(BaselineCompiler* tier) noexcept {

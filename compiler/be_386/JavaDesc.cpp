@@ -6,7 +6,10 @@
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be {
 
@@ -25,6 +28,7 @@ struct DescState {
   int32_t counts[2] = {0, 0};
   std::vector<uint32_t> farOffsets;
   int32_t byteStrings = 0;
+  bool absentTypes = false;
 };
 
 DescState& st() {
@@ -59,6 +63,7 @@ void JavaDesc::reset() {
   s.segments[0] = s.segments[1] = s.segments[2] = nullptr;
   s.farOffsets.clear();
   s.byteStrings = 0;
+  s.absentTypes = false;
 }
 
 void JavaDesc::setSection(int32_t k) {
@@ -173,6 +178,32 @@ void JavaDesc::emitInt16(int32_t v) {
 void JavaDesc::emitUInt16(int32_t v) {
   check(v >= 0 && v <= 0xffff, 331);
   CodeDef::genShort(v);
+}
+
+void JavaDesc::emitTypeRef(fe::IRType* type) {
+  if (type == nullptr) {
+    CodeDef::genShort(0);
+    return;
+  }
+  int32_t dims = fe::pcO::arrayDims(type);
+  fe::JClass* cls = fe::pcO::arrayElementClass(type);
+  if (cls == nullptr) cls = fe::pcO::classForForm(fe::pcO::arrayElementOf(type));
+  check(cls != nullptr, 1905);
+  if (cls->stateBits18to24()) {
+    st().absentTypes = true;
+    u::ErrorUtil::notImplemented("local type symbols");
+  }
+  fe::IRObject* symbol = opAttrs::typeDescriptorSymbol(cls);
+  if (dims > 0) symbol = opAttrs::arrayTypeSymbol(cls, cls->moduleObject(), dims);
+  CodeDef::genFixup(symbol, 0, 9);
+}
+
+void JavaDesc::emitCodeRef(fe::IRObject* object) {
+  CodeDef::genFixup(object, 0, fe::pcO::isJitToMem() ? 5 : 2);
+}
+
+bool JavaDesc::absentTypesReferenced() {
+  return st().absentTypes;
 }
 
 void JavaDesc::emitInt32(int32_t v) {
@@ -338,6 +369,22 @@ CodeSegmentDef* JavaDesc::emitFarOffsetTable() {
 
 int32_t JavaDesc::farOffsetCount() {
   return static_cast<int32_t>(st().farOffsets.size());
+}
+
+void JavaDescEmitter::emitByte(uint8_t value) {
+  CodeDef::genByte(value);
+}
+
+int32_t JavaDescEmitter::absentMemberCount(fe::JClass*) {
+  u::ErrorUtil::notImplemented("absent-class descriptors");
+}
+
+uint8_t JavaDescEmitter::absentMemberTag(fe::JClass*, int32_t) {
+  u::ErrorUtil::notImplemented("absent-class descriptors");
+}
+
+void JavaDescEmitter::addAbsentMembers(int32_t) {
+  u::ErrorUtil::notImplemented("absent-class descriptors");
 }
 
 fe::IRObject* SegmentBuilder::build(const std::function<void()>& fill, bool hasFixups) {

@@ -15,10 +15,13 @@
 
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/fe/Name.h"
+#include "compiler/u/DescGenerator.h"
 
 namespace qjit::fe {
 class IRObject;
-}
+class IRType;
+class JClass;
+}  // namespace qjit::fe
 
 namespace qjit::be {
 
@@ -53,7 +56,18 @@ struct JavaDesc {
   static void emitObjectRef(fe::IRObject* object, int32_t addend);
   static void emitNullRefs(int32_t n);
   static void emitRVA32(fe::IRObject* object);
+  // A reference to the code of a method or stub: an 8-byte address through
+  // a thunk (kind 5) in memory, a 4-byte 32-bit reference (kind 2) in an
+  // object file.
+  static void emitCodeRef(fe::IRObject* object);
   static void emitByteStringRef(const fe::Name& text);
+  // A 16-bit type index (fixup kind 9) of the type's descriptor: the class's
+  // own (a class or a primitive type's class), or the array-type symbol
+  // over it; none writes 0. A placeholder class, which needs a local type
+  // symbol of the module, is not supported yet.
+  static void emitTypeRef(fe::IRType* type);
+  // Whether a type reference named a class defined elsewhere or absent.
+  static bool absentTypesReferenced();
   static int32_t byteStringCount();
   static void emitInt16(int32_t v);
   static void emitUInt16(int32_t v);
@@ -76,6 +90,20 @@ struct JavaDesc {
   // The far offsets, last first; none when there are none.
   static CodeSegmentDef* emitFarOffsetTable();
   static int32_t farOffsetCount();
+};
+
+// The descriptor generators' emitter over JavaDesc's current segment.
+class JavaDescEmitter final : public u::DescEmitter {
+ public:
+  void emitTypeRef(fe::IRType* type) override { JavaDesc::emitTypeRef(type); }
+  void emitByteStringRef(const fe::Name& text) override { JavaDesc::emitByteStringRef(text); }
+  void emitInt32(int32_t value) override { JavaDesc::emitInt32(value); }
+  void emitByte(uint8_t value) override;
+  // The members of absent classes come with the absent-class descriptors,
+  // which are not built yet: each of these is refused.
+  int32_t absentMemberCount(fe::JClass* cls) override;
+  uint8_t absentMemberTag(fe::JClass* cls, int32_t i) override;
+  void addAbsentMembers(int32_t count) override;
 };
 
 // Builds one segment with a fill operation and interns it.

@@ -1,5 +1,7 @@
 #include "compiler/u/DescGenerators.h"
 
+#include "compiler/fe/Activation.h"
+#include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
@@ -36,6 +38,36 @@ void AbsentMemberTagsGenerator::generate(DescEmitter& out) {
   int32_t count = out.absentMemberCount(cls);
   out.addAbsentMembers(count);
   for (int32_t i = 0; i < count; ++i) out.emitByte(out.absentMemberTag(cls, i));
+}
+
+bool DescClassRefsGen::isListed(fe::JClass* ref) {
+  return ref != nullptr && !ref->stateBits18to24() && !ref->stateBit(16);
+}
+
+void DescClassRefsGen::generate(DescEmitter& out) {
+  auto each = [this](uint32_t mask, bool invert, auto&& visit) {
+    fe::ClassRefIterator it = cls->refIteratorOf(mask, invert);
+    while (it.hasCurrent()) {
+      fe::JClass* ref = it.next();
+      if (isListed(ref)) visit(ref);
+    }
+  };
+  int32_t first = 0;
+  int32_t second = 0;
+  each(kFirstKind, false, [&](fe::JClass*) { ++first; });
+  each(kSecondKind, false, [&](fe::JClass*) { ++second; });
+  out.emitInt32(first);
+  out.emitInt32(second);
+  auto emit = [&out](fe::JClass* ref) { out.emitTypeRef(ref->pointerType()); };
+  each(kFirstKind, false, emit);
+  each(kSecondKind, false, emit);
+  each(kFirstKind | kSecondKind, true, [&](fe::JClass* ref) {
+    if (fe::Activation::refNeedsStub(cls, ref)) emit(ref);
+  });
+  each(kFirstKind | kSecondKind, true, [&](fe::JClass* ref) {
+    if (!fe::Activation::refNeedsStub(cls, ref)) emit(ref);
+  });
+  out.emitTypeRef(nullptr);
 }
 
 }  // namespace qjit::u

@@ -1,5 +1,6 @@
-// Three generators of the class-descriptor writer: a method's parameter types,
-// a method's parameter information and an absent class's member tags.
+// Generators of the class-descriptor writer: a method's parameter types, a
+// method's parameter information, an absent class's member tags and the
+// classes a class refers to.
 #pragma once
 
 #include "compiler/u/DescGenerator.h"
@@ -29,6 +30,22 @@ class AbsentMemberTagsGenerator final : public DescGenerator {
  public:
   fe::JClass* cls = nullptr;
   void generate(DescEmitter& out) override;
+};
+
+// The classes the compiled class refers to: the counts of its reference
+// entries of kinds 0x40 and 0x100, their type references (an entry of both
+// kinds in both groups), then the other entries, those whose methods need an
+// activation stub first, and a reference to no type at the end. Only present
+// classes are listed: a placeholder, special or absent class (state bits
+// 18, 19, 24) or one whose loading failed (bit 16) is left out.
+class DescClassRefsGen final : public DescGenerator {
+ public:
+  static constexpr uint32_t kFirstKind = 0x40;
+  static constexpr uint32_t kSecondKind = 0x100;
+
+  fe::JClass* cls = nullptr;
+  void generate(DescEmitter& out) override;
+  static bool isListed(fe::JClass* ref);
 };
 
 }  // namespace qjit::u

@@ -17,6 +17,7 @@
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_TD/TDObjectsLoader.h"
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
@@ -326,6 +327,7 @@ void qcJIT::setUp() {
   CompilerEnv::init();
   fe::pcK::init();
   fe_jbc::jbcFront::init();
+  fe_TD::TDObjectsLoader::init();
   CharClass::init();
   s.classFileKind = fe::AttrAPI::newKind();
   s.resolutionKind = fe::AttrAPI::newKind();
@@ -674,9 +676,9 @@ JClass* JitCompiler::makeObjects(const Name& name, int32_t level, bool useInterf
     if (kernel == nullptr) {
       c = fe::pcO::makeSpecialClass(name);
     } else if (TypeInfoCalls::isCompiled(kernel)) {
-      // Classes the kernel already holds compiled are read from their type
-      // descriptors, which this compiler does not read yet.
-      throw InternalError("TDObjectsLoader.loadClass: not implemented");
+      // Classes the kernel already holds compiled come from its type
+      // information.
+      c = fe_TD::TDObjectsLoader::loadClass(kernel, name);
     } else {
       c = declareFromKernel(kernel, &name);
       if (fe::ObjectModelAttrs::classFileOf(c) != nullptr && c->objFlag0() && level < 2) {

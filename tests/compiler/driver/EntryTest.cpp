@@ -116,10 +116,10 @@ TEST_F(Entry, CodeInMemoryNamesTheKernelsBuiltInDescriptorsInFormOrder) {
   serve(inMemory);
   EXPECT_EQ(inMemory.run(factory(), "p/Shape"), "ok");
   std::vector<std::string> expected;
-  int32_t symbol = 0;
+  int32_t symbol = 100;
   for (int32_t td : {1, 4, 5, 6, 7, 8, 2, 9, 3, 0}) {
-    expected.push_back("createBuiltInTDSymbol " + std::to_string(td) + " -> " +
-                       std::to_string(++symbol));
+    expected.push_back("createBuiltInTDSymbol " + std::to_string(td) + " -> sym" +
+                       std::to_string(symbol++));
   }
   EXPECT_EQ(inMemory.output.log, expected);
 

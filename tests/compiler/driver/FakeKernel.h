@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -19,11 +21,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/common/jit/CompilerInterface.h"
+#include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/testing/KernelProviderBase.h"
 
 namespace qjit::testing {
@@ -99,8 +103,16 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   void addClass(const std::string& name, std::vector<uint8_t> bytes) {
     given_[name] = std::move(bytes);
   }
-  // Classes of that name answer isCompiled.
+  // Classes of that name answer isCompiled; their type information (class
+  // header and members, in class-file order) is what javap reads from
+  // their class files.
   void markCompiled(const std::string& name) { compiled_.insert(name); }
+  void setJavap(std::string path) { javap_ = std::move(path); }
+  // A compiled class the kernel failed to verify: its code and message, and
+  // whether the failure is one of the class's definition.
+  void setVerifyError(const std::string& name, int32_t code, std::string message, bool classDef) {
+    verifyErrors_[name] = VerifyError{code, std::move(message), classDef};
+  }
   void setFirstId(int32_t id) { firstId_ = id; }
   // The answer of ignoreClassFileVersion.
   void setIgnoreClassFileVersion(bool ignore) { ignoreVersion_ = ignore; }
@@ -163,12 +175,227 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     return 0;
   }
 
+  // The type information of compiled classes. A compiled type is its class
+  // object's reference plus 8.
+  CompiledType asCompiled(ClassRef cls) override {
+    served("asCompiled", cls);
+    return cls + 8;
+  }
+  ClassRef getClassObject(CompiledType type) override {
+    served("getClassObject", type - 8);
+    return type - 8;
+  }
+  int32_t getModifiers(CompiledType type) override {
+    int32_t mods = compiledInfo("getModifiers", type).access & 0x761f;
+    auto failed = verifyErrors_.find(entry(type - 8).name);
+    if (failed != verifyErrors_.end()) mods |= failed->second.classDef ? 0xc00000 : 0x400000;
+    return mods;
+  }
+  int32_t getVerificationErrorCode(CompiledType type) override {
+    compiledInfo("getVerificationErrorCode", type);
+    return verifyErrors_.at(entry(type - 8).name).code;
+  }
+  QStringRef getVerificationErrorMessage(CompiledType type) override {
+    compiledInfo("getVerificationErrorMessage", type);
+    return heap_.string(verifyErrors_.at(entry(type - 8).name).message);
+  }
+  int32_t getAccessFlags(CompiledType type) override {
+    return compiledInfo("getAccessFlags", type).access & 0x7631;
+  }
+  int32_t getInheritanceLevel(CompiledType type) override {
+    return compiledInfo("getInheritanceLevel", type).level;
+  }
+  int32_t getObjectSize(CompiledType type) override {
+    return compiledInfo("getObjectSize", type).size;
+  }
+  CompiledType getSuperclass(CompiledType type) override {
+    const Info& i = compiledInfo("getSuperclass", type);
+    return i.superName.empty() ? 0 : classRef(i.superName) + 8;
+  }
+  int32_t getInterfacesNum(CompiledType type) override {
+    return static_cast<int32_t>(compiledInfo("getInterfacesNum", type).interfaces.size());
+  }
+  CompiledType getSuperInterface(CompiledType type, int32_t i) override {
+    return classRef(compiledInfo("getSuperInterface", type).interfaces.at(size_t(i))) + 8;
+  }
+  QStringRef getComponentName(CompiledType type) override {
+    compiledInfo("getComponentName", type);
+    return heap_.string("compiled-component");
+  }
+  CompiledType getHostClass(CompiledType type) override {
+    compiledInfo("getHostClass", type);
+    return 0;
+  }
+  int32_t getFieldsNum(CompiledType type) override {
+    return static_cast<int32_t>(compiledInfo("getFieldsNum", type).fields.size());
+  }
+  QStringRef getFieldName(CompiledType type, int32_t i) override {
+    return heap_.string(member(type, i, true).name);
+  }
+  QStringRef getFieldSig(CompiledType type, int32_t i) override {
+    return heap_.string(member(type, i, true).descriptor);
+  }
+  int32_t getFieldModifiers(CompiledType type, int32_t i) override {
+    return member(type, i, true).access;
+  }
+  int32_t getFieldOffset(CompiledType type, int32_t i) override {
+    return member(type, i, true).offset;
+  }
+  int32_t getMethodsNum(CompiledType type) override {
+    return static_cast<int32_t>(compiledInfo("getMethodsNum", type).methods.size());
+  }
+  QStringRef getMethodName(CompiledType type, int32_t j) override {
+    return heap_.string(member(type, j, false).name);
+  }
+  QStringRef getMethodSig(CompiledType type, int32_t j) override {
+    return heap_.string(member(type, j, false).descriptor);
+  }
+  int32_t getMethodModifiers(CompiledType type, int32_t j) override {
+    return member(type, j, false).access;
+  }
+  int32_t getMethodVirtualNum(CompiledType type, int32_t j) override {
+    member(type, j, false);
+    return 0;
+  }
+
+  // A compiled class as javap reads it.
+  struct Member {
+    std::string name, descriptor;
+    int32_t access = 0;
+    int32_t offset = 0;
+  };
+  struct Info {
+    int32_t access = 0;
+    std::string superName;
+    std::vector<std::string> interfaces;
+    std::vector<Member> fields, methods;
+    int32_t level = 0;
+    int32_t size = 0;
+  };
+  const Info& info(const std::string& name) {
+    auto known = infos_.find(name);
+    if (known != infos_.end()) return known->second;
+    Info i = javapInfo(name);
+    if (!i.superName.empty()) {
+      const Info& super = info(i.superName);
+      i.level = super.level + 1;
+      i.size = super.size;
+    } else {
+      i.size = 8;
+    }
+    // Instance fields at 8-byte steps after the superclass's.
+    for (Member& f : i.fields) {
+      if ((f.access & 0x8) != 0) continue;
+      f.offset = i.size;
+      i.size += 8;
+    }
+    return infos_[name] = std::move(i);
+  }
+
  private:
   struct Entry {
     std::string name;
     std::vector<uint8_t> bytes;
     int32_t id;
   };
+  const Info& compiledInfo(const char* operation, CompiledType type) {
+    if (type < 8) throw std::logic_error("fake kernel: not a compiled type");
+    const std::string& name = served(operation, type - 8).name;
+    if (compiled_.count(name) == 0) throw std::logic_error("fake kernel: not compiled: " + name);
+    return info(name);
+  }
+  const Member& member(CompiledType type, int32_t i, bool field) {
+    const Info& c = compiledInfo(field ? "field" : "method", type);
+    return (field ? c.fields : c.methods).at(static_cast<size_t>(i));
+  }
+  // The header and members of a class from `javap -p -s -v`.
+  Info javapInfo(const std::string& name) {
+    std::string file;
+    for (const std::string& dir : dirs_) {
+      std::filesystem::path path = std::filesystem::path(dir) / (name + ".class");
+      if (std::filesystem::exists(path)) {
+        file = path.string();
+        break;
+      }
+    }
+    if (file.empty() || javap_.empty()) throw std::logic_error("fake kernel: no javap of " + name);
+    // One javap run per class file and process.
+    static std::map<std::string, Info> read;
+    auto cached = read.find(file);
+    if (cached != read.end()) return cached->second;
+    FILE* pipe = popen((javap_ + " -p -s -v '" + file + "'").c_str(), "r");
+    if (pipe == nullptr) throw std::logic_error("fake kernel: javap did not start");
+    Info out;
+    std::string dotted = name;
+    for (char& c : dotted) c = c == '/' ? '.' : c;
+    auto slashed = [](std::string t) {
+      for (char& c : t) c = c == '.' ? '/' : c;
+      return t;
+    };
+    char buffer[4096];
+    bool inMembers = false, classFlagsRead = false;
+    Member current;
+    bool isMethod = false;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      std::string line(buffer);
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (!inMembers) {
+        size_t at = line.find(" implements ");
+        if (line.find(dotted) != std::string::npos && at != std::string::npos && line[0] != ' ') {
+          std::string list = line.substr(at + 12);
+          size_t start = 0;
+          while (start < list.size()) {
+            size_t comma = list.find(',', start);
+            std::string item = list.substr(start, comma - start);
+            while (!item.empty() && item[0] == ' ') item.erase(0, 1);
+            size_t angle = item.find('<');
+            if (angle != std::string::npos) item.erase(angle);
+            out.interfaces.push_back(slashed(item));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+          }
+        }
+        if (line.rfind("  flags: (", 0) == 0 && !classFlagsRead) {
+          out.access = static_cast<int32_t>(std::strtol(line.c_str() + 10, nullptr, 16));
+          classFlagsRead = true;
+        } else if (line.rfind("  super_class: ", 0) == 0) {
+          out.superName = line.substr(line.find("// ") + 3);
+        } else if (line == "{") {
+          inMembers = true;
+        }
+        continue;
+      }
+      if (line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ' &&
+          line.back() == ';') {
+        std::string decl = line.substr(2, line.size() - 3);
+        size_t paren = decl.find('(');
+        isMethod = paren != std::string::npos || decl == "static {}";
+        if (decl == "static {}") {
+          current.name = "<clinit>";
+        } else if (isMethod) {
+          size_t b = decl.rfind(' ', paren);
+          current.name = decl.substr(b == std::string::npos ? 0 : b + 1,
+                                     paren - (b == std::string::npos ? 0 : b + 1));
+          if (current.name == dotted) current.name = "<init>";
+        } else {
+          size_t eq = decl.find(" = ");
+          if (eq != std::string::npos) decl.erase(eq);
+          current.name = decl.substr(decl.rfind(' ') + 1);
+        }
+        continue;
+      }
+      if (line.rfind("    descriptor: ", 0) == 0) {
+        current.descriptor = line.substr(16);
+      } else if (line.rfind("    flags: (", 0) == 0) {
+        current.access = static_cast<int32_t>(std::strtol(line.c_str() + 12, nullptr, 16));
+        (isMethod ? out.methods : out.fields).push_back(current);
+      }
+    }
+    pclose(pipe);
+    if (name == "java/lang/Object") out.superName.clear();
+    if ((out.access & 0x200) != 0) out.superName.clear();
+    return read[file] = out;
+  }
   Entry& entry(ClassRef ref) {
     size_t index = static_cast<size_t>((ref - 0x10001) / 0x10);
     if (ref < 0x10001 || (ref - 0x10001) % 0x10 != 0 || index >= classes_.size()) {
@@ -204,101 +431,18 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   std::vector<std::string> dirs_;
   std::map<std::string, std::vector<uint8_t>> given_;
   std::set<std::string> compiled_;
+  std::map<std::string, Info> infos_;
+  struct VerifyError {
+    int32_t code;
+    std::string message;
+    bool classDef;
+  };
+  std::map<std::string, VerifyError> verifyErrors_;
+  std::string javap_;
   std::deque<Entry> classes_;
   std::map<std::string, ClassRef> refs_;
   int32_t firstId_ = 100;
   bool ignoreVersion_ = false;
-};
-
-// Logs every call as one line of text; symbols and segments are numbered
-// from 1 in call order.
-class RecordingOutputHandler final : public jit::CompilerOutputHandler {
- public:
-  std::vector<std::string> log;
-
-  void appendSegment(jit::SegmentID segment, const uint8_t* data, int32_t offset,
-                     int32_t length) override {
-    std::string hex;
-    for (int32_t i = 0; i < length; ++i) {
-      static const char* digits = "0123456789abcdef";
-      hex.push_back(digits[data[offset + i] >> 4]);
-      hex.push_back(digits[data[offset + i] & 15]);
-    }
-    add("appendSegment " + std::to_string(segment) + " " + hex);
-  }
-  jit::SymbolID createArrayTypeDescSymbol(jit::SymbolID element, int32_t dimensions) override {
-    return symbol("createArrayTypeDescSymbol " + std::to_string(element) + " " +
-                  std::to_string(dimensions));
-  }
-  jit::SymbolID createBStringSymbol(std::string_view text) override {
-    return symbol("createBStringSymbol \"" + std::string(text) + "\"");
-  }
-  jit::SymbolID createBuiltInTDSymbol(int32_t td) override {
-    return symbol("createBuiltInTDSymbol " + std::to_string(td));
-  }
-  jit::SymbolID createFieldSymbol(jit::CompiledType cls, int32_t i) override {
-    return symbol("createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i));
-  }
-  jit::SymbolID createGeneratedAbsentTypeDescSymbol() override {
-    return symbol("createGeneratedAbsentTypeDescSymbol");
-  }
-  jit::SymbolID createGeneratedSymbol() override { return symbol("createGeneratedSymbol"); }
-  jit::SymbolID createGeneratedTypeDescSymbol() override {
-    return symbol("createGeneratedTypeDescSymbol");
-  }
-  jit::SymbolID createMethodSymbol(jit::CompiledType cls, int32_t i) override {
-    return symbol("createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i));
-  }
-  jit::SymbolID createRTSymbol(int32_t proc) override {
-    return symbol("createRTSymbol " + std::to_string(proc));
-  }
-  jit::SymbolID createStringSymbol(std::string_view text) override {
-    return symbol("createStringSymbol \"" + std::string(text) + "\"");
-  }
-  jit::SymbolID createTypeDescSymbol(jit::CompiledType type) override {
-    return symbol("createTypeDescSymbol " + std::to_string(type));
-  }
-  void defineLabel(jit::SymbolID s, jit::SegmentID segment, int32_t offset) override {
-    add("defineLabel " + std::to_string(s) + " " + std::to_string(segment) + " " +
-        std::to_string(offset));
-  }
-  void defineNullChecksInfo(jit::SegmentID code, jit::SegmentID table) override {
-    add("defineNullChecksInfo " + std::to_string(code) + " " + std::to_string(table));
-  }
-  void defineStackTraceInfo(jit::SegmentID code, jit::SegmentID table) override {
-    add("defineStackTraceInfo " + std::to_string(code) + " " + std::to_string(table));
-  }
-  jit::SegmentID generateCodeSegment(int32_t size, int32_t alignment) override {
-    return segment("generateCodeSegment", size, alignment);
-  }
-  jit::SegmentID generateDataSegment(int32_t size, int32_t alignment) override {
-    return segment("generateDataSegment", size, alignment);
-  }
-  void generateFixup(jit::SegmentID s, int32_t offset, int32_t kind, jit::SymbolID sym) override {
-    add("generateFixup " + std::to_string(s) + " " + std::to_string(offset) + " " +
-        std::to_string(kind) + " " + std::to_string(sym));
-  }
-  jit::SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) override {
-    return segment("generateUninitializedDataSegment", size, alignment);
-  }
-  bool isFarSymbol(jit::SymbolID s) override {
-    add("isFarSymbol " + std::to_string(s));
-    return false;
-  }
-
- private:
-  void add(std::string line) { log.push_back(std::move(line)); }
-  jit::SymbolID symbol(std::string line) {
-    add(std::move(line) + " -> " + std::to_string(++symbols_));
-    return symbols_;
-  }
-  jit::SegmentID segment(const char* operation, int32_t size, int32_t alignment) {
-    add(std::string(operation) + " " + std::to_string(size) + " " + std::to_string(alignment) +
-        " -> " + std::to_string(++segments_));
-    return segments_;
-  }
-  int32_t symbols_ = 0;
-  int32_t segments_ = 0;
 };
 
 // One request of the kernel: its heap, provider, handler and arguments.

@@ -1,0 +1,224 @@
+// Classes the kernel holds compiled, inside real requests: the fake kernel
+// answers their type information from javap's reading of their class files.
+// A class compiled from its class file meets its compiled superclass and
+// interface; their records carry the kernel's flags, ids, member lists in
+// the kernel's index order and the kernel's symbols; a class the kernel
+// failed to verify becomes a stub.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/fe_TD/TDObjectsLoader.h"
+#include "compiler/u/CompileDriver.h"
+#include "compiler/u/qcJIT.h"
+#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FailureOf.h"
+
+namespace qjit::fe_TD {
+namespace {
+
+using testing::KernelRequest;
+
+// A back end whose pass runs the test's look at the model for the first
+// class of the request.
+struct LookingBackEnd final : u::BackEndDriver, u::FrontEndOnlyHooks {
+  void init() override {}
+  fe::IRHooks* configure() override { return this; }
+  void processClass(int32_t, int32_t) override {
+    if (!done && look) {
+      done = true;
+      look();
+    }
+  }
+  std::function<void()> look;
+  bool done = false;
+};
+
+class KernelClasses : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+  }
+  std::string request(const std::string& cls, const std::function<void()>& look,
+                      const std::function<void(KernelRequest&)>& setUp = nullptr) {
+    LookingBackEnd backEnd;
+    backEnd.look = look;
+    u::qcJIT::setBackEnd(&backEnd);
+    last = std::make_unique<KernelRequest>();
+    KernelRequest& r = *last;
+    r.provider.addClassDir(DRIVER_CLASSES);
+    r.provider.addClassDir(QVM_BOOT_CLASSES);
+    r.provider.setJavap(QVM_JAVAP);
+    r.provider.markCompiled("p/Sound");
+    r.provider.markCompiled("p/Shape");
+    // The kernel holds the superclasses of its compiled classes compiled.
+    r.provider.markCompiled("java/lang/Object");
+    if (setUp) setUp(r);
+    std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, cls);
+    u::qcJIT::setBackEnd(nullptr);
+    return outcome;
+  }
+  // p/Sound and p/Shape as the class being compiled (p/Part) sees them.
+  static fe::JClass* find(const char* name) {
+    fe::JClass* part = fe::pcO::classByNumber(fe::pcK::currentNumber());
+    fe::JClass* sound = part->superclass();
+    if (std::string(name) == "p/Sound") return sound;
+    return sound->superinterfaces().at(0);
+  }
+  static std::vector<std::string> names(fe::IRObject* first) {
+    std::vector<std::string> out;
+    for (fe::IRObject* o = first; o != nullptr; o = o->next) {
+      if (dynamic_cast<fe::JMember*>(o) != nullptr && !o->nameString().isNone()) {
+        out.push_back(o->nameString().str() + o->descriptor().str());
+      }
+    }
+    return out;
+  }
+  std::unique_ptr<KernelRequest> last;
+};
+
+TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
+  fe::JClass* sound = nullptr;
+  uint32_t pendingBefore = 0;
+  std::vector<std::string> fields, methods, interfaces;
+  std::string superName, componentName;
+  int32_t depth = -1, id = 0;
+  bool made = false, member = false;
+  std::string outcome = request("p/Part", [&] {
+    sound = find("p/Sound");
+    ASSERT_NE(sound, nullptr);
+    made = sound->objFlag12();
+    pendingBefore = sound->pending;
+    id = sound->number2();
+    depth = sound->indexM();
+    superName = sound->superclass()->className().str();
+    for (fe::JClass* i : sound->superinterfaces()) interfaces.push_back(i->className().str());
+    componentName = sound->nameB().str();
+    fields = names(sound->firstField());
+    methods = names(sound->firstMethod());
+    member = find("p/Shape")->isInterface();
+  });
+  ASSERT_EQ(outcome, "ok");
+  EXPECT_TRUE(made);
+  // The header parts were made at once; the reference list and numbering
+  // wait (javac's superclass reference of p/Part has numbered p/Sound by the
+  // time the back end runs).
+  EXPECT_EQ(pendingBefore & ~kPendingParts, 0u);
+  EXPECT_EQ(id, last->provider.getID(last->provider.classRef("p/Sound")));
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(superName, "java/lang/Object");
+  EXPECT_EQ(interfaces, (std::vector<std::string>{"p/Shape"}));
+  EXPECT_TRUE(member);
+  EXPECT_EQ(componentName, "compiled-component");
+  // The kernel's index order, which is javap's.
+  EXPECT_EQ(fields, (std::vector<std::string>{"KI", "NAMELjava/lang/String;", "countI", "xI"}));
+  EXPECT_EQ(methods, (std::vector<std::string>{"<init>()V", "area()I", "part()Lp/Part;"}));
+  // In memory: the descriptor, the statics and the method code of p/Sound
+  // are the kernel's symbols; p/Shape's abstract method has none.
+  std::string log;
+  for (const std::string& l : last->output.log) log += l + "\n";
+  uint64_t soundType = last->provider.classRef("p/Sound") + 8;
+  uint64_t shapeType = last->provider.classRef("p/Shape") + 8;
+  auto has = [&](const std::string& call) { return log.find(call) != std::string::npos; };
+  EXPECT_TRUE(has("createTypeDescSymbol " + std::to_string(soundType) + " ->")) << log;
+  EXPECT_TRUE(has("createTypeDescSymbol " + std::to_string(shapeType) + " ->")) << log;
+  for (int i : {0, 1, 2}) {
+    EXPECT_TRUE(has("createFieldSymbol " + std::to_string(soundType) + " " + std::to_string(i)))
+        << i;
+    EXPECT_TRUE(has("createMethodSymbol " + std::to_string(soundType) + " " + std::to_string(i)))
+        << i;
+  }
+  EXPECT_FALSE(has("createFieldSymbol " + std::to_string(soundType) + " 3"))
+      << "x is an instance field";
+  EXPECT_FALSE(has("createMethodSymbol " + std::to_string(shapeType))) << log;
+  // Object code: no kernel symbols are asked for.
+  EXPECT_EQ(request("p/Part", nullptr,
+                    [](KernelRequest& r) {
+                      r.arguments.jitToMem = false;
+                      r.arguments.hasTempDirectory = true;
+                      r.arguments.tempDirectory = "/tmp";
+                    }),
+            "ok");
+  EXPECT_TRUE(last->output.log.empty());
+}
+
+TEST_F(KernelClasses, AClassTheKernelFailedToVerifyBecomesAStub) {
+  struct Case {
+    int32_t code;
+    bool classDef;
+    std::string outcome;
+    int stateBit;
+  };
+  const Case cases[] = {
+      {12, false, "ok", 17},
+      {12, true, "ok", 16},
+      {8, false, "ok", 17},
+      {11, false,
+       "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+       "Q2C_CASE_TRAP | cause: Q2C_CASE_TRAP",
+       -1},
+  };
+  for (const Case& c : cases) {
+    bool stub = false;
+    std::string outcome = request(
+        "p/Part",
+        [&] {
+          // A class stub passes its kind on to the class extending it, whose
+          // superclass is then no longer asked for.
+          fe::JClass* part = fe::pcO::classByNumber(fe::pcK::currentNumber());
+          if (c.stateBit == 16) {
+            stub = part->stateBit(16);
+          } else if (c.stateBit >= 0) {
+            stub = find("p/Sound")->stateBit(c.stateBit);
+          }
+        },
+        [&](KernelRequest& r) { r.provider.setVerifyError("p/Sound", c.code, "bad", c.classDef); });
+    EXPECT_EQ(outcome, c.outcome) << c.code << " " << c.classDef;
+    if (c.stateBit >= 0) {
+      EXPECT_TRUE(stub) << c.code << " " << c.classDef;
+    }
+  }
+  // The kernel's codes and the exceptions they throw.
+  const int32_t codes[][2] = {{8, 12}, {9, 10}, {10, 14}, {12, 4}, {14, 13}, {18, 1}, {20, 7}};
+  for (const auto& pair : codes) EXPECT_EQ(TDObjectsLoader::exceptionOfCode(pair[0]), pair[1]);
+  EXPECT_EQ(testing::failureOf([] { TDObjectsLoader::exceptionOfCode(0); }), "Q2C_CASE_TRAP");
+}
+
+TEST_F(KernelClasses, TheCompleterRefusesPartsItDoesNotMake) {
+  std::vector<std::string> failures;
+  std::string outcome = request("p/Part", [&] {
+    fe::JClass* shape = find("p/Shape");
+    for (uint32_t part : {14u, 3u, 5u, 12u}) {
+      failures.push_back(
+          testing::failureOf([&] { TDObjectsLoader::completer().complete(shape, 1u << part); }));
+    }
+  });
+  EXPECT_EQ(outcome, "ok");
+  EXPECT_EQ(failures, (std::vector<std::string>{"assert at src/fe_TD/TDObjectsLoader:394",
+                                                "assert at src/fe_TD/TDObjectsLoader:365",
+                                                "assert at src/fe_TD/TDObjectsLoader:364",
+                                                "assert at src/fe_TD/TDObjectsLoader:366"}));
+}
+
+TEST_F(KernelClasses, AClassOfAnotherComponentIsNotWrittenIntoThisOne) {
+  // Under "GENDLL" (the driver's setting) the code generator's driver
+  // refuses a class whose component is not the request's output.
+  std::string outcome = request("p/Part", [] {
+    u::CompileDriver::instance().init();
+    u::CompileDriver::instance().compileClassMethods(find("p/Sound"));
+  });
+  EXPECT_EQ(outcome,
+            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+            "Fault #450 | cause: ");
+}
+
+}  // namespace
+}  // namespace qjit::fe_TD

@@ -1,0 +1,168 @@
+// The class-descriptor writer's list of the classes a class refers to: the
+// two counted groups, the stub and plain groups, the end mark, and the
+// classes left out (placeholders, special and absent classes, failed loads).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/JavaDesc.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/u/DescGenerators.h"
+#include "tests/compiler/modules/ModuleScope.h"
+#include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/ModelFixture.h"
+
+namespace qjit::u {
+namespace {
+
+using testing::ModelFixture;
+
+// Records "W<n>" for a 32-bit value and "T<class>" (or "T-") for a type
+// reference, the class found by its reference type.
+class RefsEmitter final : public DescEmitter {
+ public:
+  void emitTypeRef(fe::IRType* type) override {
+    if (type == nullptr) {
+      out.push_back("T-");
+      return;
+    }
+    auto it = names.find(type);
+    out.push_back(it == names.end() ? "T?" : "T" + it->second);
+  }
+  void emitByteStringRef(const fe::Name&) override { out.push_back("S"); }
+  void emitInt32(int32_t value) override { out.push_back("W" + std::to_string(value)); }
+  void emitByte(uint8_t value) override { out.push_back("B" + std::to_string(value)); }
+  int32_t absentMemberCount(fe::JClass*) override { return 0; }
+  uint8_t absentMemberTag(fe::JClass*, int32_t) override { return 0; }
+  void addAbsentMembers(int32_t) override {}
+
+  std::map<fe::IRType*, std::string> names;
+  std::vector<std::string> out;
+};
+
+using Texts = std::vector<std::string>;
+
+struct Ref {
+  const char* name;
+  uint32_t kind;
+  int stateBit;  // -1: none
+};
+
+// The list of p/A with the given references, in order.
+Texts listOf(const std::vector<Ref>& refs) {
+  ModelFixture f;
+  f.cls("p/A");
+  for (const Ref& r : refs) f.cls(r.name);
+  fe::JClass* a = f.get("p/A");
+  RefsEmitter emitter;
+  for (const Ref& r : refs) {
+    fe::JClass* c = f.get(r.name);
+    if (r.stateBit >= 0) c->setStateBit(r.stateBit);
+    a->addRef(c, r.kind, false);
+    emitter.names[c->pointerType()] = r.name;
+  }
+  // The model's own entries (the superclass) by their names.
+  fe::ClassRefIterator it = a->refIteratorOf(0, false);
+  while (it.hasCurrent()) {
+    fe::JClass* c = it.next();
+    emitter.names.emplace(c->pointerType(), c->className().str());
+  }
+  DescClassRefsGen generator;
+  generator.cls = a;
+  generator.generate(emitter);
+  return emitter.out;
+}
+
+TEST(ClassRefs, GroupsCountsAndTheEndMark) {
+  struct Case {
+    const char* what;
+    std::vector<Ref> refs;
+    Texts expected;
+  };
+  const Case cases[] = {
+      // Every class refers to its superclass with kind 0x40 first.
+      {"only the superclass", {}, {"W1", "W0", "Tjava/lang/Object", "T-"}},
+      {"each group in list order; both kinds in both counted groups; the stub group "
+       "(a class marked for stubs, referred to by kind 0x80) before the plain one",
+       {{"p/Plain", 0x1, -1},
+        {"p/First", 0x40, -1},
+        {"p/Stubbed", 0x80, 9},
+        {"p/Second", 0x100, -1},
+        {"p/Both", 0x140, -1},
+        {"p/First2", 0x40, -1}},
+       {"W4", "W2", "Tjava/lang/Object", "Tp/First", "Tp/Both", "Tp/First2", "Tp/Second", "Tp/Both",
+        "Tp/Stubbed", "Tp/Plain", "T-"}},
+      {"a class marked for stubs but referred to by another kind is plain",
+       {{"p/Marked", 0x1, 9}, {"p/Stub", 0x80, 9}},
+       {"W1", "W0", "Tjava/lang/Object", "Tp/Stub", "Tp/Marked", "T-"}},
+      {"failed loads, placeholders, special and absent classes are left out everywhere",
+       {{"p/Failed", 0x40, 16},
+        {"p/Placeholder", 0x100, 18},
+        {"p/Special", 0x1, 19},
+        {"p/Absent", 0x140, 24},
+        {"p/Kept", 0x100, -1}},
+       {"W1", "W1", "Tjava/lang/Object", "Tp/Kept", "T-"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listOf(c.refs), c.expected) << c.what;
+}
+
+TEST(ClassRefs, ThroughTheDescriptorWriterEachReferenceIsATypeIndexFixup) {
+  testing::ModuleScope m("p/C");
+  m.fixture.cls("p/B");
+  m.fixture.cls("p/Gone");
+  fe::JClass* b = m.fixture.get("p/B");
+  fe::JClass* object = m.fixture.get("java/lang/Object");
+  m.cls->addRef(b, 0x100, false);
+  be::CodeDef::newSegment();
+  DescClassRefsGen generator;
+  generator.cls = m.cls;
+  be::JavaDescEmitter emitter;
+  generator.generate(emitter);
+  // An array type: the array-type symbol of its dimensions over the class.
+  be::JavaDesc::emitTypeRef(fe::pcO::arrayTypeOf(b, 2));
+  be::CodeSegmentDef* s = be::CodeDef::closeSegment();
+  // Two counts, then a 16-bit index per reference and the end mark 0.
+  ASSERT_EQ(s->length, 4 + 4 + 2 + 2 + 2 + 2);
+  EXPECT_EQ(be::CodeDef::get32(s->bytes(), 0), 1);
+  EXPECT_EQ(be::CodeDef::get32(s->bytes(), 4), 1);
+  EXPECT_EQ(be::CodeDef::get16(s->bytes(), 12), 0);
+  ASSERT_EQ(s->fixupCount, 3);
+  struct Expected {
+    int32_t offset;
+    fe::IRObject* symbol;
+  };
+  const Expected expected[] = {{8, object->moduleObject()}, {10, b->moduleObject()}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(s->fixups[i]->offset, expected[i].offset) << i;
+    EXPECT_EQ(s->fixups[i]->kind, 9) << i;
+    EXPECT_EQ(s->fixups[i]->addend, 0) << i;
+    EXPECT_EQ(s->fixups[i]->symbol, expected[i].symbol) << i;
+  }
+  auto* array = dynamic_cast<be::ArrayTypeSymbol*>(s->fixups[2]->symbol);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(s->fixups[2]->offset, 14);
+  EXPECT_EQ(array->cls, b);
+  EXPECT_EQ(array->dims, 2);
+  EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
+  // A placeholder class needs the module's local type symbol.
+  fe::JClass* gone = m.fixture.get("p/Gone");
+  gone->setStateBit(18);
+  be::CodeDef::newSegment();
+  EXPECT_EQ(testing::failureOf([&] { be::JavaDesc::emitTypeRef(gone->pointerType()); }),
+            "not implemented feature local type symbols");
+  be::CodeDef::closeSegment();
+  EXPECT_TRUE(be::JavaDesc::absentTypesReferenced());
+  be::JavaDesc::reset();
+  EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
+  EXPECT_EQ(testing::failureOf([&] { emitter.addAbsentMembers(1); }),
+            "not implemented feature absent-class descriptors");
+}
+
+}  // namespace
+}  // namespace qjit::u
