@@ -1,0 +1,839 @@
+// Members and classes reached by constant-pool index: the meta-access
+// emitter's link-cache sequences for classes known only by name, the
+// bytecode operations and invokes dispatching on the reference's state
+// (resolved, failed, linked at run time), each compared with GNU as on the
+// expected text; link caches on the processor (the resolving entry runs once
+// per cell, later executions read the cell); the method descriptor's
+// concrete operations and the per-method record.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/u/BytecodeLabels.h"
+#include "compiler/u/CompilerError.h"
+#include "tests/compiler/be_386/EmitterRig.h"
+
+namespace qjit::be386::testing::link {
+namespace {
+
+using qkrn::assembler::Width;
+using qkrn::assembler::md::AddrMode;
+using qkrn::assembler::md::GPR;
+using qkrn::assembler::md::Number;
+using qkrn::assembler::md::Register32;
+
+const std::string kStart = "mov r14, rsp\nand rsp, -16\n";
+
+std::string call(const std::string& entry) {
+  return kStart + "call rt_" + entry + "\nmov rsp, r14\n";
+}
+
+std::string nullCheck(const std::string& reg) {
+  return "cmp " + reg + ", 0\n{disp32} jnz ok_" + reg + "\n" +
+         call("VR_ThrowNullPointerException") + "ok_" + reg + ":\n";
+}
+
+// The code emitter's check of a reference just pushed.
+const std::string kReferenceTop =
+    "test qword ptr [rsp], 1\n{disp32} jnz top\nsar qword ptr [rsp], 16\ntop:\n";
+
+const std::string kFence =
+    "cmp qword ptr [rip+multi], 0\n{disp32} jz fence\nlock add qword ptr [rsp], 0\nfence:\n";
+
+std::string entriesText(Rig& rig) {
+  std::string s;
+  for (RuntimeEntry e : rig.entriesUsed()) s += "rt_" + std::string(nameOf(e)) + ": ret\n";
+  return s;
+}
+
+// A class: resolved (its symbol) or known only by name (its link symbol).
+class LinkClass final : public CodeGenClass {
+ public:
+  LinkClass(K kind, const CallTarget* symbol, const CallTarget* link)
+      : kind_(kind), symbol_(symbol), link_(link) {}
+  K typeKind() const override { return kind_; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return symbol_; }
+  const CallTarget* linkSymbol() const override { return link_; }
+  std::string name() const override { return "demo.Far"; }
+  int32_t dimensions() const override { return dims; }
+  const CodeGenClass* innermostElement() const override { return inner; }
+  int32_t dims = 0;
+  const CodeGenClass* inner = nullptr;
+
+ private:
+  K kind_;
+  const CallTarget* symbol_;
+  const CallTarget* link_;
+};
+
+// A field with its link-cache slots: kind k takes slot base + k.
+class LinkField final : public CodeGenField {
+ public:
+  LinkField(const CodeGenClass& owner, K kind) : owner_(owner), kind_(kind) {}
+  const CodeGenClass& declaringClass() const override { return owner_; }
+  K kind() const override { return kind_; }
+  int32_t offset() const override { return 24; }
+  const CallTarget* symbol() const override { return staticSymbol; }
+  bool holdsLongInterface() const override { return longInterface; }
+  std::string description() const override { return "demo.Far.f"; }
+  int32_t slot(int32_t kind) const override { return base + kind; }
+  int32_t base = 0;
+  bool longInterface = false;
+  const CallTarget* staticSymbol = nullptr;
+
+ private:
+  const CodeGenClass& owner_;
+  K kind_;
+};
+
+// A callee with its link-cache slot (the index, for the tests to see it).
+class LinkMethod final : public CodeGenMethod {
+ public:
+  std::vector<K> kinds;
+  K result = K::VOID;
+  bool staticMethod = true;
+  const CodeGenClass* owner = nullptr;
+  const CallTarget* target = nullptr;
+  CallKind kindOfCall = CallKind::NORMAL;
+  CC convention = CC::MANAGED;
+  bool gcPoint = false;
+  bool forcedShort = false;
+  bool longInterfaces = false;
+  std::vector<const CodeGenClass*> classes;
+
+  CC callingConvention() const override { return convention; }
+  K parameterKind(int32_t i) const override {
+    return classes.empty() ? kinds.at(static_cast<size_t>(i)) : CodeGenMethod::parameterKind(i);
+  }
+  int32_t parameterCount() const override {
+    return static_cast<int32_t>(classes.empty() ? kinds.size() : classes.size());
+  }
+  const CodeGenClass* parameterClass(int32_t i) const override {
+    return classes.at(static_cast<size_t>(i));
+  }
+  K resultKind() const override { return result; }
+  CallKind callKind() const override { return kindOfCall; }
+  bool isStatic() const override { return staticMethod; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  const CodeGenClass* declaringClass() const override { return owner; }
+  const CallTarget* symbol() const override { return target; }
+  bool isGcPoint() const override { return gcPoint; }
+  bool forcedShortInterfaces() const override { return forcedShort; }
+  bool passesLongInterfaces() const override { return longInterfaces; }
+  std::string qualifiedName() const override { return "demo.Far.m"; }
+  int32_t slot(int32_t kind, int32_t index) const override { return 10 * kind + index; }
+};
+
+// A reference of the test pool.
+class Ref final : public ConstantPoolReference {
+ public:
+  int32_t state_ = MethodRefState::RESOLVED;
+  const CodeGenField* field_ = nullptr;
+  const CodeGenMethod* method_ = nullptr;
+  const CodeGenClass* class_ = nullptr;
+  ResolutionError error{RuntimeEntry::VR_ThrowNoSuchFieldError, "f"};
+  int32_t state() const override { return state_; }
+  BackendMethod* targetMethod() const override { return nullptr; }
+  const CodeGenField* field() const override { return field_; }
+  const CodeGenMethod* method() const override { return method_; }
+  const CodeGenClass* referencedClass() const override { return class_; }
+  const ResolutionError* failure() const override {
+    return state_ == MethodRefState::FAILED ? &error : nullptr;
+  }
+};
+
+// A constant pool of references by index; every field is of `fieldKind`.
+// Queries the by-index operations do not make fail the test.
+class RefPool final : public fe_jbc::ConstantPoolView {
+ public:
+  std::map<int32_t, Ref> refs;
+  K fieldKind = K::INT;
+  std::vector<std::string> asked;
+
+  Ref* at(int32_t index, const std::string& what) {
+    asked.push_back(what + "#" + std::to_string(index));
+    auto it = refs.find(index);
+    if (it == refs.end()) throw std::out_of_range("no reference " + std::to_string(index));
+    return &it->second;
+  }
+  be386::ConstantPoolReference* classRef(int32_t index) override { return at(index, "class"); }
+  be386::ConstantPoolReference* fieldRef(int32_t index, fe_jbc::FieldAccessKind) override {
+    return at(index, "field");
+  }
+  be386::ConstantPoolReference* methodRef(int32_t index, fe_jbc::InvokeKind kind) override {
+    return at(index, std::string(fe_jbc::kInvokeKindNames.name(kind)));
+  }
+  TypeKind fieldType(int32_t) override { return fieldKind; }
+  double doubleValue(int32_t) override { return unused(); }
+  float floatValue(int32_t) override { return unused(); }
+  int32_t intValue(int32_t) override { return unused(); }
+  int64_t longValue(int32_t) override { return unused(); }
+  fe_jbc::ConstantPoolTag tag(int32_t) override { unused(); }
+  const be386::StringValue* stringValue(int32_t) override { unused(); }
+  int32_t specialMethodKind(int32_t) override { return unused(); }
+  int32_t methodTypeSymbol(int32_t) override { return unused(); }
+  be386::SymbolObject* fieldOwnerSymbol(int32_t) override { unused(); }
+  fe::Name text(int32_t) override { unused(); }
+  int32_t classIndex(int32_t) override { return unused(); }
+  int32_t methodHandleSymbol(int32_t) override { return unused(); }
+  be386::SymbolObject* methodSymbol(int32_t) override { unused(); }
+  int32_t nameAndTypeIndex(int32_t) override { return unused(); }
+  int32_t specialMethodSymbol(int32_t) override { return unused(); }
+  int32_t descriptorIndex(int32_t) override { return unused(); }
+  int32_t callSiteSymbol(int32_t) override { return unused(); }
+  int32_t stringIndex(int32_t) override { return unused(); }
+
+ private:
+  [[noreturn]] static int32_t unused() { throw std::logic_error("pool query not expected"); }
+};
+
+RigOptions realOptions() {
+  RigOptions o;
+  o.realCallLowering = true;
+  return o;
+}
+
+// What a template works on: the rig's "slot" label as the link symbol of a
+// class known only by name and as the symbol of a resolved one, a field of
+// each, a pool the method reads, and a callee label.
+struct World {
+  Rig& rig;
+  RefPool pool;
+  Target callee;
+  LinkClass far;
+  LinkClass near;
+  LinkField farField;
+  LinkField nearField;
+  LinkMethod method;
+  explicit World(Rig& r, K fieldKind = K::INT)
+      : rig(r),
+        callee(r.e().newLabel("callee"), CallTargetKind::DIRECT, "callee"),
+        far(K::CLASS, nullptr, &r.slotTarget()),
+        near(K::CLASS, &r.slotTarget(), nullptr),
+        farField(far, fieldKind),
+        nearField(near, fieldKind) {
+    r.method().pool = &pool;
+    pool.fieldKind = fieldKind;
+    method.owner = &far;
+    method.target = &callee;
+  }
+  Ref& ref(int32_t index, int32_t state) {
+    Ref& r = pool.refs[index];
+    r.state_ = state;
+    return r;
+  }
+  void bindCallee() {
+    rig.e().bind(static_cast<qkrn::assembler::Label*>(callee.asmSymbol()));
+    rig.e().ret(0);
+  }
+};
+
+struct Template {
+  const char* name;
+  std::function<void(World&)> emit;
+  std::string expected;
+  K fieldKind = K::INT;
+};
+
+void PrintTo(const Template& t, std::ostream* os) {
+  *os << t.name;
+}
+
+// The link-cache load of cell `cell` (byte offset from the link symbol)
+// into `dst` through `entry` with `slot`.
+std::string cellLoad(const std::string& dst, int32_t cell, const std::string& entry, int slot) {
+  std::string text = "mov " + dst + ", qword ptr [rip+slot+" + std::to_string(cell) + "]\ncmp " +
+                     dst + ", -1\n{disp32} jnz cell\n" + kStart + "lea rcx, [rip+slot]\nmov edx, " +
+                     std::to_string(slot) + "\ncall rt_" + entry + "\nmov rsp, r14\n";
+  if (dst != "rax") text += "mov " + dst + ", rax\n";
+  return text + "cell:\n";
+}
+
+constexpr int32_t kRun = MethodRefState::LINKED_AT_RUN_TIME;
+constexpr int32_t kFailed = MethodRefState::FAILED;
+constexpr int32_t kResolved = MethodRefState::RESOLVED;
+
+std::vector<Template> templates() {
+  std::vector<Template> t;
+  // The cell of slot s is at 0x38 + 8s; the entry by member kind.
+  t.push_back({"LinkCellOfAMethodIntoR12",
+               [](World& w) { w.rig.meta().loadLinkCell(w.method, 1, 2, GPR::R12); },
+               cellLoad("r12", 0x38 + 8 * 12, "VR_MetaGetMethodAddr", 12)});
+  t.push_back({"LinkCellIntoRaxNeedsNoMove",
+               [](World& w) { w.rig.meta().loadLinkCell(w.farField, 5, 1, GPR::RAX); },
+               cellLoad("rax", 0x38 + 8 * 5, "VR_MetaGetInstanceFieldOffset", 5)});
+  // getstatic: the address from the cell, an atomic load through it.
+  t.push_back({"GetStaticInt", [](World& w) { w.rig.meta().getStatic(w.farField, K::INT); },
+               cellLoad("rbx", 0x38 + 8 * 8, "VR_MetaGetStaticFieldAddr", 8) +
+                   "mov ecx, dword ptr [rbx]\npush rcx\n"});
+  t.push_back({"GetStaticLongTakesTwoSlots",
+               [](World& w) { w.rig.meta().getStatic(w.farField, K::LONG); },
+               cellLoad("rbx", 0x38 + 8 * 8, "VR_MetaGetStaticFieldAddr", 8) +
+                   "push r11\npush qword ptr [rbx]\n"});
+  // getfield: the offset from the cell, the object popped and checked.
+  t.push_back(
+      {"GetFieldThroughTheOffset", [](World& w) { w.rig.meta().getField(w.farField, K::CLASS); },
+       cellLoad("rbx", 0x38 + 8 * 6, "VR_MetaGetInstanceFieldOffset", 6) + "pop rax\n" +
+           nullCheck("rax") + "lea rbx, [rax+rbx-1]\npush qword ptr [rbx]\n" + kReferenceTop});
+  // putfield: the object under the value, a volatile store, the object
+  // popped after.
+  t.push_back(
+      {"PutFieldStoresWithTheFence", [](World& w) { w.rig.meta().putField(w.farField, K::INT); },
+       cellLoad("rbx", 0x38 + 8 * 5, "VR_MetaGetInstanceFieldOffset", 5) +
+           "mov rax, qword ptr [rsp+8]\n" + nullCheck("rax") +
+           "lea rbx, [rax+rbx-1]\npop rax\nmov dword ptr [rbx], eax\n" + kFence + "pop rax\n"});
+  t.push_back({"PutStaticLong", [](World& w) { w.rig.meta().putStatic(w.farField, K::LONG); },
+               cellLoad("rbx", 0x38 + 8 * 7, "VR_MetaGetStaticFieldAddr", 7) +
+                   "pop rax\npop rcx\nmov qword ptr [rbx], rax\n" + kFence});
+  // A field that may hold long interfaces: the flag from the word after the
+  // cell selects the report that x86-64 has no such form.
+  t.push_back({"PutFieldOfALongInterfaceFieldReportsOnX64",
+               [](World& w) {
+                 w.farField.longInterface = true;
+                 w.rig.meta().putStatic(w.farField, K::CLASS);
+               },
+               cellLoad("rbx", 0x38 + 8 * 7, "VR_MetaGetStaticFieldAddr", 7) +
+                   "mov rdx, qword ptr [rip+slot+0x78]\ncmp rdx, 1\n{disp32} jz long\n"
+                   "pop rax\nmov qword ptr [rbx], rax\n" +
+                   kFence + "{disp32} jmp done\nlong:\n" + kStart +
+                   "lea rcx, [rip-4]\ncall rt_VR_FatalError\nmov rsp, r14\ndone:\n"});
+  t.push_back({"NewObject", [](World& w) { w.rig.meta().newObject(w.far); },
+               kStart + "lea rcx, [rip+slot]\ncall rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewReferenceArrayOfAClass", [](World& w) { w.rig.meta().newReferenceArray(w.far); },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
+                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewReferenceArrayOfArrays",
+               [](World& w) {
+                 static LinkClass arrays(K::ARRAY, nullptr, nullptr);
+                 arrays = LinkClass(K::ARRAY, nullptr, nullptr);
+                 arrays.dims = 2;
+                 arrays.inner = &w.far;
+                 w.rig.meta().newReferenceArray(arrays);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
+                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewMultiArrayTwoOfThree",
+               [](World& w) {
+                 static LinkClass arrays(K::ARRAY, nullptr, nullptr);
+                 arrays = LinkClass(K::ARRAY, nullptr, nullptr);
+                 arrays.dims = 3;
+                 arrays.inner = &w.far;
+                 w.rig.meta().newMultiArray(arrays, 2);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 2\nlea r9, [r14]\nadd r14, 16\n"
+                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+  t.push_back({"ClassObject", [](World& w) { w.rig.meta().classObject(w.far, 3); },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\ncall rt_VR_GetClassObject\n"
+                        "mov rsp, r14\npush rax\n"});
+  t.push_back({"InstanceOfAClass", [](World& w) { w.rig.meta().instanceOf(w.far); },
+               "pop rax\n" + kStart +
+                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericInstanceof\n"
+                   "mov rsp, r14\nmovzx eax, al\npush rax\n"});
+  t.push_back({"CheckCastToAnArrayKeepsTheReference",
+               [](World& w) {
+                 static LinkClass arrays(K::ARRAY, nullptr, nullptr);
+                 arrays = LinkClass(K::ARRAY, nullptr, nullptr);
+                 arrays.dims = 2;
+                 arrays.inner = &w.far;
+                 w.rig.meta().checkCast(arrays);
+               },
+               "mov rax, qword ptr [rsp]\n" + kStart +
+                   "mov rcx, rax\nmov edx, 2\nlea r8, [rip+slot]\ncall rt_VR_MetaArrayCast\n"
+                   "mov rsp, r14\n"});
+  // The bytecodes by index: a resolved field takes the resolved access, one
+  // linked at run time the link cache, a failed one its throw.
+  t.push_back({"GetFieldByIndexResolved",
+               [](World& w) {
+                 w.ref(4, kResolved).field_ = &w.nearField;
+                 w.rig.checks().getField(4);
+               },
+               "pop rbx\n" + nullCheck("rbx") + "mov ecx, dword ptr [rbx+23]\npush rcx\n"});
+  t.push_back({"GetStaticByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(4, kRun).field_ = &w.farField;
+                 w.rig.checks().getStatic(4);
+               },
+               cellLoad("rbx", 0x38 + 8 * 8, "VR_MetaGetStaticFieldAddr", 8) +
+                   "mov ecx, dword ptr [rbx]\npush rcx\n"});
+  t.push_back({"PutFieldByIndexFailed",
+               [](World& w) {
+                 w.ref(4, kFailed);
+                 w.rig.checks().putField(4);
+               },
+               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoSuchFieldError\nmov rsp, r14\n"});
+  t.push_back({"NewByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(2, kRun).class_ = &w.far;
+                 w.rig.checks().newObject(2);
+               },
+               kStart + "lea rcx, [rip+slot]\ncall rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewByIndexResolved",
+               [](World& w) {
+                 w.ref(2, kResolved).class_ = &w.near;
+                 w.rig.checks().newObject(2);
+               },
+               kStart + "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"InstanceOfByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(2, kRun).class_ = &w.far;
+                 w.rig.checks().instanceOf(2);
+               },
+               "pop rax\n" + kStart +
+                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericInstanceof\n"
+                   "mov rsp, r14\nmovzx eax, al\npush rax\n"});
+  t.push_back({"CheckCastByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(2, kRun).class_ = &w.far;
+                 w.rig.checks().checkCast(2);
+               },
+               "mov rax, qword ptr [rsp]\n" + kStart +
+                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericCast\nmov rsp, r14\n"});
+  t.push_back({"AnewarrayByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(2, kRun).class_ = &w.far;
+                 w.rig.checks().newReferenceArray(2);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
+                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+  t.push_back({"MultianewarrayByIndexFailed",
+               [](World& w) {
+                 w.ref(2, kFailed).error = {RuntimeEntry::VR_ThrowNoClassDefFoundError, "x"};
+                 w.rig.checks().newMultiArray(2, 2);
+               },
+               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
+  // Invokes by index: resolved, through the link cache (the target in R12,
+  // the receiver checked), failed.
+  t.push_back({"InvokeStaticByIndexResolved",
+               [](World& w) {
+                 w.method.kinds = {K::INT};
+                 w.method.result = K::INT;
+                 Ref& r = w.ref(9, kResolved);
+                 r.method_ = &w.method;
+                 r.class_ = &w.near;
+                 w.rig.callLowering().invokeStaticByIndex(9);
+                 w.bindCallee();
+               },
+               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nmov rsp, r14\n"
+                        "push rax\ncallee: ret\n"});
+  t.push_back({"InvokeVirtualByIndexThroughTheLinkCache",
+               [](World& w) {
+                 w.method.kinds = {K::CLASS, K::LONG};
+                 w.method.staticMethod = false;
+                 w.ref(9, kRun).method_ = &w.method;
+                 w.rig.callLowering().invokeVirtualByIndex(9);
+               },
+               cellLoad("r12", 0x38 + 8 * 19, "VR_MetaGetMethodAddr", 19) + kStart +
+                   "mov rcx, qword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n" +
+                   nullCheck("rcx") + "call r12\nmov rsp, r14\n"});
+  t.push_back({"InvokeStaticByIndexThroughTheLinkCacheHasNoReceiver",
+               [](World& w) {
+                 w.method.result = K::DOUBLE;
+                 w.ref(9, kRun).method_ = &w.method;
+                 w.rig.callLowering().invokeStaticByIndex(9);
+               },
+               cellLoad("r12", 0x38 + 8 * 39, "VR_MetaGetMethodAddr", 39) + kStart +
+                   "call r12\nmov rsp, r14\npush rax\npush rax\nmovsd qword ptr [rsp], xmm0\n"});
+  t.push_back({"InvokeInterfaceByIndexFailed",
+               [](World& w) {
+                 w.ref(9, kFailed).error = {RuntimeEntry::VR_ThrowAbstractMethodError, "m"};
+                 w.rig.callLowering().invokeInterfaceByIndex(9);
+               },
+               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowAbstractMethodError\nmov rsp, r14\n"});
+  return t;
+}
+
+class LinkTemplates : public ::testing::TestWithParam<Template> {};
+
+// A message is a string constant of the method (a data table placed apart
+// from the code): its displacement stays 0 until placement, as "[rip-4]"
+// gives it, and the one fixup left in the code names that table.
+TEST_P(LinkTemplates, EqualGnuAs) {
+  const Template& c = GetParam();
+  Rig rig(realOptions());
+  World w(rig, c.fieldKind);
+  c.emit(w);
+  std::vector<uint8_t> ours = rig.bytes();
+  std::string source = c.expected + Rig::dataText() + entriesText(rig);
+  EXPECT_EQ(hexBytes(ours), hexBytes(gasAmd64().assemble(source).bytes)) << source;
+  const bool message = c.expected.find("[rip-4]") != std::string::npos;
+  ASSERT_EQ(rig.record().dataTables().size(), message ? 1u : 0u);
+  if (message) {
+    int unresolved = 0;
+    auto* bytes = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(rig.e().getEmitter());
+    ASSERT_NE(bytes, nullptr);
+    for (auto* f : bytes->getSegment()->getFixups()) {
+      unresolved += f->target() == rig.record().dataTables()[0]->symbol.get() ? 1 : 0;
+    }
+    EXPECT_EQ(unresolved, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkTemplates, ::testing::ValuesIn(templates()),
+                         [](const ::testing::TestParamInfo<Template>& i) {
+                           return std::string(i.param.name) + "_" + std::to_string(i.index);
+                         });
+
+// A link cache in a method data table (writable when run): kCells cells of
+// -1, then a value word and a call counter. Its target is the class's link
+// symbol.
+struct LinkCache {
+  static constexpr int32_t kCells = 40;
+  static constexpr int32_t kValue = MetaAccessEmitter::kLinkCellBase + 8 * kCells;
+  static constexpr int32_t kCount = kValue + 8;
+  Target target;
+  explicit LinkCache(Rig& rig, int64_t value) : target(nullptr, CallTargetKind::DIRECT, "link") {
+    MethodDataTable& t = rig.record().newDataTable(kCount + 8, "link");
+    for (int32_t i = 0; i < MetaAccessEmitter::kLinkCellBase / 8; ++i) t.segment->addQWord(0);
+    for (int32_t i = 0; i < kCells; ++i) t.segment->addQWord(-1);
+    t.segment->addQWord(value);
+    t.segment->addQWord(0);
+    target.set(t.symbol.get(), CallTargetKind::DIRECT);
+  }
+  // Pushes the call counter.
+  void pushCount(CodeEmitter& a) {
+    a.push(a.symbolOperand(target, GPR::RAX).disposed(kCount).as(Width::QWORD));
+  }
+};
+
+// The body of a resolving entry: the cell of slot RDX of the link cache at
+// RCX receives `answer` (computed into RAX by `load`), the counter counts
+// the call, RAX answers the cell.
+void resolvingBody(CodeEmitter& a, const std::function<void(CodeEmitter&)>& load) {
+  load(a);
+  a.mov(AddrMode::M(Width::QWORD, GPR::RCX, AddrMode::Scaled(Width::QWORD, GPR::RDX),
+                    MetaAccessEmitter::kLinkCellBase),
+        GPR::RAX);
+  a.add(AddrMode::M(Width::QWORD, GPR::RCX, LinkCache::kCount), 1);
+  a.ret(0);
+}
+
+// Loops `local 0` times around `body`, which leaves one slot that is added
+// to local 1.
+void loop(CodeEmitter& a, const std::function<void()>& body) {
+  auto* top = a.newLabel("top");
+  a.bind(top);
+  body();
+  a.pop(GPR::RAX);
+  a.add(AddrMode::M(Width::QWORD, GPR::RBP, 8), GPR::RAX);
+  a.sub(AddrMode::M(Width::QWORD, GPR::RBP, 0), 1);
+  a.jcc(qkrn::assembler::md::CC::NZ, top);
+}
+
+// A getstatic site of a class known only by name, run five times: the
+// resolving entry runs once (it answers the address of the cache's value
+// word), later executions read the address from the cell.
+TEST(RunLinkCache, GetStaticResolvesOnceThenReadsTheCell) {
+  RigOptions o = realOptions();
+  o.entryBody = [](RuntimeEntry entry, CodeEmitter& a) {
+    if (entry != RuntimeEntry::VR_MetaGetStaticFieldAddr) return a.ret(0);
+    resolvingBody(
+        a, [](CodeEmitter& b) { b.lea(GPR::RAX, AddrMode::M(GPR::RCX, LinkCache::kValue)); });
+  };
+  Rig rig(o);
+  LinkCache cache(rig, 0x123456789a);
+  LinkClass far(K::CLASS, nullptr, &cache.target);
+  LinkField field(far, K::LONG);
+  CodeEmitter& a = rig.e();
+  loop(a, [&] {
+    rig.meta().getStatic(field, K::LONG);
+    a.pop(GPR::RAX);
+    a.pop(GPR::RCX);  // the filler
+    a.push(GPR::RAX);
+  });
+  cache.pushCount(a);
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 8));
+  a.xor_(Register32::R14D, Register32::R14D);  // no exit code
+  RunResult r = rig.run({}, 2, {5, 0});
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.out[0], 5 * 0x123456789aULL);
+  EXPECT_EQ(r.out[1], 1u);
+  EXPECT_EQ(r.leftoverBytes, 0);
+}
+
+// putfield then getfield through the cache on an object in the locals: one
+// resolving call per cell (store and load are separate cells), whatever the
+// number of executions; the offset answered is used for both.
+TEST(RunLinkCache, InstanceFieldsThroughTheirOffsetCells) {
+  RigOptions o = realOptions();
+  o.entryBody = [](RuntimeEntry entry, CodeEmitter& a) {
+    if (entry != RuntimeEntry::VR_MetaGetInstanceFieldOffset) return a.ret(0);
+    resolvingBody(a, [](CodeEmitter& b) { b.mov(GPR::RAX, Number(static_cast<int64_t>(16))); });
+  };
+  Rig rig(o);
+  LinkCache cache(rig, 0);
+  LinkClass far(K::CLASS, nullptr, &cache.target);
+  LinkField field(far, K::INT);
+  CodeEmitter& a = rig.e();
+  // The object: locals 2 to 4, its reference the address + 1 (fields at
+  // [ref + offset - 1]); the field at offset 16 is local 4.
+  a.lea(GPR::RBX, AddrMode::M(GPR::RBP, 16 + 1));
+  loop(a, [&] {
+    a.push(GPR::RBX);
+    a.push(AddrMode::M(Width::QWORD, GPR::RBP, 0));  // the value: the count
+    rig.meta().putField(field, K::INT);
+    a.lea(GPR::RBX, AddrMode::M(GPR::RBP, 16 + 1));
+    a.push(GPR::RBX);
+    rig.meta().getField(field, K::INT);
+    a.lea(GPR::RBX, AddrMode::M(GPR::RBP, 16 + 1));
+  });
+  cache.pushCount(a);
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 8));
+  a.xor_(Register32::R14D, Register32::R14D);  // no exit code
+  RunResult r = rig.run({}, 2, {4, 0, 0, 0, 0});
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.out[0], 4u + 3 + 2 + 1);
+  EXPECT_EQ(r.out[1], 2u);
+  EXPECT_EQ(r.locals[4], 1u);  // the last value stored
+  EXPECT_EQ(r.leftoverBytes, 0);
+}
+
+// invokestatic of a method of a class known only by name, through the link
+// cache: the method-address entry runs once; every call passes its int and
+// long arguments and pushes its result.
+TEST(RunLinkCache, StaticCallResolvesItsAddressOnce) {
+  RigOptions o = realOptions();
+  Target* methodTarget = nullptr;
+  o.entryBody = [&](RuntimeEntry entry, CodeEmitter& a) {
+    if (entry != RuntimeEntry::VR_MetaGetMethodAddr) return a.ret(0);
+    resolvingBody(a,
+                  [&](CodeEmitter& b) { b.lea(GPR::RAX, AddrMode::M(methodTarget->asmSymbol())); });
+  };
+  Rig rig(o);
+  CodeEmitter& a = rig.e();
+  LinkCache cache(rig, 0);
+  LinkClass far(K::CLASS, nullptr, &cache.target);
+  Target method(a.newLabel("method"), CallTargetKind::DIRECT, "method");
+  methodTarget = &method;
+  auto* done = a.newLabel("done");
+  LinkMethod m;
+  m.kinds = {K::INT, K::LONG};
+  m.result = K::INT;
+  m.owner = &far;
+  RefPool pool;
+  pool.refs[1].state_ = kRun;
+  pool.refs[1].method_ = &m;
+  rig.method().pool = &pool;
+  // R12 is the rig's exit and the link-call target: keep it in local 2.
+  a.mov(AddrMode::M(Width::QWORD, GPR::RBP, 16), GPR::R12);
+  loop(a, [&] {
+    a.push(AddrMode::M(Width::QWORD, GPR::RBP, 0));  // int: the count
+    a.push(0);                                       // filler
+    a.push(1000);                                    // long
+    rig.callLowering().invokeStaticByIndex(1);
+  });
+  cache.pushCount(a);
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 8));
+  a.jmp(done);
+  // The method (VEX): rax = ecx + 2 * rdx.
+  a.bind(static_cast<qkrn::assembler::Label*>(method.asmSymbol()));
+  a.lea(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RCX, AddrMode::Scaled(Width::WORD, GPR::RDX)));
+  a.ret(0);
+  a.bind(done);
+  a.mov(GPR::R12, AddrMode::M(Width::QWORD, GPR::RBP, 16));
+  a.xor_(Register32::R14D, Register32::R14D);  // no exit code
+  RunResult r = rig.run({}, 2, {6, 0, 0});
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.out[0], (6u + 5 + 4 + 3 + 2 + 1) + 6 * 2000u);
+  EXPECT_EQ(r.out[1], 1u);
+  EXPECT_EQ(r.leftoverBytes, 0);
+}
+
+// Every refusal of the link-cache and by-index operations, with its text.
+TEST(LinkRefusals, EachFailsWithItsText) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> emit;
+    std::string text;
+  };
+  std::vector<Case> cases{
+      {"member kind 0", [](World& w) { w.rig.meta().loadLinkCell(w.farField, 0, 1, GPR::RBX); },
+       "should not reach here (extra information: link-cache member kind 0)"},
+      {"member kind 9", [](World& w) { w.rig.meta().loadLinkCell(w.farField, 9, 1, GPR::RBX); },
+       "should not reach here (extra information: link-cache member kind 9)"},
+      {"unknown state",
+       [](World& w) {
+         w.ref(3, 7).field_ = &w.farField;
+         w.rig.checks().getField(3);
+       },
+       "should not reach here (extra information: constant-pool reference state 7)"},
+      {"unknown invoke state",
+       [](World& w) {
+         w.ref(3, 0).method_ = &w.method;
+         w.rig.callLowering().invokeSpecialByIndex(3);
+       },
+       "should not reach here (extra information: constant-pool reference state 0)"},
+      {"unsupported throw",
+       [](World& w) {
+         w.ref(3, kFailed).error = {RuntimeEntry::VR_NEW, "x"};
+         w.rig.checks().getStatic(3);
+       },
+       "Unsupported throw proc: VR_NEW"},
+      {"class without a link symbol",
+       [](World& w) {
+         w.ref(3, kRun).field_ = &w.nearField;
+         w.rig.checks().getStatic(3);
+       },
+       "assert at src/be_386/MetaAccessEmitter:"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(realOptions());
+    World w(rig);
+    std::string message = "(none)";
+    try {
+      c.emit(w);
+    } catch (const u::CompilerException& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, c.text.size()), c.text) << c.name;
+  }
+}
+
+// checkcast of a class the compiler cannot use, in unmanaged code: the
+// report of the inaccessible class, for both states.
+TEST(LinkRefusals, UnmanagedCastToAnInaccessibleClassIsReported) {
+  for (int32_t state : {kRun, kFailed}) {
+    RigOptions o = realOptions();
+    o.convention = CC::UNMANAGED;
+    Rig rig(o);
+    World w(rig);
+    w.ref(2, state).class_ = &w.far;
+    rig.checks().checkCast(2);
+    ASSERT_EQ(rig.record().dataTables().size(), 1u) << state;
+    auto bytes = rig.record().dataTables()[0]->segment->bytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              std::string("QX Fatal Error: unmanaged cast to inaccessible class (method "
+                          "demo.Sample.run)") +
+                  '\0');
+    EXPECT_EQ(rig.entriesUsed(), std::vector<RuntimeEntry>{RuntimeEntry::VR_FatalError});
+  }
+}
+
+// The method descriptor's concrete operations over its queries.
+TEST(MethodDescriptor, ConcreteOperations) {
+  LinkClass intClass(K::INT, nullptr, nullptr);
+  LinkClass refClass(K::CLASS, nullptr, nullptr);
+  LinkMethod m;
+  m.classes = {&refClass, &intClass};
+  EXPECT_EQ(m.parameterKind(0), K::CLASS);
+  EXPECT_EQ(m.parameterKind(1), K::INT);
+  EXPECT_EQ(m.argumentWords(), 2);
+
+  // A GC transition: a GC-aware caller and a callee that is a GC point.
+  struct Gc {
+    CC caller;
+    bool gcPoint;
+    bool expected;
+  };
+  for (Gc g : std::vector<Gc>{{CC::GCAWARE, true, true},
+                              {CC::GCAWARE, false, false},
+                              {CC::MANAGED, true, true},
+                              {CC::RTCALL, false, false},
+                              {CC::UNMANAGED, true, false},
+                              {CC::C, true, false}}) {
+    LinkMethod caller;
+    caller.convention = g.caller;
+    LinkMethod callee;
+    callee.gcPoint = g.gcPoint;
+    EXPECT_EQ(caller.needsGcTransition(callee), g.expected) << nameOf(g.caller);
+  }
+
+  for (auto [kind, indirect, toManaged, callToManaged] :
+       std::vector<std::tuple<CallKind, bool, bool, bool>>{
+           {CallKind::NORMAL, false, false, false},
+           {CallKind::INDIRECT_CALL, true, false, false},
+           {CallKind::INDIRECT_CALL_TO_MANAGED, false, true, false},
+           {CallKind::CALL_TO_MANAGED, false, false, true}}) {
+    LinkMethod c;
+    c.kindOfCall = kind;
+    EXPECT_EQ(c.isIndirectCall(), indirect) << nameOf(kind);
+    EXPECT_EQ(c.isIndirectCallToManaged(), toManaged) << nameOf(kind);
+    EXPECT_EQ(c.isCallToManaged(), callToManaged) << nameOf(kind);
+  }
+}
+
+// The dialect check of an indirect call's callee: the two refusals with
+// their texts (not assertions: always raised), and the forms that pass.
+TEST(MethodDescriptor, DialectCheck) {
+  struct Case {
+    CC convention;
+    bool forcedShort;
+    bool longInterfaces;
+    std::string text;  // empty: passes
+  };
+  std::vector<Case> cases{
+      {CC::MANAGED, true, false,
+       "QX fatal error: invoke managed method with forced short interfaces: demo.Far.m"},
+      {CC::MANAGED, false, true, ""},
+      {CC::MANAGED, false, false, ""},
+      {CC::C, false, true,
+       "QX fatal error: invoke unmanaged method with interface/absent arguments: demo.Far.m"},
+      {CC::UNMANAGED, true, false,
+       "QX fatal error: invoke unmanaged method with interface/absent arguments: demo.Far.m"},
+      {CC::UNMANAGED, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    LinkMethod m;
+    m.convention = c.convention;
+    m.forcedShort = c.forcedShort;
+    m.longInterfaces = c.longInterfaces;
+    std::string text;
+    try {
+      m.checkDialectArguments("invoke");
+    } catch (const u::InternalError& e) {
+      text = e.what();
+    }
+    EXPECT_EQ(text, c.text) << nameOf(c.convention);
+  }
+}
+
+// The per-method record: segments in creation order, the one-time label
+// map, the pending variadic kinds taken once; the operand-count's text.
+TEST(MethodRecord, SegmentsLabelsAndPendingKinds) {
+  LinkMethod m;
+  MethodCompilationRecord record(m);
+  EXPECT_TRUE(record.segments().empty());
+  auto& first = record.newSegment(16);
+  auto& second = record.newSegment(0);
+  ASSERT_EQ(record.segments().size(), 2u);
+  EXPECT_EQ(record.segments()[0].get(), &first);
+  EXPECT_EQ(record.segments()[1].get(), &second);
+
+  EXPECT_THROW(record.labelMap(), u::InternalError);
+  qkrn::assembler::bytes::ByteEmitter emitter(
+      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  record.setLabels(std::make_unique<u::BytecodeLabels>(&emitter, 8));
+  EXPECT_EQ(&record.labelMap(), record.labels());
+  EXPECT_THROW(record.setLabels(std::make_unique<u::BytecodeLabels>(&emitter, 8)),
+               u::InternalError);
+
+  EXPECT_FALSE(record.hasPendingVariadicKinds());
+  record.setPendingVariadicKinds({K::DOUBLE, K::FLOAT});
+  EXPECT_TRUE(record.hasPendingVariadicKinds());
+  EXPECT_THROW(record.setPendingVariadicKinds({K::INT}), u::InternalError);
+  auto taken = record.takePendingVariadicKinds();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(*taken, (std::vector<K>{K::DOUBLE, K::FLOAT}));
+  EXPECT_FALSE(record.takePendingVariadicKinds().has_value());
+  EXPECT_FALSE(record.hasPendingVariadicKinds());
+
+  EXPECT_EQ(u::VarArgCount(3).toString(), "varargs<3>");
+  EXPECT_EQ(u::VarArgCount(3).count(), 3);
+}
+
+}  // namespace
+}  // namespace qjit::be386::testing::link
