@@ -109,6 +109,12 @@ class LinkMethod final : public CodeGenMethod {
   bool forcedShort = false;
   bool longInterfaces = false;
   std::vector<const CodeGenClass*> classes;
+  bool constructor = false;
+  bool tableSlot = false;
+  int32_t offset = -1;
+  const CodeGenMethod* delegate = nullptr;
+  const CodeGenMethod* real = nullptr;
+  const CodeGenMethod* constructorOf = nullptr;
 
   CC callingConvention() const override { return convention; }
   K parameterKind(int32_t i) const override {
@@ -123,7 +129,7 @@ class LinkMethod final : public CodeGenMethod {
   K resultKind() const override { return result; }
   CallKind callKind() const override { return kindOfCall; }
   bool isStatic() const override { return staticMethod; }
-  bool isConstructor() const override { return false; }
+  bool isConstructor() const override { return constructor; }
   bool isVariadic() const override { return false; }
   int32_t localCount() const override { return 0; }
   int32_t maxStack() const override { return 0; }
@@ -132,6 +138,11 @@ class LinkMethod final : public CodeGenMethod {
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   const CodeGenClass* declaringClass() const override { return owner; }
   const CallTarget* symbol() const override { return target; }
+  bool hasTableSlot() const override { return tableSlot; }
+  int32_t tableOffset() const override { return offset; }
+  const CodeGenMethod* delegateTarget() const override { return delegate; }
+  const CodeGenMethod* realTarget() const override { return real; }
+  const CodeGenMethod* constructorTarget() const override { return constructorOf; }
   bool isGcPoint() const override { return gcPoint; }
   bool forcedShortInterfaces() const override { return forcedShort; }
   bool passesLongInterfaces() const override { return longInterfaces; }
@@ -835,5 +846,212 @@ TEST(MethodRecord, SegmentsLabelsAndPendingKinds) {
   EXPECT_EQ(u::VarArgCount(3).count(), 3);
 }
 
+// The managed transition around a call-list record at rbp + k.
+std::string enterManaged(int32_t k) {
+  auto at = [k](int32_t i) { return "[rbp" + std::to_string(k + i) + "]"; };
+  return "mov rcx, qword ptr [r15+0x60]\nmov qword ptr " + at(0) +
+         ", rcx\nmov rcx, qword ptr [r15+0x68]\nmov qword ptr " + at(8) +
+         ", rcx\nmov rcx, qword ptr [r15+0x70]\nmov qword ptr " + at(16) +
+         ", rcx\nmov qword ptr [r15+0x60], 0\nlea rcx, " + at(0) +
+         "\nmov qword ptr [r15+0x70], rcx\nmov r13, rbp\nxor rbp, rbp\n";
+}
+
+std::string leaveManaged(int32_t k) {
+  auto at = [k](int32_t i) { return "[rbp" + std::to_string(k + i) + "]"; };
+  return "mov rbp, r13\nmov rcx, qword ptr " + at(0) + "\nmov qword ptr [r15+0x60], rcx\n" +
+         "mov rcx, qword ptr " + at(8) + "\nmov qword ptr [r15+0x68], rcx\n" +
+         "mov rcx, qword ptr " + at(16) + "\nmov qword ptr [r15+0x70], rcx\n";
+}
+
+// Compares what `emit` adds after a prologue with GNU as on `expected`
+// placed after as many filler bytes.
+void expectAfterPrologue(Rig& rig, const std::function<std::string(World&, int32_t)>& emit) {
+  World w(rig);
+  rig.frame().prologue(true, false, true);
+  const auto start = static_cast<size_t>(rig.e().getCurrentPosition());
+  const std::string expected = emit(w, rig.frame().callListRecordOffset());
+  std::vector<uint8_t> ours = rig.bytes();
+  std::string source = ".fill " + std::to_string(start) + ", 1, 0x90\n" + expected +
+                       Rig::dataText() + entriesText(rig);
+  std::vector<uint8_t> theirs = gasAmd64().assemble(source).bytes;
+  ASSERT_GE(theirs.size(), start);
+  EXPECT_EQ(hexBytes({ours.begin() + static_cast<int64_t>(start), ours.end()}),
+            hexBytes({theirs.begin() + static_cast<int64_t>(start), theirs.end()}))
+      << source;
+}
+
+// A managed method called from unmanaged code: the thread record above the
+// arguments goes to R15, the transition is made, the delegate's class is
+// prepared unless its modifiers say so (RCX kept across the entry), a
+// pending exception skips the call and drops the arguments and the two
+// words above them; R15 is cleared after.
+TEST(ManagedCalls, CallToManagedPreparesTheDelegatesClass) {
+  RigOptions o = realOptions();
+  o.convention = CC::UNMANAGED;
+  Rig rig(o);
+  expectAfterPrologue(rig, [](World& w, int32_t k) {
+    static LinkMethod target;
+    target = LinkMethod();
+    target.kinds = {K::INT};
+    target.result = K::INT;
+    target.owner = &w.near;
+    target.target = &w.callee;
+    LinkMethod m;
+    m.kinds = {K::INT};
+    m.result = K::INT;
+    m.kindOfCall = CallKind::CALL_TO_MANAGED;
+    m.delegate = &target;
+    w.rig.callLowering().invokeStatic(m, w.near);
+    w.bindCallee();
+    return "mov r15, qword ptr [rsp+8]\n" + enterManaged(k) +
+           "lea rcx, [rip+slot]\ntest dword ptr [rcx+0x70], 0x20000000\n{disp32} jnz ready\n"
+           "push rcx\n" +
+           call("VR_PrepareType") +
+           "pop rcx\ncmp qword ptr [r15+8], 0\n{disp32} jz ready\nadd rsp, 24\npush rax\n"
+           "{disp32} jmp done\nready:\n" +
+           kStart +
+           "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nadd r14, 16\nmov rsp, r14\n"
+           "push rax\ndone:\n" +
+           leaveManaged(k) + "mov r15, 0\ncallee: ret\n";
+  });
+}
+
+struct Unchecked {
+  const char* name;
+  std::function<void(World&)> emit;
+  std::string expected;
+};
+
+void PrintTo(const Unchecked& t, std::ostream* os) {
+  *os << t.name;
+}
+
+std::vector<Unchecked> uncheckedTemplates() {
+  std::vector<Unchecked> t;
+  // A static real target is called directly.
+  t.push_back({"StaticTargetDirectly",
+               [](World& w) {
+                 static LinkMethod target;
+                 target = LinkMethod();
+                 target.kinds = {K::INT};
+                 target.result = K::INT;
+                 target.target = &w.callee;
+                 LinkMethod m;
+                 m.kindOfCall = CallKind::UNCHECKED_CALL;
+                 m.real = &target;
+                 w.rig.callLowering().invokeStatic(m, w.near);
+                 w.bindCallee();
+               },
+               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nmov rsp, r14\n"
+                        "push rax\ncallee: ret\n"});
+  // A table-dispatched instance target of a class: the vtable call.
+  t.push_back({"VirtualTargetThroughTheTable",
+               [](World& w) {
+                 static LinkMethod target;
+                 target = LinkMethod();
+                 target.kinds = {K::CLASS};
+                 target.staticMethod = false;
+                 target.tableSlot = true;
+                 target.offset = 0x140;
+                 target.owner = &w.near;
+                 LinkMethod m;
+                 m.kindOfCall = CallKind::UNCHECKED_CALL;
+                 m.real = &target;
+                 w.rig.callLowering().invokeVirtual(m, w.near);
+               },
+               kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheck("rcx") +
+                   "mov r11, qword ptr [rcx-9]\ncall qword ptr [r11+0x140]\nmov rsp, r14\n"});
+  // An unchecked constructor call: the new reference twice under the
+  // moved arguments (receiver and value), then the constructor's call.
+  t.push_back({"NewMovesTheArgumentsOverTheReference",
+               [](World& w) {
+                 static LinkMethod constructor;
+                 constructor = LinkMethod();
+                 constructor.kinds = {K::CLASS, K::INT, K::LONG};
+                 constructor.staticMethod = false;
+                 constructor.constructor = true;
+                 constructor.owner = &w.near;
+                 constructor.target = &w.callee;
+                 LinkMethod m;
+                 m.kinds = {K::INT, K::LONG};
+                 m.kindOfCall = CallKind::UNCHECKED_NEW;
+                 m.constructorOf = &constructor;
+                 w.rig.callLowering().invokeStatic(m, w.near);
+                 w.bindCallee();
+               },
+               kStart +
+                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"
+                   "mov rax, qword ptr [rsp]\npush rax\n"
+                   "mov rbx, qword ptr [rsp+16]\nmov qword ptr [rsp], rbx\n"
+                   "mov rbx, qword ptr [rsp+24]\nmov qword ptr [rsp+8], rbx\n"
+                   "mov rbx, qword ptr [rsp+32]\nmov qword ptr [rsp+16], rbx\n"
+                   "mov qword ptr [rsp+24], rax\nmov qword ptr [rsp+32], rax\n" +
+                   kStart +
+                   "mov rcx, qword ptr [r14+24]\nmov edx, dword ptr [r14+16]\n"
+                   "mov r8, qword ptr [r14]\nadd r14, 32\n" +
+                   nullCheck("rcx") + "call callee\nmov rsp, r14\ncallee: ret\n"});
+  // Without arguments the reference is duplicated.
+  t.push_back({"NewWithoutArgumentsDuplicatesTheReference",
+               [](World& w) {
+                 static LinkMethod constructor;
+                 constructor = LinkMethod();
+                 constructor.kinds = {K::CLASS};
+                 constructor.staticMethod = false;
+                 constructor.constructor = true;
+                 constructor.owner = &w.near;
+                 constructor.target = &w.callee;
+                 LinkMethod m;
+                 m.kindOfCall = CallKind::UNCHECKED_NEW;
+                 m.constructorOf = &constructor;
+                 w.rig.callLowering().invokeStatic(m, w.near);
+                 w.bindCallee();
+               },
+               kStart +
+                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"
+                   "push qword ptr [rsp]\n" +
+                   kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheck("rcx") +
+                   "call callee\nmov rsp, r14\ncallee: ret\n"});
+  return t;
+}
+
+class UncheckedTemplates : public ::testing::TestWithParam<Unchecked> {};
+
+TEST_P(UncheckedTemplates, EqualGnuAs) {
+  const Unchecked& c = GetParam();
+  Rig rig(realOptions());
+  World w(rig);
+  c.emit(w);
+  std::vector<uint8_t> ours = rig.bytes();
+  std::string source = c.expected + Rig::dataText() + entriesText(rig);
+  EXPECT_EQ(hexBytes(ours), hexBytes(gasAmd64().assemble(source).bytes)) << source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, UncheckedTemplates, ::testing::ValuesIn(uncheckedTemplates()),
+                         [](const ::testing::TestParamInfo<Unchecked>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// A constructor target that does not take the receiver besides the
+// method's parameters is refused with its text.
+TEST(ManagedCalls, UncheckedNewNeedsTheExtraReceiver) {
+  Rig rig(realOptions());
+  World w(rig);
+  LinkMethod constructor;
+  constructor.kinds = {K::CLASS, K::INT};
+  constructor.staticMethod = false;
+  constructor.constructor = true;
+  constructor.owner = &w.near;
+  LinkMethod m;
+  m.kinds = {K::INT, K::INT};
+  m.kindOfCall = CallKind::UNCHECKED_NEW;
+  m.constructorOf = &constructor;
+  std::string message;
+  try {
+    rig.callLowering().invokeStatic(m, w.near);
+  } catch (const u::InternalError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "target method should have one extra param - this");
+}
 }  // namespace
 }  // namespace qjit::be386::testing::link
