@@ -10,6 +10,7 @@
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/rts/CoreKindIds.h"
 #include "compiler/u/CompilerError.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/ThreadLayout.h"
@@ -609,11 +610,12 @@ void Amd64CallLowering::invokeByIndex(JavaInvoke kind, int32_t cpIndex) {
   const bool linker =
       handle == MethodHandleKind::LINK_TO_VIRTUAL || handle == MethodHandleKind::LINK_TO_STATIC ||
       handle == MethodHandleKind::LINK_TO_SPECIAL || handle == MethodHandleKind::LINK_TO_INTERFACE;
-  if ((kind == JavaInvoke::STATIC && linker) ||
-      (kind == JavaInvoke::VIRTUAL && handle != MethodHandleKind::NONE)) {
-    // Method-handle linkers and call sites are not compiled on this road.
-    u::ErrorUtil::notImplemented(std::string("signature-polymorphic call ") +
-                                 std::string(nameOf(handle)));
+  if (kind == JavaInvoke::STATIC && linker) return invokeSignaturePolymorphic(cpIndex, handle);
+  if (kind == JavaInvoke::VIRTUAL && handle != MethodHandleKind::NONE) {
+    if (handle == MethodHandleKind::INVOKE || handle == MethodHandleKind::INVOKE_EXACT) {
+      return invokeDynamicSite(cpIndex, false);
+    }
+    return invokeSignaturePolymorphic(cpIndex, handle);
   }
   const CodeGenClass* cls = ref->referencedClass();
   if (cls == nullptr) cls = callee->declaringClass();
@@ -655,6 +657,101 @@ void Amd64CallLowering::invokeThroughLinkCache(const CodeGenMethod& callee, int3
   if (kind != MetaAccessEmitter::kStaticMethod) checkReceiver(layout);
   e().call(kLinkTargetReg);
   afterCall(callee);
+}
+
+void Amd64CallLowering::resolveCallSite(int32_t cpIndex, bool isDynamic, GPR target, GPR appendix) {
+  check(target != appendix, __LINE__);
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  const CallTarget* cell =
+      isDynamic ? pool->callSiteCell(cpIndex) : pool->methodHandleCallCell(cpIndex);
+  check(cell != nullptr, __LINE__);
+  CodeEmitter& a = e();
+  Label* resolved = a.newLabel();
+  a.mov(target, a.symbolOperand(*cell, target).disposed(8).as(Width::QWORD));
+  a.test(target, target);
+  a.jcc(CC::NZ, resolved);
+  callRuntime(
+      isDynamic ? RuntimeEntry::VR_ResolveInvokeDynamic : RuntimeEntry::VR_ResolveInvokeHandle,
+      {cell});
+  if (target != GPR::RAX) a.mov(target, GPR::RAX);
+  a.bind(resolved);
+  a.mov(appendix, a.symbolOperand(*cell, appendix).disposed(16).as(Width::QWORD));
+}
+
+void Amd64CallLowering::invokeSignaturePolymorphic(int32_t cpIndex, MethodHandleKind kind) {
+  check(isManaged(method().callingConvention()), __LINE__);
+  check(kind != MethodHandleKind::INVOKE && kind != MethodHandleKind::INVOKE_EXACT, __LINE__);
+  const bool basic = kind == MethodHandleKind::INVOKE_BASIC;
+  const bool linker =
+      kind == MethodHandleKind::LINK_TO_VIRTUAL || kind == MethodHandleKind::LINK_TO_STATIC ||
+      kind == MethodHandleKind::LINK_TO_SPECIAL || kind == MethodHandleKind::LINK_TO_INTERFACE;
+  if (!basic && !linker) {
+    fail("Unexpected signature polymorphic intrinsic " + std::string(nameOf(kind)));
+  }
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  // invokeBasic is an instance method of the handle (its first argument);
+  // the linkers are static and take the member name last.
+  SignatureParser signature(CallingConvention::MANAGED, !basic,
+                            pool->methodDescriptor(cpIndex).view());
+  CodeEmitter& a = e();
+  const int32_t entryPoint = rts::CoreKindIds::builtInFieldMemberNameEntryPoint;
+  if (basic) {
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    placeArguments(layout, javaSource(layout), std::nullopt);
+    const GPR handle = layout.firstArgumentRegister();
+    a.mov(GPR::RAX, a.builtInFieldOperand(handle, rts::CoreKindIds::builtInFieldMethodHandleForm)
+                        .as(Width::QWORD));
+    a.mov(GPR::RAX, a.builtInFieldOperand(GPR::RAX, rts::CoreKindIds::builtInFieldLambdaFormVmentry)
+                        .as(Width::QWORD));
+    a.call(a.builtInFieldOperand(GPR::RAX, entryPoint).as(Width::QWORD));
+  } else {
+    check(signature.parameterCount() > 0 &&
+              isReference(signature.parameterKind(signature.parameterCount() - 1)),
+          __LINE__);
+    signature.removeLastParameter();
+    a.pop(kLinkTargetReg);
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    placeArguments(layout, javaSource(layout), std::nullopt);
+    if (kind != MethodHandleKind::LINK_TO_STATIC) checkReceiver(layout);
+    a.call(a.builtInFieldOperand(kLinkTargetReg, entryPoint).as(Width::QWORD));
+  }
+  a.mov(GPR::RSP, kSavedStackReg);
+  pushCallResult(signature);
+}
+
+void Amd64CallLowering::invokeDynamicSite(int32_t cpIndex, bool isDynamic) {
+  check(isManaged(method().callingConvention()), __LINE__);
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  // invokedynamic's descriptor has no receiver; invoke/invokeExact take the
+  // handle first.
+  SignatureParser signature(CallingConvention::MANAGED, isDynamic,
+                            pool->methodDescriptor(cpIndex).view());
+  CodeEmitter& a = e();
+  resolveCallSite(cpIndex, isDynamic, kLinkTargetReg, GPR::RCX);
+  Label* noAppendix = a.newLabel();
+  Label* call = a.newLabel();
+  a.test(GPR::RCX, GPR::RCX);
+  a.jcc(CC::Z, noAppendix);
+  {
+    SignatureParser withAppendix = signature;
+    withAppendix.addParameter(TypeKind::CLASS);
+    a.push(GPR::RCX);
+    ArgumentLayout layout(withAppendix, false, false, a.targetPlatform().os(), nullptr, false);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+    a.jmp(call);
+  }
+  a.bind(noAppendix);
+  {
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+  }
+  a.bind(call);
+  a.call(kLinkTargetReg);
+  a.mov(GPR::RSP, kSavedStackReg);
+  pushCallResult(signature);
 }
 
 int32_t Amd64CallLowering::argumentBytes(const CodeGenMethod& m) const {

@@ -120,6 +120,15 @@ class Amd64CallLowering final : public CallLowering {
   void prepareUncheckedNew(const CodeGenMethod& method);
   // Operand-stack bytes of the method's arguments.
   int32_t argumentBytes(const CodeGenMethod& method) const;
+  // The call-site cache access: the linked entry address into `target`
+  // (resolved by the runtime on first use), the appendix into `appendix`.
+  void resolveCallSite(int32_t cpIndex, bool isDynamic, GPR target, GPR appendix);
+  // A call of MethodHandle.invokeBasic or of a linkTo* linker.
+  void invokeSignaturePolymorphic(int32_t cpIndex, MethodHandleKind kind);
+  // A call through a resolved call site: invokedynamic, or invokevirtual of
+  // invoke/invokeExact (`isDynamic` false).
+  void invokeDynamicSite(int32_t cpIndex, bool isDynamic);
+  void invokeDynamicByIndex(int32_t cpIndex) override { invokeDynamicSite(cpIndex, true); }
 
   GPR envRegister() const { return kThreadReg; }
   // Whether `reg` loses its value across a call of `callee`.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/fe/Name.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/u/BytecodeLabels.h"
@@ -115,6 +116,7 @@ class LinkMethod final : public CodeGenMethod {
   const CodeGenMethod* delegate = nullptr;
   const CodeGenMethod* real = nullptr;
   const CodeGenMethod* constructorOf = nullptr;
+  MethodHandleKind handle = MethodHandleKind::NONE;
 
   CC callingConvention() const override { return convention; }
   K parameterKind(int32_t i) const override {
@@ -143,6 +145,7 @@ class LinkMethod final : public CodeGenMethod {
   const CodeGenMethod* delegateTarget() const override { return delegate; }
   const CodeGenMethod* realTarget() const override { return real; }
   const CodeGenMethod* constructorTarget() const override { return constructorOf; }
+  MethodHandleKind methodHandleKind() const override { return handle; }
   bool isGcPoint() const override { return gcPoint; }
   bool forcedShortInterfaces() const override { return forcedShort; }
   bool passesLongInterfaces() const override { return longInterfaces; }
@@ -175,6 +178,10 @@ class RefPool final : public fe_jbc::ConstantPoolView {
   std::map<int32_t, Ref> refs;
   K fieldKind = K::INT;
   std::vector<std::string> asked;
+  // Method descriptors by index (a METHODREF naming itself as its
+  // NameAndType and descriptor), and the call-site cells.
+  std::map<int32_t, std::string> descriptors;
+  const CallTarget* cell = nullptr;
 
   Ref* at(int32_t index, const std::string& what) {
     asked.push_back(what + "#" + std::to_string(index));
@@ -194,18 +201,20 @@ class RefPool final : public fe_jbc::ConstantPoolView {
   float floatValue(int32_t) override { return unused(); }
   int32_t intValue(int32_t) override { return unused(); }
   int64_t longValue(int32_t) override { return unused(); }
-  fe_jbc::ConstantPoolTag tag(int32_t) override { unused(); }
+  fe_jbc::ConstantPoolTag tag(int32_t) override { return fe_jbc::ConstantPoolTag::METHODREF; }
+  int32_t nameAndTypeIndex(int32_t index) override { return index; }
+  int32_t descriptorIndex(int32_t index) override { return index; }
+  fe::Name text(int32_t index) override { return fe::ProcessNames::copy(descriptors.at(index)); }
+  const CallTarget* callSiteCell(int32_t) override { return cell; }
+  const CallTarget* methodHandleCallCell(int32_t) override { return cell; }
   const be386::StringValue* stringValue(int32_t) override { unused(); }
   int32_t specialMethodKind(int32_t) override { return unused(); }
   int32_t methodTypeSymbol(int32_t) override { return unused(); }
   be386::SymbolObject* fieldOwnerSymbol(int32_t) override { unused(); }
-  fe::Name text(int32_t) override { unused(); }
   int32_t classIndex(int32_t) override { return unused(); }
   int32_t methodHandleSymbol(int32_t) override { return unused(); }
   be386::SymbolObject* methodSymbol(int32_t) override { unused(); }
-  int32_t nameAndTypeIndex(int32_t) override { return unused(); }
   int32_t specialMethodSymbol(int32_t) override { return unused(); }
-  int32_t descriptorIndex(int32_t) override { return unused(); }
   int32_t callSiteSymbol(int32_t) override { return unused(); }
   int32_t stringIndex(int32_t) override { return unused(); }
 
@@ -465,6 +474,80 @@ std::vector<Template> templates() {
                  w.rig.callLowering().invokeInterfaceByIndex(9);
                },
                kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowAbstractMethodError\nmov rsp, r14\n"});
+  // Call sites: the cell's entry address (resolved on first use), the
+  // appendix as a trailing argument when there is one.
+  t.push_back(
+      {"InvokeDynamicWithAndWithoutAppendix",
+       [](World& w) {
+         w.pool.descriptors[6] = "(IJ)I";
+         w.pool.cell = &w.rig.slotTarget();
+         w.rig.callLowering().invokeDynamicByIndex(6);
+       },
+       "mov r12, qword ptr [rip+slot+8]\ntest r12, r12\n{disp32} jnz resolved\n" + kStart +
+           "lea rcx, [rip+slot]\ncall rt_VR_ResolveInvokeDynamic\nmov rsp, r14\nmov r12, rax\n"
+           "resolved:\nmov rcx, qword ptr [rip+slot+16]\ntest rcx, rcx\n{disp32} jz plain\n"
+           "push rcx\n" +
+           kStart +
+           "mov ecx, dword ptr [r14+24]\nmov rdx, qword ptr [r14+8]\nmov r8, qword ptr [r14]\n"
+           "add r14, 32\n{disp32} jmp go\nplain:\n" +
+           kStart +
+           "mov ecx, dword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n"
+           "go:\ncall r12\nmov rsp, r14\npush rax\n"});
+  // invoke/invokeExact: a call site of the handle cell, the handle first.
+  t.push_back(
+      {"InvokeExactThroughTheHandleCell",
+       [](World& w) {
+         w.pool.descriptors[6] = "()V";
+         w.pool.cell = &w.rig.slotTarget();
+         w.method.handle = MethodHandleKind::INVOKE_EXACT;
+         w.method.staticMethod = false;
+         w.ref(6, kResolved).method_ = &w.method;
+         w.rig.callLowering().invokeVirtualByIndex(6);
+       },
+       "mov r12, qword ptr [rip+slot+8]\ntest r12, r12\n{disp32} jnz resolved\n" + kStart +
+           "lea rcx, [rip+slot]\ncall rt_VR_ResolveInvokeHandle\nmov rsp, r14\nmov r12, rax\n"
+           "resolved:\nmov rcx, qword ptr [rip+slot+16]\ntest rcx, rcx\n{disp32} jz plain\n"
+           "push rcx\n" +
+           kStart + "mov rcx, qword ptr [r14+8]\nmov rdx, qword ptr [r14]\nadd r14, 16\n" +
+           "{disp32} jmp go\nplain:\n" + kStart +
+           "mov rcx, qword ptr [r14]\nadd r14, 8\ngo:\ncall r12\nmov rsp, r14\n"});
+  // invokeBasic: through the handle's form and its entry's member name (the
+  // rig's built-in field n is at 0x40 + 8n, addressed as fields are).
+  t.push_back({"InvokeBasicThroughTheForm",
+               [](World& w) {
+                 w.pool.descriptors[6] = "(I)F";
+                 w.method.handle = MethodHandleKind::INVOKE_BASIC;
+                 w.method.staticMethod = false;
+                 w.ref(6, kResolved).method_ = &w.method;
+                 w.rig.callLowering().invokeVirtualByIndex(6);
+               },
+               kStart + "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n"
+                        "mov rax, qword ptr [rcx+0x3f]\nmov rax, qword ptr [rax+0x47]\n"
+                        "call qword ptr [rax+0x4f]\nmov rsp, r14\npush rax\n"
+                        "movss dword ptr [rsp], xmm0\n"});
+  // linkToVirtual: the member name (last argument) popped into R12, the
+  // receiver checked.
+  t.push_back({"LinkToVirtualPopsTheMemberName",
+               [](World& w) {
+                 w.pool.descriptors[6] = "(Ljava/lang/Object;ILjava/lang/invoke/MemberName;)J";
+                 w.method.handle = MethodHandleKind::LINK_TO_VIRTUAL;
+                 w.ref(6, kResolved).method_ = &w.method;
+                 w.rig.callLowering().invokeStaticByIndex(6);
+               },
+               "pop r12\n" + kStart +
+                   "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n" +
+                   nullCheck("rcx") +
+                   "call qword ptr [r12+0x4f]\nmov rsp, r14\npush rax\npush rax\n"});
+  t.push_back({"LinkToStaticChecksNoReceiver",
+               [](World& w) {
+                 w.pool.descriptors[6] = "(JLjava/lang/invoke/MemberName;)V";
+                 w.method.handle = MethodHandleKind::LINK_TO_STATIC;
+                 w.ref(6, kResolved).method_ = &w.method;
+                 w.rig.callLowering().invokeStaticByIndex(6);
+               },
+               "pop r12\n" + kStart +
+                   "mov rcx, qword ptr [r14]\nadd r14, 16\ncall qword ptr [r12+0x4f]\n"
+                   "mov rsp, r14\n"});
   return t;
 }
 
@@ -688,6 +771,12 @@ TEST(LinkRefusals, EachFailsWithItsText) {
          w.rig.callLowering().invokeSpecialByIndex(3);
        },
        "should not reach here (extra information: constant-pool reference state 0)"},
+      {"signature-polymorphic kind",
+       [](World& w) {
+         auto& lowering = dynamic_cast<Amd64CallLowering&>(w.rig.callLowering());
+         lowering.invokeSignaturePolymorphic(6, MethodHandleKind::NONE);
+       },
+       "Unexpected signature polymorphic intrinsic NONE"},
       {"unsupported throw",
        [](World& w) {
          w.ref(3, kFailed).error = {RuntimeEntry::VR_NEW, "x"};
