@@ -517,6 +517,7 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
       return;
     }
     case CallKind::INDIRECT_CALL: {
+      callee.checkDialectArguments("invoke");
       if (gcTransition) e().enterGcSafe(GPR::RAX);
       ArgumentLayout layout = javaLayout(callee, true, false);
       placeArguments(layout, javaSource(layout), kIndirectTargetReg);
@@ -794,6 +795,7 @@ void Amd64CallLowering::callToManaged(const CodeGenMethod& m) {
 void Amd64CallLowering::callIndirectToManaged(const CodeGenMethod& m) {
   check(epilogueEmitter() != nullptr, __LINE__);
   const int32_t k = epilogueEmitter()->callListRecordOffset();
+  m.checkDialectArguments("invoke");
   ArgumentLayout layout = javaLayout(m, false, true);
   CallArgumentSource source = javaSource(layout);
   CodeEmitter& a = e();

@@ -2,9 +2,8 @@
 // live-register bracket around one such call, the fatal-error report of
 // unmanaged code, native-call argument placement, argument forwarding and the
 // Java calls. `Amd64CallLowering` implements it for x86-64; the emitters'
-// test fakes implement only what they record. The invoke bytecodes by
-// constant-pool index are not built yet: they raise "not implemented
-// feature " and their name.
+// test fakes implement only what they record (the base's operations raise
+// "not implemented feature " and their name).
 #pragma once
 
 #include <initializer_list>

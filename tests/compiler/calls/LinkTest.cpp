@@ -117,6 +117,7 @@ class LinkMethod final : public CodeGenMethod {
   const CodeGenMethod* real = nullptr;
   const CodeGenMethod* constructorOf = nullptr;
   MethodHandleKind handle = MethodHandleKind::NONE;
+  bool variadic = false;
 
   CC callingConvention() const override { return convention; }
   K parameterKind(int32_t i) const override {
@@ -132,7 +133,7 @@ class LinkMethod final : public CodeGenMethod {
   CallKind callKind() const override { return kindOfCall; }
   bool isStatic() const override { return staticMethod; }
   bool isConstructor() const override { return constructor; }
-  bool isVariadic() const override { return false; }
+  bool isVariadic() const override { return variadic; }
   int32_t localCount() const override { return 0; }
   int32_t maxStack() const override { return 0; }
   int32_t stackAllocationSize() const override { return 0; }
@@ -548,6 +549,21 @@ std::vector<Template> templates() {
                "pop r12\n" + kStart +
                    "mov rcx, qword ptr [r14]\nadd r14, 16\ncall qword ptr [r12+0x4f]\n"
                    "mov rsp, r14\n"});
+  // A variadic C callee: the kinds the record holds pending become the
+  // call's variadic arguments (taken by the call), AL counts the XMM ones.
+  t.push_back({"VariadicCallTakesThePendingKinds",
+               [](World& w) {
+                 w.method.kinds = {K::INT, K::LONG};
+                 w.method.convention = CC::C;
+                 w.method.variadic = true;
+                 w.rig.record().setPendingVariadicKinds({K::DOUBLE, K::FLOAT});
+                 w.rig.callLowering().invokeStatic(w.method, w.near);
+                 if (w.rig.record().hasPendingVariadicKinds()) throw std::logic_error("not taken");
+                 w.bindCallee();
+               },
+               kStart + "mov edi, dword ptr [r14+24]\nmovsd xmm0, qword ptr [r14+8]\n"
+                        "cvtss2sd xmm1, dword ptr [r14]\nadd r14, 32\nmov al, 2\ncall callee\n"
+                        "mov rsp, r14\ncallee: ret\n"});
   return t;
 }
 
@@ -771,6 +787,21 @@ TEST(LinkRefusals, EachFailsWithItsText) {
          w.rig.callLowering().invokeSpecialByIndex(3);
        },
        "should not reach here (extra information: constant-pool reference state 0)"},
+      {"indirect call of a managed callee with forced short interfaces",
+       [](World& w) {
+         w.method.kindOfCall = CallKind::INDIRECT_CALL;
+         w.method.forcedShort = true;
+         w.rig.callLowering().invokeStatic(w.method, w.near);
+       },
+       "QX fatal error: invoke managed method with forced short interfaces: demo.Far.m"},
+      {"indirect call of an unmanaged callee passing long interfaces",
+       [](World& w) {
+         w.method.kindOfCall = CallKind::INDIRECT_CALL;
+         w.method.convention = CC::C;
+         w.method.longInterfaces = true;
+         w.rig.callLowering().invokeStatic(w.method, w.near);
+       },
+       "QX fatal error: invoke unmanaged method with interface/absent arguments: demo.Far.m"},
       {"signature-polymorphic kind",
        [](World& w) {
          auto& lowering = dynamic_cast<Amd64CallLowering&>(w.rig.callLowering());
