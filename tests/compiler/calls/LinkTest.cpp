@@ -7,6 +7,7 @@
 // concrete operations and the per-method record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -606,10 +607,15 @@ struct LinkCache {
   static constexpr int32_t kValue = MetaAccessEmitter::kLinkCellBase + 8 * kCells;
   static constexpr int32_t kCount = kValue + 8;
   Target target;
-  explicit LinkCache(Rig& rig, int64_t value) : target(nullptr, CallTargetKind::DIRECT, "link") {
+  // `preset`: cells (by slot) that hold a value from the start.
+  explicit LinkCache(Rig& rig, int64_t value, const std::map<int32_t, int64_t>& preset = {})
+      : target(nullptr, CallTargetKind::DIRECT, "link") {
     MethodDataTable& t = rig.record().newDataTable(kCount + 8, "link");
     for (int32_t i = 0; i < MetaAccessEmitter::kLinkCellBase / 8; ++i) t.segment->addQWord(0);
-    for (int32_t i = 0; i < kCells; ++i) t.segment->addQWord(-1);
+    for (int32_t i = 0; i < kCells; ++i) {
+      auto p = preset.find(i);
+      t.segment->addQWord(p == preset.end() ? -1 : p->second);
+    }
     t.segment->addQWord(value);
     t.segment->addQWord(0);
     target.set(t.symbol.get(), CallTargetKind::DIRECT);
@@ -761,6 +767,48 @@ TEST(RunLinkCache, StaticCallResolvesItsAddressOnce) {
   EXPECT_EQ(r.out[0], (6u + 5 + 4 + 3 + 2 + 1) + 6 * 2000u);
   EXPECT_EQ(r.out[1], 1u);
   EXPECT_EQ(r.leftoverBytes, 0);
+}
+
+// putstatic of a reference into a field that may hold long interfaces,
+// with the cell resolved: the run-time flag (the word after the cell)
+// decides. Flag 0 stores through the cell's address; flag 1 reaches the
+// report that x86-64 has no long form (the rig's VR_FatalError leaves with
+// the first 8 bytes of its message as the exit code).
+TEST(RunLinkCache, LongInterfaceFlagSelectsTheReport) {
+  for (int64_t flag : {0, 1}) {
+    RigOptions o = realOptions();
+    o.entryBody = [](RuntimeEntry entry, CodeEmitter& a) {
+      if (entry != RuntimeEntry::VR_FatalError) return a.ret(0);
+      a.mov(GPR::R14, AddrMode::M(Width::QWORD, GPR::RCX));
+      a.jmp(GPR::R12);
+    };
+    Rig rig(o);
+    // Slot 7 (a static store) answers the address of local 3; the word
+    // after it, slot 8, is the flag.
+    LinkCache cache(rig, 0, {{7, 0}, {8, flag}});
+    LinkClass far(K::CLASS, nullptr, &cache.target);
+    LinkField field(far, K::CLASS);
+    field.longInterface = true;
+    CodeEmitter& a = rig.e();
+    // The cell's address, written now that the locals are known: local 3.
+    a.lea(GPR::RAX, AddrMode::M(GPR::RBP, 24));
+    a.mov(a.symbolOperand(cache.target, GPR::RBX).disposed(0x38 + 8 * 7).as(Width::QWORD),
+          GPR::RAX);
+    a.push(0x5a5a);
+    rig.meta().putStatic(field, K::CLASS);
+    a.xor_(Register32::R14D, Register32::R14D);  // no exit code
+    RunResult r = rig.run({}, 0, {0, 0, 0, 0});
+    if (flag == 0) {
+      EXPECT_EQ(r.exitCode, 0u);
+      EXPECT_EQ(r.locals[3], 0x5a5au);
+      EXPECT_EQ(r.leftoverBytes, 0);
+    } else {
+      uint64_t text;
+      std::memcpy(&text, "Long int", 8);
+      EXPECT_EQ(r.exitCode, text);
+      EXPECT_EQ(r.locals[3], 0u);
+    }
+  }
 }
 
 // Every refusal of the link-cache and by-index operations, with its text.
