@@ -46,7 +46,10 @@
 
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
@@ -299,6 +302,190 @@ class HarnessCallLowering final : public CallLowering {
   std::map<std::string, std::unique_ptr<NamedSymbol>> symbols_;
 };
 
+// ------------------------------------------- calls and static fields
+//
+// With CG_RUN_LINKED set, the class is compiled with the back end's own call
+// lowering and field emitter: invokestatic of a static method of the same
+// class and getstatic/putstatic of its static fields resolve at compile
+// time (other member references stay unresolved and their methods are not
+// compiled). Static fields live in the harness's own storage, zero at the
+// start; the class must have no static initialiser (none is run).
+
+// Static field storage: near the code, so RIP-relative operands reach it.
+alignas(16) uint64_t gStatics[512];
+std::map<std::string, size_t> gStaticSlots;
+
+uint64_t staticFieldAddress(const std::string& name) {
+  auto [it, fresh] = gStaticSlots.emplace(name, gStaticSlots.size());
+  if (it->second >= std::size(gStatics)) harnessFailure("too many static fields");
+  return reinterpret_cast<uint64_t>(&gStatics[it->second]);
+}
+
+// The environment of the real call lowering: runtime entries are the
+// harness's stubs ("stub:<name>", placed at the stubs' addresses).
+class LinkedEnvironment final : public CodeGenEnvironment {
+ public:
+  explicit LinkedEnvironment(TestEnvironment& base) : base_(base) {}
+  qjit::u::TargetPlatform& targetPlatform() const override { return base_.targetPlatform(); }
+  const CallTarget& runtimeData(int32_t number) const override { return base_.runtimeData(number); }
+  CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
+    return base_.runtimeEntryConvention(entry);
+  }
+  int32_t builtInFieldOffset(int32_t field) const override {
+    return base_.builtInFieldOffset(field);
+  }
+  const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
+    std::string name(nameOf(entry));
+    if (!stubs().count(name)) {
+      qjit::u::ErrorUtil::notImplemented("runtime entry " + name + " in the harness");
+    }
+    auto& target = targets_[name];
+    if (!target) target = std::make_unique<NamedTarget>("stub:" + name);
+    return *target;
+  }
+
+ private:
+  TestEnvironment& base_;
+  mutable std::map<std::string, std::unique_ptr<NamedTarget>> targets_;
+};
+
+// The class being run, as its own methods and fields see it.
+class OwnClass final : public CodeGenClass {
+ public:
+  TypeKind typeKind() const override { return TypeKind::CLASS; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return &typeDescriptor; }
+  std::string name() const override { return "cg.Linked"; }
+  NamedTarget typeDescriptor{"typeDescriptor"};
+};
+
+// A static method of the class as a callee: its signature and the symbol
+// of its code ("code:<name>").
+class OwnMethod final : public CodeGenMethod {
+ public:
+  OwnMethod(const OwnClass& owner, const std::string& name, std::string_view descriptor)
+      : owner_(owner),
+        signature_(CallingConvention::MANAGED, true, descriptor),
+        symbol_("code:" + name),
+        name_(name) {}
+  CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
+  TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
+  int32_t parameterCount() const override { return signature_.parameterCount(); }
+  TypeKind resultKind() const override { return signature_.resultKind(); }
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  const CodeGenClass* declaringClass() const override { return &owner_; }
+  const CallTarget* symbol() const override { return &symbol_; }
+  std::string name() const override { return name_; }
+  std::string qualifiedName() const override { return "cg.Linked." + name_; }
+
+ private:
+  const OwnClass& owner_;
+  SignatureParser signature_;
+  NamedTarget symbol_;
+  std::string name_;
+};
+
+// A static field of the class: its kind and its storage ("static:<name>").
+class OwnStaticField final : public CodeGenField {
+ public:
+  OwnStaticField(const OwnClass& owner, const std::string& name, TypeKind kind, bool isVolatile)
+      : owner_(owner), kind_(kind), volatile_(isVolatile), symbol_("static:" + name) {}
+  const CodeGenClass& declaringClass() const override { return owner_; }
+  TypeKind kind() const override { return kind_; }
+  bool isVolatile() const override { return volatile_; }
+  const CallTarget* symbol() const override { return &symbol_; }
+  bool isStatic() const override { return true; }
+
+ private:
+  const OwnClass& owner_;
+  TypeKind kind_;
+  bool volatile_;
+  NamedTarget symbol_;
+};
+
+// What the prepass reads of a resolved method: a plain call.
+class PlainCall final : public BackendMethod {
+ public:
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  int32_t intrinsicParameterCount() const override { return 0; }
+};
+
+class ResolvedReference final : public ConstantPoolReference {
+ public:
+  int32_t state() const override { return MethodRefState::RESOLVED; }
+  BackendMethod* targetMethod() const override {
+    return method_ ? const_cast<PlainCall*>(&plain_) : nullptr;
+  }
+  const CodeGenField* field() const override { return field_.get(); }
+  const CodeGenMethod* method() const override { return method_.get(); }
+  const CodeGenClass* referencedClass() const override { return owner_; }
+  std::unique_ptr<CodeGenField> field_;
+  std::unique_ptr<CodeGenMethod> method_;
+  const CodeGenClass* owner_ = nullptr;
+
+ private:
+  PlainCall plain_;
+};
+
+// The class file's pool, resolving the class's own static methods and
+// static fields; any other member reference is left unresolved (none).
+class LinkedPool final : public ClassFilePool {
+ public:
+  LinkedPool(const qjit::testing::ClassFile& cf) : ClassFilePool(cf), cf_(cf) {}
+  ConstantPoolReference* methodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) override {
+    if (kind != qjit::fe_jbc::InvokeKind::STATIC || !own(i)) return nullptr;
+    auto& r = refs_[i];
+    if (!r) {
+      r = std::make_unique<ResolvedReference>();
+      r->method_ = std::make_unique<OwnMethod>(owner_, memberName(i), memberDescriptor(i));
+      r->owner_ = &owner_;
+    }
+    return r.get();
+  }
+  // From the class file's own text (the harness has no name table).
+  TypeKind fieldType(int32_t i) override {
+    return typeOfDescriptor(static_cast<uint8_t>(memberDescriptor(i).at(0)));
+  }
+  ConstantPoolReference* fieldRef(int32_t i, qjit::fe_jbc::FieldAccessKind kind) override {
+    if (!qjit::fe_jbc::isStatic(kind) || !own(i)) return nullptr;
+    auto& r = refs_[i];
+    if (!r) {
+      std::string name = memberName(i);
+      bool isVolatile = false;
+      for (const auto& f : cf_.fields) {
+        if (f.name == name) isVolatile = (f.access & 0x0040) != 0;
+      }
+      r = std::make_unique<ResolvedReference>();
+      r->field_ = std::make_unique<OwnStaticField>(owner_, name, fieldType(i), isVolatile);
+      r->owner_ = &owner_;
+    }
+    return r.get();
+  }
+
+ private:
+  bool own(int32_t i) { return className(at(i).index1) == cf_.name; }
+  // A member reference's NameAndType: the copy keeps the descriptor in
+  // index1 and the name in index2.
+  std::string memberName(int32_t i) { return at(at(nameAndTypeIndex(i)).index2).utf8; }
+  std::string memberDescriptor(int32_t i) { return at(descriptorIndex(nameAndTypeIndex(i))).utf8; }
+  const qjit::testing::ClassFile& cf_;
+  OwnClass owner_;
+  std::map<int32_t, std::unique_ptr<ResolvedReference>> refs_;
+};
+
+bool linkedMode() {
+  const char* v = std::getenv("CG_RUN_LINKED");
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
 class HarnessStrings final : public StringLiterals {
  public:
   const CallTarget& table() const override { return target; }
@@ -410,6 +597,7 @@ struct Harness {
   qjit::testing::ClassFile cf;
   std::unique_ptr<ClassFilePool> pool;
   TestEnvironment environment;
+  LinkedEnvironment linkedEnvironment{environment};
   HarnessStrings strings;
   std::map<std::string, CompiledMethod> methods;
   std::map<std::string, std::string> skipped;
@@ -421,7 +609,12 @@ struct Harness {
 
   void compile(const std::string& path) {
     cf = qjit::testing::readClassFileAt(path);
-    pool = std::make_unique<ClassFilePool>(cf);
+    const bool linked = linkedMode();
+    if (linked) {
+      pool = std::make_unique<LinkedPool>(cf);
+    } else {
+      pool = std::make_unique<ClassFilePool>(cf);
+    }
     environment.platform.modelReady = false;
     HarnessOutput output;
     qjit::fe_jbc::CodeGenContext backend(
@@ -437,11 +630,21 @@ struct Harness {
               std::make_unique<Amd64EpilogueEmitter>(nullptr, qjit::u::Architecture::AMD64, *code,
                                                      qjit::u::TargetOS::LINUX, 5120,
                                                      VarArgNumbers{24, 0, 4, 8, 16}));
-          c.registerComponent<CallLowering>("CallLowering",
-                                            std::make_unique<HarnessCallLowering>(environment));
-          c.registerComponent<RuntimeCheckEmitter>(
-              "RuntimeCheckEmitter",
-              std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+          if (linked) {
+            c.registerComponent<CallLowering>(
+                "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, linkedEnvironment));
+            c.registerComponent<RuntimeCheckEmitter>(
+                "RuntimeCheckEmitter",
+                std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, linkedEnvironment));
+            c.registerComponent<MetaAccessEmitter>(
+                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
+          } else {
+            c.registerComponent<CallLowering>("CallLowering",
+                                              std::make_unique<HarnessCallLowering>(environment));
+            c.registerComponent<RuntimeCheckEmitter>(
+                "RuntimeCheckEmitter",
+                std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+          }
           auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
           op->setConstantPool(pool.get(), &strings);
           c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
@@ -475,6 +678,7 @@ struct Harness {
     if (local != addresses.end()) return local->second;
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
+    if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
     if (name.rfind("stub:", 0) == 0) {
       return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
     }

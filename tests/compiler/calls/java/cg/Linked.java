@@ -1,0 +1,111 @@
+package cg;
+
+// Static methods calling each other and static fields of every kind, for the
+// standalone harness with the back end's own call lowering (no static
+// initialiser: the harness runs none).
+public class Linked {
+  static int counter;
+  static long total;
+  static double scale;
+  static float ratio;
+  static byte small;
+  static short medium;
+  static char letter;
+  static boolean flag;
+  static volatile long shared;
+
+  static int fib(int n) {
+    return n < 2 ? n : fib(n - 1) + fib(n - 2);
+  }
+
+  static boolean isEven(int n) {
+    return n == 0 ? true : isOdd(n - 1);
+  }
+
+  static boolean isOdd(int n) {
+    return n == 0 ? false : isEven(n - 1);
+  }
+
+  // Four integral arguments in registers, the last long on the stack, two
+  // floating ones in XMM registers.
+  static long mix(int a, long b, double c, float d, int e, int f, long g) {
+    return a + b * 3 + (long) (c * 2) + (long) d + (long) e * f - g * 7;
+  }
+
+  static long callMix(int x) {
+    return mix(x, x * 1000L, x / 3.0, x * 0.5f, x - 7, x + 7, -x);
+  }
+
+  // Values stay deeper on the operand stack across the calls.
+  static long deep(int a, long b) {
+    return a + (b * fib(a)) - (a * (long) fib(a + 1)) + callMix(a);
+  }
+
+  static byte toByte(int v) {
+    return (byte) v;
+  }
+
+  static char toChar(int v) {
+    return (char) v;
+  }
+
+  static short toShort(int v) {
+    return (short) v;
+  }
+
+  static boolean positive(int v) {
+    return v > 0;
+  }
+
+  static int narrowSum(int v) {
+    return toByte(v) + toChar(v) + toShort(v) + (positive(v) ? 1 : 0);
+  }
+
+  static int bump(int by) {
+    counter += by;
+    return counter;
+  }
+
+  static int countdown(int n) {
+    int s = 0;
+    while (n > 0) {
+      s += bump(n);
+      n--;
+    }
+    return s;
+  }
+
+  static long accumulate(long v) {
+    total += v;
+    shared = total ^ v;
+    return total + shared;
+  }
+
+  static double scaled(double v) {
+    scale = scale * 0.5 + v;
+    ratio = (float) scale;
+    return scale + ratio;
+  }
+
+  static int narrowFields(int v) {
+    small = (byte) v;
+    medium = (short) v;
+    letter = (char) v;
+    flag = v < 0;
+    return small + medium + letter + (flag ? 1000000 : 0);
+  }
+
+  static int divide(int a, int b) {
+    return a / b;
+  }
+
+  // A handler around a call (the harness forwards a throw one frame only:
+  // the table calls it without an exception).
+  static int safeDivide(int a, int b) {
+    try {
+      return divide(a, b);
+    } catch (ArithmeticException e) {
+      return -99;
+    }
+  }
+}
