@@ -95,6 +95,21 @@ public class Linked {
     return small + medium + letter + (flag ? 1000000 : 0);
   }
 
+  // Four doubles in XMM registers, two on the stack.
+  static double dsum(double a, double b, double c, double d, double e, double f) {
+    return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f;
+  }
+
+  static double callDsum(int x) {
+    return dsum(x, x * 0.5, -x, x / 7.0, x * 1e10, 1.0 / x);
+  }
+
+  // A static synchronized method calling another: the lock is held across
+  // the call and released after.
+  static synchronized int lockedBump(int v) {
+    return bump(v) + bump(-v);
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
