@@ -85,6 +85,7 @@ void cg_stub_VR_MonitorEnter();
 void cg_stub_VR_MonitorExit();
 void cg_stub_VR_SaveContextToEE();
 void cg_stub_VR_FatalError();
+void cg_stub_VR_MetaGetStaticFieldAddr();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
 }
@@ -222,6 +223,8 @@ void cg_save_context(uint64_t thread) {
 void cg_fatal_error(const char* text) {
   harnessFailure(std::string("VR_FatalError: ") + text);
 }
+
+uint64_t cg_meta_static_field(uint64_t link, uint64_t slot);
 }
 
 namespace {
@@ -238,6 +241,7 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_MonitorExit", &cg_stub_VR_MonitorExit},
       {"VR_SaveContextToEE", &cg_stub_VR_SaveContextToEE},
       {"VR_FatalError", &cg_stub_VR_FatalError},
+      {"VR_MetaGetStaticFieldAddr", &cg_stub_VR_MetaGetStaticFieldAddr},
   };
   return m;
 }
@@ -319,6 +323,33 @@ uint64_t staticFieldAddress(const std::string& name) {
   auto [it, fresh] = gStaticSlots.emplace(name, gStaticSlots.size());
   if (it->second >= std::size(gStatics)) harnessFailure("too many static fields");
   return reinterpret_cast<uint64_t>(&gStatics[it->second]);
+}
+
+// Link caches of the other classes the class names (known only by name):
+// cells at +0x38 + 8 * slot, -1 until the static-field entry fills them; a
+// field takes two words per access kind (the cell and its flag, 0).
+constexpr size_t kLinkWords = 0x38 / 8 + 128;
+alignas(16) int64_t gLinkCaches[8][kLinkWords];
+struct LinkCache {
+  std::string className;
+  std::map<int32_t, std::string> fieldOfSlot;  // the field's storage name
+};
+std::vector<LinkCache> gLinks;
+
+LinkCache& linkCacheOf(const std::string& className) {
+  for (auto& c : gLinks) {
+    if (c.className == className) return c;
+  }
+  if (gLinks.size() == std::size(gLinkCaches)) harnessFailure("too many link caches");
+  size_t k = gLinks.size();
+  for (size_t w = 0; w < kLinkWords; ++w) gLinkCaches[k][w] = w < 0x38 / 8 ? 0 : -1;
+  gLinks.push_back({className, {}});
+  return gLinks.back();
+}
+
+uint64_t linkCacheAddress(const std::string& className) {
+  LinkCache& c = linkCacheOf(className);
+  return reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]);
 }
 
 // The environment of the real call lowering: runtime entries are the
@@ -418,9 +449,55 @@ class PlainCall final : public BackendMethod {
   int32_t intrinsicParameterCount() const override { return 0; }
 };
 
+// A class known only by name: its link cache ("link:<name>").
+class ForeignClass final : public CodeGenClass {
+ public:
+  explicit ForeignClass(const std::string& name) : name_(name), link_("link:" + name) {}
+  TypeKind typeKind() const override { return TypeKind::CLASS; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return nullptr; }
+  const CallTarget* linkSymbol() const override { return &link_; }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string name_;
+  NamedTarget link_;
+};
+
+// A static field of such a class: a cell (and its flag word) per access
+// kind, registered with the class's link cache.
+class ForeignStaticField final : public CodeGenField {
+ public:
+  ForeignStaticField(const ForeignClass& owner, const std::string& name, TypeKind kind)
+      : owner_(owner), name_(name), kind_(kind) {}
+  const CodeGenClass& declaringClass() const override { return owner_; }
+  TypeKind kind() const override { return kind_; }
+  bool isStatic() const override { return true; }
+  std::string description() const override { return owner_.name() + "." + name_; }
+  int32_t slot(int32_t kind) const override {
+    auto& c = linkCacheOf(owner_.name());
+    auto [it, fresh] = slots_.emplace(kind, 0);
+    if (fresh) {
+      it->second = static_cast<int32_t>(2 * c.fieldOfSlot.size());
+      if (static_cast<size_t>(it->second) + 1 >= kLinkWords - 0x38 / 8) {
+        harnessFailure("link cache full");
+      }
+      c.fieldOfSlot[it->second] = description();
+    }
+    return it->second;
+  }
+
+ private:
+  const ForeignClass& owner_;
+  std::string name_;
+  TypeKind kind_;
+  mutable std::map<int32_t, int32_t> slots_;
+};
+
 class ResolvedReference final : public ConstantPoolReference {
  public:
-  int32_t state() const override { return MethodRefState::RESOLVED; }
+  int32_t state_ = MethodRefState::RESOLVED;
+  int32_t state() const override { return state_; }
   BackendMethod* targetMethod() const override {
     return method_ ? const_cast<PlainCall*>(&plain_) : nullptr;
   }
@@ -455,8 +532,18 @@ class LinkedPool final : public ClassFilePool {
     return typeOfDescriptor(static_cast<uint8_t>(memberDescriptor(i).at(0)));
   }
   ConstantPoolReference* fieldRef(int32_t i, qjit::fe_jbc::FieldAccessKind kind) override {
-    if (!qjit::fe_jbc::isStatic(kind) || !own(i)) return nullptr;
+    if (!qjit::fe_jbc::isStatic(kind)) return nullptr;
     auto& r = refs_[i];
+    if (!r && !own(i)) {
+      // Another class's static field: linked at run time.
+      std::string owner = className(at(i).index1);
+      auto& cls = foreign_[owner];
+      if (!cls) cls = std::make_unique<ForeignClass>(owner);
+      r = std::make_unique<ResolvedReference>();
+      r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
+      r->field_ = std::make_unique<ForeignStaticField>(*cls, memberName(i), fieldType(i));
+      r->owner_ = cls.get();
+    }
     if (!r) {
       std::string name = memberName(i);
       bool isVolatile = false;
@@ -478,8 +565,29 @@ class LinkedPool final : public ClassFilePool {
   std::string memberDescriptor(int32_t i) { return at(descriptorIndex(nameAndTypeIndex(i))).utf8; }
   const qjit::testing::ClassFile& cf_;
   OwnClass owner_;
+  std::map<std::string, std::unique_ptr<ForeignClass>> foreign_;
   std::map<int32_t, std::unique_ptr<ResolvedReference>> refs_;
 };
+
+}  // namespace
+
+// VR_MetaGetStaticFieldAddr(link cache, slot): fills the cell with the
+// address of the field's storage. A cell is resolved once: a second call
+// for it is a fault of the code (it must read the cell).
+uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
+  for (auto& c : gLinks) {
+    if (reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]) != link) continue;
+    auto field = c.fieldOfSlot.find(static_cast<int32_t>(slot));
+    if (field == c.fieldOfSlot.end()) harnessFailure("no field at slot " + std::to_string(slot));
+    int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
+    if (cell != -1) harnessFailure("cell of " + field->second + " resolved twice");
+    cell = static_cast<int64_t>(staticFieldAddress(field->second));
+    return static_cast<uint64_t>(cell);
+  }
+  harnessFailure("VR_MetaGetStaticFieldAddr of an unknown link cache");
+}
+
+namespace {
 
 bool linkedMode() {
   const char* v = std::getenv("CG_RUN_LINKED");
@@ -679,6 +787,7 @@ struct Harness {
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
     if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
+    if (name.rfind("link:", 0) == 0) return linkCacheAddress(name.substr(5));
     if (name.rfind("stub:", 0) == 0) {
       return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
     }

@@ -253,6 +253,7 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_MonitorExit, cg_monitor_exit
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
+        PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
 
 // For the harness's self-test: changes every register the trampoline
 // checks (r15 and rbp included) and returns.

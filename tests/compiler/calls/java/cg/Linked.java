@@ -110,6 +110,30 @@ public class Linked {
     return bump(v) + bump(-v);
   }
 
+  // Static fields of a class known only by name: each site's cell is
+  // resolved on its first execution and read after.
+  static int otherCount(int by) {
+    Other.count += by;
+    return Other.count;
+  }
+
+  static int otherLoop(int n) {
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+      Other.count++;
+      s += Other.count;
+    }
+    return s;
+  }
+
+  static long otherMix(long v) {
+    long old = Other.big;
+    Other.big = v * 3;
+    Other.real = Other.real * 0.5 + v;
+    Other.half = (short) v;
+    return old + Other.big + (long) Other.real + Other.half;
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
