@@ -495,6 +495,15 @@ CallArgumentSource Amd64CallLowering::javaSource(const ArgumentLayout& layout) c
   CallArgumentSource source;
   source.slotOffsets = operandStackOffsets(layout.argumentKinds());
   for (TypeKind k : layout.argumentKinds()) source.stackBytes += 8 * slots(k);
+  // The leading operands of an indirect call (the target address, and the
+  // thread record of a call into managed code) lie under the arguments: the
+  // call consumes them too, and the target is read from under the new top.
+  if (layout.isIndirect() || layout.isIndirectToManaged()) {
+    const int32_t skipped = layout.isIndirect() ? 1 : 2;
+    for (int32_t i = 0; i < skipped; ++i) {
+      source.stackBytes += 8 * slots(layout.callee().parameterKind(i));
+    }
+  }
   return source;
 }
 

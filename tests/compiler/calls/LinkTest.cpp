@@ -1084,6 +1084,26 @@ TEST(ManagedCalls, CallToManagedPreparesTheDelegatesClass) {
   });
 }
 
+// A managed method called from unmanaged code through an address: the
+// target and the thread record lie under the arguments (both two-slot
+// words); the call consumes all of them, the target is read from under the
+// new top.
+TEST(ManagedCalls, IndirectCallToManagedReadsTargetAndThreadUnderTheArguments) {
+  RigOptions o = realOptions();
+  o.convention = CC::UNMANAGED;
+  Rig rig(o);
+  expectAfterPrologue(rig, [](World& w, int32_t k) {
+    LinkMethod m;
+    m.kinds = {K::LONG, K::LONG, K::INT};
+    m.kindOfCall = CallKind::INDIRECT_CALL_TO_MANAGED;
+    w.rig.callLowering().invokeStatic(m, w.near);
+    return "mov r15, qword ptr [rsp+8]\n" + enterManaged(k) + kStart +
+           "mov ecx, dword ptr [r14]\nadd r14, 40\nmov r11, qword ptr [r14-16]\ncall r11\n"
+           "mov rsp, r14\n" +
+           leaveManaged(k) + "mov r15, 0\n";
+  });
+}
+
 struct Unchecked {
   const char* name;
   std::function<void(World&)> emit;
@@ -1096,6 +1116,18 @@ void PrintTo(const Unchecked& t, std::ostream* os) {
 
 std::vector<Unchecked> uncheckedTemplates() {
   std::vector<Unchecked> t;
+  // An indirect call: the target address (a long under the arguments) is
+  // consumed with them and called through R11.
+  t.push_back({"IndirectCallConsumesTheTarget",
+               [](World& w) {
+                 LinkMethod m;
+                 m.kinds = {K::LONG, K::INT, K::DOUBLE};
+                 m.result = K::INT;
+                 m.kindOfCall = CallKind::INDIRECT_CALL;
+                 w.rig.callLowering().invokeStatic(m, w.near);
+               },
+               kStart + "mov ecx, dword ptr [r14+16]\nmovsd xmm0, qword ptr [r14]\nadd r14, 40\n"
+                        "mov r11, qword ptr [r14-16]\ncall r11\nmov rsp, r14\npush rax\n"});
   // A static real target is called directly.
   t.push_back({"StaticTargetDirectly",
                [](World& w) {
