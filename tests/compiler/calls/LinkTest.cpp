@@ -811,6 +811,50 @@ TEST(RunLinkCache, LongInterfaceFlagSelectsTheReport) {
   }
 }
 
+// Type tests of a class known only by name on the processor: the generic
+// entries answer from the reference (odd: an instance) and see the link
+// symbol; instanceof replaces the reference with 0 or 1, checkcast leaves it
+// on the operand stack (its entry would throw, here it returns).
+TEST(RunLinkCache, InstanceOfReplacesCheckCastKeeps) {
+  RigOptions o = realOptions();
+  Target* link = nullptr;
+  o.entryBody = [&link](RuntimeEntry entry, CodeEmitter& a) {
+    if (entry != RuntimeEntry::VR_GenericInstanceof && entry != RuntimeEntry::VR_GenericCast) {
+      return a.ret(0);
+    }
+    // RAX = (reference & 1) | 2 * (RDX is the link symbol), dirtied above
+    // the byte for instanceof.
+    a.mov(GPR::RAX, GPR::RCX);
+    a.and_(GPR::RAX, 1);
+    a.lea(GPR::R10, AddrMode::M(link->asmSymbol()));
+    a.cmp(GPR::RDX, GPR::R10);
+    auto* same = a.newLabel();
+    a.jcc(qkrn::assembler::md::CC::NZ, same);
+    a.or_(GPR::RAX, 2);
+    a.bind(same);
+    if (entry == RuntimeEntry::VR_GenericInstanceof) a.or_(GPR::RAX, 0x7f00);
+    a.ret(0);
+  };
+  Rig rig(o);
+  LinkCache cache(rig, 0);
+  link = &cache.target;
+  LinkClass far(K::CLASS, nullptr, &cache.target);
+  CodeEmitter& a = rig.e();
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 0));
+  rig.meta().instanceOf(far);
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 8));
+  rig.meta().instanceOf(far);
+  a.push(AddrMode::M(Width::QWORD, GPR::RBP, 8));
+  rig.meta().checkCast(far);
+  a.xor_(Register32::R14D, Register32::R14D);  // no exit code
+  RunResult r = rig.run({}, 3, {0x1235, 0x1234});
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.out[0], 0x1234u);  // checkcast: the reference stays
+  EXPECT_EQ(r.out[1], 2u);       // even reference: not an instance (2: the link symbol seen)
+  EXPECT_EQ(r.out[2], 3u);       // odd reference: an instance
+  EXPECT_EQ(r.leftoverBytes, 0);
+}
+
 // Every refusal of the link-cache and by-index operations, with its text.
 TEST(LinkRefusals, EachFailsWithItsText) {
   struct Case {
