@@ -86,6 +86,7 @@ void cg_stub_VR_MonitorExit();
 void cg_stub_VR_SaveContextToEE();
 void cg_stub_VR_FatalError();
 void cg_stub_VR_MetaGetStaticFieldAddr();
+void cg_stub_VR_MetaGetMethodAddr();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
 }
@@ -225,6 +226,7 @@ void cg_fatal_error(const char* text) {
 }
 
 uint64_t cg_meta_static_field(uint64_t link, uint64_t slot);
+uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot);
 }
 
 namespace {
@@ -242,6 +244,7 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_SaveContextToEE", &cg_stub_VR_SaveContextToEE},
       {"VR_FatalError", &cg_stub_VR_FatalError},
       {"VR_MetaGetStaticFieldAddr", &cg_stub_VR_MetaGetStaticFieldAddr},
+      {"VR_MetaGetMethodAddr", &cg_stub_VR_MetaGetMethodAddr},
   };
   return m;
 }
@@ -332,9 +335,17 @@ constexpr size_t kLinkWords = 0x38 / 8 + 128;
 alignas(16) int64_t gLinkCaches[8][kLinkWords];
 struct LinkCache {
   std::string className;
-  std::map<int32_t, std::string> fieldOfSlot;  // the field's storage name
+  std::map<int32_t, std::string> fieldOfSlot;   // the field's storage name
+  std::map<int32_t, std::string> methodOfSlot;  // "<class>.<method>"
+  int32_t nextSlot() const {
+    return static_cast<int32_t>(2 * (fieldOfSlot.size() + methodOfSlot.size()));
+  }
 };
 std::vector<LinkCache> gLinks;
+// Classes whose static methods the class calls through a link cache (they
+// are compiled and placed too), and the placed methods' addresses.
+std::vector<std::string> gForeignClasses;
+std::map<std::string, uint64_t> gMethodAddresses;
 
 LinkCache& linkCacheOf(const std::string& className) {
   for (auto& c : gLinks) {
@@ -343,7 +354,7 @@ LinkCache& linkCacheOf(const std::string& className) {
   if (gLinks.size() == std::size(gLinkCaches)) harnessFailure("too many link caches");
   size_t k = gLinks.size();
   for (size_t w = 0; w < kLinkWords; ++w) gLinkCaches[k][w] = w < 0x38 / 8 ? 0 : -1;
-  gLinks.push_back({className, {}});
+  gLinks.push_back({className, {}, {}});
   return gLinks.back();
 }
 
@@ -386,8 +397,9 @@ class OwnClass final : public CodeGenClass {
   TypeKind typeKind() const override { return TypeKind::CLASS; }
   bool usesMetaInterfaceTable() const override { return false; }
   const CallTarget* symbol() const override { return &typeDescriptor; }
-  std::string name() const override { return "cg.Linked"; }
+  std::string name() const override { return className; }
   NamedTarget typeDescriptor{"typeDescriptor"};
+  std::string className;
 };
 
 // A static method of the class as a callee: its signature and the symbol
@@ -415,7 +427,7 @@ class OwnMethod final : public CodeGenMethod {
   const CodeGenClass* declaringClass() const override { return &owner_; }
   const CallTarget* symbol() const override { return &symbol_; }
   std::string name() const override { return name_; }
-  std::string qualifiedName() const override { return "cg.Linked." + name_; }
+  std::string qualifiedName() const override { return owner_.name() + "." + name_; }
 
  private:
   const OwnClass& owner_;
@@ -427,6 +439,8 @@ class OwnMethod final : public CodeGenMethod {
 // A static field of the class: its kind and its storage ("static:<name>").
 class OwnStaticField final : public CodeGenField {
  public:
+  // `name`: the class's internal name, ".", the field's name (the storage
+  // another class's view of the field shares).
   OwnStaticField(const OwnClass& owner, const std::string& name, TypeKind kind, bool isVolatile)
       : owner_(owner), kind_(kind), volatile_(isVolatile), symbol_("static:" + name) {}
   const CodeGenClass& declaringClass() const override { return owner_; }
@@ -478,7 +492,7 @@ class ForeignStaticField final : public CodeGenField {
     auto& c = linkCacheOf(owner_.name());
     auto [it, fresh] = slots_.emplace(kind, 0);
     if (fresh) {
-      it->second = static_cast<int32_t>(2 * c.fieldOfSlot.size());
+      it->second = c.nextSlot();
       if (static_cast<size_t>(it->second) + 1 >= kLinkWords - 0x38 / 8) {
         harnessFailure("link cache full");
       }
@@ -492,6 +506,47 @@ class ForeignStaticField final : public CodeGenField {
   std::string name_;
   TypeKind kind_;
   mutable std::map<int32_t, int32_t> slots_;
+};
+
+// A static method of such a class: a cell per invoke kind and pool index.
+class ForeignMethod final : public CodeGenMethod {
+ public:
+  ForeignMethod(const ForeignClass& owner, const std::string& name, std::string_view descriptor)
+      : owner_(owner), signature_(CallingConvention::MANAGED, true, descriptor), name_(name) {}
+  CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
+  TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
+  int32_t parameterCount() const override { return signature_.parameterCount(); }
+  TypeKind resultKind() const override { return signature_.resultKind(); }
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  const CodeGenClass* declaringClass() const override { return &owner_; }
+  std::string name() const override { return name_; }
+  std::string qualifiedName() const override { return owner_.name() + "." + name_; }
+  int32_t slot(int32_t kind, int32_t index) const override {
+    auto& c = linkCacheOf(owner_.name());
+    auto [it, fresh] = slots_.emplace(std::make_pair(kind, index), 0);
+    if (fresh) {
+      it->second = c.nextSlot();
+      if (static_cast<size_t>(it->second) + 1 >= kLinkWords - 0x38 / 8) {
+        harnessFailure("link cache full");
+      }
+      c.methodOfSlot[it->second] = qualifiedName();
+    }
+    return it->second;
+  }
+
+ private:
+  const ForeignClass& owner_;
+  SignatureParser signature_;
+  std::string name_;
+  mutable std::map<std::pair<int32_t, int32_t>, int32_t> slots_;
 };
 
 class ResolvedReference final : public ConstantPoolReference {
@@ -516,10 +571,26 @@ class ResolvedReference final : public ConstantPoolReference {
 // static fields; any other member reference is left unresolved (none).
 class LinkedPool final : public ClassFilePool {
  public:
-  LinkedPool(const qjit::testing::ClassFile& cf) : ClassFilePool(cf), cf_(cf) {}
+  explicit LinkedPool(const qjit::testing::ClassFile& cf) : ClassFilePool(cf), cf_(cf) {
+    owner_.className = cf.name;
+  }
   ConstantPoolReference* methodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) override {
-    if (kind != qjit::fe_jbc::InvokeKind::STATIC || !own(i)) return nullptr;
+    if (kind != qjit::fe_jbc::InvokeKind::STATIC) return nullptr;
     auto& r = refs_[i];
+    if (!r && !own(i)) {
+      // Another class's static method: called through the link cache.
+      std::string owner = className(at(i).index1);
+      auto& cls = foreign_[owner];
+      if (!cls) cls = std::make_unique<ForeignClass>(owner);
+      if (std::find(gForeignClasses.begin(), gForeignClasses.end(), owner) ==
+          gForeignClasses.end()) {
+        gForeignClasses.push_back(owner);
+      }
+      r = std::make_unique<ResolvedReference>();
+      r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
+      r->method_ = std::make_unique<ForeignMethod>(*cls, memberName(i), memberDescriptor(i));
+      r->owner_ = cls.get();
+    }
     if (!r) {
       r = std::make_unique<ResolvedReference>();
       r->method_ = std::make_unique<OwnMethod>(owner_, memberName(i), memberDescriptor(i));
@@ -551,7 +622,8 @@ class LinkedPool final : public ClassFilePool {
         if (f.name == name) isVolatile = (f.access & 0x0040) != 0;
       }
       r = std::make_unique<ResolvedReference>();
-      r->field_ = std::make_unique<OwnStaticField>(owner_, name, fieldType(i), isVolatile);
+      r->field_ =
+          std::make_unique<OwnStaticField>(owner_, cf_.name + "." + name, fieldType(i), isVolatile);
       r->owner_ = &owner_;
     }
     return r.get();
@@ -585,6 +657,23 @@ uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
     return static_cast<uint64_t>(cell);
   }
   harnessFailure("VR_MetaGetStaticFieldAddr of an unknown link cache");
+}
+
+// VR_MetaGetMethodAddr(link cache, slot): fills the cell with the address
+// of the placed method, once.
+uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot) {
+  for (auto& c : gLinks) {
+    if (reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]) != link) continue;
+    auto method = c.methodOfSlot.find(static_cast<int32_t>(slot));
+    if (method == c.methodOfSlot.end()) harnessFailure("no method at slot " + std::to_string(slot));
+    int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
+    if (cell != -1) harnessFailure("cell of " + method->second + " resolved twice");
+    auto address = gMethodAddresses.find(method->second);
+    if (address == gMethodAddresses.end()) harnessFailure("no code for " + method->second);
+    cell = static_cast<int64_t>(address->second);
+    return address->second;
+  }
+  harnessFailure("VR_MetaGetMethodAddr of an unknown link cache");
 }
 
 namespace {
@@ -1048,6 +1137,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   h.place();
+  // The classes whose methods the class calls through its link caches
+  // (linked mode), compiled and placed each in its own area.
+  std::vector<std::unique_ptr<Harness>> others;
+  for (size_t k = 0; k < gForeignClasses.size(); ++k) {
+    const std::string name = gForeignClasses[k];
+    auto other = std::make_unique<Harness>();
+    try {
+      other->compile(std::string(argv[1]) + "/" + name + ".class");
+    } catch (const std::exception& e) {
+      harnessFailure("cannot read the class " + name + ": " + e.what());
+    }
+    other->place();
+    for (const auto& [method, m] : other->methods) {
+      gMethodAddresses[name + "." + method] = other->addresses.at(m.code.symbol);
+    }
+    others.push_back(std::move(other));
+  }
   if (mode == "--table") {
     if (argc < 5) harnessFailure("--table needs a file");
     std::ifstream in(argv[4]);

@@ -254,6 +254,7 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
         PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
+        PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
 
 // For the harness's self-test: changes every register the trampoline
 // checks (r15 and rbp included) and returns.

@@ -134,6 +134,19 @@ public class Linked {
     return old + Other.big + (long) Other.real + Other.half;
   }
 
+  // Static methods of a class known only by name, through the link cache.
+  static int otherCalls(int v) {
+    return Other.twice(v) + Other.fact(v & 7) + (int) Other.sum3(v * 100000L, v, v * 1.5);
+  }
+
+  static int otherCallLoop(int n) {
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+      s += Other.twice(i);
+    }
+    return s;
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
