@@ -764,6 +764,19 @@ void Amd64CallLowering::invokeDynamicSite(int32_t cpIndex, bool isDynamic) {
   pushCallResult(signature);
 }
 
+bool CallLowering::isLongInterfaceParameter(const CodeGenMethod& m, int32_t index) {
+  return m.passesLongInterfaces() && m.parameterKind(index) == TypeKind::INTERFACE &&
+         (index > 0 || m.isStatic());
+}
+
+int32_t CallLowering::signatureWords(const CallSignature& signature, int32_t first) {
+  int32_t words = 0;
+  for (int32_t i = first; i < signature.parameterCount(); ++i) {
+    words += slots(signature.parameterKind(i));
+  }
+  return words;
+}
+
 int32_t Amd64CallLowering::argumentBytes(const CodeGenMethod& m) const {
   return 8 * m.argumentWords();
 }

@@ -989,6 +989,26 @@ TEST(MethodDescriptor, ConcreteOperations) {
   }
 }
 
+// The long-interface parameter test (never the receiver) and the words of
+// a signature from a first parameter on.
+TEST(MethodDescriptor, LongInterfaceParametersAndSignatureWords) {
+  LinkMethod m;
+  m.kinds = {K::INTERFACE, K::INTERFACE, K::LONG, K::INT, K::DOUBLE};
+  m.staticMethod = false;
+  m.longInterfaces = true;
+  EXPECT_FALSE(CallLowering::isLongInterfaceParameter(m, 0));  // the receiver
+  EXPECT_TRUE(CallLowering::isLongInterfaceParameter(m, 1));
+  EXPECT_FALSE(CallLowering::isLongInterfaceParameter(m, 2));
+  m.staticMethod = true;
+  EXPECT_TRUE(CallLowering::isLongInterfaceParameter(m, 0));
+  m.longInterfaces = false;
+  EXPECT_FALSE(CallLowering::isLongInterfaceParameter(m, 1));
+
+  EXPECT_EQ(CallLowering::signatureWords(m), 7);
+  EXPECT_EQ(CallLowering::signatureWords(m, 2), 5);
+  EXPECT_EQ(CallLowering::signatureWords(m, 5), 0);
+}
+
 // The dialect check of an indirect call's callee: the two refusals with
 // their texts (not assertions: always raised), and the forms that pass.
 TEST(MethodDescriptor, DialectCheck) {
