@@ -571,8 +571,9 @@ std::vector<Template> templates() {
 class LinkTemplates : public ::testing::TestWithParam<Template> {};
 
 // A message is a string constant of the method (a data table placed apart
-// from the code): its displacement stays 0 until placement, as "[rip-4]"
-// gives it, and the one fixup left in the code names that table.
+// from the code): its displacement holds the fixup's addend, -4, until
+// placement ("[rip-4]"), and the one fixup left in the code names that
+// table.
 TEST_P(LinkTemplates, EqualGnuAs) {
   const Template& c = GetParam();
   Rig rig(realOptions());
@@ -593,11 +594,6 @@ TEST_P(LinkTemplates, EqualGnuAs) {
     EXPECT_EQ(unresolved, 1);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Link, LinkTemplates, ::testing::ValuesIn(templates()),
-                         [](const ::testing::TestParamInfo<Template>& i) {
-                           return std::string(i.param.name) + "_" + std::to_string(i.index);
-                         });
 
 // A link cache in a method data table (writable when run): kCells cells of
 // -1, then a value word and a call counter. Its target is the class's link
@@ -1168,18 +1164,10 @@ TEST(ManagedCalls, IndirectCallToManagedReadsTargetAndThreadUnderTheArguments) {
   });
 }
 
-struct Unchecked {
-  const char* name;
-  std::function<void(World&)> emit;
-  std::string expected;
-};
-
-void PrintTo(const Unchecked& t, std::ostream* os) {
-  *os << t.name;
-}
-
-std::vector<Unchecked> uncheckedTemplates() {
-  std::vector<Unchecked> t;
+// The managed-transition, indirect and unchecked calls, in the table of
+// templates.
+std::vector<Template> uncheckedTemplates() {
+  std::vector<Template> t;
   // An indirect call: the target address (a long under the arguments) is
   // consumed with them and called through R11.
   t.push_back({"IndirectCallConsumesTheTarget",
@@ -1278,21 +1266,15 @@ std::vector<Unchecked> uncheckedTemplates() {
   return t;
 }
 
-class UncheckedTemplates : public ::testing::TestWithParam<Unchecked> {};
-
-TEST_P(UncheckedTemplates, EqualGnuAs) {
-  const Unchecked& c = GetParam();
-  Rig rig(realOptions());
-  World w(rig);
-  c.emit(w);
-  std::vector<uint8_t> ours = rig.bytes();
-  std::string source = c.expected + Rig::dataText() + entriesText(rig);
-  EXPECT_EQ(hexBytes(ours), hexBytes(gasAmd64().assemble(source).bytes)) << source;
+std::vector<Template> allTemplates() {
+  std::vector<Template> t = templates();
+  for (Template& u : uncheckedTemplates()) t.push_back(std::move(u));
+  return t;
 }
 
-INSTANTIATE_TEST_SUITE_P(Link, UncheckedTemplates, ::testing::ValuesIn(uncheckedTemplates()),
-                         [](const ::testing::TestParamInfo<Unchecked>& i) {
-                           return std::string(i.param.name);
+INSTANTIATE_TEST_SUITE_P(Link, LinkTemplates, ::testing::ValuesIn(allTemplates()),
+                         [](const ::testing::TestParamInfo<Template>& i) {
+                           return std::string(i.param.name) + "_" + std::to_string(i.index);
                          });
 
 // A constructor target that does not take the receiver besides the

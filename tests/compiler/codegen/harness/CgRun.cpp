@@ -391,69 +391,68 @@ class LinkedEnvironment final : public CodeGenEnvironment {
   mutable std::map<std::string, std::unique_ptr<NamedTarget>> targets_;
 };
 
-// The class being run, as its own methods and fields see it.
-class OwnClass final : public CodeGenClass {
+// A class as the class being run sees it: itself (its type descriptor) or
+// a class known only by name (its link cache, "link:<name>").
+class ClassView final : public CodeGenClass {
  public:
+  ClassView(const std::string& name, bool linked)
+      : name_(name), linked_(linked), typeDescriptor_("typeDescriptor"), link_("link:" + name) {}
   TypeKind typeKind() const override { return TypeKind::CLASS; }
   bool usesMetaInterfaceTable() const override { return false; }
-  const CallTarget* symbol() const override { return &typeDescriptor; }
-  std::string name() const override { return className; }
-  NamedTarget typeDescriptor{"typeDescriptor"};
-  std::string className;
-};
-
-// A static method of the class as a callee: its signature and the symbol
-// of its code ("code:<name>").
-class OwnMethod final : public CodeGenMethod {
- public:
-  OwnMethod(const OwnClass& owner, const std::string& name, std::string_view descriptor)
-      : owner_(owner),
-        signature_(CallingConvention::MANAGED, true, descriptor),
-        symbol_("code:" + name),
-        name_(name) {}
-  CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
-  TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
-  int32_t parameterCount() const override { return signature_.parameterCount(); }
-  TypeKind resultKind() const override { return signature_.resultKind(); }
-  CallKind callKind() const override { return CallKind::NORMAL; }
-  bool isStatic() const override { return true; }
-  bool isConstructor() const override { return false; }
-  bool isVariadic() const override { return false; }
-  int32_t localCount() const override { return 0; }
-  int32_t maxStack() const override { return 0; }
-  int32_t stackAllocationSize() const override { return 0; }
-  int32_t stackAllocationAlignment() const override { return 8; }
-  Symbol* codeSegmentSymbol() const override { return nullptr; }
-  const CodeGenClass* declaringClass() const override { return &owner_; }
-  const CallTarget* symbol() const override { return &symbol_; }
+  const CallTarget* symbol() const override { return linked_ ? nullptr : &typeDescriptor_; }
+  const CallTarget* linkSymbol() const override { return linked_ ? &link_ : nullptr; }
   std::string name() const override { return name_; }
-  std::string qualifiedName() const override { return owner_.name() + "." + name_; }
+  bool linked() const { return linked_; }
 
  private:
-  const OwnClass& owner_;
-  SignatureParser signature_;
-  NamedTarget symbol_;
   std::string name_;
+  bool linked_;
+  NamedTarget typeDescriptor_;
+  NamedTarget link_;
 };
 
-// A static field of the class: its kind and its storage ("static:<name>").
-class OwnStaticField final : public CodeGenField {
+// The next free cell (and flag word) of a class's link cache, registered for
+// `member` in `members` (the cache's fields or methods).
+int32_t newLinkSlot(const std::string& className,
+                    std::map<int32_t, std::string> LinkCache::*members, const std::string& member) {
+  LinkCache& c = linkCacheOf(className);
+  int32_t slot = c.nextSlot();
+  if (static_cast<size_t>(slot) + 1 >= kLinkWords - 0x38 / 8) harnessFailure("link cache full");
+  (c.*members)[slot] = member;
+  return slot;
+}
+
+// A static field: its kind and its storage ("static:<class>.<name>", which
+// every class's view of the field shares); of a class known only by name,
+// a link-cache cell per access kind.
+class StaticFieldView final : public CodeGenField {
  public:
-  // `name`: the class's internal name, ".", the field's name (the storage
-  // another class's view of the field shares).
-  OwnStaticField(const OwnClass& owner, const std::string& name, TypeKind kind, bool isVolatile)
-      : owner_(owner), kind_(kind), volatile_(isVolatile), symbol_("static:" + name) {}
+  StaticFieldView(const ClassView& owner, const std::string& name, TypeKind kind, bool isVolatile)
+      : owner_(owner),
+        name_(name),
+        kind_(kind),
+        volatile_(isVolatile),
+        symbol_("static:" + owner.name() + "." + name) {}
   const CodeGenClass& declaringClass() const override { return owner_; }
   TypeKind kind() const override { return kind_; }
   bool isVolatile() const override { return volatile_; }
-  const CallTarget* symbol() const override { return &symbol_; }
+  const CallTarget* symbol() const override { return owner_.linked() ? nullptr : &symbol_; }
   bool isStatic() const override { return true; }
+  std::string description() const override { return owner_.name() + "." + name_; }
+  int32_t slot(int32_t kind) const override {
+    if (!owner_.linked()) return CodeGenField::slot(kind);
+    auto [it, fresh] = slots_.emplace(kind, 0);
+    if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::fieldOfSlot, description());
+    return it->second;
+  }
 
  private:
-  const OwnClass& owner_;
+  const ClassView& owner_;
+  std::string name_;
   TypeKind kind_;
   bool volatile_;
   NamedTarget symbol_;
+  mutable std::map<int32_t, int32_t> slots_;
 };
 
 // What the prepass reads of a resolved method: a plain call.
@@ -463,56 +462,18 @@ class PlainCall final : public BackendMethod {
   int32_t intrinsicParameterCount() const override { return 0; }
 };
 
-// A class known only by name: its link cache ("link:<name>").
-class ForeignClass final : public CodeGenClass {
+// A static method as a callee: its signature, and the symbol of its code
+// ("code:<name>", a method of the class being run) or, for a class known
+// only by name, its link-cache cells (one per invoke kind and pool index).
+class StaticMethodView final : public CodeGenMethod {
  public:
-  explicit ForeignClass(const std::string& name) : name_(name), link_("link:" + name) {}
-  TypeKind typeKind() const override { return TypeKind::CLASS; }
-  bool usesMetaInterfaceTable() const override { return false; }
-  const CallTarget* symbol() const override { return nullptr; }
-  const CallTarget* linkSymbol() const override { return &link_; }
-  std::string name() const override { return name_; }
-
- private:
-  std::string name_;
-  NamedTarget link_;
-};
-
-// A static field of such a class: a cell (and its flag word) per access
-// kind, registered with the class's link cache.
-class ForeignStaticField final : public CodeGenField {
- public:
-  ForeignStaticField(const ForeignClass& owner, const std::string& name, TypeKind kind)
-      : owner_(owner), name_(name), kind_(kind) {}
-  const CodeGenClass& declaringClass() const override { return owner_; }
-  TypeKind kind() const override { return kind_; }
-  bool isStatic() const override { return true; }
-  std::string description() const override { return owner_.name() + "." + name_; }
-  int32_t slot(int32_t kind) const override {
-    auto& c = linkCacheOf(owner_.name());
-    auto [it, fresh] = slots_.emplace(kind, 0);
-    if (fresh) {
-      it->second = c.nextSlot();
-      if (static_cast<size_t>(it->second) + 1 >= kLinkWords - 0x38 / 8) {
-        harnessFailure("link cache full");
-      }
-      c.fieldOfSlot[it->second] = description();
-    }
-    return it->second;
-  }
-
- private:
-  const ForeignClass& owner_;
-  std::string name_;
-  TypeKind kind_;
-  mutable std::map<int32_t, int32_t> slots_;
-};
-
-// A static method of such a class: a cell per invoke kind and pool index.
-class ForeignMethod final : public CodeGenMethod {
- public:
-  ForeignMethod(const ForeignClass& owner, const std::string& name, std::string_view descriptor)
-      : owner_(owner), signature_(CallingConvention::MANAGED, true, descriptor), name_(name) {}
+  StaticMethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
+                   bool linked)
+      : owner_(owner),
+        signature_(CallingConvention::MANAGED, true, descriptor),
+        symbol_("code:" + name),
+        name_(name),
+        linked_(linked) {}
   CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
   TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
   int32_t parameterCount() const override { return signature_.parameterCount(); }
@@ -527,25 +488,22 @@ class ForeignMethod final : public CodeGenMethod {
   int32_t stackAllocationAlignment() const override { return 8; }
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   const CodeGenClass* declaringClass() const override { return &owner_; }
+  const CallTarget* symbol() const override { return linked_ ? nullptr : &symbol_; }
   std::string name() const override { return name_; }
   std::string qualifiedName() const override { return owner_.name() + "." + name_; }
   int32_t slot(int32_t kind, int32_t index) const override {
-    auto& c = linkCacheOf(owner_.name());
+    if (!linked_) return CodeGenMethod::slot(kind, index);
     auto [it, fresh] = slots_.emplace(std::make_pair(kind, index), 0);
-    if (fresh) {
-      it->second = c.nextSlot();
-      if (static_cast<size_t>(it->second) + 1 >= kLinkWords - 0x38 / 8) {
-        harnessFailure("link cache full");
-      }
-      c.methodOfSlot[it->second] = qualifiedName();
-    }
+    if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::methodOfSlot, qualifiedName());
     return it->second;
   }
 
  private:
-  const ForeignClass& owner_;
+  const CodeGenClass& owner_;
   SignatureParser signature_;
+  NamedTarget symbol_;
   std::string name_;
+  bool linked_;
   mutable std::map<std::pair<int32_t, int32_t>, int32_t> slots_;
 };
 
@@ -571,29 +529,29 @@ class ResolvedReference final : public ConstantPoolReference {
 // static fields; any other member reference is left unresolved (none).
 class LinkedPool final : public ClassFilePool {
  public:
-  explicit LinkedPool(const qjit::testing::ClassFile& cf) : ClassFilePool(cf), cf_(cf) {
-    owner_.className = cf.name;
-  }
+  explicit LinkedPool(const qjit::testing::ClassFile& cf)
+      : ClassFilePool(cf), cf_(cf), owner_(cf.name, false) {}
   ConstantPoolReference* methodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) override {
     if (kind != qjit::fe_jbc::InvokeKind::STATIC) return nullptr;
     auto& r = refs_[i];
     if (!r && !own(i)) {
       // Another class's static method: called through the link cache.
       std::string owner = className(at(i).index1);
-      auto& cls = foreign_[owner];
-      if (!cls) cls = std::make_unique<ForeignClass>(owner);
+      const ClassView& cls = foreignClass(owner);
       if (std::find(gForeignClasses.begin(), gForeignClasses.end(), owner) ==
           gForeignClasses.end()) {
         gForeignClasses.push_back(owner);
       }
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
-      r->method_ = std::make_unique<ForeignMethod>(*cls, memberName(i), memberDescriptor(i));
-      r->owner_ = cls.get();
+      r->method_ =
+          std::make_unique<StaticMethodView>(cls, memberName(i), memberDescriptor(i), true);
+      r->owner_ = &cls;
     }
     if (!r) {
       r = std::make_unique<ResolvedReference>();
-      r->method_ = std::make_unique<OwnMethod>(owner_, memberName(i), memberDescriptor(i));
+      r->method_ =
+          std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
       r->owner_ = &owner_;
     }
     return r.get();
@@ -607,13 +565,11 @@ class LinkedPool final : public ClassFilePool {
     auto& r = refs_[i];
     if (!r && !own(i)) {
       // Another class's static field: linked at run time.
-      std::string owner = className(at(i).index1);
-      auto& cls = foreign_[owner];
-      if (!cls) cls = std::make_unique<ForeignClass>(owner);
+      const ClassView& cls = foreignClass(className(at(i).index1));
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
-      r->field_ = std::make_unique<ForeignStaticField>(*cls, memberName(i), fieldType(i));
-      r->owner_ = cls.get();
+      r->field_ = std::make_unique<StaticFieldView>(cls, memberName(i), fieldType(i), false);
+      r->owner_ = &cls;
     }
     if (!r) {
       std::string name = memberName(i);
@@ -622,8 +578,7 @@ class LinkedPool final : public ClassFilePool {
         if (f.name == name) isVolatile = (f.access & 0x0040) != 0;
       }
       r = std::make_unique<ResolvedReference>();
-      r->field_ =
-          std::make_unique<OwnStaticField>(owner_, cf_.name + "." + name, fieldType(i), isVolatile);
+      r->field_ = std::make_unique<StaticFieldView>(owner_, name, fieldType(i), isVolatile);
       r->owner_ = &owner_;
     }
     return r.get();
@@ -636,8 +591,13 @@ class LinkedPool final : public ClassFilePool {
   std::string memberName(int32_t i) { return at(at(nameAndTypeIndex(i)).index2).utf8; }
   std::string memberDescriptor(int32_t i) { return at(descriptorIndex(nameAndTypeIndex(i))).utf8; }
   const qjit::testing::ClassFile& cf_;
-  OwnClass owner_;
-  std::map<std::string, std::unique_ptr<ForeignClass>> foreign_;
+  const ClassView& foreignClass(const std::string& name) {
+    auto& cls = foreign_[name];
+    if (!cls) cls = std::make_unique<ClassView>(name, true);
+    return *cls;
+  }
+  ClassView owner_;
+  std::map<std::string, std::unique_ptr<ClassView>> foreign_;
   std::map<int32_t, std::unique_ptr<ResolvedReference>> refs_;
 };
 
