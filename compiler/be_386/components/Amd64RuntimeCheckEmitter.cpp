@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 
+#include <functional>
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
@@ -118,52 +119,42 @@ void Amd64RuntimeCheckEmitter::putStatic(int32_t cpIndex) {
   fieldByIndex(cpIndex, fe_jbc::FieldAccessKind::PUTSTATIC);
 }
 
-void Amd64RuntimeCheckEmitter::newObject(int32_t cpIndex) {
+void Amd64RuntimeCheckEmitter::classByIndex(
+    int32_t cpIndex, const std::function<void(const CodeGenClass&)>& resolved,
+    const std::function<void(const CodeGenClass&)>& linked) {
   ConstantPoolReference* ref = pool().classRef(cpIndex);
   switch (stateOf(ref)) {
     case MethodRefState::RESOLVED:
-      return allocate(classOf(*ref));
+      return resolved(classOf(*ref));
     case MethodRefState::LINKED_AT_RUN_TIME:
-      return meta().newObject(classOf(*ref));
+      return linked(classOf(*ref));
     default:
       return throwResolutionError(*ref->failure());
   }
+}
+
+void Amd64RuntimeCheckEmitter::newObject(int32_t cpIndex) {
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { allocate(c); },
+      [this](const CodeGenClass& c) { meta().newObject(c); });
 }
 
 void Amd64RuntimeCheckEmitter::newReferenceArray(int32_t cpIndex) {
-  ConstantPoolReference* ref = pool().classRef(cpIndex);
-  switch (stateOf(ref)) {
-    case MethodRefState::RESOLVED:
-      return newReferenceArray(classOf(*ref));
-    case MethodRefState::LINKED_AT_RUN_TIME:
-      return meta().newReferenceArray(classOf(*ref));
-    default:
-      return throwResolutionError(*ref->failure());
-  }
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { newReferenceArray(c); },
+      [this](const CodeGenClass& c) { meta().newReferenceArray(c); });
 }
 
 void Amd64RuntimeCheckEmitter::newMultiArray(int32_t cpIndex, int32_t dimensions) {
-  ConstantPoolReference* ref = pool().classRef(cpIndex);
-  switch (stateOf(ref)) {
-    case MethodRefState::RESOLVED:
-      return newMultiArray(classOf(*ref), dimensions);
-    case MethodRefState::LINKED_AT_RUN_TIME:
-      return meta().newMultiArray(classOf(*ref), dimensions);
-    default:
-      return throwResolutionError(*ref->failure());
-  }
+  classByIndex(
+      cpIndex, [this, dimensions](const CodeGenClass& c) { newMultiArray(c, dimensions); },
+      [this, dimensions](const CodeGenClass& c) { meta().newMultiArray(c, dimensions); });
 }
 
 void Amd64RuntimeCheckEmitter::instanceOf(int32_t cpIndex) {
-  ConstantPoolReference* ref = pool().classRef(cpIndex);
-  switch (stateOf(ref)) {
-    case MethodRefState::RESOLVED:
-      return instanceOf(classOf(*ref));
-    case MethodRefState::LINKED_AT_RUN_TIME:
-      return meta().instanceOf(classOf(*ref));
-    default:
-      return throwResolutionError(*ref->failure());
-  }
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { instanceOf(c); },
+      [this](const CodeGenClass& c) { meta().instanceOf(c); });
 }
 
 void Amd64RuntimeCheckEmitter::checkCast(int32_t cpIndex) {

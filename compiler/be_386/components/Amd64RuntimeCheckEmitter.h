@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -96,6 +97,10 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   void fieldByIndex(int32_t cpIndex, fe_jbc::FieldAccessKind kind);
   // The class of a class reference in state 1 or 3.
   static const CodeGenClass& classOf(const ConstantPoolReference& ref);
+  // A bytecode on a class by index: `resolved` or `linked` by the class
+  // reference's state, the throw of its linkage error when it failed.
+  void classByIndex(int32_t cpIndex, const std::function<void(const CodeGenClass&)>& resolved,
+                    const std::function<void(const CodeGenClass&)>& linked);
   MetaAccessEmitter& meta() const;
   CodeEmitter& e() const;
   CallLowering& calls() const;
