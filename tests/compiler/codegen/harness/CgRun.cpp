@@ -87,6 +87,8 @@ void cg_stub_VR_SaveContextToEE();
 void cg_stub_VR_FatalError();
 void cg_stub_VR_MetaGetStaticFieldAddr();
 void cg_stub_VR_MetaGetMethodAddr();
+void cg_stub_VR_ThrowArrayIndexOutOfBoundsException();
+void cg_stub_VR_NEW_PRIMARRAY();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
 }
@@ -107,12 +109,16 @@ struct ThrowableClass {
   int super;
 };
 const ThrowableClass kThrowables[] = {
-    {"java/lang/Throwable", -1},           {"java/lang/Exception", 0},
-    {"java/lang/RuntimeException", 1},     {"java/lang/ArithmeticException", 2},
-    {"java/lang/NullPointerException", 2}, {"java/lang/Error", 0},
+    {"java/lang/Throwable", -1},
+    {"java/lang/Exception", 0},
+    {"java/lang/RuntimeException", 1},
+    {"java/lang/ArithmeticException", 2},
+    {"java/lang/NullPointerException", 2},
+    {"java/lang/Error", 0},
+    {"java/lang/ArrayIndexOutOfBoundsException", 2},
 };
-constexpr int kThrowableCount = 6;
-constexpr int kArithmetic = 3, kNullPointer = 4;
+constexpr int kThrowableCount = 7;
+constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6;
 
 // A heap object as generated code sees it: the reference is the header's
 // address plus 0x11.
@@ -167,6 +173,7 @@ extern "C" {
 uint64_t cg_throw(int kind, uint64_t returnAddress, uint64_t exception) {
   uint64_t ref = kind == 1        ? gExceptions[kArithmetic].ref()
                  : kind == 2      ? gExceptions[kNullPointer].ref()
+                 : kind == 3      ? gExceptions[kArrayIndex].ref()
                  : exception != 0 ? exception
                                   : gExceptions[kNullPointer].ref();
   eeWord<uint64_t>(EXECENV_exceptionObj) = ref;
@@ -227,6 +234,7 @@ void cg_fatal_error(const char* text) {
 
 uint64_t cg_meta_static_field(uint64_t link, uint64_t slot);
 uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot);
+uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length);
 }
 
 namespace {
@@ -245,6 +253,8 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_FatalError", &cg_stub_VR_FatalError},
       {"VR_MetaGetStaticFieldAddr", &cg_stub_VR_MetaGetStaticFieldAddr},
       {"VR_MetaGetMethodAddr", &cg_stub_VR_MetaGetMethodAddr},
+      {"VR_ThrowArrayIndexOutOfBoundsException", &cg_stub_VR_ThrowArrayIndexOutOfBoundsException},
+      {"VR_NEW_PRIMARRAY", &cg_stub_VR_NEW_PRIMARRAY},
   };
   return m;
 }
@@ -376,6 +386,13 @@ class LinkedEnvironment final : public CodeGenEnvironment {
   int32_t builtInFieldOffset(int32_t field) const override {
     return base_.builtInFieldOffset(field);
   }
+  // The class of a primitive array: a word of the harness per kind
+  // ("arrayClass:<kind>").
+  const CallTarget& primitiveArrayClass(TypeKind kind) const override {
+    auto& target = arrayClasses_[kind];
+    if (!target) target = std::make_unique<NamedTarget>("arrayClass:" + std::string(nameOf(kind)));
+    return *target;
+  }
   const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
     std::string name(nameOf(entry));
     if (!stubs().count(name)) {
@@ -389,6 +406,7 @@ class LinkedEnvironment final : public CodeGenEnvironment {
  private:
   TestEnvironment& base_;
   mutable std::map<std::string, std::unique_ptr<NamedTarget>> targets_;
+  mutable std::map<TypeKind, std::unique_ptr<NamedTarget>> arrayClasses_;
 };
 
 // A class as the class being run sees it: itself (its type descriptor) or
@@ -619,6 +637,24 @@ uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
   harnessFailure("VR_MetaGetStaticFieldAddr of an unknown link cache");
 }
 
+// Primitive arrays (linked mode): a header whose second word is the array
+// class, the length at [ref + 0x0f], the elements from [ref + 0x1f]; the
+// reference is the header's address plus 0x11, as for the fake objects.
+// They live until the harness ends.
+std::vector<std::unique_ptr<uint64_t[]>> gArrays;
+
+uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length) {
+  const auto n = static_cast<int32_t>(length);
+  if (n < 0) harnessFailure("negative array length in the harness");
+  if (shift > 3) harnessFailure("element shift " + std::to_string(shift));
+  const size_t bytes = 0x30 + (static_cast<size_t>(n) << shift);
+  gArrays.push_back(std::make_unique<uint64_t[]>((bytes + 7) / 8));
+  uint8_t* base = reinterpret_cast<uint8_t*>(gArrays.back().get());
+  std::memcpy(base + 8, &cls, 8);
+  std::memcpy(base + 0x20, &n, 4);
+  return reinterpret_cast<uint64_t>(base) + 0x11;
+}
+
 // VR_MetaGetMethodAddr(link cache, slot): fills the cell with the address
 // of the placed method, once.
 uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot) {
@@ -837,6 +873,7 @@ struct Harness {
     if (found != addresses.end()) return found->second;
     if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
     if (name.rfind("link:", 0) == 0) return linkCacheAddress(name.substr(5));
+    if (name.rfind("arrayClass:", 0) == 0) return staticFieldAddress(name);
     if (name.rfind("stub:", 0) == 0) {
       return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
     }

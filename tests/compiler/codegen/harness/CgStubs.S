@@ -217,6 +217,7 @@ cg_enter:
 
         THROW_ENTRY cg_stub_VR_ThrowArithmeticException, 1
         THROW_ENTRY cg_stub_VR_ThrowNullPointerException, 2
+        THROW_ENTRY cg_stub_VR_ThrowArrayIndexOutOfBoundsException, 3
         // VR_Throw: the exception in RCX (null: NullPointerException).
         THROW_ENTRY cg_stub_VR_Throw, 0
 
@@ -255,6 +256,17 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
         PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
         PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+
+// VR_NEW_PRIMARRAY(element shift, array class, length): a third argument.
+        .globl cg_stub_VR_NEW_PRIMARRAY
+        .type cg_stub_VR_NEW_PRIMARRAY, @function
+cg_stub_VR_NEW_PRIMARRAY:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        mov     rdx, r8
+        CALL_PRESERVING cg_new_primarray
+        ret
+        .size cg_stub_VR_NEW_PRIMARRAY, . - cg_stub_VR_NEW_PRIMARRAY
 
 // For the harness's self-test: changes every register the trampoline
 // checks (r15 and rbp included) and returns.

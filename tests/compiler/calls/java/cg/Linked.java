@@ -147,6 +147,74 @@ public class Linked {
     return s;
   }
 
+  // Primitive arrays of every kind: new, stores, loads and lengths.
+  static int[] table;
+
+  static int sumSquares(int n) {
+    int[] a = new int[n];
+    for (int i = 0; i < n; i++) {
+      a[i] = i * i;
+    }
+    int s = 0;
+    for (int v : a) {
+      s += v;
+    }
+    return s + a.length;
+  }
+
+  static long longs(int n) {
+    long[] a = new long[n + 1];
+    a[0] = 1;
+    for (int i = 1; i <= n; i++) {
+      a[i] = a[i - 1] * 3 + i;
+    }
+    return a[n] ^ a.length;
+  }
+
+  static double doubles(int n) {
+    double[] a = new double[n];
+    float[] f = new float[n];
+    double s = 0;
+    for (int i = 0; i < n; i++) {
+      a[i] = i / 3.0;
+      f[i] = (float) a[i];
+      s += a[i] - f[i];
+    }
+    return s;
+  }
+
+  static int narrowArrays(int v) {
+    byte[] b = new byte[3];
+    char[] c = new char[3];
+    short[] h = new short[3];
+    boolean[] z = new boolean[2];
+    b[1] = (byte) v;
+    c[2] = (char) v;
+    h[0] = (short) v;
+    z[1] = v > 0;
+    return b[1] + c[2] + h[0] + (z[1] ? 1000000 : 0) + (z[0] ? 1 : 0) + b.length + c[0];
+  }
+
+  static int element(int n, int i) {
+    int[] a = new int[n];
+    a[n - 1] = 7;
+    return a[i];
+  }
+
+  static int tableSum(int n) {
+    if (table == null || table.length != n) {
+      table = new int[n];
+    }
+    for (int i = 0; i < n; i++) {
+      table[i] += i;
+    }
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+      s += table[i];
+    }
+    return s;
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
