@@ -89,6 +89,7 @@ void cg_stub_VR_MetaGetStaticFieldAddr();
 void cg_stub_VR_MetaGetMethodAddr();
 void cg_stub_VR_ThrowArrayIndexOutOfBoundsException();
 void cg_stub_VR_NEW_PRIMARRAY();
+void cg_stub_VR_NEW_ARRAY_MD_REVERSE();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
 }
@@ -235,6 +236,8 @@ void cg_fatal_error(const char* text) {
 uint64_t cg_meta_static_field(uint64_t link, uint64_t slot);
 uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot);
 uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length);
+uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
+                         const uint64_t* lengths);
 }
 
 namespace {
@@ -255,6 +258,7 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_MetaGetMethodAddr", &cg_stub_VR_MetaGetMethodAddr},
       {"VR_ThrowArrayIndexOutOfBoundsException", &cg_stub_VR_ThrowArrayIndexOutOfBoundsException},
       {"VR_NEW_PRIMARRAY", &cg_stub_VR_NEW_PRIMARRAY},
+      {"VR_NEW_ARRAY_MD_REVERSE", &cg_stub_VR_NEW_ARRAY_MD_REVERSE},
   };
   return m;
 }
@@ -473,6 +477,39 @@ class StaticFieldView final : public CodeGenField {
   mutable std::map<int32_t, int32_t> slots_;
 };
 
+// A primitive type as the innermost element of an array class
+// ("primitive:<kind>"), and an array class of such elements.
+class PrimitiveClassView final : public CodeGenClass {
+ public:
+  explicit PrimitiveClassView(TypeKind kind)
+      : kind_(kind), symbol_("primitive:" + std::string(nameOf(kind))) {}
+  TypeKind typeKind() const override { return kind_; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return &symbol_; }
+  std::string name() const override { return std::string(nameOf(kind_)); }
+
+ private:
+  TypeKind kind_;
+  NamedTarget symbol_;
+};
+
+class ArrayClassView final : public CodeGenClass {
+ public:
+  ArrayClassView(const std::string& name, int32_t dimensions, TypeKind element)
+      : name_(name), dimensions_(dimensions), element_(element) {}
+  TypeKind typeKind() const override { return TypeKind::ARRAY; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return nullptr; }
+  std::string name() const override { return name_; }
+  int32_t dimensions() const override { return dimensions_; }
+  const CodeGenClass* innermostElement() const override { return &element_; }
+
+ private:
+  std::string name_;
+  int32_t dimensions_;
+  PrimitiveClassView element_;
+};
+
 // What the prepass reads of a resolved method: a plain call.
 class PlainCall final : public BackendMethod {
  public:
@@ -537,6 +574,7 @@ class ResolvedReference final : public ConstantPoolReference {
   const CodeGenClass* referencedClass() const override { return owner_; }
   std::unique_ptr<CodeGenField> field_;
   std::unique_ptr<CodeGenMethod> method_;
+  std::unique_ptr<CodeGenClass> class_;
   const CodeGenClass* owner_ = nullptr;
 
  private:
@@ -571,6 +609,23 @@ class LinkedPool final : public ClassFilePool {
       r->method_ =
           std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
       r->owner_ = &owner_;
+    }
+    return r.get();
+  }
+  // Array classes of a primitive element resolve; other classes keep the
+  // test pool's answer.
+  ConstantPoolReference* classRef(int32_t i) override {
+    const std::string name = className(i);
+    const size_t dims = name.find_first_not_of('[');
+    if (dims == 0 || dims == std::string::npos || name.size() != dims + 1 || name[dims] == 'L') {
+      return ClassFilePool::classRef(i);
+    }
+    auto& r = arrays_[name];
+    if (!r) {
+      r = std::make_unique<ResolvedReference>();
+      r->class_ = std::make_unique<ArrayClassView>(
+          name, static_cast<int32_t>(dims), typeOfDescriptor(static_cast<uint8_t>(name[dims])));
+      r->owner_ = r->class_.get();
     }
     return r.get();
   }
@@ -616,6 +671,7 @@ class LinkedPool final : public ClassFilePool {
   }
   ClassView owner_;
   std::map<std::string, std::unique_ptr<ClassView>> foreign_;
+  std::map<std::string, std::unique_ptr<ResolvedReference>> arrays_;
   std::map<int32_t, std::unique_ptr<ResolvedReference>> refs_;
 };
 
@@ -653,6 +709,41 @@ uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length) {
   std::memcpy(base + 8, &cls, 8);
   std::memcpy(base + 0x20, &n, 4);
   return reinterpret_cast<uint64_t>(base) + 0x11;
+}
+
+// The descriptor words of the primitive element classes (linked mode):
+// "primitive:<kind>", one word each, in the kinds' order below.
+constexpr TypeKind kPrimitiveKinds[] = {TypeKind::BOOLEAN, TypeKind::BYTE,  TypeKind::CHAR,
+                                        TypeKind::SHORT,   TypeKind::INT,   TypeKind::FLOAT,
+                                        TypeKind::LONG,    TypeKind::DOUBLE};
+alignas(16) uint64_t gPrimitiveClasses[std::size(kPrimitiveKinds)];
+
+// Arrays of arrays, `count` lengths given (innermost first at `lengths`,
+// 64-bit slots, the low 32 bits read), `dimensions` in all: the given
+// levels are made, below them the elements are null.
+uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
+                         const uint64_t* lengths) {
+  int shift = -1;
+  for (size_t k = 0; k < std::size(kPrimitiveKinds); ++k) {
+    if (element == reinterpret_cast<uint64_t>(&gPrimitiveClasses[k])) {
+      shift = sizeShift(kPrimitiveKinds[k], qjit::u::Architecture::AMD64);
+    }
+  }
+  if (shift < 0) harnessFailure("multi-array of a class the harness does not make");
+  if (count < 1 || count > dimensions) harnessFailure("multi-array length count");
+  auto make = [&](auto& self, uint64_t level) -> uint64_t {
+    const uint64_t length = lengths[count - 1 - level];
+    const bool innermost = level + 1 == dimensions;
+    const uint64_t array = cg_new_primarray(innermost ? shift : 3, innermost ? element : 0, length);
+    if (level + 1 < count) {
+      for (int32_t i = 0; i < static_cast<int32_t>(length); ++i) {
+        const uint64_t sub = self(self, level + 1);
+        std::memcpy(reinterpret_cast<uint8_t*>(array) + 0x1f + 8 * i, &sub, 8);
+      }
+    }
+    return array;
+  };
+  return make(make, 0);
 }
 
 // VR_MetaGetMethodAddr(link cache, slot): fills the cell with the address
@@ -874,6 +965,13 @@ struct Harness {
     if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
     if (name.rfind("link:", 0) == 0) return linkCacheAddress(name.substr(5));
     if (name.rfind("arrayClass:", 0) == 0) return staticFieldAddress(name);
+    if (name.rfind("primitive:", 0) == 0) {
+      for (size_t k = 0; k < std::size(kPrimitiveKinds); ++k) {
+        if (name.substr(10) == nameOf(kPrimitiveKinds[k])) {
+          return reinterpret_cast<uint64_t>(&gPrimitiveClasses[k]);
+        }
+      }
+    }
     if (name.rfind("stub:", 0) == 0) {
       return reinterpret_cast<uint64_t>(stubs().at(name.substr(5)));
     }

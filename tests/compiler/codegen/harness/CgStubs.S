@@ -268,6 +268,18 @@ cg_stub_VR_NEW_PRIMARRAY:
         ret
         .size cg_stub_VR_NEW_PRIMARRAY, . - cg_stub_VR_NEW_PRIMARRAY
 
+// VR_NEW_ARRAY_MD_REVERSE(element class, dimensions, count, lengths).
+        .globl cg_stub_VR_NEW_ARRAY_MD_REVERSE
+        .type cg_stub_VR_NEW_ARRAY_MD_REVERSE, @function
+cg_stub_VR_NEW_ARRAY_MD_REVERSE:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        mov     rdx, r8
+        mov     rcx, r9
+        CALL_PRESERVING cg_new_array_md
+        ret
+        .size cg_stub_VR_NEW_ARRAY_MD_REVERSE, . - cg_stub_VR_NEW_ARRAY_MD_REVERSE
+
 // For the harness's self-test: changes every register the trampoline
 // checks (r15 and rbp included) and returns.
         .globl cg_clobber_preserved

@@ -215,6 +215,46 @@ public class Linked {
     return s;
   }
 
+  // Arrays of arrays: multianewarray (the lengths passed by address), a
+  // partial one and anewarray of an array type.
+  static int grid(int rows, int cols) {
+    int[][] g = new int[rows][cols];
+    for (int i = 0; i < rows; i++) {
+      for (int j = 0; j < cols; j++) {
+        g[i][j] = i * 100 + j;
+      }
+    }
+    int s = g.length * 1000000 + (rows > 0 ? g[0].length * 10000 : 0);
+    for (int[] row : g) {
+      for (int v : row) {
+        s += v;
+      }
+    }
+    return s;
+  }
+
+  static long cube(int n) {
+    long[][][] c = new long[n][n + 1][n + 2];
+    c[n - 1][n][n + 1] = 5;
+    return c.length * 100L + c[0].length * 10L + c[0][0].length + c[n - 1][n][n + 1];
+  }
+
+  static int partial(int n) {
+    double[][][] p = new double[n][2][];
+    int nulls = 0;
+    for (double[][] a : p) {
+      for (double[] b : a) {
+        nulls += b == null ? 1 : 0;
+      }
+    }
+    return nulls * 10 + p[0].length;
+  }
+
+  static int rows(int n) {
+    short[][] r = new short[n][];
+    return r.length + (n > 0 && r[0] == null ? 1000 : 0);
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
