@@ -117,9 +117,10 @@ const ThrowableClass kThrowables[] = {
     {"java/lang/NullPointerException", 2},
     {"java/lang/Error", 0},
     {"java/lang/ArrayIndexOutOfBoundsException", 2},
+    {"java/lang/NegativeArraySizeException", 2},
 };
-constexpr int kThrowableCount = 7;
-constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6;
+constexpr int kThrowableCount = 8;
+constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6, kNegativeSize = 7;
 
 // A heap object as generated code sees it: the reference is the header's
 // address plus 0x11.
@@ -175,6 +176,7 @@ uint64_t cg_throw(int kind, uint64_t returnAddress, uint64_t exception) {
   uint64_t ref = kind == 1        ? gExceptions[kArithmetic].ref()
                  : kind == 2      ? gExceptions[kNullPointer].ref()
                  : kind == 3      ? gExceptions[kArrayIndex].ref()
+                 : kind == 4      ? gExceptions[kNegativeSize].ref()
                  : exception != 0 ? exception
                                   : gExceptions[kNullPointer].ref();
   eeWord<uint64_t>(EXECENV_exceptionObj) = ref;
@@ -696,12 +698,13 @@ uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
 // Primitive arrays (linked mode): a header whose second word is the array
 // class, the length at [ref + 0x0f], the elements from [ref + 0x1f]; the
 // reference is the header's address plus 0x11, as for the fake objects.
-// They live until the harness ends.
+// They live until the harness ends. A negative length answers 0: the stub
+// then throws NegativeArraySizeException.
 std::vector<std::unique_ptr<uint64_t[]>> gArrays;
 
 uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length) {
   const auto n = static_cast<int32_t>(length);
-  if (n < 0) harnessFailure("negative array length in the harness");
+  if (n < 0) return 0;
   if (shift > 3) harnessFailure("element shift " + std::to_string(shift));
   const size_t bytes = 0x30 + (static_cast<size_t>(n) << shift);
   gArrays.push_back(std::make_unique<uint64_t[]>((bytes + 7) / 8));
@@ -731,6 +734,9 @@ uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
   }
   if (shift < 0) harnessFailure("multi-array of a class the harness does not make");
   if (count < 1 || count > dimensions) harnessFailure("multi-array length count");
+  for (uint64_t k = 0; k < count; ++k) {
+    if (static_cast<int32_t>(lengths[k]) < 0) return 0;
+  }
   auto make = [&](auto& self, uint64_t level) -> uint64_t {
     const uint64_t length = lengths[count - 1 - level];
     const bool innermost = level + 1 == dimensions;

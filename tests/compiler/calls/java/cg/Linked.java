@@ -255,6 +255,15 @@ public class Linked {
     return r.length + (n > 0 && r[0] == null ? 1000 : 0);
   }
 
+  // Negative lengths, also computed.
+  static int sized(int a, int b) {
+    return new long[a - b].length;
+  }
+
+  static int sizedGrid(int a, int b) {
+    return new char[a][b].length;
+  }
+
   static int divide(int a, int b) {
     return a / b;
   }
