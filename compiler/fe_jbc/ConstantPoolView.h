@@ -16,6 +16,7 @@ namespace qjit::be386 {
 // generator defines them).
 class SymbolObject;
 class StringValue;
+class CallTarget;
 }  // namespace qjit::be386
 
 namespace qjit::fe_jbc {
@@ -46,6 +47,13 @@ class ConstantPoolView {
   virtual int32_t descriptorIndex(int32_t index) = 0;
   virtual int32_t callSiteSymbol(int32_t index) = 0;
   virtual int32_t stringIndex(int32_t index) = 0;
+
+  // The per-class cache cells of an invokedynamic call site and of a
+  // method-handle call (invoke/invokeExact): the second word holds the
+  // linked entry address (0 until resolved), the third the appendix. None
+  // from a view that has no such cells.
+  virtual const be386::CallTarget* callSiteCell(int32_t) { return nullptr; }
+  virtual const be386::CallTarget* methodHandleCallCell(int32_t) { return nullptr; }
 
   // The text of a String constant.
   fe::Name stringIndexText(int32_t index) { return text(stringIndex(index)); }

@@ -8,18 +8,27 @@
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/rts/CoreKindIds.h"
 #include "compiler/u/CompilerError.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/ThreadLayout.h"
 
 namespace qjit::be386 {
 
 namespace {
 
+using qkrn::assembler::Label;
 using qkrn::assembler::Width;
 using qkrn::assembler::md::AddrMode;
+using qkrn::assembler::md::CC;
 using qkrn::assembler::md::Number;
 using qkrn::assembler::md::Register8;
 
 constexpr const char* kModule = "src/be_386/Amd64CallLowering";
+
+namespace decl = qkrn::jobject::ExportedDeclarations;
 
 void check(bool condition, int line) {
   u::Assert::check(condition, kModule, line);
@@ -149,6 +158,16 @@ void Amd64CallLowering::initComponent(fe_jbc::ClassContext& registry) {
   emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
   checks_ = dynamic_cast<Amd64RuntimeCheckEmitter*>(
       registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter"));
+  meta_ = registry.lookup<MetaAccessEmitter>("MetaAccessEmitter");
+}
+
+ArgumentLayout Amd64CallLowering::javaLayout(const CodeGenMethod& callee, bool indirect,
+                                             bool indirectToManaged) {
+  std::optional<std::vector<TypeKind>> variadic;
+  if (record() != nullptr) variadic = record()->takePendingVariadicKinds();
+  check(variadic.has_value() == callee.isVariadic(), __LINE__);
+  return ArgumentLayout(callee, indirect, indirectToManaged, e().targetPlatform().os(),
+                        variadic ? &*variadic : nullptr, callee.isVariadic());
 }
 
 void Amd64CallLowering::classChecks(JavaInvoke kind, const CodeGenClass& cls) {
@@ -184,12 +203,18 @@ void Amd64CallLowering::clearLiveRegisters() {
 
 void Amd64CallLowering::callRuntime(RuntimeEntry entry,
                                     std::span<const RuntimeCallOperand> operands) {
+  callRuntime(entry, operands, false);
+}
+
+void Amd64CallLowering::callRuntime(RuntimeEntry entry,
+                                    std::span<const RuntimeCallOperand> operands,
+                                    bool allowManaged) {
   if (liveRegisters_) {
     check(!liveRegistersUsed_, __LINE__);
     liveRegistersUsed_ = true;
   }
   CallingConvention convention = codeGenEnvironment_.runtimeEntryConvention(entry);
-  if (!isManaged(method().callingConvention()) && isManaged(convention)) {
+  if (!allowManaged && !isManaged(method().callingConvention()) && isManaged(convention)) {
     fail("call to managed RT procedure (" + std::string(nameOf(entry)) +
          ") from unmanaged method " + qualifiedMethodName());
   }
@@ -470,6 +495,15 @@ CallArgumentSource Amd64CallLowering::javaSource(const ArgumentLayout& layout) c
   CallArgumentSource source;
   source.slotOffsets = operandStackOffsets(layout.argumentKinds());
   for (TypeKind k : layout.argumentKinds()) source.stackBytes += 8 * slots(k);
+  // The leading operands of an indirect call (the target address, and the
+  // thread record of a call into managed code) lie under the arguments: the
+  // call consumes them too, and the target is read from under the new top.
+  if (layout.isIndirect() || layout.isIndirectToManaged()) {
+    const int32_t skipped = layout.isIndirect() ? 1 : 2;
+    for (int32_t i = 0; i < skipped; ++i) {
+      source.stackBytes += 8 * slots(layout.callee().parameterKind(i));
+    }
+  }
   return source;
 }
 
@@ -481,10 +515,10 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
     case CallKind::INTRINSIC_WITH_BODY_CALL: {
       classChecks(kind, cls);
       if (gcTransition) e().enterGcSafe(GPR::RAX);
-      ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
+      ArgumentLayout layout = javaLayout(callee, false, false);
       placeArguments(layout, javaSource(layout), std::nullopt);
       if (kind != JavaInvoke::STATIC) checkReceiver(layout);
-      const CallTarget* target = callee.methodSymbol();
+      const CallTarget* target = callee.symbol();
       check(target != nullptr, __LINE__);
       callTarget(*target);
       afterCall(callee);
@@ -492,8 +526,9 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
       return;
     }
     case CallKind::INDIRECT_CALL: {
+      callee.checkDialectArguments("invoke");
       if (gcTransition) e().enterGcSafe(GPR::RAX);
-      ArgumentLayout layout(callee, true, false, e().targetPlatform().os(), nullptr, false);
+      ArgumentLayout layout = javaLayout(callee, true, false);
       placeArguments(layout, javaSource(layout), kIndirectTargetReg);
       e().call(kIndirectTargetReg);
       afterCall(callee);
@@ -501,12 +536,17 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
       return;
     }
     case CallKind::CALL_TO_MANAGED:
+      check(!gcTransition, __LINE__);
+      return callToManaged(callee);
     case CallKind::INDIRECT_CALL_TO_MANAGED:
+      check(!gcTransition, __LINE__);
+      return callIndirectToManaged(callee);
     case CallKind::UNCHECKED_CALL:
+      check(!gcTransition, __LINE__);
+      return emitUncheckedCall(callee);
     case CallKind::UNCHECKED_NEW:
       check(!gcTransition, __LINE__);
-      u::ErrorUtil::notImplemented(std::string("call kind ") +
-                                   std::string(nameOf(callee.callKind())));
+      return emitUncheckedNew(callee);
     default:
       u::Traps::caseTrap();
   }
@@ -516,7 +556,7 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
                                       const CodeGenClass& cls) {
   check(!method().needsGcTransition(callee), __LINE__);
   classChecks(kind, cls);
-  ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
+  ArgumentLayout layout = javaLayout(callee, false, false);
   placeArguments(layout, javaSource(layout), std::nullopt);
   checkReceiver(layout);
   const GPR receiver = layout.firstArgumentRegister();
@@ -547,6 +587,319 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
     e().call(AddrMode::M(Width::QWORD, GPR::RAX, callee.tableOffset()));
   }
   afterCall(callee);
+}
+
+void Amd64CallLowering::invokeByIndex(JavaInvoke kind, int32_t cpIndex) {
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  static constexpr fe_jbc::InvokeKind kPoolKinds[] = {
+      fe_jbc::InvokeKind::STATIC, fe_jbc::InvokeKind::SPECIAL, fe_jbc::InvokeKind::VIRTUAL,
+      fe_jbc::InvokeKind::INTERFACE};
+  static constexpr int32_t kLinkKinds[] = {
+      MetaAccessEmitter::kStaticMethod, MetaAccessEmitter::kSpecialMethod,
+      MetaAccessEmitter::kVirtualMethod, MetaAccessEmitter::kInterfaceMethod};
+  const auto k = static_cast<size_t>(kind);
+  ConstantPoolReference* ref = pool->methodRef(cpIndex, kPoolKinds[k]);
+  check(ref != nullptr, __LINE__);
+  const int32_t state = ref->state();
+  if (state == MethodRefState::FAILED) {
+    check(checks_ != nullptr && ref->failure() != nullptr, __LINE__);
+    checks_->throwResolutionError(*ref->failure());
+    return;
+  }
+  if (state != MethodRefState::RESOLVED && state != MethodRefState::LINKED_AT_RUN_TIME) {
+    u::ErrorUtil::shouldNotReachHereInfo("constant-pool reference state " + std::to_string(state));
+  }
+  const CodeGenMethod* callee = ref->method();
+  check(callee != nullptr, __LINE__);
+  if (state == MethodRefState::LINKED_AT_RUN_TIME) {
+    invokeThroughLinkCache(*callee, kLinkKinds[k], cpIndex);
+    return;
+  }
+  const MethodHandleKind handle = callee->methodHandleKind();
+  const bool linker =
+      handle == MethodHandleKind::LINK_TO_VIRTUAL || handle == MethodHandleKind::LINK_TO_STATIC ||
+      handle == MethodHandleKind::LINK_TO_SPECIAL || handle == MethodHandleKind::LINK_TO_INTERFACE;
+  if (kind == JavaInvoke::STATIC && linker) return invokeSignaturePolymorphic(cpIndex, handle);
+  if (kind == JavaInvoke::VIRTUAL && handle != MethodHandleKind::NONE) {
+    if (handle == MethodHandleKind::INVOKE || handle == MethodHandleKind::INVOKE_EXACT) {
+      return invokeDynamicSite(cpIndex, false);
+    }
+    return invokeSignaturePolymorphic(cpIndex, handle);
+  }
+  const CodeGenClass* cls = ref->referencedClass();
+  if (cls == nullptr) cls = callee->declaringClass();
+  check(cls != nullptr, __LINE__);
+  switch (kind) {
+    case JavaInvoke::STATIC:
+      return invokeStatic(*callee, *cls);
+    case JavaInvoke::SPECIAL:
+      return invokeSpecial(*callee, *cls);
+    case JavaInvoke::VIRTUAL:
+      return invokeVirtual(*callee, *cls);
+    case JavaInvoke::INTERFACE:
+      return invokeInterface(*callee, *cls);
+  }
+}
+
+void Amd64CallLowering::invokeStaticByIndex(int32_t cpIndex) {
+  invokeByIndex(JavaInvoke::STATIC, cpIndex);
+}
+
+void Amd64CallLowering::invokeSpecialByIndex(int32_t cpIndex) {
+  invokeByIndex(JavaInvoke::SPECIAL, cpIndex);
+}
+
+void Amd64CallLowering::invokeVirtualByIndex(int32_t cpIndex) {
+  invokeByIndex(JavaInvoke::VIRTUAL, cpIndex);
+}
+
+void Amd64CallLowering::invokeInterfaceByIndex(int32_t cpIndex) {
+  invokeByIndex(JavaInvoke::INTERFACE, cpIndex);
+}
+
+void Amd64CallLowering::invokeThroughLinkCache(const CodeGenMethod& callee, int32_t kind,
+                                               int32_t cpIndex) {
+  check(meta_ != nullptr, __LINE__);
+  ArgumentLayout layout = javaLayout(callee, false, false);
+  meta_->loadLinkCell(callee, kind, cpIndex, kLinkTargetReg);
+  placeArguments(layout, javaSource(layout), std::nullopt);
+  if (kind != MetaAccessEmitter::kStaticMethod) checkReceiver(layout);
+  e().call(kLinkTargetReg);
+  afterCall(callee);
+}
+
+void Amd64CallLowering::resolveCallSite(int32_t cpIndex, bool isDynamic, GPR target, GPR appendix) {
+  check(target != appendix, __LINE__);
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  const CallTarget* cell =
+      isDynamic ? pool->callSiteCell(cpIndex) : pool->methodHandleCallCell(cpIndex);
+  check(cell != nullptr, __LINE__);
+  CodeEmitter& a = e();
+  Label* resolved = a.newLabel();
+  a.mov(target, a.symbolOperand(*cell, target).disposed(8).as(Width::QWORD));
+  a.test(target, target);
+  a.jcc(CC::NZ, resolved);
+  callRuntime(
+      isDynamic ? RuntimeEntry::VR_ResolveInvokeDynamic : RuntimeEntry::VR_ResolveInvokeHandle,
+      {cell});
+  if (target != GPR::RAX) a.mov(target, GPR::RAX);
+  a.bind(resolved);
+  a.mov(appendix, a.symbolOperand(*cell, appendix).disposed(16).as(Width::QWORD));
+}
+
+void Amd64CallLowering::invokeSignaturePolymorphic(int32_t cpIndex, MethodHandleKind kind) {
+  check(isManaged(method().callingConvention()), __LINE__);
+  check(kind != MethodHandleKind::INVOKE && kind != MethodHandleKind::INVOKE_EXACT, __LINE__);
+  const bool basic = kind == MethodHandleKind::INVOKE_BASIC;
+  const bool linker =
+      kind == MethodHandleKind::LINK_TO_VIRTUAL || kind == MethodHandleKind::LINK_TO_STATIC ||
+      kind == MethodHandleKind::LINK_TO_SPECIAL || kind == MethodHandleKind::LINK_TO_INTERFACE;
+  if (!basic && !linker) {
+    fail("Unexpected signature polymorphic intrinsic " + std::string(nameOf(kind)));
+  }
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  // invokeBasic is an instance method of the handle (its first argument);
+  // the linkers are static and take the member name last.
+  SignatureParser signature(CallingConvention::MANAGED, !basic,
+                            pool->methodDescriptor(cpIndex).view());
+  CodeEmitter& a = e();
+  const int32_t entryPoint = rts::CoreKindIds::builtInFieldMemberNameEntryPoint;
+  if (basic) {
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    placeArguments(layout, javaSource(layout), std::nullopt);
+    const GPR handle = layout.firstArgumentRegister();
+    a.mov(GPR::RAX, a.builtInFieldOperand(handle, rts::CoreKindIds::builtInFieldMethodHandleForm)
+                        .as(Width::QWORD));
+    a.mov(GPR::RAX, a.builtInFieldOperand(GPR::RAX, rts::CoreKindIds::builtInFieldLambdaFormVmentry)
+                        .as(Width::QWORD));
+    a.call(a.builtInFieldOperand(GPR::RAX, entryPoint).as(Width::QWORD));
+  } else {
+    check(signature.parameterCount() > 0 &&
+              isReference(signature.parameterKind(signature.parameterCount() - 1)),
+          __LINE__);
+    signature.removeLastParameter();
+    a.pop(kLinkTargetReg);
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    placeArguments(layout, javaSource(layout), std::nullopt);
+    if (kind != MethodHandleKind::LINK_TO_STATIC) checkReceiver(layout);
+    a.call(a.builtInFieldOperand(kLinkTargetReg, entryPoint).as(Width::QWORD));
+  }
+  a.mov(GPR::RSP, kSavedStackReg);
+  pushCallResult(signature);
+}
+
+void Amd64CallLowering::invokeDynamicSite(int32_t cpIndex, bool isDynamic) {
+  check(isManaged(method().callingConvention()), __LINE__);
+  fe_jbc::ConstantPoolView* pool = method().constantPool();
+  check(pool != nullptr, __LINE__);
+  // invokedynamic's descriptor has no receiver; invoke/invokeExact take the
+  // handle first.
+  SignatureParser signature(CallingConvention::MANAGED, isDynamic,
+                            pool->methodDescriptor(cpIndex).view());
+  CodeEmitter& a = e();
+  resolveCallSite(cpIndex, isDynamic, kLinkTargetReg, GPR::RCX);
+  Label* noAppendix = a.newLabel();
+  Label* call = a.newLabel();
+  a.test(GPR::RCX, GPR::RCX);
+  a.jcc(CC::Z, noAppendix);
+  {
+    SignatureParser withAppendix = signature;
+    withAppendix.addParameter(TypeKind::CLASS);
+    a.push(GPR::RCX);
+    ArgumentLayout layout(withAppendix, false, false, a.targetPlatform().os(), nullptr, false);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+    a.jmp(call);
+  }
+  a.bind(noAppendix);
+  {
+    ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+  }
+  a.bind(call);
+  a.call(kLinkTargetReg);
+  a.mov(GPR::RSP, kSavedStackReg);
+  pushCallResult(signature);
+}
+
+bool CallLowering::isLongInterfaceParameter(const CodeGenMethod& m, int32_t index) {
+  return m.passesLongInterfaces() && m.parameterKind(index) == TypeKind::INTERFACE &&
+         (index > 0 || m.isStatic());
+}
+
+int32_t CallLowering::signatureWords(const CallSignature& signature, int32_t first) {
+  int32_t words = 0;
+  for (int32_t i = first; i < signature.parameterCount(); ++i) {
+    words += slots(signature.parameterKind(i));
+  }
+  return words;
+}
+
+int32_t Amd64CallLowering::argumentBytes(const CodeGenMethod& m) const {
+  return 8 * m.argumentWords();
+}
+
+void Amd64CallLowering::callToManaged(const CodeGenMethod& m) {
+  const CodeGenMethod* target = m.delegateTarget();
+  check(target != nullptr && target->declaringClass() != nullptr, __LINE__);
+  const CallTarget* type = target->declaringClass()->symbol();
+  check(type != nullptr && epilogueEmitter() != nullptr, __LINE__);
+  const int32_t k = epilogueEmitter()->callListRecordOffset();
+  const int32_t n = argumentBytes(m);
+  CodeEmitter& a = e();
+  Label* ready = a.newLabel();
+  Label* done = a.newLabel();
+  a.mov(kThreadReg, AddrMode::M(Width::QWORD, GPR::RSP, n));
+  enterManaged(kThreadReg, GPR::RCX, k);
+  a.loadSymbolAddress(GPR::RCX, *type);
+  a.test(AddrMode::M(Width::DWORD, GPR::RCX, decl::ClassOrInterfTypeDesc::modifiers_OFFS),
+         decl::TypeModifiers::PREPARED_VAL);
+  a.jcc(CC::NZ, ready);
+  GPR live[] = {GPR::RCX};
+  setLiveRegisters(live);
+  RuntimeCallOperand prepare[] = {GPR::RCX};
+  callRuntime(RuntimeEntry::VR_PrepareType, prepare, true);
+  clearLiveRegisters();
+  a.cmp(AddrMode::M(Width::QWORD, kThreadReg, EXECENV_exceptionObj), 0);
+  a.jcc(CC::Z, ready);
+  a.add(GPR::RSP, n + 2 * 8);
+  pushCallResult(m);
+  a.jmp(done);
+  a.bind(ready);
+  invokeTarget(m);
+  a.bind(done);
+  leaveManaged(kThreadReg, GPR::RCX, k);
+  a.mov(kThreadReg, Number(static_cast<int64_t>(0)));
+}
+
+void Amd64CallLowering::callIndirectToManaged(const CodeGenMethod& m) {
+  check(epilogueEmitter() != nullptr, __LINE__);
+  const int32_t k = epilogueEmitter()->callListRecordOffset();
+  m.checkDialectArguments("invoke");
+  ArgumentLayout layout = javaLayout(m, false, true);
+  CallArgumentSource source = javaSource(layout);
+  CodeEmitter& a = e();
+  a.mov(kThreadReg, AddrMode::M(Width::QWORD, GPR::RSP, source.stackBytes - 4 * 8));
+  enterManaged(kThreadReg, GPR::RCX, k);
+  placeArguments(layout, source, kIndirectTargetReg);
+  a.call(kIndirectTargetReg);
+  afterCall(m);
+  leaveManaged(kThreadReg, GPR::RCX, k);
+  a.mov(kThreadReg, Number(static_cast<int64_t>(0)));
+}
+
+void Amd64CallLowering::invokeTarget(const CodeGenMethod& m) {
+  const CodeGenMethod* target = m.delegateTarget();
+  check(target != nullptr && target->symbol() != nullptr, __LINE__);
+  ArgumentLayout layout = javaLayout(*target, false, false);
+  placeArguments(layout, javaSource(layout), std::nullopt);
+  if (!target->isStatic()) checkReceiver(layout);
+  callTarget(*target->symbol());
+  e().add(kSavedStackReg, 16);
+  afterCall(m);
+}
+
+void Amd64CallLowering::emitUncheckedCall(const CodeGenMethod& m) {
+  const CodeGenMethod* target = m.realTarget();
+  check(target != nullptr, __LINE__);
+  const CodeGenClass* declaring = target->declaringClass();
+  if (!target->isStatic() && target->hasTableSlot()) {
+    check(declaring != nullptr, __LINE__);
+    if (declaring->isClass() || declaring->dispatchesInterfaceCallsByVtable()) {
+      emitTableCall(JavaInvoke::VIRTUAL, *target, *declaring);
+    } else {
+      emitTableCall(JavaInvoke::INTERFACE, *target, *declaring);
+    }
+    return;
+  }
+  check(target->symbol() != nullptr, __LINE__);
+  ArgumentLayout layout = javaLayout(*target, false, false);
+  placeArguments(layout, javaSource(layout), std::nullopt);
+  if (!target->isStatic()) checkReceiver(layout);
+  callTarget(*target->symbol());
+  afterCall(*target);
+}
+
+void Amd64CallLowering::prepareUncheckedNew(const CodeGenMethod& m) {
+  const CodeGenMethod* constructor = m.constructorTarget();
+  check(constructor != nullptr, __LINE__);
+  const CodeGenClass* cls = constructor->declaringClass();
+  if (!constructor->isConstructor() || cls == nullptr || !cls->isClass() ||
+      constructor->passesLongInterfaces() != m.passesLongInterfaces() ||
+      constructor->parameterCount() != m.parameterCount() + 1) {
+    fail("target method should have one extra param - this");
+  }
+  check(checks_ != nullptr, __LINE__);
+  checks_->allocate(*cls);
+  CodeEmitter& a = e();
+  const int32_t words = m.argumentWords();
+  if (words == 0) {
+    a.push(AddrMode::M(Width::QWORD, GPR::RSP));
+    return;
+  }
+  // The reference (now on top) goes under the arguments twice: the
+  // constructor's receiver and the expression's value.
+  a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RSP));
+  a.reserve(1);
+  for (int32_t i = 0; i < words; ++i) {
+    a.mov(GPR::RBX, AddrMode::M(Width::QWORD, GPR::RSP, (i + 2) * 8));
+    a.mov(AddrMode::M(Width::QWORD, GPR::RSP, i * 8), GPR::RBX);
+  }
+  a.mov(AddrMode::M(Width::QWORD, GPR::RSP, words * 8), GPR::RAX);
+  a.mov(AddrMode::M(Width::QWORD, GPR::RSP, (words + 1) * 8), GPR::RAX);
+}
+
+void Amd64CallLowering::emitUncheckedNew(const CodeGenMethod& m) {
+  prepareUncheckedNew(m);
+  const CodeGenMethod& constructor = *m.constructorTarget();
+  check(constructor.symbol() != nullptr, __LINE__);
+  ArgumentLayout layout = javaLayout(constructor, false, false);
+  placeArguments(layout, javaSource(layout), std::nullopt);
+  checkReceiver(layout);
+  callTarget(*constructor.symbol());
+  afterCall(constructor);
 }
 
 void Amd64CallLowering::invokeStatic(const CodeGenMethod& callee, const CodeGenClass& cls) {

@@ -25,6 +25,7 @@ namespace qjit::be386 {
 
 class CodeEmitter;
 class Amd64RuntimeCheckEmitter;
+class MetaAccessEmitter;
 
 // A call's argument layout and where its argument values come from: the
 // operand stack (`slotOffsets`, byte offsets from the operand-stack top at
@@ -86,6 +87,48 @@ class Amd64CallLowering final : public CallLowering {
   void invokeSpecial(const CodeGenMethod& method, const CodeGenClass& cls) override;
   void invokeVirtual(const CodeGenMethod& method, const CodeGenClass& cls) override;
   void invokeInterface(const CodeGenMethod& method, const CodeGenClass& cls) override;
+  // The invoke bytecodes: the constant-pool view resolves the reference; a
+  // resolved method takes the calls above, a member of a class known only
+  // by name the link-cache call, a failed reference the throw of its error.
+  void invokeStaticByIndex(int32_t cpIndex) override;
+  void invokeSpecialByIndex(int32_t cpIndex) override;
+  void invokeVirtualByIndex(int32_t cpIndex) override;
+  void invokeInterfaceByIndex(int32_t cpIndex) override;
+  // A call whose target address the meta-access emitter loads from the
+  // link cache of the method's class into R12 (`kind` 1 virtual, 2 special,
+  // 3 static, 4 interface).
+  void invokeThroughLinkCache(const CodeGenMethod& method, int32_t kind, int32_t cpIndex);
+  // The call of a managed method from unmanaged code (call kind
+  // CALL_TO_MANAGED): the thread record the unmanaged caller passed above
+  // its arguments goes to R15, the managed transition brackets the call of
+  // the method's delegate target, whose class is prepared first; a pending
+  // exception of the preparation skips the call.
+  void callToManaged(const CodeGenMethod& method);
+  // The same through a target address left on the operand stack
+  // (INDIRECT_CALL_TO_MANAGED).
+  void callIndirectToManaged(const CodeGenMethod& method);
+  // A direct call of the method's delegate target; the call also drops the
+  // two operand-stack words above the arguments.
+  void invokeTarget(const CodeGenMethod& method);
+  // UNCHECKED_CALL: the call of the method's real target, table-dispatched
+  // when the target has a table slot.
+  void emitUncheckedCall(const CodeGenMethod& method);
+  // UNCHECKED_NEW: allocation of the constructor target's class, then the
+  // constructor's call with the new reference as its receiver; the
+  // reference stays as the expression's value.
+  void emitUncheckedNew(const CodeGenMethod& method);
+  void prepareUncheckedNew(const CodeGenMethod& method);
+  // Operand-stack bytes of the method's arguments.
+  int32_t argumentBytes(const CodeGenMethod& method) const;
+  // The call-site cache access: the linked entry address into `target`
+  // (resolved by the runtime on first use), the appendix into `appendix`.
+  void resolveCallSite(int32_t cpIndex, bool isDynamic, GPR target, GPR appendix);
+  // A call of MethodHandle.invokeBasic or of a linkTo* linker.
+  void invokeSignaturePolymorphic(int32_t cpIndex, MethodHandleKind kind);
+  // A call through a resolved call site: invokedynamic, or invokevirtual of
+  // invoke/invokeExact (`isDynamic` false).
+  void invokeDynamicSite(int32_t cpIndex, bool isDynamic);
+  void invokeDynamicByIndex(int32_t cpIndex) override { invokeDynamicSite(cpIndex, true); }
 
   GPR envRegister() const { return kThreadReg; }
   // Whether `reg` loses its value across a call of `callee`.
@@ -111,8 +154,15 @@ class Amd64CallLowering final : public CallLowering {
 
  private:
   enum class JavaInvoke { STATIC, SPECIAL, VIRTUAL, INTERFACE };
+  void invokeByIndex(JavaInvoke kind, int32_t cpIndex);
+  // The layout of a Java call of `callee`, with the kinds of its variadic
+  // arguments when the record has them pending (taken).
+  ArgumentLayout javaLayout(const CodeGenMethod& callee, bool indirect, bool indirectToManaged);
   void emitRuntimeCall(std::optional<GPR> placement, RuntimeEntry entry,
                        std::span<const RuntimeCallOperand> operands);
+  // `callRuntime`, with a managed callee allowed from unmanaged code.
+  void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands,
+                   bool allowManaged);
   void emitJavaCall(JavaInvoke kind, const CodeGenMethod& method, const CodeGenClass& cls);
   // Static calls initialise the class; other calls check only its activation.
   void classChecks(JavaInvoke kind, const CodeGenClass& cls);
@@ -127,6 +177,7 @@ class Amd64CallLowering final : public CallLowering {
   const CodeGenEnvironment& codeGenEnvironment_;
   CodeEmitter* emitter_ = nullptr;
   Amd64RuntimeCheckEmitter* checks_ = nullptr;
+  MetaAccessEmitter* meta_ = nullptr;
   std::optional<std::vector<GPR>> liveRegisters_;
   bool liveRegistersUsed_ = false;
 };

@@ -1,10 +1,13 @@
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 
+#include <functional>
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 
@@ -37,6 +40,130 @@ void Amd64RuntimeCheckEmitter::initComponent(fe_jbc::ClassContext& registry) {
   bind(registry);
   emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
   calls_ = registry.lookup<CallLowering>("CallLowering");
+  meta_ = registry.lookup<MetaAccessEmitter>("MetaAccessEmitter");
+}
+
+MetaAccessEmitter& Amd64RuntimeCheckEmitter::meta() const {
+  check(meta_ != nullptr, __LINE__);
+  return *meta_;
+}
+
+fe_jbc::ConstantPoolView& Amd64RuntimeCheckEmitter::pool() const {
+  fe_jbc::ConstantPoolView* p = method().constantPool();
+  check(p != nullptr, __LINE__);
+  return *p;
+}
+
+int32_t Amd64RuntimeCheckEmitter::stateOf(const ConstantPoolReference* ref) {
+  check(ref != nullptr, __LINE__);
+  const int32_t state = ref->state();
+  if (state == MethodRefState::RESOLVED || state == MethodRefState::LINKED_AT_RUN_TIME) {
+    return state;
+  }
+  if (state == MethodRefState::FAILED) {
+    check(ref->failure() != nullptr, __LINE__);
+    return state;
+  }
+  u::ErrorUtil::shouldNotReachHereInfo("constant-pool reference state " + std::to_string(state));
+}
+
+const CodeGenClass& Amd64RuntimeCheckEmitter::classOf(const ConstantPoolReference& ref) {
+  const CodeGenClass* c = ref.referencedClass();
+  check(c != nullptr, __LINE__);
+  return *c;
+}
+
+void Amd64RuntimeCheckEmitter::fieldByIndex(int32_t cpIndex, fe_jbc::FieldAccessKind access) {
+  fe_jbc::ConstantPoolView& p = pool();
+  ConstantPoolReference* ref = p.fieldRef(cpIndex, access);
+  const int32_t state = stateOf(ref);
+  if (state == MethodRefState::FAILED) {
+    throwResolutionError(*ref->failure());
+    return;
+  }
+  const CodeGenField* field = ref->field();
+  check(field != nullptr, __LINE__);
+  const TypeKind kind = plainKind(p.fieldType(cpIndex));
+  const bool isStatic = fe_jbc::isStatic(access);
+  const bool isPut = fe_jbc::isPut(access);
+  if (state == MethodRefState::LINKED_AT_RUN_TIME) {
+    MetaAccessEmitter& m = meta();
+    if (isStatic) {
+      isPut ? m.putStatic(*field, kind) : m.getStatic(*field, kind);
+    } else {
+      isPut ? m.putField(*field, kind) : m.getField(*field, kind);
+    }
+    return;
+  }
+  if (isStatic) {
+    const CodeGenClass& owner = field->declaringClass();
+    isPut ? putStaticField(*field, owner, kind) : getStaticField(*field, owner, kind);
+  } else {
+    isPut ? putInstanceField(*field, kind) : getInstanceField(*field, kind);
+  }
+}
+
+void Amd64RuntimeCheckEmitter::getField(int32_t cpIndex) {
+  fieldByIndex(cpIndex, fe_jbc::FieldAccessKind::GETFIELD);
+}
+
+void Amd64RuntimeCheckEmitter::putField(int32_t cpIndex) {
+  fieldByIndex(cpIndex, fe_jbc::FieldAccessKind::PUTFIELD);
+}
+
+void Amd64RuntimeCheckEmitter::getStatic(int32_t cpIndex) {
+  fieldByIndex(cpIndex, fe_jbc::FieldAccessKind::GETSTATIC);
+}
+
+void Amd64RuntimeCheckEmitter::putStatic(int32_t cpIndex) {
+  fieldByIndex(cpIndex, fe_jbc::FieldAccessKind::PUTSTATIC);
+}
+
+void Amd64RuntimeCheckEmitter::classByIndex(
+    int32_t cpIndex, const std::function<void(const CodeGenClass&)>& resolved,
+    const std::function<void(const CodeGenClass&)>& linked) {
+  ConstantPoolReference* ref = pool().classRef(cpIndex);
+  switch (stateOf(ref)) {
+    case MethodRefState::RESOLVED:
+      return resolved(classOf(*ref));
+    case MethodRefState::LINKED_AT_RUN_TIME:
+      return linked(classOf(*ref));
+    default:
+      return throwResolutionError(*ref->failure());
+  }
+}
+
+void Amd64RuntimeCheckEmitter::newObject(int32_t cpIndex) {
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { allocate(c); },
+      [this](const CodeGenClass& c) { meta().newObject(c); });
+}
+
+void Amd64RuntimeCheckEmitter::newReferenceArray(int32_t cpIndex) {
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { newReferenceArray(c); },
+      [this](const CodeGenClass& c) { meta().newReferenceArray(c); });
+}
+
+void Amd64RuntimeCheckEmitter::newMultiArray(int32_t cpIndex, int32_t dimensions) {
+  classByIndex(
+      cpIndex, [this, dimensions](const CodeGenClass& c) { newMultiArray(c, dimensions); },
+      [this, dimensions](const CodeGenClass& c) { meta().newMultiArray(c, dimensions); });
+}
+
+void Amd64RuntimeCheckEmitter::instanceOf(int32_t cpIndex) {
+  classByIndex(
+      cpIndex, [this](const CodeGenClass& c) { instanceOf(c); },
+      [this](const CodeGenClass& c) { meta().instanceOf(c); });
+}
+
+void Amd64RuntimeCheckEmitter::checkCast(int32_t cpIndex) {
+  ConstantPoolReference* ref = pool().classRef(cpIndex);
+  const int32_t state = stateOf(ref);
+  if (state == MethodRefState::RESOLVED) return checkCast(classOf(*ref));
+  if (!managed()) return calls().emitFatalError("unmanaged cast to inaccessible class");
+  if (state == MethodRefState::LINKED_AT_RUN_TIME) return meta().checkCast(classOf(*ref));
+  throwResolutionError(*ref->failure());
 }
 
 CodeEmitter& Amd64RuntimeCheckEmitter::e() const {

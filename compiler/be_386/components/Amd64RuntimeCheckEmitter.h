@@ -8,21 +8,27 @@
 // or a superclass has a static initialiser; instance accesses make only the
 // activation check.
 //
-// The bytecode operations by constant-pool index (the base class's) are not
-// built on this one yet and still raise "not implemented feature ".
+// The bytecode operations by constant-pool index resolve the reference
+// through the method's constant-pool view: a resolved member or class takes
+// the operations below, one the compiler knows only by name goes to the
+// meta-access emitter, and a failed one becomes the throw of its linkage
+// error.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "assembler/Assembler.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
+#include "compiler/fe_jbc/BytecodeVocabulary.h"
 
 namespace qjit::be386 {
 
 class CodeEmitter;
 class CallLowering;
+class MetaAccessEmitter;
 
 class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
  public:
@@ -40,6 +46,18 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
 
   // The entry check of a static method: its own class's initialisation.
   void initialisationCheck() override;
+  void getField(int32_t cpIndex) override;
+  void putField(int32_t cpIndex) override;
+  void getStatic(int32_t cpIndex) override;
+  void putStatic(int32_t cpIndex) override;
+  void newObject(int32_t cpIndex) override;
+  void newReferenceArray(int32_t cpIndex) override;
+  void newMultiArray(int32_t cpIndex, int32_t dimensions) override;
+  void instanceOf(int32_t cpIndex) override;
+  void checkCast(int32_t cpIndex) override;
+  void throwResolutionError(const ResolutionError& error) {
+    throwResolutionError(error.proc, error.message);
+  }
   void getInstanceField(const CodeGenField& field, TypeKind kind);
   void putInstanceField(const CodeGenField& field, TypeKind kind);
   void getStaticField(const CodeGenField& field, const CodeGenClass& cls, TypeKind kind);
@@ -78,12 +96,24 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   // The activation check with `live` kept across its runtime call.
   void activationCheckKeeping(const CodeGenClass& cls, std::initializer_list<GPR> live);
   bool managed() const;
+  fe_jbc::ConstantPoolView& pool() const;
+  // The state of a reference; an unknown state is the unreachable case.
+  static int32_t stateOf(const ConstantPoolReference* ref);
+  void fieldByIndex(int32_t cpIndex, fe_jbc::FieldAccessKind kind);
+  // The class of a class reference in state 1 or 3.
+  static const CodeGenClass& classOf(const ConstantPoolReference& ref);
+  // A bytecode on a class by index: `resolved` or `linked` by the class
+  // reference's state, the throw of its linkage error when it failed.
+  void classByIndex(int32_t cpIndex, const std::function<void(const CodeGenClass&)>& resolved,
+                    const std::function<void(const CodeGenClass&)>& linked);
+  MetaAccessEmitter& meta() const;
   CodeEmitter& e() const;
   CallLowering& calls() const;
 
   const CodeGenEnvironment& codeGenEnvironment_;
   CodeEmitter* emitter_ = nullptr;
   CallLowering* calls_ = nullptr;
+  MetaAccessEmitter* meta_ = nullptr;
 };
 
 }  // namespace qjit::be386

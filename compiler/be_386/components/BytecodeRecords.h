@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "compiler/be_386/components/RuntimeEntry.h"
 #include "compiler/be_386/components/ValueKinds.h"
 #include "compiler/fe_jbc/PatchedInstruction.h"
 
@@ -49,13 +51,35 @@ class BackendMethod {
   virtual int32_t intrinsicParameterCount() const = 0;
 };
 
-// A resolved constant-pool reference: its state (`MethodRefState`) and, for
-// a method reference in state RESOLVED, its target method.
+class CodeGenField;
+class CodeGenMethod;
+class CodeGenClass;
+
+// The linkage error of a reference that failed to resolve: the runtime entry
+// that throws it and its message.
+struct ResolutionError {
+  RuntimeEntry proc;
+  std::string message;
+};
+
+// A resolved constant-pool reference: its state (`MethodRefState`: 1
+// resolved, 2 failed, 3 linked at run time) and, for a method reference in
+// state RESOLVED, its target method.
 class ConstantPoolReference {
  public:
   virtual ~ConstantPoolReference() = default;
   virtual int32_t state() const = 0;
   virtual BackendMethod* targetMethod() const = 0;
+  // The code generator's view of what the reference names, in states 1 and
+  // 3 (in state 3 a descriptor whose class is known only by name and which
+  // answers its link-cache slots): the field of a field reference, the
+  // method of a method reference, and the class a member or class reference
+  // names. None for another form.
+  virtual const CodeGenField* field() const { return nullptr; }
+  virtual const CodeGenMethod* method() const { return nullptr; }
+  virtual const CodeGenClass* referencedClass() const { return nullptr; }
+  // The linkage error in state 2.
+  virtual const ResolutionError* failure() const { return nullptr; }
   // For a class reference resolved at compile time (state 1) or whose
   // resolution failed (state 2): the symbol of the class descriptor. Other
   // references have none ("should not reach here").

@@ -2,9 +2,8 @@
 // live-register bracket around one such call, the fatal-error report of
 // unmanaged code, native-call argument placement, argument forwarding and the
 // Java calls. `Amd64CallLowering` implements it for x86-64; the emitters'
-// test fakes implement only what they record. The invoke bytecodes by
-// constant-pool index are not built yet: they raise "not implemented
-// feature " and their name.
+// test fakes implement only what they record (the base's operations raise
+// "not implemented feature " and their name).
 #pragma once
 
 #include <initializer_list>
@@ -79,6 +78,14 @@ class CallLowering : public CodeGenComponent {
   virtual void invokeInterface(const CodeGenMethod&, const CodeGenClass&) {
     u::ErrorUtil::notImplemented("invokeInterface");
   }
+  // Whether parameter `index` of the method is an interface value passed in
+  // the long two-word form: the method passes long interfaces, the
+  // parameter is interface-typed and is not the receiver. Callers decide how
+  // many words such a parameter takes.
+  static bool isLongInterfaceParameter(const CodeGenMethod& method, int32_t index);
+  // Operand-stack words of the signature's parameters from `first` on (two
+  // for LONG and DOUBLE).
+  static int32_t signatureWords(const CallSignature& signature, int32_t first = 0);
   // The register a runtime call's result arrives in.
   virtual qkrn::assembler::md::GPR resultRegister() const { return qkrn::assembler::md::GPR::RAX; }
 };

@@ -1,6 +1,7 @@
 #include "compiler/be_386/components/CodeGenRecords.h"
 
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 
@@ -14,6 +15,11 @@ std::shared_ptr<const IntArgument> IntArgument::valueOf(int32_t v) {
     return slot;
   }
   return std::shared_ptr<const IntArgument>(new IntArgument(v));
+}
+
+int32_t CodeGenField::slot(int32_t kind) const {
+  u::ErrorUtil::shouldNotReachHereInfo("No link-cache slot of field " + description() + " (kind " +
+                                       std::to_string(kind) + ")");
 }
 
 std::string TDIndexSymbol::toString() const {

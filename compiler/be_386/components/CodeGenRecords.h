@@ -37,6 +37,18 @@ class CallTarget {
   virtual qkrn::assembler::Symbol* asmSymbol() const { return nullptr; }
 };
 
+// A member of a class known to the compiler only by name: its cell in the
+// class's link cache for an access kind (1-4 the invoke kinds, 5/6 instance
+// field store/load, 7/8 static field store/load) and a constant-pool index.
+class MemberSlotSource {
+ public:
+  virtual ~MemberSlotSource() = default;
+  virtual int32_t slot(int32_t kind, int32_t index) const = 0;
+};
+
+class CodeGenField;
+class CodeGenMethod;
+
 // The class descriptor of the back end, as far as its kind tests read it.
 class CodeGenClass {
  public:
@@ -63,6 +75,17 @@ class CodeGenClass {
   virtual bool needsActivationCheckFrom(const CodeGenClass*) const { return false; }
   virtual int32_t activationValue(const CodeGenClass*) const { return 0; }
 
+  // The symbol of the class's link cache (a DIRECT target): the cells of
+  // members linked at run time lie at +0x38 + 8 * slot. None for a class the
+  // compiler resolved.
+  virtual const CallTarget* linkSymbol() const { return nullptr; }
+  // Look-ups in the class and its context; none when absent.
+  virtual const CodeGenField* findField(std::string_view) const { return nullptr; }
+  virtual const CodeGenClass* findClass(std::string_view) const { return nullptr; }
+  virtual const CodeGenMethod* findMethod(std::string_view, std::string_view) const {
+    return nullptr;
+  }
+
   bool isClass() const { return typeKind() == TypeKind::CLASS; }
   bool isInterface() const { return typeKind() == TypeKind::INTERFACE; }
   bool isClassOrInterface() const { return isClass() || isInterface(); }
@@ -73,7 +96,7 @@ class CodeGenClass {
 // A field as generated code reaches it: its declaring class, its type (the
 // class of a reference field), kind, volatility, the byte offset of an
 // instance field and the symbol of a static field.
-class CodeGenField {
+class CodeGenField : public MemberSlotSource {
  public:
   virtual ~CodeGenField() = default;
   virtual const CodeGenClass& declaringClass() const = 0;
@@ -86,6 +109,13 @@ class CodeGenField {
   virtual const CallTarget* symbol() const { return nullptr; }
   // The field's value is the address of its own symbol.
   virtual bool standsForAddress() const { return false; }
+  virtual bool isStatic() const { return false; }
+  // The field's name and type for messages ("Sample.count:I").
+  virtual std::string description() const { return "?"; }
+  // The link-cache slot of a field of a class known only by name, for an
+  // access kind (5 to 8); others have none.
+  virtual int32_t slot(int32_t kind) const;
+  int32_t slot(int32_t kind, int32_t) const override { return slot(kind); }
 };
 
 // An immediate integer argument of a runtime call. 0..128 are shared.

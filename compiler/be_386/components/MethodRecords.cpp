@@ -33,7 +33,30 @@ MethodCompilationRecord::MethodCompilationRecord(const CodeGenMethod& method) : 
 MethodCompilationRecord::~MethodCompilationRecord() = default;
 
 void MethodCompilationRecord::setLabels(std::unique_ptr<u::BytecodeLabels> labels) {
+  u::Assert::checkBare(labels_ == nullptr);
   labels_ = std::move(labels);
+}
+
+u::BytecodeLabels& MethodCompilationRecord::labelMap() const {
+  u::Assert::checkBare(labels_ != nullptr);
+  return *labels_;
+}
+
+qkrn::assembler::bytes::Segment& MethodCompilationRecord::newSegment(int32_t size) {
+  u::Assert::checkBare(size >= 0);
+  segments_.push_back(std::make_unique<qkrn::assembler::bytes::Segment>(size > 0 ? size : 1));
+  return *segments_.back();
+}
+
+void MethodCompilationRecord::setPendingVariadicKinds(std::vector<TypeKind> kinds) {
+  u::Assert::checkBare(!pendingVariadicKinds_.has_value());
+  pendingVariadicKinds_ = std::move(kinds);
+}
+
+std::optional<std::vector<TypeKind>> MethodCompilationRecord::takePendingVariadicKinds() {
+  std::optional<std::vector<TypeKind>> kinds = std::move(pendingVariadicKinds_);
+  pendingVariadicKinds_.reset();
+  return kinds;
 }
 
 MethodDataTable& MethodCompilationRecord::newDataTable(int32_t bytes, std::string name) {
@@ -52,6 +75,38 @@ qkrn::assembler::Symbol* MethodCompilationRecord::newStringConstant(std::string_
   for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
   table.segment->addByte(0);
   return table.symbol.get();
+}
+
+int32_t CodeGenMethod::slot(int32_t kind, int32_t index) const {
+  u::ErrorUtil::shouldNotReachHereInfo("No link-cache slot of " + qualifiedName() + " (kind " +
+                                       std::to_string(kind) + ", index " + std::to_string(index) +
+                                       ")");
+}
+
+TypeKind CodeGenMethod::parameterKind(int32_t i) const {
+  const CodeGenClass* c = parameterClass(i);
+  if (c == nullptr) {
+    u::ErrorUtil::shouldNotReachHereInfo("No class of parameter " + std::to_string(i) + " of " +
+                                         qualifiedName());
+  }
+  return c->typeKind();
+}
+
+bool CodeGenMethod::needsGcTransition(const CodeGenMethod& callee) const {
+  return isGcAware(callingConvention()) && callee.isGcPoint();
+}
+
+void CodeGenMethod::checkDialectArguments(std::string_view where) const {
+  std::string prefix = "QX fatal error: " + std::string(where);
+  if (!isManaged(callingConvention())) {
+    if (forcedShortInterfaces() || passesLongInterfaces()) {
+      throw u::InternalError(
+          prefix + " unmanaged method with interface/absent arguments: " + qualifiedName());
+    }
+  } else if (forcedShortInterfaces()) {
+    throw u::InternalError(prefix +
+                           " managed method with forced short interfaces: " + qualifiedName());
+  }
 }
 
 int32_t CodeGenMethod::argumentWords() const {

@@ -1,19 +1,23 @@
-// The back end's method descriptor (`CodeGenMethod`), environment
-// (`CodeGenEnvironment`) and per-method record (`MethodCompilationRecord`:
-// bytecode labels, data tables), as far as the frame, the argument layout,
-// the component base and the emitters read them. Temporary: this is the subset these readers
-// need; the full descriptor and record, implemented over the compiler's object
-// model, replace it. Tests implement it directly.
+// The back end's method descriptor (`CodeGenMethod`: every query the back
+// end asks of a method it compiles or calls, the link-cache slot source and
+// the concrete operations over them), environment (`CodeGenEnvironment`) and
+// per-method record (`MethodCompilationRecord`: bytecode labels, data tables
+// and segments, the pending kinds of a variadic call). The compiler side
+// implements the descriptors over its object model; tests implement them
+// directly. The queries have neutral answers (those of a plain method with a
+// body of its own) so that a descriptor overrides only what it knows.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/be_386/components/Intrinsic.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
 #include "compiler/be_386/components/Vocabulary.h"
 
@@ -34,7 +38,7 @@ class ConstantPoolView;
 
 namespace qjit::be386 {
 
-class CodeGenMethod : public CallSignature {
+class CodeGenMethod : public CallSignature, public MemberSlotSource {
  public:
   virtual CallKind callKind() const = 0;
   virtual bool isStatic() const = 0;
@@ -91,13 +95,62 @@ class CodeGenMethod : public CallSignature {
   // dispatched through its class's table and the byte offset of its entry
   // in the type descriptor (virtual table) or in the interface table.
   virtual const CodeGenClass* declaringClass() const { return nullptr; }
-  virtual const CallTarget* methodSymbol() const { return nullptr; }
+  virtual const CallTarget* symbol() const { return nullptr; }
   virtual bool hasTableSlot() const { return false; }
   virtual int32_t tableOffset() const { return -1; }
-  // Whether a call of `callee` from this method leaves and re-enters the
-  // GC-safe state around the call.
-  virtual bool needsGcTransition(const CodeGenMethod&) const { return false; }
   virtual MethodHandleKind methodHandleKind() const { return MethodHandleKind::NONE; }
+
+  // The rest of the descriptor. The intrinsic the method stands for (none
+  // for a plain method).
+  virtual std::optional<Intrinsic> intrinsic() const { return std::nullopt; }
+  // The classes of the result and of parameter i (receiver first); none
+  // where the compiler side gives only kinds.
+  virtual const CodeGenClass* resultClass() const { return nullptr; }
+  virtual const CodeGenClass* parameterClass(int32_t) const { return nullptr; }
+  // The targets of the delegating, unchecked and unchecked-constructor call
+  // kinds.
+  virtual const CodeGenMethod* delegateTarget() const { return nullptr; }
+  virtual const CodeGenMethod* realTarget() const { return nullptr; }
+  virtual const CodeGenMethod* constructorTarget() const { return nullptr; }
+  // A call of the method from GC-aware code is made in the GC-safe state.
+  virtual bool isGcPoint() const { return false; }
+  // Floating point computed strictly.
+  virtual bool isStrict() const { return false; }
+  // Interface-typed parameters forced into the short one-word form.
+  virtual bool forcedShortInterfaces() const { return false; }
+  // The method's own name ("run"; `qualifiedName` adds its class).
+  virtual std::string name() const { return "?"; }
+  // How the method's symbol is reached.
+  virtual CallTargetKind callTargetKind() const { return CallTargetKind::DIRECT; }
+  // The link-cache slot of the method for an invoke kind (1 virtual,
+  // 2 special, 3 static, 4 interface) and the constant-pool index of the
+  // reference; a method reached only through its class's link cache
+  // answers it, others have none.
+  int32_t slot(int32_t kind, int32_t index) const override;
+  // Further answers of the compiler's method object that components outside
+  // the call road read: its flag bit 23, a method related to a given one,
+  // and the two values of its paired attribute.
+  virtual bool flagBit23() const { return false; }
+  virtual const CodeGenMethod* relatedMethod(const CodeGenMethod&) const { return nullptr; }
+  virtual int32_t pairedAttributeFirst() const { return 0; }
+  virtual int32_t pairedAttributeSecond() const { return 0; }
+
+  // The kind of parameter i: that of its class. A descriptor without
+  // parameter classes overrides it.
+  TypeKind parameterKind(int32_t i) const override;
+  // Whether a call of `callee` from this method leaves and re-enters the
+  // GC-safe state around the call: this method's convention is GC-aware and
+  // the callee is a GC point.
+  bool needsGcTransition(const CodeGenMethod& callee) const;
+  // The dialect check of a callee before an indirect call (`where` names
+  // the site, "invoke"): an unmanaged callee may not pass interface values
+  // in either special form, a managed one not in the forced short form. A
+  // failure ends the class's compilation whether internal checks are on or
+  // not.
+  void checkDialectArguments(std::string_view where) const;
+  bool isIndirectCall() const { return callKind() == CallKind::INDIRECT_CALL; }
+  bool isIndirectCallToManaged() const { return callKind() == CallKind::INDIRECT_CALL_TO_MANAGED; }
+  bool isCallToManaged() const { return callKind() == CallKind::CALL_TO_MANAGED; }
   // Operand-stack words of the arguments (two for LONG and DOUBLE).
   int32_t argumentWords() const;
 };
@@ -150,9 +203,22 @@ class MethodCompilationRecord {
   const CodeGenMethod& method() const { return method_; }
 
   // The labels of the method's bytecode offsets; none until the generator
-  // installs them.
+  // installs them (once: a second map is an internal error). `labelMap`
+  // requires them.
   u::BytecodeLabels* labels() const { return labels_.get(); }
+  u::BytecodeLabels& labelMap() const;
   void setLabels(std::unique_ptr<u::BytecodeLabels> labels);
+  // A new data segment of `size` bytes, kept in creation order.
+  qkrn::assembler::bytes::Segment& newSegment(int32_t size);
+  const std::vector<std::unique_ptr<qkrn::assembler::bytes::Segment>>& segments() const {
+    return segments_;
+  }
+  // The kinds of the variadic arguments of the next call of a variadic
+  // method: set by the intrinsic expansion (none may be pending), taken once
+  // by the call sequence.
+  void setPendingVariadicKinds(std::vector<TypeKind> kinds);
+  bool hasPendingVariadicKinds() const { return pendingVariadicKinds_.has_value(); }
+  std::optional<std::vector<TypeKind>> takePendingVariadicKinds();
   // A new data table of `bytes` capacity whose symbol is named `name`.
   MethodDataTable& newDataTable(int32_t bytes, std::string name);
   // A new data table holding `text` as a zero-terminated 8-bit string, named
@@ -164,6 +230,8 @@ class MethodCompilationRecord {
   const CodeGenMethod& method_;
   std::unique_ptr<u::BytecodeLabels> labels_;
   std::vector<std::unique_ptr<MethodDataTable>> dataTables_;
+  std::vector<std::unique_ptr<qkrn::assembler::bytes::Segment>> segments_;
+  std::optional<std::vector<TypeKind>> pendingVariadicKinds_;
 };
 
 }  // namespace qjit::be386

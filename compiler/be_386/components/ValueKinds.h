@@ -152,9 +152,13 @@ constexpr std::string_view nameOf(CallKind k) {
   return kCallKindNames.name(k);
 }
 
-// States a resolved constant-pool reference reports; 1 means resolved.
+// States a resolved constant-pool reference reports: resolved at compile
+// time, failed with a linkage error, or linked at run time through the link
+// cache of a class the compiler knows only by name.
 struct MethodRefState {
   static constexpr int32_t RESOLVED = 1;
+  static constexpr int32_t FAILED = 2;
+  static constexpr int32_t LINKED_AT_RUN_TIME = 3;
 };
 
 }  // namespace qjit::be386

@@ -196,6 +196,9 @@ Rig::Rig(RigOptions options)
     auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, *env_);
     checks_ = checks.get();
     context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
+    auto meta = std::make_unique<Amd64MetaAccessEmitter>(nullptr);
+    meta_ = meta.get();
+    context_->registerComponent<MetaAccessEmitter>("MetaAccessEmitter", std::move(meta));
   }
   context_->initComponents();
 
@@ -274,8 +277,9 @@ namespace {
 // Readable page whose address the fake thread record's trap words hold.
 alignas(4096) uint64_t gTrapPage[512];
 
-// One RWX-free placement: code written while the area is writable, then made
-// executable.
+// One RWX-free placement: code written while the area is writable, then its
+// code pages made executable; the method's data tables lie on the pages
+// after them and stay writable (a link cache is written by its entries).
 class CodeArea {
  public:
   static constexpr size_t kSize = 1 << 16;
@@ -286,8 +290,9 @@ class CodeArea {
   }
   ~CodeArea() { munmap(base_, kSize); }
   uint8_t* base() const { return base_; }
-  void seal() {
-    if (mprotect(base_, kSize, PROT_READ | PROT_EXEC) != 0) throw std::runtime_error("mprotect");
+  void seal(size_t codeBytes) {
+    if (mprotect(base_, codeBytes, PROT_READ | PROT_EXEC) != 0)
+      throw std::runtime_error("mprotect");
   }
 
  private:
@@ -345,25 +350,6 @@ RunResult Rig::run(const std::vector<uint64_t>& in, int32_t outCount,
   code->bind(&codeSymbol);
   code->resolveFixups(false);
 
-  CodeArea area;
-  uint8_t* codeAt = area.base();
-  size_t next = (static_cast<size_t>(code->length()) + 15) & ~size_t{15};
-  std::vector<std::pair<Symbol*, uint8_t*>> addresses{{&codeSymbol, codeAt}};
-  for (const auto& t : record_->dataTables()) {
-    t->segment->resolveFixups(false);
-    addresses.emplace_back(t->symbol.get(), area.base() + next);
-    next += (static_cast<size_t>(t->segment->length()) + 15) & ~size_t{15};
-  }
-  auto addressOf = [&](Symbol* s) -> uint8_t* {
-    for (auto& [sym, at] : addresses) {
-      if (sym == s) return at;
-    }
-    throw std::runtime_error("no address for " + s->toString());
-  };
-  place(*code, codeAt, addressOf);
-  for (const auto& t : record_->dataTables())
-    place(*t->segment, addressOf(t->symbol.get()), addressOf);
-
   // The entry: save the callee-saved registers, set up r12 (exit), r13
   // (frame), r15 (thread record) and rbp (locals), push the inputs and jump
   // to the code.
@@ -391,9 +377,30 @@ RunResult Rig::run(const std::vector<uint64_t>& in, int32_t outCount,
   e.ret(0);
   Segment* entry = entryEmitter.getSegment();
   entry->resolveFixups(true);
+  CodeArea area;
+  uint8_t* codeAt = area.base();
+  size_t next = (static_cast<size_t>(code->length()) + 15) & ~size_t{15};
   uint8_t* entryAt = area.base() + next;
   std::memcpy(entryAt, entry->bytes().data(), entry->bytes().size());
-  area.seal();
+  next = (next + static_cast<size_t>(entry->bytes().size()) + 4095) & ~size_t{4095};
+  const size_t codeBytes = next;
+  std::vector<std::pair<Symbol*, uint8_t*>> addresses{{&codeSymbol, codeAt}};
+  for (const auto& t : record_->dataTables()) {
+    t->segment->resolveFixups(false);
+    addresses.emplace_back(t->symbol.get(), area.base() + next);
+    next += (static_cast<size_t>(t->segment->length()) + 15) & ~size_t{15};
+  }
+  auto addressOf = [&](Symbol* s) -> uint8_t* {
+    for (auto& [sym, at] : addresses) {
+      if (sym == s) return at;
+    }
+    throw std::runtime_error("no address for " + s->toString());
+  };
+  place(*code, codeAt, addressOf);
+  for (const auto& t : record_->dataTables())
+    place(*t->segment, addressOf(t->symbol.get()), addressOf);
+
+  area.seal(codeBytes);
 
   std::vector<uint8_t> thread(4096, 0);
   uint64_t* trap = gTrapPage;

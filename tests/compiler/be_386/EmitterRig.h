@@ -20,6 +20,7 @@
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/u/BytecodeLabels.h"
@@ -54,6 +55,9 @@ class TestMethod final : public CodeGenMethod {
   bool noPoll() const override { return noPoll_; }
   bool returnsLongInterface() const override { return longInterface; }
   std::string qualifiedName() const override { return "demo.Sample.run"; }
+  // The constant pool the by-index operations resolve through.
+  fe_jbc::ConstantPoolView* pool = nullptr;
+  fe_jbc::ConstantPoolView* constantPool() const override { return pool; }
 };
 
 // A call target over an assembler symbol.
@@ -133,6 +137,9 @@ class Rig {
   CallLowering& callLowering() { return *callLowering_; }
   // The object, field, array and type-test emitter (real call lowering only).
   Amd64RuntimeCheckEmitter& checks() { return *checks_; }
+  // The emitter of accesses to classes known only by name (real call
+  // lowering only).
+  MetaAccessEmitter& meta() { return *meta_; }
   // The runtime entries called so far, in the order of first use.
   const std::vector<RuntimeEntry>& entriesUsed() const { return entriesUsed_; }
   TestMethod& method() { return method_; }
@@ -172,6 +179,7 @@ class Rig {
   RecordingLowering* lowering_ = nullptr;
   CallLowering* callLowering_ = nullptr;
   Amd64RuntimeCheckEmitter* checks_ = nullptr;
+  MetaAccessEmitter* meta_ = nullptr;
   RigOptions options_;
   std::map<RuntimeEntry, std::unique_ptr<Target>> entryTargets_;
   std::vector<RuntimeEntry> entriesUsed_;

@@ -71,7 +71,7 @@ class Callee final : public CodeGenMethod {
   int32_t stackAllocationAlignment() const override { return 8; }
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   const CodeGenClass* declaringClass() const override { return owner; }
-  const CallTarget* methodSymbol() const override { return target; }
+  const CallTarget* symbol() const override { return target; }
   bool hasTableSlot() const override { return tableSlot; }
   int32_t tableOffset() const override { return offset; }
   const CallTarget* classObjectSlot() const override { return classObject; }

@@ -208,7 +208,7 @@ class ClassReference final : public ConstantPoolReference {
 
 // The constant pool of a test class file. Class entries resolve at compile
 // time (state 1) unless the test gives their name another state.
-class ClassFilePool final : public fe_jbc::ConstantPoolView {
+class ClassFilePool : public fe_jbc::ConstantPoolView {
  public:
   explicit ClassFilePool(const qjit::testing::ClassFile& cf) : cf_(cf) {}
   // An index outside the pool (unverified code) fails as the compiler's

@@ -15,6 +15,7 @@
 
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
@@ -68,6 +69,8 @@ struct Backend {
               if (lowering == Lowering::AMD64) {
                 c.registerComponent<CallLowering>(
                     "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
+                c.registerComponent<MetaAccessEmitter>(
+                    "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
               } else {
                 c.registerComponent<CallLowering>("CallLowering",
                                                   std::make_unique<RecordingCallLowering>());

@@ -66,7 +66,9 @@
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
@@ -103,6 +105,11 @@ void cg_stub_VR_MonitorExit();
 void cg_stub_VR_UnlockOnThrow();
 void cg_stub_VR_SaveContextToEE();
 void cg_stub_VR_FatalError();
+void cg_stub_VR_MetaGetStaticFieldAddr();
+void cg_stub_VR_MetaGetMethodAddr();
+void cg_stub_VR_ThrowArrayIndexOutOfBoundsException();
+void cg_stub_VR_NEW_PRIMARRAY();
+void cg_stub_VR_NEW_ARRAY_MD_REVERSE();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
 }
@@ -123,12 +130,17 @@ struct ThrowableClass {
   int super;
 };
 const ThrowableClass kThrowables[] = {
-    {"java/lang/Throwable", -1},           {"java/lang/Exception", 0},
-    {"java/lang/RuntimeException", 1},     {"java/lang/ArithmeticException", 2},
-    {"java/lang/NullPointerException", 2}, {"java/lang/Error", 0},
+    {"java/lang/Throwable", -1},
+    {"java/lang/Exception", 0},
+    {"java/lang/RuntimeException", 1},
+    {"java/lang/ArithmeticException", 2},
+    {"java/lang/NullPointerException", 2},
+    {"java/lang/Error", 0},
+    {"java/lang/ArrayIndexOutOfBoundsException", 2},
+    {"java/lang/NegativeArraySizeException", 2},
 };
-constexpr int kThrowableCount = 6;
-constexpr int kArithmetic = 3, kNullPointer = 4;
+constexpr int kThrowableCount = 8;
+constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6, kNegativeSize = 7;
 
 // A heap object as generated code sees it: the reference is the header's
 // address plus 0x11.
@@ -188,6 +200,8 @@ extern "C" {
 uint64_t cg_throw(int kind, uint64_t returnAddress, uint64_t exception) {
   uint64_t ref = kind == 1        ? gExceptions[kArithmetic].ref()
                  : kind == 2      ? gExceptions[kNullPointer].ref()
+                 : kind == 3      ? gExceptions[kArrayIndex].ref()
+                 : kind == 4      ? gExceptions[kNegativeSize].ref()
                  : exception != 0 ? exception
                                   : gExceptions[kNullPointer].ref();
   eeWord<uint64_t>(EXECENV_exceptionObj) = ref;
@@ -276,6 +290,11 @@ void cg_native_throw(void*, const char* name) {
   }
   harnessFailure(std::string("native code throws an unknown ") + name);
 }
+uint64_t cg_meta_static_field(uint64_t link, uint64_t slot);
+uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot);
+uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length);
+uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
+                         const uint64_t* lengths);
 }
 
 namespace {
@@ -293,8 +312,464 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_UnlockOnThrow", &cg_stub_VR_UnlockOnThrow},
       {"VR_SaveContextToEE", &cg_stub_VR_SaveContextToEE},
       {"VR_FatalError", &cg_stub_VR_FatalError},
+      {"VR_MetaGetStaticFieldAddr", &cg_stub_VR_MetaGetStaticFieldAddr},
+      {"VR_MetaGetMethodAddr", &cg_stub_VR_MetaGetMethodAddr},
+      {"VR_ThrowArrayIndexOutOfBoundsException", &cg_stub_VR_ThrowArrayIndexOutOfBoundsException},
+      {"VR_NEW_PRIMARRAY", &cg_stub_VR_NEW_PRIMARRAY},
+      {"VR_NEW_ARRAY_MD_REVERSE", &cg_stub_VR_NEW_ARRAY_MD_REVERSE},
   };
   return m;
+}
+
+// ------------------------------------------- calls and static fields
+//
+// With CG_RUN_LINKED set, the class is compiled with the back end's own call
+// lowering and field emitter: invokestatic of a static method of the same
+// class and getstatic/putstatic of its static fields resolve at compile
+// time (other member references stay unresolved and their methods are not
+// compiled). Static fields live in the harness's own storage, zero at the
+// start; the class must have no static initialiser (none is run).
+
+// Static field storage: near the code, so RIP-relative operands reach it.
+alignas(16) uint64_t gStatics[512];
+std::map<std::string, size_t> gStaticSlots;
+
+uint64_t staticFieldAddress(const std::string& name) {
+  auto [it, fresh] = gStaticSlots.emplace(name, gStaticSlots.size());
+  if (it->second >= std::size(gStatics)) harnessFailure("too many static fields");
+  return reinterpret_cast<uint64_t>(&gStatics[it->second]);
+}
+
+// Link caches of the other classes the class names (known only by name):
+// cells at +0x38 + 8 * slot, -1 until the static-field entry fills them; a
+// field takes two words per access kind (the cell and its flag, 0).
+constexpr size_t kLinkWords = 0x38 / 8 + 128;
+alignas(16) int64_t gLinkCaches[8][kLinkWords];
+struct LinkCache {
+  std::string className;
+  std::map<int32_t, std::string> fieldOfSlot;   // the field's storage name
+  std::map<int32_t, std::string> methodOfSlot;  // "<class>.<method>"
+  int32_t nextSlot() const {
+    return static_cast<int32_t>(2 * (fieldOfSlot.size() + methodOfSlot.size()));
+  }
+};
+std::vector<LinkCache> gLinks;
+// Classes whose static methods the class calls through a link cache (they
+// are compiled and placed too), and the placed methods' addresses.
+std::vector<std::string> gForeignClasses;
+std::map<std::string, uint64_t> gMethodAddresses;
+
+LinkCache& linkCacheOf(const std::string& className) {
+  for (auto& c : gLinks) {
+    if (c.className == className) return c;
+  }
+  if (gLinks.size() == std::size(gLinkCaches)) harnessFailure("too many link caches");
+  size_t k = gLinks.size();
+  for (size_t w = 0; w < kLinkWords; ++w) gLinkCaches[k][w] = w < 0x38 / 8 ? 0 : -1;
+  gLinks.push_back({className, {}, {}});
+  return gLinks.back();
+}
+
+uint64_t linkCacheAddress(const std::string& className) {
+  LinkCache& c = linkCacheOf(className);
+  return reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]);
+}
+
+// The environment of the real call lowering: runtime entries are the
+// harness's stubs ("stub:<name>", placed at the stubs' addresses).
+class LinkedEnvironment final : public CodeGenEnvironment {
+ public:
+  explicit LinkedEnvironment(TestEnvironment& base) : base_(base) {}
+  qjit::u::TargetPlatform& targetPlatform() const override { return base_.targetPlatform(); }
+  const CallTarget& runtimeData(int32_t number) const override { return base_.runtimeData(number); }
+  CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
+    return base_.runtimeEntryConvention(entry);
+  }
+  int32_t builtInFieldOffset(int32_t field) const override {
+    return base_.builtInFieldOffset(field);
+  }
+  // The class of a primitive array: a word of the harness per kind
+  // ("arrayClass:<kind>").
+  const CallTarget& primitiveArrayClass(TypeKind kind) const override {
+    auto& target = arrayClasses_[kind];
+    if (!target) target = std::make_unique<NamedTarget>("arrayClass:" + std::string(nameOf(kind)));
+    return *target;
+  }
+  const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
+    std::string name(nameOf(entry));
+    if (!stubs().count(name)) {
+      qjit::u::ErrorUtil::notImplemented("runtime entry " + name + " in the harness");
+    }
+    auto& target = targets_[name];
+    if (!target) target = std::make_unique<NamedTarget>("stub:" + name);
+    return *target;
+  }
+
+ private:
+  TestEnvironment& base_;
+  mutable std::map<std::string, std::unique_ptr<NamedTarget>> targets_;
+  mutable std::map<TypeKind, std::unique_ptr<NamedTarget>> arrayClasses_;
+};
+
+// A class as the class being run sees it: itself (its type descriptor) or
+// a class known only by name (its link cache, "link:<name>").
+class ClassView final : public CodeGenClass {
+ public:
+  ClassView(const std::string& name, bool linked)
+      : name_(name), linked_(linked), typeDescriptor_("typeDescriptor"), link_("link:" + name) {}
+  TypeKind typeKind() const override { return TypeKind::CLASS; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return linked_ ? nullptr : &typeDescriptor_; }
+  const CallTarget* linkSymbol() const override { return linked_ ? &link_ : nullptr; }
+  std::string name() const override { return name_; }
+  bool linked() const { return linked_; }
+
+ private:
+  std::string name_;
+  bool linked_;
+  NamedTarget typeDescriptor_;
+  NamedTarget link_;
+};
+
+// The next free cell (and flag word) of a class's link cache, registered for
+// `member` in `members` (the cache's fields or methods).
+int32_t newLinkSlot(const std::string& className,
+                    std::map<int32_t, std::string> LinkCache::*members, const std::string& member) {
+  LinkCache& c = linkCacheOf(className);
+  int32_t slot = c.nextSlot();
+  if (static_cast<size_t>(slot) + 1 >= kLinkWords - 0x38 / 8) harnessFailure("link cache full");
+  (c.*members)[slot] = member;
+  return slot;
+}
+
+// A static field: its kind and its storage ("static:<class>.<name>", which
+// every class's view of the field shares); of a class known only by name,
+// a link-cache cell per access kind.
+class StaticFieldView final : public CodeGenField {
+ public:
+  StaticFieldView(const ClassView& owner, const std::string& name, TypeKind kind, bool isVolatile)
+      : owner_(owner),
+        name_(name),
+        kind_(kind),
+        volatile_(isVolatile),
+        symbol_("static:" + owner.name() + "." + name) {}
+  const CodeGenClass& declaringClass() const override { return owner_; }
+  TypeKind kind() const override { return kind_; }
+  bool isVolatile() const override { return volatile_; }
+  const CallTarget* symbol() const override { return owner_.linked() ? nullptr : &symbol_; }
+  bool isStatic() const override { return true; }
+  std::string description() const override { return owner_.name() + "." + name_; }
+  int32_t slot(int32_t kind) const override {
+    if (!owner_.linked()) return CodeGenField::slot(kind);
+    auto [it, fresh] = slots_.emplace(kind, 0);
+    if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::fieldOfSlot, description());
+    return it->second;
+  }
+
+ private:
+  const ClassView& owner_;
+  std::string name_;
+  TypeKind kind_;
+  bool volatile_;
+  NamedTarget symbol_;
+  mutable std::map<int32_t, int32_t> slots_;
+};
+
+// A primitive type as the innermost element of an array class
+// ("primitive:<kind>"), and an array class of such elements.
+class PrimitiveClassView final : public CodeGenClass {
+ public:
+  explicit PrimitiveClassView(TypeKind kind)
+      : kind_(kind), symbol_("primitive:" + std::string(nameOf(kind))) {}
+  TypeKind typeKind() const override { return kind_; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return &symbol_; }
+  std::string name() const override { return std::string(nameOf(kind_)); }
+
+ private:
+  TypeKind kind_;
+  NamedTarget symbol_;
+};
+
+class ArrayClassView final : public CodeGenClass {
+ public:
+  ArrayClassView(const std::string& name, int32_t dimensions, TypeKind element)
+      : name_(name), dimensions_(dimensions), element_(element) {}
+  TypeKind typeKind() const override { return TypeKind::ARRAY; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return nullptr; }
+  std::string name() const override { return name_; }
+  int32_t dimensions() const override { return dimensions_; }
+  const CodeGenClass* innermostElement() const override { return &element_; }
+
+ private:
+  std::string name_;
+  int32_t dimensions_;
+  PrimitiveClassView element_;
+};
+
+// What the prepass reads of a resolved method: a plain call.
+class PlainCall final : public BackendMethod {
+ public:
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  int32_t intrinsicParameterCount() const override { return 0; }
+};
+
+// A static method as a callee: its signature, and the symbol of its code
+// ("code:<name>", a method of the class being run) or, for a class known
+// only by name, its link-cache cells (one per invoke kind and pool index).
+class StaticMethodView final : public CodeGenMethod {
+ public:
+  StaticMethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
+                   bool linked)
+      : owner_(owner),
+        signature_(CallingConvention::MANAGED, true, descriptor),
+        symbol_("code:" + name),
+        name_(name),
+        linked_(linked) {}
+  CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
+  TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
+  int32_t parameterCount() const override { return signature_.parameterCount(); }
+  TypeKind resultKind() const override { return signature_.resultKind(); }
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  const CodeGenClass* declaringClass() const override { return &owner_; }
+  const CallTarget* symbol() const override { return linked_ ? nullptr : &symbol_; }
+  std::string name() const override { return name_; }
+  std::string qualifiedName() const override { return owner_.name() + "." + name_; }
+  int32_t slot(int32_t kind, int32_t index) const override {
+    if (!linked_) return CodeGenMethod::slot(kind, index);
+    auto [it, fresh] = slots_.emplace(std::make_pair(kind, index), 0);
+    if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::methodOfSlot, qualifiedName());
+    return it->second;
+  }
+
+ private:
+  const CodeGenClass& owner_;
+  SignatureParser signature_;
+  NamedTarget symbol_;
+  std::string name_;
+  bool linked_;
+  mutable std::map<std::pair<int32_t, int32_t>, int32_t> slots_;
+};
+
+class ResolvedReference final : public ConstantPoolReference {
+ public:
+  int32_t state_ = MethodRefState::RESOLVED;
+  int32_t state() const override { return state_; }
+  BackendMethod* targetMethod() const override {
+    return method_ ? const_cast<PlainCall*>(&plain_) : nullptr;
+  }
+  const CodeGenField* field() const override { return field_.get(); }
+  const CodeGenMethod* method() const override { return method_.get(); }
+  const CodeGenClass* referencedClass() const override { return owner_; }
+  std::unique_ptr<CodeGenField> field_;
+  std::unique_ptr<CodeGenMethod> method_;
+  std::unique_ptr<CodeGenClass> class_;
+  const CodeGenClass* owner_ = nullptr;
+
+ private:
+  PlainCall plain_;
+};
+
+// The class file's pool, resolving the class's own static methods and
+// static fields; any other member reference is left unresolved (none).
+class LinkedPool final : public ClassFilePool {
+ public:
+  explicit LinkedPool(const qjit::testing::ClassFile& cf)
+      : ClassFilePool(cf), cf_(cf), owner_(cf.name, false) {}
+  ConstantPoolReference* methodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) override {
+    if (kind != qjit::fe_jbc::InvokeKind::STATIC) return nullptr;
+    auto& r = refs_[i];
+    if (!r && !own(i)) {
+      // Another class's static method: called through the link cache.
+      std::string owner = className(at(i).index1);
+      const ClassView& cls = foreignClass(owner);
+      if (std::find(gForeignClasses.begin(), gForeignClasses.end(), owner) ==
+          gForeignClasses.end()) {
+        gForeignClasses.push_back(owner);
+      }
+      r = std::make_unique<ResolvedReference>();
+      r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
+      r->method_ =
+          std::make_unique<StaticMethodView>(cls, memberName(i), memberDescriptor(i), true);
+      r->owner_ = &cls;
+    }
+    if (!r) {
+      r = std::make_unique<ResolvedReference>();
+      r->method_ =
+          std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
+      r->owner_ = &owner_;
+    }
+    return r.get();
+  }
+  // Array classes of a primitive element resolve; other classes keep the
+  // test pool's answer.
+  ConstantPoolReference* classRef(int32_t i) override {
+    const std::string name = className(i);
+    const size_t dims = name.find_first_not_of('[');
+    if (dims == 0 || dims == std::string::npos || name.size() != dims + 1 || name[dims] == 'L') {
+      return ClassFilePool::classRef(i);
+    }
+    auto& r = arrays_[name];
+    if (!r) {
+      r = std::make_unique<ResolvedReference>();
+      r->class_ = std::make_unique<ArrayClassView>(
+          name, static_cast<int32_t>(dims), typeOfDescriptor(static_cast<uint8_t>(name[dims])));
+      r->owner_ = r->class_.get();
+    }
+    return r.get();
+  }
+  // From the class file's own text (the harness has no name table).
+  TypeKind fieldType(int32_t i) override {
+    return typeOfDescriptor(static_cast<uint8_t>(memberDescriptor(i).at(0)));
+  }
+  ConstantPoolReference* fieldRef(int32_t i, qjit::fe_jbc::FieldAccessKind kind) override {
+    if (!qjit::fe_jbc::isStatic(kind)) return nullptr;
+    auto& r = refs_[i];
+    if (!r && !own(i)) {
+      // Another class's static field: linked at run time.
+      const ClassView& cls = foreignClass(className(at(i).index1));
+      r = std::make_unique<ResolvedReference>();
+      r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
+      r->field_ = std::make_unique<StaticFieldView>(cls, memberName(i), fieldType(i), false);
+      r->owner_ = &cls;
+    }
+    if (!r) {
+      std::string name = memberName(i);
+      bool isVolatile = false;
+      for (const auto& f : cf_.fields) {
+        if (f.name == name) isVolatile = (f.access & 0x0040) != 0;
+      }
+      r = std::make_unique<ResolvedReference>();
+      r->field_ = std::make_unique<StaticFieldView>(owner_, name, fieldType(i), isVolatile);
+      r->owner_ = &owner_;
+    }
+    return r.get();
+  }
+
+ private:
+  bool own(int32_t i) { return className(at(i).index1) == cf_.name; }
+  // A member reference's NameAndType: the copy keeps the descriptor in
+  // index1 and the name in index2.
+  std::string memberName(int32_t i) { return at(at(nameAndTypeIndex(i)).index2).utf8; }
+  std::string memberDescriptor(int32_t i) { return at(descriptorIndex(nameAndTypeIndex(i))).utf8; }
+  const qjit::testing::ClassFile& cf_;
+  const ClassView& foreignClass(const std::string& name) {
+    auto& cls = foreign_[name];
+    if (!cls) cls = std::make_unique<ClassView>(name, true);
+    return *cls;
+  }
+  ClassView owner_;
+  std::map<std::string, std::unique_ptr<ClassView>> foreign_;
+  std::map<std::string, std::unique_ptr<ResolvedReference>> arrays_;
+  std::map<int32_t, std::unique_ptr<ResolvedReference>> refs_;
+};
+
+}  // namespace
+
+// VR_MetaGetStaticFieldAddr(link cache, slot): fills the cell with the
+// address of the field's storage. A cell is resolved once: a second call
+// for it is a fault of the code (it must read the cell).
+uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
+  for (auto& c : gLinks) {
+    if (reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]) != link) continue;
+    auto field = c.fieldOfSlot.find(static_cast<int32_t>(slot));
+    if (field == c.fieldOfSlot.end()) harnessFailure("no field at slot " + std::to_string(slot));
+    int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
+    if (cell != -1) harnessFailure("cell of " + field->second + " resolved twice");
+    cell = static_cast<int64_t>(staticFieldAddress(field->second));
+    return static_cast<uint64_t>(cell);
+  }
+  harnessFailure("VR_MetaGetStaticFieldAddr of an unknown link cache");
+}
+
+// Primitive arrays (linked mode): a header whose second word is the array
+// class, the length at [ref + 0x0f], the elements from [ref + 0x1f]; the
+// reference is the header's address plus 0x11, as for the fake objects.
+// They live until the harness ends. A negative length answers 0: the stub
+// then throws NegativeArraySizeException.
+std::vector<std::unique_ptr<uint64_t[]>> gArrays;
+
+uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length) {
+  const auto n = static_cast<int32_t>(length);
+  if (n < 0) return 0;
+  if (shift > 3) harnessFailure("element shift " + std::to_string(shift));
+  const size_t bytes = 0x30 + (static_cast<size_t>(n) << shift);
+  gArrays.push_back(std::make_unique<uint64_t[]>((bytes + 7) / 8));
+  uint8_t* base = reinterpret_cast<uint8_t*>(gArrays.back().get());
+  std::memcpy(base + 8, &cls, 8);
+  std::memcpy(base + 0x20, &n, 4);
+  return reinterpret_cast<uint64_t>(base) + 0x11;
+}
+
+// The descriptor words of the primitive element classes (linked mode):
+// "primitive:<kind>", one word each, in the kinds' order below.
+constexpr TypeKind kPrimitiveKinds[] = {TypeKind::BOOLEAN, TypeKind::BYTE,  TypeKind::CHAR,
+                                        TypeKind::SHORT,   TypeKind::INT,   TypeKind::FLOAT,
+                                        TypeKind::LONG,    TypeKind::DOUBLE};
+alignas(16) uint64_t gPrimitiveClasses[std::size(kPrimitiveKinds)];
+
+// Arrays of arrays, `count` lengths given (innermost first at `lengths`,
+// 64-bit slots, the low 32 bits read), `dimensions` in all: the given
+// levels are made, below them the elements are null.
+uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
+                         const uint64_t* lengths) {
+  int shift = -1;
+  for (size_t k = 0; k < std::size(kPrimitiveKinds); ++k) {
+    if (element == reinterpret_cast<uint64_t>(&gPrimitiveClasses[k])) {
+      shift = sizeShift(kPrimitiveKinds[k], qjit::u::Architecture::AMD64);
+    }
+  }
+  if (shift < 0) harnessFailure("multi-array of a class the harness does not make");
+  if (count < 1 || count > dimensions) harnessFailure("multi-array length count");
+  for (uint64_t k = 0; k < count; ++k) {
+    if (static_cast<int32_t>(lengths[k]) < 0) return 0;
+  }
+  auto make = [&](auto& self, uint64_t level) -> uint64_t {
+    const uint64_t length = lengths[count - 1 - level];
+    const bool innermost = level + 1 == dimensions;
+    const uint64_t array = cg_new_primarray(innermost ? shift : 3, innermost ? element : 0, length);
+    if (level + 1 < count) {
+      for (int32_t i = 0; i < static_cast<int32_t>(length); ++i) {
+        const uint64_t sub = self(self, level + 1);
+        std::memcpy(reinterpret_cast<uint8_t*>(array) + 0x1f + 8 * i, &sub, 8);
+      }
+    }
+    return array;
+  };
+  return make(make, 0);
+}
+
+// VR_MetaGetMethodAddr(link cache, slot): fills the cell with the address
+// of the placed method, once.
+uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot) {
+  for (auto& c : gLinks) {
+    if (reinterpret_cast<uint64_t>(gLinkCaches[&c - gLinks.data()]) != link) continue;
+    auto method = c.methodOfSlot.find(static_cast<int32_t>(slot));
+    if (method == c.methodOfSlot.end()) harnessFailure("no method at slot " + std::to_string(slot));
+    int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
+    if (cell != -1) harnessFailure("cell of " + method->second + " resolved twice");
+    auto address = gMethodAddresses.find(method->second);
+    if (address == gMethodAddresses.end()) harnessFailure("no code for " + method->second);
+    cell = static_cast<int64_t>(address->second);
+    return address->second;
+  }
+  harnessFailure("VR_MetaGetMethodAddr of an unknown link cache");
+}
+
+namespace {
+
+bool linkedMode() {
+  const char* v = std::getenv("CG_RUN_LINKED");
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
 }
 
 class HarnessStrings final : public StringLiterals {
@@ -408,6 +883,7 @@ struct Harness {
   qjit::testing::ClassFile cf;
   std::unique_ptr<ClassFilePool> pool;
   TestEnvironment environment;
+  LinkedEnvironment linkedEnvironment{environment};
   HarnessStrings strings;
   std::map<std::string, CompiledMethod> methods;
   std::map<std::string, std::string> skipped;
@@ -420,7 +896,12 @@ struct Harness {
 
   void compile(const std::string& path) {
     cf = qjit::testing::readClassFileAt(path);
-    pool = std::make_unique<ClassFilePool>(cf);
+    const bool linked = linkedMode();
+    if (linked) {
+      pool = std::make_unique<LinkedPool>(cf);
+    } else {
+      pool = std::make_unique<ClassFilePool>(cf);
+    }
     environment.platform.modelReady = false;
     HarnessOutput output;
     qjit::fe_jbc::CodeGenContext backend(
@@ -436,11 +917,23 @@ struct Harness {
               std::make_unique<Amd64EpilogueEmitter>(nullptr, qjit::u::Architecture::AMD64, *code,
                                                      qjit::u::TargetOS::LINUX, 5120,
                                                      VarArgNumbers{24, 0, 4, 8, 16}));
-          c.registerComponent<CallLowering>(
-              "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
-          c.registerComponent<RuntimeCheckEmitter>(
-              "RuntimeCheckEmitter",
-              std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+          if (linked) {
+            c.registerComponent<CallLowering>(
+                "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, linkedEnvironment));
+            c.registerComponent<RuntimeCheckEmitter>(
+                "RuntimeCheckEmitter",
+                std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, linkedEnvironment));
+            c.registerComponent<MetaAccessEmitter>(
+                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
+          } else {
+            c.registerComponent<CallLowering>(
+                "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
+            c.registerComponent<MetaAccessEmitter>(
+                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
+            c.registerComponent<RuntimeCheckEmitter>(
+                "RuntimeCheckEmitter",
+                std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+          }
           auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
           op->setConstantPool(pool.get(), &strings);
           c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
@@ -491,6 +984,16 @@ struct Harness {
     if (local != addresses.end()) return local->second;
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
+    if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
+    if (name.rfind("link:", 0) == 0) return linkCacheAddress(name.substr(5));
+    if (name.rfind("arrayClass:", 0) == 0) return staticFieldAddress(name);
+    if (name.rfind("primitive:", 0) == 0) {
+      for (size_t k = 0; k < std::size(kPrimitiveKinds); ++k) {
+        if (name.substr(10) == nameOf(kPrimitiveKinds[k])) {
+          return reinterpret_cast<uint64_t>(&gPrimitiveClasses[k]);
+        }
+      }
+    }
     if (name.rfind("stub:", 0) == 0) {
       auto stub = stubs().find(name.substr(5));
       if (stub == stubs().end())
@@ -827,6 +1330,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   h.place();
+  // The classes whose methods the class calls through its link caches
+  // (linked mode), compiled and placed each in its own area.
+  std::vector<std::unique_ptr<Harness>> others;
+  for (size_t k = 0; k < gForeignClasses.size(); ++k) {
+    const std::string name = gForeignClasses[k];
+    auto other = std::make_unique<Harness>();
+    try {
+      other->compile(std::string(argv[1]) + "/" + name + ".class");
+    } catch (const std::exception& e) {
+      harnessFailure("cannot read the class " + name + ": " + e.what());
+    }
+    other->place();
+    for (const auto& [method, m] : other->methods) {
+      gMethodAddresses[name + "." + method] = other->addresses.at(m.code.symbol);
+    }
+    others.push_back(std::move(other));
+  }
   if (mode == "--table") {
     if (argc < 5) harnessFailure("--table needs a file");
     std::ifstream in(argv[4]);

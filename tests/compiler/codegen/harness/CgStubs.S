@@ -217,6 +217,9 @@ cg_enter:
 
         THROW_ENTRY cg_stub_VR_ThrowArithmeticException, 1
         THROW_ENTRY cg_stub_VR_ThrowNullPointerException, 2
+        THROW_ENTRY cg_stub_VR_ThrowArrayIndexOutOfBoundsException, 3
+        // Reached from the array entries (their return address on top).
+        THROW_ENTRY cg_throw_negative_array_size, 4
         // VR_Throw: the exception in RCX (null: NullPointerException).
         THROW_ENTRY cg_stub_VR_Throw, 0
 
@@ -255,6 +258,36 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_UnlockOnThrow, cg_monitor_exit
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
+        PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
+        PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+
+// VR_NEW_PRIMARRAY(element shift, array class, length): a third argument;
+// a negative length (the helper answers 0) throws.
+        .globl cg_stub_VR_NEW_PRIMARRAY
+        .type cg_stub_VR_NEW_PRIMARRAY, @function
+cg_stub_VR_NEW_PRIMARRAY:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        mov     rdx, r8
+        CALL_PRESERVING cg_new_primarray
+        test    rax, rax
+        jz      cg_throw_negative_array_size
+        ret
+        .size cg_stub_VR_NEW_PRIMARRAY, . - cg_stub_VR_NEW_PRIMARRAY
+
+// VR_NEW_ARRAY_MD_REVERSE(element class, dimensions, count, lengths).
+        .globl cg_stub_VR_NEW_ARRAY_MD_REVERSE
+        .type cg_stub_VR_NEW_ARRAY_MD_REVERSE, @function
+cg_stub_VR_NEW_ARRAY_MD_REVERSE:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        mov     rdx, r8
+        mov     rcx, r9
+        CALL_PRESERVING cg_new_array_md
+        test    rax, rax
+        jz      cg_throw_negative_array_size
+        ret
+        .size cg_stub_VR_NEW_ARRAY_MD_REVERSE, . - cg_stub_VR_NEW_ARRAY_MD_REVERSE
 
 // For the harness's self-test: changes every register the trampoline
 // checks (r15 and rbp included) and returns.
