@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -159,11 +160,17 @@ std::map<int, std::string> readExpected(const std::string& path) {
   return out;
 }
 
-TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
+// Loads the links scenario (v2 before v1) and its sites.
+std::vector<Site> linkSites() {
   const std::string dir = std::string(QVM_SCENARIOS_OUT) + "/links";
   gAppDirs = {dir + "/v2", dir + "/v1"};
-  const std::vector<Site> sites = readSites(std::string(QVM_SCENARIOS_SRC) + "/links/sites.txt");
-  const std::map<int, std::string> expected = readExpected(dir + "/expected.txt");
+  return readSites(std::string(QVM_SCENARIOS_SRC) + "/links/sites.txt");
+}
+
+TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
+  const std::vector<Site> sites = linkSites();
+  const std::map<int, std::string> expected =
+      readExpected(std::string(QVM_SCENARIOS_OUT) + "/links/expected.txt");
   ASSERT_EQ(sites.size(), expected.size()) << "sites.txt and the driver disagree";
   for (const Site& s : sites) {
     SCOPED_TRACE("site " + std::to_string(s.number) + " " + s.referenced + "." + s.name);
@@ -171,8 +178,8 @@ TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
     const uint64_t accessor = load(s.accessor);
     ASSERT_TRUE(referenced != 0 && accessor != 0);
     const std::string& java = expected.at(s.number);
-    const std::string ours =
-        outcome(s.kind, s.iface, referenced, accessor, s.name, s.descriptor, s.check == "owner");
+    const std::string ours = outcome(s.kind, s.iface, referenced, accessor, s.name, s.descriptor,
+                                     s.check == "owner");
     if (java.starts_with("java.lang.") && java.ends_with("Error")) {
       EXPECT_EQ(ours, java);
     } else if (s.check == "owner") {
@@ -181,6 +188,112 @@ TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
       EXPECT_EQ(ours, "ok") << "java printed " << java;
     }
   }
+}
+
+// The kernel's own message texts (java 17 words its messages differently).
+TEST_F(ResolutionTest, LinkErrorsCarryTheKernelsMessages) {
+  const std::map<int, std::string> messages = {
+      {1, "java.lang.NoSuchFieldError: sf"},
+      {2, "java.lang.IncompatibleClassChangeError: lib.A"},
+      {4, "java.lang.IllegalAccessError: "},
+      {5, "java.lang.IncompatibleClassChangeError: lib.A"},
+      {6, "java.lang.IllegalAccessError: Field lib.A.p is not accessible from app.Driver"},
+      {7,
+       "java.lang.IllegalAccessError: Method lib.A.pk()Ljava/lang/String; is not accessible "
+       "from app.Driver"},
+      {8,
+       "java.lang.IllegalAccessError: Method lib.A.pr()Ljava/lang/String; is not accessible "
+       "from app.Driver"},
+      {9, "java.lang.NoSuchMethodError: gone"},
+      {11, "java.lang.IncompatibleClassChangeError: lib.IK2"},
+      {16, "java.lang.IncompatibleClassChangeError: Conflicting default methods"},
+      {17, "java.lang.AbstractMethodError: "},
+      {19,
+       "java.lang.IllegalAccessError: Method app.Peer.priv()Ljava/lang/String; is not "
+       "accessible from app.Driver"},
+  };
+  for (const Site& s : linkSites()) {
+    auto it = messages.find(s.number);
+    if (it == messages.end()) continue;
+    SCOPED_TRACE("site " + std::to_string(s.number));
+    ResolvedMember m;
+    EXPECT_EQ(BCInstrResolver::resolve(ee(), &m, s.kind, s.iface, load(s.referenced),
+                                       load(s.accessor), s.name.c_str(), s.descriptor.c_str()),
+              nullptr);
+    EXPECT_EQ(takePending(ee()), it->second);
+  }
+}
+
+// Look-ups without checks: the interface selection follows the flattened
+// superinterface list, so the choice among conflicting defaults is stable.
+TEST_F(ResolutionTest, InterfaceSelectionIsMaximallySpecificAndDeterministic) {
+  linkSites();
+  struct Case {
+    const char* cls;
+    const char* name;
+    const char* owner;
+    int conflict;
+  } cases[] = {
+      {"lib.C", "d", "lib.I2", 0},   // I2 extends I1: the more specific
+      {"lib.D1", "c", "lib.J1", 1},  // implements J1, J2: unrelated defaults
+      {"lib.D3", "c", "lib.J2", 1},  // implements J2, J1
+      {"lib.CA", "m", "lib.IA", 0},  // an abstract method only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    auto* td = Resolver::descriptorOf(ee(), load(c.cls));
+    ASSERT_NE(td, nullptr) << takePending(ee());
+    ResolvedMember m;
+    ASSERT_NE(Resolver::selectSuperinterfaceMethod(&m, td, c.name, "()Ljava/lang/String;"),
+              nullptr);
+    EXPECT_STREQ(nameOf(m.owner), c.owner);
+    EXPECT_EQ(m.conflict, c.conflict);
+    EXPECT_EQ(StandardExceptions::pending(ee()), 0u);
+  }
+  auto* c = Resolver::descriptorOf(ee(), load("lib.C"));
+  ResolvedMember m;
+  EXPECT_EQ(Resolver::selectSuperinterfaceMethod(&m, c, "nothing", "()V"), nullptr);
+  // A field of a superinterface comes before the superclass's.
+  auto* t = Resolver::descriptorOf(ee(), load("lib.T"));
+  ASSERT_NE(Resolver::findField(&m, t, "x", "Ljava/lang/String;"), nullptr);
+  EXPECT_STREQ(nameOf(m.owner), "lib.IX");
+  EXPECT_EQ(Resolver::findField(&m, t, "x", "I"), nullptr);
+}
+
+TEST(BCInstrResolverKinds, ReferenceKindsAndAbsentTagsMapToInstructionKinds) {
+  const int32_t byReferenceKind[10] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 8};
+  for (int32_t k = 1; k <= 9; ++k) {
+    EXPECT_EQ(BCInstrResolver::kindOfReferenceKind(k), byReferenceKind[k]) << k;
+  }
+  const int32_t byTag[8] = {5, 7, 6, 8, 3, 1, 4, 2};
+  for (int32_t tag = 0; tag < 8; ++tag) {
+    EXPECT_EQ(BCInstrResolver::kindOfAbsentTag(tag), byTag[tag]) << tag;
+  }
+  struct Fatal {
+    std::function<void()> call;
+    const char* text;
+  } fatals[] = {
+      {[] { BCInstrResolver::kindOfReferenceKind(10); },
+       "Unexpected method handle reference kind 10"},
+      {[] { BCInstrResolver::kindOfReferenceKind(0); },
+       "Unexpected method handle reference kind 0"},
+      {[] { BCInstrResolver::kindOfAbsentTag(8); }, "Unexpected absent member tag 8"},
+      {[] {
+         ResolvedMember m;
+         BCInstrResolver::resolve(nullptr, &m, 9, false, 0, 0, "m", "()V");
+       },
+       "Unexpected opcode 9"},
+  };
+  for (const Fatal& f : fatals) {
+    const qvm::testing::ChildResult child = qvm::testing::runInChild(f.call);
+    const std::string text = child.out + child.err;
+    EXPECT_EQ(child.exitCode(), 9) << text;
+    EXPECT_NE(text.find(f.text), std::string::npos) << text;
+  }
+  const qvm::testing::ChildResult child =
+      qvm::testing::runInChild([] { BCInstrResolver::kindOfReferenceKind(-1); });
+  const std::string text = child.out + child.err;
+  EXPECT_NE(text.find("runtime/classload/resolve/BCInstrResolver:56"), std::string::npos) << text;
 }
 
 }  // namespace
