@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -134,14 +136,88 @@ void raiseFormatted(void* ee, const char* errorClass, const char* format, ...) n
   text.free();
 }
 
+// The inner-class information of compiled metadata: the outer class's
+// types-table index (0: none), the enclosing-method record, and the classes
+// the class lists as inner classes ({types-table index, flags} entries).
+struct InnerClassInfo {
+  uint16_t outer;
+  int16_t enclosingMethod;
+  uint16_t count;
+  int16_t entries;
+};
+
+const InnerClassInfo* innerClassInfoOf(const ClassOrInterfTypeDesc* td) noexcept {
+  const typedesc::MetaInfo* meta = Members::metaOf(td);
+  return reinterpret_cast<const InnerClassInfo*>(
+      typedesc::RelOffset16::target(meta, meta->innerClassInfo));
+}
+
+// The dotted name of the class at types-table entry `index` of td.
+void appendClassName(const ClassOrInterfTypeDesc* td, uint16_t index,
+                     util::BStringBuffer* out) noexcept {
+  util::BStringBuffer sig;
+  Members::appendTypeSignature(td, index, &sig);
+  const char* s = sig.chars();
+  const size_t n = std::strlen(s);
+  if (n >= 2 && s[0] == 'L' && s[n - 1] == ';') {
+    for (size_t i = 1; i + 1 < n; ++i) out->append(s[i] == '/' ? '.' : s[i]);
+  }
+  sig.free();
+}
+
+// The outer class a compiled class names, when its loader has loaded it
+// (the check never loads a class).
+uint64_t describedOuterClass(uint64_t cls, const ClassOrInterfTypeDesc* td) noexcept {
+  const InnerClassInfo* info = innerClassInfoOf(td);
+  if (info == nullptr || info->outer == 0) return 0;
+  thread::ExecEnv* self = thread::ExecEnv::current();
+  if (self == nullptr) return 0;
+  util::BStringBuffer name;
+  appendClassName(td, info->outer, &name);
+  const uint64_t outer =
+      !name.isEmpty() ? ClassLoading::findLoadedClass(self, loaderOf(cls), name.chars()) : 0;
+  name.free();
+  return outer;
+}
+
+bool describedListsInner(const ClassOrInterfTypeDesc* outer, uint64_t inner) noexcept {
+  const InnerClassInfo* info = innerClassInfoOf(outer);
+  if (info == nullptr) return false;
+  const uint8_t* entries = typedesc::RelOffset16::target(Members::metaOf(outer), info->entries);
+  if (entries == nullptr) return false;
+  const char* innerName = nameOf(inner);
+  bool listed = false;
+  for (uint32_t i = 0; i < info->count && !listed; ++i) {
+    typedesc::EnclosedClassInfo entry;
+    std::memcpy(&entry, entries + 4 * uint64_t{i}, sizeof entry);
+    util::BStringBuffer name;
+    appendClassName(outer, entry.clazz, &name);
+    listed = !name.isEmpty() && std::strcmp(name.chars(), innerName) == 0;
+    name.free();
+  }
+  return listed;
+}
+
 // The outer class that a link may be followed to: the class's claim, when
-// the outer class confirms it and both share a runtime package.
+// the outer class confirms it and both share a runtime package. Compiled
+// classes answer from their metadata, classes still being defined from
+// their loading records.
 uint64_t confirmedOuter(uint64_t cls) noexcept {
   ClassQueries& q = queries();
-  if (q.declaredOuterClass == nullptr || q.listsInner == nullptr) return 0;
-  const uint64_t outer = q.declaredOuterClass(cls);
-  if (outer == 0 || outer == cls || !q.listsInner(outer, cls)) return 0;
-  return Resolver::samePackage(outer, cls) ? outer : 0;
+  uint64_t outer = 0;
+  if (const ClassOrInterfTypeDesc* td = describedOrNull(cls)) {
+    outer = describedOuterClass(cls, td);
+  } else if (q.declaredOuterClass != nullptr) {
+    outer = q.declaredOuterClass(cls);
+  }
+  if (outer == 0 || outer == cls) return 0;
+  bool listed;
+  if (const ClassOrInterfTypeDesc* td = describedOrNull(outer)) {
+    listed = describedListsInner(td, cls);
+  } else {
+    listed = q.listsInner != nullptr && q.listsInner(outer, cls);
+  }
+  return listed && Resolver::samePackage(outer, cls) ? outer : 0;
 }
 
 bool loaderConstraintHolds(void* ee, uint64_t cls, uint64_t owner,

@@ -222,6 +222,25 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
   meta->methodParamTypes = b.place(meta, params.data(), 2 * params.size());
   meta->methodRawVirtNums = b.place(meta, virt.data(), 2 * virt.size());
 
+  // Inner-class information: the class's own outer class, and the classes
+  // its InnerClasses attribute lists with it as their outer class.
+  const ByteText outerName = p->outerClassOf(p->name());
+  std::vector<uint16_t> inner;
+  for (uint32_t i = 1; i < p->constantPool().length(); ++i) {
+    const ByteText n = p->constantPool().classNameAt(i);
+    if (n.empty() || n.equals(p->name())) continue;
+    if (p->outerClassOf(n).equals(p->name())) {
+      inner.push_back(b.indexOfType("L" + text(n) + ";"));
+      inner.push_back(0);
+    }
+  }
+  if (!outerName.empty() || !inner.empty()) {
+    uint16_t info[4] = {
+        outerName.empty() ? uint16_t{0} : b.indexOfType("L" + text(outerName) + ";"), 0,
+        static_cast<uint16_t>(inner.size() / 2), 0};
+    info[3] = static_cast<uint16_t>(b.place(meta, inner.data(), 2 * inner.size()));
+    meta->innerClassInfo = b.place(meta, info, sizeof info);
+  }
   td->metaInfo = reinterpret_cast<uint64_t>(meta);
   td->typesTable = reinterpret_cast<uint64_t>(b.finishTable());
   td->accFlags = p->accessFlags();

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,9 +53,13 @@ std::string readFile(const std::string& path) {
 // The application loader: java.* from the boot loader, every other class
 // from the first directory holding it (v2 before v1).
 std::vector<std::string> gAppDirs;
+// Classes a loader leaves to another loader: {loader, name} -> loader.
+std::map<std::pair<uint64_t, std::string>, uint64_t> gDelegates;
 
 uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
   if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
+  auto delegate = gDelegates.find({loader, name});
+  if (delegate != gDelegates.end()) return ClassLoading::loadClass(ee, delegate->second, name);
   if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
   std::string file = name;
   for (char& c : file) c = c == '.' ? '/' : c;
@@ -89,6 +93,7 @@ class ResolutionTest : public classloadtest::LoadingTest {
   }
   void TearDown() override {
     qkrn::jit::JitDriver::compileClass = nullptr;
+    gDelegates.clear();
     BootClassPathIndex::initialize();
     BootClassPathOptions::bootClassPath = "";
     BootClassPathOptions::javaHome = nullptr;
@@ -99,8 +104,8 @@ class ResolutionTest : public classloadtest::LoadingTest {
     LoadingTest::TearDown();
   }
 
-  uint64_t load(const std::string& name) {
-    const uint64_t cls = ClassLoading::loadClass(ee(), loader, name.c_str());
+  uint64_t load(const std::string& name, uint64_t by = 0) {
+    const uint64_t cls = ClassLoading::loadClass(ee(), by != 0 ? by : loader, name.c_str());
     EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
     return cls;
   }
@@ -178,8 +183,8 @@ TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
     const uint64_t accessor = load(s.accessor);
     ASSERT_TRUE(referenced != 0 && accessor != 0);
     const std::string& java = expected.at(s.number);
-    const std::string ours = outcome(s.kind, s.iface, referenced, accessor, s.name, s.descriptor,
-                                     s.check == "owner");
+    const std::string ours =
+        outcome(s.kind, s.iface, referenced, accessor, s.name, s.descriptor, s.check == "owner");
     if (java.starts_with("java.lang.") && java.ends_with("Error")) {
       EXPECT_EQ(ours, java);
     } else if (s.check == "owner") {
@@ -258,6 +263,72 @@ TEST_F(ResolutionTest, InterfaceSelectionIsMaximallySpecificAndDeterministic) {
   ASSERT_NE(Resolver::findField(&m, t, "x", "Ljava/lang/String;"), nullptr);
   EXPECT_STREQ(nameOf(m.owner), "lib.IX");
   EXPECT_EQ(Resolver::findField(&m, t, "x", "I"), nullptr);
+}
+
+// An enclosing-class link counts only when the outer class lists the inner
+// class too: Outer (v2) still lists Inner but no longer Forged.
+TEST_F(ResolutionTest, OnlyAnInnerClassItsOuterClassListsReachesTheOutersPrivateMembers) {
+  linkSites();
+  const uint64_t outer = load("lib.Outer");
+  const uint64_t inner = load("lib.Outer$Inner");
+  const uint64_t forged = load("lib.Outer$Forged");
+  ResolvedMember m;
+  ASSERT_NE(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::GET_FIELD, false, outer, inner,
+                                     "secret", "Ljava/lang/String;"),
+            nullptr)
+      << takePending(ee());
+  EXPECT_STREQ(nameOf(m.owner), "lib.Outer");
+  EXPECT_EQ(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::GET_FIELD, false, outer, forged,
+                                     "secret", "Ljava/lang/String;"),
+            nullptr);
+  EXPECT_EQ(takePending(ee()),
+            "java.lang.IllegalAccessError: Field lib.Outer.secret is not accessible from "
+            "lib.Outer$Forged");
+  // The same once all three classes have their descriptors (the links then
+  // come from the compiled inner-class information).
+  ASSERT_NE(Resolver::descriptorOf(ee(), inner), nullptr);
+  ASSERT_NE(Resolver::descriptorOf(ee(), forged), nullptr);
+  EXPECT_TRUE(Resolver::isSelfOrEnclosing(inner, outer));
+  EXPECT_EQ(Resolver::outermostClass(inner), outer);
+  EXPECT_FALSE(Resolver::isSelfOrEnclosing(forged, outer));
+  EXPECT_FALSE(Resolver::isSelfOrEnclosing(outer, inner));
+  EXPECT_EQ(takePending(ee()), "");
+  // Without an accessor nothing is checked.
+  EXPECT_NE(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::GET_FIELD, false, outer, 0,
+                                     "secret", "Ljava/lang/String;"),
+            nullptr);
+}
+
+// Two loaders each define lib.Box; the second also defines lib.Holder, which
+// the first leaves to it. Linking the first loader's class to Holder's
+// members would let both Box classes meet.
+TEST_F(ResolutionTest, MembersWhoseTypesTwoLoadersDefineApartRaiseLinkageError) {
+  linkSites();
+  const uint64_t other = newLoader();
+  gDelegates[{loader, "lib.Holder"}] = other;
+  const uint64_t user = load("app.UsesHolder");
+  ASSERT_NE(load("lib.Box"), load("lib.Box", other));
+  const uint64_t holder = load("lib.Holder");
+  ASSERT_EQ(holder, load("lib.Holder", other));
+  const char* text =
+      "java.lang.LinkageError: loader constraints violated while linking app.UsesHolder to "
+      "lib.Holder";
+  ResolvedMember m;
+  EXPECT_EQ(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::GET_STATIC, false, holder, user,
+                                     "box", "Llib/Box;"),
+            nullptr);
+  EXPECT_EQ(takePending(ee()), text);
+  EXPECT_EQ(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::INVOKE_STATIC, false, holder, user,
+                                     "get", "()Llib/Box;"),
+            nullptr);
+  EXPECT_EQ(takePending(ee()), text);
+  // The holder's own loader links to it freely.
+  const uint64_t sameLoader = load("lib.Box", other);
+  (void)sameLoader;
+  EXPECT_NE(BCInstrResolver::resolve(ee(), &m, BCInstrResolver::GET_STATIC, false, holder,
+                                     load("app.UsesHolder", other), "box", "Llib/Box;"),
+            nullptr)
+      << takePending(ee());
 }
 
 TEST(BCInstrResolverKinds, ReferenceKindsAndAbsentTagsMapToInstructionKinds) {
