@@ -3,6 +3,8 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jit/asm/AbsentStubsGenerator.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 
@@ -37,7 +39,6 @@ bool needsStatic(int32_t kind) noexcept {
 // resolved itself. Both mappings stop the process on a value outside their
 // table: the values come from the kernel's own code generator and method
 // handles, so an unknown one is an inconsistency, not bad input.
-// Either report names this file and line.
 int32_t BCInstrResolver::kindOfAbsentTag(int32_t tag) noexcept {
   static constexpr int32_t kKinds[8] = {INVOKE_VIRTUAL,   INVOKE_SPECIAL, INVOKE_STATIC,
                                         INVOKE_INTERFACE, PUT_FIELD,      GET_FIELD,
@@ -52,7 +53,6 @@ int32_t BCInstrResolver::kindOfReferenceKind(int32_t referenceKind) noexcept {
   if (referenceKind >= 1 && referenceKind <= 7) return referenceKind;
   if (referenceKind == 8) return INVOKE_SPECIAL;
   if (referenceKind == 9) return INVOKE_INTERFACE;
-  // Kept at a fixed line: crash reports name it.
   QKRN_RUNTIME_ERROR("Unexpected method handle reference kind %d", referenceKind);
   return 0;
 }
@@ -126,6 +126,50 @@ ResolvedMember* BCInstrResolver::resolve(void* ee, ResolvedMember* out, int32_t 
     return nullptr;
   }
   return selected;
+}
+
+namespace {
+
+using jit::asm_::AbsentStubsGenerator;
+
+// The method's flags word as the stub generator takes it: sign-extended.
+int32_t flagsOf(const ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
+  return static_cast<int16_t>(Members::methodModifiers(owner, index));
+}
+
+uint64_t virtualEntry(void* ee, ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
+  if (owner->asTypeDesc()->isInterface()) {
+    QKRN_RUNTIME_ERROR("Virtual entry of an interface method: %s.%u", owner->nameText(), index);
+  }
+  if (!Members::isVirtualMethod(owner, index)) {
+    return AbsentStubsGenerator::checkMethod(owner, index, flagsOf(owner, index),
+                                             owner->methodCodeAddress(index));
+  }
+  return AbsentStubsGenerator::virtualStub(ee, owner, index, flagsOf(owner, index));
+}
+
+}  // namespace
+
+uint64_t BCInstrResolver::methodEntry(void* ee, int32_t kind, ClassOrInterfTypeDesc* owner,
+                                      int32_t index) noexcept {
+  if (owner == nullptr || index < 0) return 0;
+  const auto i = static_cast<uint32_t>(index);
+  switch (kind) {
+    case INVOKE_VIRTUAL:
+      return virtualEntry(ee, owner, i);
+    case INVOKE_STATIC:
+    case INVOKE_SPECIAL:
+      return AbsentStubsGenerator::checkMethod(owner, i, flagsOf(owner, i),
+                                               owner->methodCodeAddress(i));
+    case INVOKE_INTERFACE:
+      if (owner == typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)) {
+        return virtualEntry(ee, owner, i);
+      }
+      return AbsentStubsGenerator::interfaceStub(
+          ee, reinterpret_cast<typedesc::InterfTypeDesc*>(owner), i, flagsOf(owner, i));
+    default:
+      return 0;
+  }
 }
 
 }  // namespace qkrn::classload::resolve

@@ -24,6 +24,12 @@ struct BCInstrResolver {
   static ResolvedMember* resolve(void* ee, ResolvedMember* out, int32_t kind, bool interfaceRef,
                                  uint64_t referenced, uint64_t accessor, const char* name,
                                  const char* descriptor) noexcept;
+  // The address through which the instruction of `kind` calls method
+  // `index` of `owner`: the code of a statically bound method, or a new
+  // dispatch stub for a virtual-table or interface-table slot. 0 for a
+  // field kind; 0 with the failure pending when a stub cannot be placed.
+  static uint64_t methodEntry(void* ee, int32_t kind, typedesc::ClassOrInterfTypeDesc* owner,
+                              int32_t index) noexcept;
   // Method-handle reference kind to instruction kind; unknown kinds are fatal.
   static int32_t kindOfReferenceKind(int32_t referenceKind) noexcept;
   // Absent-member tag to instruction kind; unknown tags are fatal.
