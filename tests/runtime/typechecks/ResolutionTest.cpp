@@ -6,7 +6,6 @@
 // java's.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,120 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/classload/ClassFileParsing.h"
-#include "runtime/classload/ClassLoading.h"
-#include "runtime/classload/LoadingRecords.h"
-#include "runtime/classload/bootclassload/BootClassPathIndex.h"
-#include "runtime/classload/classfile/SupertypeLoading.h"
-#include "runtime/classload/resolve/BCInstrResolver.h"
-#include "runtime/classload/resolve/Resolver.h"
-#include "runtime/jit/JitDriver.h"
-#include "tests/runtime/classload/loading/LoadingTestSupport.h"
-#include "tests/runtime/typechecks/RecordDescriptors.h"
-#include "tests/testing/ChildProcess.h"
+#include "tests/runtime/typechecks/ResolutionFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using classloadtest::nameOf;
-using classloadtest::takePending;
-using qkrn::classload::ClassFileParsing;
-using qkrn::classload::ClassLoaderUpcalls;
-using qkrn::classload::ClassLoading;
-using qkrn::classload::LoadingRecords;
-using qkrn::classload::bootclassload::BootClassDefinition;
-using qkrn::classload::bootclassload::BootClassPathIndex;
-using qkrn::classload::bootclassload::BootClassPathOptions;
-using qkrn::classload::resolve::BCInstrResolver;
-using qkrn::classload::resolve::ResolvedMember;
-using qkrn::classload::resolve::Resolver;
-using qkrn::excepts::StandardExceptions;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The application loader: java.* from the boot loader, every other class
-// from the first directory holding it (v2 before v1).
-std::vector<std::string> gAppDirs;
-// Classes a loader leaves to another loader: {loader, name} -> loader.
-std::map<std::pair<uint64_t, std::string>, uint64_t> gDelegates;
-
-uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
-  if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
-  auto delegate = gDelegates.find({loader, name});
-  if (delegate != gDelegates.end()) return ClassLoading::loadClass(ee, delegate->second, name);
-  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
-  std::string file = name;
-  for (char& c : file) c = c == '.' ? '/' : c;
-  for (const std::string& dir : gAppDirs) {
-    const std::string path = dir + "/" + file + ".class";
-    if (!fs::is_regular_file(path)) continue;
-    const std::string bytes = readFile(path);
-    return ClassLoading::defineClass(ee, loader, name,
-                                     reinterpret_cast<const uint8_t*>(bytes.data()),
-                                     static_cast<int32_t>(bytes.size()), 0, 0, true);
-  }
-  StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
-  return 0;
-}
-
-ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-class ResolutionTest : public classloadtest::LoadingTest {
- protected:
-  void SetUp() override {
-    LoadingTest::SetUp();
-    LoadingRecords::install();
-    ClassLoading::installBootDefinition();
-    ClassLoaderUpcalls::current = &appUpcalls;
-    BootClassPathOptions::logBootClassLoading = false;
-    BootClassPathOptions::bootClassPath = QVM_BOOT_CLASSES;
-    BootClassPathOptions::javaHome = QVM_BOOT_CLASSES;
-    BootClassPathIndex::initialize();
-    qkrn::jit::JitDriver::compileClass = &recorddescs::describe;
-    loader = newLoader();
-  }
-  void TearDown() override {
-    qkrn::jit::JitDriver::compileClass = nullptr;
-    gDelegates.clear();
-    BootClassPathIndex::initialize();
-    BootClassPathOptions::bootClassPath = "";
-    BootClassPathOptions::javaHome = nullptr;
-    BootClassDefinition::defineClass = nullptr;
-    ClassFileParsing::current = nullptr;
-    qkrn::classload::classfile::SupertypeLoading::current = nullptr;
-    qkrn::classload::resolve::ClassQueries::current = nullptr;
-    LoadingTest::TearDown();
-  }
-
-  uint64_t load(const std::string& name, uint64_t by = 0) {
-    const uint64_t cls = ClassLoading::loadClass(ee(), by != 0 ? by : loader, name.c_str());
-    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
-    return cls;
-  }
-
-  // The outcome of resolving one reference: the pending error's class, or
-  // the declaring class's name ("ok" when only success counts).
-  std::string outcome(int kind, bool iface, uint64_t referenced, uint64_t accessor,
-                      const std::string& name, const std::string& descriptor,
-                      bool wantOwner = true) {
-    ResolvedMember m;
-    ResolvedMember* r = BCInstrResolver::resolve(ee(), &m, kind, iface, referenced, accessor,
-                                                 name.c_str(), descriptor.c_str());
-    if (r == nullptr) {
-      const std::string pending = takePending(ee());
-      return pending.empty() ? "nothing pending" : pending.substr(0, pending.find(':'));
-    }
-    EXPECT_EQ(StandardExceptions::pending(ee()), 0u);
-    return wantOwner ? nameOf(r->owner) : "ok";
-  }
-
-  uint64_t loader = 0;
-};
+using namespace resolutiontest;
 
 struct Site {
   int number, kind;
@@ -167,8 +57,7 @@ std::map<int, std::string> readExpected(const std::string& path) {
 
 // Loads the links scenario (v2 before v1) and its sites.
 std::vector<Site> linkSites() {
-  const std::string dir = std::string(QVM_SCENARIOS_OUT) + "/links";
-  gAppDirs = {dir + "/v2", dir + "/v1"};
+  useLinksScenario();
   return readSites(std::string(QVM_SCENARIOS_SRC) + "/links/sites.txt");
 }
 
