@@ -89,6 +89,13 @@ class ResolutionTest : public classloadtest::LoadingTest {
  protected:
   void SetUp() override {
     LoadingTest::SetUp();
+    // Other tests of the program register worlds of their own as the core.
+    auto& k = fixture::CoreKernel::get();
+    using qkrn::typedesc::CoreClass;
+    using qkrn::typedesc::CoreTypeDescs;
+    CoreTypeDescs::registerCore(CoreClass::Object, k.object);
+    CoreTypeDescs::registerCore(CoreClass::Cloneable, k.cloneable);
+    CoreTypeDescs::registerCore(CoreClass::Serializable, k.serializable);
     LoadingRecords::install();
     ClassLoading::installBootDefinition();
     ClassLoaderUpcalls::current = &appUpcalls;
