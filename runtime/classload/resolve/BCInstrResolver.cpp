@@ -165,6 +165,12 @@ uint64_t BCInstrResolver::methodEntry(void* ee, int32_t kind, ClassOrInterfTypeD
       if (owner == typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)) {
         return virtualEntry(ee, owner, i);
       }
+      // A method without a slot in the interface's table (a private one)
+      // cannot be called through it.
+      if (!Members::isVirtualMethod(owner, i)) {
+        ClassLoadingErrors::raise(ee, "java.lang.IncompatibleClassChangeError", owner->nameText());
+        return 0;
+      }
       return AbsentStubsGenerator::interfaceStub(
           ee, reinterpret_cast<typedesc::InterfTypeDesc*>(owner), i, flagsOf(owner, i));
     default:

@@ -202,6 +202,7 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
   meta->fieldOffs = b.place(meta, offsets.data(), 2 * offsets.size());
   std::vector<uint32_t> mnames;
   std::vector<uint16_t> mmods, counts, rets, params, virt;
+  uint16_t slots = 0;
   for (const M& m : methods) {
     mnames.push_back(k.image.name(m.name));
     mmods.push_back(m.flags);
@@ -212,7 +213,10 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
     std::vector<uint16_t> list;
     for (auto& t : ts) list.push_back(b.indexOfType(t));
     params.push_back(static_cast<uint16_t>(b.place(meta, list.data(), 2 * list.size())));
-    virt.push_back(0);
+    // Table slots in declaration order for the methods dispatched through
+    // one: not static, private, final or an initialiser.
+    const bool dispatched = (m.flags & 0x1a) == 0 && m.name[0] != '<';
+    virt.push_back(dispatched ? ++slots : 0);
   }
   meta->methodNum = static_cast<uint16_t>(methods.size());
   meta->methodNames = b.place(meta, mnames.data(), 4 * mnames.size());

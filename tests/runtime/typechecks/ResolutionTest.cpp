@@ -220,6 +220,39 @@ TEST_F(ResolutionTest, MembersWhoseTypesTwoLoadersDefineApartRaiseLinkageError) 
       << takePending(ee());
 }
 
+// Entries of resolved methods: code addresses for statically bound ones,
+// stubs for table slots, an error for an interface method without one.
+TEST_F(ResolutionTest, MethodEntriesAreCodeAddressesOrDispatchStubs) {
+  linkSites();
+  auto* fin = Resolver::descriptorOf(ee(), load("lib.Fin"));
+  auto* ia = Resolver::descriptorOf(ee(), load("lib.IA"));
+  auto* k = Resolver::descriptorOf(ee(), load("lib.K"));
+  ASSERT_TRUE(fin && ia && k);
+  using qkrn::typedesc::Members;
+  const auto index = [](auto* td, const char* name) {
+    return Members::findDeclaredMethod(td, name, "()Ljava/lang/String;");
+  };
+  // A final method is entered at its code, not through a stub.
+  EXPECT_EQ(
+      BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_VIRTUAL, fin, index(fin, "f")),
+      fin->methodCodeAddress(static_cast<uint32_t>(index(fin, "f"))));
+  const uint64_t virtualStub =
+      BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_VIRTUAL, fin, index(fin, "g"));
+  ASSERT_NE(virtualStub, 0u) << takePending(ee());
+  const auto* code = reinterpret_cast<const uint8_t*>(virtualStub);
+  EXPECT_EQ(std::vector<uint8_t>(code, code + 4), (std::vector<uint8_t>{0x48, 0x8B, 0x41, 0xF7}));
+  const uint64_t interfaceStub =
+      BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_INTERFACE, ia, index(ia, "m"));
+  ASSERT_NE(interfaceStub, 0u) << takePending(ee());
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(interfaceStub)[0], 0x52) << "push rdx";
+  // K's static method has no slot in K's table.
+  EXPECT_EQ(BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_INTERFACE, k, index(k, "s")),
+            0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.IncompatibleClassChangeError: lib.K");
+  EXPECT_EQ(BCInstrResolver::methodEntry(ee(), BCInstrResolver::GET_FIELD, fin, 0), 0u);
+  EXPECT_EQ(takePending(ee()), "");
+}
+
 TEST(BCInstrResolverKinds, ReferenceKindsAndAbsentTagsMapToInstructionKinds) {
   const int32_t byReferenceKind[10] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 8};
   for (int32_t k = 1; k <= 9; ++k) {
