@@ -220,6 +220,35 @@ TEST_F(ResolutionTest, MembersWhoseTypesTwoLoadersDefineApartRaiseLinkageError) 
       << takePending(ee());
 }
 
+// Field instructions against instance, final, static and static final
+// fields: a staticness mismatch is a class change even for a store into a
+// final field; a store into a final field is refused whoever stores.
+TEST_F(ResolutionTest, FieldInstructionsCheckStaticnessBeforeFinality) {
+  linkSites();
+  const uint64_t fields = load("lib.Fields");
+  const uint64_t accessor = load("app.Driver");
+  const char* ok = "lib.Fields";
+  const char* icce = "java.lang.IncompatibleClassChangeError";
+  const char* iae = "java.lang.IllegalAccessError";
+  const struct {
+    const char* name;
+    const char* descriptor;
+    const char* outcome[4];  // getfield, getstatic, putfield, putstatic
+  } rows[] = {
+      {"i", "I", {ok, icce, ok, icce}},
+      {"fi", "I", {ok, icce, iae, icce}},
+      {"s", "I", {icce, ok, icce, ok}},
+      {"fs", "Ljava/lang/Object;", {icce, ok, icce, iae}},
+  };
+  for (const auto& row : rows) {
+    for (int kind = BCInstrResolver::GET_FIELD; kind <= BCInstrResolver::PUT_STATIC; ++kind) {
+      SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(kind));
+      EXPECT_EQ(outcome(kind, false, fields, accessor, row.name, row.descriptor),
+                row.outcome[kind - 1]);
+    }
+  }
+}
+
 // Entries of resolved methods: code addresses for statically bound ones,
 // stubs for table slots, an error for an interface method without one.
 TEST_F(ResolutionTest, MethodEntriesAreCodeAddressesOrDispatchStubs) {
