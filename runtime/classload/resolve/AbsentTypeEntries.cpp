@@ -3,6 +3,7 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/util/BStringBuffer.h"
@@ -115,4 +116,16 @@ uint64_t VR_MetaNEW_body(void* ee, AbsentTypeDesc* atd) noexcept {
   atd->logNewInstance = 0;
   return qkrn::memory::jalloc::Allocator::newInstance(
       ee, reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(td));
+}
+
+uint64_t VR_MetaNEW_OPENV_body(void* ee, AbsentTypeDesc* elem, int32_t dims, int32_t count,
+                               const int32_t* lengths) noexcept {
+  TypeDesc* td = resolved(ee, elem);
+  return td != nullptr ? qkrn_alloc_newArrayMD(ee, td, dims, count, lengths) : 0;
+}
+
+uint64_t VR_MetaNEW_OPENV_REVERSE_body(void* ee, AbsentTypeDesc* elem, int32_t dims, int32_t count,
+                                       const int64_t* slots) noexcept {
+  TypeDesc* td = resolved(ee, elem);
+  return td != nullptr ? qkrn_alloc_newArrayMDReverse(ee, td, dims, count, slots) : 0;
 }

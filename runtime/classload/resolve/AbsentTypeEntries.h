@@ -28,4 +28,11 @@ uint64_t VR_MetaGetMethodAddr_body(void* ee, qkrn::typedesc::AbsentTypeDesc* atd
 uint64_t VR_MetaGetInterfaceVMT_body(void* ee, uint64_t ref,
                                      qkrn::typedesc::AbsentTypeDesc* atd) noexcept;
 uint64_t VR_MetaNEW_body(void* ee, qkrn::typedesc::AbsentTypeDesc* atd) noexcept;
+// Multi-dimensional arrays over an absent element class: the lengths as the
+// allocation entries take them (32-bit, outermost first; 64-bit slots,
+// innermost first).
+uint64_t VR_MetaNEW_OPENV_body(void* ee, qkrn::typedesc::AbsentTypeDesc* elem, int32_t dims,
+                               int32_t count, const int32_t* lengths) noexcept;
+uint64_t VR_MetaNEW_OPENV_REVERSE_body(void* ee, qkrn::typedesc::AbsentTypeDesc* elem, int32_t dims,
+                                       int32_t count, const int64_t* slots) noexcept;
 }

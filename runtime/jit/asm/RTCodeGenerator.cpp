@@ -86,11 +86,9 @@ uint64_t RTCodeGenerator::allocateCode(void* ee, size_t size) noexcept {
   return at;
 }
 
-bool RTCodeGenerator::resolveFixups(Segment* segment, uint64_t base) noexcept {
-  auto* self = new AbsoluteSymbol(static_cast<int64_t>(base));
-  // The segment refers to its symbol for as long as it lives; the symbol is
-  // kept with the placed code, which is never freed either.
-  segment->bind(self);
+bool RTCodeGenerator::resolveFixups(Segment* segment, AbsoluteSymbol* placement) noexcept {
+  const auto base = static_cast<uint64_t>(placement->address());
+  segment->bind(placement);
   for (Fixup* f : segment->getFixups()) {
     if (segment->tryResolveFixup(f, true)) continue;
     const int32_t p0 = f->sourceOffset();
@@ -143,7 +141,7 @@ uint64_t RTCodeGenerator::install(void* ee) noexcept {
   Segment* s = segment();
   const uint64_t address = allocateCode(ee, static_cast<size_t>(s->length()));
   if (address == 0) return 0;
-  if (!resolveFixups(s, address)) {
+  if (!resolveFixups(s, absolute(address))) {
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.ClassCastException",
                                             "fixup target is not an address");
     return 0;

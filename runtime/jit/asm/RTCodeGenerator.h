@@ -49,9 +49,10 @@ class RTCodeGenerator {
   // `size` bytes, 8-byte aligned, of the run-time code area; 0 with
   // OutOfMemoryError pending when it is exhausted.
   static uint64_t allocateCode(void* ee, size_t size) noexcept;
-  // Resolves every fixup of the segment as if it started at `base`; false
-  // when a target is not an address.
-  static bool resolveFixups(assembler::bytes::Segment* segment, uint64_t base) noexcept;
+  // Resolves every fixup of the segment as if it started at the placement's
+  // address (the segment is bound to that symbol, which must outlive it);
+  // false when a target is not an address.
+  static bool resolveFixups(assembler::bytes::Segment* segment, AbsoluteSymbol* placement) noexcept;
   static void copyCode(const assembler::bytes::Segment* segment, uint64_t address) noexcept;
 
   assembler::Assembler& assembler() { return asm_; }
@@ -60,9 +61,10 @@ class RTCodeGenerator {
   AbsoluteSymbol* absolute(uint64_t address);
 
  protected:
+  // The symbols outlive the segment that refers to them.
+  std::vector<std::unique_ptr<AbsoluteSymbol>> symbols_;
   assembler::bytes::ByteEmitter emitter_;
   assembler::Assembler asm_;
-  std::vector<std::unique_ptr<AbsoluteSymbol>> symbols_;
 };
 
 // TEMPORARY SEAM until the run-time compiled code memory exists: the code

@@ -10,7 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/jobject/JavaArray.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
@@ -113,6 +117,7 @@ TEST_F(AbsentTypesTest, FirstUseLoadsThroughTheUsersLoaderAndLaterUsesAnswerFrom
   ASSERT_NE(resolved, nullptr) << takePending(ee());
   EXPECT_EQ(resolved,
             reinterpret_cast<TypeDesc*>(qkrn::typedesc::ArrayTypeRegistry::getArrayTypeDesc(t, 2)));
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(array);
 }
 
 TEST_F(AbsentTypesTest, FailuresAreRecordedAndReplayedWithoutLoadingAgain) {
@@ -192,6 +197,47 @@ TEST_F(AbsentTypesTest, MembersResolveOnceIntoOffsetsAddressesAndEntries) {
               "app.Driver");
     EXPECT_EQ(hidden->members[0], AbsentTypes::UNRESOLVED);
   }
+}
+
+TEST_F(AbsentTypesTest, InstancesAndArraysOfAbsentClasses) {
+  const struct {
+    const char* name;
+    const char* error;  // null: an instance of the class
+  } news[] = {
+      {"lib.Fin", nullptr},
+      {"lib.D2", "java.lang.InstantiationError: lib.D2"},
+      {"lib.IA", "java.lang.InstantiationError: lib.IA"},
+      {"lib.Nowhere", "java.lang.NoClassDefFoundError: lib.Nowhere"},
+  };
+  for (const auto& n : news) {
+    SCOPED_TRACE(n.name);
+    AbsentTypeDesc* a = absent(n.name, user, {});
+    const uint64_t object = VR_MetaNEW_body(ee(), a);
+    if (n.error == nullptr) {
+      ASSERT_NE(object, 0u) << takePending(ee());
+      EXPECT_EQ(qkrn::typechecks::TypeChecks::classOf(object)->asTypeDesc(),
+                descriptorOfClass(n.name));
+    } else {
+      EXPECT_EQ(object, 0u);
+      EXPECT_EQ(takePending(ee()), n.error);
+    }
+  }
+  AbsentTypeDesc* t = absent("lib.T", user, {});
+  const int32_t lengths[2] = {2, 3};
+  const uint64_t grid = VR_MetaNEW_OPENV_body(ee(), t, 2, 2, lengths);
+  ASSERT_NE(grid, 0u) << takePending(ee());
+  EXPECT_TRUE(
+      qkrn::typechecks::ArrayTypeChecks::isArrayInstance(grid, 2, descriptorOfClass("lib.T")));
+  const int64_t slots[2] = {3, 2};  // innermost first
+  const uint64_t reversed = VR_MetaNEW_OPENV_REVERSE_body(ee(), t, 2, 2, slots);
+  ASSERT_NE(reversed, 0u) << takePending(ee());
+  // The outer array holds the outermost length (a reference is its address
+  // plus one).
+  EXPECT_EQ(reinterpret_cast<const qkrn::jobject::JavaArray*>(reversed - 1)->length, 2u);
+  EXPECT_EQ(reinterpret_cast<const qkrn::jobject::JavaArray*>(grid - 1)->length, 2u);
+  AbsentTypeDesc* nowhere = absent("lib.Nowhere", user, {});
+  EXPECT_EQ(VR_MetaNEW_OPENV_body(ee(), nowhere, 2, 2, lengths), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: lib.Nowhere");
 }
 
 TEST_F(AbsentTypesTest, ResolutionLinesArePrintedOncePerResolvedMember) {
