@@ -27,13 +27,9 @@ using qkrn::typedesc::AbsentTypeDesc;
 using qkrn::typedesc::AbsentTypeMetaInfo;
 using qkrn::typedesc::ClassOrInterfTypeDesc;
 using qkrn::typedesc::TypeDesc;
+using resolutiontest::Member;
 using resolutiontest::ResolutionTest;
 using resolutiontest::takePending;
-
-struct Member {
-  std::string name, descriptor;
-  uint8_t tag;
-};
 
 class AbsentTypesTest : public ResolutionTest {
  protected:
@@ -41,48 +37,6 @@ class AbsentTypesTest : public ResolutionTest {
     ResolutionTest::SetUp();
     resolutiontest::useLinksScenario();
     user = load("app.Driver");
-  }
-
-  // An absent descriptor for `name` used by `by`, with its members.
-  AbsentTypeDesc* absent(const std::string& name, uint64_t by, const std::vector<Member>& members,
-                         bool notInterface = false) {
-    auto& image = fixture::CoreKernel::get().image;
-    ClassOrInterfTypeDesc* userTd = qkrn::classload::resolve::Resolver::descriptorOf(ee(), by);
-    EXPECT_NE(userTd, nullptr);
-    // The class whose types table holds the absent descriptor: entry 1 is
-    // the using class.
-    auto* holder = image.newClass("holder.Table");
-    auto* table = static_cast<uint64_t*>(image.raw(16, 8));
-    table[0] = 0;
-    table[1] = reinterpret_cast<uint64_t>(userTd);
-    holder->typesTable = reinterpret_cast<uint64_t>(table);
-    auto* atd = image.make<AbsentTypeDesc>(8 * members.size());
-    atd->tag = qkrn::typedesc::TAG_ABSENT;
-    atd->fromClass = 1;
-    atd->name = image.name(name);
-    atd->currentClass = reinterpret_cast<uint64_t>(holder);
-    atd->shouldNotBeInterface = notInterface ? 1 : 0;
-    for (size_t i = 0; i < members.size(); ++i) atd->members[i] = AbsentTypes::UNRESOLVED;
-    auto* meta = image.make<AbsentTypeMetaInfo>(0);
-    meta->memberNum = static_cast<uint16_t>(members.size());
-    std::vector<uint32_t> names, sigs;
-    std::vector<uint8_t> tags;
-    for (const Member& m : members) {
-      names.push_back(image.name(m.name));
-      sigs.push_back(image.name(m.descriptor));
-      tags.push_back(m.tag);
-    }
-    auto place = [&](const void* data, size_t n) -> uint16_t {
-      if (n == 0) return 0;
-      auto* at = static_cast<uint8_t*>(image.raw(n + 8, 8));
-      std::memcpy(at, data, n);
-      return static_cast<uint16_t>(at - reinterpret_cast<uint8_t*>(meta));
-    };
-    meta->memberNames = place(names.data(), 4 * names.size());
-    meta->memberSignatures = place(sigs.data(), 4 * sigs.size());
-    meta->memberTags = place(tags.data(), tags.size());
-    atd->metaInfo = reinterpret_cast<uint64_t>(meta);
-    return atd;
   }
 
   TypeDesc* descriptorOfClass(const char* name) {

@@ -85,6 +85,12 @@ inline uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexce
 
 inline ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// A member an absent descriptor lists: name, descriptor and tag.
+struct Member {
+  std::string name, descriptor;
+  uint8_t tag;
+};
+
 class ResolutionTest : public classloadtest::LoadingTest {
  protected:
   void SetUp() override {
@@ -117,6 +123,49 @@ class ResolutionTest : public classloadtest::LoadingTest {
     qkrn::classload::classfile::SupertypeLoading::current = nullptr;
     qkrn::classload::resolve::ClassQueries::current = nullptr;
     LoadingTest::TearDown();
+  }
+
+  // An absent descriptor for `name` used by `by`, with its members.
+  qkrn::typedesc::AbsentTypeDesc* absent(const std::string& name, uint64_t by,
+                                         const std::vector<Member>& members,
+                                         bool notInterface = false) {
+    auto& image = fixture::CoreKernel::get().image;
+    qkrn::typedesc::ClassOrInterfTypeDesc* userTd = Resolver::descriptorOf(ee(), by);
+    EXPECT_NE(userTd, nullptr);
+    // The class whose types table holds the absent descriptor: entry 1 is
+    // the using class.
+    auto* holder = image.newClass("holder.Table");
+    auto* table = static_cast<uint64_t*>(image.raw(16, 8));
+    table[0] = 0;
+    table[1] = reinterpret_cast<uint64_t>(userTd);
+    holder->typesTable = reinterpret_cast<uint64_t>(table);
+    auto* atd = image.make<qkrn::typedesc::AbsentTypeDesc>(8 * members.size());
+    atd->tag = qkrn::typedesc::TAG_ABSENT;
+    atd->fromClass = 1;
+    atd->name = image.name(name);
+    atd->currentClass = reinterpret_cast<uint64_t>(holder);
+    atd->shouldNotBeInterface = notInterface ? 1 : 0;
+    for (size_t i = 0; i < members.size(); ++i) atd->members[i] = int64_t{-1};
+    auto* meta = image.make<qkrn::typedesc::AbsentTypeMetaInfo>(0);
+    meta->memberNum = static_cast<uint16_t>(members.size());
+    std::vector<uint32_t> names, sigs;
+    std::vector<uint8_t> tags;
+    for (const Member& m : members) {
+      names.push_back(image.name(m.name));
+      sigs.push_back(image.name(m.descriptor));
+      tags.push_back(m.tag);
+    }
+    auto place = [&](const void* data, size_t n) -> uint16_t {
+      if (n == 0) return 0;
+      auto* at = static_cast<uint8_t*>(image.raw(n + 8, 8));
+      std::memcpy(at, data, n);
+      return static_cast<uint16_t>(at - reinterpret_cast<uint8_t*>(meta));
+    };
+    meta->memberNames = place(names.data(), 4 * names.size());
+    meta->memberSignatures = place(sigs.data(), 4 * sigs.size());
+    meta->memberTags = place(tags.data(), tags.size());
+    atd->metaInfo = reinterpret_cast<uint64_t>(meta);
+    return atd;
   }
 
   uint64_t load(const std::string& name, uint64_t by = 0) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
 namespace {
@@ -72,6 +73,23 @@ TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
     const uint64_t accessor = load(s.accessor);
     ASSERT_TRUE(referenced != 0 && accessor != 0);
     const std::string& java = expected.at(s.number);
+    if (s.kind == 0 || s.kind == 9) {
+      // A type test through the entries, against the type as the accessor
+      // names it (absent when the accessor was compiled).
+      qkrn::typedesc::AbsentTypeDesc* type = absent(s.referenced, accessor, {});
+      qkrn::typedesc::AbsentTypeDesc* cls = absent(s.name, accessor, {});
+      const uint64_t object = VR_MetaNEW_body(ee(), cls);
+      ASSERT_NE(object, 0u) << takePending(ee());
+      if (s.kind == 0) {
+        EXPECT_EQ(VR_GenericInstanceof_body(ee(), object, type) != 0 ? "true" : "false", java);
+      } else if (VR_GenericCast_body(ee(), object, type) == object) {
+        EXPECT_EQ(s.name, java);
+      } else {
+        EXPECT_EQ(takePending(ee()).substr(0, java.size()), java);
+      }
+      EXPECT_EQ(takePending(ee()), "");
+      continue;
+    }
     const std::string ours =
         outcome(s.kind, s.iface, referenced, accessor, s.name, s.descriptor, s.check == "owner");
     if (java.starts_with("java.lang.") && java.ends_with("Error")) {

@@ -20,13 +20,16 @@ grep -v '^#' "$src/sites.txt" | while read -r n kind iface ref name desc accesso
     3) op=putfield kw=Field ;; 4) op=putstatic kw=Field ;;
     5) op=invokevirtual kw=Method ;; 6) op=invokestatic kw=Method ;;
     7) op=invokespecial kw=Method ;; 8) op=invokeinterface kw=InterfaceMethod ;;
+    0) op=instanceof kw=class ;; 9) op=checkcast kw=class ;;
     *) echo "site $n: unknown kind $kind" >&2; exit 1 ;;
   esac
   [ "$iface" = 1 ] && kw=InterfaceMethod
   internal=$(echo "$ref" | tr . /)
+  member="$internal.$name:$desc"
+  case $kind in 0 | 9) member=$internal ;; esac
   if ! "$javap" -c -p -cp "$out/v1" "$accessor" |
-      grep -F "// $kw $internal.$name:$desc" | grep -q "$op "; then
-    echo "site $n: $accessor has no $op of $kw $internal.$name:$desc" >&2
+      grep -F "// $kw $member" | grep -q "$op "; then
+    echo "site $n: $accessor has no $op of $kw $member" >&2
     exit 1
   fi
 done

@@ -19,6 +19,18 @@ public class Driver {
     System.out.println("site " + n + ": " + out);
   }
 
+  static Object sub2() {
+    return new Sub2();
+  }
+
+  static Object c() {
+    return new C();
+  }
+
+  static Object d1() {
+    return new D1();
+  }
+
   public static void main(String[] args) {
     site(1, () -> A.sf);
     site(2, () -> new A().f);
@@ -43,5 +55,11 @@ public class Driver {
     site(18, () -> new CS().callSuper());
     site(19, () -> new Peer().priv());
     site(20, () -> new Peer().pkg());
+    site(21, () -> sub2() instanceof I1);
+    site(22, () -> sub2() instanceof Base2);
+    site(23, () -> c() instanceof I1);
+    site(24, () -> d1() instanceof J2);
+    site(25, () -> ((I1) sub2()).getClass().getName());
+    site(26, () -> ((J1) d1()).getClass().getName());
   }
 }
