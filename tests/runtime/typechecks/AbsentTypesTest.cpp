@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/jobject/JavaArray.h"
@@ -151,6 +152,31 @@ TEST_F(AbsentTypesTest, MembersResolveOnceIntoOffsetsAddressesAndEntries) {
               "app.Driver");
     EXPECT_EQ(hidden->members[0], AbsentTypes::UNRESOLVED);
   }
+}
+
+// A static member used while its class's initialiser runs on this thread is
+// answered but not kept: other threads must wait for the initialisation.
+TEST_F(AbsentTypesTest, StaticMembersUsedDuringTheirClassesInitialisationAreNotKept) {
+  const uint64_t cls = load("lib.Fields");
+  // Loaded, not compiled: the first look-up compiles the class.
+  EXPECT_EQ(qkrn::typedesc::classobj::ClassObject::typeDescOf(
+                qkrn::typedesc::classobj::ClassObject::fromReference(cls)),
+            nullptr);
+  AbsentTypeDesc* fields = absent("lib.Fields", user, {{"s", "I", 7}});
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(descriptorOfClass("lib.Fields"));
+  ASSERT_TRUE(qkrn::classload::ClassLinking::ensureLinked(ee(), td)) << takePending(ee());
+  // This thread is running the class's initialiser.
+  td->initAndErrorData.clinitEE = reinterpret_cast<uint64_t>(ee());
+  const int64_t during = AbsentTypes::memberValue(ee(), fields, 0);
+  ASSERT_NE(during, AbsentTypes::UNRESOLVED) << takePending(ee());
+  EXPECT_EQ(fields->members[0], AbsentTypes::UNRESOLVED);
+  EXPECT_EQ(AbsentTypes::memberValue(ee(), fields, 0), during);
+  EXPECT_EQ(fields->members[0], AbsentTypes::UNRESOLVED);
+  // Once the initialiser is done, the next use keeps the value.
+  td->initAndErrorData.clinitEE = 0;
+  td->initialized = 1;
+  EXPECT_EQ(AbsentTypes::memberValue(ee(), fields, 0), during);
+  EXPECT_EQ(fields->members[0], during);
 }
 
 TEST_F(AbsentTypesTest, InstancesAndArraysOfAbsentClasses) {
