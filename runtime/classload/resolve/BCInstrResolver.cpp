@@ -7,6 +7,7 @@
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::classload::resolve {
 
@@ -47,8 +48,7 @@ int32_t BCInstrResolver::kindOfAbsentTag(int32_t tag) noexcept {
   return kKinds[tag];
 }
 
-// Kinds of method handles: 1..7 are the instruction kinds, newInvokeSpecial
-// calls as invokespecial, invokeInterface follows.
+// Method-handle kinds: 1..7 as they are; newInvokeSpecial calls as invokespecial.
 int32_t BCInstrResolver::kindOfReferenceKind(int32_t referenceKind) noexcept {
   if (referenceKind >= 1 && referenceKind <= 7) return referenceKind;
   if (referenceKind == 8) return INVOKE_SPECIAL;
@@ -139,7 +139,11 @@ int32_t flagsOf(const ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
 
 uint64_t virtualEntry(void* ee, ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
   if (owner->asTypeDesc()->isInterface()) {
-    QKRN_RUNTIME_ERROR("Virtual entry of an interface method: %s.%u", owner->nameText(), index);
+    util::BStringBuffer name;
+    name.appendStringRef(reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc),
+                         Members::methodName(owner, index));
+    QKRN_RUNTIME_ERROR("Virtual entry of an interface method: %s.%s", owner->nameText(),
+                       name.chars());
   }
   if (!Members::isVirtualMethod(owner, index)) {
     return AbsentStubsGenerator::checkMethod(owner, index, flagsOf(owner, index),

@@ -296,6 +296,14 @@ TEST_F(ResolutionTest, MethodEntriesAreCodeAddressesOrDispatchStubs) {
   EXPECT_EQ(BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_INTERFACE, k, index(k, "s")),
             0u);
   EXPECT_EQ(takePending(ee()), "java.lang.IncompatibleClassChangeError: lib.K");
+  // Virtual dispatch of an interface's method is the kernel's inconsistency.
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+    BCInstrResolver::methodEntry(ee(), BCInstrResolver::INVOKE_VIRTUAL, ia, index(ia, "m"));
+  });
+  EXPECT_EQ(child.exitCode(), 9);
+  EXPECT_NE((child.out + child.err).find("Virtual entry of an interface method: lib.IA.m"),
+            std::string::npos)
+      << child.out + child.err;
   EXPECT_EQ(BCInstrResolver::methodEntry(ee(), BCInstrResolver::GET_FIELD, fin, 0), 0u);
   EXPECT_EQ(takePending(ee()), "");
 }
