@@ -44,8 +44,10 @@ void AbsentStubsGenerator::emitInterfaceDispatch(const typedesc::InterfTypeDesc*
   asm_.jcc(CC::Z, incompatible);
   asm_.jmp(AddrMode::M(Width::QWORD, GPR::RAX, 8 * slot));
   asm_.bind(incompatible);
-  asm_.mov(Register(GPR::RAX), Immediate::addr64(absolute(reinterpret_cast<uint64_t>(
-                                   &qvm_thunk_VR_ThrowIncompatibleClassChangeError0))));
+  // The incompatible-class entry every interface table's missing slots
+  // lead to (the same raise at the caller's site with live arguments).
+  asm_.mov(Register(GPR::RAX),
+           Immediate::addr64(absolute(reinterpret_cast<uint64_t>(&__qx__throwICCEStub__))));
   asm_.jmp(Register(GPR::RAX));
 }
 

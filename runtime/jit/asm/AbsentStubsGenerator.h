@@ -33,7 +33,7 @@ class AbsentStubsGenerator : public RTCodeGenerator {
   // jmp through the receiver's (rcx) virtual-table entry `slot`.
   void emitVirtualJump(int32_t slot);
   // Asks getInterfaceVMT for the receiver's table and jumps through entry
-  // `slot`, or enters VR_ThrowIncompatibleClassChangeError0.
+  // `slot`, or enters the incompatible-class entry __qx__throwICCEStub__.
   void emitInterfaceDispatch(const typedesc::InterfTypeDesc* td, int32_t slot);
   // Loads the type descriptor of the object referenced by `src`.
   void emitLoadType(assembler::md::GPR dst, assembler::md::GPR src);
@@ -51,5 +51,6 @@ extern "C" void qkrn_getInterfaceVMT() noexcept;
 // Its look-up in C++ (the same answers; called with the C convention).
 extern "C" uint64_t qkrn_getInterfaceVMT_lookup(
     uint64_t receiver, const qkrn::typedesc::InterfTypeDesc* iface) noexcept;
-// Raises IncompatibleClassChangeError at the caller's site.
-extern "C" void qvm_thunk_VR_ThrowIncompatibleClassChangeError0() noexcept;
+// Raises IncompatibleClassChangeError at the caller's site
+// (runtime/typechecks/ICCEStub.S).
+extern "C" void __qx__throwICCEStub__();

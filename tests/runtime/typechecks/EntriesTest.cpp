@@ -23,6 +23,7 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/asm/AbsentStubsGenerator.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -159,6 +160,32 @@ struct World {
     w.registerCore();
   }
 };
+
+// An interface-dispatch stub entered with a receiver whose class lacks the
+// interface raises IncompatibleClassChangeError at the caller's site, with
+// the registers the incompatible-class entry's convention keeps.
+TEST(TypeCheckEntries, InterfaceStubsRaiseAtTheCallersSiteForReceiversLackingTheInterface) {
+  World e;
+  TypeWorld& w = e.w;
+  const uint64_t lacking = w.newObject(e.lacking);
+  int round = 100;
+  for (uint64_t receiver : {lacking, lacking << 16}) {
+    for (bool misaligned : {false, true}) {
+      SCOPED_TRACE(misaligned ? "misaligned" : "aligned");
+      qkrn::jit::asm_::AbsentStubsGenerator g(64);
+      g.emitInterfaceDispatch(w.interfaceOf(e.iface), 1);
+      const uint64_t stub = g.install(nullptr);
+      ASSERT_NE(stub, 0u);
+      const Call r =
+          callCode(stub, {receiver, 0x2222, 0x3333, 0x4444, 0x5555}, misaligned, ++round);
+      expectPreserved(r, 2, 'V');
+      EXPECT_EQ(r.s.caught, 2u) << "forwarded to the caller's landing pad";
+      EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+      ASSERT_NE(StandardExceptions::lastClassName, nullptr);
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
+    }
+  }
+}
 
 TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   World e;

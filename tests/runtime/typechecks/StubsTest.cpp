@@ -59,7 +59,7 @@ std::string interfaceSource(uint64_t iface, int32_t slot) {
          std::to_string(8 * slot) +
          "]\n"
          "1: movabs rax, " +
-         hex64(reinterpret_cast<uint64_t>(&qvm_thunk_VR_ThrowIncompatibleClassChangeError0)) +
+         hex64(reinterpret_cast<uint64_t>(&__qx__throwICCEStub__)) +
          "\n"
          "jmp rax\n";
 }
