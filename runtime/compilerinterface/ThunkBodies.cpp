@@ -5,6 +5,7 @@
 
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
+#include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ThrowEntries.h"

@@ -12,7 +12,22 @@
 
 #include <cstdint>
 
+#include "runtime/typedesc/TypeDesc.h"
+
 namespace qkrn::classload::resolve {
+
+// A resolved field or method: the class declaring it, its index in that
+// class's reflection metadata and its Java modifiers. `conflict` is 1 when
+// the interface-method selection found more than one non-abstract
+// maximally-specific method.
+struct ResolvedMember {
+  uint64_t owner = 0;  // class reference
+  int32_t index = -1;
+  uint16_t modifiers = 0;
+  uint8_t conflict = 0;
+
+  typedesc::ClassOrInterfTypeDesc* ownerDesc() const noexcept;
+};
 
 struct ClassQueries {
   // The class's access flags (class file form).
@@ -33,7 +48,59 @@ struct ClassQueries {
 
 struct Resolver {
   static constexpr uint16_t PUBLIC = 0x1, PRIVATE = 0x2, PROTECTED = 0x4, STATIC = 0x8,
-                            FINAL = 0x10, COPY = 0x200;
+                            FINAL = 0x10, INTERFACE = 0x200, COPY = 0x200, ABSTRACT = 0x400;
+  static constexpr uint16_t FIELD_MODIFIERS = 0x50df, METHOD_MODIFIERS = 0x1dff;
+
+  // ---- Look-ups in descriptor metadata: no access checks, nothing raised ----
+  // Each answers `out` filled, or null when nothing is found.
+
+  // The field by the Java field-resolution order: declared, then the direct
+  // superinterfaces (recursively, in declaration order), then the superclass.
+  static ResolvedMember* findField(ResolvedMember* out, typedesc::ClassOrInterfTypeDesc* td,
+                                   const char* name, const char* descriptor) noexcept;
+  // The method td declares; with `skipCopies`, entries standing for inherited
+  // interface methods do not count.
+  static ResolvedMember* findDeclaredMethod(ResolvedMember* out,
+                                            typedesc::ClassOrInterfTypeDesc* td, const char* name,
+                                            const char* descriptor, bool skipCopies) noexcept;
+  // The class-method look-up: td and its superclasses (an interface: td,
+  // then java.lang.Object), then the maximally-specific superinterface
+  // methods.
+  static ResolvedMember* findMethod(ResolvedMember* out, typedesc::ClassOrInterfTypeDesc* td,
+                                    const char* name, const char* descriptor,
+                                    bool skipCopies) noexcept;
+  static ResolvedMember* findInterfaceMethod(ResolvedMember* out,
+                                             typedesc::ClassOrInterfTypeDesc* td, const char* name,
+                                             const char* descriptor) noexcept;
+  // The non-static, non-private methods of td's superinterfaces, each once,
+  // in the order of td's flattened superinterface list.
+  static int32_t collectSuperinterfaceMethods(typedesc::ClassOrInterfTypeDesc* td, const char* name,
+                                              const char* descriptor, ResolvedMember* found,
+                                              int32_t capacity) noexcept;
+  // The maximally-specific superinterface method: the first non-abstract
+  // one (conflict 1 when another non-abstract one remains), else the first.
+  static ResolvedMember* selectSuperinterfaceMethod(ResolvedMember* out,
+                                                    typedesc::ClassOrInterfTypeDesc* td,
+                                                    const char* name,
+                                                    const char* descriptor) noexcept;
+
+  // ---- Resolution with checks: null with the Java error pending ----
+  // (Not found is NoSuchFieldError / NoSuchMethodError here.) `accessor` 0
+  // skips the access and loader-constraint checks.
+  static ResolvedMember* resolveField(void* ee, ResolvedMember* out, uint64_t accessor,
+                                      uint64_t referenced, const char* name,
+                                      const char* descriptor) noexcept;
+  static ResolvedMember* resolveMethod(void* ee, ResolvedMember* out, uint64_t accessor,
+                                       uint64_t referenced, const char* name, bool interfaceRef,
+                                       const char* descriptor) noexcept;
+  // Whether `accessor` may use `member`, named through `referenced`.
+  static bool isMemberAccessible(uint64_t accessor, const ResolvedMember& member,
+                                 uint64_t referenced) noexcept;
+  // Whether `sub` is `cls` or reaches it along its superclass chain.
+  static bool isSubclassOf(uint64_t sub, uint64_t cls) noexcept;
+  // The descriptor of a class or interface, compiled first when the class
+  // has none yet; null with the failure pending.
+  static typedesc::ClassOrInterfTypeDesc* descriptorOf(void* ee, uint64_t cls) noexcept;
 
   // A found method: its owner and modifiers.
   struct Method {

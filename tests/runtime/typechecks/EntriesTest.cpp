@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/asm/AbsentStubsGenerator.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -43,6 +46,8 @@ using qvm::testing::HarnessState;
 using namespace qkrn::typechecks;
 using qkrn::bincomps::RuntimeEntrySlot;
 using qkrn::excepts::StandardExceptions;
+using qkrn::typedesc::AbsentTypeDesc;
+using qkrn::typedesc::TypeDesc;
 using typeworld::TypeWorld;
 
 using namespace qvm::testing::gprs;
@@ -164,6 +169,32 @@ struct World {
   }
 };
 
+// An interface-dispatch stub entered with a receiver whose class lacks the
+// interface raises IncompatibleClassChangeError at the caller's site, with
+// the registers the incompatible-class entry's convention keeps.
+TEST(TypeCheckEntries, InterfaceStubsRaiseAtTheCallersSiteForReceiversLackingTheInterface) {
+  World e;
+  TypeWorld& w = e.w;
+  const uint64_t lacking = w.newObject(e.lacking);
+  int round = 100;
+  for (uint64_t receiver : {lacking, lacking << 16}) {
+    for (bool misaligned : {false, true}) {
+      SCOPED_TRACE(misaligned ? "misaligned" : "aligned");
+      qkrn::jit::asm_::AbsentStubsGenerator g(64);
+      g.emitInterfaceDispatch(w.interfaceOf(e.iface), 1);
+      const uint64_t stub = g.install(nullptr);
+      ASSERT_NE(stub, 0u);
+      const Call r =
+          callCode(stub, {receiver, 0x2222, 0x3333, 0x4444, 0x5555}, misaligned, ++round);
+      expectPreserved(r, 2, 'V');
+      EXPECT_EQ(r.s.caught, 2u) << "forwarded to the caller's landing pad";
+      EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+      ASSERT_NE(StandardExceptions::lastClassName, nullptr);
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
+    }
+  }
+}
+
 TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   World e;
   TypeWorld& w = e.w;
@@ -182,6 +213,22 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
   static InterfCheckcastCache checkRecord{};
   static InterfInstanceofCacheEx instRecord{};
   static InterfInstanceofCache iisRecord{};
+  // Absent descriptors: resolved ones (another use published the class)
+  // with member cells already kept, and one never resolved, which null
+  // objects must not resolve.
+  auto absentAs = [](TypeDesc* td, std::initializer_list<int64_t> members) {
+    auto* a = static_cast<AbsentTypeDesc*>(std::calloc(1, sizeof(AbsentTypeDesc) + 8 * 4));
+    a->tag = qkrn::typedesc::TAG_ABSENT;
+    a->resolvedTypeDesc = reinterpret_cast<uint64_t>(td);
+    int k = 0;
+    for (int64_t m : members) a->members[k++] = m;
+    return a;
+  };
+  static AbsentTypeDesc* absentIface = absentAs(w.typeOf(e.iface), {});
+  static AbsentTypeDesc* absentImpl = absentAs(w.typeOf(e.impl), {24, 1, 0x7f0012345678});
+  static AbsentTypeDesc* absentString = absentAs(w.typeOf(e.string), {});
+  static AbsentTypeDesc* unresolved = absentAs(nullptr, {});
+  const char* ICCE = "java.lang.IncompatibleClassChangeError";
   const char* CCE = "java.lang.ClassCastException";
   const char* ASE = "java.lang.ArrayStoreException";
   struct Case {
@@ -530,6 +577,126 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
        static_cast<uint64_t>(-1),
        nullptr,
        nullptr},
+      {"cast to an absent interface",
+       RuntimeEntrySlot::VR_GenericCast,
+       3,
+       'L',
+       {impl, entryAddr(absentIface)},
+       impl,
+       nullptr,
+       nullptr},
+      {"cast of an object lacking the absent interface",
+       RuntimeEntrySlot::VR_GenericCast,
+       3,
+       'L',
+       {lacking, entryAddr(absentIface)},
+       0,
+       CCE,
+       "t.Lacking"},
+      {"cast of null to a type never resolved",
+       RuntimeEntrySlot::VR_GenericCast,
+       3,
+       'L',
+       {0, entryAddr(unresolved)},
+       0,
+       nullptr,
+       nullptr},
+      {"instance test against an absent class",
+       RuntimeEntrySlot::VR_GenericInstanceof,
+       3,
+       'Z',
+       {impl, entryAddr(absentImpl)},
+       1,
+       nullptr,
+       nullptr},
+      {"instance test of another class",
+       RuntimeEntrySlot::VR_GenericInstanceof,
+       3,
+       'Z',
+       {lacking, entryAddr(absentImpl)},
+       0,
+       nullptr,
+       nullptr},
+      {"instance test of null against a type never resolved",
+       RuntimeEntrySlot::VR_GenericInstanceof,
+       3,
+       'Z',
+       {0, entryAddr(unresolved)},
+       0,
+       nullptr,
+       nullptr},
+      {"array cast over an absent element",
+       RuntimeEntrySlot::VR_MetaArrayCast,
+       3,
+       'L',
+       {strings, 1, entryAddr(absentString)},
+       strings,
+       nullptr,
+       nullptr},
+      {"array cast of null over a type never resolved",
+       RuntimeEntrySlot::VR_MetaArrayCast,
+       3,
+       'L',
+       {0, 2, entryAddr(unresolved)},
+       0,
+       nullptr,
+       nullptr},
+      {"array test over an absent element",
+       RuntimeEntrySlot::VR_MetaArrayInstanceof,
+       3,
+       'Z',
+       {objects2, 1, entryAddr(absentString)},
+       0,
+       nullptr,
+       nullptr},
+      {"kept field offset",
+       RuntimeEntrySlot::VR_MetaGetInstanceFieldOffset,
+       3,
+       'I',
+       {entryAddr(absentImpl), 0},
+       24,
+       nullptr,
+       nullptr},
+      {"kept static field address",
+       RuntimeEntrySlot::VR_MetaGetStaticFieldAddr,
+       3,
+       '*',
+       {entryAddr(absentImpl), 2},
+       0x7f0012345678,
+       nullptr,
+       nullptr},
+      {"kept method entry",
+       RuntimeEntrySlot::VR_MetaGetMethodAddr,
+       3,
+       '*',
+       {entryAddr(absentImpl), 1},
+       1,
+       nullptr,
+       nullptr},
+      {"interface table through an absent interface",
+       RuntimeEntrySlot::VR_MetaGetInterfaceVMT,
+       3,
+       '*',
+       {impl, entryAddr(absentIface)},
+       table,
+       nullptr,
+       nullptr},
+      {"interface table of null",
+       RuntimeEntrySlot::VR_MetaGetInterfaceVMT,
+       3,
+       '*',
+       {0, entryAddr(unresolved)},
+       0,
+       nullptr,
+       nullptr},
+      {"interface table through an absent type that is a class",
+       RuntimeEntrySlot::VR_MetaGetInterfaceVMT,
+       3,
+       '*',
+       {impl, entryAddr(absentImpl)},
+       0,
+       ICCE,
+       "t.Impl"},
       {"enrich",
        RuntimeEntrySlot::IFaceOps_enrich,
        6,

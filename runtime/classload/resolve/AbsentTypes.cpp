@@ -1,0 +1,286 @@
+#include "runtime/classload/resolve/AbsentTypes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingErrors.h"
+#include "runtime/classload/resolve/BCInstrResolver.h"
+#include "runtime/classload/resolve/Resolver.h"
+#include "runtime/common/AtomicOps.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typechecks/TypeChecks.h"
+#include "runtime/typedesc/ArrayTypeRegistry.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/TypesTable.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::classload::resolve {
+
+using excepts::StandardExceptions;
+using typedesc::AbsentTypeDesc;
+using typedesc::ClassOrInterfTypeDesc;
+using typedesc::TypeDesc;
+using typedesc::classobj::ClassObject;
+
+namespace {
+
+// The LinkageError classes a failed resolution records. The record is the
+// class's name here, and a replay raises that class by name with the absent
+// class's name as message.
+constexpr const char* kLinkageErrors[] = {
+    "java.lang.LinkageError",
+    "java.lang.ClassCircularityError",
+    "java.lang.ClassFormatError",
+    "java.lang.UnsupportedClassVersionError",
+    "java.lang.ExceptionInInitializerError",
+    "java.lang.IncompatibleClassChangeError",
+    "java.lang.AbstractMethodError",
+    "java.lang.IllegalAccessError",
+    "java.lang.InstantiationError",
+    "java.lang.NoSuchFieldError",
+    "java.lang.NoSuchMethodError",
+    "java.lang.NoClassDefFoundError",
+    "java.lang.UnsatisfiedLinkError",
+    "java.lang.VerifyError",
+};
+
+// The class name of the pending exception, or null.
+const char* pendingClassName(void* ee) noexcept {
+  const uint64_t pending = StandardExceptions::pending(ee);
+  if (pending == 0) return nullptr;
+  if (pending == StandardExceptions::placeholder()) return StandardExceptions::lastClassName;
+  typedesc::ClassTypeDesc* cls = typechecks::TypeChecks::classOf(pending);
+  return cls != nullptr ? cls->nameText() : nullptr;
+}
+
+const char* linkageErrorRecord(const char* className) noexcept {
+  if (className == nullptr) return nullptr;
+  for (const char* name : kLinkageErrors) {
+    if (std::strcmp(name, className) == 0) return name;
+  }
+  return nullptr;
+}
+
+// Publishes one 8-byte cell: readers see the old or the new value, and a
+// full fence makes the store visible to other processors before going on.
+void publish(void* cell, uint64_t value) noexcept {
+  __atomic_store_n(static_cast<uint64_t*>(cell), value, __ATOMIC_RELEASE);
+  common::AtomicOps::fence();
+}
+
+const typedesc::AbsentTypeMetaInfo* metaOf(const AbsentTypeDesc* atd) noexcept {
+  return reinterpret_cast<const typedesc::AbsentTypeMetaInfo*>(atd->metaInfo);
+}
+
+const bincomps::ComponentDescriptor* componentOf(const AbsentTypeDesc* atd) noexcept {
+  const auto* user = reinterpret_cast<const ClassOrInterfTypeDesc*>(atd->currentClass);
+  return reinterpret_cast<const bincomps::ComponentDescriptor*>(user->compDesc);
+}
+
+// Entry i of a member array of the absent-type metadata.
+const uint8_t* memberArray(const AbsentTypeDesc* atd, uint16_t offset) noexcept {
+  return typedesc::RelOffset16::target(metaOf(atd), static_cast<int16_t>(offset));
+}
+
+uint32_t memberRef(const AbsentTypeDesc* atd, uint16_t offset, uint32_t i) noexcept {
+  uint32_t ref = 0;
+  if (const uint8_t* a = memberArray(atd, offset)) std::memcpy(&ref, a + 4 * uint64_t{i}, 4);
+  return ref;
+}
+
+uint8_t memberTag(const AbsentTypeDesc* atd, uint32_t i) noexcept {
+  const uint8_t* a = memberArray(atd, metaOf(atd)->memberTags);
+  return a != nullptr ? a[i] : 0xff;
+}
+
+bool isInitialized(const ClassOrInterfTypeDesc* td) noexcept {
+  return __atomic_load_n(&td->initialized, __ATOMIC_ACQUIRE) != 0;
+}
+
+// Usage-list recording has no implementation in this system: the calls are
+// kept so that the flags follow the same rules.
+bool usageListOn() noexcept {
+  const AbsentTypesSettings* s = AbsentTypesSettings::current;
+  return s != nullptr && s->usageList != nullptr && s->usageList[0] != '\0';
+}
+
+TypeDesc* resolveHook(AbsentTypeDesc* atd) noexcept {
+  return AbsentTypes::resolveAbsent(thread::ExecEnv::current(), atd);
+}
+
+}  // namespace
+
+void AbsentTypes::appendName(const AbsentTypeDesc* atd, util::BStringBuffer* out) noexcept {
+  out->appendStringRef(componentOf(atd), atd->name);
+}
+
+ClassOrInterfTypeDesc* AbsentTypes::usingClass(const AbsentTypeDesc* atd) noexcept {
+  const auto* current = reinterpret_cast<const ClassOrInterfTypeDesc*>(atd->currentClass);
+  TypeDesc* t = typedesc::TypesTable::typeAtNoResolve(
+      reinterpret_cast<uint64_t*>(current->typesTable), atd->fromClass);
+  return t != nullptr && t->isClassOrInterface() ? reinterpret_cast<ClassOrInterfTypeDesc*>(t)
+                                                 : nullptr;
+}
+
+const char* AbsentTypes::loadingErrorClass(const AbsentTypeDesc* atd) noexcept {
+  return reinterpret_cast<const char*>(__atomic_load_n(&atd->loadingError, __ATOMIC_ACQUIRE));
+}
+
+TypeDesc* AbsentTypes::resolve(void* ee, AbsentTypeDesc* atd) noexcept {
+  util::BStringBuffer name;
+  appendName(atd, &name);
+  ClassOrInterfTypeDesc* user = usingClass(atd);
+  uint64_t loader = 0;
+  if (user != nullptr && user->classObject != 0) {
+    loader = ClassObject::getClassLoader(ClassObject::fromReference(user->classObject));
+  }
+  TypeDesc* td = nullptr;
+  const uint64_t cls = ClassLoading::loadClass(ee, loader, name.chars());
+  if (cls == 0) {
+    const char* failure = pendingClassName(ee);
+    if (failure != nullptr && std::strcmp(failure, "java.lang.ClassNotFoundException") == 0) {
+      StandardExceptions::clearPending(ee);
+      ClassLoadingErrors::raise(ee, "java.lang.NoClassDefFoundError", name.chars());
+    }
+  } else {
+    td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
+  }
+  if (td != nullptr && atd->shouldNotBeInterface != 0 && td->isInterface()) {
+    // The code was compiled against a class: a class turned interface is a
+    // class change of the program, not an inconsistency of the kernel.
+    util::BStringBuffer text;
+    text.appendFormat("Incompatible change: class %s becomes interface", name.chars());
+    ClassLoadingErrors::raise(ee, "java.lang.IncompatibleClassChangeError", text.chars());
+    text.free();
+    td = nullptr;
+  }
+  if (td != nullptr && td->isClassOrInterface() && usageListOn() &&
+      !AbsentTypesSettings::current->disableReflStubUsage &&
+      ClassObject::getClassLoader(ClassObject::fromReference(cls)) == loader) {
+    atd->logUsages = 1;
+    atd->logNewInstance = 1;
+  }
+  name.free();
+  return td;
+}
+
+TypeDesc* AbsentTypes::resolveAbsent(void* ee, AbsentTypeDesc* atd) noexcept {
+  // A descriptor another thread published answers first, even after a
+  // failure of this one.
+  if (uint64_t done = __atomic_load_n(&atd->resolvedTypeDesc, __ATOMIC_ACQUIRE)) {
+    return reinterpret_cast<TypeDesc*>(done);
+  }
+  if (const char* error = loadingErrorClass(atd)) {
+    util::BStringBuffer name;
+    appendName(atd, &name);
+    ClassLoadingErrors::raise(ee, error, name.chars());
+    name.free();
+    return nullptr;
+  }
+  TypeDesc* td = resolve(ee, atd);
+  if (td != nullptr && td->isClassOrInterface()) {
+    ClassOrInterfTypeDesc* user = usingClass(atd);
+    if (user != nullptr && user->classObject != 0 &&
+        !Resolver::checkAccess(ee, user->classObject, td->classObject)) {
+      td = nullptr;
+    }
+  }
+  if (td == nullptr) {
+    if (const char* record = linkageErrorRecord(pendingClassName(ee))) {
+      publish(&atd->loadingError, reinterpret_cast<uint64_t>(record));
+    }
+    return nullptr;
+  }
+  publish(&atd->resolvedTypeDesc, reinterpret_cast<uint64_t>(td));
+  return td;
+}
+
+TypeDesc* AbsentTypes::resolvedTypeDesc(void* ee, AbsentTypeDesc* atd) noexcept {
+  return resolveAbsent(ee, atd);
+}
+
+TypeDesc* AbsentTypes::resolveType(void* ee, TypeDesc* td) noexcept {
+  if (td->isAbsent()) return resolveAbsent(ee, reinterpret_cast<AbsentTypeDesc*>(td));
+  if (!td->isAbsentArray()) return td;
+  const auto* array = reinterpret_cast<const typedesc::AbsentArrayTypeDesc*>(td);
+  TypeDesc* elem = reinterpret_cast<TypeDesc*>(array->elemType);
+  if (elem->isAbsent()) elem = resolveAbsent(ee, reinterpret_cast<AbsentTypeDesc*>(elem));
+  if (elem == nullptr) return nullptr;
+  typedesc::ArrayTypeDesc* resolved =
+      typedesc::ArrayTypeRegistry::getArrayTypeDesc(elem, array->dimNum);
+  if (resolved == nullptr && StandardExceptions::pending(ee) == 0) {
+    StandardExceptions::throwOutOfMemoryError(ee);
+  }
+  return reinterpret_cast<TypeDesc*>(resolved);
+}
+
+int64_t AbsentTypes::resolveMemberValue(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+  TypeDesc* td = resolveAbsent(ee, atd);
+  if (td == nullptr) return UNRESOLVED;
+  const uint8_t rawTag = memberTag(atd, i);
+  const int32_t tag = rawTag & 0x7f;
+  util::BStringBuffer name, descriptor;
+  name.appendStringRef(componentOf(atd), memberRef(atd, metaOf(atd)->memberNames, i));
+  descriptor.appendStringRef(componentOf(atd), memberRef(atd, metaOf(atd)->memberSignatures, i));
+  if (AbsentTypesSettings::current != nullptr && AbsentTypesSettings::current->printResolution) {
+    util::BStringBuffer className;
+    appendName(atd, &className);
+    std::fprintf(stdout, "Resolving %s.%s %s\n", className.chars(), name.chars(),
+                 descriptor.chars());
+    std::fflush(stdout);
+    className.free();
+  }
+  if (tag >= COMPANION_TAG) QKRN_RUNTIME_ERROR("Unexpected absent member tag %d", tag);
+  const int32_t kind = BCInstrResolver::kindOfAbsentTag(tag);
+  ClassOrInterfTypeDesc* user = usingClass(atd);
+  ResolvedMember m;
+  ResolvedMember* found = BCInstrResolver::resolve(
+      ee, &m, kind, (rawTag & INTERFACE_MEMBER) != 0, td->classObject,
+      user != nullptr ? user->classObject : 0, name.chars(), descriptor.chars());
+  name.free();
+  descriptor.free();
+  if (found == nullptr) return UNRESOLVED;
+  ClassOrInterfTypeDesc* owner = m.ownerDesc();
+  const bool isStatic = tag == 2 || tag == 6 || tag == 7;
+  if (isStatic && !isInitialized(owner) && !ClassInitialization::ensureInitialized(ee, owner)) {
+    return UNRESOLVED;
+  }
+  int64_t value;
+  if (tag <= 3) {
+    value = static_cast<int64_t>(BCInstrResolver::methodEntry(ee, kind, owner, m.index));
+    if (value == 0 && StandardExceptions::pending(ee) != 0) return UNRESOLVED;
+  } else {
+    const uint32_t index = static_cast<uint32_t>(m.index);
+    if (i + 1 < metaOf(atd)->memberNum && (memberTag(atd, i + 1) & 0x7f) == COMPANION_TAG) {
+      const bool flag = (typedesc::Members::fieldModifiers(owner, index) & 0x8000) != 0;
+      publish(&atd->members[i + 1], flag ? 1 : 0);
+    }
+    const uint32_t offset = static_cast<uint32_t>(typedesc::Members::fieldOffset(owner, index));
+    value = tag <= 5 ? static_cast<int64_t>(offset)
+                     : static_cast<int64_t>(owner->sfBundle + uint64_t{offset});
+  }
+  // A static member of a class whose initialisation this thread is still
+  // running is answered without being kept: other threads must wait for
+  // the initialisation, so they resolve again.
+  if (!isStatic || isInitialized(owner)) publish(&atd->members[i], static_cast<uint64_t>(value));
+  return value;
+}
+
+int64_t AbsentTypes::memberValue(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+  const int64_t kept = __atomic_load_n(&atd->members[i], __ATOMIC_ACQUIRE);
+  return kept != UNRESOLVED ? kept : resolveMemberValue(ee, atd, i);
+}
+
+void AbsentTypes::install() noexcept {
+  if (typedesc::ClassLoadingServices* s = typedesc::ClassLoadingServices::current) {
+    s->resolveAbsent = &resolveHook;
+  }
+}
+
+}  // namespace qkrn::classload::resolve

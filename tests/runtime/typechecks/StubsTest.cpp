@@ -1,0 +1,280 @@
+// Dispatch stubs made at run time: their bytes against GNU as over the
+// instructions they stand for (and objdump's reading of them), their
+// placement and fixups, the arguments they pass on, and the fatal texts.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assembler/md/Immediate.h"
+#include "runtime/jit/asm/AbsentStubsGenerator.h"
+#include "runtime/jit/asm/RTCodeGenerator.h"
+#include "tests/assembler/differential/Gas.h"
+#include "tests/runtime/typechecks/TypeWorld.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace {
+
+using qkrn::assembler::Width;
+using qkrn::assembler::bytes::FixupKind;
+using qkrn::assembler::md::AddrMode;
+using qkrn::assembler::md::GPR;
+using qkrn::assembler::md::Immediate;
+using qkrn::assembler::md::Register;
+using qkrn::assembler::testing::Gas;
+using qkrn::jit::asm_::AbsentStubsGenerator;
+using qkrn::jit::asm_::RTCodeGenerator;
+
+std::vector<uint8_t> placed(uint64_t address, size_t n) {
+  const auto* p = reinterpret_cast<const uint8_t*>(address);
+  return {p, p + n};
+}
+
+std::string hex64(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%" PRIx64, v);
+  return text;
+}
+
+// The interface-dispatch body for GNU as; the conditional jump is written
+// out in its 32-bit form, as run-time stubs never use short jumps.
+std::string interfaceSource(uint64_t iface, int32_t slot) {
+  return "push rdx\n"
+         "movabs rdx, " +
+         hex64(iface) +
+         "\n"
+         "movabs rax, " +
+         hex64(reinterpret_cast<uint64_t>(&qkrn_getInterfaceVMT)) +
+         "\n"
+         "call rax\n"
+         "pop rdx\n"
+         "test rax, rax\n"
+         ".byte 0x0f, 0x84\n"
+         ".long 1f - . - 4\n"
+         "jmp qword ptr [rax + " +
+         std::to_string(8 * slot) +
+         "]\n"
+         "1: movabs rax, " +
+         hex64(reinterpret_cast<uint64_t>(&__qx__throwICCEStub__)) +
+         "\n"
+         "jmp rax\n";
+}
+
+TEST(DispatchStubs, VirtualAndInterfaceStubsAreTheBytesGnuAsMakesOfTheirInstructions) {
+  Gas gas(true);
+  for (int32_t slot : {0, 15, 999}) {
+    SCOPED_TRACE("virtual slot " + std::to_string(slot));
+    AbsentStubsGenerator g(16);
+    g.emitVirtualJump(slot);
+    const uint64_t at = g.install(nullptr);
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(at % 8, 0u);
+    const std::vector<uint8_t> bytes = placed(at, 10);
+    EXPECT_EQ(g.segment()->length(), 10);
+    EXPECT_EQ(bytes, gas.assemble("mov rax, qword ptr [rcx - 9]\njmp qword ptr [rax + " +
+                                  std::to_string(0x130 + 8 * slot) + "]\n")
+                         .bytes);
+    const auto text = gas.disassemble(bytes);
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0].second, "mov    rax,QWORD PTR [rcx-0x9]");
+  }
+  typeworld::TypeWorld world;
+  const int i = world.addInterface("p.I", {}, 40);
+  world.build();
+  const struct {
+    int32_t slot;
+    int32_t length;
+  } forms[] = {{0, 47}, {1, 48}, {15, 48}, {16, 51}, {39, 51}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE("interface slot " + std::to_string(form.slot));
+    AbsentStubsGenerator g(64);
+    g.emitInterfaceDispatch(world.interfaceOf(i), form.slot);
+    const uint64_t at = g.install(nullptr);
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(g.segment()->length(), form.length);
+    const std::vector<uint8_t> bytes = placed(at, static_cast<size_t>(form.length));
+    EXPECT_EQ(bytes, gas.assemble(interfaceSource(reinterpret_cast<uint64_t>(world.interfaceOf(i)),
+                                                  form.slot))
+                         .bytes);
+    const auto text = gas.disassemble(bytes);
+    ASSERT_EQ(text.size(), 10u);
+    EXPECT_EQ(text[6].first, 27u);
+    EXPECT_NE(text[6].second.find("je"), std::string::npos) << text[6].second;
+  }
+}
+
+// What a stub's target receives, and its answer.
+struct Received {
+  uint64_t gpr[6];
+  uint64_t stack[3];
+  double xmm[4];
+};
+Received gReceived;
+
+uint64_t recordingTarget(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e, uint64_t f,
+                         double x0, double x1, double x2, double x3, uint64_t s0, uint64_t s1,
+                         uint64_t s2) {
+  gReceived = {{a, b, c, d, e, f}, {s0, s1, s2}, {x0, x1, x2, x3}};
+  return 0x5eed;
+}
+
+using StubCall = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, double,
+                              double, double, double, uint64_t, uint64_t, uint64_t);
+
+// The stubs find the receiver in rcx (the fourth integer argument of the C
+// convention) and must pass every argument on unchanged.
+uint64_t callStub(uint64_t stub, uint64_t receiver) {
+  return reinterpret_cast<StubCall>(stub)(11, 22, 33, receiver, 55, 66, 1.5, 2.5, 3.5, 4.5, 77, 88,
+                                          99);
+}
+
+void expectArgumentsUnchanged(uint64_t receiver) {
+  EXPECT_EQ(gReceived.gpr[0], 11u);
+  EXPECT_EQ(gReceived.gpr[1], 22u);
+  EXPECT_EQ(gReceived.gpr[2], 33u);
+  EXPECT_EQ(gReceived.gpr[3], receiver);
+  EXPECT_EQ(gReceived.gpr[4], 55u);
+  EXPECT_EQ(gReceived.gpr[5], 66u);
+  EXPECT_EQ(gReceived.xmm[0], 1.5);
+  EXPECT_EQ(gReceived.xmm[3], 4.5);
+  EXPECT_EQ(gReceived.stack[0], 77u);
+  EXPECT_EQ(gReceived.stack[2], 99u);
+}
+
+TEST(DispatchStubs, StubsReachTheReceiversImplementationWithEveryArgument) {
+  typeworld::TypeWorld world;
+  const int i = world.addInterface("p.I", {}, 20);
+  const int other = world.addInterface("p.Other", {}, 2);
+  const int c = world.addClass("p.C", -1, {i});
+  const int d = world.addClass("p.D", c, {other});
+  world.build();
+  const uint64_t object = world.newObject(d);
+  // Interface slot 17 of D's table for I.
+  world.expectedTable(d, i)[17] = reinterpret_cast<uint64_t>(&recordingTarget);
+  for (uint64_t receiver : {object, object << 16}) {
+    SCOPED_TRACE(receiver == object ? "plain reference" : "interface-typed value");
+    gReceived = {};
+    AbsentStubsGenerator g(64);
+    g.emitInterfaceDispatch(world.interfaceOf(i), 17);
+    const uint64_t stub = g.install(nullptr);
+    ASSERT_NE(stub, 0u);
+    EXPECT_EQ(callStub(stub, receiver), 0x5eedu);
+    expectArgumentsUnchanged(receiver);
+  }
+  // Virtual slot 3 of D's virtual table.
+  auto* dClass = world.classOf(d);
+  auto* vmt = reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(dClass) +
+                                          AbsentStubsGenerator::VMT_OFFSET);
+  const uint64_t saved = vmt[3];
+  vmt[3] = reinterpret_cast<uint64_t>(&recordingTarget);
+  AbsentStubsGenerator g(16);
+  g.emitVirtualJump(3);
+  const uint64_t stub = g.install(nullptr);
+  gReceived = {};
+  EXPECT_EQ(callStub(stub, object), 0x5eedu);
+  expectArgumentsUnchanged(object);
+  vmt[3] = saved;
+  // getInterfaceVMT: the table for a listed interface, 0 for another.
+  EXPECT_EQ(qkrn_getInterfaceVMT_lookup(object, world.interfaceOf(i)),
+            reinterpret_cast<uint64_t>(world.expectedTable(d, i)));
+  EXPECT_EQ(qkrn_getInterfaceVMT_lookup(object << 16, world.interfaceOf(i)),
+            reinterpret_cast<uint64_t>(world.expectedTable(d, i)));
+  EXPECT_EQ(qkrn_getInterfaceVMT_lookup(world.newObject(c), world.interfaceOf(other)), 0u);
+}
+
+// A generator emitting raw fixups for the placement rules.
+class FixupProbe : public RTCodeGenerator {
+ public:
+  FixupProbe() : RTCodeGenerator(32) {}
+  void movabs(uint64_t target) {
+    asm_.mov(Register(GPR::RAX), Immediate::addr64(absolute(target)));
+  }
+  void field(FixupKind kind, uint64_t target) {
+    segment()->addFixup(kind, absolute(target));
+    if (kind == FixupKind::CODE_OFFS8) {
+      segment()->addByte(0);
+    } else {
+      segment()->addDWord(0);
+    }
+  }
+};
+
+TEST(DispatchStubs, PlacementResolvesAbsoluteAndRelativeFixupsAndRefusesTheRest) {
+  FixupProbe plain;
+  plain.assembler().ret(0);
+  const uint64_t at = plain.install(nullptr);
+  EXPECT_EQ(at % 8, 0u);
+  EXPECT_EQ(placed(at, 1), std::vector<uint8_t>{0xC3});
+
+  FixupProbe abs;
+  abs.movabs(0x123456789abcdef0);
+  const uint64_t a = abs.install(nullptr);
+  uint64_t value;
+  std::memcpy(&value, reinterpret_cast<const void*>(a + 2), 8);
+  EXPECT_EQ(value, 0x123456789abcdef0u);
+
+  // A relative field holds the distance from itself to the target.
+  FixupProbe rel;
+  const uint64_t near = RTCodeGenerator::allocateCode(nullptr, 8);
+  rel.field(FixupKind::CODE_OFFS32, near);
+  const uint64_t r = rel.install(nullptr);
+  int32_t distance;
+  std::memcpy(&distance, reinterpret_cast<const void*>(r), 4);
+  EXPECT_EQ(static_cast<int64_t>(r) + distance, static_cast<int64_t>(near));
+
+  const struct {
+    FixupKind kind;
+    uint64_t target;
+    const char* text;
+  } fatal[] = {
+      {FixupKind::CODE_OFFS32, uint64_t{1} << 46, "Relative 32-bit fixup (kind 3) is out of range"},
+      {FixupKind::OFFS32, uint64_t{1} << 46, "Relative 32-bit fixup (kind 2) is out of range"},
+      {FixupKind::ADDR32, uint64_t{1} << 32, "Absolute 32-bit fixup (kind 0) is out of range"},
+      {FixupKind::CODE_OFFS8, near, "Unexpected assembler fixup kind: 4"},
+      {FixupKind::TDINDEX32, near, "Unexpected assembler fixup kind: TDINDEX32"},
+  };
+  for (const auto& f : fatal) {
+    SCOPED_TRACE(f.text);
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      FixupProbe p;
+      p.field(f.kind, f.target);
+      p.install(nullptr);
+    });
+    const std::string text = child.out + child.err;
+    EXPECT_EQ(child.exitCode(), 9) << text;
+    EXPECT_NE(text.find(f.text), std::string::npos) << text;
+    EXPECT_NE(text.find("runtime/jit/asm/RTCodeGenerator"), std::string::npos) << text;
+  }
+  // An ADDR32 field within range holds the address.
+  FixupProbe low;
+  low.field(FixupKind::ADDR32, 0x7ffff000);
+  const uint64_t l = low.install(nullptr);
+  int32_t lowValue;
+  std::memcpy(&lowValue, reinterpret_cast<const void*>(l), 4);
+  EXPECT_EQ(lowValue, 0x7ffff000);
+}
+
+TEST(DispatchStubs, LongMethodsAreRefusedByEveryStubOperation) {
+  typeworld::TypeWorld world;
+  const int i = world.addInterface("p.I", {}, 2);
+  world.build();
+  const int32_t longFlags = static_cast<int16_t>(0x8000);
+  const std::function<void()> calls[] = {
+      [&] { AbsentStubsGenerator::checkMethod(world.interfaceOf(i), 0, longFlags, 0x1000); },
+      [&] { AbsentStubsGenerator::checkFlags(longFlags | 0x1); },
+  };
+  for (const auto& call : calls) {
+    const qvm::testing::ChildResult child = qvm::testing::runInChild(call);
+    const std::string text = child.out + child.err;
+    EXPECT_EQ(child.exitCode(), 9) << text;
+    EXPECT_NE(text.find("Long interface methods are not supported on amd64"), std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(AbsentStubsGenerator::checkMethod(world.interfaceOf(i), 0, 0x7fff, 0x1234), 0x1234u);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+package lib;
+
+public class C implements I1, I2 {}

@@ -1,0 +1,7 @@
+package lib;
+
+public class CA implements IA {
+  public String m() {
+    return "lib.CA";
+  }
+}

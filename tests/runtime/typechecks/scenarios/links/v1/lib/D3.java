@@ -1,0 +1,3 @@
+package lib;
+
+public class D3 implements J2, J1 {}

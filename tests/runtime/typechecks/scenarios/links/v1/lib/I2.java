@@ -1,0 +1,7 @@
+package lib;
+
+public interface I2 extends I1 {
+  default String d() {
+    return "lib.I2";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public interface IK2 {
+  static String s2() {
+    return "lib.IK2";
+  }
+}

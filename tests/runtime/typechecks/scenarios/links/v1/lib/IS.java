@@ -1,0 +1,7 @@
+package lib;
+
+public interface IS {
+  default String m() {
+    return "lib.IS";
+  }
+}

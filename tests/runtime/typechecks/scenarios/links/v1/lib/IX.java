@@ -1,0 +1,5 @@
+package lib;
+
+public interface IX {
+  String y = new String("lib.IX");
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public interface J1 {
+  default String c() {
+    return "lib.J1";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class K {
+  public static String s() {
+    return "lib.K";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class P {
+  public String m() {
+    return "lib.P";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class R extends Q {
+  public String callSuper() {
+    return super.m();
+  }
+}

@@ -1,0 +1,5 @@
+package lib;
+
+public class S {
+  public static String x = "lib.S";
+}

@@ -1,0 +1,5 @@
+package lib;
+
+public abstract class D2 {
+  public abstract String a();
+}

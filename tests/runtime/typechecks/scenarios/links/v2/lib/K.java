@@ -1,0 +1,7 @@
+package lib;
+
+public interface K {
+  static String s() {
+    return "lib.K";
+  }
+}
