@@ -76,6 +76,11 @@ TEST(OSFileWrite, OneMebibyteThroughASlowPipeUnderASignalStormArrivesWhole) {
     }
   });
 
+  // The pipe is full before the reader starts, so the writer is blocked in
+  // write when the first signals reach it; on a loaded machine the storm
+  // thread might otherwise not run before the whole mebibyte has passed.
+  for (int waited = 0; signalsSeen.load() == 0 && waited < 10000; ++waited) ::usleep(1000);
+
   std::vector<char> received;
   received.reserve(sent.size());
   char chunk[4096];
