@@ -119,13 +119,10 @@ class Mutator {
     }
     attached_.store(true, std::memory_order_release);
     body_(*this);
-    // Leaving the list is a GC-safe wait for its lock, as a detaching
-    // thread's is.
+    // Unregistering (the allocation data handed back, the list left) waits
+    // GC-safe for its locks, as a detaching thread does.
     ee_->enterGCSafeRegion();
-    {
-      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
-      qkrn::thread::ThreadList::remove(ee_);
-    }
+    qkrn::thread::JavaThread::unregister(ee_);
     qkrn::os::OSThread::detach(ee_->osThread);
     ExecEnv::setCurrent(nullptr);
   }
