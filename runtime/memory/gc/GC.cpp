@@ -215,15 +215,6 @@ void gatherActiveBlocks() noexcept {
   });
 }
 
-void markFinalizables() noexcept {
-  // Until finalization discovery runs, every registered finalizable object
-  // stays alive with what it refers to.
-  for (uint64_t o = Finalization::allocatedHead(); o != 0; o = *Finalization::linkOf(o)) {
-    GCMarker::markRoot(o);
-  }
-  GCMarker::timedClosure(&GCMarker::fRecord);
-}
-
 void markAll() noexcept {
   GCRoots::markRuntimeTypes();
   GCRoots::markThreadStacks();
@@ -234,7 +225,7 @@ void markAll() noexcept {
     GCMarker::timedClosure(&GCMarker::sRecord);
   }
   WeakRefs::clearSoftAndWeak();
-  markFinalizables();
+  Finalization::discover();
   if (WeakRefs::keepPhantomReferents()) GCMarker::timedClosure(&GCMarker::pRecord);
 }
 
@@ -353,6 +344,7 @@ void GC::init() noexcept {
     if (ranges == nullptr) fail("Failed to initialize GC");
     rangeCapacity = INITIAL_HEAP_RANGES;
   }
+  Finalization::init();
   AmbiguousRoots::init();
   StopTheWorld::init();
   initialized = true;
@@ -476,6 +468,7 @@ void GC::collect() noexcept {
   collectMicros = nowMicros() - start;
   restartTheWorld();
   if (GCSettings::current.verbose) printVerbose();
+  Finalization::signalFinalizer();
 }
 
 void GC::formatVerbose(char* out, size_t size, uint64_t micros, uint64_t used,

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -24,6 +23,26 @@ using qkrn::memory::gc::ThreadSuspension;
 using qkrn::memory::gc::sections::runGCSafe;
 
 constexpr int kRsp = 4;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The text after the first line that starts with `prefix`, and that line's
+// words after the prefix.
+bool splitAt(const std::string& text, const std::string& prefix, std::string* line,
+             std::string* rest) {
+  const size_t at = text.rfind(prefix, 0) == 0 ? 0 : text.find("\n" + prefix);
+  if (at == std::string::npos) return false;
+  const size_t start = at == 0 ? 0 : at + 1;
+  const size_t end = text.find('\n', start);
+  if (end == std::string::npos) return false;
+  *line = text.substr(start, end - start);
+  *rest = text.substr(end + 1);
+  return true;
+}
 
 // Blocks GC-safe on an event until the test ends, as a thread waiting for a
 // monitor or sleeping does.
@@ -249,16 +268,13 @@ TEST_F(StopTheWorldTest, TheDetailedLogOfAFixedScenario) {
     qkrn::os::Event::set(&waiter.event);
   });
   ASSERT_EQ(result.exitCode(), 0) << result.err;
-  std::smatch ids;
-  std::string out = result.out;
-  ASSERT_TRUE(std::regex_search(
-      out, ids, std::regex("P=([0-9A-F]+) S=([0-9A-F]+) U=([0-9A-F]+) state=(-?[0-9]+)\n")))
-      << out;
-  const std::string p = ids[1], s = ids[2], u = ids[3], state = ids[4];
-  out = std::string(ids.suffix());
+  std::string line, out;
+  ASSERT_TRUE(splitAt(result.out, "P=", &line, &out)) << result.out;
+  char p[16], s[16], u[16];
+  int state = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "P=%15s S=%15s U=%15s state=%d", p, s, u, &state), 4);
   for (auto [id, name] : {std::pair{p, "P"}, {s, "S"}, {u, "U"}})
-    out = std::regex_replace(out, std::regex("Thread " + id + " "),
-                             std::string("Thread ") + name + " ");
+    out = replaceAll(out, std::string("Thread ") + id + " ", std::string("Thread ") + name + " ");
   // Lines of threads other than the three (the test's own) are dropped.
   std::string mine;
   std::istringstream lines(out);
@@ -272,7 +288,7 @@ TEST_F(StopTheWorldTest, TheDetailedLogOfAFixedScenario) {
       "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\n"
       "GC points online\n"
       "Thread P is counted. state = " +
-      state + "\n" +
+      std::to_string(state) + "\n" +
       "Thread S is in safe state, so it is not counted.\n"
       "Thread U shouldn't be suspended by GC.\n"
       "1 of threads are in unsafe state and should be scanned by GC\n"
@@ -318,17 +334,15 @@ TEST_F(StopTheWorldTest, SuspensionLogsItsIgnoredCases) {
     GCPoints::setLogSafePoints(false);
   });
   ASSERT_EQ(result.exitCode(), 0) << result.err;
-  std::smatch ids;
-  std::string out = result.out;
-  ASSERT_TRUE(std::regex_search(out, ids, std::regex("T=([0-9A-F]+) M=[0-9A-F]+\n"))) << out;
-  const std::string target = ids[1];
-  out = std::regex_replace(std::string(ids.suffix()), std::regex("Thread " + target + " "),
-                           "Thread T ");
-  std::smatch self;
-  ASSERT_TRUE(std::regex_search(out, self, std::regex("self=([0-9A-F]+)\n"))) << out;
-  const std::string me = self[1];
-  out =
-      std::regex_replace(std::string(self.prefix()), std::regex("Thread " + me + " "), "Thread M ");
+  std::string line, out;
+  ASSERT_TRUE(splitAt(result.out, "T=", &line, &out)) << result.out;
+  char target[16], me[16];
+  ASSERT_EQ(std::sscanf(line.c_str(), "T=%15s M=%15s", target, me), 2);
+  out = replaceAll(out, std::string("Thread ") + target + " ", "Thread T ");
+  std::string selfLine, after;
+  ASSERT_TRUE(splitAt(out, "self=", &selfLine, &after)) << out;
+  out = replaceAll(out.substr(0, out.size() - after.size() - selfLine.size() - 1),
+                   "Thread " + selfLine.substr(5) + " ", "Thread M ");
   EXPECT_EQ(out,
             "Thread T suspend impl entered\n"
             "Thread T externally suspended\n"
