@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
@@ -227,6 +228,9 @@ void markAll() noexcept {
   WeakRefs::clearSoftAndWeak();
   Finalization::discover();
   if (WeakRefs::keepPhantomReferents()) GCMarker::timedClosure(&GCMarker::pRecord);
+  // Weak JNI references die with their objects, while the marks still tell
+  // the live ones apart (the sweep clears them).
+  jni::JNIThreadServices::clearUnmarkedWeakGlobalRefs();
 }
 
 // Whether `index` belongs to a thread that still runs.

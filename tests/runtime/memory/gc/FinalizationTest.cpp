@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GC.h"
@@ -217,6 +218,49 @@ TEST_F(FinalizationTest, NullOffsetListsAreEmpty) {
     for (uint64_t i = 0; i < 5; ++i) make(ee, bare, 100 + i);
   });
   EXPECT_EQ(collectAndFinalize(), 5u);
+}
+
+}  // namespace
+}  // namespace gctest
+
+namespace gctest {
+namespace {
+
+using qkrn::jni::JNIThreadServices;
+
+// Weak JNI references (those the monitors hold their objects by) are
+// cleared for dead objects while the marks still tell them apart, and kept
+// for live NORMAL and LARGE objects collection after collection.
+TEST_F(FinalizationTest, WeakReferencesOfLiveObjectsSurviveAndDeadOnesAreCleared) {
+  static uint64_t normalRoot = 0, largeRoot = 0;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    DirectGlobalReferenceManager::add(&normalRoot);
+    DirectGlobalReferenceManager::add(&largeRoot);
+  }
+  uint64_t handles[3] = {};
+  onThread([&](ExecEnv* ee) {
+    normalRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
+    largeRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 50000);
+    const uint64_t dead = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
+    handles[0] = JNIThreadServices::newWeakGlobalRef(normalRoot);
+    handles[1] = JNIThreadServices::newWeakGlobalRef(largeRoot);
+    handles[2] = JNIThreadServices::newWeakGlobalRef(dead);
+  });
+  ASSERT_NE(tsWord(largeRoot - 0x11) & tags::LARGE, 0u);
+  ASSERT_EQ(tsWord(normalRoot - 0x11) & tags::LARGE, 0u);
+  for (int i = 0; i < 20; ++i) {
+    GCInvocation::explicitCall(1);
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), normalRoot) << i;
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), largeRoot) << i;
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[2]), 0u) << i;
+  }
+  normalRoot = largeRoot = 0;
+  GCInvocation::explicitCall(1);
+  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), 0u);
+  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), 0u);
+  for (uint64_t h : handles) JNIThreadServices::deleteWeakGlobalRef(h);
 }
 
 }  // namespace
