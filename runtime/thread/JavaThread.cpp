@@ -7,6 +7,9 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jni/JavaVMSupport.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCParallel.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
@@ -360,9 +363,11 @@ void JavaThread::cancelOtherThreads() noexcept {
     }
     ThreadList::clear();
   }
-  // The collector's threads: none yet. A profiling component's threads: only
-  // when one supplies KillProfileThreads (without one there is nothing to
-  // stop, and the placeholder entry would end the process).
+  // The collector's threads, then a profiling component's: only when one
+  // supplies KillProfileThreads (without one there is nothing to stop, and
+  // the placeholder entry would end the process).
+  memory::gc::GCThreadRecord::terminate(memory::gc::GC::mainThread());
+  memory::gc::GCParallel::terminateAuxiliaryThreads();
   if (killProfileThreads != nullptr) killProfileThreads();
   if (ExecEnv* main = MainThread::record(); main != nullptr && main->osThreadID != me) {
     cancelNative(main);

@@ -527,7 +527,9 @@ void GCThreadRecord::mainLoop(void* r) noexcept {
 }
 
 void GCThreadRecord::terminate(GCThreadRecord* record) noexcept {
-  if (record == nullptr || record->state == NOT_CREATED) return;
+  if (record == nullptr) return;
+  const uint32_t state = __atomic_load_n(&record->state, __ATOMIC_ACQUIRE);
+  if (state == NOT_CREATED || state == TERMINATED) return;
   os::OSThread::cancel(&record->thread);
   __atomic_store_n(&record->state, TERMINATED, __ATOMIC_RELEASE);
 }

@@ -11,6 +11,7 @@
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCRoots.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
@@ -287,6 +288,31 @@ TEST(CollectorGuards, ThePermissionTakesEffectWhenBooted) {
   });
   EXPECT_EQ(result.exitCode(), 0) << result.err;
   EXPECT_EQ(result.out, "0 0 1 0 0");
+}
+
+}  // namespace
+}  // namespace gctest
+
+namespace gctest {
+namespace {
+
+// Ending the other threads at exit ends the collector's too.
+TEST(CollectorGuards, CancellingOtherThreadsEndsTheMainGCThread) {
+  auto result = qvm::testing::runInChild([] {
+    startThreadLayer();
+    MarkerEnv::get();
+    GC::init();
+    static qkrn::memory::gc::GCThreadRecord record{};
+    if (GC::mainThread() == nullptr && GC::createMainThread(&record) == nullptr) std::_Exit(3);
+    auto* main = GC::mainThread();
+    std::printf("%u ", main->state);
+    qkrn::thread::JavaThread::cancelOtherThreads();
+    std::printf("%u ", main->state);
+    for (int i = 0; i < 2000 && qkrn::os::OSThread::isAlive(&main->thread); ++i) usleep(1000);
+    std::printf("%d", qkrn::os::OSThread::isAlive(&main->thread) ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out, "1 4 0");
 }
 
 }  // namespace
