@@ -7,6 +7,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jni/JavaVMSupport.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
@@ -341,9 +342,18 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
 }
 
 void JavaThread::unregister(ExecEnv* record) noexcept {
-  // The allocation data's release takes the heap lock itself.
-  memory::jalloc::ThreadLocalMMData::of(record)->release();
-  ThreadList::remove(record);
+  // The allocation data is released under the heap lock, as its release
+  // requires, and the record leaves the list in the same thread-list
+  // section: a collection never finds it listed with its safepoint data
+  // gone, nor unlisted with heaplets and finalizable objects not handed
+  // back.
+  memory::MemoryManager::lockHeap();
+  {
+    LockGuard guard(ThreadList::lock());
+    memory::jalloc::ThreadLocalMMData::of(record)->release();
+    ThreadList::remove(record);
+  }
+  memory::MemoryManager::unlockHeap();
 }
 
 void JavaThread::waitForNonDaemonThreads() noexcept {

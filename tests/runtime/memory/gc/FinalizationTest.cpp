@@ -65,13 +65,14 @@ struct FinClass {
 std::mutex logLock;
 std::vector<uint64_t> finalizedIds;              // in order
 std::map<uint64_t, std::vector<uint64_t>> seen;  // id -> slot values at finalization
-std::map<uint64_t, const FinClass*> classOf;     // descriptor word -> class
+// Descriptor word -> class; the classes live as long as the heap does.
+auto* classOf = new std::map<uint64_t, const FinClass*>;
 uint64_t resurrected = 0;
 constexpr uint64_t kThrown = 0x2001;
 
 void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
   const uint64_t header = ref - 0x11;
-  const FinClass* c = classOf.at(tdWord(header));
+  const FinClass* c = classOf->at(tdWord(header));
   const uint64_t id = slot(header, static_cast<int32_t>(c->idOffset()));
   std::lock_guard<std::mutex> guard(logLock);
   finalizedIds.push_back(id);
@@ -109,7 +110,7 @@ class FinalizationTest : public ::testing::Test {
   const FinClass& define(uint32_t slots, std::vector<int32_t> used, FinClass::Kind kind,
                          bool nullLists = false) {
     auto* c = new FinClass(slots, std::move(used), kind, nullLists);
-    classOf[c->base.tdWord()] = c;
+    (*classOf)[c->base.tdWord()] = c;
     return *c;
   }
   // Runs `body` on an attached thread, which then exits (its list goes to
