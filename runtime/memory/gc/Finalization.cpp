@@ -3,6 +3,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gc/BackgroundGC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
@@ -202,6 +203,7 @@ void Finalization::finalizerLoop(thread::ExecEnv* self) noexcept {
   for (;;) {
     os::Event::wait_gc_aware(&event);
     runRound(self);
+    BackgroundGC::wake();
   }
 }
 

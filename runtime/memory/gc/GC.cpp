@@ -11,6 +11,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
+#include "runtime/memory/gc/BackgroundGC.h"
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GCInvocation.h"
@@ -20,6 +21,7 @@
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -343,12 +345,13 @@ void GC::init() noexcept {
   if (initialized) return;
   GCMarker::init();
   WeakRefs::initSet(&WeakRefs::mainSet);
+  Finalization::init();
+  if (!BackgroundGC::init()) fail("Unable to create bg GC thread");
   if (ranges == nullptr) {
     ranges = static_cast<HeapRange*>(os::OSMalloc::malloc(INITIAL_HEAP_RANGES * sizeof(HeapRange)));
     if (ranges == nullptr) fail("Failed to initialize GC");
     rangeCapacity = INITIAL_HEAP_RANGES;
   }
-  Finalization::init();
   AmbiguousRoots::init();
   StopTheWorld::init();
   initialized = true;
@@ -449,6 +452,7 @@ void GC::runCycle() noexcept {
 
 void GC::collect() noexcept {
   init();
+  BackgroundGC::parkForCollection();
   const uint64_t start = nowMicros();
   recording = GCSettings::current.trace ? 1 : 0;
   AmbiguousRoots::prepare(recording != 0);
@@ -468,10 +472,14 @@ void GC::collect() noexcept {
   rtalloc::ChunkArea::resetCursors();
   clearHeapRanges();
   GCMarker::checkEmptyAtFinish();
+  // The figures of this collection for the policy's next decisions.
+  policies::MemoryPolicy::usedAfterGC = MemoryManager::used();
+  policies::MemoryPolicy::busyAfterGC = MemoryManager::busy();
   __atomic_store_n(&mode, IDLE, __ATOMIC_SEQ_CST);
   collectMicros = nowMicros() - start;
   restartTheWorld();
   if (GCSettings::current.verbose) printVerbose();
+  BackgroundGC::release();
   Finalization::signalFinalizer();
 }
 

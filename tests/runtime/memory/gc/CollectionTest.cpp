@@ -13,12 +13,15 @@
 
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
+#include "runtime/memory/gc/BackgroundGC.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/StopTheWorld.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
@@ -336,6 +339,52 @@ TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
   qkrn::memory::gc::GCPoints::setSingleTrapPage(false);
   stress(3, 30, 99);
   qkrn::memory::gc::GCPoints::setSingleTrapPage(true);
+}
+
+// With the ratio check due and the used bytes 2 MB above the last
+// collection's, the background thread asks for a reason-4 collection soon
+// after it is woken; while another thread holds the heap lock it only keeps
+// ticking.
+TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
+  using qkrn::memory::HeapLock;
+  using qkrn::memory::gc::BackgroundGC;
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  Watchdog dog("background collections", 30);
+  ASSERT_TRUE(BackgroundGC::isStarted());
+  uint64_t* held = &rootSlots()[kMaxThreads * (kRootsPerThread + 1) - 1];
+  GCInvocation::explicitCall(1);  // the thread is released after it
+  auto grow = [&] {
+    Mutator m([&](Mutator& self) {
+      *held = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 800000);
+    });
+    m.join();
+    ASSERT_NE(*held, 0u);
+    ASSERT_GE(MemoryManager::used() - MemoryPolicy::usedAfterGC, uint64_t{2} << 20);
+  };
+  grow();
+  MemoryPolicy::ratioCheckDue = true;
+  uint64_t before = GC::collectionCount();
+  const auto woken = std::chrono::steady_clock::now();
+  BackgroundGC::wake();
+  ASSERT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - woken, std::chrono::milliseconds(1500));
+  EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
+
+  // Grown again, but the heap lock is held: no request until it is free.
+  *held = 0;
+  GCInvocation::explicitCall(1);
+  grow();
+  ASSERT_TRUE(HeapLock::tryLock());
+  before = GC::collectionCount();
+  BackgroundGC::wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(GC::collectionCount(), before);
+  HeapLock::unlockFast();
+  EXPECT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
+  EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
+  MemoryPolicy::ratioCheckDue = false;
+  *held = 0;
+  GCInvocation::explicitCall(1);
 }
 
 TEST_F(CollectionTest, VerboseSummaryLines) {

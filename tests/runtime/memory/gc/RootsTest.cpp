@@ -38,6 +38,7 @@ class RootsTest : public MarkerTest {
  protected:
   void SetUp() override {
     MarkerTest::SetUp();
+    startThreadLayer();
     GC::init();
     GC::clearHeapRanges();
   }
@@ -244,6 +245,7 @@ TEST(CollectorGuards, FatalCasesEndTheProcessWithTheirTexts) {
   } cases[] = {
       {"a collection before boot",
        [] {
+         startThreadLayer();
          MarkerEnv::get();
          GC::init();
          GC::booted = 0;
