@@ -5,8 +5,11 @@
 // are exactly the mirror's live set.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +53,7 @@ void startCollector() {
   if (done) return;
   done = true;
   startThreadLayer();
-  MarkerEnv::get();
+  listMarkerRecord(MarkerEnv::get().ee());
   ASSERT_TRUE(DirectGlobalReferenceManager::init());
   GC::init();
   static GCThreadRecord mainRecord{};
@@ -321,9 +324,12 @@ class CollectionTest : public ::testing::Test {
       live += g->liveBytes();
     }
     EXPECT_EQ(MemoryManager::used(), live);
-    // A second collection over the same live set counts the same bytes.
-    GCInvocation::explicitCall(1);
-    EXPECT_EQ(MemoryManager::used(), live);
+    // Collection after collection over the same live set counts the same
+    // bytes: the used figure starts again at every sweep.
+    for (int i = 0; i < 100; ++i) {
+      GCInvocation::explicitCall(1);
+      ASSERT_EQ(MemoryManager::used(), live) << "collection " << i;
+    }
     for (auto& g : graphs) g->clearRoots();
     GCInvocation::explicitCall(1);
     EXPECT_EQ(MemoryManager::used(), 0u);
@@ -385,6 +391,63 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   MemoryPolicy::ratioCheckDue = false;
   *held = 0;
   GCInvocation::explicitCall(1);
+}
+
+// Eight threads asking at once are served one after the other, each by a
+// collection that starts after its request.
+TEST_F(CollectionTest, ConcurrentRequestsEachGetACollectionOfTheirOwn) {
+  Watchdog dog("concurrent requests", 60);
+  constexpr int kThreads = 8;
+  constexpr int kRequests = 100;
+  std::atomic<int> stale{0};
+  {
+    std::vector<std::unique_ptr<Mutator>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.push_back(std::make_unique<Mutator>([&](Mutator&) {
+        for (int i = 0; i < kRequests; ++i) {
+          const uint64_t before = GC::collectionCount();
+          GCInvocation::explicitCall_gc_aware(1);
+          if (GC::collectionCount() <= before) ++stale;
+        }
+      }));
+    }
+  }
+  EXPECT_EQ(stale.load(), 0);
+}
+
+// -verbose:gc prints the two summary lines after each collection.
+TEST_F(CollectionTest, VerboseCollectionsPrintTheirSummary) {
+  // The collector's threads run in this process: standard output goes to
+  // a temporary file while two collections run.
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int saved = dup(1);
+  dup2(fileno(capture), 1);
+  GCSettings::current.verbose = true;
+  GCInvocation::explicitCall(1);
+  GCInvocation::explicitCall(1);
+  GCSettings::current.verbose = false;
+  dup2(saved, 1);
+  close(saved);
+  qvm::testing::ChildResult result;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) result.out += static_cast<char>(c);
+  std::fclose(capture);
+  int count = 0;
+  for (size_t at = result.out.find("\n[GC: "); at != std::string::npos;
+       at = result.out.find("\n[GC: ", at + 1)) {
+    unsigned ms = 0, fraction = 0, used = 0, busy = 0;
+    char close = 0;
+    ASSERT_EQ(std::sscanf(result.out.c_str() + at, "\n[GC: %u.%3u ms%c\nused %u/busy %u", &ms,
+                          &fraction, &close, &used, &busy),
+              5)
+        << result.out;
+    EXPECT_EQ(close, ']');
+    EXPECT_EQ(result.out[result.out.find(" ms]", at) - 4], '.') << "three-digit remainder";
+    ++count;
+  }
+  EXPECT_EQ(count, 2) << result.out;
 }
 
 TEST_F(CollectionTest, VerboseSummaryLines) {

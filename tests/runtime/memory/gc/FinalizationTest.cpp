@@ -32,7 +32,7 @@ void startCollectorOnce() {
   if (done) return;
   done = true;
   startThreadLayer();
-  MarkerEnv::get();
+  listMarkerRecord(MarkerEnv::get().ee());
   DirectGlobalReferenceManager::init();
   GC::init();
   if (GC::mainThread() == nullptr) {

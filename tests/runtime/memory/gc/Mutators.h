@@ -41,6 +41,16 @@ inline void startThreadLayer() {
   qkrn::memory::gc::GCPoints::initTrapScheme();
 }
 
+// The marker tests' own record allocates too: on the thread list (its stack
+// never started, so it is neither counted nor scanned), collections retire
+// its heaplets and pools as they do every thread's.
+inline void listMarkerRecord(void* record) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qkrn::thread::ThreadList::add(static_cast<ExecEnv*>(record));
+}
+
 template <typename Predicate>
 bool waitFor(Predicate done, int milliseconds = 10000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

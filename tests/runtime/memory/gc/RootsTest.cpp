@@ -7,11 +7,13 @@
 #include <string>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCRoots.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
@@ -39,6 +41,7 @@ class RootsTest : public MarkerTest {
   void SetUp() override {
     MarkerTest::SetUp();
     startThreadLayer();
+    listMarkerRecord(env_->ee());
     GC::init();
     GC::clearHeapRanges();
   }
@@ -298,6 +301,24 @@ TEST(CollectorGuards, ThePermissionTakesEffectWhenBooted) {
 namespace gctest {
 namespace {
 
+// While collections cannot run, the boot state bounds growth as GREEN does:
+// only a failure collection could leave it.
+TEST(CollectorGuards, TheBootLimitAppliesOnlyWhileCollectionsRun) {
+  using qkrn::memory::MemoryManager;
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  using qkrn::memory::gc::policies::MemoryState;
+  auto result = qvm::testing::runInChild([] {
+    MemoryPolicy::current = MemoryState::BOOT;
+    MemoryPolicy::bootLimit = MemoryPolicy::STEP;
+    GC::collectionsAllowed = 0;
+    std::printf("%d ", MemoryPolicy::currentLimit() == MemoryManager::heapLimitOrMax());
+    GC::collectionsAllowed = 1;
+    std::printf("%d", MemoryPolicy::currentLimit() == MemoryPolicy::STEP);
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out, "1 1");
+}
+
 // Ending the other threads at exit ends the collector's too.
 TEST(CollectorGuards, CancellingOtherThreadsEndsTheMainGCThread) {
   auto result = qvm::testing::runInChild([] {
@@ -308,6 +329,17 @@ TEST(CollectorGuards, CancellingOtherThreadsEndsTheMainGCThread) {
     if (GC::mainThread() == nullptr && GC::createMainThread(&record) == nullptr) std::_Exit(3);
     auto* main = GC::mainThread();
     std::printf("%u ", main->state);
+    // Only full thread records may be cancelled: the marker's record, which
+    // has no native thread, leaves the list first.
+    auto* marker = static_cast<ExecEnv*>(MarkerEnv::get().ee());
+    qkrn::thread::ThreadList::Iterator it;
+    qkrn::thread::ThreadList::startIteration(&it);
+    while (ExecEnv* r = qkrn::thread::ThreadList::next(&it)) {
+      if (r == marker) {
+        qkrn::thread::ThreadList::remove(marker);
+        break;
+      }
+    }
     qkrn::thread::JavaThread::cancelOtherThreads();
     std::printf("%u ", main->state);
     for (int i = 0; i < 2000 && qkrn::os::OSThread::isAlive(&main->thread); ++i) usleep(1000);
