@@ -343,6 +343,8 @@ void GC::markBooted() noexcept {
 void GC::init() noexcept {
   os::CriticalSectionGuard guard(initLock);
   if (initialized) return;
+  // The collector's threads need the thread layer's signals.
+  os::OSThread::initThreading();
   GCMarker::init();
   WeakRefs::initSet(&WeakRefs::mainSet);
   Finalization::init();
