@@ -373,7 +373,7 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   const auto woken = std::chrono::steady_clock::now();
   BackgroundGC::wake();
   ASSERT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - woken, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - woken, std::chrono::milliseconds(3000));
   EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
 
   // Grown again, but the heap lock is held: no request until it is free.

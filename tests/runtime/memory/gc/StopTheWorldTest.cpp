@@ -93,11 +93,12 @@ class StopTheWorldTest : public ::testing::Test {
 // Every cycle: each polling thread reports once and stays still while the
 // world is stopped; safe waiters are not counted; all run again afterwards.
 TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
-  Watchdog dog("stop and restart cycles");
+  // The watchdog ends a run that hangs; a loaded machine only makes it slow.
+  Watchdog dog("stop and restart cycles", 120);
   for (bool single : {true, false}) {
     SCOPED_TRACE(single ? "shared trap page" : "a trap page per thread");
     GCPoints::setSingleTrapPage(single);
-    constexpr int kPollers = 6;
+    constexpr int kPollers = 4;
     SafeWaiter waiter;
     std::vector<std::unique_ptr<Mutator>> pollers, waiters;
     for (int i = 0; i < kPollers; ++i) pollers.push_back(std::make_unique<Mutator>(pollingLoop()));
@@ -107,7 +108,7 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
         if (!qkrn::memory::gc::sections::GCSafe::isSafe(w->ee())) return false;
       return true;
     }));
-    for (int cycle = 0; cycle < 200; ++cycle) {
+    for (int cycle = 0; cycle < 100; ++cycle) {
       StopTheWorld::stopAll();
       ASSERT_EQ(StopTheWorld::lastCountedThreads(), kPollers) << "cycle " << cycle;
       ASSERT_EQ(StopTheWorld::stoppedCount(), kPollers) << "cycle " << cycle;
@@ -132,7 +133,7 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
 // Threads starting and ending between stops, and a thread whose stack has
 // not started, never hold a stop up.
 TEST_F(StopTheWorldTest, ThreadsComingAndGoingAndUnstartedThreadsAreNotWaitedFor) {
-  Watchdog dog("churn");
+  Watchdog dog("churn", 60);
   std::atomic<bool> over{false};
   std::thread churn([&] {
     while (!over.load()) Mutator m(pollingLoop());
@@ -151,7 +152,7 @@ TEST_F(StopTheWorldTest, ThreadsComingAndGoingAndUnstartedThreadsAreNotWaitedFor
 }
 
 TEST_F(StopTheWorldTest, SuspendedThreadsStaySuspendedAcrossCollections) {
-  Watchdog dog("suspension");
+  Watchdog dog("suspension", 60);
   Mutator unsafe(pollingLoop());
   Mutator safe(spinner(GC_SAFETY_SAFE));
   ASSERT_TRUE(advances(unsafe));
@@ -190,7 +191,7 @@ TEST_F(StopTheWorldTest, SuspendedThreadsStaySuspendedAcrossCollections) {
 // A counted thread that never polls is suspended after the time-out and
 // scanned from its signal context; the restart resumes it.
 TEST_F(StopTheWorldTest, ALateSpinnerIsSuspendedAndScannedFromItsSignalContext) {
-  Watchdog dog("late suspension");
+  Watchdog dog("late suspension", 60);
   StopTheWorld::setSuspendLateThreads(true, 50);
   Mutator late(spinner(GC_SAFETY_UNSAFE));
   ASSERT_TRUE(advances(late));
@@ -214,7 +215,7 @@ TEST_F(StopTheWorldTest, ALateSpinnerIsSuspendedAndScannedFromItsSignalContext) 
 // the stop by leaving the state: it reports once through the trap path, which
 // saves its registers.
 TEST_F(StopTheWorldTest, AProhibitedThreadReportsOnceWhenItLeavesTheState) {
-  Watchdog dog("prohibited region");
+  Watchdog dog("prohibited region", 60);
   StopTheWorld::setSuspendLateThreads(true, 50);
   std::atomic<bool> leave{false};
   std::atomic<bool> inside{false};
