@@ -9,8 +9,11 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/GCRoots.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/memory/rtalloc/PageTable.h"
@@ -29,9 +32,9 @@ constinit OnceFlag coreSteps;
 constinit OnceFlag coreClassSteps;
 
 // The steps of subsystems 3 and 4 in the core initialisation's order. The
-// collector's steps (main GC thread record, memory policy, compactor
-// tables, direct global references, roots, collector threads) and the
-// option registration join at their places when they exist.
+// collector's remaining steps (memory policy, compactor tables, direct
+// global references) and the option registration join at their places when
+// they exist.
 bool runCoreSteps() noexcept {
   using namespace memory;
   excepts::FPU::resetAll();
@@ -55,6 +58,12 @@ bool runCoreClassSteps() noexcept {
   TypeDescs::checkCompatibility();
   if (classobj::ClassObject::initClassObjectsHeap() == 0) return false;
   if (classobj::ClassObjectRegistry::init() == 0) return false;
+  memory::gc::GC::init();
+  static constinit memory::gc::GCThreadRecord mainGCThread{};
+  if (memory::gc::GC::mainThread() == nullptr &&
+      memory::gc::GC::createMainThread(&mainGCThread) == nullptr) {
+    return false;
+  }
   if (TypeDescs::initPrimitiveTypes() == 0) return false;
   ArrayTypeRegistry::init();
   TypeDescPreparation::initClassObjectsLock();
@@ -74,7 +83,12 @@ bool Init::initCoreClasses() noexcept {
 }
 
 bool Init::initJava0(void* ee) noexcept {
-  return excepts::PreallocatedExceptions::init(ee);
+  if (!excepts::PreallocatedExceptions::init(ee)) return false;
+  // The Invoker first, then booted: a collection is possible only once both
+  // exist, whatever permission start-up recorded before.
+  memory::gc::GCInvocation::start();
+  memory::gc::GC::markBooted();
+  return true;
 }
 
 // Seam: the start entry sets the flag when core initialisation begins and

@@ -6,7 +6,8 @@
 //     thread's end);
 //   - weak global references, whose handle is the slot address + 2: the
 //     monitors hold their objects through them, and reading a cleared one
-//     answers null;
+//     answers null; the live ones are listed for the collector, which
+//     clears those whose objects died;
 //   - reading a JNI reference (the thread group of an attaching thread).
 // The full JNI layer replaces this header; the operations keep their names.
 #pragma once
@@ -30,6 +31,10 @@ struct JNIThreadServices {
   static uint64_t readWeakGlobalRef(uint64_t handle) noexcept;
   static void clearWeakGlobalRef(uint64_t handle) noexcept;
   static void deleteWeakGlobalRef(uint64_t handle) noexcept;
+  // With the world stopped, after marking and before the sweep: clears
+  // every weak reference whose object marking did not reach; answers how
+  // many. Live weak references are kept on a list for this walk.
+  static uint32_t clearUnmarkedWeakGlobalRefs() noexcept;
 
   // The object that a JNI reference names: a local reference is the object
   // itself; a global or weak global handle (bit 1 set) reads its slot, so a

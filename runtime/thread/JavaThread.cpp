@@ -7,6 +7,10 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jni/JavaVMSupport.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCParallel.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
@@ -338,9 +342,18 @@ void JavaThread::javaThreadExit(ExecEnv* self, bool attachedMain, bool daemon,
 }
 
 void JavaThread::unregister(ExecEnv* record) noexcept {
-  // The allocation data's release takes the heap lock itself.
-  memory::jalloc::ThreadLocalMMData::of(record)->release();
-  ThreadList::remove(record);
+  // The allocation data is released under the heap lock, as its release
+  // requires, and the record leaves the list in the same thread-list
+  // section: a collection never finds it listed with its safepoint data
+  // gone, nor unlisted with heaplets and finalizable objects not handed
+  // back.
+  memory::MemoryManager::lockHeap();
+  {
+    LockGuard guard(ThreadList::lock());
+    memory::jalloc::ThreadLocalMMData::of(record)->release();
+    ThreadList::remove(record);
+  }
+  memory::MemoryManager::unlockHeap();
 }
 
 void JavaThread::waitForNonDaemonThreads() noexcept {
@@ -360,9 +373,11 @@ void JavaThread::cancelOtherThreads() noexcept {
     }
     ThreadList::clear();
   }
-  // The collector's threads: none yet. A profiling component's threads: only
-  // when one supplies KillProfileThreads (without one there is nothing to
-  // stop, and the placeholder entry would end the process).
+  // The collector's threads, then a profiling component's: only when one
+  // supplies KillProfileThreads (without one there is nothing to stop, and
+  // the placeholder entry would end the process).
+  memory::gc::GCThreadRecord::terminate(memory::gc::GC::mainThread());
+  memory::gc::GCParallel::terminateAuxiliaryThreads();
   if (killProfileThreads != nullptr) killProfileThreads();
   if (ExecEnv* main = MainThread::record(); main != nullptr && main->osThreadID != me) {
     cancelNative(main);

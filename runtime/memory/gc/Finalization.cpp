@@ -1,7 +1,15 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/HeapWords.h"
 
+#include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gc/BackgroundGC.h"
+#include "runtime/memory/gc/GCMarker.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/os/CriticalSection.h"
+#include "runtime/os/Event.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::memory::gc {
 
@@ -19,14 +27,184 @@ void Finalization::registerFinalizable(FinalizableList* list, uint64_t object) n
   if (old == 0) list->tail = object;
 }
 
-// Called on the exiting thread with the heap lock held, so the global head
-// needs no lock of its own yet; the collector brings the finalization lock.
+// On an exiting thread with the heap lock held, or on the collector with
+// the world stopped.
 void Finalization::adoptThreadList(FinalizableList* list) noexcept {
   if (list->head == 0) return;
   *linkOf(list->tail) = allocated;
   allocated = list->head;
   list->head = 0;
   list->tail = 0;
+}
+
+namespace {
+
+using jobject::HeapObj;
+namespace tags = jobject::tags;
+
+constinit os::CriticalSection lock{};
+constinit os::Event event{};
+constinit bool initialized = false;
+
+void ensureInit() noexcept {
+  if (!__atomic_load_n(&initialized, __ATOMIC_ACQUIRE)) Finalization::init();
+}
+
+uint64_t header(uint64_t object) noexcept {
+  return object - 16;
+}
+
+// The offset list of a class (offsets from the header, ended by 1); a null
+// list is empty.
+const int32_t* offsetList(uint64_t list) noexcept {
+  static constexpr int32_t kEmpty[] = {1};
+  return list == 0 ? kEmpty : reinterpret_cast<const int32_t*>(list);
+}
+
+const typedesc::ClassTypeDesc* typeOf(uint64_t object) noexcept {
+  return *reinterpret_cast<const typedesc::ClassTypeDesc* const*>(header(object) + 8);
+}
+
+uint64_t slotValue(uint64_t object, int32_t offset) noexcept {
+  return *reinterpret_cast<const uint64_t*>(header(object) + static_cast<uint32_t>(offset));
+}
+
+uint64_t decodeEop(uint64_t v) noexcept {
+  return (v & 1) != 0 ? v : v >> 16;
+}
+
+void markAll(uint64_t head) noexcept {
+  for (uint64_t o = head; o != 0; o = *Finalization::linkOf(o)) GCMarker::markRoot(o);
+}
+
+void plainDiscovery() noexcept {
+  uint64_t* previousLink = &Finalization::allocated;
+  for (uint64_t o = Finalization::allocated; o != 0;) {
+    uint64_t* link = Finalization::linkOf(o);
+    const uint64_t next = *link;
+    if (GCMarker::isUnreachable(o)) {
+      *previousLink = next;
+      *link = Finalization::fReachables;
+      Finalization::fReachables = o;
+    } else {
+      previousLink = link;
+    }
+    o = next;
+  }
+  if (Finalization::fReachables == 0) return;
+  markAll(Finalization::fReachables);
+  GCMarker::timedClosure(&GCMarker::fRecord);
+}
+
+// Nulls the reference fields that the finalizer does not use: those in the
+// first ascending list and not in the second.
+void clearUnusedFields(uint64_t object) noexcept {
+  const auto* td = typeOf(object);
+  if (td == nullptr || td->adjFieldOffs == td->finUsedFieldOffs) return;
+  const int32_t* all = offsetList(td->adjFieldOffs);
+  const int32_t* used = offsetList(td->finUsedFieldOffs);
+  for (; *all != 1; ++all) {
+    while (*used != 1 && *used < *all) ++used;
+    if (*used == *all) continue;
+    *reinterpret_cast<uint64_t*>(header(object) + static_cast<uint32_t>(*all)) = 0;
+  }
+}
+
+void optimizedDiscovery() noexcept {
+  markAll(Finalization::fReachables);
+  uint64_t* previousLink = &Finalization::allocated;
+  const uint64_t oldHead = Finalization::fReachables;
+  for (uint64_t o = Finalization::allocated; o != 0;) {
+    uint64_t* link = Finalization::linkOf(o);
+    const uint64_t next = *link;
+    if (GCMarker::isUnreachable(o)) {
+      *previousLink = next;
+      *link = Finalization::fReachables;
+      Finalization::fReachables = o;
+      const auto* td = typeOf(o);
+      for (const int32_t* off = offsetList(td == nullptr ? 0 : td->finUsedFieldOffs); *off != 1;
+           ++off) {
+        if (const uint64_t v = slotValue(o, *off); v != 0) GCMarker::markRoot(decodeEop(v));
+      }
+    } else {
+      previousLink = link;
+    }
+    o = next;
+  }
+  if (Finalization::fReachables == 0) return;
+  GCMarker::timedClosure(&GCMarker::fRecord);
+  // The new F-reachables that nothing else reached: kept, but only with the
+  // fields their finalizer reads.
+  for (uint64_t o = Finalization::fReachables; o != oldHead; o = *Finalization::linkOf(o)) {
+    if (!GCMarker::isUnreachable(o)) continue;
+    GCMarker::markInPlace(o);
+    clearUnusedFields(o);
+  }
+}
+
+}  // namespace
+
+void Finalization::init() noexcept {
+  os::CriticalSectionGuard guard(lock);
+  if (initialized) return;
+  if (os::Event::init(&event, false) == nullptr) {
+    QKRN_OUT_OF_MEMORY("%s", "Failed to initialize GC");
+  }
+  __atomic_store_n(&initialized, true, __ATOMIC_RELEASE);
+}
+
+void Finalization::discover() noexcept {
+  if (optimized) {
+    optimizedDiscovery();
+  } else {
+    plainDiscovery();
+  }
+}
+
+void Finalization::signalFinalizer() noexcept {
+  ensureInit();
+  os::Event::set(&event);
+}
+
+bool Finalization::waitForSignal(int64_t millis) noexcept {
+  ensureInit();
+  return os::Event::timedWait_gc_aware(&event, millis) == os::Event::kSignalled;
+}
+
+uint64_t Finalization::takeNextFReachable() noexcept {
+  sections::runGCSafe([] { lock.enter(); });
+  const uint64_t o = fReachables;
+  if (o != 0) {
+    fReachables = *linkOf(o);
+    *linkOf(o) = 0;
+    // The low byte of the TSWord holds FINALIZABLE; a byte store leaves the
+    // rest of the word to whoever else writes it.
+    __atomic_and_fetch(reinterpret_cast<uint8_t*>(header(o)),
+                       static_cast<uint8_t>(~tags::FINALIZABLE), __ATOMIC_SEQ_CST);
+  }
+  lock.leave();
+  return o;
+}
+
+uint32_t Finalization::runRound(thread::ExecEnv* self) noexcept {
+  ensureInit();
+  uint32_t count = 0;
+  while (const uint64_t o = takeNextFReachable()) {
+    if (finalizeRoutine != nullptr) finalizeRoutine(self, o + 1);
+    // An exception escaping a finalizer is discarded.
+    if (self != nullptr) self->exceptionObj = 0;
+    ++count;
+  }
+  return count;
+}
+
+void Finalization::finalizerLoop(thread::ExecEnv* self) noexcept {
+  ensureInit();
+  for (;;) {
+    os::Event::wait_gc_aware(&event);
+    runRound(self);
+    BackgroundGC::wake();
+  }
 }
 
 }  // namespace qkrn::memory::gc

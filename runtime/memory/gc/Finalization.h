@@ -1,11 +1,22 @@
-// Finalizable objects as the allocator registers them: each thread keeps the
-// objects it allocated on its own list, chained through the link word in
-// each object's trailer, and hands the list to the global list of allocated
-// finalizables when it exits. Discovery and the finalizer threads come with
-// the collector.
+// Finalizable objects: each thread keeps the objects it allocated on its own
+// list, chained through the link word in each object's trailer; the stop of
+// the world and thread exit hand the lists to the global list of allocated
+// finalizables. Each collection moves the allocated finalizables that
+// marking did not reach to the F-reachables and keeps them, and what their
+// finalizers may read, alive; the finalizer side takes them one by one and
+// runs their finalizers.
+//
+// Temporary: the "Finalizer" and "Secondary finalizer" Java threads come
+// with the class library. Until then `runRound` and `finalizerLoop` run on
+// a thread the caller attaches, and a finalizer is run through
+// `FinalizeRoutine`.
 #pragma once
 
 #include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
 
 namespace qkrn::memory::gc {
 
@@ -16,6 +27,13 @@ struct FinalizableList {
 };
 
 struct Finalization {
+  // Runs the finalizer of an object (its reference) on the calling thread;
+  // an exception it leaves pending is discarded by the caller.
+  using FinalizeRoutine = void (*)(thread::ExecEnv* self, uint64_t reference) noexcept;
+
+  // Start-up: both global lists empty, the finalizer event.
+  static void init() noexcept;
+
   // The link word of an object: the 8 bytes before its end, or before the
   // stored hash when the object has one.
   static uint64_t* linkOf(uint64_t object) noexcept;
@@ -23,11 +41,35 @@ struct Finalization {
   static void registerFinalizable(FinalizableList* list, uint64_t object) noexcept;
   // Moves the list in front of the allocated finalizables and empties it.
   static void adoptThreadList(FinalizableList* list) noexcept;
-  // The head of the allocated finalizables.
-  static uint64_t allocatedHead() noexcept { return allocated; }
-  static void resetForTests() noexcept { allocated = 0; }
 
+  // With the world stopped, after the main closure and reference
+  // processing: the unreachable allocated finalizables become F-reachable
+  // and are kept alive. Optimized (the default), only the fields their
+  // class's finalizer may use are followed, and the other reference fields
+  // of the new F-reachables are cleared.
+  static void discover() noexcept;
+  // Sets the finalizer event (the end of a collection).
+  static void signalFinalizer() noexcept;
+  // Pops one F-reachable under the finalization lock (waited for GC-safe)
+  // and clears its FINALIZABLE bit; 0 when there is none.
+  static uint64_t takeNextFReachable() noexcept;
+  // Takes and finalizes F-reachables until none is left; answers how many.
+  static uint32_t runRound(thread::ExecEnv* self) noexcept;
+  // For ever: waits for the finalizer event (GC-safe), then a round.
+  [[noreturn]] static void finalizerLoop(thread::ExecEnv* self) noexcept;
+  // Waits (GC-safe) for the finalizer event at most `millis`; true when
+  // signalled.
+  static bool waitForSignal(int64_t millis) noexcept;
+
+  static uint64_t allocatedHead() noexcept { return allocated; }
+  static uint64_t fReachableHead() noexcept { return fReachables; }
+  static void resetForTests() noexcept { allocated = fReachables = 0; }
+
+  // "vex.gc.dont.optimize.finalization" turns the optimized discovery off.
+  static constinit inline bool optimized = true;
+  static constinit inline FinalizeRoutine finalizeRoutine = nullptr;
   static constinit inline uint64_t allocated = 0;
+  static constinit inline uint64_t fReachables = 0;
 };
 
 }  // namespace qkrn::memory::gc

@@ -1,16 +1,98 @@
 #include "runtime/memory/gc/GCInvocation.h"
 
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/HeapLock.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/os/CriticalSection.h"
+#include "runtime/os/Event.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::memory::gc {
 
+namespace {
+
+constexpr uint32_t kInvokerStackSize = 0x10000;
+
+constinit os::CriticalSection startLock{};
+constinit bool started = false;
+constinit os::Event requested{};
+constinit os::Event finished{};
+constinit os::OSThread invoker{};
+
+[[noreturn]] void invokerLoop(void*) noexcept {
+  for (;;) {
+    os::Event::wait(&requested);
+    GCInvocation::exceptionFlag = 0;
+    GCThreadRecord* main = GC::mainThread();
+    if (main != nullptr) {
+      GCThreadRecord::runOnMainThread(main);
+    } else {
+      // No collector thread: the request ends as a collection that threw.
+      GCInvocation::exceptionFlag = 1;
+    }
+    os::Event::set(&finished);
+  }
+}
+
+}  // namespace
+
+void GCInvocation::start() noexcept {
+  os::CriticalSectionGuard guard(startLock);
+  if (started) return;
+  if (os::Event::init(&requested, false) == nullptr ||
+      os::Event::init(&finished, true) == nullptr) {
+    QKRN_RUNTIME_ERROR("Unable to create GC Invoker thread -- cannot create event.");
+  }
+  uint32_t tid = 0;
+  if (os::OSThread::init(&invoker) == nullptr ||
+      os::OSThread::create(&invoker, &invokerLoop, nullptr, kInvokerStackSize, &tid) != 0) {
+    QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
+  }
+  os::OSThread::resume(os::OSThread::getSuspendData(&invoker));
+  __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+}
+
+bool GCInvocation::isStarted() noexcept {
+  return __atomic_load_n(&started, __ATOMIC_ACQUIRE);
+}
+
+os::Event* GCInvocation::requestEvent() noexcept {
+  return &requested;
+}
+
+os::Event* GCInvocation::doneEvent() noexcept {
+  return &finished;
+}
+
 int GCInvocation::invoke(bool full, uint64_t firstSize, uint64_t secondSize,
                          uint32_t reason) noexcept {
+  if (collector != nullptr) {
+    request = {static_cast<uint8_t>(full ? 1 : 0), firstSize, secondSize, reason, 0};
+    ++requests;
+    return collector(&request);
+  }
+  thread::ExecEnv* ee = thread::ExecEnv::current();
+  const bool makeSafe = ee != nullptr && ee->gcSafetyState() != GC_SAFETY_SAFE;
+  if (makeSafe) {
+    if (GCSettings::current.fatalInvokeFromUnsafe) {
+      QKRN_RUNTIME_ERROR("GC invocation from unsafe state.");
+    }
+    ee->enterGCSafeRegion();
+  }
   request = {static_cast<uint8_t>(full ? 1 : 0), firstSize, secondSize, reason, 0};
   ++requests;
-  // No collector runs yet: the request ends as if the collection had thrown.
-  return collector != nullptr ? collector(&request) : 1;
+  int flag = 1;
+  if (isStarted()) {
+    os::Event::reset(&finished);
+    os::Event::set(&requested);
+    os::Event::wait(&finished);
+    flag = exceptionFlag;
+  }
+  if (makeSafe) ee->leaveGCSafeRegion();
+  return flag;
 }
 
 int GCInvocation::implicitCall(bool full, uint64_t firstSize, uint64_t secondSize,
@@ -23,6 +105,26 @@ int GCInvocation::implicitCall(bool full, uint64_t firstSize, uint64_t secondSiz
 int GCInvocation::implicitCall_gc_aware(bool full, uint64_t firstSize, uint64_t secondSize,
                                         uint32_t reason) noexcept {
   return sections::runGCSafe([&] { return implicitCall(full, firstSize, secondSize, reason); });
+}
+
+void GCInvocation::explicitPrelockedCall(uint32_t reason) noexcept {
+  if (GC::collectionsEnabled()) invoke(false, 0, 0, reason);
+}
+
+void GCInvocation::explicitPrelockedCall_gc_aware(uint32_t reason) noexcept {
+  sections::runGCSafe([&] { explicitPrelockedCall(reason); });
+}
+
+void GCInvocation::explicitCall(uint32_t reason) noexcept {
+  if (!HeapLock::tryLock()) HeapLock::lock();
+  explicitPrelockedCall(reason);
+  HeapLock::unlockFast();
+}
+
+void GCInvocation::explicitCall_gc_aware(uint32_t reason) noexcept {
+  if (!HeapLock::tryLock()) HeapLock::lock_gc_aware();
+  explicitPrelockedCall_gc_aware(reason);
+  HeapLock::unlockFast();
 }
 
 }  // namespace qkrn::memory::gc

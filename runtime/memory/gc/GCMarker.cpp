@@ -211,6 +211,10 @@ void GCMarker::mark(uint64_t object) noexcept {
   markHeaderAndQueue(headerOfObject(object));
 }
 
+void GCMarker::markInPlace(uint64_t object) noexcept {
+  if (object != 0) (void)markHeader(headerOfObject(object));
+}
+
 void GCMarker::markRoot(uint64_t object) noexcept {
   const RootHook hook = __atomic_load_n(&rootHook, __ATOMIC_ACQUIRE);
   if (hook != nullptr) hook(object);

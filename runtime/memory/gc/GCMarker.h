@@ -76,6 +76,9 @@ struct GCMarker {
   // Marks a root; an object outcome is pushed, and the stack is drained at
   // once when that brings it to the refill threshold.
   static void markRoot(uint64_t object) noexcept;
+  // Sets the mark and counts the object's bytes on its page without queuing
+  // it: what it refers to is not followed.
+  static void markInPlace(uint64_t object) noexcept;
   // As markRoot, never draining.
   static void mark(uint64_t object) noexcept;
   // For a reference object (WEAK_REF): marks the object that reference

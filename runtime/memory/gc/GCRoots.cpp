@@ -6,12 +6,19 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/LongInterface.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/gc/AmbiguousRoots.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/ThreadList.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 
 namespace qkrn::memory::gc {
 
@@ -168,6 +175,110 @@ void GCRoots::releaseForTests() noexcept {
   table = nullptr;
   count = 0;
   capacity = 0;
+}
+
+// ---- The roots of one collection ----
+
+namespace {
+
+using rtalloc::PageTable;
+
+// A stack or register word and, when it may be an interface value, the
+// reference it decodes to.
+__attribute__((no_sanitize("address"))) void considerRange(uint64_t low, uint64_t high) noexcept {
+  for (uint64_t a = low; a <= high; a += 8) {
+    const uint64_t w = *reinterpret_cast<const uint64_t*>(a);
+    if (const uint64_t c = w & ~uint64_t{1}; c != 0) AmbiguousRoots::consider(c);
+    if ((w & 7) == 0 && w != 0) {
+      const uint64_t v = (w >> 16) - 1;
+      if ((v & 7) == 0 && v != 0) AmbiguousRoots::consider(v);
+    }
+  }
+}
+
+void checkAligned(uint64_t low, uint64_t high) noexcept {
+  if (((low | high) & 7) != 0) QKRN_RUNTIME_ERROR("Range bounds are not aligned");
+}
+
+// The block of an ordinary heap object is flagged as pinned by a root.
+void pinBlockOf(uint64_t object) noexcept {
+  const uint64_t header = (object & ~uint64_t{1}) - 16;
+  if ((PageTable::entryLow(PageTable::pageIndexOf(header)) & PageTable::TAG_MARKABLE) == 0) return;
+  const uint32_t ts = *reinterpret_cast<const uint32_t*>(header);
+  if ((ts & jobject::tags::LARGE) != 0) return;
+  if (jobject::HeapObj::hasEmptyHeader(reinterpret_cast<jobject::HeapObj*>(header))) return;
+  auto* block = reinterpret_cast<jalloc::HeapBlock*>(header & ~uint64_t{PageTable::PAGE_SIZE - 1});
+  block->flags |= AmbiguousRoots::BLOCK_PINNED_BY_ROOT;
+}
+
+uint64_t decodeEop(uint64_t v) noexcept {
+  return (v & 1) != 0 ? v : v >> 16;
+}
+
+}  // namespace
+
+void GCRoots::markThreadStacks() noexcept {
+  thread::ThreadList::Iterator it;
+  thread::ThreadList::startIteration(&it);
+  while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
+    if (ee->stackStart == 0 || ee->testTag(EXECENV_TAG_NO_JAVA_STACK)) continue;
+    // A thread that ended without telling the thread layer is reported; it
+    // is skipped when the process goes on.
+    if (thread::JavaThread::isMurdered(ee)) continue;
+    checkAligned(ee->stackEnd, ee->stackStart);
+    considerRange(ee->stackEnd, ee->stackStart);
+    const uint64_t regs = reinterpret_cast<uint64_t>(ee->regDump);
+    const uint64_t last = (regs + ee->regDumpSize - 8) & ~uint64_t{7};
+    checkAligned(regs, last);
+    if (ee->regDumpSize >= 8) considerRange(regs, last);
+  }
+  AmbiguousRoots::flush();
+}
+
+void GCRoots::markThreadRecord(thread::ExecEnv* ee) noexcept {
+  if (ee->threadObj != 0) GCMarker::markRoot(ee->threadObj);
+  if (ee->exceptionObj != 0) GCMarker::markRoot(decodeEop(ee->exceptionObj));
+  if (ee->lockObj != 0) GCMarker::markRoot(decodeEop(ee->lockObj));
+}
+
+void GCRoots::markLocalReferences(thread::ExecEnv* ee) noexcept {
+  const auto* entries = reinterpret_cast<const uint64_t*>(ee->localRefsPool.objects);
+  if (entries == nullptr) return;
+  for (uint32_t i = 0; i < ee->localRefsPool.index; ++i) {
+    const uint64_t e = entries[i];
+    if (e == 0 || e == 1) continue;
+    GCMarker::markRoot(e & ~uint64_t{1});
+    pinBlockOf(e);
+  }
+}
+
+void GCRoots::markClassObjects() noexcept {
+  using typedesc::classobj::ClassObjectRegistry;
+  for (uint32_t i = 0; i < ClassObjectRegistry::count(); ++i) {
+    auto* body = static_cast<uint8_t*>(ClassObjectRegistry::at(i));
+    if (body == nullptr) continue;
+    const uint64_t header = reinterpret_cast<uint64_t>(body) - 16;
+    const uint32_t ts = *reinterpret_cast<const uint32_t*>(header);
+    if ((ts & jobject::tags::LEAF) != 0) continue;
+    if ((ts & jobject::tags::WEAK_REF) != 0) GCMarker::markReferent(header + 16);
+    const auto* td = *reinterpret_cast<const typedesc::ClassTypeDesc* const*>(header + 8);
+    if (td == nullptr || td->refFieldOffs == 0) continue;
+    for (const auto* off = reinterpret_cast<const int32_t*>(td->refFieldOffs); *off != 1; ++off) {
+      const uint64_t v = *reinterpret_cast<const uint64_t*>(header + static_cast<uint32_t>(*off));
+      if (v != 0) GCMarker::mark(decodeEop(v));
+    }
+  }
+}
+
+void GCRoots::markSystemRoots() noexcept {
+  thread::ThreadList::Iterator it;
+  thread::ThreadList::startIteration(&it);
+  while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
+    markThreadRecord(ee);
+    markLocalReferences(ee);
+  }
+  markClassObjects();
+  jobject::strings::DirectGlobalReferenceManager::markRoots();
 }
 
 }  // namespace qkrn::memory::gc

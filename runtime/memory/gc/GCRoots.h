@@ -11,6 +11,9 @@
 namespace qkrn::typedesc {
 struct ClassOrInterfTypeDesc;
 }
+namespace qkrn::thread {
+struct ExecEnv;
+}
 
 namespace qkrn::memory::gc {
 
@@ -64,6 +67,23 @@ struct GCRoots {
   // descriptor), shifted left by 16 for an interface value. Interface slots
   // are a fatal error on this platform.
   static void adjustRuntimeTypes() noexcept;
+
+  // ---- The roots of one collection, world stopped ----
+  // Thread stacks and saved registers, conservatively: every thread with a
+  // started stack that is not excluded (tag 0x100) and still exists (a
+  // vanished one is reported through the thread layer and skipped when the
+  // process goes on). Then the buffered candidates are resolved.
+  static void markThreadStacks() noexcept;
+  // Per thread its record's object slots and JNI local references, then
+  // the class objects, then the direct global references.
+  static void markSystemRoots() noexcept;
+  // threadObj, exceptionObj and lockObj, in this order, null skipped.
+  static void markThreadRecord(thread::ExecEnv* ee) noexcept;
+  // Entries 0 and 1 skipped; a heap object's block is flagged as pinned.
+  static void markLocalReferences(thread::ExecEnv* ee) noexcept;
+  // Every registered class object as an object root: its referent when it
+  // is a reference object, then each reference slot of java.lang.Class.
+  static void markClassObjects() noexcept;
 
   static int32_t runtimeTypeCount() noexcept;
   static int32_t runtimeTypeCapacity() noexcept;

@@ -554,7 +554,7 @@ uint64_t LargeEngine::allocate(void* ee, uint64_t granules, bool cacheFlag) noex
       }
       reason = 8;
     }
-    if (MemoryManager::collectAfterFailure(attempt, 1, need, need, reason, true) != 0) {
+    if (MemoryManager::collectAfterFailure_gc_aware(attempt, 1, need, need, reason, true) != 0) {
       OomLog::report("Exception OutOfMemoryError: unable to allocate large object: %d bytes",
                      static_cast<int>(s));
       return 0;

@@ -65,7 +65,7 @@ uint64_t NormalEngine::allocate(void*, uint64_t bytes, FreeObjIndex* holder) noe
         reason = rtalloc::ChunkArea::GROWTH_REFUSED;
       }
     }
-    if (MemoryManager::collectAfterFailure(attempt, 1, bytes, bytes, reason, true) != 0) {
+    if (MemoryManager::collectAfterFailure_gc_aware(attempt, 1, bytes, bytes, reason, true) != 0) {
       OomLog::report("Exception OutOfMemoryError: unable to allocate normal object: %d bytes",
                      static_cast<int>(bytes));
       return 0;

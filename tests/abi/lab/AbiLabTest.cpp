@@ -283,27 +283,19 @@ TEST(AbiLab, EightThreadsCountAndSumAsJavaDoes) {
   }
   for (auto& lab : threads) qkrn::os::OSThread::resume(&lab->thread.suspendData);
 
-  // The trap page armed and disarmed every millisecond until all are done.
+  // The world stopped and restarted every millisecond until all are done.
   const uint64_t pointsBefore = qkrn::memory::gc::StopTheWorld::gcPointCount();
   int cycles = 0;
   auto allDone = [&] {
     return std::all_of(threads.begin(), threads.end(), [](auto& l) { return l->done.load(); });
   };
   while (!allDone()) {
-    {
-      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
-      qkrn::memory::gc::GCPoints::arm();
-    }
+    qkrn::memory::gc::StopTheWorld::stopAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    {
-      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
-      qkrn::memory::gc::GCPoints::disarm();
-    }
-    qkrn::memory::gc::StopTheWorld::restartWorld();
+    qkrn::memory::gc::StopTheWorld::restartAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++cycles;
   }
-  qkrn::memory::gc::StopTheWorld::restartWorld();
   for (auto& lab : threads) {
     while (qkrn::os::OSThread::isAlive(&lab->thread)) sched_yield();
     qkrn::os::OSThread::detach(&lab->thread);

@@ -1,5 +1,7 @@
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 
+#include "runtime/memory/gc/GC.h"
+
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
 
@@ -17,7 +19,9 @@ uint64_t above(uint64_t b, uint64_t a) noexcept {
 uint64_t MemoryPolicy::currentLimit() noexcept {
   switch (current) {
     case MemoryState::BOOT:
-      return bootLimit;
+      // Only a failure collection leaves BOOT: while collections cannot run
+      // (start-up, or "vex.gc.disable"), growth is bounded as in GREEN.
+      return GC::collectionsEnabled() ? bootLimit : MemoryManager::heapLimitOrMax();
     case MemoryState::GREEN:
       return MemoryManager::heapLimitOrMax();
     default:

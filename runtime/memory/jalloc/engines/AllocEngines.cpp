@@ -44,7 +44,8 @@ uint64_t AllocEngines::allocateNormal(void* ee, uint32_t granules) noexcept {
   if (pool->enabled) {
     if (const uint64_t chunk = ThreadLocalFreeObjPool::allocate(pool, granules + 1)) return chunk;
   }
-  const bool contended = !HeapLock::tryLock() && HeapLock::lock() != 0;
+  // Waiting for the lock is GC-safe: the holder may be requesting a collection.
+  const bool contended = !HeapLock::tryLock() && HeapLock::lock_gc_aware() != 0;
   const uint64_t chunk = allocateNormalLocked(ee, granules + 1, contended);
   if (chunk != 0) MemoryManager::unlockHeap();
   return chunk;

@@ -220,7 +220,7 @@ TEST_F(GCPointsTest, PollingLoopsTrapBlockAndResumeWithEverythingIntact) {
       });
     }
     for (int round = 0; round < kRounds; ++round) {
-      protect(true);
+      StopTheWorld::stopAll();
       ASSERT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == kThreads; }))
           << "round " << round << ": " << StopTheWorld::stoppedCount() << " stopped";
       for (Record& r : records) {
@@ -240,8 +240,7 @@ TEST_F(GCPointsTest, PollingLoopsTrapBlockAndResumeWithEverythingIntact) {
           EXPECT_EQ(ee->stackEnd, ee->regDump[kRsp]);
         }
       }
-      protect(false);
-      StopTheWorld::restartWorld();
+      StopTheWorld::restartAll();
       ASSERT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == 0; }));
     }
     __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
@@ -388,7 +387,7 @@ TEST_F(GCPointsTest, AThreadEnteringARegionWhileArmedStopsAtTheEntryPoll) {
     runGCSafe([&] { ran = true; });
     ExecEnv::setCurrent(nullptr);
   });
-  protect(true);
+  StopTheWorld::stopAll();
   // Armed before or after the thread got there: it stops at the entry poll
   // (fast address), already safe and with its registers saved.
   ASSERT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == 1; }));
@@ -397,8 +396,7 @@ TEST_F(GCPointsTest, AThreadEnteringARegionWhileArmedStopsAtTheEntryPoll) {
   EXPECT_EQ(r.ee()->regDumpSize, 128u);
   EXPECT_EQ(r.ee()->stackEnd, r.ee()->regDump[kRsp]);
   EXPECT_NE(r.ee()->stackEnd, 0u);
-  protect(false);
-  StopTheWorld::restartWorld();
+  StopTheWorld::restartAll();
   thread.join();
   EXPECT_TRUE(ran);
   EXPECT_EQ(r.state(), GC_SAFETY_UNSAFE);

@@ -115,8 +115,8 @@ HeapBlock* SmallEngine::takeBlock(uint32_t granules, bool key, bool sharedPath) 
         reason = rtalloc::ChunkArea::GROWTH_REFUSED;
       }
     }
-    if (MemoryManager::collectAfterFailure(attempt, 0, rtalloc::ChunkArea::PAGE, s, reason,
-                                           sharedPath) != 0) {
+    if (MemoryManager::collectAfterFailure_gc_aware(attempt, 0, rtalloc::ChunkArea::PAGE, s, reason,
+                                                    sharedPath) != 0) {
       oomReport(granules, key);
       return nullptr;
     }

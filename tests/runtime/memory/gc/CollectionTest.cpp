@@ -1,0 +1,470 @@
+// Whole collections over attached kernel threads that allocate through the
+// allocator and build random object graphs, with a C++ mirror as the oracle:
+// after every collection each object the mirror reaches keeps its payload,
+// its descriptor and its edges; once the threads are gone, the used bytes
+// are exactly the mirror's live set.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/HeapLock.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/AmbiguousRoots.h"
+#include "runtime/memory/gc/BackgroundGC.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gc/StopTheWorld.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/gc/MarkerFixture.h"
+#include "tests/runtime/memory/gc/Mutators.h"
+#include "tests/runtime/memory/testing/HeapWalker.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace gctest {
+namespace {
+
+using qkrn::jobject::strings::DirectGlobalReferenceManager;
+using qkrn::memory::MemoryManager;
+using qkrn::memory::gc::GC;
+using qkrn::memory::gc::GCInvocation;
+using qkrn::memory::gc::GCSettings;
+using qkrn::memory::gc::GCThreadRecord;
+
+constexpr int kRootsPerThread = 8;
+constexpr int kMaxThreads = 4;
+constexpr int32_t kLargeLength = 40000;  // 160 KB of ints
+
+// The collector started as start-up starts it: the main GC thread, the
+// Invoker, the permission, then booted.
+void startCollector() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  startThreadLayer();
+  listMarkerRecord(MarkerEnv::get().ee());
+  ASSERT_TRUE(DirectGlobalReferenceManager::init());
+  GC::init();
+  static GCThreadRecord mainRecord{};
+  ASSERT_NE(GC::createMainThread(&mainRecord), nullptr);
+  GCInvocation::start();
+  GC::allowCollections(true);
+  GC::markBooted();
+}
+
+// Root slots registered once for the whole process.
+uint64_t* rootSlots() {
+  static uint64_t* slots = [] {
+    // Each thread's roots, then one holder slot per thread.
+    constexpr int kSlots = kMaxThreads * (kRootsPerThread + 1);
+    auto* s = new uint64_t[kSlots]();
+    for (int i = 0; i < kSlots; ++i) DirectGlobalReferenceManager::add(&s[i]);
+    return s;
+  }();
+  return slots;
+}
+
+// One node of the mirror: an instance of a test class (reference slots,
+// then its id) or a LARGE int array (its id in elements 0 and 1).
+struct Node {
+  uint64_t ref;
+  const RefClass* cls;  // null for an int array
+  uint64_t id;
+  std::vector<int> edges;  // pool indices, -1 for null
+};
+
+const RefClass& classNumber(int i) {
+  // 20 shapes: 0 to 4 reference slots, 8 to 40 extra bytes.
+  return refClass(static_cast<uint32_t>(i % 5), static_cast<uint32_t>(8 + 8 * (i / 5)));
+}
+
+uint64_t idSlot(const Node& n) {
+  const uint64_t header = n.ref - 0x11;
+  if (n.cls == nullptr) return header + 48;  // element 0
+  return header + 16 + 8 * n.cls->offsets.size() - 8;
+}
+
+// A thread's graph: nodes it allocated, edges among them, roots in its
+// direct global slots.
+class Graph {
+ public:
+  Graph(int thread, uint32_t seed) : thread_(thread), rng_(seed) {}
+
+  // Allocates, links and re-roots; answers false on an allocation failure.
+  // Until the roots are reset, every node of the round is held by a
+  // reference array in a root slot, as a method's locals would hold them, so
+  // an edge may be pointed at any of them; some objects live only in a local
+  // across a poll.
+  bool mutate(ExecEnv* ee, int allocations) {
+    const size_t old = nodes_.size();
+    const uint64_t holder = Allocator::newArray(
+        ee, reinterpret_cast<const qkrn::typedesc::TypeDesc*>(classNumber(0).td()),
+        static_cast<int32_t>(old + allocations));
+    if (holder == 0) return false;
+    auto* held = reinterpret_cast<uint64_t*>(holder - 0x11 + 48);
+    for (size_t i = 0; i < old; ++i) held[i] = nodes_[i].ref;
+    holderRoot() = holder;
+    for (int i = 0; i < allocations; ++i) {
+      Node n;
+      const bool large = rng_() % 97 == 0;
+      if (large) {
+        n.cls = nullptr;
+        n.ref = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), kLargeLength);
+      } else {
+        n.cls = &classNumber(static_cast<int>(rng_() % 20));
+        n.ref = Allocator::newInstance(ee, n.cls->td());
+      }
+      if (n.ref == 0) return false;
+      held[old + i] = n.ref;
+      n.id = (uint64_t{static_cast<uint32_t>(thread_)} << 48) | nextId_++;
+      *reinterpret_cast<uint64_t*>(idSlot(n)) = n.id;
+      const size_t slots = n.cls == nullptr ? 0 : n.cls->offsets.size() - 1;
+      n.edges.assign(slots, -1);
+      nodes_.push_back(std::move(n));
+      const int self = static_cast<int>(nodes_.size()) - 1;
+      for (size_t s = 0; s < slots; ++s) {
+        const uint32_t r = rng_() % 10;
+        setEdge(self, s, r == 0 ? self : r < 3 ? -1 : static_cast<int>(rng_() % nodes_.size()));
+      }
+      // Linked from an older node, or only on this thread's stack until the
+      // roots are reset.
+      if (nodes_.size() > 1 && rng_() % 2 == 0) {
+        const int from = static_cast<int>(rng_() % (nodes_.size() - 1));
+        if (!nodes_[from].edges.empty()) setEdge(from, rng_() % nodes_[from].edges.size(), self);
+      }
+      if (i % 16 == 0 && !stackOnlySurvives(ee)) return false;
+    }
+    for (int i = 0; i < 50 && !nodes_.empty(); ++i) {
+      const int from = static_cast<int>(rng_() % nodes_.size());
+      if (nodes_[from].edges.empty()) continue;
+      setEdge(from, rng_() % nodes_[from].edges.size(),
+              rng_() % 4 == 0 ? -1 : static_cast<int>(rng_() % nodes_.size()));
+    }
+    for (int r = 0; r < kRootsPerThread; ++r) {
+      root(r) = nodes_.empty() || rng_() % 5 == 0 ? 0 : nodes_[rng_() % nodes_.size()].ref;
+    }
+    holderRoot() = 0;
+    prune();
+    return true;
+  }
+
+  // An object referred to only by a local, across a poll.
+  bool stackOnlySurvives(ExecEnv* ee) {
+    const RefClass& c = classNumber(static_cast<int>(rng_() % 20));
+    const uint64_t ref = Allocator::newInstance(ee, c.td());
+    if (ref == 0) return false;
+    const uint64_t id = ~nextId_;
+    Node probe{ref, &c, id, {}};
+    *reinterpret_cast<uint64_t*>(idSlot(probe)) = id;
+    qkrn::memory::gc::GCPoints::poll(ee);
+    const uint32_t ts = tsWord(ref - 0x11);
+    if (*reinterpret_cast<volatile uint64_t*>(idSlot(probe)) != id ||
+        (ts & (tags::FREE | tags::DEAD)) != 0 || tdWord(ref - 0x11) != c.tdWord()) {
+      std::fprintf(stderr, "object held by a local lost: %s\n", describe(probe).c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // Every node reachable from the roots, as the mirror has it.
+  std::string verify() const {
+    for (const Node& n : nodes_) {
+      const uint64_t header = n.ref - 0x11;
+      const uint32_t ts = tsWord(header);
+      if (*reinterpret_cast<uint64_t*>(idSlot(n)) != n.id) return "payload of " + describe(n);
+      if (n.cls == nullptr) {
+        if ((ts & tags::LARGE) == 0) return "not LARGE: " + describe(n);
+        if ((ts & kMarked) != 0) return "LARGE still marked: " + describe(n);
+        if (*reinterpret_cast<int32_t*>(header + 32) != kLargeLength)
+          return "length " + describe(n);
+        continue;
+      }
+      if (tdWord(header) != n.cls->tdWord()) return "descriptor of " + describe(n);
+      if ((ts & (tags::FREE | tags::DEAD)) != 0) return "freed " + describe(n);
+      for (size_t s = 0; s < n.edges.size(); ++s) {
+        const uint64_t want = n.edges[s] < 0 ? 0 : nodes_[n.edges[s]].ref;
+        if (slot(header, static_cast<int32_t>(16 + 8 * s)) != want) {
+          return "edge " + std::to_string(s) + " of " + describe(n);
+        }
+      }
+    }
+    return "";
+  }
+
+  // Bytes of the live set, as the used counter must have them.
+  uint64_t liveBytes() const {
+    uint64_t total = 0;
+    for (const Node& n : nodes_) {
+      total +=
+          qkrn::jobject::HeapObj::sizeOf(reinterpret_cast<qkrn::jobject::HeapObj*>(n.ref - 0x11));
+    }
+    return total;
+  }
+  size_t size() const { return nodes_.size(); }
+  void clearRoots() {
+    for (int r = 0; r < kRootsPerThread; ++r) root(r) = 0;
+    prune();
+  }
+
+ private:
+  uint64_t& root(int r) { return rootSlots()[thread_ * kRootsPerThread + r]; }
+  uint64_t& holderRoot() { return rootSlots()[kMaxThreads * kRootsPerThread + thread_]; }
+  void setEdge(int from, size_t s, int to) {
+    nodes_[from].edges[s] = to;
+    slot(nodes_[from].ref - 0x11, static_cast<int32_t>(16 + 8 * s)) = to < 0 ? 0 : nodes_[to].ref;
+  }
+  // Keeps exactly what the roots reach.
+  void prune() {
+    std::vector<int> map(nodes_.size(), -1);
+    std::vector<int> stack;
+    for (int r = 0; r < kRootsPerThread; ++r) {
+      for (size_t i = 0; i < nodes_.size(); ++i)
+        if (root(r) != 0 && nodes_[i].ref == root(r) && map[i] < 0) {
+          map[i] = 0;
+          stack.push_back(static_cast<int>(i));
+        }
+    }
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      for (int e : nodes_[i].edges) {
+        if (e >= 0 && map[e] < 0) {
+          map[e] = 0;
+          stack.push_back(e);
+        }
+      }
+    }
+    std::vector<Node> kept;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (map[i] < 0) continue;
+      map[i] = static_cast<int>(kept.size());
+      kept.push_back(nodes_[i]);
+    }
+    for (Node& n : kept) {
+      for (int& e : n.edges) e = e < 0 ? -1 : map[e];
+    }
+    nodes_ = std::move(kept);
+  }
+  std::string describe(const Node& n) const {
+    char text[160];
+    const uint64_t header = n.ref - 0x11;
+    std::snprintf(text, sizeof text, "node %llx at %llx (TSWord %x, payload %llx, %s)",
+                  static_cast<unsigned long long>(n.id), static_cast<unsigned long long>(n.ref),
+                  tsWord(header),
+                  static_cast<unsigned long long>(*reinterpret_cast<uint64_t*>(idSlot(n))),
+                  n.cls == nullptr ? "int array" : "instance");
+    return text;
+  }
+
+  int thread_;
+  std::mt19937 rng_;
+  uint64_t nextId_ = 1;
+  std::vector<Node> nodes_;
+};
+
+class CollectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { startCollector(); }
+  void TearDown() override { GCSettings::current = GCSettings{}; }
+
+  // Runs `threads` mutators for `rounds` rounds each, with collections
+  // requested by the mutators and by this thread meanwhile; then one
+  // collection with no thread left and the exact oracle.
+  void stress(int threads, int rounds, uint32_t seed) {
+    Watchdog dog("collection stress", 120);
+    std::vector<std::unique_ptr<Graph>> graphs;
+    for (int t = 0; t < threads; ++t) graphs.push_back(std::make_unique<Graph>(t, seed + t));
+    std::atomic<int> failures{0};
+    std::vector<std::string> errors(threads);
+    {
+      std::vector<std::unique_ptr<Mutator>> mutators;
+      for (int t = 0; t < threads; ++t) {
+        mutators.push_back(std::make_unique<Mutator>([&, t](Mutator& m) {
+          std::mt19937 rng(seed * 31 + t);
+          for (int r = 0; r < rounds && errors[t].empty(); ++r) {
+            if (!graphs[t]->mutate(m.ee(), 150)) {
+              errors[t] = "allocation failed in round " + std::to_string(r);
+              break;
+            }
+            if (rng() % 4 == 0) GCInvocation::explicitCall_gc_aware(1);
+            errors[t] = graphs[t]->verify();
+            if (!errors[t].empty()) errors[t] += " after round " + std::to_string(r);
+            qkrn::memory::gc::GCPoints::poll(m.ee());
+          }
+          if (!errors[t].empty()) ++failures;
+        }));
+      }
+      for (int i = 0; i < rounds / 2; ++i) {
+        GCInvocation::explicitCall(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      for (auto& m : mutators) m->join();
+    }
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
+    ASSERT_EQ(failures.load(), 0);
+
+    // No thread stack left: exactly the mirror's objects survive.
+    const uint64_t before = GC::collectionCount();
+    GCInvocation::explicitCall(1);
+    EXPECT_EQ(GC::collectionCount(), before + 1);
+    uint64_t live = 0;
+    for (auto& g : graphs) {
+      EXPECT_EQ(g->verify(), "");
+      live += g->liveBytes();
+    }
+    EXPECT_EQ(MemoryManager::used(), live);
+    // Collection after collection over the same live set counts the same
+    // bytes: the used figure starts again at every sweep.
+    for (int i = 0; i < 100; ++i) {
+      GCInvocation::explicitCall(1);
+      ASSERT_EQ(MemoryManager::used(), live) << "collection " << i;
+    }
+    for (auto& g : graphs) g->clearRoots();
+    GCInvocation::explicitCall(1);
+    EXPECT_EQ(MemoryManager::used(), 0u);
+  }
+};
+
+TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
+  stress(4, 60, 7);
+}
+
+TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
+  GCSettings::current.reduceConservatism = true;
+  qkrn::memory::gc::GCPoints::setSingleTrapPage(false);
+  stress(3, 30, 99);
+  qkrn::memory::gc::GCPoints::setSingleTrapPage(true);
+}
+
+// With the ratio check due and the used bytes 2 MB above the last
+// collection's, the background thread asks for a reason-4 collection soon
+// after it is woken; while another thread holds the heap lock it only keeps
+// ticking.
+TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
+  using qkrn::memory::HeapLock;
+  using qkrn::memory::gc::BackgroundGC;
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  Watchdog dog("background collections", 30);
+  ASSERT_TRUE(BackgroundGC::isStarted());
+  uint64_t* held = &rootSlots()[kMaxThreads * (kRootsPerThread + 1) - 1];
+  GCInvocation::explicitCall(1);  // the thread is released after it
+  auto grow = [&] {
+    Mutator m([&](Mutator& self) {
+      *held = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 800000);
+    });
+    m.join();
+    ASSERT_NE(*held, 0u);
+    ASSERT_GE(MemoryManager::used() - MemoryPolicy::usedAfterGC, uint64_t{2} << 20);
+  };
+  grow();
+  MemoryPolicy::ratioCheckDue = true;
+  uint64_t before = GC::collectionCount();
+  const auto woken = std::chrono::steady_clock::now();
+  BackgroundGC::wake();
+  ASSERT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - woken, std::chrono::milliseconds(3000));
+  EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
+
+  // Grown again, but the heap lock is held: no request until it is free.
+  *held = 0;
+  GCInvocation::explicitCall(1);
+  grow();
+  ASSERT_TRUE(HeapLock::tryLock());
+  before = GC::collectionCount();
+  BackgroundGC::wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(GC::collectionCount(), before);
+  HeapLock::unlockFast();
+  EXPECT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
+  EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
+  MemoryPolicy::ratioCheckDue = false;
+  *held = 0;
+  GCInvocation::explicitCall(1);
+}
+
+// Eight threads asking at once are served one after the other, each by a
+// collection that starts after its request.
+TEST_F(CollectionTest, ConcurrentRequestsEachGetACollectionOfTheirOwn) {
+  Watchdog dog("concurrent requests", 60);
+  constexpr int kThreads = 8;
+  constexpr int kRequests = 100;
+  std::atomic<int> stale{0};
+  {
+    std::vector<std::unique_ptr<Mutator>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.push_back(std::make_unique<Mutator>([&](Mutator&) {
+        for (int i = 0; i < kRequests; ++i) {
+          const uint64_t before = GC::collectionCount();
+          GCInvocation::explicitCall_gc_aware(1);
+          if (GC::collectionCount() <= before) ++stale;
+        }
+      }));
+    }
+  }
+  EXPECT_EQ(stale.load(), 0);
+}
+
+// -verbose:gc prints the two summary lines after each collection.
+TEST_F(CollectionTest, VerboseCollectionsPrintTheirSummary) {
+  // The collector's threads run in this process: standard output goes to
+  // a temporary file while two collections run.
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int saved = dup(1);
+  dup2(fileno(capture), 1);
+  GCSettings::current.verbose = true;
+  GCInvocation::explicitCall(1);
+  GCInvocation::explicitCall(1);
+  GCSettings::current.verbose = false;
+  dup2(saved, 1);
+  close(saved);
+  qvm::testing::ChildResult result;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) result.out += static_cast<char>(c);
+  std::fclose(capture);
+  int count = 0;
+  for (size_t at = result.out.find("\n[GC: "); at != std::string::npos;
+       at = result.out.find("\n[GC: ", at + 1)) {
+    unsigned ms = 0, fraction = 0, used = 0, busy = 0;
+    char close = 0;
+    ASSERT_EQ(std::sscanf(result.out.c_str() + at, "\n[GC: %u.%3u ms%c\nused %u/busy %u", &ms,
+                          &fraction, &close, &used, &busy),
+              5)
+        << result.out;
+    EXPECT_EQ(close, ']');
+    EXPECT_EQ(result.out[result.out.find(" ms]", at) - 4], '.') << "three-digit remainder";
+    ++count;
+  }
+  EXPECT_EQ(count, 2) << result.out;
+}
+
+TEST_F(CollectionTest, VerboseSummaryLines) {
+  char text[128];
+  struct Case {
+    uint64_t micros, used, busy;
+    const char* want;
+  } cases[] = {
+      {2005, 10, 20, "\n[GC: 2.005 ms]\nused 10/busy 20\n"},
+      {0, 0, 0, "\n[GC: 0.000 ms]\nused 0/busy 0\n"},
+      {1234567, 1, 2, "\n[GC: 1234.567 ms]\nused 1/busy 2\n"},
+  };
+  for (const Case& c : cases) {
+    GC::formatVerbose(text, sizeof text, c.micros, c.used, c.busy);
+    EXPECT_STREQ(text, c.want);
+  }
+}
+
+}  // namespace
+}  // namespace gctest

@@ -1,0 +1,268 @@
+// Finalization through real collections: objects of hand-built finalizable
+// classes allocated by an attached thread die, are discovered, kept alive
+// with what their finalizers read, and finalized once by a round on an
+// attached thread; throwing and resurrecting finalizers, the optimized and
+// the plain discovery, a class without any offset list.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/GCThreadRecord.h"
+#include "tests/runtime/memory/gc/MarkerFixture.h"
+#include "tests/runtime/memory/gc/Mutators.h"
+
+namespace gctest {
+namespace {
+
+using qkrn::jobject::strings::DirectGlobalReferenceManager;
+using qkrn::memory::gc::Finalization;
+using qkrn::memory::gc::GC;
+using qkrn::memory::gc::GCInvocation;
+
+void startCollectorOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  startThreadLayer();
+  listMarkerRecord(MarkerEnv::get().ee());
+  DirectGlobalReferenceManager::init();
+  GC::init();
+  if (GC::mainThread() == nullptr) {
+    static qkrn::memory::gc::GCThreadRecord record{};
+    GC::createMainThread(&record);
+  }
+  GCInvocation::start();
+  GC::allowCollections(true);
+  GC::markBooted();
+}
+
+// A finalizable class: `slots` reference fields, then the id word, then
+// room for the finalizable link. Its finalizer may read the fields named in
+// `used` (byte offsets from the header); null lists when asked.
+struct FinClass {
+  RefClass base;
+  std::vector<int32_t> all;
+  std::vector<int32_t> usedOffsets;
+  enum Kind { kRecord, kThrow, kResurrect } kind;
+  FinClass(uint32_t slots, std::vector<int32_t> used, Kind k, bool nullLists = false)
+      : base(slots, 16, tags::FINALIZABLE), usedOffsets(std::move(used)), kind(k) {
+    all = base.offsets;
+    usedOffsets.push_back(1);
+    base.td()->adjFieldOffs = nullLists ? 0 : reinterpret_cast<uint64_t>(all.data());
+    base.td()->finUsedFieldOffs = nullLists ? 0 : reinterpret_cast<uint64_t>(usedOffsets.data());
+  }
+  uint64_t idOffset() const { return 16 + 8 * (base.offsets.size() - 1); }
+};
+
+std::mutex logLock;
+std::vector<uint64_t> finalizedIds;              // in order
+std::map<uint64_t, std::vector<uint64_t>> seen;  // id -> slot values at finalization
+// Descriptor word -> class; the classes live as long as the heap does.
+auto* classOf = new std::map<uint64_t, const FinClass*>;
+uint64_t resurrected = 0;
+constexpr uint64_t kThrown = 0x2001;
+
+void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
+  const uint64_t header = ref - 0x11;
+  const FinClass* c = classOf->at(tdWord(header));
+  const uint64_t id = slot(header, static_cast<int32_t>(c->idOffset()));
+  std::lock_guard<std::mutex> guard(logLock);
+  finalizedIds.push_back(id);
+  std::vector<uint64_t> values;
+  for (size_t s = 0; s + 1 < c->base.offsets.size(); ++s)
+    values.push_back(slot(header, static_cast<int32_t>(16 + 8 * s)));
+  seen[id] = values;
+  if (c->kind == FinClass::kThrow) self->exceptionObj = kThrown;
+  if (c->kind == FinClass::kResurrect) resurrected = ref;
+}
+
+class FinalizationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    startCollectorOnce();
+    static uint64_t* root = [] {
+      static uint64_t slotWord = 0;
+      DirectGlobalReferenceManager::add(&slotWord);
+      DirectGlobalReferenceManager::add(&resurrected);
+      return &slotWord;
+    }();
+    root_ = root;
+    Finalization::finalizeRoutine = &finalizeRoutine;
+  }
+  void SetUp() override {
+    std::lock_guard<std::mutex> guard(logLock);
+    finalizedIds.clear();
+    seen.clear();
+    resurrected = 0;
+    *root_ = 0;
+    Finalization::optimized = true;
+  }
+  void TearDown() override { Finalization::optimized = true; }
+
+  const FinClass& define(uint32_t slots, std::vector<int32_t> used, FinClass::Kind kind,
+                         bool nullLists = false) {
+    auto* c = new FinClass(slots, std::move(used), kind, nullLists);
+    (*classOf)[c->base.tdWord()] = c;
+    return *c;
+  }
+  // Runs `body` on an attached thread, which then exits (its list goes to
+  // the global one at the next stop).
+  void onThread(const std::function<void(ExecEnv*)>& body) {
+    Mutator m([&](Mutator& self) { body(self.ee()); });
+    m.join();
+  }
+  uint64_t make(ExecEnv* ee, const FinClass& c, uint64_t id) {
+    const uint64_t ref = Allocator::newInstance(ee, c.base.td());
+    EXPECT_NE(ref, 0u);
+    slot(ref - 0x11, static_cast<int32_t>(c.idOffset())) = id;
+    return ref;
+  }
+  // A collection, then a round on an attached thread.
+  uint32_t collectAndFinalize() {
+    GCInvocation::explicitCall(1);
+    uint32_t n = 0;
+    onThread([&](ExecEnv* ee) { n = Finalization::runRound(ee); });
+    return n;
+  }
+  std::vector<uint64_t> finalized() {
+    std::lock_guard<std::mutex> guard(logLock);
+    return finalizedIds;
+  }
+  static inline uint64_t* root_ = nullptr;
+};
+
+TEST_F(FinalizationTest, DeadObjectsAreFinalizedOnceAndThrowingOnesDoNotStopTheRound) {
+  const FinClass& plain = define(1, {}, FinClass::kRecord);
+  const FinClass& thrower = define(0, {}, FinClass::kThrow);
+  onThread([&](ExecEnv* ee) {
+    make(ee, plain, 1);
+    make(ee, thrower, 2);
+    make(ee, plain, 3);
+    *root_ = make(ee, plain, 4);  // stays reachable
+  });
+  EXPECT_EQ(collectAndFinalize(), 3u);
+  std::vector<uint64_t> ids = finalized();
+  EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{1, 2, 3}));
+  // Nothing is finalized twice; the reachable one only once it dies.
+  EXPECT_EQ(collectAndFinalize(), 0u);
+  *root_ = 0;
+  EXPECT_EQ(collectAndFinalize(), 1u);
+  EXPECT_EQ(finalized().back(), 4u);
+  EXPECT_EQ(collectAndFinalize(), 0u);
+  EXPECT_EQ(Finalization::fReachableHead(), 0u);
+}
+
+TEST_F(FinalizationTest, AResurrectedObjectLivesOnAndIsNotFinalizedAgain) {
+  const FinClass& phoenix = define(0, {}, FinClass::kResurrect);
+  onThread([&](ExecEnv* ee) { make(ee, phoenix, 7); });
+  EXPECT_EQ(collectAndFinalize(), 1u);
+  ASSERT_NE(resurrected, 0u);
+  const uint64_t ref = resurrected;
+  EXPECT_EQ(tsWord(ref - 0x11) & tags::FINALIZABLE, 0u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(collectAndFinalize(), 0u);
+  // Still the same object with its id.
+  EXPECT_EQ(slot(ref - 0x11, 16), 7u);
+  EXPECT_EQ(tsWord(ref - 0x11) & (tags::FREE | tags::DEAD), 0u);
+  resurrected = 0;
+}
+
+// A's finalizer reads its first field, which refers to B; A is first on the
+// list. Optimized: A now, B in a later collection, and A's other field is
+// cleared. Plain: both together, fields kept.
+TEST_F(FinalizationTest, OptimizedDiscoveryKeepsOnlyWhatFinalizersRead) {
+  const FinClass& a = define(2, {16}, FinClass::kRecord);
+  const FinClass& b = define(0, {}, FinClass::kRecord);
+  for (bool optimized : {true, false}) {
+    SCOPED_TRACE(optimized ? "optimized" : "plain");
+    SetUp();
+    Finalization::optimized = optimized;
+    const FinClass& other = define(0, {}, FinClass::kRecord);
+    onThread([&](ExecEnv* ee) {
+      const uint64_t bRef = make(ee, b, 20);
+      const uint64_t otherRef = make(ee, other, 30);
+      const uint64_t aRef = make(ee, a, 10);  // registered last: first on the list
+      slot(aRef - 0x11, 16) = bRef;
+      slot(aRef - 0x11, 24) = otherRef;
+    });
+    const uint32_t first = collectAndFinalize();
+    std::vector<uint64_t> ids = finalized();
+    if (optimized) {
+      EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{10, 30}));
+      EXPECT_EQ(first, 2u);
+      EXPECT_NE(seen[10][0], 0u);
+      EXPECT_EQ(seen[10][1], 0u) << "a field the finalizer does not read is cleared";
+      EXPECT_EQ(collectAndFinalize(), 1u);
+      EXPECT_EQ(finalized().back(), 20u);
+    } else {
+      EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{10, 20, 30}));
+      EXPECT_NE(seen[10][0], 0u);
+      EXPECT_NE(seen[10][1], 0u);
+    }
+    EXPECT_EQ(collectAndFinalize(), 0u);
+  }
+}
+
+// A class whose offset lists are null (a finalizable class without
+// reference fields as the code generator emits it) is discovered without
+// reading them.
+TEST_F(FinalizationTest, NullOffsetListsAreEmpty) {
+  const FinClass& bare = define(0, {}, FinClass::kRecord, true);
+  onThread([&](ExecEnv* ee) {
+    for (uint64_t i = 0; i < 5; ++i) make(ee, bare, 100 + i);
+  });
+  EXPECT_EQ(collectAndFinalize(), 5u);
+}
+
+}  // namespace
+}  // namespace gctest
+
+namespace gctest {
+namespace {
+
+using qkrn::jni::JNIThreadServices;
+
+// Weak JNI references (those the monitors hold their objects by) are
+// cleared for dead objects while the marks still tell them apart, and kept
+// for live NORMAL and LARGE objects collection after collection.
+TEST_F(FinalizationTest, WeakReferencesOfLiveObjectsSurviveAndDeadOnesAreCleared) {
+  static uint64_t normalRoot = 0, largeRoot = 0;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    DirectGlobalReferenceManager::add(&normalRoot);
+    DirectGlobalReferenceManager::add(&largeRoot);
+  }
+  uint64_t handles[3] = {};
+  onThread([&](ExecEnv* ee) {
+    normalRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
+    largeRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 50000);
+    const uint64_t dead = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
+    handles[0] = JNIThreadServices::newWeakGlobalRef(normalRoot);
+    handles[1] = JNIThreadServices::newWeakGlobalRef(largeRoot);
+    handles[2] = JNIThreadServices::newWeakGlobalRef(dead);
+  });
+  ASSERT_NE(tsWord(largeRoot - 0x11) & tags::LARGE, 0u);
+  ASSERT_EQ(tsWord(normalRoot - 0x11) & tags::LARGE, 0u);
+  for (int i = 0; i < 20; ++i) {
+    GCInvocation::explicitCall(1);
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), normalRoot) << i;
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), largeRoot) << i;
+    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[2]), 0u) << i;
+  }
+  normalRoot = largeRoot = 0;
+  GCInvocation::explicitCall(1);
+  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), 0u);
+  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), 0u);
+  for (uint64_t h : handles) JNIThreadServices::deleteWeakGlobalRef(h);
+}
+
+}  // namespace
+}  // namespace gctest
