@@ -13,7 +13,7 @@
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
-#include "tests/runtime/memory/testing/TestHeap.h"
+#include "tests/runtime/jit/JitTestThread.h"
 #include "tests/testing/AddressSpace.h"
 
 namespace {
@@ -23,17 +23,8 @@ using qkrn::jit::JitSettings;
 using qkrn::jit::mem::DynamicCodeSegments;
 using qkrn::jit::mem::JitMemory;
 using qkrn::jit::mem::JitMemoryPoolImpl;
+using qvm::testing::JitTestThread;
 using qvm::testing::permissionsAt;
-
-struct CurrentThread {
-  qvm::testing::ThreadRecord record;
-  CurrentThread() {
-    qvm::testing::ensureHeap();
-    qkrn::os::ThreadLocalStorage::init();
-    qkrn::os::ThreadLocalStorage::set(record.bytes);
-  }
-  ~CurrentThread() { qkrn::os::ThreadLocalStorage::set(nullptr); }
-};
 
 constexpr const char* kPoolExhausted =
     "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value";
@@ -48,7 +39,7 @@ struct Reservation {
 };
 
 TEST(JitMemoryPool, RoundsFromTheBaseAndCommitsWholePagesWithItsProtection) {
-  CurrentThread t;
+  JitTestThread t;
   const uint64_t page = 4096;
   Reservation r(4 * page);
   ASSERT_NE(r.base, 0u);
@@ -122,7 +113,7 @@ TEST(JitMemory, ReservationSizeKeepsWholePagePairsBetweenTwoPagesAndTwoGiB) {
 }
 
 TEST(JitMemory, PoolsSplitTheReservationAndNothingStartsAtTheBase) {
-  CurrentThread t;
+  JitTestThread t;
   JitSettings::memoryReserve = uint64_t{3} << 30;  // clamped to 2 GiB
   ASSERT_TRUE(JitMemory::reserve());
   EXPECT_EQ(JitMemory::reservedSize(), uint64_t{1} << 31);
@@ -143,7 +134,7 @@ TEST(JitMemory, PoolsSplitTheReservationAndNothingStartsAtTheBase) {
 }
 
 TEST(DynamicCodeSegments, BlocksCarryTheirSizeAndExhaustionIsReported) {
-  CurrentThread t;
+  JitTestThread t;
   EXPECT_EQ(DynamicCodeSegments::blockSize(1), 16u);
   EXPECT_EQ(DynamicCodeSegments::blockSize(30), 40u);
   EXPECT_EQ(DynamicCodeSegments::blockSize(8), 16u);
