@@ -39,20 +39,8 @@ using qkrn::excepts::StandardExceptions;
 using qkrn::jit::mem::CompilerOutputHandlerImpl;
 using qkrn::jit::mem::JitMemoryPoolImpl;
 using qkrn::typedesc::TypesTableHeader;
+using qvm::testing::JitPools;
 using qvm::testing::JitTestThread;
-
-// A reservation split into code and data pools like the run-time one.
-struct Pools {
-  static constexpr uint64_t kSize = uint64_t{64} << 20;
-  uint64_t base = reinterpret_cast<uint64_t>(qkrn::os::VirtualMemory::reserve(kSize));
-  JitMemoryPoolImpl code{base, kSize / 2, PROT_READ | PROT_WRITE | PROT_EXEC};
-  JitMemoryPoolImpl data{base + kSize / 2, kSize / 2, PROT_READ | PROT_WRITE};
-  CompilerOutputHandlerImpl handler{code, data, base, kSize};
-  explicit Pools(bool takeBase = true) {
-    if (takeBase) code.allocate(uint64_t{1}, 1);
-  }
-  ~Pools() { munmap(reinterpret_cast<void*>(base), kSize); }
-};
 
 // A class whose method 0 is qvmJitTestFarTarget, through a component's
 // method-code table as compiled components lay it out.
@@ -114,7 +102,7 @@ std::vector<uint8_t> typeDescBytes(int32_t hash) {
 
 TEST(OutputHandler, PlacesRecordedCodeThatRunsThroughEveryFixupKind) {
   JitTestThread t;
-  Pools pools;
+  JitPools pools;
   CompilerOutputHandlerImpl& h = pools.handler;
   FarClass far;
   ASSERT_TRUE(h.reset());
@@ -277,7 +265,7 @@ TEST(OutputHandler, PlacesRecordedCodeThatRunsThroughEveryFixupKind) {
 
 TEST(OutputHandler, AnEmptyCompilationStillGetsAOneSlotTypesTableAndTablesGrow) {
   JitTestThread t;
-  Pools pools;
+  JitPools pools;
   CompilerOutputHandlerImpl& h = pools.handler;
   ASSERT_TRUE(h.reset());
   qkrn::bincomps::ComponentDescriptor* cd = h.finish();
@@ -309,7 +297,7 @@ TEST(OutputHandler, AnEmptyCompilationStillGetsAOneSlotTypesTableAndTablesGrow) 
 
 TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouched) {
   JitTestThread t;
-  Pools pools;
+  JitPools pools;
   CompilerOutputHandlerImpl& h = pools.handler;
   ASSERT_TRUE(h.reset());
   const int32_t seg = h.generateCodeSegment(8, 8);
@@ -420,7 +408,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"OFFSET_32 to a far symbol",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          FarClass far;
          auto& h = pools.handler;
          h.reset();
@@ -432,7 +420,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"RVA_32 to the base",
        [] {
          JitTestThread t;
-         Pools pools(false);
+         JitPools pools(false);
          auto& h = pools.handler;
          h.reset();
          const int32_t s = h.generateCodeSegment(8, 8);
@@ -446,7 +434,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"RVA_32 to a far symbol",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          FarClass far;
          auto& h = pools.handler;
          h.reset();
@@ -458,7 +446,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"BRANCH_32 to a byte string",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          auto& h = pools.handler;
          h.reset();
          const int32_t s = h.generateCodeSegment(8, 8);
@@ -469,7 +457,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"defineLabel on an address symbol",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          auto& h = pools.handler;
          h.reset();
          const int32_t s = h.generateCodeSegment(8, 8);
@@ -481,7 +469,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"unknown built-in type",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          pools.handler.reset();
          pools.handler.createBuiltInTDSymbol(10);
        },
@@ -489,7 +477,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"null-check tables",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          pools.handler.reset();
          pools.handler.defineNullChecksInfo(0, 0);
        },
@@ -497,7 +485,7 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
       {"stack-trace tables",
        [] {
          JitTestThread t;
-         Pools pools;
+         JitPools pools;
          pools.handler.reset();
          pools.handler.defineStackTraceInfo(0, 0);
        },
