@@ -85,6 +85,7 @@ CompilerOutputHandlerImpl::SegmentID CompilerOutputHandlerImpl::addSegment(JitMe
                                                                            bool uninitialized) {
   checkOpen();
   if (alignment <= 0) failOutput("segment alignment %d", alignment);
+  if (size < 0) failOutput("segment size %d", size);
   const SegmentID id = segments_.add(pool, size, alignment, uninitialized);
   if (id < 0) failPending();
   return id;
@@ -278,6 +279,13 @@ void CompilerOutputHandlerImpl::generateFixup(SegmentID segment, int32_t offset,
   if (offset < 0 || uint64_t{static_cast<uint32_t>(offset)} + width > s.size)
     failOutput("generateFixup: %u bytes at offset %d outside segment %d of %u bytes", width, offset,
                segment, s.size);
+  // The kinds that read the symbol's value as an index need a symbol of
+  // the matching table.
+  const uint8_t kind = symbols_.kindOf(symbol);
+  if (fixupKind == 5 && !JitSymbolKinds::isTypeKind(kind))
+    failOutput("generateFixup: type index fixup to symbol %d of kind %d", symbol, kind);
+  if (fixupKind == 6 && kind != SYM_STRING)
+    failOutput("generateFixup: string fixup to symbol %d of kind %d", symbol, kind);
   if (!fixups_.add(s, offset, fixupKind, symbol)) failPending();
 }
 

@@ -7,6 +7,7 @@
 //   oom          a code segment larger than the pool;
 //   bad-alloc    a C++ allocation failure;
 //   null         the factory answers no compiler.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,7 +34,7 @@ class FakeCompiler final : public JITCompiler {
     if (version != INTERFACE_VERSION) throw CompileEntryError("interface version");
     if (is("entry-error")) throw CompileEntryError("cannot compile");
     if (is("bad-alloc")) throw std::bad_alloc();
-    if (is("oom")) out.generateCodeSegment(-1, 1);
+    if (is("oom")) out.generateCodeSegment(INT32_MAX, 1);
     if (is("bad-output")) {
       const uint8_t b = 0xC3;
       out.appendSegment(5, &b, 0, 1);

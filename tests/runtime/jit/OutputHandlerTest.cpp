@@ -357,6 +357,21 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
          h.createArrayTypeDescSymbol(l, 1);
        },
        "JIT output: createArrayTypeDescSymbol: symbol 1 is not a type"},
+      {"type index of a label",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 0, 5, l);
+       },
+       "JIT output: generateFixup: type index fixup to symbol 1 of kind 2"},
+      {"string reference to a label",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 0, 6, l);
+       },
+       "JIT output: generateFixup: string fixup to symbol 1 of kind 2"},
+      {"negative size",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t*) {
+         h.generateCodeSegment(-1, 8);
+       },
+       "JIT output: segment size -1"},
       {"zero alignment",
        [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t*) {
          h.generateDataSegment(8, 0);
@@ -381,8 +396,8 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
   for (int i = 0; i < 8; ++i) EXPECT_EQ(read<uint8_t>(h.segments().get(next).base + i), 0x90);
   // Exhausted pools reach the compiler as out of memory.
   try {
-    h.generateCodeSegment(-1, 1);
-    ADD_FAILURE() << "4 GiB from a 32 MiB pool";
+    h.generateCodeSegment(INT32_MAX, 1);
+    ADD_FAILURE() << "2 GiB from a 32 MiB pool";
   } catch (const JavaExceptionPending& e) {
     EXPECT_EQ(e.kind(), JavaExceptionPending::Kind::OUT_OF_MEMORY);
     EXPECT_STREQ(StandardExceptions::lastMessage,
@@ -493,6 +508,86 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
   };
   for (const auto& c : cases)
     EXPECT_EXIT(c.breach(), ::testing::ExitedWithCode(9), c.pattern) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random call sequences through the handler, each finished: every
+// call either succeeds or is refused with InternalError "JIT output: ...",
+// every compilation finishes, and nothing touches memory outside what the
+// pools handed out (ASan and UBSan watch the asan preset's run).
+TEST(OutputHandlerFuzz, RandomSegmentSymbolAndFixupSequencesNeverCorruptMemory) {
+  JitTestThread t;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto pick = [&](int32_t lo, int32_t hi) {
+    return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(hi - lo + 1));
+  };
+  int64_t calls = 0, refused = 0;
+  const uint8_t bytes[64] = {};
+  for (int round = 0; round < 400; ++round) {
+    JitPools pools;
+    CompilerOutputHandlerImpl& h = pools.handler;
+    ASSERT_TRUE(h.reset());
+    for (int op = 0; op < 250; ++op) {
+      const int32_t segs = h.segments().count(), syms = h.symbols().count();
+      try {
+        ++calls;
+        switch (pick(0, 7)) {
+          case 0:
+            h.generateDataSegment(pick(-2, 64), pick(0, 16));
+            break;
+          case 1:
+            h.generateCodeSegment(pick(-2, 64), pick(-1, 16));
+            break;
+          case 2:
+            h.appendSegment(pick(-1, segs), bytes, pick(-1, 8), pick(-1, 40));
+            break;
+          case 3:
+            h.createGeneratedSymbol();
+            break;
+          case 4:
+            h.createBStringSymbol(std::string(static_cast<size_t>(pick(0, 140)), 'q'));
+            break;
+          case 5: {
+            // Labels only: every other kind's definition is a contract breach.
+            const int32_t sym = pick(-1, syms);
+            if (sym >= 0 && sym < syms && h.symbols().kindOf(sym) != 2) break;
+            h.defineLabel(sym, pick(-1, segs), pick(-1, 70));
+            break;
+          }
+          case 6: {
+            // Kinds whose application cannot be fatal: absolute words and
+            // 32-bit values.
+            const int32_t kinds[] = {2, 3, 7, 5, 6, 9, -1};
+            h.generateFixup(pick(-1, segs), pick(-2, 70), kinds[pick(0, 6)], pick(-1, syms));
+            break;
+          }
+          default:
+            h.isFarSymbol(pick(-1, syms));
+        }
+      } catch (const JavaExceptionPending&) {
+        ++refused;
+        ASSERT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+        ASSERT_EQ(std::string(StandardExceptions::lastMessage).rfind("JIT output: ", 0), 0u)
+            << StandardExceptions::lastMessage;
+        t.record.clearPending();
+      }
+    }
+    ASSERT_NE(h.finish(), nullptr) << "round " << round;
+    ASSERT_EQ(t.record.pending(), 0u);
+    h.release();
+  }
+  EXPECT_EQ(calls, 400 * 250);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, calls);
 }
 
 }  // namespace
