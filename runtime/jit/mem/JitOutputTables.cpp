@@ -11,6 +11,7 @@
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/StringPool.h"
@@ -464,9 +465,8 @@ bool FixupsTable::apply(const bincomps::ComponentDescriptor* cd, const JitSymbol
         ref = jobject::strings::StringPool::intern(ee, ref);
         if (ref == 0) return false;
         writeAt<uint64_t>(p, ref);
-        const uint32_t tsWord = readAt<uint32_t>(ref - 1);
-        constexpr uint32_t kPermanent = 0x10000u | 0x2000000u;
-        if ((tsWord & kPermanent) != kPermanent &&
+        // A permanent string never moves and is never collected.
+        if (!jobject::JavaObj::isPermanent(jobject::JavaObj::fromReference(ref)) &&
             !jobject::strings::DirectGlobalReferenceManager::add_gc_aware(
                 reinterpret_cast<uint64_t*>(p))) {
           raiseOutOfMemory("Not enough memory to register a string literal of JIT-compiled code");
