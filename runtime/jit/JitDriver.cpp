@@ -123,6 +123,11 @@ JITCompiler* JitDriver::newCompiler(void* ee) noexcept {
   return compiler;
 }
 
+void JitDriver::printTotals(const mem::CompilerOutputHandlerImpl* handler) noexcept {
+  if (handler != nullptr) JitStatistics::logTotalMemory(handler->usedMemory());
+  JitStatistics::printTotals();
+}
+
 std::string JitDriver::nextComponentName() {
   return "$jittomem" + std::to_string(componentCounter.fetch_add(1)) + ".so";
 }

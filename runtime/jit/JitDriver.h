@@ -50,6 +50,10 @@ struct JitDriver {
   // instance of JIT compiler" when it answers none).
   static common::jit::JITCompiler* newCompiler(void* ee) noexcept;
 
+  // At termination: the handler's memory total (when a handler was made),
+  // then the statistics' totals.
+  static void printTotals(const mem::CompilerOutputHandlerImpl* handler) noexcept;
+
   // "$jittomem<n>.so", n counting from 0 per process.
   static std::string nextComponentName();
 

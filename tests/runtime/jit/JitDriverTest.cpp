@@ -184,6 +184,19 @@ TEST(JitDriver, EachOutcomeReachesTheCallerAsItsException) {
     }
     EXPECT_EQ(pools.handler.descriptor(), nullptr) << c.mode << ": tables released";
   }
+  // With vex.jit.stat: the memory a compilation took, and the total at exit.
+  JitSettings::stat = true;
+  testing::internal::CaptureStdout();
+  const uint64_t before = pools.code.used() + pools.data.used();
+  const Outcome placed = compileOnce(t, pools, "emit");
+  const uint64_t after = pools.code.used() + pools.data.used();
+  pools.handler.release();
+  JitDriver::printTotals(&pools.handler);
+  JitSettings::stat = false;
+  EXPECT_TRUE(placed.placed);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[JIT compiler] used mem delta: " + std::to_string(after - before) +
+                " bytes\n[JIT compiler] total used mem: " + std::to_string(after) + " bytes\n");
   // A C++ allocation failure is an OutOfMemoryError.
   const Outcome o = compileOnce(t, pools, "bad-alloc");
   EXPECT_FALSE(o.placed);

@@ -505,6 +505,27 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
          pools.handler.defineStackTraceInfo(0, 0);
        },
        "CompilerOutputHandlerImpl: unimplemented"},
+      {"an array of an array entry",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         static qkrn::typedesc::ElemTypeDesc element{};
+         const int32_t e = h.createTypeDescSymbol(reinterpret_cast<uint64_t>(&element));
+         h.createArrayTypeDescSymbol(h.createArrayTypeDescSymbol(e, 1), 1);
+       },
+       "runtime/jit/mem/TDTable.*Unexpected kind 0 of array element type"},
+      {"65,535 types",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         for (int i = 0; i < 65534; ++i) h.createGeneratedTypeDescSymbol();
+         h.createGeneratedAbsentTypeDescSymbol();
+       },
+       "Types table overflow during JIT compilation"},
   };
   for (const auto& c : cases)
     EXPECT_EXIT(c.breach(), ::testing::ExitedWithCode(9), c.pattern) << c.what;
