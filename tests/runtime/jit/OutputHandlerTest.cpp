@@ -1,0 +1,614 @@
+// The output handler replaying a compiler's recorded output: segments of
+// hand-written machine code and data, labels, symbols of every kind the
+// handler makes without a class library, and fixups of every kind but the
+// string literal. The placed code runs (its result is the oracle for the
+// relative fixups), the far-jump stub is read back by objdump, and the
+// local types table and byte-string pool are read in the layout compiled
+// components use. Faulty output ends with InternalError "JIT output: ...";
+// the fatal contract breaches end the process with their texts.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/RTSProc.h"
+#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/os/VirtualMemory.h"
+#include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/TypesTable.h"
+#include "tests/runtime/jit/JitTestThread.h"
+
+extern "C" __attribute__((noinline)) int qvmJitTestFarTarget() {
+  return 40;
+}
+
+namespace {
+
+using qkrn::RTSProc;
+using qkrn::common::jit::JavaExceptionPending;
+using qkrn::excepts::StandardExceptions;
+using qkrn::jit::mem::CompilerOutputHandlerImpl;
+using qkrn::jit::mem::JitMemoryPoolImpl;
+using qkrn::typedesc::TypesTableHeader;
+using qvm::testing::JitPools;
+using qvm::testing::JitTestThread;
+
+// A class whose method 0 is qvmJitTestFarTarget, through a component's
+// method-code table as compiled components lay it out.
+// The table lies in the test binary's own data, within 4 GiB of its code.
+uint32_t farMethodTable[2];
+
+struct FarClass {
+  qkrn::bincomps::ComponentDescriptor cd{};
+  uint32_t* table = farMethodTable;
+  qkrn::typedesc::ClassOrInterfTypeDesc td{};
+  FarClass() {
+    cd.baseAddress = reinterpret_cast<uint64_t>(&qvmJitTestFarTarget) - 16;
+    table[0] = 16;
+    table[1] = 0;
+    td.compDesc = reinterpret_cast<uint64_t>(&cd);
+    td.methodCodeTable = static_cast<uint32_t>(reinterpret_cast<uint64_t>(table) - cd.baseAddress);
+  }
+};
+
+std::string run(const char* command) {
+  std::string out;
+  FILE* p = popen(command, "r");
+  if (p == nullptr) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+  pclose(p);
+  return out;
+}
+
+// objdump's listing of n bytes placed at address `at`.
+std::string disassemble(uint64_t at, size_t n) {
+  char path[] = "/tmp/jitstubXXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, reinterpret_cast<const void*>(at), n), static_cast<ssize_t>(n));
+  close(fd);
+  char command[256];
+  std::snprintf(command, sizeof command,
+                "objdump -D -b binary -mi386:x86-64 --adjust-vma=0x%llx %s",
+                static_cast<unsigned long long>(at), path);
+  std::string listing = run(command);
+  unlink(path);
+  return listing;
+}
+
+template <typename T>
+T read(uint64_t address) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const void*>(address), sizeof v);
+  return v;
+}
+
+// A fake type descriptor blob with the given name hash.
+std::vector<uint8_t> typeDescBytes(int32_t hash) {
+  std::vector<uint8_t> bytes(sizeof(qkrn::typedesc::ElemTypeDesc), 0);
+  std::memcpy(bytes.data() + offsetof(qkrn::typedesc::ElemTypeDesc, nameHash), &hash, 4);
+  return bytes;
+}
+
+TEST(OutputHandler, PlacesRecordedCodeThatRunsThroughEveryFixupKind) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  FarClass far;
+  ASSERT_TRUE(h.reset());
+  ASSERT_TRUE(h.reach().isFar(reinterpret_cast<uint64_t>(&qvmJitTestFarTarget)))
+      << "the test binary's code lies beyond 2 GiB of the reservation";
+  EXPECT_EQ(h.localTypesTableSymbol(), 0);
+  EXPECT_EQ(h.createRTSymbol(static_cast<int32_t>(RTSProc::LINK_LocalTypesTable)), 0);
+
+  // main: sub rsp,8; call far; add eax,[rip+two]; call near; add rsp,8; ret
+  const std::vector<uint8_t> mainCode = {0x48, 0x83, 0xEC, 0x08, 0xE8, 0xFC, 0xFF, 0xFF, 0xFF,
+                                         0x03, 0x05, 0xFC, 0xFF, 0xFF, 0xFF, 0xE8, 0xFC, 0xFF,
+                                         0xFF, 0xFF, 0x48, 0x83, 0xC4, 0x08, 0xC3};
+  // near: add eax,100; ret
+  const std::vector<uint8_t> nearCode = {0x05, 0x64, 0x00, 0x00, 0x00, 0xC3};
+  const int32_t mainSeg = h.generateCodeSegment(32, 16);
+  const int32_t nearSeg = h.generateCodeSegment(6, 1);
+  const int32_t dataSeg = h.generateDataSegment(40, 8);
+  const int32_t typeSeg = h.generateDataSegment(4 * sizeof(qkrn::typedesc::ElemTypeDesc), 8);
+  const int32_t bssSeg = h.generateUninitializedDataSegment(64, 64);
+  EXPECT_EQ(std::vector<int32_t>({mainSeg, nearSeg, dataSeg, typeSeg, bssSeg}),
+            std::vector<int32_t>({0, 1, 2, 3, 4}));
+  const uint64_t mainAt = h.segments().get(mainSeg).base;
+  EXPECT_EQ(mainAt % 16, 0u);
+  EXPECT_EQ(h.segments().get(bssSeg).base % 64, 0u);
+  EXPECT_EQ(h.segments().get(bssSeg).uninitialized, 1);
+  // Appended in two pieces, the second from an offset into its buffer.
+  h.appendSegment(mainSeg, mainCode.data(), 0, 9);
+  h.appendSegment(mainSeg, mainCode.data(), 9, static_cast<int32_t>(mainCode.size()) - 9);
+  h.appendSegment(nearSeg, nearCode.data(), 0, 6);
+  const uint8_t data[40] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0};
+  h.appendSegment(dataSeg, data, 0, sizeof data);
+  for (int32_t hash : {-5, 3, -7, 11}) {
+    const std::vector<uint8_t> td = typeDescBytes(hash);
+    h.appendSegment(typeSeg, td.data(), 0, static_cast<int32_t>(td.size()));
+  }
+
+  const int32_t farSym = h.createMethodSymbol(reinterpret_cast<uint64_t>(&far.td), 0);
+  EXPECT_TRUE(h.isFarSymbol(farSym));
+  const int32_t noCode = h.createMethodSymbol(reinterpret_cast<uint64_t>(&far.td), 1);
+  EXPECT_EQ(h.symbols().valueOf(noCode), 0u);
+  const int32_t nearSym = h.createGeneratedSymbol();
+  const int32_t twoSym = h.createGeneratedSymbol();
+  EXPECT_FALSE(h.isFarSymbol(nearSym));
+  h.defineLabel(nearSym, nearSeg, 0);
+  h.defineLabel(twoSym, dataSeg, 0);
+  const int32_t cdSym = h.createRTSymbol(static_cast<int32_t>(RTSProc::VR_ComponentDescriptor));
+  EXPECT_EQ(h.symbols().valueOf(cdSym), reinterpret_cast<uint64_t>(h.descriptor()));
+
+  // Types: one existing (far: it lies in the test binary), four generated
+  // and one absent from the output's own data, one array of an existing type.
+  static qkrn::typedesc::ElemTypeDesc existingTd{};
+  const int32_t existing = h.createTypeDescSymbol(reinterpret_cast<uint64_t>(&existingTd));
+  EXPECT_TRUE(h.isFarSymbol(existing));
+  EXPECT_NE(h.createTypeDescSymbol(reinterpret_cast<uint64_t>(&existingTd)), existing)
+      << "every call makes a new entry";
+  int32_t generated[3];
+  for (int i = 0; i < 3; ++i) {
+    generated[i] = h.createGeneratedTypeDescSymbol();
+    EXPECT_FALSE(h.isFarSymbol(generated[i]));
+    h.defineLabel(generated[i], typeSeg,
+                  static_cast<int32_t>(i * sizeof(qkrn::typedesc::ElemTypeDesc)));
+  }
+  const int32_t absent = h.createGeneratedAbsentTypeDescSymbol();
+  h.defineLabel(absent, typeSeg, static_cast<int32_t>(3 * sizeof(qkrn::typedesc::ElemTypeDesc)));
+
+  // Byte strings: equal texts share a symbol; 127 bytes stay short, 128 go long.
+  const int32_t hello = h.createBStringSymbol("hello");
+  EXPECT_EQ(h.createBStringSymbol("hello"), hello);
+  const int32_t s127 = h.createBStringSymbol(std::string(127, 'a'));
+  const int32_t s128 = h.createBStringSymbol(std::string(128, 'b'));
+
+  const uint64_t dataAt = h.segments().get(dataSeg).base;
+  h.generateFixup(mainSeg, 5, 1, farSym);         // call far: through a stub
+  h.generateFixup(mainSeg, 11, 0, twoSym);        // rip-relative operand
+  h.generateFixup(mainSeg, 16, 1, nearSym);       // call near: direct
+  h.generateFixup(dataSeg, 8, 2, nearSym);        // absolute address
+  h.generateFixup(dataSeg, 16, 4, twoSym);        // base-relative, addend 4
+  h.generateFixup(dataSeg, 20, 7, hello);         // packed byte-string reference
+  h.generateFixup(dataSeg, 24, 5, generated[2]);  // local type index
+  h.generateFixup(dataSeg, 26, 5, existing);
+  h.generateFixup(dataSeg, 28, 7, s128);
+  h.generateFixup(dataSeg, 32, 3, cdSym);
+  const uint64_t codeUsedBefore = pools.code.used();
+
+  qkrn::bincomps::ComponentDescriptor* cd = h.finish();
+  ASSERT_NE(cd, nullptr);
+  EXPECT_EQ(t.record.pending(), 0u);
+  EXPECT_EQ(cd->baseAddress, pools.base);
+
+  // The code runs: 40 from the far routine, 2 from the data, 100 near.
+  using Fn = int (*)();
+  EXPECT_EQ(reinterpret_cast<Fn>(mainAt)(), 142);
+  // The far call went through one new 6-byte stub whose cell holds the target.
+  EXPECT_GE(pools.code.used(), codeUsedBefore + 6);
+  const uint64_t stub = mainAt + 9 + static_cast<uint64_t>(int64_t{read<int32_t>(mainAt + 5)});
+  const std::string listing = disassemble(stub, 6);
+  EXPECT_NE(listing.find("jmp    *"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("(%rip)"), std::string::npos) << listing;
+  const size_t hash = listing.find("# 0x");
+  ASSERT_NE(hash, std::string::npos) << listing;
+  const uint64_t cell = std::stoull(listing.substr(hash + 2), nullptr, 16);
+  EXPECT_EQ(read<uint64_t>(cell), reinterpret_cast<uint64_t>(&qvmJitTestFarTarget));
+  EXPECT_FALSE(h.reach().isFar(stub));
+  // The near call is direct.
+  EXPECT_EQ(mainAt + 20 + static_cast<uint64_t>(int64_t{read<int32_t>(mainAt + 16)}),
+            h.segments().get(nearSeg).base);
+
+  EXPECT_EQ(read<uint64_t>(dataAt + 8), h.segments().get(nearSeg).base);
+  EXPECT_EQ(read<uint32_t>(dataAt + 16), dataAt + 4 - pools.base);
+  EXPECT_EQ(read<uint32_t>(dataAt + 20), 5u << 24) << "hello: offset 0, length 5";
+  EXPECT_EQ(read<uint32_t>(dataAt + 28), 0x80000000u) << "the first long entry";
+  EXPECT_EQ(h.symbols().valueAsInt(s127), 127u << 24 | 5u);
+  EXPECT_EQ(read<uint64_t>(dataAt + 32), reinterpret_cast<uint64_t>(cd));
+
+  // The byte-string pool: a byte array outside the heap, each text once.
+  const char* chars = reinterpret_cast<const char*>(cd->byteStringChars);
+  EXPECT_EQ(std::string(chars, 5), "hello");
+  EXPECT_EQ(std::string(chars + 5, 127), std::string(127, 'a'));
+  EXPECT_EQ(std::string(chars + 132, 128), std::string(128, 'b'));
+  EXPECT_EQ(read<int32_t>(cd->byteStringChars - 32 + 16), 5 + 127 + 128) << "array length";
+  ASSERT_NE(cd->globalByteStringsInfo, 0u);
+  EXPECT_EQ(read<uint32_t>(cd->globalByteStringsInfo), 132u);
+  EXPECT_EQ(read<uint32_t>(cd->globalByteStringsInfo + 4), 128u);
+
+  // The local types table: 2 existing, 3 generated by ascending signed hash,
+  // 1 absent; slot 0 is 0 and the header lies just before it.
+  auto* slots = reinterpret_cast<uint64_t*>(cd->typesTable);
+  EXPECT_EQ(h.symbols().valueOf(0), cd->typesTable);
+  const TypesTableHeader* header = qkrn::typedesc::TypesTable::header(slots);
+  EXPECT_EQ(header->magic, TypesTableHeader::MAGIC);
+  EXPECT_EQ(header->totalTDs, 7u);
+  EXPECT_EQ(header->initialized, 1u);
+  EXPECT_EQ(header->arraysBase, 1u);
+  EXPECT_EQ(header->arraysNum, 0u);
+  EXPECT_EQ(header->importedBase, 1u);
+  EXPECT_EQ(header->importedNum, 2u);
+  EXPECT_EQ(header->exportedBase, 3u);
+  EXPECT_EQ(header->exportedNum, 3u);
+  EXPECT_EQ(header->absentBase, 6u);
+  EXPECT_EQ(header->absentNum, 1u);
+  EXPECT_EQ(slots[0], 0u);
+  EXPECT_EQ(slots[1], reinterpret_cast<uint64_t>(&existingTd));
+  const uint64_t typeAt = h.segments().get(typeSeg).base;
+  const uint64_t tdSize = sizeof(qkrn::typedesc::ElemTypeDesc);
+  EXPECT_EQ(slots[3], typeAt + 2 * tdSize) << "hash -7 first";
+  EXPECT_EQ(slots[4], typeAt) << "then -5";
+  EXPECT_EQ(slots[5], typeAt + tdSize) << "then 3";
+  const auto* hashes = reinterpret_cast<const int32_t*>(header->hashIndex);
+  EXPECT_EQ(std::vector<int32_t>(hashes, hashes + 3), std::vector<int32_t>({-7, -5, 3}));
+  EXPECT_EQ(slots[6], qkrn::typedesc::TypesTable::ABSENT_MARK);
+  EXPECT_EQ(read<uint64_t>(header->absentTypesTable), typeAt + 3 * tdSize);
+  EXPECT_EQ(read<uint16_t>(dataAt + 24), 3u) << "generated[2] (hash -7) sits in slot 3";
+  EXPECT_EQ(read<uint16_t>(dataAt + 26), 1u);
+
+  h.release();
+  EXPECT_EQ(h.localTypesTableSymbol(), -1);
+  EXPECT_EQ(h.descriptor(), nullptr);
+  EXPECT_EQ(h.symbols().count(), 0);
+}
+
+TEST(OutputHandler, AnEmptyCompilationStillGetsAOneSlotTypesTableAndTablesGrow) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  ASSERT_TRUE(h.reset());
+  qkrn::bincomps::ComponentDescriptor* cd = h.finish();
+  ASSERT_NE(cd, nullptr);
+  const TypesTableHeader* header =
+      qkrn::typedesc::TypesTable::header(reinterpret_cast<uint64_t*>(cd->typesTable));
+  EXPECT_EQ(header->totalTDs, 1u);
+  EXPECT_EQ(header->importedNum + header->exportedNum + header->absentNum + header->arraysNum, 0u);
+  EXPECT_EQ(cd->globalByteStringsInfo, 0u);
+  h.release();
+
+  // Beyond the initial capacities (256 segments, 1024 symbols and fixups):
+  // earlier IDs stay valid and every fixup is applied.
+  ASSERT_TRUE(h.reset());
+  std::vector<int32_t> segments, labels;
+  for (int i = 0; i < 300; ++i) segments.push_back(h.generateDataSegment(8, 8));
+  for (int i = 0; i < 1500; ++i) labels.push_back(h.createGeneratedSymbol());
+  EXPECT_EQ(segments.back(), 299);
+  EXPECT_EQ(labels.back(), 1500);
+  for (int i = 0; i < 300; ++i) h.defineLabel(labels[i], segments[i], 4);
+  for (int i = 0; i < 1200; ++i) h.generateFixup(segments[i % 300], 0, 7, labels[i % 300]);
+  ASSERT_NE(h.finish(), nullptr);
+  for (int i = 0; i < 300; ++i) {
+    const uint64_t base = h.segments().get(segments[i]).base;
+    EXPECT_EQ(read<uint32_t>(base), static_cast<uint32_t>(base + 4)) << i;
+  }
+  h.release();
+}
+
+TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouched) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  ASSERT_TRUE(h.reset());
+  const int32_t seg = h.generateCodeSegment(8, 8);
+  const int32_t label = h.createGeneratedSymbol();
+  const uint8_t bytes[16] = {0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3,
+                             0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
+  h.appendSegment(seg, bytes, 0, 6);
+  const uint64_t at = h.segments().get(seg).base;
+  // The segment after it, which an overflow would overwrite.
+  const int32_t next = h.generateCodeSegment(8, 1);
+  h.appendSegment(next, bytes + 8, 0, 8);
+  const struct {
+    const char* what;
+    void (*call)(CompilerOutputHandlerImpl&, int32_t seg, int32_t label, const uint8_t* bytes);
+    const char* message;
+  } cases[] = {
+      {"append past the end",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t, const uint8_t* b) {
+         h.appendSegment(s, b, 0, 3);
+       },
+       "JIT output: appendSegment: 3 bytes beyond segment 0 (used 6 of 8)"},
+      {"unknown segment",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t* b) {
+         h.appendSegment(7, b, 0, 1);
+       },
+       "JIT output: appendSegment: unknown segment 7"},
+      {"negative length",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t, const uint8_t* b) {
+         h.appendSegment(s, b, 0, -1);
+       },
+       "JIT output: appendSegment: offset 0, length -1"},
+      {"unknown symbol",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t, const uint8_t*) {
+         h.generateFixup(s, 0, 7, 99);
+       },
+       "JIT output: generateFixup: unknown symbol 99"},
+      {"negative symbol",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t*) { h.isFarSymbol(-1); },
+       "JIT output: isFarSymbol: unknown symbol -1"},
+      {"fixup word past the end",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 4, 2, l);
+       },
+       "JIT output: generateFixup: 8 bytes at offset 4 outside segment 0 of 8 bytes"},
+      {"unknown fixup kind",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 0, 8, l);
+       },
+       "JIT output: generateFixup: unknown fixup kind 8"},
+      {"label outside its segment",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.defineLabel(l, s, 9);
+       },
+       "JIT output: defineLabel: offset 9 outside segment 0 of 8 bytes"},
+      {"array of a non-type",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t l, const uint8_t*) {
+         h.createArrayTypeDescSymbol(l, 1);
+       },
+       "JIT output: createArrayTypeDescSymbol: symbol 1 is not a type"},
+      {"type index of a label",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 0, 5, l);
+       },
+       "JIT output: generateFixup: type index fixup to symbol 1 of kind 2"},
+      {"string reference to a label",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t l, const uint8_t*) {
+         h.generateFixup(s, 0, 6, l);
+       },
+       "JIT output: generateFixup: string fixup to symbol 1 of kind 2"},
+      {"negative size",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t*) {
+         h.generateCodeSegment(-1, 8);
+       },
+       "JIT output: segment size -1"},
+      {"zero alignment",
+       [](CompilerOutputHandlerImpl& h, int32_t, int32_t, const uint8_t*) {
+         h.generateDataSegment(8, 0);
+       },
+       "JIT output: segment alignment 0"},
+  };
+  for (const auto& c : cases) {
+    bool thrown = false;
+    try {
+      c.call(h, seg, label, bytes);
+    } catch (const JavaExceptionPending& e) {
+      thrown = true;
+      EXPECT_EQ(e.kind(), JavaExceptionPending::Kind::OTHER) << c.what;
+    }
+    EXPECT_TRUE(thrown) << c.what;
+    EXPECT_NE(t.record.pending(), 0u) << c.what;
+    EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError") << c.what;
+    EXPECT_STREQ(StandardExceptions::lastMessage, c.message) << c.what;
+    t.record.clearPending();
+  }
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(read<uint8_t>(at + i), 0xC3);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(read<uint8_t>(h.segments().get(next).base + i), 0x90);
+  // Exhausted pools reach the compiler as out of memory.
+  try {
+    h.generateCodeSegment(INT32_MAX, 1);
+    ADD_FAILURE() << "2 GiB from a 32 MiB pool";
+  } catch (const JavaExceptionPending& e) {
+    EXPECT_EQ(e.kind(), JavaExceptionPending::Kind::OUT_OF_MEMORY);
+    EXPECT_STREQ(StandardExceptions::lastMessage,
+                 "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value");
+  }
+  t.record.clearPending();
+  h.release();
+  // Outside a compilation nothing is accepted.
+  EXPECT_THROW(h.createGeneratedSymbol(), JavaExceptionPending);
+  EXPECT_STREQ(StandardExceptions::lastMessage, "JIT output: no compilation in progress");
+  t.record.clearPending();
+}
+
+using OutputHandlerDeathTest = ::testing::Test;
+
+TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* what;
+    void (*breach)();
+    const char* pattern;
+  } cases[] = {
+      {"OFFSET_32 to a far symbol",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         FarClass far;
+         auto& h = pools.handler;
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         h.generateFixup(s, 0, 0, h.createMethodSymbol(reinterpret_cast<uint64_t>(&far.td), 0));
+         h.finish();
+       },
+       "runtime/jit/mem/FixupsTable.*JIT: OFFSET_32 fixup at 0x[0-9a-f]+ to far symbol 0x"},
+      {"RVA_32 to the base",
+       [] {
+         JitTestThread t;
+         JitPools pools(false);
+         auto& h = pools.handler;
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         const int32_t l = h.createGeneratedSymbol();
+         h.defineLabel(l, s, 0);
+         h.generateFixup(s, 4, 4, l);
+         h.finish();
+       },
+       "JIT: RVA_32 fixup at 0x[0-9a-f]+ to unreachable symbol 0x[0-9a-f]+ \\(negative offset\\), "
+       "baseAddr = 0x"},
+      {"RVA_32 to a far symbol",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         FarClass far;
+         auto& h = pools.handler;
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         h.generateFixup(s, 0, 4, h.createMethodSymbol(reinterpret_cast<uint64_t>(&far.td), 0));
+         h.finish();
+       },
+       "JIT: RVA_32 fixup at 0x[0-9a-f]+ to far symbol"},
+      {"BRANCH_32 to a byte string",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         h.generateFixup(s, 0, 1, h.createBStringSymbol("x"));
+         h.finish();
+       },
+       "JIT: BRANCH_32 fixup at 0x[0-9a-f]+ to symbol kind 6"},
+      {"defineLabel on an address symbol",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         h.defineLabel(h.createRTSymbol(static_cast<int32_t>(RTSProc::VR_ComponentDescriptor)), s,
+                       0);
+       },
+       "runtime/jit/mem/CompilerOutputHandlerImpl.*Unexpected symbol kind 0 in defineLabel, "
+       "symbolID = 1"},
+      {"unknown built-in type",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         pools.handler.reset();
+         pools.handler.createBuiltInTDSymbol(10);
+       },
+       "Unknown built-in TD: 10"},
+      {"null-check tables",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         pools.handler.reset();
+         pools.handler.defineNullChecksInfo(0, 0);
+       },
+       "CompilerOutputHandlerImpl: unimplemented"},
+      {"stack-trace tables",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         pools.handler.reset();
+         pools.handler.defineStackTraceInfo(0, 0);
+       },
+       "CompilerOutputHandlerImpl: unimplemented"},
+      {"an array of an array entry",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         static qkrn::typedesc::ElemTypeDesc element{};
+         const int32_t e = h.createTypeDescSymbol(reinterpret_cast<uint64_t>(&element));
+         h.createArrayTypeDescSymbol(h.createArrayTypeDescSymbol(e, 1), 1);
+       },
+       "runtime/jit/mem/TDTable.*Unexpected kind 0 of array element type"},
+      {"65,535 types",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         auto& h = pools.handler;
+         h.reset();
+         for (int i = 0; i < 65534; ++i) h.createGeneratedTypeDescSymbol();
+         h.createGeneratedAbsentTypeDescSymbol();
+       },
+       "Types table overflow during JIT compilation"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(c.breach(), ::testing::ExitedWithCode(9), c.pattern) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random call sequences through the handler, each finished: every
+// call either succeeds or is refused with InternalError "JIT output: ...",
+// every compilation finishes, and nothing touches memory outside what the
+// pools handed out (ASan and UBSan watch the asan preset's run).
+TEST(OutputHandlerFuzz, RandomSegmentSymbolAndFixupSequencesNeverCorruptMemory) {
+  JitTestThread t;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto pick = [&](int32_t lo, int32_t hi) {
+    return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(hi - lo + 1));
+  };
+  int64_t calls = 0, refused = 0;
+  const uint8_t bytes[64] = {};
+  for (int round = 0; round < 400; ++round) {
+    JitPools pools;
+    CompilerOutputHandlerImpl& h = pools.handler;
+    ASSERT_TRUE(h.reset());
+    for (int op = 0; op < 250; ++op) {
+      const int32_t segs = h.segments().count(), syms = h.symbols().count();
+      try {
+        ++calls;
+        switch (pick(0, 7)) {
+          case 0:
+            h.generateDataSegment(pick(-2, 64), pick(0, 16));
+            break;
+          case 1:
+            h.generateCodeSegment(pick(-2, 64), pick(-1, 16));
+            break;
+          case 2:
+            h.appendSegment(pick(-1, segs), bytes, pick(-1, 8), pick(-1, 40));
+            break;
+          case 3:
+            h.createGeneratedSymbol();
+            break;
+          case 4:
+            h.createBStringSymbol(std::string(static_cast<size_t>(pick(0, 140)), 'q'));
+            break;
+          case 5: {
+            // Labels only: every other kind's definition is a contract breach.
+            const int32_t sym = pick(-1, syms);
+            if (sym >= 0 && sym < syms && h.symbols().kindOf(sym) != 2) break;
+            h.defineLabel(sym, pick(-1, segs), pick(-1, 70));
+            break;
+          }
+          case 6: {
+            // Kinds whose application cannot be fatal: absolute words and
+            // 32-bit values.
+            const int32_t kinds[] = {2, 3, 7, 5, 6, 9, -1};
+            h.generateFixup(pick(-1, segs), pick(-2, 70), kinds[pick(0, 6)], pick(-1, syms));
+            break;
+          }
+          default:
+            h.isFarSymbol(pick(-1, syms));
+        }
+      } catch (const JavaExceptionPending&) {
+        ++refused;
+        ASSERT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+        ASSERT_EQ(std::string(StandardExceptions::lastMessage).rfind("JIT output: ", 0), 0u)
+            << StandardExceptions::lastMessage;
+        t.record.clearPending();
+      }
+    }
+    ASSERT_NE(h.finish(), nullptr) << "round " << round;
+    ASSERT_EQ(t.record.pending(), 0u);
+    h.release();
+  }
+  EXPECT_EQ(calls, 400 * 250);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, calls);
+}
+
+}  // namespace
