@@ -402,7 +402,7 @@ TEST_F(FrontFixture, MembersFlagsAndThrownClasses) {
   EXPECT_NE(run->access & 0x2000u, 0u);
   EXPECT_EQ(quiet->access & 0x2000u, 0u);
   std::vector<std::string> thrown;
-  for (fe::ThrownIterator it = run->thrownIterator(); it.hasNext();) {
+  for (fe::ThrownClassIterator it = run->thrownIterator(); it.hasNext();) {
     thrown.push_back(it.next()->className().str());
   }
   EXPECT_EQ(thrown, (std::vector<std::string>{"p/E1", "p/E2"}));
