@@ -4,6 +4,8 @@
 //   0 field descriptor, 1 method descriptor (bit 3 of the byte: static),
 //   2 class-file name rule (bits 4-5: the kind), 3 Java-identifier rule
 //   (bit 3: '/' allowed), 4 to 7 the descriptor scanner over the text.
+// Texts that are not modified UTF-8 are skipped: the reader refuses such a
+// Utf8 constant before any check sees it.
 // Besides never crashing, each answer must agree with a small independent
 // reading: an accepted method descriptor has the grammar's argument slots,
 // an accepted field descriptor is one type to the end, and on ASCII text the
@@ -92,6 +94,21 @@ bool asciiRule(std::string_view s, int32_t kind) {
   return !segmentEmpty;
 }
 
+// The reader hands the checks only Utf8 constants, which it has checked to
+// be modified UTF-8: 1- to 3-byte forms, no byte 0, none of 0xF0 to 0xFF.
+bool isModifiedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+    if (c == 0 || n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 bool isAscii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) > 0x7F) return false;
@@ -108,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qjit::fe::Text text{data + 1, static_cast<int32_t>(size - 1)};
   std::string_view s(reinterpret_cast<const char*>(data + 1), size - 1);
   gEmptyClassNames = !JavaClassParser::version49();
+  if (!isModifiedUtf8(s)) return 0;
   switch (mode & 7) {
     case 0: {
       bool ok = JavaClassParser::checkFieldDescriptor(qjit::fe::NameTable::intern(text));

@@ -8,7 +8,8 @@
 //          check skipped), 2 VerifyNone (method modifiers unchecked);
 //   bit 3  majors above 52 read under the 52 rules.
 // A parse must answer true or false within 64 bytes of request memory per
-// input byte plus 1 MiB; a rejected file must leave its reason. A declared
+// input byte plus 1 MiB; a rejected file must leave its reason (but for a
+// constant-pool count of 1, which the caller names). A declared
 // class may become an error class; an internal error of the declaration is
 // a finding, but for the nesting limit. The custom mutator changes bytes,
 // counts and lengths of the class file and keeps the mode byte.
@@ -52,7 +53,10 @@ bool parse(const uint8_t* bytes, size_t length) {
     finding("a parse of " + std::to_string(length) + " bytes used " + std::to_string(used) +
             " bytes of request memory");
   }
-  if (!ok && JavaClassParser::lastError().isNone() && length >= 10) {
+  // Only a constant-pool count of 1 fails without a text of its own (the
+  // caller supplies one).
+  if (!ok && JavaClassParser::lastError().isNone() &&
+      JavaClassParser::current()->constantPoolCount != 1) {
     finding("a rejected file without a reason");
   }
   return ok;
