@@ -11,6 +11,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjNames.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
@@ -199,6 +200,28 @@ TEST(NumerateOrderTest, NameThenDescriptor) {
   EXPECT_GT(fe::Numerate::compareMethods(mInt, mVoid), 0);
   EXPECT_LT(fe::Numerate::compareMethods(mVoid, mInt), 0);
   EXPECT_GT(fe::Numerate::compareMethods(mVoid, a), 0);
+}
+
+// The member arrays of numbering: fields by name, then descriptor; classes
+// without members share the one empty array.
+TEST(NumerateOrderTest, MemberArraysByNameAndTheSharedEmptyArray) {
+  ModelFixture f;
+  f.cls("q/F").field("b", "I").field("a", "J").field("a", "I");
+  f.cls("q/E1");
+  f.cls("q/E2");
+  fe::JClass* fields = f.numbered("q/F");
+  ASSERT_NE(fields->fieldArray, nullptr);
+  std::vector<std::string> order;
+  for (fe::JMember* m : *fields->fieldArray) {
+    order.push_back(m->nameString().str() + ":" + fe::ObjNames::memberDescriptor(m).str());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a:I", "a:J", "b:I"}));
+  fe::JClass* e1 = f.numbered("q/E1");
+  fe::JClass* e2 = f.numbered("q/E2");
+  ASSERT_NE(e1->fieldArray, nullptr);
+  EXPECT_TRUE(e1->fieldArray->empty());
+  EXPECT_EQ(e1->fieldArray, e2->fieldArray);
+  EXPECT_EQ(e1->fieldArray, &fe::Numerate::emptyMembers());
 }
 
 }  // namespace
