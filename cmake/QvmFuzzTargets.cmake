@@ -42,3 +42,19 @@ target_compile_definitions(fuzz_CodeArrays PRIVATE
   QVM_CODEGEN_CLASSES_DIR="${CMAKE_BINARY_DIR}/fuzz_codegen_classes")
 add_dependencies(fuzz_CodeArrays fuzz_codegen_classes)
 add_dependencies(qvm_fuzzers fuzz_CodeArrays)
+
+# The front end's class-file reader (with the declaration) and its name and
+# descriptor checks. Part of qvm_fuzzers, like fuzz_CodeArrays:
+#   cmake --build build/fuzz --target fuzz_FrontReader fuzz_FrontNames
+#   build/fuzz/bin/fuzz_FrontReader -max_len=65536 -rss_limit_mb=512 <corpus dir> <seed dirs>
+# Seeds of the reader: class files after a mode byte (tools/fuzz makes them).
+add_executable(fuzz_FrontReader tests/compiler/fe_jbc/fuzz/FrontReaderFuzzTarget.cpp
+                                tests/compiler/testing/FrontEndFixture.cpp
+                                tests/compiler/testing/ModelFixture.cpp
+                                tests/compiler/testing/ClassFileCopy.cpp)
+add_executable(fuzz_FrontNames tests/compiler/fe_jbc/fuzz/FrontNamesFuzzTarget.cpp)
+foreach(target fuzz_FrontReader fuzz_FrontNames)
+  target_link_libraries(${target} PRIVATE qjit_static qkrn_static)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(qvm_fuzzers ${target})
+endforeach()

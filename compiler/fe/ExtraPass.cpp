@@ -191,7 +191,7 @@ void ExtraPass::run(JClass* cls) {
   for (ClassRefIterator it = cls->refIteratorOf(0, false); it.hasCurrent();) checkClass(it.next());
   pcO::markAllMethodsReplaceable(cls);
   for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
-    for (ThrownIterator t = static_cast<JMethod*>(o)->thrownIterator(); t.hasNext();) {
+    for (ThrownClassIterator t = static_cast<JMethod*>(o)->thrownIterator(); t.hasNext();) {
       checkClass(t.next());
     }
   }

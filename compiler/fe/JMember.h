@@ -115,11 +115,24 @@ class JClassObj final : public JVarMember {
   int32_t count();
 };
 
-class ThrownIterator {
+// An iterator over classes; only its kinds are usable: the base's two
+// operations are internal errors.
+class ClassIterator {
  public:
-  ThrownIterator(const std::vector<JClass*>* thrown) : thrown_(thrown) {}
-  bool hasNext() const { return thrown_ != nullptr && position_ < thrown_->size(); }
-  JClass* next() { return (*thrown_)[position_++]; }
+  virtual bool hasNext();
+  virtual JClass* next();
+
+ protected:
+  ~ClassIterator() = default;
+};
+
+// The classes of a method's throws clause, in declared order. `next` past
+// the end is an internal error.
+class ThrownClassIterator final : public ClassIterator {
+ public:
+  explicit ThrownClassIterator(const std::vector<JClass*>* thrown) : thrown_(thrown) {}
+  bool hasNext() override { return thrown_ != nullptr && position_ < thrown_->size(); }
+  JClass* next() override;
 
  private:
   const std::vector<JClass*>* thrown_;
@@ -183,7 +196,7 @@ class JMethod : public JMember {
   IRObject* params();
   IRObject* locals() const { return localsRef; }
   int32_t thrownCount();
-  ThrownIterator thrownIterator();
+  ThrownClassIterator thrownIterator();
   IRNode* bodyNode() const;
   IRNode* bodyBlock() const;
   bool hasBodyAttr() const;
@@ -203,9 +216,11 @@ class JMethod : public JMember {
   void addAttrAndMarkClass(IRAttr* value, bool flag);
   JMethod* nativeCounterpart();
   JMethod* gcAwareVariant();
+  // Called with the method's owner and each type of its signature; a kind
+  // that does not replace visit is an internal error.
   class TypeVisitor {
    public:
-    virtual void visit(JClass* owner, JType* type) = 0;
+    virtual void visit(JClass* owner, JType* type);
 
    protected:
     ~TypeVisitor() = default;

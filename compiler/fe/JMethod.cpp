@@ -82,9 +82,25 @@ int32_t JMethod::thrownCount() {
   return thrown == nullptr ? 0 : static_cast<int32_t>(thrown->size());
 }
 
-ThrownIterator JMethod::thrownIterator() {
+void JMethod::TypeVisitor::visit(JClass*, JType*) {
+  u::Assert::failAt(kModule, 1365);
+}
+
+bool ClassIterator::hasNext() {
+  u::Assert::failAt(kModule, 339);
+}
+JClass* ClassIterator::next() {
+  u::Assert::failAt(kModule, 344);
+}
+
+JClass* ThrownClassIterator::next() {
+  check(hasNext(), 402);
+  return (*thrown_)[position_++];
+}
+
+ThrownClassIterator JMethod::thrownIterator() {
   check(!ownerClass()->stateBit(23), 4596);
-  return ThrownIterator(thrown);
+  return ThrownClassIterator(thrown);
 }
 
 IRNode* JMethod::bodyNode() const {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/fe/Decompile.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/u/CharClass.h"
@@ -117,6 +118,7 @@ void NameTable::init() {
   if (s.initialised) return;
   u::MemUtilModule::init();
   u::CharClass::init();
+  Decompile::init();
   s.initOps.reserve(10);
   s.initialised = true;
 }

@@ -42,7 +42,12 @@ bool sameSignature(JMethod* a, JMethod* b) {
   return a->nameString().equals(b->nameString()) && a->descriptor().equals(b->descriptor());
 }
 
+// The one empty member array that every class without members shares; no
+// one writes into a class's member arrays.
+constinit std::vector<JMember*> gNoMembers;
+
 std::vector<JMember*>* frozen(const std::vector<JMember*>& members) {
+  if (members.empty()) return &gNoMembers;
   return RequestArena::current().make<std::vector<JMember*>>(members);
 }
 
@@ -74,8 +79,7 @@ std::vector<JMember*>* NumerateClassOp::listedMethods(JClass* cls) {
 }
 
 const std::vector<JMember*>& Numerate::emptyMembers() {
-  static const std::vector<JMember*> empty;
-  return empty;
+  return gNoMembers;
 }
 
 std::vector<NumberingCell>* Numerate::growWorkArray(std::vector<NumberingCell>* array, int32_t i,

@@ -26,7 +26,7 @@ struct KernelState {
   int32_t epoch = 0;
   std::vector<IREntity*> registry;
   IRHooks* hooks = nullptr;
-  CompilerPass* frontEndPass = nullptr;
+  FrontEndHooks* frontEndPass = nullptr;
   CompilerPass* middlePass = nullptr;
   ClassLookupHook* lookup = nullptr;
   ClassTest* knownNames = nullptr;
@@ -53,6 +53,9 @@ Name format1(std::string_view format, const u::FormatArg& arg) {
 // Hooks' abstract operations.
 void CompilerPass::processClass(int32_t, int32_t) {
   u::Assert::failAt(kModule, 2905);
+}
+void FrontEndHooks::processClass(int32_t, int32_t) {
+  u::CompilerEnv::fault(11, {});
 }
 int32_t IRHooks::sizeOf(const IRType*) {
   u::Assert::failAt(kModule, 2913);
@@ -386,10 +389,10 @@ void pcK::setNumberFactory(NumberFactory* factory) {
 NumberFactory* pcK::numberFactory() {
   return k().numbers;
 }
-void pcK::setFrontEndPass(CompilerPass* pass) {
+void pcK::setFrontEndPass(FrontEndHooks* pass) {
   k().frontEndPass = pass;
 }
-CompilerPass* pcK::frontEndPass() {
+FrontEndHooks* pcK::frontEndPass() {
   return k().frontEndPass;
 }
 void pcK::setMiddlePass(CompilerPass* pass) {

@@ -25,6 +25,18 @@ class CompilerPass {
   ~CompilerPass() = default;
 };
 
+// The front end's pass. For each class of a request the driver calls begin
+// (start), then, unless the class is special, processClass (compileClass)
+// with its class-table number and end (finish). A front end that does not
+// replace processClass reports fault 11 at the environment's position.
+class FrontEndHooks : public CompilerPass {
+ public:
+  void processClass(int32_t classNumber, int32_t second) override;
+
+ protected:
+  ~FrontEndHooks() = default;
+};
+
 class IRHooks : public CompilerPass {
  public:
   void processClass(int32_t, int32_t) override {}
@@ -99,8 +111,8 @@ struct pcK {
   static void setKnownNamesHook(ClassTest* first, ClassTest* second, ClassTest* third);
   static void setNumberFactory(NumberFactory* factory);
   static NumberFactory* numberFactory();
-  static void setFrontEndPass(CompilerPass* pass);
-  static CompilerPass* frontEndPass();
+  static void setFrontEndPass(FrontEndHooks* pass);
+  static FrontEndHooks* frontEndPass();
   static void setMiddlePass(CompilerPass* pass);
   static CompilerPass* middlePass();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compiler/fe/Decompile.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
@@ -97,6 +98,7 @@ void pcO::init() {
   u::Hashtable::init();
   u::IntCell::init();
   u::FormatIds::init();
+  Decompile::init();
   pcK::init();
   AttrAPI::resetKinds();
   initObjectModelKinds();

@@ -17,15 +17,14 @@
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/BytecodeVisitor.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/known/Intrinsic.h"
 
 namespace qjit::fe_jbc {
 
 class BytecodePrepass final : public BytecodeVisitor {
  public:
-  // The largest literal-argument count of the intrinsic table. Temporary
-  // seam: a constant until the intrinsic enumeration lands and it is
-  // computed over its entries.
-  static constexpr int32_t kRingSize = 3;
+  // The largest literal-argument count of the intrinsic table.
+  static constexpr int32_t kRingSize = known::Intrinsics::maxLiteralArgCount();
 
   explicit BytecodePrepass(ConstantPoolView& constantPool) : constantPool_(constantPool) {}
 

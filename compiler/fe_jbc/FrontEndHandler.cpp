@@ -21,6 +21,7 @@ bool usable(fe::JClass* cls) {
 }  // namespace
 
 void FrontEndHandler::prepare() {
+  fe::pcO::switchEnvironmentB(jbcFront::environment());
   jbcFront::readOptions();
   JavaClassParser::setOptions(!u::CompilerEnv::option("VerifyNone"),
                               !u::CompilerEnv::option("VerifyAll"));

@@ -10,7 +10,7 @@
 
 namespace qjit::fe_jbc {
 
-class FrontEndHandler final : public fe::CompilerPass {
+class FrontEndHandler final : public fe::FrontEndHooks {
  public:
   // Per request, before the first class: switches to the front end's
   // environment, reads the options and sets the reader's checks.

@@ -18,6 +18,7 @@
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
+#include "compiler/u/TextPos.h"
 
 namespace qjit::fe_jbc {
 
@@ -46,9 +47,30 @@ fe::Name formatName(std::string_view format, std::initializer_list<u::FormatArg>
 using detail::frontAssert;
 using detail::frontState;
 
+namespace {
+constinit FrontEndEnvironment gEnvironment;
+}  // namespace
+
+u::SourcePos FrontEndEnvironment::position() {
+  detail::FrontState& s = frontState();
+  if (s.currentLine < 0) s.currentLine = detail::kNoLine;
+  if (s.currentLine != detail::kNoLine) {
+    fe::Name file = s.sourceName.isNone() ? fe::NameTable::emptyName() : s.sourceName;
+    return u::TextPos::make(file, s.currentLine);
+  }
+  const fe::Name& unitClass = u::CompilerEnv::currentUnit().name;
+  if (unitClass.isNone()) return u::CompilerEnv::currentPosition();
+  return u::TextPos::make(detail::formatName("%S.java", {unitClass}), detail::kNoLine);
+}
+
+FrontEndEnvironment* jbcFront::environment() {
+  return &gEnvironment;
+}
+
 void jbcFront::init() {
   detail::FrontState& s = frontState();
   if (s.initialised) return;
+  (void)environment();
   s.initialised = true;
   JavaClassParser::init();
   s.sourceName = fe::Name();

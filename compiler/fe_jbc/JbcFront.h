@@ -28,6 +28,17 @@
 
 namespace qjit::fe_jbc {
 
+// The front end's source of positions, made once by jbcFront.init: the
+// object model stamps each node it makes with the current environment's
+// position, and the front end's pass makes this one current. The position
+// is the front end's current source name and line; without a line, the
+// current unit's class as "<name>.java" with no line, or, without a current
+// class, the compiler environment's position.
+class FrontEndEnvironment final : public fe::ObjectEnvironment {
+ public:
+  u::SourcePos position() override;
+};
+
 struct jbcFront {
   // Masks of maskAccessFlags by kind.
   static constexpr int32_t kFieldMask = 0x50DF;
@@ -122,6 +133,9 @@ struct jbcFront {
   // The SourceFile value that one identifier obfuscator writes into the
   // classes it processes; setSourceName ignores it. Process-wide.
   static void setWatermarkText(std::string_view text);
+
+  // The one FrontEndEnvironment (made by init).
+  static FrontEndEnvironment* environment();
 
   // Position state.
   static fe::Name sourceName();

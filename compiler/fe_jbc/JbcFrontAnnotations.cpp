@@ -13,6 +13,8 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
+#include "compiler/known/KnownNames.h"
+#include "compiler/rts/CoreEnumIds.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/ElementValue.h"
@@ -56,21 +58,41 @@ void applyMethodAnnotation(const u::ParsedAnnotation& a, fe::JMethod* m) {
   if (is(a, ParserName::Intrinsic)) {
     m->flags |= 1u << 5;
     fe::JClass* owner = m->ownerClass();
+    bool recognised = false;
     if (owner->stateBit15()) {
       std::string_view name = m->nameString().view();
       std::string_view managed = JavaClassParser::name(ParserName::QxInvokeManaged).view();
       std::string_view invoke = JavaClassParser::name(ParserName::QxInvoke).view();
       if (name.starts_with(managed)) {
-        m->flags |= (1u << 7) | kIntrinsicBits;
-        m->setFlagBit1();
+        m->flags |= 1u << 7;
+        recognised = true;
       } else if (name.starts_with(invoke)) {
-        m->flags |= (1u << 6) | kIntrinsicBits;
-        m->setFlagBit1();
+        m->flags |= 1u << 6;
+        recognised = true;
       }
     }
-    // Outside a Value class the method's classification by the well-known
-    // names decides; that registry is not part of the compiler yet, so such
-    // a method keeps only bit 5.
+    // Elsewhere the well-known names decide: an intrinsic call, a flagged
+    // intrinsic with a body, or a native method are intrinsics; an unflagged
+    // intrinsic with a body is compiled inline from its Java body.
+    if (!recognised) {
+      if (known::KnownNames::classifyMethod(m) != known::KnownNames::kNoIntrinsicCall) {
+        recognised = true;
+      } else {
+        int32_t code = known::KnownNames::classifyIntrinsic(m);
+        if (code != known::KnownNames::kNoBodyIntrinsic) {
+          if (!rts::CoreEnumIds::isFlagged(code)) {
+            frontAssert(!m->isNative(), 470);
+            m->setFlagBit0();
+            return;
+          }
+        } else {
+          frontAssert(m->isNative(), 460);
+        }
+        recognised = true;
+      }
+    }
+    m->flags |= kIntrinsicBits;
+    m->setFlagBit1();
     return;
   }
   if (is(a, ParserName::Inline)) {

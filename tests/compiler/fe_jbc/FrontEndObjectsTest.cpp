@@ -18,6 +18,7 @@
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/AnnotationPayload.h"
 #include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
@@ -402,7 +403,7 @@ TEST_F(FrontFixture, MembersFlagsAndThrownClasses) {
   EXPECT_NE(run->access & 0x2000u, 0u);
   EXPECT_EQ(quiet->access & 0x2000u, 0u);
   std::vector<std::string> thrown;
-  for (fe::ThrownIterator it = run->thrownIterator(); it.hasNext();) {
+  for (fe::ThrownClassIterator it = run->thrownIterator(); it.hasNext();) {
     thrown.push_back(it.next()->className().str());
   }
   EXPECT_EQ(thrown, (std::vector<std::string>{"p/E1", "p/E2"}));
@@ -880,6 +881,60 @@ TEST_F(DialectFixture, IntrinsicsOfValueClasses) {
   fe::JMethod* m = method(v, "__qx__invokeManaged__go");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->flags & 0x07FFFFFFu, (1u << 5) | (1u << 7) | (1u << 21) | 0x2u);
+}
+
+// Intrinsic methods outside a Value class: the well-known names decide.
+// A dialect call row is an intrinsic call; a Math row (an intrinsic with a
+// body, not flagged once options are read) is inlined from its body and
+// must not be native; any other method must be native.
+TEST(FrontEndDialect, IntrinsicsOutsideValueClassesByTheWellKnownNames) {
+  struct Case {
+    std::string cls;
+    std::string name;
+    std::string descriptor;
+    uint16_t flags;
+    std::string expected;  // compiler flag bits in hex, or the failure
+  };
+  // The row's machine word is the target's, as the registry interns it.
+  const std::string addressRow = [] {
+    FrontEndFixture probe;
+    return known::KnownNames::methodDescriptor(54).str();
+  }();
+  const Case cases[] = {
+      {"com/corvantis/qx/lang/Address", "__qx__getBoolean__", addressRow, 0x9, "200022"},
+      {"java/lang/Math", "sin", "(D)D", 0x9, "21"},
+      {"java/lang/Math", "cos", "(D)D", 0x109, "assert at src/fe_jbc/jbcFront:470"},
+      {"p/N", "plain", "()V", 0x109, "200022"},
+      {"p/N", "plain", "()V", 0x9, "assert at src/fe_jbc/jbcFront:460"},
+      // The same method of an untrusted class: no dialect at all.
+      {"p/U", "plain", "()V", 0x9, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls + "." + c.name + " " + std::to_string(c.flags));
+    FrontEndFixture f;
+    f.addClass("java/lang/Object", objectClass());
+    if (c.cls != "p/U") f.trust(c.cls);
+    ClassFileBuilder b(c.cls);
+    Annotations an{b};
+    Member m = b.method(c.flags, c.name, c.descriptor);
+    m.attributes.push_back(an.list({an.annotation("lang/Intrinsic", {})}));
+    b.methods.push_back(m);
+    f.addClass(c.cls, b.build());
+    auto outcome = [&]() -> std::string {
+      try {
+        fe::JClass* cls = f.get(c.cls);
+        fe::JMethod* method =
+            cls->findMethod(fe::NameTable::intern(c.name), fe::NameTable::intern(c.descriptor));
+        if (method == nullptr) return "no method";
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", method->flags & 0x07FFFFFFu);
+        return hex;
+      } catch (const u::CompilerException& e) {
+        return e.what();
+      }
+    };
+    EXPECT_EQ(outcome(), c.expected);
+  }
 }
 
 TEST_F(FrontFixture, DialectElementsOfTheWrongKind) {

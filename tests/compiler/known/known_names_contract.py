@@ -4,9 +4,12 @@ classes 0-8 and 10-27 must exist, and rows 1-4, 12-30 and 52 must name a
 method of their class with that name and descriptor, as javap shows them.
 One line per miss ("row 3: java/util/Vector.size()I missing").
 
-    known_names_contract.py DUMP_TOOL JAVAP [CLASSDIR]
+    known_names_contract.py DUMP_TOOL JAVAP [CLASSDIR [PENDING]]
 
-Without a class directory the running JDK's own library is read.
+Without a class directory the running JDK's own library is read. PENDING
+lists the misses that a class library may still have (one line each, '#'
+comments): then only other misses fail, and so does a listed miss that is
+no longer missing, so that the list only shrinks.
 """
 import os
 import re
@@ -81,6 +84,16 @@ def main():
     for line in misses:
         print(line)
     print("%d classes, %d rows checked, %d missing" % (len(CLASSES), len(ROWS), len(misses)))
+    if len(sys.argv) > 4:
+        with open(sys.argv[4]) as f:
+            pending = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+        unexpected = [m for m in misses if m not in pending]
+        present = sorted(pending - set(misses))
+        for line in unexpected:
+            print("not pending: " + line)
+        for line in present:
+            print("no longer missing, remove from the pending list: " + line)
+        return 1 if unexpected or present else 0
     return 1 if misses else 0
 
 

@@ -18,8 +18,9 @@ detail::FrontEndInit::FrontEndInit() {
   jbcFront::init();
 }
 
-FrontEndFixture::FrontEndFixture()
-    : completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls, 2); }, {}}) {
+FrontEndFixture::FrontEndFixture(bool readOptions)
+    : model_(readOptions),
+      completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls, 2); }, {}}) {
   fe::pcO::setResolver(this);
   fe::ClassTrustQuery::install(this);
   jbcFront::declareOptions();

@@ -38,7 +38,9 @@ class FrontEndFixture final : private detail::FrontEndInit,
                               public fe::ClassResolver,
                               public fe::ClassTrustQuery {
  public:
-  FrontEndFixture();
+  // readOptions: as ModelFixture's (false leaves the process outside the
+  // jit mode, for tests of the answers given before any options are read).
+  explicit FrontEndFixture(bool readOptions = true);
   ~FrontEndFixture();
   FrontEndFixture(const FrontEndFixture&) = delete;
   FrontEndFixture& operator=(const FrontEndFixture&) = delete;

@@ -38,6 +38,10 @@ public final class Math {
     return StrictMath.atan2(y, x);
   }
 
+  public static double IEEEremainder(double f1, double f2) {
+    return StrictMath.IEEEremainder(f1, f2);
+  }
+
   public static double exp(double a) {
     return StrictMath.exp(a);
   }

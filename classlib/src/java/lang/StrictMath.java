@@ -31,6 +31,14 @@ public final class StrictMath {
 
   public static native double IEEEremainder(double f1, double f2);
 
+  public static float abs(float a) {
+    return Math.abs(a);
+  }
+
+  public static double abs(double a) {
+    return Math.abs(a);
+  }
+
   public static native double atan2(double y, double x);
 
   public static native double pow(double a, double b);
