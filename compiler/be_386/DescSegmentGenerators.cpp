@@ -38,7 +38,7 @@ void DescSegmentGenerators::methodRefs(MemberList members) {
 }
 
 void DescSegmentGenerators::thrownTypes(fe::JMethod* method) {
-  fe::ThrownIterator it = method->thrownIterator();
+  fe::ThrownClassIterator it = method->thrownIterator();
   while (it.hasNext()) JavaDesc::emitTypeRef(it.next()->pointerType());
 }
 
