@@ -37,7 +37,11 @@ using Factory = JITCompiler* (*)();
 std::mutex libraryLock;
 void* libraryHandle = nullptr;
 Factory factory = nullptr;
-std::string testLibraryPath;
+// A function-local string: the kernel has no global constructors.
+std::string& testLibraryPath() {
+  static std::string path;
+  return path;
+}
 std::atomic<int32_t> componentCounter{0};
 
 // Messages of raised errors: the pending exception refers to the text until
@@ -52,7 +56,7 @@ void raiseInternalError(void* ee, std::string message) noexcept {
 }  // namespace
 
 std::string JitDriver::libraryPath() {
-  if (!testLibraryPath.empty()) return testLibraryPath;
+  if (!testLibraryPath().empty()) return testLibraryPath();
   std::string path;
   if (const char* home = vmopts::VMOptions::runtimeDirectory()) path = home;
   path += "/vexrt/libqjit";
@@ -64,7 +68,7 @@ std::string JitDriver::libraryPath() {
 
 void JitDriver::setLibraryPathForTesting(const char* path) noexcept {
   std::lock_guard guard(libraryLock);
-  testLibraryPath = path == nullptr ? "" : path;
+  testLibraryPath() = path == nullptr ? "" : path;
   if (libraryHandle != nullptr) os::DynamicLibs::unload(libraryHandle);
   libraryHandle = nullptr;
   factory = nullptr;

@@ -10,14 +10,16 @@
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 
 namespace qvm::testing {
 
 struct JitTestThread {
-  ThreadRecord record;
+  // The record the preallocated exceptions were made on: raises create real
+  // exception objects over the tests' heap.
+  ThreadRecord& record = exceptionHeapRecord();
   JitTestThread() {
-    ensureHeap();
     qkrn::os::ThreadLocalStorage::init();
     qkrn::os::ThreadLocalStorage::set(record.bytes);
   }
