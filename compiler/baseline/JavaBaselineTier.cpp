@@ -30,6 +30,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RuntimeProcMethod.h"
+#include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
@@ -336,7 +337,11 @@ class CodeDefInstall final : public rts::CodeDefSink {
     }
     return object;
   }
-  void setDataLength(const void*, int32_t) override {}
+  // The block's type is its bytes, as many as its segment holds.
+  void setDataLength(const void* dataObject, int32_t length) override {
+    static_cast<fe::IRObject*>(const_cast<void*>(dataObject))->type =
+        fe::pcK::newFixedArrayOfStd(length);
+  }
 
  private:
   std::vector<be::CodeSegmentDef*> records_;

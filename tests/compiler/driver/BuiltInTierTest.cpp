@@ -108,7 +108,7 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) {
 }
 
 // What the back end hands over on the harness's path, in the same terms:
-// the method's own code symbol is "code", its catch table "catchTable", a
+// the method's own code symbol is "code", its tables "data", a
 // runtime entry "stub:<entry>".
 class PlacingOutput final : public fe_jbc::MethodOutput {
  public:
@@ -126,8 +126,14 @@ class PlacingOutput final : public fe_jbc::MethodOutput {
     p.bytes.assign(s.bytes().begin(), s.bytes().end());
     for (auto* f : s.getFixups()) {
       int32_t kind = be::CodeDef::kernelFixupKind(rts::CodeInstall::kindCode(f->kind()));
+      // Data segments (catch and jump tables) are told apart by their
+      // bytes, not by name: the kernel gets no names for them.
       std::string target = f->target()->toString();
-      if (target.starts_with("code:")) target = "code";
+      if (target.starts_with("code:")) {
+        target = "code";
+      } else if (!target.starts_with("stub:")) {
+        target = "data";
+      }
       p.fixups.push_back(std::to_string(f->sourceOffset()) + " kind" + std::to_string(kind) + " " +
                          target);
     }
@@ -154,7 +160,7 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
     m->codeSymbol.name = "code:" + cf.methods[k].name;
     harness.context.compileMethod(*m);
   }
-  ASSERT_EQ(harnessOutput.codes.size(), 4u);
+  ASSERT_EQ(harnessOutput.codes.size(), 7u);
   std::multiset<Placed> expectedCode(harnessOutput.codes.begin(), harnessOutput.codes.end());
   std::multiset<Placed> expectedTables(harnessOutput.tables.begin(), harnessOutput.tables.end());
 
@@ -190,7 +196,7 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
     for (const auto& f : fixupsOf[seg]) {
       const std::string& sym = f[4];
       std::string role = sym == labelOf[seg]           ? "code"
-                         : tableLabels.count(sym)      ? "catchTable"
+                         : tableLabels.count(sym)      ? "data"
                          : rtNames.count(created[sym]) ? rtNames[created[sym]]
                                                        : "?" + created[sym];
       // A table's one fixup names the code it belongs to.
@@ -209,17 +215,22 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
   EXPECT_EQ(receivedCode, expectedCode) << r.output.text();
   EXPECT_EQ(receivedTables, expectedTables) << r.output.text();
 
-  // Each catch table names the code that refers to it.
+  // Each table refers only to the code that refers to it.
+  int tables = 0;
   for (const std::string& seg : codeSegments) {
     for (const auto& f : fixupsOf[seg]) {
       if (!tableLabels.count(f[4])) continue;
       for (const std::string& table : dataSegments) {
         if (labelOf[table] != f[4]) continue;
-        ASSERT_EQ(fixupsOf[table].size(), 1u);
-        EXPECT_EQ(fixupsOf[table][0][4], labelOf[seg]) << table << " of " << seg;
+        ++tables;
+        ASSERT_FALSE(fixupsOf[table].empty());
+        for (const auto& g : fixupsOf[table]) {
+          EXPECT_EQ(g[4], labelOf[seg]) << table << " of " << seg;
+        }
       }
     }
   }
+  EXPECT_EQ(tables, static_cast<int>(harnessOutput.tables.size()));
 }
 
 }  // namespace
