@@ -376,36 +376,6 @@ class InstallOutput final : public fe_jbc::MethodOutput {
   int32_t code_ = -1;
 };
 
-// The x86-64 component set of one context.
-void buildComponents(fe_jbc::ClassContext& c, TierEnvironment& environment,
-                     fe_jbc::ConstantPoolView* pool, be386::StringLiterals* strings) {
-  using namespace be386;  // NOLINT: the components' vocabulary
-  auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-  CodeEmitter* code = ce.get();
-  c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
-  c.registerComponent<ThreadRegisterProvider>(
-      "ThreadRegisterProvider",
-      std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
-  c.registerComponent<EpilogueEmitter>(
-      "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64,
-                                                                *code, u::TargetOS::LINUX, 5120,
-                                                                VarArgNumbers{24, 0, 4, 8, 16}));
-  c.registerComponent<CallLowering>("CallLowering",
-                                    std::make_unique<Amd64CallLowering>(nullptr, environment));
-  c.registerComponent<RuntimeCheckEmitter>(
-      "RuntimeCheckEmitter",
-      std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
-  auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
-  op->setConstantPool(pool, strings);
-  c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-  c.registerComponent<BytecodeCodeVisitor>(
-      "BytecodeCodeVisitor",
-      std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
-  c.registerComponent<MethodCodeGenerator>(
-      "MethodCodeGenerator",
-      std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
-}
-
 // The request's back end as the factory makes it: the built-in back end is
 // the component context; no optimising tier is linked in.
 class TierRuntime final : public u::BackendRuntime {
@@ -451,7 +421,7 @@ JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
         TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
           p.backend = std::make_unique<fe_jbc::CodeGenContext>(
               p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
-                buildComponents(c, p.environment, &p.pool, &p.strings);
+                registerComponents(c, p.environment, &p.pool, &p.strings);
               });
           return p.backend.get();
         });
@@ -461,34 +431,63 @@ JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
       });
 }
 
+void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
+                                          be386::CodeGenEnvironment& environment,
+                                          fe_jbc::ConstantPoolView* pool,
+                                          be386::StringLiterals* strings) {
+  using namespace be386;  // NOLINT: the components' vocabulary
+  auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
+  CodeEmitter* code = ce.get();
+  c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+  c.registerComponent<ThreadRegisterProvider>(
+      "ThreadRegisterProvider",
+      std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
+  c.registerComponent<EpilogueEmitter>(
+      "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64,
+                                                                *code, u::TargetOS::LINUX, 5120,
+                                                                VarArgNumbers{24, 0, 4, 8, 16}));
+  c.registerComponent<CallLowering>("CallLowering",
+                                    std::make_unique<Amd64CallLowering>(nullptr, environment));
+  c.registerComponent<RuntimeCheckEmitter>(
+      "RuntimeCheckEmitter",
+      std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+  auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
+  op->setConstantPool(pool, strings);
+  c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+  c.registerComponent<BytecodeCodeVisitor>(
+      "BytecodeCodeVisitor",
+      std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
+  c.registerComponent<MethodCodeGenerator>(
+      "MethodCodeGenerator",
+      std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
+}
+
 void JavaBaselineTier::registerBuiltIn() noexcept {
   VZC::setBuiltInFactory(
       []() -> std::unique_ptr<BaselineCompiler> { return std::make_unique<JavaBaselineTier>(); });
 }
 
-JavaBaselineTier::~JavaBaselineTier() {
-  if (parts_->cache != nullptr && rts::RTSConstants::current() == parts_->cache.get()) {
-    rts::RTSConstants::setCurrent(nullptr);
-  }
-}
+JavaBaselineTier::~JavaBaselineTier() = default;
 
 bool JavaBaselineTier::init() {
   ready = parts_->bridge->init();
   return ready;
 }
 
+void JavaBaselineTier::beginClass(fe::JClass* cls) {
+  // Fresh descriptors, references and code records: nothing of an earlier
+  // class (or request, whose objects are gone) is kept.
+  Parts& p = *parts_;
+  p.methods.clear();
+  p.cache = std::make_unique<rts::ReferenceCache>();
+  p.codeDef.beginClass();
+  p.cls = cls;
+  p.pool.open(cls);
+}
+
 const be386::CodeGenMethod& JavaBaselineTier::lookupProc(fe::JMethod* method) {
   Parts& p = *parts_;
-  fe::JClass* owner = method->ownerClass();
-  if (owner != p.cls) {
-    // A new class: fresh descriptors, references and code records.
-    p.methods.clear();
-    p.cache = std::make_unique<rts::ReferenceCache>();
-    p.codeDef.beginClass();
-    p.cls = owner;
-    p.pool.open(owner);
-  }
-  rts::RTSConstants::setCurrent(p.cache.get());
+  if (method->ownerClass() != p.cls) beginClass(method->ownerClass());
   p.codeDef.beginMethod();
   auto& slot = p.methods[method];
   if (!slot) slot = std::make_unique<ModelMethod>(method, &p.codes, &p.pool);
@@ -496,9 +495,16 @@ const be386::CodeGenMethod& JavaBaselineTier::lookupProc(fe::JMethod* method) {
 }
 
 int32_t JavaBaselineTier::compile(int32_t index) {
+  Parts& p = *parts_;
   fe::JMethod* method = VZC::methodAt(index);
-  // 0 compiled, 1 out of memory: the bridge's codes are the tier's.
-  return parts_->bridge->compileMethod(method);
+  // The class's numbering starts at 0 with its first method.
+  if (index == 0 || method->ownerClass() != p.cls) beginClass(method->ownerClass());
+  // The references live while the method compiles; the bridge's result
+  // codes are the tier's (0 compiled, 1 out of memory, 2 failed).
+  rts::RTSConstants::setCurrent(p.cache.get());
+  int32_t code = p.bridge->compileMethod(method);
+  rts::RTSConstants::setCurrent(nullptr);
+  return code;
 }
 
 int32_t JavaBaselineTier::genReplacementWrapper(int32_t method) {

@@ -17,8 +17,15 @@
 #include "compiler/baseline/BaselineCompiler.h"
 
 namespace qjit::be386 {
+class CodeGenEnvironment;
 class CodeGenMethod;
-}
+class StringLiterals;
+}  // namespace qjit::be386
+
+namespace qjit::fe_jbc {
+class ClassContext;
+class ConstantPoolView;
+}  // namespace qjit::fe_jbc
 
 namespace qjit::baseline {
 
@@ -38,13 +45,23 @@ class JavaBaselineTier final : public BaselineCompiler {
   // module is loaded); a static program calls it to link the generator in.
   static void registerBuiltIn() noexcept;
 
+  // The x86-64 component set of one back-end context: code emitter, frame,
+  // thread register, call lowering, runtime checks, operation emitter over
+  // the constant pool and string literals, bytecode visitor and method code
+  // generator.
+  static void registerComponents(fe_jbc::ClassContext& context,
+                                 be386::CodeGenEnvironment& environment,
+                                 fe_jbc::ConstantPoolView* pool, be386::StringLiterals* strings);
+
   // The back end's descriptor of a method of the class being compiled, made
-  // on first request and kept while the class is open.
+  // on first request and kept while the class is open. Needs the class's
+  // reference cache installed (as compile does).
   const be386::CodeGenMethod& lookupProc(fe::JMethod* method);
 
  private:
   struct Parts;
   int32_t compile(int32_t index);
+  void beginClass(fe::JClass* cls);
   std::unique_ptr<Parts> parts_;
 };
 

@@ -65,7 +65,8 @@ class BuiltInTier : public ::testing::Test {
     qcJIT::setBackEnd(nullptr);
     VZC::resetForTesting("");
   }
-  std::string request(const std::string& cls) {
+  std::string request(const std::string& cls) { return request(r, cls); }
+  static std::string request(KernelRequest& r, const std::string& cls) {
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
     // The kernel holds the boot classes compiled: only the class itself is
@@ -231,6 +232,12 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
     }
   }
   EXPECT_EQ(tables, static_cast<int>(harnessOutput.tables.size()));
+
+  // A second request in the same process hands the kernel the same.
+  KernelRequest again;
+  ASSERT_EQ(request(again, "p/Arith"), "ok");
+  EXPECT_EQ(again.output.log, r.output.log);
+  EXPECT_EQ(again.output.bytes, r.output.bytes);
 }
 
 }  // namespace
