@@ -240,5 +240,25 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
   EXPECT_EQ(again.output.bytes, r.output.bytes);
 }
 
+// A method the tier cannot compile yet (a constructor calling its
+// superclass's) fails the request with the tier's internal error, printing
+// the reason; the next request of the process starts clean.
+TEST_F(BuiltInTier, AMethodTheTierCannotCompileFailsTheRequestAndTheNextStartsClean) {
+  ASSERT_EQ(request("p/Arith"), "ok");
+  KernelRequest failing;
+  ::testing::internal::CaptureStderr();
+  std::string outcome = request(failing, "p/Tiered");
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome,
+            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+            "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114");
+  EXPECT_NE(printed.find("Baseline compilation failed: not implemented feature"), std::string::npos)
+      << printed;
+  KernelRequest after;
+  ASSERT_EQ(request(after, "p/Arith"), "ok");
+  EXPECT_EQ(after.output.log, r.output.log);
+  EXPECT_EQ(after.output.bytes, r.output.bytes);
+}
+
 }  // namespace
 }  // namespace qjit::u
