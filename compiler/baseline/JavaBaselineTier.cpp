@@ -119,20 +119,20 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
 // The constant pool of the class being compiled, read from its class file.
 class ClassPool final : public fe_jbc::ConstantPoolView {
  public:
+  // The class's pool is read from its class file on first use.
   void open(fe::JClass* cls) {
-    if (context_.cls == cls) return;
+    cls_ = cls;
     context_ = BaselineCPContext();
-    AbstractBaseline::initContext(context_, cls);
   }
-  double doubleValue(int32_t i) override { return AbstractBaseline::doubleConstant(context_, i); }
-  float floatValue(int32_t i) override { return AbstractBaseline::floatConstant(context_, i); }
-  int32_t intValue(int32_t i) override { return AbstractBaseline::intConstant(context_, i); }
-  int64_t longValue(int32_t i) override { return AbstractBaseline::longConstant(context_, i); }
+  double doubleValue(int32_t i) override { return AbstractBaseline::doubleConstant(ctx(), i); }
+  float floatValue(int32_t i) override { return AbstractBaseline::floatConstant(ctx(), i); }
+  int32_t intValue(int32_t i) override { return AbstractBaseline::intConstant(ctx(), i); }
+  int64_t longValue(int32_t i) override { return AbstractBaseline::longConstant(ctx(), i); }
   be386::ConstantPoolReference* classRef(int32_t) override {
     u::ErrorUtil::notImplemented("class references of baseline code");
   }
   fe_jbc::ConstantPoolTag tag(int32_t i) override {
-    return static_cast<fe_jbc::ConstantPoolTag>(AbstractBaseline::tagOf(context_, i));
+    return static_cast<fe_jbc::ConstantPoolTag>(AbstractBaseline::tagOf(ctx(), i));
   }
   const be386::StringValue* stringValue(int32_t) override {
     u::ErrorUtil::notImplemented("string constants of baseline code");
@@ -150,31 +150,36 @@ class ClassPool final : public fe_jbc::ConstantPoolView {
     fe::Name d = text(descriptorIndex(nameAndTypeIndex(i)));
     return typeOfDescriptor(d.text().data[0]);
   }
-  fe::Name text(int32_t i) override { return AbstractBaseline::utf8Text(context_, i); }
+  fe::Name text(int32_t i) override { return AbstractBaseline::utf8Text(ctx(), i); }
   be386::ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override {
     u::ErrorUtil::notImplemented("field references of baseline code");
   }
   be386::ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override {
     u::ErrorUtil::notImplemented("method references of baseline code");
   }
-  int32_t classIndex(int32_t i) override { return AbstractBaseline::index1(context_, i); }
+  int32_t classIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
   int32_t methodHandleSymbol(int32_t) override {
     u::ErrorUtil::notImplemented("method handles of baseline code");
   }
   be386::SymbolObject* methodSymbol(int32_t) override {
     u::ErrorUtil::notImplemented("method references of baseline code");
   }
-  int32_t nameAndTypeIndex(int32_t i) override { return AbstractBaseline::index2(context_, i); }
+  int32_t nameAndTypeIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
   int32_t specialMethodSymbol(int32_t) override {
     u::ErrorUtil::notImplemented("method handles of baseline code");
   }
-  int32_t descriptorIndex(int32_t i) override { return AbstractBaseline::index2(context_, i); }
+  int32_t descriptorIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
   int32_t callSiteSymbol(int32_t) override {
     u::ErrorUtil::notImplemented("call sites of baseline code");
   }
-  int32_t stringIndex(int32_t i) override { return AbstractBaseline::index1(context_, i); }
+  int32_t stringIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
 
  private:
+  const BaselineCPContext& ctx() {
+    if (context_.cls == nullptr) AbstractBaseline::initContext(context_, cls_);
+    return context_;
+  }
+  fe::JClass* cls_ = nullptr;
   BaselineCPContext context_;
 };
 
@@ -247,6 +252,19 @@ class ModelMethod final : public be386::CodeGenMethod {
   bool isReplaceable() const override { return ref_->method()->isReplaceable(); }
   const be386::MethodCode* bodyView() const override { return &view_; }
   fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
+  // A static method's entry checks that its class is initialised when the
+  // class, or for a class any of its superclasses, has a static
+  // initialiser (an interface's superinterfaces are not initialised with
+  // it).
+  bool needsInitialisationCheck() const override {
+    const fe::Name clinit = fe::NameTable::intern("<clinit>");
+    fe::JClass* c = ref_->method()->ownerClass();
+    bool isInterface = c != nullptr && c->isInterface();
+    for (; c != nullptr; c = isInterface ? nullptr : c->superclass()) {
+      if (c->findMethod(clinit, fe::Name()) != nullptr) return true;
+    }
+    return false;
+  }
   const CallTarget* classObjectSlot() const override {
     u::ErrorUtil::notImplemented("class objects of baseline code");
   }

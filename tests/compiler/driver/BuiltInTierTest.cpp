@@ -23,10 +23,12 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
 #include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::u {
 namespace {
@@ -238,6 +240,32 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
   ASSERT_EQ(request(again, "p/Arith"), "ok");
   EXPECT_EQ(again.output.log, r.output.log);
   EXPECT_EQ(again.output.bytes, r.output.bytes);
+}
+
+// Which static methods' entries check that their class is initialised:
+// those of a class whose own or a superclass's static initialiser exists;
+// an interface's superinterfaces do not count.
+TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserRuns) {
+  qjit::testing::ModelFixture f;
+  f.cls("q/A").method("<clinit>", "()V", 0x8);
+  f.cls("q/B").extends("q/A").method("s", "()I", 0x9);
+  f.cls("q/C").method("t", "()I", 0x9).method("<clinit>", "()V", 0x8);
+  f.cls("q/D").method("u", "()I", 0x9);
+  f.cls("q/I").access(0x601).method("<clinit>", "()V", 0x8);
+  f.cls("q/J").access(0x601).implements("q/I").method("v", "()I", 0x9);
+  rts::ReferenceCache cache;
+  rts::RTSConstants::setCurrent(&cache);
+  baseline::JavaBaselineTier tier;
+  const std::pair<const char*, bool> cases[] = {
+      {"q/B.s", true}, {"q/C.t", true}, {"q/D.u", false}, {"q/J.v", false}};
+  for (const auto& [name, expected] : cases) {
+    std::string text = name;
+    std::string cls = text.substr(0, text.find('.'));
+    std::string method = text.substr(text.find('.') + 1);
+    EXPECT_EQ(tier.lookupProc(f.method(cls, method, "()I")).needsInitialisationCheck(), expected)
+        << name;
+  }
+  rts::RTSConstants::setCurrent(nullptr);
 }
 
 // A method the tier cannot compile yet (a constructor calling its
