@@ -89,7 +89,11 @@ class SymbolTarget final : public CallTarget {
 // gives each runtime entry its convention and its procedure symbol.
 class TierEnvironment final : public be386::CodeGenEnvironment {
  public:
-  u::TargetPlatform& targetPlatform() const override { return platform_; }
+  // Made on first use, inside a request: it reads the request's options.
+  u::TargetPlatform& targetPlatform() const override {
+    if (platform_ == nullptr) platform_ = std::make_unique<be386::CompilerTargetPlatform>();
+    return *platform_;
+  }
   const CallTarget& runtimeData(int32_t number) const override {
     u::ErrorUtil::notImplemented("runtime data word " + std::to_string(number));
   }
@@ -112,7 +116,7 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
 
  private:
   static int32_t procOf(RuntimeEntry entry) { return rts::RTSConstants::instance().procOf(entry); }
-  mutable be386::CompilerTargetPlatform platform_;
+  mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
   mutable std::map<RuntimeEntry, std::unique_ptr<SymbolTarget>> targets_;
 };
 
