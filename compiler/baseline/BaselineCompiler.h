@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace qjit::fe {
 class JClass;
 class JMethod;
 }  // namespace qjit::fe
+
+namespace qjit::u {
+struct ParsedCode;
+}
 
 namespace qjit::baseline {
 
@@ -144,9 +149,16 @@ struct VZC {
   // The Code attribute of a method of a class read from a class file, or
   // none (natives, abstracts, classes without a class file).
   static bool codeAttributeOf(fe::JMethod* method, CodeAttribute& out);
+  // The same as the class-file reader parsed it, or null.
+  static const u::ParsedCode* parsedCodeOf(fe::JMethod* method);
 
-  // Temporary, until the built-in generator's bridge is bound: the tier that
-  // "UseJavaBaseline" selects (none: an internal error when it is needed).
+  // The maker of the built-in generator, registered by the generator's own
+  // module when it is linked in (libqjit always links it; a static program
+  // links it by naming `JavaBaselineTier`).
+  using BuiltInFactory = std::unique_ptr<BaselineCompiler> (*)();
+  static void setBuiltInFactory(BuiltInFactory factory) noexcept;
+  // For tests: the tier that "UseJavaBaseline" selects instead of the
+  // built-in generator (none: the built-in generator).
   static void setJavaBaseline(BaselineCompiler* tier) noexcept;
   // For tests: the native tier is made over this directory, and the tier of
   // the process is forgotten.

@@ -28,6 +28,9 @@ struct TierState {
   std::unique_ptr<BaselineCompiler> native;
   BaselineCompiler* current = nullptr;
   BaselineCompiler* javaBaseline = nullptr;
+  // The built-in generator, made the first time it is selected.
+  std::unique_ptr<BaselineCompiler> builtIn;
+  VZC::BuiltInFactory builtInFactory = nullptr;
   std::string nativeDirectory;
   bool directorySet = false;
   // The numbering of the open class's methods.
@@ -162,10 +165,17 @@ BaselineCompiler& VZC::ensureBaseline() {
   TierState& s = tiers();
   if (s.current == nullptr) {
     if (u::CompilerEnv::option("UseJavaBaseline")) {
-      if (s.javaBaseline == nullptr) {
-        throw u::InternalError("VZC: the built-in baseline generator is not bound");
+      if (s.javaBaseline != nullptr) {
+        s.current = s.javaBaseline;
+      } else {
+        if (s.builtIn == nullptr) {
+          if (s.builtInFactory == nullptr) {
+            throw u::InternalError("VZC: the built-in baseline generator is not linked in");
+          }
+          s.builtIn = s.builtInFactory();
+        }
+        s.current = s.builtIn.get();
       }
-      s.current = s.javaBaseline;
     } else {
       s.native = s.directorySet ? std::make_unique<CBaseline>(s.nativeDirectory)
                                 : std::make_unique<CBaseline>();
@@ -243,10 +253,17 @@ fe::JMethod* VZC::methodAt(int32_t index) {
 }
 
 bool VZC::codeAttributeOf(fe::JMethod* method, CodeAttribute& out) {
+  const u::ParsedCode* code = parsedCodeOf(method);
+  if (code == nullptr) return false;
+  out = AbstractBaseline::codeAttributeOf(*code);
+  return true;
+}
+
+const u::ParsedCode* VZC::parsedCodeOf(fe::JMethod* method) {
   fe::JClass* owner = method->ownerClass();
   const u::ClassFileRecord* record =
       owner != nullptr ? fe::ObjectModelAttrs::classFileOf(owner) : nullptr;
-  if (record == nullptr || record->methods == nullptr) return false;
+  if (record == nullptr || record->methods == nullptr) return nullptr;
   fe::Name name = method->nameString();
   fe::Name descriptor = method->descriptor();
   for (const u::MethodInfoRecord* m : *record->methods) {
@@ -259,12 +276,15 @@ bool VZC::codeAttributeOf(fe::JMethod* method, CodeAttribute& out) {
                                          fe_jbc::JavaClassParser::name(fe_jbc::ParserName::Code),
                                          found) ||
         found.code == nullptr) {
-      return false;
+      return nullptr;
     }
-    out = AbstractBaseline::codeAttributeOf(*found.code);
-    return true;
+    return found.code;
   }
-  return false;
+  return nullptr;
+}
+
+void VZC::setBuiltInFactory(BuiltInFactory factory) noexcept {
+  tiers().builtInFactory = factory;
 }
 
 void VZC::setJavaBaseline(BaselineCompiler* tier) noexcept {

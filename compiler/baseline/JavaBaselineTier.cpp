@@ -1,0 +1,544 @@
+#include "compiler/baseline/JavaBaselineTier.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assembler/Symbol.h"
+#include "assembler/bytes/Segment.h"
+#include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/be_386/AnonymousDataObject.h"
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/CallingConvention.h"
+#include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/be_386/components/MethodCodeGenerator.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
+#include "compiler/be_386/formMem.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/RuntimeProcMethod.h"
+#include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/CodeGenContext.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/rts/CodeInstall.h"
+#include "compiler/rts/MethodCodeRef.h"
+#include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/RTSProcTable.h"
+#include "compiler/rts/ReferenceValues.h"
+#include "compiler/u/Backend.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
+#include "compiler/u/ParsedAttribute.h"
+
+namespace qjit::baseline {
+
+namespace {
+
+using be386::CallingConvention;
+using be386::CallTarget;
+using be386::CallTargetKind;
+using be386::RuntimeEntry;
+using be386::TypeKind;
+using qkrn::assembler::Symbol;
+
+// A symbol of the generated code that stands for an object of the compiler:
+// its fixups are relocated against that object.
+class ObjectSymbol final : public Symbol {
+ public:
+  ObjectSymbol(fe::IRObject* object, std::string name) : object(object), name(std::move(name)) {}
+  std::string toString() const override { return name; }
+  fe::IRObject* object;
+  std::string name;
+};
+
+// A symbol of the catalogue's runtime procedure `proc`.
+class RuntimeSymbol final : public Symbol {
+ public:
+  RuntimeSymbol(int32_t proc, std::string name) : proc(proc), name(std::move(name)) {}
+  std::string toString() const override { return name; }
+  int32_t proc;
+  std::string name;
+};
+
+class SymbolTarget final : public CallTarget {
+ public:
+  explicit SymbolTarget(std::unique_ptr<Symbol> symbol) : symbol_(std::move(symbol)) {}
+  CallTargetKind callTargetKind() const override { return CallTargetKind::DIRECT; }
+  std::string toString() const override { return symbol_->toString(); }
+  Symbol* asmSymbol() const override { return symbol_.get(); }
+
+ private:
+  std::unique_ptr<Symbol> symbol_;
+};
+
+// The environment of the generated code: the kernel's runtime catalogue
+// gives each runtime entry its convention and its procedure symbol.
+class TierEnvironment final : public be386::CodeGenEnvironment {
+ public:
+  // Made on first use, inside a request: it reads the request's options.
+  u::TargetPlatform& targetPlatform() const override {
+    if (platform_ == nullptr) platform_ = std::make_unique<be386::CompilerTargetPlatform>();
+    return *platform_;
+  }
+  const CallTarget& runtimeData(int32_t number) const override {
+    u::ErrorUtil::notImplemented("runtime data word " + std::to_string(number));
+  }
+  CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
+    const rts::RTSProcDesc& d = rts::RTSProcTable::entries(procOf(entry));
+    return rts::RTSConstants::callingConventions[static_cast<size_t>(
+        fe::RuntimeProcMethod::conventionOf(d.convention))];
+  }
+  const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const override {
+    auto& slot = targets_[entry];
+    if (!slot) {
+      slot = std::make_unique<SymbolTarget>(
+          std::make_unique<RuntimeSymbol>(procOf(entry), std::string(be386::nameOf(entry))));
+    }
+    return *slot;
+  }
+  int32_t builtInFieldOffset(int32_t field) const override {
+    u::ErrorUtil::notImplemented("built-in field " + std::to_string(field));
+  }
+
+ private:
+  static int32_t procOf(RuntimeEntry entry) { return rts::RTSConstants::instance().procOf(entry); }
+  mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
+  mutable std::map<RuntimeEntry, std::unique_ptr<SymbolTarget>> targets_;
+};
+
+// The constant pool of the class being compiled, read from its class file.
+class ClassPool final : public fe_jbc::ConstantPoolView {
+ public:
+  // The class's pool is read from its class file on first use.
+  void open(fe::JClass* cls) {
+    cls_ = cls;
+    context_ = BaselineCPContext();
+  }
+  double doubleValue(int32_t i) override { return AbstractBaseline::doubleConstant(ctx(), i); }
+  float floatValue(int32_t i) override { return AbstractBaseline::floatConstant(ctx(), i); }
+  int32_t intValue(int32_t i) override { return AbstractBaseline::intConstant(ctx(), i); }
+  int64_t longValue(int32_t i) override { return AbstractBaseline::longConstant(ctx(), i); }
+  be386::ConstantPoolReference* classRef(int32_t) override {
+    u::ErrorUtil::notImplemented("class references of baseline code");
+  }
+  fe_jbc::ConstantPoolTag tag(int32_t i) override {
+    return static_cast<fe_jbc::ConstantPoolTag>(AbstractBaseline::tagOf(ctx(), i));
+  }
+  const be386::StringValue* stringValue(int32_t) override {
+    u::ErrorUtil::notImplemented("string constants of baseline code");
+  }
+  int32_t specialMethodKind(int32_t) override {
+    u::ErrorUtil::notImplemented("method handles of baseline code");
+  }
+  int32_t methodTypeSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("method types of baseline code");
+  }
+  be386::SymbolObject* fieldOwnerSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("field references of baseline code");
+  }
+  TypeKind fieldType(int32_t i) override {
+    fe::Name d = text(descriptorIndex(nameAndTypeIndex(i)));
+    return typeOfDescriptor(d.text().data[0]);
+  }
+  fe::Name text(int32_t i) override { return AbstractBaseline::utf8Text(ctx(), i); }
+  be386::ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override {
+    u::ErrorUtil::notImplemented("field references of baseline code");
+  }
+  be386::ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override {
+    u::ErrorUtil::notImplemented("method references of baseline code");
+  }
+  int32_t classIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
+  int32_t methodHandleSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("method handles of baseline code");
+  }
+  be386::SymbolObject* methodSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("method references of baseline code");
+  }
+  int32_t nameAndTypeIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
+  int32_t specialMethodSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("method handles of baseline code");
+  }
+  int32_t descriptorIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
+  int32_t callSiteSymbol(int32_t) override {
+    u::ErrorUtil::notImplemented("call sites of baseline code");
+  }
+  int32_t stringIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
+
+ private:
+  const BaselineCPContext& ctx() {
+    if (context_.cls == nullptr) AbstractBaseline::initContext(context_, cls_);
+    return context_;
+  }
+  fe::JClass* cls_ = nullptr;
+  BaselineCPContext context_;
+};
+
+class NoStrings final : public be386::StringLiterals {
+ public:
+  const CallTarget& table() const override {
+    u::ErrorUtil::notImplemented("string literals of baseline code");
+  }
+  int32_t entryOf(int32_t) const override {
+    u::ErrorUtil::notImplemented("string literals of baseline code");
+  }
+};
+
+// The Code attributes of the class file's methods.
+class ClassFileCodes final : public rts::BaselineCodeGen {
+ public:
+  int32_t currentCode() const override { return 0; }
+  const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
+    return VZC::parsedCodeOf(method);
+  }
+  rts::OperandValue* constantValue(int32_t) override {
+    u::ErrorUtil::notImplemented("class constants of baseline code");
+  }
+};
+
+// The kind of a type reference: a primitive type is its kind's standard
+// type; an array has dimensions; anything else is a class.
+TypeKind kindOf(rts::TypeRef* type) {
+  for (TypeKind k :
+       {TypeKind::VOID, TypeKind::BOOLEAN, TypeKind::BYTE, TypeKind::CHAR, TypeKind::SHORT,
+        TypeKind::INT, TypeKind::LONG, TypeKind::FLOAT, TypeKind::DOUBLE}) {
+    if (rts::RTSConstants::primitiveTypeRef(k) == type) return k;
+  }
+  return type->name().starts_with("[") ? TypeKind::ARRAY : TypeKind::CLASS;
+}
+
+// The back end's descriptor of a compiler method, through its reference.
+class ModelMethod final : public be386::CodeGenMethod {
+ public:
+  ModelMethod(fe::JMethod* method, rts::BaselineCodeGen* codes, fe_jbc::ConstantPoolView* pool)
+      : ref_(rts::RTSConstants::methodRefOf(method)),
+        view_(method, codes),
+        pool_(pool),
+        codeSymbol_(method, "code:" + ref_->name()) {
+    for (int32_t i = 0; i < ref_->parameterCount(); ++i) {
+      parameters_.push_back(kindOf(ref_->parameterType(i)));
+    }
+    result_ = kindOf(ref_->resultType());
+    fe::JClass* owner = method->ownerClass();
+    owner_ = owner != nullptr ? owner->className().str() : "?";
+  }
+  CallingConvention callingConvention() const override { return ref_->callingConvention(); }
+  TypeKind parameterKind(int32_t i) const override {
+    return parameters_.at(static_cast<size_t>(i));
+  }
+  int32_t parameterCount() const override { return static_cast<int32_t>(parameters_.size()); }
+  TypeKind resultKind() const override { return result_; }
+  be386::CallKind callKind() const override { return ref_->callKind(); }
+  bool isStatic() const override { return ref_->isStatic(); }
+  bool isConstructor() const override { return ref_->name() == "<init>"; }
+  bool isVariadic() const override { return ref_->isPlainVarargs(); }
+  int32_t localCount() const override { return view_.maxLocals(); }
+  int32_t maxStack() const override { return view_.maxStack(); }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  Symbol* codeSegmentSymbol() const override { return const_cast<ObjectSymbol*>(&codeSymbol_); }
+  std::string qualifiedName() const override { return owner_ + "." + ref_->name(); }
+  bool isSynchronized() const override { return ref_->isSynchronized(); }
+  bool isNative() const override { return ref_->isNative(); }
+  bool isReplaceable() const override { return ref_->method()->isReplaceable(); }
+  const be386::MethodCode* bodyView() const override { return &view_; }
+  fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
+  // A static method's entry checks that its class is initialised when the
+  // class, or for a class any of its superclasses, has a static
+  // initialiser (an interface's superinterfaces are not initialised with
+  // it).
+  bool needsInitialisationCheck() const override {
+    const fe::Name clinit = fe::NameTable::intern("<clinit>");
+    fe::JClass* c = ref_->method()->ownerClass();
+    bool isInterface = c != nullptr && c->isInterface();
+    for (; c != nullptr; c = isInterface ? nullptr : c->superclass()) {
+      if (c->findMethod(clinit, fe::Name()) != nullptr) return true;
+    }
+    return false;
+  }
+  const CallTarget* classObjectSlot() const override {
+    u::ErrorUtil::notImplemented("class objects of baseline code");
+  }
+
+ private:
+  rts::MethodRef* ref_;
+  rts::MethodCodeRef view_;
+  fe_jbc::ConstantPoolView* pool_;
+  ObjectSymbol codeSymbol_;
+  std::string owner_;
+  std::vector<TypeKind> parameters_;
+  TypeKind result_ = TypeKind::VOID;
+};
+
+// The request's code definitions as the runtime interface's installation
+// sees them: records are the segments made here, numbered in order.
+// Not conveyed yet: the catch entry's code range (`markCodeRange`), which
+// the kernel's segment map will carry.
+class CodeDefInstall final : public rts::CodeDefSink {
+ public:
+  void beginClass() {
+    records_.clear();
+    current_ = -1;
+    dataObjects_.clear();
+    procedures_.clear();
+    dataCount_ = 0;
+  }
+  // The assembler's symbols live for one method's compilation.
+  void beginMethod() { dataObjects_.clear(); }
+  int32_t newSegmentRecord() override {
+    if (current_ < 0) outer_ = be::CodeDef::current();
+    records_.push_back(be::CodeDef::newSegmentRecord());
+    current_ = static_cast<int32_t>(records_.size()) - 1;
+    be::CodeDef::setCurrent(records_.back());
+    return current_;
+  }
+  int32_t currentSegment() const override { return current_; }
+  void setCurrentSegment(int32_t record) override {
+    current_ = record;
+    be::CodeDef::setCurrent(record >= 0 ? records_.at(static_cast<size_t>(record)) : outer_);
+  }
+  void reserveFixups(int32_t count) override {
+    if (count > 0) be::CodeDef::reserveFixups(count);
+  }
+  void addFixup(const void* target, int64_t addend, int32_t offset, int32_t code) override {
+    be::CodeDef::addFixupRecord(static_cast<fe::IRObject*>(const_cast<void*>(target)),
+                                static_cast<int32_t>(addend), offset, static_cast<uint8_t>(code));
+  }
+  void appendCode(std::span<const uint8_t> bytes) override {
+    for (uint8_t b : bytes) be::CodeDef::genByte(b);
+  }
+  void setSegmentFlag(int8_t flag) override {
+    be::CodeDef::setHandlerFlag(be::CodeDef::current(), static_cast<uint8_t>(flag));
+  }
+  void setSegmentAlignment(int32_t alignment) override {
+    be::CodeDef::setAlignment(be::CodeDef::current(), alignment);
+  }
+  void markCodeRange(int32_t) override {}
+  void buildExceptionSites() override {}
+  const void* currentProc() const override { return be::opAttrs::currentProc(); }
+  void attachCode(const void* owner) override {
+    be::CodeDef::attachCode(static_cast<fe::IRObject*>(const_cast<void*>(owner)),
+                            be::CodeDef::current());
+  }
+  const void* fixupTarget(Symbol* symbol) override {
+    if (auto* object = dynamic_cast<ObjectSymbol*>(symbol)) return object->object;
+    if (auto* entry = dynamic_cast<RuntimeSymbol*>(symbol)) {
+      // The procedure is the kernel's: an object of the class that carries
+      // only the kernel's symbol of the procedure, never written.
+      auto& proc = procedures_[entry->proc];
+      if (proc == nullptr) {
+        proc = be::AnonymousDataObject::make();
+        be::formMem::setSymbol(proc, be::formMem::handler()->createRTSymbol(entry->proc));
+      }
+      return proc;
+    }
+    // Any other symbol names a data segment of the method (its catch table,
+    // its switch tables), which may be referred to before it is installed.
+    return dataObjectOf(symbol);
+  }
+  const void* dataObjectOf(Symbol* symbol) override {
+    // A data block of the class, written with the class's other objects;
+    // its name is the symbol's and its number in the class.
+    auto& object = dataObjects_[symbol];
+    if (object == nullptr) {
+      std::string name = symbol->toString() + "." + std::to_string(dataCount_++);
+      object = be::opAttrs::blockSymbol(fe::NameTable::intern(name), 0);
+    }
+    return object;
+  }
+  // The block's type is its bytes, as many as its segment holds.
+  void setDataLength(const void* dataObject, int32_t length) override {
+    static_cast<fe::IRObject*>(const_cast<void*>(dataObject))->type =
+        fe::pcK::newFixedArrayOfStd(length);
+  }
+
+ private:
+  std::vector<be::CodeSegmentDef*> records_;
+  int32_t current_ = -1;
+  // The code definitions' current segment outside the installation.
+  be::CodeSegmentDef* outer_ = nullptr;
+  std::map<const Symbol*, fe::IRObject*> dataObjects_;
+  std::map<int32_t, fe::IRObject*> procedures_;
+  int32_t dataCount_ = 0;
+};
+
+class InstallOutput final : public fe_jbc::MethodOutput {
+ public:
+  explicit InstallOutput(CodeDefInstall& codeDef) : codeDef_(codeDef) {}
+  void installCode(const be386::CodeGenMethod&, qkrn::assembler::bytes::Segment& code,
+                   bool hasCatchEntry, int32_t catchEntryOffset) override {
+    int32_t outer = codeDef_.currentSegment();
+    rts::CodeInstall::installCode(code, 0, hasCatchEntry ? catchEntryOffset : -1, codeDef_);
+    code_ = codeDef_.currentSegment();
+    codeDef_.setCurrentSegment(outer);
+  }
+  void installDataObject(qkrn::assembler::bytes::Segment& data) override {
+    int32_t outer = codeDef_.currentSegment();
+    codeDef_.setCurrentSegment(code_);
+    rts::CodeInstall::installDataObject(data, codeDef_);
+    codeDef_.setCurrentSegment(outer);
+  }
+  std::string describe(const be386::CodeGenMethod& m) override { return m.qualifiedName(); }
+
+ private:
+  CodeDefInstall& codeDef_;
+  int32_t code_ = -1;
+};
+
+// The request's back end as the factory makes it: the built-in back end is
+// the component context; no optimising tier is linked in.
+class TierRuntime final : public u::BackendRuntime {
+ public:
+  using Make = std::function<u::Backend*()>;
+  TierRuntime(u::TargetPlatform& platform, Make make)
+      : platform_(platform), make_(std::move(make)) {}
+  u::TargetPlatform& targetPlatform() override { return platform_; }
+  u::Backend* newBuiltInBackend() override { return make_(); }
+  u::Backend* constructByName(std::string_view className) override {
+    throw std::runtime_error("no class " + std::string(className));
+  }
+
+ private:
+  u::TargetPlatform& platform_;
+  Make make_;
+};
+
+const bool kRegistered = (JavaBaselineTier::registerBuiltIn(), true);
+
+}  // namespace
+
+struct JavaBaselineTier::Parts {
+  TierEnvironment environment;
+  ClassPool pool;
+  NoStrings strings;
+  ClassFileCodes codes;
+  CodeDefInstall codeDef;
+  InstallOutput output{codeDef};
+  std::unique_ptr<fe_jbc::CodeGenContext> backend;
+  std::unique_ptr<be386::JavaBaselineBridge> bridge;
+  // The open class's descriptors and reference cache.
+  fe::JClass* cls = nullptr;
+  std::map<fe::JMethod*, std::unique_ptr<ModelMethod>> methods;
+  std::unique_ptr<rts::ReferenceCache> cache;
+};
+
+JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
+  Parts& p = *parts_;
+  p.bridge = std::make_unique<be386::JavaBaselineBridge>(
+      [this](fe::JMethod* m) -> const be386::CodeGenMethod& { return lookupProc(m); },
+      [&p]() -> fe_jbc::CodeGenContext* {
+        TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
+          p.backend = std::make_unique<fe_jbc::CodeGenContext>(
+              p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
+                registerComponents(c, p.environment, &p.pool, &p.strings);
+              });
+          return p.backend.get();
+        });
+        auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
+        if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
+        return backend;
+      });
+}
+
+void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
+                                          be386::CodeGenEnvironment& environment,
+                                          fe_jbc::ConstantPoolView* pool,
+                                          be386::StringLiterals* strings) {
+  using namespace be386;  // NOLINT: the components' vocabulary
+  auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
+  CodeEmitter* code = ce.get();
+  c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+  c.registerComponent<ThreadRegisterProvider>(
+      "ThreadRegisterProvider",
+      std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
+  c.registerComponent<EpilogueEmitter>(
+      "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64,
+                                                                *code, u::TargetOS::LINUX, 5120,
+                                                                VarArgNumbers{24, 0, 4, 8, 16}));
+  c.registerComponent<CallLowering>("CallLowering",
+                                    std::make_unique<Amd64CallLowering>(nullptr, environment));
+  c.registerComponent<RuntimeCheckEmitter>(
+      "RuntimeCheckEmitter",
+      std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+  auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
+  op->setConstantPool(pool, strings);
+  c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+  c.registerComponent<BytecodeCodeVisitor>(
+      "BytecodeCodeVisitor",
+      std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
+  c.registerComponent<MethodCodeGenerator>(
+      "MethodCodeGenerator",
+      std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
+}
+
+void JavaBaselineTier::registerBuiltIn() noexcept {
+  VZC::setBuiltInFactory(
+      []() -> std::unique_ptr<BaselineCompiler> { return std::make_unique<JavaBaselineTier>(); });
+}
+
+JavaBaselineTier::~JavaBaselineTier() = default;
+
+bool JavaBaselineTier::init() {
+  ready = parts_->bridge->init();
+  return ready;
+}
+
+void JavaBaselineTier::beginClass(fe::JClass* cls) {
+  // Fresh descriptors, references and code records: nothing of an earlier
+  // class (or request, whose objects are gone) is kept.
+  Parts& p = *parts_;
+  p.methods.clear();
+  p.cache = std::make_unique<rts::ReferenceCache>();
+  p.codeDef.beginClass();
+  p.cls = cls;
+  p.pool.open(cls);
+}
+
+const be386::CodeGenMethod& JavaBaselineTier::lookupProc(fe::JMethod* method) {
+  Parts& p = *parts_;
+  if (method->ownerClass() != p.cls) beginClass(method->ownerClass());
+  p.codeDef.beginMethod();
+  auto& slot = p.methods[method];
+  if (!slot) slot = std::make_unique<ModelMethod>(method, &p.codes, &p.pool);
+  return *slot;
+}
+
+int32_t JavaBaselineTier::compile(int32_t index) {
+  Parts& p = *parts_;
+  fe::JMethod* method = VZC::methodAt(index);
+  // The class's numbering starts at 0 with its first method.
+  if (index == 0 || method->ownerClass() != p.cls) beginClass(method->ownerClass());
+  // The references live while the method compiles; the bridge's result
+  // codes are the tier's (0 compiled, 1 out of memory, 2 failed).
+  rts::RTSConstants::setCurrent(p.cache.get());
+  int32_t code = p.bridge->compileMethod(method);
+  rts::RTSConstants::setCurrent(nullptr);
+  return code;
+}
+
+int32_t JavaBaselineTier::genReplacementWrapper(int32_t method) {
+  return compile(method);
+}
+
+int32_t JavaBaselineTier::genNativeWrapper(int32_t method) {
+  return compile(method);
+}
+
+int32_t JavaBaselineTier::compileMethod(int32_t method, const CodeAttribute&) {
+  return compile(method);
+}
+
+}  // namespace qjit::baseline

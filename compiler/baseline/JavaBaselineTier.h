@@ -1,0 +1,68 @@
+// The built-in baseline generator as the driver's tier: the bridge into the
+// component back end, the back end's method descriptors made from the
+// compiler's methods (`lookupProc`), the x86-64 component set, the
+// code-generation environment over the kernel's runtime catalogue, the
+// constant pool of the class being compiled, and the installation of each
+// method's code and data into the request's code definitions.
+//
+// Not answered yet (each a "not implemented feature" failure of the method,
+// which ends the request as the tier's code 2): constant-pool references to
+// fields, methods and classes other than catch types, string literals, the
+// runtime data words and the built-in field offsets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "compiler/baseline/BaselineCompiler.h"
+
+namespace qjit::be386 {
+class CodeGenEnvironment;
+class CodeGenMethod;
+class StringLiterals;
+}  // namespace qjit::be386
+
+namespace qjit::fe_jbc {
+class ClassContext;
+class ConstantPoolView;
+}  // namespace qjit::fe_jbc
+
+namespace qjit::baseline {
+
+class JavaBaselineTier final : public BaselineCompiler {
+ public:
+  JavaBaselineTier();
+  ~JavaBaselineTier() override;
+
+  // The built-in generator runs no steps of the driver's.
+  void* runner() override { return nullptr; }
+  bool init() override;
+  int32_t genReplacementWrapper(int32_t method) override;
+  int32_t genNativeWrapper(int32_t method) override;
+  int32_t compileMethod(int32_t method, const CodeAttribute& code) override;
+
+  // Registers the built-in generator's maker with VZC (also done when the
+  // module is loaded); a static program calls it to link the generator in.
+  static void registerBuiltIn() noexcept;
+
+  // The x86-64 component set of one back-end context: code emitter, frame,
+  // thread register, call lowering, runtime checks, operation emitter over
+  // the constant pool and string literals, bytecode visitor and method code
+  // generator.
+  static void registerComponents(fe_jbc::ClassContext& context,
+                                 be386::CodeGenEnvironment& environment,
+                                 fe_jbc::ConstantPoolView* pool, be386::StringLiterals* strings);
+
+  // The back end's descriptor of a method of the class being compiled, made
+  // on first request and kept while the class is open. Needs the class's
+  // reference cache installed (as compile does).
+  const be386::CodeGenMethod& lookupProc(fe::JMethod* method);
+
+ private:
+  struct Parts;
+  int32_t compile(int32_t index);
+  void beginClass(fe::JClass* cls);
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace qjit::baseline
