@@ -7,8 +7,6 @@ namespace qkrn::excepts {
 
 namespace {
 
-QVM_DECL_ASSERT_LAYOUT(PrivilegedFrame)
-
 constexpr uint32_t NO_INDEX = 0xffffffffu;
 
 bool hasModifier(const typedesc::TypeDesc* td, uint32_t bits) noexcept {

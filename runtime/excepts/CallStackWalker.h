@@ -7,18 +7,11 @@
 #include <cstdint>
 
 #include "runtime/excepts/FrameWalk.h"
+#include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 
-// Pushed on the thread record's `privilegedFrames` while a privileged action
-// runs.
-struct PrivilegedFrame {
-  uint64_t context;  // stored with bit 0 cleared; 0 when there is none
-  uint64_t callerType;
-  PrivilegedFrame* previous;
-
-  uint64_t contextReference() const noexcept { return context == 0 ? 0 : context | 1; }
-};
+using jobject::PrivilegedFrame;
 
 struct CallStackEntry {
   typedesc::TypeDesc* type;

@@ -1,7 +1,5 @@
 #include "runtime/excepts/PrologueInterpreter.h"
 
-#include <atomic>
-
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/X86Instruction.h"
@@ -9,8 +7,6 @@
 namespace qkrn::excepts {
 
 namespace {
-
-constinit std::atomic<const PrologueInterpreter::Double*> installed{nullptr};
 
 constexpr int RSP = 4;
 constexpr int RBP = 5;
@@ -99,8 +95,8 @@ void PrologueInterpreter::decodePrologue(InstructionList* list, std::uint64_t st
   }
 }
 
-void PrologueInterpreter::unwindPrologue(thread::ThreadContext* context,
-                                         const CodeSegment* segment) noexcept {
+void PrologueInterpreter::unwind(thread::ThreadContext* context,
+                                 const CodeSegment* segment) noexcept {
   InstructionList list;
   decodePrologue(&list, segment->start, context->rip);
   for (std::uint32_t i = list.count; i-- > 0;) {
@@ -120,31 +116,6 @@ void PrologueInterpreter::unwindPrologue(thread::ThreadContext* context,
       errorhandling::report::FatalErrors::fatalError("Unexpected instruction");
     }
   }
-}
-
-bool PrologueInterpreter::decodeInstruction(std::uint64_t pc) noexcept {
-  const Double* d = installed.load(std::memory_order_acquire);
-  return d != nullptr ? d->decodeInstruction(pc) : isProbeInstruction(pc);
-}
-
-std::uint64_t PrologueInterpreter::checkProbe(std::uint64_t pc, std::uint64_t rsp,
-                                              std::uint64_t rbp) noexcept {
-  const Double* d = installed.load(std::memory_order_acquire);
-  return d != nullptr ? d->checkProbe(pc, rsp, rbp) : probedAddress(pc, rsp, rbp);
-}
-
-void PrologueInterpreter::unwind(thread::ThreadContext* context,
-                                 const CodeSegment* segment) noexcept {
-  const Double* d = installed.load(std::memory_order_acquire);
-  if (d != nullptr) {
-    d->unwind(context, segment);
-    return;
-  }
-  unwindPrologue(context, segment);
-}
-
-void PrologueInterpreter::installDouble(const Double* implementation) noexcept {
-  installed.store(implementation, std::memory_order_release);
 }
 
 }  // namespace qkrn::excepts

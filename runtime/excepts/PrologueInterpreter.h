@@ -9,9 +9,6 @@
 // the probe load mov r32, [reg+disp] and the probe compare
 // cmp rsp, [rsp+disp]. Anything else, or a form outside its restriction, is
 // fatal: a frame that cannot be undone cannot be forwarded through.
-//
-// The fault tests of the thread layer may install a double that answers for
-// their own assembly instead.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +27,6 @@ struct PrologueInterpreter {
     std::uint64_t instructions[MAX_INSTRUCTIONS];
   };
 
-  struct Double {
-    bool (*decodeInstruction)(std::uint64_t pc) noexcept;
-    std::uint64_t (*checkProbe)(std::uint64_t pc, std::uint64_t rsp, std::uint64_t rbp) noexcept;
-    void (*unwind)(thread::ThreadContext* context, const CodeSegment* segment) noexcept;
-  };
-
   // A probe compare, a push, or a probe load through RBP with a negative
   // displacement.
   static bool isProbeInstruction(std::uint64_t pc) noexcept;
@@ -45,16 +36,7 @@ struct PrologueInterpreter {
   // The recorded instructions from `start` up to `pc`.
   static void decodePrologue(InstructionList* list, std::uint64_t start, std::uint64_t pc) noexcept;
   // Undoes, in `context`, the prologue of `segment` up to the context's pc.
-  static void unwindPrologue(thread::ThreadContext* context, const CodeSegment* segment) noexcept;
-
-  // What the fault handler calls: the installed double's answer, else the
-  // interpreter's.
-  static bool decodeInstruction(std::uint64_t pc) noexcept;
-  static std::uint64_t checkProbe(std::uint64_t pc, std::uint64_t rsp, std::uint64_t rbp) noexcept;
   static void unwind(thread::ThreadContext* context, const CodeSegment* segment) noexcept;
-
-  // Tests only; null restores the interpreter.
-  static void installDouble(const Double* implementation) noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -1031,6 +1031,18 @@ struct CodeSegment {
 };
 QVM_DECL_ASSERT_LAYOUT(CodeSegment)
 
+// A privileged action's record (declared above as PrivilegedFrame), pushed on
+// the thread record's `privilegedFrames` while the action runs; the newest is
+// the head and each links to the older one by `previous`.
+struct PrivilegedFrame {
+  uint64_t context;  // stored with bit 0 cleared; 0 when there is none
+  uint64_t callerType;
+  PrivilegedFrame* previous;
+
+  uint64_t contextReference() const noexcept { return context == 0 ? 0 : context | 1; }
+};
+QVM_DECL_ASSERT_LAYOUT(PrivilegedFrame)
+
 }  // namespace qkrn::jobject
 
 // Defines, in one library, the exported function that answers that library's

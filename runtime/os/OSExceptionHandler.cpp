@@ -118,9 +118,9 @@ void fatalPath(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
 // partly built frame is undone and the preallocated error made pending.
 bool handleStackOverflow(Record& ee, ucontext_t* uc, const excepts::CodeSegment* segment,
                          std::uint64_t pc) noexcept {
-  if (!excepts::PrologueInterpreter::decodeInstruction(pc)) return false;
+  if (!excepts::PrologueInterpreter::isProbeInstruction(pc)) return false;
   const std::uint64_t probed =
-      excepts::PrologueInterpreter::checkProbe(pc, reg(uc, REG_RSP), reg(uc, REG_RBP));
+      excepts::PrologueInterpreter::probedAddress(pc, reg(uc, REG_RSP), reg(uc, REG_RBP));
   const std::uint64_t stackBase = ee.get(EXECENV_stackBase);
   const std::uint64_t page = static_cast<std::uint64_t>(OSInfo::pageSize());
   if (probed < stackBase - page || probed >= stackBase) return false;

@@ -187,13 +187,13 @@ ExecEnv::Range ExecEnv::registerDumpRange() const noexcept {
   return {low, high};
 }
 
-void ExecEnv::pushPrivilegedFrame(uint64_t* frame) noexcept {
-  frame[0] = privilegedFrames;
+void ExecEnv::pushPrivilegedFrame(jobject::PrivilegedFrame* frame) noexcept {
+  frame->previous = reinterpret_cast<jobject::PrivilegedFrame*>(privilegedFrames);
   privilegedFrames = reinterpret_cast<uint64_t>(frame);
 }
 
-void ExecEnv::popPrivilegedFrame(uint64_t* frame) noexcept {
-  privilegedFrames = frame[0];
+void ExecEnv::popPrivilegedFrame(const jobject::PrivilegedFrame* frame) noexcept {
+  privilegedFrames = reinterpret_cast<uint64_t>(frame->previous);
 }
 
 void ExecEnv::copyRegisterDump(ThreadContext* context, const ExecEnv* record) noexcept {

@@ -88,9 +88,12 @@ struct ExecEnv : jobject::ExecEnvLayout {
   // The register dump: regDump up to regDump + regDumpSize - 8, aligned down.
   Range registerDumpRange() const noexcept;
 
-  // Privileged-frame stack: a frame's first word links to the older one.
-  void pushPrivilegedFrame(uint64_t* frame) noexcept;
-  void popPrivilegedFrame(uint64_t* frame) noexcept;
+  // Privileged-frame stack, in the records' declared layout: pushing links
+  // the frame's `previous` to the old head and makes it the head; popping
+  // restores the head from that link. The frame's other words are the
+  // caller's.
+  void pushPrivilegedFrame(jobject::PrivilegedFrame* frame) noexcept;
+  void popPrivilegedFrame(const jobject::PrivilegedFrame* frame) noexcept;
 
   // The dumped registers into a context (instruction pointer 0), and back
   // (stackEnd = the context's stack pointer).

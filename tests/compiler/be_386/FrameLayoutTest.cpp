@@ -432,7 +432,7 @@ void checkUnwindsEverywhere(FrameMethod& m, bool lockReceiver) {
       ctx.init(now, pc);
       qkrn::jobject::CodeSegment seg{};
       seg.start = start;
-      qkrn::excepts::PrologueInterpreter::unwindPrologue(&ctx, &seg);
+      qkrn::excepts::PrologueInterpreter::unwind(&ctx, &seg);
       EXPECT_EQ(ctx.reg(4), top) << "stop " << stops;
       for (int r = 0; r < 16; ++r) {
         if (r != 4) {

@@ -184,6 +184,41 @@ TEST_F(PrivilegedInvokerTest, AWalkHandsTheRecordToTheInvokersFrame) {
   EXPECT_EQ(walked[1].privilegedFrame, nullptr);
 }
 
+// Frames the thread record pushes itself (the access-control natives') have
+// the invoker's layout: the invoker's record links to one, a walk passes from
+// the invoker's record to it and on to the older head, its context and
+// caller words stay as stored, and popping it brings back the head it
+// replaced.
+TEST_F(PrivilegedInvokerTest, FramesPushedByTheThreadRecordNestWithTheInvokersRecords) {
+  Actions& a = Actions::get();
+  PrivilegedInvoker::describe(a.invokerClass, a.invokerSites);
+  PrivilegedFrame pushed{0x7770, 0x8880, nullptr};
+  self->pushPrivilegedFrame(&pushed);
+  EXPECT_EQ(self->privilegedFrames, addr(&pushed));
+  EXPECT_EQ(pushed.previous, &older);
+
+  EXPECT_FALSE(run(PrivilegedInvoker_runAction, a.w.newObject(a.impl), 2));
+  EXPECT_EQ(abi_runSaw[3], addr(&pushed)) << "the invoker's record links to the pushed one";
+  ASSERT_EQ(walked.size(), 3u);
+  ASSERT_EQ(addr(walked[1].privilegedFrame), abi_runSaw[0]);
+  EXPECT_EQ(walked[1].privilegedFrame->previous, &pushed);
+  EXPECT_EQ(self->privilegedFrames, addr(&pushed));
+
+  // Walked from here, the cursor meets the pushed record, then the older one.
+  CallStackWalker walker;
+  CallStackWalker::init(self, 0, &walker);
+  EXPECT_EQ(walker.popPrivilegedFrame(), &pushed);
+  EXPECT_EQ(walker.popPrivilegedFrame(), &older);
+  EXPECT_EQ(walker.popPrivilegedFrame(), nullptr);
+
+  self->popPrivilegedFrame(&pushed);
+  EXPECT_EQ(self->privilegedFrames, addr(&older));
+  EXPECT_EQ(pushed.contextReference(), 0x7771u);
+  EXPECT_EQ(pushed.callerType, 0x8880u);
+  EXPECT_EQ(older.context, 0x1230u);
+  EXPECT_EQ(older.callerType, 0x4560u);
+}
+
 // An exception from run, and the NullPointerException of a null action,
 // reach the caller's pad with the older head back, whether or not the
 // invoker class is described.

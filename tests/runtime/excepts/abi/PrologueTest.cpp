@@ -103,7 +103,7 @@ TEST(Prologue, DecodesAndUndoesEveryAcceptedShape) {
     CodeSegment segment{};
     segment.start = addr(c.start);
     segment.length = 0x2000;
-    PrologueInterpreter::unwindPrologue(&context, &segment);
+    PrologueInterpreter::unwind(&context, &segment);
     EXPECT_EQ(context.reg(RSP), addr(&stack[c.returnSlot]));
     for (int r = 0; r < 16; ++r) {
       if (r == RSP) continue;

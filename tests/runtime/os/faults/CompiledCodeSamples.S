@@ -1,22 +1,22 @@
-/* "Compiled code" for the fault tests, in the compiled-code convention
-   (arguments in rcx, rdx; the thread record in r15), between
-   compiledSamples_start and compiledSamples_end, which the tests register as
-   one code segment. Each faulting instruction carries a label.
+/* Compiled methods for the fault tests, in the compiled-code convention
+   (arguments in rcx, rdx; the thread record in r15), each with a frame
+   header naming its code segment (which the test describes with one site
+   over the whole method) and, where it can fault, a landing pad. The kernel
+   calls them through JavaCall; each faulting instruction carries a label.
 
-   Scratch words of the test's thread record, past the declared record:
-     0x7a0 the harness's stack pointer     0x7a8 rdx after a normal return
-     0x7b0 exceptionIP at the resume point 0x7b8 exceptionSegment there
-     0x7c0 exceptionObj there              0x7c8 the resume point reached
-     0x7d0 rbx, 0x7d8 r12, 0x7e0 return address, 0x7e8 rsp at the
-           stack-overflow resume point */
+   The pads record what the fault left in the thread record, take the
+   exception and return normally. Scratch words of the test's thread record,
+   past the declared record:
+     0x7a0 rax after a normal return       0x7a8 rdx after a normal return
+     0x7b0 exceptionIP at the pad          0x7b8 exceptionSegment there
+     0x7c0 exceptionObj there              0x7c8 the pad reached (1 null
+                                                 read, 2 division, 3 stack
+                                                 overflow)
+     0x7d0 rbx, 0x7d8 r12, 0x7e8 rsp at the stack-overflow pad */
 
 #include "runtime/jobject/ThreadLayout.h"
 
-#define EE_EXCEPTION_OBJ EXECENV_exceptionObj
-#define EE_EXCEPTION_IP EXECENV_exceptionIP
-#define EE_EXCEPTION_SEGMENT EXECENV_exceptionSegment
-#define EE_TRAP_ADDRESS EXECENV_gcPointTrapAddress
-#define H_RSP 0x7a0
+#define H_RAX 0x7a0
 #define H_RDX 0x7a8
 #define H_IP 0x7b0
 #define H_SEGMENT 0x7b8
@@ -24,111 +24,92 @@
 #define H_POINT 0x7c8
 #define H_RBX 0x7d0
 #define H_R12 0x7d8
-#define H_RET 0x7e0
 #define H_SP 0x7e8
+
+        .data
+        .p2align 3
+        .globl  samples_segNullRead, samples_segDivide, samples_segTrapRead, samples_segRecurse
+samples_segNullRead:    .zero 40
+samples_segDivide:      .zero 40
+samples_segTrapRead:    .zero 40
+samples_segRecurse:     .zero 40
+
+.macro PROLOGUE segment
+        pushq   %rbp
+        leaq    \segment(%rip), %rbp
+        pushq   %rbp
+        movq    %rsp, %rbp
+.endm
+.macro EPILOGUE
+        movq    %rbp, %rsp
+        addq    $8, %rsp
+        popq    %rbp
+        ret
+.endm
+/* At a pad: records the fault, takes the exception. */
+.macro CATCH point
+        movq    EXECENV_exceptionIP(%r15), %rax
+        movq    %rax, H_IP(%r15)
+        movq    EXECENV_exceptionSegment(%r15), %rax
+        movq    %rax, H_SEGMENT(%r15)
+        movq    EXECENV_exceptionObj(%r15), %rax
+        movq    %rax, H_OBJ(%r15)
+        movq    $0, EXECENV_exceptionObj(%r15)
+        movq    $\point, H_POINT(%r15)
+.endm
 
         .text
 
-/* uint64_t callCompiled(void* ee, void* code, uint64_t a, uint64_t b)
-   (C convention): calls code with rcx = a, rdx = b, r15 = ee. */
-        .globl  callCompiled
-        .type   callCompiled, @function
+/* nullRead(address): reads through the address. */
         .p2align 4
-callCompiled:
-        pushq   %rbp
-        pushq   %rbx
-        pushq   %r12
-        pushq   %r13
-        pushq   %r14
-        pushq   %r15
-        subq    $8, %rsp
-        movq    %rdi, %r15
-        movq    %rsp, H_RSP(%r15)
-        movq    %rdx, %rax
-        movq    %rcx, %rdx
-        movq    %rax, %rcx
-        call    *%rsi
-        movq    %rdx, H_RDX(%r15)
-.Lleave:
-        addq    $8, %rsp
-        popq    %r15
-        popq    %r14
-        popq    %r13
-        popq    %r12
-        popq    %rbx
-        popq    %rbp
-        ret
-        .size   callCompiled, . - callCompiled
-
-/* Resume-point doubles: record what the fault path left in the record and
-   leave through the harness with the point's number in rax. */
-        .globl  nullPointerDouble
-        .globl  divisionByZeroDouble
-        .globl  stackOverflowDouble
-        .p2align 4
-nullPointerDouble:
-        movq    $1, %rax
-        jmp     .Lrecord
-divisionByZeroDouble:
-        movq    $2, %rax
-        jmp     .Lrecord
-stackOverflowDouble:
-        movq    %rbx, H_RBX(%r15)
-        movq    %r12, H_R12(%r15)
-        movq    (%rsp), %rcx
-        movq    %rcx, H_RET(%r15)
-        movq    %rsp, H_SP(%r15)
-        movq    $3, %rax
-.Lrecord:
-        movq    EE_EXCEPTION_IP(%r15), %rcx
-        movq    %rcx, H_IP(%r15)
-        movq    EE_EXCEPTION_SEGMENT(%r15), %rcx
-        movq    %rcx, H_SEGMENT(%r15)
-        movq    EE_EXCEPTION_OBJ(%r15), %rcx
-        movq    %rcx, H_OBJ(%r15)
-        movq    %rax, H_POINT(%r15)
-        movq    H_RSP(%r15), %rsp
-        jmp     .Lleave
-
-        .globl  compiledSamples_start
-        .globl  compiledSamples_end
-        .p2align 4
-compiledSamples_start:
-
-/* uint64_t nullRead(address) */
-        .globl  nullRead
-        .globl  nullRead_fault
+        .globl  nullRead, nullRead_fault, nullRead_pad, nullRead_end
 nullRead:
+        PROLOGUE samples_segNullRead
 nullRead_fault:
         movq    (%rcx), %rax
-        ret
+        movq    %rax, H_RAX(%r15)
+        EPILOGUE
+nullRead_pad:
+        CATCH   1
+        EPILOGUE
+        .p2align 4
+nullRead_end:
 
-/* quotient in rax, remainder in rdx: idiv32(dividend, divisor) */
-        .globl  idiv32
-        .globl  idiv32_fault
+/* idiv32(dividend, divisor), idiv64(dividend, divisor): quotient and
+   remainder of a normal return in the scratch. */
+        .p2align 4
+        .globl  idiv32, idiv32_fault, idiv64, idiv64_fault, divide_pad, divide_end
 idiv32:
+        PROLOGUE samples_segDivide
         movl    %edx, %r8d
         movl    %ecx, %eax
         cltd
 idiv32_fault:
         idivl   %r8d
-        ret
-
-        .globl  idiv64
-        .globl  idiv64_fault
+        jmp     1f
 idiv64:
+        PROLOGUE samples_segDivide
         movq    %rdx, %r8
         movq    %rcx, %rax
         cqto
 idiv64_fault:
         idivq   %r8
-        ret
+1:      movq    %rax, H_RAX(%r15)
+        movq    %rdx, H_RDX(%r15)
+        EPILOGUE
+divide_pad:
+        CATCH   2
+        EPILOGUE
+        .p2align 4
+divide_end:
 
-/* A read through a trap address with every other register holding a
-   pattern: rbx, rsi, rdi, r8 .. r14 = 0x1100 + their number. */
-        .globl  trapRead
-        .globl  trapRead_fault
+/* trapRead(address): a read through a trap address with every other
+   register holding a pattern: rbx, rsi, rdi, r8 .. r14 = 0x1100 + their
+   number. No site: a safepoint raises nothing. */
+        .p2align 4
+        .globl  trapRead, trapRead_fault, trapRead_end
 trapRead:
+        PROLOGUE samples_segTrapRead
         pushq   %rbx
         pushq   %r12
         pushq   %r13
@@ -145,23 +126,25 @@ trapRead:
         movq    $0x110e, %r14
 trapRead_fault:
         movq    (%rcx), %rax
+        movq    %rax, H_RAX(%r15)
         popq    %r14
         popq    %r13
         popq    %r12
         popq    %rbx
-        ret
+        EPILOGUE
+        .p2align 4
+trapRead_end:
 
-/* Endless recursion with a per-page probing prologue:
-     push rbp; push rbx; push r12; probe rsp-4096; probe rsp-8192
-   then rbx := depth, r12 := ~depth and a call one level deeper. */
-        .globl  recurse
-        .globl  recurse_pushRbx
-        .globl  recurse_pushR12
-        .globl  recurse_probe1
-        .globl  recurse_probe2
-        .globl  recurse_returnPoint
+/* recurse(depth): endless recursion with a per-page probing prologue:
+     frame header; push rbx; push r12; probe rsp-4096; probe rsp-8192
+   then rbx := depth, r12 := ~depth and a call one level deeper. The level
+   whose call overflowed catches the StackOverflowError at its pad, records
+   its registers and returns; every level above returns normally. */
+        .p2align 4
+        .globl  recurse, recurse_pushRbx, recurse_pushR12, recurse_probe1, recurse_probe2
+        .globl  recurse_returnPoint, recurse_pad, recurse_end
 recurse:
-        pushq   %rbp
+        PROLOGUE samples_segRecurse
 recurse_pushRbx:
         pushq   %rbx
 recurse_pushR12:
@@ -173,16 +156,22 @@ recurse_probe2:
         movq    %rcx, %rbx
         movq    %rcx, %r12
         notq    %r12
-        movq    %rsp, %rbp
         incq    %rcx
         call    recurse
 recurse_returnPoint:
-        popq    %r12
-        popq    %rbx
-        popq    %rbp
-        ret
-
-compiledSamples_end:
+        movq    -8(%rbp), %rbx
+        movq    -16(%rbp), %r12
+        EPILOGUE
+recurse_pad:
+        CATCH   3
+        movq    %rbx, H_RBX(%r15)
+        movq    %r12, H_R12(%r15)
+        movq    %rsp, H_SP(%r15)
+        movq    -8(%rbp), %rbx
+        movq    -16(%rbp), %r12
+        EPILOGUE
+        .p2align 4
+recurse_end:
 
 /* The same read outside every registered segment. */
         .globl  trapReadOutside
@@ -191,6 +180,7 @@ compiledSamples_end:
 trapReadOutside:
 trapReadOutside_fault:
         movq    (%rcx), %rax
+        movq    %rax, H_RAX(%r15)
         ret
 
 /* void saveContextSample(void* ee) (C convention): every register but rcx

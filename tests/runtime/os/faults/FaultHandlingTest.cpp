@@ -1,9 +1,13 @@
-// Hardware faults in registered assembly "compiled code", on threads the
-// kernel created, with the thread record in r15 and in thread-local storage:
-// null reads, integer division, stack overflow on the alternate stack and
-// safepoint traps each resume where they should, with the record filled in.
+// Hardware faults in registered compiled methods, on threads the kernel
+// created, with the thread record in r15 and in thread-local storage: null
+// reads and divisions by zero reach the landing pad of the method's site
+// with the fault recorded and the exception made, MIN / -1 completes in
+// place, a stack overflow in a probing prologue is undone on the alternate
+// stack and reaches the calling level's pad, and safepoint traps stop and
+// run the read again.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 
 #include <atomic>
 #include <climits>
@@ -11,30 +15,35 @@
 #include <functional>
 
 #include "runtime/excepts/CodeSegmentIndex.h"
-#include "runtime/excepts/HardwareFaultResume.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
-#include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/StopTheWorld.h"
+#include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 
 extern "C" {
-std::uint64_t callCompiled(void* ee, const void* code, std::uint64_t a, std::uint64_t b);
-void nullPointerDouble() noexcept;
-void divisionByZeroDouble() noexcept;
-void stackOverflowDouble() noexcept;
 void saveContextSample(void* ee);
-extern const char compiledSamples_start[], compiledSamples_end[];
-extern const char nullRead[], nullRead_fault[];
-extern const char idiv32[], idiv32_fault[], idiv64[], idiv64_fault[];
-extern const char trapRead[], trapRead_fault[], trapReadOutside[], trapReadOutside_fault[];
-extern const char recurse[], recurse_pushRbx[], recurse_pushR12[], recurse_probe1[],
-    recurse_probe2[], recurse_returnPoint[];
+extern qkrn::jobject::CodeSegment samples_segNullRead, samples_segDivide, samples_segTrapRead,
+    samples_segRecurse;
+void nullRead() noexcept;
+void idiv32() noexcept;
+void idiv64() noexcept;
+void trapRead() noexcept;
+void trapReadOutside() noexcept;
+void recurse() noexcept;
+extern const char nullRead_fault[], nullRead_pad[], nullRead_end[];
+extern const char idiv32_fault[], idiv64_fault[], divide_pad[], divide_end[];
+extern const char trapRead_fault[], trapRead_end[], trapReadOutside_fault[];
+extern const char recurse_pushRbx[], recurse_pushR12[], recurse_probe1[], recurse_probe2[],
+    recurse_returnPoint[], recurse_pad[], recurse_end[];
 }
 
 namespace qkrn::os {
@@ -42,6 +51,7 @@ namespace {
 
 namespace Decl = jobject::ExportedDeclarations;
 using Layout = Decl::ExecEnv;
+using qvm::testing::ExceptionObjects;
 
 constexpr std::size_t kTrapOffset = Layout::memoryManagerData_OFFS +
                                     Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
@@ -50,67 +60,70 @@ constexpr std::size_t kTrapFastOffset = Layout::memoryManagerData_OFFS +
                                         Decl::ThreadLocalMMData::gcPointsTLD_OFFS +
                                         Decl::GCPoints_ThreadLocalData::gcPointTrapAddressFast_OFFS;
 // Scratch words of the samples, past the declared record.
-constexpr std::size_t kRdx = 0x7a8, kIP = 0x7b0, kSegment = 0x7b8, kObj = 0x7c0, kPoint = 0x7c8,
-                      kRbx = 0x7d0, kR12 = 0x7d8, kRet = 0x7e0, kSp = 0x7e8;
+constexpr std::size_t kRax = 0x7a0, kRdx = 0x7a8, kIP = 0x7b0, kSegment = 0x7b8, kObj = 0x7c0,
+                      kPoint = 0x7c8, kRbx = 0x7d0, kR12 = 0x7d8, kSp = 0x7e8;
 
-std::uint64_t address(const void* p) {
-  return reinterpret_cast<std::uint64_t>(p);
+// The address of data or code.
+template <typename T>
+std::uint64_t address(T* p) {
+  return reinterpret_cast<std::uint64_t>(reinterpret_cast<const void*>(p));
 }
 
-// A thread record for the samples: the declared record and the scratch.
+// A thread record for the samples: the declared record, whose memory-manager
+// area makes the exceptions the faults raise, and the scratch.
 struct alignas(16) TestRecord {
   unsigned char bytes[0x800] = {};
+  TestRecord() {
+    memory::jalloc::ThreadLocalMMData::of(bytes)->init();
+    self()->rtCallList = {-3, 0, 0};
+  }
+  ~TestRecord() {
+    memory::MemoryManager::lockHeap();
+    memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
+        &memory::jalloc::ThreadLocalMMData::of(bytes)->pool);
+    memory::MemoryManager::unlockHeap();
+  }
+  TestRecord(const TestRecord&) = delete;
+  TestRecord& operator=(const TestRecord&) = delete;
+  thread::ExecEnv* self() { return reinterpret_cast<thread::ExecEnv*>(bytes); }
   std::uint64_t get(std::size_t offset) const {
     std::uint64_t v;
     std::memcpy(&v, bytes + offset, 8);
     return v;
   }
   void put(std::size_t offset, std::uint64_t v) { std::memcpy(bytes + offset, &v, 8); }
+  // Calls the compiled method as the kernel does, with a fresh scratch.
+  void call(void (*method)() noexcept, std::uint64_t a = 0, std::uint64_t b = 0) {
+    for (std::size_t at = kRax; at <= kSp; at += 8) put(at, 0);
+    put(Layout::exceptionObj_OFFS, 0);
+    put(Layout::exceptionIP_OFFS, 0);
+    put(Layout::exceptionSegment_OFFS, 0);
+    thread::JavaCall::invoke(self(), method, a, b);
+  }
 };
 static_assert(Layout::SIZE <= 0x7a0);
 
-excepts::CodeSegment samplesSegment{};
-
-// The prologue interpreter's double, for the forms of recurse.
-int pushesBefore(std::uint64_t pc) {
-  if (pc == address(recurse)) return 0;
-  if (pc == address(recurse_pushRbx)) return 1;
-  if (pc == address(recurse_pushR12)) return 2;
-  if (pc == address(recurse_probe1) || pc == address(recurse_probe2)) return 3;
-  return -1;
+void describe(jobject::CodeSegment* segment, void (*start)() noexcept, const char* end,
+              const char* pad) {
+  qvm::testing::describeFixture(segment, reinterpret_cast<const void*>(start), end, pad);
+  excepts::CodeSegmentIndex::insert(segment);
 }
-const excepts::PrologueInterpreter::Double prologueDouble{
-    [](std::uint64_t pc) noexcept { return pushesBefore(pc) >= 0; },
-    [](std::uint64_t pc, std::uint64_t rsp, std::uint64_t) noexcept -> std::uint64_t {
-      if (pc == address(recurse_probe1)) return rsp - 4096;
-      if (pc == address(recurse_probe2)) return rsp - 8192;
-      return rsp - 8;
-    },
-    [](thread::ThreadContext* context, const excepts::CodeSegment*) noexcept {
-      std::uint64_t* restored[] = {&context->rbp, &context->rbx, &context->r12};
-      for (int i = pushesBefore(context->rip) - 1; i >= 0; --i) {
-        *restored[i] = *reinterpret_cast<const std::uint64_t*>(context->rsp);
-        context->rsp += 8;
-      }
-    }};
 
+// Where the fault handler ran, and the faulting instruction.
 constinit std::atomic<std::uint64_t> handlerFrame{0};
+constinit std::atomic<std::uint64_t> faultPc{0};
 
 class FaultHandlingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ExceptionObjects::get();
     OSThread::initThreading();
     ThreadLocalStorage::init();
     OSExceptionHandler::installAll();
-    samplesSegment.start = address(compiledSamples_start);
-    samplesSegment.length =
-        static_cast<std::uint32_t>(address(compiledSamples_end) - address(compiledSamples_start));
-    samplesSegment.type = 1;
-    excepts::CodeSegmentIndex::insert(&samplesSegment);
-    using excepts::HardwareFaultResume;
-    HardwareFaultResume::setTarget(HardwareFaultResume::kNullPointer, nullPointerDouble);
-    HardwareFaultResume::setTarget(HardwareFaultResume::kDivisionByZero, divisionByZeroDouble);
-    HardwareFaultResume::setTarget(HardwareFaultResume::kStackOverflow, stackOverflowDouble);
+    describe(&samples_segNullRead, nullRead, nullRead_end, nullRead_pad);
+    describe(&samples_segDivide, idiv32, divide_end, divide_pad);
+    describe(&samples_segTrapRead, trapRead, trapRead_end, nullptr);
+    describe(&samples_segRecurse, recurse, recurse_end, recurse_pad);
     // The safepoint double opens the trap page, as the end of a collection
     // would, and records that it ran; the trapped read then runs again.
     memory::gc::StopTheWorld::setAtGCPointHook([](thread::ExecEnv* ee, std::uint64_t) noexcept {
@@ -119,9 +132,10 @@ class FaultHandlingTest : public ::testing::Test {
                PROT_READ);
       record->put(kPoint, 4);
     });
-    excepts::PrologueInterpreter::installDouble(&prologueDouble);
-    OSExceptionHandler::setFaultObserver([](int, const siginfo_t*, const void*) noexcept {
+    OSExceptionHandler::setFaultObserver([](int, const siginfo_t*, const void* context) noexcept {
       handlerFrame.store(address(__builtin_frame_address(0)));
+      faultPc.store(static_cast<std::uint64_t>(
+          static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]));
     });
   }
 
@@ -140,7 +154,7 @@ class FaultHandlingTest : public ::testing::Test {
                     auto* s = static_cast<Start*>(argument);
                     // Both places a thread record is found: the fault handler's
                     // and the one the thunks read.
-                    thread::ExecEnv::setCurrent(reinterpret_cast<thread::ExecEnv*>(s->ee));
+                    thread::ExecEnv::setCurrent(s->ee->self());
                     s->ee->put(Layout::stackBase_OFFS, OSThread::stackLimit());
                     (*s->body)();
                     s->done = true;
@@ -155,28 +169,29 @@ class FaultHandlingTest : public ::testing::Test {
   }
 };
 
-TEST_F(FaultHandlingTest, NullReadResumesAtTheNullPointerPointWithTheFaultRecorded) {
+TEST_F(FaultHandlingTest, NullReadReachesItsPadWithTheFaultRecorded) {
   TestRecord ee;
   onKernelThread(&ee, [&] {
     for (std::uint64_t target : {0ull, 8ull, 0x7f0ull}) {
       SCOPED_TRACE(target);
-      ee.put(kPoint, 0);
-      EXPECT_EQ(callCompiled(&ee, nullRead, target, 0), 1u);
+      ee.call(nullRead, target);
       EXPECT_EQ(ee.get(kPoint), 1u);
       EXPECT_EQ(ee.get(kIP), address(nullRead_fault));
-      EXPECT_EQ(ee.get(kSegment), address(&samplesSegment));
+      EXPECT_EQ(ee.get(kSegment), address(&samples_segNullRead));
+      EXPECT_EQ(ExceptionObjects::className(ee.get(kObj)), "java.lang.NullPointerException");
+      EXPECT_EQ(ee.get(Layout::exceptionObj_OFFS), 0u) << "taken by the pad";
     }
   });
 }
 
-TEST_F(FaultHandlingTest, DivisionOverflowCompletesInPlaceAndDivisionByZeroResumes) {
+TEST_F(FaultHandlingTest, DivisionOverflowCompletesInPlaceAndDivisionByZeroReachesThePad) {
   struct Case {
     const char* name;
-    const char* code;
+    void (*code)() noexcept;
     const char* faultAt;
     std::int64_t dividend;
     std::int64_t divisor;
-    bool resumes;
+    bool raises;
     std::int64_t quotient;
     std::int64_t remainder;
   } cases[] = {
@@ -193,22 +208,23 @@ TEST_F(FaultHandlingTest, DivisionOverflowCompletesInPlaceAndDivisionByZeroResum
   onKernelThread(&ee, [&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      ee.put(kPoint, 0);
-      const std::uint64_t result = callCompiled(&ee, c.code, static_cast<std::uint64_t>(c.dividend),
-                                                static_cast<std::uint64_t>(c.divisor));
-      if (c.resumes) {
-        EXPECT_EQ(result, 2u);
+      ee.call(c.code, static_cast<std::uint64_t>(c.dividend),
+              static_cast<std::uint64_t>(c.divisor));
+      if (c.raises) {
         EXPECT_EQ(ee.get(kPoint), 2u);
         EXPECT_EQ(ee.get(kIP), address(c.faultAt));
-        EXPECT_EQ(ee.get(kSegment), address(&samplesSegment));
+        EXPECT_EQ(ee.get(kSegment), address(&samples_segDivide));
+        EXPECT_EQ(ExceptionObjects::className(ee.get(kObj)), "java.lang.ArithmeticException");
+        EXPECT_EQ(ExceptionObjects::message(ee.get(kObj)), "/ by zero");
         continue;
       }
-      EXPECT_EQ(ee.get(kPoint), 0u) << "no resumption";
+      EXPECT_EQ(ee.get(kPoint), 0u) << "no pad";
+      EXPECT_EQ(ee.get(kObj), 0u);
       if (c.code == idiv32) {
-        EXPECT_EQ(static_cast<std::int32_t>(result), c.quotient);
+        EXPECT_EQ(static_cast<std::int32_t>(ee.get(kRax)), c.quotient);
         EXPECT_EQ(static_cast<std::int32_t>(ee.get(kRdx)), c.remainder);
       } else {
-        EXPECT_EQ(static_cast<std::int64_t>(result), c.quotient);
+        EXPECT_EQ(static_cast<std::int64_t>(ee.get(kRax)), c.quotient);
         EXPECT_EQ(static_cast<std::int64_t>(ee.get(kRdx)), c.remainder);
       }
     }
@@ -218,7 +234,7 @@ TEST_F(FaultHandlingTest, DivisionOverflowCompletesInPlaceAndDivisionByZeroResum
 TEST_F(FaultHandlingTest, TrapReadsStopAtTheSafepointAndRunAgain) {
   struct Case {
     const char* name;
-    const char* code;
+    void (*code)() noexcept;
     const char* faultAt;
     bool fast;
     bool compiled;
@@ -239,13 +255,13 @@ TEST_F(FaultHandlingTest, TrapReadsStopAtTheSafepointAndRunAgain) {
       ee.put(kTrapFastOffset, slow + 8);
       std::memset(ee.bytes + Layout::regDump_OFFS, 0x5a, 128);
       ee.put(Layout::stackEnd_OFFS, 0x5a5a);
-      ee.put(Layout::exceptionSegment_OFFS, 0);
-      ee.put(kPoint, 0);
       const std::uint64_t read = c.fast ? slow + 8 : slow;
-      EXPECT_EQ(callCompiled(&ee, c.code, read, 0), 0u) << "the read ran again";
+      ee.call(c.code, read);
+      EXPECT_EQ(ee.get(kRax), 0u) << "the read ran again";
       EXPECT_EQ(ee.get(kPoint), 4u);
       EXPECT_EQ(ee.get(Layout::exceptionIP_OFFS), address(c.faultAt));
-      EXPECT_EQ(ee.get(Layout::exceptionSegment_OFFS), c.compiled ? address(&samplesSegment) : 0);
+      EXPECT_EQ(ee.get(Layout::exceptionSegment_OFFS),
+                c.compiled ? address(&samples_segTrapRead) : 0);
       auto dumped = [&](int index) { return ee.get(Layout::regDump_OFFS + 8u * index); };
       if (c.fast) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(dumped(i), 0x5a5a5a5a5a5a5a5aull) << i;
@@ -267,33 +283,44 @@ TEST_F(FaultHandlingTest, TrapReadsStopAtTheSafepointAndRunAgain) {
   });
 }
 
+// The recursion's probe meets the guard page below the stack base: the
+// fault handler, on the alternate stack, undoes the overflowing level's
+// frame header and pushes, and the level whose call overflowed catches the
+// preallocated StackOverflowError at its pad with its own registers, as
+// deep every time.
 TEST_F(FaultHandlingTest, StackOverflowUnwindsTheProbingPrologueOnTheAlternateStack) {
-  qvm::testing::ExceptionObjects::get();
   const std::uint64_t kError = excepts::PreallocatedExceptions::stackOverflowError();
-  ASSERT_NE(kError, 0u);
+  ASSERT_EQ(ExceptionObjects::className(kError), "java.lang.StackOverflowError");
   TestRecord ee;
   onKernelThread(&ee, [&] {
     OSThread* self = OSThread::current();
     const std::uint64_t alternate = ThreadStack::getAltStackBase(&self->stack);
     const std::uint64_t stackBase = ee.get(Layout::stackBase_OFFS);
     std::memset(reinterpret_cast<void*>(alternate), 0xa5, ThreadStack::UNMANAGED_STACK_RESERVE);
-    for (int round = 0; round < 2; ++round) {
+    std::uint64_t firstDepth = 0;
+    for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(round);
-      ee.put(kPoint, 0);
-      ee.put(Layout::exceptionObj_OFFS, 0);
       handlerFrame = 0;
-      EXPECT_EQ(callCompiled(&ee, recurse, 0, 0), 3u);
-      EXPECT_EQ(ee.get(kPoint), 3u);
+      faultPc = 0;
+      ee.call(recurse);
+      ASSERT_EQ(ee.get(kPoint), 3u);
       EXPECT_EQ(ee.get(kObj), kError);
-      EXPECT_GE(pushesBefore(ee.get(kIP)), 0) << std::hex << ee.get(kIP);
-      EXPECT_EQ(ee.get(kSegment), address(&samplesSegment));
-      // The callee-saved registers are the calling level's again, and the
-      // stack top is the return into it.
+      EXPECT_EQ(ee.get(Layout::exceptionObj_OFFS), 0u) << "taken by the pad";
+      EXPECT_TRUE(faultPc == address(recurse_probe1) || faultPc == address(recurse_probe2))
+          << std::hex << faultPc;
+      EXPECT_EQ(ee.get(kIP), address(recurse_returnPoint) - 1) << "raised at the call";
+      EXPECT_EQ(ee.get(kSegment), address(&samples_segRecurse));
+      // The callee-saved registers are the catching level's own again.
       EXPECT_EQ(ee.get(kR12), ~ee.get(kRbx));
       EXPECT_GT(ee.get(kRbx), 100u);
-      EXPECT_EQ(ee.get(kRet), address(recurse_returnPoint));
-      EXPECT_GE(ee.get(kSp), stackBase);
-      EXPECT_LT(ee.get(kSp), stackBase + 8192 + 64);
+      if (round == 0) firstDepth = ee.get(kRbx);
+      EXPECT_EQ(ee.get(kRbx), firstDepth);
+      // The overflowing level's stack pointer at its second probe (below the
+      // catching level's by the return address and four pushed words)
+      // probed the page below the stack base.
+      const std::uint64_t probed = ee.get(kSp) - 8 - 32 - 8192;
+      EXPECT_GE(probed, stackBase - 4096);
+      EXPECT_LT(probed, stackBase);
       // The handler ran on the alternate stack.
       EXPECT_GE(handlerFrame.load(), alternate);
       EXPECT_LT(handlerFrame.load(), alternate + ThreadStack::UNMANAGED_STACK_RESERVE);
@@ -308,6 +335,7 @@ TEST_F(FaultHandlingTest, StackOverflowUnwindsTheProbingPrologueOnTheAlternateSt
 }
 
 TEST(SaveContextToEE, StoresTheCallersRegistersAtTheDeclaredOffsets) {
+  ExceptionObjects::get();
   TestRecord ee;
   saveContextSample(&ee);
   const std::uint64_t callerSp = ee.get(0x7f0);

@@ -31,35 +31,53 @@ labRun:
         ret
         .size   labRun, . - labRun
 
-// The lab's "compiled code": a code segment that threadlab registers with the
-// fault handler's index, so that faults inside it take the compiled-code
-// paths. Each routine is called in the C convention with the thread record
-// first; it loads the record into r15 as compiled code keeps it.
+// labNullRead(ref, result) is a compiled method (rcx = ref, rdx = the
+// result record, r15 = the thread record, entered through JavaCall) with a
+// frame header naming lab_segNullRead, which threadlab describes with one
+// site whose landing pad is labNullReadPad: it reads the long field at body
+// offset 8 of the object; a null reference raises NullPointerException,
+// which the pad takes, storing 1 and the exception in the result record.
+        .data
+        .p2align 3
+        .globl  lab_segNullRead
+lab_segNullRead:
+        .zero   40
+
+        .text
+        .p2align 4
+        .globl  labNullRead, labNullReadPad, labNullReadEnd
+labNullRead:
+        pushq   %rbp
+        leaq    lab_segNullRead(%rip), %rbp
+        pushq   %rbp
+        movq    %rsp, %rbp
+        pushq   %rbx
+        movq    %rdx, %rbx
+        movq    $0, (%rbx)
+        movq    $0, 8(%rbx)
+        movq    7(%rcx), %rdx
+        jmp     1f
+labNullReadPad:
+        movq    $1, (%rbx)
+        movq    EXECENV_exceptionObj(%r15), %rax
+        movq    %rax, 8(%rbx)
+        movq    $0, EXECENV_exceptionObj(%r15)
+1:      movq    -8(%rbp), %rbx
+        movq    %rbp, %rsp
+        addq    $8, %rsp
+        popq    %rbp
+        ret
+        .p2align 4
+labNullReadEnd:
+
+// The lab's divisions: a code segment that threadlab registers with the
+// fault handler's index, so that a fault inside it takes the compiled-code
+// paths (MIN / -1 completes in place). Each routine is called in the C
+// convention with the thread record first; it loads the record into r15 as
+// compiled code keeps it.
         .p2align 4
         .globl  labCompiledStart
 labCompiledStart:
-
-// int labNullRead(ExecEnv* record, uint64_t ref): reads the long field at
-// body offset 8 of the object; answers 0, or 1 when the read faulted on a
-// null reference and the null-pointer resume point brought it to its
-// handler.
-        .globl  labNullRead
-        .type   labNullRead, @function
-labNullRead:
-        pushq   %r15
-        movq    %rdi, %r15
-        xorl    %eax, %eax
-        .globl  labNullReadPoint
-labNullReadPoint:
-        movq    7(%rsi), %rdx
-        popq    %r15
-        ret
-        .globl  labNullReadHandler
-labNullReadHandler:
-        movl    $1, %eax
-        popq    %r15
-        ret
-        .size   labNullRead, . - labNullRead
 
 // int32_t labDivide32(ExecEnv* record, int32_t a, int32_t b, int32_t* rem)
         .globl  labDivide32
@@ -93,22 +111,5 @@ labDivide64:
 
         .globl  labCompiledEnd
 labCompiledEnd:
-
-// The null-pointer resume point's target in the lab: the handler of the
-// faulting instruction (exceptionIP), as an exception table would name it;
-// any other fault ends the lab with status 3.
-        .globl  labNullPointerResume
-        .type   labNullPointerResume, @function
-        .p2align 4
-labNullPointerResume:
-        movq    EXECENV_exceptionIP(%r15), %rax
-        leaq    labNullReadPoint(%rip), %rdx
-        cmpq    %rdx, %rax
-        jne     1f
-        jmp     labNullReadHandler
-1:      andq    $-16, %rsp
-        movl    $3, %edi
-        call    _exit@PLT
-        .size   labNullPointerResume, . - labNullPointerResume
 
         .section .note.GNU-stack,"",@progbits

@@ -5,9 +5,10 @@
 // objects, each making 100,000 seeded transfers between 16 accounts under
 // nested monitors entered through the hand-written entries and handing a
 // baton round through wait/notifyAll. At its end each thread reads through a
-// null reference and divides the minimum int and long by -1 in registered
-// assembly "compiled code", so that the fault handler turns the faults into
-// a caught NullPointerException and the quotients that Java defines. The lab
+// null reference in a compiled method, whose landing pad catches the
+// NullPointerException the fault handler raises, and divides the minimum int
+// and long by -1 in registered assembly "compiled code", which the fault
+// handler completes with the quotients that Java defines. The lab
 // joins the threads through their monitors, prints what Bank.java prints and
 // detaches the main thread.
 #include <sched.h>
@@ -20,17 +21,20 @@
 #include <cstring>
 
 #include "runtime/excepts/CodeSegmentIndex.h"
-#include "runtime/excepts/HardwareFaultResume.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/thread/sync/SyncEntryPoints.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/thread/sync/WaitNotify.h"
+#include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
+#include "tests/runtime/excepts/testing/ExceptionHeap.h"
 
 using qkrn::natives::JavaThreadObjects;
 using qkrn::thread::ExecEnv;
@@ -43,10 +47,12 @@ extern "C" {
 void labCall(void (*entry)() noexcept, ExecEnv* record, uint64_t ref) noexcept;
 void labRun() noexcept;
 void labThreadBody(ExecEnv* self, uint64_t thread) noexcept;
-int labNullRead(ExecEnv* self, uint64_t ref) noexcept;
+void labNullRead() noexcept;
+extern const char labNullReadPad[];
+extern const char labNullReadEnd[];
+extern qkrn::jobject::CodeSegment lab_segNullRead;
 int32_t labDivide32(ExecEnv* self, int32_t a, int32_t b, int32_t* remainder) noexcept;
 int64_t labDivide64(ExecEnv* self, int64_t a, int64_t b, int64_t* remainder) noexcept;
-void labNullPointerResume() noexcept;
 extern const char labCompiledStart[];
 extern const char labCompiledEnd[];
 }
@@ -120,6 +126,26 @@ uint64_t missing = 0;  // a null reference
 int32_t minusOne = -1;
 int64_t longMinusOne = -1;
 
+// Reads through the reference in the compiled method: 1 when its pad caught
+// a NullPointerException, 0 when the read succeeded; any other exception
+// ends the lab with status 3.
+int nullRead(ExecEnv* self, uint64_t ref) {
+  struct {
+    int64_t caught;
+    uint64_t exception;
+  } result{};
+  qkrn::thread::JavaCall::invoke(self, &labNullRead, ref, reinterpret_cast<uint64_t>(&result));
+  if (result.caught == 0) return 0;
+  const auto* npe = qkrn::excepts::ExceptionClasses::lookup(
+      static_cast<int32_t>(qkrn::excepts::ExceptionCode::NullPointerException));
+  if (result.exception == 0 ||
+      qkrn::jobject::JavaObj::headerOfReference(result.exception)->typeDesc !=
+          reinterpret_cast<uint64_t>(npe->td)) {
+    std::_Exit(3);
+  }
+  return 1;
+}
+
 void enter(ExecEnv* self, uint64_t ref) {
   labCall(&VR_MonitorEnter, self, ref);
 }
@@ -158,19 +184,22 @@ void labThreadBody(ExecEnv* self, uint64_t thread) noexcept {
     }
     if (n % kHandOffEvery == 0) handOff(self, me);
   }
-  nullReads[me] += labNullRead(self, missing);
+  nullReads[me] += nullRead(self, missing);
   quotients[me] = labDivide32(self, INT32_MIN, minusOne, &remainders[me]);
   longQuotients[me] = labDivide64(self, INT64_MIN, longMinusOne, &longRemainders[me]);
 }
 
 int main() {
-  // The lab's compiled code, and the null-pointer resume point's handler.
+  // The heap, whose objects the exceptions are, and the preallocated ones.
+  qvm::testing::exceptionHeapRecord();
+  // The null read's compiled method with its site, and the divisions' code.
+  qvm::testing::describeFixture(&lab_segNullRead, reinterpret_cast<const void*>(&labNullRead),
+                                labNullReadEnd, labNullReadPad);
+  qkrn::excepts::CodeSegmentIndex::insert(&lab_segNullRead);
   static qkrn::excepts::CodeSegment segment{};
   segment.start = reinterpret_cast<uint64_t>(labCompiledStart);
   segment.length = static_cast<uint32_t>(labCompiledEnd - labCompiledStart);
   qkrn::excepts::CodeSegmentIndex::insert(&segment);
-  qkrn::excepts::HardwareFaultResume::setTarget(qkrn::excepts::HardwareFaultResume::kNullPointer,
-                                                &labNullPointerResume);
   auto& b = JavaThreadObjects::binding;
   b.fields = {kEetop, kPriority, kName, kDaemon, kStillborn, kStop, kTid, kStatus};
   b.run = &labRun;
