@@ -20,6 +20,7 @@
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
@@ -470,6 +471,8 @@ void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
                                                                 VarArgNumbers{24, 0, 4, 8, 16}));
   c.registerComponent<CallLowering>("CallLowering",
                                     std::make_unique<Amd64CallLowering>(nullptr, environment));
+  c.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",
+                                         std::make_unique<Amd64MetaAccessEmitter>(nullptr));
   c.registerComponent<RuntimeCheckEmitter>(
       "RuntimeCheckEmitter",
       std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
