@@ -23,6 +23,7 @@ class OutputHandlerQueries {
 
 struct NativeLinkTable {
   static void setOutputHandler(OutputHandlerQueries* handler) noexcept;
+  static bool hasOutputHandler() noexcept;
   // The symbol of run-time procedure (code AND 0xFF); a number outside the
   // table is an internal error.
   static int32_t lookup(int32_t code);
