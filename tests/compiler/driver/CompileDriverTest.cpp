@@ -414,6 +414,23 @@ TEST_F(CompileDriverInRequests, TheWrittenDescriptorAndReflectionRecordMatchJava
   }
 }
 
+TEST_F(CompileDriverInRequests, AnInterfaceDescriptorEndsBeforeTheClassPart) {
+  ASSERT_EQ(request("p/Shape"), "ok");
+  WrittenClass w = writtenClass(last.output, "p.Shape");
+  JavapClass javap = javapClass("p/Shape");
+  using TD = kd::ClassOrInterfTypeDesc;
+  ASSERT_GE(w.descriptor.size(), static_cast<size_t>(kd::InterfTypeDesc::SIZE));
+  EXPECT_EQ(word16(w.descriptor, TD::tag_OFFS), 4);
+  EXPECT_EQ(word16(w.descriptor, TD::accFlags_OFFS), javap.flags & 0x7631);
+  // No code table: the method code table is 0 when every method is
+  // abstract.
+  EXPECT_EQ(word32(w.descriptor, TD::methodCodeTable_OFFS), 0);
+  ASSERT_GE(w.reflection.size(), static_cast<size_t>(kd::InterfMetaInfo::SIZE));
+  EXPECT_EQ(word16(w.reflection, kd::MetaInfo::methodNum_OFFS), javap.methods);
+  // The interface's one method has the one slot of its table.
+  EXPECT_EQ(word32(w.reflection, kd::InterfMetaInfo::interfaceVMTLength_OFFS), javap.methods);
+}
+
 TEST_F(CompileDriverInRequests, EquationsOptionsAndResultCodesNarrowOrStopTheClass) {
   const std::string failed =
       "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: ";
