@@ -431,6 +431,79 @@ TEST_F(CompileDriverInRequests, AnInterfaceDescriptorEndsBeforeTheClassPart) {
   EXPECT_EQ(word32(w.reflection, kd::InterfMetaInfo::interfaceVMTLength_OFFS), javap.methods);
 }
 
+TEST_F(CompileDriverInRequests, AnEmptyClassGoesOutInTheWritersOrder) {
+  ASSERT_EQ(request("p/Empty"), "ok");
+  // The calls up to the class's last label; the kernel's compiler-interface
+  // class of the request follows.
+  std::string log;
+  for (const std::string& l : last.output.log) {
+    log += l + "\n";
+    if (l == "defineLabel sym117 seg4 0") break;
+  }
+  // Reviewed: the kernel's symbols made while the classes were read (the
+  // built-in descriptors of the ten type forms, the three compiled library
+  // classes the request met, Object first, with Object's two methods and
+  // one of the second's); the writer's descriptor symbol (116) and the
+  // constructor's (117), the local types table (195) and component
+  // descriptor (37); the symbol pass: the class's string table (120) and
+  // the reflection record (121). The descriptor: 0x130 bytes of header, two
+  // code-table slots (the constructor, Object's finalize), the method code
+  // table at 320 and the merged parts (name text, imported-type list of
+  // the first two library classes); its fixups: the two imported types, metaInfo,
+  // typesTable, compDesc, the method code table (descriptor-relative), the
+  // level-1 ancestor (the class itself), the two slots and the code table's
+  // entry. The reflection record: the 0x42-byte header, the method-name
+  // table ("<init>"), its void result type, padded to 88. No statics: an
+  // empty string table. Then the constructor's code.
+  EXPECT_EQ(log,
+            "createBuiltInTDSymbol 1 -> sym100\n"
+            "createBuiltInTDSymbol 4 -> sym101\n"
+            "createBuiltInTDSymbol 5 -> sym102\n"
+            "createBuiltInTDSymbol 6 -> sym103\n"
+            "createBuiltInTDSymbol 7 -> sym104\n"
+            "createBuiltInTDSymbol 8 -> sym105\n"
+            "createBuiltInTDSymbol 2 -> sym106\n"
+            "createBuiltInTDSymbol 9 -> sym107\n"
+            "createBuiltInTDSymbol 3 -> sym108\n"
+            "createBuiltInTDSymbol 0 -> sym109\n"
+            "createTypeDescSymbol 65577 -> sym110\n"
+            "createTypeDescSymbol 65593 -> sym111\n"
+            "createTypeDescSymbol 65609 -> sym112\n"
+            "createMethodSymbol 65577 1 -> sym113\n"
+            "createMethodSymbol 65577 0 -> sym114\n"
+            "createMethodSymbol 65593 0 -> sym115\n"
+            "createGeneratedTypeDescSymbol -> sym116\n"
+            "createGeneratedSymbol -> sym117\n"
+            "createRTSymbol 195 -> sym118\n"
+            "createRTSymbol 37 -> sym119\n"
+            "createGeneratedSymbol -> sym120\n"
+            "createGeneratedSymbol -> sym121\n"
+            "generateDataSegment 338 8 -> seg1\n"
+            "generateFixup seg1 334 kind5 sym111\n"
+            "generateFixup seg1 24 kind2 sym121\n"
+            "generateFixup seg1 32 kind2 sym118\n"
+            "generateFixup seg1 40 kind2 sym119\n"
+            "generateFixup seg1 332 kind5 sym110\n"
+            "generateFixup seg1 152 kind4 sym116\n"
+            "generateFixup seg1 184 kind5 sym116\n"
+            "generateFixup seg1 304 kind3 sym117\n"
+            "generateFixup seg1 312 kind3 sym113\n"
+            "generateFixup seg1 320 kind4 sym117\n"
+            "appendSegment seg1 0 338\n"
+            "defineLabel sym116 seg1 0\n"
+            "generateDataSegment 88 8 -> seg2\n"
+            "generateFixup seg2 72 kind5 sym109\n"
+            "createBStringSymbol \"<init>\" -> sym122\n"
+            "generateFixup seg2 68 kind7 sym122\n"
+            "appendSegment seg2 0 88\n"
+            "defineLabel sym121 seg2 0\n"
+            "generateUninitializedDataSegment 0 8 -> seg3\n"
+            "defineLabel sym120 seg3 0\n"
+            "generateCodeSegment 5 16 -> seg4\n"
+            "appendSegment seg4 0 5\n"
+            "defineLabel sym117 seg4 0\n");
+}
+
 TEST_F(CompileDriverInRequests, EquationsOptionsAndResultCodesNarrowOrStopTheClass) {
   const std::string failed =
       "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: ";
