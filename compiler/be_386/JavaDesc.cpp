@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compiler/be_386/AnonymousDataObject.h"
+#include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
@@ -194,6 +195,11 @@ void JavaDesc::emitTypeRef(fe::IRType* type) {
     u::ErrorUtil::notImplemented("local type symbols");
   }
   fe::IRObject* symbol = opAttrs::typeDescriptorSymbol(cls);
+  // In memory a class of the request whose descriptor is written later has
+  // no symbol yet: the kernel makes one now, which that write defines.
+  if (fe::pcO::isJitToMem() && formMem::handler() != nullptr && !formMem::hasSymbol(symbol)) {
+    formMem::setSymbol(symbol, formMem::handler()->createGeneratedTypeDescSymbol());
+  }
   if (dims > 0) symbol = opAttrs::arrayTypeSymbol(cls, cls->moduleObject(), dims);
   CodeDef::genFixup(symbol, 0, 9);
 }

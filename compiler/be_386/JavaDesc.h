@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/fe/Name.h"
@@ -90,6 +91,29 @@ struct JavaDesc {
   // The far offsets, last first; none when there are none.
   static CodeSegmentDef* emitFarOffsetTable();
   static int32_t farOffsetCount();
+
+  // The class's type descriptor (section 0, symbol: the module's object),
+  // its reflection record (section 1, the "reflection" symbol), and for a
+  // class its interface method tables (section 2, "TDneg", below the
+  // descriptor); the parts merged behind each header.
+  static void emitClassDescriptor(fe::JClass* cls);
+  // The end of the module: marks the descriptor when it named absent types.
+  static void finishModule();
+  // The descriptor's `verifyChecks`: the class's class pairs, or 0.
+  static void emitVerifyChecks(fe::JClass* cls);
+  // The descriptor's `methodCodeTable`: the code of each reflected method.
+  static void emitMethodCodeTable(fe::JClass* cls);
+  // The reflected members, in reflection order: fields without the hidden
+  // ones, methods but the synthetic ones and the interface copies.
+  static std::vector<fe::IRObject*> reflectedFields(fe::JClass* cls);
+  static std::vector<fe::IRObject*> reflectedMethods(fe::JClass* cls);
+  // All superinterfaces: the superclass chain's from the root, then each
+  // interface's own, each once.
+  static std::vector<fe::JClass*> allSuperinterfaces(fe::JClass* cls);
+  // `nameHash`: the string hash of the class's dotted name.
+  static int32_t nameHash(fe::JClass* cls);
+  // `modifiers` of the descriptor.
+  static uint32_t typeModifiers(fe::JClass* cls);
 };
 
 // The descriptor generators' emitter over JavaDesc's current segment.

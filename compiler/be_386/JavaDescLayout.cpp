@@ -8,8 +8,11 @@
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
+#include "compiler/be_386/opDef.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcFinalizers.h"
 #include "compiler/u/CompilerError.h"
 
@@ -232,6 +235,171 @@ int32_t JavaDescLayout::staticFieldIndex(int32_t offset, int32_t blockSize) {
 JavaDescLayout::StaticCounts JavaDescLayout::staticCounts(int32_t referenceStatics) {
   u::Assert::check(referenceStatics >= 0 && referenceStatics <= 0xffff, kModule, 1530);
   return {0, referenceStatics};
+}
+
+int32_t JavaDescLayout::blockLength(fe::IRObject* block) {
+  return block == nullptr ? 0 : fe::ObjectModelAttrs::fixedArrayLength(block);
+}
+
+fe::IRObject* JavaDescLayout::placeStaticField(fe::JStaticField* field, fe::IRObject* block,
+                                               int32_t offset) {
+  u::Assert::check(!field->hasLinkName() && !opAttrs::hasLocation(field), kModule, 2040);
+  if (block == nullptr) {
+    block = opAttrs::newSegment(4);
+    fe::ObjectModelAttrs::setFixedArrayLength(block, kHeaderSize);
+  }
+  if (offset == -1) offset = blockLength(block);
+  int32_t size = opDef::fieldSize(field);
+  u::Assert::check(offset >= kHeaderSize && offset % opDef::fieldAlign(field) == 0, kModule, 2046);
+  opAttrs::setLocation(field, block, offset);
+  if (CodeSegmentDef* contents = CodeDef::codeSegmentOf(block)) {
+    JavaDesc::padSegmentTo(contents, offset);
+    CodeDef::pushSegment(contents);
+    fe::IRNode* node = field->valueNode();
+    if (node != nullptr) {
+      u::Assert::check(node->mode == 16, kModule, 2053);
+      opDef::emitConstant(*node->val);
+    } else {
+      JavaDesc::emitZeroBytes(size);
+    }
+    CodeDef::popSegment();
+    u::Assert::check(contents->length == offset + size, kModule, 2058);
+  }
+  fe::ObjectModelAttrs::setFixedArrayLength(block, std::max(blockLength(block), offset + size));
+  return block;
+}
+
+namespace {
+
+// The statics the block holds, in declaration order.
+std::vector<fe::JStaticField*> storedStatics(fe::JClass* cls) {
+  std::vector<fe::JStaticField*> out;
+  for (fe::IRObject* o = cls->firstField(); o != nullptr; o = o->next) {
+    auto* field = dynamic_cast<fe::JStaticField*>(o);
+    if (field != nullptr && opAttrs::isEmitted(field) && !field->hasLinkName()) {
+      out.push_back(field);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+JavaDescLayout::Statics JavaDescLayout::emitStatics(fe::JClass* cls) {
+  Statics out;
+  std::vector<fe::JStaticField*> statics = storedStatics(cls);
+  // Reference statics first, those of the class-reference form before the
+  // pointers, so the collector finds them all at the block's start.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (fe::JStaticField* field : statics) {
+      if (opAttrs::hasLocation(field)) continue;
+      bool classRef = dynamic_cast<fe::JClassRefType*>(field->type) != nullptr;
+      bool pointer = field->type != nullptr && field->type->form == fe::ty_pointer;
+      if (pass == 0 ? !classRef : !pointer) continue;
+      out.block = placeStaticField(field, out.block, -1);
+      ++out.referenceStatics;
+    }
+  }
+  // The others at the offsets numbering gives them together: equal cells
+  // are interchangeable, so each goes to the next field of its size and
+  // alignment.
+  std::vector<fe::NumberingCell> cells;
+  std::vector<fe::JStaticField*> rest;
+  for (fe::JStaticField* field : statics) {
+    if (opAttrs::hasLocation(field)) continue;
+    rest.push_back(field);
+    cells.push_back({opDef::fieldAlign(field), opDef::fieldSize(field), -1, nullptr});
+  }
+  if (!rest.empty()) {
+    if (out.block == nullptr) {
+      out.block = opAttrs::newSegment(4);
+      fe::ObjectModelAttrs::setFixedArrayLength(out.block, kHeaderSize);
+    }
+    fe::Numerate::assignOffsets(blockLength(out.block), cells);
+    std::sort(
+        cells.begin(), cells.end(),
+        [](const fe::NumberingCell& a, const fe::NumberingCell& b) { return a.offset < b.offset; });
+    std::vector<bool> taken(rest.size(), false);
+    for (const fe::NumberingCell& cell : cells) {
+      for (size_t i = 0; i < rest.size(); ++i) {
+        if (taken[i] || opDef::fieldAlign(rest[i]) != cell.align ||
+            opDef::fieldSize(rest[i]) != cell.size) {
+          continue;
+        }
+        taken[i] = true;
+        placeStaticField(rest[i], out.block, cell.offset);
+        break;
+      }
+    }
+  }
+  if (out.block != nullptr) {
+    fe::ObjectModelAttrs::setFixedArrayLength(out.block, align8(blockLength(out.block)));
+  }
+  JavaDesc::emitAddress(out.block, out.block == nullptr ? 0 : kHeaderSize);
+  StaticCounts counts = staticCounts(out.referenceStatics);
+  JavaDesc::emitUInt16(counts.sfIObjects);
+  JavaDesc::emitUInt16(counts.sfObjects);
+
+  fe::JClassObj* strings = cls->classObject();
+  int32_t stringCount = strings == nullptr ? 0 : strings->count();
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (fe::JStaticField* field : statics) {
+    int32_t literal = field->stringIndex();
+    if (literal < 0) continue;
+    u::Assert::check(literal < stringCount, kModule, 1984);
+    entries.emplace_back(staticFieldIndex(opAttrs::locationOffset(field), blockLength(out.block)),
+                         literal);
+  }
+  out.initializerCount = static_cast<int32_t>(entries.size());
+  if (!entries.empty()) {
+    out.initializers = SegmentBuilder::build(
+        [&entries] {
+          for (const auto& [index, literal] : entries) {
+            JavaDesc::emitUInt16(index);
+            JavaDesc::emitUInt16(literal);
+          }
+        },
+        false);
+  }
+  return out;
+}
+
+void JavaDescLayout::emitInitInfo(fe::JClass* cls, const Statics& statics) {
+  fe::JClassObj* strings = cls->classObject();
+  int32_t stringCount = strings == nullptr ? 0 : strings->count();
+  u::Assert::check(stringCount <= 0xffff && statics.initializerCount <= 0xffff, kModule, 1590);
+  if (stringCount == 0 && statics.initializerCount == 0) {
+    JavaDesc::emitDescOffsetSlot(nullptr, 0);
+    return;
+  }
+  fe::IRObject* info = SegmentBuilder::build(
+      [&] {
+        JavaDesc::emitCompBaseRef(stringCount == 0 ? nullptr : strings);
+        JavaDesc::emitCompBaseRef(statics.initializers);
+        JavaDesc::emitUInt16(stringCount);
+        JavaDesc::emitUInt16(statics.initializerCount);
+      },
+      false);
+  JavaDesc::emitDescOffsetSlot(info, 0);
+}
+
+void JavaDescLayout::emitNativeDescriptors(const std::vector<fe::JSyntheticMethod*>& synthetic) {
+  u::Assert::check(synthetic.size() <= 0xffff, kModule, 2020);
+  fe::IRObject* list = nullptr;
+  if (!synthetic.empty()) {
+    list = SegmentBuilder::build(
+        [&synthetic] {
+          for (fe::JSyntheticMethod* m : synthetic) {
+            JavaDesc::emitByteStringRef(m->nameString());
+            JavaDesc::emitByteStringRef(m->descriptor());
+            JavaDesc::emitInt32(opAttrs::nativeIndex(m));
+          }
+        },
+        false);
+  }
+  JavaDesc::emitCompBaseRef(list);
+  JavaDesc::emitUInt16(static_cast<int32_t>(synthetic.size()));
+  JavaDesc::emitUInt16(0);
 }
 
 }  // namespace qjit::be

@@ -95,6 +95,38 @@ struct JavaDescLayout {
     int32_t sfObjects;
   };
   static StaticCounts staticCounts(int32_t referenceStatics);
+
+  // The statics block is the module's static bundle: a 16-byte object
+  // header, the reference statics, then the other statics. Places one
+  // static at `offset` of the block (-1: the block's end), making the block
+  // when there is none; the offset must suit the field's alignment. A block
+  // with contents receives the field's constant value or zeros. Answers the
+  // block.
+  static fe::IRObject* placeStaticField(fe::JStaticField* field, fe::IRObject* block,
+                                        int32_t offset);
+  // The block's length, header included.
+  static int32_t blockLength(fe::IRObject* block);
+  struct Statics {
+    fe::IRObject* block = nullptr;
+    int32_t referenceStatics = 0;
+    // The static-initializer list (a data object of the current section),
+    // none when no static starts as a string literal.
+    fe::IRObject* initializers = nullptr;
+    int32_t initializerCount = 0;
+  };
+  // Lays out the class's stored statics (reference statics first, then the
+  // rest at the offsets numbering gives them), writes `sfBundle`,
+  // `sfIObjects` and `sfObjects` into the current segment and makes the
+  // static-initializer list: per static starting as a string literal, its
+  // index past the header and the literal's index in the class's strings.
+  static Statics emitStatics(fe::JClass* cls);
+  // `initInfo`: an offset slot of the class's string and initializer lists
+  // with their lengths, or a zero slot when both are empty.
+  static void emitInitInfo(fe::JClass* cls, const Statics& statics);
+  // `nativeDesc`, `nativeNum` and 16 zero bits: the list holds, per
+  // synthetic method in slot order, the method's name, its descriptor text
+  // and its native index.
+  static void emitNativeDescriptors(const std::vector<fe::JSyntheticMethod*>& synthetic);
 };
 
 }  // namespace qjit::be

@@ -122,7 +122,15 @@ fe::JStaticField* opStd::runtimeDataObject(int32_t index) {
 }
 
 fe::JMethod* opStd::runtimeProcObject(int32_t index) {
-  return known::KnownNames::runtimeProcMethod(index);
+  fe::JMethod* method = known::KnownNames::runtimeProcMethod(index);
+  // In memory code and descriptors reach the procedure through the kernel's
+  // symbol of it, as they reach the data entries.
+  // (Tests that write no output run without the kernel's handler.)
+  if (fe::pcO::isJitToMem() && fe::NativeLinkTable::hasOutputHandler() &&
+      !fe::ObjectModelAttrs::hasIndexAttr(method)) {
+    fe::ObjectModelAttrs::setIndexAttr(method, fe::NativeLinkTable::lookup(index));
+  }
+  return method;
 }
 
 bool opStd::isCached(int32_t index) {

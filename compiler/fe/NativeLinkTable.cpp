@@ -20,6 +20,10 @@ void NativeLinkTable::setOutputHandler(OutputHandlerQueries* h) noexcept {
   gHandler = h;
 }
 
+bool NativeLinkTable::hasOutputHandler() noexcept {
+  return gHandler != nullptr;
+}
+
 int32_t NativeLinkTable::lookup(int32_t code) {
   int32_t index = code & 0xFF;
   // The catalogue has fewer entries than the low 8 bits can name.

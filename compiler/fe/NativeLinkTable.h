@@ -3,8 +3,8 @@
 //
 // The kernel's run-time procedure constant of catalogue number n is the one
 // of ordinal n (the catalogue and the kernel's RTSProc share one definition).
-// Seam until the driver binds it: the output handler's queries
-// (`OutputHandlerQueries`, installed per request).
+// The output handler's queries (`OutputHandlerQueries`) are installed per
+// request by the code generator's driver, over the request's handler.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ class OutputHandlerQueries {
 
 struct NativeLinkTable {
   static void setOutputHandler(OutputHandlerQueries* handler) noexcept;
+  static bool hasOutputHandler() noexcept;
   // The symbol of run-time procedure (code AND 0xFF); a number outside the
   // table is an internal error.
   static int32_t lookup(int32_t code);

@@ -6,6 +6,7 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeGenOptions.h"
 #include "compiler/be_386/CodeStubs.h"
+#include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
@@ -15,6 +16,7 @@
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/KnownMathMethods.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSProcTable.h"
@@ -49,6 +51,23 @@ bool isKind(const fe::JMethod* m, int8_t a, int8_t b) {
 fe::Name qualified(fe::JMethod* m, bool withDescriptor) {
   return m->qualifiedName(true, withDescriptor);
 }
+
+// The kernel's symbols of run-time procedures and built-in descriptors,
+// asked of the request's output handler.
+class KernelSymbols final : public fe::OutputHandlerQueries {
+ public:
+  int32_t createRTSymbol(int32_t procedure) override {
+    return JIT_RT_intfModule::output().createRTSymbol(procedure);
+  }
+  int32_t createBuiltInTDSymbol(int32_t number) override {
+    return JIT_RT_intfModule::output().createBuiltInTDSymbol(number);
+  }
+  bool isFarSymbol(int32_t symbol) override {
+    return JIT_RT_intfModule::output().isFarSymbol(symbol);
+  }
+};
+
+KernelSymbols gKernelSymbols;
 
 }  // namespace
 
@@ -86,13 +105,14 @@ fe::IRHooks* CompileDriver::configure() {
   be::CodeGenOptions::declare();
   // The in-memory writer hands its output to the request's handler.
   be::formMem::setHandler(JIT_RT_intfModule::hasRequest() ? &JIT_RT_intfModule::output() : nullptr);
+  fe::NativeLinkTable::setOutputHandler(JIT_RT_intfModule::hasRequest() ? &gKernelSymbols
+                                                                        : nullptr);
   hooks_.setDriver(this);
   return &hooks_;
 }
 
-void CompileDriver::setDescriptorHooks(ClassHook start, ClassHook end) {
+void CompileDriver::setClassStartHook(ClassHook start) {
   descStart_ = std::move(start);
-  descEnd_ = std::move(end);
 }
 
 void CompileDriver::markKnownMath(fe::IRObject* first) {
@@ -235,7 +255,15 @@ void CompileDriver::compileClassMethods(fe::JClass* cls) {
     baselineStarted_ = false;
   }
   be::opAttrs::setCurrentProc(nullptr);
-  if (managed && descEnd_) descEnd_(cls);
+}
+
+void CompileDriver::compileModule(fe::JClass* cls) {
+  compileClassMethods(cls);
+  // The class's descriptor follows its methods, whose code it names.
+  if (cls->isManaged()) {
+    be::JavaDesc::emitClassDescriptor(cls);
+    be::JavaDesc::finishModule();
+  }
 }
 
 }  // namespace qjit::u

@@ -33,8 +33,9 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
   // back end's hooks (the driver pushes the store's level after them).
   fe::IRHooks* configure() override;
 
-  // The per-class operations the back end's module driver calls.
-  void compileModule(fe::JClass* cls) override { compileClassMethods(cls); }
+  // The per-class operations the back end's module driver calls: the
+  // class's methods, then its descriptor.
+  void compileModule(fe::JClass* cls) override;
   void clearMethodFlags(fe::JClass* cls) override;
   int32_t errorCount() override;
   void writeObjectFile(fe::JClass* cls) override;
@@ -51,11 +52,11 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
   void compileClassMethods(fe::JClass* cls);
   static void clearNodeFlags(fe::IRNode* first);
 
-  // Temporary, until the class-descriptor writer lands: the hooks run around
-  // a managed class's methods (none: nothing runs). The end hook stands for
-  // writing the class descriptor and finishing the descriptor module.
+  // Runs before a managed class's methods, where the descriptor writer
+  // starts (it needs nothing there); tests observe or change the class
+  // there. None by default.
   using ClassHook = std::function<void(fe::JClass*)>;
-  void setDescriptorHooks(ClassHook start, ClassHook end);
+  void setClassStartHook(ClassHook start);
 
   bool baselineStarted() const noexcept { return baselineStarted_; }
   // The store's level when the request's defaults were applied.
@@ -69,7 +70,6 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
 
   be::BackendHooks hooks_{this};
   ClassHook descStart_;
-  ClassHook descEnd_;
   bool baselineStarted_ = false;
   bool useNewCompiler_ = false;
   bool initialised_ = false;

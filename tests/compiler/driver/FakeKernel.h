@@ -162,9 +162,11 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     served("needVerify", cls);
     return true;
   }
+  // The kernel's compiler-interface class comes from the runtime's boot
+  // class path: the only trusted class here.
   bool isTrustedClass(ClassRef cls) override {
-    served("isTrustedClass", cls);
-    return false;
+    return served("isTrustedClass", cls).name ==
+           "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
   }
   bool ignoreClassFileVersion() override {
     call("ignoreClassFileVersion", "");
