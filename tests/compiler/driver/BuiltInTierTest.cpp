@@ -47,23 +47,8 @@ class BuiltInTier : public ::testing::Test {
     baseline::JavaBaselineTier::registerBuiltIn();
     CompileDriver::instance().init();
     qcJIT::setBackEnd(&CompileDriver::instance());
-    // The method symbols and the reflection block the descriptor writer
-    // makes, standing for it.
-    CompileDriver::instance().setDescriptorHooks(nullptr, [](fe::JClass* cls) {
-      for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
-        if (be::CodeDef::codeSegmentOf(o) != nullptr && !be::formMem::hasSymbol(o)) {
-          be::formMem::setSymbol(o, be::formMem::handler()->createGeneratedSymbol());
-        }
-      }
-      fe::IRObject* reflection = be::opAttrs::newSegment(2);
-      reflection->type = nullptr;
-      be::CodeDef::newSegment();
-      for (int i = 0; i < 8; ++i) be::CodeDef::genByte(0);
-      be::CodeDef::attachCode(reflection, be::CodeDef::closeSegment());
-    });
   }
   void TearDown() override {
-    CompileDriver::instance().setDescriptorHooks(nullptr, nullptr);
     qcJIT::setBackEnd(nullptr);
     VZC::resetForTesting("");
   }
@@ -211,8 +196,15 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
   };
   std::multiset<Placed> receivedCode, receivedTables;
   for (const std::string& seg : codeSegments) receivedCode.insert(received(seg, true));
+  // The methods' own tables are the data segments their code refers to; the
+  // class descriptor, its reflection record and the statics are not the
+  // method generator's.
+  std::set<std::string> referencedByCode;
+  for (const std::string& seg : codeSegments) {
+    for (const auto& f : fixupsOf[seg]) referencedByCode.insert(f[4]);
+  }
   for (const std::string& seg : dataSegments) {
-    if (fixupsOf[seg].empty()) continue;  // the reflection block
+    if (!referencedByCode.count(labelOf[seg])) continue;
     receivedTables.insert(received(seg, false));
   }
   EXPECT_EQ(receivedCode, expectedCode) << r.output.text();
