@@ -122,7 +122,11 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
                                          uint32_t nameLength, const uint8_t* bytes, uint32_t length,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
-  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser));
+  // One block: the parser, then its own copy of the bytes (which texts and
+  // members view) and of the requested name.
+  const uint32_t kept = requestedName != nullptr ? nameLength : 0;
+  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser) + uint64_t{length} +
+                                                    uint64_t{kept});
   if (memory == nullptr) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
@@ -133,12 +137,11 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
   p->trusted_ = trusted;
   p->formatChecks_ = formatChecks;
   try {
-    // The parser keeps its own copy: texts and members view these bytes.
-    p->bytes_ = static_cast<uint8_t*>(p->allocate(length == 0 ? 1 : length));
+    p->bytes_ = static_cast<uint8_t*>(memory) + sizeof(ClassFileParser);
     if (length != 0) std::memcpy(p->bytes_, bytes, length);
     p->length_ = length;
     if (requestedName != nullptr) {
-      p->requestedName_ = static_cast<uint8_t*>(p->allocate(nameLength == 0 ? 1 : nameLength));
+      p->requestedName_ = p->bytes_ + length;
       if (nameLength != 0) std::memcpy(p->requestedName_, requestedName, nameLength);
       p->name_ = {p->requestedName_, nameLength};
       p->hasName_ = true;
@@ -163,8 +166,7 @@ void ClassFileParser::destroy(ClassFileParser* parser) noexcept {
 }
 
 ClassFileParser::~ClassFileParser() {
-  parsermemory::release(bytes_);
-  parsermemory::release(requestedName_);
+  // The bytes and the requested name live in the parser's own block.
   parsermemory::release(interfaceIndexes_);
   parsermemory::release(interfaces_);
   parsermemory::release(fields_);
