@@ -7,7 +7,6 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCPoints.h"
-#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/ExecEnv.h"
@@ -293,20 +292,6 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
 
 bool ClassInitialization::ensureInitialized(void* ee, ClassOrInterfTypeDesc* td) noexcept {
   return td->initialized != 0 || initClass(ee, td);
-}
-
-namespace {
-
-void allocatorInitClass(void* ee, ClassTypeDesc* td) noexcept {
-  ClassInitialization::ensureInitialized(ee, td);
-}
-
-constinit memory::jalloc::ClassInitialization allocatorHook = {&allocatorInitClass};
-
-}  // namespace
-
-void ClassInitialization::installHook() noexcept {
-  memory::jalloc::ClassInitialization::current = &allocatorHook;
 }
 
 }  // namespace qkrn::classload

@@ -45,8 +45,6 @@ struct ClassInitialization {
   static bool ensureInitialized(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
   static void markFailed(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
   static bool initDefaultSuperinterfaces(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  // Makes the allocator initialise classes through initClass.
-  static void installHook() noexcept;
 };
 
 }  // namespace qkrn::classload

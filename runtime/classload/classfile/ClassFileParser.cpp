@@ -1,5 +1,7 @@
 #include "runtime/classload/classfile/ClassFileParser.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -50,23 +52,41 @@ uint32_t ClassFileParser::adler32(const uint8_t* bytes, uint64_t length) noexcep
   constexpr uint32_t kBase = 65521;
   constexpr uint64_t kBlock = 5552;  // the most bytes before the sums can overflow
   uint32_t a = 1, b = 0;
+  // Per 16-byte step, a grows by the step's sum and b by 16 a plus each
+  // byte weighted by the number of sums it enters (16 for the first, 1 for
+  // the last). Over a block's steps, b's share of the a's is 16 times the
+  // starting a per step plus 16 times the sum of the bytes of all earlier
+  // steps. The vector lanes keep the byte sums, those running prefixes and
+  // the weighted sums; every partial total is at most the byte-by-byte
+  // total, so the block bound keeps all of them within 32 bits.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
   while (length > 0) {
     const uint64_t n = length < kBlock ? length : kBlock;
-    uint64_t i = 0;
-    // Sixteen bytes at a time: a grows by their sum, b by 16 a plus each
-    // byte weighted by the number of sums it enters, which breaks the chain
-    // of dependent additions (the totals, and so the block bound, are those
-    // of the byte-by-byte form).
-    for (; i + 16 <= n; i += 16) {
-      uint32_t sum = 0, weighted = 0;
-      for (uint32_t k = 0; k < 16; ++k) {
-        sum += bytes[i + k];
-        weighted += (16 - k) * bytes[i + k];
-      }
-      b += 16 * a + weighted;
-      a += sum;
+    const uint64_t steps = n / 16;
+    __m128i sums = zero;      // two 64-bit lanes of byte sums
+    __m128i prefixes = zero;  // the byte sums before each step, added up
+    __m128i weighted = zero;  // four 32-bit lanes of weighted sums
+    for (uint64_t s = 0; s < steps; ++s) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * s));
+      prefixes = _mm_add_epi64(prefixes, sums);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
     }
-    for (; i < n; ++i) {
+    // The two lanes of a step's sum enter every later step's prefix alike.
+    const uint64_t sum = static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+                         static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    const uint64_t prefix =
+        static_cast<uint64_t>(_mm_cvtsi128_si64(prefixes)) +
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(prefixes, prefixes)));
+    __m128i w = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 0x4e));
+    w = _mm_add_epi32(w, _mm_shuffle_epi32(w, 0xb1));
+    b += static_cast<uint32_t>(16 * steps * a + 16 * prefix) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(w));
+    a += static_cast<uint32_t>(sum);
+    for (uint64_t i = 16 * steps; i < n; ++i) {
       a += bytes[i];
       b += a;
     }
@@ -102,7 +122,11 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
                                          uint32_t nameLength, const uint8_t* bytes, uint32_t length,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
-  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser));
+  // One block: the parser, then its own copy of the bytes (which texts and
+  // members view) and of the requested name.
+  const uint32_t kept = requestedName != nullptr ? nameLength : 0;
+  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser) + uint64_t{length} +
+                                                    uint64_t{kept});
   if (memory == nullptr) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
@@ -113,12 +137,11 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
   p->trusted_ = trusted;
   p->formatChecks_ = formatChecks;
   try {
-    // The parser keeps its own copy: texts and members view these bytes.
-    p->bytes_ = static_cast<uint8_t*>(p->allocate(length == 0 ? 1 : length));
+    p->bytes_ = static_cast<uint8_t*>(memory) + sizeof(ClassFileParser);
     if (length != 0) std::memcpy(p->bytes_, bytes, length);
     p->length_ = length;
     if (requestedName != nullptr) {
-      p->requestedName_ = static_cast<uint8_t*>(p->allocate(nameLength == 0 ? 1 : nameLength));
+      p->requestedName_ = p->bytes_ + length;
       if (nameLength != 0) std::memcpy(p->requestedName_, requestedName, nameLength);
       p->name_ = {p->requestedName_, nameLength};
       p->hasName_ = true;
@@ -143,8 +166,7 @@ void ClassFileParser::destroy(ClassFileParser* parser) noexcept {
 }
 
 ClassFileParser::~ClassFileParser() {
-  parsermemory::release(bytes_);
-  parsermemory::release(requestedName_);
+  // The bytes and the requested name live in the parser's own block.
   parsermemory::release(interfaceIndexes_);
   parsermemory::release(interfaces_);
   parsermemory::release(fields_);

@@ -7,32 +7,8 @@
 
 namespace qkrn::classload::classfile {
 
-void ClassFileReader::need(uint64_t n) {
-  if (n > remaining()) ClassFormatMessages::truncatedClassFile(parser_);
-}
-
-uint32_t ClassFileReader::readU1() {
-  need(1);
-  return bytes_[position_++];
-}
-
-uint32_t ClassFileReader::readU2() {
-  need(2);
-  const uint32_t v = (uint32_t{bytes_[position_]} << 8) | bytes_[position_ + 1];
-  position_ += 2;
-  return v;
-}
-
-uint32_t ClassFileReader::readU4() {
-  need(4);
-  const uint8_t* p = bytes_ + position_;
-  position_ += 4;
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-void ClassFileReader::skip(uint64_t n) {
-  need(n);
-  position_ += static_cast<uint32_t>(n);
+void ClassFileReader::truncated() const {
+  ClassFormatMessages::truncatedClassFile(parser_);
 }
 
 ByteText ClassFileReader::readUtf8() {

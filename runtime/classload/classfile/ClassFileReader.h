@@ -18,12 +18,28 @@ class ClassFileReader {
                   bool validateUtf8) noexcept
       : parser_(parser), bytes_(bytes), length_(length), validateUtf8_(validateUtf8) {}
 
-  uint32_t readU1();
-  uint32_t readU2();
+  uint32_t readU1() {
+    need(1);
+    return bytes_[position_++];
+  }
+  uint32_t readU2() {
+    need(2);
+    const uint32_t v = (uint32_t{bytes_[position_]} << 8) | bytes_[position_ + 1];
+    position_ += 2;
+    return v;
+  }
   int32_t readS2() { return static_cast<int16_t>(readU2()); }
   int32_t readS4() { return static_cast<int32_t>(readU4()); }
-  uint32_t readU4();
-  void skip(uint64_t n);
+  uint32_t readU4() {
+    need(4);
+    const uint8_t* p = bytes_ + position_;
+    position_ += 4;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  }
+  void skip(uint64_t n) {
+    need(n);
+    position_ += static_cast<uint32_t>(n);
+  }
   uint32_t remaining() const noexcept { return length_ - position_; }
   uint32_t position() const noexcept { return position_; }
   // A u2 length, then that many bytes as a text over the file's bytes.
@@ -34,7 +50,13 @@ class ClassFileReader {
   static bool isValidUtf8(const uint8_t* from, const uint8_t* end) noexcept;
 
  private:
-  void need(uint64_t n);
+  // The reads are inline, as the parser makes several per constant; only
+  // the failure is out of line.
+  void need(uint64_t n) {
+    if (n > remaining()) [[unlikely]]
+      truncated();
+  }
+  [[noreturn]] void truncated() const;
 
   const ClassFileParser& parser_;
   const uint8_t* bytes_;

@@ -1,11 +1,45 @@
 #include "runtime/classload/classfile/MemberTable.h"
 
+#include <cstring>
+
 #include "runtime/classload/classfile/ConstantPool.h"
 #include "runtime/classload/classfile/ParserMemory.h"
 
 namespace qkrn::classload::classfile {
 
-namespace {}  // namespace
+namespace {
+
+// The slot of a class name in the parse state's own table: a hash taken
+// eight bytes at a time (the names' Java hash goes byte by byte, and the
+// slots are private to the table, so any well-mixed hash serves).
+uint32_t slotHash(ByteText name) noexcept {
+  constexpr uint64_t kMul = 0xff51afd7ed558ccdull;
+  const uint8_t* p = name.data;
+  uint32_t n = name.length;
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  if (n >= 8) {
+    // Whole words, then the last eight bytes (overlapping the previous word).
+    for (; n > 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    }
+    uint64_t w;
+    std::memcpy(&w, p + n - 8, sizeof w);
+    h = (h ^ w) * kMul;
+  } else {
+    uint64_t w = 0;
+    for (uint32_t i = 0; i < n; ++i) w |= uint64_t{p[i]} << (8 * i);
+    h = (h ^ w) * kMul;
+  }
+  h ^= h >> 29;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
+}
+
+}  // namespace
 
 MemberTable::~MemberTable() {
   parsermemory::release(buckets_);
@@ -70,7 +104,7 @@ bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
   if (slots == nullptr) return false;
   for (uint32_t i = 0; i < newSlots; ++i) slots[i] = 0;
   for (uint32_t r = 0; r < size_; ++r) {
-    uint32_t s = static_cast<uint32_t>(records_[r].name.hash()) & (newSlots - 1);
+    uint32_t s = slotHash(records_[r].name) & (newSlots - 1);
     while (slots[s] != 0) s = (s + 1) & (newSlots - 1);
     slots[s] = r + 1;
   }
@@ -82,7 +116,7 @@ bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
 
 ClassRefRecord* ClassFileParseState::findByName(ByteText name) const noexcept {
   if (slotCount_ == 0) return nullptr;
-  for (uint32_t s = static_cast<uint32_t>(name.hash()) & (slotCount_ - 1); slots_[s] != 0;
+  for (uint32_t s = slotHash(name) & (slotCount_ - 1); slots_[s] != 0;
        s = (s + 1) & (slotCount_ - 1)) {
     ClassRefRecord* r = &records_[slots_[s] - 1];
     if (r->name.equals(name)) return r;
@@ -91,11 +125,17 @@ ClassRefRecord* ClassFileParseState::findByName(ByteText name) const noexcept {
 }
 
 int32_t ClassFileParseState::findOrAdd(ByteText name) noexcept {
-  if (ClassRefRecord* r = findByName(name)) return r->number;
+  const uint32_t hash = slotHash(name);
+  if (slotCount_ != 0) {
+    for (uint32_t s = hash & (slotCount_ - 1); slots_[s] != 0; s = (s + 1) & (slotCount_ - 1)) {
+      const ClassRefRecord* r = &records_[slots_[s] - 1];
+      if (r->name.equals(name)) return r->number;
+    }
+  }
   if (size_ == recordCapacity_ && !grow(size_ + 1)) return -1;
   const uint32_t number = size_++;
   records_[number] = {static_cast<int32_t>(number), name, nullptr};
-  uint32_t s = static_cast<uint32_t>(name.hash()) & (slotCount_ - 1);
+  uint32_t s = hash & (slotCount_ - 1);
   while (slots_[s] != 0) s = (s + 1) & (slotCount_ - 1);
   slots_[s] = number + 1;
   return static_cast<int32_t>(number);

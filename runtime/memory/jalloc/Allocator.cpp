@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/jobject/HeapObj.h"
@@ -325,8 +326,7 @@ uint32_t Allocator::arrayTags(const TypeDesc* elem, uint32_t dims, int64_t lengt
 
 void Allocator::ensureClassInitialized(void* ee, ClassTypeDesc* td) noexcept {
   if (td->initialized != 0 && (td->objTypeInfo & 1) != 0) return;
-  if (ClassInitialization::current != nullptr && ClassInitialization::current->initClass != nullptr)
-    ClassInitialization::current->initClass(ee, td);
+  classload::ClassInitialization::ensureInitialized(ee, td);
 }
 
 void Allocator::throwOutOfMemory(void* ee) noexcept {

@@ -13,15 +13,6 @@
 
 namespace qkrn::memory::jalloc {
 
-// Class initialisation as the allocator needs it; the class-loading road
-// installs the hook (tests install their own).
-struct ClassInitialization {
-  // Runs the class's static initialiser once; an exception it raises is
-  // left pending on the thread.
-  void (*initClass)(void* ee, typedesc::ClassTypeDesc* td) noexcept = nullptr;
-  static constinit inline ClassInitialization* current = nullptr;
-};
-
 // The lengths of a multi-dimensional allocation: `count` 32-bit lengths,
 // outermost first when `outermostFirst` is 1, innermost first when 0.
 // `Allocator::lengths2D` keeps two lengths in the record itself.
@@ -72,6 +63,8 @@ struct Allocator {
   // REF_ARRAY_TAGS otherwise.
   static uint32_t arrayTags(const typedesc::TypeDesc* elem, uint32_t dims, int64_t length) noexcept;
 
+  // Initialises the class through the class-loading road unless it is
+  // initialised already; a failure is left pending.
   static void ensureClassInitialized(void* ee, typedesc::ClassTypeDesc* td) noexcept;
   // Makes the preallocated OutOfMemoryError pending.
   static void throwOutOfMemory(void* ee) noexcept;

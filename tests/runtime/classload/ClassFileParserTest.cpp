@@ -151,11 +151,12 @@ TEST(ClassFileParser, VersionBoundsFollowTheConfiguredJava) {
 }
 
 // The checksum against zlib's adler32 at the lengths where the sums are
-// taken in sixteen-byte steps, finished byte by byte and reduced (every
-// 5,552 bytes), over bytes of 0xFF (the largest sums) and seeded ones.
+// taken in sixteen-byte steps (many steps per block, whose running sums
+// feed b), finished byte by byte and reduced (every 5,552 bytes), over
+// bytes of 0xFF (the largest sums) and seeded ones.
 TEST(ClassFileParser, ChecksumsEqualZlibAcrossStepAndBlockBounds) {
-  const size_t lengths[] = {1,    15,   16,   17,   31,    32,    33,       5535,
-                            5551, 5552, 5553, 5568, 11104, 16663, 65536 + 5};
+  const size_t lengths[] = {1,    15,   16,   17,   31,   32,   33,    48,    100,
+                            1000, 5535, 5551, 5552, 5553, 5568, 11104, 16663, 65536 + 5};
   std::vector<uint8_t> ones(70000, 0xFF), seeded(70000);
   uint32_t x = 12345;
   for (uint8_t& b : seeded) {

@@ -626,15 +626,15 @@ struct SlowPathView {
 };
 SlowPathView gSlowPath;
 
-// The allocator's class initialisation, reached from the slow path of an
-// instance allocation whose class is not yet initialised: walks the stack
-// as a collection or a stack trace would, then initialises the class or
-// raises.
-void walkingInit(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept {
+// The initialiser of a class whose first instance is allocated by a slow
+// path: walks the stack as a collection or a stack trace would, then
+// returns or raises.
+void walkingInit() noexcept {
+  auto* ee = ExecEnv::current();
   qkrn::excepts::StackFrame frame{};
   gSlowPath.walked = true;
   const qkrn::excepts::StackFrame* first =
-      qkrn::excepts::FrameWalk::start(static_cast<qkrn::jobject::ExecEnvLayout*>(ee), &frame);
+      qkrn::excepts::FrameWalk::start(reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(ee), &frame);
   if (first != nullptr) {
     gSlowPath.found = true;
     gSlowPath.callSite = first->callSite;
@@ -642,67 +642,7 @@ void walkingInit(void* ee, qkrn::typedesc::ClassTypeDesc* td) noexcept {
   }
   if (gSlowPath.raise) {
     StandardExceptions::throwCode(ee, ExceptionCode::IllegalStateException, "in the slow path");
-    return;
   }
-  td->initialized = 1;
-  td->objTypeInfo |= 1;
-}
-
-// The frameless allocation entries call their slow paths with nothing
-// pushed; the transition those record names the compiled caller, so a walk
-// from inside the slow path starts at the caller's call site, and the
-// record is cleared once the entry returns.
-TEST_F(StandardExceptionsTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
-  static qkrn::memory::jalloc::ClassInitialization hook = {&walkingInit};
-  qkrn::memory::jalloc::ClassInitialization* const savedHook =
-      qkrn::memory::jalloc::ClassInitialization::current;
-  qkrn::memory::jalloc::ClassInitialization::current = &hook;
-  struct Case {
-    const char* what;
-    void (*entry)() noexcept;
-    uint32_t size;
-    bool raise;
-  };
-  const Case cases[] = {
-      {"VR_NEW32", &VR_NEW32, 32, false},
-      {"VR_NEW48", &VR_NEW48, 48, false},
-      {"VR_NEW32, raising", &VR_NEW32, 32, true},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    static qkrn::common::KernelClassDesc descs[3] = {};
-    qkrn::common::KernelClassDesc& k = descs[n++];
-    k.build(c.raise ? "t.SlowPathRaising" : "t.SlowPathPlain", c.size, 1);
-    qkrn::typedesc::ClassTypeDesc* td = k.td();
-    td->initialized = 0;
-    td->objTypeInfo &= ~1u;
-    gSlowPath = {};
-    gSlowPath.raise = c.raise;
-    abi_result = 0;
-    self->exceptionObj = 0;
-    abi_args[0] = reinterpret_cast<uint64_t>(td);
-    abi_args[1] = 0;
-    abi_args[2] = 0;
-    qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
-    ASSERT_EQ(abi_result, 2u);
-    ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
-    ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
-    EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
-    EXPECT_EQ(gSlowPath.segment, &abi_segEB);
-    EXPECT_EQ(self->rtCallList.frameAddr, -3) << "the transition cleared";
-    if (c.raise) {
-      EXPECT_EQ(abi_dump[0], 0u) << "no object";
-      EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
-      self->exceptionObj = 0;
-    } else {
-      EXPECT_EQ(self->exceptionObj, 0u);
-      const uint64_t object = abi_dump[0];
-      ASSERT_NE(object, 0u);
-      EXPECT_EQ(ExceptionObjects::className(object), "t.SlowPathPlain");
-    }
-  }
-  qkrn::memory::jalloc::ClassInitialization::current = savedHook;
 }
 
 // What the class initialisers of the adapter test did.
@@ -795,6 +735,67 @@ class LocalTypeClassEntriesTest : public classloadtest::LoadingTest {
   uint64_t types[8] = {};
   uint64_t saved = 0;
 };
+
+// The frameless allocation entries call their slow paths with nothing
+// pushed; the transition those record names the compiled caller, so a walk
+// from inside the slow path (here the class initialiser the class road runs
+// for the first instance) starts at the caller's call site, and the record
+// is cleared once the entry returns.
+TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
+  auto* self = static_cast<ExecEnv*>(ee());
+  struct Case {
+    const char* what;
+    void (*entry)() noexcept;
+    uint32_t size;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"VR_NEW32", &VR_NEW32, 32, false},
+      {"VR_NEW48", &VR_NEW48, 48, false},
+      {"VR_NEW32, raising", &VR_NEW32, 32, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static qkrn::common::KernelClassDesc descs[3] = {};
+    qkrn::common::KernelClassDesc& k = descs[n];
+    const std::string name =
+        std::string(c.raise ? "t.SlowPathRaising" : "t.SlowPathPlain") + std::to_string(n++);
+    k.build(name.c_str(), c.size, 1);
+    qkrn::typedesc::ClassTypeDesc* td =
+        classloadtest::makePreparedClass(name.c_str(), nullptr, {}, &walkingInit);
+    td->objTypeInfo = k.td()->objTypeInfo & ~1u;
+    td->size = k.td()->size;
+    td->initialized = 0;
+    gSlowPath = {};
+    gSlowPath.raise = c.raise;
+    abi_result = 0;
+    self->exceptionObj = 0;
+    const auto before = self->rtCallList;
+    abi_args[0] = reinterpret_cast<uint64_t>(td);
+    abi_args[1] = 0;
+    abi_args[2] = 0;
+    qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
+    ASSERT_EQ(abi_result, 2u);
+    ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
+    ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
+    EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+    EXPECT_EQ(gSlowPath.segment, &abi_segEB);
+    EXPECT_EQ(self->rtCallList.frameAddr, before.frameAddr) << "the transition cleared";
+    if (c.raise) {
+      EXPECT_EQ(abi_dump[0], 0u) << "no object";
+      EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
+                "java.lang.ExceptionInInitializerError");
+      self->exceptionObj = 0;
+    } else {
+      EXPECT_EQ(self->exceptionObj, 0u);
+      const uint64_t object = abi_dump[0];
+      ASSERT_NE(object, 0u);
+      EXPECT_EQ(ExceptionObjects::className(object), name);
+      EXPECT_EQ(td->initialized, 1u);
+    }
+  }
+}
 
 TEST_F(LocalTypeClassEntriesTest, ActivationAndInitialisationReachTheClassRoad) {
   namespace mods = qkrn::typedesc::mods;

@@ -17,6 +17,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/ArrayChecks.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
@@ -90,32 +91,36 @@ TEST(AllocationEntries, FixedSizeInstancesFillBlocksUpToTheirBounds) {
   }
 }
 
-// Initialisation runs once, before the first object of the class.
+// Initialisation runs once, through the class-loading road, before the
+// first object of the class.
 int initCalls = 0;
-void initHook(void*, ClassTypeDesc* td) noexcept {
+void countingInit() noexcept {
   ++initCalls;
-  td->objTypeInfo |= 1;
-  td->initialized = 1;
 }
 
 TEST(AllocationEntries, UninitialisedClassIsInitialisedOnceThenAllocated) {
   env();
-  static jalloc::ClassInitialization hook{initHook};
-  jalloc::ClassInitialization::current = &hook;
+  threadtest::ThreadRecord self;
+  classloadtest::startProcess(self.get());
   const void* entries[] = {reinterpret_cast<const void*>(VR_NEW64),
                            reinterpret_cast<const void*>(VR_NEW)};
+  int n = 0;
   for (const void* entry : entries) {
     initCalls = 0;
-    ThreadRecord t;
-    Klass k(64);
+    ClassTypeDesc* td = classloadtest::makePreparedClass(
+        ("t.EntryInit" + std::to_string(n++)).c_str(), nullptr, {}, &countingInit);
+    td->objTypeInfo = 64;
+    td->size = 64 - 16;
+    td->initialized = 0;
     for (int i = 0; i < 3; ++i) {
-      const uint64_t ref = callEntry(entry, t.bytes, reinterpret_cast<uint64_t>(k.td()));
+      const uint64_t ref = callEntry(entry, self.get(), reinterpret_cast<uint64_t>(td));
       ASSERT_NE(ref, 0u);
       EXPECT_EQ(tsWord(ref), 64u);
     }
     EXPECT_EQ(initCalls, 1);
+    EXPECT_EQ(td->objTypeInfo & 1, 1u);
+    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(self.get()), 0u);
   }
-  jalloc::ClassInitialization::current = nullptr;
 }
 
 TEST(AllocationEntries, FinalizableInstancesAreOnTheThreadsList) {

@@ -17,6 +17,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/rtalloc/MemorySettings.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/routines/RoutinesFixture.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
@@ -100,22 +101,34 @@ TEST(AllocationRoutines, InstanceRoutinesChooseTheEngineAndWriteTheHeader) {
 }
 
 int initCalls = 0;
-void initHook(void*, ClassTypeDesc* td) noexcept {
+void countingInit() noexcept {
   ++initCalls;
-  td->objTypeInfo |= 1;
-  td->initialized = 1;
 }
 // The initialiser's exception, made before the allocation is measured.
 uint64_t initialiserError = 0;
-void failingInit(void* ee, ClassTypeDesc*) noexcept {
+void failingInit() noexcept {
   ++initCalls;
-  ex::StandardExceptions::raise(ee, initialiserError, nullptr);
+  ex::StandardExceptions::raise(qkrn::thread::ExecEnv::current(), initialiserError, nullptr);
 }
 
-// Only the routine that allocates for `new` runs the class initialiser, and
-// not when it copies; an initialiser's exception is left pending.
+// A prepared class of the class-loading road whose instances take `tmpl`,
+// not yet initialised, with the given initialiser.
+ClassTypeDesc* uninitialisedClass(const char* name, uint32_t tmpl, void (*init)() noexcept) {
+  ClassTypeDesc* td = classloadtest::makePreparedClass(name, nullptr, {}, init);
+  td->objTypeInfo = tmpl & ~1u;
+  td->size = (tmpl & 0x3ff8) - 16;
+  td->initialized = 0;
+  return td;
+}
+
+// Only the routine that allocates for `new` runs the class initialiser (the
+// class road's, once per class), and not when it copies; an initialiser's
+// exception is left pending, and the class then stays unusable.
 TEST(AllocationRoutines, InitialisationRunsOnlyForFreshInstances) {
   env();
+  threadtest::ThreadRecord self;
+  classloadtest::startProcess(self.get());
+  void* ee = self.get();
   struct Case {
     const char* name;
     std::function<uint64_t(void*, ClassTypeDesc*, uint64_t source)> call;
@@ -148,31 +161,36 @@ TEST(AllocationRoutines, InitialisationRunsOnlyForFreshInstances) {
        },
        0},
   };
-  static qkrn::memory::jalloc::ClassInitialization hook{initHook};
-  qkrn::memory::jalloc::ClassInitialization::current = &hook;
+  int n = 0;
   for (const Case& c : cases) {
-    ThreadRecord t;
     Klass sourceClass(0x1 | 64);
-    const uint64_t source = Allocator::newInstance(t.bytes, sourceClass.td());
-    Klass k(64);  // not initialised
+    const uint64_t source = Allocator::newInstance(ee, sourceClass.td());
+    ClassTypeDesc* k =
+        uninitialisedClass(("t.Fresh" + std::to_string(n++)).c_str(), 64, &countingInit);
     initCalls = 0;
-    for (int i = 0; i < 2; ++i) EXPECT_NE(c.call(t.bytes, k.td(), source), 0u) << c.name;
+    for (int i = 0; i < 2; ++i) EXPECT_NE(c.call(ee, k, source), 0u) << c.name;
     EXPECT_EQ(initCalls, c.calls) << c.name;
+    EXPECT_EQ(k->initialized, static_cast<uint32_t>(c.calls)) << c.name;
+    EXPECT_EQ(ex::StandardExceptions::pending(ee), 0u) << c.name;
   }
-  // An initialiser that raises: nothing allocated, the exception pending.
-  static qkrn::memory::jalloc::ClassInitialization failing{failingInit};
-  qkrn::memory::jalloc::ClassInitialization::current = &failing;
-  ThreadRecord t;
-  Klass k(64);
+  // An initialiser that raises an Error: nothing allocated, the error
+  // pending; the next request finds the class failed without running it.
+  ClassTypeDesc* k = uninitialisedClass("t.FailingInit", 64, &failingInit);
   initCalls = 0;
   initialiserError =
       qvm::testing::ExceptionObjects::get().make(ex::ExceptionCode::ExceptionInInitializerError);
   const uint64_t before = MemoryManager::used();
-  EXPECT_EQ(Allocator::newInstanceOrCopy(t.bytes, k.td(), Allocator::MODE_CLEAR, 0), 0u);
+  EXPECT_EQ(Allocator::newInstanceOrCopy(ee, k, Allocator::MODE_CLEAR, 0), 0u);
   EXPECT_EQ(initCalls, 1);
-  EXPECT_EQ(t.pending(), initialiserError);
+  EXPECT_EQ(ex::StandardExceptions::pending(ee), initialiserError);
   EXPECT_EQ(MemoryManager::used(), before);
-  qkrn::memory::jalloc::ClassInitialization::current = nullptr;
+  ex::StandardExceptions::clearPending(ee);
+  EXPECT_EQ(Allocator::newInstanceOrCopy(ee, k, Allocator::MODE_CLEAR, 0), 0u);
+  EXPECT_EQ(initCalls, 1);
+  EXPECT_EQ(qvm::testing::ExceptionObjects::className(ex::StandardExceptions::pending(ee)),
+            "java.lang.NoClassDefFoundError");
+  EXPECT_STREQ(ex::StandardExceptions::lastMessage, "t.FailingInit");
+  ex::StandardExceptions::clearPending(ee);
 }
 
 // Every copying routine copies the body after the lock word byte for byte,
