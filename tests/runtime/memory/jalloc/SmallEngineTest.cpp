@@ -233,7 +233,8 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     ThreadRecord t;
     alignas(16) unsigned char tdBytes[0x130] = {};
     auto* td = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes);
-    td->objTypeInfo = 256;
+    td->objTypeInfo = 256 | 1;  // an initialised class
+    td->initialized = 1;
     uint64_t made = 0;
     for (;;) {
       const uint64_t ref = jalloc::Allocator::newInstance(t.bytes, td);
@@ -251,7 +252,8 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     rtalloc::MemorySettings::setHeapLimit(rtalloc::ChunkArea::inUseBytes(), 1);
     ThreadRecord t;
     alignas(16) unsigned char tdBytes[0x130] = {};
-    reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->objTypeInfo = 256;
+    reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->objTypeInfo = 256 | 1;
+    reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->initialized = 1;
     for (;;)
       jalloc::Allocator::newInstance(t.bytes,
                                      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes));
