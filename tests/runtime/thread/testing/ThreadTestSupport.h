@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "runtime/jobject/ThreadLayout.h"
+#include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/Heaplets.h"
+#include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/Monitors.h"
@@ -95,6 +98,15 @@ class ThreadRecord {
   ~ThreadRecord() {
     if (record_ != nullptr) {
       if (ExecEnv::current() == record_) ExecEnv::setCurrent(nullptr);
+      // The record's own free-object index (made when a raise first
+      // allocated an exception object on it) goes with it, as a thread's
+      // does when it leaves.
+      auto* pool = &qkrn::memory::jalloc::ThreadLocalMMData::of(record_)->pool;
+      if (pool->hasOwnIndex()) {
+        qkrn::memory::MemoryManager::lockHeap();
+        qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(pool);
+        qkrn::memory::MemoryManager::unlockHeap();
+      }
       ExecEnv::destr(record_);
     }
     std::free(memory_);
