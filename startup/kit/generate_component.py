@@ -7,7 +7,7 @@ component its configuration block (section "config"), import table
                           [--postlink-options <file>] [--link-options <file>]
                           --set NAME=VALUE ...
 
---postlink-options writes the spec's postlink knobs, one a line;
+--postlink-options writes the description's postlink knobs, one a line;
 --link-options writes the linker options they imply as a response file.
 
 The spec is line-oriented ("#" starts a comment; values may be "quoted" with
