@@ -221,6 +221,8 @@ TEST(ArrayExpansion, RepeatedGrowthKeepsTheBlocksTiled) {
     grown += bigger == ref;
     qvm::testing::HeapWalkOptions walk;
     walk.threads = {t.mm()};
+    // Threads of earlier cases left their pools' chunks to the next sweep.
+    walk.orphanChunksAllowed = true;
     walk.largeAreas = false;
     const qvm::testing::HeapWalkReport report = qvm::testing::walkHeap(walk);
     ASSERT_TRUE(report.ok()) << i << " " << length << "->" << newLength << " in place "

@@ -43,6 +43,9 @@ void collect(ThreadRecord& t, const std::vector<uint64_t>& live) {
   qvm::testing::sweepHeap(sweep);
   qvm::testing::HeapWalkOptions walk;
   walk.threads = {t.mm()};
+  // The LARGE areas of earlier cases' threads are not this case's: the
+  // pools' retirement concerns the NORMAL blocks only.
+  walk.largeAreas = false;
   const qvm::testing::HeapWalkReport report = qvm::testing::walkHeap(walk);
   EXPECT_TRUE(report.ok()) << report.summary();
 }
@@ -98,7 +101,7 @@ TEST(FreeObjectPools, APoolDisabledAfterContentionIsStillRetiredAndRestarted) {
     } else {
       chunk = AllocEngines::allocateNormal(t.bytes, 49 + (i * 37) % 400);
     }
-    ASSERT_NE(chunk, 0u);
+    ASSERT_NE(chunk, 0u) << i << " pending " << qkrn::excepts::StandardExceptions::lastClassName;
     asObject(chunk, k);
     const uint64_t end = chunk + (*reinterpret_cast<uint32_t*>(chunk) & 0x3ff8);
     for (const auto& [b, e] : taken) ASSERT_TRUE(end <= b || chunk >= e) << i;
