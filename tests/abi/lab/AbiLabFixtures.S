@@ -9,6 +9,7 @@
    M2 (depth 1) ask lab_catch(ee, i, depth) (C), which takes the exception
    or leaves it pending, and forward what is left. */
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 4
@@ -28,24 +29,6 @@ lab_baselineTable: .quad 0
 lab_thrownByJ:  .quad 0
 
 /* The frame: rbp-8 and below hold `slots` bytes. */
-.macro PROLOGUE segment, slots=8
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $\slots, %rsp
-.endm
-.macro EPILOGUE
-        movq    %rbp, %rsp
-        addq    $8, %rsp
-        popq    %rbp
-        ret
-.endm
-.macro FORWARD
-        movq    %rbp, %rsp
-        jmp     VR_ForwardException
-.endm
 
         .text
         .p2align 4

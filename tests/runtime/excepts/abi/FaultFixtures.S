@@ -3,6 +3,7 @@
 // recurses with the largest prologue shape until a probe meets the guard
 // page. The pads dump the registers (abi_dump) and store 1 in abi_result.
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 3
@@ -24,43 +25,9 @@ abi_depth:      .quad 0
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
 #define XMM(n) abi_canaries + 128 + 16 * n(%rip)
-#define DGPR(n) abi_dump + 8 * n(%rip)
-#define DXMM(n) abi_dump + 128 + 16 * n(%rip)
 
-.macro PROLOGUE segment
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $8, %rsp
-.endm
-.macro EPILOGUE
-        movq    %rbp, %rsp
-        addq    $8, %rsp
-        popq    %rbp
-        ret
-.endm
 .macro DUMP
-        movq    %rax, DGPR(0)
-        movq    %rcx, DGPR(1)
-        movq    %rdx, DGPR(2)
-        movq    %rbx, DGPR(3)
-        movq    %rsp, DGPR(4)
-        movq    %rbp, DGPR(5)
-        movq    %rsi, DGPR(6)
-        movq    %rdi, DGPR(7)
-        movq    %r8, DGPR(8)
-        movq    %r9, DGPR(9)
-        movq    %r10, DGPR(10)
-        movq    %r11, DGPR(11)
-        movq    %r12, DGPR(12)
-        movq    %r13, DGPR(13)
-        movq    %r14, DGPR(14)
-        movq    %r15, DGPR(15)
-        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
-        movdqu  %xmm\n, DXMM(\n)
-        .endr
+        DUMP_REGISTERS abi_dump
         movq    $1, abi_result(%rip)
 .endm
 
@@ -140,8 +107,7 @@ abi_R_pad:
         movq    -8(%rbp), %rbx
         movq    -16(%rbp), %r12
         movq    -24(%rbp), %r13
-        movq    %rbp, %rsp
-        jmp     VR_ForwardException
+        FORWARD
         .p2align 4
 abi_R_end:
 

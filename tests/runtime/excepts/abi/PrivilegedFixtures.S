@@ -5,6 +5,7 @@
 // thread's head privileged record (0), also calls the kernel callback from
 // there (2), or throws abi_runThrow (1); its pad forwards.
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 4
@@ -19,20 +20,6 @@ abi_runMode:    .quad 0
 abi_runThrow:   .quad 0
 abi_runSaw:     .zero 32    // the head, then its three words
 
-.macro PROLOGUE segment
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $8, %rsp
-.endm
-.macro EPILOGUE
-        movq    %rbp, %rsp
-        addq    $8, %rsp
-        popq    %rbp
-        ret
-.endm
 
         .text
         .p2align 4
@@ -72,8 +59,7 @@ abi_PRun_kret:
         call    VR_Throw
         EPILOGUE
 abi_PRun_pad:
-        movq    %rbp, %rsp
-        jmp     VR_ForwardException
+        FORWARD
         .p2align 4
 abi_PRun_end:
 

@@ -4,6 +4,7 @@
 // x87 control word and throws its argument (rcx). T0's landing pad dumps every
 // register; T1's and T2's pads forward.
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 4
@@ -19,23 +20,7 @@ abi_x87_changed: .short 0x037F
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
 #define XMM(n) abi_canaries + 128 + 16 * n(%rip)
-#define DGPR(n) abi_dump + 8 * n(%rip)
-#define DXMM(n) abi_dump + 128 + 16 * n(%rip)
 
-.macro PROLOGUE segment
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $8, %rsp
-.endm
-.macro EPILOGUE
-        movq    %rbp, %rsp
-        addq    $8, %rsp
-        popq    %rbp
-        ret
-.endm
 
         .text
         .p2align 4
@@ -56,25 +41,7 @@ abi_T0_ret:
         xorl    %eax, %eax
         EPILOGUE
 abi_T0_pad:
-        movq    %rax, DGPR(0)
-        movq    %rcx, DGPR(1)
-        movq    %rdx, DGPR(2)
-        movq    %rbx, DGPR(3)
-        movq    %rsp, DGPR(4)
-        movq    %rbp, DGPR(5)
-        movq    %rsi, DGPR(6)
-        movq    %rdi, DGPR(7)
-        movq    %r8, DGPR(8)
-        movq    %r9, DGPR(9)
-        movq    %r10, DGPR(10)
-        movq    %r11, DGPR(11)
-        movq    %r12, DGPR(12)
-        movq    %r13, DGPR(13)
-        movq    %r14, DGPR(14)
-        movq    %r15, DGPR(15)
-        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
-        movdqu  %xmm\n, DXMM(\n)
-        .endr
+        DUMP_REGISTERS abi_dump
         fnstcw  abi_dump + 128 + 256(%rip)
         movl    $1, %eax
         EPILOGUE
@@ -88,8 +55,7 @@ abi_T1:
 abi_T1_ret:
         EPILOGUE
 abi_T1_pad:
-        movq    %rbp, %rsp
-        jmp     VR_ForwardException
+        FORWARD
         .p2align 4
 abi_T1_end:
 
@@ -110,8 +76,7 @@ abi_T2:
 abi_T2_ret:
         EPILOGUE
 abi_T2_pad:
-        movq    %rbp, %rsp
-        jmp     VR_ForwardException
+        FORWARD
         .p2align 4
 abi_T2_end:
 
