@@ -1,0 +1,502 @@
+// Java classes compiled by the run-time compiler and run: a javac-built
+// class is loaded by name through the class road (the boot class path over a
+// directory), its descriptor asked for through ClassObject::ensureCompiled,
+// which runs the driver over the compiler library, the kernel's type queries
+// and the output handler; the placed static methods are called as compiled
+// code calls them and answer what java prints for the same calls. Also: one
+// compilation for eight threads racing for one class, the type queries'
+// answers for the compiled class against javap, the trust and class-file
+// version answers, and the missing-library message followed by a retry.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/common/QString.h"
+#include "runtime/jit/JitDriver.h"
+#include "runtime/jit/JitSettings.h"
+#include "runtime/jit/TypeInfoProviderImpl.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/util/MetaCall.h"
+#include "runtime/vmopts/VMOptions.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/os/OsTestSupport.h"
+
+namespace {
+
+using classloadtest::LoadingTest;
+using classloadtest::takePending;
+using qkrn::classload::ClassLoading;
+using qkrn::classload::LoadingRecords;
+using qkrn::classload::bootclassload::BootClassPathIndex;
+using qkrn::classload::bootclassload::BootClassPathOptions;
+using qkrn::jit::JitDriver;
+using qkrn::jit::TypeInfoProviderImpl;
+using qkrn::os::testing::shellQuote;
+using qkrn::os::testing::TempTree;
+using qkrn::typedesc::ClassOrInterfTypeDesc;
+using qkrn::typedesc::Members;
+using qkrn::typedesc::classobj::ClassObject;
+using qkrn::util::MetaCall;
+using qkrn::util::MetaCallArgsBuffer;
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    EXPECT_EQ(::pclose(f), 0) << command;
+  }
+  return out;
+}
+
+std::string qtext(uint64_t s) {
+  return std::string(reinterpret_cast<const char*>(qkrn::common::QString::bytes(s)),
+                     static_cast<size_t>(qkrn::common::QString::length(s)));
+}
+
+// The fixture's core descriptors carry no reflection record, no access
+// flags and no class ID; the compiler reads the record of every compiled class it meets
+// (java.lang.Object's here) and the road checks the superclass is public.
+void giveCoreClassesEmptyRecords() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (int c = 0; c < static_cast<int>(qkrn::typedesc::CoreClass::Count); ++c) {
+    ClassOrInterfTypeDesc* td =
+        qkrn::typedesc::CoreTypeDescs::get(static_cast<qkrn::typedesc::CoreClass>(c));
+    if (td == nullptr || td->metaInfo != 0) continue;
+    // Public, as the core classes are, and numbered (class IDs are never 0).
+    td->modifiers |= 0x1;
+    td->accFlags |= 0x1;
+    if (td->classID == 0) td->classID = 0x70000u + static_cast<uint32_t>(c);
+    auto* meta = static_cast<qkrn::typedesc::InterfMetaInfo*>(
+        fixture::CoreKernel::get().image.raw(sizeof(qkrn::typedesc::InterfMetaInfo), 8));
+    std::memset(meta, 0, sizeof *meta);
+    td->metaInfo = reinterpret_cast<uint64_t>(meta);
+  }
+}
+
+// The fixture's core classes as the boot loader's classes (start-up
+// registers the compiled core classes so).
+void registerCoreClasses() {
+  for (int c = 0; c < static_cast<int>(qkrn::typedesc::CoreClass::Count); ++c) {
+    ClassOrInterfTypeDesc* td =
+        qkrn::typedesc::CoreTypeDescs::get(static_cast<qkrn::typedesc::CoreClass>(c));
+    if (td == nullptr || td->classObject == 0) continue;
+    if (qkrn::classload::SystemClassesRegistry::find(td->nameText(),
+                                                     static_cast<int32_t>(td->nameHash)) != 0) {
+      continue;
+    }
+    ASSERT_TRUE(qkrn::classload::SystemClassesRegistry::add(td->classObject,
+                                                            static_cast<int32_t>(td->nameHash)));
+  }
+}
+
+// Up to four integer-class arguments in the compiled convention.
+struct Call {
+  std::vector<int64_t> args;
+  std::vector<bool> wide;
+};
+thread_local const Call* currentCall = nullptr;
+
+void prepareCall(MetaCall*, MetaCallArgsBuffer* b) noexcept {
+  for (size_t i = 0; i < currentCall->args.size(); ++i) {
+    if (currentCall->wide[i]) {
+      b->addLong(currentCall->args[i]);
+    } else {
+      b->addInt(static_cast<int32_t>(currentCall->args[i]));
+    }
+  }
+}
+
+std::string readFile(const std::string& file) {
+  std::string bytes;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// An application loader that defines the p.* classes of the class
+// directory itself and leaves every other class to the boot loader; each
+// test takes a fresh one, so each compiles its classes anew.
+uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  if (std::strncmp(name, "p.", 2) != 0) return ClassLoading::loadClass(ee, 0, name);
+  if (uint64_t cls = ClassLoading::findLoadedClass(ee, loader, name)) return cls;
+  std::string file = name;
+  for (char& c : file) c = c == '.' ? '/' : c;
+  const std::string bytes = readFile(std::string(QVM_JIT_CLASSES) + "/" + file + ".class");
+  if (bytes.empty()) {
+    qkrn::excepts::StandardExceptions::raiseNamed(ee, "java.lang.ClassNotFoundException", name);
+    return 0;
+  }
+  return ClassLoading::defineClass(ee, loader, name, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                   static_cast<int32_t>(bytes.size()), 0, 0, true);
+}
+
+qkrn::classload::ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr,
+                                                  nullptr,       nullptr, nullptr};
+
+// One call of a table: the printed label, the method, its descriptor and
+// arguments (wide for a long), and whether the result is a long.
+struct Row {
+  const char* label;
+  const char* method;
+  const char* descriptor;
+  Call args;
+  bool longResult;
+};
+
+// The runtime's version record as the first component gives it: product
+// 11.0, Java 8091.
+void initVersionRecord() {
+  if (qkrn::vmopts::VMOptions::versionInitialized()) return;
+  static uint32_t header[9] = {0x00425043, 4, 11, 0, 0, 8091, 1, 0, 7};
+  static qkrn::bincomps::ComponentDescriptor cd;
+  qkrn::bincomps::ComponentDescriptor::init(&cd);
+  cd.parametersBlock = reinterpret_cast<uint64_t>(header);
+  cd.paramsBlockLen = sizeof header;
+  qkrn::vmopts::VMOptions::initVersion(&cd);
+}
+
+class JavaRun : public LoadingTest {
+ protected:
+  void SetUp() override {
+    LoadingTest::SetUp();
+    giveCoreClassesEmptyRecords();
+    registerCoreClasses();
+    initVersionRecord();
+    LoadingRecords::install();
+    ClassLoading::installBootDefinition();
+    home = tree.dir("home");
+    path = std::string(QVM_JIT_CLASSES);
+    BootClassPathOptions::nativeLibraryDirectory = "";
+    BootClassPathOptions::logBootClassLoading = false;
+    BootClassPathOptions::bootClassPath = path.c_str();
+    BootClassPathOptions::javaHome = home.c_str();
+    BootClassPathIndex::initialize();
+    qkrn::jit::JitSettings::memoryReserve = uint64_t{64} << 20;
+    JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+    qkrn::classload::ClassLoaderUpcalls::current = &appUpcalls;
+    app = newLoader();
+  }
+  void TearDown() override {
+    BootClassPathOptions::bootClassPath = "";
+    BootClassPathOptions::javaHome = nullptr;
+    BootClassPathIndex::initialize();
+    LoadingTest::TearDown();
+  }
+
+  // The class of a fresh application loader (or of the given one).
+  uint64_t load(const char* name, int64_t loader = -1) {
+    const uint64_t cls =
+        ClassLoading::loadClass(ee(), loader < 0 ? app : static_cast<uint64_t>(loader), name);
+    EXPECT_NE(cls, 0u) << name << ": " << takePending(ee());
+    return cls;
+  }
+  ClassOrInterfTypeDesc* compile(uint64_t cls) {
+    auto* td = ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls));
+    EXPECT_NE(td, nullptr) << takePending(ee());
+    return reinterpret_cast<ClassOrInterfTypeDesc*>(td);
+  }
+  // Calls a static method of a compiled class; its 64-bit result.
+  int64_t call(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor,
+               const Call& args) {
+    const int32_t i = Members::findDeclaredMethod(td, name, descriptor);
+    EXPECT_GE(i, 0) << name << descriptor;
+    if (i < 0) return 0;
+    const uint64_t code = td->methodCodeAddress(static_cast<uint32_t>(i));
+    EXPECT_NE(code, 0u) << name << descriptor;
+    if (code == 0) return 0;
+    MetaCall mc;
+    MetaCall::init(&mc, &prepareCall, code, 0, 5);
+    currentCall = &args;
+    const int32_t result = MetaCall::invoke(self.get(), &mc);
+    EXPECT_EQ(result, MetaCall::OK) << name << descriptor << ": " << takePending(ee());
+    return static_cast<int64_t>(mc.returnValue);
+  }
+
+  // The rows' results, one "label value" line each.
+  template <size_t N>
+  std::string runRows(ClassOrInterfTypeDesc* td, const Row (&rows)[N]);
+  // What the oracle class prints on java.
+  static std::string oracle(const char* mainClass) {
+    return capture(std::string(QVM_JAVA) + " -cp " + shellQuote(QVM_JIT_ORACLE_CLASSES) + " " +
+                   mainClass);
+  }
+
+  TempTree tree;
+  std::string home, path;
+  uint64_t app = 0;
+};
+
+TEST_F(JavaRun, StaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  EXPECT_FALSE(JitDriver::typeQueries().isCompiled(cls));
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), td->asTypeDesc());
+  EXPECT_EQ(td->classObject, cls);
+  EXPECT_EQ(LoadingRecords::recordOf(cls), nullptr) << "the loading record goes at binding";
+
+  const Row rows[] = {
+      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
+      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"fact", "fact", "(I)J", {{0}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
+      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
+      {"sign", "sign", "(J)I", {{INT64_MIN}, {true}}, false},
+      {"sign", "sign", "(J)I", {{0}, {true}}, false},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.CalcOracle"));
+}
+
+template <size_t N>
+std::string JavaRun::runRows(ClassOrInterfTypeDesc* td, const Row (&rows)[N]) {
+  std::string out;
+  for (const Row& r : rows) {
+    const int64_t v = call(td, r.method, r.descriptor, r.args);
+    out += std::string(r.label) + " " +
+           std::to_string(r.longResult ? v : static_cast<int64_t>(static_cast<int32_t>(v))) + "\n";
+  }
+  return out;
+}
+
+// Ready for the compiler's constant-pool references (calls between static
+// methods, static fields; built on another branch): enable when the tier
+// compiles them.
+TEST_F(JavaRun, DISABLED_StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.StaticMath");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
+      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"fact", "fact", "(I)J", {{0}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
+      {"bump", "bump", "(I)I", {{5}, {false}}, false},
+      {"bump", "bump", "(I)I", {{-2}, {false}}, false},
+      {"accumulate", "accumulate", "(J)J", {{7}, {true}}, true},
+      {"accumulate", "accumulate", "(J)J", {{-1}, {true}}, true},
+      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
+      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.StaticMathOracle"));
+}
+
+// The type queries over the compiled class read its descriptor and
+// reflection record: every member javap lists, with its descriptor.
+TEST_F(JavaRun, TheCompiledClassAnswersTheTypeQueriesAsItsClassFileSays) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  TypeInfoProviderImpl& q = JitDriver::typeQueries();
+  const auto ct = q.asCompiled(cls);
+  EXPECT_EQ(ct, reinterpret_cast<uint64_t>(td));
+  EXPECT_TRUE(q.isCompiled(cls));
+  EXPECT_EQ(q.getClassObject(ct), cls);
+  EXPECT_EQ(qtext(q.getName(cls)), "p/Calc");
+  EXPECT_EQ(q.getAccessFlags(ct), 0x601);
+  EXPECT_EQ(q.getInterfacesNum(ct), 0);
+  EXPECT_EQ(q.getSuperclass(ct), reinterpret_cast<uint64_t>(qkrn::typedesc::CoreTypeDescs::getClass(
+                                     qkrn::typedesc::CoreClass::Object)));
+  EXPECT_EQ(
+      q.getImport(cls, "java/lang/Object"),
+      qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::Object)->classObject);
+  std::set<std::string> members;
+  for (int32_t i = 0; i < q.getFieldsNum(ct); ++i) {
+    members.insert("field " + qtext(q.getFieldName(ct, i)) + " " + qtext(q.getFieldSig(ct, i)) +
+                   " " + std::to_string(q.getFieldModifiers(ct, i)));
+  }
+  for (int32_t i = 0; i < q.getMethodsNum(ct); ++i) {
+    members.insert("method " + qtext(q.getMethodName(ct, i)) + " " + qtext(q.getMethodSig(ct, i)) +
+                   " " + std::to_string(q.getMethodModifiers(ct, i)));
+  }
+  // javap -s -p: each member's name, descriptor and flags.
+  const std::string listing =
+      capture("javap -v -p " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class"));
+  std::set<std::string> expected;
+  std::istringstream in(listing);
+  std::string line, name;
+  std::string descriptor;
+  bool method = false;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ' &&
+        line.back() == ';') {
+      const std::string decl = line.substr(2, line.size() - 3);
+      const size_t paren = decl.find('(');
+      method = paren != std::string::npos;
+      if (method) {
+        const size_t b = decl.rfind(' ', paren);
+        name = decl.substr(b + 1, paren - b - 1);
+      } else {
+        name = decl.substr(decl.rfind(' ') + 1);
+      }
+    } else if (line.rfind("    descriptor: ", 0) == 0) {
+      descriptor = line.substr(16);
+    } else if (line.rfind("    flags: (", 0) == 0 && !name.empty()) {
+      const int flags = static_cast<int>(std::strtol(line.c_str() + 12, nullptr, 16));
+      expected.insert(std::string(method ? "method " : "field ") + name + " " + descriptor + " " +
+                      std::to_string(flags));
+      name.clear();
+    }
+  }
+  EXPECT_EQ(members, expected) << listing;
+  EXPECT_GE(expected.size(), 7u);
+}
+
+TEST_F(JavaRun, EightThreadsRacingForOneClassShareOneCompilation) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  const std::string before = JitDriver::nextComponentName();
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<qkrn::typedesc::TypeDesc*> got(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      threadtest::ThreadRecord record;
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      got[t] = ClassObject::ensureCompiled(record.get(), ClassObject::fromReference(cls));
+    });
+  }
+  while (ready.load() < kThreads) std::this_thread::yield();
+  go.store(true);
+  for (auto& th : threads) th.join();
+  const std::string after = JitDriver::nextComponentName();
+  ASSERT_NE(got[0], nullptr);
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[t], got[0]) << "thread " << t;
+  // One component name taken between the two probes: one compilation.
+  EXPECT_EQ(std::stoi(after.substr(9)), std::stoi(before.substr(9)) + 2) << before << " " << after;
+  // Asked again, the class answers its descriptor without compiling.
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)), got[0]);
+  const std::string last = JitDriver::nextComponentName();
+  EXPECT_EQ(std::stoi(last.substr(9)), std::stoi(after.substr(9)) + 1);
+}
+
+// Trust: only the boot loader's classes from an entry under java.home, kept
+// once the class is compiled (its record gone). The class-file version
+// switch follows the setting.
+TEST_F(JavaRun, TrustAndClassFileVersionAnswers) {
+  TypeInfoProviderImpl& q = JitDriver::typeQueries();
+  // The boot path: a copy of p.Calc under java.home, then the class
+  // directory outside it (where p.Objects is found).
+  const std::string underHome = tree.dir("home/lib/classes/p");
+  ASSERT_EQ(std::system(("cp " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class") + " " +
+                         shellQuote(underHome))
+                            .c_str()),
+            0);
+  path = tree.path("home/lib/classes") + ":" + QVM_JIT_CLASSES;
+  BootClassPathOptions::bootClassPath = path.c_str();
+  BootClassPathIndex::initialize();
+  const uint64_t trusted = load("p.Calc", 0);
+  const uint64_t untrustedBoot = load("p.Objects", 0);
+  const uint64_t application = load("p.Calc");
+  ASSERT_NE(trusted, 0u);
+  ASSERT_NE(untrustedBoot, 0u);
+  ASSERT_NE(application, 0u);
+  EXPECT_TRUE(q.isTrustedClass(trusted));
+  EXPECT_FALSE(q.isTrustedClass(untrustedBoot)) << "a boot class from outside java.home";
+  EXPECT_FALSE(q.isTrustedClass(application)) << "an application loader's class";
+  EXPECT_EQ(q.getClassloaderID(trusted), 0);
+  EXPECT_EQ(q.getClassloaderID(application), 3);
+
+  // Compiled, each keeps its answer and the code runs.
+  ClassOrInterfTypeDesc* td = compile(trusted);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(LoadingRecords::recordOf(trusted), nullptr);
+  EXPECT_TRUE(q.isTrustedClass(trusted));
+  EXPECT_EQ(call(td, "add", "(II)I", {{40, 2}, {false, false}}), 42);
+  ASSERT_NE(compile(application), nullptr);
+  EXPECT_FALSE(q.isTrustedClass(application));
+
+  qkrn::classload::classfile::ClassFileSettings settings{true, 8091};
+  qkrn::classload::classfile::ClassFileSettings::current = &settings;
+  EXPECT_TRUE(q.ignoreClassFileVersion());
+  settings.ignoreClassFileVersion = false;
+  EXPECT_FALSE(q.ignoreClassFileVersion());
+  qkrn::classload::classfile::ClassFileSettings::current = nullptr;
+  EXPECT_FALSE(q.ignoreClassFileVersion());
+}
+
+TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  const std::string missing = tree.path("vexrt/libqjit110008091.so");
+  JitDriver::setLibraryPathForTesting(missing.c_str());
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)), nullptr);
+  const std::string failure = takePending(ee());
+  EXPECT_EQ(
+      failure.rfind(
+          "java.lang.InternalError: Unable to load JIT compiler library \"" + missing + "\": ", 0),
+      0u)
+      << failure;
+  EXPECT_NE(failure.find("No such file or directory"), std::string::npos) << failure;
+  EXPECT_FALSE(JitDriver::isLoaded());
+  EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), nullptr);
+  EXPECT_NE(LoadingRecords::recordOf(cls), nullptr) << "the class keeps its record for a retry";
+
+  JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_TRUE(JitDriver::isLoaded());
+  EXPECT_EQ(call(td, "mulAdd", "(III)I", {{3, 4, 5}, {false, false, false}}), 17);
+}
+
+// Ready for the compiler's constructors and instance methods (built on
+// another branch): a static method that makes an object and calls its
+// methods. Enable when the shipped compiler compiles them.
+TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
+  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
+  const uint64_t cls = load("p.Objects");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
+}
+
+// The same static methods through the shipped libqjit.so: enable once its
+// default request binds the built-in tier (it runs the front end alone
+// today, so the class gets no descriptor).
+TEST_F(JavaRun, DISABLED_TheShippedLibraryCompilesTheStaticMethods) {
+  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "gcd", "(II)I", {{1071, 462}, {false, false}}), 21);
+}
+
+}  // namespace
