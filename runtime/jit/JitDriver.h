@@ -94,7 +94,8 @@ struct JitDriver {
   // new component, or null with the failure pending:
   // - the compiler's own failure (CompileEntryError) and any Java exception
   //   other than out of memory and thread death: InternalError "JIT compiler
-  //   failed to compile <className>";
+  //   failed to compile <className>", its cause the exception a callback
+  //   left pending, else an InternalError of the compiler's text;
   // - out of memory and thread death stay pending unchanged;
   // - a C++ allocation failure: OutOfMemoryError.
   // The handler's tables are released on every path except success, where
