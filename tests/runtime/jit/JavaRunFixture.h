@@ -26,6 +26,8 @@
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/TypeInfoProviderImpl.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/util/MetaCall.h"
@@ -181,6 +183,9 @@ class JavaRun : public LoadingTest {
  protected:
   void SetUp() override {
     LoadingTest::SetUp();
+    // The kernel's thread-local record slot (the output handler reads it).
+    qkrn::os::ThreadLocalStorage::init();
+    qkrn::thread::ExecEnv::setCurrent(self.get());
     giveCoreClassesEmptyRecords();
     registerCoreClasses();
     initVersionRecord();

@@ -254,3 +254,88 @@ TEST_F(JavaRun, DISABLED_TheShippedLibraryCompilesTheStaticMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace jitrun;
+
+// With "vex.jit.loud": the compile line before and the finish line after,
+// counting the classes bound, 0 for a failed compilation; a class already
+// compiled logs nothing.
+TEST_F(JavaRun, LoudCompilationsLogTheirClassesAndFailuresLogNone) {
+  qkrn::jit::JitSettings::loud = true;
+  qkrn::jit::JitStatistics::resetForTesting();
+  qkrn::jit::JitStatistics::init();
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(compile(cls), nullptr);
+  EXPECT_NE(compile(cls), nullptr);
+  const uint64_t other = load("p.Calc", static_cast<int64_t>(newLoader()));
+  ASSERT_NE(other, 0u);
+  JitDriver::setLibraryPathForTesting(tree.path("missing.so").c_str());
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(other)), nullptr);
+  takePending(ee());
+  const std::string log = testing::internal::GetCapturedStdout();
+  qkrn::jit::JitSettings::loud = false;
+  qkrn::jit::JitStatistics::resetForTesting();
+  std::istringstream lines(log);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) {
+    // The elapsed time varies: "finished in <n>ms" becomes "finished in Nms".
+    const size_t in = line.find("finished in ");
+    if (in != std::string::npos) {
+      const size_t ms = line.find("ms", in);
+      line = line.substr(0, in + 12) + "N" + line.substr(ms);
+    }
+    got.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "[JIT compiler] compile p.Calc",
+      "[JIT compiler] compilation finished in Nms, classes: 1",
+      "[JIT compiler] compile p.Calc",
+      "[JIT compiler] compilation finished in Nms, classes: 0",
+  };
+  EXPECT_EQ(got, expected) << log;
+}
+
+// The arguments record from the settings in force: version 422, the version
+// record's text, the options, the fixed component name, fast in-memory
+// compilation, verification only in mode 1, no compiler-interface class
+// before it is loaded, and built-in field offsets that raise while their
+// classes are not there.
+TEST_F(JavaRun, TheArgumentsRecordCarriesTheSettingsInForce) {
+  using qkrn::common::jit::CompilerArguments;
+  const struct {
+    int32_t mode;
+    bool verifyAll;
+  } modes[] = {{1, true}, {2, false}, {0, false}};
+  for (const auto& m : modes) {
+    qkrn::jit::JitSettings::verifyMode = m.mode;
+    qkrn::jit::JitSettings::compilerOptions = "+XDEBUG";
+    ASSERT_TRUE(JitDriver::fillArguments(ee())) << takePending(ee());
+    const uint64_t args = JitDriver::arguments();
+    EXPECT_EQ(CompilerArguments::getRtsProcVersion(args), 422);
+    EXPECT_EQ(qtext(CompilerArguments::getJreVersion(args)), "1.8.0_91");
+    EXPECT_EQ(qtext(CompilerArguments::getCompilerOptions(args)), "+XDEBUG");
+    EXPECT_EQ(qtext(CompilerArguments::getBuiltInComponentName(args)), "rt-component");
+    EXPECT_EQ(CompilerArguments::getTempDirectory(args), 0u);
+    EXPECT_TRUE(CompilerArguments::isFastJit(args));
+    EXPECT_TRUE(CompilerArguments::isJitToMem(args));
+    EXPECT_EQ(CompilerArguments::isVerifyAll(args), m.verifyAll) << m.mode;
+    EXPECT_FALSE(CompilerArguments::isProfileCFG(args));
+    EXPECT_FALSE(CompilerArguments::isProfileStartup(args));
+    EXPECT_EQ(CompilerArguments::getCompilerInterfaceClass(args), 0u);
+    EXPECT_EQ(CompilerArguments::getBuiltInFieldOffset(
+                  ee(), args, qkrn::common::jit::BuiltInField::METHOD_HANDLE_FORM),
+              -1);
+    EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+  }
+  qkrn::jit::JitSettings::verifyMode = 0;
+  qkrn::jit::JitSettings::compilerOptions = nullptr;
+  ASSERT_TRUE(JitDriver::fillArguments(ee()));
+  EXPECT_EQ(qtext(qkrn::common::jit::CompilerArguments::getCompilerOptions(JitDriver::arguments())),
+            "");
+}
+
+}  // namespace
