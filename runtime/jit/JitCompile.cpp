@@ -136,6 +136,11 @@ int32_t compileLocked(void* ee, void* body, const char* className) noexcept {
 
 }  // namespace
 
+bool JitDriver::init(void* ee) noexcept {
+  JitStatistics::init();
+  return common::jit::TypeInfoProviderConstants::init(ee);
+}
+
 JavaExceptionPending::Kind JitDriver::pendingKind(void* ee) noexcept {
   const uint64_t pending = StandardExceptions::pending(ee);
   if (pending == 0) return JavaExceptionPending::Kind::OTHER;

@@ -29,6 +29,11 @@ class TypeInfoProviderImpl;
 class JitCompileSession;
 
 struct JitDriver {
+  // Start-up: the statistics (progress file and log flag) and the type
+  // queries' constant texts. False with the exception pending when a text
+  // cannot be made.
+  static bool init(void* ee) noexcept;
+
   // The descriptor of a class defined at run time (class object body):
   // the one it has, or the one a compilation gives it. Null with the
   // failure pending: the compiler's (see runCompiler and the binding), or

@@ -265,7 +265,7 @@ using namespace jitrun;
 TEST_F(JavaRun, LoudCompilationsLogTheirClassesAndFailuresLogNone) {
   qkrn::jit::JitSettings::loud = true;
   qkrn::jit::JitStatistics::resetForTesting();
-  qkrn::jit::JitStatistics::init();
+  ASSERT_TRUE(JitDriver::init(ee()));
   const uint64_t cls = load("p.Calc");
   ASSERT_NE(cls, 0u);
   testing::internal::CaptureStdout();
