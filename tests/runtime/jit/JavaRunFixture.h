@@ -23,9 +23,11 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/common/QString.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/TypeInfoProviderImpl.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -33,6 +35,7 @@
 #include "runtime/util/MetaCall.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/os/OsTestSupport.h"
 
 namespace jitrun {
@@ -219,8 +222,22 @@ class JavaRun : public LoadingTest {
   }
   ClassOrInterfTypeDesc* compile(uint64_t cls) {
     auto* td = ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls));
-    EXPECT_NE(td, nullptr) << takePending(ee());
+    EXPECT_NE(td, nullptr) << failureWithCause();
     return reinterpret_cast<ClassOrInterfTypeDesc*>(td);
+  }
+  // The pending failure and its cause, cleared.
+  std::string failureWithCause() {
+    const uint64_t failure = qkrn::excepts::StandardExceptions::pending(ee());
+    std::string text;
+    if (failure != 0) {
+      const uint64_t cause =
+          qkrn::memory::heapword::fieldU64(failure, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+      if (cause != 0) {
+        text = " (cause " + qvm::testing::ExceptionObjects::className(cause) + ": " +
+               qvm::testing::ExceptionObjects::message(cause) + ")";
+      }
+    }
+    return takePending(ee()) + text;
   }
   // Calls a static method of a compiled class; its 64-bit result.
   int64_t call(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor,

@@ -41,8 +41,26 @@ TEST_F(JavaRun, StaticMethodsRunAsOnJava) {
 }
 
 // Ready for the compiler's constant-pool references (calls between static
-// methods, static fields; built on another branch): enable when the tier
-// compiles them.
+// methods of an interface, which involve no constructor): enable when the
+// tier compiles them (it passes with the tier-cp branch's compiler).
+TEST_F(JavaRun, DISABLED_CallsBetweenStaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.Chain");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.ChainOracle"));
+}
+
+// Ready for the compiler's constant-pool references (calls between static
+// methods, static fields) in a class: besides the tier, the compiler needs
+// java.lang.Object's members (its finalize() and code for its constructor),
+// which the tests' hand-built core descriptors lack; enable once the core
+// classes are compiled from class files.
 TEST_F(JavaRun, DISABLED_StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
   const uint64_t cls = load("p.StaticMath");
   ASSERT_NE(cls, 0u);
@@ -229,11 +247,10 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
   EXPECT_EQ(call(td, "mulAdd", "(III)I", {{3, 4, 5}, {false, false, false}}), 17);
 }
 
-// Ready for the compiler's constructors and instance methods (built on
-// another branch): a static method that makes an object and calls its
-// methods. Enable when the shipped compiler compiles them.
+// Ready for the compiler's constructors and instance methods: a static
+// method that makes an object and calls its methods. Needs, like the case
+// above, the tier and a compiled java.lang.Object.
 TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
-  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
   const uint64_t cls = load("p.Objects");
   ASSERT_NE(cls, 0u);
   ClassOrInterfTypeDesc* td = compile(cls);
