@@ -196,6 +196,10 @@ TypeInfoProviderImpl& JitDriver::typeQueries() noexcept {
   return typeQueriesObject;
 }
 
+void JitDriver::printTotals() noexcept {
+  printTotals(testOutputHandler != nullptr ? testOutputHandler : outputHandler);
+}
+
 void JitDriver::setOutputHandlerForTesting(mem::CompilerOutputHandlerImpl* h) noexcept {
   testOutputHandler = h;
 }

@@ -88,7 +88,9 @@ struct JitDriver {
   static common::jit::JITCompiler* newCompiler(void* ee) noexcept;
 
   // At termination: the handler's memory total (when a handler was made),
-  // then the statistics' totals.
+  // then the statistics' totals; the first form with the handler the
+  // compilations used.
+  static void printTotals() noexcept;
   static void printTotals(const mem::CompilerOutputHandlerImpl* handler) noexcept;
 
   // "$jittomem<n>.so", n counting from 0 per process.

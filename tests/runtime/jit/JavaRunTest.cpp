@@ -7,6 +7,7 @@
 // compilation for eight threads racing for one class, the type queries'
 // answers for the compiled class against javap, the trust and class-file
 // version answers, and the missing-library message followed by a retry.
+#include "runtime/jit/mem/JitMemory.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -314,6 +315,18 @@ TEST_F(JavaRun, LoudCompilationsLogTheirClassesAndFailuresLogNone) {
       "[JIT compiler] compilation finished in Nms, classes: 0",
   };
   EXPECT_EQ(got, expected) << log;
+
+  // At termination, with "vex.jit.stat": the memory the compilations took
+  // from the code and data pools.
+  qkrn::jit::JitSettings::stat = true;
+  testing::internal::CaptureStdout();
+  JitDriver::printTotals();
+  const std::string totals = testing::internal::GetCapturedStdout();
+  qkrn::jit::JitSettings::stat = false;
+  auto& memory = qkrn::jit::mem::JitMemory::instance();
+  EXPECT_EQ(totals, "[JIT compiler] total used mem: " +
+                        std::to_string(memory.codePool().used() + memory.dataPool().used()) +
+                        " bytes\n");
 }
 
 // The arguments record from the settings in force: version 422, the version
