@@ -123,7 +123,7 @@ ClassTypeDesc* objectTypeDesc() noexcept {
   return typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object);
 }
 
-// The dotted internal-form copy of a slashed name.
+// Whether a dotted class name is the one a slashed internal name denotes.
 bool sameDottedName(const char* dotted, std::string_view slashed) noexcept {
   size_t i = 0;
   for (; i < slashed.size(); ++i) {

@@ -1,9 +1,9 @@
-// The run-time compiler with its built-in tier bound as the back end, as a
-// library the kernel loads in place of libqjit.so: the same compiler
-// objects, so the kernel's tests run the code it generates for a class's
-// static methods while the shipped library's default request does not bind
-// a back end yet. Where the compiler binds its tier by default (no
-// `qcJIT::setBackEnd`), this library is the shipped one.
+// TEMPORARY SEAM until libqjit's default request binds its built-in tier:
+// the run-time compiler with that tier bound as the back end, as a library
+// the kernel loads in place of libqjit.so (the same compiler objects), so
+// the kernel's tests run the code it generates. Where the compiler binds
+// its tier by default (no `qcJIT::setBackEnd`), this library is the shipped
+// one and the tests can load libqjit.so itself.
 #include "compiler/baseline/JavaBaselineTier.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
