@@ -227,8 +227,10 @@ ClassFileParser* LoadingRecords::recordOf(uint64_t cls) noexcept {
 }
 
 bool LoadingRecords::isTrustedClass(uint64_t cls) noexcept {
-  ClassFileParser* p = recordOf(cls);
-  return p != nullptr && p->isTrustedClass();
+  if (ClassFileParser* p = recordOf(cls)) return p->isTrustedClass();
+  // A compiled class keeps the mark its record had on its class object.
+  void* body = bodyOf(cls);
+  return body != nullptr && ClassObject::isTrustedMark(body);
 }
 
 }  // namespace qkrn::classload

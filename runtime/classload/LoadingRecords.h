@@ -23,7 +23,8 @@ struct LoadingRecords {
   // has none (arrays, primitives, precompiled classes).
   static classfile::ClassFileParser* recordOf(uint64_t cls) noexcept;
   // Whether the boot loader defined the class from an entry under the
-  // runtime's own home.
+  // runtime's own home (from its record, or, once compiled, from the mark
+  // its class object kept).
   static bool isTrustedClass(uint64_t cls) noexcept;
 };
 

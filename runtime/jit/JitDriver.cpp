@@ -15,9 +15,11 @@
 #include <new>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/util/BStringBuffer.h"
@@ -47,10 +49,31 @@ std::atomic<int32_t> componentCounter{0};
 // Messages of raised errors: the pending exception refers to the text until
 // it is thrown, so each lives in per-thread storage.
 thread_local std::string raisedMessage;
+// The message of a failure's cause made from the compiler's own text.
+thread_local std::string causeMessage;
 
 void raiseInternalError(void* ee, std::string message) noexcept {
   raisedMessage = std::move(message);
   StandardExceptions::raiseNamed(ee, "java.lang.InternalError", raisedMessage.c_str());
+}
+
+// InternalError "JIT compiler failed to compile <class>" whose cause is
+// `cause` (a Throwable reference; none: no cause).
+void raiseCompileFailure(void* ee, const std::string& message, uint64_t cause) noexcept {
+  raiseInternalError(ee, message);
+  const uint64_t failure = StandardExceptions::pending(ee);
+  if (failure != 0 && cause != 0 && excepts::ExceptionClasses::isThrowable(failure)) {
+    memory::heapword::fieldU64(failure, excepts::ExceptionClasses::CAUSE_OFFSET) = cause;
+  }
+}
+
+// An InternalError of the compiler's own failure text, as a cause.
+uint64_t compilerFailureCause(void* ee, const std::string& text) noexcept {
+  causeMessage = text;
+  StandardExceptions::raiseNamed(ee, "java.lang.InternalError", causeMessage.c_str());
+  const uint64_t cause = StandardExceptions::pending(ee);
+  StandardExceptions::clearPending(ee);
+  return cause;
 }
 
 }  // namespace
@@ -153,11 +176,14 @@ bincomps::ComponentDescriptor* JitDriver::runCompiler(
     compiled = true;
   } catch (const JavaExceptionPending& e) {
     // Out of memory and thread death pass unchanged; anything else becomes
-    // the compiler's failure.
+    // the cause of the compiler's failure.
     if (e.kind() == JavaExceptionPending::Kind::OTHER || StandardExceptions::pending(ee) == 0)
-      raiseInternalError(ee, failed);
-  } catch (const CompileEntryError&) {
-    raiseInternalError(ee, failed);
+      raiseCompileFailure(ee, failed, StandardExceptions::pending(ee));
+  } catch (const CompileEntryError& e) {
+    // The exception a callback left pending is the cause; without one, an
+    // InternalError of the compiler's text.
+    const uint64_t pending = StandardExceptions::pending(ee);
+    raiseCompileFailure(ee, failed, pending != 0 ? pending : compilerFailureCause(ee, e.message()));
   } catch (const std::bad_alloc&) {
     StandardExceptions::throwOutOfMemoryError(ee);
   } catch (...) {

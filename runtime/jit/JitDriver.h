@@ -1,13 +1,12 @@
 // The kernel's side of the run-time compiler: loading libqjit, making a
-// compiler object per request, running it over the output handler and
-// turning its failures into Java exceptions; and the compile statistics
+// compiler object per request, running it over the type queries and the
+// output handler, turning its failures into Java exceptions and binding the
+// classes it produced to their class objects; and the compile statistics
 // (log lines and the progress file).
 //
-// TEMPORARY SEAM until the kernel's type queries exist: `compileClass`, the
-// hook through which ClassObject::ensureCompiled compiles a class defined at
-// run time, stays the test callback; unset, no class can be compiled and
-// ensureCompiled raises NoClassDefFoundError. The steps below it are the
-// driver's own and are reached directly.
+// Compilations are serial: one lock, taken GC-safe, covers the whole of
+// `compileClass`, so a class that several threads need at once is compiled
+// once and the others answer its descriptor.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +25,49 @@ namespace mem {
 class CompilerOutputHandlerImpl;
 }
 
+class TypeInfoProviderImpl;
+class JitCompileSession;
+
 struct JitDriver {
-  // The class's descriptor, bound to its class object (body address), or
-  // null with the failure pending.
+  // Start-up: the statistics (progress file and log flag) and the type
+  // queries' constant texts. False with the exception pending when a text
+  // cannot be made.
+  static bool init(void* ee) noexcept;
+
+  // The descriptor of a class defined at run time (class object body):
+  // the one it has, or the one a compilation gives it. Null with the
+  // failure pending: the compiler's (see runCompiler and the binding), or
+  // NoClassDefFoundError with the class name when the compilation produced
+  // no descriptor for it.
+  static typedesc::TypeDesc* compileClass(void* ee, void* classBody) noexcept;
+
+  // A stand-in for the whole compilation, run under the driver's lock in
+  // place of the compiler (tests whose classes the compiler cannot build
+  // yet describe them by hand). Null: the compiler runs.
   using CompileFn = typedesc::TypeDesc* (*)(void* ee, void* classBody) noexcept;
-  static constinit inline CompileFn compileClass = nullptr;
+  static constinit inline CompileFn compilerStandInForTesting = nullptr;
+  // The output handler compilations use; null: the one over the run-time
+  // code memory, made on the first compilation.
+  static void setOutputHandlerForTesting(mem::CompilerOutputHandlerImpl* handler) noexcept;
+
+  // The arguments record every compilation gets (a reference, kept as a
+  // root): made on the first compilation from the settings then in force;
+  // `fillArguments` makes it again (start-up, once the compiler-interface
+  // class and the method-handle classes are compiled). False with the
+  // exception pending when it cannot be made.
+  static bool fillArguments(void* ee) noexcept;
+  static uint64_t arguments() noexcept;
+  // The type queries' object every compilation uses.
+  static TypeInfoProviderImpl& typeQueries() noexcept;
+  // The kind the compiler sees of the exception pending on ee: out of
+  // memory and thread death (or a subclass) pass unchanged.
+  static common::jit::JavaExceptionPending::Kind pendingKind(void* ee) noexcept;
+  // Binds every class of a finished component to the class object that the
+  // session recorded under its class ID; the number bound, or -1 with
+  // InternalError pending (a class of no recorded class file, or too many
+  // interfaces).
+  static int32_t bindCompiledClasses(void* ee, bincomps::ComponentDescriptor* cd,
+                                     const JitCompileSession& session) noexcept;
 
   static constexpr const char* kCompilerClass =
       "com.corvantis.t2n.compiler.JIT_RT_intfModule$Compiler";
@@ -51,7 +88,9 @@ struct JitDriver {
   static common::jit::JITCompiler* newCompiler(void* ee) noexcept;
 
   // At termination: the handler's memory total (when a handler was made),
-  // then the statistics' totals.
+  // then the statistics' totals; the first form with the handler the
+  // compilations used.
+  static void printTotals() noexcept;
   static void printTotals(const mem::CompilerOutputHandlerImpl* handler) noexcept;
 
   // "$jittomem<n>.so", n counting from 0 per process.
@@ -62,7 +101,8 @@ struct JitDriver {
   // new component, or null with the failure pending:
   // - the compiler's own failure (CompileEntryError) and any Java exception
   //   other than out of memory and thread death: InternalError "JIT compiler
-  //   failed to compile <className>";
+  //   failed to compile <className>", its cause the exception a callback
+  //   left pending, else an InternalError of the compiler's text;
   // - out of memory and thread death stay pending unchanged;
   // - a C++ allocation failure: OutOfMemoryError.
   // The handler's tables are released on every path except success, where

@@ -26,7 +26,10 @@ constexpr uint32_t ACC_PUBLIC = 0x1, ACC_PRIVATE = 0x2, ACC_PROTECTED = 0x4, ACC
                    ACC_INTERFACE = 0x200, ACC_ABSTRACT = 0x400, ACC_STRICT = 0x800,
                    ACC_ANNOTATION = 0x2000, ACC_ENUM = 0x4000;
 
-constinit std::atomic<int32_t> classFileCounter{0};
+// Ids count from 1: the run-time compiler identifies a class file by its id
+// and takes 0 for none, so the first class file defined (java.lang.Object)
+// must not get 0.
+constinit std::atomic<int32_t> classFileCounter{1};
 
 const ClassFileSettings& settings() noexcept {
   static constexpr ClassFileSettings kDefaults{};

@@ -5,10 +5,9 @@
 #include "runtime/common/QString.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jobject/Eop.h"
-#include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 
 namespace qkrn::common::jit {
 
@@ -34,8 +33,9 @@ void store(uint64_t args, int32_t offset, T value) noexcept {
               sizeof value);
 }
 
-// java.lang.Integer keeps its value right after the lock word.
-constexpr uint32_t kIntegerValue = 4;
+// int[] bodies, as declared.
+constexpr uint32_t kArrayLength = jobject::ExportedDeclarations::JavaArray::length_OFFS;
+constexpr uint32_t kArrayBody = jobject::ExportedDeclarations::JavaArray::ARRAY_BODY_OFFS_VAL;
 
 }  // namespace
 
@@ -65,7 +65,8 @@ uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jr
 uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
                                             const char* compilerOptions, int32_t verifySetting,
                                             bool profileCFG, bool profileStartup,
-                                            uint64_t compilerInterfaceClass) noexcept {
+                                            uint64_t compilerInterfaceClass,
+                                            const int32_t* builtInFieldOffsets) noexcept {
   auto text = [ee](const char* s) {
     return s == nullptr ? uint64_t{0}
                         : QString::fromBytes(ee, s, static_cast<int32_t>(std::strlen(s)));
@@ -76,28 +77,41 @@ uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
   if (compilerOptions != nullptr && options == 0) return 0;
   const uint64_t component = text("rt-component");
   if (component == 0) return 0;
+  const uint64_t offsets = memory::jalloc::Allocator::newArray(
+      ee,
+      reinterpret_cast<const typedesc::TypeDesc*>(
+          typedesc::builtin::PrimTypeCode::typeDescOf(typedesc::ETC_INT)),
+      BuiltInFields::COUNT);
+  if (offsets == 0) return 0;
+  for (int32_t i = 0; i < BuiltInFields::COUNT; ++i) {
+    const int32_t offset = builtInFieldOffsets != nullptr ? builtInFieldOffsets[i] : -1;
+    std::memcpy(reinterpret_cast<void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
+                &offset, sizeof offset);
+  }
   return create(ee, RTS_PROC_VERSION, jre, 0, options, component, true, true, verifySetting == 1,
-                profileCFG, profileStartup, compilerInterfaceClass, 0);
+                profileCFG, profileStartup, compilerInterfaceClass, offsets);
 }
 
 int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept {
-  const uint64_t map = jobject::Eop::reference(getBuiltInFieldOffsets(args));
-  BuiltInFieldMapAccess* access = BuiltInFieldMapAccess::current;
-  const uint64_t value =
-      map == 0 || access == nullptr || access->get == nullptr ? 0 : access->get(ee, map, f);
-  if (StandardExceptions::pending(ee) != 0) return -1;
-  if (value == 0) {
-    // A null map, or a key it lacks: the unboxing of the null value.
+  const uint64_t offsets = getBuiltInFieldOffsets(args);
+  int32_t offset = -1;
+  if (offsets != 0) {
+    int32_t length;
+    std::memcpy(&length, reinterpret_cast<const void*>(offsets - 1 + kArrayLength), sizeof length);
+    const int32_t i = BuiltInFields::ordinal(f);
+    if (i >= 0 && i < length) {
+      std::memcpy(
+          &offset,
+          reinterpret_cast<const void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
+          sizeof offset);
+    }
+  }
+  if (offset < 0) {
+    // No offset recorded: the unboxing of an absent entry.
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return -1;
   }
-  const uint64_t td = jobject::JavaObj::headerOfReference(value)->typeDesc;
-  if (td !=
-      reinterpret_cast<uint64_t>(typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Integer))) {
-    StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
-    return -1;
-  }
-  return *reinterpret_cast<const memory::heapword::s32*>(value - 1 + kIntegerValue);
+  return offset;
 }
 
 }  // namespace qkrn::common::jit

@@ -82,7 +82,8 @@ struct CompilerArguments {
   static uint64_t getCompilerInterfaceClass(uint64_t args) noexcept {
     return read<uint64_t>(args, Layout::compilerInterfaceClass_OFFS);
   }
-  // The map as stored: a reference or an encoded interface value.
+  // The offsets of the built-in fields: a reference to an int[] indexed by
+  // the fields' ordinals, -1 where a field's class is not known.
   static uint64_t getBuiltInFieldOffsets(uint64_t args) noexcept {
     return read<uint64_t>(args, Layout::builtInFieldOffsets_OFFS);
   }
@@ -105,14 +106,16 @@ struct CompilerArguments {
                          uint64_t builtInFieldOffsets) noexcept;
   // The kernel's record: version 422, no temporary directory, the two texts
   // as byte strings, "rt-component", fast and in-memory compilation,
-  // verification when the setting is 1. The built-in field map comes with
-  // the class library (null until then).
+  // verification when the setting is 1, and the built-in field offsets
+  // (one per ordinal, -1 for a field not known; none given: all -1). The
+  // offsets always get their array, filled or not.
   static uint64_t createForKernel(void* ee, const char* jreVersion, const char* compilerOptions,
                                   int32_t verifySetting, bool profileCFG, bool profileStartup,
-                                  uint64_t compilerInterfaceClass) noexcept;
-  // The offset the map holds for f: NullPointerException for a null map or
-  // an absent key, ClassCastException for a value that is not an Integer;
-  // -1 with the exception pending then.
+                                  uint64_t compilerInterfaceClass,
+                                  const int32_t* builtInFieldOffsets = nullptr) noexcept;
+  // The offset recorded for f: NullPointerException when the record has no
+  // offsets or none for f (the unboxing of an absent entry); -1 with the
+  // exception pending then.
   static int32_t getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept;
 
  private:
@@ -323,14 +326,6 @@ class JITCompiler {
   virtual void compile(int32_t version, uint64_t arguments, ClassRef type,
                        CompilerOutputHandler& output, TypeInfoProvider& typeInfo,
                        QStringRef outputName) = 0;
-};
-
-// How the kernel asks a java.util.Map for a built-in field's Integer: bound
-// by the class library (interface call Map.get with the enum constant);
-// answers the value's reference, 0 for an absent key.
-struct BuiltInFieldMapAccess {
-  uint64_t (*get)(void* ee, uint64_t map, BuiltInField key) noexcept = nullptr;
-  static constinit inline BuiltInFieldMapAccess* current = nullptr;
 };
 
 }  // namespace qkrn::common::jit

@@ -31,7 +31,9 @@ struct ClassObjectBlock {
   uint64_t reserved18;
   uint64_t typeDesc;  // 0 for a class defined at run time until compiled
   uint64_t name;      // native copy of the dotted name
-  uint64_t reserved30;
+  // Bit 0: the class is trusted (defined by the boot loader from the
+  // runtime's own home); kept here once its loading record is dropped.
+  uint64_t kernelFlags;
   jobject::HeapObj header;
   // The java.lang.Class body follows at 0x48.
 };
@@ -105,6 +107,10 @@ struct ClassObject {
   static uint64_t getClassFileData(void* body) noexcept;
   static void setClassFileData(void* body, uint64_t record) noexcept;
   static void clearClassFileData(void* body) noexcept { setClassFileData(body, 0); }
+  static bool isTrustedMark(const void* body) noexcept {
+    return (blockOf(body)->kernelFlags & 1) != 0;
+  }
+  static void setTrustedMark(void* body) noexcept { blockOf(body)->kernelFlags |= 1; }
 
   // Class modifiers of a descriptor: 0x411 for primitives; for arrays 0x411
   // or 0x410 from the element type; the modifiers word otherwise.

@@ -15,11 +15,14 @@
 #include <string>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/os/VirtualMemory.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jit/JitTestThread.h"
 
 namespace {
@@ -93,6 +96,8 @@ struct Outcome {
   bool placed;
   std::string className;
   std::string message;
+  // The failure's cause: "<class>: <message>", or "" for none.
+  std::string cause;
 };
 
 Outcome compileOnce(JitTestThread& t, JitPools& pools, const char* mode) {
@@ -100,10 +105,16 @@ Outcome compileOnce(JitTestThread& t, JitPools& pools, const char* mode) {
   NoQueries queries;
   qkrn::bincomps::ComponentDescriptor* cd =
       JitDriver::runCompiler(t.record.bytes, 0, "p.Example", 0, 0, queries, pools.handler);
-  Outcome o{cd != nullptr, "", ""};
-  if (t.record.pending() != 0) {
+  Outcome o{cd != nullptr, "", "", ""};
+  if (const uint64_t failure = t.record.pending(); failure != 0) {
     o.className = StandardExceptions::lastClassName ? StandardExceptions::lastClassName : "";
     o.message = StandardExceptions::lastMessage ? StandardExceptions::lastMessage : "";
+    const uint64_t cause =
+        qkrn::memory::heapword::fieldU64(failure, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+    if (cause != 0) {
+      o.cause = qvm::testing::ExceptionObjects::className(cause) + ": " +
+                qvm::testing::ExceptionObjects::message(cause);
+    }
     t.record.clearPending();
   }
   unsetenv("QVM_FAKE_JIT_MODE");
@@ -160,19 +171,23 @@ TEST(JitDriver, EachOutcomeReachesTheCallerAsItsException) {
     bool placed;
     const char* className;
     const char* message;
+    const char* cause;
   } cases[] = {
-      {"emit", true, "", ""},
-      {"entry-error", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example"},
-      {"bad-output", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example"},
+      {"emit", true, "", "", ""},
+      {"entry-error", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example",
+       "java.lang.InternalError: cannot compile"},
+      {"bad-output", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example",
+       "java.lang.InternalError: JIT output: appendSegment: unknown segment 5"},
       {"oom", false, "java.lang.OutOfMemoryError",
-       "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value"},
-      {"null", false, "java.lang.InternalError", "Unable to create instance of JIT compiler"},
+       "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value", ""},
+      {"null", false, "java.lang.InternalError", "Unable to create instance of JIT compiler", ""},
   };
   for (const auto& c : cases) {
     const Outcome o = compileOnce(t, pools, c.mode);
     EXPECT_EQ(o.placed, c.placed) << c.mode;
     EXPECT_EQ(o.className, c.className) << c.mode;
     EXPECT_EQ(o.message, c.message) << c.mode;
+    EXPECT_EQ(o.cause, c.cause) << c.mode;
     if (o.placed) {
       // The output ran through finish: the data word holds the code's address
       // and the code runs.

@@ -1,6 +1,6 @@
 // Type descriptors with member metadata for classes the class-loading road
 // defined from javac-built class files: the test's stand-in for the
-// run-time compiler (JitDriver::compileClass). Each descriptor carries what
+// run-time compiler (JitDriver::compilerStandInForTesting). Each descriptor carries what
 // the class file says: the class's access flags, its superclass display,
 // direct and flattened superinterfaces, and every field and method with its
 // name, modifiers and types (reference types as absent descriptors, which

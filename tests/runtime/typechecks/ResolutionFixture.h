@@ -109,11 +109,11 @@ class ResolutionTest : public classloadtest::LoadingTest {
     BootClassPathOptions::bootClassPath = QVM_BOOT_CLASSES;
     BootClassPathOptions::javaHome = QVM_BOOT_CLASSES;
     BootClassPathIndex::initialize();
-    qkrn::jit::JitDriver::compileClass = &recorddescs::describe;
+    qkrn::jit::JitDriver::compilerStandInForTesting = &recorddescs::describe;
     loader = newLoader();
   }
   void TearDown() override {
-    qkrn::jit::JitDriver::compileClass = nullptr;
+    qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
     gDelegates.clear();
     BootClassPathIndex::initialize();
     BootClassPathOptions::bootClassPath = "";

@@ -105,7 +105,7 @@ class LoadingRoadTest : public LoadingTest {
     WaitNotify::setTestHook(nullptr);
     BootClassDefinition::defineClass = nullptr;
     BootClassPathOptions::bootClassPath = "";
-    qkrn::jit::JitDriver::compileClass = nullptr;
+    qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
     LoadingTest::TearDown();
   }
   uint64_t addLoader(TestLoader& behaviour) {
@@ -551,7 +551,8 @@ TEST_F(LoadingRoadTest, AnElementWithoutCodeIsCompiledBeforeItsArrayClass) {
   app.loadClass = [&](void* ee, const char* name) { return defineFor(ee, name, loader); };
   static int compiled = 0;
   compiled = 0;
-  qkrn::jit::JitDriver::compileClass = [](void*, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
+  qkrn::jit::JitDriver::compilerStandInForTesting =
+      [](void*, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
     ++compiled;
     auto* td = fixture::CoreKernel::get().image.newClass(ClassObject::nameOf(body));
     td->asTypeDesc()->classObject = JavaObj::toReference(body);
@@ -564,11 +565,13 @@ TEST_F(LoadingRoadTest, AnElementWithoutCodeIsCompiledBeforeItsArrayClass) {
   EXPECT_EQ(compiled, 1);
   EXPECT_EQ(ClassLoading::loadClass(ee(), loader, "[Lq.Fresh;") != 0, true);
   EXPECT_EQ(compiled, 1) << "compiled once";
-  // Without a compiler the element cannot get a descriptor and no array is
-  // made.
-  qkrn::jit::JitDriver::compileClass = nullptr;
+  // Without a compiler library the element cannot get a descriptor and no
+  // array is made: the driver names the library it could not load.
+  qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
   EXPECT_EQ(ClassLoading::loadClass(ee(), loader, "[Lq.Other;"), 0u);
-  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: q.Other");
+  EXPECT_EQ(
+      takePending(ee()).rfind("java.lang.InternalError: Unable to load JIT compiler library", 0),
+      0u);
 }
 
 // The descriptor of a class defined at run time comes from the run-time
@@ -581,8 +584,8 @@ std::atomic<bool> gFailCompilation{false};
 TEST_F(LoadingRoadTest, EnsureCompiledAsksTheCompilerOncePerClass) {
   gCompilations = 0;
   gFailCompilation = false;
-  qkrn::jit::JitDriver::compileClass = [](void* ee,
-                                          void* body) noexcept -> qkrn::typedesc::TypeDesc* {
+  qkrn::jit::JitDriver::compilerStandInForTesting =
+      [](void* ee, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
     ++gCompilations;
     // Long enough for the other threads to arrive while this one compiles.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -627,10 +630,13 @@ TEST_F(LoadingRoadTest, EnsureCompiledAsksTheCompilerOncePerClass) {
     EXPECT_EQ(takePending(ee()), "java.lang.VerifyError: rejected");
     EXPECT_EQ(gCompilations.load(), 2 + attempt);
   }
-  // Without a compiler no class can get code: the class counts as missing.
-  qkrn::jit::JitDriver::compileClass = nullptr;
+  // Without a compiler library no class can get code: the driver names the
+  // library it could not load.
+  qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
   EXPECT_EQ(ClassObject::ensureCompiled(ee(), rejected), nullptr);
-  EXPECT_EQ(takePending(ee()), "java.lang.NoClassDefFoundError: q.Rejected");
+  EXPECT_EQ(
+      takePending(ee()).rfind("java.lang.InternalError: Unable to load JIT compiler library", 0),
+      0u);
 }
 
 // ---- Many threads, one class ----

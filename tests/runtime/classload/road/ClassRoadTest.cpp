@@ -535,7 +535,7 @@ TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperc
   gInitOrder.clear();
   gCompiled.clear();
   gInitCount = 0;
-  qkrn::jit::JitDriver::compileClass = &compileFromRecord;
+  qkrn::jit::JitDriver::compilerStandInForTesting = &compileFromRecord;
   auto define = [&](const std::string& name, const std::string& super, bool withInit) {
     std::vector<classfile_testing::Member> methods;
     if (withInit) methods.push_back({0x8, "<clinit>", "()V", {classfile_testing::code()}});
@@ -566,7 +566,7 @@ TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperc
   EXPECT_EQ(gInitOrder, (std::vector<std::string>{"p.Base", "p.Sub"})) << "each once";
   EXPECT_EQ(ClassObject::typeDescOf(base), ClassLinking::superclassOf(subTd)->asTypeDesc());
   EXPECT_EQ(gCompiled, (std::map<std::string, int>{{"p.Base", 1}, {"p.Quiet", 1}, {"p.Sub", 1}}));
-  qkrn::jit::JitDriver::compileClass = nullptr;
+  qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
 }
 
 // The initialisation scenarios on classes the road defines: the generated
@@ -643,7 +643,7 @@ TEST_F(ClassRoadTest, InitialisationScenariosOnParsedClassesPrintWhatJava17Print
   gAppView = {bootDir, {classes}};
   const uint64_t loader = newLoader();
   gScenarioMismatch.clear();
-  qkrn::jit::JitDriver::compileClass = &compileScenarioClass;
+  qkrn::jit::JitDriver::compilerStandInForTesting = &compileScenarioClass;
   const std::vector<std::string> ours = replay(
       self.get(), all,
       [&](size_t s, const Scenario& scenario,
@@ -662,7 +662,7 @@ TEST_F(ClassRoadTest, InitialisationScenariosOnParsedClassesPrintWhatJava17Print
         }
         return true;
       });
-  qkrn::jit::JitDriver::compileClass = nullptr;
+  qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
   EXPECT_EQ(ours, java) << firstDifference(ours, java);
 }
 

@@ -1,7 +1,7 @@
 // The compiler arguments record: a reader that knows only the record's byte
 // offsets sees what the getters answer, the kernel's record carries the
-// fixed settings, and the built-in field offsets come from the map or raise
-// the unboxing's exceptions.
+// fixed settings, and the built-in field offsets read as recorded or raise
+// the unboxing's exception.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "runtime/common/QString.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jobject/Eop.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
@@ -20,7 +19,6 @@ namespace {
 
 using qkrn::common::QString;
 using qkrn::common::jit::BuiltInField;
-using qkrn::common::jit::BuiltInFieldMapAccess;
 using qkrn::common::jit::BuiltInFields;
 using qkrn::common::jit::CompilerArguments;
 using qkrn::excepts::StandardExceptions;
@@ -130,50 +128,36 @@ TEST(CompilerArguments, KernelRecordCarriesTheFixedSettings) {
   }
 }
 
-// A map of the class library: the three entries as the test stores them.
-uint64_t mapValues[3];
-uint64_t seenMap;
-uint64_t mapGet(void*, uint64_t map, BuiltInField key) noexcept {
-  seenMap = map;
-  return mapValues[BuiltInFields::ordinal(key)];
-}
-
-uint64_t boxed(Env& e, qkrn::typedesc::CoreClass c, int32_t value) {
-  const uint64_t box = qkrn::memory::jalloc::Allocator::newInstance(
-      e.ee(), qkrn::typedesc::CoreTypeDescs::getClass(c));
-  std::memcpy(reinterpret_cast<void*>(box - 1 + 4), &value, 4);
-  return box;
-}
-
-TEST(CompilerArguments, BuiltInFieldOffsetsUnboxIntegersOnly) {
+// The offsets the kernel found: one per field, -1 where its class is not
+// known, which the reader answers as the unboxing of an absent entry.
+TEST(CompilerArguments, BuiltInFieldOffsetsReadAsRecordedAbsentOnesRaise) {
   Env& e = env();
-  BuiltInFieldMapAccess access;
-  access.get = mapGet;
-  BuiltInFieldMapAccess::current = &access;
-  mapValues[0] = boxed(e, qkrn::typedesc::CoreClass::Integer, 0x1c);
-  mapValues[1] = boxed(e, qkrn::typedesc::CoreClass::Long, 0x20);
-  mapValues[2] = 0;
-  const uint64_t map = 0x7777771;
-  // The map is an interface-typed value: plain or encoded, the same map.
-  for (uint64_t stored : {map, qkrn::jobject::Eop::encode(map, 0x48)}) {
-    const uint64_t args = CompilerArguments::create(e.ee(), 422, 0, 0, 0, 0, true, true, false,
-                                                    false, false, 0, stored);
-    seenMap = 0;
-    EXPECT_EQ(
-        CompilerArguments::getBuiltInFieldOffset(e.ee(), args, BuiltInField::METHOD_HANDLE_FORM),
-        0x1c);
-    EXPECT_EQ(seenMap, map);
-    EXPECT_EQ(e.raised(), "");
-    EXPECT_EQ(
-        CompilerArguments::getBuiltInFieldOffset(e.ee(), args, BuiltInField::LAMBDA_FORM_VMENTRY),
-        -1);
-    EXPECT_EQ(e.raised(), "java.lang.ClassCastException");
-    EXPECT_EQ(CompilerArguments::getBuiltInFieldOffset(e.ee(), args,
-                                                       BuiltInField::MEMBER_NAME_ENTRY_POINT),
-              -1);
-    EXPECT_EQ(e.raised(), "java.lang.NullPointerException");
-  }
-  BuiltInFieldMapAccess::current = nullptr;
+  const int32_t offsets[3] = {0x1c, -1, 0x24};
+  const uint64_t args =
+      CompilerArguments::createForKernel(e.ee(), "1.8.0_91", "", 0, false, false, 0, offsets);
+  ASSERT_NE(args, 0u);
+  EXPECT_EQ(
+      CompilerArguments::getBuiltInFieldOffset(e.ee(), args, BuiltInField::METHOD_HANDLE_FORM),
+      0x1c);
+  EXPECT_EQ(e.raised(), "");
+  EXPECT_EQ(
+      CompilerArguments::getBuiltInFieldOffset(e.ee(), args, BuiltInField::LAMBDA_FORM_VMENTRY),
+      -1);
+  EXPECT_EQ(e.raised(), "java.lang.NullPointerException");
+  EXPECT_EQ(
+      CompilerArguments::getBuiltInFieldOffset(e.ee(), args, BuiltInField::MEMBER_NAME_ENTRY_POINT),
+      0x24);
+  EXPECT_EQ(e.raised(), "");
+  // The array is an int[] of the three ordinals, read in place.
+  const uint64_t array = CompilerArguments::getBuiltInFieldOffsets(args);
+  ASSERT_NE(array, 0u);
+  EXPECT_EQ(at<int32_t>(array, qkrn::jobject::ExportedDeclarations::JavaArray::length_OFFS - 1), 3);
+  // A record without offsets: every field raises.
+  const uint64_t bare =
+      CompilerArguments::create(e.ee(), 422, 0, 0, 0, 0, true, true, false, false, false, 0, 0);
+  EXPECT_EQ(
+      CompilerArguments::getBuiltInFieldOffset(e.ee(), bare, BuiltInField::METHOD_HANDLE_FORM), -1);
+  EXPECT_EQ(e.raised(), "java.lang.NullPointerException");
 }
 
 TEST(BuiltInField, ValuesInOrdinalOrderAndValueOf) {

@@ -1,0 +1,371 @@
+// Java classes compiled by the run-time compiler and run: a javac-built
+// class is loaded by name through the class road (the boot class path over a
+// directory), its descriptor asked for through ClassObject::ensureCompiled,
+// which runs the driver over the compiler library, the kernel's type queries
+// and the output handler; the placed static methods are called as compiled
+// code calls them and answer what java prints for the same calls. Also: one
+// compilation for eight threads racing for one class, the type queries'
+// answers for the compiled class against javap, the trust and class-file
+// version answers, and the missing-library message followed by a retry.
+#include "runtime/jit/mem/JitMemory.h"
+#include "tests/runtime/jit/JavaRunFixture.h"
+
+namespace {
+
+using namespace jitrun;
+
+TEST_F(JavaRun, StaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  EXPECT_FALSE(JitDriver::typeQueries().isCompiled(cls));
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), td->asTypeDesc());
+  EXPECT_EQ(td->classObject, cls);
+  EXPECT_EQ(LoadingRecords::recordOf(cls), nullptr) << "the loading record goes at binding";
+
+  const Row rows[] = {
+      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
+      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"fact", "fact", "(I)J", {{0}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
+      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
+      {"sign", "sign", "(J)I", {{INT64_MIN}, {true}}, false},
+      {"sign", "sign", "(J)I", {{0}, {true}}, false},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.CalcOracle"));
+}
+
+// Ready for the compiler's constant-pool references (calls between static
+// methods of an interface, which involve no constructor): enable when the
+// tier compiles them (it passes with the tier-cp branch's compiler).
+TEST_F(JavaRun, DISABLED_CallsBetweenStaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.Chain");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.ChainOracle"));
+}
+
+// Ready for the compiler's constant-pool references (calls between static
+// methods, static fields) in a class: besides the tier, the compiler needs
+// java.lang.Object's members (its finalize() and code for its constructor),
+// which the tests' hand-built core descriptors lack; enable once the core
+// classes are compiled from class files.
+TEST_F(JavaRun, DISABLED_StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
+  const uint64_t cls = load("p.StaticMath");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
+      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"fact", "fact", "(I)J", {{0}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
+      {"bump", "bump", "(I)I", {{5}, {false}}, false},
+      {"bump", "bump", "(I)I", {{-2}, {false}}, false},
+      {"accumulate", "accumulate", "(J)J", {{7}, {true}}, true},
+      {"accumulate", "accumulate", "(J)J", {{-1}, {true}}, true},
+      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
+      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.StaticMathOracle"));
+}
+
+// The type queries over the compiled class read its descriptor and
+// reflection record: every member javap lists, with its descriptor.
+TEST_F(JavaRun, TheCompiledClassAnswersTheTypeQueriesAsItsClassFileSays) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  TypeInfoProviderImpl& q = JitDriver::typeQueries();
+  const auto ct = q.asCompiled(cls);
+  EXPECT_EQ(ct, reinterpret_cast<uint64_t>(td));
+  EXPECT_TRUE(q.isCompiled(cls));
+  EXPECT_EQ(q.getClassObject(ct), cls);
+  EXPECT_EQ(qtext(q.getName(cls)), "p/Calc");
+  EXPECT_EQ(q.getAccessFlags(ct), 0x601);
+  EXPECT_EQ(q.getInterfacesNum(ct), 0);
+  EXPECT_EQ(q.getSuperclass(ct), reinterpret_cast<uint64_t>(qkrn::typedesc::CoreTypeDescs::getClass(
+                                     qkrn::typedesc::CoreClass::Object)));
+  EXPECT_EQ(
+      q.getImport(cls, "java/lang/Object"),
+      qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::Object)->classObject);
+  std::set<std::string> members;
+  for (int32_t i = 0; i < q.getFieldsNum(ct); ++i) {
+    members.insert("field " + qtext(q.getFieldName(ct, i)) + " " + qtext(q.getFieldSig(ct, i)) +
+                   " " + std::to_string(q.getFieldModifiers(ct, i)));
+  }
+  for (int32_t i = 0; i < q.getMethodsNum(ct); ++i) {
+    members.insert("method " + qtext(q.getMethodName(ct, i)) + " " + qtext(q.getMethodSig(ct, i)) +
+                   " " + std::to_string(q.getMethodModifiers(ct, i)));
+  }
+  // javap -s -p: each member's name, descriptor and flags.
+  const std::string listing =
+      capture("javap -v -p " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class"));
+  std::set<std::string> expected;
+  std::istringstream in(listing);
+  std::string line, name;
+  std::string descriptor;
+  bool method = false;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ' &&
+        line.back() == ';') {
+      const std::string decl = line.substr(2, line.size() - 3);
+      const size_t paren = decl.find('(');
+      method = paren != std::string::npos;
+      if (method) {
+        const size_t b = decl.rfind(' ', paren);
+        name = decl.substr(b + 1, paren - b - 1);
+      } else {
+        name = decl.substr(decl.rfind(' ') + 1);
+      }
+    } else if (line.rfind("    descriptor: ", 0) == 0) {
+      descriptor = line.substr(16);
+    } else if (line.rfind("    flags: (", 0) == 0 && !name.empty()) {
+      const int flags = static_cast<int>(std::strtol(line.c_str() + 12, nullptr, 16));
+      expected.insert(std::string(method ? "method " : "field ") + name + " " + descriptor + " " +
+                      std::to_string(flags));
+      name.clear();
+    }
+  }
+  EXPECT_EQ(members, expected) << listing;
+  EXPECT_GE(expected.size(), 7u);
+}
+
+TEST_F(JavaRun, EightThreadsRacingForOneClassShareOneCompilation) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  const std::string before = JitDriver::nextComponentName();
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<qkrn::typedesc::TypeDesc*> got(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      threadtest::ThreadRecord record;
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      got[t] = ClassObject::ensureCompiled(record.get(), ClassObject::fromReference(cls));
+    });
+  }
+  while (ready.load() < kThreads) std::this_thread::yield();
+  go.store(true);
+  for (auto& th : threads) th.join();
+  const std::string after = JitDriver::nextComponentName();
+  ASSERT_NE(got[0], nullptr);
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[t], got[0]) << "thread " << t;
+  // One component name taken between the two probes: one compilation.
+  EXPECT_EQ(std::stoi(after.substr(9)), std::stoi(before.substr(9)) + 2) << before << " " << after;
+  // Asked again, the class answers its descriptor without compiling.
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)), got[0]);
+  const std::string last = JitDriver::nextComponentName();
+  EXPECT_EQ(std::stoi(last.substr(9)), std::stoi(after.substr(9)) + 1);
+}
+
+// Trust: only the boot loader's classes from an entry under java.home, kept
+// once the class is compiled (its record gone). The class-file version
+// switch follows the setting.
+TEST_F(JavaRun, TrustAndClassFileVersionAnswers) {
+  TypeInfoProviderImpl& q = JitDriver::typeQueries();
+  // The boot path: a copy of p.Calc under java.home, then the class
+  // directory outside it (where p.Objects is found).
+  const std::string underHome = tree.dir("home/lib/classes/p");
+  ASSERT_EQ(std::system(("cp " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class") + " " +
+                         shellQuote(underHome))
+                            .c_str()),
+            0);
+  path = tree.path("home/lib/classes") + ":" + QVM_JIT_CLASSES;
+  BootClassPathOptions::bootClassPath = path.c_str();
+  BootClassPathIndex::initialize();
+  const uint64_t trusted = load("p.Calc", 0);
+  const uint64_t untrustedBoot = load("p.Objects", 0);
+  const uint64_t application = load("p.Calc");
+  ASSERT_NE(trusted, 0u);
+  ASSERT_NE(untrustedBoot, 0u);
+  ASSERT_NE(application, 0u);
+  EXPECT_TRUE(q.isTrustedClass(trusted));
+  EXPECT_FALSE(q.isTrustedClass(untrustedBoot)) << "a boot class from outside java.home";
+  EXPECT_FALSE(q.isTrustedClass(application)) << "an application loader's class";
+  EXPECT_EQ(q.getClassloaderID(trusted), 0);
+  EXPECT_EQ(q.getClassloaderID(application), 3);
+
+  // Compiled, each keeps its answer and the code runs.
+  ClassOrInterfTypeDesc* td = compile(trusted);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(LoadingRecords::recordOf(trusted), nullptr);
+  EXPECT_TRUE(q.isTrustedClass(trusted));
+  EXPECT_EQ(call(td, "add", "(II)I", {{40, 2}, {false, false}}), 42);
+  ASSERT_NE(compile(application), nullptr);
+  EXPECT_FALSE(q.isTrustedClass(application));
+
+  qkrn::classload::classfile::ClassFileSettings settings{true, 8091};
+  qkrn::classload::classfile::ClassFileSettings::current = &settings;
+  EXPECT_TRUE(q.ignoreClassFileVersion());
+  settings.ignoreClassFileVersion = false;
+  EXPECT_FALSE(q.ignoreClassFileVersion());
+  qkrn::classload::classfile::ClassFileSettings::current = nullptr;
+  EXPECT_FALSE(q.ignoreClassFileVersion());
+}
+
+TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  const std::string missing = tree.path("vexrt/libqjit110008091.so");
+  JitDriver::setLibraryPathForTesting(missing.c_str());
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)), nullptr);
+  const std::string failure = takePending(ee());
+  EXPECT_EQ(
+      failure.rfind(
+          "java.lang.InternalError: Unable to load JIT compiler library \"" + missing + "\": ", 0),
+      0u)
+      << failure;
+  EXPECT_NE(failure.find("No such file or directory"), std::string::npos) << failure;
+  EXPECT_FALSE(JitDriver::isLoaded());
+  EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), nullptr);
+  EXPECT_NE(LoadingRecords::recordOf(cls), nullptr) << "the class keeps its record for a retry";
+
+  JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_TRUE(JitDriver::isLoaded());
+  EXPECT_EQ(call(td, "mulAdd", "(III)I", {{3, 4, 5}, {false, false, false}}), 17);
+}
+
+// Ready for the compiler's constructors and instance methods: a static
+// method that makes an object and calls its methods. Needs, like the case
+// above, the tier and a compiled java.lang.Object.
+TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
+  const uint64_t cls = load("p.Objects");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
+}
+
+// The same static methods through the shipped libqjit.so: enable once its
+// default request binds the built-in tier (it runs the front end alone
+// today, so the class gets no descriptor).
+TEST_F(JavaRun, DISABLED_TheShippedLibraryCompilesTheStaticMethods) {
+  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "gcd", "(II)I", {{1071, 462}, {false, false}}), 21);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace jitrun;
+
+// With "vex.jit.loud": the compile line before and the finish line after,
+// counting the classes bound, 0 for a failed compilation; a class already
+// compiled logs nothing.
+TEST_F(JavaRun, LoudCompilationsLogTheirClassesAndFailuresLogNone) {
+  qkrn::jit::JitSettings::loud = true;
+  qkrn::jit::JitStatistics::resetForTesting();
+  ASSERT_TRUE(JitDriver::init(ee()));
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(compile(cls), nullptr);
+  EXPECT_NE(compile(cls), nullptr);
+  const uint64_t other = load("p.Calc", static_cast<int64_t>(newLoader()));
+  ASSERT_NE(other, 0u);
+  JitDriver::setLibraryPathForTesting(tree.path("missing.so").c_str());
+  EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(other)), nullptr);
+  takePending(ee());
+  const std::string log = testing::internal::GetCapturedStdout();
+  qkrn::jit::JitSettings::loud = false;
+  qkrn::jit::JitStatistics::resetForTesting();
+  std::istringstream lines(log);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) {
+    // The elapsed time varies: "finished in <n>ms" becomes "finished in Nms".
+    const size_t in = line.find("finished in ");
+    if (in != std::string::npos) {
+      const size_t ms = line.find("ms", in);
+      line = line.substr(0, in + 12) + "N" + line.substr(ms);
+    }
+    got.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "[JIT compiler] compile p.Calc",
+      "[JIT compiler] compilation finished in Nms, classes: 1",
+      "[JIT compiler] compile p.Calc",
+      "[JIT compiler] compilation finished in Nms, classes: 0",
+  };
+  EXPECT_EQ(got, expected) << log;
+
+  // At termination, with "vex.jit.stat": the memory the compilations took
+  // from the code and data pools.
+  qkrn::jit::JitSettings::stat = true;
+  testing::internal::CaptureStdout();
+  JitDriver::printTotals();
+  const std::string totals = testing::internal::GetCapturedStdout();
+  qkrn::jit::JitSettings::stat = false;
+  auto& memory = qkrn::jit::mem::JitMemory::instance();
+  EXPECT_EQ(totals, "[JIT compiler] total used mem: " +
+                        std::to_string(memory.codePool().used() + memory.dataPool().used()) +
+                        " bytes\n");
+}
+
+// The arguments record from the settings in force: version 422, the version
+// record's text, the options, the fixed component name, fast in-memory
+// compilation, verification only in mode 1, no compiler-interface class
+// before it is loaded, and built-in field offsets that raise while their
+// classes are not there.
+TEST_F(JavaRun, TheArgumentsRecordCarriesTheSettingsInForce) {
+  using qkrn::common::jit::CompilerArguments;
+  const struct {
+    int32_t mode;
+    bool verifyAll;
+  } modes[] = {{1, true}, {2, false}, {0, false}};
+  for (const auto& m : modes) {
+    qkrn::jit::JitSettings::verifyMode = m.mode;
+    qkrn::jit::JitSettings::compilerOptions = "+XDEBUG";
+    ASSERT_TRUE(JitDriver::fillArguments(ee())) << takePending(ee());
+    const uint64_t args = JitDriver::arguments();
+    EXPECT_EQ(CompilerArguments::getRtsProcVersion(args), 422);
+    EXPECT_EQ(qtext(CompilerArguments::getJreVersion(args)), "1.8.0_91");
+    EXPECT_EQ(qtext(CompilerArguments::getCompilerOptions(args)), "+XDEBUG");
+    EXPECT_EQ(qtext(CompilerArguments::getBuiltInComponentName(args)), "rt-component");
+    EXPECT_EQ(CompilerArguments::getTempDirectory(args), 0u);
+    EXPECT_TRUE(CompilerArguments::isFastJit(args));
+    EXPECT_TRUE(CompilerArguments::isJitToMem(args));
+    EXPECT_EQ(CompilerArguments::isVerifyAll(args), m.verifyAll) << m.mode;
+    EXPECT_FALSE(CompilerArguments::isProfileCFG(args));
+    EXPECT_FALSE(CompilerArguments::isProfileStartup(args));
+    EXPECT_EQ(CompilerArguments::getCompilerInterfaceClass(args), 0u);
+    EXPECT_EQ(CompilerArguments::getBuiltInFieldOffset(
+                  ee(), args, qkrn::common::jit::BuiltInField::METHOD_HANDLE_FORM),
+              -1);
+    EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+  }
+  qkrn::jit::JitSettings::verifyMode = 0;
+  qkrn::jit::JitSettings::compilerOptions = nullptr;
+  ASSERT_TRUE(JitDriver::fillArguments(ee()));
+  EXPECT_EQ(qtext(qkrn::common::jit::CompilerArguments::getCompilerOptions(JitDriver::arguments())),
+            "");
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+package p;
+
+public class Base {
+    public int area() {
+        return 0;
+    }
+}
