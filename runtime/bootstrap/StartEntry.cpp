@@ -100,7 +100,7 @@ constexpr Step kSteps[] = {
     {26, "open-files limit", &always<&os::OSFile::raiseOpenFilesLimit>},
     {27, "run-time code memory", &reserveJitMemory},
     {28, "allocator, heap and string pool", &Init::initCore},
-    {49, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
+    {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
     {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
     {55, "library link farm", &always<&os::LibraryLinkFarm::create>},
 };
