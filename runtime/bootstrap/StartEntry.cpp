@@ -155,7 +155,13 @@ extern "C" {
   Init::setEntryPointKind(static_cast<bootstrap::EntryPointKind>(kind));
   bootstrap::CommandLine::init(argc, argv);
   if (!Init::initRuntime()) Term::exitOnError();
-  if (vmopts::VMOptions::ntService()) {
+  // A service is declared by the multi-application start-up options or by
+  // the executable's NTService record.
+  using vmopts::VMOptions;
+  const bool service = VMOptions::multiApplication()
+                           ? VMOptions::ntService()
+                           : VMOptions::ntService() || VMOptions::serviceName() != nullptr;
+  if (service) {
     errorhandling::report::ErrorOutput::print(
         "Windows service entry point should not be called on *nix systems");
     Term::exitOnError();
