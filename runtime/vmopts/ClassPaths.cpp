@@ -244,11 +244,7 @@ bool VMOptions::buildBootClassPath(PropertyTable* table) noexcept {
   }
   appendEntry(&text, home, "resources.jar");
   text.appendFormat(":%s/classes", home);
-  const char* disableVcf = table->getProperty("vex.vcf.disable.rt.jar");
-  const bool vcfDisabled = table->hasProperty("vex.vcf.disable.rt.jar") &&
-                           table->find("vex.vcf.disable.rt.jar")->specified &&
-                           parseBoolean(disableVcf);
-  if (!vcfDisabled) appendEntry(&text, home, "rt-vcf.zip");
+  if (!vcfDisableRtJar()) appendEntry(&text, home, "rt-vcf.zip");
   // A value given earlier is replaced: the option's variable and its
   // property both become the built text.
   bool ok;

@@ -1,5 +1,10 @@
 // The kernel's property table, the registration of the option groups in
 // their fixed order, and the start-up steps that fill the table.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -64,6 +69,10 @@ struct OptionVariables {
   bool showLoadErrors = false;
   // Threads and checks.
   char* testingHookDll = nullptr;
+  bool cdToUserDir = false;
+  // Virtual class files.
+  bool vcfDisableRtJar = false;
+  bool vcfDisableUseJavaUtilZip = false;
   // Run-time compiler.
   char* jitCompilerOptions = nullptr;
   char* jitProgressFile = nullptr;
@@ -113,9 +122,41 @@ bool registerDiagnostics(PropertyTable* t) noexcept {
   return ok;
 }
 
+// "vex.cd.to.user.dir": true moves the process to "user.dir" as the table
+// holds it at that moment and redefines "user.dir" as the directory read
+// back; the variable itself stays false.
+bool validateCdToUserDir(bool value, OptionOrigin) noexcept {
+  if (!value) return true;
+  const char* directory = table.getProperty("user.dir");
+  if (directory == nullptr || ::chdir(directory) != 0) {
+    ErrorOutput::printf("Unable to change the current directory to %s: %s",
+                        directory != nullptr ? directory : "", std::strerror(errno));
+    return false;
+  }
+  char* now = ::getcwd(nullptr, 0);
+  if (now == nullptr) {
+    ErrorOutput::printf("Unable to query current directory: %s", std::strerror(errno));
+    return false;
+  }
+  const bool ok = table.setProperty("user.dir", now, OptionOrigin::kKernel);
+  std::free(now);
+  return ok;
+}
+
 bool registerChecks(PropertyTable* t) noexcept {
-  return t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
-                               nullptr, false);
+  bool ok = t->defineBooleanOption("vex.cd.to.user.dir", &options.cdToUserDir, false, false,
+                                   &validateCdToUserDir);
+  ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
+                              nullptr, false);
+  return ok;
+}
+
+bool registerVirtualClassFiles(PropertyTable* t) noexcept {
+  bool ok = t->defineBooleanOption("vex.vcf.disable.rt.jar", &options.vcfDisableRtJar, false, false,
+                                   nullptr);
+  ok &= t->defineBooleanOption("vex.vcf.disable.javac.useJavaUtilZip",
+                               &options.vcfDisableUseJavaUtilZip, false, false, nullptr);
+  return ok;
 }
 
 bool registerFileSystem(PropertyTable* t) noexcept {
@@ -301,8 +342,13 @@ bool VMOptions::registerOptions(PropertyTable* t) noexcept {
   ok &= RuntimeKindOptions::registerOptions(t);
   ok &= registerStackTraces(t);
   ok &= registerThreads(t);
+  ok &= registerVirtualClassFiles(t);
   ok &= registerTimeZone(t);
   return ok;
+}
+
+bool VMOptions::vcfDisableRtJar() noexcept {
+  return options.vcfDisableRtJar;
 }
 
 bool VMOptions::showLoadErrors() noexcept {
@@ -402,8 +448,7 @@ bool VMOptions::initProperties() noexcept {
     if (!bincomps::Loader::applyAllConfigurations()) return false;
     if (!VMOptionsParser::parseStartupOptions(startup.vector, &table)) return false;
     if (!defineEncodingProperties(&table)) return false;
-    const char* disableZip = table.getProperty("vex.vcf.disable.javac.useJavaUtilZip");
-    if (!table.hasProperty("vex.vcf.disable.javac.useJavaUtilZip") || !parseBoolean(disableZip)) {
+    if (!options.vcfDisableUseJavaUtilZip) {
       table.setProperty("useJavaUtilZip", "", OptionOrigin::kKernel);
     }
     if (!buildClassPath(&table) || !buildBootClassPath(&table)) return false;
@@ -422,6 +467,7 @@ bool VMOptions::initProperties() noexcept {
     return true;
   }();
   ok = ok && !table.registrationFailed();
+  if (ok && options.dumpAllProperties) dumpProperties();
   if (ok) {
     publishSettings();
     os::LibraryLinkFarm::setDirectories(tempDirectory(), nativeLibraryDirectory());
@@ -429,6 +475,42 @@ bool VMOptions::initProperties() noexcept {
     ErrorOutput::print("System properties cannot be initialized");
   }
   return ok;
+}
+
+void VMOptions::dumpProperties() noexcept {
+  util::BStringBuffer text;
+  text.append("Defined system properties:\n");
+  {
+    os::CriticalSectionGuard guard(table.lock());
+    table.forEach([&](const PropertyEntry& e) {
+      if (e.value != nullptr) {
+        text.appendFormat("  -D%s=%s\n", e.name, e.value);
+      } else if (e.specified) {
+        text.appendFormat("  %s\n", e.name);
+      }
+    });
+  }
+  text.append("\nExplicitly set VM options and vex system properties:\n");
+  text.append(ExplicitSettingsLog::text());
+  constexpr const char* kDumpFile = "vex.properties.dump";
+  const int fd = ::open(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  const char* bytes = text.chars();
+  std::size_t left = static_cast<std::size_t>(text.getLen());
+  while (written && left > 0) {
+    const ssize_t n = ::write(fd, bytes, left);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) {
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) {
+    ErrorOutput::printf("Failed to create %s. Tried to print there: %s\n", kDumpFile, text.chars());
+  }
+  text.free();
 }
 
 void VMOptions::resetPropertiesForTesting() noexcept {

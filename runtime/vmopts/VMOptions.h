@@ -99,11 +99,16 @@ struct VMOptions {
   static bool buildBootClassPath(PropertyTable* table) noexcept;
   static const char* builtBootClassPath() noexcept;
   static bool appendClasspathEnv() noexcept;
+  // "vex.vcf.disable.rt.jar": rt-vcf.zip stays off the boot class path.
+  static bool vcfDisableRtJar() noexcept;
 
   // ---- Assertion directives, heap limit, version banner -----------------------
   // -ea, -da and their kin (the option text whole).
   static bool parseAssertionDirective(const char* option, bool ignoreUnrecognized) noexcept;
   static void setHeapLimit(std::uint64_t size, OptionOrigin origin) noexcept;
+  // "vex.properties.dump" in the working directory: every property with a
+  // value or specified, then the explicitly set options.
+  static void dumpProperties() noexcept;
   // The banner on standard error.
   static void printVersionBanner() noexcept;
   static void buildVersionBanner(util::BStringBuffer* out) noexcept;

@@ -44,10 +44,11 @@ bool startsWith(const char* text, const char* prefix) noexcept {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool setOptionProperty(const char* name, const char* value, OptionOrigin origin,
+// hasValue: the option gave a separator (the log then shows "=value").
+bool setOptionProperty(const char* name, const char* value, bool hasValue, OptionOrigin origin,
                        PropertyTable* table) noexcept {
   if (startsWith(name, "com.sun.management")) settings.managementRequested = true;
-  if (startsWith(name, "vex.")) ExplicitSettingsLog::addProperty(name, value);
+  if (startsWith(name, "vex.")) ExplicitSettingsLog::addProperty(name, hasValue ? value : nullptr);
   if (!table->setProperty(name, value, origin)) {
     ErrorOutput::printf("Failed to set property %s", name);
     return false;
@@ -62,13 +63,13 @@ bool defineFromD(char* text, bincomps::ComponentDescriptor* cd, OptionOrigin ori
                            origin == OptionOrigin::kConfigLater ||
                            origin == OptionOrigin::kEnvironment;
   char* separator = std::strpbrk(text, colonSplits ? "=:" : "=");
-  if (separator == nullptr) return setOptionProperty(text, "", origin, table);
+  if (separator == nullptr) return setOptionProperty(text, "", false, origin, table);
   *separator = '\0';
   util::BStringBuffer value;
   const bool fromComponent =
       origin == OptionOrigin::kConfigAtStartup || origin == OptionOrigin::kConfigLater;
   VMOptions::expandMacros(fromComponent ? cd : nullptr, separator + 1, &value);
-  const bool result = setOptionProperty(text, value.chars(), origin, table);
+  const bool result = setOptionProperty(text, value.chars(), true, origin, table);
   value.free();
   return result;
 }

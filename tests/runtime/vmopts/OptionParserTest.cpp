@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/memory/rtalloc/MemorySettings.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/vmopts/AssertionDirectives.h"
@@ -137,6 +138,22 @@ TEST_F(ParserFixture, VmOptionsTable) {
   EXPECT_TRUE(VMOptionsParser::bannerRequested());
 }
 
+TEST_F(ParserFixture, DllOptionsMapClassesAndPackages) {
+  qkrn::bincomps::ClassToDllMapping::resetForTesting();
+  EXPECT_TRUE(option("-dll:com.x.*:libx.so"));
+  EXPECT_TRUE(option("-dll:one.Two:libtwo.so"));
+  EXPECT_TRUE(option("-dll::nothing"));  // the colon must follow a first character
+  EXPECT_TRUE(option("-dll:no-colon"));  // no mapping, no failure
+  const auto* x = qkrn::bincomps::ClassToDllMapping::lookupClass("com/x/Any");
+  const auto* two = qkrn::bincomps::ClassToDllMapping::lookupClass("one/Two");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(x->name, "libx.so");
+  EXPECT_STREQ(two->name, "libtwo.so");
+  EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::componentCount(), 2u);
+  qkrn::bincomps::ClassToDllMapping::resetForTesting();
+}
+
 TEST_F(ParserFixture, RuntimeKindRules) {
   EXPECT_TRUE(option("-XXvex.qjavaXX"));
   EXPECT_TRUE(option("-Xrt:server"));
@@ -196,8 +213,10 @@ TEST_F(ParserFixture, JavaAgentsAndTheExplicitSettingsLog) {
   EXPECT_TRUE(option("-XXvex.stagebay.trial.runXX"));
   EXPECT_TRUE(option("-Dvex.x=1"));
   EXPECT_TRUE(option("-Dnot.vex=1"));
+  EXPECT_TRUE(option("-Dvex.bare"));
   EXPECT_STREQ(ExplicitSettingsLog::text(),
-               "  -javaagent:agent.jar=opts=x\n  -javaagent:plain.jar\n  -Dvex.x=1\n");
+               "  -javaagent:agent.jar=opts=x\n  -javaagent:plain.jar\n  -Dvex.x=1\n"
+               "  -Dvex.bare\n");
   EXPECT_TRUE(VMOptionsParser::trialRun());
   EXPECT_FALSE(VMOptionsParser::managementRequested());
   EXPECT_TRUE(option("-Dcom.sun.management.jmxremote"));

@@ -137,6 +137,46 @@ for options, status, err in failing:
     expect(result.returncode == status and result.stderr == err,
            f"{options}: {result.returncode} {result.stderr!r}, wanted {status} {err!r}")
 
+# "vex.cd.to.user.dir" moves to "user.dir" as set before it; set first, it
+# changes nothing.
+with tempfile.TemporaryDirectory() as target, tempfile.TemporaryDirectory() as cwd:
+    result, p = run(given_host, [f"-Duser.dir={target}", "-Dvex.cd.to.user.dir=true"], "M",
+                    props=["user.dir"], cwd=cwd)
+    expect(p.get("user.dir") == os.path.realpath(target), f"cd to user.dir: {p}")
+    result, p = run(given_host, ["-Dvex.cd.to.user.dir=true", f"-Duser.dir={target}"], "M",
+                    props=["user.dir"], cwd=cwd)
+    expect(p.get("user.dir") == target, f"user.dir after the switch: {p}")
+    result, _ = run(given_host, [f"-Duser.dir={target}/missing", "-Dvex.cd.to.user.dir"], "M",
+                    cwd=cwd)
+    expect(result.returncode == 9 and result.stderr.startswith(
+        f"Unable to change the current directory to {target}/missing: No such file or directory\n"
+        "Failed to set property vex.cd.to.user.dir\n"), f"cd to a missing user.dir: {result.stderr!r}")
+
+# The virtual-class-file switches.
+result, p = run(given_host, ["-Dvex.vcf.disable.rt.jar", "-Dvex.vcf.disable.javac.useJavaUtilZip"],
+                "M", props=["sun.boot.class.path", "useJavaUtilZip"])
+expect(p.get("sun.boot.class.path") == given_boot[:-len(f":{lib}/rt-vcf.zip")] and
+       p.get("useJavaUtilZip") == "(none)", f"vcf switches: {p}")
+
+# The property dump: every property with a value (or specified), then the
+# explicit settings; options never set are left out.
+with tempfile.TemporaryDirectory() as cwd:
+    result, _ = run(given_host, ["-Dvex.dump.all.properties", "-Dbare", "-Xmx64m"], "M", cwd=cwd)
+    with open(f"{cwd}/vex.properties.dump") as f:
+        dump = f.read()
+    expect(dump.startswith("Defined system properties:\n") and
+           "\n  -Djava.version=1.8.0_91\n" in dump and "\n  -Dbare=\n" in dump and
+           "vex.gc.stat" not in dump and dump.endswith(
+               "\nExplicitly set VM options and vex system properties:\n"
+               "  -Dvex.dump.all.properties\n  -Xmx64m\n"), f"dump: {dump[-300:]!r}")
+if os.getuid() != 0:
+    with tempfile.TemporaryDirectory() as cwd:
+        os.chmod(cwd, 0o555)
+        result, _ = run(given_host, ["-Dvex.dump.all.properties"], "M", cwd=cwd)
+        expect(result.stderr.startswith("Failed to create vex.properties.dump. Tried to print "
+                                        "there: Defined system properties:\n"),
+               f"read-only dump: {result.stderr[:200]!r}")
+
 # The banner of -showversion.
 result, _ = run(given_host, ["-showversion"], "M")
 expect(result.returncode == 0 and result.stderr.startswith(
