@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "runtime/bincomps/ClassToDllMapping.h"
+#include "runtime/bincomps/Loader.h"
 #include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/OnceFlag.h"
@@ -100,6 +101,7 @@ constexpr Step kSteps[] = {
     {26, "open-files limit", &always<&os::OSFile::raiseOpenFilesLimit>},
     {27, "run-time code memory", &reserveJitMemory},
     {28, "allocator, heap and string pool", &Init::initCore},
+    {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},
     {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
     {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
     {55, "library link farm", &always<&os::LibraryLinkFarm::create>},

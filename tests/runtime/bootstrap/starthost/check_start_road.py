@@ -39,7 +39,7 @@ result, _ = run(given_host, env={"QVM_START_TRACE": "1"})
 steps = [int(m) for m in re.findall(r"^step (\d+) ", result.stdout, re.M)]
 expect(result.returncode == 0, f"trace run status {result.returncode}: {result.stderr}")
 expect(steps == sorted(steps) and len(set(steps)) == len(steps), f"steps in order: {steps}")
-for required in (1, 2, 3, 6, 8, 9, 16, 17, 25, 27, 28, 50, 54, 55):
+for required in (1, 2, 3, 6, 8, 9, 16, 17, 25, 27, 28, 46, 50, 54, 55):
     expect(required in steps, f"step {required} runs ({steps})")
 expect(steps.index(16) < steps.index(17) < steps.index(25) < steps.index(28) < steps.index(50),
        "discovery, table, properties, heap, map in that order")
