@@ -10,18 +10,24 @@
 
 #include "runtime/bincomps/Loader.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
+#include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/memory/rtalloc/MemorySettings.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/LibraryLinkFarm.h"
+#include "runtime/os/OSInfo.h"
 #include "runtime/thread/ThreadSettings.h"
+#include "runtime/typedesc/TypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/PropertyTable.h"
@@ -82,7 +88,16 @@ struct OptionVariables {
   std::int64_t heapLimit = 0;
   // Time zone.
   char* userTimezone = nullptr;
+  // Usage list, memory manager.
+  char* usageList = nullptr;
+  std::int64_t tlhAllocationThreshold = 0;
 };
+
+// The records that other subsystems read through their `current` pointer,
+// pointed at these once the options are registered.
+constinit typedesc::TypeDescOptions typeDescOptions{};
+constinit memory::OomLogSettings oomLogSettings{};
+constinit memory::jalloc::engines::small::SmallEngineSettings smallEngineSettings{};
 constinit OptionVariables options{};
 
 bool validateShowVersion(bool value, OptionOrigin) noexcept {
@@ -192,6 +207,9 @@ bool registerCollector(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.gc.trace", &gc.trace, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.fatal.invoke.gc.from.unsafe", &gc.fatalInvokeFromUnsafe,
                                true, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
+                               false, nullptr);
+  memory::OomLogSettings::current = &oomLogSettings;
   return ok;
 }
 
@@ -216,8 +234,46 @@ bool registerJit(PropertyTable* t) noexcept {
 }
 
 bool registerLoadErrors(PropertyTable* t) noexcept {
-  return t->defineBooleanOption("vex.show.load.errors", &options.showLoadErrors, false, false,
-                                nullptr);
+  bool ok = t->defineBooleanOption("vex.show.load.errors", &options.showLoadErrors, false, false,
+                                   nullptr);
+  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.vmt",
+                               &typeDescOptions.removeImportJumpsFromVmt, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.ivmt",
+                               &typeDescOptions.removeImportJumpsFromIvmt, false, false, nullptr);
+  typedesc::TypeDescOptions::current = &typeDescOptions;
+  return ok;
+}
+
+// "vex.usage.list": ignored when the configuration disabled the list; an
+// empty value counts as none.
+bool validateUsageList(const char* value, OptionOrigin) noexcept {
+  if (VMOptions::noUsageList()) return true;
+  char* copy = nullptr;
+  if (value != nullptr && value[0] != '\0') {
+    copy = allocator()->duplicate(value);
+    if (copy == nullptr) return false;
+  }
+  if (options.usageList != nullptr) allocator()->release(options.usageList);
+  options.usageList = copy;
+  ClassLoaderOptions::absentTypesSettings().usageList = copy;
+  return true;
+}
+
+bool registerUsageList(PropertyTable* t) noexcept {
+  static constinit char* unused = nullptr;
+  bool ok =
+      t->defineStringOption("vex.usage.list", &unused, nullptr, &validateUsageList, nullptr, false);
+  ok &= t->defineBooleanOption("vex.jit.disable.reflstub.usg",
+                               &ClassLoaderOptions::absentTypesSettings().disableReflStubUsage,
+                               false, false, nullptr);
+  classload::resolve::AbsentTypesSettings::current = &ClassLoaderOptions::absentTypesSettings();
+  return ok;
+}
+
+bool validateTlhThreshold(std::int64_t value, OptionOrigin) noexcept {
+  options.tlhAllocationThreshold = value;
+  smallEngineSettings.allocationThreshold = value == 0 ? -1 : static_cast<std::int32_t>(value);
+  return true;
 }
 
 bool registerMemoryManager(PropertyTable* t) noexcept {
@@ -227,6 +283,16 @@ bool registerMemoryManager(PropertyTable* t) noexcept {
                                false, nullptr);
   ok &= t->defineBooleanOption("vex.enable.tpm", &pools.enableTpm, false, false, nullptr);
   memory::jalloc::engines::normal::FreeObjPoolSettings::current = &pools;
+  ok &= t->defineBooleanOption("vex.disable.tlh", &smallEngineSettings.disableTlh, false, false,
+                               nullptr);
+  ok &= t->defineIntegerOption("vex.tlh.allocation.threshold", &options.tlhAllocationThreshold, 100,
+                               &validateTlhThreshold);
+  smallEngineSettings.allocationThreshold = 100;
+  smallEngineSettings.multiprocessor = os::OSInfo::isMultiprocessor();
+  memory::jalloc::engines::small::SmallEngineSettings::current = &smallEngineSettings;
+  ok &=
+      t->defineBooleanOption("vex.disable.key.objects",
+                             &memory::jalloc::Allocator::disableKeyObjects, false, false, nullptr);
   return ok;
 }
 
@@ -342,6 +408,7 @@ bool VMOptions::registerOptions(PropertyTable* t) noexcept {
   ok &= RuntimeKindOptions::registerOptions(t);
   ok &= registerStackTraces(t);
   ok &= registerThreads(t);
+  ok &= registerUsageList(t);
   ok &= registerVirtualClassFiles(t);
   ok &= registerTimeZone(t);
   return ok;

@@ -7,6 +7,7 @@
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/jit/JitSettings.h"
@@ -410,7 +411,6 @@ bool RuntimeKindOptions::registerOptions(PropertyTable* table) noexcept {
 
 namespace {
 struct ClassLoaderOptionValues {
-  bool printReflstubResolution;
   bool logDlls;
   bool suppressClassDuplicationError;
   bool provideAotClassesForUrlClassLoader;
@@ -419,6 +419,9 @@ struct ClassLoaderOptionValues {
   bool verifyNone;
 };
 constinit ClassLoaderOptionValues classLoaderOptions{};
+// The absent-type resolution's settings: "vex.print.reflstub.resolution"
+// here, the usage-list group's options in the registry.
+constinit classload::resolve::AbsentTypesSettings absentTypesRecord{};
 // The class-file parser reads its settings through this record once the
 // options are registered.
 constinit classload::classfile::ClassFileSettings classFileSettings{};
@@ -435,8 +438,8 @@ bool validateVerifyNone(bool value, OptionOrigin) noexcept {
 
 bool ClassLoaderOptions::registerOptions(PropertyTable* table) noexcept {
   auto& o = classLoaderOptions;
-  bool ok = table->defineBooleanOption("vex.print.reflstub.resolution", &o.printReflstubResolution,
-                                       false, false, nullptr);
+  bool ok = table->defineBooleanOption("vex.print.reflstub.resolution",
+                                       &absentTypesRecord.printResolution, false, false, nullptr);
   ok &= table->defineBooleanOption("vex.log.dlls", &o.logDlls, false, false, nullptr);
   ok &= table->defineBooleanOption(
       "vex.log.loadclass", &classload::ClassLoadingSettings::logLoadClass, false, false, nullptr);
@@ -464,8 +467,12 @@ bool ClassLoaderOptions::registerOptions(PropertyTable* table) noexcept {
 }
 
 bool ClassLoaderOptions::printReflstubResolution() noexcept {
-  return classLoaderOptions.printReflstubResolution;
+  return absentTypesRecord.printResolution;
 }
+classload::resolve::AbsentTypesSettings& ClassLoaderOptions::absentTypesSettings() noexcept {
+  return absentTypesRecord;
+}
+
 bool ClassLoaderOptions::logDlls() noexcept {
   return classLoaderOptions.logDlls;
 }

@@ -10,6 +10,10 @@
 
 #include "runtime/vmopts/VMOptions.h"
 
+namespace qkrn::classload::resolve {
+struct AbsentTypesSettings;
+}
+
 namespace qkrn::vmopts {
 
 class PropertyTable;
@@ -87,6 +91,8 @@ struct RuntimeKindOptions {
 // The options read by class loading, the run-time compiler and termination.
 struct ClassLoaderOptions {
   static bool registerOptions(PropertyTable* table) noexcept;
+  // The absent-type resolution's settings record the options fill.
+  static classload::resolve::AbsentTypesSettings& absentTypesSettings() noexcept;
   static bool printReflstubResolution() noexcept;
   static bool logDlls() noexcept;
   static bool logBootClassLoading() noexcept;

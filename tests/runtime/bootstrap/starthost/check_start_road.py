@@ -177,6 +177,44 @@ if os.getuid() != 0:
                                         "there: Defined system properties:\n"),
                f"read-only dump: {result.stderr[:200]!r}")
 
+# Every registered option takes a value without the unknown-property
+# warning; a name outside the registry gets it.
+registered = {
+    "vex.print.reflstub.resolution": "true", "vex.log.dlls": "true", "vex.log.loadclass": "false",
+    "vex.log.boot.class.loading": "false", "vex.suppress.class.duplication.error": "true",
+    "vex.provide.aot.classes.for.url.classloader": "false",
+    "vex.aot.package.excluded.from.url.classloader": "p", "vex.jit.verify.all": "false",
+    "vex.jit.verify.none": "false", "vex.ignore.class.file.version": "true",
+    "vex.append.classpath.env": "false", "vex.cd.to.user.dir": "false",
+    "vex.testing.hook.dll": "", "vex.do.not.cache.paths": "true",
+    "vex.vfs.flush.files.disabled": "true", "vex.vfs.flush.files.verbose": "false",
+    "vex.max.fd.limit": "true", "vex.gc.heaplimit": "64m", "vex.gc.timings": "false",
+    "vex.gc.disable": "false", "vex.gc.stat": "false", "vex.gc.disable.softrefs": "false",
+    "vex.gc.reduce.large.obj.conservatism": "false", "vex.gc.reduce.conservatism": "false",
+    "vex.pin.interned.const.strings": "true", "vex.ignore.system.gc": "true",
+    "vex.gc.heap.check": "false", "vex.gc.trace": "false",
+    "vex.gc.fatal.invoke.gc.from.unsafe": "true", "vex.gc.verbose.out.of.memory": "false",
+    "vex.showversion": "false", "vex.cpu.info": "true", "vex.dump.all.properties": "false",
+    "vex.detect.sysinfo": "false", "vex.show.sysinfo": "false",
+    "vex.runtime.error.message": "msg", "vex.stringpool.stat": "false",
+    "vex.jit.compiler.options": "x", "vex.jit.loud": "false", "vex.jit.stat": "false",
+    "vex.jit.show.total.time": "false", "vex.jit.progress.file": "",
+    "vex.jit.memory.reserve": "512m", "vex.jit.dynamic.code.segments.memory.reserve": "16m",
+    "vex.show.load.errors": "true", "vex.remove.import.jumps.from.vmt": "false",
+    "vex.remove.import.jumps.from.ivmt": "false", "vex.disable.tlfop": "false",
+    "vex.create.tlfop.on.contention": "false", "vex.enable.tpm": "false",
+    "vex.disable.tlh": "true", "vex.tlh.allocation.threshold": "0",
+    "vex.disable.key.objects": "false", "vex.rt": "desktop", "vex.stack.trace": "true",
+    "vex.kill.threads.on.exit": "false", "vex.skip.dead.threads": "false",
+    "vex.usage.list": "", "vex.jit.disable.reflstub.usg": "false",
+    "vex.vcf.disable.rt.jar": "false", "vex.vcf.disable.javac.useJavaUtilZip": "false",
+}
+result, p = run(given_host, [f"-D{k}={v}" for k, v in registered.items()] + ["-Dvex.not.one=1"],
+                "M", props=["vex.gc.stat", "vex.tlh.allocation.threshold"])
+expect(result.returncode == 0 and result.stderr == "Warning: unknown VEX property: vex.not.one\n\n",
+       f"registered options: {result.returncode} {result.stderr!r}")
+expect(p.get("vex.tlh.allocation.threshold") == "0", f"as given: {p}")
+
 # The banner of -showversion.
 result, _ = run(given_host, ["-showversion"], "M")
 expect(result.returncode == 0 and result.stderr.startswith(
