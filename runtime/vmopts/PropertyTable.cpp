@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
@@ -182,6 +183,32 @@ bool PropertyTable::defineStringOption(const char* name, char** variable, const 
   if (*variable != nullptr) allocator()->release(*variable);
   *variable = copy;
   return defineOption(name, value, specified, &descriptor, variable);
+}
+
+bool PropertyTable::defineOption_gc_aware(const char* name, const char* value, bool specified,
+                                          const OptionDescriptor* descriptor,
+                                          void* variable) noexcept {
+  return memory::gc::sections::runGCSafe(
+      [&]() noexcept { return defineOption(name, value, specified, descriptor, variable); });
+}
+
+bool PropertyTable::setProperty_gc_aware(const char* name, const char* value,
+                                         OptionOrigin origin) noexcept {
+  return memory::gc::sections::runGCSafe(
+      [&]() noexcept { return setProperty(name, value, origin); });
+}
+
+bool PropertyTable::setPropertyIfAbsent_gc_aware(const char* name, const char* value) noexcept {
+  return memory::gc::sections::runGCSafe(
+      [&]() noexcept { return setPropertyIfAbsent(name, value); });
+}
+
+bool PropertyTable::defineStringOption_gc_aware(const char* name, char** variable,
+                                                const char* defaultValue, StringValidator validator,
+                                                const char* value, bool specified) noexcept {
+  return memory::gc::sections::runGCSafe([&]() noexcept {
+    return defineStringOption(name, variable, defaultValue, validator, value, specified);
+  });
 }
 
 void PropertyTable::clear() noexcept {

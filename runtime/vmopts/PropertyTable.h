@@ -98,6 +98,17 @@ class PropertyTable {
   bool defineStringOption(const char* name, char** variable, const char* defaultValue,
                           StringValidator validator, const char* value, bool specified) noexcept;
 
+  // GC-aware twins for Java-level callers: the same operations inside a
+  // GC-safe region of the calling thread (the table holds no Java
+  // references, so the whole operation may run there).
+  bool defineOption_gc_aware(const char* name, const char* value, bool specified,
+                             const OptionDescriptor* descriptor, void* variable) noexcept;
+  bool setProperty_gc_aware(const char* name, const char* value, OptionOrigin origin) noexcept;
+  bool setPropertyIfAbsent_gc_aware(const char* name, const char* value) noexcept;
+  bool defineStringOption_gc_aware(const char* name, char** variable, const char* defaultValue,
+                                   StringValidator validator, const char* value,
+                                   bool specified) noexcept;
+
   // Every entry: bucket 0 to 1,023, each chain from its head.
   template <typename Visit>
   void forEach(Visit&& visit) const noexcept {

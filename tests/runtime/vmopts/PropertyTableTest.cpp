@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -159,6 +160,25 @@ TEST_F(TableFixture, RegisteredButUnsetOptionsAreUnspecifiedAndIterationFollowsB
   EXPECT_EQ(PropertyTable::hashOf("ab"), 97u * 31 + 98);
   table.setProperty("vex.b", "x", OptionOrigin::kCommandLine);
   EXPECT_STREQ(text, "x");
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(text);
+}
+
+TEST_F(TableFixture, GcAwareTwinsRunTheSameOperationInOneSafeRegion) {
+  using qkrn::memory::gc::sections::testing::GCSafeCounter;
+  char* text = nullptr;
+  {
+    GCSafeCounter counter;
+    EXPECT_TRUE(table.defineStringOption_gc_aware("s", &text, "d", nullptr, nullptr, false));
+    EXPECT_TRUE(table.defineOption_gc_aware("p", "1", true, nullptr, nullptr));
+    EXPECT_TRUE(table.setProperty_gc_aware("s", "v", OptionOrigin::kCommandLine));
+    EXPECT_TRUE(table.setPropertyIfAbsent_gc_aware("p", "2"));
+    EXPECT_TRUE(table.setPropertyIfAbsent_gc_aware("q", "3"));
+    EXPECT_EQ(counter.enters(), 5);
+    EXPECT_TRUE(counter.balanced());
+  }
+  EXPECT_STREQ(text, "v");
+  EXPECT_STREQ(table.getProperty("p"), "1");
+  EXPECT_STREQ(table.getProperty("q"), "3");
   qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(text);
 }
 
