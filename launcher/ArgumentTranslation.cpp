@@ -88,7 +88,7 @@ Translation translateArguments(int argc, const char* const* argv,
     if (arg == "-cp" || arg == "-classpath") {
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
         t.outcome = Translation::Outcome::kUsage;
-        t.message = "Error: " + arg + " requires class path specification";
+        t.message = "Error: " + arg + " requires a class path";
         return t;
       }
       t.options.push_back("-Djava.class.path=" + std::string(argv[++i]));

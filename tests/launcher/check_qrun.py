@@ -31,7 +31,7 @@ for args in ([], ["-help"], ["-?"], ["-cp"], ["-Xmx1g"]):
     expect(r.returncode == 1 and "Usage: qrun [-options] class [args...]\n" in r.stderr,
            f"usage for {args}: {r.returncode} {r.stderr!r}")
 r = run(["-cp"])
-expect(r.stderr.startswith("Error: -cp requires class path specification\n"), "-cp alone")
+expect(r.stderr.startswith("Error: -cp requires a class path\n"), "-cp alone")
 for bad in ("-foo", "-jar", "-Xfoo", "--"):
     r = run([bad, "Main"])
     expect(r.returncode == 1 and r.stderr == f"Unrecognized option: {bad}\n" and r.stdout == "",
