@@ -14,7 +14,36 @@ enum class EntryPointKind : std::uint32_t {
   kExecutableWithSplash = 5,
 };
 
+// The program arguments handed to the start entry, the program name
+// dropped.
+struct CommandLine {
+  static void init(int argc, char** argv) noexcept;
+  static std::int32_t getArgCount() noexcept;
+  static const char* getArg(std::int32_t index) noexcept;
+};
+
+// One step of the core initialisation as the step trace reports it: its
+// number in the fixed order and its name.
+using StartStepTrace = void (*)(int number, const char* name) noexcept;
+
 struct Init {
+  // The core initialisation: every start-up step in its fixed order, once
+  // per process (a second call answers the first call's result).
+  static bool initRuntime() noexcept;
+  // Test hook: called before each step of initRuntime with its number and
+  // name (null: none).
+  static void setStepTrace(StartStepTrace trace) noexcept;
+
+  // TEMPORARY SEAM until the core classes are compiled at start-up: the
+  // steps that need compiled Java classes (the core-class bootstrap:
+  // compiling Object, String and the other core classes, the layout check,
+  // the core class objects, the main thread, the Java-level initialisation
+  // and the main method) run through this hook, called on the starting
+  // thread after the core initialisation. Unset, the start entry reports
+  // that they are not built and fails.
+  using CoreClassBootstrap = bool (*)() noexcept;
+  static void setCoreClassBootstrap(CoreClassBootstrap bootstrap) noexcept;
+
   // The core initialisation's steps of the allocator and the string pool, in
   // their fixed order: native allocator hooks, the safepoint trap scheme,
   // the memory manager, the out-of-memory log, the block-page supply, the

@@ -11,6 +11,7 @@
 #include "runtime/os/OSFile.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::bootstrap {
 
@@ -119,6 +120,14 @@ void Term::atExit80() noexcept {
 }
 
 void SystemDependentTerm::exitProcess(int status) noexcept {
+  // The run's own temporary directory goes through descriptors, never
+  // following a link planted in it or in its place.
+  if (const char* own = vmopts::VMOptions::tempDirectory()) {
+    if (!vmopts::VMOptions::removeTempDirectory()) {
+      ErrorOutput::printf("Cannot remove the temporary directory %s\n", own);
+    }
+    ::_exit(status);
+  }
   const char* directory = Term::services.temporaryDirectory;
   if (directory != nullptr && directory[0] != '\0' && os::OSFile::exists(directory)) {
     auto remove = Term::services.removeDirectory;

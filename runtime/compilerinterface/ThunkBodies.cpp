@@ -3,6 +3,7 @@
 // declaration is not visible here stops the build.
 #include <utility>
 
+#include "runtime/bootstrap/StartEntry.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/classload/resolve/AbsentTypeEntries.h"

@@ -1,5 +1,7 @@
-// TEMPORARY SEAM until the thread options are parsed: the settings that the
-// Java thread layer reads, as one record that start-up (and tests) fill in.
+// The settings that the Java thread layer reads: the option registry binds
+// "vex.kill.threads.on.exit" and "vex.skip.dead.threads" to them, sets the
+// stack size from -Xss and "StackLimit", and the testing hook library from
+// "vex.testing.hook.dll"; tests may set them directly.
 #pragma once
 
 #include <cstdint>

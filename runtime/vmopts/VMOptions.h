@@ -1,8 +1,8 @@
-// Options and properties that the kernel reads before the typed property
-// registry exists: the version record filled from the first registered
-// component, the installation settings of the components' configuration
-// records, path macros and the configured class paths. Values that the
-// registry will own later hold their defaults here and tests may set them.
+// Options and properties of the kernel: the property table with its typed
+// options, the version record filled from the first registered component,
+// the installation settings of the components' configuration records, path
+// macros, the class paths, the system properties and the start-up steps that
+// fill them.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@ class BStringBuffer;
 }
 
 namespace qkrn::vmopts {
+
+class PropertyTable;
 
 // Where an option value came from; a later source overrides an earlier one.
 enum class OptionOrigin : std::uint32_t {
@@ -30,6 +32,91 @@ enum class OptionOrigin : std::uint32_t {
 enum class RuntimeKind : std::uint32_t { kNone = 0, kClassic, kDesktop, kServer };
 
 struct VMOptions {
+  // ---- The property table ------------------------------------------------------
+  static PropertyTable& properties() noexcept;
+  // Decimal digits with an optional final K/k, M/m or G/g multiplier; false
+  // for anything else, an empty text, and a value beyond 64 bits.
+  static bool parseSize(const char* text, std::uint64_t* out) noexcept;
+  // Missing or empty: true; "false" in any case: false; anything else: true.
+  static bool parseBoolean(const char* text) noexcept;
+  // setProperty with origin 6; a failure is fatal ("Failed to set system
+  // property %s").
+  static void m2DefineProperty(const char* name, const char* value) noexcept;
+  static const char* getProperty(const char* name) noexcept;
+
+  // ---- Start-up steps ------------------------------------------------------------
+  // Core start-up: the table's flag cleared, the heap limit's origin
+  // forgotten, the class-path buffers emptied.
+  static bool init() noexcept;
+  // Core start-up: standard properties, option registration, platform
+  // properties, every option source, class paths, version banner. Prints
+  // "System properties cannot be initialized" on failure.
+  static bool initProperties() noexcept;
+  // The option groups in their fixed order.
+  static bool registerOptions(PropertyTable* table) noexcept;
+  // The runtime entry VRS_SetStartupOptions: the option vector and main
+  // class for initProperties, the multi-application flag and (only with it)
+  // the service flag and name.
+  static void setStartupOptions(const char* const* vector, const char* mainClassName,
+                                bool multiApplication, bool service,
+                                const char* serviceName) noexcept;
+  static const char* const* startupOptionVector() noexcept;
+  static const char* startupMainClass() noexcept;
+  // The main class with '.' turned into '/', once initProperties ran.
+  static const char* launcherMainClass() noexcept;
+  static bool multiApplication() noexcept;
+  static bool ntService() noexcept;
+  static void setNtService(bool service) noexcept;
+
+  // ---- System properties -------------------------------------------------------
+  static void defineStandardProperties(PropertyTable* table) noexcept;
+  // The run's temporary directory: both levels made (mode 0700) or checked
+  // (a real directory of the real user with mode 0700, else "Unsafe
+  // temporary directory %s: %s") and emptied.
+  static bool initTempDirectory(PropertyTable* table) noexcept;
+  static bool prependTempDirToLibraryPath() noexcept;
+  static bool defineLibraryPath(PropertyTable* table) noexcept;
+  static bool definePlatformProperties(PropertyTable* table) noexcept;
+  static void defineJavaCommand(PropertyTable* table) noexcept;
+  // "/tmp/corvantis-vex-<user>/vex-<pid>", or null before initTempDirectory.
+  static const char* tempDirectory() noexcept;
+  // Removes the temporary directory's contents and the directory through
+  // descriptors, never following a link; true when it is gone.
+  static bool removeTempDirectory() noexcept;
+  // For tests: the temporary directory's parent ("/tmp" by default).
+  static void setTempRootForTesting(const char* root) noexcept;
+  // file.encoding and sun.jnu.encoding from the locale's codeset.
+  static bool defineEncodingProperties(PropertyTable* table) noexcept;
+  // The codeset's Java name ("UTF-8", "ISO-8859-1", "US-ASCII", ...).
+  static const char* platformEncoding() noexcept;
+
+  // ---- Installation, class path and boot class path --------------------------
+  static bool findInstallationHome(util::BStringBuffer* out) noexcept;
+  static bool findRuntimeDirectory() noexcept;
+  static const char* nativeLibraryDirectory() noexcept;
+  static bool defineInstallationPaths(PropertyTable* table) noexcept;
+  static bool buildClassPath(PropertyTable* table) noexcept;
+  static bool buildBootClassPath(PropertyTable* table) noexcept;
+  static const char* builtBootClassPath() noexcept;
+  static bool appendClasspathEnv() noexcept;
+  // "vex.vcf.disable.rt.jar": rt-vcf.zip stays off the boot class path.
+  static bool vcfDisableRtJar() noexcept;
+
+  // ---- Assertion directives, heap limit, version banner -----------------------
+  // -ea, -da and their kin (the option text whole).
+  static bool parseAssertionDirective(const char* option, bool ignoreUnrecognized) noexcept;
+  static void setHeapLimit(std::uint64_t size, OptionOrigin origin) noexcept;
+  // "vex.properties.dump" in the working directory: every property with a
+  // value or specified, then the explicitly set options.
+  static void dumpProperties() noexcept;
+  // The banner on standard error.
+  static void printVersionBanner() noexcept;
+  static void buildVersionBanner(util::BStringBuffer* out) noexcept;
+
+  // For tests: the table emptied and every start-up setting of this file
+  // back to its default.
+  static void resetPropertiesForTesting() noexcept;
+
   // 1 when the configuration named the runtime directory (the application
   // was deployed with its own runtime), 0 when it was discovered.
   static bool runtimeDirectoryGiven() noexcept;
@@ -111,11 +198,10 @@ struct VMOptions {
   static const char* serviceName() noexcept;
   static void setServiceName(const char* name) noexcept;
 
-  // Seam: the thread options record the stack size and where it came from
-  // until they take it over.
+  // The thread stack size (-Xss, "StackLimit"): origin 2 changes nothing;
+  // otherwise the size can only grow.
   static void setStackSize(std::uint64_t size, OptionOrigin origin) noexcept;
   static std::uint64_t stackSize() noexcept;
-  static OptionOrigin stackSizeOrigin() noexcept;
 
   // For tests: every setting of the configuration records back to its
   // default (owned texts released).

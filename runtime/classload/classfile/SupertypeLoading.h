@@ -40,8 +40,8 @@ struct SupertypeLoading {
   static constinit inline SupertypeLoading* current = nullptr;
 };
 
-// TEMPORARY SEAM (until the vex. settings are registered): the settings the
-// parser reads.
+// The settings the parser reads; the option registry points `current` at
+// its record ("vex.ignore.class.file.version", the configured version code).
 struct ClassFileSettings {
   // "vex.ignore.class.file.version".
   bool ignoreClassFileVersion = false;

@@ -19,9 +19,8 @@ class BStringBuffer;
 
 namespace qkrn::classload::resolve {
 
-// TEMPORARY SEAM until the options of the launcher register these
-// properties: their values, with the defaults ("vex.print.reflstub.resolution",
-// "vex.jit.disable.reflstub.usg", "vex.usage.list").
+// The values of "vex.print.reflstub.resolution", "vex.jit.disable.reflstub.usg"
+// and "vex.usage.list"; the option registry points `current` at its record.
 struct AbsentTypesSettings {
   bool printResolution = false;
   bool disableReflStubUsage = false;

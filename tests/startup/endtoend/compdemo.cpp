@@ -119,7 +119,18 @@ std::string range(uint64_t start, uint64_t end, uint64_t bias) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "entry19") == 0) {
-    reinterpret_cast<void (*)()>(VR_RTMethodTable.entries[19])();
+    // The start entry with the compiled convention: kind 2 (an executable)
+    // in rcx, argc in rdx, argv in r8. It never returns.
+    void* entry = reinterpret_cast<void*>(VR_RTMethodTable.entries[19]);
+    __asm__ volatile(
+        "andq $-16, %%rsp\n\t"
+        "movl $2, %%ecx\n\t"
+        "movl $1, %%edx\n\t"
+        "movq %1, %%r8\n\t"
+        "callq *%0"
+        :
+        : "r"(entry), "r"(argv)
+        : "rcx", "rdx", "r8", "memory");
     return 0;
   }
   const ComponentDescriptor* self = &VR_ComponentDescriptor;

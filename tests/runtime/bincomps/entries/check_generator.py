@@ -97,6 +97,8 @@ def main():
         ("slot 134 reserved", replaced(134, "134 reserved"), 1,
          "slot 134 must hold VR_UnregisterComponent (missing)"),
         ("VR_EXPAND_ARRAY moved", swapped(18, 17), 1, "slot 18 must hold VR_EXPAND_ARRAY"),
+        ("VRS_SetStartupOptions moved", swapped(101, 102), 1,
+         "slot 101 must hold VRS_SetStartupOptions (found in slot 102)"),
         ("an unknown kind", edited(3, 6, "proc"), 1,
          at(3) + " kind must be one of thunk, asm, c, data, placeholder, not 'proc'"),
         ("an unknown transition", edited(3, 7, "maybe"), 1,

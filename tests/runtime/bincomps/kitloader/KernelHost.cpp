@@ -21,11 +21,9 @@
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
-#include "runtime/vmopts/VMOptionsParser.h"
 
 using qkrn::bincomps::ComponentDescriptor;
 using qkrn::vmopts::VMOptions;
-using qkrn::vmopts::VMOptionsParser;
 
 namespace {
 
@@ -68,14 +66,14 @@ int main(int argc, char** argv) {
   qkrn::bootstrap::Init::setStarted(true);
   const ComponentDescriptor* late = open(argv[3]);
   if (late == nullptr) return 1;
-  const auto recorded = VMOptionsParser::lastRecordedForTesting();
+  // The late component's "VMProperty" defines its property; its stack size
+  // (origin 2) changes nothing.
+  const char* late_property = VMOptions::getProperty("late");
   std::printf(
-      "after start: registered %u, property %s origin %u, stack %llu origin %u, "
-      "class path [%s], prepared %d\n",
-      late->registered, recorded.text, static_cast<unsigned>(recorded.origin),
+      "after start: registered %u, property late=%s, stack %llu, class path [%s], prepared %d\n",
+      late->registered, late_property != nullptr ? late_property : "-",
       static_cast<unsigned long long>(VMOptions::stackSize()),
-      static_cast<unsigned>(VMOptions::stackSizeOrigin()), VMOptions::classPathBuffer()->chars(),
-      filled(late));
+      VMOptions::classPathBuffer()->chars(), filled(late));
   std::printf("not prepared before start %d\n", filled(a) == 0 && filled(b) == 0);
 
   auto* literals = const_cast<ComponentDescriptor*>(open(argv[4]));

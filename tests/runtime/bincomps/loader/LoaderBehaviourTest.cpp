@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/memory/rtalloc/MemorySettings.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/util/BStringBuffer.h"
 #include "tests/runtime/bincomps/loader/LoaderHarness.h"
@@ -20,7 +21,6 @@ using qkrn::bincomps::Loader;
 using qkrn::bincomps::testing::ConfigBlock;
 using qkrn::vmopts::OptionOrigin;
 using qkrn::vmopts::VMOptions;
-using qkrn::vmopts::VMOptionsParser;
 
 constexpr uint64_t kKernelBias = 0x7f0000000000;
 
@@ -65,7 +65,8 @@ TEST(LoaderBehaviour, EarlyRecordsAtRegistrationLateOnesExecutableLast) {
                 VMOptions::eclipseWindowingSystem(), VMOptions::runtimeDirectory(),
                 VMOptions::runtimeDirectoryGiven());
     std::printf("late yet %d %d %d\n", VMOptions::classPathBuffer()->getLen(),
-                VMOptions::mainClass() != nullptr, VMOptionsParser::lastRecordedForTesting().calls);
+                VMOptions::mainClass() != nullptr,
+                qkrn::memory::rtalloc::MemorySettings::heapLimitSource);
     std::printf("executable %d key %d\n",
                 qkrn::bincomps::ComponentRegistry::getExecutableComponent() == &exe.cd,
                 exe.cd.encryptionKey);
@@ -76,12 +77,13 @@ TEST(LoaderBehaviour, EarlyRecordsAtRegistrationLateOnesExecutableLast) {
     std::printf("main %s service %s name %s info %s\n", VMOptions::mainClass(),
                 VMOptions::serviceMainClass(), VMOptions::serviceName(),
                 reinterpret_cast<const char*>(exe.cd.versionInfo));
-    const auto recorded = VMOptionsParser::lastRecordedForTesting();
-    std::printf("property %s origin %u from exe %d; stack %llu origin %u; no trace %d\n",
-                recorded.text, static_cast<unsigned>(recorded.origin),
-                recorded.descriptor == &exe.cd,
-                static_cast<unsigned long long>(VMOptions::stackSize()),
-                static_cast<unsigned>(VMOptions::stackSizeOrigin()), VMOptions::noStackTrace());
+    // The executable's "VMProperty" -Xmx1g reached the heap limit with
+    // origin 1.
+    std::printf(
+        "heap limit %llu origin %u; stack %llu; no trace %d\n",
+        static_cast<unsigned long long>(qkrn::memory::rtalloc::MemorySettings::getHeapLimit()),
+        qkrn::memory::rtalloc::MemorySettings::heapLimitSource,
+        static_cast<unsigned long long>(VMOptions::stackSize()), VMOptions::noStackTrace());
   });
   EXPECT_EQ(child.out,
             "loaded 1 1 1\n"
@@ -92,7 +94,7 @@ TEST(LoaderBehaviour, EarlyRecordsAtRegistrationLateOnesExecutableLast) {
             "class path k.jar:l.jar:/app/bin/e.jar\n"
             "boot /app/lib/boot.jar\n"
             "main app.Main service app.Service name svc info build 7\n"
-            "property -Xmx1g origin 1 from exe 1; stack 1048576 origin 1; no trace 1\n")
+            "heap limit 1073741824 origin 1; stack 1048576; no trace 1\n")
       << child.err;
   EXPECT_EQ(child.err, "");
 }
@@ -110,15 +112,14 @@ TEST(LoaderBehaviour, AfterStartAComponentGetsItsLateRecordsWithOrigin2) {
     later.setConfig(c);
     image.add(&later);
     std::printf("later %d\n", later.load());
-    const auto recorded = VMOptionsParser::lastRecordedForTesting();
-    std::printf("property %s origin %u; stack %llu origin %u; class path %s; main %d\n",
-                recorded.text, static_cast<unsigned>(recorded.origin),
+    // The late "VMProperty" defines x; a late stack size changes nothing.
+    const char* x = VMOptions::getProperty("x");
+    std::printf("property x=%s; stack %llu; class path %s; main %d\n", x != nullptr ? x : "-",
                 static_cast<unsigned long long>(VMOptions::stackSize()),
-                static_cast<unsigned>(VMOptions::stackSizeOrigin()),
                 VMOptions::classPathBuffer()->chars(), VMOptions::mainClass() != nullptr);
   });
   EXPECT_EQ(child.out,
-            "kernel 1\nlater 1\nproperty -Dx=y origin 2; stack 4096 origin 2; class path "
+            "kernel 1\nlater 1\nproperty x=y; stack 0; class path "
             "later.jar; main 0\n")
       << child.err;
 }

@@ -1,0 +1,120 @@
+#include "launcher/ArgumentTranslation.h"
+
+#include <cstring>
+
+namespace qvm::launcher {
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The prefixes the kernel's option parser acts on; every test there is a
+// prefix test, so the same test decides here.
+constexpr const char* kKernelPrefixes[] = {
+    "-D",
+    "-ea",
+    "-da",
+    "-enableassertions",
+    "-disableassertions",
+    "-esa",
+    "-dsa",
+    "-enablesystemassertions",
+    "-disablesystemassertions",
+    "-dll:",
+    "-Xbootclasspath",
+    "-Xss",
+    "-Xmx",
+    "-Xverify:all",
+    "-Xverify:none",
+    "-verbose:gc",
+    "-version",
+    "-showversion",
+    "-XXvex.",
+    "-XX:MaxDirectMemorySize=",
+    "-Xrt:",
+    "-Xrt=",
+    "-javaagent:",
+    "-Xenduser",
+    "-Xcachedir",
+    "-Xcompile",
+    "-Xuseprj",
+    "-Xgui",
+    "-Xms",
+};
+
+}  // namespace
+
+bool isKernelOption(const std::string& option) {
+  for (const char* prefix : kKernelPrefixes) {
+    if (startsWith(option, prefix)) return true;
+  }
+  return false;
+}
+
+const char* usageText() {
+  return "Usage: qrun [-options] class [args...]\n"
+         "where options include:\n"
+         "    -cp <directories separated by :>\n"
+         "    -classpath <directories separated by :>\n"
+         "                  the class path of the application\n"
+         "    -D<name>=<value>\n"
+         "                  set a system property\n"
+         "    -version      print the version and exit\n"
+         "    -showversion  print the version and continue\n"
+         "    -ea[:<package>...|:<class>], -da[:<package>...|:<class>]\n"
+         "                  enable or disable assertions\n"
+         "    -esa, -dsa    enable or disable system assertions\n"
+         "    -Xmx<size>    the heap limit\n"
+         "    -Xss<size>    the thread stack size\n"
+         "    -verbose:gc   report collections\n"
+         "    -help, -?     print this text\n";
+}
+
+Translation translateArguments(int argc, const char* const* argv,
+                               const char* classpathEnvironment) {
+  Translation t;
+  bool classPathGiven = false;
+  bool versionOnly = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg.empty() || arg[0] != '-') break;
+    if (arg == "-help" || arg == "-?") {
+      t.outcome = Translation::Outcome::kUsage;
+      return t;
+    }
+    if (arg == "-cp" || arg == "-classpath") {
+      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+        t.outcome = Translation::Outcome::kUsage;
+        t.message = "Error: " + arg + " requires a class path";
+        return t;
+      }
+      t.options.push_back("-Djava.class.path=" + std::string(argv[++i]));
+      classPathGiven = true;
+      continue;
+    }
+    if (!isKernelOption(arg)) {
+      t.outcome = Translation::Outcome::kUnrecognized;
+      t.message = "Unrecognized option: " + arg;
+      return t;
+    }
+    if (startsWith(arg, "-version")) versionOnly = true;
+    t.options.push_back(arg);
+  }
+  if (i < argc) {
+    t.mainClass = argv[i] != nullptr ? argv[i] : "";
+    for (++i; i < argc; ++i) t.programArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  } else if (!versionOnly) {
+    t.outcome = Translation::Outcome::kUsage;
+    return t;
+  }
+  if (!classPathGiven && (classpathEnvironment == nullptr || classpathEnvironment[0] == '\0')) {
+    t.options.push_back("-Djava.class.path=.");
+  }
+  t.outcome = Translation::Outcome::kRun;
+  return t;
+}
+
+}  // namespace qvm::launcher

@@ -1,0 +1,187 @@
+// The start entry of an executable (VR_EntryPoint), the entry that hands
+// over its start-up options (VRS_SetStartupOptions), and the core
+// initialisation's steps in their fixed order.
+#include <atomic>
+
+#include "runtime/bincomps/ClassToDllMapping.h"
+#include "runtime/bincomps/Loader.h"
+#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/bootstrap/Init.h"
+#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/bootstrap/StartEntry.h"
+#include "runtime/bootstrap/Term.h"
+#include "runtime/classload/LoadedClassesRegistry.h"
+#include "runtime/classload/constraints/CLConstraintRegistry.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/FPU.h"
+#include "runtime/jit/mem/JitMemory.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/os/LibraryLinkFarm.h"
+#include "runtime/os/OSExceptionHandler.h"
+#include "runtime/os/OSFile.h"
+#include "runtime/os/OSSignalHandler.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/os/OSTime.h"
+#include "runtime/os/OSVersion.h"
+#include "runtime/os/PosixClock.h"
+#include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/os/VirtualMemory.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/vmopts/VMOptions.h"
+
+namespace qkrn::bootstrap {
+
+namespace {
+
+using errorhandling::report::ErrorOutput;
+
+struct CommandLineState {
+  std::int32_t count;
+  char** vector;
+};
+constinit CommandLineState commandLine{};
+constinit std::atomic<StartStepTrace> stepTrace{nullptr};
+constinit std::atomic<Init::CoreClassBootstrap> coreClassBootstrap{nullptr};
+constinit OnceFlag runtimeSteps;
+
+struct Step {
+  int number;
+  const char* name;
+  bool (*run)() noexcept;
+};
+
+template <void (*F)() noexcept>
+bool always() noexcept {
+  F();
+  return true;
+}
+
+bool markStarted() noexcept {
+  Init::setStarted(true);
+  return true;
+}
+
+bool checkCpu() noexcept {
+  if (CPUInfo::isSupported()) return true;
+  ErrorOutput::print(
+      "Fatal error: current CPU type is not supported.\n"
+      "This application requires at least Pentium-class processor.\n");
+  return false;
+}
+
+bool reserveJitMemory() noexcept {
+  return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
+}
+
+// The steps in their fixed order. The object model's, allocator's and
+// string pool's steps run as Init::initCore, in their own fixed order; the
+// steps whose owners are not built yet (the JNI tables, the global
+// references, the start-up accelerator, the signal dispatcher, the virtual
+// machine's libraries) join at their numbers when they land.
+constexpr Step kSteps[] = {
+    {1, "started flag", &markStarted},
+    {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
+    {3, "break-signal handler thread", &always<&os::OSSignalHandler::start>},
+    {6, "processor detection", &always<&CPUInfo::ensureDetected>},
+    {7, "floating-point unit", &always<&excepts::FPU::resetAll>},
+    {8, "supported processor", &checkCpu},
+    {9, "kernel and C library versions", &os::OSVersion::checkMinimum},
+    {10, "pre-closed file descriptor", &always<&os::OSFile::initPreCloseFd>},
+    {11, "page size", &always<&os::VirtualMemory::init>},
+    {14, "loader-constraint registry", &classload::constraints::CLConstraintRegistry::init},
+    {15, "system classes registry", &classload::SystemClassesRegistry::init},
+    {16, "runtime directory", &vmopts::VMOptions::findRuntimeDirectory},
+    {17, "property table", &vmopts::VMOptions::init},
+    {19, "thread-local storage", &os::ThreadLocalStorage::init},
+    {20, "processor clocks", &always<&os::OSTime::initCpuClock>},
+    {21, "thread layer", &os::OSThread::initThreading},
+    {22, "timed-wait clock", &always<&os::PosixClock::ensureInit>},
+    {24, "class-to-library map tables", &bincomps::ClassToDllMapping::init},
+    {25, "system properties and options", &vmopts::VMOptions::initProperties},
+    {26, "open-files limit", &always<&os::OSFile::raiseOpenFilesLimit>},
+    {27, "run-time code memory", &reserveJitMemory},
+    {28, "allocator, heap and string pool", &Init::initCore},
+    {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},
+    {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
+    {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
+    {55, "library link farm", &always<&os::LibraryLinkFarm::create>},
+};
+
+bool runSteps() noexcept {
+  for (const Step& step : kSteps) {
+    if (StartStepTrace trace = stepTrace.load(std::memory_order_acquire)) {
+      trace(step.number, step.name);
+    }
+    if (!step.run()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CommandLine::init(int argc, char** argv) noexcept {
+  commandLine.count = argc > 1 ? argc - 1 : 0;
+  commandLine.vector = argc > 1 ? argv + 1 : nullptr;
+}
+std::int32_t CommandLine::getArgCount() noexcept {
+  return commandLine.count;
+}
+const char* CommandLine::getArg(std::int32_t index) noexcept {
+  return index >= 0 && index < commandLine.count ? commandLine.vector[index] : nullptr;
+}
+
+bool Init::initRuntime() noexcept {
+  return runtimeSteps.run([](void*) noexcept { return runSteps(); }, nullptr);
+}
+
+void Init::setStepTrace(StartStepTrace trace) noexcept {
+  stepTrace.store(trace, std::memory_order_release);
+}
+
+void Init::setCoreClassBootstrap(CoreClassBootstrap bootstrap) noexcept {
+  coreClassBootstrap.store(bootstrap, std::memory_order_release);
+}
+
+}  // namespace qkrn::bootstrap
+
+// ---- Runtime entries ------------------------------------------------------------
+
+extern "C" {
+
+// VR_EntryPoint: never returns; every path ends through Term.
+[[noreturn]] void qkrn_VR_EntryPoint(std::int32_t kind, std::int32_t argc, char** argv) noexcept {
+  using namespace qkrn;
+  using bootstrap::Init;
+  using bootstrap::Term;
+  memory::gc::GC::allowCollections(false);
+  Init::setEntryPointKind(static_cast<bootstrap::EntryPointKind>(kind));
+  bootstrap::CommandLine::init(argc, argv);
+  if (!Init::initRuntime()) Term::exitOnError();
+  // A service is declared by the multi-application start-up options or by
+  // the executable's NTService record.
+  using vmopts::VMOptions;
+  const bool service = VMOptions::multiApplication()
+                           ? VMOptions::ntService()
+                           : VMOptions::ntService() || VMOptions::serviceName() != nullptr;
+  if (service) {
+    errorhandling::report::ErrorOutput::print(
+        "Windows service entry point should not be called on *nix systems");
+    Term::exitOnError();
+  }
+  Init::CoreClassBootstrap bootstrapSteps = qkrn::bootstrap::coreClassBootstrap.load();
+  if (bootstrapSteps == nullptr) {
+    errorhandling::report::ErrorOutput::print(
+        "Core classes cannot be compiled at start-up yet: the Java-level start is not built");
+    Term::exitOnError();
+  }
+  if (!bootstrapSteps()) Term::exitOnError();
+  Term::exit();
+}
+
+void qkrn_VRS_SetStartupOptions(const char* const* vector, const char* mainClass,
+                                bool multiApplication, bool service,
+                                const char* serviceName) noexcept {
+  qkrn::vmopts::VMOptions::setStartupOptions(vector, mainClass, multiApplication, service,
+                                             serviceName);
+}
+}

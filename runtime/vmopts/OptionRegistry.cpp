@@ -1,0 +1,601 @@
+// The kernel's property table, the registration of the option groups in
+// their fixed order, and the start-up steps that fill the table.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/bincomps/Loader.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/jit/JitSettings.h"
+#include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
+#include "runtime/memory/jalloc/engines/small/SmallEngine.h"
+#include "runtime/memory/rtalloc/MemorySettings.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/os/LibraryLinkFarm.h"
+#include "runtime/os/OSInfo.h"
+#include "runtime/thread/ThreadSettings.h"
+#include "runtime/typedesc/TypeDescs.h"
+#include "runtime/util/BStringBuffer.h"
+#include "runtime/vmopts/AssertionDirectives.h"
+#include "runtime/vmopts/PropertyTable.h"
+#include "runtime/vmopts/VMOptionsParser.h"
+
+namespace qkrn::vmopts {
+
+bool registerClassPathOptions(PropertyTable* table) noexcept;
+void resetClassPathOptionsForTesting() noexcept;
+
+namespace {
+
+using errorhandling::report::ErrorOutput;
+
+constinit PropertyTable table{};
+
+const memory::rtalloc::RuntimeAllocator* allocator() noexcept {
+  return memory::rtalloc::RuntimeAllocator::checkedMallocTable();
+}
+
+// Settings kept by this file: the start-up options handed over by the
+// executable and the variables of the options registered here whose owners
+// keep no record of their own.
+struct StartupSettings {
+  const char* const* vector;
+  const char* mainClass;
+  char* launcherMainClass;  // owned, '/' separated
+  bool multiApplication;
+  bool ntService;
+  std::uint32_t stackSize;
+};
+constinit StartupSettings startup{};
+
+struct OptionVariables {
+  // Diagnostics.
+  bool showVersion = false;
+  bool cpuInfo = false;
+  bool dumpAllProperties = false;
+  bool detectSysinfo = false;
+  bool showSysinfo = false;
+  char* runtimeErrorMessage = nullptr;
+  bool stringPoolStat = false;
+  // File system and load errors.
+  bool maxFdLimit = true;
+  bool showLoadErrors = false;
+  // Threads and checks.
+  char* testingHookDll = nullptr;
+  bool cdToUserDir = false;
+  // Virtual class files.
+  bool vcfDisableRtJar = false;
+  bool vcfDisableUseJavaUtilZip = false;
+  // Run-time compiler.
+  char* jitCompilerOptions = nullptr;
+  char* jitProgressFile = nullptr;
+  std::int64_t jitMemoryReserve = 0;
+  std::int64_t jitDynamicCodeReserve = 0;
+  // Collector.
+  std::int64_t heapLimit = 0;
+  // Time zone.
+  char* userTimezone = nullptr;
+  // Usage list, memory manager.
+  char* usageList = nullptr;
+  std::int64_t tlhAllocationThreshold = 0;
+};
+
+// The records that other subsystems read through their `current` pointer,
+// pointed at these once the options are registered.
+constinit typedesc::TypeDescOptions typeDescOptions{};
+constinit memory::OomLogSettings oomLogSettings{};
+constinit memory::jalloc::engines::small::SmallEngineSettings smallEngineSettings{};
+constinit OptionVariables options{};
+
+bool validateShowVersion(bool value, OptionOrigin) noexcept {
+  if (value) VMOptions::printVersionBanner();
+  return true;
+}
+bool acceptNothing(bool, OptionOrigin) noexcept {
+  return true;
+}
+bool validateHeapLimit(std::int64_t value, OptionOrigin origin) noexcept {
+  VMOptions::setHeapLimit(static_cast<std::uint64_t>(value), origin);
+  return true;
+}
+bool validateJitMemoryReserve(std::int64_t value, OptionOrigin) noexcept {
+  options.jitMemoryReserve = value;
+  jit::JitSettings::memoryReserve = static_cast<std::uint64_t>(value);
+  return true;
+}
+bool validateJitDynamicReserve(std::int64_t value, OptionOrigin) noexcept {
+  options.jitDynamicCodeReserve = value;
+  jit::JitSettings::dynamicCodeSegmentsReserve = static_cast<std::uint64_t>(value);
+  return true;
+}
+
+bool registerDiagnostics(PropertyTable* t) noexcept {
+  auto& o = options;
+  bool ok =
+      t->defineBooleanOption("vex.showversion", &o.showVersion, false, false, &validateShowVersion);
+  ok &= t->defineBooleanOption("vex.cpu.info", &o.cpuInfo, false, false, &acceptNothing);
+  ok &= t->defineBooleanOption("vex.dump.all.properties", &o.dumpAllProperties, false, false,
+                               nullptr);
+  ok &= t->defineBooleanOption("vex.detect.sysinfo", &o.detectSysinfo, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.show.sysinfo", &o.showSysinfo, false, false, nullptr);
+  ok &= t->defineStringOption("vex.runtime.error.message", &o.runtimeErrorMessage, nullptr, nullptr,
+                              nullptr, false);
+  ok &= t->defineBooleanOption("vex.stringpool.stat", &o.stringPoolStat, false, false, nullptr);
+  return ok;
+}
+
+// "vex.cd.to.user.dir": true moves the process to "user.dir" as the table
+// holds it at that moment and redefines "user.dir" as the directory read
+// back; the variable itself stays false.
+bool validateCdToUserDir(bool value, OptionOrigin) noexcept {
+  if (!value) return true;
+  const char* directory = table.getProperty("user.dir");
+  if (directory == nullptr || ::chdir(directory) != 0) {
+    ErrorOutput::printf("Unable to change the current directory to %s: %s",
+                        directory != nullptr ? directory : "", std::strerror(errno));
+    return false;
+  }
+  char* now = ::getcwd(nullptr, 0);
+  if (now == nullptr) {
+    ErrorOutput::printf("Unable to query current directory: %s", std::strerror(errno));
+    return false;
+  }
+  const bool ok = table.setProperty("user.dir", now, OptionOrigin::kKernel);
+  std::free(now);
+  return ok;
+}
+
+bool registerChecks(PropertyTable* t) noexcept {
+  bool ok = t->defineBooleanOption("vex.cd.to.user.dir", &options.cdToUserDir, false, false,
+                                   &validateCdToUserDir);
+  ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
+                              nullptr, false);
+  return ok;
+}
+
+bool registerVirtualClassFiles(PropertyTable* t) noexcept {
+  bool ok = t->defineBooleanOption("vex.vcf.disable.rt.jar", &options.vcfDisableRtJar, false, false,
+                                   nullptr);
+  ok &= t->defineBooleanOption("vex.vcf.disable.javac.useJavaUtilZip",
+                               &options.vcfDisableUseJavaUtilZip, false, false, nullptr);
+  return ok;
+}
+
+bool registerFileSystem(PropertyTable* t) noexcept {
+  bool ok = t->defineBooleanOption(
+      "vex.do.not.cache.paths", &filesys::vfs::VfsSettings::doNotCachePaths, false, false, nullptr);
+  ok &=
+      t->defineBooleanOption("vex.vfs.flush.files.disabled",
+                             &filesys::vfs::VfsSettings::flushFilesDisabled, false, false, nullptr);
+  ok &=
+      t->defineBooleanOption("vex.vfs.flush.files.verbose",
+                             &filesys::vfs::VfsSettings::flushFilesVerbose, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.max.fd.limit", &options.maxFdLimit, true, false, nullptr);
+  return ok;
+}
+
+bool registerCollector(PropertyTable* t) noexcept {
+  auto& gc = memory::gc::GCSettings::current;
+  bool ok = t->defineIntegerOption("vex.gc.heaplimit", &options.heapLimit, 0, &validateHeapLimit);
+  ok &= t->defineBooleanOption("vex.gc.timings", &gc.timings, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.disable", &gc.disable, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.stat", &gc.stat, false, false, nullptr);
+  ok &=
+      t->defineBooleanOption("vex.gc.disable.softrefs", &gc.disableSoftRefs, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.reduce.large.obj.conservatism", &gc.reduceLargeConservatism,
+                               false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.reduce.conservatism", &gc.reduceConservatism, false, false,
+                               nullptr);
+  ok &= t->defineBooleanOption("vex.pin.interned.const.strings",
+                               &jobject::strings::StringPool::pinInternedConstStrings, false, false,
+                               nullptr);
+  ok &= t->defineBooleanOption("vex.ignore.system.gc", &gc.ignoreSystemGC, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.heap.check", &gc.heapCheck, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.trace", &gc.trace, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.fatal.invoke.gc.from.unsafe", &gc.fatalInvokeFromUnsafe,
+                               true, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
+                               false, nullptr);
+  memory::OomLogSettings::current = &oomLogSettings;
+  return ok;
+}
+
+bool registerJit(PropertyTable* t) noexcept {
+  auto& o = options;
+  bool ok = t->defineStringOption("vex.jit.compiler.options", &o.jitCompilerOptions, nullptr,
+                                  nullptr, nullptr, false);
+  ok &= t->defineBooleanOption("vex.jit.loud", &jit::JitSettings::loud, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.jit.stat", &jit::JitSettings::stat, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.jit.show.total.time", &jit::JitSettings::showTotalTime, false,
+                               false, nullptr);
+  ok &= t->defineStringOption("vex.jit.progress.file", &o.jitProgressFile, nullptr, nullptr,
+                              nullptr, false);
+  ok &= t->defineIntegerOption("vex.jit.memory.reserve", &o.jitMemoryReserve,
+                               static_cast<std::int64_t>(jit::JitSettings::memoryReserve),
+                               &validateJitMemoryReserve);
+  ok &= t->defineIntegerOption(
+      "vex.jit.dynamic.code.segments.memory.reserve", &o.jitDynamicCodeReserve,
+      static_cast<std::int64_t>(jit::JitSettings::dynamicCodeSegmentsReserve),
+      &validateJitDynamicReserve);
+  return ok;
+}
+
+bool registerLoadErrors(PropertyTable* t) noexcept {
+  bool ok = t->defineBooleanOption("vex.show.load.errors", &options.showLoadErrors, false, false,
+                                   nullptr);
+  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.vmt",
+                               &typeDescOptions.removeImportJumpsFromVmt, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.ivmt",
+                               &typeDescOptions.removeImportJumpsFromIvmt, false, false, nullptr);
+  typedesc::TypeDescOptions::current = &typeDescOptions;
+  return ok;
+}
+
+// "vex.usage.list": ignored when the configuration disabled the list; an
+// empty value counts as none.
+bool validateUsageList(const char* value, OptionOrigin) noexcept {
+  if (VMOptions::noUsageList()) return true;
+  char* copy = nullptr;
+  if (value != nullptr && value[0] != '\0') {
+    copy = allocator()->duplicate(value);
+    if (copy == nullptr) return false;
+  }
+  if (options.usageList != nullptr) allocator()->release(options.usageList);
+  options.usageList = copy;
+  ClassLoaderOptions::absentTypesSettings().usageList = copy;
+  return true;
+}
+
+bool registerUsageList(PropertyTable* t) noexcept {
+  static constinit char* unused = nullptr;
+  bool ok =
+      t->defineStringOption("vex.usage.list", &unused, nullptr, &validateUsageList, nullptr, false);
+  ok &= t->defineBooleanOption("vex.jit.disable.reflstub.usg",
+                               &ClassLoaderOptions::absentTypesSettings().disableReflStubUsage,
+                               false, false, nullptr);
+  classload::resolve::AbsentTypesSettings::current = &ClassLoaderOptions::absentTypesSettings();
+  return ok;
+}
+
+bool validateTlhThreshold(std::int64_t value, OptionOrigin) noexcept {
+  options.tlhAllocationThreshold = value;
+  smallEngineSettings.allocationThreshold = value == 0 ? -1 : static_cast<std::int32_t>(value);
+  return true;
+}
+
+bool registerMemoryManager(PropertyTable* t) noexcept {
+  static constinit memory::jalloc::engines::normal::FreeObjPoolSettings pools{};
+  bool ok = t->defineBooleanOption("vex.disable.tlfop", &pools.poolsEnabled, true, true, nullptr);
+  ok &= t->defineBooleanOption("vex.create.tlfop.on.contention", &pools.createOnContention, false,
+                               false, nullptr);
+  ok &= t->defineBooleanOption("vex.enable.tpm", &pools.enableTpm, false, false, nullptr);
+  memory::jalloc::engines::normal::FreeObjPoolSettings::current = &pools;
+  ok &= t->defineBooleanOption("vex.disable.tlh", &smallEngineSettings.disableTlh, false, false,
+                               nullptr);
+  ok &= t->defineIntegerOption("vex.tlh.allocation.threshold", &options.tlhAllocationThreshold, 100,
+                               &validateTlhThreshold);
+  smallEngineSettings.allocationThreshold = 100;
+  smallEngineSettings.multiprocessor = os::OSInfo::isMultiprocessor();
+  memory::jalloc::engines::small::SmallEngineSettings::current = &smallEngineSettings;
+  ok &=
+      t->defineBooleanOption("vex.disable.key.objects",
+                             &memory::jalloc::Allocator::disableKeyObjects, false, false, nullptr);
+  return ok;
+}
+
+bool registerStackTraces(PropertyTable* t) noexcept {
+  return t->defineBooleanOption("vex.stack.trace", &excepts::ExceptionSettings::stackTraceOption,
+                                true, false, nullptr);
+}
+
+bool registerThreads(PropertyTable* t) noexcept {
+  bool ok =
+      t->defineBooleanOption("vex.kill.threads.on.exit", &thread::ThreadSettings::killThreadsOnExit,
+                             false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.skip.dead.threads", &thread::ThreadSettings::skipDeadThreads,
+                               false, false, nullptr);
+  return ok;
+}
+
+bool registerTimeZone(PropertyTable* t) noexcept {
+  return t->defineStringOption("user.timezone", &options.userTimezone, "", nullptr, "", true);
+}
+
+// Hands the values the other subsystems read from their own records over
+// to them once the options are final.
+void publishSettings() noexcept {
+  thread::ThreadSettings::testingHookDll = options.testingHookDll;
+  jit::JitSettings::compilerOptions = options.jitCompilerOptions;
+  jit::JitSettings::progressFile = options.jitProgressFile;
+  classload::bootclassload::BootClassPathOptions::bootClassPath =
+      VMOptions::builtBootClassPath() != nullptr ? VMOptions::builtBootClassPath() : "";
+  classload::bootclassload::BootClassPathOptions::javaHome = VMOptions::runtimeDirectory();
+  classload::bootclassload::BootClassPathOptions::nativeLibraryDirectory =
+      VMOptions::nativeLibraryDirectory();
+  filesys::vfs::VfsSettings::javaHome = VMOptions::runtimeDirectory();
+  excepts::ExceptionSettings::noStackTrace = VMOptions::noStackTrace();
+}
+
+}  // namespace
+
+// ---- The table ------------------------------------------------------------------------
+
+PropertyTable& VMOptions::properties() noexcept {
+  return table;
+}
+
+bool VMOptions::parseSize(const char* text, std::uint64_t* out) noexcept {
+  if (text == nullptr || *text == '\0') return false;
+  std::uint64_t n = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (n > (~std::uint64_t{0} - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  if (p == text) return false;
+  int shift = 0;
+  switch (*p) {
+    case '\0':
+      break;
+    case 'k':
+    case 'K':
+      shift = 10;
+      break;
+    case 'm':
+    case 'M':
+      shift = 20;
+      break;
+    case 'g':
+    case 'G':
+      shift = 30;
+      break;
+    default:
+      return false;
+  }
+  if (shift != 0) {
+    if (p[1] != '\0') return false;
+    if (n > (~std::uint64_t{0} >> shift)) return false;
+    n <<= shift;
+  }
+  *out = n;
+  return true;
+}
+
+bool VMOptions::parseBoolean(const char* text) noexcept {
+  if (text == nullptr || *text == '\0') return true;
+  return ::strcasecmp(text, "FALSE") != 0;
+}
+
+void VMOptions::m2DefineProperty(const char* name, const char* value) noexcept {
+  if (!table.setProperty(name, value, OptionOrigin::kKernel)) {
+    QKRN_RUNTIME_ERROR("Failed to set system property %s", name);
+  }
+}
+
+const char* VMOptions::getProperty(const char* name) noexcept {
+  return table.getProperty(name);
+}
+
+// ---- Option groups -----------------------------------------------------------------
+
+bool VMOptions::registerOptions(PropertyTable* t) noexcept {
+  // The groups in their fixed order; groups whose options have no variable
+  // in this kernel yet register nothing.
+  bool ok = ClassLoaderOptions::registerOptions(t);
+  ok &= registerClassPathOptions(t);
+  ok &= registerChecks(t);
+  ok &= registerFileSystem(t);
+  ok &= registerCollector(t);
+  ok &= registerDiagnostics(t);
+  ok &= registerJit(t);
+  ok &= defineInstallationPaths(t);
+  ok &= registerLoadErrors(t);
+  ok &= registerMemoryManager(t);
+  ok &= RuntimeKindOptions::registerOptions(t);
+  ok &= registerStackTraces(t);
+  ok &= registerThreads(t);
+  ok &= registerUsageList(t);
+  ok &= registerVirtualClassFiles(t);
+  ok &= registerTimeZone(t);
+  return ok;
+}
+
+bool VMOptions::vcfDisableRtJar() noexcept {
+  return options.vcfDisableRtJar;
+}
+
+bool VMOptions::showLoadErrors() noexcept {
+  return options.showLoadErrors;
+}
+void VMOptions::setShowLoadErrors(bool show) noexcept {
+  options.showLoadErrors = show;
+}
+const char* VMOptions::runtimeErrorMessage() noexcept {
+  return options.runtimeErrorMessage;
+}
+void VMOptions::setRuntimeErrorMessage(const char* text) noexcept {
+  if (options.runtimeErrorMessage != nullptr) allocator()->release(options.runtimeErrorMessage);
+  options.runtimeErrorMessage = text == nullptr ? nullptr : allocator()->duplicate(text);
+}
+bool VMOptions::maxFdLimit() noexcept {
+  return options.maxFdLimit;
+}
+void VMOptions::setMaxFdLimit(bool raise) noexcept {
+  options.maxFdLimit = raise;
+}
+
+// ---- Settings with origin rules ----------------------------------------------------
+
+void VMOptions::setStackSize(std::uint64_t size, OptionOrigin origin) noexcept {
+  if (origin == OptionOrigin::kConfigLater) return;
+  const auto value = static_cast<std::uint32_t>(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
+  if (value > startup.stackSize) {
+    startup.stackSize = value;
+    thread::ThreadSettings::stackSize = value;
+  }
+}
+
+std::uint64_t VMOptions::stackSize() noexcept {
+  return startup.stackSize;
+}
+
+void VMOptions::setHeapLimit(std::uint64_t size, OptionOrigin origin) noexcept {
+  memory::rtalloc::MemorySettings::setHeapLimit(size, static_cast<std::uint32_t>(origin));
+}
+
+// ---- Start-up options --------------------------------------------------------------
+
+void VMOptions::setStartupOptions(const char* const* vector, const char* mainClassName,
+                                  bool multiApplication, bool service,
+                                  const char* serviceName) noexcept {
+  startup.vector = vector;
+  startup.mainClass = mainClassName;
+  startup.multiApplication = multiApplication;
+  if (multiApplication) {
+    startup.ntService = service;
+    if (serviceName != nullptr) setServiceName(serviceName);
+  }
+}
+
+const char* const* VMOptions::startupOptionVector() noexcept {
+  return startup.vector;
+}
+const char* VMOptions::startupMainClass() noexcept {
+  return startup.mainClass;
+}
+const char* VMOptions::launcherMainClass() noexcept {
+  return startup.launcherMainClass;
+}
+bool VMOptions::multiApplication() noexcept {
+  return startup.multiApplication;
+}
+bool VMOptions::ntService() noexcept {
+  return startup.ntService;
+}
+void VMOptions::setNtService(bool service) noexcept {
+  startup.ntService = service;
+}
+
+// ---- Start-up steps --------------------------------------------------------------------
+
+bool VMOptions::init() noexcept {
+  table.setRegistrationFailed(false);
+  memory::rtalloc::MemorySettings::heapLimitSource = 0;
+  classPathBuffer()->init();
+  bootClassPathBuffer()->init();
+  return true;
+}
+
+bool VMOptions::initProperties() noexcept {
+  os::CriticalSectionGuard guard(table.lock());
+  bool ok = [&]() noexcept {
+    defineStandardProperties(&table);
+    if (!registerOptions(&table)) return false;
+    table.setProperty("sun.nio.MaxDirectMemorySize", "-1", OptionOrigin::kKernel);
+    if (!initTempDirectory(&table) || !prependTempDirToLibraryPath() ||
+        !defineLibraryPath(&table) || !definePlatformProperties(&table)) {
+      return false;
+    }
+    // The late configuration records of every registered component (the
+    // executable's last), then the other sources in order.
+    if (!bincomps::Loader::applyAllConfigurations()) return false;
+    if (!VMOptionsParser::parseStartupOptions(startup.vector, &table)) return false;
+    if (!defineEncodingProperties(&table)) return false;
+    if (!options.vcfDisableUseJavaUtilZip) {
+      table.setProperty("useJavaUtilZip", "", OptionOrigin::kKernel);
+    }
+    if (!buildClassPath(&table) || !buildBootClassPath(&table)) return false;
+    if (startup.mainClass != nullptr) {
+      if (startup.launcherMainClass != nullptr) allocator()->release(startup.launcherMainClass);
+      startup.launcherMainClass = allocator()->duplicate(startup.mainClass);
+      if (startup.launcherMainClass == nullptr) return false;
+      for (char* c = startup.launcherMainClass; *c != '\0'; ++c) {
+        if (*c == '.') *c = '/';
+      }
+    }
+    defineJavaCommand(&table);
+    RuntimeKindOptions::finish();
+    if (VMOptionsParser::bannerRequested()) printVersionBanner();
+    table.setProperty("sun.reflect.inflationThreshold", "2147483647", OptionOrigin::kKernel);
+    return true;
+  }();
+  ok = ok && !table.registrationFailed();
+  if (ok && options.dumpAllProperties) dumpProperties();
+  if (ok) {
+    publishSettings();
+    os::LibraryLinkFarm::setDirectories(tempDirectory(), nativeLibraryDirectory());
+  } else {
+    ErrorOutput::print("System properties cannot be initialized");
+  }
+  return ok;
+}
+
+void VMOptions::dumpProperties() noexcept {
+  util::BStringBuffer text;
+  text.append("Defined system properties:\n");
+  {
+    os::CriticalSectionGuard guard(table.lock());
+    table.forEach([&](const PropertyEntry& e) {
+      if (e.value != nullptr) {
+        text.appendFormat("  -D%s=%s\n", e.name, e.value);
+      } else if (e.specified) {
+        text.appendFormat("  %s\n", e.name);
+      }
+    });
+  }
+  text.append("\nExplicitly set VM options and vex system properties:\n");
+  text.append(ExplicitSettingsLog::text());
+  constexpr const char* kDumpFile = "vex.properties.dump";
+  const int fd = ::open(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  const char* bytes = text.chars();
+  std::size_t left = static_cast<std::size_t>(text.getLen());
+  while (written && left > 0) {
+    const ssize_t n = ::write(fd, bytes, left);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) {
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) {
+    ErrorOutput::printf("Failed to create %s. Tried to print there: %s\n", kDumpFile, text.chars());
+  }
+  text.free();
+}
+
+void VMOptions::resetPropertiesForTesting() noexcept {
+  table.clear();
+  resetClassPathOptionsForTesting();
+  VMOptionsParser::resetForTesting();
+  AssertionDirectives::resetForTesting();
+  ExplicitSettingsLog::resetForTesting();
+  if (startup.launcherMainClass != nullptr) allocator()->release(startup.launcherMainClass);
+  startup = StartupSettings{};
+  thread::ThreadSettings::stackSize = 0;
+  for (char** slot :
+       {&options.runtimeErrorMessage, &options.testingHookDll, &options.jitCompilerOptions,
+        &options.jitProgressFile, &options.userTimezone}) {
+    if (*slot != nullptr) allocator()->release(*slot);
+    *slot = nullptr;
+  }
+  options = OptionVariables{};
+}
+
+}  // namespace qkrn::vmopts

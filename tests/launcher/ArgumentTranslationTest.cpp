@@ -1,0 +1,174 @@
+// qrun's argument translation: a table of command lines, and a seeded fuzz
+// of random ones against the translation's invariants.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "launcher/ArgumentTranslation.h"
+
+namespace {
+
+using qvm::launcher::Translation;
+using Outcome = Translation::Outcome;
+
+Translation translate(std::vector<const char*> args, const char* classpath = nullptr) {
+  args.insert(args.begin(), "qrun");
+  return qvm::launcher::translateArguments(static_cast<int>(args.size()), args.data(), classpath);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += "[" + item + "]";
+  return out;
+}
+
+TEST(QrunArguments, Table) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* classpath;
+    Outcome outcome;
+    const char* options;
+    const char* main;
+    const char* programArgs;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, nullptr, Outcome::kUsage, "", "", "", ""},
+      {{"-help"}, nullptr, Outcome::kUsage, "", "", "", ""},
+      {{"-?", "Main"}, nullptr, Outcome::kUsage, "", "", "", ""},
+      {{"-cp"}, nullptr, Outcome::kUsage, "", "", "", "Error: -cp requires a class path"},
+      {{"-Xmx1g"}, nullptr, Outcome::kUsage, "[-Xmx1g]", "", "", ""},
+      {{"-cp", "dir", "Hello"}, nullptr, Outcome::kRun, "[-Djava.class.path=dir]", "Hello", "", ""},
+      {{"-classpath", "a:b", "p.Main", "x", "-cp", "y"},
+       "env",
+       Outcome::kRun,
+       "[-Djava.class.path=a:b]",
+       "p.Main",
+       "[x][-cp][y]",
+       ""},
+      {{"Hello"}, nullptr, Outcome::kRun, "[-Djava.class.path=.]", "Hello", "", ""},
+      {{"Hello"}, "", Outcome::kRun, "[-Djava.class.path=.]", "Hello", "", ""},
+      {{"Hello"}, "/from/env", Outcome::kRun, "", "Hello", "", ""},
+      {{"-cp", "", "Hello"}, "/from/env", Outcome::kRun, "[-Djava.class.path=]", "Hello", "", ""},
+      {{"-Dk=v w", "-ea:p...", "-dsa", "-Xss1m", "-verbose:gc", "M"},
+       "e",
+       Outcome::kRun,
+       "[-Dk=v w][-ea:p...][-dsa][-Xss1m][-verbose:gc]",
+       "M",
+       "",
+       ""},
+      {{"-version"}, nullptr, Outcome::kRun, "[-version][-Djava.class.path=.]", "", "", ""},
+      {{"-showversion"}, nullptr, Outcome::kUsage, "[-showversion]", "", "", ""},
+      {{"-XXvex.qjavaXX", "-Xrt:server", "-javaagent:a.jar=o", "M", "--"},
+       "e",
+       Outcome::kRun,
+       "[-XXvex.qjavaXX][-Xrt:server][-javaagent:a.jar=o]",
+       "M",
+       "[--]",
+       ""},
+      {{"-foo", "Main"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -foo"},
+      {{"-Xfoo"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -Xfoo"},
+      {{"-", "Main"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -"},
+      {{"-jar", "app.jar"},
+       nullptr,
+       Outcome::kUnrecognized,
+       "",
+       "",
+       "",
+       "Unrecognized option: -jar"},
+      {{"", "x"}, nullptr, Outcome::kRun, "[-Djava.class.path=.]", "", "[x]", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(" ") + a;
+    const Translation t = translate(c.args, c.classpath);
+    EXPECT_EQ(t.outcome, c.outcome) << line;
+    EXPECT_EQ(t.message, c.message) << line;
+    if (c.outcome != Outcome::kRun) continue;
+    EXPECT_EQ(joined(t.options), c.options) << line;
+    EXPECT_EQ(t.mainClass, c.main) << line;
+    EXPECT_EQ(joined(t.programArguments), c.programArgs) << line;
+  }
+}
+
+// Random command lines from a vocabulary of options, their near misses and
+// random bytes: whatever comes in, the outcome and its parts agree.
+TEST(QrunArguments, SeededFuzz) {
+  const char* vocabulary[] = {"-cp",         "-classpath",
+                              "-D",          "-Dx=y",
+                              "-ea",         "-da:a...",
+                              "-version",    "-showversion",
+                              "-help",       "-?",
+                              "-Xss",        "-Xmx2g",
+                              "-X",          "-XX:",
+                              "-javaagent:", "--",
+                              "-",           "Main",
+                              "a.b.C",       "",
+                              "-Xrt=",       "-dll:a:b",
+                              "-esa",        "-verbose",
+                              "-verbose:gc", "-XXvex.qjavaXX",
+                              "-Xms"};
+  std::mt19937_64 random(0x5eed2026);
+  constexpr int kInputs = 100000;
+  for (int n = 0; n < kInputs; ++n) {
+    std::vector<std::string> storage;
+    const int count = static_cast<int>(random() % 8);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 4 == 0) {
+        std::string bytes;
+        const int length = static_cast<int>(random() % 6);
+        for (int b = 0; b < length; ++b) bytes.push_back(static_cast<char>(1 + random() % 255));
+        storage.push_back(bytes);
+      } else {
+        storage.emplace_back(vocabulary[random() % std::size(vocabulary)]);
+      }
+    }
+    std::vector<const char*> args;
+    for (const std::string& s : storage) args.push_back(s.c_str());
+    const char* classpath = random() % 3 == 0 ? nullptr : (random() % 2 ? "" : "/env");
+    const Translation t = translate(args, classpath);
+    std::string line;
+    for (const std::string& s : storage) line += " [" + s + "]";
+    switch (t.outcome) {
+      case Outcome::kRun: {
+        ASSERT_TRUE(t.message.empty()) << line;
+        bool classPathOption = false;
+        for (const std::string& o : t.options) {
+          ASSERT_TRUE(qvm::launcher::isKernelOption(o)) << line << " gives " << o;
+          classPathOption |= o.rfind("-Djava.class.path=", 0) == 0;
+        }
+        const bool envGives = classpath != nullptr && classpath[0] != '\0';
+        ASSERT_TRUE(classPathOption || envGives) << line;
+        // Options come before the main class; everything after it is the
+        // program's, in order.
+        // (-cp and -classpath take the next argument with them.)
+        std::size_t consumed = 0;
+        while (consumed < storage.size() && !storage[consumed].empty() &&
+               storage[consumed][0] == '-') {
+          const std::string& s = storage[consumed++];
+          if (s == "-cp" || s == "-classpath") ++consumed;
+        }
+        if (!t.mainClass.empty() || consumed < storage.size()) {
+          ASSERT_LT(consumed, storage.size()) << line;
+          ASSERT_EQ(t.mainClass, storage[consumed]) << line;
+          ASSERT_EQ(t.programArguments.size(), storage.size() - consumed - 1) << line;
+          for (std::size_t i = 0; i < t.programArguments.size(); ++i) {
+            ASSERT_EQ(t.programArguments[i], storage[consumed + 1 + i]) << line;
+          }
+        }
+        break;
+      }
+      case Outcome::kUnrecognized:
+        ASSERT_EQ(t.message.rfind("Unrecognized option: -", 0), 0u) << line;
+        ASSERT_FALSE(qvm::launcher::isKernelOption(t.message.substr(21))) << line;
+        break;
+      case Outcome::kUsage:
+        break;
+    }
+  }
+}
+
+}  // namespace
