@@ -92,6 +92,9 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
   std::string superName, componentName;
   int32_t depth = -1, id = 0;
   bool made = false, member = false;
+  // The methods with the constructor mark, which excludes them from
+  // override search and the virtual table.
+  std::vector<std::string> marked;
   std::string outcome = request("p/Part", [&] {
     sound = find("p/Sound");
     ASSERT_NE(sound, nullptr);
@@ -104,6 +107,11 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
     componentName = sound->nameB().str();
     fields = names(sound->firstField());
     methods = names(sound->firstMethod());
+    for (fe::IRObject* o = sound->firstMethod(); o != nullptr; o = o->next) {
+      if (auto* m = dynamic_cast<fe::JMethod*>(o)) {
+        if (m->accessBit14()) marked.push_back(m->nameString().str());
+      }
+    }
     member = find("p/Shape")->isInterface();
   });
   ASSERT_EQ(outcome, "ok");
@@ -121,6 +129,8 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
   // The kernel's index order, which is javap's.
   EXPECT_EQ(fields, (std::vector<std::string>{"KI", "NAMELjava/lang/String;", "countI", "xI"}));
   EXPECT_EQ(methods, (std::vector<std::string>{"<init>()V", "area()I", "part()Lp/Part;"}));
+  // The compiled class's constructor is marked as a class file's is.
+  EXPECT_EQ(marked, (std::vector<std::string>{"<init>"}));
   // In memory: the descriptor, the statics and the method code of p/Sound
   // are the kernel's symbols; p/Shape's abstract method has none.
   std::string log;
