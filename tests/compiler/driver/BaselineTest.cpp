@@ -24,6 +24,7 @@
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/TestHooks.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qjit::baseline {
@@ -148,7 +149,7 @@ class TierInRequests : public ::testing::Test {
  protected:
   static std::string request(const std::string& options, const std::function<void()>& step,
                              const std::string& cls = "p/Shape") {
-    struct Hooks final : u::BackEndDriver, u::FrontEndOnlyHooks {
+    struct Hooks final : u::BackEndDriver, testing::FrontEndOnlyHooks {
       void init() override {}
       fe::IRHooks* configure() override { return this; }
       void processClass(int32_t, int32_t) override {

@@ -21,6 +21,7 @@
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/TestHooks.h"
 
 namespace qjit::fe_TD {
 namespace {
@@ -29,7 +30,7 @@ using testing::KernelRequest;
 
 // A back end whose pass runs the test's look at the model for the first
 // class of the request.
-struct LookingBackEnd final : u::BackEndDriver, u::FrontEndOnlyHooks {
+struct LookingBackEnd final : u::BackEndDriver, testing::FrontEndOnlyHooks {
   void init() override {}
   fe::IRHooks* configure() override { return this; }
   void processClass(int32_t, int32_t) override {
