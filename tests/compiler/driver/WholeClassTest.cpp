@@ -238,62 +238,71 @@ std::map<std::string, std::string> javaLinkErrors() {
   return out;
 }
 
-// References compiled against p.Gone's first version, served its second:
-// the class compiles, and each method's code throws the linkage error that
-// `java` throws for it, with the message of its kind.
-TEST_F(WholeClass, ReferencesThatNoLongerLinkThrowJavasLinkageErrors) {
-  std::map<std::string, std::string> java = javaLinkErrors();
-  ASSERT_EQ(java.size(), 4u);
-  KernelRequest r;
-  ASSERT_EQ(request(r, "p/Linker", {DRIVER_CLASSES_V2}), "ok") << r.output.text();
-  Received got(r.output);
-  // Linker's <init> and four static methods, then the second Gone's two
-  // methods, which the request compiles too.
-  ASSERT_EQ(got.codeSegments.size(), 7u);
-
-  // Each throwing method calls one entry and names one message: a
-  // zero-terminated text in a data segment of its own.
+// The linkage errors of a request's code: each code segment that calls one
+// of the throwing entries, with the zero-terminated message it passes (a
+// data segment of its own).
+std::multiset<std::pair<std::string, std::string>> linkageErrors(const KernelRequest& r,
+                                                                 const Received& got) {
   const std::set<std::string> kLinkageEntries = {
       "VR_ThrowNoSuchFieldError", "VR_ThrowNoSuchMethodError",
       "VR_ThrowIncompatibleClassChangeError", "VR_ThrowIllegalAccessError",
       "VR_ThrowAbstractMethodError"};
-  std::map<std::string, std::string> messageOf;  // entry -> message
+  std::multiset<std::pair<std::string, std::string>> out;
   for (const std::string& seg : got.codeSegments) {
     std::vector<std::string> entries, texts;
-    for (const auto& f : got.fixups[seg]) {
-      if (got.rtNames.count(f.symbol) && kLinkageEntries.count(got.rtNames[f.symbol])) {
-        entries.push_back(got.rtNames[f.symbol]);
+    for (const auto& f : got.fixups.at(seg)) {
+      auto rt = got.rtNames.find(f.symbol);
+      if (rt != got.rtNames.end() && kLinkageEntries.count(rt->second)) {
+        entries.push_back(rt->second);
       }
       std::string data = got.segmentOf(f.symbol);
-      if (data.empty() || data == seg) continue;
+      if (data.empty() || std::find(got.codeSegments.begin(), got.codeSegments.end(), data) !=
+                              got.codeSegments.end()) {
+        continue;
+      }
       const auto& bytes =
-          r.output.bytes[static_cast<qkrn::common::jit::SegmentID>(std::stoi(data.substr(3)))];
-      if (!bytes.empty() && bytes.back() == 0 &&
-          std::find(got.codeSegments.begin(), got.codeSegments.end(), data) ==
-              got.codeSegments.end()) {
+          r.output.bytes.at(static_cast<qkrn::common::jit::SegmentID>(std::stoi(data.substr(3))));
+      if (!bytes.empty() && bytes.back() == 0) {
         std::string text(bytes.begin(), bytes.end() - 1);
         if (text.find('\0') == std::string::npos) texts.push_back(text);
       }
     }
     if (entries.empty()) continue;
-    ASSERT_EQ(entries.size(), 1u) << seg;
-    ASSERT_EQ(texts.size(), 1u) << seg;
-    messageOf[entries[0]] = texts[0];
+    EXPECT_EQ(entries.size(), 1u) << seg;
+    EXPECT_EQ(texts.size(), 1u) << seg;
+    if (entries.size() == 1 && texts.size() == 1) out.insert({entries[0], texts[0]});
   }
-  const std::map<std::string, std::string> expected = {
-      {"java.lang.NoSuchFieldError", "field"},
-      {"java.lang.NoSuchMethodError", "p/Gone.method()V"},
-      {"java.lang.IncompatibleClassChangeError", "p/Gone"},
-      {"java.lang.IllegalAccessError",
-       "tried to put to final field p/Gone.becomesFinal in class p/Linker"},
+  return out;
+}
+
+// References compiled against first versions of p.Gone and p.GoneSub,
+// served their second: the classes compile, and each method's code throws
+// the linkage error that `java` throws for it, with the message of its
+// kind. Access is checked only under "VerifyAll": without it the call of
+// the now private method is compiled as a call.
+TEST_F(WholeClass, ReferencesThatNoLongerLinkThrowJavasLinkageErrors) {
+  std::map<std::string, std::string> java = javaLinkErrors();
+  const std::map<std::string, std::string> message = {
+      {"field", "field"},
+      {"method", "p/Gone.method()V"},
+      {"nowInstance", "p/Gone"},
+      {"putFinal", "tried to put to final field p/Gone.becomesFinal in class p/Linker"},
+      {"nowPrivate", "tried to access method p/Gone.becomesPrivate from class p/Linker"},
+      {"superConstructor", "p/GoneBase.<init>(I)V"},
   };
-  std::map<std::string, std::string> fromJava;
-  for (const auto& [method, error] : java) {
-    ASSERT_TRUE(expected.count(error)) << method << " " << error;
-    std::string entry = "VR_Throw" + error.substr(error.rfind('.') + 1);
-    fromJava[entry] = expected.at(error);
+  ASSERT_EQ(java.size(), message.size());
+  for (bool verifyAll : {false, true}) {
+    KernelRequest r;
+    r.arguments.verifyAll = verifyAll;
+    ASSERT_EQ(request(r, "p/Linker", {DRIVER_CLASSES_V2}), "ok") << r.output.text();
+    Received got(r.output);
+    std::multiset<std::pair<std::string, std::string>> expected;
+    for (const auto& [method, error] : java) {
+      if (method == "nowPrivate" && !verifyAll) continue;
+      expected.insert({"VR_Throw" + error.substr(error.rfind('.') + 1), message.at(method)});
+    }
+    EXPECT_EQ(linkageErrors(r, got), expected) << "VerifyAll " << verifyAll;
   }
-  EXPECT_EQ(messageOf, fromJava) << r.output.text();
 }
 
 }  // namespace

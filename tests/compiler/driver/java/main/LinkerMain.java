@@ -19,5 +19,7 @@ public class LinkerMain {
     report("method", p.Linker::method);
     report("nowInstance", p.Linker::nowInstance);
     report("putFinal", p.Linker::putFinal);
+    report("nowPrivate", p.Linker::nowPrivate);
+    report("superConstructor", p.Linker::superConstructor);
   }
 }

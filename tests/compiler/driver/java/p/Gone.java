@@ -8,4 +8,6 @@ public class Gone {
   static void method() {}
 
   static void becomesInstance() {}
+
+  static void becomesPrivate() {}
 }

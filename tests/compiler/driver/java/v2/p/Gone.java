@@ -6,4 +6,6 @@ public class Gone {
   static final int becomesFinal = 1;
 
   void becomesInstance() {}
+
+  private static void becomesPrivate() {}
 }
