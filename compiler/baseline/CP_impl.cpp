@@ -11,6 +11,7 @@
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
+#include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qjit::baseline {
 
@@ -188,8 +189,13 @@ bool ModelMethod::needsInitialisationCheck() const {
   return runsInitialiser(method_->ownerClass());
 }
 
+// The class object is the first word of the class's type descriptor.
+static_assert(qkrn::jobject::ExportedDeclarations::ClassOrInterfTypeDesc::classObject_OFFS == 0);
+
 const be386::CallTarget* ModelMethod::classObjectSlot() const {
-  u::ErrorUtil::notImplemented("class objects of baseline code");
+  const be386::CodeGenClass* owner = declaringClass();
+  u::Assert::check(owner != nullptr, kModule, 200);
+  return owner->symbol();
 }
 
 const be386::CallTarget* ModelMethod::ownerTypeDescriptor() const {

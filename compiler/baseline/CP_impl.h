@@ -136,6 +136,7 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   // A static method's entry checks that its class is initialised when a
   // first use of the class runs a static initialiser.
   bool needsInitialisationCheck() const override;
+  // The class's type descriptor, whose first word is the class object.
   const be386::CallTarget* classObjectSlot() const override;
   // Native methods' link slots are not answered yet: "not implemented".
   const be386::CallTarget* ownerTypeDescriptor() const override;

@@ -305,5 +305,36 @@ TEST_F(WholeClass, ReferencesThatNoLongerLinkThrowJavasLinkageErrors) {
   }
 }
 
+// Interface calls, type tests and casts, arrays of objects, a typed
+// handler with a rethrow and a static synchronized method compile; the
+// monitor of the static synchronized method is its class's object, the first
+// word of the class's own descriptor.
+TEST_F(WholeClass, TypeTestsInterfaceCallsArraysHandlersAndClassMonitorsCompile) {
+  KernelRequest r;
+  ASSERT_EQ(request(r, "p/Mixed"), "ok") << r.output.text();
+  Received got(r.output);
+  // Mixed's <clinit>, <init>, total, guarded, counted and grid come first,
+  // then the classes it names that the request reads from class files.
+  ASSERT_GE(got.codeSegments.size(), 6u);
+  std::multiset<std::string> calls = got.entriesCalled(0, 6);
+  EXPECT_EQ(calls.count("VR_NEW_REFARRAY"), 1u) << "new Shape[4]";
+  EXPECT_EQ(calls.count("VR_NEW_ARRAY_MD_REVERSE"), 1u) << "new Object[n][n]";
+  EXPECT_EQ(calls.count("VR_MightInterfaceCast"), 2u) << "s.area() in total and guarded";
+  EXPECT_GE(calls.count("VR_ThrowClassCastExceptionByObj"), 1u) << "(Sound) s";
+  EXPECT_EQ(calls.count("VR_Throw"), 2u) << "the rethrow, and the monitor's release on a throw";
+  EXPECT_EQ(calls.count("VR_MonitorEnter"), 1u);
+  // The monitor's code names one descriptor: Mixed's, defined by its write.
+  for (size_t k = 0; k < 6; ++k) {
+    if (got.entriesCalled(k, 1).count("VR_MonitorEnter") == 0) continue;
+    std::set<std::string> descriptors;
+    for (const std::string& sym : got.symbolsReferenced(k, 1)) {
+      if (got.created[sym] == "createGeneratedTypeDescSymbol") descriptors.insert(sym);
+    }
+    ASSERT_EQ(descriptors.size(), 1u);
+    EXPECT_EQ(got.segmentOf(*descriptors.begin()), got.dataSegments.at(0))
+        << "the first data segment is the class's own descriptor";
+  }
+}
+
 }  // namespace
 }  // namespace qjit::u
