@@ -336,5 +336,35 @@ TEST_F(WholeClass, TypeTestsInterfaceCallsArraysHandlersAndClassMonitorsCompile)
   }
 }
 
+// A superclass call of an overridden method and a private method are
+// direct calls of their code; a call of an interface's default method goes
+// through the virtual table; a nested exception class is allocated, built
+// and thrown. Deriv's four methods come first, then the classes it names.
+TEST_F(WholeClass, SuperAndPrivateCallsAreDirectAndUserExceptionsAreThrown) {
+  KernelRequest r;
+  ASSERT_EQ(request(r, "p/Deriv"), "ok") << r.output.text();
+  Received got(r.output);
+  ASSERT_GE(got.codeSegments.size(), 4u);
+  std::map<std::string, size_t> codeIndexOfLabel;
+  for (size_t k = 0; k < got.codeSegments.size(); ++k) {
+    codeIndexOfLabel[got.codeLabel[got.codeSegments[k]]] = k;
+  }
+  // Direct calls: Deriv's own private twice() once, and code of other
+  // classes (Sound's constructor and area(), the exception's constructor).
+  int own = 0, others = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    for (const std::string& sym : got.symbolsReferenced(k, 1)) {
+      auto code = codeIndexOfLabel.find(sym);
+      if (code == codeIndexOfLabel.end() || code->second == k) continue;
+      (code->second < 4 ? own : others) += 1;
+    }
+  }
+  EXPECT_EQ(own, 1) << "twice()";
+  EXPECT_EQ(others, 3) << "Sound(), Sound.area(), Deriv.Failure()";
+  std::multiset<std::string> calls = got.entriesCalled(0, 4);
+  EXPECT_EQ(calls.count("VR_NEW"), 1u);
+  EXPECT_EQ(calls.count("VR_Throw"), 1u);
+}
+
 }  // namespace
 }  // namespace qjit::u
