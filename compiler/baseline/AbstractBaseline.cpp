@@ -367,6 +367,20 @@ BaselineCPContext::Entry AbstractBaseline::resolveMethodRef(BaselineCPContext& c
   return selected == m ? entry : ctx.pendingEntry({nullptr, selected});
 }
 
+int32_t AbstractBaseline::classFileMethodIndex(const BaselineCPContext& ctx, fe::JMethod* method) {
+  const u::ClassFileRecord& record = *ctx.classFile;
+  const int32_t count =
+      record.methods == nullptr ? 0 : static_cast<int32_t>(record.methods->size());
+  for (int32_t m = 0; m < count; ++m) {
+    const u::MethodInfoRecord* entry = (*record.methods)[static_cast<size_t>(m)];
+    if (ctx.cls->findMethod(utf8Text(ctx, entry->nameIndex),
+                            utf8Text(ctx, entry->descriptorIndex)) == method) {
+      return m;
+    }
+  }
+  u::Assert::failAt(kModule, 1403);
+}
+
 const u::ParsedCode* AbstractBaseline::findAttribute(const BaselineCPContext& ctx, int32_t m) {
   const u::ClassFileRecord& record = *ctx.classFile;
   if (record.methods == nullptr || m < 0 || static_cast<size_t>(m) >= record.methods->size()) {

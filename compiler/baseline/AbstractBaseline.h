@@ -93,6 +93,10 @@ struct AbstractBaseline {
   // Whether the context's access checks run (the option "VerifyAll").
   static bool accessChecks();
 
+  // The index in the class file's method table of the entry whose name and
+  // descriptor the class maps to `method`; none is an internal error.
+  static int32_t classFileMethodIndex(const BaselineCPContext& ctx, fe::JMethod* method);
+
   // The Code attribute of method m of the class file (m is its index in the
   // method table), or none.
   static const u::ParsedCode* findAttribute(const BaselineCPContext& ctx, int32_t m);
