@@ -69,7 +69,8 @@ struct Received {
     std::string symbol;
   };
   std::vector<std::string> codeSegments, dataSegments, staticSegments;
-  std::map<std::string, std::string> created;                        // sym -> call
+  std::map<std::string, std::string> created;  // sym -> call
+  std::map<std::string, std::string> call;     // sym -> the call with its arguments
   std::map<std::string, std::pair<std::string, int32_t>> definedAt;  // sym -> seg, offset
   std::map<std::string, std::string> codeLabel;                      // seg -> sym at 0
   std::map<std::string, std::vector<Fixup>> fixups;                  // seg -> fixups
@@ -90,6 +91,9 @@ struct Received {
       if (f.empty()) continue;
       if (f.size() >= 3 && f[f.size() - 2] == "->" && f.back().starts_with("sym")) {
         created[f.back()] = f[0];
+        std::string text = f[0];
+        for (size_t k = 1; k + 2 < f.size(); ++k) text += " " + f[k];
+        call[f.back()] = text;
         if (f[0] == "createRTSymbol") rtNames[f.back()] = entryOfProc[std::stoi(f[1])];
         if (f[0] == "createGeneratedTypeDescSymbol") descriptors.push_back(f.back());
       }
@@ -211,6 +215,24 @@ TEST_F(WholeClass, ObjectsCallsAndFieldsAcrossClassesReachTheirOwnersSymbols) {
   // initialisation; its static initialiser and constructors too, where they
   // touch its statics.
   EXPECT_GE(got.entriesCalled(5, 6).count("Q2J_INIT_CLASS"), 1u);
+
+  // String constants load from the class's literal slots, whose fixups
+  // name the kernel's string symbols: "users" in Users' code, "unnamed" and
+  // "hello" in Counter's.
+  auto stringsNamed = [&](size_t first, size_t count) {
+    std::set<std::string> texts;
+    for (const std::string& sym : got.symbolsReferenced(first, count)) {
+      std::string seg = got.segmentOf(sym);
+      if (seg.empty() || !got.fixups.count(seg)) continue;
+      for (const auto& f : got.fixups[seg]) {
+        if (got.created[f.symbol] == "createStringSymbol") texts.insert(got.call[f.symbol]);
+      }
+    }
+    return texts;
+  };
+  EXPECT_EQ(stringsNamed(0, 5), (std::set<std::string>{"createStringSymbol \"users\""}));
+  EXPECT_EQ(stringsNamed(5, 6), (std::set<std::string>{"createStringSymbol \"hello\"",
+                                                       "createStringSymbol \"unnamed\""}));
 
   // The same request again in the same process hands the kernel the same.
   KernelRequest again;
