@@ -1,9 +1,15 @@
 #include "compiler/baseline/AbstractBaseline.h"
 
+#include "compiler/fe/JUtil.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/Diagnostics.h"
+#include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::baseline {
 
@@ -25,7 +31,109 @@ const u::ConstantPoolEntry& tagged(const BaselineCPContext& ctx, int32_t i, int3
   return e;
 }
 
+std::string text(const fe::Name& n) {
+  return n.str();
+}
+
+// The class, member and descriptor names of member reference i.
+struct MemberRef {
+  int32_t classIndex;
+  fe::Name name;
+  fe::Name descriptor;
+};
+
+MemberRef memberRef(const BaselineCPContext& ctx, int32_t i) {
+  const u::ConstantPoolEntry& e = entry(ctx, i);
+  const u::ConstantPoolEntry& nt = tagged(ctx, e.index2(), 12, 1126);
+  return {e.index1(), AbstractBaseline::utf8Text(ctx, nt.index2()),
+          AbstractBaseline::utf8Text(ctx, nt.index1())};
+}
+
+std::string qualified(fe::JMember* m) {
+  return text(m->qualifiedName(true, false));
+}
+
+// The incompatible-class-change entry for class k: the context class
+// records k among its references first.
+BaselineCPContext::Entry incompatible(BaselineCPContext& ctx, int32_t i, fe::JClass* k) {
+  ctx.cls->addRef(k, 0, true);
+  return ctx.linkError(i, fe::stdexc_IncompatibleClassChangeError, text(k->className()));
+}
+
+bool isAccessible(BaselineCPContext& ctx, fe::JMember* member, fe::JClass* qualifying) {
+  return !AbstractBaseline::accessChecks() ||
+         fe::pcO::isAccessibleDefault(member, qualifying, ctx.cls);
+}
+
+// The stub body of the first class on the chain from cls that is not
+// ordinary (a class that failed to load or verify), or none.
+const fe::NodeTriple* classError(fe::JClass* cls) {
+  if (fe::JUtil::specialClassAttr(cls) == nullptr) return nullptr;
+  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) {
+    if (!c->isOrdinary()) return c->classAttrBody();
+  }
+  return nullptr;
+}
+
+fe::JClass* javaLangObject(BaselineCPContext& ctx) {
+  fe::JClass* object = ctx.cls->lookupNested(fe::NameTable::wellKnown().javaLangObject, true);
+  u::Assert::check(object != nullptr, kModule, 1190);
+  return object;
+}
+
+BaselineCPContext::Entry lookupMethod(BaselineCPContext& ctx, int32_t i, fe::IRType* o) {
+  auto* cls = dynamic_cast<fe::JClass*>(o);
+  if (cls == nullptr) {
+    // An array type: its methods are java.lang.Object's.
+    if (fe::pcO::arrayDims(o) == 0) u::Traps::guardTrap();
+    cls = javaLangObject(ctx);
+  }
+  const bool interfaceRef = AbstractBaseline::tagOf(ctx, i) == 11;
+  if (cls->isInterface() != interfaceRef) return incompatible(ctx, i, cls);
+  MemberRef r = memberRef(ctx, i);
+  fe::JClass* searched = cls;
+  // An interface method reference the interface does not declare may name
+  // one of java.lang.Object's.
+  if (interfaceRef && cls->findMethod(r.name, r.descriptor) == nullptr &&
+      cls->findMethodInSupers(r.name, r.descriptor) == nullptr) {
+    searched = javaLangObject(ctx);
+  }
+  fe::JMethod* m = searched->findMethodInSupers(r.name, r.descriptor);
+  if (m == nullptr) {
+    return ctx.linkError(i, fe::stdexc_NoSuchMethodError,
+                         text(cls->className()) + "." + text(r.name) + text(r.descriptor));
+  }
+  if (!isAccessible(ctx, m, cls)) {
+    return ctx.linkError(
+        i, fe::stdexc_IllegalAccessError,
+        "tried to access method " + qualified(m) + " from class " + text(ctx.cls->className()));
+  }
+  return ctx.pendingEntry({nullptr, m});
+}
+
 }  // namespace
+
+BaselineCPContext::Entry BaselineCPContext::linkError(int32_t, int8_t, const std::string&) {
+  u::Assert::failAt(kModule, 300);
+}
+BaselineCPContext::Entry BaselineCPContext::resolvedEntry(int32_t, CPItem) {
+  u::Assert::failAt(kModule, 304);
+}
+BaselineCPContext::Entry BaselineCPContext::classErrorEntry(int32_t, Entry) {
+  u::Assert::failAt(kModule, 308);
+}
+BaselineCPContext::Entry BaselineCPContext::pendingEntry(CPItem) {
+  u::Assert::failAt(kModule, 312);
+}
+int32_t BaselineCPContext::entryState(Entry) {
+  u::Assert::failAt(kModule, 316);
+}
+fe::IRType* BaselineCPContext::entryClass(Entry) {
+  u::Assert::failAt(kModule, 320);
+}
+fe::JMember* BaselineCPContext::entryMember(Entry) {
+  u::Assert::failAt(kModule, 324);
+}
 
 void AbstractBaseline::initContext(BaselineCPContext& ctx, fe::JClass* cls) {
   const void* record = fe::ObjectModelAttrs::classFileOf(cls);
@@ -60,6 +168,217 @@ int64_t AbstractBaseline::longConstant(const BaselineCPContext& ctx, int32_t i) 
 }
 double AbstractBaseline::doubleConstant(const BaselineCPContext& ctx, int32_t i) {
   return tagged(ctx, i, 6, 766).doubleValue;
+}
+
+int32_t AbstractBaseline::stringLiteralIndex(const BaselineCPContext& ctx, int32_t i) {
+  const u::ConstantPoolEntry& e = tagged(ctx, i, 8, 780);
+  fe::JClassObj* strings = ctx.cls->classObject();
+  u::Assert::check(strings != nullptr, kModule, 782);
+  return strings->indexOf(utf8Text(ctx, e.index1()));
+}
+
+bool AbstractBaseline::accessChecks() {
+  return u::CompilerEnv::option("VerifyAll");
+}
+
+fe::IRType* AbstractBaseline::classOfRef(BaselineCPContext& ctx, int32_t i) {
+  tagged(ctx, i, 7, 1010);
+  fe::IRType* t = ctx.cls->cpClassRef(i);
+  u::Assert::check(t != nullptr, kModule, 1012);
+  // The element class's members are read by the resolution below.
+  if (fe::JClass* e = fe::pcO::arrayElementClass(t)) {
+    e->ensureParts((1u << fe::part_methods) | (1u << fe::part_fields));
+  }
+  return t;
+}
+
+fe::IRType* AbstractBaseline::methodRefClass(BaselineCPContext& ctx, int32_t i) {
+  int32_t tag = tagOf(ctx, i);
+  u::Assert::check(tag == 10 || tag == 11, kModule, 1024);
+  return classOfRef(ctx, index1(ctx, i));
+}
+
+BaselineCPContext::Entry AbstractBaseline::resolveClass(BaselineCPContext& ctx, int32_t i) {
+  if (i >= 0 && static_cast<size_t>(i) < ctx.cache.size() && ctx.cache[static_cast<size_t>(i)]) {
+    return ctx.cache[static_cast<size_t>(i)];
+  }
+  fe::IRType* t = classOfRef(ctx, i);
+  fe::JClass* e = fe::pcO::arrayElementClass(t);
+  BaselineCPContext::Entry entry;
+  if (e == nullptr) {
+    entry = ctx.pendingEntry({t, nullptr});
+  } else {
+    fe::Numerate::numberClass(e);
+    verifier::bcVerifier::verifyClass(e);
+    if (const fe::NodeTriple* error = classError(e)) {
+      entry = ctx.linkError(i, error->code, text(error->message));
+    } else if (accessChecks() && !e->isAccessibleFrom(ctx.cls)) {
+      entry = ctx.linkError(i, fe::stdexc_IllegalAccessError,
+                            "tried to access class " + text(e->className()) + " from class " +
+                                text(ctx.cls->className()));
+    } else if (fe::JUtil::arrayOfSpecialClass(e)) {
+      entry = ctx.resolvedEntry(i, {t, nullptr});
+    } else {
+      entry = ctx.pendingEntry({t, nullptr});
+    }
+  }
+  ctx.cache.at(static_cast<size_t>(i)) = entry;
+  return entry;
+}
+
+BaselineCPContext::Entry AbstractBaseline::resolveFieldRef(BaselineCPContext& ctx, int32_t i,
+                                                           bool isStatic, bool isPut) {
+  const u::ConstantPoolEntry& ref = tagged(ctx, i, 9, 1060);
+  BaselineCPContext::Entry entry = ctx.cache.at(static_cast<size_t>(i));
+  MemberRef r = memberRef(ctx, i);
+  if (entry == nullptr) {
+    BaselineCPContext::Entry c = resolveClass(ctx, ref.index1());
+    switch (ctx.entryState(c)) {
+      case BaselineCPContext::kLinkError:
+        entry = ctx.classErrorEntry(i, c);
+        break;
+      case BaselineCPContext::kLoaded:
+        entry = c;
+        break;
+      case BaselineCPContext::kPending: {
+        fe::IRType* o = ctx.entryClass(c);
+        auto* cls = dynamic_cast<fe::JClass*>(o);
+        if (cls == nullptr) {
+          if (fe::pcO::arrayDims(o) == 0) u::Traps::guardTrap();
+          entry = ctx.linkError(i, fe::stdexc_NoSuchFieldError, text(r.name));
+          break;
+        }
+        fe::JVarMember* f = cls->findMemberInSupers(r.name, r.descriptor);
+        if (f == nullptr) {
+          entry = ctx.linkError(i, fe::stdexc_NoSuchFieldError, text(r.name));
+        } else if (!isAccessible(ctx, f, cls)) {
+          entry = ctx.linkError(i, fe::stdexc_IllegalAccessError,
+                                "tried to access field " + qualified(f) + " from class " +
+                                    text(ctx.cls->className()));
+        } else {
+          entry = ctx.pendingEntry({nullptr, f});
+        }
+        break;
+      }
+      default:
+        u::Traps::caseTrap();
+    }
+    if (ctx.entryState(entry) == BaselineCPContext::kLoaded) {
+      // Through the kernel's view of the loaded class; not kept.
+      auto* owner = dynamic_cast<fe::JClass*>(ctx.entryClass(entry));
+      if (owner == nullptr) u::Traps::guardTrap();
+      fe::JVarMember* f = fe::JUtil::resolveField(ctx.cls, owner, r.name, r.descriptor, isStatic);
+      u::Assert::check(f != nullptr, kModule, 1101);
+      return ctx.resolvedEntry(i, {nullptr, f});
+    }
+    ctx.cache[static_cast<size_t>(i)] = entry;
+  }
+  switch (ctx.entryState(entry)) {
+    case BaselineCPContext::kLinkError:
+      return entry;
+    case BaselineCPContext::kPending: {
+      fe::JMember* f = ctx.entryMember(entry);
+      if (f->isStatic() != isStatic) return incompatible(ctx, i, f->ownerClass());
+      if (isPut && f->isFinal() && f->ownerClass() != ctx.cls) {
+        return ctx.linkError(i, fe::stdexc_IllegalAccessError,
+                             "tried to put to final field " + qualified(f) + " in class " +
+                                 text(ctx.cls->className()));
+      }
+      return entry;
+    }
+    default:
+      u::Assert::failAt(kModule, 1120);
+  }
+}
+
+BaselineCPContext::Entry AbstractBaseline::resolveMethodRef(BaselineCPContext& ctx, int32_t i,
+                                                            int32_t kind) {
+  int32_t tag = tagOf(ctx, i);
+  u::Assert::check(tag == 10 || tag == 11, kModule, 1140);
+  BaselineCPContext::Entry entry = ctx.cache.at(static_cast<size_t>(i));
+  if (entry == nullptr) {
+    BaselineCPContext::Entry c = resolveClass(ctx, index1(ctx, i));
+    switch (ctx.entryState(c)) {
+      case BaselineCPContext::kPending:
+        entry = lookupMethod(ctx, i, ctx.entryClass(c));
+        break;
+      case BaselineCPContext::kLinkError:
+        entry = ctx.classErrorEntry(i, c);
+        break;
+      case BaselineCPContext::kLoaded: {
+        fe::IRType* o = ctx.entryClass(c);
+        if (dynamic_cast<fe::JClass*>(o) == nullptr) {
+          entry = lookupMethod(ctx, i, javaLangObject(ctx));
+        } else {
+          entry = c;
+        }
+        break;
+      }
+      default:
+        u::Traps::caseTrap();
+    }
+    if (ctx.entryState(entry) == BaselineCPContext::kLoaded) {
+      auto* owner = dynamic_cast<fe::JClass*>(ctx.entryClass(entry));
+      if (owner == nullptr) u::Traps::guardTrap();
+      MemberRef r = memberRef(ctx, i);
+      fe::JMethod* m =
+          fe::JUtil::resolveMethod(ctx.cls, owner, r.name, r.descriptor, kind == kInvokeStatic);
+      u::Assert::check(m != nullptr, kModule, 1170);
+      return ctx.resolvedEntry(i, {nullptr, m});
+    }
+    ctx.cache[static_cast<size_t>(i)] = entry;
+  }
+  const int32_t state = ctx.entryState(entry);
+  if (state == BaselineCPContext::kLinkError) return entry;
+  u::Assert::check(state == BaselineCPContext::kPending, kModule, 1180);
+  auto* m = dynamic_cast<fe::JMethod*>(ctx.entryMember(entry));
+  if (m == nullptr) u::Traps::guardTrap();
+  const fe::WellKnownNames& w = fe::NameTable::wellKnown();
+  if (kind == kInvokeSpecial && m->nameString().equals(w.init)) {
+    fe::IRType* referenced = classOfRef(ctx, index1(ctx, i));
+    if (m->ownerClass() != referenced) {
+      return ctx.linkError(i, fe::stdexc_NoSuchMethodError, qualified(m));
+    }
+  }
+  if (m->isStatic() != (kind == kInvokeStatic)) return incompatible(ctx, i, m->ownerClass());
+  if (kind == kInvokeInterface && m->isPrivate()) return incompatible(ctx, i, m->ownerClass());
+  fe::JMethod* selected = m;
+  if (kind == kInvokeSpecial && !m->nameString().equals(w.init) && !m->isPrivate()) {
+    // The method the call selects from the context class's superclass
+    // chain.
+    fe::OverrideResult found;
+    fe::pcO::findOverride(ctx.cls, m, found);
+    switch (found.kind) {
+      case 0:
+        selected = found.method != nullptr ? found.method : m;
+        break;
+      case 1:
+        return ctx.linkError(i, fe::stdexc_AbstractMethodError, qualified(m));
+      case 3:
+        return incompatible(ctx, i, m->ownerClass());
+      default:
+        u::Traps::caseTrap();
+    }
+  }
+  if (selected->isAbstract() && !selected->ownerClass()->isAbstract() &&
+      !u::CompilerEnv::sinceJava(8)) {
+    return ctx.linkError(i, fe::stdexc_AbstractMethodError, qualified(selected));
+  }
+  return selected == m ? entry : ctx.pendingEntry({nullptr, selected});
+}
+
+int32_t AbstractBaseline::classFileMethodIndex(const BaselineCPContext& ctx, fe::JMethod* method) {
+  const u::ClassFileRecord& record = *ctx.classFile;
+  const int32_t count =
+      record.methods == nullptr ? 0 : static_cast<int32_t>(record.methods->size());
+  for (int32_t m = 0; m < count; ++m) {
+    const u::MethodInfoRecord* entry = (*record.methods)[static_cast<size_t>(m)];
+    if (ctx.cls->findMethod(utf8Text(ctx, entry->nameIndex),
+                            utf8Text(ctx, entry->descriptorIndex)) == method) {
+      return m;
+    }
+  }
+  u::Assert::failAt(kModule, 1403);
 }
 
 const u::ParsedCode* AbstractBaseline::findAttribute(const BaselineCPContext& ctx, int32_t m) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "compiler/baseline/BaselineCompiler.h"
@@ -13,11 +14,42 @@
 
 namespace qjit::baseline {
 
-struct BaselineCPContext {
+// What a constant-pool entry stands for: a class (or array) type or a
+// member.
+struct CPItem {
+  fe::IRType* type = nullptr;
+  fe::JMember* member = nullptr;
+};
+
+// One per class under compilation. What a resolved entry or a link-error
+// entry is, is left to the generator: each generator's context overrides the
+// seven operations, whose bodies here only raise an internal error.
+class BaselineCPContext {
+ public:
+  using Entry = const void*;
+  // Entry states.
+  static constexpr int32_t kPending = 0;  // known to the compiler, not loaded
+  static constexpr int32_t kLinkError = 1;
+  static constexpr int32_t kLoaded = 2;  // loaded by the kernel
+
+  virtual ~BaselineCPContext() = default;
+  // An entry that stands for a failed link: a standard-exception number and
+  // a message.
+  virtual Entry linkError(int32_t cpIndex, int8_t kind, const std::string& text);
+  // A class or member whose class the kernel has already loaded.
+  virtual Entry resolvedEntry(int32_t cpIndex, CPItem item);
+  // A member reference whose class entry is a link error.
+  virtual Entry classErrorEntry(int32_t cpIndex, Entry classEntry);
+  // A class or member the compiler knows but the kernel has not loaded.
+  virtual Entry pendingEntry(CPItem item);
+  virtual int32_t entryState(Entry entry);
+  virtual fe::IRType* entryClass(Entry entry);
+  virtual fe::JMember* entryMember(Entry entry);
+
   fe::JClass* cls = nullptr;
   const u::ClassFileRecord* classFile = nullptr;
   // One slot per constant-pool index for the entries the layer keeps.
-  std::vector<const void*> cache;
+  std::vector<Entry> cache;
 };
 
 struct AbstractBaseline {
@@ -38,6 +70,32 @@ struct AbstractBaseline {
   static float floatConstant(const BaselineCPContext& ctx, int32_t i);
   static int64_t longConstant(const BaselineCPContext& ctx, int32_t i);
   static double doubleConstant(const BaselineCPContext& ctx, int32_t i);
+
+  // The index of String entry i's text in the class's string-literal table.
+  static int32_t stringLiteralIndex(const BaselineCPContext& ctx, int32_t i);
+
+  // Link resolution. Invoke kinds: 0 static, 1 virtual, 2 interface,
+  // 3 special. A reference that cannot be linked gives the context's
+  // link-error entry (2 NoSuchFieldError, 3 NoSuchMethodError,
+  // 4 IncompatibleClassChangeError, 11 AbstractMethodError,
+  // 13 IllegalAccessError); entries of classes the kernel loaded are made
+  // anew on every request, the others are kept in the context's cache.
+  static constexpr int32_t kInvokeStatic = 0, kInvokeVirtual = 1, kInvokeInterface = 2,
+                           kInvokeSpecial = 3;
+  // The type Class entry i designates, its class completed.
+  static fe::IRType* classOfRef(BaselineCPContext& ctx, int32_t i);
+  static fe::IRType* methodRefClass(BaselineCPContext& ctx, int32_t i);
+  static BaselineCPContext::Entry resolveClass(BaselineCPContext& ctx, int32_t i);
+  static BaselineCPContext::Entry resolveFieldRef(BaselineCPContext& ctx, int32_t i, bool isStatic,
+                                                  bool isPut);
+  static BaselineCPContext::Entry resolveMethodRef(BaselineCPContext& ctx, int32_t i,
+                                                   int32_t invokeKind);
+  // Whether the context's access checks run (the option "VerifyAll").
+  static bool accessChecks();
+
+  // The index in the class file's method table of the entry whose name and
+  // descriptor the class maps to `method`; none is an internal error.
+  static int32_t classFileMethodIndex(const BaselineCPContext& ctx, fe::JMethod* method);
 
   // The Code attribute of method m of the class file (m is its index in the
   // method table), or none.

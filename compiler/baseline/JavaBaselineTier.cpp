@@ -12,10 +12,12 @@
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/baseline/CP_impl.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/be_386/components/CodeEmitter.h"
@@ -32,6 +34,7 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
@@ -55,16 +58,6 @@ using be386::CallTargetKind;
 using be386::RuntimeEntry;
 using be386::TypeKind;
 using qkrn::assembler::Symbol;
-
-// A symbol of the generated code that stands for an object of the compiler:
-// its fixups are relocated against that object.
-class ObjectSymbol final : public Symbol {
- public:
-  ObjectSymbol(fe::IRObject* object, std::string name) : object(object), name(std::move(name)) {}
-  std::string toString() const override { return name; }
-  fe::IRObject* object;
-  std::string name;
-};
 
 // A symbol of the catalogue's runtime procedure `proc`.
 class RuntimeSymbol final : public Symbol {
@@ -114,88 +107,14 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   int32_t builtInFieldOffset(int32_t field) const override {
     u::ErrorUtil::notImplemented("built-in field " + std::to_string(field));
   }
+  const be386::CodeGenClass* currentClass() const override { return current_; }
+  void setCurrentClass(const be386::CodeGenClass* cls) { current_ = cls; }
 
  private:
   static int32_t procOf(RuntimeEntry entry) { return rts::RTSConstants::instance().procOf(entry); }
   mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
   mutable std::map<RuntimeEntry, std::unique_ptr<SymbolTarget>> targets_;
-};
-
-// The constant pool of the class being compiled, read from its class file.
-class ClassPool final : public fe_jbc::ConstantPoolView {
- public:
-  // The class's pool is read from its class file on first use.
-  void open(fe::JClass* cls) {
-    cls_ = cls;
-    context_ = BaselineCPContext();
-  }
-  double doubleValue(int32_t i) override { return AbstractBaseline::doubleConstant(ctx(), i); }
-  float floatValue(int32_t i) override { return AbstractBaseline::floatConstant(ctx(), i); }
-  int32_t intValue(int32_t i) override { return AbstractBaseline::intConstant(ctx(), i); }
-  int64_t longValue(int32_t i) override { return AbstractBaseline::longConstant(ctx(), i); }
-  be386::ConstantPoolReference* classRef(int32_t) override {
-    u::ErrorUtil::notImplemented("class references of baseline code");
-  }
-  fe_jbc::ConstantPoolTag tag(int32_t i) override {
-    return static_cast<fe_jbc::ConstantPoolTag>(AbstractBaseline::tagOf(ctx(), i));
-  }
-  const be386::StringValue* stringValue(int32_t) override {
-    u::ErrorUtil::notImplemented("string constants of baseline code");
-  }
-  int32_t specialMethodKind(int32_t) override {
-    u::ErrorUtil::notImplemented("method handles of baseline code");
-  }
-  int32_t methodTypeSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("method types of baseline code");
-  }
-  be386::SymbolObject* fieldOwnerSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("field references of baseline code");
-  }
-  TypeKind fieldType(int32_t i) override {
-    fe::Name d = text(descriptorIndex(nameAndTypeIndex(i)));
-    return typeOfDescriptor(d.text().data[0]);
-  }
-  fe::Name text(int32_t i) override { return AbstractBaseline::utf8Text(ctx(), i); }
-  be386::ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override {
-    u::ErrorUtil::notImplemented("field references of baseline code");
-  }
-  be386::ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override {
-    u::ErrorUtil::notImplemented("method references of baseline code");
-  }
-  int32_t classIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
-  int32_t methodHandleSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("method handles of baseline code");
-  }
-  be386::SymbolObject* methodSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("method references of baseline code");
-  }
-  int32_t nameAndTypeIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
-  int32_t specialMethodSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("method handles of baseline code");
-  }
-  int32_t descriptorIndex(int32_t i) override { return AbstractBaseline::index2(ctx(), i); }
-  int32_t callSiteSymbol(int32_t) override {
-    u::ErrorUtil::notImplemented("call sites of baseline code");
-  }
-  int32_t stringIndex(int32_t i) override { return AbstractBaseline::index1(ctx(), i); }
-
- private:
-  const BaselineCPContext& ctx() {
-    if (context_.cls == nullptr) AbstractBaseline::initContext(context_, cls_);
-    return context_;
-  }
-  fe::JClass* cls_ = nullptr;
-  BaselineCPContext context_;
-};
-
-class NoStrings final : public be386::StringLiterals {
- public:
-  const CallTarget& table() const override {
-    u::ErrorUtil::notImplemented("string literals of baseline code");
-  }
-  int32_t entryOf(int32_t) const override {
-    u::ErrorUtil::notImplemented("string literals of baseline code");
-  }
+  const be386::CodeGenClass* current_ = nullptr;
 };
 
 // The Code attributes of the class file's methods.
@@ -210,86 +129,28 @@ class ClassFileCodes final : public rts::BaselineCodeGen {
   }
 };
 
-// The kind of a type reference: a primitive type is its kind's standard
-// type; an array has dimensions; anything else is a class.
-TypeKind kindOf(rts::TypeRef* type) {
-  for (TypeKind k :
-       {TypeKind::VOID, TypeKind::BOOLEAN, TypeKind::BYTE, TypeKind::CHAR, TypeKind::SHORT,
-        TypeKind::INT, TypeKind::LONG, TypeKind::FLOAT, TypeKind::DOUBLE}) {
-    if (rts::RTSConstants::primitiveTypeRef(k) == type) return k;
-  }
-  return type->name().starts_with("[") ? TypeKind::ARRAY : TypeKind::CLASS;
-}
-
-// The back end's descriptor of a compiler method, through its reference.
-class ModelMethod final : public be386::CodeGenMethod {
- public:
-  ModelMethod(fe::JMethod* method, rts::BaselineCodeGen* codes, fe_jbc::ConstantPoolView* pool)
-      : ref_(rts::RTSConstants::methodRefOf(method)),
-        view_(method, codes),
-        pool_(pool),
-        codeSymbol_(method, "code:" + ref_->name()) {
-    for (int32_t i = 0; i < ref_->parameterCount(); ++i) {
-      parameters_.push_back(kindOf(ref_->parameterType(i)));
-    }
-    result_ = kindOf(ref_->resultType());
-    fe::JClass* owner = method->ownerClass();
-    owner_ = owner != nullptr ? owner->className().str() : "?";
-  }
-  CallingConvention callingConvention() const override { return ref_->callingConvention(); }
-  TypeKind parameterKind(int32_t i) const override {
-    return parameters_.at(static_cast<size_t>(i));
-  }
-  int32_t parameterCount() const override { return static_cast<int32_t>(parameters_.size()); }
-  TypeKind resultKind() const override { return result_; }
-  be386::CallKind callKind() const override { return ref_->callKind(); }
-  bool isStatic() const override { return ref_->isStatic(); }
-  bool isConstructor() const override { return ref_->name() == "<init>"; }
-  bool isVariadic() const override { return ref_->isPlainVarargs(); }
-  int32_t localCount() const override { return view_.maxLocals(); }
-  int32_t maxStack() const override { return view_.maxStack(); }
-  int32_t stackAllocationSize() const override { return 0; }
-  int32_t stackAllocationAlignment() const override { return 8; }
-  Symbol* codeSegmentSymbol() const override { return const_cast<ObjectSymbol*>(&codeSymbol_); }
-  std::string qualifiedName() const override { return owner_ + "." + ref_->name(); }
-  bool isSynchronized() const override { return ref_->isSynchronized(); }
-  bool isNative() const override { return ref_->isNative(); }
-  bool isReplaceable() const override { return ref_->method()->isReplaceable(); }
-  const be386::MethodCode* bodyView() const override { return &view_; }
-  fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
-  // A static method's entry checks that its class is initialised when the
-  // class, or for a class any of its superclasses, has a static
-  // initialiser (an interface's superinterfaces are not initialised with
-  // it).
-  bool needsInitialisationCheck() const override {
-    const fe::Name clinit = fe::NameTable::intern("<clinit>");
-    fe::JClass* c = ref_->method()->ownerClass();
-    bool isInterface = c != nullptr && c->isInterface();
-    for (; c != nullptr; c = isInterface ? nullptr : c->superclass()) {
-      if (c->findMethod(clinit, fe::Name()) != nullptr) return true;
-    }
-    return false;
-  }
-  const CallTarget* classObjectSlot() const override {
-    u::ErrorUtil::notImplemented("class objects of baseline code");
-  }
-
- private:
-  rts::MethodRef* ref_;
-  rts::MethodCodeRef view_;
-  fe_jbc::ConstantPoolView* pool_;
-  ObjectSymbol codeSymbol_;
-  std::string owner_;
-  std::vector<TypeKind> parameters_;
-  TypeKind result_ = TypeKind::VOID;
-};
-
 // The request's code definitions as the runtime interface's installation
 // sees them: records are the segments made here, numbered in order.
 // Not conveyed yet: the catch entry's code range (`markCodeRange`), which
 // the kernel's segment map will carry.
 class CodeDefInstall final : public rts::CodeDefSink {
  public:
+  // An object of another class that the code refers to gets the kernel's
+  // symbol now (its class's write defines it, or the kernel holds it); the
+  // class's own objects get theirs when the class is written.
+  static void ensureSymbol(fe::IRObject* object) {
+    if (!fe::pcO::isJitToMem() || be::formMem::handler() == nullptr) return;
+    if (be::formMem::hasSymbol(object)) return;
+    fe::JClass* module = be::opAttrs::currentModule();
+    if (module != nullptr && object->ownerNumber == module->number) return;
+    // Array types get theirs when a fixup is written.
+    if (dynamic_cast<be::ArrayTypeSymbol*>(object) != nullptr) return;
+    qkrn::common::jit::CompilerOutputHandler& out = *be::formMem::handler();
+    be::formMem::setSymbol(object, object->mode == fe::ob_module
+                                       ? out.createGeneratedTypeDescSymbol()
+                                       : out.createGeneratedSymbol());
+  }
+
   void beginClass() {
     records_.clear();
     current_ = -1;
@@ -335,7 +196,10 @@ class CodeDefInstall final : public rts::CodeDefSink {
                             be::CodeDef::current());
   }
   const void* fixupTarget(Symbol* symbol) override {
-    if (auto* object = dynamic_cast<ObjectSymbol*>(symbol)) return object->object;
+    if (auto* object = dynamic_cast<ObjectSymbol*>(symbol)) {
+      ensureSymbol(object->object);
+      return object->object;
+    }
     if (auto* entry = dynamic_cast<RuntimeSymbol*>(symbol)) {
       // The procedure is the kernel's: an object of the class that carries
       // only the kernel's symbol of the procedure, never written.
@@ -423,8 +287,9 @@ const bool kRegistered = (JavaBaselineTier::registerBuiltIn(), true);
 
 struct JavaBaselineTier::Parts {
   TierEnvironment environment;
-  ClassPool pool;
-  NoStrings strings;
+  CPImplContext context;
+  TierPool pool{context};
+  TierStrings strings{context};
   ClassFileCodes codes;
   CodeDefInstall codeDef;
   InstallOutput output{codeDef};
@@ -432,7 +297,6 @@ struct JavaBaselineTier::Parts {
   std::unique_ptr<be386::JavaBaselineBridge> bridge;
   // The open class's descriptors and reference cache.
   fe::JClass* cls = nullptr;
-  std::map<fe::JMethod*, std::unique_ptr<ModelMethod>> methods;
   std::unique_ptr<rts::ReferenceCache> cache;
 };
 
@@ -474,8 +338,7 @@ void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
   c.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",
                                          std::make_unique<Amd64MetaAccessEmitter>(nullptr));
   c.registerComponent<RuntimeCheckEmitter>(
-      "RuntimeCheckEmitter",
-      std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+      "RuntimeCheckEmitter", std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, environment));
   auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
   op->setConstantPool(pool, strings);
   c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
@@ -503,20 +366,18 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   // Fresh descriptors, references and code records: nothing of an earlier
   // class (or request, whose objects are gone) is kept.
   Parts& p = *parts_;
-  p.methods.clear();
   p.cache = std::make_unique<rts::ReferenceCache>();
   p.codeDef.beginClass();
   p.cls = cls;
-  p.pool.open(cls);
+  p.context.begin(cls, &p.codes, &p.pool);
+  p.environment.setCurrentClass(&p.context.classOf(cls));
 }
 
 const be386::CodeGenMethod& JavaBaselineTier::lookupProc(fe::JMethod* method) {
   Parts& p = *parts_;
   if (method->ownerClass() != p.cls) beginClass(method->ownerClass());
   p.codeDef.beginMethod();
-  auto& slot = p.methods[method];
-  if (!slot) slot = std::make_unique<ModelMethod>(method, &p.codes, &p.pool);
-  return *slot;
+  return p.context.methodOf(method);
 }
 
 int32_t JavaBaselineTier::compile(int32_t index) {

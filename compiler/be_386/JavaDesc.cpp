@@ -205,6 +205,13 @@ void JavaDesc::emitTypeRef(fe::IRType* type) {
 }
 
 void JavaDesc::emitCodeRef(fe::IRObject* object) {
+  // In memory a method of a class of the request written later (a
+  // superclass's, inherited into the virtual table) has no symbol yet: the
+  // kernel makes one now, which that class's write defines.
+  if (fe::pcO::isJitToMem() && formMem::handler() != nullptr && object != nullptr &&
+      !formMem::hasSymbol(object)) {
+    formMem::setSymbol(object, formMem::handler()->createGeneratedSymbol());
+  }
   CodeDef::genFixup(object, 0, fe::pcO::isJitToMem() ? 5 : 2);
 }
 

@@ -476,8 +476,11 @@ std::vector<fe::IRObject*> JavaDesc::reflectedMethods(fe::JClass* cls) {
 }
 
 std::vector<fe::JClass*> JavaDesc::allSuperinterfaces(fe::JClass* cls) {
+  // A class stub (a class file that could not be read) has no hierarchy.
   std::vector<fe::JClass*> chain;
-  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) chain.push_back(c);
+  for (fe::JClass* c = cls; c != nullptr && !c->stateBit(16); c = c->superclass()) {
+    chain.push_back(c);
+  }
   std::vector<fe::JClass*> out;
   std::function<void(fe::JClass*)> add = [&](fe::JClass* i) {
     if (std::find(out.begin(), out.end(), i) != out.end()) return;

@@ -68,7 +68,8 @@ bool JavaDescLayout::hasFinalizer(fe::JClass* cls) {
 
 std::vector<int32_t> JavaDescLayout::referenceFieldOffsets(fe::JClass* cls) {
   std::vector<int32_t> offsets;
-  for (fe::JClass* c = cls; c != nullptr; c = c->superclass()) {
+  // A class stub has neither fields nor a superclass.
+  for (fe::JClass* c = cls; c != nullptr && !c->stateBit(16); c = c->superclass()) {
     for (fe::IRObject* o = c->firstField(); o != nullptr; o = o->next) {
       auto* field = dynamic_cast<fe::JInstanceField*>(o);
       if (field != nullptr && isReferenceField(field)) {

@@ -227,6 +227,14 @@ void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
     }
     fe::JMethod* method = cls->addMethod(text(kernel().getMethodName(ct, j)),
                                          text(kernel().getMethodSig(ct, j)), m, 2, true);
+    // A constructor of a compiled class carries the constructor mark as one
+    // read from a class file does: it takes no part in override search and
+    // gets no virtual-table slot, so the class's slots are the ones its
+    // compiled descriptor has.
+    if (fe::isExactly<fe::JVirtualMethod>(method) &&
+        method->nameString().equals(fe::NameTable::wellKnown().init)) {
+      method->access |= fe::acc_constructor;
+    }
     if (fe::isExactly<fe::JVirtualMethod>(method)) {
       u::Assert::check(kernel().getMethodVirtualNum(ct, j) != static_cast<int32_t>(0x80000000u),
                        "src/fe/pcO", 4853);

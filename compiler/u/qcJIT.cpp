@@ -1,5 +1,7 @@
 #include "compiler/u/qcJIT.h"
 
+#include "compiler/u/CompileDriver.h"
+
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -119,7 +121,6 @@ struct ProcessState {
   JitCompiler resolver;
   KernelTrust trust;
   MiddlePass middle;
-  FrontEndOnlyHooks noBackEnd;
   fe_jbc::FrontEndHandler frontEnd;
   BackEndDriver* backEnd = nullptr;
 };
@@ -215,29 +216,6 @@ JClass* declareFromKernel(const ClassHandle* kernel, const Name* knownName) {
 
 }  // namespace
 
-// ---- FrontEndOnlyHooks ------------------------------------------------
-
-int32_t FrontEndOnlyHooks::sizeOf(const fe::IRType* type) {
-  switch (type->form) {
-    case fe::ty_shortcard:
-    case fe::ty_shortint:
-    case fe::ty_boolean:
-      return 1;
-    case fe::ty_cardinal:
-    case fe::ty_integer:
-    case fe::ty_uchar:
-      return 2;
-    case fe::ty_longcard:
-    case fe::ty_longint:
-    case fe::ty_real:
-      return 4;
-    case fe::ty_ZZ:
-      return 12;
-    default:
-      return 8;
-  }
-}
-
 // ---- DriverDiagnostics -------------------------------------------------
 
 void DriverDiagnostics::report(const SourcePos& pos, char kind, const std::string& numberText,
@@ -318,7 +296,7 @@ void qcJIT::setUp() {
   Hashtable::init();
   fe::ExtraPass::init();
   fe::pcNum::init();
-  if (s.backEnd != nullptr) s.backEnd->init();
+  qcJIT::backEnd().init();
   qmConfig::init();
   DefaultOptions::init();
   fe::JUtil::init();
@@ -363,7 +341,7 @@ bool qcJIT::Initialize(std::string_view outputName) {
     OptionAccess::setEquationText(options, "dllext", FS::dllExt());
     // The back end's pass; every later setting lies a level above the
     // defaults.
-    fe::IRHooks* hooks = ps().backEnd != nullptr ? ps().backEnd->configure() : &ps().noBackEnd;
+    fe::IRHooks* hooks = qcJIT::backEnd().configure();
     options.pushLevel();
     fe::pcK::setHooks(hooks);
     fe::pcNum::setUp();
@@ -584,6 +562,10 @@ DriverDiagnostics* qcJIT::diagnostics() noexcept {
 
 void qcJIT::setBackEnd(BackEndDriver* backEnd) noexcept {
   ps().backEnd = backEnd;
+}
+
+BackEndDriver& qcJIT::backEnd() {
+  return ps().backEnd != nullptr ? *ps().backEnd : CompileDriver::instance();
 }
 
 void qcJIT::completeClass(JClass* cls, bool check) {

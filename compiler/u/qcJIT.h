@@ -52,15 +52,6 @@ class BackEndDriver {
   ~BackEndDriver() = default;
 };
 
-// Temporary, until the code generator's hooks are bound: the pass that
-// stands for the back end when none is set. It generates nothing and
-// answers the x86-64 sizes of value forms (1 to 8 bytes, 12 for the
-// constant folder's wide integers, 8 for references) that numbering needs.
-class FrontEndOnlyHooks : public fe::IRHooks {
- public:
-  int32_t sizeOf(const fe::IRType* type) override;
-};
-
 struct qcJIT {
   static constexpr std::string_view kOutOfMemoryText = "JIT compiler: out of memory";
   static constexpr std::string_view kErrorPrefix = "Internal crash while bytecode compiling";
@@ -86,9 +77,11 @@ struct qcJIT {
   enum class FailureKind { kNone, kOutOfMemory, kThreadDeath, kOther };
   static FailureKind kindOf(const std::exception_ptr& failure) noexcept;
 
-  // The back end that configure and init reach; none gives a back end whose
-  // passes do nothing (the front end alone runs).
+  // The back end that init and configure reach: the code generator's driver
+  // (`CompileDriver`). For tests: a back end of the test's in its place
+  // (none: the code generator's driver again).
   static void setBackEnd(BackEndDriver* backEnd) noexcept;
+  static BackEndDriver& backEnd();
 
   // Completer steps.
   static void completeClass(fe::JClass* cls, bool check);

@@ -24,6 +24,7 @@
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/TestHooks.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qjit::baseline {
@@ -148,7 +149,7 @@ class TierInRequests : public ::testing::Test {
  protected:
   static std::string request(const std::string& options, const std::function<void()>& step,
                              const std::string& cls = "p/Shape") {
-    struct Hooks final : u::BackEndDriver, u::FrontEndOnlyHooks {
+    struct Hooks final : u::BackEndDriver, testing::FrontEndOnlyHooks {
       void init() override {}
       fe::IRHooks* configure() override { return this; }
       void processClass(int32_t, int32_t) override {
@@ -258,6 +259,9 @@ TEST_F(TierInRequests, ResultCodesBecomeErrorsOrInternalErrors) {
 struct JavapView {
   std::vector<std::string> pool;
   std::vector<std::string> code;
+  // The methods' descriptors in the class file's order; as seen: "index
+  // descriptor" of each method of the class.
+  std::vector<std::string> descriptors, methods;
 };
 
 JavapView javap(const std::string& classFile) {
@@ -287,6 +291,10 @@ JavapView javap(const std::string& classFile) {
         while (!operands.empty() && operands.back() == ' ') operands.pop_back();
       }
       view.pool.push_back(number + " " + tag + " " + operands);
+    } else if (text.rfind("descriptor: (", 0) == 0) {
+      // A method's descriptor (a field's does not start with "(").
+      view.descriptors.push_back(text.substr(12));
+      inTable = false;
     } else if (text.rfind("stack=", 0) == 0) {
       // "stack=4, locals=3, args_size=2"
       int stack = 0, locals = 0;
@@ -425,6 +433,20 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
             }
             seen.code.push_back(line);
           }
+          // Each method of the class maps back to its entry of the class
+          // file's method table (javap's order); a method of another class
+          // has none.
+          for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+            auto* method = dynamic_cast<fe::JMethod*>(o);
+            if (method == nullptr || dynamic_cast<fe::JSyntheticMethod*>(o) != nullptr) continue;
+            int32_t m = AbstractBaseline::classFileMethodIndex(ctx, method);
+            seen.methods.push_back(std::to_string(m) + " " + method->descriptor().str());
+          }
+          std::sort(seen.methods.begin(), seen.methods.end());
+          numbers.push_back(testing::failureOf([&] {
+            AbstractBaseline::classFileMethodIndex(
+                ctx, static_cast<fe::JMethod*>(cls->superclass()->firstMethod()));
+          }));
           // Wrong tags are internal errors with their lines.
           numbers.push_back(testing::failureOf([&] { AbstractBaseline::intConstant(ctx, 1); }));
           numbers.push_back(testing::failureOf([&] { AbstractBaseline::floatConstant(ctx, 1); }));
@@ -435,7 +457,14 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
     EXPECT_EQ(outcome, "ok") << name;
     EXPECT_EQ(seen.pool, expected.pool) << name;
     EXPECT_EQ(seen.code, expected.code) << name;
-    EXPECT_EQ(numbers, (std::vector<std::string>{"assert at src/baseline/AbstractBaseline:734",
+    std::vector<std::string> methods;
+    for (size_t m = 0; m < expected.descriptors.size(); ++m) {
+      methods.push_back(std::to_string(m) + " " + expected.descriptors[m]);
+    }
+    std::sort(methods.begin(), methods.end());
+    EXPECT_EQ(seen.methods, methods) << name;
+    EXPECT_EQ(numbers, (std::vector<std::string>{"assert at src/baseline/AbstractBaseline:1403",
+                                                 "assert at src/baseline/AbstractBaseline:734",
                                                  "assert at src/baseline/AbstractBaseline:741",
                                                  "assert at src/baseline/AbstractBaseline:759",
                                                  "assert at src/baseline/AbstractBaseline:766"}))

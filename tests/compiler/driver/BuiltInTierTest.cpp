@@ -260,8 +260,8 @@ TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserR
   rts::RTSConstants::setCurrent(nullptr);
 }
 
-// A method the tier cannot compile yet (a constructor calling its
-// superclass's) fails the request with the tier's internal error, printing
+// A method the tier cannot compile yet (a native method, whose link slot
+// is not answered) fails the request with the tier's internal error, printing
 // the reason; the next request of the process starts clean.
 TEST_F(BuiltInTier, AMethodTheTierCannotCompileFailsTheRequestAndTheNextStartsClean) {
   ASSERT_EQ(request("p/Arith"), "ok");

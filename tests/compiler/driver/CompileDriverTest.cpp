@@ -446,15 +446,15 @@ TEST_F(CompileDriverInRequests, AnEmptyClassGoesOutInTheWritersOrder) {
   // one of the second's); the writer's descriptor symbol (116) and the
   // constructor's (117), the local types table (195) and component
   // descriptor (37); the symbol pass: the class's string table (120) and
-  // the reflection record (121). The descriptor: 0x130 bytes of header, two
-  // code-table slots (the constructor, Object's finalize), the method code
-  // table at 320 and the merged parts (name text, imported-type list of
-  // the first two library classes); its fixups: the two imported types, metaInfo,
-  // typesTable, compDesc, the method code table (descriptor-relative), the
-  // level-1 ancestor (the class itself), the two slots and the code table's
-  // entry. The reflection record: the 0x42-byte header, the method-name
-  // table ("<init>"), its void result type, padded to 88. No statics: an
-  // empty string table. Then the constructor's code.
+  // the reflection record (121). The descriptor: 0x130 bytes of header, one
+  // code-table slot (Object's finalize: constructors, the class's and
+  // Object's, have none), the method code table at 312 and the merged parts
+  // (name text, imported-type list of the first two library classes); its
+  // fixups: the two imported types, metaInfo, typesTable, compDesc, the
+  // method code table (descriptor-relative), the level-1 ancestor (the class
+  // itself), the slot and the code table's entry. The reflection record: the 0x42-byte header, the
+  // method-name table ("<init>"), its void result type, padded to 88. No statics: an empty string
+  // table. Then the constructor's code.
   EXPECT_EQ(log,
             "createBuiltInTDSymbol 1 -> sym100\n"
             "createBuiltInTDSymbol 4 -> sym101\n"
@@ -478,18 +478,17 @@ TEST_F(CompileDriverInRequests, AnEmptyClassGoesOutInTheWritersOrder) {
             "createRTSymbol 37 -> sym119\n"
             "createGeneratedSymbol -> sym120\n"
             "createGeneratedSymbol -> sym121\n"
-            "generateDataSegment 338 8 -> seg1\n"
-            "generateFixup seg1 334 kind5 sym111\n"
+            "generateDataSegment 330 8 -> seg1\n"
+            "generateFixup seg1 326 kind5 sym111\n"
             "generateFixup seg1 24 kind2 sym121\n"
             "generateFixup seg1 32 kind2 sym118\n"
             "generateFixup seg1 40 kind2 sym119\n"
-            "generateFixup seg1 332 kind5 sym110\n"
+            "generateFixup seg1 324 kind5 sym110\n"
             "generateFixup seg1 152 kind4 sym116\n"
             "generateFixup seg1 184 kind5 sym116\n"
-            "generateFixup seg1 304 kind3 sym117\n"
-            "generateFixup seg1 312 kind3 sym113\n"
-            "generateFixup seg1 320 kind4 sym117\n"
-            "appendSegment seg1 0 338\n"
+            "generateFixup seg1 304 kind3 sym113\n"
+            "generateFixup seg1 312 kind4 sym117\n"
+            "appendSegment seg1 0 330\n"
             "defineLabel sym116 seg1 0\n"
             "generateDataSegment 88 8 -> seg2\n"
             "generateFixup seg2 72 kind5 sym109\n"

@@ -25,6 +25,7 @@
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/TestHooks.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qjit::u {
@@ -34,7 +35,7 @@ using testing::KernelRequest;
 namespace jit = qkrn::common::jit;
 
 // A back end whose code-generation pass runs the test's step for each class.
-class TestBackEnd final : public BackEndDriver, public FrontEndOnlyHooks {
+class TestBackEnd final : public BackEndDriver, public testing::FrontEndOnlyHooks {
  public:
   void init() override {
     ++inits;

@@ -21,6 +21,7 @@
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/TestHooks.h"
 
 namespace qjit::fe_TD {
 namespace {
@@ -29,7 +30,7 @@ using testing::KernelRequest;
 
 // A back end whose pass runs the test's look at the model for the first
 // class of the request.
-struct LookingBackEnd final : u::BackEndDriver, u::FrontEndOnlyHooks {
+struct LookingBackEnd final : u::BackEndDriver, testing::FrontEndOnlyHooks {
   void init() override {}
   fe::IRHooks* configure() override { return this; }
   void processClass(int32_t, int32_t) override {
@@ -92,6 +93,9 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
   std::string superName, componentName;
   int32_t depth = -1, id = 0;
   bool made = false, member = false;
+  // The methods with the constructor mark, which excludes them from
+  // override search and the virtual table.
+  std::vector<std::string> marked;
   std::string outcome = request("p/Part", [&] {
     sound = find("p/Sound");
     ASSERT_NE(sound, nullptr);
@@ -104,6 +108,11 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
     componentName = sound->nameB().str();
     fields = names(sound->firstField());
     methods = names(sound->firstMethod());
+    for (fe::IRObject* o = sound->firstMethod(); o != nullptr; o = o->next) {
+      if (auto* m = dynamic_cast<fe::JMethod*>(o)) {
+        if (m->accessBit14()) marked.push_back(m->nameString().str());
+      }
+    }
     member = find("p/Shape")->isInterface();
   });
   ASSERT_EQ(outcome, "ok");
@@ -121,6 +130,8 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
   // The kernel's index order, which is javap's.
   EXPECT_EQ(fields, (std::vector<std::string>{"KI", "NAMELjava/lang/String;", "countI", "xI"}));
   EXPECT_EQ(methods, (std::vector<std::string>{"<init>()V", "area()I", "part()Lp/Part;"}));
+  // The compiled class's constructor is marked as a class file's is.
+  EXPECT_EQ(marked, (std::vector<std::string>{"<init>"}));
   // In memory: the descriptor, the statics and the method code of p/Sound
   // are the kernel's symbols; p/Shape's abstract method has none.
   std::string log;

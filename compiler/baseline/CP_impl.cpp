@@ -1,0 +1,466 @@
+#include "compiler/baseline/CP_impl.h"
+
+#include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/IrCodes.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/pcO.h"
+#include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/ReferenceValues.h"
+#include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
+#include "runtime/jobject/ExportedDeclarations.h"
+
+namespace qjit::baseline {
+
+namespace {
+
+using be386::TypeKind;
+
+constexpr const char* kModule = "src/baseline/CP_impl";
+
+// The kind of a type reference: a primitive type is its kind's standard
+// type; an array has dimensions; anything else is a class.
+TypeKind kindOf(rts::TypeRef* type) {
+  for (TypeKind k :
+       {TypeKind::VOID, TypeKind::BOOLEAN, TypeKind::BYTE, TypeKind::CHAR, TypeKind::SHORT,
+        TypeKind::INT, TypeKind::LONG, TypeKind::FLOAT, TypeKind::DOUBLE}) {
+    if (rts::RTSConstants::primitiveTypeRef(k) == type) return k;
+  }
+  return type->name().starts_with("[") ? TypeKind::ARRAY : TypeKind::CLASS;
+}
+
+std::string str(const fe::Name& n) {
+  return n.str();
+}
+
+}  // namespace
+
+bool runsInitialiser(fe::JClass* c) {
+  const fe::WellKnownNames& w = fe::NameTable::wellKnown();
+  const bool isInterface = c != nullptr && c->isInterface();
+  for (; c != nullptr; c = isInterface ? nullptr : c->superclass()) {
+    if (c->findMethod(w.clinit, w.voidMethodDescriptor) != nullptr) return true;
+  }
+  return false;
+}
+
+// ---- Classes ---------------------------------------------------------------
+
+ModelClass::ModelClass(CPImplContext& views, fe::IRType* type)
+    : views_(views),
+      type_(type),
+      cls_(dynamic_cast<fe::JClass*>(type)),
+      element_(fe::pcO::arrayElementClass(type)),
+      dims_(cls_ != nullptr ? 0 : fe::pcO::arrayDims(type)) {}
+
+TypeKind ModelClass::typeKind() const {
+  if (cls_ == nullptr) return TypeKind::ARRAY;
+  return cls_->isInterface() ? TypeKind::INTERFACE : TypeKind::CLASS;
+}
+
+const be386::CallTarget* ModelClass::symbol() const {
+  if (!symbol_) {
+    if (cls_ != nullptr) {
+      symbol_ = std::make_unique<ObjectTarget>(be::opAttrs::typeDescriptorSymbol(cls_),
+                                               "typeDescriptor:" + name());
+    } else if (element_ != nullptr) {
+      symbol_ = std::make_unique<ObjectTarget>(
+          be::opAttrs::arrayTypeSymbol(element_, element_->moduleObject(), dims_),
+          "arrayType:" + name());
+    } else {
+      u::ErrorUtil::notImplemented("array classes of primitive elements in baseline code");
+    }
+  }
+  return symbol_.get();
+}
+
+std::string ModelClass::name() const {
+  if (cls_ != nullptr) return str(cls_->className());
+  std::string prefix(static_cast<size_t>(dims_), '[');
+  return element_ != nullptr ? prefix + "L" + str(element_->className()) + ";" : prefix + "?";
+}
+
+bool ModelClass::needsInitialisation() const {
+  return cls_ != nullptr && runsInitialiser(cls_);
+}
+
+bool ModelClass::isAbstract() const {
+  return cls_ != nullptr && (cls_->isAbstract() || cls_->isInterface());
+}
+
+int32_t ModelClass::depth() const {
+  return cls_ != nullptr && !cls_->isInterface() ? cls_->indexM() : 0;
+}
+
+const be386::CodeGenClass* ModelClass::innermostElement() const {
+  if (cls_ != nullptr || element_ == nullptr) return nullptr;
+  return &views_.classOf(element_);
+}
+
+// ---- Fields ----------------------------------------------------------------
+
+ModelField::ModelField(CPImplContext& views, fe::JVarMember* field)
+    : views_(views),
+      field_(field),
+      kind_(fe_jbc::ConstantPoolView::typeOfDescriptor(
+          static_cast<uint8_t>(field->descriptor().str().at(0)))) {
+  if (field->isStatic()) {
+    symbol_ = std::make_unique<ObjectTarget>(field, "static:" + description());
+  }
+}
+
+const be386::CodeGenClass& ModelField::declaringClass() const {
+  return views_.classOf(field_->ownerClass());
+}
+
+bool ModelField::isVolatile() const {
+  return field_->isVolatile();
+}
+
+int32_t ModelField::offset() const {
+  auto* f = dynamic_cast<fe::JInstanceField*>(field_);
+  u::Assert::check(f != nullptr, kModule, 140);
+  return f->offset;
+}
+
+const be386::CallTarget* ModelField::symbol() const {
+  return symbol_.get();
+}
+
+bool ModelField::isStatic() const {
+  return field_->isStatic();
+}
+
+std::string ModelField::description() const {
+  return str(field_->ownerClass()->className()) + "." + str(field_->nameString()) + ":" +
+         str(field_->descriptor());
+}
+
+// ---- Methods ---------------------------------------------------------------
+
+ModelMethod::ModelMethod(CPImplContext& views, fe::JMethod* method, rts::BaselineCodeGen* codes,
+                         fe_jbc::ConstantPoolView* pool)
+    : views_(views),
+      method_(method),
+      ref_(rts::RTSConstants::methodRefOf(method)),
+      view_(method, codes),
+      pool_(pool),
+      code_(method, "code:" + ref_->name()) {
+  for (int32_t i = 0; i < ref_->parameterCount(); ++i) {
+    parameters_.push_back(kindOf(ref_->parameterType(i)));
+  }
+  result_ = kindOf(ref_->resultType());
+  fe::JClass* owner = method->ownerClass();
+  owner_ = owner != nullptr ? owner->className().str() : "?";
+}
+
+be386::CallingConvention ModelMethod::callingConvention() const {
+  return ref_->callingConvention();
+}
+be386::CallKind ModelMethod::callKind() const {
+  return ref_->callKind();
+}
+bool ModelMethod::isStatic() const {
+  return ref_->isStatic();
+}
+bool ModelMethod::isConstructor() const {
+  return ref_->name() == "<init>";
+}
+bool ModelMethod::isVariadic() const {
+  return ref_->isPlainVarargs();
+}
+std::string ModelMethod::name() const {
+  return ref_->name();
+}
+bool ModelMethod::isSynchronized() const {
+  return ref_->isSynchronized();
+}
+bool ModelMethod::isNative() const {
+  return ref_->isNative();
+}
+bool ModelMethod::isReplaceable() const {
+  return method_->isReplaceable();
+}
+
+bool ModelMethod::needsInitialisationCheck() const {
+  return runsInitialiser(method_->ownerClass());
+}
+
+// The class object is the first word of the class's type descriptor.
+static_assert(qkrn::jobject::ExportedDeclarations::ClassOrInterfTypeDesc::classObject_OFFS == 0);
+
+const be386::CallTarget* ModelMethod::classObjectSlot() const {
+  const be386::CodeGenClass* owner = declaringClass();
+  u::Assert::check(owner != nullptr, kModule, 200);
+  return owner->symbol();
+}
+
+const be386::CallTarget* ModelMethod::ownerTypeDescriptor() const {
+  u::ErrorUtil::notImplemented("native methods' link slots in baseline code");
+}
+
+const be386::CodeGenClass* ModelMethod::declaringClass() const {
+  fe::JClass* owner = method_->ownerClass();
+  return owner != nullptr ? &views_.classOf(owner) : nullptr;
+}
+
+bool ModelMethod::hasTableSlot() const {
+  return !ref_->isStatic() && dynamic_cast<fe::JVirtualMethod*>(method_) != nullptr &&
+         ref_->hasVtableSlot();
+}
+
+int32_t ModelMethod::tableOffset() const {
+  return hasTableSlot() ? ref_->vtableOffset() : -1;
+}
+
+// ---- Entries ---------------------------------------------------------------
+
+int32_t TierEntry::state() const {
+  return contextState == BaselineCPContext::kLinkError ? be386::MethodRefState::FAILED
+                                                       : be386::MethodRefState::RESOLVED;
+}
+
+qkrn::assembler::Symbol* TierEntry::classDescriptor() const {
+  if (class_ == nullptr || item.member != nullptr) return ConstantPoolReference::classDescriptor();
+  return class_->symbol()->asmSymbol();
+}
+
+void CPImplContext::begin(fe::JClass* cls, rts::BaselineCodeGen* codes,
+                          fe_jbc::ConstantPoolView* pool) {
+  current_ = cls;
+  codes_ = codes;
+  pool_ = pool;
+  this->cls = nullptr;
+  classFile = nullptr;
+  cache.clear();
+  methods_.clear();
+  fields_.clear();
+  classes_.clear();
+  entries_.clear();
+}
+
+BaselineCPContext& CPImplContext::context() {
+  if (cls == nullptr) AbstractBaseline::initContext(*this, current_);
+  return *this;
+}
+
+TierEntry* CPImplContext::newEntry(CPItem item, int32_t state) {
+  entries_.push_back(std::make_unique<TierEntry>());
+  TierEntry* e = entries_.back().get();
+  e->contextState = state;
+  e->item = item;
+  if (state == kLinkError) return e;
+  if (item.member != nullptr) {
+    e->class_ = &classOf(item.member->ownerClass());
+    if (auto* m = dynamic_cast<fe::JMethod*>(item.member)) {
+      e->method_ = &methodOf(m);
+    } else {
+      auto* f = dynamic_cast<fe::JVarMember*>(item.member);
+      if (f == nullptr) u::Traps::guardTrap();
+      e->field_ = &fieldOf(f);
+    }
+  } else {
+    u::Assert::check(item.type != nullptr, kModule, 260);
+    e->class_ = &classOf(item.type);
+  }
+  return e;
+}
+
+be386::RuntimeEntry CPImplContext::throwingEntry(int8_t kind) {
+  using be386::RuntimeEntry;
+  switch (kind) {
+    case fe::stdexc_NoClassDefFoundError:
+      return RuntimeEntry::VR_ThrowNoClassDefFoundError;
+    case fe::stdexc_NoSuchFieldError:
+      return RuntimeEntry::VR_ThrowNoSuchFieldError;
+    case fe::stdexc_NoSuchMethodError:
+      return RuntimeEntry::VR_ThrowNoSuchMethodError;
+    case fe::stdexc_IncompatibleClassChangeError:
+      return RuntimeEntry::VR_ThrowIncompatibleClassChangeError;
+    case fe::stdexc_VerifyError:
+      return RuntimeEntry::VR_ThrowVerifyError;
+    case fe::stdexc_ClassFormatError:
+      return RuntimeEntry::VR_ThrowClassFormatError;
+    case fe::stdexc_AbstractMethodError:
+      return RuntimeEntry::VR_ThrowAbstractMethodError;
+    case fe::stdexc_ClassCircularityError:
+      return RuntimeEntry::VR_ThrowClassCircularityError;
+    case fe::stdexc_IllegalAccessError:
+      return RuntimeEntry::VR_ThrowIllegalAccessError;
+    case fe::stdexc_UnsupportedClassVersionError:
+      return RuntimeEntry::VR_ThrowUnsupportedClassVersionError;
+    default:
+      return RuntimeEntry::VR_FatalError;
+  }
+}
+
+BaselineCPContext::Entry CPImplContext::linkError(int32_t, int8_t kind, const std::string& text) {
+  TierEntry* e = newEntry({}, kLinkError);
+  e->errorKind = kind;
+  e->error = {throwingEntry(kind), text};
+  return e;
+}
+
+BaselineCPContext::Entry CPImplContext::resolvedEntry(int32_t, CPItem item) {
+  return newEntry(item, kLoaded);
+}
+
+BaselineCPContext::Entry CPImplContext::classErrorEntry(int32_t cpIndex, Entry classEntry) {
+  const TierEntry* c = entryOf(classEntry);
+  u::Assert::check(c->contextState == kLinkError, kModule, 300);
+  return linkError(cpIndex, c->errorKind, c->error.message);
+}
+
+BaselineCPContext::Entry CPImplContext::pendingEntry(CPItem item) {
+  return newEntry(item, kPending);
+}
+
+int32_t CPImplContext::entryState(Entry entry) {
+  return entryOf(entry)->contextState;
+}
+
+fe::IRType* CPImplContext::entryClass(Entry entry) {
+  const TierEntry* e = entryOf(entry);
+  if (e->item.type != nullptr) return e->item.type;
+  u::Assert::check(e->item.member != nullptr, kModule, 318);
+  return e->item.member->ownerClass();
+}
+
+fe::JMember* CPImplContext::entryMember(Entry entry) {
+  const TierEntry* e = entryOf(entry);
+  u::Assert::check(e->item.member != nullptr, kModule, 324);
+  return e->item.member;
+}
+
+const ModelClass& CPImplContext::classOf(fe::IRType* type) {
+  auto& slot = classes_[type];
+  if (!slot) slot = std::make_unique<ModelClass>(*this, type);
+  return *slot;
+}
+
+const ModelField& CPImplContext::fieldOf(fe::JVarMember* field) {
+  auto& slot = fields_[field];
+  if (!slot) slot = std::make_unique<ModelField>(*this, field);
+  return *slot;
+}
+
+ModelMethod& CPImplContext::methodOf(fe::JMethod* method) {
+  auto& slot = methods_[method];
+  if (!slot) slot = std::make_unique<ModelMethod>(*this, method, codes_, pool_);
+  return *slot;
+}
+
+// ---- The code generator's pool ---------------------------------------------
+
+double TierPool::doubleValue(int32_t i) {
+  return AbstractBaseline::doubleConstant(context_.context(), i);
+}
+float TierPool::floatValue(int32_t i) {
+  return AbstractBaseline::floatConstant(context_.context(), i);
+}
+int32_t TierPool::intValue(int32_t i) {
+  return AbstractBaseline::intConstant(context_.context(), i);
+}
+int64_t TierPool::longValue(int32_t i) {
+  return AbstractBaseline::longConstant(context_.context(), i);
+}
+fe_jbc::ConstantPoolTag TierPool::tag(int32_t i) {
+  return static_cast<fe_jbc::ConstantPoolTag>(AbstractBaseline::tagOf(context_.context(), i));
+}
+fe::Name TierPool::text(int32_t i) {
+  return AbstractBaseline::utf8Text(context_.context(), i);
+}
+int32_t TierPool::classIndex(int32_t i) {
+  return AbstractBaseline::index1(context_.context(), i);
+}
+int32_t TierPool::nameAndTypeIndex(int32_t i) {
+  return AbstractBaseline::index2(context_.context(), i);
+}
+int32_t TierPool::descriptorIndex(int32_t i) {
+  return AbstractBaseline::index1(context_.context(), i);
+}
+int32_t TierPool::stringIndex(int32_t i) {
+  return AbstractBaseline::index1(context_.context(), i);
+}
+be386::TypeKind TierPool::fieldType(int32_t i) {
+  fe::Name d = text(descriptorIndex(nameAndTypeIndex(i)));
+  return typeOfDescriptor(d.text().data[0]);
+}
+
+be386::ConstantPoolReference* TierPool::classRef(int32_t i) {
+  BaselineCPContext& ctx = context_.context();
+  return context_.entryOf(AbstractBaseline::resolveClass(ctx, i));
+}
+
+be386::ConstantPoolReference* TierPool::fieldRef(int32_t i, fe_jbc::FieldAccessKind kind) {
+  BaselineCPContext& ctx = context_.context();
+  return context_.entryOf(
+      AbstractBaseline::resolveFieldRef(ctx, i, fe_jbc::isStatic(kind), fe_jbc::isPut(kind)));
+}
+
+be386::ConstantPoolReference* TierPool::methodRef(int32_t i, fe_jbc::InvokeKind kind) {
+  int32_t k = AbstractBaseline::kInvokeStatic;
+  switch (kind) {
+    case fe_jbc::InvokeKind::STATIC:
+      k = AbstractBaseline::kInvokeStatic;
+      break;
+    case fe_jbc::InvokeKind::VIRTUAL:
+      k = AbstractBaseline::kInvokeVirtual;
+      break;
+    case fe_jbc::InvokeKind::INTERFACE:
+      k = AbstractBaseline::kInvokeInterface;
+      break;
+    case fe_jbc::InvokeKind::SPECIAL:
+      k = AbstractBaseline::kInvokeSpecial;
+      break;
+    default:
+      u::ErrorUtil::notImplemented("invokedynamic in baseline code");
+  }
+  BaselineCPContext& ctx = context_.context();
+  return context_.entryOf(AbstractBaseline::resolveMethodRef(ctx, i, k));
+}
+
+const be386::StringValue* TierPool::stringValue(int32_t) {
+  u::ErrorUtil::notImplemented("string values of baseline code");
+}
+int32_t TierPool::specialMethodKind(int32_t) {
+  u::ErrorUtil::notImplemented("method handles of baseline code");
+}
+int32_t TierPool::methodTypeSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("method types of baseline code");
+}
+be386::SymbolObject* TierPool::fieldOwnerSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("field owner symbols of baseline code");
+}
+int32_t TierPool::methodHandleSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("method handles of baseline code");
+}
+be386::SymbolObject* TierPool::methodSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("method symbols of baseline code");
+}
+int32_t TierPool::specialMethodSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("method handles of baseline code");
+}
+int32_t TierPool::callSiteSymbol(int32_t) {
+  u::ErrorUtil::notImplemented("call sites of baseline code");
+}
+
+const be386::CallTarget& TierStrings::table() const {
+  fe::JClass* cls = context_.currentClass();
+  if (!table_ || tableClass_ != cls) {
+    fe::JClassObj* strings = cls != nullptr ? cls->classObject() : nullptr;
+    u::Assert::check(strings != nullptr, kModule, 480);
+    table_ = std::make_unique<ObjectTarget>(strings, "strings:" + str(cls->className()));
+    tableClass_ = cls;
+  }
+  return *table_;
+}
+
+int32_t TierStrings::entryOf(int32_t cpIndex) const {
+  return AbstractBaseline::stringLiteralIndex(context_.context(), cpIndex);
+}
+
+}  // namespace qjit::baseline

@@ -1,0 +1,279 @@
+// The built-in tier's constant-pool context: the entries of the class being
+// compiled as the code generator reads them (`ConstantPoolReference`s in the
+// states resolved and failed), and the code generator's views of the
+// compiler's classes, fields and methods that those entries name. A class
+// known to the compiler is addressed through its own symbols (its type
+// descriptor, a static field's cell, a method's code), which the in-memory
+// writer hands to the kernel; a reference that cannot be linked throws its
+// linkage error where the code runs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assembler/Symbol.h"
+#include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/be_386/components/BytecodeRecords.h"
+#include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/be_386/components/MethodRecords.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/rts/MethodCodeRef.h"
+
+namespace qjit::rts {
+class MethodRef;
+}
+
+namespace qjit::baseline {
+
+// A symbol of the generated code that stands for an object of the compiler:
+// its fixups are relocated against that object.
+class ObjectSymbol final : public qkrn::assembler::Symbol {
+ public:
+  ObjectSymbol(fe::IRObject* object, std::string name) : object(object), name(std::move(name)) {}
+  std::string toString() const override { return name; }
+  fe::IRObject* object;
+  std::string name;
+};
+
+// A DIRECT call target over an object's symbol.
+class ObjectTarget final : public be386::CallTarget {
+ public:
+  ObjectTarget(fe::IRObject* object, std::string name) : symbol_(object, std::move(name)) {}
+  be386::CallTargetKind callTargetKind() const override { return be386::CallTargetKind::DIRECT; }
+  std::string toString() const override { return symbol_.name; }
+  qkrn::assembler::Symbol* asmSymbol() const override {
+    return const_cast<ObjectSymbol*>(&symbol_);
+  }
+
+ private:
+  ObjectSymbol symbol_;
+};
+
+class CPImplContext;
+
+// Whether a first use of the class runs a static initialiser: the class's
+// own or, for a class, a superclass's (an interface's superinterfaces are
+// not initialised with it).
+bool runsInitialiser(fe::JClass* cls);
+
+// A class or array type of the compiler as generated code reaches it.
+class ModelClass final : public be386::CodeGenClass {
+ public:
+  ModelClass(CPImplContext& views, fe::IRType* type);
+  be386::TypeKind typeKind() const override;
+  bool usesMetaInterfaceTable() const override { return false; }
+  const be386::CallTarget* symbol() const override;
+  std::string name() const override;
+  bool needsInitialisation() const override;
+  bool isAbstract() const override;
+  int32_t depth() const override;
+  int32_t dimensions() const override { return dims_; }
+  const be386::CodeGenClass* innermostElement() const override;
+  // The class record; none for an array type.
+  fe::JClass* cls() const { return cls_; }
+
+ private:
+  CPImplContext& views_;
+  fe::IRType* type_;
+  fe::JClass* cls_;
+  fe::JClass* element_;
+  int32_t dims_;
+  mutable std::unique_ptr<ObjectTarget> symbol_;
+};
+
+class ModelField final : public be386::CodeGenField {
+ public:
+  ModelField(CPImplContext& views, fe::JVarMember* field);
+  const be386::CodeGenClass& declaringClass() const override;
+  be386::TypeKind kind() const override { return kind_; }
+  bool isVolatile() const override;
+  // The offset from the object's lock word (the reference's body).
+  int32_t offset() const override;
+  const be386::CallTarget* symbol() const override;
+  bool isStatic() const override;
+  std::string description() const override;
+
+ private:
+  CPImplContext& views_;
+  fe::JVarMember* field_;
+  be386::TypeKind kind_;
+  std::unique_ptr<ObjectTarget> symbol_;
+};
+
+// The back end's descriptor of a compiler method: the method being
+// compiled, or a callee.
+class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMethod {
+ public:
+  ModelMethod(CPImplContext& views, fe::JMethod* method, rts::BaselineCodeGen* codes,
+              fe_jbc::ConstantPoolView* pool);
+  be386::CallingConvention callingConvention() const override;
+  be386::TypeKind parameterKind(int32_t i) const override {
+    return parameters_.at(static_cast<size_t>(i));
+  }
+  int32_t parameterCount() const override { return static_cast<int32_t>(parameters_.size()); }
+  be386::TypeKind resultKind() const override { return result_; }
+  be386::CallKind callKind() const override;
+  int32_t intrinsicParameterCount() const override { return 0; }
+  bool isStatic() const override;
+  bool isConstructor() const override;
+  bool isVariadic() const override;
+  int32_t localCount() const override { return view_.maxLocals(); }
+  int32_t maxStack() const override { return view_.maxStack(); }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  qkrn::assembler::Symbol* codeSegmentSymbol() const override { return code_.asmSymbol(); }
+  std::string qualifiedName() const override { return owner_ + "." + name(); }
+  std::string name() const override;
+  bool isSynchronized() const override;
+  bool isNative() const override;
+  bool isReplaceable() const override;
+  const be386::MethodCode* bodyView() const override { return &view_; }
+  fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
+  // A static method's entry checks that its class is initialised when a
+  // first use of the class runs a static initialiser.
+  bool needsInitialisationCheck() const override;
+  // The class's type descriptor, whose first word is the class object.
+  const be386::CallTarget* classObjectSlot() const override;
+  // Native methods' link slots are not answered yet: "not implemented".
+  const be386::CallTarget* ownerTypeDescriptor() const override;
+  const be386::CodeGenClass* declaringClass() const override;
+  const be386::CallTarget* symbol() const override { return &code_; }
+  bool hasTableSlot() const override;
+  int32_t tableOffset() const override;
+  fe::JMethod* method() const { return method_; }
+
+ private:
+  CPImplContext& views_;
+  fe::JMethod* method_;
+  rts::MethodRef* ref_;
+  rts::MethodCodeRef view_;
+  fe_jbc::ConstantPoolView* pool_;
+  ObjectTarget code_;
+  std::string owner_;
+  std::vector<be386::TypeKind> parameters_;
+  be386::TypeKind result_ = be386::TypeKind::VOID;
+};
+
+// An entry of the context: pending (a class or member the compiler knows),
+// loaded (a class or member of a class the kernel loaded) or a link error.
+// Both known states are resolved references to the code generator.
+class TierEntry final : public be386::ConstantPoolReference {
+ public:
+  int32_t state() const override;
+  be386::BackendMethod* targetMethod() const override { return method_; }
+  const be386::CodeGenField* field() const override { return field_; }
+  const be386::CodeGenMethod* method() const override { return method_; }
+  const be386::CodeGenClass* referencedClass() const override { return class_; }
+  const be386::ResolutionError* failure() const override {
+    return contextState == BaselineCPContext::kLinkError ? &error : nullptr;
+  }
+  qkrn::assembler::Symbol* classDescriptor() const override;
+
+  int32_t contextState = BaselineCPContext::kPending;
+  CPItem item;
+  // A link error: its standard-exception number and message.
+  int8_t errorKind = 0;
+  be386::ResolutionError error;
+
+ private:
+  friend class CPImplContext;
+  const be386::CodeGenClass* class_ = nullptr;
+  const be386::CodeGenField* field_ = nullptr;
+  ModelMethod* method_ = nullptr;
+};
+
+// The built-in tier's context over one class: its entries and views live
+// until the next class begins.
+class CPImplContext final : public BaselineCPContext {
+ public:
+  // Starts the class: everything of the previous class is dropped. The
+  // class's file is read on first use.
+  void begin(fe::JClass* cls, rts::BaselineCodeGen* codes, fe_jbc::ConstantPoolView* pool);
+  fe::JClass* currentClass() const { return current_; }
+  // The context with its class file read.
+  BaselineCPContext& context();
+
+  Entry linkError(int32_t cpIndex, int8_t kind, const std::string& text) override;
+  Entry resolvedEntry(int32_t cpIndex, CPItem item) override;
+  Entry classErrorEntry(int32_t cpIndex, Entry classEntry) override;
+  Entry pendingEntry(CPItem item) override;
+  int32_t entryState(Entry entry) override;
+  fe::IRType* entryClass(Entry entry) override;
+  fe::JMember* entryMember(Entry entry) override;
+
+  // The code generator's views, one per compiler object while the class is
+  // open.
+  const ModelClass& classOf(fe::IRType* type);
+  const ModelField& fieldOf(fe::JVarMember* field);
+  ModelMethod& methodOf(fe::JMethod* method);
+  TierEntry* entryOf(Entry entry) {
+    return static_cast<TierEntry*>(const_cast<void*>(static_cast<const void*>(entry)));
+  }
+
+  // The runtime entry that throws a link error of that standard-exception
+  // number (any other kind is reported through VR_FatalError).
+  static be386::RuntimeEntry throwingEntry(int8_t kind);
+
+ private:
+  TierEntry* newEntry(CPItem item, int32_t state);
+  fe::JClass* current_ = nullptr;
+  rts::BaselineCodeGen* codes_ = nullptr;
+  fe_jbc::ConstantPoolView* pool_ = nullptr;
+  std::vector<std::unique_ptr<TierEntry>> entries_;
+  std::map<fe::IRType*, std::unique_ptr<ModelClass>> classes_;
+  std::map<fe::JVarMember*, std::unique_ptr<ModelField>> fields_;
+  std::map<fe::JMethod*, std::unique_ptr<ModelMethod>> methods_;
+};
+
+// The constant pool of the class being compiled, as the code generator reads
+// it: constants from the class file, references resolved through the
+// context.
+class TierPool final : public fe_jbc::ConstantPoolView {
+ public:
+  explicit TierPool(CPImplContext& context) : context_(context) {}
+  double doubleValue(int32_t i) override;
+  float floatValue(int32_t i) override;
+  int32_t intValue(int32_t i) override;
+  int64_t longValue(int32_t i) override;
+  be386::ConstantPoolReference* classRef(int32_t i) override;
+  fe_jbc::ConstantPoolTag tag(int32_t i) override;
+  const be386::StringValue* stringValue(int32_t i) override;
+  int32_t specialMethodKind(int32_t i) override;
+  int32_t methodTypeSymbol(int32_t i) override;
+  be386::SymbolObject* fieldOwnerSymbol(int32_t i) override;
+  be386::TypeKind fieldType(int32_t i) override;
+  fe::Name text(int32_t i) override;
+  be386::ConstantPoolReference* fieldRef(int32_t i, fe_jbc::FieldAccessKind kind) override;
+  be386::ConstantPoolReference* methodRef(int32_t i, fe_jbc::InvokeKind kind) override;
+  int32_t classIndex(int32_t i) override;
+  int32_t methodHandleSymbol(int32_t i) override;
+  be386::SymbolObject* methodSymbol(int32_t i) override;
+  int32_t nameAndTypeIndex(int32_t i) override;
+  int32_t specialMethodSymbol(int32_t i) override;
+  int32_t descriptorIndex(int32_t i) override;
+  int32_t callSiteSymbol(int32_t i) override;
+  int32_t stringIndex(int32_t i) override;
+
+ private:
+  CPImplContext& context_;
+};
+
+// The string-literal table of the class being compiled: the class's literal
+// slots, one word per distinct text.
+class TierStrings final : public be386::StringLiterals {
+ public:
+  explicit TierStrings(CPImplContext& context) : context_(context) {}
+  const be386::CallTarget& table() const override;
+  int32_t entryOf(int32_t cpIndex) const override;
+
+ private:
+  CPImplContext& context_;
+  mutable std::unique_ptr<ObjectTarget> table_;
+  mutable fe::JClass* tableClass_ = nullptr;
+};
+
+}  // namespace qjit::baseline
