@@ -222,6 +222,22 @@ cg_enter:
         THROW_ENTRY cg_throw_negative_array_size, 4
         // VR_Throw: the exception in RCX (null: NullPointerException).
         THROW_ENTRY cg_stub_VR_Throw, 0
+        // VR_ThrowClassCastExceptionByObj: the object in RCX.
+        THROW_ENTRY cg_stub_VR_ThrowClassCastExceptionByObj, 5
+        // The pending exception again, from the call site of a method whose
+        // frame it left (the site is pushed as the return address).
+        THROW_ENTRY cg_throw_pending, 6
+        THROW_ENTRY cg_throw_array_store, 7
+
+// Where a method that an exception leaves returns to (its return address
+// replaced by cg_baseline_catch): throws the pending exception again at the
+// call site in the caller.
+        .globl cg_rethrow_in_caller
+        .type cg_rethrow_in_caller, @function
+cg_rethrow_in_caller:
+        push    qword ptr [rip + cg_rethrow_site]
+        jmp     cg_throw_pending
+        .size cg_rethrow_in_caller, . - cg_rethrow_in_caller
 
 // cg_stub_VR_BaselineCatch(table, sp): searches the table for the pending exception
 // at the recorded site; with a handler, resumes there on the stack `sp` with
@@ -230,6 +246,7 @@ cg_enter:
         .globl cg_stub_VR_BaselineCatch
         .type cg_stub_VR_BaselineCatch, @function
 cg_stub_VR_BaselineCatch:
+        mov     [rip + cg_catch_frame], rbp
         mov     rdi, rcx
         mov     rsi, rdx
         CALL_PRESERVING cg_baseline_catch
@@ -260,6 +277,103 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
         PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
         PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+
+// Entries whose convention keeps every register but the result (RSI and
+// RDI included): the C helper takes the first two arguments.
+.macro KEEPING_ENTRY name, helper
+        .globl \name
+        .type \name, @function
+\name:
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING \helper
+        pop     rsi
+        pop     rdi
+        ret
+        .size \name, . - \name
+.endm
+
+        // VR_NEW(type descriptor): a zeroed instance.
+        KEEPING_ENTRY cg_stub_VR_NEW, cg_new_object
+        // VR_MightInterfaceCast(object, interface): the interface table.
+        KEEPING_ENTRY cg_stub_VR_MightInterfaceCast, cg_interface_table
+        // VR_iis0(object, interface): 1 when the object's class implements it.
+        KEEPING_ENTRY cg_stub_VR_iis0, cg_implements
+
+// VR_InterfaceCheckCast(object, interface): returns, or throws
+// ClassCastException for an object whose class does not implement it.
+        .globl cg_stub_VR_InterfaceCheckCast
+        .type cg_stub_VR_InterfaceCheckCast, @function
+cg_stub_VR_InterfaceCheckCast:
+        test    rcx, rcx
+        jz      1f
+        push    rax
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING cg_implements
+        test    eax, eax
+        pop     rsi
+        pop     rdi
+        pop     rax
+        jz      cg_stub_VR_ThrowClassCastExceptionByObj
+1:      ret
+        .size cg_stub_VR_InterfaceCheckCast, . - cg_stub_VR_InterfaceCheckCast
+
+// VR_NEW_REFARRAY(0, element class, length): an array of references whose
+// class word is the element's descriptor; a negative length throws.
+        .globl cg_stub_VR_NEW_REFARRAY
+        .type cg_stub_VR_NEW_REFARRAY, @function
+cg_stub_VR_NEW_REFARRAY:
+        push    rdi
+        push    rsi
+        mov     edi, 3
+        mov     rsi, rdx
+        mov     rdx, r8
+        CALL_PRESERVING cg_new_primarray
+        pop     rsi
+        pop     rdi
+        test    rax, rax
+        jz      cg_throw_negative_array_size
+        ret
+        .size cg_stub_VR_NEW_REFARRAY, . - cg_stub_VR_NEW_REFARRAY
+
+// VR_CheckArrayStore(array, value): returns, or throws ArrayStoreException
+// for a value the array's element class does not admit.
+        .globl cg_stub_VR_CheckArrayStore
+        .type cg_stub_VR_CheckArrayStore, @function
+cg_stub_VR_CheckArrayStore:
+        push    rax
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING cg_array_admits
+        test    eax, eax
+        pop     rsi
+        pop     rdi
+        pop     rax
+        jz      cg_throw_array_store
+        ret
+        .size cg_stub_VR_CheckArrayStore, . - cg_stub_VR_CheckArrayStore
+
+// java.lang.Object.<init>: nothing to do.
+        .globl cg_object_init
+        .type cg_object_init, @function
+cg_object_init:
+        ret
+        .size cg_object_init, . - cg_object_init
+
+// A call through an abstract method's table entry.
+        .globl cg_stub_abstract
+        .type cg_stub_abstract, @function
+cg_stub_abstract:
+        and     rsp, -16
+        call    cg_abstract_called
+        .size cg_stub_abstract, . - cg_stub_abstract
 
 // VR_NEW_PRIMARRAY(element shift, array class, length): a third argument;
 // a negative length (the helper answers 0) throws.
@@ -320,6 +434,9 @@ cg_pad:         .quad 0
         .globl cg_resume_sp, cg_resume_exception
 cg_resume_sp:   .quad 0
 cg_resume_exception: .quad 0
+        .globl cg_catch_frame, cg_rethrow_site
+cg_catch_frame: .quad 0
+cg_rethrow_site: .quad 0
         .globl cg_canary_rbx, cg_canary_rsi, cg_canary_rdi, cg_canary_r12, cg_canary_r13
         .globl cg_canary_r14, cg_canary_xmm
 cg_canary_rbx:  .quad 0x1111111111111b0b
