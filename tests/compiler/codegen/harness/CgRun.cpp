@@ -169,7 +169,10 @@ struct alignas(16) FakeObject {
 };
 FakeObject gExceptions[kThrowableCount];
 FakeObject gClassObject;   // the lock of static synchronized methods
-FakeObject gStringObject;  // every string literal
+FakeObject gStringObject;  // the table's slots that hold no string
+// String literals, one object per text shared by every class (the pool's
+// strings are interned).
+std::map<std::string, std::unique_ptr<FakeObject>> gStrings;
 
 alignas(4096) uint8_t gTrapPage[4096];
 alignas(64) uint8_t gExecEnv[(EXECENV_ALLOCATED_SIZE + 63) / 64 * 64];
@@ -1544,7 +1547,14 @@ struct Harness {
     addresses["classObject"] = reinterpret_cast<uint64_t>(slot);
     size_t poolSize = cf.pool.size();
     auto* strings = reinterpret_cast<uint64_t*>(area->take(8 * poolSize, 16));
-    for (size_t i = 0; i < poolSize; ++i) strings[i] = gStringObject.ref();
+    constexpr uint8_t kStringTag = 8;
+    for (size_t i = 0; i < poolSize; ++i) {
+      strings[i] = gStringObject.ref();
+      if (cf.pool[i].tag != kStringTag) continue;
+      auto& literal = gStrings[cf.pool[static_cast<size_t>(cf.pool[i].index1)].utf8];
+      if (!literal) literal = std::make_unique<FakeObject>();
+      strings[i] = literal->ref();
+    }
     addresses["stringLiterals"] = reinterpret_cast<uint64_t>(strings);
 
     // The class descriptor of each native method: its C function in the link

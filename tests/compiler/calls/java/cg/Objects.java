@@ -193,6 +193,29 @@ public class Objects {
     return c.value * 100 + d.value + c.steps * 10000;
   }
 
+  static int strings(int x) {
+    String a = "alpha";
+    String b = x > 0 ? "alpha" : "beta";
+    Object[] all = {a, b, Thrower.NAME, "beta", Thrower.name()};
+    int bits = 0;
+    for (Object o : all) {
+      for (Object p : all) bits = bits * 2 + (o == p ? 1 : 0);
+    }
+    return bits;
+  }
+
+  static int arrayStores(int which) {
+    Shape[] shapes = which == 0 ? new Square[2] : which == 1 ? new Cube[2] : new Shape[2];
+    shapes[0] = new Cube(which);
+    shapes[1] = null;
+    Meter[] meters = new Meter[3];
+    meters[0] = new Ruler(which);
+    meters[1] = new Cube(which);
+    meters[2] = (Meter) shapes[0];
+    shapes[1] = which == 2 ? new Dot() : new Square(which);
+    return shapes.length * 100 + meters[0].measure(2) + meters[1].measure(3) + shapes[1].area();
+  }
+
   static int lockedObject(int x) {
     Counter c = new Counter(x);
     for (int i = 0; i < 5; i++) c.add(i);
@@ -407,6 +430,12 @@ class Kinds {
 }
 
 class Thrower {
+  static final String NAME = "alpha";
+
+  static String name() {
+    return "gamma";
+  }
+
   static int level1(int x) {
     return level2(x) + 1;
   }
