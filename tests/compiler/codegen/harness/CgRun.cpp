@@ -1072,6 +1072,12 @@ class LinkedPool final : public ClassFilePool {
         if (c->declares(key, false) || (c->name == "java/lang/Object" && name == "<init>"))
           owner = c;
       }
+      // A default method named through a subinterface (I.super.m()).
+      std::vector<const WorldClass*> ifaces;
+      allInterfaces(cls, ifaces);
+      for (const WorldClass* i : ifaces) {
+        if (owner == nullptr && i->hasBody(key)) owner = i;
+      }
     }
     if (owner == nullptr) return nullptr;
     r = std::make_unique<ResolvedReference>();
@@ -1388,8 +1394,8 @@ struct Harness {
   std::map<std::string, CompiledMethod> methods;
   std::map<std::string, std::string> skipped;
   Area* area = nullptr;
-  std::map<std::string, uint64_t> addresses;  // placed symbols
-  qkrn::jobject::CodeSegment segments[256] = {};
+  std::map<std::string, uint64_t> addresses;               // placed symbols
+  std::unique_ptr<qkrn::jobject::CodeSegment[]> segments;  // one per method
   uint64_t runtimeData[32][2] = {};
   uint64_t classObjectSlot = 0;
   std::map<std::string, std::string> replacements;  // a replaceable method: its replacement
@@ -1573,6 +1579,7 @@ struct Harness {
     }
 
     size_t next = 0;
+    segments = std::make_unique<qkrn::jobject::CodeSegment[]>(methods.size());
     for (auto& [name, m] : methods) {
       uint8_t* code = area->take(m.code.bytes.size(), 16);
       addresses[m.code.symbol] = reinterpret_cast<uint64_t>(code);
