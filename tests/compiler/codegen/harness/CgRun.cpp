@@ -880,6 +880,29 @@ class WorldFieldView final : public CodeGenField {
   const WorldClass::Field& field_;
 };
 
+// Interface tables by class and interface.
+std::map<std::pair<const WorldClass*, const WorldClass*>, std::vector<uint64_t>> gInterfaceTables;
+// The descriptors' interface directories (a harness word of the
+// descriptor, below the virtual table).
+std::vector<std::vector<uint64_t>> gInterfaceDirectories;
+constexpr int32_t kInterfaceDirectoryDisp = 0x120;
+
+// The table of the class for the interface: the interface's methods in
+// declaration order, each the code of the class's slot for it.
+const std::vector<uint64_t>& interfaceTable(const WorldClass& c, const WorldClass& iface) {
+  auto& table = gInterfaceTables[{&c, &iface}];
+  if (table.empty()) {
+    if (!c.implements(&iface)) harnessFailure(c.name + " does not implement " + iface.name);
+    for (const std::string& key : iface.itable) {
+      const int32_t slot = c.vtableSlot(key);
+      if (slot < 0) harnessFailure(c.name + " has no slot for " + key);
+      table.push_back(slotCode(c, static_cast<size_t>(slot)));
+    }
+    table.push_back(0);  // never empty once made
+  }
+  return table;
+}
+
 // Lays out the type descriptors of the world's classes (the methods' code
 // is placed): level, display, overflow display, virtual table.
 void fillDescriptors() {
@@ -907,14 +930,24 @@ void fillDescriptors() {
       uint64_t code = slotCode(*c, slot);
       std::memcpy(td + 0x130 + 8 * slot, &code, 8);
     }
+    // The interface directory VR_MightInterfaceCast reads: a pair (interface
+    // descriptor, table) per interface the class implements, then 0.
+    std::vector<const WorldClass*> ifaces;
+    if (!c->isInterface) {
+      for (const WorldClass* a = c; a != nullptr; a = a->super) allInterfaces(a, ifaces);
+    }
+    auto& directory = gInterfaceDirectories.emplace_back(2 * ifaces.size() + 2, 0);
+    for (size_t k = 0; k < ifaces.size(); ++k) {
+      directory[2 * k] = reinterpret_cast<uint64_t>(ifaces[k]->descriptor);
+      directory[2 * k + 1] = reinterpret_cast<uint64_t>(interfaceTable(*c, *ifaces[k]).data());
+    }
+    auto address = reinterpret_cast<uint64_t>(directory.data());
+    std::memcpy(td + kInterfaceDirectoryDisp, &address, 8);
   }
 }
 
 // Instances live until the harness ends.
 std::vector<std::unique_ptr<uint64_t[]>> gInstances;
-// Interface tables by class and interface.
-std::map<std::pair<const WorldClass*, const WorldClass*>, std::vector<uint64_t>> gInterfaceTables;
-
 const WorldClass& classOfInstance(uint64_t ref) {
   uint64_t td;
   std::memcpy(&td, reinterpret_cast<const void*>(ref - 9), 8);
@@ -1223,19 +1256,8 @@ uint64_t cg_new_object(uint64_t td) {
 // VR_MightInterfaceCast(object, interface): the table of the object's
 // class for the interface, made on first use.
 uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd) {
-  const WorldClass& c = classOfInstance(ref);
-  const WorldClass& iface = classOfDescriptor(ifaceTd);
-  auto& table = gInterfaceTables[{&c, &iface}];
-  if (table.empty()) {
-    if (!c.implements(&iface)) harnessFailure(c.name + " does not implement " + iface.name);
-    for (const std::string& key : iface.itable) {
-      const int32_t slot = c.vtableSlot(key);
-      if (slot < 0) harnessFailure(c.name + " has no slot for " + key);
-      table.push_back(slotCode(c, static_cast<size_t>(slot)));
-    }
-    table.push_back(0);  // never empty once made
-  }
-  return reinterpret_cast<uint64_t>(table.data());
+  return reinterpret_cast<uint64_t>(
+      interfaceTable(classOfInstance(ref), classOfDescriptor(ifaceTd)).data());
 }
 
 // VR_iis0(object, interface).

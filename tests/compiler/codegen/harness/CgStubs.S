@@ -297,8 +297,26 @@ cg_stub_VR_BaselineCatch:
 
         // VR_NEW(type descriptor): a zeroed instance.
         KEEPING_ENTRY cg_stub_VR_NEW, cg_new_object
-        // VR_MightInterfaceCast(object, interface): the interface table.
-        KEEPING_ENTRY cg_stub_VR_MightInterfaceCast, cg_interface_table
+        // The lookup's slow path: the C helper makes the table.
+        KEEPING_ENTRY cg_interface_table_slow, cg_interface_table
+
+// VR_MightInterfaceCast(object, interface): the interface table of the
+// object's class, from the directory of (interface, table) pairs at +0x120
+// of its descriptor (zero-terminated); keeps every register but RAX.
+        .globl cg_stub_VR_MightInterfaceCast
+        .type cg_stub_VR_MightInterfaceCast, @function
+cg_stub_VR_MightInterfaceCast:
+        mov     rax, [rcx - 9]
+        mov     rax, [rax + 0x120]
+1:      cmp     [rax], rdx
+        je      2f
+        cmp     qword ptr [rax], 0
+        je      cg_interface_table_slow
+        add     rax, 16
+        jmp     1b
+2:      mov     rax, [rax + 8]
+        ret
+        .size cg_stub_VR_MightInterfaceCast, . - cg_stub_VR_MightInterfaceCast
         // VR_iis0(object, interface): 1 when the object's class implements it.
         KEEPING_ENTRY cg_stub_VR_iis0, cg_implements
 
