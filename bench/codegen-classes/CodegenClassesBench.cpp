@@ -17,15 +17,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/codegen-methods/CommandOutput.h"
+
 namespace {
 
 std::string output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe.get())) text.append(buf, n);
-  return text;
+  return qvm::bench::commandOutput(command);
 }
 
 // "loop(<n>) = <bits> median <ns> ns".

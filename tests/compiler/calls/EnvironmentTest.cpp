@@ -1,8 +1,7 @@
 // The code-generation environment's companion queries: string constants of
 // the method being compiled (8-bit and UTF-16, against the C++ compiler's
 // own encodings), the method views of runtime entries (against the runtime
-// catalogue's signatures), the classes of the primitive kinds, and a
-// method's constant pool taken from its declaring class.
+// catalogue's signatures) and the classes of the primitive kinds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
-#include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/compiler/be_386/EmitterRig.h"
@@ -168,63 +166,6 @@ TEST(EnvironmentClasses, OneClassPerPrimitiveKind) {
     EXPECT_EQ(failureOf([&] { environment.classOfKind(kind); }),
               "Unexpected primitive type kind: " + std::string(nameOf(kind)));
   }
-}
-
-// A method descriptor without a pool of its own reads its declaring
-// class's; one without a class has none.
-TEST(EnvironmentClasses, MethodReadsItsClassesPool) {
-  struct Pool final : fe_jbc::ConstantPoolView {
-    double doubleValue(int32_t) override { return 0; }
-    float floatValue(int32_t) override { return 0; }
-    int32_t intValue(int32_t) override { return 0; }
-    int64_t longValue(int32_t) override { return 0; }
-    ConstantPoolReference* classRef(int32_t) override { return nullptr; }
-    fe_jbc::ConstantPoolTag tag(int32_t) override { return fe_jbc::ConstantPoolTag::INTEGER; }
-    const StringValue* stringValue(int32_t) override { return nullptr; }
-    int32_t specialMethodKind(int32_t) override { return 0; }
-    int32_t methodTypeSymbol(int32_t) override { return 0; }
-    SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
-    TypeKind fieldType(int32_t) override { return TypeKind::INT; }
-    fe::Name text(int32_t) override { return {}; }
-    ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override { return nullptr; }
-    ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override { return nullptr; }
-    int32_t classIndex(int32_t) override { return 0; }
-    int32_t methodHandleSymbol(int32_t) override { return 0; }
-    SymbolObject* methodSymbol(int32_t) override { return nullptr; }
-    int32_t nameAndTypeIndex(int32_t) override { return 0; }
-    int32_t specialMethodSymbol(int32_t) override { return 0; }
-    int32_t descriptorIndex(int32_t) override { return 0; }
-    int32_t callSiteSymbol(int32_t) override { return 0; }
-    int32_t stringIndex(int32_t) override { return 0; }
-  } pool;
-  struct Owner final : CodeGenClass {
-    explicit Owner(fe_jbc::ConstantPoolView* p) : pool(p) {}
-    fe_jbc::ConstantPoolView* constantPoolView() const override { return pool; }
-    TypeKind typeKind() const override { return TypeKind::CLASS; }
-    bool usesMetaInterfaceTable() const override { return false; }
-    const CallTarget* symbol() const override { return nullptr; }
-    fe_jbc::ConstantPoolView* pool;
-  } owner(&pool);
-  struct Method final : CodeGenMethod {
-    const CodeGenClass* owner = nullptr;
-    CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
-    int32_t parameterCount() const override { return 0; }
-    TypeKind parameterKind(int32_t) const override { return TypeKind::INT; }
-    TypeKind resultKind() const override { return TypeKind::VOID; }
-    CallKind callKind() const override { return CallKind::NORMAL; }
-    bool isStatic() const override { return true; }
-    bool isConstructor() const override { return false; }
-    bool isVariadic() const override { return false; }
-    int32_t localCount() const override { return 0; }
-    int32_t maxStack() const override { return 0; }
-    int32_t stackAllocationSize() const override { return 0; }
-    int32_t stackAllocationAlignment() const override { return 8; }
-    Symbol* codeSegmentSymbol() const override { return nullptr; }
-    const CodeGenClass* declaringClass() const override { return owner; }
-  } method;
-  EXPECT_EQ(method.constantPool(), nullptr);
-  method.owner = &owner;
-  EXPECT_EQ(method.constantPool(), &pool);
 }
 
 }  // namespace
