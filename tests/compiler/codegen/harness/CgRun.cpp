@@ -886,6 +886,8 @@ std::map<std::pair<const WorldClass*, const WorldClass*>, std::vector<uint64_t>>
 // descriptor, below the virtual table).
 std::vector<std::vector<uint64_t>> gInterfaceDirectories;
 constexpr int32_t kInterfaceDirectoryDisp = 0x120;
+// The overflow displays of classes deeper than level 6.
+std::vector<std::vector<uint64_t>> gOverflowDisplays;
 
 // The table of the class for the interface: the interface's methods in
 // declaration order, each the code of the class's slot for it.
@@ -919,11 +921,11 @@ void fillDescriptors() {
       std::memcpy(td + 0xb8 + 8 * (l - 1), &address, 8);
     }
     if (chain.size() > 7) {
-      auto* overflow = new uint64_t[chain.size()]();  // lives as long as the process
+      auto& overflow = gOverflowDisplays.emplace_back(chain.size() - 7, 0);
       for (size_t l = 7; l < chain.size(); ++l) {
         overflow[l - 7] = reinterpret_cast<uint64_t>(chain[l]->descriptor);
       }
-      auto address = reinterpret_cast<uint64_t>(overflow);
+      auto address = reinterpret_cast<uint64_t>(overflow.data());
       std::memcpy(td + 0xe8, &address, 8);
     }
     for (size_t slot = 0; slot < c->vtable.size(); ++slot) {
