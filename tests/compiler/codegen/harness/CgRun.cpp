@@ -153,10 +153,13 @@ const ThrowableClass kThrowables[] = {
     {"java/lang/NegativeArraySizeException", 2},
     {"java/lang/ClassCastException", 2},
     {"java/lang/ArrayStoreException", 2},
+    {"java/lang/LinkageError", 5},
+    {"java/lang/ExceptionInInitializerError", 10},
+    {"java/lang/NoClassDefFoundError", 10},
 };
-constexpr int kThrowableCount = 10;
+constexpr int kThrowableCount = 13;
 constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6, kNegativeSize = 7, kClassCast = 8,
-              kArrayStore = 9;
+              kArrayStore = 9, kError = 5, kInitializerError = 11, kNoClassDef = 12;
 
 // A heap object as generated code sees it: the reference is the header's
 // address plus 0x11.
@@ -348,6 +351,9 @@ uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd);
 uint64_t cg_implements(uint64_t ref, uint64_t ifaceTd);
 void cg_abstract_called();
 uint64_t cg_array_admits(uint64_t array, uint64_t value);
+uint64_t cg_init_class(uint64_t td);
+void cg_call_static(uint64_t code, uint64_t ee);
+void cg_stub_Q2J_INIT_CLASS();
 }
 
 namespace {
@@ -371,6 +377,7 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_NEW_PRIMARRAY", &cg_stub_VR_NEW_PRIMARRAY},
       {"VR_NEW_ARRAY_MD_REVERSE", &cg_stub_VR_NEW_ARRAY_MD_REVERSE},
       {"VR_NEW", &cg_stub_VR_NEW},
+      {"Q2J_INIT_CLASS", &cg_stub_Q2J_INIT_CLASS},
       {"VR_NEW_REFARRAY", &cg_stub_VR_NEW_REFARRAY},
       {"VR_CheckArrayStore", &cg_stub_VR_CheckArrayStore},
       {"VR_MightInterfaceCast", &cg_stub_VR_MightInterfaceCast},
@@ -651,6 +658,7 @@ class WorldClassView final : public CodeGenClass {
   std::string name() const override;
   bool isAbstract() const override;
   int32_t depth() const override;
+  bool needsInitialisation() const override;
 
  private:
   const WorldClass& cls_;
@@ -680,6 +688,23 @@ struct WorldClass {
   std::vector<std::string> itable;
   uint8_t* descriptor = nullptr;
   WorldClassView view{*this};
+  // Initialisation: the class has a static initialiser; its state.
+  bool hasInitialiser = false;
+  enum class State { NEW, RUNNING, DONE, FAILED } state = State::NEW;
+  bool hasDefaultMethods() const {
+    for (size_t k = 0; k < cf.methods.size(); ++k) {
+      const auto& m = cf.methods[k];
+      if ((m.access & 0x0008) == 0 && m.name[0] != '<' && cf.methodCodes[k]) return true;
+    }
+    return false;
+  }
+  // The class or a superclass has a static initialiser.
+  bool needsInitialisation() const {
+    for (const WorldClass* c = this; c != nullptr; c = c->super) {
+      if (c->hasInitialiser) return true;
+    }
+    return false;
+  }
 
   bool declares(const std::string& key, bool wantStatic) const {
     for (const auto& m : cf.methods) {
@@ -721,6 +746,9 @@ bool WorldClassView::isAbstract() const {
 int32_t WorldClassView::depth() const {
   return cls_.depth;
 }
+bool WorldClassView::needsInitialisation() const {
+  return cls_.needsInitialisation();
+}
 
 std::map<std::string, std::unique_ptr<WorldClass>> gWorld;
 std::vector<WorldClass*> gWorldOrder;  // in load order
@@ -758,6 +786,7 @@ WorldClass* worldClass(const std::string& name) {
     }
   }
   WorldClass& c = *cls;
+  for (const auto& m : c.cf.methods) c.hasInitialiser = c.hasInitialiser || m.name == "<clinit>";
   const WorldClass* super = c.super;
   if (super != nullptr && !c.isInterface) {
     c.depth = super->depth + 1;
@@ -809,6 +838,27 @@ WorldClass* worldClass(const std::string& name) {
   gWorld.emplace(name, std::move(cls));
   gWorldOrder.push_back(result);
   return result;
+}
+
+// The class that declares a static field named through `c`: the class, its
+// superinterfaces, then its superclass (as field resolution searches).
+const WorldClass* staticFieldOwner(const WorldClass* c, const std::string& name) {
+  if (c == nullptr) return nullptr;
+  for (const auto& f : c->cf.fields) {
+    if (f.name == name && (f.access & 0x0008) != 0) return c;
+  }
+  for (const WorldClass* i : c->interfaces) {
+    if (const WorldClass* o = staticFieldOwner(i, name)) return o;
+  }
+  return staticFieldOwner(c->super, name);
+}
+
+// The class that declares a static method named through `c`.
+const WorldClass* staticMethodOwner(const WorldClass* c, const std::string& key) {
+  for (; c != nullptr; c = c->super) {
+    if (c->declares(key, true)) return c;
+  }
+  return nullptr;
 }
 
 // The code of a table slot's method, or the abstract-call stub.
@@ -910,7 +960,7 @@ const std::vector<uint64_t>& interfaceTable(const WorldClass& c, const WorldClas
 void fillDescriptors() {
   for (WorldClass* c : gWorldOrder) {
     uint8_t* td = c->descriptor;
-    td[0x50] = 1;
+    td[0x50] = c->needsInitialisation() ? 0 : 1;
     const int32_t level = c->depth;
     std::memcpy(td + 0xb4, &level, 4);
     std::vector<const WorldClass*> chain;  // level 0 first
@@ -997,6 +1047,12 @@ class LinkedPool final : public ClassFilePool {
       // class outside the class directory stays unresolved).
       std::string owner = className(at(i).index1);
       if (access((gClassDir + "/" + owner + ".class").c_str(), R_OK) != 0) return nullptr;
+      // The class that declares it (named perhaps through a subclass).
+      const WorldClass* declaring =
+          staticMethodOwner(worldClass(owner), memberName(i) + memberDescriptor(i));
+      if (declaring == nullptr) return nullptr;
+      owner = declaring->name;
+      if (owner == cf_.name) return ownStaticMethod(i);
       const ClassView& cls = foreignClass(owner);
       if (std::find(gForeignClasses.begin(), gForeignClasses.end(), owner) ==
           gForeignClasses.end()) {
@@ -1008,12 +1064,15 @@ class LinkedPool final : public ClassFilePool {
           std::make_unique<StaticMethodView>(cls, memberName(i), memberDescriptor(i), true);
       r->owner_ = &cls;
     }
-    if (!r) {
-      r = std::make_unique<ResolvedReference>();
-      r->method_ =
-          std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
-      r->owner_ = &owner_;
-    }
+    if (!r) return ownStaticMethod(i);
+    return r.get();
+  }
+  ConstantPoolReference* ownStaticMethod(int32_t i) {
+    auto& r = refs_[i];
+    r = std::make_unique<ResolvedReference>();
+    r->method_ =
+        std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
+    r->owner_ = &owner_;
     return r.get();
   }
   // Array classes of a primitive element and the program's classes
@@ -1051,8 +1110,13 @@ class LinkedPool final : public ClassFilePool {
     if (!qjit::fe_jbc::isStatic(kind)) return instanceFieldRef(i);
     auto& r = refs_[i];
     if (!r && !own(i)) {
-      // Another class's static field: linked at run time.
-      const ClassView& cls = foreignClass(className(at(i).index1));
+      // Another class's static field: linked at run time, in the class
+      // that declares it.
+      std::string owner = className(at(i).index1);
+      if (const WorldClass* declaring = staticFieldOwner(worldClass(owner), memberName(i))) {
+        owner = declaring->name;
+      }
+      const ClassView& cls = foreignClass(owner);
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
       r->field_ = std::make_unique<StaticFieldView>(cls, memberName(i), fieldType(i), false);
@@ -1154,6 +1218,59 @@ class LinkedPool final : public ClassFilePool {
 
 }  // namespace
 
+// Class initialisation: superclasses first, then the superinterfaces that
+// declare default methods, then the class's own static initialiser, run on
+// the harness's thread. An exception from it leaves the class failed: an
+// Error passes as it is, any other exception as ExceptionInInitializerError;
+// a later use of a failed class throws NoClassDefFoundError. Answers whether
+// the class is initialised (else an exception is pending).
+bool initialise(WorldClass& c) {
+  using State = WorldClass::State;
+  if (c.state == State::DONE || c.state == State::RUNNING) return true;
+  if (c.state == State::FAILED) {
+    eeWord<uint64_t>(EXECENV_exceptionObj) = gExceptions[kNoClassDef].ref();
+    return false;
+  }
+  c.state = State::RUNNING;
+  bool ok = c.super == nullptr || c.isInterface || initialise(*c.super);
+  if (!c.isInterface) {
+    std::vector<const WorldClass*> ifaces;
+    allInterfaces(&c, ifaces);
+    for (const WorldClass* i : ifaces) {
+      if (ok && i->hasDefaultMethods()) ok = initialise(*const_cast<WorldClass*>(i));
+    }
+  }
+  if (ok && c.hasInitialiser) {
+    auto code = gMethodCode.find(c.name + ".<clinit>()V");
+    if (code == gMethodCode.end()) harnessFailure("no code for " + c.name + ".<clinit>");
+    cg_call_static(code->second, reinterpret_cast<uint64_t>(gExecEnv));
+    uint64_t pending = eeWord<uint64_t>(EXECENV_exceptionObj);
+    if (pending != 0) {
+      const int cls = classOfRef(pending);
+      if (cls < 0 || !isSubclass(cls, kError)) {
+        eeWord<uint64_t>(EXECENV_exceptionObj) = gExceptions[kInitializerError].ref();
+      }
+      ok = false;
+    }
+  }
+  c.state = ok ? State::DONE : State::FAILED;
+  if (ok && c.descriptor != nullptr) c.descriptor[0x50] = 1;
+  return ok;
+}
+
+bool initialiseByName(const std::string& name) {
+  WorldClass* c = worldClass(name);
+  return c == nullptr || initialise(*c);
+}
+
+// Q2J_INIT_CLASS(type descriptor): 0 when initialised, 1 with the
+// exception pending.
+uint64_t cg_init_class(uint64_t td) {
+  auto c = gWorldByDescriptor.find(td);
+  if (c == gWorldByDescriptor.end()) harnessFailure("Q2J_INIT_CLASS of no class of the program");
+  return initialise(*c->second) ? 0 : 1;
+}
+
 // VR_MetaGetStaticFieldAddr(link cache, slot): fills the cell with the
 // address of the field's storage. A cell is resolved once: a second call
 // for it is a fault of the code (it must read the cell).
@@ -1164,6 +1281,7 @@ uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
     if (field == c.fieldOfSlot.end()) harnessFailure("no field at slot " + std::to_string(slot));
     int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
     if (cell != -1) harnessFailure("cell of " + field->second + " resolved twice");
+    if (!initialiseByName(c.className)) return 0;
     cell = static_cast<int64_t>(staticFieldAddress(field->second));
     return static_cast<uint64_t>(cell);
   }
@@ -1236,6 +1354,7 @@ uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot) {
     if (method == c.methodOfSlot.end()) harnessFailure("no method at slot " + std::to_string(slot));
     int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
     if (cell != -1) harnessFailure("cell of " + method->second + " resolved twice");
+    if (!initialiseByName(c.className)) return 0;
     auto address = gMethodAddresses.find(method->second);
     if (address == gMethodAddresses.end()) harnessFailure("no code for " + method->second);
     cell = static_cast<int64_t>(address->second);
@@ -1398,6 +1517,13 @@ class Area {
 // 2 GB of each other, so RIP-relative operands between classes reach.
 Area& sharedArea() {
   static Area area(256 << 20);
+  return area;
+}
+
+// The type descriptors, writable (initialisation sets their word), near the
+// code too.
+Area& descriptorArea() {
+  static Area area(16 << 20);
   return area;
 }
 
@@ -1923,14 +2049,18 @@ int main(int argc, char** argv) {
     }
   }
   h.allocate();
-  for (auto& other : others) {
-    other->allocate();
-    for (const auto& [method, m] : other->methods) {
-      gMethodAddresses[other->cf.name + "." + method] = other->addresses.at(m.code.symbol);
+  for (auto& other : others) other->allocate();
+  for (Harness* each : [&] {
+         std::vector<Harness*> all{&h};
+         for (auto& other : others) all.push_back(other.get());
+         return all;
+       }()) {
+    for (const auto& [method, m] : each->methods) {
+      gMethodAddresses[each->cf.name + "." + method] = each->addresses.at(m.code.symbol);
     }
   }
   for (WorldClass* c : gWorldOrder) {
-    c->descriptor = sharedArea().take(0x130 + 8 * (c->vtable.size() + 1), 16);
+    c->descriptor = descriptorArea().take(0x130 + 8 * (c->vtable.size() + 1), 16);
     gWorldByDescriptor[reinterpret_cast<uint64_t>(c->descriptor)] = c;
   }
   fillDescriptors();

@@ -275,8 +275,67 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_UnlockOnThrow, cg_monitor_exit
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
-        PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
-        PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+// The meta entries: the helper answers 0 when the member's class failed
+// to initialise (its exception pending), and the entry throws it.
+.macro META_ENTRY name, helper
+        .globl \name
+        .type \name, @function
+\name:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING \helper
+        test    rax, rax
+        jz      cg_throw_pending
+        ret
+        .size \name, . - \name
+.endm
+
+        META_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
+        META_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+
+// Q2J_INIT_CLASS(type descriptor): keeps every register; throws the
+// pending exception when the initialisation failed.
+        .globl cg_stub_Q2J_INIT_CLASS
+        .type cg_stub_Q2J_INIT_CLASS, @function
+cg_stub_Q2J_INIT_CLASS:
+        push    rax
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        CALL_PRESERVING cg_init_class
+        test    eax, eax
+        pop     rsi
+        pop     rdi
+        pop     rax
+        jnz     cg_throw_pending
+        ret
+        .size cg_stub_Q2J_INIT_CLASS, . - cg_stub_Q2J_INIT_CLASS
+
+// cg_call_static(code, thread): calls a compiled static method without
+// arguments (a static initialiser) from C, with the thread record in R15;
+// keeps the C convention's registers.
+        .globl cg_call_static
+        .type cg_call_static, @function
+cg_call_static:
+        push    rbp
+        push    rbx
+        push    r12
+        push    r13
+        push    r14
+        push    r15
+        sub     rsp, 8
+        mov     r15, rsi
+        xor     ebp, ebp
+        call    rdi
+        add     rsp, 8
+        pop     r15
+        pop     r14
+        pop     r13
+        pop     r12
+        pop     rbx
+        pop     rbp
+        ret
+        .size cg_call_static, . - cg_call_static
 
 // Entries whose convention keeps every register but the result (RSI and
 // RDI included): the C helper takes the first two arguments.
