@@ -2,10 +2,11 @@
 """Differential fuzzing of the back end on whole programs: generates, from a
 seed, random well-typed Java programs over objects (a class hierarchy of
 three levels with an interface, a subinterface and a default method, fields
-of several kinds, constructors chaining to their superclasses), arrays of
-references and primitives, casts and type tests, virtual, super and
-interface calls, exceptions thrown several calls deep and caught, and
-synchronized blocks; compiles them with javac and requires cg_run (linked
+of several kinds, an interface-typed one and a static one, constructors
+chaining to their superclasses), arrays of references and primitives and
+arrays of arrays, casts and type tests, virtual, super and interface calls,
+exceptions thrown several calls deep and caught, synchronized blocks and
+methods; compiles them with javac and requires cg_run (linked
 mode) and java 17 (default and -Xint) to print the same results, through
 check_corpus.py.
 
@@ -72,7 +73,10 @@ abstract class F{n}A implements F{n}I {{
   double d;
   char c;
   F{n}A link;
+  F{n}I peer;
   byte[] bytes;
+  long[][] grid;
+  static long total;
 
   F{n}A(int s) {{
     a = s * {k[0]};
@@ -81,6 +85,12 @@ abstract class F{n}A implements F{n}I {{
     c = (char) s;
     bytes = new byte[s & 7];
     for (int i = 0; i < bytes.length; i++) bytes[i] = (byte) (s * i);
+    grid = new long[2][s & 3];
+  }}
+
+  synchronized int sync(int x) {{
+    a += x;
+    return a ^ x;
   }}
 
   abstract int k(int x);
@@ -112,6 +122,7 @@ class F{n}C extends F{n}B implements F{n}J {{
   F{n}C(int s) {{
     super(s ^ {k[8]});
     link = new F{n}B(s);
+    peer = (s & 1) == 0 ? new F{n}D(s) : link;
   }}
 
   int k(int x) {{
@@ -160,6 +171,10 @@ class F{n}D implements F{n}J {{
             "h += ((F%dJ) is[i %% is.length]).h(i);" % n,
             "objs[(i + 1) % objs.length] = o.link; h += 3;",
             "F%dA t = o; o.link = t.link == null ? o : null; h += o.link == null ? 1 : 2;" % n,
+            "h += o.sync(i);",
+            "h += o.peer != null ? o.peer.f(i) + o.peer.g(i) : 7;",
+            "F%dA.total += h & 0xff; h += F%dA.total;" % (n, n),
+            "o.grid[i & 1][i % 3] = h; h += o.grid[1 - (i & 1)].length;",
         ]
         return r.choice(choices)
 

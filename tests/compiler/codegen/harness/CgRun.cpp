@@ -399,7 +399,7 @@ const std::map<std::string, void (*)()>& stubs() {
 // start; the class must have no static initialiser (none is run).
 
 // Static field storage: near the code, so RIP-relative operands reach it.
-alignas(16) uint64_t gStatics[512];
+alignas(16) uint64_t gStatics[8192];
 std::map<std::string, size_t> gStaticSlots;
 
 uint64_t staticFieldAddress(const std::string& name) {
@@ -412,7 +412,7 @@ uint64_t staticFieldAddress(const std::string& name) {
 // cells at +0x38 + 8 * slot, -1 until the static-field entry fills them; a
 // field takes two words per access kind (the cell and its flag, 0).
 constexpr size_t kLinkWords = 0x38 / 8 + 128;
-alignas(16) int64_t gLinkCaches[8][kLinkWords];
+alignas(16) int64_t gLinkCaches[1024][kLinkWords];
 struct LinkCache {
   std::string className;
   std::map<int32_t, std::string> fieldOfSlot;   // the field's storage name
