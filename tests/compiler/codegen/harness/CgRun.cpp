@@ -349,6 +349,7 @@ uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
 uint64_t cg_new_object(uint64_t td);
 uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd);
 uint64_t cg_implements(uint64_t ref, uint64_t ifaceTd);
+uint64_t cg_cast_admits(uint64_t ref, uint64_t ifaceTd);
 void cg_abstract_called();
 uint64_t cg_array_admits(uint64_t array, uint64_t value);
 uint64_t cg_init_class(uint64_t td);
@@ -583,25 +584,28 @@ class PlainCall final : public BackendMethod {
   int32_t intrinsicParameterCount() const override { return 0; }
 };
 
-// A static method as a callee: its signature, and the symbol of its code
-// ("code:<name>", a method of the class being run) or, for a class known
-// only by name, its link-cache cells (one per invoke kind and pool index).
-class StaticMethodView final : public CodeGenMethod {
+// A method as a callee: its signature (receiver first for an instance
+// method), and the symbol of its code ("code:<name>" for a static method of
+// the class being run, "method:<class>.<name><descriptor>" for a method of a
+// program class) or, with no symbol, its link-cache cells (one per invoke
+// kind and pool index); a dispatched method's table offset.
+class MethodView final : public CodeGenMethod {
  public:
-  StaticMethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
-                   bool linked)
+  MethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
+             bool isStatic, const std::string& symbol, int32_t tableOffset = -1)
       : owner_(owner),
-        signature_(CallingConvention::MANAGED, true, descriptor),
-        symbol_("code:" + name),
+        signature_(CallingConvention::MANAGED, isStatic, descriptor),
+        symbol_(symbol),
         name_(name),
-        linked_(linked) {}
+        static_(isStatic),
+        tableOffset_(tableOffset) {}
   CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
   TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
   int32_t parameterCount() const override { return signature_.parameterCount(); }
   TypeKind resultKind() const override { return signature_.resultKind(); }
   CallKind callKind() const override { return CallKind::NORMAL; }
-  bool isStatic() const override { return true; }
-  bool isConstructor() const override { return false; }
+  bool isStatic() const override { return static_; }
+  bool isConstructor() const override { return name_ == "<init>"; }
   bool isVariadic() const override { return false; }
   int32_t localCount() const override { return 0; }
   int32_t maxStack() const override { return 0; }
@@ -609,22 +613,26 @@ class StaticMethodView final : public CodeGenMethod {
   int32_t stackAllocationAlignment() const override { return 8; }
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   const CodeGenClass* declaringClass() const override { return &owner_; }
-  const CallTarget* symbol() const override { return linked_ ? nullptr : &symbol_; }
+  const CallTarget* symbol() const override { return linked() ? nullptr : &symbol_; }
+  bool hasTableSlot() const override { return tableOffset_ >= 0; }
+  int32_t tableOffset() const override { return tableOffset_; }
   std::string name() const override { return name_; }
   std::string qualifiedName() const override { return owner_.name() + "." + name_; }
   int32_t slot(int32_t kind, int32_t index) const override {
-    if (!linked_) return CodeGenMethod::slot(kind, index);
+    if (!linked()) return CodeGenMethod::slot(kind, index);
     auto [it, fresh] = slots_.emplace(std::make_pair(kind, index), 0);
     if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::methodOfSlot, qualifiedName());
     return it->second;
   }
 
  private:
+  bool linked() const { return symbol_.symbol.name.empty(); }
   const CodeGenClass& owner_;
   SignatureParser signature_;
   NamedTarget symbol_;
   std::string name_;
-  bool linked_;
+  bool static_;
+  int32_t tableOffset_;
   mutable std::map<std::pair<int32_t, int32_t>, int32_t> slots_;
 };
 
@@ -870,50 +878,6 @@ uint64_t slotCode(const WorldClass& c, size_t slot) {
   return code->second;
 }
 
-// A method of a world class as a callee: receiver first; its code's symbol
-// ("method:<class>.<name><descriptor>", the built-in Object constructor
-// "stub:ObjectInit") and, when dispatched, its table offset.
-class WorldMethodView final : public CodeGenMethod {
- public:
-  WorldMethodView(const WorldClass& owner, const std::string& name, std::string_view descriptor,
-                  bool isStatic, int32_t tableOffset)
-      : owner_(owner),
-        signature_(CallingConvention::MANAGED, isStatic, descriptor),
-        symbol_(owner.name == "java/lang/Object" && name == "<init>"
-                    ? "stub:ObjectInit"
-                    : "method:" + owner.name + "." + name + std::string(descriptor)),
-        name_(name),
-        static_(isStatic),
-        tableOffset_(tableOffset) {}
-  CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
-  TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
-  int32_t parameterCount() const override { return signature_.parameterCount(); }
-  TypeKind resultKind() const override { return signature_.resultKind(); }
-  CallKind callKind() const override { return CallKind::NORMAL; }
-  bool isStatic() const override { return static_; }
-  bool isConstructor() const override { return name_ == "<init>"; }
-  bool isVariadic() const override { return false; }
-  int32_t localCount() const override { return 0; }
-  int32_t maxStack() const override { return 0; }
-  int32_t stackAllocationSize() const override { return 0; }
-  int32_t stackAllocationAlignment() const override { return 8; }
-  Symbol* codeSegmentSymbol() const override { return nullptr; }
-  const CodeGenClass* declaringClass() const override { return &owner_.view; }
-  const CallTarget* symbol() const override { return &symbol_; }
-  bool hasTableSlot() const override { return tableOffset_ >= 0; }
-  int32_t tableOffset() const override { return tableOffset_; }
-  std::string name() const override { return name_; }
-  std::string qualifiedName() const override { return owner_.name + "." + name_; }
-
- private:
-  const WorldClass& owner_;
-  SignatureParser signature_;
-  NamedTarget symbol_;
-  std::string name_;
-  bool static_;
-  int32_t tableOffset_;
-};
-
 // An instance field of a world class.
 class WorldFieldView final : public CodeGenField {
  public:
@@ -1060,8 +1024,7 @@ class LinkedPool final : public ClassFilePool {
       }
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
-      r->method_ =
-          std::make_unique<StaticMethodView>(cls, memberName(i), memberDescriptor(i), true);
+      r->method_ = std::make_unique<MethodView>(cls, memberName(i), memberDescriptor(i), true, "");
       r->owner_ = &cls;
     }
     if (!r) return ownStaticMethod(i);
@@ -1070,8 +1033,8 @@ class LinkedPool final : public ClassFilePool {
   ConstantPoolReference* ownStaticMethod(int32_t i) {
     auto& r = refs_[i];
     r = std::make_unique<ResolvedReference>();
-    r->method_ =
-        std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
+    r->method_ = std::make_unique<MethodView>(owner_, memberName(i), memberDescriptor(i), true,
+                                              "code:" + memberName(i));
     r->owner_ = &owner_;
     return r.get();
   }
@@ -1180,7 +1143,11 @@ class LinkedPool final : public ClassFilePool {
     }
     if (owner == nullptr) return nullptr;
     r = std::make_unique<ResolvedReference>();
-    r->method_ = std::make_unique<WorldMethodView>(*owner, name, descriptor, false, offset);
+    // Its code (java.lang.Object's constructor is a harness stub).
+    const std::string symbol = owner->name == "java/lang/Object" && name == "<init>"
+                                   ? "stub:ObjectInit"
+                                   : "method:" + owner->name + "." + key;
+    r->method_ = std::make_unique<MethodView>(owner->view, name, descriptor, false, symbol, offset);
     r->owner_ = &owner->view;
     return r.get();
   }
@@ -1263,12 +1230,12 @@ bool initialiseByName(const std::string& name) {
   return c == nullptr || initialise(*c);
 }
 
-// Q2J_INIT_CLASS(type descriptor): 0 when initialised, 1 with the
+// Q2J_INIT_CLASS(type descriptor): 1 when initialised, 0 with the
 // exception pending.
 uint64_t cg_init_class(uint64_t td) {
   auto c = gWorldByDescriptor.find(td);
   if (c == gWorldByDescriptor.end()) harnessFailure("Q2J_INIT_CLASS of no class of the program");
-  return initialise(*c->second) ? 0 : 1;
+  return initialise(*c->second) ? 1 : 0;
 }
 
 // VR_MetaGetStaticFieldAddr(link cache, slot): fills the cell with the
@@ -1384,6 +1351,11 @@ uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd) {
 // VR_iis0(object, interface).
 uint64_t cg_implements(uint64_t ref, uint64_t ifaceTd) {
   return classOfInstance(ref).implements(&classOfDescriptor(ifaceTd)) ? 1 : 0;
+}
+
+// VR_InterfaceCheckCast(object, interface): null passes too.
+uint64_t cg_cast_admits(uint64_t ref, uint64_t ifaceTd) {
+  return ref == 0 ? 1 : cg_implements(ref, ifaceTd);
 }
 
 // VR_CheckArrayStore: null, or an instance of a program class that is (or

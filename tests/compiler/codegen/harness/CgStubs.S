@@ -293,23 +293,6 @@ cg_stub_VR_BaselineCatch:
         META_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
         META_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
 
-// Q2J_INIT_CLASS(type descriptor): keeps every register; throws the
-// pending exception when the initialisation failed.
-        .globl cg_stub_Q2J_INIT_CLASS
-        .type cg_stub_Q2J_INIT_CLASS, @function
-cg_stub_Q2J_INIT_CLASS:
-        push    rax
-        push    rdi
-        push    rsi
-        mov     rdi, rcx
-        CALL_PRESERVING cg_init_class
-        test    eax, eax
-        pop     rsi
-        pop     rdi
-        pop     rax
-        jnz     cg_throw_pending
-        ret
-        .size cg_stub_Q2J_INIT_CLASS, . - cg_stub_Q2J_INIT_CLASS
 
 // cg_call_static(code, thread): calls a compiled static method without
 // arguments (a static initialiser) from C, with the thread record in R15;
@@ -379,26 +362,6 @@ cg_stub_VR_MightInterfaceCast:
         // VR_iis0(object, interface): 1 when the object's class implements it.
         KEEPING_ENTRY cg_stub_VR_iis0, cg_implements
 
-// VR_InterfaceCheckCast(object, interface): returns, or throws
-// ClassCastException for an object whose class does not implement it.
-        .globl cg_stub_VR_InterfaceCheckCast
-        .type cg_stub_VR_InterfaceCheckCast, @function
-cg_stub_VR_InterfaceCheckCast:
-        test    rcx, rcx
-        jz      1f
-        push    rax
-        push    rdi
-        push    rsi
-        mov     rdi, rcx
-        mov     rsi, rdx
-        CALL_PRESERVING cg_implements
-        test    eax, eax
-        pop     rsi
-        pop     rdi
-        pop     rax
-        jz      cg_stub_VR_ThrowClassCastExceptionByObj
-1:      ret
-        .size cg_stub_VR_InterfaceCheckCast, . - cg_stub_VR_InterfaceCheckCast
 
 // VR_NEW_REFARRAY(0, element class, length): an array of references whose
 // class word is the element's descriptor; a negative length throws.
@@ -418,24 +381,38 @@ cg_stub_VR_NEW_REFARRAY:
         ret
         .size cg_stub_VR_NEW_REFARRAY, . - cg_stub_VR_NEW_REFARRAY
 
-// VR_CheckArrayStore(array, value): returns, or throws ArrayStoreException
-// for a value the array's element class does not admit.
-        .globl cg_stub_VR_CheckArrayStore
-        .type cg_stub_VR_CheckArrayStore, @function
-cg_stub_VR_CheckArrayStore:
+
+// Entries that check and keep every register: the C helper takes the first
+// two arguments and answers 0 when the entry must throw, which it does
+// through `thrower` (its return address on top).
+.macro CHECK_ENTRY name, helper, thrower
+        .globl \name
+        .type \name, @function
+\name:
         push    rax
         push    rdi
         push    rsi
         mov     rdi, rcx
         mov     rsi, rdx
-        CALL_PRESERVING cg_array_admits
+        CALL_PRESERVING \helper
         test    eax, eax
         pop     rsi
         pop     rdi
         pop     rax
-        jz      cg_throw_array_store
+        jz      \thrower
         ret
-        .size cg_stub_VR_CheckArrayStore, . - cg_stub_VR_CheckArrayStore
+        .size \name, . - \name
+.endm
+
+        // VR_InterfaceCheckCast(object, interface): null or an implementer
+        // passes, else ClassCastException.
+        CHECK_ENTRY cg_stub_VR_InterfaceCheckCast, cg_cast_admits, cg_stub_VR_ThrowClassCastExceptionByObj
+        // VR_CheckArrayStore(array, value): ArrayStoreException for a value
+        // the array's element class does not admit.
+        CHECK_ENTRY cg_stub_VR_CheckArrayStore, cg_array_admits, cg_throw_array_store
+        // Q2J_INIT_CLASS(type descriptor): throws the pending exception when
+        // the initialisation failed.
+        CHECK_ENTRY cg_stub_Q2J_INIT_CLASS, cg_init_class, cg_throw_pending
 
 // java.lang.Object.<init>: nothing to do.
         .globl cg_object_init
