@@ -213,6 +213,15 @@ int64_t& lockCountOf(uint64_t ref) {
   return gInstanceLocks[ref];
 }
 
+// Type indices of catch types: a harness throwable's position + 1, a
+// program class's position in the load order + kProgramTypeIndices.
+constexpr int32_t kProgramTypeIndices = 1000;
+int32_t typeIndexOf(const std::string& name);
+// Whether an exception object is of the catch type.
+bool catches(uint64_t exception, int32_t type);
+// The class name of an exception object.
+std::string exceptionClassName(uint64_t exception);
+
 int classOfRef(uint64_t ref) {
   for (int i = 0; i < kThrowableCount; ++i) {
     if (gExceptions[i].ref() == ref) return i;
@@ -263,14 +272,13 @@ uint64_t cg_baseline_catch(const uint8_t* table, uint64_t sp) {
       *reinterpret_cast<qkrn::jobject::CodeSegment* const*>(table + Decl::codeSegment_OFFS);
   uint32_t n = *reinterpret_cast<const uint32_t*>(table + Decl::length_OFFS);
   uint64_t exception = eeWord<uint64_t>(EXECENV_exceptionObj);
-  int cls = classOfRef(exception);
   int64_t site = static_cast<int64_t>(eeWord<uint64_t>(EXECENV_exceptionIP) - segment->start);
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = table + Decl::entries_OFFS + Entry::SIZE * i;
     auto word = [&](int32_t off) { return *reinterpret_cast<const int32_t*>(e + off); };
     if (site < word(Entry::startOffset_OFFS) || site >= word(Entry::endOffset_OFFS)) continue;
     int32_t type = word(Entry::catchType_OFFS);
-    if (type != Entry::CATCH_TYPE_ANY_VAL && !isSubclass(cls, type - 1)) continue;
+    if (type != Entry::CATCH_TYPE_ANY_VAL && !catches(exception, type)) continue;
     eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
     cg_resume_sp = sp;
     cg_resume_exception = exception;
@@ -696,6 +704,15 @@ struct WorldClass {
   std::vector<std::string> itable;
   uint8_t* descriptor = nullptr;
   WorldClassView view{*this};
+  // The harness throwable the class stands for (-1: none).
+  int throwable = -1;
+  // The first harness throwable among the class and its superclasses.
+  int throwableAncestor() const {
+    for (const WorldClass* c = this; c != nullptr; c = c->super) {
+      if (c->throwable >= 0) return c->throwable;
+    }
+    return -1;
+  }
   // Initialisation: the class has a static initialiser; its state.
   bool hasInitialiser = false;
   enum class State { NEW, RUNNING, DONE, FAILED } state = State::NEW;
@@ -779,7 +796,17 @@ WorldClass* worldClass(const std::string& name) {
   auto cls = std::make_unique<WorldClass>();
   cls->name = name;
   cls->view.setName(name);
-  if (name != "java/lang/Object") {
+  int throwable = -1;
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (name == kThrowables[i].name) throwable = i;
+  }
+  if (throwable >= 0) {
+    // A throwable class of the harness: the superclass of the program's
+    // exception classes, with no code but its constructors' empty stub.
+    const int super = kThrowables[throwable].super;
+    cls->super = worldClass(super < 0 ? "java/lang/Object" : kThrowables[super].name);
+    cls->throwable = throwable;
+  } else if (name != "java/lang/Object") {
     const std::string path = gClassDir + "/" + name + ".class";
     if (access(path.c_str(), R_OK) != 0) return nullptr;
     cls->cf = qjit::testing::readClassFileAt(path);
@@ -972,6 +999,45 @@ const WorldClass& classOfInstance(uint64_t ref) {
   return *c->second;
 }
 
+int32_t typeIndexOf(const std::string& name) {
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (name == kThrowables[i].name) return i + 1;
+  }
+  for (size_t k = 0; k < gWorldOrder.size(); ++k) {
+    if (gWorldOrder[k]->name == name) return kProgramTypeIndices + static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+// The program class of an instance, none for the harness's own objects.
+const WorldClass* programClassOf(uint64_t ref) {
+  if (classOfRef(ref) >= 0) return nullptr;
+  uint64_t td;
+  std::memcpy(&td, reinterpret_cast<const void*>(ref - 9), 8);
+  auto c = gWorldByDescriptor.find(td);
+  return c == gWorldByDescriptor.end() ? nullptr : c->second;
+}
+
+bool catches(uint64_t exception, int32_t type) {
+  const WorldClass* program = programClassOf(exception);
+  if (type >= kProgramTypeIndices) {
+    const size_t k = static_cast<size_t>(type - kProgramTypeIndices);
+    for (const WorldClass* c = program; c != nullptr && k < gWorldOrder.size(); c = c->super) {
+      if (c == gWorldOrder[k]) return true;
+    }
+    return false;
+  }
+  const int cls = program != nullptr ? program->throwableAncestor() : classOfRef(exception);
+  return cls >= 0 && isSubclass(cls, type - 1);
+}
+
+std::string exceptionClassName(uint64_t exception) {
+  if (const WorldClass* program = programClassOf(exception)) return program->name;
+  const int cls = classOfRef(exception);
+  if (cls < 0) harnessFailure("unknown exception object");
+  return kThrowables[cls].name;
+}
+
 const WorldClass& classOfDescriptor(uint64_t td) {
   auto c = gWorldByDescriptor.find(td);
   if (c == gWorldByDescriptor.end()) harnessFailure("no class has that descriptor");
@@ -988,6 +1054,11 @@ class ResolvedReference final : public ConstantPoolReference {
   const CodeGenField* field() const override { return field_.get(); }
   const CodeGenMethod* method() const override { return method_.get(); }
   const CodeGenClass* referencedClass() const override { return owner_; }
+  // A program class's descriptor symbol, named by the class (a catch type).
+  Symbol* classDescriptor() const override {
+    return descriptor_ ? descriptor_.get() : ConstantPoolReference::classDescriptor();
+  }
+  std::unique_ptr<NamedSymbol> descriptor_;
   std::unique_ptr<CodeGenField> field_;
   std::unique_ptr<CodeGenMethod> method_;
   std::unique_ptr<CodeGenClass> class_;
@@ -1050,6 +1121,7 @@ class LinkedPool final : public ClassFilePool {
       if (!r) {
         r = std::make_unique<ResolvedReference>();
         r->owner_ = &cls->view;
+        r->descriptor_ = std::make_unique<NamedSymbol>(name);
       }
       return r.get();
     }
@@ -1131,8 +1203,7 @@ class LinkedPool final : public ClassFilePool {
       }
     } else {
       for (const WorldClass* c = cls; c != nullptr && owner == nullptr; c = c->super) {
-        if (c->declares(key, false) || (c->name == "java/lang/Object" && name == "<init>"))
-          owner = c;
+        if (c->declares(key, false) || (c->cf.name.empty() && name == "<init>")) owner = c;
       }
       // A default method named through a subinterface (I.super.m()).
       std::vector<const WorldClass*> ifaces;
@@ -1144,7 +1215,7 @@ class LinkedPool final : public ClassFilePool {
     if (owner == nullptr) return nullptr;
     r = std::make_unique<ResolvedReference>();
     // Its code (java.lang.Object's constructor is a harness stub).
-    const std::string symbol = owner->name == "java/lang/Object" && name == "<init>"
+    const std::string symbol = owner->cf.name.empty() && name == "<init>"
                                    ? "stub:ObjectInit"
                                    : "method:" + owner->name + "." + key;
     r->method_ = std::make_unique<MethodView>(owner->view, name, descriptor, false, symbol, offset);
@@ -1736,10 +1807,7 @@ struct Harness {
       uint8_t* field = at + f.offset;
       const std::string& target = f.target;
       if (f.kind == FixupKind::TDINDEX32) {
-        int32_t index = -1;
-        for (int i = 0; i < kThrowableCount; ++i) {
-          if (target == kThrowables[i].name) index = i + 1;
-        }
+        int32_t index = typeIndexOf(target);
         if (index < 0) harnessFailure("no type index for " + target);
         std::memcpy(field, &index, 4);
       } else if (f.kind == FixupKind::ADDR64) {
@@ -1823,9 +1891,7 @@ struct Harness {
     uint64_t pending = eeWord<uint64_t>(EXECENV_exceptionObj);
     if (pending != 0) {
       eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
-      int cls = classOfRef(pending);
-      if (cls < 0) harnessFailure(shown + ": unknown exception object");
-      return shown + " throws " + javaName(kThrowables[cls].name);
+      return shown + " throws " + javaName(exceptionClassName(pending));
     }
     return shown + " = " + result(m.resultKind(), c);
   }
@@ -2006,7 +2072,7 @@ int main(int argc, char** argv) {
     more = false;
     std::vector<std::string> names = gForeignClasses;
     for (const WorldClass* c : gWorldOrder) {
-      if (c->name != "java/lang/Object") names.push_back(c->name);
+      if (!c->cf.name.empty()) names.push_back(c->name);  // not the built-in classes
     }
     for (const std::string& name : names) {
       if (!compiled.insert(name).second) continue;

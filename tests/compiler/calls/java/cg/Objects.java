@@ -216,6 +216,22 @@ public class Objects {
     return shapes.length * 100 + meters[0].measure(2) + meters[1].measure(3) + shapes[1].area();
   }
 
+  static int userExceptions(int x) {
+    try {
+      return Thrower.raise(x);
+    } catch (Boom b) {
+      return -b.code;
+    } catch (Oops o) {
+      return o.code + (o instanceof RuntimeException ? 1000 : 0);
+    } catch (RuntimeException e) {
+      return -999;
+    }
+  }
+
+  static int escapingUserException(int x) {
+    return Thrower.raise(x) + 1;
+  }
+
   static int lockedObject(int x) {
     Counter c = new Counter(x);
     for (int i = 0; i < 5; i++) c.add(i);
@@ -449,6 +465,12 @@ class Thrower {
     return 100 / (x - 5);
   }
 
+  static int raise(int x) {
+    if (x > 10) throw new Boom(x);
+    if (x > 0) throw new Oops(x);
+    return 100 / x;
+  }
+
   static int guarded(int x, int i) {
     try {
       return level3(x + i);
@@ -509,3 +531,17 @@ class L6 extends L5 { int level() { return 6; } }
 class L7 extends L6 { int level() { return 7; } }
 class L8 extends L7 { int level() { return 8; } }
 class L9 extends L8 { int level() { return 9; } }
+
+class Oops extends RuntimeException {
+  final int code;
+
+  Oops(int code) {
+    this.code = code;
+  }
+}
+
+class Boom extends Oops {
+  Boom(int code) {
+    super(code * 2);
+  }
+}
