@@ -5,7 +5,8 @@ three levels with an interface, a subinterface and a default method, fields
 of several kinds, an interface-typed one and a static one, constructors
 chaining to their superclasses), arrays of references and primitives and
 arrays of arrays, casts and type tests, virtual, super and interface calls,
-exceptions thrown several calls deep and caught, synchronized blocks and
+exceptions (the harness's and the program's own classes) thrown several
+calls deep and caught, synchronized blocks and
 methods; compiles them with javac and requires cg_run (linked
 mode) and java 17 (default and -Xint) to print the same results, through
 check_corpus.py.
@@ -134,6 +135,20 @@ class F{n}C extends F{n}B implements F{n}J {{
   }}
 {c_g}}}
 
+class F{n}E extends RuntimeException {{
+  final int v;
+
+  F{n}E(int v) {{
+    this.v = v;
+  }}
+}}
+
+class F{n}F extends F{n}E {{
+  F{n}F(int v) {{
+    super(v * 3);
+  }}
+}}
+
 class F{n}D implements F{n}J {{
   int z;
 
@@ -175,6 +190,7 @@ class F{n}D implements F{n}J {{
             "h += o.peer != null ? o.peer.f(i) + o.peer.g(i) : 7;",
             "F%dA.total += h & 0xff; h += F%dA.total;" % (n, n),
             "o.grid[i & 1][i % 3] = h; h += o.grid[1 - (i & 1)].length;",
+            "h += raise%d(o.a + i);" % n,
         ]
         return r.choice(choices)
 
@@ -186,6 +202,12 @@ class F{n}D implements F{n}J {{
         return f"""
   static int helper{n}(F{n}A o, int i) {{
     return o.link.a / (i - {k[12] % 5}) + o.k(i);
+  }}
+
+  static int raise{n}(int v) {{
+    if ((v & 3) == 1) throw new F{n}E(v);
+    if ((v & 3) == 2) throw new F{n}F(v);
+    return v;
   }}
 
   static long p{n}(int x) {{
@@ -201,6 +223,10 @@ class F{n}D implements F{n}J {{
       F{n}A o = objs[i];
       try {{
         {body}
+      }} catch (F{n}F e) {{
+        h = h * 31 + e.v + 5;
+      }} catch (F{n}E e) {{
+        h = h * 31 + e.v;
       }} catch (NullPointerException e) {{
         h = h * 31 + 1;
       }} catch (ArithmeticException e) {{
