@@ -29,17 +29,14 @@
 
 #include "tests/compiler/codegen/ProductionBackend.h"
 
+#include "bench/codegen-methods/CommandOutput.h"
+
 namespace {
 
 using namespace qjit::codegen_testing;  // NOLINT
 
 std::string output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string text;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe.get())) text.append(buf, n);
-  return text;
+  return qvm::bench::commandOutput(command);
 }
 
 // The corpus classes, each with its back end and the methods it compiles.

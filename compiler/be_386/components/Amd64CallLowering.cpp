@@ -38,33 +38,6 @@ void check(bool condition, int line) {
   throw u::InternalError(text);
 }
 
-// The kind of a catalogue signature character: "*" an address is one
-// machine word, like a reference "L"; "W" an unsigned 64-bit value is a
-// long, "U" an unsigned 32-bit value an int.
-TypeKind nativeKind(char c) {
-  switch (c) {
-    case '*':
-    case 'L':
-      return TypeKind::CLASS;
-    case 'W':
-    case 'J':
-      return TypeKind::LONG;
-    case 'U':
-    case 'I':
-      return TypeKind::INT;
-    case 'Z':
-      return TypeKind::BOOLEAN;
-    case 'F':
-      return TypeKind::FLOAT;
-    case 'D':
-      return TypeKind::DOUBLE;
-    case 'V':
-      return TypeKind::VOID;
-    default:
-      fail(std::string("Unexpected signature char '") + c + "'");
-  }
-}
-
 // The kind an explicit operand stands for when the catalogue does not say.
 TypeKind operandKind(const RuntimeCallOperand& operand) {
   const auto& v = operand.value();
@@ -108,8 +81,8 @@ RuntimeEntrySignature::RuntimeEntrySignature(CallingConvention convention,
   }
   size_t close = nativeSignature.find(')');
   check(nativeSignature.front() == '(' && close != std::string_view::npos, __LINE__);
-  for (size_t i = 1; i < close; ++i) kinds_.push_back(nativeKind(nativeSignature[i]));
-  result_ = nativeKind(nativeSignature.at(close + 1));
+  for (size_t i = 1; i < close; ++i) kinds_.push_back(catalogueKind(nativeSignature[i]));
+  result_ = catalogueKind(nativeSignature.at(close + 1));
   if (kinds_.size() != operands.size()) {
     fail("runtime entry " + std::string(entryName) + " takes " + std::to_string(kinds_.size()) +
          " arguments, given " + std::to_string(operands.size()));
@@ -252,7 +225,7 @@ void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, RuntimeEnt
       source.stackBytes += 8 * n->count();
   }
   placeArguments(layout, source, std::nullopt);
-  callTarget(codeGenEnvironment_.runtimeEntryTarget(entry));
+  callTarget(*codeGenEnvironment_.runtimeEntryMethod(entry).symbol());
   e().mov(GPR::RSP, kSavedStackReg);
 }
 

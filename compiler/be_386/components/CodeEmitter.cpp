@@ -58,6 +58,7 @@ void CodeEmitter::bindComponents(CallLowering* callLowering, ThreadRegisterProvi
 
 void CodeEmitter::setMethod(MethodCompilationRecord& record) {
   record_ = &record;
+  environment_.enterMethod(record);
 }
 
 const CodeGenMethod& CodeEmitter::method() const {

@@ -20,6 +20,10 @@ namespace qjit::fe {
 class JClass;
 }
 
+namespace qjit::fe_jbc {
+class ConstantPoolView;
+}
+
 namespace qkrn::assembler {
 class Symbol;
 }
@@ -53,6 +57,10 @@ class CodeGenMethod;
 class CodeGenClass {
  public:
   virtual ~CodeGenClass() = default;
+  // The class's constant pool as the back end reads it; none for a type
+  // without one (arrays, primitive types) or a class the compiler knows
+  // only by name.
+  virtual fe_jbc::ConstantPoolView* constantPoolView() const { return nullptr; }
   virtual TypeKind typeKind() const = 0;
   virtual bool usesMetaInterfaceTable() const = 0;
   virtual const CallTarget* symbol() const = 0;

@@ -9,6 +9,7 @@
 #include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
+#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::be386 {
 
@@ -24,13 +25,184 @@ class DataSymbol final : public qkrn::assembler::Symbol {
   std::string name_;
 };
 
+// A direct call target standing for a symbol that someone else keeps.
+class SymbolTarget final : public CallTarget {
+ public:
+  explicit SymbolTarget(qkrn::assembler::Symbol* symbol) : symbol_(symbol) {}
+  CallTargetKind callTargetKind() const override { return CallTargetKind::DIRECT; }
+  std::string toString() const override { return symbol_->toString(); }
+  qkrn::assembler::Symbol* asmSymbol() const override { return symbol_; }
+
+ private:
+  qkrn::assembler::Symbol* symbol_;
+};
+
+// The class of a primitive kind as the environment gives it by default.
+class PrimitiveKindClass final : public CodeGenClass {
+ public:
+  explicit PrimitiveKindClass(TypeKind kind) : kind_(kind) {}
+  TypeKind typeKind() const override { return kind_; }
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return nullptr; }
+  std::string name() const override { return std::string(javaNameOf(kind_)); }
+
+  static std::string_view javaNameOf(TypeKind kind) {
+    switch (kind) {
+      case TypeKind::VOID:
+        return "void";
+      case TypeKind::BOOLEAN:
+        return "boolean";
+      case TypeKind::BYTE:
+        return "byte";
+      case TypeKind::SHORT:
+        return "short";
+      case TypeKind::CHAR:
+        return "char";
+      case TypeKind::INT:
+        return "int";
+      case TypeKind::LONG:
+        return "long";
+      case TypeKind::FLOAT:
+        return "float";
+      case TypeKind::DOUBLE:
+        return "double";
+      default:
+        throw u::InternalError("Unexpected primitive type kind: " + std::string(nameOf(kind)));
+    }
+  }
+
+ private:
+  TypeKind kind_;
+};
+
+// A runtime entry as a static method: its convention, the catalogue's
+// kinds (one machine word each where the catalogue does not list the
+// entry) and the environment's call target.
+class RuntimeEntryView final : public CodeGenMethod {
+ public:
+  RuntimeEntryView(const CodeGenEnvironment& environment, RuntimeEntry entry)
+      : environment_(environment),
+        entry_(entry),
+        convention_(environment.runtimeEntryConvention(entry)) {
+    std::string_view signature = environment.runtimeEntryNativeSignature(entry);
+    if (signature.empty()) return;
+    const size_t close = signature.find(')');
+    if (signature.front() != '(' || close == std::string_view::npos ||
+        close + 2 != signature.size()) {
+      throw u::InternalError("Malformed catalogue signature " + std::string(signature) + " of " +
+                             std::string(nameOf(entry)));
+    }
+    for (size_t i = 1; i < close; ++i) kinds_.push_back(catalogueKind(signature[i]));
+    result_ = catalogueKind(signature[close + 1]);
+  }
+  CallingConvention callingConvention() const override { return convention_; }
+  int32_t parameterCount() const override { return static_cast<int32_t>(kinds_.size()); }
+  TypeKind parameterKind(int32_t i) const override {
+    if (i < 0 || i >= parameterCount()) {
+      throw u::InternalError("No parameter " + std::to_string(i) + " of " + qualifiedName());
+    }
+    return kinds_[static_cast<size_t>(i)];
+  }
+  TypeKind resultKind() const override { return result_; }
+  CallKind callKind() const override { return CallKind::NORMAL; }
+  bool isStatic() const override { return true; }
+  bool isConstructor() const override { return false; }
+  bool isVariadic() const override { return false; }
+  int32_t localCount() const override { return 0; }
+  int32_t maxStack() const override { return 0; }
+  int32_t stackAllocationSize() const override { return 0; }
+  int32_t stackAllocationAlignment() const override { return 8; }
+  qkrn::assembler::Symbol* codeSegmentSymbol() const override { return nullptr; }
+  std::string name() const override { return std::string(nameOf(entry_)); }
+  std::string qualifiedName() const override { return "runtime." + name(); }
+  const CallTarget* symbol() const override { return &environment_.runtimeEntryTarget(entry_); }
+
+ private:
+  const CodeGenEnvironment& environment_;
+  RuntimeEntry entry_;
+  CallingConvention convention_;
+  std::vector<TypeKind> kinds_;
+  TypeKind result_ = TypeKind::LONG;
+};
+
 }  // namespace
+
+struct CodeGenEnvironment::Views {
+  std::array<std::unique_ptr<PrimitiveKindClass>, 12> primitives;  // by TypeKind
+  std::array<std::unique_ptr<RuntimeEntryView>, RuntimeEntries::ORDINAL_LIMIT> entries;
+};
+
+CodeGenEnvironment::CodeGenEnvironment() = default;
+CodeGenEnvironment::~CodeGenEnvironment() {
+  if (currentRecord_ != nullptr) currentRecord_->environment_ = nullptr;
+}
+
+TypeKind catalogueKind(char c) {
+  switch (c) {
+    case '*':
+    case 'L':
+      return TypeKind::CLASS;
+    case 'W':
+    case 'J':
+      return TypeKind::LONG;
+    case 'U':
+    case 'I':
+      return TypeKind::INT;
+    case 'Z':
+      return TypeKind::BOOLEAN;
+    case 'F':
+      return TypeKind::FLOAT;
+    case 'D':
+      return TypeKind::DOUBLE;
+    case 'V':
+      return TypeKind::VOID;
+    default:
+      throw u::InternalError(std::string("Unexpected signature char '") + c + "'");
+  }
+}
+
+const CodeGenClass& CodeGenEnvironment::classOfKind(TypeKind kind) const {
+  PrimitiveKindClass::javaNameOf(kind);  // refuses reference kinds
+  if (!views_) views_ = std::make_unique<Views>();
+  auto& view = views_->primitives[static_cast<size_t>(kind)];
+  if (!view) view = std::make_unique<PrimitiveKindClass>(kind);
+  return *view;
+}
+
+const CodeGenMethod& CodeGenEnvironment::runtimeEntryMethod(RuntimeEntry entry) const {
+  const auto ordinal = static_cast<size_t>(entry);
+  u::Assert::checkBare(ordinal < static_cast<size_t>(RuntimeEntries::ORDINAL_LIMIT));
+  if (!views_) views_ = std::make_unique<Views>();
+  auto& view = views_->entries[ordinal];
+  if (!view) view = std::make_unique<RuntimeEntryView>(*this, entry);
+  return *view;
+}
+
+const CallTarget& CodeGenEnvironment::stringConstant(std::string_view text, bool isEightBit) const {
+  if (currentRecord_ == nullptr) {
+    throw u::InternalError("String constant outside a method's compilation: " + std::string(text));
+  }
+  return currentRecord_->newStringTarget(text, isEightBit);
+}
+
+void CodeGenEnvironment::enterMethod(MethodCompilationRecord& record) const {
+  if (currentRecord_ != nullptr && currentRecord_ != &record)
+    currentRecord_->environment_ = nullptr;
+  currentRecord_ = &record;
+  record.environment_ = this;
+}
+
+void CodeGenEnvironment::leaveMethod(const MethodCompilationRecord& record) const {
+  if (currentRecord_ == &record) currentRecord_ = nullptr;
+}
 
 MethodDataTable::MethodDataTable() = default;
 MethodDataTable::~MethodDataTable() = default;
 
 MethodCompilationRecord::MethodCompilationRecord(const CodeGenMethod& method) : method_(method) {}
-MethodCompilationRecord::~MethodCompilationRecord() = default;
+MethodCompilationRecord::~MethodCompilationRecord() {
+  if (environment_ != nullptr) environment_->leaveMethod(*this);
+}
 
 void MethodCompilationRecord::setLabels(std::unique_ptr<u::BytecodeLabels> labels) {
   u::Assert::checkBare(labels_ == nullptr);
@@ -75,6 +247,30 @@ qkrn::assembler::Symbol* MethodCompilationRecord::newStringConstant(std::string_
   for (char c : text) table.segment->addByte(static_cast<uint8_t>(c));
   table.segment->addByte(0);
   return table.symbol.get();
+}
+
+const CallTarget& MethodCompilationRecord::newStringTarget(std::string_view text, bool isEightBit) {
+  std::vector<uint8_t> bytes;
+  if (isEightBit) {
+    bytes.assign(text.begin(), text.end());
+    bytes.push_back(0);
+  } else {
+    u::Utf8Stream stream;
+    const fe::Text data = fe::Text::of(text);
+    stream.open(data, 0, data.length);
+    while (!stream.atEnd()) {
+      const auto unit = static_cast<uint16_t>(stream.next());
+      bytes.push_back(static_cast<uint8_t>(unit));
+      bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+  }
+  MethodDataTable& table = newDataTable(static_cast<int32_t>(bytes.size()),
+                                        "StringConstant" + std::to_string(dataTables_.size()));
+  for (uint8_t b : bytes) table.segment->addByte(b);
+  targets_.push_back(std::make_unique<SymbolTarget>(table.symbol.get()));
+  return *targets_.back();
 }
 
 int32_t CodeGenMethod::slot(int32_t kind, int32_t index) const {

@@ -69,8 +69,12 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   virtual bool isReplaceable() const { return false; }
   // The bytecode view of the body; none for a method without bytecode.
   virtual const MethodCode* bodyView() const { return nullptr; }
-  // The constant pool of the method's class.
-  virtual fe_jbc::ConstantPoolView* constantPool() const { return nullptr; }
+  // The constant pool of the method's class: its declaring class's view
+  // unless the descriptor gives one itself.
+  virtual fe_jbc::ConstantPoolView* constantPool() const {
+    const CodeGenClass* owner = declaringClass();
+    return owner != nullptr ? owner->constantPoolView() : nullptr;
+  }
   // Whether the entry of this static method checks that its class is
   // initialised: also true when only a superclass has a static initialiser.
   virtual bool needsInitialisationCheck() const { return false; }
@@ -155,6 +159,8 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   int32_t argumentWords() const;
 };
 
+class MethodCompilationRecord;
+
 // What the code emitter reads of the code-generation environment: the target
 // platform, the runtime data symbols by number, the calling conventions of
 // runtime entries and the offsets of the kernel's built-in fields.
@@ -166,7 +172,10 @@ class CodeGenEnvironment {
   static constexpr int32_t kDoubleSignFlip = 14;
   static constexpr int32_t kGcPointsTrapAddress = 17;
 
-  virtual ~CodeGenEnvironment() = default;
+  CodeGenEnvironment();
+  CodeGenEnvironment(const CodeGenEnvironment&) = delete;
+  CodeGenEnvironment& operator=(const CodeGenEnvironment&) = delete;
+  virtual ~CodeGenEnvironment();
   virtual u::TargetPlatform& targetPlatform() const = 0;
   virtual const CallTarget& runtimeData(int32_t number) const = 0;
   virtual CallingConvention runtimeEntryConvention(RuntimeEntry entry) const = 0;
@@ -185,7 +194,38 @@ class CodeGenEnvironment {
   virtual const CallTarget& primitiveArrayClass(TypeKind kind) const;
   // The class whose method is being compiled, when known.
   virtual const CodeGenClass* currentClass() const { return nullptr; }
+
+  // The class of a primitive kind (VOID included): its kind and Java name;
+  // an environment that knows the primitive types' descriptors overrides it
+  // to give their symbols. A reference kind fails with "Unexpected
+  // primitive type kind: <kind>".
+  virtual const CodeGenClass& classOfKind(TypeKind kind) const;
+  // The method view of a runtime entry: a static method of the entry's
+  // convention, with the catalogue's parameter and result kinds, whose
+  // symbol is `runtimeEntryTarget`. One view per entry and environment.
+  virtual const CodeGenMethod& runtimeEntryMethod(RuntimeEntry entry) const;
+  // A string constant of the data of the method being compiled, zero
+  // terminated: the text's bytes when `isEightBit`, else its UTF-16 code
+  // units (the text is modified UTF-8). Outside a method's compilation it
+  // is an internal error.
+  virtual const CallTarget& stringConstant(std::string_view text, bool isEightBit) const;
+
+  // The method compilation in progress (set by the code emitter when a
+  // method starts; the record clears it when it goes).
+  void enterMethod(MethodCompilationRecord& record) const;
+  void leaveMethod(const MethodCompilationRecord& record) const;
+  MethodCompilationRecord* currentRecord() const { return currentRecord_; }
+
+ private:
+  struct Views;
+  mutable MethodCompilationRecord* currentRecord_ = nullptr;
+  mutable std::unique_ptr<Views> views_;
 };
+
+// The kind of a runtime catalogue signature character: "*" (an address) and
+// "L" are one machine word held like a reference, "W" a long, "U" an int;
+// any other character fails with "Unexpected signature char '<c>'".
+TypeKind catalogueKind(char c);
 
 // A data table of one method (a switch's jump table): its symbol and the
 // segment its words are written to.
@@ -224,6 +264,11 @@ class MethodCompilationRecord {
   // A new data table holding `text` as a zero-terminated 8-bit string, named
   // `prefix` and the table's number; answers its symbol.
   qkrn::assembler::Symbol* newStringConstant(std::string_view text, std::string_view prefix);
+  // A new data table holding `text` (modified UTF-8) as a zero-terminated
+  // string of 8-bit units or of UTF-16 code units, named "StringConstant"
+  // and the table's number; answers a direct call target of its symbol,
+  // which the record keeps.
+  const CallTarget& newStringTarget(std::string_view text, bool isEightBit);
   const std::vector<std::unique_ptr<MethodDataTable>>& dataTables() const { return dataTables_; }
 
  private:
@@ -232,6 +277,9 @@ class MethodCompilationRecord {
   std::vector<std::unique_ptr<MethodDataTable>> dataTables_;
   std::vector<std::unique_ptr<qkrn::assembler::bytes::Segment>> segments_;
   std::optional<std::vector<TypeKind>> pendingVariadicKinds_;
+  std::vector<std::unique_ptr<CallTarget>> targets_;
+  friend class CodeGenEnvironment;
+  const CodeGenEnvironment* environment_ = nullptr;
 };
 
 }  // namespace qjit::be386

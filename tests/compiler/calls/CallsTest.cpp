@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/be_386/EmitterRig.h"
@@ -37,6 +38,8 @@ class TestClass final : public CodeGenClass {
   K typeKind() const override { return kind_; }
   bool usesMetaInterfaceTable() const override { return false; }
   const CallTarget* symbol() const override { return symbol_; }
+  fe_jbc::ConstantPoolView* constantPoolView() const override { return pool; }
+  fe_jbc::ConstantPoolView* pool = nullptr;
 
  private:
   K kind_;
@@ -436,6 +439,21 @@ TEST(CallRefusals, EachFailsWithItsText) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.text.size()), c.text) << c.name;
     }
   }
+}
+
+// A callee without a pool of its own reads its declaring class's; one
+// without a class has none.
+TEST(CalleePool, TheDeclaringClassesPool) {
+  // Only the pool's address is compared.
+  alignas(fe_jbc::ConstantPoolView) unsigned char storage[sizeof(void*)] = {};
+  auto* pool = reinterpret_cast<fe_jbc::ConstantPoolView*>(storage);
+  TestClass owner(K::CLASS, nullptr);
+  Callee callee;
+  EXPECT_EQ(callee.constantPool(), nullptr);
+  callee.owner = &owner;
+  EXPECT_EQ(callee.constantPool(), nullptr);
+  owner.pool = pool;
+  EXPECT_EQ(callee.constantPool(), pool);
 }
 
 // Unmanaged code reports a failure through VR_FatalError with the message

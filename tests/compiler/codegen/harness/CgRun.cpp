@@ -58,6 +58,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -110,8 +111,20 @@ void cg_stub_VR_MetaGetMethodAddr();
 void cg_stub_VR_ThrowArrayIndexOutOfBoundsException();
 void cg_stub_VR_NEW_PRIMARRAY();
 void cg_stub_VR_NEW_ARRAY_MD_REVERSE();
+void cg_stub_VR_ThrowClassCastExceptionByObj();
+void cg_stub_VR_NEW();
+void cg_stub_VR_NEW_REFARRAY();
+void cg_stub_VR_CheckArrayStore();
+void cg_stub_VR_MightInterfaceCast();
+void cg_stub_VR_iis0();
+void cg_stub_VR_InterfaceCheckCast();
+void cg_object_init();
+void cg_stub_abstract();
+void cg_rethrow_in_caller();
 extern uint64_t cg_resume_sp;
 extern uint64_t cg_resume_exception;
+extern uint64_t cg_catch_frame;
+extern uint64_t cg_rethrow_site;
 }
 
 namespace {
@@ -138,9 +151,15 @@ const ThrowableClass kThrowables[] = {
     {"java/lang/Error", 0},
     {"java/lang/ArrayIndexOutOfBoundsException", 2},
     {"java/lang/NegativeArraySizeException", 2},
+    {"java/lang/ClassCastException", 2},
+    {"java/lang/ArrayStoreException", 2},
+    {"java/lang/LinkageError", 5},
+    {"java/lang/ExceptionInInitializerError", 10},
+    {"java/lang/NoClassDefFoundError", 10},
 };
-constexpr int kThrowableCount = 8;
-constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6, kNegativeSize = 7;
+constexpr int kThrowableCount = 13;
+constexpr int kArithmetic = 3, kNullPointer = 4, kArrayIndex = 6, kNegativeSize = 7, kClassCast = 8,
+              kArrayStore = 9, kError = 5, kInitializerError = 11, kNoClassDef = 12;
 
 // A heap object as generated code sees it: the reference is the header's
 // address plus 0x11.
@@ -153,7 +172,10 @@ struct alignas(16) FakeObject {
 };
 FakeObject gExceptions[kThrowableCount];
 FakeObject gClassObject;   // the lock of static synchronized methods
-FakeObject gStringObject;  // every string literal
+FakeObject gStringObject;  // the table's slots that hold no string
+// String literals, one object per text shared by every class (the pool's
+// strings are interned).
+std::map<std::string, std::unique_ptr<FakeObject>> gStrings;
 
 alignas(4096) uint8_t gTrapPage[4096];
 alignas(64) uint8_t gExecEnv[(EXECENV_ALLOCATED_SIZE + 63) / 64 * 64];
@@ -176,6 +198,29 @@ struct Placed {
   int64_t catchEntry = -1;
 };
 std::vector<Placed> gPlaced;
+
+// The lock count of an object: the harness's own objects keep it in their
+// header; instances of the program's classes (whose fields follow the
+// header) in a table.
+std::map<uint64_t, int64_t> gInstanceLocks;
+
+int64_t& lockCountOf(uint64_t ref) {
+  if (ref == gClassObject.ref()) return gClassObject.lockCount;
+  if (ref == gStringObject.ref()) return gStringObject.lockCount;
+  for (FakeObject& e : gExceptions) {
+    if (e.ref() == ref) return e.lockCount;
+  }
+  return gInstanceLocks[ref];
+}
+
+// Type indices of catch types: a harness throwable's position + 1, a
+// program class's position in the load order + kProgramTypeIndices.
+constexpr int32_t kProgramTypeIndices = 1000;
+int32_t typeIndexOf(const std::string& name);
+// Whether an exception object is of the catch type.
+bool catches(uint64_t exception, int32_t type);
+// The class name of an exception object.
+std::string exceptionClassName(uint64_t exception);
 
 int classOfRef(uint64_t ref) {
   for (int i = 0; i < kThrowableCount; ++i) {
@@ -202,6 +247,9 @@ uint64_t cg_throw(int kind, uint64_t returnAddress, uint64_t exception) {
                  : kind == 2      ? gExceptions[kNullPointer].ref()
                  : kind == 3      ? gExceptions[kArrayIndex].ref()
                  : kind == 4      ? gExceptions[kNegativeSize].ref()
+                 : kind == 5      ? gExceptions[kClassCast].ref()
+                 : kind == 6      ? eeWord<uint64_t>(EXECENV_exceptionObj)
+                 : kind == 7      ? gExceptions[kArrayStore].ref()
                  : exception != 0 ? exception
                                   : gExceptions[kNullPointer].ref();
   eeWord<uint64_t>(EXECENV_exceptionObj) = ref;
@@ -224,29 +272,40 @@ uint64_t cg_baseline_catch(const uint8_t* table, uint64_t sp) {
       *reinterpret_cast<qkrn::jobject::CodeSegment* const*>(table + Decl::codeSegment_OFFS);
   uint32_t n = *reinterpret_cast<const uint32_t*>(table + Decl::length_OFFS);
   uint64_t exception = eeWord<uint64_t>(EXECENV_exceptionObj);
-  int cls = classOfRef(exception);
   int64_t site = static_cast<int64_t>(eeWord<uint64_t>(EXECENV_exceptionIP) - segment->start);
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = table + Decl::entries_OFFS + Entry::SIZE * i;
     auto word = [&](int32_t off) { return *reinterpret_cast<const int32_t*>(e + off); };
     if (site < word(Entry::startOffset_OFFS) || site >= word(Entry::endOffset_OFFS)) continue;
     int32_t type = word(Entry::catchType_OFFS);
-    if (type != Entry::CATCH_TYPE_ANY_VAL && !isSubclass(cls, type - 1)) continue;
+    if (type != Entry::CATCH_TYPE_ANY_VAL && !catches(exception, type)) continue;
     eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
     cg_resume_sp = sp;
     cg_resume_exception = exception;
     return segment->start + static_cast<uint64_t>(word(Entry::handlerOffset_OFFS));
+  }
+  // No handler: the method's frame goes (its catch entry leaves through the
+  // epilogue) and, when a compiled method called it, the exception is thrown
+  // again at that call site. The frame's return address lies above the
+  // caller's RBP and the code-segment word.
+  auto* returnSlot = reinterpret_cast<uint64_t*>(cg_catch_frame + 16);
+  for (const Placed& p : gPlaced) {
+    if (*returnSlot - 1 >= p.start && *returnSlot - 1 < p.end) {
+      cg_rethrow_site = *returnSlot;
+      *returnSlot = reinterpret_cast<uint64_t>(&cg_rethrow_in_caller);
+      break;
+    }
   }
   return 0;
 }
 
 void cg_monitor_enter(uint64_t ref) {
   if (ref == 0) harnessFailure("monitor enter of null");
-  ++FakeObject::of(ref)->lockCount;
+  ++lockCountOf(ref);
 }
 
 void cg_monitor_exit(uint64_t ref) {
-  if (ref == 0 || --FakeObject::of(ref)->lockCount < 0) harnessFailure("unbalanced monitor exit");
+  if (ref == 0 || --lockCountOf(ref) < 0) harnessFailure("unbalanced monitor exit");
 }
 
 void cg_save_context(uint64_t thread) {
@@ -295,6 +354,15 @@ uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot);
 uint64_t cg_new_primarray(uint64_t shift, uint64_t cls, uint64_t length);
 uint64_t cg_new_array_md(uint64_t element, uint64_t dimensions, uint64_t count,
                          const uint64_t* lengths);
+uint64_t cg_new_object(uint64_t td);
+uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd);
+uint64_t cg_implements(uint64_t ref, uint64_t ifaceTd);
+uint64_t cg_cast_admits(uint64_t ref, uint64_t ifaceTd);
+void cg_abstract_called();
+uint64_t cg_array_admits(uint64_t array, uint64_t value);
+uint64_t cg_init_class(uint64_t td);
+void cg_call_static(uint64_t code, uint64_t ee);
+void cg_stub_Q2J_INIT_CLASS();
 }
 
 namespace {
@@ -317,6 +385,15 @@ const std::map<std::string, void (*)()>& stubs() {
       {"VR_ThrowArrayIndexOutOfBoundsException", &cg_stub_VR_ThrowArrayIndexOutOfBoundsException},
       {"VR_NEW_PRIMARRAY", &cg_stub_VR_NEW_PRIMARRAY},
       {"VR_NEW_ARRAY_MD_REVERSE", &cg_stub_VR_NEW_ARRAY_MD_REVERSE},
+      {"VR_NEW", &cg_stub_VR_NEW},
+      {"Q2J_INIT_CLASS", &cg_stub_Q2J_INIT_CLASS},
+      {"VR_NEW_REFARRAY", &cg_stub_VR_NEW_REFARRAY},
+      {"VR_CheckArrayStore", &cg_stub_VR_CheckArrayStore},
+      {"VR_MightInterfaceCast", &cg_stub_VR_MightInterfaceCast},
+      {"VR_iis0", &cg_stub_VR_iis0},
+      {"VR_InterfaceCheckCast", &cg_stub_VR_InterfaceCheckCast},
+      {"VR_ThrowClassCastExceptionByObj", &cg_stub_VR_ThrowClassCastExceptionByObj},
+      {"ObjectInit", &cg_object_init},
   };
   return m;
 }
@@ -331,7 +408,7 @@ const std::map<std::string, void (*)()>& stubs() {
 // start; the class must have no static initialiser (none is run).
 
 // Static field storage: near the code, so RIP-relative operands reach it.
-alignas(16) uint64_t gStatics[512];
+alignas(16) uint64_t gStatics[8192];
 std::map<std::string, size_t> gStaticSlots;
 
 uint64_t staticFieldAddress(const std::string& name) {
@@ -344,7 +421,7 @@ uint64_t staticFieldAddress(const std::string& name) {
 // cells at +0x38 + 8 * slot, -1 until the static-field entry fills them; a
 // field takes two words per access kind (the cell and its flag, 0).
 constexpr size_t kLinkWords = 0x38 / 8 + 128;
-alignas(16) int64_t gLinkCaches[8][kLinkWords];
+alignas(16) int64_t gLinkCaches[1024][kLinkWords];
 struct LinkCache {
   std::string className;
   std::map<int32_t, std::string> fieldOfSlot;   // the field's storage name
@@ -515,25 +592,28 @@ class PlainCall final : public BackendMethod {
   int32_t intrinsicParameterCount() const override { return 0; }
 };
 
-// A static method as a callee: its signature, and the symbol of its code
-// ("code:<name>", a method of the class being run) or, for a class known
-// only by name, its link-cache cells (one per invoke kind and pool index).
-class StaticMethodView final : public CodeGenMethod {
+// A method as a callee: its signature (receiver first for an instance
+// method), and the symbol of its code ("code:<name>" for a static method of
+// the class being run, "method:<class>.<name><descriptor>" for a method of a
+// program class) or, with no symbol, its link-cache cells (one per invoke
+// kind and pool index); a dispatched method's table offset.
+class MethodView final : public CodeGenMethod {
  public:
-  StaticMethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
-                   bool linked)
+  MethodView(const CodeGenClass& owner, const std::string& name, std::string_view descriptor,
+             bool isStatic, const std::string& symbol, int32_t tableOffset = -1)
       : owner_(owner),
-        signature_(CallingConvention::MANAGED, true, descriptor),
-        symbol_("code:" + name),
+        signature_(CallingConvention::MANAGED, isStatic, descriptor),
+        symbol_(symbol),
         name_(name),
-        linked_(linked) {}
+        static_(isStatic),
+        tableOffset_(tableOffset) {}
   CallingConvention callingConvention() const override { return CallingConvention::MANAGED; }
   TypeKind parameterKind(int32_t i) const override { return signature_.parameterKind(i); }
   int32_t parameterCount() const override { return signature_.parameterCount(); }
   TypeKind resultKind() const override { return signature_.resultKind(); }
   CallKind callKind() const override { return CallKind::NORMAL; }
-  bool isStatic() const override { return true; }
-  bool isConstructor() const override { return false; }
+  bool isStatic() const override { return static_; }
+  bool isConstructor() const override { return name_ == "<init>"; }
   bool isVariadic() const override { return false; }
   int32_t localCount() const override { return 0; }
   int32_t maxStack() const override { return 0; }
@@ -541,24 +621,428 @@ class StaticMethodView final : public CodeGenMethod {
   int32_t stackAllocationAlignment() const override { return 8; }
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   const CodeGenClass* declaringClass() const override { return &owner_; }
-  const CallTarget* symbol() const override { return linked_ ? nullptr : &symbol_; }
+  const CallTarget* symbol() const override { return linked() ? nullptr : &symbol_; }
+  bool hasTableSlot() const override { return tableOffset_ >= 0; }
+  int32_t tableOffset() const override { return tableOffset_; }
   std::string name() const override { return name_; }
   std::string qualifiedName() const override { return owner_.name() + "." + name_; }
   int32_t slot(int32_t kind, int32_t index) const override {
-    if (!linked_) return CodeGenMethod::slot(kind, index);
+    if (!linked()) return CodeGenMethod::slot(kind, index);
     auto [it, fresh] = slots_.emplace(std::make_pair(kind, index), 0);
     if (fresh) it->second = newLinkSlot(owner_.name(), &LinkCache::methodOfSlot, qualifiedName());
     return it->second;
   }
 
  private:
+  bool linked() const { return symbol_.symbol.name.empty(); }
   const CodeGenClass& owner_;
   SignatureParser signature_;
   NamedTarget symbol_;
   std::string name_;
-  bool linked_;
+  bool static_;
+  int32_t tableOffset_;
   mutable std::map<std::pair<int32_t, int32_t>, int32_t> slots_;
 };
+
+// ------------------------------------------------------------- objects
+//
+// In linked mode the classes a program names that the class directory
+// holds (java/lang/Object is built in) are resolved at compile time, and
+// all their methods are compiled and placed. Each class gets a type
+// descriptor in the kernel's layout: the initialised word (+0x50, set), the
+// level (+0xb4), the display of levels 1-6 (+0xb8, words above the level
+// 0), the overflow display of levels from 7 (+0xe8) and the virtual table
+// from +0x130. An instance is a 16-byte header whose second word is the
+// descriptor, then the fields (inherited ones first, each at its natural
+// alignment; field offsets count from the header's end). Interface calls
+// find their table through VR_MightInterfaceCast: one table per class and
+// interface, the interface's methods in declaration order.
+
+std::string gClassDir;
+// Every compiled method's code by "<class>.<name><descriptor>".
+std::map<std::string, uint64_t> gMethodCode;
+
+struct WorldClass;
+
+class WorldClassView final : public CodeGenClass {
+ public:
+  explicit WorldClassView(const WorldClass& cls) : cls_(cls), symbol_("") {}
+  void setName(const std::string& name) { symbol_.symbol.name = "td:" + name; }
+  TypeKind typeKind() const override;
+  bool usesMetaInterfaceTable() const override { return false; }
+  const CallTarget* symbol() const override { return &symbol_; }
+  std::string name() const override;
+  bool isAbstract() const override;
+  int32_t depth() const override;
+  bool needsInitialisation() const override;
+
+ private:
+  const WorldClass& cls_;
+  NamedTarget symbol_;
+};
+
+struct WorldClass {
+  std::string name;
+  qjit::testing::ClassFile cf;  // empty for java/lang/Object
+  WorldClass* super = nullptr;
+  std::vector<WorldClass*> interfaces;  // direct superinterfaces
+  bool isInterface = false;
+  bool isAbstract = false;
+  int32_t depth = 0;
+  struct Field {
+    std::string name;
+    TypeKind kind;
+    int32_t offset;
+    bool isVolatile;
+  };
+  std::vector<Field> fields;  // own instance fields
+  int32_t instanceBytes = 0;  // the fields' bytes, inherited ones included
+  // The virtual table: each slot's "<name><descriptor>" and the class whose
+  // method fills it (none: abstract).
+  std::vector<std::pair<std::string, const WorldClass*>> vtable;
+  // An interface's methods, in declaration order.
+  std::vector<std::string> itable;
+  uint8_t* descriptor = nullptr;
+  WorldClassView view{*this};
+  // The harness throwable the class stands for (-1: none).
+  int throwable = -1;
+  // The first harness throwable among the class and its superclasses.
+  int throwableAncestor() const {
+    for (const WorldClass* c = this; c != nullptr; c = c->super) {
+      if (c->throwable >= 0) return c->throwable;
+    }
+    return -1;
+  }
+  // Initialisation: the class has a static initialiser; its state.
+  bool hasInitialiser = false;
+  enum class State { NEW, RUNNING, DONE, FAILED } state = State::NEW;
+  bool hasDefaultMethods() const {
+    for (size_t k = 0; k < cf.methods.size(); ++k) {
+      const auto& m = cf.methods[k];
+      if ((m.access & 0x0008) == 0 && m.name[0] != '<' && cf.methodCodes[k]) return true;
+    }
+    return false;
+  }
+  // The class or a superclass has a static initialiser.
+  bool needsInitialisation() const {
+    for (const WorldClass* c = this; c != nullptr; c = c->super) {
+      if (c->hasInitialiser) return true;
+    }
+    return false;
+  }
+
+  bool declares(const std::string& key, bool wantStatic) const {
+    for (const auto& m : cf.methods) {
+      if (m.name + m.descriptor == key && ((m.access & 0x0008) != 0) == wantStatic) return true;
+    }
+    return false;
+  }
+  bool hasBody(const std::string& key) const {
+    for (size_t k = 0; k < cf.methods.size(); ++k) {
+      const auto& m = cf.methods[k];
+      if (m.name + m.descriptor == key) return cf.methodCodes[k].has_value();
+    }
+    return false;
+  }
+  int32_t vtableSlot(const std::string& key) const {
+    for (size_t i = 0; i < vtable.size(); ++i) {
+      if (vtable[i].first == key) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+  bool implements(const WorldClass* iface) const {
+    if (this == iface) return true;
+    for (const WorldClass* i : interfaces) {
+      if (i->implements(iface)) return true;
+    }
+    return super != nullptr && super->implements(iface);
+  }
+};
+
+TypeKind WorldClassView::typeKind() const {
+  return cls_.isInterface ? TypeKind::INTERFACE : TypeKind::CLASS;
+}
+std::string WorldClassView::name() const {
+  return cls_.name;
+}
+bool WorldClassView::isAbstract() const {
+  return cls_.isAbstract;
+}
+int32_t WorldClassView::depth() const {
+  return cls_.depth;
+}
+bool WorldClassView::needsInitialisation() const {
+  return cls_.needsInitialisation();
+}
+
+std::map<std::string, std::unique_ptr<WorldClass>> gWorld;
+std::vector<WorldClass*> gWorldOrder;  // in load order
+std::map<uint64_t, WorldClass*> gWorldByDescriptor;
+
+// Every interface the class reaches, superinterfaces after their
+// subinterfaces, each once.
+void allInterfaces(const WorldClass* c, std::vector<const WorldClass*>& out) {
+  for (const WorldClass* i : c->interfaces) {
+    if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    allInterfaces(i, out);
+  }
+}
+
+// The class of that name, loaded with its supertypes on first use; none
+// when the class directory does not hold it.
+WorldClass* worldClass(const std::string& name) {
+  auto found = gWorld.find(name);
+  if (found != gWorld.end()) return found->second.get();
+  auto cls = std::make_unique<WorldClass>();
+  cls->name = name;
+  cls->view.setName(name);
+  int throwable = -1;
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (name == kThrowables[i].name) throwable = i;
+  }
+  if (throwable >= 0) {
+    // A throwable class of the harness: the superclass of the program's
+    // exception classes, with no code but its constructors' empty stub.
+    const int super = kThrowables[throwable].super;
+    cls->super = worldClass(super < 0 ? "java/lang/Object" : kThrowables[super].name);
+    cls->throwable = throwable;
+  } else if (name != "java/lang/Object") {
+    const std::string path = gClassDir + "/" + name + ".class";
+    if (access(path.c_str(), R_OK) != 0) return nullptr;
+    cls->cf = qjit::testing::readClassFileAt(path);
+    cls->isInterface = (cls->cf.access & 0x0200) != 0;
+    cls->isAbstract = (cls->cf.access & 0x0400) != 0;
+    cls->super = worldClass(cls->cf.superName);
+    if (cls->super == nullptr) harnessFailure(name + ": superclass " + cls->cf.superName);
+    for (const std::string& i : cls->cf.interfaces) {
+      WorldClass* iface = worldClass(i);
+      if (iface == nullptr) harnessFailure(name + ": interface " + i);
+      cls->interfaces.push_back(iface);
+    }
+  }
+  WorldClass& c = *cls;
+  for (const auto& m : c.cf.methods) c.hasInitialiser = c.hasInitialiser || m.name == "<clinit>";
+  const WorldClass* super = c.super;
+  if (super != nullptr && !c.isInterface) {
+    c.depth = super->depth + 1;
+    c.instanceBytes = super->instanceBytes;
+    c.vtable = super->vtable;
+  }
+  for (const auto& f : c.cf.fields) {
+    if ((f.access & 0x0008) != 0 || c.isInterface) continue;
+    const TypeKind kind = ClassFilePool::typeOfDescriptor(static_cast<uint8_t>(f.descriptor[0]));
+    const int32_t size = 1 << sizeShift(kind, qjit::u::Architecture::AMD64);
+    c.instanceBytes = (c.instanceBytes + size - 1) / size * size;
+    c.fields.push_back({f.name, kind, c.instanceBytes, (f.access & 0x0040) != 0});
+    c.instanceBytes += size;
+  }
+  for (const auto& m : c.cf.methods) {
+    if ((m.access & 0x0008) != 0 || m.name[0] == '<') continue;
+    const std::string key = m.name + m.descriptor;
+    if (c.isInterface) {
+      c.itable.push_back(key);
+      continue;
+    }
+    if ((m.access & 0x0002) != 0) continue;  // private: called directly
+    const WorldClass* filler = (m.access & 0x0400) != 0 ? nullptr : &c;
+    const int32_t slot = c.vtableSlot(key);
+    if (slot >= 0) {
+      c.vtable[static_cast<size_t>(slot)].second = filler;
+    } else {
+      c.vtable.emplace_back(key, filler);
+    }
+  }
+  if (!c.isInterface) {
+    // Interface methods the class does not have yet: a default method's
+    // body, or an abstract slot a subclass fills.
+    std::vector<const WorldClass*> ifaces;
+    allInterfaces(&c, ifaces);
+    for (const WorldClass* i : ifaces) {
+      for (const std::string& key : i->itable) {
+        const int32_t slot = c.vtableSlot(key);
+        const WorldClass* body = i->hasBody(key) ? i : nullptr;
+        if (slot < 0) {
+          c.vtable.emplace_back(key, body);
+        } else if (c.vtable[static_cast<size_t>(slot)].second == nullptr && body != nullptr) {
+          c.vtable[static_cast<size_t>(slot)].second = body;
+        }
+      }
+    }
+  }
+  WorldClass* result = cls.get();
+  gWorld.emplace(name, std::move(cls));
+  gWorldOrder.push_back(result);
+  return result;
+}
+
+// The class that declares a static field named through `c`: the class, its
+// superinterfaces, then its superclass (as field resolution searches).
+const WorldClass* staticFieldOwner(const WorldClass* c, const std::string& name) {
+  if (c == nullptr) return nullptr;
+  for (const auto& f : c->cf.fields) {
+    if (f.name == name && (f.access & 0x0008) != 0) return c;
+  }
+  for (const WorldClass* i : c->interfaces) {
+    if (const WorldClass* o = staticFieldOwner(i, name)) return o;
+  }
+  return staticFieldOwner(c->super, name);
+}
+
+// The class that declares a static method named through `c`.
+const WorldClass* staticMethodOwner(const WorldClass* c, const std::string& key) {
+  for (; c != nullptr; c = c->super) {
+    if (c->declares(key, true)) return c;
+  }
+  return nullptr;
+}
+
+// The code of a table slot's method, or the abstract-call stub.
+uint64_t slotCode(const WorldClass& c, size_t slot) {
+  const auto& [key, filler] = c.vtable[slot];
+  if (filler == nullptr) return reinterpret_cast<uint64_t>(&cg_stub_abstract);
+  auto code = gMethodCode.find(filler->name + "." + key);
+  if (code == gMethodCode.end()) harnessFailure("no code for " + filler->name + "." + key);
+  return code->second;
+}
+
+// An instance field of a world class.
+class WorldFieldView final : public CodeGenField {
+ public:
+  WorldFieldView(const WorldClass& owner, const WorldClass::Field& field)
+      : owner_(owner), field_(field) {}
+  const CodeGenClass& declaringClass() const override { return owner_.view; }
+  TypeKind kind() const override { return field_.kind; }
+  bool isVolatile() const override { return field_.isVolatile; }
+  int32_t offset() const override { return field_.offset; }
+  std::string description() const override { return owner_.name + "." + field_.name; }
+
+ private:
+  const WorldClass& owner_;
+  const WorldClass::Field& field_;
+};
+
+// Interface tables by class and interface.
+std::map<std::pair<const WorldClass*, const WorldClass*>, std::vector<uint64_t>> gInterfaceTables;
+// The descriptors' interface directories (a harness word of the
+// descriptor, below the virtual table).
+std::vector<std::vector<uint64_t>> gInterfaceDirectories;
+constexpr int32_t kInterfaceDirectoryDisp = 0x120;
+// The overflow displays of classes deeper than level 6.
+std::vector<std::vector<uint64_t>> gOverflowDisplays;
+
+// The table of the class for the interface: the interface's methods in
+// declaration order, each the code of the class's slot for it.
+const std::vector<uint64_t>& interfaceTable(const WorldClass& c, const WorldClass& iface) {
+  auto& table = gInterfaceTables[{&c, &iface}];
+  if (table.empty()) {
+    if (!c.implements(&iface)) harnessFailure(c.name + " does not implement " + iface.name);
+    for (const std::string& key : iface.itable) {
+      const int32_t slot = c.vtableSlot(key);
+      if (slot < 0) harnessFailure(c.name + " has no slot for " + key);
+      table.push_back(slotCode(c, static_cast<size_t>(slot)));
+    }
+    table.push_back(0);  // never empty once made
+  }
+  return table;
+}
+
+// Lays out the type descriptors of the world's classes (the methods' code
+// is placed): level, display, overflow display, virtual table.
+void fillDescriptors() {
+  for (WorldClass* c : gWorldOrder) {
+    uint8_t* td = c->descriptor;
+    td[0x50] = c->needsInitialisation() ? 0 : 1;
+    const int32_t level = c->depth;
+    std::memcpy(td + 0xb4, &level, 4);
+    std::vector<const WorldClass*> chain;  // level 0 first
+    for (const WorldClass* a = c; a != nullptr; a = a->super) chain.insert(chain.begin(), a);
+    if (c->isInterface) chain.clear();
+    for (size_t l = 1; l < chain.size() && l <= 6; ++l) {
+      auto address = reinterpret_cast<uint64_t>(chain[l]->descriptor);
+      std::memcpy(td + 0xb8 + 8 * (l - 1), &address, 8);
+    }
+    if (chain.size() > 7) {
+      auto& overflow = gOverflowDisplays.emplace_back(chain.size() - 7, 0);
+      for (size_t l = 7; l < chain.size(); ++l) {
+        overflow[l - 7] = reinterpret_cast<uint64_t>(chain[l]->descriptor);
+      }
+      auto address = reinterpret_cast<uint64_t>(overflow.data());
+      std::memcpy(td + 0xe8, &address, 8);
+    }
+    for (size_t slot = 0; slot < c->vtable.size(); ++slot) {
+      uint64_t code = slotCode(*c, slot);
+      std::memcpy(td + 0x130 + 8 * slot, &code, 8);
+    }
+    // The interface directory VR_MightInterfaceCast reads: a pair (interface
+    // descriptor, table) per interface the class implements, then 0.
+    std::vector<const WorldClass*> ifaces;
+    if (!c->isInterface) {
+      for (const WorldClass* a = c; a != nullptr; a = a->super) allInterfaces(a, ifaces);
+    }
+    auto& directory = gInterfaceDirectories.emplace_back(2 * ifaces.size() + 2, 0);
+    for (size_t k = 0; k < ifaces.size(); ++k) {
+      directory[2 * k] = reinterpret_cast<uint64_t>(ifaces[k]->descriptor);
+      directory[2 * k + 1] = reinterpret_cast<uint64_t>(interfaceTable(*c, *ifaces[k]).data());
+    }
+    auto address = reinterpret_cast<uint64_t>(directory.data());
+    std::memcpy(td + kInterfaceDirectoryDisp, &address, 8);
+  }
+}
+
+// Instances live until the harness ends.
+std::vector<std::unique_ptr<uint64_t[]>> gInstances;
+const WorldClass& classOfInstance(uint64_t ref) {
+  uint64_t td;
+  std::memcpy(&td, reinterpret_cast<const void*>(ref - 9), 8);
+  auto c = gWorldByDescriptor.find(td);
+  if (c == gWorldByDescriptor.end()) harnessFailure("an object of no class of the program");
+  return *c->second;
+}
+
+int32_t typeIndexOf(const std::string& name) {
+  for (int i = 0; i < kThrowableCount; ++i) {
+    if (name == kThrowables[i].name) return i + 1;
+  }
+  for (size_t k = 0; k < gWorldOrder.size(); ++k) {
+    if (gWorldOrder[k]->name == name) return kProgramTypeIndices + static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+// The program class of an instance, none for the harness's own objects.
+const WorldClass* programClassOf(uint64_t ref) {
+  if (classOfRef(ref) >= 0) return nullptr;
+  uint64_t td;
+  std::memcpy(&td, reinterpret_cast<const void*>(ref - 9), 8);
+  auto c = gWorldByDescriptor.find(td);
+  return c == gWorldByDescriptor.end() ? nullptr : c->second;
+}
+
+bool catches(uint64_t exception, int32_t type) {
+  const WorldClass* program = programClassOf(exception);
+  if (type >= kProgramTypeIndices) {
+    const size_t k = static_cast<size_t>(type - kProgramTypeIndices);
+    for (const WorldClass* c = program; c != nullptr && k < gWorldOrder.size(); c = c->super) {
+      if (c == gWorldOrder[k]) return true;
+    }
+    return false;
+  }
+  const int cls = program != nullptr ? program->throwableAncestor() : classOfRef(exception);
+  return cls >= 0 && isSubclass(cls, type - 1);
+}
+
+std::string exceptionClassName(uint64_t exception) {
+  if (const WorldClass* program = programClassOf(exception)) return program->name;
+  const int cls = classOfRef(exception);
+  if (cls < 0) harnessFailure("unknown exception object");
+  return kThrowables[cls].name;
+}
+
+const WorldClass& classOfDescriptor(uint64_t td) {
+  auto c = gWorldByDescriptor.find(td);
+  if (c == gWorldByDescriptor.end()) harnessFailure("no class has that descriptor");
+  return *c->second;
+}
 
 class ResolvedReference final : public ConstantPoolReference {
  public:
@@ -570,6 +1054,11 @@ class ResolvedReference final : public ConstantPoolReference {
   const CodeGenField* field() const override { return field_.get(); }
   const CodeGenMethod* method() const override { return method_.get(); }
   const CodeGenClass* referencedClass() const override { return owner_; }
+  // A program class's descriptor symbol, named by the class (a catch type).
+  Symbol* classDescriptor() const override {
+    return descriptor_ ? descriptor_.get() : ConstantPoolReference::classDescriptor();
+  }
+  std::unique_ptr<NamedSymbol> descriptor_;
   std::unique_ptr<CodeGenField> field_;
   std::unique_ptr<CodeGenMethod> method_;
   std::unique_ptr<CodeGenClass> class_;
@@ -586,11 +1075,19 @@ class LinkedPool final : public ClassFilePool {
   explicit LinkedPool(const qjit::testing::ClassFile& cf)
       : ClassFilePool(cf), cf_(cf), owner_(cf.name, false) {}
   ConstantPoolReference* methodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) override {
-    if (kind != qjit::fe_jbc::InvokeKind::STATIC) return nullptr;
+    if (kind != qjit::fe_jbc::InvokeKind::STATIC) return instanceMethodRef(i, kind);
     auto& r = refs_[i];
     if (!r && !own(i)) {
-      // Another class's static method: called through the link cache.
+      // Another class's static method: called through the link cache (a
+      // class outside the class directory stays unresolved).
       std::string owner = className(at(i).index1);
+      if (access((gClassDir + "/" + owner + ".class").c_str(), R_OK) != 0) return nullptr;
+      // The class that declares it (named perhaps through a subclass).
+      const WorldClass* declaring =
+          staticMethodOwner(worldClass(owner), memberName(i) + memberDescriptor(i));
+      if (declaring == nullptr) return nullptr;
+      owner = declaring->name;
+      if (owner == cf_.name) return ownStaticMethod(i);
       const ClassView& cls = foreignClass(owner);
       if (std::find(gForeignClasses.begin(), gForeignClasses.end(), owner) ==
           gForeignClasses.end()) {
@@ -598,24 +1095,37 @@ class LinkedPool final : public ClassFilePool {
       }
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
-      r->method_ =
-          std::make_unique<StaticMethodView>(cls, memberName(i), memberDescriptor(i), true);
+      r->method_ = std::make_unique<MethodView>(cls, memberName(i), memberDescriptor(i), true, "");
       r->owner_ = &cls;
     }
-    if (!r) {
-      r = std::make_unique<ResolvedReference>();
-      r->method_ =
-          std::make_unique<StaticMethodView>(owner_, memberName(i), memberDescriptor(i), false);
-      r->owner_ = &owner_;
-    }
+    if (!r) return ownStaticMethod(i);
     return r.get();
   }
-  // Array classes of a primitive element resolve; other classes keep the
-  // test pool's answer.
+  ConstantPoolReference* ownStaticMethod(int32_t i) {
+    auto& r = refs_[i];
+    r = std::make_unique<ResolvedReference>();
+    r->method_ = std::make_unique<MethodView>(owner_, memberName(i), memberDescriptor(i), true,
+                                              "code:" + memberName(i));
+    r->owner_ = &owner_;
+    return r.get();
+  }
+  // Array classes of a primitive element and the program's classes
+  // resolve; other classes keep the test pool's answer.
   ConstantPoolReference* classRef(int32_t i) override {
     const std::string name = className(i);
     const size_t dims = name.find_first_not_of('[');
-    if (dims == 0 || dims == std::string::npos || name.size() != dims + 1 || name[dims] == 'L') {
+    if (dims == 0) {
+      WorldClass* cls = worldClass(name);
+      if (cls == nullptr) return ClassFilePool::classRef(i);
+      auto& r = arrays_[name];
+      if (!r) {
+        r = std::make_unique<ResolvedReference>();
+        r->owner_ = &cls->view;
+        r->descriptor_ = std::make_unique<NamedSymbol>(name);
+      }
+      return r.get();
+    }
+    if (dims == std::string::npos || name.size() != dims + 1 || name[dims] == 'L') {
       return ClassFilePool::classRef(i);
     }
     auto& r = arrays_[name];
@@ -632,11 +1142,16 @@ class LinkedPool final : public ClassFilePool {
     return typeOfDescriptor(static_cast<uint8_t>(memberDescriptor(i).at(0)));
   }
   ConstantPoolReference* fieldRef(int32_t i, qjit::fe_jbc::FieldAccessKind kind) override {
-    if (!qjit::fe_jbc::isStatic(kind)) return nullptr;
+    if (!qjit::fe_jbc::isStatic(kind)) return instanceFieldRef(i);
     auto& r = refs_[i];
     if (!r && !own(i)) {
-      // Another class's static field: linked at run time.
-      const ClassView& cls = foreignClass(className(at(i).index1));
+      // Another class's static field: linked at run time, in the class
+      // that declares it.
+      std::string owner = className(at(i).index1);
+      if (const WorldClass* declaring = staticFieldOwner(worldClass(owner), memberName(i))) {
+        owner = declaring->name;
+      }
+      const ClassView& cls = foreignClass(owner);
       r = std::make_unique<ResolvedReference>();
       r->state_ = MethodRefState::LINKED_AT_RUN_TIME;
       r->field_ = std::make_unique<StaticFieldView>(cls, memberName(i), fieldType(i), false);
@@ -656,6 +1171,72 @@ class LinkedPool final : public ClassFilePool {
   }
 
  private:
+  // An instance method of a program class: invokespecial calls the method
+  // the class or its nearest superclass declares directly; invokevirtual
+  // dispatches through the virtual table; invokeinterface through the
+  // interface table of the interface that declares the method.
+  ConstantPoolReference* instanceMethodRef(int32_t i, qjit::fe_jbc::InvokeKind kind) {
+    auto& r = refs_[i];
+    if (r) return r.get();
+    WorldClass* cls = worldClass(className(at(i).index1));
+    if (cls == nullptr) return nullptr;
+    const std::string name = memberName(i);
+    const std::string descriptor = memberDescriptor(i);
+    const std::string key = name + descriptor;
+    const WorldClass* owner = nullptr;
+    int32_t offset = -1;
+    if (kind == qjit::fe_jbc::InvokeKind::INTERFACE) {
+      std::vector<const WorldClass*> ifaces{cls};
+      allInterfaces(cls, ifaces);
+      for (const WorldClass* c : ifaces) {
+        auto at = std::find(c->itable.begin(), c->itable.end(), key);
+        if (at == c->itable.end()) continue;
+        owner = c;
+        offset = static_cast<int32_t>(8 * (at - c->itable.begin()));
+        break;
+      }
+    } else if (kind == qjit::fe_jbc::InvokeKind::VIRTUAL) {
+      const int32_t slot = cls->vtableSlot(key);
+      if (slot >= 0) {
+        owner = cls;
+        offset = 0x130 + 8 * slot;
+      }
+    } else {
+      for (const WorldClass* c = cls; c != nullptr && owner == nullptr; c = c->super) {
+        if (c->declares(key, false) || (c->cf.name.empty() && name == "<init>")) owner = c;
+      }
+      // A default method named through a subinterface (I.super.m()).
+      std::vector<const WorldClass*> ifaces;
+      allInterfaces(cls, ifaces);
+      for (const WorldClass* i : ifaces) {
+        if (owner == nullptr && i->hasBody(key)) owner = i;
+      }
+    }
+    if (owner == nullptr) return nullptr;
+    r = std::make_unique<ResolvedReference>();
+    // Its code (java.lang.Object's constructor is a harness stub).
+    const std::string symbol = owner->cf.name.empty() && name == "<init>"
+                                   ? "stub:ObjectInit"
+                                   : "method:" + owner->name + "." + key;
+    r->method_ = std::make_unique<MethodView>(owner->view, name, descriptor, false, symbol, offset);
+    r->owner_ = &owner->view;
+    return r.get();
+  }
+  ConstantPoolReference* instanceFieldRef(int32_t i) {
+    auto& r = refs_[i];
+    if (r) return r.get();
+    const std::string name = memberName(i);
+    for (const WorldClass* c = worldClass(className(at(i).index1)); c != nullptr; c = c->super) {
+      for (const auto& f : c->fields) {
+        if (f.name != name) continue;
+        r = std::make_unique<ResolvedReference>();
+        r->field_ = std::make_unique<WorldFieldView>(*c, f);
+        r->owner_ = &c->view;
+        return r.get();
+      }
+    }
+    return nullptr;
+  }
   bool own(int32_t i) { return className(at(i).index1) == cf_.name; }
   // A member reference's NameAndType: the copy keeps the descriptor in
   // index1 and the name in index2.
@@ -675,6 +1256,59 @@ class LinkedPool final : public ClassFilePool {
 
 }  // namespace
 
+// Class initialisation: superclasses first, then the superinterfaces that
+// declare default methods, then the class's own static initialiser, run on
+// the harness's thread. An exception from it leaves the class failed: an
+// Error passes as it is, any other exception as ExceptionInInitializerError;
+// a later use of a failed class throws NoClassDefFoundError. Answers whether
+// the class is initialised (else an exception is pending).
+bool initialise(WorldClass& c) {
+  using State = WorldClass::State;
+  if (c.state == State::DONE || c.state == State::RUNNING) return true;
+  if (c.state == State::FAILED) {
+    eeWord<uint64_t>(EXECENV_exceptionObj) = gExceptions[kNoClassDef].ref();
+    return false;
+  }
+  c.state = State::RUNNING;
+  bool ok = c.super == nullptr || c.isInterface || initialise(*c.super);
+  if (!c.isInterface) {
+    std::vector<const WorldClass*> ifaces;
+    allInterfaces(&c, ifaces);
+    for (const WorldClass* i : ifaces) {
+      if (ok && i->hasDefaultMethods()) ok = initialise(*const_cast<WorldClass*>(i));
+    }
+  }
+  if (ok && c.hasInitialiser) {
+    auto code = gMethodCode.find(c.name + ".<clinit>()V");
+    if (code == gMethodCode.end()) harnessFailure("no code for " + c.name + ".<clinit>");
+    cg_call_static(code->second, reinterpret_cast<uint64_t>(gExecEnv));
+    uint64_t pending = eeWord<uint64_t>(EXECENV_exceptionObj);
+    if (pending != 0) {
+      const int cls = classOfRef(pending);
+      if (cls < 0 || !isSubclass(cls, kError)) {
+        eeWord<uint64_t>(EXECENV_exceptionObj) = gExceptions[kInitializerError].ref();
+      }
+      ok = false;
+    }
+  }
+  c.state = ok ? State::DONE : State::FAILED;
+  if (ok && c.descriptor != nullptr) c.descriptor[0x50] = 1;
+  return ok;
+}
+
+bool initialiseByName(const std::string& name) {
+  WorldClass* c = worldClass(name);
+  return c == nullptr || initialise(*c);
+}
+
+// Q2J_INIT_CLASS(type descriptor): 1 when initialised, 0 with the
+// exception pending.
+uint64_t cg_init_class(uint64_t td) {
+  auto c = gWorldByDescriptor.find(td);
+  if (c == gWorldByDescriptor.end()) harnessFailure("Q2J_INIT_CLASS of no class of the program");
+  return initialise(*c->second) ? 1 : 0;
+}
+
 // VR_MetaGetStaticFieldAddr(link cache, slot): fills the cell with the
 // address of the field's storage. A cell is resolved once: a second call
 // for it is a fault of the code (it must read the cell).
@@ -685,6 +1319,7 @@ uint64_t cg_meta_static_field(uint64_t link, uint64_t slot) {
     if (field == c.fieldOfSlot.end()) harnessFailure("no field at slot " + std::to_string(slot));
     int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
     if (cell != -1) harnessFailure("cell of " + field->second + " resolved twice");
+    if (!initialiseByName(c.className)) return 0;
     cell = static_cast<int64_t>(staticFieldAddress(field->second));
     return static_cast<uint64_t>(cell);
   }
@@ -757,12 +1392,59 @@ uint64_t cg_meta_method_addr(uint64_t link, uint64_t slot) {
     if (method == c.methodOfSlot.end()) harnessFailure("no method at slot " + std::to_string(slot));
     int64_t& cell = gLinkCaches[&c - gLinks.data()][0x38 / 8 + slot];
     if (cell != -1) harnessFailure("cell of " + method->second + " resolved twice");
+    if (!initialiseByName(c.className)) return 0;
     auto address = gMethodAddresses.find(method->second);
     if (address == gMethodAddresses.end()) harnessFailure("no code for " + method->second);
     cell = static_cast<int64_t>(address->second);
     return address->second;
   }
   harnessFailure("VR_MetaGetMethodAddr of an unknown link cache");
+}
+
+// VR_NEW(type descriptor): a zeroed instance of the class.
+uint64_t cg_new_object(uint64_t td) {
+  const WorldClass& c = classOfDescriptor(td);
+  if (c.isAbstract || c.isInterface) harnessFailure("new of abstract " + c.name);
+  const size_t words = 2 + (static_cast<size_t>(c.instanceBytes) + 7) / 8;
+  gInstances.push_back(std::make_unique<uint64_t[]>(words));
+  uint64_t* header = gInstances.back().get();
+  header[1] = td;
+  return reinterpret_cast<uint64_t>(header) + 0x11;
+}
+
+// VR_MightInterfaceCast(object, interface): the table of the object's
+// class for the interface, made on first use.
+uint64_t cg_interface_table(uint64_t ref, uint64_t ifaceTd) {
+  return reinterpret_cast<uint64_t>(
+      interfaceTable(classOfInstance(ref), classOfDescriptor(ifaceTd)).data());
+}
+
+// VR_iis0(object, interface).
+uint64_t cg_implements(uint64_t ref, uint64_t ifaceTd) {
+  return classOfInstance(ref).implements(&classOfDescriptor(ifaceTd)) ? 1 : 0;
+}
+
+// VR_InterfaceCheckCast(object, interface): null passes too.
+uint64_t cg_cast_admits(uint64_t ref, uint64_t ifaceTd) {
+  return ref == 0 ? 1 : cg_implements(ref, ifaceTd);
+}
+
+// VR_CheckArrayStore: null, or an instance of a program class that is (or
+// implements) the element class of an array of the program's classes.
+uint64_t cg_array_admits(uint64_t array, uint64_t value) {
+  if (value == 0) return 1;
+  uint64_t element;
+  std::memcpy(&element, reinterpret_cast<const void*>(array - 9), 8);
+  const WorldClass& target = classOfDescriptor(element);
+  if (target.name == "java/lang/Object") return 1;
+  for (const WorldClass* c = &classOfInstance(value); c != nullptr; c = c->super) {
+    if (c == &target || c->implements(&target)) return 1;
+  }
+  return 0;
+}
+
+void cg_abstract_called() {
+  harnessFailure("a call reached an abstract method's table entry");
 }
 
 namespace {
@@ -816,6 +1498,7 @@ Piece pieceOf(Segment& s) {
 }
 
 struct CompiledMethod {
+  std::string fullName;  // "<class>.<name><descriptor>"
   std::unique_ptr<TestMethod> method;
   Piece code;
   int32_t catchEntry = -1;
@@ -854,6 +1537,8 @@ class Area {
     if (base_ == nullptr) harnessFailure("no mapping near the runtime entries");
   }
   ~Area() { munmap(base_, size_); }
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
   uint8_t* take(size_t n, size_t alignment) {
     used_ = (used_ + alignment - 1) / alignment * alignment;
     if (used_ + n > size_) harnessFailure("mapping full");
@@ -871,6 +1556,20 @@ class Area {
   size_t used_ = 0;
 };
 
+// The one mapping of every class's code, data and type descriptors: within
+// 2 GB of each other, so RIP-relative operands between classes reach.
+Area& sharedArea() {
+  static Area area(256 << 20);
+  return area;
+}
+
+// The type descriptors, writable (initialisation sets their word), near the
+// code too.
+Area& descriptorArea() {
+  static Area area(16 << 20);
+  return area;
+}
+
 std::string javaName(const std::string& internal) {
   std::string s = internal;
   for (char& c : s) {
@@ -887,9 +1586,9 @@ struct Harness {
   HarnessStrings strings;
   std::map<std::string, CompiledMethod> methods;
   std::map<std::string, std::string> skipped;
-  std::unique_ptr<Area> area;
-  std::map<std::string, uint64_t> addresses;  // placed symbols
-  qkrn::jobject::CodeSegment segments[256] = {};
+  Area* area = nullptr;
+  std::map<std::string, uint64_t> addresses;               // placed symbols
+  std::unique_ptr<qkrn::jobject::CodeSegment[]> segments;  // one per method
   uint64_t runtimeData[32][2] = {};
   uint64_t classObjectSlot = 0;
   std::map<std::string, std::string> replacements;  // a replaceable method: its replacement
@@ -945,16 +1644,22 @@ struct Harness {
               std::make_unique<Amd64MethodCodeGenerator>(nullptr, qjit::u::Architecture::AMD64));
         });
     // Every static method with code, and every static native method (its
-    // class descriptor's link slot is a symbol of its own).
+    // class descriptor's link slot is a symbol of its own); in linked mode
+    // also every instance method with code (named with its descriptor).
     std::map<std::string, std::unique_ptr<TestMethod>> described;
+    std::map<std::string, std::string> fullNames;
     for (size_t k = 0; k < cf.methods.size(); ++k) {
       const auto& member = cf.methods[k];
       bool native = (member.access & 0x0100) != 0;
-      if ((member.access & 0x0008) == 0 || (!cf.methodCodes[k] && !native)) continue;
+      const bool isStatic = (member.access & 0x0008) != 0;
+      if (!isStatic && !(linked && cf.methodCodes[k])) continue;
+      if (!cf.methodCodes[k] && !native) continue;
+      const std::string key = isStatic ? member.name : member.name + member.descriptor;
       auto m = classFileMethod(cf, k, pool.get());
-      m->codeSymbol.name = "code:" + member.name;
+      m->codeSymbol.name = "code:" + key;
       m->typeDescriptor.symbol.name = "native:" + member.name;
-      described[member.name] = std::move(m);
+      described[key] = std::move(m);
+      fullNames[key] = cf.name + "." + member.name + member.descriptor;
     }
     for (const auto& [name, target] : replacements) {
       auto m = described.find(name);
@@ -966,6 +1671,7 @@ struct Harness {
     }
     for (auto& [name, m] : described) {
       CompiledMethod cm;
+      cm.fullName = fullNames[name];
       cm.method = std::move(m);
       output.current = &cm;
       try {
@@ -985,6 +1691,17 @@ struct Harness {
     auto found = addresses.find(name);
     if (found != addresses.end()) return found->second;
     if (name.rfind("static:", 0) == 0) return staticFieldAddress(name.substr(7));
+    if (name.rfind("td:", 0) == 0) {
+      auto c = gWorld.find(name.substr(3));
+      if (c == gWorld.end() || c->second->descriptor == nullptr)
+        harnessFailure("no descriptor for " + name);
+      return reinterpret_cast<uint64_t>(c->second->descriptor);
+    }
+    if (name.rfind("method:", 0) == 0) {
+      auto code = gMethodCode.find(name.substr(7));
+      if (code == gMethodCode.end()) harnessFailure("no code for " + name + " in " + from.symbol);
+      return code->second;
+    }
     if (name.rfind("link:", 0) == 0) return linkCacheAddress(name.substr(5));
     if (name.rfind("arrayClass:", 0) == 0) return staticFieldAddress(name);
     if (name.rfind("primitive:", 0) == 0) {
@@ -1007,8 +1724,11 @@ struct Harness {
     harnessFailure("unplaced symbol " + name + " in " + from.symbol);
   }
 
-  void place() {
-    area = std::make_unique<Area>(64 << 20);
+  // Takes the places of the class's code and data in the shared area (the
+  // runtime data, class-object slot and string table too) and records every
+  // method's code address; `writeAll` then copies them in.
+  void allocate() {
+    area = &sharedArea();
     // Runtime data: the sign-flip masks and the multiprocessor word.
     runtimeData[CodeGenEnvironment::kFloatSignFlip][0] = 0x80000000u;
     runtimeData[CodeGenEnvironment::kDoubleSignFlip][0] = 0x8000000000000000u;
@@ -1026,7 +1746,14 @@ struct Harness {
     addresses["classObject"] = reinterpret_cast<uint64_t>(slot);
     size_t poolSize = cf.pool.size();
     auto* strings = reinterpret_cast<uint64_t*>(area->take(8 * poolSize, 16));
-    for (size_t i = 0; i < poolSize; ++i) strings[i] = gStringObject.ref();
+    constexpr uint8_t kStringTag = 8;
+    for (size_t i = 0; i < poolSize; ++i) {
+      strings[i] = gStringObject.ref();
+      if (cf.pool[i].tag != kStringTag) continue;
+      auto& literal = gStrings[cf.pool[static_cast<size_t>(cf.pool[i].index1)].utf8];
+      if (!literal) literal = std::make_unique<FakeObject>();
+      strings[i] = literal->ref();
+    }
     addresses["stringLiterals"] = reinterpret_cast<uint64_t>(strings);
 
     // The class descriptor of each native method: its C function in the link
@@ -1045,6 +1772,7 @@ struct Harness {
     }
 
     size_t next = 0;
+    segments = std::make_unique<qkrn::jobject::CodeSegment[]>(methods.size());
     for (auto& [name, m] : methods) {
       uint8_t* code = area->take(m.code.bytes.size(), 16);
       addresses[m.code.symbol] = reinterpret_cast<uint64_t>(code);
@@ -1060,10 +1788,15 @@ struct Harness {
       }
     }
     for (auto& [name, m] : methods) {
+      gMethodCode[m.fullName] = addresses.at(m.code.symbol);
+    }
+  }
+
+  void writeAll() {
+    for (auto& [name, m] : methods) {
       write(m.code, m.code.symbol);
       for (Piece& d : m.data) write(d, m.code.symbol);
     }
-    area->seal();
   }
 
   // Copies the piece to its address and resolves its fixups by kind.
@@ -1074,10 +1807,7 @@ struct Harness {
       uint8_t* field = at + f.offset;
       const std::string& target = f.target;
       if (f.kind == FixupKind::TDINDEX32) {
-        int32_t index = -1;
-        for (int i = 0; i < kThrowableCount; ++i) {
-          if (target == kThrowables[i].name) index = i + 1;
-        }
+        int32_t index = typeIndexOf(target);
         if (index < 0) harnessFailure("no type index for " + target);
         std::memcpy(field, &index, 4);
       } else if (f.kind == FixupKind::ADDR64) {
@@ -1154,12 +1884,14 @@ struct Harness {
     }
     if (gClassObject.lockCount != 0)
       harnessFailure(shown + ": lock count left at " + std::to_string(gClassObject.lockCount));
+    for (const auto& [ref, count] : gInstanceLocks) {
+      if (count != 0)
+        harnessFailure(shown + ": an object's lock count left at " + std::to_string(count));
+    }
     uint64_t pending = eeWord<uint64_t>(EXECENV_exceptionObj);
     if (pending != 0) {
       eeWord<uint64_t>(EXECENV_exceptionObj) = 0;
-      int cls = classOfRef(pending);
-      if (cls < 0) harnessFailure(shown + ": unknown exception object");
-      return shown + " throws " + javaName(kThrowables[cls].name);
+      return shown + " throws " + javaName(exceptionClassName(pending));
     }
     return shown + " = " + result(m.resultKind(), c);
   }
@@ -1306,6 +2038,7 @@ int main(int argc, char** argv) {
   for (char& c : cls) {
     if (c == '.') c = '/';
   }
+  gClassDir = argv[1];
   Harness h;
   // --replace <m>=<r> options before the mode.
   while (argc >= 5 && std::string(argv[3]) == "--replace") {
@@ -1329,24 +2062,49 @@ int main(int argc, char** argv) {
       std::printf("skipped %s: %s\n", name.c_str(), why.c_str());
     return 0;
   }
-  h.place();
-  // The classes whose methods the class calls through its link caches
-  // (linked mode), compiled and placed each in its own area.
+  // The classes whose static methods the class calls through its link
+  // caches and the program's classes it names (linked mode), with the
+  // classes those name in turn: every one compiled, then all placed
+  // together.
   std::vector<std::unique_ptr<Harness>> others;
-  for (size_t k = 0; k < gForeignClasses.size(); ++k) {
-    const std::string name = gForeignClasses[k];
-    auto other = std::make_unique<Harness>();
-    try {
-      other->compile(std::string(argv[1]) + "/" + name + ".class");
-    } catch (const std::exception& e) {
-      harnessFailure("cannot read the class " + name + ": " + e.what());
+  std::set<std::string> compiled{cls};
+  for (bool more = true; more;) {
+    more = false;
+    std::vector<std::string> names = gForeignClasses;
+    for (const WorldClass* c : gWorldOrder) {
+      if (!c->cf.name.empty()) names.push_back(c->name);  // not the built-in classes
     }
-    other->place();
-    for (const auto& [method, m] : other->methods) {
-      gMethodAddresses[name + "." + method] = other->addresses.at(m.code.symbol);
+    for (const std::string& name : names) {
+      if (!compiled.insert(name).second) continue;
+      more = true;
+      auto other = std::make_unique<Harness>();
+      try {
+        other->compile(std::string(argv[1]) + "/" + name + ".class");
+      } catch (const std::exception& e) {
+        harnessFailure("cannot read the class " + name + ": " + e.what());
+      }
+      others.push_back(std::move(other));
     }
-    others.push_back(std::move(other));
   }
+  h.allocate();
+  for (auto& other : others) other->allocate();
+  for (Harness* each : [&] {
+         std::vector<Harness*> all{&h};
+         for (auto& other : others) all.push_back(other.get());
+         return all;
+       }()) {
+    for (const auto& [method, m] : each->methods) {
+      gMethodAddresses[each->cf.name + "." + method] = each->addresses.at(m.code.symbol);
+    }
+  }
+  for (WorldClass* c : gWorldOrder) {
+    c->descriptor = descriptorArea().take(0x130 + 8 * (c->vtable.size() + 1), 16);
+    gWorldByDescriptor[reinterpret_cast<uint64_t>(c->descriptor)] = c;
+  }
+  fillDescriptors();
+  h.writeAll();
+  for (auto& other : others) other->writeAll();
+  sharedArea().seal();
   if (mode == "--table") {
     if (argc < 5) harnessFailure("--table needs a file");
     std::ifstream in(argv[4]);

@@ -222,6 +222,22 @@ cg_enter:
         THROW_ENTRY cg_throw_negative_array_size, 4
         // VR_Throw: the exception in RCX (null: NullPointerException).
         THROW_ENTRY cg_stub_VR_Throw, 0
+        // VR_ThrowClassCastExceptionByObj: the object in RCX.
+        THROW_ENTRY cg_stub_VR_ThrowClassCastExceptionByObj, 5
+        // The pending exception again, from the call site of a method whose
+        // frame it left (the site is pushed as the return address).
+        THROW_ENTRY cg_throw_pending, 6
+        THROW_ENTRY cg_throw_array_store, 7
+
+// Where a method that an exception leaves returns to (its return address
+// replaced by cg_baseline_catch): throws the pending exception again at the
+// call site in the caller.
+        .globl cg_rethrow_in_caller
+        .type cg_rethrow_in_caller, @function
+cg_rethrow_in_caller:
+        push    qword ptr [rip + cg_rethrow_site]
+        jmp     cg_throw_pending
+        .size cg_rethrow_in_caller, . - cg_rethrow_in_caller
 
 // cg_stub_VR_BaselineCatch(table, sp): searches the table for the pending exception
 // at the recorded site; with a handler, resumes there on the stack `sp` with
@@ -230,6 +246,7 @@ cg_enter:
         .globl cg_stub_VR_BaselineCatch
         .type cg_stub_VR_BaselineCatch, @function
 cg_stub_VR_BaselineCatch:
+        mov     [rip + cg_catch_frame], rbp
         mov     rdi, rcx
         mov     rsi, rdx
         CALL_PRESERVING cg_baseline_catch
@@ -258,8 +275,159 @@ cg_stub_VR_BaselineCatch:
         PLAIN_ENTRY cg_stub_VR_UnlockOnThrow, cg_monitor_exit
         PLAIN_ENTRY cg_stub_VR_SaveContextToEE, cg_save_context
         PLAIN_ENTRY cg_stub_VR_FatalError, cg_fatal_error
-        PLAIN_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
-        PLAIN_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+// The meta entries: the helper answers 0 when the member's class failed
+// to initialise (its exception pending), and the entry throws it.
+.macro META_ENTRY name, helper
+        .globl \name
+        .type \name, @function
+\name:
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING \helper
+        test    rax, rax
+        jz      cg_throw_pending
+        ret
+        .size \name, . - \name
+.endm
+
+        META_ENTRY cg_stub_VR_MetaGetStaticFieldAddr, cg_meta_static_field
+        META_ENTRY cg_stub_VR_MetaGetMethodAddr, cg_meta_method_addr
+
+
+// cg_call_static(code, thread): calls a compiled static method without
+// arguments (a static initialiser) from C, with the thread record in R15;
+// keeps the C convention's registers.
+        .globl cg_call_static
+        .type cg_call_static, @function
+cg_call_static:
+        push    rbp
+        push    rbx
+        push    r12
+        push    r13
+        push    r14
+        push    r15
+        sub     rsp, 8
+        mov     r15, rsi
+        xor     ebp, ebp
+        call    rdi
+        add     rsp, 8
+        pop     r15
+        pop     r14
+        pop     r13
+        pop     r12
+        pop     rbx
+        pop     rbp
+        ret
+        .size cg_call_static, . - cg_call_static
+
+// Entries whose convention keeps every register but the result (RSI and
+// RDI included): the C helper takes the first two arguments.
+.macro KEEPING_ENTRY name, helper
+        .globl \name
+        .type \name, @function
+\name:
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING \helper
+        pop     rsi
+        pop     rdi
+        ret
+        .size \name, . - \name
+.endm
+
+        // VR_NEW(type descriptor): a zeroed instance.
+        KEEPING_ENTRY cg_stub_VR_NEW, cg_new_object
+        // The lookup's slow path: the C helper makes the table.
+        KEEPING_ENTRY cg_interface_table_slow, cg_interface_table
+
+// VR_MightInterfaceCast(object, interface): the interface table of the
+// object's class, from the directory of (interface, table) pairs at +0x120
+// of its descriptor (zero-terminated); keeps every register but RAX.
+        .globl cg_stub_VR_MightInterfaceCast
+        .type cg_stub_VR_MightInterfaceCast, @function
+cg_stub_VR_MightInterfaceCast:
+        mov     rax, [rcx - 9]
+        mov     rax, [rax + 0x120]
+1:      cmp     [rax], rdx
+        je      2f
+        cmp     qword ptr [rax], 0
+        je      cg_interface_table_slow
+        add     rax, 16
+        jmp     1b
+2:      mov     rax, [rax + 8]
+        ret
+        .size cg_stub_VR_MightInterfaceCast, . - cg_stub_VR_MightInterfaceCast
+        // VR_iis0(object, interface): 1 when the object's class implements it.
+        KEEPING_ENTRY cg_stub_VR_iis0, cg_implements
+
+
+// VR_NEW_REFARRAY(0, element class, length): an array of references whose
+// class word is the element's descriptor; a negative length throws.
+        .globl cg_stub_VR_NEW_REFARRAY
+        .type cg_stub_VR_NEW_REFARRAY, @function
+cg_stub_VR_NEW_REFARRAY:
+        push    rdi
+        push    rsi
+        mov     edi, 3
+        mov     rsi, rdx
+        mov     rdx, r8
+        CALL_PRESERVING cg_new_primarray
+        pop     rsi
+        pop     rdi
+        test    rax, rax
+        jz      cg_throw_negative_array_size
+        ret
+        .size cg_stub_VR_NEW_REFARRAY, . - cg_stub_VR_NEW_REFARRAY
+
+
+// Entries that check and keep every register: the C helper takes the first
+// two arguments and answers 0 when the entry must throw, which it does
+// through `thrower` (its return address on top).
+.macro CHECK_ENTRY name, helper, thrower
+        .globl \name
+        .type \name, @function
+\name:
+        push    rax
+        push    rdi
+        push    rsi
+        mov     rdi, rcx
+        mov     rsi, rdx
+        CALL_PRESERVING \helper
+        test    eax, eax
+        pop     rsi
+        pop     rdi
+        pop     rax
+        jz      \thrower
+        ret
+        .size \name, . - \name
+.endm
+
+        // VR_InterfaceCheckCast(object, interface): null or an implementer
+        // passes, else ClassCastException.
+        CHECK_ENTRY cg_stub_VR_InterfaceCheckCast, cg_cast_admits, cg_stub_VR_ThrowClassCastExceptionByObj
+        // VR_CheckArrayStore(array, value): ArrayStoreException for a value
+        // the array's element class does not admit.
+        CHECK_ENTRY cg_stub_VR_CheckArrayStore, cg_array_admits, cg_throw_array_store
+        // Q2J_INIT_CLASS(type descriptor): throws the pending exception when
+        // the initialisation failed.
+        CHECK_ENTRY cg_stub_Q2J_INIT_CLASS, cg_init_class, cg_throw_pending
+
+// java.lang.Object.<init>: nothing to do.
+        .globl cg_object_init
+        .type cg_object_init, @function
+cg_object_init:
+        ret
+        .size cg_object_init, . - cg_object_init
+
+// A call through an abstract method's table entry.
+        .globl cg_stub_abstract
+        .type cg_stub_abstract, @function
+cg_stub_abstract:
+        and     rsp, -16
+        call    cg_abstract_called
+        .size cg_stub_abstract, . - cg_stub_abstract
 
 // VR_NEW_PRIMARRAY(element shift, array class, length): a third argument;
 // a negative length (the helper answers 0) throws.
@@ -320,6 +488,9 @@ cg_pad:         .quad 0
         .globl cg_resume_sp, cg_resume_exception
 cg_resume_sp:   .quad 0
 cg_resume_exception: .quad 0
+        .globl cg_catch_frame, cg_rethrow_site
+cg_catch_frame: .quad 0
+cg_rethrow_site: .quad 0
         .globl cg_canary_rbx, cg_canary_rsi, cg_canary_rdi, cg_canary_r12, cg_canary_r13
         .globl cg_canary_r14, cg_canary_xmm
 cg_canary_rbx:  .quad 0x1111111111111b0b
