@@ -31,12 +31,12 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
  *
  * Usage: java --add-exports java.base/jdk.internal.org.objectweb.asm=ALL-UNNAMED
  *            --add-exports java.base/jdk.internal.org.objectweb.asm.commons=ALL-UNNAMED
- *            ImplCheck.java <rt.jar>
+ *            ImplCheck.java <rt.jar> [seeded floats and doubles each [print every mismatch]]
  */
 public class ImplCheck {
   static final String[] UNDER_TEST = {"Integer", "Long", "Short", "Byte", "Boolean", "Character",
       "Math", "NumberFormatException", "AbstractStringBuilder", "StringBuilder", "StringBuffer",
-      "Charsets", "Throwable"};
+      "Charsets", "Throwable", "FloatingDecimal", "BigNat"};
 
   /** Stands in for the kernel's Class.getPrimitiveClass. */
   public static final class PrimitiveClasses {
@@ -752,6 +752,237 @@ public class ImplCheck {
     return bytes.toString("UTF-8").replace("qvmcheck.", "java.lang.");
   }
 
+
+  /** Significant digits of a Double/Float.toString text (exponent and leading zeros aside). */
+  static String significand(String text) {
+    String m = text.replace("-", "");
+    int e = m.indexOf('E');
+    if (e >= 0) {
+      m = m.substring(0, e);
+    }
+    m = m.replace(".", "");
+    int start = 0;
+    while (start < m.length() - 1 && m.charAt(start) == '0') {
+      start++;
+    }
+    int end = m.length();
+    while (end > start + 1 && m.charAt(end - 1) == '0') {
+      end--;
+    }
+    return m.substring(start, end);
+  }
+
+  /**
+   * The independent check of a printed value where the platform prints otherwise: the text
+   * parses back to the value (the platform's parser), no decimal with fewer significant digits
+   * does (two count as the fewest when one would do), and at its length none nearer does (an
+   * even last digit wins a tie). Exact values come from BigDecimal.
+   */
+  static boolean shortestAndNearest(String ours, java.math.BigDecimal exact,
+      Function<String, Object> parse, Object value) {
+    if (!parse.apply(ours).equals(value)) {
+      return false;
+    }
+    int n = significand(ours).length();
+    java.math.BigDecimal mine = new java.math.BigDecimal(ours.replace("E", "e")).abs();
+    if (n > 2) {
+      for (java.math.RoundingMode mode : new java.math.RoundingMode[] {
+          java.math.RoundingMode.FLOOR, java.math.RoundingMode.CEILING}) {
+        java.math.BigDecimal shorter = exact.round(new java.math.MathContext(n - 1, mode));
+        if (parse.apply(shorter.toString()).equals(value)) {
+          return false;
+        }
+      }
+    }
+    int length = Math.max(n, 2);
+    java.math.BigDecimal distance = mine.subtract(exact).abs();
+    for (java.math.RoundingMode mode : new java.math.RoundingMode[] {
+        java.math.RoundingMode.FLOOR, java.math.RoundingMode.CEILING}) {
+      java.math.BigDecimal other = exact.round(new java.math.MathContext(length, mode));
+      if (other.compareTo(mine) == 0 || !parse.apply(other.toString()).equals(value)) {
+        continue;
+      }
+      int c = other.subtract(exact).abs().compareTo(distance);
+      if (c < 0) {
+        return false;
+      }
+      if (c == 0) {
+        java.math.BigInteger lastDigit = other.unscaledValue().abs()
+            .mod(java.math.BigInteger.TEN);
+        if (lastDigit.intValue() % 2 == 0) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  static int longerOnThePlatform;
+  static int notNearestOnThePlatform;
+
+  /** Compares our text of one value with the platform's, or checks ours independently. */
+  static void printed(String what, String mine, String platform, java.math.BigDecimal exact,
+      Function<String, Object> parse, Object value) {
+    checks++;
+    if (mine.equals(platform)) {
+      return;
+    }
+    boolean sameNotation = mine.contains("E") == platform.contains("E");
+    if (sameNotation && exact != null && shortestAndNearest(mine, exact, parse, value)) {
+      if (significand(platform).length() > significand(mine).length()) {
+        longerOnThePlatform++;
+      } else {
+        // As many printed digits, but the platform's are not the nearest that round-trip (or,
+        // with one significant digit enough, it printed that one instead of the nearest two).
+        notNearestOnThePlatform++;
+      }
+      return;
+    }
+    failures.add(what + ": ours " + mine + ", platform " + platform);
+  }
+
+  static void floats(int seeded) throws Exception {
+    Class<?> fd = ours("FloatingDecimal");
+    Method toDouble = method(fd, "toJavaFormat", double.class);
+    Method toFloat = method(fd, "toJavaFormat", float.class);
+    Method parseDouble = method(fd, "parseDouble", String.class);
+    Method parseFloat = method(fd, "parseFloat", String.class);
+    Function<String, Object> platformDouble = t -> Double.parseDouble(t);
+    Function<String, Object> platformFloat = t -> Float.parseFloat(t);
+    List<Double> doubles = new ArrayList<>();
+    List<Float> floats = new ArrayList<>();
+    double[] fixedDoubles = {0.0, -0.0, Double.MIN_VALUE, -Double.MIN_VALUE, Double.MIN_NORMAL,
+        Double.MAX_VALUE, Double.NaN, Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY, 1.0,
+        0.1, 0.001, 1e7, 9999999.999999998, 1e-3, 2e23, 1e23, 5e-324, 4.35e-322, 1.0E22,
+        Math.nextDown(1e-3), Math.nextUp(1e7), Math.nextDown(1e7), 123456.789, 2.0 / 3,
+        Math.PI, Math.E, Double.longBitsToDouble(0x000fffffffffffffL)};
+    for (double d : fixedDoubles) {
+      doubles.add(d);
+    }
+    float[] fixedFloats = {0.0f, -0.0f, Float.MIN_VALUE, Float.MIN_NORMAL, Float.MAX_VALUE,
+        Float.NaN, Float.POSITIVE_INFINITY, Float.NEGATIVE_INFINITY, 1.0f, 0.1f, 1e-3f, 1e7f,
+        Math.nextDown(1e7f), 1.0E10f, 3.4028235E38f, 1.17549435E-38f, 2.0f / 3, 16777216f,
+        Float.intBitsToFloat(0x007fffff)};
+    for (float f : fixedFloats) {
+      floats.add(f);
+    }
+    for (int k = -326; k <= 310; k++) {
+      double p = Double.parseDouble("1e" + k);
+      doubles.add(p);
+      doubles.add(Math.nextUp(p));
+      doubles.add(Math.nextDown(p));
+      if (k >= -46 && k <= 39) {
+        float q = Float.parseFloat("1e" + k);
+        floats.add(q);
+        floats.add(Math.nextUp(q));
+        floats.add(Math.nextDown(q));
+      }
+    }
+    for (int i = 0; i < 2000; i++) {
+      doubles.add(Double.longBitsToDouble(random.nextLong() & 0x800fffffffffffffL));
+      floats.add(Float.intBitsToFloat(random.nextInt() & 0x807fffff));
+      doubles.add(Double.longBitsToDouble((long) i << 52));
+      if (i < 256) {
+        floats.add(Float.intBitsToFloat(i << 23));
+      }
+    }
+    for (int i = 0; i < seeded; i++) {
+      doubles.add(Double.longBitsToDouble(random.nextLong()));
+      floats.add(Float.intBitsToFloat(random.nextInt()));
+    }
+    List<String> texts = new ArrayList<>();
+    for (double d : doubles) {
+      String mine = (String) toDouble.invoke(null, d);
+      String platform = Double.toString(d);
+      boolean finite = !Double.isNaN(d) && !Double.isInfinite(d);
+      printed("Double.toString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")", mine,
+          platform, finite ? new java.math.BigDecimal(d).abs() : null, platformDouble, d);
+      texts.add(mine);
+    }
+    List<String> floatTexts = new ArrayList<>();
+    for (float f : floats) {
+      String mine = (String) toFloat.invoke(null, f);
+      String platform = Float.toString(f);
+      boolean finite = !Float.isNaN(f) && !Float.isInfinite(f);
+      printed("Float.toString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")", mine,
+          platform, finite ? new java.math.BigDecimal(f).abs() : null, platformFloat, f);
+      floatTexts.add(mine);
+    }
+    // Parsing: every printed text, the platform's hexadecimal forms, the exact halfway points
+    // between neighbours and their one-digit-off forms far down a long mantissa, and odd texts.
+    List<String> inputs = new ArrayList<>(texts);
+    List<String> floatInputs = new ArrayList<>(floatTexts);
+    for (int i = 0; i < 3000; i++) {
+      double d = doubles.get(i);
+      if (Double.isNaN(d) || Double.isInfinite(d) || Double.isInfinite(Math.nextUp(d))) {
+        continue;
+      }
+      inputs.add(Double.toHexString(d));
+      java.math.BigDecimal a = new java.math.BigDecimal(d);
+      java.math.BigDecimal b = new java.math.BigDecimal(Math.nextUp(d));
+      java.math.BigDecimal half = a.add(b).divide(java.math.BigDecimal.valueOf(2));
+      java.math.BigDecimal tiny = java.math.BigDecimal.ONE.movePointLeft(half.scale() + 30);
+      inputs.add(half.toString());
+      inputs.add(half.toPlainString());
+      inputs.add(half.add(tiny).toString());
+      inputs.add(half.subtract(tiny).toString());
+    }
+    for (int i = 0; i < 3000 && i < floats.size(); i++) {
+      float f = floats.get(i);
+      if (Float.isNaN(f) || Float.isInfinite(f) || Float.isInfinite(Math.nextUp(f))) {
+        continue;
+      }
+      floatInputs.add(Float.toHexString(f));
+      java.math.BigDecimal a = new java.math.BigDecimal(f);
+      java.math.BigDecimal b = new java.math.BigDecimal(Math.nextUp(f));
+      java.math.BigDecimal half = a.add(b).divide(java.math.BigDecimal.valueOf(2));
+      java.math.BigDecimal tiny = java.math.BigDecimal.ONE.movePointLeft(half.scale() + 20);
+      floatInputs.add(half.toString());
+      floatInputs.add(half.add(tiny).toString());
+      floatInputs.add(half.subtract(tiny).toString());
+      // The float halfway point as a double would round twice; parseFloat must not.
+      floatInputs.add(half.add(tiny).toPlainString() + "f");
+    }
+    String[] odd = {"", " ", "+", "-", ".", "e1", "1e", "1e+", "1.e5", ".5", "5.", "+.5e-3",
+        "NaN", "-NaN", "+Infinity", "-Infinity", "Infinity", "infinity", "nan", "NaNf",
+        "Infinityd", " 1.5 ", "\t2\n", "1.5f", "1.5F", "1.5d", "1.5D", "1.5fd", "1_0", "0x",
+        "0x1", "0x1p", "0x1p1", "0X1.8P1", "0x.8p1", "0xp1", "0x1.fffffffffffffp1023",
+        "0x1.fffffffffffff8p1023", "0x1.fffffffffffff7ffffffp1023", "0x1p-1074", "0x1p-1075",
+        "0x1.0000000000001p-1075", "0x1p-1076", "-0x1p3f", "0x1p99999999999", "0x1p-99999999999",
+        "1e99999999999", "1e-99999999999", "0e99999999999", "-0.0", "+0", "00000.000001e-3",
+        "1e310", "1e-330", "2.4703282292062327e-324", "2.4703282292062328e-324",
+        "4.9406564584124654e-324", "1.7976931348623157e308", "1.7976931348623158e308",
+        "1.7976931348623159e308", "3.4028235e38", "3.4028236e38", "1.4e-45", "7.0e-46",
+        "7.006492321624085e-46", "7.006492321624086e-46", "9007199254740993",
+        "9007199254740993.0000000000000000000000000000001", "123456789012345678901234567890",
+        "0.1e", "1.2.3", "--1", "1e--1", "1e1.5", "0x1.8p1.5", "0x1g", "١", "1\u0000"};
+    for (String t : odd) {
+      inputs.add(t);
+      floatInputs.add(t);
+    }
+    StringBuilder many = new StringBuilder("0.");
+    for (int i = 0; i < 2000; i++) {
+      many.append((char) ('0' + random.nextInt(10)));
+    }
+    inputs.add(many.toString());
+    floatInputs.add(many.toString());
+    inputs.add(many + "e-300");
+    inputs.add("1" + many.substring(2) + "e-2000");
+    Method platformParseDouble = Double.class.getMethod("parseDouble", String.class);
+    Method platformParseFloat = Float.class.getMethod("parseFloat", String.class);
+    for (String t : inputs) {
+      compare("Double.parseDouble(\"" + t + "\")", outcome(parseDouble, null, new Object[] {t}),
+          outcome(platformParseDouble, null, new Object[] {t}));
+    }
+    for (String t : floatInputs) {
+      compare("Float.parseFloat(\"" + t + "\")", outcome(parseFloat, null, new Object[] {t}),
+          outcome(platformParseFloat, null, new Object[] {t}));
+    }
+    System.out.println("floats and doubles, checked independently where the platform differs: "
+        + longerOnThePlatform + " where it prints more digits than needed, "
+        + notNearestOnThePlatform + " where its digits of the same length are not the nearest");
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -761,12 +992,13 @@ public class ImplCheck {
     math();
     builders();
     charsets();
+    floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();
     for (String f : failures) {
       String operation = f.split("[\\[( ]", 2)[0];
       int seen = perOperation.merge(operation, 1, Integer::sum);
-      if (seen <= 3 || args.length > 1) {
+      if (seen <= 3 || args.length > 2) {
         System.out.println("MISMATCH " + f);
       }
     }
