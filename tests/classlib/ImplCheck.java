@@ -4,6 +4,7 @@ import java.lang.reflect.Constructor;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.util.ArrayList;
+import java.util.Collection;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -76,6 +77,17 @@ public class ImplCheck {
     java.util.Set<String> renamed = new java.util.HashSet<>();
     for (String n : UNDER_TEST) {
       renamed.add("java/lang/" + n);
+    }
+    // Every class of our java.util (not java.util.function) is under test as well, as
+    // qvmcheck.X beside the platform's java.util.X.
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (name.startsWith("java/util/") && name.endsWith(".class")
+            && name.indexOf('/', "java/util/".length()) < 0 && name.indexOf('$') < 0) {
+          renamed.add(name.substring(0, name.length() - ".class".length()));
+        }
+      }
     }
     Remapper remapper = new Remapper() {
       @Override
@@ -215,6 +227,10 @@ public class ImplCheck {
     if (o instanceof byte[]) {
       return "bytes:" + java.util.Arrays.toString((byte[]) o);
     }
+    if (o != null && o.getClass().isArray() && !(o instanceof Object[])) {
+      String text = java.util.Arrays.deepToString(new Object[] {o});
+      return o.getClass().getSimpleName() + text.substring(1, text.length() - 1);
+    }
     if (o instanceof Double) {
       return "double:" + Long.toHexString(Double.doubleToRawLongBits((Double) o));
     }
@@ -243,6 +259,14 @@ public class ImplCheck {
 
   static void compare(String what, String mine, String platform) {
     checks++;
+    // java 17's helpful NullPointerException texts name the platform's parameters, which our
+    // classes (built without parameter names) cannot; the class is what both promise.
+    String helpful = "!NullPointerException: Cannot ";
+    if ((platform.startsWith(helpful) || mine.startsWith(helpful))
+        && platform.startsWith("!NullPointerException")
+        && mine.startsWith("!NullPointerException")) {
+      platform = mine = "!NullPointerException";
+    }
     // java 17 parses an over-long unsigned long in two parts and names the first part's bad
     // index; the exception class is what both promise.
     if (platform.startsWith("!NumberFormatException: Error at index ")) {
@@ -983,6 +1007,410 @@ public class ImplCheck {
         + notNearestOnThePlatform + " where its digits of the same length are not the nearest");
   }
 
+
+  /** Our java.util class of a simple name and the platform's. */
+  static Class<?> theirsUtil(String simple) throws ClassNotFoundException {
+    return Class.forName("java.util." + simple);
+  }
+
+  /** A new instance of a collection class on one side, filled with elements. */
+  static Object filled(Class<?> c, List<Object> elements) throws Exception {
+    Object o = c.getConstructor().newInstance();
+    Method add = c.getMethod("add", Object.class);
+    for (Object e : elements) {
+      add.invoke(o, e);
+    }
+    return o;
+  }
+
+  /** One step of a script: a method name, its parameter types and argument values. */
+  static final class Step {
+    final String name;
+    final Class<?>[] types;
+    final Object[] args;
+
+    Step(String name, Class<?>[] types, Object... args) {
+      this.name = name;
+      this.types = types;
+      this.args = args;
+    }
+  }
+
+  static final Class<?>[] NONE = {};
+  static final Class<?>[] OBJ = {Object.class};
+  static final Class<?>[] OBJ2 = {Object.class, Object.class};
+  static final Class<?>[] INT = {int.class};
+  static final Class<?>[] INT_OBJ = {int.class, Object.class};
+  static final Class<?>[] INT2 = {int.class, int.class};
+
+  /** Marks an argument that becomes a collection of that side holding the given elements. */
+  static final class CollectionArg {
+    final List<Object> elements;
+
+    CollectionArg(List<Object> elements) {
+      this.elements = elements;
+    }
+  }
+
+  static Object key() {
+    int pick = random.nextInt(10);
+    if (pick == 0) {
+      return null;
+    }
+    if (pick == 1) {
+      // Strings whose hash codes collide.
+      return new String[] {"Aa", "BB", "AaAa", "BBBB", "AaBB", "BBAa"}[random.nextInt(6)];
+    }
+    if (pick == 2) {
+      return random.nextInt(1 << 20) << 12;
+    }
+    return random.nextInt(80) - 10;
+  }
+
+  /**
+   * Runs one random script on a fresh instance of each side: every step's outcome and the
+   * instance's text after it must agree. The same seeded choices drive both sides.
+   */
+  static void script(String cls, List<Step> steps) throws Exception {
+    Object mine = ours(cls).getConstructor().newInstance();
+    Object platform = theirsUtil(cls).getConstructor().newInstance();
+    Method toString = Object.class.getMethod("toString");
+    Method hashCode = Object.class.getMethod("hashCode");
+    int n = 0;
+    for (Step step : steps) {
+      Object[] myArgs = step.args.clone();
+      Object[] platformArgs = step.args.clone();
+      Class<?>[] myTypes = step.types.clone();
+      Class<?>[] platformTypes = step.types.clone();
+      for (int i = 0; i < myArgs.length; i++) {
+        if (myArgs[i] instanceof CollectionArg) {
+          List<Object> elements = ((CollectionArg) myArgs[i]).elements;
+          myArgs[i] = filled(ours("ArrayList"), elements);
+          platformArgs[i] = filled(ArrayList.class, elements);
+          myTypes[i] = ours("Collection");
+          platformTypes[i] = java.util.Collection.class;
+        }
+      }
+      Method m = mine.getClass().getMethod(step.name, myTypes);
+      Method p = platform.getClass().getMethod(step.name, platformTypes);
+      m.setAccessible(true);
+      p.setAccessible(true);
+      String what = cls + "." + step.name + java.util.Arrays.toString(step.args) + " (step " + (n++) + ")";
+      // java 17's Properties is no longer a Hashtable inside and iterates in another order;
+      // ours keeps the Hashtable order of the Java 8 API, so its texts compare sorted.
+      boolean sorted = cls.equals("Properties");
+      compare(what, ordered(outcome(m, mine, myArgs), sorted),
+          ordered(outcome(p, platform, platformArgs), sorted));
+      compare(what + " then", ordered(outcome(toString, mine, new Object[0]), sorted),
+          ordered(outcome(toString, platform, new Object[0]), sorted));
+    }
+    compare(cls + " hashCode", outcome(hashCode, mine, new Object[0]),
+        outcome(hashCode, platform, new Object[0]));
+  }
+
+  /** A collection's or map's text with its elements sorted, when sorted is set. */
+  static String ordered(String text, boolean sorted) {
+    if (!sorted || text.length() < 3 || !(text.startsWith("={") || text.startsWith("=["))) {
+      return text;
+    }
+    List<String> items = new ArrayList<>(java.util.Arrays.asList(
+        text.substring(2, text.length() - 1).split(", ")));
+    java.util.Collections.sort(items);
+    return text.substring(0, 2) + String.join(", ", items) + text.charAt(text.length() - 1);
+  }
+
+  static String sortedLines(String text) {
+    List<String> lines = new ArrayList<>(java.util.Arrays.asList(text.split("\n")));
+    java.util.Collections.sort(lines);
+    return String.join("\n", lines);
+  }
+
+  static List<Object> someKeys(int n) {
+    List<Object> list = new ArrayList<>();
+    for (int i = 0; i < n; i++) {
+      list.add(key());
+    }
+    return list;
+  }
+
+  static List<Step> listScript(boolean deque, boolean vector, int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      int index = random.nextInt(14) - 2;
+      int op = random.nextInt(deque ? 22 : vector ? 20 : 16);
+      // Deques draw from the last six operations, vectors from the four before them.
+      switch (deque && op >= 16 ? op + 4 : op) {
+        case 0: case 1: case 2: steps.add(new Step("add", OBJ, key())); break;
+        case 3: steps.add(new Step("add", INT_OBJ, index, key())); break;
+        case 4: steps.add(new Step("get", INT, index)); break;
+        case 5: steps.add(new Step("set", INT_OBJ, index, key())); break;
+        case 6: steps.add(new Step("remove", INT, index)); break;
+        case 7: steps.add(new Step("remove", OBJ, key())); break;
+        case 8: steps.add(new Step("indexOf", OBJ, key())); break;
+        case 9: steps.add(new Step("lastIndexOf", OBJ, key())); break;
+        case 10: steps.add(new Step("contains", OBJ, key())); break;
+        case 11: steps.add(new Step("addAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(random.nextInt(5))))); break;
+        case 12: steps.add(new Step("addAll", new Class<?>[] {int.class, Collection.class},
+            index, new CollectionArg(someKeys(random.nextInt(5))))); break;
+        case 13: steps.add(new Step("removeAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(3)))); break;
+        case 14: steps.add(new Step(random.nextInt(8) == 0 ? "clear" : "size", NONE)); break;
+        case 15: steps.add(new Step("retainAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(30)))); break;
+        case 16: steps.add(new Step("elementAt", INT, index)); break;
+        case 17: steps.add(new Step("removeElementAt", INT, index)); break;
+        case 18: steps.add(new Step("insertElementAt", new Class<?>[] {Object.class, int.class},
+            key(), index)); break;
+        case 19: steps.add(new Step(random.nextBoolean() ? "firstElement" : "lastElement",
+            NONE)); break;
+        case 20: steps.add(new Step(new String[] {"addFirst", "addLast", "push", "offer",
+            "offerFirst"}[random.nextInt(5)], OBJ, key())); break;
+        default: steps.add(new Step(new String[] {"removeFirst", "removeLast", "pop", "poll",
+            "pollLast", "peekFirst", "peekLast", "getFirst", "getLast", "element"}[
+            random.nextInt(10)], NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  static List<Step> mapScript(boolean hashtable, int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      switch (random.nextInt(12)) {
+        case 0: case 1: case 2: case 3:
+          steps.add(new Step("put", OBJ2, key(), hashtable && random.nextInt(20) == 0 ? null
+              : key()));
+          break;
+        case 4: steps.add(new Step("get", OBJ, key())); break;
+        case 5: steps.add(new Step("remove", OBJ, key())); break;
+        case 6: steps.add(new Step("containsKey", OBJ, key())); break;
+        case 7: steps.add(new Step("containsValue", OBJ, key())); break;
+        case 8: steps.add(new Step("putIfAbsent", OBJ2, key(), key())); break;
+        case 9: steps.add(new Step("getOrDefault", OBJ2, key(), "none")); break;
+        case 10: steps.add(new Step(new String[] {"keySet", "values", "entrySet", "size",
+            "isEmpty"}[random.nextInt(5)], NONE)); break;
+        default: steps.add(new Step(random.nextInt(10) == 0 ? "clear" : "size", NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  static List<Step> setScript(int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      switch (random.nextInt(6)) {
+        case 0: case 1: case 2: steps.add(new Step("add", OBJ, key())); break;
+        case 3: steps.add(new Step("remove", OBJ, key())); break;
+        case 4: steps.add(new Step("contains", OBJ, key())); break;
+        default: steps.add(new Step(random.nextInt(15) == 0 ? "clear" : "size", NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  /** Both sides' collections of the same elements, built through their public API. */
+  static void collections() throws Exception {
+    for (int round = 0; round < 40; round++) {
+      int length = 20 + random.nextInt(round < 30 ? 60 : 600);
+      script("ArrayList", listScript(false, false, length));
+      script("LinkedList", listScript(true, false, length));
+      script("Vector", listScript(false, true, length));
+      script("Stack", listScript(false, true, length));
+      script("HashMap", mapScript(false, length));
+      script("Hashtable", mapScript(true, length));
+      script("Properties", mapScript(true, length));
+      script("HashSet", setScript(length));
+    }
+    // Maps and sets built from other maps and sets take the platform's capacities, which
+    // decide their iteration order.
+    for (int size : new int[] {0, 1, 5, 12, 13, 24, 25, 100, 700}) {
+      List<Object> keys = new ArrayList<>();
+      for (int i = 0; i < size; i++) {
+        keys.add(random.nextInt(1 << 20) * 37);
+      }
+      Object mySet = filled(ours("ArrayList"), keys);
+      Object myHashSet = ours("HashSet").getConstructor(ours("Collection")).newInstance(mySet);
+      Object theirHashSet = new java.util.HashSet<>(keys);
+      compare("new HashSet(" + size + " keys)", myHashSet.toString(), theirHashSet.toString());
+      Object myMap = ours("HashMap").getConstructor().newInstance();
+      java.util.HashMap<Object, Object> theirMap = new java.util.HashMap<>();
+      Method put = myMap.getClass().getMethod("put", Object.class, Object.class);
+      for (Object k : keys) {
+        put.invoke(myMap, k, "v");
+        theirMap.put(k, "v");
+      }
+      for (String cls : new String[] {"HashMap", "Hashtable"}) {
+        Object copy = ours(cls).getConstructor(ours("Map")).newInstance(myMap);
+        Object theirs = cls.equals("HashMap") ? new java.util.HashMap<>(theirMap)
+            : new java.util.Hashtable<>(theirMap);
+        compare("new " + cls + "(" + size + " keys)", copy.toString(), theirs.toString());
+      }
+    }
+  }
+
+  /** Seeded sequences of every Random operation, and Collections.shuffle with them. */
+  static void randoms() throws Exception {
+    for (long seed : new long[] {0, 1, -1, 42, 20261217L, Long.MIN_VALUE, 0x5DEECE66DL}) {
+      Object mine = ours("Random").getConstructor(long.class).newInstance(seed);
+      java.util.Random theirs = new java.util.Random(seed);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int i = 0; i < 200; i++) {
+        int op = i % 9;
+        String name = new String[] {"nextInt", "nextInt", "nextLong", "nextDouble", "nextFloat",
+            "nextBoolean", "nextGaussian", "nextInt", "nextBytes"}[op];
+        Object[] args;
+        Class<?>[] types;
+        if (op == 1 || op == 7) {
+          int bound = op == 1 ? 1 << random.nextInt(31) : random.nextInt(100) - 3;
+          args = new Object[] {bound};
+          types = INT;
+        } else if (op == 8) {
+          args = new Object[] {new byte[random.nextInt(11)]};
+          types = new Class<?>[] {byte[].class};
+        } else {
+          args = new Object[0];
+          types = NONE;
+        }
+        a.append(outcome(method(mine.getClass(), name, types), mine, args));
+        Object[] theirArgs = op == 8 ? new Object[] {new byte[((byte[]) args[0]).length]} : args;
+        b.append(outcome(method(java.util.Random.class, name, types), theirs, theirArgs));
+        if (op == 8) {
+          a.append(java.util.Arrays.toString((byte[]) args[0]));
+          b.append(java.util.Arrays.toString((byte[]) theirArgs[0]));
+        }
+        a.append(' ');
+        b.append(' ');
+      }
+      compare("Random(" + seed + ")", a.toString(), b.toString());
+      List<Object> elements = new ArrayList<>();
+      for (int i = 0; i < 50; i++) {
+        elements.add(i);
+      }
+      Object myList = filled(ours("ArrayList"), elements);
+      List<Object> theirList = new ArrayList<>(elements);
+      Object myRandom = ours("Random").getConstructor(long.class).newInstance(seed);
+      ours("Collections").getMethod("shuffle", ours("List"), ours("Random")).invoke(null, myList,
+          myRandom);
+      java.util.Collections.shuffle(theirList, new java.util.Random(seed));
+      compare("Collections.shuffle(" + seed + ")", myList.toString(), theirList.toString());
+    }
+  }
+
+  /** Arrays' sorting, searching, printing, hashing and copying over seeded arrays. */
+  static void arrays() throws Exception {
+    Class<?> mine = ours("Arrays");
+    Class<?> theirs = java.util.Arrays.class;
+    for (int round = 0; round < 300; round++) {
+      int n = random.nextInt(round < 200 ? 40 : 3000);
+      int[] ints = new int[n];
+      long[] longs = new long[n];
+      double[] doubles = new double[n];
+      float[] floats = new float[n];
+      char[] chars = new char[n];
+      Object[] boxed = new Object[n];
+      for (int i = 0; i < n; i++) {
+        ints[i] = random.nextInt(50) - 25;
+        longs[i] = random.nextLong() >> random.nextInt(64);
+        double[] special = {0.0, -0.0, Double.NaN, 1.5, -1.5, Double.POSITIVE_INFINITY,
+            Double.MIN_VALUE};
+        doubles[i] = random.nextInt(3) == 0 ? special[random.nextInt(special.length)]
+            : random.nextGaussian();
+        floats[i] = (float) doubles[i];
+        chars[i] = (char) random.nextInt(0x10000);
+        boxed[i] = ints[i] * 1000 + i;
+      }
+      for (Object array : new Object[] {ints, longs, doubles, floats, chars}) {
+        Class<?> type = array.getClass();
+        Object a = cloneArray(array);
+        Object b = cloneArray(array);
+        method(mine, "sort", type).invoke(null, a);
+        method(theirs, "sort", type).invoke(null, b);
+        String what = "Arrays.sort(" + type.getSimpleName() + " of " + n + ")";
+        compare(what, show(method(theirs, "toString", type).invoke(null, a)),
+            show(method(theirs, "toString", type).invoke(null, b)));
+        for (String name : new String[] {"toString", "hashCode"}) {
+          compare("Arrays." + name + "(" + type.getSimpleName() + ")",
+              outcome(method(mine, name, type), null, new Object[] {array}),
+              outcome(method(theirs, name, type), null, new Object[] {array}));
+        }
+        if (n > 2) {
+          Object key = java.lang.reflect.Array.get(b, random.nextInt(n));
+          Class<?> element = type.getComponentType();
+          compare(what + " binarySearch",
+              outcome(method(mine, "binarySearch", type, element), null, new Object[] {b, key}),
+              outcome(method(theirs, "binarySearch", type, element), null,
+                  new Object[] {b, key}));
+        }
+        int from = random.nextInt(n + 2) - 1;
+        int to = random.nextInt(n + 2) - 1;
+        compare("Arrays.copyOfRange(" + type.getSimpleName() + ", " + from + ", " + to + ")",
+            outcome(method(mine, "copyOfRange", type, int.class, int.class), null,
+                new Object[] {array, from, to}),
+            outcome(method(theirs, "copyOfRange", type, int.class, int.class), null,
+                new Object[] {array, from, to}));
+        compare("Arrays.sort(" + type.getSimpleName() + ", " + from + ", " + to + ")",
+            outcome(method(mine, "sort", type, int.class, int.class), null,
+                new Object[] {cloneArray(array), from, to}),
+            outcome(method(theirs, "sort", type, int.class, int.class), null,
+                new Object[] {cloneArray(array), from, to}));
+      }
+      // Objects sort stably: equal keys (the same thousands) keep their order.
+      Object[] a = boxed.clone();
+      Object[] b = boxed.clone();
+      method(mine, "sort", Object[].class).invoke(null, (Object) a);
+      java.util.Arrays.sort(b, (x, y) -> Integer.compare((Integer) x, (Integer) y));
+      compare("Arrays.sort(Object[" + n + "])", java.util.Arrays.toString(a),
+          java.util.Arrays.toString(b));
+    }
+    Object[] nested = {1, new int[] {2, 3}, new Object[] {"x", null, new double[] {0.5}}, null,
+        new char[] {'a'}, new boolean[] {true}};
+    nested[3] = nested;
+    compare("Arrays.deepToString", outcome(method(mine, "deepToString", Object[].class), null,
+        new Object[] {nested}), outcome(method(theirs, "deepToString", Object[].class), null,
+        new Object[] {nested}));
+    nested[3] = null;
+    compare("Arrays.deepHashCode", outcome(method(mine, "deepHashCode", Object[].class), null,
+        new Object[] {nested}), outcome(method(theirs, "deepHashCode", Object[].class), null,
+        new Object[] {nested}));
+    compare("Arrays.asList", String.valueOf(method(mine, "asList", Object[].class).invoke(null,
+        new Object[] {new Object[] {1, null, "z"}})), java.util.Arrays.asList(1, null, "z")
+        .toString());
+  }
+
+  static Object cloneArray(Object array) {
+    int n = java.lang.reflect.Array.getLength(array);
+    Object copy = java.lang.reflect.Array.newInstance(array.getClass().getComponentType(), n);
+    System.arraycopy(array, 0, copy, 0, n);
+    return copy;
+  }
+
+  /** Properties.load over texts of the properties format, compared by the loaded table. */
+  static void properties() throws Exception {
+    String[] texts = {"a=1\nb = 2\n c:3\nd 4\n#e=5\n!f=6\ng\n", "key\\\n  continued=value\\\n"
+        + "   more\n", "\\u0041\\=x = \\t\\n\\r\\f\\\\ \\u00e9\n", "trailing=\\\n", "=empty\n",
+        "x==y\r\ny::z\r\n\n\n  w  \t  v  \f\n", "a\\ b = c\\:d\n", "#only\n! comments",
+        "k1=v1\\\\\nk2=v2\\\\\\\nk3=v3", "odd=\\q\\z", "bad=\\u00g1", "big=" + "v".repeat(80)};
+    for (String text : texts) {
+      Object mine = ours("Properties").getConstructor().newInstance();
+      java.util.Properties theirs = new java.util.Properties();
+      String a = outcome(method(mine.getClass(), "load", java.io.Reader.class), mine,
+          new Object[] {new java.io.StringReader(text)});
+      String b = outcome(method(java.util.Properties.class, "load", java.io.Reader.class), theirs,
+          new Object[] {new java.io.StringReader(text)});
+      compare("Properties.load(" + text + ")", a + ordered("=" + mine, true),
+          b + ordered("=" + theirs, true));
+      java.io.ByteArrayOutputStream myOut = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirOut = new java.io.ByteArrayOutputStream();
+      method(mine.getClass(), "list", java.io.PrintStream.class).invoke(mine,
+          new java.io.PrintStream(myOut));
+      theirs.list(new java.io.PrintStream(theirOut));
+      compare("Properties.list(" + text + ")", sortedLines(myOut.toString()),
+          sortedLines(theirOut.toString()));
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -992,6 +1420,10 @@ public class ImplCheck {
     math();
     builders();
     charsets();
+    collections();
+    randoms();
+    arrays();
+    properties();
     floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();

@@ -110,7 +110,7 @@ public class ArrayList<E> extends AbstractList<E>
       v.modCount = 0;
       return v;
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
   }
 

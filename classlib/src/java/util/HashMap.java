@@ -543,7 +543,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     try {
       result = (HashMap<K, V>) super.clone();
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
     result.table = null;
     result.entrySet = null;

@@ -66,7 +66,7 @@ public class HashSet<E> extends AbstractSet<E> implements Set<E>, Cloneable, jav
       newSet.map = (HashMap<E, Object>) map.clone();
       return newSet;
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
   }
 }

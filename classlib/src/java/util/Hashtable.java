@@ -227,7 +227,7 @@ public class Hashtable<K, V> extends Dictionary<K, V>
       t.modCount = 0;
       return t;
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
   }
 

@@ -528,7 +528,7 @@ public class LinkedList<E> extends AbstractSequentialList<E>
       LinkedList<E> c = (LinkedList<E>) super.clone();
       clone = c;
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
     clone.first = clone.last = null;
     clone.size = 0;

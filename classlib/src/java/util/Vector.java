@@ -239,7 +239,7 @@ public class Vector<E> extends AbstractList<E>
       v.modCount = 0;
       return v;
     } catch (CloneNotSupportedException e) {
-      throw new InternalError(e);
+      throw new AssertionError(e);
     }
   }
 
