@@ -89,6 +89,17 @@ public class ImplCheck {
         }
       }
     }
+    // The streams and readers that run without natives, file URLs and the class loaders.
+    for (String n : new String[] {"java/io/Reader", "java/io/InputStreamReader",
+        "java/io/BufferedReader", "java/io/FilterInputStream", "java/io/BufferedInputStream",
+        "java/io/BufferedOutputStream", "java/io/ByteArrayInputStream",
+        "java/io/ByteArrayOutputStream", "java/io/DefaultEncoding", "java/net/URL",
+        "java/net/MalformedURLException", "java/net/URLClassLoader",
+        "java/security/SecureClassLoader", "java/security/CodeSource",
+        "java/security/ProtectionDomain", "sun/misc/Launcher", "sun/misc/Resource",
+        "sun/misc/URLClassPath", "sun/misc/ParseUtil"}) {
+      renamed.add(n);
+    }
     Remapper remapper = new Remapper() {
       @Override
       public String map(String internalName) {
@@ -97,7 +108,9 @@ public class ImplCheck {
         if (dollar >= 0) {
           outer = outer.substring(0, dollar);
         }
-        return renamed.contains(outer) ? "qvmcheck/" + internalName.substring(10) : internalName;
+        return renamed.contains(outer)
+            ? "qvmcheck/" + internalName.substring(internalName.lastIndexOf('/') + 1)
+            : internalName;
       }
     };
     String primitives = PrimitiveClasses.class.getName().replace('.', '/');
@@ -144,14 +157,35 @@ public class ImplCheck {
           }
         };
         ClassVisitor redirect = new ClassVisitor(Opcodes.ASM7, writer) {
+          String className;
+
+          @Override
+          public void visit(int version, int access, String name, String signature,
+              String superName, String[] interfaces) {
+            className = name;
+            super.visit(version, access, name, signature, superName, interfaces);
+          }
+
           @Override
           public MethodVisitor visitMethod(int access, String n, String d, String s, String[] e) {
             MethodVisitor mv = super.visitMethod(access, n, d, s, e);
             return new MethodVisitor(Opcodes.ASM7, mv) {
               @Override
               public void visitMethodInsn(int op, String owner, String mn, String md, boolean itf) {
+                if (!owner.startsWith("qvmcheck/") && !className.equals("qvmcheck/Throwable")) {
+                  // The platform's members take the platform's Throwable (but our Throwable
+                  // passes itself, as ours, to the platform's exceptions it makes).
+                  md = md.replace("Lqvmcheck/Throwable;", "Ljava/lang/Throwable;");
+                }
                 if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
                   super.visitMethodInsn(op, primitives, "of", md, false);
+                } else if (mn.equals("defineClass")
+                    && md.equals("(Ljava/lang/String;[BIILqvmcheck/ProtectionDomain;)"
+                        + "Ljava/lang/Class;")) {
+                  // The platform's loader takes its own domains only: ours is dropped.
+                  super.visitInsn(Opcodes.POP);
+                  super.visitMethodInsn(op, owner, mn, "(Ljava/lang/String;[BII)Ljava/lang/Class;",
+                      itf);
                 } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace")
                     && md.equals("(I)Lqvmcheck/Throwable;")) {
                   // Drops the int argument; the caller pops the receiver in place of the result.
@@ -1395,8 +1429,11 @@ public class ImplCheck {
     for (String text : texts) {
       Object mine = ours("Properties").getConstructor().newInstance();
       java.util.Properties theirs = new java.util.Properties();
-      String a = outcome(method(mine.getClass(), "load", java.io.Reader.class), mine,
-          new Object[] {new java.io.StringReader(text)});
+      Object myReader = ours("InputStreamReader").getConstructor(InputStream.class,
+          String.class).newInstance(new java.io.ByteArrayInputStream(text.getBytes("UTF-8")),
+          "UTF-8");
+      String a = outcome(method(mine.getClass(), "load", ours("Reader")), mine,
+          new Object[] {myReader});
       String b = outcome(method(java.util.Properties.class, "load", java.io.Reader.class), theirs,
           new Object[] {new java.io.StringReader(text)});
       compare("Properties.load(" + text + ")", a + ordered("=" + mine, true),
@@ -1408,6 +1445,213 @@ public class ImplCheck {
       theirs.list(new java.io.PrintStream(theirOut));
       compare("Properties.list(" + text + ")", sortedLines(myOut.toString()),
           sortedLines(theirOut.toString()));
+    }
+  }
+
+  /**
+   * A source that hands out its bytes in short reads whose lengths, like its available(),
+   * depend on the position only, so that both sides see the same source.
+   */
+  static final class Chunky extends InputStream {
+    final byte[] bytes;
+    int pos;
+
+    Chunky(byte[] bytes) {
+      this.bytes = bytes;
+    }
+
+    @Override
+    public int read() {
+      return pos < bytes.length ? bytes[pos++] & 0xff : -1;
+    }
+
+    @Override
+    public int read(byte[] b, int off, int len) {
+      if (len == 0) {
+        return 0;
+      }
+      if (pos >= bytes.length) {
+        return -1;
+      }
+      int n = Math.min(Math.min(len, 1 + (pos * 7 + 3) % 5), bytes.length - pos);
+      System.arraycopy(bytes, pos, b, off, n);
+      pos += n;
+      return n;
+    }
+
+    @Override
+    public int available() {
+      return pos % 3 == 0 ? 0 : Math.min(2, bytes.length - pos);
+    }
+  }
+
+  static String randomText(int length) {
+    StringBuilder sb = new StringBuilder();
+    String[] pieces = {"a", "b", "Z", "é", "ß", "€", "☃", "\ud834\udd1e", "\n", "\r", "\r\n",
+        " ", "x"};
+    for (int i = 0; i < length; i++) {
+      sb.append(pieces[random.nextInt(pieces.length)]);
+    }
+    return sb.toString();
+  }
+
+  /** Readers over chunked UTF-8 (malformed bytes too) and buffered streams, side by side. */
+  static void readers() throws Exception {
+    Class<?> reader = ours("Reader");
+    Constructor<?> isr = ours("InputStreamReader").getConstructor(InputStream.class,
+        String.class);
+    Constructor<?> br = ours("BufferedReader").getConstructor(reader, int.class);
+    Method readLine = ours("BufferedReader").getMethod("readLine");
+    Method read = ours("BufferedReader").getMethod("read");
+    for (int round = 0; round < 300; round++) {
+      byte[] bytes = randomText(random.nextInt(200)).getBytes("UTF-8");
+      if (round % 3 == 0 && bytes.length > 0) {
+        // Malformed bytes: stray continuation bytes, cut sequences, bad leads.
+        for (int k = 0; k < 3; k++) {
+          bytes[random.nextInt(bytes.length)] = (byte) new int[] {0x80, 0xc3, 0xe2, 0xf0, 0xff,
+              0xbf}[random.nextInt(6)];
+        }
+      }
+      int size = 1 + random.nextInt(12);
+      String charset = round % 5 == 4 ? "ISO-8859-1" : "UTF-8";
+      Object mine = br.newInstance(isr.newInstance(new Chunky(bytes), charset), size);
+      java.io.BufferedReader theirs = new java.io.BufferedReader(
+          new java.io.InputStreamReader(new Chunky(bytes), charset), size);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      boolean byLine = round % 2 == 0;
+      while (true) {
+        Object x = byLine ? readLine.invoke(mine) : read.invoke(mine);
+        Object y = byLine ? theirs.readLine() : (Object) theirs.read();
+        a.append('[').append(x).append(']');
+        b.append('[').append(y).append(']');
+        if (x == null || y == null || x.equals(-1) || y.equals(-1)) {
+          break;
+        }
+      }
+      compare("BufferedReader(" + charset + ", " + size + ")." + (byLine ? "readLine" : "read")
+          + " over " + java.util.Arrays.toString(bytes), a.toString(), b.toString());
+    }
+    Constructor<?> bis = ours("BufferedInputStream").getConstructor(InputStream.class,
+        int.class);
+    for (int round = 0; round < 200; round++) {
+      byte[] bytes = new byte[random.nextInt(100)];
+      random.nextBytes(bytes);
+      int size = 1 + random.nextInt(16);
+      InputStream mine = (InputStream) bis.newInstance(new Chunky(bytes), size);
+      InputStream theirs = new java.io.BufferedInputStream(new Chunky(bytes), size);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 40; step++) {
+        int op = random.nextInt(6);
+        int n = random.nextInt(20);
+        for (int side = 0; side < 2; side++) {
+          InputStream in = side == 0 ? mine : theirs;
+          StringBuilder out = side == 0 ? a : b;
+          try {
+            switch (op) {
+              case 0: out.append(in.read()); break;
+              case 1: {
+                byte[] buffer = new byte[n];
+                int got = in.read(buffer, 0, n);
+                out.append(got).append(java.util.Arrays.toString(buffer));
+                break;
+              }
+              case 2: out.append(in.skip(n)); break;
+              case 3: in.mark(n); out.append("mark"); break;
+              case 4: in.reset(); out.append("reset"); break;
+              default: out.append(in.available()); break;
+            }
+          } catch (java.io.IOException e) {
+            out.append(e.getClass().getSimpleName()).append(e.getMessage());
+          }
+          out.append(' ');
+        }
+      }
+      compare("BufferedInputStream(" + size + ") script over " + bytes.length + " bytes",
+          a.toString(), b.toString());
+    }
+  }
+
+  /** File URLs parsed and resolved, and class loading from a directory, side by side. */
+  static void urlsAndLoaders() throws Exception {
+    Class<?> url = ours("URL");
+    Constructor<?> bySpec = url.getConstructor(String.class);
+    Constructor<?> relative = url.getConstructor(url, String.class);
+    String[] specs = {"file:/tmp/x/", "file:/tmp/x/y.class", "FILE:/a b/c", "file:///etc/hosts",
+        "file://host/share/f", "file:rel/path", "file:/a/b#frag", "file:/a/b?q=1",
+        "file:/a%20b/c%C3%A9/", "foo:/bar", "nothing", "", " file:/trim/ ", "1file:/x"};
+    for (String spec : specs) {
+      String mine;
+      String theirs;
+      try {
+        Object u = bySpec.newInstance(spec);
+        mine = u + " " + url.getMethod("getPath").invoke(u) + " " + url.getMethod("getHost")
+            .invoke(u) + " " + url.getMethod("getRef").invoke(u) + " " + url.getMethod(
+            "getQuery").invoke(u) + " " + url.getMethod("getFile").invoke(u);
+      } catch (InvocationTargetException e) {
+        mine = e.getCause().getClass().getSimpleName() + ": " + e.getCause().getMessage();
+      }
+      try {
+        java.net.URL u = new java.net.URL(spec);
+        theirs = u + " " + u.getPath() + " " + u.getHost() + " " + u.getRef() + " "
+            + u.getQuery() + " " + u.getFile();
+      } catch (java.net.MalformedURLException e) {
+        theirs = e.getClass().getSimpleName() + ": " + e.getMessage();
+      }
+      compare("new URL(\"" + spec + "\")", mine, theirs);
+    }
+    Object base = bySpec.newInstance("file:/opt/app/lib/");
+    java.net.URL theirBase = new java.net.URL("file:/opt/app/lib/");
+    for (String spec : new String[] {"Main.class", "p/q/R.class", "/abs/x", "../up",
+        "file:/elsewhere/", "sub/", "a%20b", "./here", "..", "../../../../x", "a/./b/../c",
+        "x/..", "q?a=../b", "#frag"}) {
+      compare("new URL(base, \"" + spec + "\")", String.valueOf(relative.newInstance(base, spec)),
+          new java.net.URL(theirBase, spec).toString());
+    }
+    // A class file in a directory whose name needs escaping, found through both loaders.
+    java.nio.file.Path dir = java.nio.file.Files.createTempDirectory("qvm loader é");
+    try {
+      java.nio.file.Files.createDirectories(dir.resolve("probe"));
+      ClassWriter writer = new ClassWriter(0);
+      writer.visit(Opcodes.V1_8, Opcodes.ACC_PUBLIC, "probe/Probe", null, "java/lang/Object",
+          null);
+      writer.visitEnd();
+      java.nio.file.Files.write(dir.resolve("probe/Probe.class"), writer.toByteArray());
+      java.io.File file = dir.toFile();
+      Object dirUrl = ours("Launcher").getMethod("getFileURL", java.io.File.class).invoke(null,
+          file);
+      compare("Launcher.getFileURL", String.valueOf(dirUrl), file.toURI().toURL().toString());
+      Object urls = java.lang.reflect.Array.newInstance(url, 1);
+      java.lang.reflect.Array.set(urls, 0, dirUrl);
+      ClassLoader mine = (ClassLoader) ours("URLClassLoader").getConstructor(urls.getClass(),
+          ClassLoader.class).newInstance(urls, null);
+      ClassLoader theirs = new java.net.URLClassLoader(new java.net.URL[] {file.toURI().toURL()},
+          null);
+      for (String name : new String[] {"probe.Probe", "probe.Missing", "Probe", "java.lang.String"}) {
+        String a;
+        String b;
+        try {
+          Class<?> c = mine.loadClass(name);
+          a = c.getName() + (c.getClassLoader() == mine ? " by the loader" : " by another");
+        } catch (ClassNotFoundException e) {
+          a = "ClassNotFoundException: " + e.getMessage();
+        }
+        try {
+          Class<?> c = theirs.loadClass(name);
+          b = c.getName() + (c.getClassLoader() == theirs ? " by the loader" : " by another");
+        } catch (ClassNotFoundException e) {
+          b = "ClassNotFoundException: " + e.getMessage();
+        }
+        compare("URLClassLoader.loadClass(" + name + ")", a, b);
+      }
+      compare("URLClassLoader.findResource", String.valueOf(ours("URLClassLoader").getMethod(
+          "findResource", String.class).invoke(mine, "probe/Probe.class")),
+          String.valueOf(((java.net.URLClassLoader) theirs).findResource("probe/Probe.class")));
+    } finally {
+      java.nio.file.Files.deleteIfExists(dir.resolve("probe/Probe.class"));
+      java.nio.file.Files.deleteIfExists(dir.resolve("probe"));
+      java.nio.file.Files.deleteIfExists(dir);
     }
   }
 
@@ -1424,6 +1668,8 @@ public class ImplCheck {
     randoms();
     arrays();
     properties();
+    readers();
+    urlsAndLoaders();
     floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();

@@ -80,7 +80,7 @@ public final class URL implements java.io.Serializable {
       if (!rest.startsWith("/")) {
         String base = context.file;
         int last = base.lastIndexOf('/');
-        rest = (last < 0 ? "/" : base.substring(0, last + 1)) + rest;
+        rest = removeDotSegments((last < 0 ? "/" : base.substring(0, last + 1)) + rest);
       }
     }
     int hash = rest.indexOf('#');
@@ -88,6 +88,49 @@ public final class URL implements java.io.Serializable {
     this.port = -1;
     this.file = hash < 0 ? rest : rest.substring(0, hash);
     this.ref = hash < 0 ? null : rest.substring(hash + 1);
+  }
+
+  /** The path with its "." segments dropped and each ".." removing the segment before it. */
+  private static String removeDotSegments(String path) {
+    int end = path.length();
+    for (int i = 0; i < path.length(); i++) {
+      char c = path.charAt(i);
+      if (c == '?' || c == '#') {
+        end = i;
+        break;
+      }
+    }
+    String tail = path.substring(end);
+    java.util.ArrayList<String> out = new java.util.ArrayList<>();
+    int start = 1;
+    String p = path.substring(0, end);
+    boolean trailingSlash = false;
+    for (int i = 1; i <= p.length(); i++) {
+      if (i == p.length() || p.charAt(i) == '/') {
+        String segment = p.substring(start, i);
+        trailingSlash = i == p.length() && (segment.equals(".") || segment.equals(".."));
+        if (segment.equals("..")) {
+          // A ".." above the root stays, as java's own URLs keep it.
+          if (out.isEmpty() || out.get(out.size() - 1).equals("..")) {
+            out.add(segment);
+            trailingSlash = false;
+          } else {
+            out.remove(out.size() - 1);
+          }
+        } else if (!segment.equals(".")) {
+          out.add(segment);
+        }
+        start = i + 1;
+      }
+    }
+    StringBuilder sb = new StringBuilder();
+    for (String segment : out) {
+      sb.append('/').append(segment);
+    }
+    if (trailingSlash || sb.length() == 0) {
+      sb.append('/');
+    }
+    return sb.append(tail).toString();
   }
 
   private static String checkProtocol(String protocol) throws MalformedURLException {

@@ -7,25 +7,33 @@ import java.io.UnsupportedEncodingException;
 public final class ParseUtil {
   private ParseUtil() {}
 
-  private static boolean unreserved(char c) {
+  private static boolean allowedAscii(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || "/-_.!~*'()@&=+$,;:".indexOf(c) >= 0;
+        || "/-_.!~*'();:@&=+$,".indexOf(c) >= 0;
   }
 
+  /**
+   * A path as a URL path: ASCII characters outside a URI path's own and every control or space
+   * character become %XX escapes of their UTF-8 bytes; other characters stay as they are.
+   */
   public static String encodePath(String path) {
     StringBuilder sb = new StringBuilder(path.length());
-    byte[] bytes;
-    try {
-      bytes = path.getBytes("UTF-8");
-    } catch (UnsupportedEncodingException e) {
-      throw new AssertionError(e);
-    }
-    for (byte b : bytes) {
-      char c = (char) (b & 0xff);
-      if (c < 0x80 && unreserved(c)) {
+    for (int i = 0; i < path.length(); i++) {
+      char c = path.charAt(i);
+      boolean keep = c < 0x80 ? allowedAscii(c)
+          : !(Character.isISOControl(c) || Character.isSpaceChar(c));
+      if (keep) {
         sb.append(c);
-      } else {
-        sb.append('%').append(HEX.charAt(c >> 4)).append(HEX.charAt(c & 0xf));
+        continue;
+      }
+      byte[] bytes;
+      try {
+        bytes = String.valueOf(c).getBytes("UTF-8");
+      } catch (UnsupportedEncodingException e) {
+        throw new AssertionError(e);
+      }
+      for (byte b : bytes) {
+        sb.append('%').append(HEX.charAt((b >> 4) & 0xf)).append(HEX.charAt(b & 0xf));
       }
     }
     return sb.toString();

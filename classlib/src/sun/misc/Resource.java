@@ -18,13 +18,16 @@ public abstract class Resource {
 
   /** Every byte of the resource. */
   public byte[] getBytes() throws IOException {
-    try (InputStream in = getInputStream()) {
+    InputStream in = getInputStream();
+    try {
       java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
       byte[] buffer = new byte[8192];
       for (int n; (n = in.read(buffer, 0, buffer.length)) >= 0;) {
         out.write(buffer, 0, n);
       }
       return out.toByteArray();
+    } finally {
+      in.close();
     }
   }
 
