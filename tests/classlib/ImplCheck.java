@@ -100,6 +100,11 @@ public class ImplCheck {
         "sun/misc/URLClassPath", "sun/misc/ParseUtil"}) {
       renamed.add(n);
     }
+    for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
+        "ByteOrder", "BufferOverflowException", "BufferUnderflowException",
+        "InvalidMarkException", "ReadOnlyBufferException"}) {
+      renamed.add("java/nio/" + n);
+    }
     Remapper remapper = new Remapper() {
       @Override
       public String map(String internalName) {
@@ -1655,6 +1660,131 @@ public class ImplCheck {
     }
   }
 
+  /** Seeded scripts of heap byte buffer operations on both sides. */
+  static void byteBuffers() throws Exception {
+    Class<?> mineClass = ours("ByteBuffer");
+    for (int round = 0; round < 300; round++) {
+      int capacity = random.nextInt(40);
+      byte[] backing = new byte[capacity + 8];
+      random.nextBytes(backing);
+      Object mine;
+      Object theirs;
+      if (round % 2 == 0) {
+        mine = mineClass.getMethod("allocate", int.class).invoke(null, capacity);
+        theirs = java.nio.ByteBuffer.allocate(capacity);
+      } else {
+        int off = random.nextInt(5);
+        mine = mineClass.getMethod("wrap", byte[].class, int.class, int.class).invoke(null,
+            backing.clone(), off, capacity);
+        theirs = java.nio.ByteBuffer.wrap(backing.clone(), off, capacity);
+      }
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 60; step++) {
+        int op = random.nextInt(30);
+        int index = random.nextInt(capacity + 4) - 2;
+        long value = random.nextLong();
+        String[] numeric = {"Char", "Short", "Int", "Long", "Float", "Double"};
+        Class<?>[] types = {char.class, short.class, int.class, long.class, float.class,
+            double.class};
+        Object[] values = {(char) value, (short) value, (int) value, value,
+            Float.intBitsToFloat((int) value), Double.longBitsToDouble(value)};
+        int kind = random.nextInt(6);
+        String name;
+        Class<?>[] params;
+        Object[] args;
+        switch (op) {
+          case 0: name = "get"; params = NONE; args = new Object[0]; break;
+          case 1: name = "put"; params = new Class<?>[] {byte.class};
+            args = new Object[] {(byte) value}; break;
+          case 2: name = "get"; params = INT; args = new Object[] {index}; break;
+          case 3: name = "put"; params = new Class<?>[] {int.class, byte.class};
+            args = new Object[] {index, (byte) value}; break;
+          case 4: case 5: name = "get" + numeric[kind]; params = NONE; args = new Object[0];
+            break;
+          case 6: case 7: name = "put" + numeric[kind]; params = new Class<?>[] {types[kind]};
+            args = new Object[] {values[kind]}; break;
+          case 8: name = "get" + numeric[kind]; params = INT; args = new Object[] {index}; break;
+          case 9: name = "put" + numeric[kind]; params = new Class<?>[] {int.class, types[kind]};
+            args = new Object[] {index, values[kind]}; break;
+          case 10: name = "position"; params = INT; args = new Object[] {index}; break;
+          case 11: name = "limit"; params = INT; args = new Object[] {index}; break;
+          case 12: name = "mark"; params = NONE; args = new Object[0]; break;
+          case 13: name = "reset"; params = NONE; args = new Object[0]; break;
+          case 14: name = "flip"; params = NONE; args = new Object[0]; break;
+          case 15: name = "clear"; params = NONE; args = new Object[0]; break;
+          case 16: name = "rewind"; params = NONE; args = new Object[0]; break;
+          case 17: name = "compact"; params = NONE; args = new Object[0]; break;
+          case 18: name = "remaining"; params = NONE; args = new Object[0]; break;
+          case 19: name = "hashCode"; params = NONE; args = new Object[0]; break;
+          case 20: name = "slice"; params = NONE; args = new Object[0]; break;
+          case 21: name = "duplicate"; params = NONE; args = new Object[0]; break;
+          case 22: name = random.nextInt(4) == 0 ? "asReadOnlyBuffer" : "isReadOnly";
+            params = NONE; args = new Object[0]; break;
+          case 23: name = "get"; params = new Class<?>[] {byte[].class, int.class, int.class};
+            args = new Object[] {new byte[6], random.nextInt(4), random.nextInt(5)}; break;
+          case 24: name = "put"; params = new Class<?>[] {byte[].class, int.class, int.class};
+            args = new Object[] {new byte[] {1, 2, 3, 4, 5}, random.nextInt(4),
+                random.nextInt(4)}; break;
+          case 25: name = "arrayOffset"; params = NONE; args = new Object[0]; break;
+          case 26: name = "compareTo"; params = null; args = null; break;
+          default: name = "order"; params = null; args = null; break;
+        }
+        String x;
+        String y;
+        if (name.equals("order")) {
+          String field = random.nextBoolean() ? "LITTLE_ENDIAN" : "BIG_ENDIAN";
+          Object myOrder = ours("ByteOrder").getField(field).get(null);
+          x = outcome(mineClass.getMethod("order", ours("ByteOrder")), mine,
+              new Object[] {myOrder});
+          y = outcome(java.nio.ByteBuffer.class.getMethod("order", java.nio.ByteOrder.class),
+              theirs, new Object[] {java.nio.ByteOrder.class.getField(field).get(null)});
+        } else if (name.equals("compareTo")) {
+          Method m = mineClass.getMethod("duplicate");
+          Object other = m.invoke(mine);
+          x = outcome(mineClass.getMethod("compareTo", mineClass), mine, new Object[] {other})
+              + outcome(Object.class.getMethod("equals", Object.class), mine,
+              new Object[] {other});
+          Object theirOther = ((java.nio.ByteBuffer) theirs).duplicate();
+          y = outcome(java.nio.ByteBuffer.class.getMethod("compareTo", java.nio.ByteBuffer.class),
+              theirs, new Object[] {theirOther}) + outcome(Object.class.getMethod("equals",
+              Object.class), theirs, new Object[] {theirOther});
+        } else {
+          Method m = mineClass.getMethod(name, params);
+          Method p = java.nio.ByteBuffer.class.getMethod(name, params);
+          Object[] theirArgs = args.clone();
+          if (params.length > 0 && params[0] == byte[].class) {
+            theirArgs[0] = ((byte[]) args[0]).clone();
+          }
+          x = outcome(m, mine, args);
+          y = outcome(p, theirs, theirArgs);
+          if (params.length > 0 && params[0] == byte[].class) {
+            x += java.util.Arrays.toString((byte[]) args[0]);
+            y += java.util.Arrays.toString((byte[]) theirArgs[0]);
+          }
+          if (name.equals("slice") || name.equals("duplicate")
+              || name.equals("asReadOnlyBuffer")) {
+            try {
+              mine = m.invoke(mine, args);
+              theirs = p.invoke(theirs, theirArgs);
+            } catch (InvocationTargetException e) {
+              // Compared above.
+            }
+          }
+        }
+        a.append(name).append(x.replace("qvmcheck.", "java.nio.")).append(' ')
+            .append(mine.toString().replace("qvmcheck.", "java.nio.")).append('\n');
+        b.append(name).append(y).append(' ').append(theirs).append('\n');
+      }
+      // java 17 names the index of an absolute access out of bounds or not, depending on how
+      // far its compiler has got; the exception class is what both promise.
+      String bare = "IndexOutOfBoundsException: (null|-?[0-9]+) ";
+      compare("ByteBuffer script " + round,
+          a.toString().replaceAll(bare, "IndexOutOfBoundsException "),
+          b.toString().replaceAll(bare, "IndexOutOfBoundsException "));
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -1670,6 +1800,7 @@ public class ImplCheck {
     properties();
     readers();
     urlsAndLoaders();
+    byteBuffers();
     floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();
