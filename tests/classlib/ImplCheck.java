@@ -962,6 +962,16 @@ public class ImplCheck {
           platform, finite ? new java.math.BigDecimal(d).abs() : null, platformDouble, d);
       texts.add(mine);
     }
+    Method hexDouble = method(fd, "toHexString", double.class);
+    Method hexFloat = method(fd, "toHexString", float.class);
+    for (double d : doubles) {
+      compare("Double.toHexString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")",
+          (String) hexDouble.invoke(null, d), Double.toHexString(d));
+    }
+    for (float f : floats) {
+      compare("Float.toHexString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")",
+          (String) hexFloat.invoke(null, f), Float.toHexString(f));
+    }
     List<String> floatTexts = new ArrayList<>();
     for (float f : floats) {
       String mine = (String) toFloat.invoke(null, f);

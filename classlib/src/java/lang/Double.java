@@ -30,6 +30,10 @@ public final class Double extends Number implements Comparable<Double> {
     return FloatingDecimal.toJavaFormat(d);
   }
 
+  public static String toHexString(double d) {
+    return FloatingDecimal.toHexString(d);
+  }
+
   public static Double valueOf(String s) throws NumberFormatException {
     return new Double(parseDouble(s));
   }

@@ -34,6 +34,10 @@ public final class Float extends Number implements Comparable<Float> {
     return FloatingDecimal.toJavaFormat(f);
   }
 
+  public static String toHexString(float f) {
+    return FloatingDecimal.toHexString(f);
+  }
+
   public static Float valueOf(String s) throws NumberFormatException {
     return new Float(parseFloat(s));
   }

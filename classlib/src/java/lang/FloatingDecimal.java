@@ -71,6 +71,57 @@ final class FloatingDecimal {
     return format(negative, shortest(f, e, lowerGapHalf));
   }
 
+  /**
+   * The hexadecimal text of a double: "0x1." and the fraction's hex digits (trailing zeros
+   * dropped, at least one) and "p" and the exponent for normal values, "0x0." ... "p-1022"
+   * for subnormal ones.
+   */
+  static String toHexString(double d) {
+    if (d != d) {
+      return "NaN";
+    }
+    if (d == Double.POSITIVE_INFINITY) {
+      return "Infinity";
+    }
+    if (d == Double.NEGATIVE_INFINITY) {
+      return "-Infinity";
+    }
+    long bits = Double.doubleToRawLongBits(d);
+    int biased = (int) (bits >>> 52) & 0x7ff;
+    long fraction = bits & 0xfffffffffffffL;
+    String sign = bits < 0 ? "-" : "";
+    if (biased == 0 && fraction == 0) {
+      return sign + "0x0.0p0";
+    }
+    return hex(sign, biased != 0, fraction, 13, biased == 0 ? -1022 : biased - 1023);
+  }
+
+  /** The same for a float: normal values as their double, subnormal ones with "p-126". */
+  static String toHexString(float f) {
+    int bits = Float.floatToRawIntBits(f);
+    int biased = (bits >>> 23) & 0xff;
+    int fraction = bits & 0x7fffff;
+    if (biased != 0 || fraction == 0 || f != f) {
+      return toHexString((double) f);
+    }
+    return hex(bits < 0 ? "-" : "", false, (long) fraction << 29, 13, -126);
+  }
+
+  private static String hex(String sign, boolean normal, long fraction, int digits,
+      int exponent) {
+    StringBuilder sb = new StringBuilder(24).append(sign).append(normal ? "0x1." : "0x0.");
+    char[] hexDigits = new char[digits];
+    for (int i = digits - 1; i >= 0; i--) {
+      hexDigits[i] = Character.forDigit((int) (fraction & 0xf), 16);
+      fraction >>>= 4;
+    }
+    int n = digits;
+    while (n > 1 && hexDigits[n - 1] == '0') {
+      n--;
+    }
+    return sb.append(hexDigits, 0, n).append('p').append(exponent).toString();
+  }
+
   /** Decimal digits and the exponent k with value = 0.digits * 10^k. */
   private static final class Digits {
     final long digits;
