@@ -97,7 +97,9 @@ public class ImplCheck {
         "java/net/MalformedURLException", "java/net/URLClassLoader",
         "java/security/SecureClassLoader", "java/security/CodeSource",
         "java/security/ProtectionDomain", "sun/misc/Launcher", "sun/misc/Resource",
-        "sun/misc/URLClassPath", "sun/misc/ParseUtil"}) {
+        "sun/misc/URLClassPath", "sun/misc/ParseUtil", "java/io/Writer", "java/io/StringWriter",
+        "java/io/StringReader", "java/io/OutputStreamWriter", "java/io/BufferedWriter",
+        "java/io/PrintWriter"}) {
       renamed.add(n);
     }
     for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
@@ -1795,6 +1797,84 @@ public class ImplCheck {
     }
   }
 
+  /** Seeded writes through the writer stack on both sides, compared as the bytes they make. */
+  static void writers() throws Exception {
+    Class<?> writer = ours("Writer");
+    for (int round = 0; round < 200; round++) {
+      String charset = new String[] {"UTF-8", "ISO-8859-1", "US-ASCII"}[round % 3];
+      int size = 1 + random.nextInt(10);
+      boolean autoFlush = random.nextBoolean();
+      java.io.ByteArrayOutputStream myBytes = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirBytes = new java.io.ByteArrayOutputStream();
+      Object osw = ours("OutputStreamWriter").getConstructor(java.io.OutputStream.class,
+          String.class).newInstance(myBytes, charset);
+      Object bw = ours("BufferedWriter").getConstructor(writer, int.class).newInstance(osw, size);
+      Object mine = ours("PrintWriter").getConstructor(writer, boolean.class).newInstance(bw,
+          autoFlush);
+      java.io.PrintWriter theirs = new java.io.PrintWriter(new java.io.BufferedWriter(
+          new java.io.OutputStreamWriter(theirBytes, charset), size), autoFlush);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 30; step++) {
+        String text = randomText(random.nextInt(6));
+        int op = random.nextInt(7);
+        String name;
+        Class<?> type;
+        Object arg;
+        switch (op) {
+          case 0: name = "print"; type = String.class; arg = text; break;
+          case 1: name = "println"; type = String.class; arg = text; break;
+          case 2: name = "print"; type = int.class; arg = random.nextInt(); break;
+          case 3: name = "println"; type = double.class; arg = random.nextGaussian(); break;
+          case 4: name = "write"; type = int.class; arg = (int) "a€\ud834\udd1e".charAt(
+              random.nextInt(4)); break;
+          case 5: name = "print"; type = char[].class; arg = text.toCharArray(); break;
+          default: name = "flush"; type = null; arg = null; break;
+        }
+        if (type == null) {
+          mine.getClass().getMethod(name).invoke(mine);
+          theirs.flush();
+        } else {
+          mine.getClass().getMethod(name, type).invoke(mine, arg);
+          java.io.PrintWriter.class.getMethod(name, type).invoke(theirs, arg);
+        }
+        a.append(java.util.Arrays.toString(myBytes.toByteArray())).append('\n');
+        b.append(java.util.Arrays.toString(theirBytes.toByteArray())).append('\n');
+      }
+      mine.getClass().getMethod("close").invoke(mine);
+      theirs.close();
+      a.append(java.util.Arrays.toString(myBytes.toByteArray())).append(
+          mine.getClass().getMethod("checkError").invoke(mine));
+      b.append(java.util.Arrays.toString(theirBytes.toByteArray())).append(theirs.checkError());
+      compare("PrintWriter(" + charset + ", " + size + ", " + autoFlush + ") script " + round,
+          a.toString(), b.toString());
+      String text = randomText(random.nextInt(50));
+      Object sw = ours("StringWriter").getConstructor().newInstance();
+      Object pw = ours("PrintWriter").getConstructor(writer).newInstance(sw);
+      pw.getClass().getMethod("println", String.class).invoke(pw, text);
+      pw.getClass().getMethod("append", CharSequence.class, int.class, int.class).invoke(pw,
+          text, 0, text.length() / 2);
+      java.io.StringWriter theirSw = new java.io.StringWriter();
+      new java.io.PrintWriter(theirSw).append(text + "\n").append(text, 0, text.length() / 2)
+          .flush();
+      compare("StringWriter", sw.toString(), theirSw.toString());
+      Object sr = ours("StringReader").getConstructor(String.class).newInstance(text);
+      Object br = ours("BufferedReader").getConstructor(ours("Reader"), int.class)
+          .newInstance(sr, 1 + random.nextInt(5));
+      java.io.BufferedReader theirBr = new java.io.BufferedReader(new java.io.StringReader(text));
+      StringBuilder x = new StringBuilder();
+      StringBuilder y = new StringBuilder();
+      String line;
+      while ((line = (String) br.getClass().getMethod("readLine").invoke(br)) != null) {
+        x.append('[').append(line).append(']');
+      }
+      while ((line = theirBr.readLine()) != null) {
+        y.append('[').append(line).append(']');
+      }
+      compare("StringReader lines", x.toString(), y.toString());
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -1810,6 +1890,7 @@ public class ImplCheck {
     properties();
     readers();
     urlsAndLoaders();
+    writers();
     byteBuffers();
     floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
