@@ -99,7 +99,8 @@ public class ImplCheck {
         "java/security/ProtectionDomain", "sun/misc/Launcher", "sun/misc/Resource",
         "sun/misc/URLClassPath", "sun/misc/ParseUtil", "java/io/Writer", "java/io/StringWriter",
         "java/io/StringReader", "java/io/OutputStreamWriter", "java/io/BufferedWriter",
-        "java/io/PrintWriter"}) {
+        "java/io/PrintWriter", "java/io/DataInput", "java/io/DataOutput",
+        "java/io/DataInputStream", "java/io/DataOutputStream", "java/io/ModifiedUtf8"}) {
       renamed.add(n);
     }
     for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
@@ -1875,6 +1876,59 @@ public class ImplCheck {
     }
   }
 
+  /** Seeded values written and read back through the data streams of both sides. */
+  static void dataStreams() throws Exception {
+    Class<?> dos = ours("DataOutputStream");
+    Class<?> dis = ours("DataInputStream");
+    String[] kinds = {"Boolean", "Byte", "Short", "Char", "Int", "Long", "Float", "Double",
+        "UTF", "Chars", "Bytes"};
+    Class<?>[] writeTypes = {boolean.class, int.class, int.class, int.class, int.class,
+        long.class, float.class, double.class, String.class, String.class, String.class};
+    for (int round = 0; round < 200; round++) {
+      java.io.ByteArrayOutputStream myBytes = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirBytes = new java.io.ByteArrayOutputStream();
+      Object mine = dos.getConstructor(java.io.OutputStream.class).newInstance(myBytes);
+      java.io.DataOutputStream theirs = new java.io.DataOutputStream(theirBytes);
+      List<Integer> order = new ArrayList<>();
+      for (int step = 0; step < 20; step++) {
+        int k = random.nextInt(kinds.length);
+        order.add(k);
+        long v = random.nextLong();
+        Object arg;
+        switch (k) {
+          case 0: arg = (v & 1) != 0; break;
+          case 5: arg = v; break;
+          case 6: arg = Float.intBitsToFloat((int) v); break;
+          case 7: arg = Double.longBitsToDouble(v); break;
+          case 8: case 9: case 10: arg = randomText(random.nextInt(8)) + "\u0000"; break;
+          default: arg = (int) v; break;
+        }
+        String name = "write" + kinds[k];
+        compare("DataOutputStream." + name, outcome(method(dos, name, writeTypes[k]), mine,
+            new Object[] {arg}), outcome(method(java.io.DataOutputStream.class, name,
+            writeTypes[k]), theirs, new Object[] {arg}));
+      }
+      compare("DataOutputStream bytes " + round, java.util.Arrays.toString(myBytes.toByteArray())
+          + dos.getMethod("size").invoke(mine), java.util.Arrays.toString(theirBytes
+          .toByteArray()) + theirs.size());
+      byte[] bytes = theirBytes.toByteArray();
+      if (round % 4 == 0 && bytes.length > 0) {
+        bytes[random.nextInt(bytes.length)] = (byte) random.nextInt();
+      }
+      Object myIn = dis.getConstructor(InputStream.class).newInstance(new Chunky(bytes));
+      java.io.DataInputStream theirIn = new java.io.DataInputStream(new Chunky(bytes));
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int k : order) {
+        String name = k == 9 || k == 10 ? "readLine" : "read" + kinds[k];
+        a.append(outcome(method(dis, name), myIn, new Object[0])).append(' ');
+        b.append(outcome(method(java.io.DataInputStream.class, name), theirIn, new Object[0]))
+            .append(' ');
+      }
+      compare("DataInputStream reads " + round, a.toString(), b.toString());
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -1891,6 +1945,7 @@ public class ImplCheck {
     readers();
     urlsAndLoaders();
     writers();
+    dataStreams();
     byteBuffers();
     floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
