@@ -1124,8 +1124,13 @@ public class ImplCheck {
    * instance's text after it must agree. The same seeded choices drive both sides.
    */
   static void script(String cls, List<Step> steps) throws Exception {
-    Object mine = ours(cls).getConstructor().newInstance();
-    Object platform = theirsUtil(cls).getConstructor().newInstance();
+    script(cls, steps, new Class<?>[0]);
+  }
+
+  static void script(String cls, List<Step> steps, Class<?>[] ctorTypes, Object... ctorArgs)
+      throws Exception {
+    Object mine = ours(cls).getConstructor(ctorTypes).newInstance(ctorArgs);
+    Object platform = theirsUtil(cls).getConstructor(ctorTypes).newInstance(ctorArgs);
     Method toString = Object.class.getMethod("toString");
     Method hashCode = Object.class.getMethod("hashCode");
     int n = 0;
@@ -1241,7 +1246,7 @@ public class ImplCheck {
         case 8: steps.add(new Step("putIfAbsent", OBJ2, key(), key())); break;
         case 9: steps.add(new Step("getOrDefault", OBJ2, key(), "none")); break;
         case 10: steps.add(new Step(new String[] {"keySet", "values", "entrySet", "size",
-            "isEmpty"}[random.nextInt(5)], NONE)); break;
+            "isEmpty", "clone"}[random.nextInt(6)], NONE)); break;
         default: steps.add(new Step(random.nextInt(10) == 0 ? "clear" : "size", NONE)); break;
       }
     }
@@ -1273,6 +1278,10 @@ public class ImplCheck {
       script("Hashtable", mapScript(true, length));
       script("Properties", mapScript(true, length));
       script("HashSet", setScript(length));
+      script("LinkedHashMap", mapScript(false, length));
+      script("LinkedHashMap", mapScript(false, length),
+          new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
+      script("LinkedHashSet", setScript(length));
     }
     // Maps and sets built from other maps and sets take the platform's capacities, which
     // decide their iteration order.

@@ -183,7 +183,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     int i = (tab.length - 1) & hash;
     Node<K, V> p = tab[i];
     if (p == null) {
-      tab[i] = new Node<>(hash, key, value, null);
+      tab[i] = newNode(hash, key, value);
     } else {
       while (true) {
         K k;
@@ -192,10 +192,11 @@ public class HashMap<K, V> extends AbstractMap<K, V>
           if (!onlyIfAbsent || oldValue == null) {
             p.value = value;
           }
+          afterNodeAccess(p);
           return oldValue;
         }
         if (p.next == null) {
-          p.next = new Node<>(hash, key, value, null);
+          p.next = newNode(hash, key, value);
           break;
         }
         p = p.next;
@@ -205,7 +206,32 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     if (++size > threshold) {
       resize();
     }
+    afterNodeInsertion();
     return null;
+  }
+
+  /** A new node of this map's kind; LinkedHashMap's nodes also join its order. */
+  Node<K, V> newNode(int hash, K key, V value) {
+    return new Node<>(hash, key, value, null);
+  }
+
+  /** Hooks for LinkedHashMap: an existing key was reached, a key added, a node removed. */
+  void afterNodeAccess(Node<K, V> p) {}
+
+  void afterNodeInsertion() {}
+
+  void afterNodeRemoval(Node<K, V> p) {}
+
+  Iterator<K> newKeyIterator() {
+    return new KeyIterator();
+  }
+
+  Iterator<V> newValueIterator() {
+    return new ValueIterator();
+  }
+
+  Iterator<Map.Entry<K, V>> newEntryIterator() {
+    return new EntryIterator();
   }
 
   /** Makes the first table or doubles it, splitting every chain in order. */
@@ -312,6 +338,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
         }
         ++modCount;
         --size;
+        afterNodeRemoval(e);
         return e;
       }
     }
@@ -368,7 +395,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
 
     @Override
     public Iterator<K> iterator() {
-      return new KeyIterator();
+      return newKeyIterator();
     }
 
     @Override
@@ -405,7 +432,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
 
     @Override
     public Iterator<V> iterator() {
-      return new ValueIterator();
+      return newValueIterator();
     }
 
     @Override
@@ -437,7 +464,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
 
     @Override
     public Iterator<Map.Entry<K, V>> iterator() {
-      return new EntryIterator();
+      return newEntryIterator();
     }
 
     @Override
@@ -494,6 +521,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     }
     if (e != null) {
       e.value = v;
+      afterNodeAccess(e);
     } else {
       putVal(hash(key), key, v, false);
     }
@@ -515,6 +543,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
       removeNode(hash(key), key, null, false);
     } else {
       e.value = v;
+      afterNodeAccess(e);
     }
     return v;
   }
@@ -545,15 +574,20 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     } catch (CloneNotSupportedException e) {
       throw new AssertionError(e);
     }
-    result.table = null;
-    result.entrySet = null;
-    result.keySet = null;
-    result.values = null;
-    result.modCount = 0;
-    result.threshold = 0;
-    result.size = 0;
+    result.reinitialize();
     result.putMapEntries(this);
     return result;
+  }
+
+  /** Empties a shallow copy so that it can be filled anew. */
+  void reinitialize() {
+    table = null;
+    entrySet = null;
+    keySet = null;
+    values = null;
+    modCount = 0;
+    threshold = 0;
+    size = 0;
   }
 
   /** Visits buckets in index order, each chain from its head. */

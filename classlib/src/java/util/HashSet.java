@@ -23,6 +23,11 @@ public class HashSet<E> extends AbstractSet<E> implements Set<E>, Cloneable, jav
     map = new HashMap<>(initialCapacity);
   }
 
+  /** The set of a LinkedHashSet: its map keeps insertion order. */
+  HashSet(int initialCapacity, float loadFactor, boolean linked) {
+    map = new LinkedHashMap<>(initialCapacity, loadFactor);
+  }
+
   @Override
   public Iterator<E> iterator() {
     return map.keySet().iterator();
