@@ -4,6 +4,7 @@ import java.lang.reflect.Constructor;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.util.ArrayList;
+import java.util.Collection;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -31,12 +32,12 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
  *
  * Usage: java --add-exports java.base/jdk.internal.org.objectweb.asm=ALL-UNNAMED
  *            --add-exports java.base/jdk.internal.org.objectweb.asm.commons=ALL-UNNAMED
- *            ImplCheck.java <rt.jar>
+ *            ImplCheck.java <rt.jar> [seeded floats and doubles each [print every mismatch]]
  */
 public class ImplCheck {
   static final String[] UNDER_TEST = {"Integer", "Long", "Short", "Byte", "Boolean", "Character",
       "Math", "NumberFormatException", "AbstractStringBuilder", "StringBuilder", "StringBuffer",
-      "Charsets", "Throwable"};
+      "Charsets", "Throwable", "FloatingDecimal", "BigNat"};
 
   /** Stands in for the kernel's Class.getPrimitiveClass. */
   public static final class PrimitiveClasses {
@@ -77,6 +78,36 @@ public class ImplCheck {
     for (String n : UNDER_TEST) {
       renamed.add("java/lang/" + n);
     }
+    // Every class of our java.util (not java.util.function) is under test as well, as
+    // qvmcheck.X beside the platform's java.util.X.
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (name.startsWith("java/util/") && name.endsWith(".class")
+            && name.indexOf('/', "java/util/".length()) < 0 && name.indexOf('$') < 0) {
+          renamed.add(name.substring(0, name.length() - ".class".length()));
+        }
+      }
+    }
+    // The streams and readers that run without natives, file URLs and the class loaders.
+    for (String n : new String[] {"java/io/Reader", "java/io/InputStreamReader",
+        "java/io/BufferedReader", "java/io/FilterInputStream", "java/io/BufferedInputStream",
+        "java/io/BufferedOutputStream", "java/io/ByteArrayInputStream",
+        "java/io/ByteArrayOutputStream", "java/io/DefaultEncoding", "java/net/URL",
+        "java/net/MalformedURLException", "java/net/URLClassLoader",
+        "java/security/SecureClassLoader", "java/security/CodeSource",
+        "java/security/ProtectionDomain", "sun/misc/Launcher", "sun/misc/Resource",
+        "sun/misc/URLClassPath", "sun/misc/ParseUtil", "java/io/Writer", "java/io/StringWriter",
+        "java/io/StringReader", "java/io/OutputStreamWriter", "java/io/BufferedWriter",
+        "java/io/PrintWriter", "java/io/DataInput", "java/io/DataOutput",
+        "java/io/DataInputStream", "java/io/DataOutputStream", "java/io/ModifiedUtf8"}) {
+      renamed.add(n);
+    }
+    for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
+        "ByteOrder", "BufferOverflowException", "BufferUnderflowException",
+        "InvalidMarkException", "ReadOnlyBufferException"}) {
+      renamed.add("java/nio/" + n);
+    }
     Remapper remapper = new Remapper() {
       @Override
       public String map(String internalName) {
@@ -85,7 +116,9 @@ public class ImplCheck {
         if (dollar >= 0) {
           outer = outer.substring(0, dollar);
         }
-        return renamed.contains(outer) ? "qvmcheck/" + internalName.substring(10) : internalName;
+        return renamed.contains(outer)
+            ? "qvmcheck/" + internalName.substring(internalName.lastIndexOf('/') + 1)
+            : internalName;
       }
     };
     String primitives = PrimitiveClasses.class.getName().replace('.', '/');
@@ -132,14 +165,35 @@ public class ImplCheck {
           }
         };
         ClassVisitor redirect = new ClassVisitor(Opcodes.ASM7, writer) {
+          String className;
+
+          @Override
+          public void visit(int version, int access, String name, String signature,
+              String superName, String[] interfaces) {
+            className = name;
+            super.visit(version, access, name, signature, superName, interfaces);
+          }
+
           @Override
           public MethodVisitor visitMethod(int access, String n, String d, String s, String[] e) {
             MethodVisitor mv = super.visitMethod(access, n, d, s, e);
             return new MethodVisitor(Opcodes.ASM7, mv) {
               @Override
               public void visitMethodInsn(int op, String owner, String mn, String md, boolean itf) {
+                if (!owner.startsWith("qvmcheck/") && !className.equals("qvmcheck/Throwable")) {
+                  // The platform's members take the platform's Throwable (but our Throwable
+                  // passes itself, as ours, to the platform's exceptions it makes).
+                  md = md.replace("Lqvmcheck/Throwable;", "Ljava/lang/Throwable;");
+                }
                 if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
                   super.visitMethodInsn(op, primitives, "of", md, false);
+                } else if (mn.equals("defineClass")
+                    && md.equals("(Ljava/lang/String;[BIILqvmcheck/ProtectionDomain;)"
+                        + "Ljava/lang/Class;")) {
+                  // The platform's loader takes its own domains only: ours is dropped.
+                  super.visitInsn(Opcodes.POP);
+                  super.visitMethodInsn(op, owner, mn, "(Ljava/lang/String;[BII)Ljava/lang/Class;",
+                      itf);
                 } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace")
                     && md.equals("(I)Lqvmcheck/Throwable;")) {
                   // Drops the int argument; the caller pops the receiver in place of the result.
@@ -215,6 +269,10 @@ public class ImplCheck {
     if (o instanceof byte[]) {
       return "bytes:" + java.util.Arrays.toString((byte[]) o);
     }
+    if (o != null && o.getClass().isArray() && !(o instanceof Object[])) {
+      String text = java.util.Arrays.deepToString(new Object[] {o});
+      return o.getClass().getSimpleName() + text.substring(1, text.length() - 1);
+    }
     if (o instanceof Double) {
       return "double:" + Long.toHexString(Double.doubleToRawLongBits((Double) o));
     }
@@ -243,6 +301,14 @@ public class ImplCheck {
 
   static void compare(String what, String mine, String platform) {
     checks++;
+    // java 17's helpful NullPointerException texts name the platform's parameters, which our
+    // classes (built without parameter names) cannot; the class is what both promise.
+    String helpful = "!NullPointerException: Cannot ";
+    if ((platform.startsWith(helpful) || mine.startsWith(helpful))
+        && platform.startsWith("!NullPointerException")
+        && mine.startsWith("!NullPointerException")) {
+      platform = mine = "!NullPointerException";
+    }
     // java 17 parses an over-long unsigned long in two parts and names the first part's bad
     // index; the exception class is what both promise.
     if (platform.startsWith("!NumberFormatException: Error at index ")) {
@@ -752,6 +818,1126 @@ public class ImplCheck {
     return bytes.toString("UTF-8").replace("qvmcheck.", "java.lang.");
   }
 
+
+  /** Significant digits of a Double/Float.toString text (exponent and leading zeros aside). */
+  static String significand(String text) {
+    String m = text.replace("-", "");
+    int e = m.indexOf('E');
+    if (e >= 0) {
+      m = m.substring(0, e);
+    }
+    m = m.replace(".", "");
+    int start = 0;
+    while (start < m.length() - 1 && m.charAt(start) == '0') {
+      start++;
+    }
+    int end = m.length();
+    while (end > start + 1 && m.charAt(end - 1) == '0') {
+      end--;
+    }
+    return m.substring(start, end);
+  }
+
+  /**
+   * The independent check of a printed value where the platform prints otherwise: the text
+   * parses back to the value (the platform's parser), no decimal with fewer significant digits
+   * does (two count as the fewest when one would do), and at its length none nearer does (an
+   * even last digit wins a tie). Exact values come from BigDecimal.
+   */
+  static boolean shortestAndNearest(String ours, java.math.BigDecimal exact,
+      Function<String, Object> parse, Object value) {
+    if (!parse.apply(ours).equals(value)) {
+      return false;
+    }
+    int n = significand(ours).length();
+    java.math.BigDecimal mine = new java.math.BigDecimal(ours.replace("E", "e")).abs();
+    if (n > 2) {
+      for (java.math.RoundingMode mode : new java.math.RoundingMode[] {
+          java.math.RoundingMode.FLOOR, java.math.RoundingMode.CEILING}) {
+        java.math.BigDecimal shorter = exact.round(new java.math.MathContext(n - 1, mode));
+        if (parse.apply(shorter.toString()).equals(value)) {
+          return false;
+        }
+      }
+    }
+    int length = Math.max(n, 2);
+    java.math.BigDecimal distance = mine.subtract(exact).abs();
+    for (java.math.RoundingMode mode : new java.math.RoundingMode[] {
+        java.math.RoundingMode.FLOOR, java.math.RoundingMode.CEILING}) {
+      java.math.BigDecimal other = exact.round(new java.math.MathContext(length, mode));
+      if (other.compareTo(mine) == 0 || !parse.apply(other.toString()).equals(value)) {
+        continue;
+      }
+      int c = other.subtract(exact).abs().compareTo(distance);
+      if (c < 0) {
+        return false;
+      }
+      if (c == 0) {
+        java.math.BigInteger lastDigit = other.unscaledValue().abs()
+            .mod(java.math.BigInteger.TEN);
+        if (lastDigit.intValue() % 2 == 0) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  static int longerOnThePlatform;
+  static int notNearestOnThePlatform;
+
+  /** Compares our text of one value with the platform's, or checks ours independently. */
+  static void printed(String what, String mine, String platform, java.math.BigDecimal exact,
+      Function<String, Object> parse, Object value) {
+    checks++;
+    if (mine.equals(platform)) {
+      return;
+    }
+    boolean sameNotation = mine.contains("E") == platform.contains("E");
+    if (sameNotation && exact != null && shortestAndNearest(mine, exact, parse, value)) {
+      if (significand(platform).length() > significand(mine).length()) {
+        longerOnThePlatform++;
+      } else {
+        // As many printed digits, but the platform's are not the nearest that round-trip (or,
+        // with one significant digit enough, it printed that one instead of the nearest two).
+        notNearestOnThePlatform++;
+      }
+      return;
+    }
+    failures.add(what + ": ours " + mine + ", platform " + platform);
+  }
+
+  static void floats(int seeded) throws Exception {
+    Class<?> fd = ours("FloatingDecimal");
+    Method toDouble = method(fd, "toJavaFormat", double.class);
+    Method toFloat = method(fd, "toJavaFormat", float.class);
+    Method parseDouble = method(fd, "parseDouble", String.class);
+    Method parseFloat = method(fd, "parseFloat", String.class);
+    Function<String, Object> platformDouble = t -> Double.parseDouble(t);
+    Function<String, Object> platformFloat = t -> Float.parseFloat(t);
+    List<Double> doubles = new ArrayList<>();
+    List<Float> floats = new ArrayList<>();
+    double[] fixedDoubles = {0.0, -0.0, Double.MIN_VALUE, -Double.MIN_VALUE, Double.MIN_NORMAL,
+        Double.MAX_VALUE, Double.NaN, Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY, 1.0,
+        0.1, 0.001, 1e7, 9999999.999999998, 1e-3, 2e23, 1e23, 5e-324, 4.35e-322, 1.0E22,
+        Math.nextDown(1e-3), Math.nextUp(1e7), Math.nextDown(1e7), 123456.789, 2.0 / 3,
+        Math.PI, Math.E, Double.longBitsToDouble(0x000fffffffffffffL)};
+    for (double d : fixedDoubles) {
+      doubles.add(d);
+    }
+    float[] fixedFloats = {0.0f, -0.0f, Float.MIN_VALUE, Float.MIN_NORMAL, Float.MAX_VALUE,
+        Float.NaN, Float.POSITIVE_INFINITY, Float.NEGATIVE_INFINITY, 1.0f, 0.1f, 1e-3f, 1e7f,
+        Math.nextDown(1e7f), 1.0E10f, 3.4028235E38f, 1.17549435E-38f, 2.0f / 3, 16777216f,
+        Float.intBitsToFloat(0x007fffff)};
+    for (float f : fixedFloats) {
+      floats.add(f);
+    }
+    for (int k = -326; k <= 310; k++) {
+      double p = Double.parseDouble("1e" + k);
+      doubles.add(p);
+      doubles.add(Math.nextUp(p));
+      doubles.add(Math.nextDown(p));
+      if (k >= -46 && k <= 39) {
+        float q = Float.parseFloat("1e" + k);
+        floats.add(q);
+        floats.add(Math.nextUp(q));
+        floats.add(Math.nextDown(q));
+      }
+    }
+    for (int i = 0; i < 2000; i++) {
+      doubles.add(Double.longBitsToDouble(random.nextLong() & 0x800fffffffffffffL));
+      floats.add(Float.intBitsToFloat(random.nextInt() & 0x807fffff));
+      doubles.add(Double.longBitsToDouble((long) i << 52));
+      if (i < 256) {
+        floats.add(Float.intBitsToFloat(i << 23));
+      }
+    }
+    for (int i = 0; i < seeded; i++) {
+      doubles.add(Double.longBitsToDouble(random.nextLong()));
+      floats.add(Float.intBitsToFloat(random.nextInt()));
+    }
+    List<String> texts = new ArrayList<>();
+    for (double d : doubles) {
+      String mine = (String) toDouble.invoke(null, d);
+      String platform = Double.toString(d);
+      boolean finite = !Double.isNaN(d) && !Double.isInfinite(d);
+      printed("Double.toString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")", mine,
+          platform, finite ? new java.math.BigDecimal(d).abs() : null, platformDouble, d);
+      texts.add(mine);
+    }
+    Method hexDouble = method(fd, "toHexString", double.class);
+    Method hexFloat = method(fd, "toHexString", float.class);
+    for (double d : doubles) {
+      compare("Double.toHexString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")",
+          (String) hexDouble.invoke(null, d), Double.toHexString(d));
+    }
+    for (float f : floats) {
+      compare("Float.toHexString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")",
+          (String) hexFloat.invoke(null, f), Float.toHexString(f));
+    }
+    List<String> floatTexts = new ArrayList<>();
+    for (float f : floats) {
+      String mine = (String) toFloat.invoke(null, f);
+      String platform = Float.toString(f);
+      boolean finite = !Float.isNaN(f) && !Float.isInfinite(f);
+      printed("Float.toString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")", mine,
+          platform, finite ? new java.math.BigDecimal(f).abs() : null, platformFloat, f);
+      floatTexts.add(mine);
+    }
+    // Parsing: every printed text, the platform's hexadecimal forms, the exact halfway points
+    // between neighbours and their one-digit-off forms far down a long mantissa, and odd texts.
+    List<String> inputs = new ArrayList<>(texts);
+    List<String> floatInputs = new ArrayList<>(floatTexts);
+    for (int i = 0; i < 3000; i++) {
+      double d = doubles.get(i);
+      if (Double.isNaN(d) || Double.isInfinite(d) || Double.isInfinite(Math.nextUp(d))) {
+        continue;
+      }
+      inputs.add(Double.toHexString(d));
+      java.math.BigDecimal a = new java.math.BigDecimal(d);
+      java.math.BigDecimal b = new java.math.BigDecimal(Math.nextUp(d));
+      java.math.BigDecimal half = a.add(b).divide(java.math.BigDecimal.valueOf(2));
+      java.math.BigDecimal tiny = java.math.BigDecimal.ONE.movePointLeft(half.scale() + 30);
+      inputs.add(half.toString());
+      inputs.add(half.toPlainString());
+      inputs.add(half.add(tiny).toString());
+      inputs.add(half.subtract(tiny).toString());
+    }
+    for (int i = 0; i < 3000 && i < floats.size(); i++) {
+      float f = floats.get(i);
+      if (Float.isNaN(f) || Float.isInfinite(f) || Float.isInfinite(Math.nextUp(f))) {
+        continue;
+      }
+      floatInputs.add(Float.toHexString(f));
+      java.math.BigDecimal a = new java.math.BigDecimal(f);
+      java.math.BigDecimal b = new java.math.BigDecimal(Math.nextUp(f));
+      java.math.BigDecimal half = a.add(b).divide(java.math.BigDecimal.valueOf(2));
+      java.math.BigDecimal tiny = java.math.BigDecimal.ONE.movePointLeft(half.scale() + 20);
+      floatInputs.add(half.toString());
+      floatInputs.add(half.add(tiny).toString());
+      floatInputs.add(half.subtract(tiny).toString());
+      // The float halfway point as a double would round twice; parseFloat must not.
+      floatInputs.add(half.add(tiny).toPlainString() + "f");
+    }
+    String[] odd = {"", " ", "+", "-", ".", "e1", "1e", "1e+", "1.e5", ".5", "5.", "+.5e-3",
+        "NaN", "-NaN", "+Infinity", "-Infinity", "Infinity", "infinity", "nan", "NaNf",
+        "Infinityd", " 1.5 ", "\t2\n", "1.5f", "1.5F", "1.5d", "1.5D", "1.5fd", "1_0", "0x",
+        "0x1", "0x1p", "0x1p1", "0X1.8P1", "0x.8p1", "0xp1", "0x1.fffffffffffffp1023",
+        "0x1.fffffffffffff8p1023", "0x1.fffffffffffff7ffffffp1023", "0x1p-1074", "0x1p-1075",
+        "0x1.0000000000001p-1075", "0x1p-1076", "-0x1p3f", "0x1p99999999999", "0x1p-99999999999",
+        "1e99999999999", "1e-99999999999", "0e99999999999", "-0.0", "+0", "00000.000001e-3",
+        "1e310", "1e-330", "2.4703282292062327e-324", "2.4703282292062328e-324",
+        "4.9406564584124654e-324", "1.7976931348623157e308", "1.7976931348623158e308",
+        "1.7976931348623159e308", "3.4028235e38", "3.4028236e38", "1.4e-45", "7.0e-46",
+        "7.006492321624085e-46", "7.006492321624086e-46", "9007199254740993",
+        "9007199254740993.0000000000000000000000000000001", "123456789012345678901234567890",
+        "0.1e", "1.2.3", "--1", "1e--1", "1e1.5", "0x1.8p1.5", "0x1g", "١", "1\u0000"};
+    for (String t : odd) {
+      inputs.add(t);
+      floatInputs.add(t);
+    }
+    StringBuilder many = new StringBuilder("0.");
+    for (int i = 0; i < 2000; i++) {
+      many.append((char) ('0' + random.nextInt(10)));
+    }
+    inputs.add(many.toString());
+    floatInputs.add(many.toString());
+    inputs.add(many + "e-300");
+    inputs.add("1" + many.substring(2) + "e-2000");
+    Method platformParseDouble = Double.class.getMethod("parseDouble", String.class);
+    Method platformParseFloat = Float.class.getMethod("parseFloat", String.class);
+    for (String t : inputs) {
+      compare("Double.parseDouble(\"" + t + "\")", outcome(parseDouble, null, new Object[] {t}),
+          outcome(platformParseDouble, null, new Object[] {t}));
+    }
+    for (String t : floatInputs) {
+      compare("Float.parseFloat(\"" + t + "\")", outcome(parseFloat, null, new Object[] {t}),
+          outcome(platformParseFloat, null, new Object[] {t}));
+    }
+    System.out.println("floats and doubles, checked independently where the platform differs: "
+        + longerOnThePlatform + " where it prints more digits than needed, "
+        + notNearestOnThePlatform + " where its digits of the same length are not the nearest");
+  }
+
+
+  /** Our java.util class of a simple name and the platform's. */
+  static Class<?> theirsUtil(String simple) throws ClassNotFoundException {
+    return Class.forName("java.util." + simple);
+  }
+
+  /** A new instance of a collection class on one side, filled with elements. */
+  static Object filled(Class<?> c, List<Object> elements) throws Exception {
+    Object o = c.getConstructor().newInstance();
+    Method add = c.getMethod("add", Object.class);
+    for (Object e : elements) {
+      add.invoke(o, e);
+    }
+    return o;
+  }
+
+  /** One step of a script: a method name, its parameter types and argument values. */
+  static final class Step {
+    final String name;
+    final Class<?>[] types;
+    final Object[] args;
+
+    Step(String name, Class<?>[] types, Object... args) {
+      this.name = name;
+      this.types = types;
+      this.args = args;
+    }
+  }
+
+  static final Class<?>[] NONE = {};
+  static final Class<?>[] OBJ = {Object.class};
+  static final Class<?>[] OBJ2 = {Object.class, Object.class};
+  static final Class<?>[] INT = {int.class};
+  static final Class<?>[] INT_OBJ = {int.class, Object.class};
+  static final Class<?>[] INT2 = {int.class, int.class};
+
+  /** Marks an argument that becomes a collection of that side holding the given elements. */
+  static final class CollectionArg {
+    final List<Object> elements;
+
+    CollectionArg(List<Object> elements) {
+      this.elements = elements;
+    }
+  }
+
+  static Object key() {
+    int pick = random.nextInt(10);
+    if (pick == 0) {
+      return null;
+    }
+    if (pick == 1) {
+      // Strings whose hash codes collide.
+      return new String[] {"Aa", "BB", "AaAa", "BBBB", "AaBB", "BBAa"}[random.nextInt(6)];
+    }
+    if (pick == 2) {
+      return random.nextInt(1 << 20) << 12;
+    }
+    return random.nextInt(80) - 10;
+  }
+
+  /**
+   * Runs one random script on a fresh instance of each side: every step's outcome and the
+   * instance's text after it must agree. The same seeded choices drive both sides.
+   */
+  static void script(String cls, List<Step> steps) throws Exception {
+    script(cls, steps, new Class<?>[0]);
+  }
+
+  static void script(String cls, List<Step> steps, Class<?>[] ctorTypes, Object... ctorArgs)
+      throws Exception {
+    Object mine = ours(cls).getConstructor(ctorTypes).newInstance(ctorArgs);
+    Object platform = theirsUtil(cls).getConstructor(ctorTypes).newInstance(ctorArgs);
+    Method toString = Object.class.getMethod("toString");
+    Method hashCode = Object.class.getMethod("hashCode");
+    int n = 0;
+    for (Step step : steps) {
+      Object[] myArgs = step.args.clone();
+      Object[] platformArgs = step.args.clone();
+      Class<?>[] myTypes = step.types.clone();
+      Class<?>[] platformTypes = step.types.clone();
+      for (int i = 0; i < myArgs.length; i++) {
+        if (myArgs[i] instanceof CollectionArg) {
+          List<Object> elements = ((CollectionArg) myArgs[i]).elements;
+          myArgs[i] = filled(ours("ArrayList"), elements);
+          platformArgs[i] = filled(ArrayList.class, elements);
+          myTypes[i] = ours("Collection");
+          platformTypes[i] = java.util.Collection.class;
+        }
+      }
+      Method m = mine.getClass().getMethod(step.name, myTypes);
+      Method p = platform.getClass().getMethod(step.name, platformTypes);
+      m.setAccessible(true);
+      p.setAccessible(true);
+      String what = cls + "." + step.name + java.util.Arrays.toString(step.args) + " (step " + (n++) + ")";
+      // java 17's Properties is no longer a Hashtable inside and iterates in another order;
+      // ours keeps the Hashtable order of the Java 8 API, so its texts compare sorted.
+      boolean sorted = cls.equals("Properties");
+      compare(what, ordered(outcome(m, mine, myArgs), sorted),
+          ordered(outcome(p, platform, platformArgs), sorted));
+      compare(what + " then", ordered(outcome(toString, mine, new Object[0]), sorted),
+          ordered(outcome(toString, platform, new Object[0]), sorted));
+    }
+    compare(cls + " hashCode", outcome(hashCode, mine, new Object[0]),
+        outcome(hashCode, platform, new Object[0]));
+  }
+
+  /** A collection's or map's text with its elements sorted, when sorted is set. */
+  static String ordered(String text, boolean sorted) {
+    if (!sorted || text.length() < 3 || !(text.startsWith("={") || text.startsWith("=["))) {
+      return text;
+    }
+    List<String> items = new ArrayList<>(java.util.Arrays.asList(
+        text.substring(2, text.length() - 1).split(", ")));
+    java.util.Collections.sort(items);
+    return text.substring(0, 2) + String.join(", ", items) + text.charAt(text.length() - 1);
+  }
+
+  static String sortedLines(String text) {
+    List<String> lines = new ArrayList<>(java.util.Arrays.asList(text.split("\n")));
+    java.util.Collections.sort(lines);
+    return String.join("\n", lines);
+  }
+
+  static List<Object> someKeys(int n) {
+    List<Object> list = new ArrayList<>();
+    for (int i = 0; i < n; i++) {
+      list.add(key());
+    }
+    return list;
+  }
+
+  static List<Step> listScript(boolean deque, boolean vector, int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      int index = random.nextInt(14) - 2;
+      int op = random.nextInt(deque ? 22 : vector ? 20 : 16);
+      // Deques draw from the last six operations, vectors from the four before them.
+      switch (deque && op >= 16 ? op + 4 : op) {
+        case 0: case 1: case 2: steps.add(new Step("add", OBJ, key())); break;
+        case 3: steps.add(new Step("add", INT_OBJ, index, key())); break;
+        case 4: steps.add(new Step("get", INT, index)); break;
+        case 5: steps.add(new Step("set", INT_OBJ, index, key())); break;
+        case 6: steps.add(new Step("remove", INT, index)); break;
+        case 7: steps.add(new Step("remove", OBJ, key())); break;
+        case 8: steps.add(new Step("indexOf", OBJ, key())); break;
+        case 9: steps.add(new Step("lastIndexOf", OBJ, key())); break;
+        case 10: steps.add(new Step("contains", OBJ, key())); break;
+        case 11: steps.add(new Step("addAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(random.nextInt(5))))); break;
+        case 12: steps.add(new Step("addAll", new Class<?>[] {int.class, Collection.class},
+            index, new CollectionArg(someKeys(random.nextInt(5))))); break;
+        case 13: steps.add(new Step("removeAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(3)))); break;
+        case 14: steps.add(new Step(random.nextInt(8) == 0 ? "clear" : "size", NONE)); break;
+        case 15: steps.add(new Step("retainAll", new Class<?>[] {Collection.class},
+            new CollectionArg(someKeys(30)))); break;
+        case 16: steps.add(new Step("elementAt", INT, index)); break;
+        case 17: steps.add(new Step("removeElementAt", INT, index)); break;
+        case 18: steps.add(new Step("insertElementAt", new Class<?>[] {Object.class, int.class},
+            key(), index)); break;
+        case 19: steps.add(new Step(random.nextBoolean() ? "firstElement" : "lastElement",
+            NONE)); break;
+        case 20: steps.add(new Step(new String[] {"addFirst", "addLast", "push", "offer",
+            "offerFirst"}[random.nextInt(5)], OBJ, key())); break;
+        default: steps.add(new Step(new String[] {"removeFirst", "removeLast", "pop", "poll",
+            "pollLast", "peekFirst", "peekLast", "getFirst", "getLast", "element"}[
+            random.nextInt(10)], NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  static List<Step> mapScript(boolean hashtable, int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      switch (random.nextInt(12)) {
+        case 0: case 1: case 2: case 3:
+          steps.add(new Step("put", OBJ2, key(), hashtable && random.nextInt(20) == 0 ? null
+              : key()));
+          break;
+        case 4: steps.add(new Step("get", OBJ, key())); break;
+        case 5: steps.add(new Step("remove", OBJ, key())); break;
+        case 6: steps.add(new Step("containsKey", OBJ, key())); break;
+        case 7: steps.add(new Step("containsValue", OBJ, key())); break;
+        case 8: steps.add(new Step("putIfAbsent", OBJ2, key(), key())); break;
+        case 9: steps.add(new Step("getOrDefault", OBJ2, key(), "none")); break;
+        case 10: steps.add(new Step(new String[] {"keySet", "values", "entrySet", "size",
+            "isEmpty", "clone"}[random.nextInt(6)], NONE)); break;
+        default: steps.add(new Step(random.nextInt(10) == 0 ? "clear" : "size", NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  static List<Step> setScript(int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      switch (random.nextInt(6)) {
+        case 0: case 1: case 2: steps.add(new Step("add", OBJ, key())); break;
+        case 3: steps.add(new Step("remove", OBJ, key())); break;
+        case 4: steps.add(new Step("contains", OBJ, key())); break;
+        default: steps.add(new Step(random.nextInt(15) == 0 ? "clear" : "size", NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  /** Both sides' collections of the same elements, built through their public API. */
+  static void collections() throws Exception {
+    for (int round = 0; round < 40; round++) {
+      int length = 20 + random.nextInt(round < 30 ? 60 : 600);
+      script("ArrayList", listScript(false, false, length));
+      script("LinkedList", listScript(true, false, length));
+      script("Vector", listScript(false, true, length));
+      script("Stack", listScript(false, true, length));
+      script("HashMap", mapScript(false, length));
+      script("Hashtable", mapScript(true, length));
+      script("Properties", mapScript(true, length));
+      script("HashSet", setScript(length));
+      script("LinkedHashMap", mapScript(false, length));
+      script("LinkedHashMap", mapScript(false, length),
+          new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
+      script("LinkedHashSet", setScript(length));
+    }
+    // Maps and sets built from other maps and sets take the platform's capacities, which
+    // decide their iteration order.
+    for (int size : new int[] {0, 1, 5, 12, 13, 24, 25, 100, 700}) {
+      List<Object> keys = new ArrayList<>();
+      for (int i = 0; i < size; i++) {
+        keys.add(random.nextInt(1 << 20) * 37);
+      }
+      Object mySet = filled(ours("ArrayList"), keys);
+      Object myHashSet = ours("HashSet").getConstructor(ours("Collection")).newInstance(mySet);
+      Object theirHashSet = new java.util.HashSet<>(keys);
+      compare("new HashSet(" + size + " keys)", myHashSet.toString(), theirHashSet.toString());
+      Object myMap = ours("HashMap").getConstructor().newInstance();
+      java.util.HashMap<Object, Object> theirMap = new java.util.HashMap<>();
+      Method put = myMap.getClass().getMethod("put", Object.class, Object.class);
+      for (Object k : keys) {
+        put.invoke(myMap, k, "v");
+        theirMap.put(k, "v");
+      }
+      for (String cls : new String[] {"HashMap", "Hashtable"}) {
+        Object copy = ours(cls).getConstructor(ours("Map")).newInstance(myMap);
+        Object theirs = cls.equals("HashMap") ? new java.util.HashMap<>(theirMap)
+            : new java.util.Hashtable<>(theirMap);
+        compare("new " + cls + "(" + size + " keys)", copy.toString(), theirs.toString());
+      }
+    }
+  }
+
+  /** Seeded sequences of every Random operation, and Collections.shuffle with them. */
+  static void randoms() throws Exception {
+    for (long seed : new long[] {0, 1, -1, 42, 20261217L, Long.MIN_VALUE, 0x5DEECE66DL}) {
+      Object mine = ours("Random").getConstructor(long.class).newInstance(seed);
+      java.util.Random theirs = new java.util.Random(seed);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int i = 0; i < 200; i++) {
+        int op = i % 9;
+        String name = new String[] {"nextInt", "nextInt", "nextLong", "nextDouble", "nextFloat",
+            "nextBoolean", "nextGaussian", "nextInt", "nextBytes"}[op];
+        Object[] args;
+        Class<?>[] types;
+        if (op == 1 || op == 7) {
+          int bound = op == 1 ? 1 << random.nextInt(31) : random.nextInt(100) - 3;
+          args = new Object[] {bound};
+          types = INT;
+        } else if (op == 8) {
+          args = new Object[] {new byte[random.nextInt(11)]};
+          types = new Class<?>[] {byte[].class};
+        } else {
+          args = new Object[0];
+          types = NONE;
+        }
+        a.append(outcome(method(mine.getClass(), name, types), mine, args));
+        Object[] theirArgs = op == 8 ? new Object[] {new byte[((byte[]) args[0]).length]} : args;
+        b.append(outcome(method(java.util.Random.class, name, types), theirs, theirArgs));
+        if (op == 8) {
+          a.append(java.util.Arrays.toString((byte[]) args[0]));
+          b.append(java.util.Arrays.toString((byte[]) theirArgs[0]));
+        }
+        a.append(' ');
+        b.append(' ');
+      }
+      compare("Random(" + seed + ")", a.toString(), b.toString());
+      List<Object> elements = new ArrayList<>();
+      for (int i = 0; i < 50; i++) {
+        elements.add(i);
+      }
+      Object myList = filled(ours("ArrayList"), elements);
+      List<Object> theirList = new ArrayList<>(elements);
+      Object myRandom = ours("Random").getConstructor(long.class).newInstance(seed);
+      ours("Collections").getMethod("shuffle", ours("List"), ours("Random")).invoke(null, myList,
+          myRandom);
+      java.util.Collections.shuffle(theirList, new java.util.Random(seed));
+      compare("Collections.shuffle(" + seed + ")", myList.toString(), theirList.toString());
+    }
+  }
+
+  /** Arrays' sorting, searching, printing, hashing and copying over seeded arrays. */
+  static void arrays() throws Exception {
+    Class<?> mine = ours("Arrays");
+    Class<?> theirs = java.util.Arrays.class;
+    for (int round = 0; round < 300; round++) {
+      int n = random.nextInt(round < 200 ? 40 : 3000);
+      int[] ints = new int[n];
+      long[] longs = new long[n];
+      double[] doubles = new double[n];
+      float[] floats = new float[n];
+      char[] chars = new char[n];
+      Object[] boxed = new Object[n];
+      for (int i = 0; i < n; i++) {
+        ints[i] = random.nextInt(50) - 25;
+        longs[i] = random.nextLong() >> random.nextInt(64);
+        double[] special = {0.0, -0.0, Double.NaN, 1.5, -1.5, Double.POSITIVE_INFINITY,
+            Double.MIN_VALUE};
+        doubles[i] = random.nextInt(3) == 0 ? special[random.nextInt(special.length)]
+            : random.nextGaussian();
+        floats[i] = (float) doubles[i];
+        chars[i] = (char) random.nextInt(0x10000);
+        boxed[i] = ints[i] * 1000 + i;
+      }
+      for (Object array : new Object[] {ints, longs, doubles, floats, chars}) {
+        Class<?> type = array.getClass();
+        Object a = cloneArray(array);
+        Object b = cloneArray(array);
+        method(mine, "sort", type).invoke(null, a);
+        method(theirs, "sort", type).invoke(null, b);
+        String what = "Arrays.sort(" + type.getSimpleName() + " of " + n + ")";
+        compare(what, show(method(theirs, "toString", type).invoke(null, a)),
+            show(method(theirs, "toString", type).invoke(null, b)));
+        for (String name : new String[] {"toString", "hashCode"}) {
+          compare("Arrays." + name + "(" + type.getSimpleName() + ")",
+              outcome(method(mine, name, type), null, new Object[] {array}),
+              outcome(method(theirs, name, type), null, new Object[] {array}));
+        }
+        if (n > 2) {
+          Object key = java.lang.reflect.Array.get(b, random.nextInt(n));
+          Class<?> element = type.getComponentType();
+          compare(what + " binarySearch",
+              outcome(method(mine, "binarySearch", type, element), null, new Object[] {b, key}),
+              outcome(method(theirs, "binarySearch", type, element), null,
+                  new Object[] {b, key}));
+        }
+        int from = random.nextInt(n + 2) - 1;
+        int to = random.nextInt(n + 2) - 1;
+        compare("Arrays.copyOfRange(" + type.getSimpleName() + ", " + from + ", " + to + ")",
+            outcome(method(mine, "copyOfRange", type, int.class, int.class), null,
+                new Object[] {array, from, to}),
+            outcome(method(theirs, "copyOfRange", type, int.class, int.class), null,
+                new Object[] {array, from, to}));
+        compare("Arrays.sort(" + type.getSimpleName() + ", " + from + ", " + to + ")",
+            outcome(method(mine, "sort", type, int.class, int.class), null,
+                new Object[] {cloneArray(array), from, to}),
+            outcome(method(theirs, "sort", type, int.class, int.class), null,
+                new Object[] {cloneArray(array), from, to}));
+      }
+      // Objects sort stably: equal keys (the same thousands) keep their order.
+      Object[] a = boxed.clone();
+      Object[] b = boxed.clone();
+      method(mine, "sort", Object[].class).invoke(null, (Object) a);
+      java.util.Arrays.sort(b, (x, y) -> Integer.compare((Integer) x, (Integer) y));
+      compare("Arrays.sort(Object[" + n + "])", java.util.Arrays.toString(a),
+          java.util.Arrays.toString(b));
+    }
+    Object[] nested = {1, new int[] {2, 3}, new Object[] {"x", null, new double[] {0.5}}, null,
+        new char[] {'a'}, new boolean[] {true}};
+    nested[3] = nested;
+    compare("Arrays.deepToString", outcome(method(mine, "deepToString", Object[].class), null,
+        new Object[] {nested}), outcome(method(theirs, "deepToString", Object[].class), null,
+        new Object[] {nested}));
+    nested[3] = null;
+    compare("Arrays.deepHashCode", outcome(method(mine, "deepHashCode", Object[].class), null,
+        new Object[] {nested}), outcome(method(theirs, "deepHashCode", Object[].class), null,
+        new Object[] {nested}));
+    compare("Arrays.asList", String.valueOf(method(mine, "asList", Object[].class).invoke(null,
+        new Object[] {new Object[] {1, null, "z"}})), java.util.Arrays.asList(1, null, "z")
+        .toString());
+  }
+
+  static Object cloneArray(Object array) {
+    int n = java.lang.reflect.Array.getLength(array);
+    Object copy = java.lang.reflect.Array.newInstance(array.getClass().getComponentType(), n);
+    System.arraycopy(array, 0, copy, 0, n);
+    return copy;
+  }
+
+  /** Properties.load over texts of the properties format, compared by the loaded table. */
+  static void properties() throws Exception {
+    String[] texts = {"a=1\nb = 2\n c:3\nd 4\n#e=5\n!f=6\ng\n", "key\\\n  continued=value\\\n"
+        + "   more\n", "\\u0041\\=x = \\t\\n\\r\\f\\\\ \\u00e9\n", "trailing=\\\n", "=empty\n",
+        "x==y\r\ny::z\r\n\n\n  w  \t  v  \f\n", "a\\ b = c\\:d\n", "#only\n! comments",
+        "k1=v1\\\\\nk2=v2\\\\\\\nk3=v3", "odd=\\q\\z", "bad=\\u00g1", "big=" + "v".repeat(80)};
+    for (String text : texts) {
+      Object mine = ours("Properties").getConstructor().newInstance();
+      java.util.Properties theirs = new java.util.Properties();
+      Object myReader = ours("InputStreamReader").getConstructor(InputStream.class,
+          String.class).newInstance(new java.io.ByteArrayInputStream(text.getBytes("UTF-8")),
+          "UTF-8");
+      String a = outcome(method(mine.getClass(), "load", ours("Reader")), mine,
+          new Object[] {myReader});
+      String b = outcome(method(java.util.Properties.class, "load", java.io.Reader.class), theirs,
+          new Object[] {new java.io.StringReader(text)});
+      compare("Properties.load(" + text + ")", a + ordered("=" + mine, true),
+          b + ordered("=" + theirs, true));
+      java.io.ByteArrayOutputStream myOut = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirOut = new java.io.ByteArrayOutputStream();
+      method(mine.getClass(), "list", java.io.PrintStream.class).invoke(mine,
+          new java.io.PrintStream(myOut));
+      theirs.list(new java.io.PrintStream(theirOut));
+      compare("Properties.list(" + text + ")", sortedLines(myOut.toString()),
+          sortedLines(theirOut.toString()));
+    }
+  }
+
+  /**
+   * A source that hands out its bytes in short reads whose lengths, like its available(),
+   * depend on the position only, so that both sides see the same source.
+   */
+  static final class Chunky extends InputStream {
+    final byte[] bytes;
+    int pos;
+
+    Chunky(byte[] bytes) {
+      this.bytes = bytes;
+    }
+
+    @Override
+    public int read() {
+      return pos < bytes.length ? bytes[pos++] & 0xff : -1;
+    }
+
+    @Override
+    public int read(byte[] b, int off, int len) {
+      if (len == 0) {
+        return 0;
+      }
+      if (pos >= bytes.length) {
+        return -1;
+      }
+      int n = Math.min(Math.min(len, 1 + (pos * 7 + 3) % 5), bytes.length - pos);
+      System.arraycopy(bytes, pos, b, off, n);
+      pos += n;
+      return n;
+    }
+
+    @Override
+    public int available() {
+      return pos % 3 == 0 ? 0 : Math.min(2, bytes.length - pos);
+    }
+  }
+
+  static String randomText(int length) {
+    StringBuilder sb = new StringBuilder();
+    String[] pieces = {"a", "b", "Z", "é", "ß", "€", "☃", "\ud834\udd1e", "\n", "\r", "\r\n",
+        " ", "x"};
+    for (int i = 0; i < length; i++) {
+      sb.append(pieces[random.nextInt(pieces.length)]);
+    }
+    return sb.toString();
+  }
+
+  /** Readers over chunked UTF-8 (malformed bytes too) and buffered streams, side by side. */
+  static void readers() throws Exception {
+    Class<?> reader = ours("Reader");
+    Constructor<?> isr = ours("InputStreamReader").getConstructor(InputStream.class,
+        String.class);
+    Constructor<?> br = ours("BufferedReader").getConstructor(reader, int.class);
+    Method readLine = ours("BufferedReader").getMethod("readLine");
+    Method read = ours("BufferedReader").getMethod("read");
+    for (int round = 0; round < 300; round++) {
+      byte[] bytes = randomText(random.nextInt(200)).getBytes("UTF-8");
+      if (round % 3 == 0 && bytes.length > 0) {
+        // Malformed bytes: stray continuation bytes, cut sequences, bad leads.
+        for (int k = 0; k < 3; k++) {
+          bytes[random.nextInt(bytes.length)] = (byte) new int[] {0x80, 0xc3, 0xe2, 0xf0, 0xff,
+              0xbf}[random.nextInt(6)];
+        }
+      }
+      int size = 1 + random.nextInt(12);
+      String charset = round % 5 == 4 ? "ISO-8859-1" : "UTF-8";
+      Object mine = br.newInstance(isr.newInstance(new Chunky(bytes), charset), size);
+      java.io.BufferedReader theirs = new java.io.BufferedReader(
+          new java.io.InputStreamReader(new Chunky(bytes), charset), size);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      boolean byLine = round % 2 == 0;
+      while (true) {
+        Object x = byLine ? readLine.invoke(mine) : read.invoke(mine);
+        Object y = byLine ? theirs.readLine() : (Object) theirs.read();
+        a.append('[').append(x).append(']');
+        b.append('[').append(y).append(']');
+        if (x == null || y == null || x.equals(-1) || y.equals(-1)) {
+          break;
+        }
+      }
+      compare("BufferedReader(" + charset + ", " + size + ")." + (byLine ? "readLine" : "read")
+          + " over " + java.util.Arrays.toString(bytes), a.toString(), b.toString());
+    }
+    Constructor<?> bis = ours("BufferedInputStream").getConstructor(InputStream.class,
+        int.class);
+    for (int round = 0; round < 200; round++) {
+      byte[] bytes = new byte[random.nextInt(100)];
+      random.nextBytes(bytes);
+      int size = 1 + random.nextInt(16);
+      InputStream mine = (InputStream) bis.newInstance(new Chunky(bytes), size);
+      InputStream theirs = new java.io.BufferedInputStream(new Chunky(bytes), size);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 40; step++) {
+        int op = random.nextInt(6);
+        int n = random.nextInt(20);
+        for (int side = 0; side < 2; side++) {
+          InputStream in = side == 0 ? mine : theirs;
+          StringBuilder out = side == 0 ? a : b;
+          try {
+            switch (op) {
+              case 0: out.append(in.read()); break;
+              case 1: {
+                byte[] buffer = new byte[n];
+                int got = in.read(buffer, 0, n);
+                out.append(got).append(java.util.Arrays.toString(buffer));
+                break;
+              }
+              case 2: out.append(in.skip(n)); break;
+              case 3: in.mark(n); out.append("mark"); break;
+              case 4: in.reset(); out.append("reset"); break;
+              default: out.append(in.available()); break;
+            }
+          } catch (java.io.IOException e) {
+            out.append(e.getClass().getSimpleName()).append(e.getMessage());
+          }
+          out.append(' ');
+        }
+      }
+      compare("BufferedInputStream(" + size + ") script over " + bytes.length + " bytes",
+          a.toString(), b.toString());
+    }
+  }
+
+  /** File URLs parsed and resolved, and class loading from a directory, side by side. */
+  static void urlsAndLoaders() throws Exception {
+    Class<?> url = ours("URL");
+    Constructor<?> bySpec = url.getConstructor(String.class);
+    Constructor<?> relative = url.getConstructor(url, String.class);
+    String[] specs = {"file:/tmp/x/", "file:/tmp/x/y.class", "FILE:/a b/c", "file:///etc/hosts",
+        "file://host/share/f", "file:rel/path", "file:/a/b#frag", "file:/a/b?q=1",
+        "file:/a%20b/c%C3%A9/", "foo:/bar", "nothing", "", " file:/trim/ ", "1file:/x"};
+    for (String spec : specs) {
+      String mine;
+      String theirs;
+      try {
+        Object u = bySpec.newInstance(spec);
+        mine = u + " " + url.getMethod("getPath").invoke(u) + " " + url.getMethod("getHost")
+            .invoke(u) + " " + url.getMethod("getRef").invoke(u) + " " + url.getMethod(
+            "getQuery").invoke(u) + " " + url.getMethod("getFile").invoke(u);
+      } catch (InvocationTargetException e) {
+        mine = e.getCause().getClass().getSimpleName() + ": " + e.getCause().getMessage();
+      }
+      try {
+        java.net.URL u = new java.net.URL(spec);
+        theirs = u + " " + u.getPath() + " " + u.getHost() + " " + u.getRef() + " "
+            + u.getQuery() + " " + u.getFile();
+      } catch (java.net.MalformedURLException e) {
+        theirs = e.getClass().getSimpleName() + ": " + e.getMessage();
+      }
+      compare("new URL(\"" + spec + "\")", mine, theirs);
+    }
+    Object base = bySpec.newInstance("file:/opt/app/lib/");
+    java.net.URL theirBase = new java.net.URL("file:/opt/app/lib/");
+    for (String spec : new String[] {"Main.class", "p/q/R.class", "/abs/x", "../up",
+        "file:/elsewhere/", "sub/", "a%20b", "./here", "..", "../../../../x", "a/./b/../c",
+        "x/..", "q?a=../b", "#frag"}) {
+      compare("new URL(base, \"" + spec + "\")", String.valueOf(relative.newInstance(base, spec)),
+          new java.net.URL(theirBase, spec).toString());
+    }
+    // A class file in a directory whose name needs escaping, found through both loaders.
+    java.nio.file.Path dir = java.nio.file.Files.createTempDirectory("qvm loader é");
+    try {
+      java.nio.file.Files.createDirectories(dir.resolve("probe"));
+      ClassWriter writer = new ClassWriter(0);
+      writer.visit(Opcodes.V1_8, Opcodes.ACC_PUBLIC, "probe/Probe", null, "java/lang/Object",
+          null);
+      writer.visitEnd();
+      java.nio.file.Files.write(dir.resolve("probe/Probe.class"), writer.toByteArray());
+      java.io.File file = dir.toFile();
+      Object dirUrl = ours("Launcher").getMethod("getFileURL", java.io.File.class).invoke(null,
+          file);
+      compare("Launcher.getFileURL", String.valueOf(dirUrl), file.toURI().toURL().toString());
+      Object urls = java.lang.reflect.Array.newInstance(url, 1);
+      java.lang.reflect.Array.set(urls, 0, dirUrl);
+      ClassLoader mine = (ClassLoader) ours("URLClassLoader").getConstructor(urls.getClass(),
+          ClassLoader.class).newInstance(urls, null);
+      ClassLoader theirs = new java.net.URLClassLoader(new java.net.URL[] {file.toURI().toURL()},
+          null);
+      for (String name : new String[] {"probe.Probe", "probe.Missing", "Probe", "java.lang.String"}) {
+        String a;
+        String b;
+        try {
+          Class<?> c = mine.loadClass(name);
+          a = c.getName() + (c.getClassLoader() == mine ? " by the loader" : " by another");
+        } catch (ClassNotFoundException e) {
+          a = "ClassNotFoundException: " + e.getMessage();
+        }
+        try {
+          Class<?> c = theirs.loadClass(name);
+          b = c.getName() + (c.getClassLoader() == theirs ? " by the loader" : " by another");
+        } catch (ClassNotFoundException e) {
+          b = "ClassNotFoundException: " + e.getMessage();
+        }
+        compare("URLClassLoader.loadClass(" + name + ")", a, b);
+      }
+      compare("URLClassLoader.findResource", String.valueOf(ours("URLClassLoader").getMethod(
+          "findResource", String.class).invoke(mine, "probe/Probe.class")),
+          String.valueOf(((java.net.URLClassLoader) theirs).findResource("probe/Probe.class")));
+    } finally {
+      java.nio.file.Files.deleteIfExists(dir.resolve("probe/Probe.class"));
+      java.nio.file.Files.deleteIfExists(dir.resolve("probe"));
+      java.nio.file.Files.deleteIfExists(dir);
+    }
+  }
+
+  /** Seeded scripts of heap byte buffer operations on both sides. */
+  static void byteBuffers() throws Exception {
+    Class<?> mineClass = ours("ByteBuffer");
+    for (int round = 0; round < 300; round++) {
+      int capacity = random.nextInt(40);
+      byte[] backing = new byte[capacity + 8];
+      random.nextBytes(backing);
+      Object mine;
+      Object theirs;
+      if (round % 2 == 0) {
+        mine = mineClass.getMethod("allocate", int.class).invoke(null, capacity);
+        theirs = java.nio.ByteBuffer.allocate(capacity);
+      } else {
+        int off = random.nextInt(5);
+        mine = mineClass.getMethod("wrap", byte[].class, int.class, int.class).invoke(null,
+            backing.clone(), off, capacity);
+        theirs = java.nio.ByteBuffer.wrap(backing.clone(), off, capacity);
+      }
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 60; step++) {
+        int op = random.nextInt(30);
+        int index = random.nextInt(capacity + 4) - 2;
+        long value = random.nextLong();
+        String[] numeric = {"Char", "Short", "Int", "Long", "Float", "Double"};
+        Class<?>[] types = {char.class, short.class, int.class, long.class, float.class,
+            double.class};
+        Object[] values = {(char) value, (short) value, (int) value, value,
+            Float.intBitsToFloat((int) value), Double.longBitsToDouble(value)};
+        int kind = random.nextInt(6);
+        String name;
+        Class<?>[] params;
+        Object[] args;
+        switch (op) {
+          case 0: name = "get"; params = NONE; args = new Object[0]; break;
+          case 1: name = "put"; params = new Class<?>[] {byte.class};
+            args = new Object[] {(byte) value}; break;
+          case 2: name = "get"; params = INT; args = new Object[] {index}; break;
+          case 3: name = "put"; params = new Class<?>[] {int.class, byte.class};
+            args = new Object[] {index, (byte) value}; break;
+          case 4: case 5: name = "get" + numeric[kind]; params = NONE; args = new Object[0];
+            break;
+          case 6: case 7: name = "put" + numeric[kind]; params = new Class<?>[] {types[kind]};
+            args = new Object[] {values[kind]}; break;
+          case 8: name = "get" + numeric[kind]; params = INT; args = new Object[] {index}; break;
+          case 9: name = "put" + numeric[kind]; params = new Class<?>[] {int.class, types[kind]};
+            args = new Object[] {index, values[kind]}; break;
+          case 10: name = "position"; params = INT; args = new Object[] {index}; break;
+          case 11: name = "limit"; params = INT; args = new Object[] {index}; break;
+          case 12: name = "mark"; params = NONE; args = new Object[0]; break;
+          case 13: name = "reset"; params = NONE; args = new Object[0]; break;
+          case 14: name = "flip"; params = NONE; args = new Object[0]; break;
+          case 15: name = "clear"; params = NONE; args = new Object[0]; break;
+          case 16: name = "rewind"; params = NONE; args = new Object[0]; break;
+          case 17: name = "compact"; params = NONE; args = new Object[0]; break;
+          case 18: name = "remaining"; params = NONE; args = new Object[0]; break;
+          case 19: name = "hashCode"; params = NONE; args = new Object[0]; break;
+          case 20: name = "slice"; params = NONE; args = new Object[0]; break;
+          case 21: name = "duplicate"; params = NONE; args = new Object[0]; break;
+          case 22: name = random.nextInt(4) == 0 ? "asReadOnlyBuffer" : "isReadOnly";
+            params = NONE; args = new Object[0]; break;
+          case 23: name = "get"; params = new Class<?>[] {byte[].class, int.class, int.class};
+            args = new Object[] {new byte[6], random.nextInt(4), random.nextInt(5)}; break;
+          case 24: name = "put"; params = new Class<?>[] {byte[].class, int.class, int.class};
+            args = new Object[] {new byte[] {1, 2, 3, 4, 5}, random.nextInt(4),
+                random.nextInt(4)}; break;
+          case 25: name = "arrayOffset"; params = NONE; args = new Object[0]; break;
+          case 26: name = "compareTo"; params = null; args = null; break;
+          default: name = "order"; params = null; args = null; break;
+        }
+        String x;
+        String y;
+        if (name.equals("order")) {
+          String field = random.nextBoolean() ? "LITTLE_ENDIAN" : "BIG_ENDIAN";
+          Object myOrder = ours("ByteOrder").getField(field).get(null);
+          x = outcome(mineClass.getMethod("order", ours("ByteOrder")), mine,
+              new Object[] {myOrder});
+          y = outcome(java.nio.ByteBuffer.class.getMethod("order", java.nio.ByteOrder.class),
+              theirs, new Object[] {java.nio.ByteOrder.class.getField(field).get(null)});
+        } else if (name.equals("compareTo")) {
+          Method m = mineClass.getMethod("duplicate");
+          Object other = m.invoke(mine);
+          x = outcome(mineClass.getMethod("compareTo", mineClass), mine, new Object[] {other})
+              + outcome(Object.class.getMethod("equals", Object.class), mine,
+              new Object[] {other});
+          Object theirOther = ((java.nio.ByteBuffer) theirs).duplicate();
+          y = outcome(java.nio.ByteBuffer.class.getMethod("compareTo", java.nio.ByteBuffer.class),
+              theirs, new Object[] {theirOther}) + outcome(Object.class.getMethod("equals",
+              Object.class), theirs, new Object[] {theirOther});
+        } else {
+          Method m = mineClass.getMethod(name, params);
+          Method p = java.nio.ByteBuffer.class.getMethod(name, params);
+          Object[] theirArgs = args.clone();
+          if (params.length > 0 && params[0] == byte[].class) {
+            theirArgs[0] = ((byte[]) args[0]).clone();
+          }
+          x = outcome(m, mine, args);
+          y = outcome(p, theirs, theirArgs);
+          if (params.length > 0 && params[0] == byte[].class) {
+            x += java.util.Arrays.toString((byte[]) args[0]);
+            y += java.util.Arrays.toString((byte[]) theirArgs[0]);
+          }
+          if (name.equals("slice") || name.equals("duplicate")
+              || name.equals("asReadOnlyBuffer")) {
+            try {
+              mine = m.invoke(mine, args);
+              theirs = p.invoke(theirs, theirArgs);
+            } catch (InvocationTargetException e) {
+              // Compared above.
+            }
+          }
+        }
+        a.append(name).append(x.replace("qvmcheck.", "java.nio.")).append(' ')
+            .append(mine.toString().replace("qvmcheck.", "java.nio.")).append('\n');
+        b.append(name).append(y).append(' ').append(theirs).append('\n');
+      }
+      // java 17 names the index of an absolute access out of bounds or not, depending on how
+      // far its compiler has got; the exception class is what both promise.
+      String bare = "IndexOutOfBoundsException: (null|-?[0-9]+) ";
+      compare("ByteBuffer script " + round,
+          a.toString().replaceAll(bare, "IndexOutOfBoundsException "),
+          b.toString().replaceAll(bare, "IndexOutOfBoundsException "));
+    }
+  }
+
+  /** Seeded writes through the writer stack on both sides, compared as the bytes they make. */
+  static void writers() throws Exception {
+    Class<?> writer = ours("Writer");
+    for (int round = 0; round < 200; round++) {
+      String charset = new String[] {"UTF-8", "ISO-8859-1", "US-ASCII"}[round % 3];
+      int size = 1 + random.nextInt(10);
+      boolean autoFlush = random.nextBoolean();
+      java.io.ByteArrayOutputStream myBytes = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirBytes = new java.io.ByteArrayOutputStream();
+      Object osw = ours("OutputStreamWriter").getConstructor(java.io.OutputStream.class,
+          String.class).newInstance(myBytes, charset);
+      Object bw = ours("BufferedWriter").getConstructor(writer, int.class).newInstance(osw, size);
+      Object mine = ours("PrintWriter").getConstructor(writer, boolean.class).newInstance(bw,
+          autoFlush);
+      java.io.PrintWriter theirs = new java.io.PrintWriter(new java.io.BufferedWriter(
+          new java.io.OutputStreamWriter(theirBytes, charset), size), autoFlush);
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int step = 0; step < 30; step++) {
+        String text = randomText(random.nextInt(6));
+        int op = random.nextInt(7);
+        String name;
+        Class<?> type;
+        Object arg;
+        switch (op) {
+          case 0: name = "print"; type = String.class; arg = text; break;
+          case 1: name = "println"; type = String.class; arg = text; break;
+          case 2: name = "print"; type = int.class; arg = random.nextInt(); break;
+          case 3: name = "println"; type = double.class; arg = random.nextGaussian(); break;
+          case 4: name = "write"; type = int.class; arg = (int) "a€\ud834\udd1e".charAt(
+              random.nextInt(4)); break;
+          case 5: name = "print"; type = char[].class; arg = text.toCharArray(); break;
+          default: name = "flush"; type = null; arg = null; break;
+        }
+        if (type == null) {
+          mine.getClass().getMethod(name).invoke(mine);
+          theirs.flush();
+        } else {
+          mine.getClass().getMethod(name, type).invoke(mine, arg);
+          java.io.PrintWriter.class.getMethod(name, type).invoke(theirs, arg);
+        }
+        a.append(java.util.Arrays.toString(myBytes.toByteArray())).append('\n');
+        b.append(java.util.Arrays.toString(theirBytes.toByteArray())).append('\n');
+      }
+      mine.getClass().getMethod("close").invoke(mine);
+      theirs.close();
+      a.append(java.util.Arrays.toString(myBytes.toByteArray())).append(
+          mine.getClass().getMethod("checkError").invoke(mine));
+      b.append(java.util.Arrays.toString(theirBytes.toByteArray())).append(theirs.checkError());
+      compare("PrintWriter(" + charset + ", " + size + ", " + autoFlush + ") script " + round,
+          a.toString(), b.toString());
+      String text = randomText(random.nextInt(50));
+      Object sw = ours("StringWriter").getConstructor().newInstance();
+      Object pw = ours("PrintWriter").getConstructor(writer).newInstance(sw);
+      pw.getClass().getMethod("println", String.class).invoke(pw, text);
+      pw.getClass().getMethod("append", CharSequence.class, int.class, int.class).invoke(pw,
+          text, 0, text.length() / 2);
+      java.io.StringWriter theirSw = new java.io.StringWriter();
+      new java.io.PrintWriter(theirSw).append(text + "\n").append(text, 0, text.length() / 2)
+          .flush();
+      compare("StringWriter", sw.toString(), theirSw.toString());
+      Object sr = ours("StringReader").getConstructor(String.class).newInstance(text);
+      Object br = ours("BufferedReader").getConstructor(ours("Reader"), int.class)
+          .newInstance(sr, 1 + random.nextInt(5));
+      java.io.BufferedReader theirBr = new java.io.BufferedReader(new java.io.StringReader(text));
+      StringBuilder x = new StringBuilder();
+      StringBuilder y = new StringBuilder();
+      String line;
+      while ((line = (String) br.getClass().getMethod("readLine").invoke(br)) != null) {
+        x.append('[').append(line).append(']');
+      }
+      while ((line = theirBr.readLine()) != null) {
+        y.append('[').append(line).append(']');
+      }
+      compare("StringReader lines", x.toString(), y.toString());
+    }
+  }
+
+  /** Seeded values written and read back through the data streams of both sides. */
+  static void dataStreams() throws Exception {
+    Class<?> dos = ours("DataOutputStream");
+    Class<?> dis = ours("DataInputStream");
+    String[] kinds = {"Boolean", "Byte", "Short", "Char", "Int", "Long", "Float", "Double",
+        "UTF", "Chars", "Bytes"};
+    Class<?>[] writeTypes = {boolean.class, int.class, int.class, int.class, int.class,
+        long.class, float.class, double.class, String.class, String.class, String.class};
+    for (int round = 0; round < 200; round++) {
+      java.io.ByteArrayOutputStream myBytes = new java.io.ByteArrayOutputStream();
+      java.io.ByteArrayOutputStream theirBytes = new java.io.ByteArrayOutputStream();
+      Object mine = dos.getConstructor(java.io.OutputStream.class).newInstance(myBytes);
+      java.io.DataOutputStream theirs = new java.io.DataOutputStream(theirBytes);
+      List<Integer> order = new ArrayList<>();
+      for (int step = 0; step < 20; step++) {
+        int k = random.nextInt(kinds.length);
+        order.add(k);
+        long v = random.nextLong();
+        Object arg;
+        switch (k) {
+          case 0: arg = (v & 1) != 0; break;
+          case 5: arg = v; break;
+          case 6: arg = Float.intBitsToFloat((int) v); break;
+          case 7: arg = Double.longBitsToDouble(v); break;
+          case 8: case 9: case 10: arg = randomText(random.nextInt(8)) + "\u0000"; break;
+          default: arg = (int) v; break;
+        }
+        String name = "write" + kinds[k];
+        compare("DataOutputStream." + name, outcome(method(dos, name, writeTypes[k]), mine,
+            new Object[] {arg}), outcome(method(java.io.DataOutputStream.class, name,
+            writeTypes[k]), theirs, new Object[] {arg}));
+      }
+      compare("DataOutputStream bytes " + round, java.util.Arrays.toString(myBytes.toByteArray())
+          + dos.getMethod("size").invoke(mine), java.util.Arrays.toString(theirBytes
+          .toByteArray()) + theirs.size());
+      byte[] bytes = theirBytes.toByteArray();
+      if (round % 4 == 0 && bytes.length > 0) {
+        bytes[random.nextInt(bytes.length)] = (byte) random.nextInt();
+      }
+      Object myIn = dis.getConstructor(InputStream.class).newInstance(new Chunky(bytes));
+      java.io.DataInputStream theirIn = new java.io.DataInputStream(new Chunky(bytes));
+      StringBuilder a = new StringBuilder();
+      StringBuilder b = new StringBuilder();
+      for (int k : order) {
+        String name = k == 9 || k == 10 ? "readLine" : "read" + kinds[k];
+        a.append(outcome(method(dis, name), myIn, new Object[0])).append(' ');
+        b.append(outcome(method(java.io.DataInputStream.class, name), theirIn, new Object[0]))
+            .append(' ');
+      }
+      compare("DataInputStream reads " + round, a.toString(), b.toString());
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
@@ -761,12 +1947,22 @@ public class ImplCheck {
     math();
     builders();
     charsets();
+    collections();
+    randoms();
+    arrays();
+    properties();
+    readers();
+    urlsAndLoaders();
+    writers();
+    dataStreams();
+    byteBuffers();
+    floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
     // The first three mismatches of each operation, and how many it has in all.
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();
     for (String f : failures) {
       String operation = f.split("[\\[( ]", 2)[0];
       int seen = perOperation.merge(operation, 1, Integer::sum);
-      if (seen <= 3 || args.length > 1) {
+      if (seen <= 3 || args.length > 2) {
         System.out.println("MISMATCH " + f);
       }
     }

@@ -171,8 +171,31 @@ class KernelReadLayouts(unittest.TestCase):
             names = set(jar.namelist())
         self.assertIn("com/corvantis/vex/runtime/compilerinterface/CompilerInterface.class", names)
         self.assertIn("java/lang/Object.class", names)
-        # Nothing of the machine's JDK slipped in: every class comes from our sources.
-        self.assertFalse([n for n in names if n.startswith(("sun/", "jdk/", "javax/"))])
+        # Nothing of the machine's JDK slipped in: every class comes from a source file of
+        # classlib/src (nested classes from their top-level class's file), or is the generated
+        # CompilerInterface.
+        sources = set()
+        root = os.path.join(SOURCE, "classlib", "src")
+        for directory, _, files in os.walk(root):
+            for f in files:
+                if f.endswith(".java"):
+                    sources.add(os.path.relpath(os.path.join(directory, f[:-5]), root))
+        foreign = [n for n in names if n.endswith(".class") and "/compilerinterface/" not in n
+                   and n[:-len(".class")].split("$")[0] not in sources]
+        self.assertEqual(foreign, [])
+
+    def test_file_descriptor_fields_match_the_stream_natives(self):
+        # The stream natives read fd and the kernel's open file, virtualFile (a long), by layout.
+        own = [(n, d) for n, d, s in declared_fields("java.io.FileDescriptor")[0] if not s]
+        self.assertEqual(own[:2], [("fd", "I"), ("virtualFile", "J")])
+        layout = instance_layout("java.io.FileDescriptor")
+        self.assertEqual(layout["fd"], (4, "I"))
+        self.assertEqual(layout["virtualFile"], (8, "J"))
+        for cls in ["java.io.FileInputStream", "java.io.FileOutputStream",
+                    "java.io.RandomAccessFile"]:
+            with self.subTest(cls=cls):
+                fields = {n: d for n, d, s in declared_fields(cls)[0] if not s}
+                self.assertEqual(fields.get("fd"), "Ljava/io/FileDescriptor;")
 
     def test_every_native_is_on_the_reviewed_list(self):
         # natives.txt names each native the kernel must supply; a native added to the library

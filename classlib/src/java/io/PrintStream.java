@@ -1,8 +1,9 @@
 package java.io;
 
 /**
- * An output stream that prints text. Characters are encoded in UTF-8 unless another encoding
- * (ISO-8859-1 or US-ASCII) is named; errors set the error flag instead of throwing.
+ * An output stream that prints text. Characters are encoded in the default encoding
+ * (file.encoding when supported, else UTF-8) unless another one (UTF-8, ISO-8859-1 or
+ * US-ASCII) is named; errors set the error flag instead of throwing.
  */
 public class PrintStream extends FilterOutputStream implements Appendable, Closeable {
   private final boolean autoFlush;
@@ -17,7 +18,30 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
   public PrintStream(OutputStream out, boolean autoFlush) {
     super(requireNonNull(out));
     this.autoFlush = autoFlush;
-    this.encoding = "UTF-8";
+    this.encoding = DefaultEncoding.name();
+  }
+
+  public PrintStream(String fileName) throws FileNotFoundException {
+    this(new FileOutputStream(fileName), false);
+  }
+
+  public PrintStream(String fileName, String csn)
+      throws FileNotFoundException, UnsupportedEncodingException {
+    this(openSupported(fileName, csn), false, csn);
+  }
+
+  /** The file opened for writing, once the encoding is known to be supported. */
+  private static FileOutputStream openSupported(String fileName, String csn)
+      throws FileNotFoundException, UnsupportedEncodingException {
+    if (csn == null) {
+      throw new NullPointerException("charsetName");
+    }
+    "".getBytes(csn);
+    return new FileOutputStream(fileName);
+  }
+
+  public PrintStream(File file) throws FileNotFoundException {
+    this(new FileOutputStream(file), false);
   }
 
   public PrintStream(OutputStream out, boolean autoFlush, String encoding)

@@ -27,7 +27,8 @@ final class Charsets {
         || n.equals("LATIN1") || n.equals("ISO-LATIN-1") || n.equals("8859_1")) {
       return ISO_8859_1;
     }
-    if (n.equals("US-ASCII") || n.equals("ASCII") || n.equals("US_ASCII")) {
+    if (n.equals("US-ASCII") || n.equals("ASCII") || n.equals("US_ASCII")
+        || n.equals("ANSI_X3.4-1968") || n.equals("ISO646-US") || n.equals("646")) {
       return US_ASCII;
     }
     throw new UnsupportedEncodingException(name);

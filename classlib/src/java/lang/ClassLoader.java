@@ -51,6 +51,14 @@ public abstract class ClassLoader {
     return defineClass1(name, b, off, len, null, null);
   }
 
+  protected final Class<?> defineClass(String name, byte[] b, int off, int len,
+      java.security.ProtectionDomain protectionDomain) throws ClassFormatError {
+    if (off < 0 || len < 0 || off > b.length - len) {
+      throw new ArrayIndexOutOfBoundsException();
+    }
+    return defineClass1(name, b, off, len, protectionDomain, null);
+  }
+
   private native Class<?> defineClass1(String name, byte[] b, int off, int len,
       java.security.ProtectionDomain pd, String source);
 
@@ -73,11 +81,16 @@ public abstract class ClassLoader {
     return parent;
   }
 
-  /** Set by the kernel once the launcher's class loader exists. */
+  /** The launcher's application class loader, made on first use. */
   private static ClassLoader scl;
 
   public static ClassLoader getSystemClassLoader() {
-    return scl;
+    synchronized (ClassLoader.class) {
+      if (scl == null) {
+        scl = sun.misc.Launcher.getLauncher().getClassLoader();
+      }
+      return scl;
+    }
   }
 
   /** Native libraries cannot be loaded yet: the library loading natives are a later slice. */

@@ -27,7 +27,11 @@ public final class Double extends Number implements Comparable<Double> {
   }
 
   public static String toString(double d) {
-    return FloatingDecimal.toJavaFormat(d, 17);
+    return FloatingDecimal.toJavaFormat(d);
+  }
+
+  public static String toHexString(double d) {
+    return FloatingDecimal.toHexString(d);
   }
 
   public static Double valueOf(String s) throws NumberFormatException {
@@ -42,7 +46,7 @@ public final class Double extends Number implements Comparable<Double> {
     if (s == null) {
       throw new NullPointerException();
     }
-    return FloatingDecimal.parse(s);
+    return FloatingDecimal.parseDouble(s);
   }
 
   public static boolean isNaN(double v) {

@@ -31,7 +31,11 @@ public final class Float extends Number implements Comparable<Float> {
   }
 
   public static String toString(float f) {
-    return FloatingDecimal.toJavaFormat(f, 9);
+    return FloatingDecimal.toJavaFormat(f);
+  }
+
+  public static String toHexString(float f) {
+    return FloatingDecimal.toHexString(f);
   }
 
   public static Float valueOf(String s) throws NumberFormatException {
@@ -46,7 +50,7 @@ public final class Float extends Number implements Comparable<Float> {
     if (s == null) {
       throw new NullPointerException();
     }
-    return (float) FloatingDecimal.parse(s);
+    return FloatingDecimal.parseFloat(s);
   }
 
   public static boolean isNaN(float v) {

@@ -1,11 +1,18 @@
 package java.lang;
 
+import java.io.BufferedInputStream;
+import java.io.BufferedOutputStream;
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
+import java.io.FileOutputStream;
 import java.io.InputStream;
 import java.io.PrintStream;
+import java.io.UnsupportedEncodingException;
+import java.util.Properties;
 
 /**
  * The standard streams, system properties, time and array copying. The kernel supplies the
- * natives and sets the streams through setIn0, setOut0 and setErr0 during start-up.
+ * natives and runs initializeSystemClass during start-up, which makes the streams.
  */
 public final class System {
   public static final InputStream in = null;
@@ -41,21 +48,56 @@ public final class System {
 
   public static native int identityHashCode(Object x);
 
-  /**
-   * Temporary: the system properties as parallel key and value arrays, until java.util's
-   * Properties arrives with the next slice of the library.
-   */
-  private static String[] propertyKeys = new String[0];
-  private static String[] propertyValues = new String[0];
-  private static int propertyCount;
+  private static Properties props;
+  private static String lineSeparator = "\n";
 
-  private static int propertyIndex(String key) {
-    for (int i = 0; i < propertyCount; i++) {
-      if (propertyKeys[i].equals(key)) {
-        return i;
+  /** Fills props with the runtime's system properties and answers it (the kernel's native). */
+  private static native Properties initProperties(Properties props);
+
+  /**
+   * Brings up the system properties and the standard streams; the kernel calls it once during
+   * start-up, before any application code runs. Standard input is buffered; standard output
+   * and error flush at every line, in the encoding that sun.stdout.encoding and
+   * sun.stderr.encoding name, else the default encoding.
+   */
+  private static void initializeSystemClass() {
+    props = new Properties();
+    initProperties(props);
+    String separator = props.getProperty("line.separator");
+    if (separator != null) {
+      lineSeparator = separator;
+    }
+    FileInputStream fdIn = new FileInputStream(FileDescriptor.in);
+    FileOutputStream fdOut = new FileOutputStream(FileDescriptor.out);
+    FileOutputStream fdErr = new FileOutputStream(FileDescriptor.err);
+    setIn0(new BufferedInputStream(fdIn));
+    setOut0(newPrintStream(fdOut, props.getProperty("sun.stdout.encoding")));
+    setErr0(newPrintStream(fdErr, props.getProperty("sun.stderr.encoding")));
+  }
+
+  private static PrintStream newPrintStream(FileOutputStream fos, String enc) {
+    BufferedOutputStream buffered = new BufferedOutputStream(fos, 128);
+    if (enc != null) {
+      try {
+        return new PrintStream(buffered, true, enc);
+      } catch (UnsupportedEncodingException unused) {
+        // The default encoding serves instead.
       }
     }
-    return -1;
+    return new PrintStream(buffered, true);
+  }
+
+  private static Properties properties() {
+    Properties p = props;
+    if (p == null) {
+      synchronized (System.class) {
+        if (props == null) {
+          props = new Properties();
+        }
+        p = props;
+      }
+    }
+    return p;
   }
 
   private static void checkKey(String key) {
@@ -67,64 +109,40 @@ public final class System {
     }
   }
 
+  public static Properties getProperties() {
+    return properties();
+  }
+
+  public static void setProperties(Properties props) {
+    if (props == null) {
+      props = new Properties();
+      initProperties(props);
+    }
+    System.props = props;
+  }
+
   public static String getProperty(String key) {
     checkKey(key);
-    synchronized (System.class) {
-      int i = propertyIndex(key);
-      return i < 0 ? null : propertyValues[i];
-    }
+    return properties().getProperty(key);
   }
 
   public static String getProperty(String key, String def) {
-    String value = getProperty(key);
-    return value == null ? def : value;
+    checkKey(key);
+    return properties().getProperty(key, def);
   }
 
   public static String setProperty(String key, String value) {
     checkKey(key);
-    if (value == null) {
-      throw new NullPointerException();
-    }
-    synchronized (System.class) {
-      int i = propertyIndex(key);
-      if (i >= 0) {
-        String old = propertyValues[i];
-        propertyValues[i] = value;
-        return old;
-      }
-      if (propertyCount == propertyKeys.length) {
-        String[] keys = new String[propertyCount * 2 + 8];
-        String[] values = new String[keys.length];
-        System.arraycopy(propertyKeys, 0, keys, 0, propertyCount);
-        System.arraycopy(propertyValues, 0, values, 0, propertyCount);
-        propertyKeys = keys;
-        propertyValues = values;
-      }
-      propertyKeys[propertyCount] = key;
-      propertyValues[propertyCount++] = value;
-      return null;
-    }
+    return (String) properties().setProperty(key, value);
   }
 
   public static String clearProperty(String key) {
     checkKey(key);
-    synchronized (System.class) {
-      int i = propertyIndex(key);
-      if (i < 0) {
-        return null;
-      }
-      String old = propertyValues[i];
-      propertyCount--;
-      System.arraycopy(propertyKeys, i + 1, propertyKeys, i, propertyCount - i);
-      System.arraycopy(propertyValues, i + 1, propertyValues, i, propertyCount - i);
-      propertyKeys[propertyCount] = null;
-      propertyValues[propertyCount] = null;
-      return old;
-    }
+    return (String) properties().remove(key);
   }
 
   public static String lineSeparator() {
-    return "\n";
+    return lineSeparator;
   }
 
   public static String getenv(String name) {

@@ -1,0 +1,38 @@
+package java.util;
+
+/** A queue with insertion and removal at both ends. */
+public interface Deque<E> extends Queue<E> {
+  void addFirst(E e);
+
+  void addLast(E e);
+
+  boolean offerFirst(E e);
+
+  boolean offerLast(E e);
+
+  E removeFirst();
+
+  E removeLast();
+
+  E pollFirst();
+
+  E pollLast();
+
+  E getFirst();
+
+  E getLast();
+
+  E peekFirst();
+
+  E peekLast();
+
+  boolean removeFirstOccurrence(Object o);
+
+  boolean removeLastOccurrence(Object o);
+
+  void push(E e);
+
+  E pop();
+
+  Iterator<E> descendingIterator();
+}

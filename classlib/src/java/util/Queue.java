@@ -1,0 +1,14 @@
+package java.util;
+
+/** A collection that holds elements before they are processed. */
+public interface Queue<E> extends Collection<E> {
+  boolean offer(E e);
+
+  E remove();
+
+  E poll();
+
+  E element();
+
+  E peek();
+}

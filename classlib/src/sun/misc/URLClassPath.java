@@ -1,0 +1,95 @@
+package sun.misc;
+
+import java.io.FileInputStream;
+import java.io.FileNotFoundException;
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.MalformedURLException;
+import java.net.URL;
+import java.util.ArrayList;
+
+/**
+ * The search path of a URLClassLoader: directories named by file URLs ending in '/'. Other
+ * entries (jar files) are not searched in this slice of the library.
+ */
+public class URLClassPath {
+  private final ArrayList<URL> path = new ArrayList<>();
+
+  public URLClassPath(URL[] urls) {
+    for (URL url : urls) {
+      path.add(url);
+    }
+  }
+
+  public synchronized void addURL(URL url) {
+    if (url != null && !path.contains(url)) {
+      path.add(url);
+    }
+  }
+
+  public synchronized URL[] getURLs() {
+    return path.toArray(new URL[path.size()]);
+  }
+
+  /** The first entry's file of that name, or null. */
+  public Resource getResource(String name, boolean check) {
+    URL[] urls = getURLs();
+    for (URL base : urls) {
+      if (!base.getProtocol().equals("file") || !base.getFile().endsWith("/")) {
+        continue;
+      }
+      final URL url;
+      final URL codeSource = base;
+      try {
+        url = new URL(base, ParseUtil.encodePath(name));
+      } catch (MalformedURLException e) {
+        continue;
+      }
+      final String file = ParseUtil.decode(url.getPath());
+      final FileInputStream in;
+      try {
+        in = new FileInputStream(file);
+      } catch (FileNotFoundException e) {
+        continue;
+      }
+      final String resourceName = name;
+      return new Resource() {
+        private boolean used;
+
+        @Override
+        public String getName() {
+          return resourceName;
+        }
+
+        @Override
+        public URL getURL() {
+          return url;
+        }
+
+        @Override
+        public URL getCodeSourceURL() {
+          return codeSource;
+        }
+
+        @Override
+        public synchronized InputStream getInputStream() throws IOException {
+          if (used) {
+            return new FileInputStream(file);
+          }
+          used = true;
+          return in;
+        }
+
+        @Override
+        public int getContentLength() throws IOException {
+          return -1;
+        }
+      };
+    }
+    return null;
+  }
+
+  public Resource getResource(String name) {
+    return getResource(name, true);
+  }
+}
