@@ -4,12 +4,12 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/util/WeakHashtableHooks.h"
@@ -37,14 +37,14 @@ constinit thread_local void* operatingThread = nullptr;
 // ---- The weak table's services, bound to the kernel's ----------------------
 
 std::uintptr_t createWeakReference(void* object) noexcept {
-  return jni::JNIThreadServices::newWeakGlobalRef(JavaObj::toReference(object));
+  return memory::gref::WeakGlobalReference::create(JavaObj::toReference(object));
 }
 void* resolveWeakReference(std::uintptr_t reference) noexcept {
-  const uint64_t ref = jni::JNIThreadServices::readWeakGlobalRef(reference);
+  const uint64_t ref = memory::gref::WeakGlobalReference::read(reference);
   return ref == 0 ? nullptr : JavaObj::fromReference(ref);
 }
 void deleteWeakReference(std::uintptr_t reference) noexcept {
-  jni::JNIThreadServices::deleteWeakGlobalRef(reference);
+  memory::gref::WeakGlobalReference::deleteReference(reference);
 }
 void* createNodePool(uint32_t size) noexcept {
   return memory::FixedPool::create(size);

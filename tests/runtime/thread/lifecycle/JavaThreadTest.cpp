@@ -22,7 +22,7 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
-#include "runtime/jni/NativeCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/JavaThreadAutoDetach.h"
 #include "runtime/os/OSThread.h"

@@ -1,0 +1,426 @@
+// The JNI core driven from C: the function table against jni.h, the
+// placeholders of functions not built yet, local references and frames
+// through the kernel's native-call bridge, global and weak-global storage,
+// the exception functions, the fatal texts and the invocation interface.
+// The native side is JniTestLibrary.c, built by gcc against the platform's
+// jni.h; the thread record is the exception heap's record, so the
+// exceptions the functions raise are real objects.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/bootstrap/Init.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/JavaVMSupport.h"
+#include "runtime/jni/LocalReference.h"
+#include "runtime/jni/LocalRefsPool.h"
+#include "runtime/jni/calls/NativeCall.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/GlobalReference.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/thread/ExecEnv.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/jni/JniTestLibrary.h"
+#include "tests/testing/ChildProcess.h"
+
+namespace {
+
+using qkrn::excepts::ExceptionCode;
+using qkrn::jni::JavaVMSupport;
+using qkrn::jni::JNI;
+using qkrn::jni::LocalReference;
+using qkrn::jni::LocalRefsPool;
+using qkrn::jni::NativeCall;
+using qkrn::jni::NativeCallRecord;
+using qkrn::memory::gref::GlobalReference;
+using qkrn::memory::gref::WeakGlobalReference;
+using qkrn::thread::ExecEnv;
+using qvm::testing::ExceptionObjects;
+using qvm::testing::runInChild;
+
+// Odd values stand for objects where only the reference is stored.
+constexpr uint64_t kA = 0x10011, kB = 0x10031, kC = 0x10051;
+
+class JniCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    objects = &ExceptionObjects::get();
+    ee = reinterpret_cast<ExecEnv*>(objects->record.bytes);
+    ee->jniFunctions = JNI::functionTable();
+    if (ee->localRefsPool.objects == 0) {
+      ASSERT_NE(LocalRefsPool::createPlain(&ee->localRefsPool), nullptr);
+    }
+    ee->localRefsPool.index = 0;
+    ee->exceptionObj = 0;
+    ee->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+    ExecEnv::setCurrent(ee);
+    // Native code runs SAFE between JNI calls.
+    JNI::leaveToNative(nullptr, ee);
+  }
+  void TearDown() override {
+    JNI::enterFromNative(nullptr, ee);
+    ee->exceptionObj = 0;
+    ExecEnv::setCurrent(nullptr);
+  }
+  void* env() { return ee; }
+  uint32_t locals() const { return ee->localRefsPool.index; }
+  std::string pendingClass() const {
+    return ee->exceptionObj == 0 ? "" : ExceptionObjects::className(ee->exceptionObj);
+  }
+
+  // Runs body(env) as a native method does: through the kernel's bridge.
+  template <typename Body>
+  void callNative(Body body) {
+    struct Call {
+      Body* body;
+      ExecEnv* ee;
+    } call{&body, ee};
+    NativeCallRecord record{[](void* argument) noexcept {
+                              auto* c = static_cast<Call*>(argument);
+                              (*c->body)(static_cast<void*>(c->ee));
+                            },
+                            &call, 0};
+    JNI::enterFromNative(nullptr, ee);
+    NativeCall::invoke(ee, &record);
+    JNI::leaveToNative(nullptr, ee);
+  }
+
+  ExceptionObjects* objects = nullptr;
+  ExecEnv* ee = nullptr;
+};
+
+// ---- The table ----
+
+TEST_F(JniCore, SlotsSitWhereJniHPutsTheirFunctions) {
+  EXPECT_EQ(jnitest_firstMisplacedSlot(), 0);
+  const auto* table = static_cast<void* const*>(JNI::functionTable());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(table[i], nullptr) << i;
+  std::set<void*> seen;
+  for (uint32_t i = 4; i < JNI::TABLE_SLOTS; ++i) {
+    EXPECT_NE(table[i], nullptr) << i;
+    EXPECT_TRUE(seen.insert(table[i]).second) << "slot " << i << " shares its routine";
+  }
+}
+
+struct Slot {
+  uint32_t slot;
+  const char* name;
+  bool built;
+};
+constexpr Slot kSlots[] = {
+#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) == "built"},
+#include "runtime/jni/JNIFunctions.inc"
+#undef QVM_JNI_SLOT
+};
+
+TEST_F(JniCore, EveryPlaceholderPrintsItsNameAndExits42) {
+  int placeholders = 0;
+  for (const Slot& s : kSlots) {
+    if (s.built) continue;
+    ++placeholders;
+    auto r = runInChild([&] { jnitest_callSlot(env(), static_cast<int>(s.slot)); });
+    EXPECT_EQ(r.exitCode(), 42) << s.name;
+    EXPECT_EQ(r.out, std::string(s.name) + "\r\n");
+  }
+  EXPECT_GT(placeholders, 0);
+}
+
+TEST_F(JniCore, GetVersionAnswers16WithoutPolling) {
+  // A trap page that faults on every read: any poll would end the child.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  auto* fast =
+      reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(ee) + EXECENV_gcPointTrapAddressFast);
+  auto r = runInChild([&] {
+    *fast = reinterpret_cast<uint64_t>(page);
+    std::printf("%x\n", jnitest_version(env()));
+    std::fflush(stdout);
+    jnitest_exceptionCheck(env());
+  });
+  EXPECT_EQ(r.out, "10006\n");
+  EXPECT_EQ(r.signal(), SIGSEGV) << "ExceptionCheck polls";
+  munmap(page, 4096);
+}
+
+TEST_F(JniCore, GetJavaVMAnswersTheProcesssOneMachine) {
+  void* vm = nullptr;
+  EXPECT_EQ(jnitest_getJavaVM(env(), &vm), 0);
+  EXPECT_EQ(vm, JavaVMSupport::javaVM());
+}
+
+// ---- Local references and frames ----
+
+TEST_F(JniCore, AThousandLocalReferencesGoWithTheNativeCall) {
+  const uint32_t before = locals();
+  int made = 0;
+  callNative([&](void* e) { made = jnitest_makeLocals(e, kA, 1000); });
+  EXPECT_EQ(made, 1000);
+  EXPECT_EQ(locals(), before);
+  EXPECT_GE(ee->localRefsPool.size, 1000u);
+}
+
+TEST_F(JniCore, AnUnpoppedFrameLeavesNoTrace) {
+  LocalReference::add(ee, kB);
+  const uint32_t before = locals();
+  int made = 0;
+  callNative([&](void* e) { made = jnitest_pushFrameAndLeave(e, kA); });
+  EXPECT_EQ(made, 5);
+  EXPECT_EQ(locals(), before);
+  // A later pop finds no marker of the native call.
+  LocalReference::popFrame(ee);
+  EXPECT_EQ(locals(), 0u);
+}
+
+TEST_F(JniCore, LocalReferenceFunctions) {
+  callNative([&](void* e) {
+    // The same object twice: the same value, two entries; one delete keeps one.
+    EXPECT_EQ(jnitest_newLocalRef(e, kA), kA);
+    EXPECT_EQ(jnitest_newLocalRef(e, kA), kA);
+    EXPECT_EQ(locals(), 2u);
+    jnitest_deleteLocalRef(e, kA);
+    EXPECT_EQ(locals(), 1u);
+    EXPECT_EQ(jnitest_newLocalRef(e, 0), 0u);
+    jnitest_deleteLocalRef(e, 0);
+    EXPECT_EQ(locals(), 1u);
+    // A frame: its references go with the pop, the result survives in the
+    // enclosing frame.
+    EXPECT_EQ(jnitest_pushFrame(e, 4), 0);
+    jnitest_newLocalRef(e, kB);
+    jnitest_newLocalRef(e, kC);
+    EXPECT_EQ(jnitest_popFrame(e, kC), kC);
+    EXPECT_EQ(locals(), 2u);
+    const auto* entries = LocalRefsPool::entries(&ee->localRefsPool);
+    EXPECT_EQ(entries[0], kA);
+    EXPECT_EQ(entries[1], kC);
+    EXPECT_EQ(jnitest_popFrame(e, 0), 0u) << "no marker: the pool empties";
+    EXPECT_EQ(locals(), 0u);
+    EXPECT_EQ(jnitest_isSameObject(e, kA, kA), 1);
+    EXPECT_EQ(jnitest_isSameObject(e, kA, kB), 0);
+    EXPECT_EQ(jnitest_isSameObject(e, 0, 0), 1);
+  });
+}
+
+TEST_F(JniCore, EnsureLocalCapacityBounds) {
+  struct Case {
+    int capacity;
+    int answer;
+    const char* pending;
+  };
+  const Case cases[] = {{0, 0, ""},
+                        {1048576, 0, ""},
+                        {1048577, -1, "java.lang.IllegalArgumentException"},
+                        {-1, -1, "java.lang.IllegalArgumentException"}};
+  for (const Case& c : cases) {
+    callNative([&](void* e) {
+      EXPECT_EQ(jnitest_ensureLocalCapacity(e, c.capacity), c.answer) << c.capacity;
+      EXPECT_EQ(pendingClass(), c.pending) << c.capacity;
+      jnitest_exceptionClear(e);
+    });
+  }
+}
+
+TEST_F(JniCore, AnExceptionPendingBeforeABracketedCallSurvivesIt) {
+  const uint64_t pending = objects->make(ExceptionCode::ArithmeticException);
+  callNative([&](void* e) {
+    jnitest_throw(e, pending);
+    EXPECT_EQ(jnitest_ensureLocalCapacity(e, 100), 0);
+    EXPECT_EQ(ee->exceptionObj, pending) << "kept";
+    EXPECT_EQ(jnitest_ensureLocalCapacity(e, -1), -1);
+    EXPECT_EQ(pendingClass(), "java.lang.IllegalArgumentException") << "replaced by its own";
+    jnitest_exceptionClear(e);
+  });
+}
+
+TEST_F(JniCore, ExceptionFunctions) {
+  const uint64_t t = objects->make(ExceptionCode::ArithmeticException, "x");
+  callNative([&](void* e) {
+    EXPECT_EQ(jnitest_exceptionOccurred(e), 0u);
+    EXPECT_EQ(jnitest_exceptionCheck(e), 0);
+    EXPECT_EQ(jnitest_throw(e, 0), 0);
+    EXPECT_EQ(jnitest_exceptionCheck(e), 0) << "Throw(NULL) leaves nothing pending";
+    const uint32_t before = locals();
+    EXPECT_EQ(jnitest_throw(e, t), 0);
+    EXPECT_EQ(jnitest_exceptionCheck(e), 1);
+    EXPECT_EQ(jnitest_exceptionOccurred(e), t);
+    EXPECT_EQ(locals(), before + 1) << "a new local reference";
+    EXPECT_EQ(jnitest_exceptionCheck(e), 1) << "still pending";
+    jnitest_exceptionClear(e);
+    EXPECT_EQ(jnitest_exceptionCheck(e), 0);
+  });
+  // A global handle thrown is its object.
+  const uint64_t handle = GlobalReference::create(t);
+  callNative([&](void* e) {
+    jnitest_throw(e, handle);
+    EXPECT_EQ(ee->exceptionObj, t);
+    jnitest_exceptionClear(e);
+  });
+  GlobalReference::deleteReference(handle);
+}
+
+TEST_F(JniCore, FatalTexts) {
+  struct Case {
+    const char* what;
+    void (*call)(void* env);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"FatalError", [](void* e) { jnitest_fatalError(e, "the native's own words"); },
+       "FATAL ERROR in native method: the native's own words"},
+      {"DeleteLocalRef of a global handle",
+       [](void* e) {
+         const uint64_t g = jnitest_newGlobalRef(e, kA);
+         jnitest_deleteLocalRef(e, g);
+         std::printf("returned\n");
+       },
+       "FATAL ERROR in native method: JNI DeleteLocalRef : tried to delete non local reference"},
+      {"DeleteLocalRef of a weak handle",
+       [](void* e) {
+         const uint64_t w = jnitest_newWeakGlobalRef(e, kA);
+         jnitest_deleteLocalRef(e, w);
+         std::printf("returned\n");
+       },
+       "FATAL ERROR in native method: JNI DeleteLocalRef : tried to delete non local reference"},
+  };
+  for (const Case& c : cases) {
+    auto r = runInChild([&] { c.call(env()); });
+    EXPECT_TRUE(r.exited() && r.exitCode() != 0) << c.what;
+    EXPECT_EQ(r.out.find("returned"), std::string::npos) << c.what;
+    EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << c.what << "\n" << r.out << r.err;
+  }
+}
+
+// ---- Global and weak references ----
+
+TEST_F(JniCore, ReferenceKinds) {
+  callNative([&](void* e) {
+    EXPECT_EQ(jnitest_newGlobalRef(e, 0), 0u);
+    EXPECT_EQ(jnitest_newWeakGlobalRef(e, 0), 0u);
+    const uint64_t g = jnitest_newGlobalRef(e, kA);
+    const uint64_t w = jnitest_newWeakGlobalRef(e, kA);
+    EXPECT_EQ(g & 3, 2u);
+    EXPECT_EQ(w & 3, 2u);
+    EXPECT_EQ(jnitest_refType(e, 0), 0);
+    EXPECT_EQ(jnitest_refType(e, kA), 1);
+    EXPECT_EQ(jnitest_refType(e, g), 2);
+    EXPECT_EQ(jnitest_refType(e, w), 3);
+    EXPECT_FALSE(GlobalReference::isGlobalReference(w));
+    EXPECT_FALSE(WeakGlobalReference::isWeakGlobalReference(g));
+    EXPECT_EQ(jnitest_isSameObject(e, g, w), 1);
+    EXPECT_EQ(jnitest_isSameObject(e, g, kA), 1);
+    EXPECT_EQ(jnitest_newLocalRef(e, g), kA) << "a handle decodes to its object";
+    jnitest_deleteGlobalRef(e, g);
+    jnitest_deleteWeakGlobalRef(e, w);
+    EXPECT_EQ(jnitest_refType(e, g), 1) << "a freed handle is no global any more";
+    EXPECT_EQ(jnitest_refType(e, w), 1);
+  });
+}
+
+TEST_F(JniCore, TheSecondBlockOfGlobalsAndIndexReuse) {
+  const int32_t startLive = GlobalReference::counters().live;
+  std::vector<uint64_t> handles;
+  const int32_t needed = 2 * GlobalReference::BLOCK_SLOTS + 1 - startLive;
+  for (int32_t i = 0; i < needed; ++i) handles.push_back(GlobalReference::create(kA));
+  EXPECT_GE(GlobalReference::counters().blocks, 3);
+  for (uint64_t h : handles) EXPECT_EQ(qkrn::jni::JNIReference::decode(h), kA);
+  const uint64_t freed = handles[1234];
+  GlobalReference::deleteReference(freed);
+  EXPECT_EQ(GlobalReference::create(kB), freed) << "the freed index comes first";
+  EXPECT_EQ(qkrn::jni::JNIReference::decode(freed), kB);
+  for (uint64_t h : handles) GlobalReference::deleteReference(h);
+  EXPECT_EQ(GlobalReference::counters().live, startLive);
+}
+
+// Fault: a second DeleteGlobalRef of one handle linked its index into the
+// free list twice, so two later NewGlobalRef calls shared one slot.
+TEST_F(JniCore, ADoubleDeleteGlobalRefIsCountedAndHandsNoSlotOutTwice) {
+  const uint64_t g = GlobalReference::create(kA);
+  const auto before = GlobalReference::counters();
+  GlobalReference::deleteReference(g);
+  GlobalReference::deleteReference(g);
+  const auto after = GlobalReference::counters();
+  EXPECT_EQ(after.deletes, before.deletes + 1);
+  EXPECT_EQ(after.doubleDeletes, before.doubleDeletes + 1);
+  EXPECT_EQ(after.live, before.live - 1);
+  const uint64_t x = GlobalReference::create(kB);
+  const uint64_t y = GlobalReference::create(kC);
+  EXPECT_NE(x, y);
+  EXPECT_EQ(qkrn::jni::JNIReference::decode(x), kB);
+  EXPECT_EQ(qkrn::jni::JNIReference::decode(y), kC);
+  GlobalReference::deleteReference(x);
+  GlobalReference::deleteReference(y);
+}
+
+TEST_F(JniCore, ADoubleDeleteWeakGlobalRefChangesTheCountsOnce) {
+  const uint64_t w = WeakGlobalReference::create(kA);
+  const auto before = WeakGlobalReference::counters();
+  WeakGlobalReference::deleteReference(w);
+  WeakGlobalReference::deleteReference(w);
+  WeakGlobalReference::deleteReference(kA);
+  const auto after = WeakGlobalReference::counters();
+  EXPECT_EQ(after.deletes, before.deletes + 1);
+  EXPECT_EQ(after.live, before.live - 1);
+  EXPECT_EQ(after.doubleDeletes, before.doubleDeletes + 1);
+  EXPECT_EQ(after.notWeakDeletes, before.notWeakDeletes + 1);
+  EXPECT_EQ(after.totalFree, before.totalFree + 1);
+}
+
+TEST_F(JniCore, StatisticsLines) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  GlobalReference::printStatistics(fds[1]);
+  WeakGlobalReference::printStatistics(fds[1]);
+  close(fds[1]);
+  char text[512] = {};
+  ASSERT_GT(read(fds[0], text, sizeof text - 1), 0);
+  close(fds[0]);
+  const auto g = GlobalReference::counters();
+  const auto w = WeakGlobalReference::counters();
+  char expected[512];
+  std::snprintf(expected, sizeof expected,
+                " GRefs total %d, add %d, del %d\n WeakGRefs total %d in %d blocks, add %d, del %d"
+                " | del misuses notweak/dbl %d/%d\n",
+                g.live, g.adds, g.deletes, w.live, w.blocks, w.adds, w.deletes, w.notWeakDeletes,
+                w.doubleDeletes);
+  EXPECT_STREQ(text, expected);
+}
+
+// The weak table leaves its lock when no block can be had: another thread
+// creates a weak reference after the failure.
+TEST_F(JniCore, TheWeakTableReleasesItsLockWhenOutOfMemory) {
+  auto r = runInChild([&] {
+    alarm(20);
+    std::vector<uint64_t> filler;
+    while (WeakGlobalReference::counters().totalFree > 0) {
+      filler.push_back(WeakGlobalReference::create(kA));
+    }
+    WeakGlobalReference::failNextBlocks(1);
+    const uint64_t failed = WeakGlobalReference::create(kA);
+    std::printf(
+        "failed %llu pending %d\n", static_cast<unsigned long long>(failed),
+        ee->exceptionObj == qkrn::excepts::StandardExceptions::preallocatedOutOfMemoryError);
+    uint64_t other = 0;
+    std::thread([&] { other = WeakGlobalReference::create(kB); }).join();
+    std::printf("other %d\n", other != 0 && WeakGlobalReference::read(other) == kB);
+  });
+  EXPECT_EQ(r.out, "failed 0 pending 1\nother 1\n") << r.err;
+  EXPECT_EQ(r.exitCode(), 0) << r.signal();
+}
+
+TEST_F(JniCore, ArrayLengthOfARealArray) {
+  // A body laid out as an array's: lock word, bundle, length at +16.
+  alignas(16) uint64_t body[8] = {};
+  reinterpret_cast<uint32_t*>(body)[4] = 77;
+  callNative([&](void* e) {
+    EXPECT_EQ(jnitest_arrayLength(e, reinterpret_cast<uint64_t>(body) + 1), 77);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+/* Native code of the JNI tests: plain C against the platform's jni.h, so
+ * every call goes through the kernel's function table as an application's
+ * JNI library's calls do. */
+#include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "JniTestLibrary.h"
+
+/* 0 when every slot of the kernel's list sits where jni.h puts the function
+ * of that name; otherwise the first slot that does not. */
+int jnitest_firstMisplacedSlot(void) {
+#define QVM_JNI_SLOT(slot, name, kind) \
+  if (offsetof(struct JNINativeInterface_, name) != (size_t)(slot) * sizeof(void*)) return slot;
+#include "runtime/jni/JNIFunctions.inc"
+#undef QVM_JNI_SLOT
+  if (offsetof(struct JNINativeInterface_, reserved3) != 3 * sizeof(void*)) return 3;
+  return 0;
+}
+
+int jnitest_version(JNIEnv* env) {
+  return (*env)->GetVersion(env);
+}
+
+/* Makes `count` local references to `object` and deletes none. */
+int jnitest_makeLocals(JNIEnv* env, jobject object, int count) {
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    if ((*env)->NewLocalRef(env, object) == object) ++made;
+  }
+  return made;
+}
+
+/* Pushes a frame and leaves it, with references in it. */
+int jnitest_pushFrameAndLeave(JNIEnv* env, jobject object) {
+  if ((*env)->PushLocalFrame(env, 16) != 0) return -1;
+  return jnitest_makeLocals(env, object, 5);
+}
+
+jobject jnitest_popFrame(JNIEnv* env, jobject result) {
+  return (*env)->PopLocalFrame(env, result);
+}
+
+int jnitest_pushFrame(JNIEnv* env, int capacity) {
+  return (*env)->PushLocalFrame(env, capacity);
+}
+
+int jnitest_ensureLocalCapacity(JNIEnv* env, int capacity) {
+  return (*env)->EnsureLocalCapacity(env, capacity);
+}
+
+jobject jnitest_newLocalRef(JNIEnv* env, jobject ref) {
+  return (*env)->NewLocalRef(env, ref);
+}
+
+void jnitest_deleteLocalRef(JNIEnv* env, jobject ref) {
+  (*env)->DeleteLocalRef(env, ref);
+}
+
+jobject jnitest_newGlobalRef(JNIEnv* env, jobject ref) {
+  return (*env)->NewGlobalRef(env, ref);
+}
+
+void jnitest_deleteGlobalRef(JNIEnv* env, jobject ref) {
+  (*env)->DeleteGlobalRef(env, ref);
+}
+
+jweak jnitest_newWeakGlobalRef(JNIEnv* env, jobject ref) {
+  return (*env)->NewWeakGlobalRef(env, ref);
+}
+
+void jnitest_deleteWeakGlobalRef(JNIEnv* env, jweak ref) {
+  (*env)->DeleteWeakGlobalRef(env, ref);
+}
+
+int jnitest_refType(JNIEnv* env, jobject ref) {
+  return (int)(*env)->GetObjectRefType(env, ref);
+}
+
+int jnitest_isSameObject(JNIEnv* env, jobject a, jobject b) {
+  return (*env)->IsSameObject(env, a, b);
+}
+
+int jnitest_throw(JNIEnv* env, jthrowable t) {
+  return (*env)->Throw(env, t);
+}
+
+jthrowable jnitest_exceptionOccurred(JNIEnv* env) {
+  return (*env)->ExceptionOccurred(env);
+}
+
+int jnitest_exceptionCheck(JNIEnv* env) {
+  return (*env)->ExceptionCheck(env);
+}
+
+void jnitest_exceptionClear(JNIEnv* env) {
+  (*env)->ExceptionClear(env);
+}
+
+void jnitest_fatalError(JNIEnv* env, const char* message) {
+  (*env)->FatalError(env, message);
+}
+
+int jnitest_arrayLength(JNIEnv* env, jarray array) {
+  return (*env)->GetArrayLength(env, array);
+}
+
+int jnitest_getJavaVM(JNIEnv* env, void** vm) {
+  JavaVM* javaVM = NULL;
+  int rc = (*env)->GetJavaVM(env, &javaVM);
+  *vm = javaVM;
+  return rc;
+}
+
+/* Calls slot `slot` of the table with the environment and garbage for
+ * whatever else it takes (for placeholders, which read nothing). */
+void jnitest_callSlot(JNIEnv* env, int slot) {
+  void (*function)(JNIEnv*, intptr_t, intptr_t, intptr_t) =
+      (void (*)(JNIEnv*, intptr_t, intptr_t, intptr_t))((void* const*)*env)[slot];
+  function(env, 1, 2, 3);
+}
+
+/* The invocation interface through a JavaVM. */
+int jnitest_getEnv(void* vm, void** env, int version) {
+  JavaVM* javaVM = (JavaVM*)vm;
+  return (*javaVM)->GetEnv(javaVM, env, version);
+}
+
+int jnitest_attach(void* vm, void** env, int version, const char* name, int daemon) {
+  JavaVM* javaVM = (JavaVM*)vm;
+  JavaVMAttachArgs args = {version, (char*)name, NULL};
+  return daemon ? (*javaVM)->AttachCurrentThreadAsDaemon(javaVM, env, &args)
+                : (*javaVM)->AttachCurrentThread(javaVM, env, &args);
+}
+
+int jnitest_detach(void* vm) {
+  JavaVM* javaVM = (JavaVM*)vm;
+  return (*javaVM)->DetachCurrentThread(javaVM);
+}
+
+int jnitest_destroy(void* vm) {
+  JavaVM* javaVM = (JavaVM*)vm;
+  return (*javaVM)->DestroyJavaVM(javaVM);
+}

@@ -1,0 +1,49 @@
+/* The JNI test library's functions, declared without jni.h: the
+ * environment and the references are plain words on the C++ side. */
+#ifndef QVM_TESTS_JNI_TEST_LIBRARY_H
+#define QVM_TESTS_JNI_TEST_LIBRARY_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define QVM_JNIENV void
+#define QVM_JREF uint64_t
+#else
+#define QVM_JNIENV JNIEnv
+#define QVM_JREF jobject
+#endif
+
+int jnitest_firstMisplacedSlot(void);
+int jnitest_version(QVM_JNIENV* env);
+int jnitest_makeLocals(QVM_JNIENV* env, QVM_JREF object, int count);
+int jnitest_pushFrameAndLeave(QVM_JNIENV* env, QVM_JREF object);
+QVM_JREF jnitest_popFrame(QVM_JNIENV* env, QVM_JREF result);
+int jnitest_pushFrame(QVM_JNIENV* env, int capacity);
+int jnitest_ensureLocalCapacity(QVM_JNIENV* env, int capacity);
+QVM_JREF jnitest_newLocalRef(QVM_JNIENV* env, QVM_JREF ref);
+void jnitest_deleteLocalRef(QVM_JNIENV* env, QVM_JREF ref);
+QVM_JREF jnitest_newGlobalRef(QVM_JNIENV* env, QVM_JREF ref);
+void jnitest_deleteGlobalRef(QVM_JNIENV* env, QVM_JREF ref);
+QVM_JREF jnitest_newWeakGlobalRef(QVM_JNIENV* env, QVM_JREF ref);
+void jnitest_deleteWeakGlobalRef(QVM_JNIENV* env, QVM_JREF ref);
+int jnitest_refType(QVM_JNIENV* env, QVM_JREF ref);
+int jnitest_isSameObject(QVM_JNIENV* env, QVM_JREF a, QVM_JREF b);
+int jnitest_throw(QVM_JNIENV* env, QVM_JREF t);
+QVM_JREF jnitest_exceptionOccurred(QVM_JNIENV* env);
+int jnitest_exceptionCheck(QVM_JNIENV* env);
+void jnitest_exceptionClear(QVM_JNIENV* env);
+void jnitest_fatalError(QVM_JNIENV* env, const char* message);
+int jnitest_arrayLength(QVM_JNIENV* env, QVM_JREF array);
+int jnitest_getJavaVM(QVM_JNIENV* env, void** vm);
+void jnitest_callSlot(QVM_JNIENV* env, int slot);
+int jnitest_getEnv(void* vm, void** env, int version);
+int jnitest_attach(void* vm, void** env, int version, const char* name, int daemon);
+int jnitest_detach(void* vm);
+int jnitest_destroy(void* vm);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
