@@ -9,6 +9,7 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
@@ -198,9 +199,9 @@ uint64_t StringPool::internLiteral(void* ee, void* charArray, int32_t offset, in
       ++StringPinning::pinned;
       StringPinning* services = StringPinning::current;
       if (services != nullptr && services->pinBlockOf != nullptr) services->pinBlockOf(ref);
-      if (services != nullptr && services->createGlobalReference != nullptr) {
-        services->createGlobalReference(ref);
-      }
+      // The String stays alive for the process: a strong global reference
+      // that is never deleted.
+      (void)memory::gref::GlobalReference::create(ref);
     }
     ++literalsResolvedToInterned;
     return ref;

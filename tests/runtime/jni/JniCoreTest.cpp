@@ -423,4 +423,41 @@ TEST_F(JniCore, ArrayLengthOfARealArray) {
   });
 }
 
+// Fault: the bridge put the local-reference count back while the thread was
+// still SAFE, so a collection in that window no longer saw the objects the
+// native code had just made (and an object result that only a register
+// held). The count must still include them when the thread turns UNSAFE,
+// and an object result is read before it is restored.
+TEST_F(JniCore, TheNativeCallRestoresLocalsOnlyAfterTheThreadIsUnsafe) {
+  static ExecEnv* watched;
+  static uint32_t atLeave;
+  watched = ee;
+  atLeave = 0;
+  qkrn::memory::gc::sections::GCSafe::setTestHook(
+      [](qkrn::memory::gc::sections::GCSafeEvent event, ExecEnv* e) noexcept {
+        if (event == qkrn::memory::gc::sections::GCSafeEvent::kLeave && e == watched) {
+          atLeave = e->localRefsPool.index;
+        }
+      });
+  const uint32_t before = locals();
+  const uint64_t global = GlobalReference::create(kC);
+  struct Call {
+    ExecEnv* ee;
+    uint64_t global;
+  } call{ee, global};
+  NativeCallRecord record{[](void* argument) noexcept {
+                            auto* c = static_cast<Call*>(argument);
+                            jnitest_makeLocals(c->ee, kA, 3);
+                          },
+                          &call, global, true};
+  JNI::enterFromNative(nullptr, ee);
+  NativeCall::invoke(ee, &record);
+  JNI::leaveToNative(nullptr, ee);
+  qkrn::memory::gc::sections::GCSafe::setTestHook(nullptr);
+  EXPECT_EQ(atLeave, before + 3) << "the native's references are still recorded";
+  EXPECT_EQ(locals(), before);
+  EXPECT_EQ(record.result, kC) << "a global handle result is its object";
+  GlobalReference::deleteReference(global);
+}
+
 }  // namespace
