@@ -460,4 +460,76 @@ TEST_F(JniCore, TheNativeCallRestoresLocalsOnlyAfterTheThreadIsUnsafe) {
   GlobalReference::deleteReference(global);
 }
 
+// Strings in modified UTF-8: U+0000 as C0 80, a supplementary character as
+// two 3-byte surrogates, Latin-1 as 2 bytes.
+TEST_F(JniCore, StringsRoundTripModifiedUtf8) {
+  struct Case {
+    const char* utf;
+    int units;
+  };
+  const Case cases[] = {{"", 0},
+                        {"plain", 5},
+                        {"a\xc0\x80z", 3},
+                        {"\xc3\xa9t\xc3\xa9", 3},
+                        {"\xed\xa0\xbd\xed\xb8\x80!", 3}};
+  for (const Case& c : cases) {
+    callNative([&](void* e) {
+      const uint64_t s = jnitest_newStringUTF(e, c.utf);
+      ASSERT_NE(s, 0u) << c.utf;
+      EXPECT_EQ(pendingClass(), "");
+      EXPECT_EQ(jnitest_stringLength(e, s), c.units) << c.utf;
+      EXPECT_EQ(jnitest_stringUTFLength(e, s), static_cast<int>(std::strlen(c.utf))) << c.utf;
+      char back[64];
+      EXPECT_EQ(jnitest_stringUTFChars(e, s, back, sizeof back), 1);
+      EXPECT_STREQ(back, c.utf);
+      // Through a global handle too.
+      const uint64_t g = jnitest_newGlobalRef(e, s);
+      EXPECT_EQ(jnitest_stringLength(e, g), c.units);
+      jnitest_deleteGlobalRef(e, g);
+    });
+  }
+}
+
+TEST_F(JniCore, ObjectArraysCheckBoundsAndStores) {
+  callNative([&](void* e) {
+    const uint64_t text = jnitest_newStringUTF(e, "x");
+    const uint64_t stringClass = jnitest_objectClass(e, text);
+    ASSERT_NE(stringClass, 0u);
+    const uint64_t filled = jnitest_newObjectArray(e, 3, stringClass, text);
+    ASSERT_NE(filled, 0u) << pendingClass();
+    EXPECT_EQ(jnitest_arrayLength(e, filled), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(jnitest_getElement(e, filled, i), text) << i;
+    const uint64_t arrayClass = jnitest_objectClass(e, filled);
+    ASSERT_NE(arrayClass, 0u);
+    EXPECT_NE(arrayClass, stringClass);
+    const uint64_t nested = jnitest_newObjectArray(e, 2, arrayClass, 0);
+    ASSERT_NE(nested, 0u) << pendingClass();
+    EXPECT_EQ(jnitest_getElement(e, nested, 1), 0u);
+    jnitest_setElement(e, nested, 1, filled);
+    EXPECT_EQ(pendingClass(), "");
+    EXPECT_EQ(jnitest_getElement(e, nested, 1), filled);
+    // Bounds and store checks.
+    for (int index : {-1, 3}) {
+      EXPECT_EQ(jnitest_getElement(e, filled, index), 0u);
+      EXPECT_EQ(pendingClass(), "java.lang.ArrayIndexOutOfBoundsException") << index;
+      jnitest_exceptionClear(e);
+      jnitest_setElement(e, filled, index, text);
+      EXPECT_EQ(pendingClass(), "java.lang.ArrayIndexOutOfBoundsException") << index;
+      jnitest_exceptionClear(e);
+    }
+    jnitest_setElement(e, filled, 0, nested);
+    EXPECT_EQ(pendingClass(), "java.lang.ArrayStoreException");
+    jnitest_exceptionClear(e);
+    EXPECT_EQ(jnitest_getElement(e, filled, 0), text) << "unchanged";
+    jnitest_setElement(e, filled, 0, 0);
+    EXPECT_EQ(jnitest_getElement(e, filled, 0), 0u) << "null always fits";
+    EXPECT_EQ(jnitest_newObjectArray(e, 2, stringClass, nested), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.ArrayStoreException");
+    jnitest_exceptionClear(e);
+    EXPECT_EQ(jnitest_newObjectArray(e, -1, stringClass, 0), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.NegativeArraySizeException");
+    jnitest_exceptionClear(e);
+  });
+}
+
 }  // namespace

@@ -142,3 +142,45 @@ int jnitest_destroy(void* vm) {
   JavaVM* javaVM = (JavaVM*)vm;
   return (*javaVM)->DestroyJavaVM(javaVM);
 }
+
+/* The launcher's subset over strings and object arrays. */
+jstring jnitest_newStringUTF(JNIEnv* env, const char* utf) {
+  return (*env)->NewStringUTF(env, utf);
+}
+
+int jnitest_stringLength(JNIEnv* env, jstring s) {
+  return (*env)->GetStringLength(env, s);
+}
+
+int jnitest_stringUTFLength(JNIEnv* env, jstring s) {
+  return (*env)->GetStringUTFLength(env, s);
+}
+
+/* Copies the string's modified UTF-8 into out (at most size bytes with the
+ * terminator); answers isCopy, or -1 when no copy was had. */
+int jnitest_stringUTFChars(JNIEnv* env, jstring s, char* out, int size) {
+  jboolean isCopy = 7;
+  const char* utf = (*env)->GetStringUTFChars(env, s, &isCopy);
+  if (utf == NULL) return -1;
+  int i = 0;
+  for (; i + 1 < size && utf[i] != 0; ++i) out[i] = utf[i];
+  out[i] = 0;
+  (*env)->ReleaseStringUTFChars(env, s, utf);
+  return isCopy;
+}
+
+jclass jnitest_objectClass(JNIEnv* env, jobject o) {
+  return (*env)->GetObjectClass(env, o);
+}
+
+jobjectArray jnitest_newObjectArray(JNIEnv* env, int length, jclass element, jobject initial) {
+  return (*env)->NewObjectArray(env, length, element, initial);
+}
+
+jobject jnitest_getElement(JNIEnv* env, jobjectArray array, int index) {
+  return (*env)->GetObjectArrayElement(env, array, index);
+}
+
+void jnitest_setElement(JNIEnv* env, jobjectArray array, int index, jobject value) {
+  (*env)->SetObjectArrayElement(env, array, index, value);
+}

@@ -41,6 +41,14 @@ int jnitest_getEnv(void* vm, void** env, int version);
 int jnitest_attach(void* vm, void** env, int version, const char* name, int daemon);
 int jnitest_detach(void* vm);
 int jnitest_destroy(void* vm);
+QVM_JREF jnitest_newStringUTF(QVM_JNIENV* env, const char* utf);
+int jnitest_stringLength(QVM_JNIENV* env, QVM_JREF s);
+int jnitest_stringUTFLength(QVM_JNIENV* env, QVM_JREF s);
+int jnitest_stringUTFChars(QVM_JNIENV* env, QVM_JREF s, char* out, int size);
+QVM_JREF jnitest_objectClass(QVM_JNIENV* env, QVM_JREF o);
+QVM_JREF jnitest_newObjectArray(QVM_JNIENV* env, int length, QVM_JREF element, QVM_JREF initial);
+QVM_JREF jnitest_getElement(QVM_JNIENV* env, QVM_JREF array, int index);
+void jnitest_setElement(QVM_JNIENV* env, QVM_JREF array, int index, QVM_JREF value);
 
 #ifdef __cplusplus
 }

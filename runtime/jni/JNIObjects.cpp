@@ -1,0 +1,199 @@
+// The JNI functions of the launcher's subset over objects, strings and
+// object arrays: GetObjectClass; NewStringUTF, GetStringLength,
+// GetStringUTFLength, GetStringUTFChars, ReleaseStringUTFChars;
+// NewObjectArray, GetObjectArrayElement, SetObjectArrayElement. They read
+// the kernel's own layouts of String and arrays directly.
+#include <cstdint>
+
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/LocalReference.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typechecks/TypeChecks.h"
+#include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/ModifiedUtf8.h"
+
+namespace {
+
+using qkrn::excepts::ExceptionCode;
+using qkrn::excepts::StandardExceptions;
+using qkrn::jni::FromNative;
+using qkrn::jni::JNIReference;
+using qkrn::jni::LocalReference;
+using qkrn::jni::NativeFrame;
+using qkrn::jobject::JavaArray;
+using qkrn::jobject::JavaString;
+using qkrn::thread::ExecEnv;
+using qkrn::typedesc::TypeDesc;
+using Ref = uint64_t;
+
+JavaArray* arrayOf(uint64_t ref) noexcept {
+  return reinterpret_cast<JavaArray*>(ref & ~uint64_t{1});
+}
+
+uint64_t* elementsOf(uint64_t ref) noexcept {
+  return reinterpret_cast<uint64_t*>(arrayOf(ref)->firstElement());
+}
+
+// Raises a standard exception without a message inside a native frame, so
+// an exception already pending is replaced (the function's own wins).
+void raise(ExecEnv* env, ExceptionCode code) noexcept {
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  StandardExceptions::throwCode(env, code);
+  LocalReference::restoreNativeFrame(&frame, env);
+}
+
+// The object result of a managed step as a local reference, with the
+// bracket's exception rules: null when the step raised.
+template <typename Step>
+Ref inBracket(ExecEnv* env, Step step) noexcept {
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const uint64_t object = step();
+  const Ref result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, object);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+template <typename Fn>
+auto gcSafe(ExecEnv* env, Fn fn) noexcept {
+  using qkrn::memory::gc::sections::GCSafe;
+  if (GCSafe::isSafe(env)) return fn();
+  GCSafe::enterGCSafeRegion(env);
+  auto result = fn();
+  GCSafe::leaveGCSafeRegion(env);
+  return result;
+}
+
+int64_t utfLength(uint64_t string) noexcept {
+  return qkrn::util::ModifiedUtf8::length(JavaString::chars(string), JavaString::count(string));
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Objects ----
+
+Ref qkrn_jni_GetObjectClass(ExecEnv* env, Ref obj) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&] {
+    const uint64_t object = JNIReference::decode(obj);
+    const void* body = reinterpret_cast<const void*>(object & ~uint64_t{1});
+    if (qkrn::jobject::JavaObj::isArray(body)) {
+      const JavaArray* a = arrayOf(object);
+      return VR_GetClassObject(reinterpret_cast<TypeDesc*>(a->elemType), a->dimensions);
+    }
+    auto* td =
+        reinterpret_cast<TypeDesc*>(qkrn::jobject::JavaObj::headerOfReference(object)->typeDesc);
+    return VR_GetClassObject(td, 0);
+  });
+}
+
+// ---- Strings ----
+
+Ref qkrn_jni_NewStringUTF(ExecEnv* env, const char* utf) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&] { return JavaString::newStringUTF(env, utf); });
+}
+
+int32_t qkrn_jni_GetStringLength(ExecEnv* env, Ref str) noexcept {
+  FromNative in(env);
+  return JavaString::count(JNIReference::decode(str));
+}
+
+int32_t qkrn_jni_GetStringUTFLength(ExecEnv* env, Ref str) noexcept {
+  FromNative in(env);
+  return static_cast<int32_t>(utfLength(JNIReference::decode(str)));
+}
+
+const char* qkrn_jni_GetStringUTFChars(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+  FromNative in(env);
+  const int64_t n = utfLength(JNIReference::decode(str));
+  auto* copy = static_cast<uint8_t*>(gcSafe(env, [&] {
+    return qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.allocate(
+        static_cast<uint64_t>(n) + 1);
+  }));
+  if (copy == nullptr) return nullptr;
+  // A collection may have run while the thread was safe: decode again.
+  const uint64_t string = JNIReference::decode(str);
+  const int64_t written =
+      qkrn::util::ModifiedUtf8::encode(JavaString::chars(string), JavaString::count(string), copy);
+  copy[written] = 0;
+  if (isCopy != nullptr) *isCopy = 1;
+  return reinterpret_cast<const char*>(copy);
+}
+
+void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, Ref, const char* utf) noexcept {
+  FromNative in(env);
+  if (utf == nullptr) return;
+  gcSafe(env, [&] {
+    qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(const_cast<char*>(utf));
+    return 0;
+  });
+}
+
+// ---- Object arrays ----
+
+Ref qkrn_jni_NewObjectArray(ExecEnv* env, int32_t length, Ref elementClass, Ref initial) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&]() -> uint64_t {
+    void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(elementClass));
+    TypeDesc* td = qkrn::typedesc::classobj::ClassObject::ensureCompiled(env, body);
+    if (td == nullptr) return 0;
+    uint32_t dims = 1;
+    if (td->isArray()) {
+      const auto* a = reinterpret_cast<const qkrn::typedesc::ArrayTypeDesc*>(td);
+      dims = a->dimNum + 1u;
+      td = a->elemTypeDesc();
+    }
+    const uint64_t array = qkrn::memory::jalloc::Allocator::newArrayDims(env, td, dims, length);
+    if (array == 0 || env->exceptionObj != 0) return 0;
+    const uint64_t value = JNIReference::decode(initial);
+    if (value == 0) return array;
+    for (int32_t i = 0; i < length; ++i) {
+      if (!qkrn::typechecks::ArrayTypeChecks::canStore(array, value)) {
+        StandardExceptions::throwCode(env, ExceptionCode::ArrayStoreException);
+        return 0;
+      }
+      elementsOf(array)[i] = value;
+    }
+    return array;
+  });
+}
+
+Ref qkrn_jni_GetObjectArrayElement(ExecEnv* env, Ref array, int32_t index) noexcept {
+  FromNative in(env);
+  const uint64_t a = JNIReference::decode(array);
+  if (index < 0 || static_cast<uint32_t>(index) >= arrayOf(a)->length) {
+    raise(env, ExceptionCode::ArrayIndexOutOfBoundsException);
+    return 0;
+  }
+  return LocalReference::createFromJNI(env, elementsOf(a)[index]);
+}
+
+void qkrn_jni_SetObjectArrayElement(ExecEnv* env, Ref array, int32_t index, Ref value) noexcept {
+  FromNative in(env);
+  const uint64_t a = JNIReference::decode(array);
+  if (index < 0 || static_cast<uint32_t>(index) >= arrayOf(a)->length) {
+    raise(env, ExceptionCode::ArrayIndexOutOfBoundsException);
+    return;
+  }
+  const uint64_t v = JNIReference::decode(value);
+  if (!qkrn::typechecks::ArrayTypeChecks::canStore(a, v)) {
+    raise(env, ExceptionCode::ArrayStoreException);
+    return;
+  }
+  elementsOf(a)[index] = v;
+}
+
+}  // extern "C"
