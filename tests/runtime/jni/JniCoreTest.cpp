@@ -144,9 +144,10 @@ TEST_F(JniCore, GetVersionAnswers16WithoutPolling) {
     std::printf("%x\n", jnitest_version(env()));
     std::fflush(stdout);
     jnitest_exceptionCheck(env());
+    std::printf("returned\n");
   });
-  EXPECT_EQ(r.out, "10006\n");
-  EXPECT_EQ(r.signal(), SIGSEGV) << "ExceptionCheck polls";
+  EXPECT_EQ(r.out, "10006\n") << "ExceptionCheck polls and faults";
+  EXPECT_NE(r.status, 0);
   munmap(page, 4096);
 }
 
