@@ -60,6 +60,7 @@ int destroyJavaVM(void* vm) noexcept {
   auto* ee = static_cast<ExecEnv*>(env);
   ee->leaveGCSafeRegion();
   thread::JavaThread::detachCurrentThread(ee, false, true);
+  if (JavaVMSettings::killThreadsOnExit) thread::JavaThread::cancelOtherThreads();
   bootstrap::Term::runExitActions();
   __atomic_store_n(&destroyed, true, __ATOMIC_RELEASE);
   // The documented API answers 0 after a successful destruction.

@@ -5,8 +5,11 @@
 // The native side is JniTestLibrary.c, built by gcc against the platform's
 // jni.h; the thread record is the exception heap's record, so the
 // exceptions the functions raise are real objects.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -17,12 +20,14 @@
 #include <vector>
 
 #include "runtime/bootstrap/Init.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/NativeCall.h"
+#include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
@@ -531,6 +536,65 @@ TEST_F(JniCore, ObjectArraysCheckBoundsAndStores) {
     EXPECT_EQ(pendingClass(), "java.lang.NegativeArraySizeException");
     jnitest_exceptionClear(e);
   });
+}
+
+// The shim and the "java" library from the native-library directory: both
+// loaded and the table handed over with 0x455, or the failure's text.
+TEST_F(JniCore, TheVMLibrariesLoadFromTheNativeLibraryDirectory) {
+  using qkrn::jni::jvm::JVMInterface;
+  char pattern[] = "/tmp/qvm-jni-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string shimPath = dir + "/vexvm/libjvm.so";
+  const std::string javaPath = dir + "/libjava.so";
+  auto link = [](const char* target, const std::string& at) {
+    ASSERT_EQ(symlink(target, at.c_str()), 0) << at;
+  };
+  auto run = [&] {
+    return runInChild([&] {
+      qkrn::classload::nativelibs::NativeLibrarySettings::directory = dir.c_str();
+      const bool loaded = JVMInterface::loadVMLibraries();
+      std::printf("%d", loaded);
+      if (loaded) {
+        auto version =
+            reinterpret_cast<int (*)()>(dlsym(JVMInterface::shimHandle(), "JVM_InterfaceVersion"));
+        auto table = reinterpret_cast<void* const* (*)()>(
+            dlsym(JVMInterface::shimHandle(), "JVM_InterfaceTable"));
+        std::printf(" %x %d", version(), table() == JVMInterface::table());
+        JVMInterface::unloadVMLibraries();
+        std::printf(" %d", JVMInterface::shimHandle() == nullptr);
+      }
+    });
+  };
+  // No shim at all.
+  auto r = run();
+  EXPECT_EQ(r.out, "0");
+  EXPECT_NE(r.err.find("FATAL ERROR: Unable to load " + shimPath + " ("), std::string::npos)
+      << r.err;
+  // A library without JVM_Initialize in the shim's place.
+  ASSERT_EQ(mkdir((dir + "/vexvm").c_str(), 0700), 0);
+  link(QVM_JNI_TEST_LIBRARY, shimPath);
+  r = run();
+  EXPECT_EQ(r.out, "0");
+  EXPECT_NE(r.err.find("FATAL ERROR: Unable to find JVM_Initialize in " + shimPath),
+            std::string::npos)
+      << r.err;
+  // The shim, but no "java" library.
+  unlink(shimPath.c_str());
+  link(QVM_SHIM_LIBRARY, shimPath);
+  r = run();
+  EXPECT_EQ(r.out, "0");
+  EXPECT_NE(r.err.find("FATAL ERROR: Unable to load " + javaPath + " ("), std::string::npos)
+      << r.err;
+  // Both.
+  link(QVM_JNI_TEST_LIBRARY, javaPath);
+  r = run();
+  EXPECT_EQ(r.out, "1 455 1 1") << r.err;
+  EXPECT_EQ(r.err, "");
+  unlink(javaPath.c_str());
+  unlink(shimPath.c_str());
+  rmdir((dir + "/vexvm").c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
