@@ -38,6 +38,25 @@ struct NativeCallRecord {
 
 struct NativeCall {
   static void invoke(thread::ExecEnv* self, NativeCallRecord* call) noexcept;
+
+  // The implementation of the runtime class's static native
+  // `invoke(long record)` "(J)V": runs the record's procedure with its
+  // argument. It is entered through that method's native wrapper, so it
+  // runs GC-safe like any native method.
+  static void invoke0(void* env, uint64_t cls, int64_t record) noexcept;
+  // Core initialisation, once the core classes exist: registers invoke0 as
+  // the implementation of "invoke" "(J)V" of the runtime's NativeCall class
+  // (a failure is fatal).
+  static void lookupInvoke() noexcept;
+  // The record's address as the long that `invoke` takes, and back.
+  static int64_t addressOf(NativeCallRecord* call) noexcept {
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(call));
+  }
+  static NativeCallRecord* withProcedure(NativeCallRecord* call,
+                                         void (*procedure)(void*) noexcept) noexcept {
+    call->procedure = procedure;
+    return call;
+  }
 };
 
 }  // namespace qkrn::jni

@@ -21,6 +21,7 @@
 
 #include "runtime/bootstrap/Init.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
@@ -32,6 +33,7 @@
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 #include "tests/testing/ChildProcess.h"
@@ -595,6 +597,39 @@ TEST_F(JniCore, TheVMLibrariesLoadFromTheNativeLibraryDirectory) {
   unlink(shimPath.c_str());
   rmdir((dir + "/vexvm").c_str());
   rmdir(dir.c_str());
+}
+
+// The runtime class's native `invoke(J)V` is bound to invoke0, which runs a
+// record's procedure.
+TEST_F(JniCore, NativeCallInvokeIsRegisteredAndRunsTheRecord) {
+  using qkrn::classload::nativelibs::NativeMethodDesc;
+  using qkrn::classload::nativelibs::NativeMethodsLinking;
+  using qkrn::typedesc::CoreClass;
+  using qkrn::typedesc::CoreTypeDescs;
+  auto& k = fixture::CoreKernel::get();
+  constexpr uint32_t vmt = 2;
+  auto* td = k.image.newClass("com.corvantis.vex.runtime.jni.NativeCall", 0, vmt + 2);
+  td->vmtLen = vmt;
+  td->nativeNum = 1;
+  auto* desc = static_cast<NativeMethodDesc*>(k.image.raw(sizeof(NativeMethodDesc), 8));
+  *desc = {k.image.name("invoke"), k.image.name("(J)V"), 0};
+  td->nativeDesc = reinterpret_cast<uint64_t>(desc);
+  NativeMethodsLinking::nativeSlot(td, 0) = 0x51000;
+  NativeMethodsLinking::savedSlot(td, 0) = 0x51000;
+  auto* saved = CoreTypeDescs::get(CoreClass::NativeCall);
+  CoreTypeDescs::registerCore(CoreClass::NativeCall, td);
+  NativeCall::lookupInvoke();
+  CoreTypeDescs::registerCore(CoreClass::NativeCall, saved);
+  ASSERT_EQ(NativeMethodsLinking::nativeSlot(td, 0),
+            reinterpret_cast<uint64_t>(&NativeCall::invoke0));
+  int ran = 0;
+  NativeCallRecord record{nullptr, &ran, 0};
+  NativeCall::withProcedure(&record,
+                            [](void* argument) noexcept { ++*static_cast<int*>(argument); });
+  auto* entry =
+      reinterpret_cast<void (*)(void*, uint64_t, int64_t)>(NativeMethodsLinking::nativeSlot(td, 0));
+  entry(env(), 0, NativeCall::addressOf(&record));
+  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace
