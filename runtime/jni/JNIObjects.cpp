@@ -1,5 +1,5 @@
-// The JNI functions of the launcher's subset over objects, strings and
-// object arrays: GetObjectClass; NewStringUTF, GetStringLength,
+// The JNI functions of the launcher's subset over classes, objects, strings
+// and object arrays: FindClass, GetObjectClass; NewStringUTF, GetStringLength,
 // GetStringUTFLength, GetStringUTFChars, ReleaseStringUTFChars;
 // NewObjectArray, GetObjectArrayElement, SetObjectArrayElement. They read
 // the kernel's own layouts of String and arrays directly.
@@ -7,6 +7,7 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIClassLoading.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jobject/HeapObj.h"
@@ -97,6 +98,11 @@ Ref qkrn_jni_GetObjectClass(ExecEnv* env, Ref obj) noexcept {
         reinterpret_cast<TypeDesc*>(qkrn::jobject::JavaObj::headerOfReference(object)->typeDesc);
     return VR_GetClassObject(td, 0);
   });
+}
+
+Ref qkrn_jni_FindClass(ExecEnv* env, const char* name) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&] { return qkrn::jni::JNIClassLoading::findClass(env, name); });
 }
 
 // ---- Strings ----

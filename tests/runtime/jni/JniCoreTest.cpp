@@ -34,6 +34,7 @@
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 #include "tests/testing/ChildProcess.h"
@@ -630,6 +631,43 @@ TEST_F(JniCore, NativeCallInvokeIsRegisteredAndRunsTheRecord) {
       reinterpret_cast<void (*)(void*, uint64_t, int64_t)>(NativeMethodsLinking::nativeSlot(td, 0));
   entry(env(), 0, NativeCall::addressOf(&record));
   EXPECT_EQ(ran, 1);
+}
+
+// FindClass: a dotted name and a class that no loader finds give
+// NoClassDefFoundError with the name as native code passed it, the second
+// caused by the loader's ClassNotFoundException; an array name loads.
+TEST_F(JniCore, FindClassNamesAndFailures) {
+  auto causeOf = [](uint64_t e) {
+    uint64_t cause;
+    std::memcpy(&cause,
+                reinterpret_cast<const char*>(qkrn::jobject::JavaObj::fromReference(e)) +
+                    qkrn::excepts::ExceptionClasses::CAUSE_OFFSET,
+                8);
+    return cause;
+  };
+  JNI::enterFromNative(nullptr, ee);
+  classloadtest::startProcess(ee);
+  classloadtest::startClassLoading(ee);
+  JNI::leaveToNative(nullptr, ee);
+  callNative([&](void* e) {
+    EXPECT_EQ(jnitest_findClass(e, "java.lang.String"), 0u);
+    ASSERT_EQ(pendingClass(), "java.lang.NoClassDefFoundError");
+    EXPECT_EQ(ExceptionObjects::message(ee->exceptionObj), "java.lang.String");
+    jnitest_exceptionClear(e);
+
+    EXPECT_EQ(jnitest_findClass(e, "no/such/Klass"), 0u);
+    ASSERT_EQ(pendingClass(), "java.lang.NoClassDefFoundError");
+    EXPECT_EQ(ExceptionObjects::message(ee->exceptionObj), "no/such/Klass");
+    const uint64_t cause = causeOf(ee->exceptionObj);
+    ASSERT_NE(cause, 0u);
+    EXPECT_EQ(ExceptionObjects::className(cause), "java.lang.ClassNotFoundException");
+    jnitest_exceptionClear(e);
+
+    const uint64_t ints = jnitest_findClass(e, "[I");
+    EXPECT_EQ(pendingClass(), "");
+    ASSERT_NE(ints, 0u);
+    EXPECT_EQ(jnitest_findClass(e, "[I"), ints) << "one class object";
+  });
 }
 
 }  // namespace

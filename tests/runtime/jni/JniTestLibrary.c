@@ -184,3 +184,7 @@ jobject jnitest_getElement(JNIEnv* env, jobjectArray array, int index) {
 void jnitest_setElement(JNIEnv* env, jobjectArray array, int index, jobject value) {
   (*env)->SetObjectArrayElement(env, array, index, value);
 }
+
+jclass jnitest_findClass(JNIEnv* env, const char* name) {
+  return (*env)->FindClass(env, name);
+}

@@ -49,6 +49,7 @@ QVM_JREF jnitest_objectClass(QVM_JNIENV* env, QVM_JREF o);
 QVM_JREF jnitest_newObjectArray(QVM_JNIENV* env, int length, QVM_JREF element, QVM_JREF initial);
 QVM_JREF jnitest_getElement(QVM_JNIENV* env, QVM_JREF array, int index);
 void jnitest_setElement(QVM_JNIENV* env, QVM_JREF array, int index, QVM_JREF value);
+QVM_JREF jnitest_findClass(QVM_JNIENV* env, const char* name);
 
 #ifdef __cplusplus
 }
