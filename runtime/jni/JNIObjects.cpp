@@ -1,9 +1,10 @@
-// The JNI functions of the launcher's subset over classes, objects, strings
-// and object arrays: FindClass, GetObjectClass; NewStringUTF, GetStringLength,
-// GetStringUTFLength, GetStringUTFChars, ReleaseStringUTFChars;
-// NewObjectArray, GetObjectArrayElement, SetObjectArrayElement. They read
-// the kernel's own layouts of String and arrays directly.
+// The JNI functions over classes, objects, strings, monitors and object
+// arrays: FindClass, GetObjectClass; the twelve string functions;
+// MonitorEnter, MonitorExit; NewObjectArray, GetObjectArrayElement,
+// SetObjectArrayElement. They read the kernel's own layouts of String and
+// arrays directly.
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNI.h"
@@ -17,6 +18,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -146,6 +148,102 @@ void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, Ref, const char* utf) noexcept
     qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(const_cast<char*>(utf));
     return 0;
   });
+}
+
+Ref qkrn_jni_NewString(ExecEnv* env, const uint16_t* chars, int32_t length) noexcept {
+  static constexpr uint16_t kNone[1] = {0};
+  FromNative in(env);
+  return inBracket(
+      env, [&] { return JavaString::newString(env, chars != nullptr ? chars : kNone, length); });
+}
+
+const uint16_t* qkrn_jni_GetStringChars(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+  FromNative in(env);
+  const int32_t n = JavaString::count(JNIReference::decode(str));
+  auto* copy = static_cast<uint16_t*>(gcSafe(env, [&] {
+    return qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.allocateChars(
+        static_cast<uint64_t>(n) + 1);
+  }));
+  if (copy == nullptr) {
+    raise(env, ExceptionCode::OutOfMemoryError);
+    return nullptr;
+  }
+  const uint64_t string = JNIReference::decode(str);
+  std::memcpy(copy, JavaString::chars(string), static_cast<size_t>(n) * 2);
+  copy[n] = 0;
+  if (isCopy != nullptr) *isCopy = 1;
+  return copy;
+}
+
+void qkrn_jni_ReleaseStringChars(ExecEnv* env, Ref, const uint16_t* chars) noexcept {
+  FromNative in(env);
+  if (chars == nullptr) return;
+  gcSafe(env, [&] {
+    qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(const_cast<uint16_t*>(chars));
+    return 0;
+  });
+}
+
+void qkrn_jni_GetStringRegion(ExecEnv* env, Ref str, int32_t start, int32_t length,
+                              uint16_t* buffer) noexcept {
+  FromNative in(env);
+  const uint64_t string = JNIReference::decode(str);
+  const int64_t count = JavaString::count(string);
+  // A negative length is refused like an out-of-range one.
+  if (start < 0 || start > count || length < 0 || length > count - start) {
+    raise(env, ExceptionCode::StringIndexOutOfBoundsException);
+    return;
+  }
+  std::memmove(buffer, JavaString::chars(string) + start, static_cast<size_t>(length) * 2);
+}
+
+void qkrn_jni_GetStringUTFRegion(ExecEnv* env, Ref str, int32_t start, int32_t length,
+                                 char* buffer) noexcept {
+  FromNative in(env);
+  if (length == 0) {
+    buffer[0] = 0;
+    return;
+  }
+  const uint64_t string = JNIReference::decode(str);
+  const int64_t count = JavaString::count(string);
+  if (start < 0 || start >= count || length < 0 || length > count - start) {
+    raise(env, ExceptionCode::StringIndexOutOfBoundsException);
+    return;
+  }
+  const int64_t written = qkrn::util::ModifiedUtf8::encode(
+      JavaString::chars(string) + start, length, reinterpret_cast<uint8_t*>(buffer));
+  buffer[written] = 0;
+}
+
+const uint16_t* qkrn_jni_GetStringCritical(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+  FromNative in(env);
+  if (isCopy != nullptr) *isCopy = 0;
+  return JavaString::chars(JNIReference::decode(str));
+}
+
+// Nothing to give back: no entry or exit steps.
+void qkrn_jni_ReleaseStringCritical(ExecEnv*, Ref, const uint16_t*) noexcept {}
+
+// ---- Monitors ----
+
+int32_t qkrn_jni_MonitorEnter(ExecEnv* env, Ref obj) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const bool entered = qkrn::thread::sync::Synchronization::enter(env, JNIReference::decode(obj));
+  const bool raised = !entered || env->exceptionObj != 0;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return raised ? -1 : 0;
+}
+
+int32_t qkrn_jni_MonitorExit(ExecEnv* env, Ref obj) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const bool left = qkrn::thread::sync::Synchronization::exit(env, JNIReference::decode(obj));
+  const bool raised = !left || env->exceptionObj != 0;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return raised ? -1 : 0;
 }
 
 // ---- Object arrays ----

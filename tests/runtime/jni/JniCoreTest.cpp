@@ -670,4 +670,74 @@ TEST_F(JniCore, FindClassNamesAndFailures) {
   });
 }
 
+TEST_F(JniCore, StringCopiesRegionsAndCriticalAccess) {
+  callNative([&](void* e) {
+    const uint64_t empty = jnitest_newString(e, nullptr, 0);
+    ASSERT_NE(empty, 0u);
+    EXPECT_EQ(jnitest_stringLength(e, empty), 0);
+    const uint16_t units[] = {'a', 0, 0xe9, 0xd83d, 0xde00};
+    const uint64_t s = jnitest_newString(e, units, 5);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(jnitest_stringLength(e, s), 5);
+    EXPECT_EQ(jnitest_stringUTFLength(e, s), 1 + 2 + 2 + 3 + 3);
+    uint16_t copy[6] = {1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(jnitest_stringChars(e, s, copy, 6), 1);
+    EXPECT_EQ(std::vector<uint16_t>(copy, copy + 6),
+              (std::vector<uint16_t>{'a', 0, 0xe9, 0xd83d, 0xde00, 0}));
+    int isCopy = 7;
+    const uint16_t* in = jnitest_stringCritical(e, s, &isCopy);
+    EXPECT_EQ(isCopy, 0);
+    EXPECT_EQ(in, qkrn::jobject::JavaString::chars(s));
+    // Regions: the bounds of GetStringRegion and GetStringUTFRegion.
+    uint16_t region[4] = {7, 7, 7, 7};
+    jnitest_stringRegion(e, s, 2, 2, region);
+    EXPECT_EQ(region[0], 0xe9);
+    EXPECT_EQ(region[1], 0xd83d);
+    EXPECT_EQ(region[2], 7);
+    jnitest_stringRegion(e, s, 5, 0, region);
+    EXPECT_EQ(pendingClass(), "") << "start = length with no units";
+    struct Bad {
+      int start;
+      int length;
+    };
+    for (Bad b : {Bad{6, 0}, Bad{-1, 1}, Bad{4, 2}, Bad{0, -1}}) {
+      jnitest_stringRegion(e, s, b.start, b.length, region);
+      EXPECT_EQ(pendingClass(), "java.lang.StringIndexOutOfBoundsException") << b.start;
+      jnitest_exceptionClear(e);
+    }
+    char utf[16];
+    std::memset(utf, 'x', sizeof utf);
+    jnitest_stringUTFRegion(e, s, 1, 2, utf);
+    EXPECT_STREQ(utf, "\xc0\x80\xc3\xa9");
+    const uint64_t three = jnitest_newStringUTF(e, "abc");
+    std::memset(utf, 'x', sizeof utf);
+    jnitest_stringUTFRegion(e, three, 5, 0, utf);
+    EXPECT_EQ(utf[0], 0);
+    EXPECT_EQ(pendingClass(), "") << "no units: nothing examined";
+    std::memset(utf, 'x', sizeof utf);
+    jnitest_stringUTFRegion(e, three, 3, 1, utf);
+    EXPECT_EQ(pendingClass(), "java.lang.StringIndexOutOfBoundsException");
+    EXPECT_EQ(utf[0], 'x') << "nothing written";
+    jnitest_exceptionClear(e);
+  });
+}
+
+TEST_F(JniCore, MonitorsEnterAndExitAsSynchronizedDoes) {
+  auto r = runInChild([&] {
+    ExecEnv::setThreadMasks(ee, 5);
+    callNative([&](void* e) {
+      const uint64_t o = jnitest_newStringUTF(e, "lock");
+      std::printf("enter %d\n", jnitest_monitorEnter(e, o));
+      std::printf("again %d\n", jnitest_monitorEnter(e, o));
+      std::printf("exit %d\n", jnitest_monitorExit(e, o));
+      std::printf("exit %d\n", jnitest_monitorExit(e, o));
+      const int answer = jnitest_monitorExit(e, o);
+      std::printf("exit %d %s\n", answer, pendingClass().c_str());
+    });
+  });
+  EXPECT_EQ(r.out,
+            "enter 0\nagain 0\nexit 0\nexit 0\nexit -1 java.lang.IllegalMonitorStateException\n")
+      << r.err;
+}
+
 }  // namespace

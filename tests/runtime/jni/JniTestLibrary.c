@@ -188,3 +188,41 @@ void jnitest_setElement(JNIEnv* env, jobjectArray array, int index, jobject valu
 jclass jnitest_findClass(JNIEnv* env, const char* name) {
   return (*env)->FindClass(env, name);
 }
+
+jstring jnitest_newString(JNIEnv* env, const jchar* chars, int length) {
+  return (*env)->NewString(env, chars, length);
+}
+
+/* Copies the characters (and the terminator) into out; answers isCopy. */
+int jnitest_stringChars(JNIEnv* env, jstring s, jchar* out, int size) {
+  jboolean isCopy = 7;
+  const jchar* chars = (*env)->GetStringChars(env, s, &isCopy);
+  if (chars == NULL) return -1;
+  for (int i = 0; i < size; ++i) out[i] = chars[i];
+  (*env)->ReleaseStringChars(env, s, chars);
+  return isCopy;
+}
+
+void jnitest_stringRegion(JNIEnv* env, jstring s, int start, int length, jchar* out) {
+  (*env)->GetStringRegion(env, s, start, length, out);
+}
+
+void jnitest_stringUTFRegion(JNIEnv* env, jstring s, int start, int length, char* out) {
+  (*env)->GetStringUTFRegion(env, s, start, length, out);
+}
+
+const jchar* jnitest_stringCritical(JNIEnv* env, jstring s, int* isCopy) {
+  jboolean copy = 7;
+  const jchar* chars = (*env)->GetStringCritical(env, s, &copy);
+  (*env)->ReleaseStringCritical(env, s, chars);
+  *isCopy = copy;
+  return chars;
+}
+
+int jnitest_monitorEnter(JNIEnv* env, jobject o) {
+  return (*env)->MonitorEnter(env, o);
+}
+
+int jnitest_monitorExit(JNIEnv* env, jobject o) {
+  return (*env)->MonitorExit(env, o);
+}

@@ -50,6 +50,13 @@ QVM_JREF jnitest_newObjectArray(QVM_JNIENV* env, int length, QVM_JREF element, Q
 QVM_JREF jnitest_getElement(QVM_JNIENV* env, QVM_JREF array, int index);
 void jnitest_setElement(QVM_JNIENV* env, QVM_JREF array, int index, QVM_JREF value);
 QVM_JREF jnitest_findClass(QVM_JNIENV* env, const char* name);
+QVM_JREF jnitest_newString(QVM_JNIENV* env, const uint16_t* chars, int length);
+int jnitest_stringChars(QVM_JNIENV* env, QVM_JREF s, uint16_t* out, int size);
+void jnitest_stringRegion(QVM_JNIENV* env, QVM_JREF s, int start, int length, uint16_t* out);
+void jnitest_stringUTFRegion(QVM_JNIENV* env, QVM_JREF s, int start, int length, char* out);
+const uint16_t* jnitest_stringCritical(QVM_JNIENV* env, QVM_JREF s, int* isCopy);
+int jnitest_monitorEnter(QVM_JNIENV* env, QVM_JREF o);
+int jnitest_monitorExit(QVM_JNIENV* env, QVM_JREF o);
 
 #ifdef __cplusplus
 }
