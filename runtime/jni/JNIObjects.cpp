@@ -1,11 +1,13 @@
 // The JNI functions over classes, objects, strings, monitors and object
 // arrays: FindClass, GetObjectClass; the twelve string functions;
-// MonitorEnter, MonitorExit; NewObjectArray, GetObjectArrayElement,
+// MonitorEnter, MonitorExit; RegisterNatives, UnregisterNatives;
+// NewObjectArray, GetObjectArrayElement,
 // SetObjectArrayElement. They read the kernel's own layouts of String and
 // arrays directly.
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIClassLoading.h"
@@ -244,6 +246,65 @@ int32_t qkrn_jni_MonitorExit(ExecEnv* env, Ref obj) noexcept {
   const bool raised = !left || env->exceptionObj != 0;
   LocalReference::restoreNativeFrame(&frame, env);
   return raised ? -1 : 0;
+}
+
+// ---- Native registration ----
+
+namespace {
+
+// The class of a class reference as a class descriptor (a run-time class
+// compiled first); null with an exception pending, or null without one for
+// a type that is not a class.
+qkrn::typedesc::ClassTypeDesc* classToRegister(ExecEnv* env, Ref clazz) noexcept {
+  void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(clazz));
+  TypeDesc* td = qkrn::typedesc::classobj::ClassObject::ensureCompiled(env, body);
+  if (td == nullptr || !td->isClass()) return nullptr;
+  return reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(td);
+}
+
+// The JNI 1.6 layout of a registration entry.
+struct NativeMethodEntry {
+  const char* name;
+  const char* signature;
+  void* fnPtr;
+};
+
+}  // namespace
+
+int32_t qkrn_jni_RegisterNatives(ExecEnv* env, Ref clazz, const NativeMethodEntry* methods,
+                                 int32_t count) noexcept {
+  using qkrn::classload::nativelibs::NativeMethodsLinking;
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  int32_t answer = -1;
+  if (auto* td = classToRegister(env, clazz); td != nullptr) {
+    answer = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!NativeMethodsLinking::registerNative(td, methods[i].name, methods[i].signature,
+                                                methods[i].fnPtr)) {
+        StandardExceptions::throwCode(env, ExceptionCode::NoSuchMethodError);
+        break;
+      }
+    }
+  }
+  if (env->exceptionObj != 0) answer = -1;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return answer;
+}
+
+int32_t qkrn_jni_UnregisterNatives(ExecEnv* env, Ref clazz) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  int32_t answer = -1;
+  if (auto* td = classToRegister(env, clazz); td != nullptr) {
+    qkrn::classload::nativelibs::NativeMethodsLinking::unregisterNatives(td);
+    answer = 0;
+  }
+  if (env->exceptionObj != 0) answer = -1;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return answer;
 }
 
 // ---- Object arrays ----

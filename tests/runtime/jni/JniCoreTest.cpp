@@ -34,6 +34,7 @@
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
@@ -738,6 +739,58 @@ TEST_F(JniCore, MonitorsEnterAndExitAsSynchronizedDoes) {
   EXPECT_EQ(r.out,
             "enter 0\nagain 0\nexit 0\nexit 0\nexit -1 java.lang.IllegalMonitorStateException\n")
       << r.err;
+}
+
+void firstNative() noexcept {}
+void secondNative() noexcept {}
+
+// RegisterNatives binds by name and signature; an entry that names no
+// native method stops the call with NoSuchMethodError, the entries before
+// it staying bound; an interface is refused without an exception;
+// UnregisterNatives puts the link stubs back.
+TEST_F(JniCore, RegisterAndUnregisterNatives) {
+  using qkrn::classload::nativelibs::NativeMethodDesc;
+  using qkrn::classload::nativelibs::NativeMethodsLinking;
+  using qkrn::typedesc::classobj::ClassObject;
+  auto& k = fixture::CoreKernel::get();
+  constexpr uint32_t vmt = 2, n = 2;
+  auto* td = k.image.newClass("a.Registered", 0, vmt + 2 * n);
+  td->vmtLen = vmt;
+  td->nativeNum = n;
+  auto* desc = static_cast<NativeMethodDesc*>(k.image.raw(sizeof(NativeMethodDesc) * n, 8));
+  desc[0] = {k.image.name("first"), k.image.name("()V"), 0};
+  desc[1] = {k.image.name("second"), k.image.name("(I)I"), 0};
+  td->nativeDesc = reinterpret_cast<uint64_t>(desc);
+  for (uint32_t i = 0; i < n; ++i) {
+    NativeMethodsLinking::nativeSlot(td, i) = 0x52000 + i;
+    NativeMethodsLinking::savedSlot(td, i) = 0x52000 + i;
+  }
+  const uint64_t cls = qkrn::jobject::JavaObj::toReference(ClassObject::create(td->asTypeDesc()));
+  auto* iface = k.image.newInterface("a.Face");
+  const uint64_t faceClass =
+      qkrn::jobject::JavaObj::toReference(ClassObject::create(iface->asTypeDesc()));
+  auto slot = [&](uint32_t i) { return NativeMethodsLinking::nativeSlot(td, i); };
+  const auto f1 = reinterpret_cast<uint64_t>(&firstNative);
+  const auto f2 = reinterpret_cast<uint64_t>(&secondNative);
+  callNative([&](void* e) {
+    void* first = reinterpret_cast<void*>(&firstNative);
+    void* second = reinterpret_cast<void*>(&secondNative);
+    const JniNativeMethod partly[] = {
+        {"first", "()V", first}, {"second", "()V", second}, {"second", "(I)I", second}};
+    EXPECT_EQ(jnitest_registerNatives(e, cls, partly, 3), -1);
+    EXPECT_EQ(pendingClass(), "java.lang.NoSuchMethodError");
+    jnitest_exceptionClear(e);
+    EXPECT_EQ(slot(0), f1) << "bound before the failing entry";
+    EXPECT_EQ(slot(1), 0x52001u) << "not reached";
+    EXPECT_EQ(jnitest_registerNatives(e, cls, partly + 2, 1), 0);
+    EXPECT_EQ(slot(1), f2);
+    EXPECT_EQ(jnitest_registerNatives(e, faceClass, partly, 1), -1);
+    EXPECT_EQ(pendingClass(), "") << "an interface: refused without an exception";
+    EXPECT_EQ(jnitest_unregisterNatives(e, faceClass), -1);
+    EXPECT_EQ(jnitest_unregisterNatives(e, cls), 0);
+    EXPECT_EQ(slot(0), 0x52000u);
+    EXPECT_EQ(slot(1), 0x52001u);
+  });
 }
 
 }  // namespace

@@ -226,3 +226,12 @@ int jnitest_monitorEnter(JNIEnv* env, jobject o) {
 int jnitest_monitorExit(JNIEnv* env, jobject o) {
   return (*env)->MonitorExit(env, o);
 }
+
+int jnitest_registerNatives(JNIEnv* env, jclass cls, const JniNativeMethod* methods, int n) {
+  /* The same 24-byte layout as jni.h's JNINativeMethod. */
+  return (*env)->RegisterNatives(env, cls, (const JNINativeMethod*)methods, n);
+}
+
+int jnitest_unregisterNatives(JNIEnv* env, jclass cls) {
+  return (*env)->UnregisterNatives(env, cls);
+}

@@ -14,6 +14,13 @@ extern "C" {
 #define QVM_JREF jobject
 #endif
 
+/* A registration entry, laid out as jni.h's JNINativeMethod. */
+typedef struct {
+  const char* name;
+  const char* signature;
+  void* fnPtr;
+} JniNativeMethod;
+
 int jnitest_firstMisplacedSlot(void);
 int jnitest_version(QVM_JNIENV* env);
 int jnitest_makeLocals(QVM_JNIENV* env, QVM_JREF object, int count);
@@ -57,6 +64,8 @@ void jnitest_stringUTFRegion(QVM_JNIENV* env, QVM_JREF s, int start, int length,
 const uint16_t* jnitest_stringCritical(QVM_JNIENV* env, QVM_JREF s, int* isCopy);
 int jnitest_monitorEnter(QVM_JNIENV* env, QVM_JREF o);
 int jnitest_monitorExit(QVM_JNIENV* env, QVM_JREF o);
+int jnitest_registerNatives(QVM_JNIENV* env, QVM_JREF cls, const JniNativeMethod* methods, int n);
+int jnitest_unregisterNatives(QVM_JNIENV* env, QVM_JREF cls);
 
 #ifdef __cplusplus
 }
