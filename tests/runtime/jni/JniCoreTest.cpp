@@ -793,4 +793,36 @@ TEST_F(JniCore, RegisterAndUnregisterNatives) {
   });
 }
 
+TEST_F(JniCore, PrimitiveArraysOfEveryWidth) {
+  callNative([&](void* e) {
+    const uint32_t before = locals();
+    EXPECT_EQ(jnitest_primitiveArrays(e), 0);
+    EXPECT_EQ(locals(), before + 5) << "the five arrays; every element access was released";
+  });
+  callNative([&](void* e) {
+    const uint64_t a = jnitest_newIntArray(e, 4);
+    ASSERT_NE(a, 0u);
+    struct Case {
+      int start;
+      int length;
+      bool raises;
+    };
+    const Case cases[] = {{0, 4, false}, {4, 0, false}, {99, 0, false}, {-5, 0, false},
+                          {4, 1, true},  {3, 2, true},  {-1, 1, true},  {0, -1, true}};
+    for (const Case& c : cases) {
+      for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(jnitest_intRegion(e, a, c.start, c.length, set), c.raises ? 1 : 0)
+            << c.start << "," << c.length << " set " << set;
+        if (c.raises) {
+          EXPECT_EQ(pendingClass(), "java.lang.ArrayIndexOutOfBoundsException");
+        }
+        jnitest_exceptionClear(e);
+      }
+    }
+    EXPECT_EQ(jnitest_newIntArray(e, -1), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.NegativeArraySizeException");
+    jnitest_exceptionClear(e);
+  });
+}
+
 }  // namespace

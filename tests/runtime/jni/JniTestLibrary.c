@@ -235,3 +235,62 @@ int jnitest_registerNatives(JNIEnv* env, jclass cls, const JniNativeMethod* meth
 int jnitest_unregisterNatives(JNIEnv* env, jclass cls) {
   return (*env)->UnregisterNatives(env, cls);
 }
+
+/* Primitive arrays: one of each width through every access path. Answers
+ * 0, or the number of the first check that failed. */
+int jnitest_primitiveArrays(JNIEnv* env) {
+  jintArray ints = (*env)->NewIntArray(env, 4);
+  jbyteArray bytes = (*env)->NewByteArray(env, 3);
+  jcharArray chars = (*env)->NewCharArray(env, 2);
+  jdoubleArray doubles = (*env)->NewDoubleArray(env, 2);
+  jbooleanArray flags = (*env)->NewBooleanArray(env, 1);
+  if (!ints || !bytes || !chars || !doubles || !flags) return 1;
+  if ((*env)->GetArrayLength(env, ints) != 4 || (*env)->GetArrayLength(env, bytes) != 3) return 2;
+  jint in[4] = {1, -2, 3, 0x7fffffff};
+  (*env)->SetIntArrayRegion(env, ints, 0, 4, in);
+  jboolean isCopy = 7;
+  jint* e = (*env)->GetIntArrayElements(env, ints, &isCopy);
+  if (e == NULL || isCopy != 0 || e[1] != -2 || e[3] != 0x7fffffff) return 3;
+  e[2] = 42; /* written straight into the array */
+  (*env)->ReleaseIntArrayElements(env, ints, e, JNI_ABORT);
+  jint out[4] = {0};
+  (*env)->GetIntArrayRegion(env, ints, 1, 3, out);
+  if (out[0] != -2 || out[1] != 42 || out[2] != 0x7fffffff || out[3] != 0) return 4;
+  jbyte b[3] = {-1, 2, -3};
+  (*env)->SetByteArrayRegion(env, bytes, 0, 3, b);
+  jbyte* be = (*env)->GetByteArrayElements(env, bytes, NULL);
+  if (be[0] != -1 || be[2] != -3) return 5;
+  (*env)->ReleaseByteArrayElements(env, bytes, be, 0);
+  jchar c[2] = {0xe9, 0xffff};
+  (*env)->SetCharArrayRegion(env, chars, 0, 2, c);
+  jchar cc[2] = {0};
+  (*env)->GetCharArrayRegion(env, chars, 0, 2, cc);
+  if (cc[0] != 0xe9 || cc[1] != 0xffff) return 6;
+  jdouble d[2] = {0.5, -1e300};
+  (*env)->SetDoubleArrayRegion(env, doubles, 0, 2, d);
+  jdouble* crit = (jdouble*)(*env)->GetPrimitiveArrayCritical(env, doubles, &isCopy);
+  if (isCopy != 0 || crit[0] != 0.5 || crit[1] != -1e300) return 7;
+  (*env)->ReleasePrimitiveArrayCritical(env, doubles, crit, 0);
+  jboolean t = 1;
+  (*env)->SetBooleanArrayRegion(env, flags, 0, 1, &t);
+  jboolean* fe = (*env)->GetBooleanArrayElements(env, flags, NULL);
+  if (fe[0] != 1) return 8;
+  (*env)->ReleaseBooleanArrayElements(env, flags, fe, 0);
+  if ((*env)->ExceptionCheck(env)) return 9;
+  return 0;
+}
+
+/* A region access; answers whether an exception is pending after it. */
+int jnitest_intRegion(JNIEnv* env, jintArray array, int start, int length, int set) {
+  jint buffer[8] = {0};
+  if (set) {
+    (*env)->SetIntArrayRegion(env, array, start, length, buffer);
+  } else {
+    (*env)->GetIntArrayRegion(env, array, start, length, buffer);
+  }
+  return (*env)->ExceptionCheck(env);
+}
+
+jintArray jnitest_newIntArray(JNIEnv* env, int length) {
+  return (*env)->NewIntArray(env, length);
+}

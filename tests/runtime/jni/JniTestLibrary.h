@@ -66,6 +66,9 @@ int jnitest_monitorEnter(QVM_JNIENV* env, QVM_JREF o);
 int jnitest_monitorExit(QVM_JNIENV* env, QVM_JREF o);
 int jnitest_registerNatives(QVM_JNIENV* env, QVM_JREF cls, const JniNativeMethod* methods, int n);
 int jnitest_unregisterNatives(QVM_JNIENV* env, QVM_JREF cls);
+int jnitest_primitiveArrays(QVM_JNIENV* env);
+int jnitest_intRegion(QVM_JNIENV* env, QVM_JREF array, int start, int length, int set);
+QVM_JREF jnitest_newIntArray(QVM_JNIENV* env, int length);
 
 #ifdef __cplusplus
 }
