@@ -1,5 +1,6 @@
 // The JNI functions over classes, objects, strings, monitors and object
-// arrays: FindClass, GetObjectClass; the twelve string functions;
+// arrays: FindClass, GetObjectClass, AllocObject, IsInstanceOf,
+// IsAssignableFrom, GetSuperclass; the twelve string functions;
 // MonitorEnter, MonitorExit; RegisterNatives, UnregisterNatives;
 // NewObjectArray, GetObjectArrayElement,
 // SetObjectArrayElement. They read the kernel's own layouts of String and
@@ -22,6 +23,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typechecks/TypeChecks.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/ModifiedUtf8.h"
@@ -107,6 +109,76 @@ Ref qkrn_jni_GetObjectClass(ExecEnv* env, Ref obj) noexcept {
 Ref qkrn_jni_FindClass(ExecEnv* env, const char* name) noexcept {
   FromNative in(env);
   return inBracket(env, [&] { return qkrn::jni::JNIClassLoading::findClass(env, name); });
+}
+
+namespace {
+
+// The type descriptor of a class reference, a run-time class compiled
+// first; null with the exception pending.
+TypeDesc* typeOfClass(ExecEnv* env, Ref clazz) noexcept {
+  void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(clazz));
+  return qkrn::typedesc::classobj::ClassObject::ensureCompiled(env, body);
+}
+
+constexpr uint16_t kAbstract = 0x400;
+
+}  // namespace
+
+Ref qkrn_jni_AllocObject(ExecEnv* env, Ref clazz) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&]() -> uint64_t {
+    TypeDesc* td = typeOfClass(env, clazz);
+    if (td == nullptr) return 0;
+    const auto* c = reinterpret_cast<const qkrn::typedesc::ClassOrInterfTypeDesc*>(td);
+    if (!td->isClass() || (c->accFlags & kAbstract) != 0) {
+      StandardExceptions::throwCode(env, ExceptionCode::InstantiationException);
+      return 0;
+    }
+    // The allocator initialises the class first; no constructor runs.
+    return qkrn::memory::jalloc::Allocator::newInstance(
+        env, reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(td));
+  });
+}
+
+uint8_t qkrn_jni_IsInstanceOf(ExecEnv* env, Ref obj, Ref clazz) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const TypeDesc* td = typeOfClass(env, clazz);
+  const bool answer = td != nullptr &&
+                      qkrn::typechecks::TypeChecks::isNullOrInstance(JNIReference::decode(obj), td);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return answer ? 1 : 0;
+}
+
+uint8_t qkrn_jni_IsAssignableFrom(ExecEnv* env, Ref clazz1, Ref clazz2) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  bool answer = false;
+  if (clazz1 == 0 || clazz2 == 0) {
+    StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
+  } else {
+    const TypeDesc* from = typeOfClass(env, clazz1);
+    const TypeDesc* to = from == nullptr ? nullptr : typeOfClass(env, clazz2);
+    answer = to != nullptr && qkrn::typechecks::TypeChecks::isSubtype(from, to);
+  }
+  LocalReference::restoreNativeFrame(&frame, env);
+  return answer ? 1 : 0;
+}
+
+Ref qkrn_jni_GetSuperclass(ExecEnv* env, Ref clazz) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&]() -> uint64_t {
+    TypeDesc* td = typeOfClass(env, clazz);
+    if (td == nullptr) return 0;
+    auto* object = qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::Object);
+    // Arrays descend from Object; interfaces and primitives have none.
+    if (td->isArray()) return VR_GetClassObject(reinterpret_cast<TypeDesc*>(object), 0);
+    if (!td->isClass()) return 0;
+    auto* super = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(td)->superclass(object);
+    return super == nullptr ? 0 : VR_GetClassObject(reinterpret_cast<TypeDesc*>(super), 0);
+  });
 }
 
 // ---- Strings ----

@@ -825,4 +825,48 @@ TEST_F(JniCore, PrimitiveArraysOfEveryWidth) {
   });
 }
 
+TEST_F(JniCore, ClassQueriesAndAllocObject) {
+  auto& k = fixture::CoreKernel::get();
+  auto classOf = [](auto* td) {
+    return VR_GetClassObject(reinterpret_cast<qkrn::typedesc::TypeDesc*>(td), 0);
+  };
+  const uint64_t objectClass = classOf(k.object);
+  const uint64_t stringClass = classOf(k.string);
+  uint64_t cloneableClass = classOf(k.cloneable);
+  if (cloneableClass == 0) {
+    cloneableClass = qkrn::jobject::JavaObj::toReference(
+        qkrn::typedesc::classobj::ClassObject::create(k.cloneable->asTypeDesc()));
+  }
+  ASSERT_NE(objectClass, 0u);
+  ASSERT_NE(stringClass, 0u);
+  ASSERT_NE(cloneableClass, 0u);
+  callNative([&](void* e) {
+    const uint64_t s = jnitest_newStringUTF(e, "s");
+    const uint64_t strings = jnitest_newObjectArray(e, 1, stringClass, 0);
+    EXPECT_EQ(jnitest_isInstanceOf(e, 0, stringClass), 1) << "null is an instance of any class";
+    EXPECT_EQ(jnitest_isInstanceOf(e, s, stringClass), 1);
+    EXPECT_EQ(jnitest_isInstanceOf(e, s, objectClass), 1);
+    EXPECT_EQ(jnitest_isInstanceOf(e, strings, stringClass), 0);
+    EXPECT_EQ(jnitest_isInstanceOf(e, strings, objectClass), 1);
+    EXPECT_EQ(jnitest_isAssignableFrom(e, stringClass, objectClass), 1);
+    EXPECT_EQ(jnitest_isAssignableFrom(e, objectClass, stringClass), 0);
+    EXPECT_EQ(jnitest_isAssignableFrom(e, 0, stringClass), 0);
+    EXPECT_EQ(pendingClass(), "java.lang.NullPointerException");
+    jnitest_exceptionClear(e);
+    EXPECT_EQ(jnitest_superclass(e, objectClass), 0u);
+    EXPECT_EQ(pendingClass(), "");
+    EXPECT_EQ(jnitest_superclass(e, stringClass), objectClass);
+    EXPECT_EQ(jnitest_superclass(e, cloneableClass), 0u);
+    EXPECT_EQ(jnitest_superclass(e, jnitest_objectClass(e, strings)), objectClass);
+    EXPECT_EQ(jnitest_allocObject(e, cloneableClass), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.InstantiationException");
+    EXPECT_EQ(ExceptionObjects::message(ee->exceptionObj), "<null>");
+    jnitest_exceptionClear(e);
+    const uint64_t fresh = jnitest_allocObject(e, stringClass);
+    ASSERT_NE(fresh, 0u) << pendingClass();
+    EXPECT_EQ(jnitest_objectClass(e, fresh), stringClass);
+    EXPECT_EQ(jnitest_stringLength(e, fresh), 0) << "no constructor ran: fields zero";
+  });
+}
+
 }  // namespace

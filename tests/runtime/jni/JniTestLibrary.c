@@ -294,3 +294,19 @@ int jnitest_intRegion(JNIEnv* env, jintArray array, int start, int length, int s
 jintArray jnitest_newIntArray(JNIEnv* env, int length) {
   return (*env)->NewIntArray(env, length);
 }
+
+jobject jnitest_allocObject(JNIEnv* env, jclass cls) {
+  return (*env)->AllocObject(env, cls);
+}
+
+int jnitest_isInstanceOf(JNIEnv* env, jobject o, jclass cls) {
+  return (*env)->IsInstanceOf(env, o, cls);
+}
+
+int jnitest_isAssignableFrom(JNIEnv* env, jclass a, jclass b) {
+  return (*env)->IsAssignableFrom(env, a, b);
+}
+
+jclass jnitest_superclass(JNIEnv* env, jclass cls) {
+  return (*env)->GetSuperclass(env, cls);
+}

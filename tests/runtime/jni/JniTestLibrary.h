@@ -69,6 +69,10 @@ int jnitest_unregisterNatives(QVM_JNIENV* env, QVM_JREF cls);
 int jnitest_primitiveArrays(QVM_JNIENV* env);
 int jnitest_intRegion(QVM_JNIENV* env, QVM_JREF array, int start, int length, int set);
 QVM_JREF jnitest_newIntArray(QVM_JNIENV* env, int length);
+QVM_JREF jnitest_allocObject(QVM_JNIENV* env, QVM_JREF cls);
+int jnitest_isInstanceOf(QVM_JNIENV* env, QVM_JREF o, QVM_JREF cls);
+int jnitest_isAssignableFrom(QVM_JNIENV* env, QVM_JREF a, QVM_JREF b);
+QVM_JREF jnitest_superclass(QVM_JNIENV* env, QVM_JREF cls);
 
 #ifdef __cplusplus
 }
