@@ -5,7 +5,7 @@
 #include "runtime/bootstrap/PlaceholderEntry.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
-#include "runtime/jni/NativeCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSFile.h"

@@ -97,32 +97,6 @@ bool isClassNotFoundObject(uint64_t exception) noexcept {
   return false;
 }
 
-// A supertype that no loader finds is a missing definition of the class
-// being defined: the pending ClassNotFoundException becomes the cause of a
-// NoClassDefFoundError naming the supertype. Any other pending exception
-// stays as it is.
-void replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
-  const uint64_t pending = StandardExceptions::pending(ee);
-  if (pending == 0) return;
-  uint64_t cause = pending;
-  if (pending == StandardExceptions::placeholder()) {
-    // Raised by name: the cause is made as a real object with its message.
-    const char* pendingClass = StandardExceptions::lastClassName;
-    if (pendingClass == nullptr || std::strcmp(pendingClass, kClassNotFound) != 0) return;
-    const char* message = StandardExceptions::lastMessage;
-    StandardExceptions::clearPending(ee);
-    cause = StandardExceptions::newStandardException(
-        ee, excepts::ExceptionCode::ClassNotFoundException, message);
-    if (cause == 0) return;  // its creation's failure stays pending
-  } else if (!isClassNotFoundObject(pending)) {
-    return;
-  }
-  StandardExceptions::clearPending(ee);
-  const uint64_t error = ClassNames::noClassDefFoundError(ee, cause, binarySuper);
-  if (error == 0) return;
-  ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
-}
-
 }  // namespace
 
 uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) noexcept {
@@ -156,6 +130,28 @@ uint64_t ClassLoading::findLoadedClass(void* ee, uint64_t loader, const char* na
   if (name[0] == '[') return ArrayClassLoading::findLoadedArray(ee, loader, name);
   // Precompiled classes are absent: the registry is the whole answer.
   return LoadedClassesRegistry::find(ee, name, util::ModifiedUtf8::javaHashCode(name), loader);
+}
+
+void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
+  const uint64_t pending = StandardExceptions::pending(ee);
+  if (pending == 0) return;
+  uint64_t cause = pending;
+  if (pending == StandardExceptions::placeholder()) {
+    // Raised by name: the cause is made as a real object with its message.
+    const char* pendingClass = StandardExceptions::lastClassName;
+    if (pendingClass == nullptr || std::strcmp(pendingClass, kClassNotFound) != 0) return;
+    const char* message = StandardExceptions::lastMessage;
+    StandardExceptions::clearPending(ee);
+    cause = StandardExceptions::newStandardException(
+        ee, excepts::ExceptionCode::ClassNotFoundException, message);
+    if (cause == 0) return;  // its creation's failure stays pending
+  } else if (!isClassNotFoundObject(pending)) {
+    return;
+  }
+  StandardExceptions::clearPending(ee);
+  const uint64_t error = ClassNames::noClassDefFoundError(ee, cause, binarySuper);
+  if (error == 0) return;
+  ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
 }
 
 uint64_t ClassLoading::loadSuperType(void* ee, uint64_t loader, const char* className,

@@ -28,6 +28,10 @@ struct ClassLoading {
   // `className` (both names in internal form, '/' separators).
   static uint64_t loadSuperType(void* ee, uint64_t loader, const char* className,
                                 const char* superName) noexcept;
+  // A class that no loader finds is a missing definition: a pending
+  // ClassNotFoundException becomes the cause of a NoClassDefFoundError whose
+  // message is `name`. Any other pending exception stays as it is.
+  static void replaceClassNotFound(void* ee, const char* name) noexcept;
   // Whether the loader is the system loader or one of its ancestors.
   static bool isSystemLoaderOrAncestor(uint64_t loader) noexcept;
 

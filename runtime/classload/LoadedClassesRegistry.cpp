@@ -4,17 +4,17 @@
 
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 
 namespace qkrn::classload {
 
 using excepts::StandardExceptions;
-using jni::JNIThreadServices;
 using jobject::JavaObj;
+using memory::gref::WeakGlobalReference;
 using typedesc::classobj::ClassObject;
 
 namespace {
@@ -49,7 +49,7 @@ LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint3
   uint64_t weak = 0;
   memory::gc::sections::runGCSafe([&] {
     entry = static_cast<LoadedClassEntry*>(alloc().allocate(sizeof(LoadedClassEntry)));
-    if (entry != nullptr) weak = JNIThreadServices::newWeakGlobalRef(loader);
+    if (entry != nullptr) weak = WeakGlobalReference::create(loader);
   });
   if (entry == nullptr || weak == 0) {
     if (entry != nullptr) alloc().release(entry);
@@ -65,12 +65,12 @@ LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint3
 }
 
 void LoadedClassEntry::free(LoadedClassEntry* entry) noexcept {
-  JNIThreadServices::deleteWeakGlobalRef(entry->loader);
+  WeakGlobalReference::deleteReference(entry->loader);
   alloc().release(entry);
 }
 
 uint64_t LoadedClassEntry::liveLoader() const noexcept {
-  return JNIThreadServices::readWeakGlobalRef(loader);
+  return WeakGlobalReference::read(loader);
 }
 
 // ---- LoadedClassesTable ----

@@ -1,12 +1,137 @@
 #include "runtime/jni/JavaVMSupport.h"
 
+#include "runtime/bootstrap/Init.h"
+#include "runtime/bootstrap/Term.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
 
 namespace qkrn::jni {
 
+namespace {
+
+using thread::ExecEnv;
+
+int destroyJavaVM(void* vm) noexcept;
+int attachCurrentThread(void* vm, void** env, void* args) noexcept;
+int detachCurrentThread(void*) noexcept;
+int getEnv(void* vm, void** env, int32_t version) noexcept;
+int attachCurrentThreadAsDaemon(void* vm, void** env, void* args) noexcept;
+
+// The JNI 1.6 JNIInvokeInterface layout: three reserved slots, then the
+// five functions.
+struct InvokeInterface {
+  void* reserved[3];
+  int (*destroyJavaVM)(void*) noexcept;
+  int (*attachCurrentThread)(void*, void**, void*) noexcept;
+  int (*detachCurrentThread)(void*) noexcept;
+  int (*getEnv)(void*, void**, int32_t) noexcept;
+  int (*attachCurrentThreadAsDaemon)(void*, void**, void*) noexcept;
+};
+static_assert(sizeof(InvokeInterface) == 8 * JavaVMSupport::INVOKE_SLOTS);
+
+constinit const InvokeInterface invokeTable = {
+    {nullptr, nullptr, nullptr}, &destroyJavaVM, &attachCurrentThread,
+    &detachCurrentThread,        &getEnv,        &attachCurrentThreadAsDaemon};
+// The JavaVM: its only field points at the invocation table.
+struct TheJavaVM {
+  const InvokeInterface* functions;
+};
+constinit TheJavaVM theVM = {&invokeTable};
+
+constinit const JavaVMInitArgs* savedArgs = nullptr;
+constinit bool destroyed = false;
+// The once-lock: the first caller past the checks claims creation.
+constinit bool creationClaimed = false;
+
+// Hands the calling thread back to native code: registers and stack end
+// saved first, then SAFE, then a poll.
+void backToNative(ExecEnv* ee) noexcept {
+  ee->enterGCSafeRegion();
+}
+
+int destroyJavaVM(void* vm) noexcept {
+  static constexpr char kName[] = "DestroyJavaVM";
+  JavaVMAttachArgs args{0x10002, const_cast<char*>(kName), 0};
+  void* env = nullptr;
+  const int attached = JavaVMSupport::attach(vm, &env, &args, false);
+  if (attached != JavaVMSupport::JNI_OK) return attached;
+  auto* ee = static_cast<ExecEnv*>(env);
+  ee->leaveGCSafeRegion();
+  thread::JavaThread::detachCurrentThread(ee, false, true);
+  if (JavaVMSettings::killThreadsOnExit) thread::JavaThread::cancelOtherThreads();
+  bootstrap::Term::runExitActions();
+  __atomic_store_n(&destroyed, true, __ATOMIC_RELEASE);
+  // The documented API answers 0 after a successful destruction.
+  return JavaVMSupport::JNI_OK;
+}
+
+int attachCurrentThread(void* vm, void** env, void* args) noexcept {
+  return JavaVMSupport::attach(vm, env, static_cast<const JavaVMAttachArgs*>(args), false);
+}
+
+int attachCurrentThreadAsDaemon(void* vm, void** env, void* args) noexcept {
+  return JavaVMSupport::attach(vm, env, static_cast<const JavaVMAttachArgs*>(args), true);
+}
+
+int detachCurrentThread(void*) noexcept {
+  return JavaVMSupport::detach();
+}
+
+int getEnv(void*, void** env, int32_t version) noexcept {
+  if (!JavaVMSupport::versionOk(version)) {
+    *env = nullptr;
+    return JavaVMSupport::JNI_ERR;
+  }
+  ExecEnv* ee = ExecEnv::current();
+  *env = ee;
+  return ee == nullptr ? JavaVMSupport::JNI_EDETACHED : JavaVMSupport::JNI_OK;
+}
+
+}  // namespace
+
+void* JavaVMSupport::javaVM() noexcept {
+  return &theVM;
+}
+
+const JavaVMInitArgs* JavaVMSupport::initArgs() noexcept {
+  return savedArgs;
+}
+
+bool JavaVMSupport::isDestroyed() noexcept {
+  return __atomic_load_n(&destroyed, __ATOMIC_ACQUIRE);
+}
+
+int JavaVMSupport::attach(void*, void** env, const JavaVMAttachArgs* args, bool daemon) noexcept {
+  if (!bootstrap::Init::isStarted()) {
+    *env = nullptr;
+    return JNI_EVERSION;
+  }
+  if (ExecEnv* ee = ExecEnv::current(); ee != nullptr) {
+    *env = ee;
+    return JNI_OK;
+  }
+  const char* name = nullptr;
+  uint64_t group = 0;
+  if (args != nullptr && versionOk(args->version)) {
+    name = args->name;
+    group = args->group;
+  }
+  int top = 0;
+  ExecEnv* ee = thread::JavaThread::attachCurrentThread(
+      nullptr, name, group, reinterpret_cast<uint64_t>(&top), false, daemon);
+  if (ee == nullptr) {
+    *env = nullptr;
+    return JNI_ERR;
+  }
+  backToNative(ee);
+  *env = ee;
+  return JNI_OK;
+}
+
 int JavaVMSupport::detach() noexcept {
-  thread::ExecEnv* self = thread::ExecEnv::current();
+  ExecEnv* self = ExecEnv::current();
   if (self == nullptr) return JNI_EDETACHED;
   if (self->rtCallList.frameAddr != RTCALL_NO_FRAMES || self->testTag(EXECENV_TAG_STARTED)) {
     return JNI_ERR;
@@ -17,3 +142,55 @@ int JavaVMSupport::detach() noexcept {
 }
 
 }  // namespace qkrn::jni
+
+using qkrn::jni::JavaVMSupport;
+
+int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
+  using qkrn::bootstrap::Init;
+  const auto* initArgs = static_cast<const qkrn::jni::JavaVMInitArgs*>(args);
+  if (Init::isStarted()) return JavaVMSupport::JNI_EEXIST;
+  if (initArgs == nullptr || !JavaVMSupport::versionOk(initArgs->version)) {
+    return JavaVMSupport::JNI_EVERSION;
+  }
+  if (__atomic_exchange_n(&qkrn::jni::creationClaimed, true, __ATOMIC_ACQ_REL)) {
+    return JavaVMSupport::JNI_EEXIST;
+  }
+  Init::setStarted(true);
+  qkrn::memory::gc::GC::disableCollections();
+  qkrn::jni::destroyed = false;
+  qkrn::jni::savedArgs = initArgs;
+  Init::setEntryPointKind(qkrn::bootstrap::EntryPointKind::kInvocationInterface);
+  auto* steps = qkrn::jni::InvocationSteps::current;
+  if (steps == nullptr || steps->initRuntime == nullptr || !steps->initRuntime()) {
+    *vm = nullptr;
+    *env = nullptr;
+    return JavaVMSupport::JNI_ERR;
+  }
+  *vm = JavaVMSupport::javaVM();
+  int top = 0;
+  if (!qkrn::thread::MainThread::init(reinterpret_cast<uint64_t>(&top))) {
+    return JavaVMSupport::JNI_ERR;
+  }
+  qkrn::thread::ExecEnv* main = qkrn::thread::MainThread::record();
+  if (steps->initJava == nullptr || !steps->initJava(main)) return JavaVMSupport::JNI_ERR;
+  qkrn::jni::backToNative(main);
+  *env = main;
+  return JavaVMSupport::JNI_OK;
+}
+
+int JNI_GetCreatedJavaVMs(void** buffer, int length, int* count) noexcept {
+  if (!qkrn::bootstrap::Init::isStarted()) {
+    if (count != nullptr) *count = 0;
+    return JavaVMSupport::JNI_OK;
+  }
+  if (count != nullptr) *count = 1;
+  if (length > 0 && buffer != nullptr) buffer[0] = JavaVMSupport::javaVM();
+  return JavaVMSupport::JNI_OK;
+}
+
+int JNI_GetDefaultJavaVMInitArgs(void* args) noexcept {
+  const auto* initArgs = static_cast<const qkrn::jni::JavaVMInitArgs*>(args);
+  return initArgs != nullptr && JavaVMSupport::versionOk(initArgs->version)
+             ? JavaVMSupport::JNI_OK
+             : JavaVMSupport::JNI_EVERSION;
+}

@@ -2,63 +2,82 @@
 
 #include <cstring>
 
-#include "runtime/jobject/ThreadLayout.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/LocalRefsPool.h"
+#include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::jni {
 
 namespace {
 
-jobject::LocalRefsPoolLayout* poolOf(void* ee) noexcept {
-  return &static_cast<jobject::ExecEnvLayout*>(ee)->localRefsPool;
-}
+using excepts::ExceptionCode;
+using excepts::StandardExceptions;
 
-// Room for n more entries; false (pool unchanged) when the array cannot grow.
-bool ensureCapacity(jobject::LocalRefsPoolLayout* pool, uint32_t n) noexcept {
-  if (uint64_t{pool->index} + n <= pool->size) return true;
-  uint64_t capacity = 2 * uint64_t{pool->size};
-  if (capacity < uint64_t{pool->index} + n) capacity = uint64_t{pool->index} + n;
-  if (capacity < LocalReference::INITIAL_CAPACITY) capacity = LocalReference::INITIAL_CAPACITY;
-  if (capacity > UINT32_MAX) return false;
-  auto* entries = static_cast<uint64_t*>(
-      memory::rtalloc::RuntimeAllocator::checkedInstance.allocateWords(capacity));
-  if (entries == nullptr) return false;
-  if (pool->objects != 0) {
-    std::memcpy(entries, reinterpret_cast<const void*>(pool->objects),
-                uint64_t{pool->index} * sizeof(uint64_t));
-    memory::rtalloc::RuntimeAllocator::checkedInstance.release(
-        reinterpret_cast<void*>(pool->objects));
-  }
-  pool->objects = reinterpret_cast<uint64_t>(entries);
-  pool->size = static_cast<uint32_t>(capacity);
-  return true;
+thread::ExecEnv* record(void* ee) noexcept {
+  return static_cast<thread::ExecEnv*>(ee);
 }
 
 }  // namespace
 
 uint64_t LocalReference::add(void* ee, uint64_t ref) noexcept {
   if (ref == 0) return 0;
-  jobject::LocalRefsPoolLayout* pool = poolOf(ee);
-  if (!ensureCapacity(pool, 1)) return 0;
-  reinterpret_cast<uint64_t*>(pool->objects)[pool->index++] = ref;
-  return ref;
+  thread::ExecEnv* r = record(ee);
+  return LocalRefsPool::add(&r->localRefsPool, r, ref) ? ref : 0;
+}
+
+uint64_t LocalReference::createFromJNI(thread::ExecEnv* ee, uint64_t ref) noexcept {
+  if (ref == 0) return 0;
+  if (LocalRefsPool::add(&ee->localRefsPool, ee, ref)) return ref;
+  NativeFrame frame;
+  saveNativeFrame(&frame, ee);
+  StandardExceptions::throwCode(ee, ExceptionCode::OutOfMemoryError);
+  restoreNativeFrame(&frame, ee);
+  return 0;
+}
+
+uint64_t LocalReference::newLocalRef(uint64_t ref) noexcept {
+  if (ref == 0) return 0;
+  thread::ExecEnv* ee = thread::ExecEnv::current();
+  if (LocalRefsPool::add(&ee->localRefsPool, ee, ref)) return ref;
+  StandardExceptions::throwCode(ee, ExceptionCode::OutOfMemoryError,
+                                "Not enough memory to create local reference");
+  return 0;
 }
 
 void LocalReference::deleteReference(uint64_t ref, void* ee) noexcept {
-  jobject::LocalRefsPoolLayout* pool = poolOf(ee);
-  if (ref == 0 || pool->objects == 0) return;
-  auto* entries = reinterpret_cast<uint64_t*>(pool->objects);
-  for (uint32_t i = pool->index; i-- > 0;) {
-    if (entries[i] != ref) continue;
-    if (i + 1 == pool->index) {
-      uint32_t top = i;
-      while (top > 0 && entries[top - 1] == 0) --top;
-      pool->index = top;
-    } else {
-      entries[i] = 0;
-    }
-    return;
+  LocalRefsPool::remove(&record(ee)->localRefsPool, ref);
+}
+
+bool LocalReference::pushFrame(thread::ExecEnv* ee, int64_t capacity) noexcept {
+  return LocalRefsPool::pushFrame(&ee->localRefsPool, ee, capacity);
+}
+
+void LocalReference::popFrame(thread::ExecEnv* ee) noexcept {
+  LocalRefsPool::popFrame(&ee->localRefsPool);
+}
+
+bool LocalReference::ensureCapacity(thread::ExecEnv* ee, int64_t count) noexcept {
+  return LocalRefsPool::ensureCapacity(&ee->localRefsPool, ee, count);
+}
+
+void LocalReference::saveNativeFrame(NativeFrame* frame, thread::ExecEnv* ee) noexcept {
+  std::memcpy(frame->registers, ee->regDump, sizeof frame->registers);
+  frame->extra = 0;
+  frame->pendingException = ee->exceptionObj;
+  ee->exceptionObj = 0;
+  // The collector scans [stackEnd, stackStart): a frame above it (a thread
+  // whose Java stack began below this native caller) must be covered, for
+  // the exception it holds. A thread without a Java stack has no range.
+  const auto at = reinterpret_cast<uint64_t>(frame) & ~uint64_t{7};
+  if (ee->stackStart != 0 && at + sizeof(NativeFrame) > ee->stackStart) {
+    ee->stackStart = (at + sizeof(NativeFrame) + 7) & ~uint64_t{7};
   }
+}
+
+void LocalReference::restoreNativeFrame(NativeFrame* frame, thread::ExecEnv* ee) noexcept {
+  std::memcpy(ee->regDump, frame->registers, sizeof frame->registers);
+  ee->stackEnd = frame->registers[4];
+  if (ee->exceptionObj == 0) ee->exceptionObj = frame->pendingException;
 }
 
 }  // namespace qkrn::jni

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/LocalRefsPool.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/Event.h"
@@ -18,7 +19,7 @@ namespace qkrn::thread {
 
 namespace {
 
-using jni::JNIThreadServices;
+using jni::LocalRefsPool;
 using memory::gc::sections::runGCSafe;
 using memory::jalloc::ThreadLocalMMData;
 
@@ -50,7 +51,7 @@ void ExecEnv::setThreadMasks(ExecEnv* record, uint32_t n) noexcept {
 
 ExecEnv* ExecEnv::init(ExecEnv* r, uint64_t threadRef) noexcept {
   std::memset(static_cast<void*>(r), 0, EXECENV_SIZE);
-  r->jniFunctions = JNIThreadServices::functionTable();
+  r->jniFunctions = jni::JNI::functionTable();
   r->tags = 0;
   r->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
   uint32_t n = ThreadIds::allocate(r);
@@ -65,9 +66,9 @@ ExecEnv* ExecEnv::init(ExecEnv* r, uint64_t threadRef) noexcept {
     if (os::Event::newEvent(&r->parkEvent) != nullptr) {
       // The GC-point data (UNSAFE, trap addresses) comes first in it.
       ThreadLocalMMData::of(r)->init();
-      if (JNIThreadServices::initLocalRefs(&r->localRefsPool)) {
+      if (LocalRefsPool::createPlain(&r->localRefsPool) != nullptr) {
         if (newNativeRecord(&r->osThread) != nullptr) return r;
-        JNIThreadServices::freeLocalRefs(&r->localRefsPool);
+        LocalRefsPool::destroyPlain(&r->localRefsPool);
       }
       ThreadLocalMMData::of(r)->release();
       os::Event::deleteEvent(&r->parkEvent);
@@ -94,7 +95,7 @@ void ExecEnv::destr(ExecEnv* r) noexcept {
     r->parkEvent = nullptr;
   }
   ThreadIds::release(r->threadNumber());
-  JNIThreadServices::freeLocalRefs(&r->localRefsPool);
+  LocalRefsPool::destroyPlain(&r->localRefsPool);
   os::OSThread::deleteRecord(&r->osThread);
 }
 

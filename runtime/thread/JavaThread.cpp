@@ -5,7 +5,7 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/GC.h"
@@ -238,7 +238,7 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
     record->stackStart = stackTop & ~uint64_t{7};
     record->peakStackTop = record->stackStart;
   }
-  group = group == 0 ? MainThread::mainGroup() : jni::JNIThreadServices::resolveReference(group);
+  group = group == 0 ? MainThread::mainGroup() : jni::JNIReference::decode(group);
   {
     JavaCall::ManagedScope scope(record, binding().javaThreadClass);
     if (record->exceptionObj == 0) initThreadObjectForAttachedThread(record, group, name, daemon);

@@ -1,6 +1,6 @@
 #include "runtime/thread/SystemJavaThread.h"
 
-#include "runtime/jni/NativeCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 

@@ -5,8 +5,8 @@
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -15,8 +15,8 @@
 namespace qkrn::classload::constraints {
 
 using excepts::StandardExceptions;
-using jni::JNIThreadServices;
 using memory::gc::sections::runGCSafe;
+using memory::gref::WeakGlobalReference;
 
 namespace {
 
@@ -29,7 +29,7 @@ void outOfMemory(void* ee, const char* message) noexcept {
 }
 
 uint64_t slotLoader(uint64_t slot) noexcept {
-  return slot == 0 ? 0 : JNIThreadServices::readWeakGlobalRef(slot);
+  return slot == 0 ? 0 : WeakGlobalReference::read(slot);
 }
 
 void trace(const char* format, const char* name, uint64_t a, uint64_t b) noexcept {
@@ -102,7 +102,7 @@ CLConstraint* CLConstraint::create(void* ee, const char* name, uint32_t hash) no
 bool CLConstraint::addLoader(void* ee, uint64_t loader) noexcept {
   uint64_t slot = 0;
   if (loader != 0) {
-    slot = JNIThreadServices::newWeakGlobalRef(loader);
+    slot = WeakGlobalReference::create(loader);
     if (slot == 0) {
       outOfMemory(ee,
                   "Failed to allocate memory for ClassloadersList at CL constraints management");
@@ -110,7 +110,7 @@ bool CLConstraint::addLoader(void* ee, uint64_t loader) noexcept {
     }
   }
   if (!loaders.add(ee, slot)) {
-    if (slot != 0) JNIThreadServices::deleteWeakGlobalRef(slot);
+    if (slot != 0) WeakGlobalReference::deleteReference(slot);
     return false;
   }
   return true;
@@ -119,7 +119,7 @@ bool CLConstraint::addLoader(void* ee, uint64_t loader) noexcept {
 void CLConstraint::free(CLConstraint* record) noexcept {
   for (uint32_t i = 0; i < record->loaders.count; ++i) {
     if (record->loaders.items[i] != 0)
-      JNIThreadServices::deleteWeakGlobalRef(record->loaders.items[i]);
+      WeakGlobalReference::deleteReference(record->loaders.items[i]);
   }
   runGCSafe([&] {
     record->loaders.free();
@@ -162,7 +162,7 @@ CLConstraint* CLConstraintRegistry::search(const char* name, int32_t nameHash,
           recordGone = true;
           break;
         }
-        JNIThreadServices::deleteWeakGlobalRef(slot);
+        WeakGlobalReference::deleteReference(slot);
         r->loaders.removeAt(i);
         continue;
       }

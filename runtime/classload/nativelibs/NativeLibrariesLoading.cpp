@@ -9,7 +9,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/jni/JavaVMSupport.h"
-#include "runtime/jni/NativeCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/DynamicLibs.h"

@@ -4,12 +4,13 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/GlobalReference.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/util/WeakHashtableHooks.h"
@@ -37,14 +38,14 @@ constinit thread_local void* operatingThread = nullptr;
 // ---- The weak table's services, bound to the kernel's ----------------------
 
 std::uintptr_t createWeakReference(void* object) noexcept {
-  return jni::JNIThreadServices::newWeakGlobalRef(JavaObj::toReference(object));
+  return memory::gref::WeakGlobalReference::create(JavaObj::toReference(object));
 }
 void* resolveWeakReference(std::uintptr_t reference) noexcept {
-  const uint64_t ref = jni::JNIThreadServices::readWeakGlobalRef(reference);
+  const uint64_t ref = memory::gref::WeakGlobalReference::read(reference);
   return ref == 0 ? nullptr : JavaObj::fromReference(ref);
 }
 void deleteWeakReference(std::uintptr_t reference) noexcept {
-  jni::JNIThreadServices::deleteWeakGlobalRef(reference);
+  memory::gref::WeakGlobalReference::deleteReference(reference);
 }
 void* createNodePool(uint32_t size) noexcept {
   return memory::FixedPool::create(size);
@@ -198,9 +199,9 @@ uint64_t StringPool::internLiteral(void* ee, void* charArray, int32_t offset, in
       ++StringPinning::pinned;
       StringPinning* services = StringPinning::current;
       if (services != nullptr && services->pinBlockOf != nullptr) services->pinBlockOf(ref);
-      if (services != nullptr && services->createGlobalReference != nullptr) {
-        services->createGlobalReference(ref);
-      }
+      // The String stays alive for the process: a strong global reference
+      // that is never deleted.
+      (void)memory::gref::GlobalReference::create(ref);
     }
     ++literalsResolvedToInterned;
     return ref;

@@ -21,14 +21,13 @@
 
 namespace qkrn::jobject::strings {
 
-// Services of later subsystems that the pool reaches when a literal resolves
-// to an interned heap String and "vex.pin.interned.const.strings" is set:
-// the collector's pinning of the String's block and a strong global
-// reference. Until those exist the calls are counted, and forwarded to the
-// installed hooks (tests).
+// What the pool does when a literal resolves to an interned heap String and
+// "vex.pin.interned.const.strings" is set: the collector's pinning of the
+// String's block (a hook until defragmentation exists; counted, and
+// forwarded to the installed hook) and a strong global reference, made
+// directly.
 struct StringPinning {
   void (*pinBlockOf)(uint64_t string) noexcept = nullptr;
-  void (*createGlobalReference)(uint64_t string) noexcept = nullptr;
   static constinit inline StringPinning* current = nullptr;
   static constinit inline uint32_t pinned = 0;
 };

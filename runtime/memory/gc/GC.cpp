@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
@@ -22,6 +21,7 @@
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -232,7 +232,7 @@ void markAll() noexcept {
   if (WeakRefs::keepPhantomReferents()) GCMarker::timedClosure(&GCMarker::pRecord);
   // Weak JNI references die with their objects, while the marks still tell
   // the live ones apart (the sweep clears them).
-  jni::JNIThreadServices::clearUnmarkedWeakGlobalRefs();
+  memory::gref::WeakRefTable::clearUnmarked();
 }
 
 // Whether `index` belongs to a thread that still runs.

@@ -2,7 +2,7 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"
@@ -29,7 +29,7 @@ bool HeavySync::monitorEnter(ExecEnv* self, uint64_t ref) noexcept {
         w = LockWord::load(ref);
         if (w != 0) {
           // Someone else got there first; reclaim frees the unused monitor.
-          jni::JNIThreadServices::clearWeakGlobalRef(m->objectRef);
+          memory::gref::WeakGlobalReference::clear(m->objectRef);
           break;
         }
         self->gcPoll();

@@ -6,8 +6,8 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/MonitorPool.h"
@@ -154,7 +154,7 @@ void Monitors::releaseMonitor(uint64_t ref) noexcept {
   if (!LockWord::isInflated(w)) return;
   Monitor* m = ofWord(w);
   __atomic_store_n(LockWord::of(ref), uint32_t{0}, __ATOMIC_RELEASE);
-  if (m != nullptr) jni::JNIThreadServices::clearWeakGlobalRef(m->objectRef);
+  if (m != nullptr) memory::gref::WeakGlobalReference::clear(m->objectRef);
 }
 
 void Monitors::resetForTesting() noexcept {
@@ -171,7 +171,7 @@ void Monitors::resetForTesting() noexcept {
 Monitor* Monitor::create(uint64_t ref) noexcept {
   auto* m = static_cast<Monitor*>(MonitorPool::alloc_gc_aware());
   if (m == nullptr) return nullptr;
-  m->objectRef = jni::JNIThreadServices::newWeakGlobalRef(ref);
+  m->objectRef = memory::gref::WeakGlobalReference::create(ref);
   if (m->objectRef == 0) {
     MonitorPool::free(m);
     return nullptr;
@@ -184,14 +184,14 @@ Monitor* Monitor::create(uint64_t ref) noexcept {
 }
 
 void Monitor::free(Monitor* m) noexcept {
-  jni::JNIThreadServices::deleteWeakGlobalRef(m->objectRef);
+  memory::gref::WeakGlobalReference::deleteReference(m->objectRef);
   m->objectRef = 0;
   m->counting()->destroy();
   MonitorPool::free(m);
 }
 
 uint64_t Monitor::objectOf(const Monitor* m) noexcept {
-  return jni::JNIThreadServices::readWeakGlobalRef(m->objectRef);
+  return memory::gref::WeakGlobalReference::read(m->objectRef);
 }
 
 uint32_t Monitor::releaseAll(Monitor* m, ExecEnv* self) noexcept {

@@ -26,8 +26,8 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -87,16 +87,16 @@ inline const char* nameOf(uint64_t cls) {
 
 // The collector's effect on the registries' weak references to a loader.
 inline void collectLoader(uint64_t loader) {
-  using qkrn::jni::JNIThreadServices;
+  using qkrn::memory::gref::WeakGlobalReference;
   LoadedClassesRegistry::table.forEach([&](qkrn::classload::LoadedClassEntry* e) {
-    if (e->liveLoader() == loader) JNIThreadServices::clearWeakGlobalRef(e->loader);
+    if (e->liveLoader() == loader) WeakGlobalReference::clear(e->loader);
   });
   for (auto* head : qkrn::classload::constraints::CLConstraintRegistry::buckets) {
     for (auto* r = head; r != nullptr; r = r->next) {
       for (uint32_t i = 0; i < r->loaders.count; ++i) {
         uint64_t slot = r->loaders.items[i];
-        if (slot != 0 && JNIThreadServices::readWeakGlobalRef(slot) == loader) {
-          JNIThreadServices::clearWeakGlobalRef(slot);
+        if (slot != 0 && WeakGlobalReference::read(slot) == loader) {
+          WeakGlobalReference::clear(slot);
         }
       }
     }

@@ -168,14 +168,12 @@ std::string takePending(void* ee) {
 }
 
 constexpr uint64_t kStub = 0x51000;
-int fakeVm = 0;
 
 class NativesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::CoreKernel& k = fixture::CoreKernel::get();
     ClassLoaderUpcalls::current = &nativeUpcalls;
-    qkrn::jni::JavaVMSupport::setJavaVM(&fakeVm);
     NativeLibrariesLoading::javaLibrary = nullptr;
     loader = objects.make(32);
     libraryLoaders[loader] = &libs;
@@ -207,7 +205,6 @@ class NativesTest : public ::testing::Test {
     ClassLoaderUpcalls::current = nullptr;
     NativeLibrariesLoading::javaLibrary = nullptr;
     NativeLibrarySettings::directory = nullptr;
-    qkrn::jni::JavaVMSupport::setJavaVM(nullptr);
   }
   void* ee() { return self.get(); }
   uint64_t slot(uint32_t i) { return NativeMethodsLinking::nativeSlot(td, i); }
@@ -240,7 +237,7 @@ TEST_F(NativesTest, ALoadedLibraryRunsItsHookOnceAndLinksByShortThenLongName) {
   auto vm = reinterpret_cast<void* (*)()>(dlsym(h, "qvmtest_onLoadVm"));
   ASSERT_TRUE(calls && vm);
   EXPECT_EQ(calls(), before + 1);
-  EXPECT_EQ(vm(), &fakeVm);
+  EXPECT_EQ(vm(), qkrn::jni::JavaVMSupport::javaVM());
   EXPECT_EQ(takePending(ee()), "");
 
   void* getX = dlsym(h, "Java_a_b_U_get_1x");
@@ -356,7 +353,7 @@ TEST_F(NativesTest, ABuiltInLibraryIsInitialisedFromTheProgram) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h, NativeLibrariesLoading::processHandle);
   EXPECT_EQ(builtInOnLoadCalls, 1);
-  EXPECT_EQ(builtInOnLoadVm, &fakeVm);
+  EXPECT_EQ(builtInOnLoadVm, qkrn::jni::JavaVMSupport::javaVM());
   // A built-in name without a hook loads and calls nothing.
   EXPECT_EQ(NativeLibrariesLoading::loadNativeLibrary(ee(), 0, "nohook", true), h);
   EXPECT_EQ(builtInOnLoadCalls, 1);

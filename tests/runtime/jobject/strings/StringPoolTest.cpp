@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/ConstantStrings.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/LocalStringPool.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "tests/runtime/jobject/strings/LiteralData.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -163,7 +163,7 @@ TEST(StringPool, UnreachableInternedStringLeavesTheTableAtTheNextLookup) {
   auto* node = *table->bucketAddress(table->index(JavaString::hash(first)));
   while (node != nullptr && node->object() != JavaObj::fromReference(first)) node = node->next;
   ASSERT_NE(node, nullptr);
-  qkrn::jni::JNIThreadServices::clearWeakGlobalRef(node->weakReference);
+  qkrn::memory::gref::WeakGlobalReference::clear(node->weakReference);
   const uint64_t second = e.heapString(u"short-lived");
   EXPECT_EQ(StringPool::intern(e.ee(), second), second);
   EXPECT_EQ(table->count(), count);  // the dead node went, the new one came

@@ -10,12 +10,12 @@
 #include <set>
 #include <vector>
 
-#include "runtime/jni/JNIThreadServices.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 
@@ -227,7 +227,7 @@ TEST_F(FinalizationTest, NullOffsetListsAreEmpty) {
 namespace gctest {
 namespace {
 
-using qkrn::jni::JNIThreadServices;
+using qkrn::memory::gref::WeakGlobalReference;
 
 // Weak JNI references (those the monitors hold their objects by) are
 // cleared for dead objects while the marks still tell them apart, and kept
@@ -245,23 +245,23 @@ TEST_F(FinalizationTest, WeakReferencesOfLiveObjectsSurviveAndDeadOnesAreCleared
     normalRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
     largeRoot = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 50000);
     const uint64_t dead = Allocator::newArray(ee, prim(qkrn::typedesc::ETC_INT), 200);
-    handles[0] = JNIThreadServices::newWeakGlobalRef(normalRoot);
-    handles[1] = JNIThreadServices::newWeakGlobalRef(largeRoot);
-    handles[2] = JNIThreadServices::newWeakGlobalRef(dead);
+    handles[0] = WeakGlobalReference::create(normalRoot);
+    handles[1] = WeakGlobalReference::create(largeRoot);
+    handles[2] = WeakGlobalReference::create(dead);
   });
   ASSERT_NE(tsWord(largeRoot - 0x11) & tags::LARGE, 0u);
   ASSERT_EQ(tsWord(normalRoot - 0x11) & tags::LARGE, 0u);
   for (int i = 0; i < 20; ++i) {
     GCInvocation::explicitCall(1);
-    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), normalRoot) << i;
-    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), largeRoot) << i;
-    ASSERT_EQ(JNIThreadServices::readWeakGlobalRef(handles[2]), 0u) << i;
+    ASSERT_EQ(WeakGlobalReference::read(handles[0]), normalRoot) << i;
+    ASSERT_EQ(WeakGlobalReference::read(handles[1]), largeRoot) << i;
+    ASSERT_EQ(WeakGlobalReference::read(handles[2]), 0u) << i;
   }
   normalRoot = largeRoot = 0;
   GCInvocation::explicitCall(1);
-  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[0]), 0u);
-  EXPECT_EQ(JNIThreadServices::readWeakGlobalRef(handles[1]), 0u);
-  for (uint64_t h : handles) JNIThreadServices::deleteWeakGlobalRef(h);
+  EXPECT_EQ(WeakGlobalReference::read(handles[0]), 0u);
+  EXPECT_EQ(WeakGlobalReference::read(handles[1]), 0u);
+  for (uint64_t h : handles) WeakGlobalReference::deleteReference(h);
 }
 
 }  // namespace

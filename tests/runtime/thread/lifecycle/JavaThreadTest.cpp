@@ -19,10 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
-#include "runtime/jni/NativeCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/JavaThreadAutoDetach.h"
 #include "runtime/os/OSThread.h"
@@ -37,6 +38,7 @@
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/thread/sync/WaitNotify.h"
 #include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/jni/JniTestLibrary.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -908,5 +910,58 @@ TEST_F(JavaThreads, HaltTerminatesFromTheNativeStateWithTheStatus) {
     EXPECT_EQ(result.out, row.out);
     EXPECT_NE(result.err.find(row.err), std::string::npos) << result.err;
   }
+}
+// The invocation interface over the thread layer, through the JavaVM's own
+// table as native code calls it (the C test library): attach before the
+// machine starts, GetEnv, attach twice, detach, and DestroyJavaVM, which
+// waits for the other non-daemon threads, shuts Java down, runs the exit
+// actions and answers 0 (the documented API's value; -1 was a fault).
+TEST_F(JavaThreads, TheInvocationInterfaceAttachesDetachesAndDestroys) {
+  using qkrn::jni::JavaVMSupport;
+  auto result = runInChild([&] {
+    sayEveryTerminationStep();
+    void* vm = JavaVMSupport::javaVM();
+    void* env = reinterpret_cast<void*>(1);
+    auto line = [](const char* what, int answer) {
+      say((std::string(what) + " " + std::to_string(answer)).c_str());
+    };
+    std::thread([&] {
+      line("attach before start", jnitest_attach(vm, &env, 0x10006, "early", 0));
+      line("env null", env == nullptr);
+    }).join();
+    qkrn::bootstrap::Init::setStarted(true);
+    std::thread([&] {
+      env = reinterpret_cast<void*>(1);
+      line("getenv 2.0", jnitest_getEnv(vm, &env, 0x20000));
+      line("env null", env == nullptr);
+      line("getenv unattached", jnitest_getEnv(vm, &env, 0x10006));
+      line("detach unattached", jnitest_detach(vm));
+      line("attach", jnitest_attach(vm, &env, 0x10006, "attached", 0));
+      auto* self = static_cast<ExecEnv*>(env);
+      line("is current", self == ExecEnv::current());
+      line("safe", self->gcSafetyState() == GC_SAFETY_SAFE);
+      void* again = nullptr;
+      line("attach again", jnitest_attach(vm, &again, 0x10006, "other", 1));
+      line("same env", again == env);
+      void* got = nullptr;
+      line("getenv", jnitest_getEnv(vm, &got, 0x10008));
+      line("same env", got == env);
+      line("detach", jnitest_detach(vm));
+      line("getenv after", jnitest_getEnv(vm, &got, 0x10006));
+      line("attach 2.0 args", jnitest_attach(vm, &env, 0x20000, "ignored", 1));
+      line("detach", jnitest_detach(vm));
+    }).join();
+    // The main thread destroys the machine.
+    line("destroy", jnitest_destroy(vm));
+    line("destroyed", JavaVMSupport::isDestroyed());
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(result.out,
+            "attach before start -3\nenv null 1\n"
+            "getenv 2.0 -1\nenv null 1\ngetenv unattached -2\ndetach unattached -2\n"
+            "attach 0\nis current 1\nsafe 1\nattach again 0\nsame env 1\ngetenv 0\nsame env 1\n"
+            "detach 0\ngetenv after -2\nattach 2.0 args 0\ndetach 0\n"
+            "trial-run log\nboot class path\ncompiler totals\nremote file system\n"
+            "exit actions\ndestroy 0\ndestroyed 1\n");
 }
 }  // namespace

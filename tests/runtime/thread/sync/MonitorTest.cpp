@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/jni/JNIThreadServices.h"
+#include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/sync/HeavySync.h"
 #include "runtime/thread/sync/LockWord.h"

@@ -1,0 +1,134 @@
+// The JNI functions over primitive arrays, for the eight element types:
+// New<Type>Array, Get<Type>ArrayElements and Release<Type>ArrayElements,
+// Get<Type>ArrayRegion and Set<Type>ArrayRegion, and
+// GetPrimitiveArrayCritical/ReleasePrimitiveArrayCritical. Element access
+// never copies: native code works on the heap array itself, which a local
+// reference keeps reachable and its block pinned (the collector pins the
+// blocks of local references) until the release.
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/LocalReference.h"
+#include "runtime/jobject/JavaArray.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+
+namespace {
+
+using qkrn::excepts::ExceptionCode;
+using qkrn::excepts::StandardExceptions;
+using qkrn::jni::FromNative;
+using qkrn::jni::JNIReference;
+using qkrn::jni::LocalReference;
+using qkrn::jni::NativeFrame;
+using qkrn::jobject::JavaArray;
+using qkrn::thread::ExecEnv;
+using Ref = uint64_t;
+
+JavaArray* arrayOf(uint64_t ref) noexcept {
+  return reinterpret_cast<JavaArray*>(ref & ~uint64_t{1});
+}
+
+Ref newArray(ExecEnv* env, uint32_t code, int32_t length) noexcept {
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const auto* td = reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+      qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(code));
+  const uint64_t array = qkrn::memory::jalloc::Allocator::newArray(env, td, length);
+  const Ref result =
+      array == 0 || env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, array);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+void* elements(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {
+  const uint64_t a = JNIReference::decode(array);
+  if (a == 0) return nullptr;
+  if (isCopy != nullptr) *isCopy = 0;
+  LocalReference::createFromJNI(env, a);
+  return arrayOf(a)->firstElement();
+}
+
+void release(ExecEnv* env, Ref array) noexcept {
+  LocalReference::deleteReference(JNIReference::decode(array), env);
+}
+
+// Copies `length` elements of 1 << log2 bytes between the array from
+// `start` and the buffer; out of bounds: ArrayIndexOutOfBoundsException.
+void region(ExecEnv* env, Ref array, int32_t start, int32_t length, void* buffer, uint32_t log2,
+            bool out) noexcept {
+  if (length == 0) return;
+  const uint64_t a = JNIReference::decode(array);
+  const int64_t size = arrayOf(a)->length;
+  if (start < 0 || length < 0 || length > size - start) {
+    NativeFrame frame;
+    LocalReference::saveNativeFrame(&frame, env);
+    StandardExceptions::throwCode(env, ExceptionCode::ArrayIndexOutOfBoundsException);
+    LocalReference::restoreNativeFrame(&frame, env);
+    return;
+  }
+  char* at = arrayOf(a)->firstElement() + (static_cast<uint64_t>(start) << log2);
+  const size_t bytes = static_cast<size_t>(length) << log2;
+  if (out) {
+    std::memmove(buffer, at, bytes);
+  } else {
+    std::memmove(at, buffer, bytes);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+#define QVM_JNI_PRIMITIVE_ARRAY(Type, CType, code, log2)                                          \
+  Ref qkrn_jni_New##Type##Array(ExecEnv* env, int32_t length) noexcept {                          \
+    FromNative in(env);                                                                           \
+    return newArray(env, code, length);                                                           \
+  }                                                                                               \
+  CType* qkrn_jni_Get##Type##ArrayElements(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {   \
+    FromNative in(env);                                                                           \
+    return static_cast<CType*>(elements(env, array, isCopy));                                     \
+  }                                                                                               \
+  void qkrn_jni_Release##Type##ArrayElements(ExecEnv* env, Ref array, CType*, int32_t) noexcept { \
+    FromNative in(env);                                                                           \
+    release(env, array);                                                                          \
+  }                                                                                               \
+  void qkrn_jni_Get##Type##ArrayRegion(ExecEnv* env, Ref array, int32_t start, int32_t length,    \
+                                       CType* buffer) noexcept {                                  \
+    FromNative in(env);                                                                           \
+    region(env, array, start, length, buffer, log2, true);                                        \
+  }                                                                                               \
+  void qkrn_jni_Set##Type##ArrayRegion(ExecEnv* env, Ref array, int32_t start, int32_t length,    \
+                                       const CType* buffer) noexcept {                            \
+    FromNative in(env);                                                                           \
+    region(env, array, start, length, const_cast<CType*>(buffer), log2, false);                   \
+  }
+
+QVM_JNI_PRIMITIVE_ARRAY(Boolean, uint8_t, 2, 0)
+QVM_JNI_PRIMITIVE_ARRAY(Byte, int8_t, 1, 0)
+QVM_JNI_PRIMITIVE_ARRAY(Char, uint16_t, 3, 1)
+QVM_JNI_PRIMITIVE_ARRAY(Short, int16_t, 4, 1)
+QVM_JNI_PRIMITIVE_ARRAY(Int, int32_t, 5, 2)
+QVM_JNI_PRIMITIVE_ARRAY(Long, int64_t, 6, 3)
+QVM_JNI_PRIMITIVE_ARRAY(Float, float, 7, 2)
+QVM_JNI_PRIMITIVE_ARRAY(Double, double, 8, 3)
+#undef QVM_JNI_PRIMITIVE_ARRAY
+
+void* qkrn_jni_GetPrimitiveArrayCritical(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {
+  FromNative in(env);
+  if (isCopy != nullptr) *isCopy = 0;
+  const uint64_t a = JNIReference::decode(array);
+  LocalReference::createFromJNI(env, a);
+  return arrayOf(a)->firstElement();
+}
+
+void qkrn_jni_ReleasePrimitiveArrayCritical(ExecEnv* env, Ref array, void*, int32_t) noexcept {
+  FromNative in(env);
+  release(env, array);
+}
+
+}  // extern "C"

@@ -1,0 +1,28 @@
+// FindClass's road: the loader chosen as the JNI asks, the C name of native
+// code in the class-loading subsystem's form, and the class initialised.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::jni {
+
+struct JNIClassLoading {
+  // The class object of `name` (internal form, '/' separators; "Lx/Y;" and
+  // array names accepted), compiled and initialised; 0 with the exception
+  // pending. A dotted name, or a class no loader finds, gives
+  // NoClassDefFoundError with the name as native code passed it (the
+  // loader's ClassNotFoundException as its cause).
+  static uint64_t findClass(thread::ExecEnv* ee, const char* name) noexcept;
+
+  // TEMPORARY SEAM until stack inspection lands: the loader of the class of
+  // the nearest Java frame is not known yet, so every FindClass uses the
+  // system class loader, which is the documented choice for a thread that
+  // has not called Java code (a host's attached thread).
+  static uint64_t chooseLoader(thread::ExecEnv* ee) noexcept;
+};
+
+}  // namespace qkrn::jni

@@ -1,0 +1,42 @@
+// The JNIEnv function table: 233 slots, 0-3 null, 4-232 from
+// JNIFunctions.inc. A slot of a function not built yet points at its own
+// placeholder, which prints the function's name and "\r\n" and ends the
+// process with status 42 (qkrn_jniPlaceholderExit).
+
+        .macro  qvm_jni_placeholder_built name
+        .endm
+        .macro  qvm_jni_placeholder_placeholder name
+        .section .rodata.str1.1, "aMS", @progbits, 1
+.Lname_\name:
+        .asciz  "\name"
+        .text
+        .p2align 4
+qkrn_jniPlaceholder_\name:
+        leaq    .Lname_\name(%rip), %rdi
+        jmp     qkrn_jniPlaceholderExit
+        .endm
+
+        .macro  qvm_jni_slot_built name
+        .quad   qkrn_jni_\name
+        .endm
+        .macro  qvm_jni_slot_placeholder name
+        .quad   qkrn_jniPlaceholder_\name
+        .endm
+
+#define QVM_JNI_SLOT(slot, name, kind) qvm_jni_placeholder_##kind name
+#include "runtime/jni/JNIFunctions.inc"
+#undef QVM_JNI_SLOT
+
+        .section .data.rel.ro, "aw"
+        .p2align 3
+        .globl  qkrn_jniFunctionTable
+        .hidden qkrn_jniFunctionTable
+        .type   qkrn_jniFunctionTable, @object
+qkrn_jniFunctionTable:
+        .quad   0, 0, 0, 0
+#define QVM_JNI_SLOT(slot, name, kind) qvm_jni_slot_##kind name
+#include "runtime/jni/JNIFunctions.inc"
+#undef QVM_JNI_SLOT
+        .size   qkrn_jniFunctionTable, . - qkrn_jniFunctionTable
+
+        .section .note.GNU-stack,"",@progbits

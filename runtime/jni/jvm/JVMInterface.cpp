@@ -1,0 +1,202 @@
+#include "runtime/jni/jvm/JVMInterface.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/JavaVMSupport.h"
+#include "runtime/jni/LocalReference.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/os/DynamicLibs.h"
+#include "runtime/os/OSTime.h"
+#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
+
+namespace qkrn::jni::jvm {
+
+namespace {
+
+using errorhandling::report::ErrorOutput;
+using thread::ExecEnv;
+
+constinit void* shim = nullptr;
+constinit void* javaLibrary = nullptr;
+
+int64_t currentTimeMillis(ExecEnv*, uint64_t) noexcept {
+  return os::OSTime::currentTimeMillis();
+}
+
+void raiseSignal(int32_t number) noexcept {
+  if (number == 1 || number == 2 || number == 15 || number == 21) {
+    signals::SignalDispatcher::raiseSignal_gc_aware(number);
+  }
+}
+
+void* findLibraryEntry(void* handle, const char* name) noexcept {
+  (void)::dlerror();
+  void* address = ::dlsym(handle, name);
+  return ::dlerror() != nullptr ? nullptr : address;
+}
+
+uint64_t getClassLoader(ExecEnv* env, uint64_t cls) noexcept {
+  FromNative in(env);
+  const uint64_t object = JNIReference::decode(cls);
+  if (object == 0) return 0;
+  const uint64_t loader =
+      typedesc::classobj::ClassObject::getClassLoader(jobject::JavaObj::fromReference(object));
+  return LocalReference::createFromJNI(env, loader);
+}
+
+uint64_t findClassFromBootLoader(ExecEnv* env, const char* name) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  util::BStringBuffer dotted;
+  dotted.append(name);
+  for (char* c = dotted.chars(); *c != '\0'; ++c) {
+    if (*c == '/') *c = '.';
+  }
+  const uint64_t cls = classload::ClassLoading::loadClass(env, 0, dotted.chars());
+  dotted.free();
+  const uint64_t result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, cls);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+// Services whose managed implementations are not built yet: each ends the
+// process as an unbuilt JNI slot does, naming itself.
+[[noreturn]] void getClassName() noexcept {
+  qkrn_jniPlaceholderExit("JVM_GetClassName");
+}
+[[noreturn]] void sleep() noexcept {
+  qkrn_jniPlaceholderExit("JVM_Sleep");
+}
+[[noreturn]] void latestUserDefinedLoader() noexcept {
+  qkrn_jniPlaceholderExit("JVM_LatestUserDefinedLoader");
+}
+[[noreturn]] void getCallerClass() noexcept {
+  qkrn_jniPlaceholderExit("JVM_GetCallerClass");
+}
+[[noreturn]] void arrayCopy() noexcept {
+  qkrn_jniPlaceholderExit("JVM_ArrayCopy");
+}
+[[noreturn]] void setOSFile() noexcept {
+  qkrn_jniPlaceholderExit("JVMI_SetOSFile");
+}
+
+// The JVMInterface record: 14 function pointers in this order.
+struct Table {
+  int64_t (*currentTimeMillis)(ExecEnv*, uint64_t) noexcept;
+  void (*raiseSignal)(int32_t) noexcept;
+  void (*getClassName)() noexcept;
+  void (*sleep)() noexcept;
+  void* (*findLibraryEntry)(void*, const char*) noexcept;
+  void (*latestUserDefinedLoader)() noexcept;
+  void (*getCallerClass)() noexcept;
+  uint64_t (*getClassLoader)(ExecEnv*, uint64_t) noexcept;
+  uint64_t (*findClassFromBootLoader)(ExecEnv*, const char*) noexcept;
+  void (*arrayCopy)() noexcept;
+  void (*setOSFile)() noexcept;
+  int (*getDefaultJavaVMInitArgs)(void*) noexcept;
+  int (*createJavaVM)(void**, void**, void*) noexcept;
+  int (*getCreatedJavaVMs)(void**, int, int*) noexcept;
+};
+static_assert(sizeof(Table) == 8 * JVMInterface::ENTRIES);
+
+constinit const Table services = {&currentTimeMillis,
+                                  &raiseSignal,
+                                  &getClassName,
+                                  &sleep,
+                                  &findLibraryEntry,
+                                  &latestUserDefinedLoader,
+                                  &getCallerClass,
+                                  &getClassLoader,
+                                  &findClassFromBootLoader,
+                                  &arrayCopy,
+                                  &setOSFile,
+                                  &JNI_GetDefaultJavaVMInitArgs,
+                                  &JNI_CreateJavaVM,
+                                  &JNI_GetCreatedJavaVMs};
+
+void* load(const char* path) noexcept {
+  util::BStringBuffer error;
+  void* handle = os::DynamicLibs::load(path, &error);
+  if (handle == nullptr) {
+    if (!error.isEmpty()) {
+      ErrorOutput::printf("FATAL ERROR: Unable to load %s (%s)\n", path, error.chars());
+    } else {
+      ErrorOutput::printf("FATAL ERROR: Unable to load %s\n", path);
+    }
+  }
+  error.free();
+  return handle;
+}
+
+}  // namespace
+
+void* const* JVMInterface::table() noexcept {
+  return reinterpret_cast<void* const*>(&services);
+}
+
+bool JVMInterface::libraryPath(char* buffer, uint64_t size, const char* subdirectory,
+                               const char* name) noexcept {
+  const char* directory = classload::nativelibs::NativeLibrarySettings::directory;
+  if (directory == nullptr) return false;
+  const int n = subdirectory != nullptr
+                    ? std::snprintf(buffer, size, "%s/%s/lib%s.so", directory, subdirectory, name)
+                    : std::snprintf(buffer, size, "%s/lib%s.so", directory, name);
+  return n > 0 && static_cast<uint64_t>(n) < size;
+}
+
+bool JVMInterface::loadVMLibraries() noexcept {
+  char path[4096];
+  if (!libraryPath(path, sizeof path, "vexvm", "jvm")) {
+    ErrorOutput::printf("FATAL ERROR: Unable to load %s\n", "libjvm.so");
+    return false;
+  }
+  void* handle = load(path);
+  if (handle == nullptr) return false;
+  (void)::dlerror();
+  void* initialize = ::dlsym(handle, "JVM_Initialize");
+  if (::dlerror() != nullptr) initialize = nullptr;
+  if (initialize == nullptr) {
+    ErrorOutput::printf("FATAL ERROR: Unable to find %s in %s\n", "JVM_Initialize", path);
+    os::DynamicLibs::unload(handle);
+    return false;
+  }
+  shim = handle;
+  JVMI_InitJVMInterface(reinterpret_cast<int (*)(int, void* const*)>(initialize));
+  if (!libraryPath(path, sizeof path, nullptr, "java")) return false;
+  javaLibrary = load(path);
+  return javaLibrary != nullptr;
+}
+
+void JVMInterface::unloadVMLibraries() noexcept {
+  if (javaLibrary != nullptr) os::DynamicLibs::unload(javaLibrary);
+  javaLibrary = nullptr;
+  if (shim != nullptr) os::DynamicLibs::unload(shim);
+  shim = nullptr;
+}
+
+void* JVMInterface::shimHandle() noexcept {
+  return shim;
+}
+
+void* JVMInterface::javaHandle() noexcept {
+  return javaLibrary;
+}
+
+}  // namespace qkrn::jni::jvm
+
+int JVMI_InitJVMInterface(int (*initialize)(int, void* const*)) noexcept {
+  return initialize(qkrn::jni::jvm::JVMInterface::INIT_VERSION,
+                    qkrn::jni::jvm::JVMInterface::table());
+}
