@@ -346,6 +346,7 @@ void GC::init() noexcept {
   // The collector's threads need the thread layer's signals.
   os::OSThread::initThreading();
   GCMarker::init();
+  policies::MemoryPolicy::startUp();
   WeakRefs::initSet(&WeakRefs::mainSet);
   Finalization::init();
   if (!BackgroundGC::init()) fail("Unable to create bg GC thread");
@@ -453,7 +454,9 @@ void GC::runCycle() noexcept {
 }
 
 void GC::collect() noexcept {
+  using policies::MemoryPolicy;
   init();
+  const uint64_t parkStart = nowMicros();
   BackgroundGC::parkForCollection();
   const uint64_t start = nowMicros();
   recording = GCSettings::current.trace ? 1 : 0;
@@ -461,23 +464,35 @@ void GC::collect() noexcept {
   stopTheWorld();
   prepareHeapRanges();
   ++collections;
+  // The policy's bookkeeping: it may turn the collection into a full one,
+  // or mark the request as thrashing.
+  GCRequest& request = GCInvocation::request;
+  const bool fullRequest = request.kind != 0;
+  MemoryPolicy::onCollectionStart(request.reason, static_cast<int64_t>((start - parkStart) / 1000),
+                                  fullRequest);
+  MemoryPolicy::onCollectionPoolsStart(request.reason);
+  if (MemoryPolicy::shouldPromoteToFull()) __atomic_store_n(&mode, FULL, __ATOMIC_SEQ_CST);
+  if (MemoryPolicy::detectThrashing(fullRequest)) request.outcome = 1;
   WeakRefs::beginCollection();
   GCMarker::checkEmptyAtStart();
   washDirtyBlocks();
   gatherActiveBlocks();
+  const uint64_t markStart = nowMicros();
   markAll();
   // Sweep: the used bytes are counted again from the survivors.
   MemoryManager::resetUsed();
   sweepBlocks();
   sweepLarge();
   untagLargePages();
+  const uint64_t sweepEnd = nowMicros();
   rtalloc::ChunkArea::resetCursors();
   clearHeapRanges();
+  MemoryPolicy::onCollectionEnd(static_cast<int64_t>(sweepEnd - markStart));
   GCMarker::checkEmptyAtFinish();
-  // The figures of this collection for the policy's next decisions.
-  policies::MemoryPolicy::usedAfterGC = MemoryManager::used();
-  policies::MemoryPolicy::busyAfterGC = MemoryManager::busy();
   __atomic_store_n(&mode, IDLE, __ATOMIC_SEQ_CST);
+  MemoryPolicy::markCollectionEnd();
+  MemoryPolicy::afterCollection(false);
+  MemoryPolicy::resetNativeGrowth();
   collectMicros = nowMicros() - start;
   restartTheWorld();
   if (GCSettings::current.verbose) printVerbose();

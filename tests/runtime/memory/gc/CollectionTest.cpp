@@ -367,8 +367,13 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
     ASSERT_NE(*held, 0u);
     ASSERT_GE(MemoryManager::used() - MemoryPolicy::usedAfterGC, uint64_t{2} << 20);
   };
+  // The ratio check falls due: the last collection ended 48 hours ago.
+  auto dueRatioCheck = [] {
+    MemoryPolicy::current = qkrn::memory::gc::policies::MemoryState::GREEN;
+    MemoryPolicy::lastGCEndMs -= MemoryPolicy::LONG_PAUSE_MS;
+  };
   grow();
-  MemoryPolicy::ratioCheckDue = true;
+  dueRatioCheck();
   uint64_t before = GC::collectionCount();
   const auto woken = std::chrono::steady_clock::now();
   BackgroundGC::wake();
@@ -381,6 +386,7 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   GCInvocation::explicitCall(1);
   grow();
   ASSERT_TRUE(HeapLock::tryLock());
+  dueRatioCheck();
   before = GC::collectionCount();
   BackgroundGC::wake();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -388,7 +394,6 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   HeapLock::unlockFast();
   EXPECT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
   EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
-  MemoryPolicy::ratioCheckDue = false;
   *held = 0;
   GCInvocation::explicitCall(1);
 }
