@@ -15,10 +15,12 @@
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/GCLog.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCRoots.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gc/HeapChecker.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
@@ -357,6 +359,7 @@ void GC::init() noexcept {
   }
   AmbiguousRoots::init();
   StopTheWorld::init();
+  HeapChecker::init();
   initialized = true;
 }
 
@@ -420,6 +423,12 @@ void GC::addHeapRange(uint64_t first, uint64_t last) noexcept {
   appendRange(first, last);
 }
 
+void GC::forEachActiveBlock(void (*fn)(uint64_t page, void* ctx) noexcept, void* ctx) noexcept {
+  forEachBlockPage([&](uint64_t page) noexcept {
+    if ((PageTable::low(page) & PageTable::TAG_MARKABLE) != 0) fn(page, ctx);
+  });
+}
+
 void GC::sortHeapRanges() noexcept {
   if (rangeCount > 1) sortRanges(0, static_cast<int64_t>(rangeCount) - 1);
 }
@@ -464,6 +473,7 @@ void GC::collect() noexcept {
   stopTheWorld();
   prepareHeapRanges();
   ++collections;
+  GCLog::onCollectionStart();
   // The policy's bookkeeping: it may turn the collection into a full one,
   // or mark the request as thrashing.
   GCRequest& request = GCInvocation::request;
@@ -477,14 +487,16 @@ void GC::collect() noexcept {
   GCMarker::checkEmptyAtStart();
   washDirtyBlocks();
   gatherActiveBlocks();
+  if (GCSettings::current.heapCheck) HeapChecker::checkBeforeMarking();
   const uint64_t markStart = nowMicros();
   markAll();
   // Sweep: the used bytes are counted again from the survivors.
   MemoryManager::resetUsed();
   sweepBlocks();
   sweepLarge();
-  untagLargePages();
   const uint64_t sweepEnd = nowMicros();
+  if (GCSettings::current.heapCheck) HeapChecker::checkAfterSweep();
+  untagLargePages();
   rtalloc::ChunkArea::resetCursors();
   clearHeapRanges();
   MemoryPolicy::onCollectionEnd(static_cast<int64_t>(sweepEnd - markStart));

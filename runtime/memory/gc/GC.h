@@ -103,6 +103,11 @@ struct GC {
   static const HeapRange* heapRanges() noexcept { return ranges; }
   static void clearHeapRanges() noexcept { rangeCount = 0; }
 
+  // ---- Blocks of this collection ----
+  // Calls fn for every block page gathered for marking (its page-table
+  // entry markable), in chunk order.
+  static void forEachActiveBlock(void (*fn)(uint64_t page, void* ctx) noexcept, void* ctx) noexcept;
+
   // ---- Timers and summary ----
   // The duration of the last collection's "Collect" phase in microseconds.
   static uint64_t lastCollectMicros() noexcept { return collectMicros; }

@@ -5,11 +5,13 @@
 // are exactly the mirror's live set.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -338,6 +340,84 @@ class CollectionTest : public ::testing::Test {
 
 TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
   stress(4, 60, 7);
+}
+
+// With the heap checks on, every collection of random graphs passes them.
+TEST_F(CollectionTest, HeapChecksPassOverRandomGraphs) {
+  GCSettings::current.heapCheck = true;
+  stress(4, 40, 23);
+}
+
+// Damage the heap checker finds at the next collection, each in a child
+// whose collector starts afresh: the fatal text, and the message with the
+// object's header dump (and its block's, for an object in a block) in
+// "block.dump.log".
+TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  enum Shape { SMALL_INSTANCE, NORMAL_ARRAY, LARGE_ARRAY };
+  struct Case {
+    Shape shape;
+    const char* text;
+    void (*damage)(uint64_t header);
+  };
+  const Case cases[] = {
+      {NORMAL_ARRAY, "unswept block", [](uint64_t h) { tsWord(h) |= kMarked; }},
+      {SMALL_INSTANCE, "obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {NORMAL_ARRAY, "obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {SMALL_INSTANCE, "wrong-sized small object", [](uint64_t h) { tsWord(h) += 8; }},
+      {NORMAL_ARRAY, "zero-size object", [](uint64_t h) { tsWord(h) &= ~tags::SIZE_MASK; }},
+      {LARGE_ARRAY, "unswept LARGE", [](uint64_t h) { tsWord(h) |= kMarked; }},
+      {LARGE_ARRAY, "LARGE obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {LARGE_ARRAY, "corrupted LARGE", [](uint64_t h) { tdWord(h) = 0x1000; }},
+  };
+  char dir[] = "/tmp/qvm-heapcheckXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string caseDir = std::string(dir) + "/" + std::to_string(index++);
+    ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(caseDir.c_str()) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.heapCheck = true;
+      uint64_t& root = rootSlots()[0];
+      Mutator m([&](Mutator& self) {
+        switch (c.shape) {
+          case SMALL_INSTANCE:
+            root = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+            break;
+          case NORMAL_ARRAY:
+            root = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+            break;
+          case LARGE_ARRAY:
+            root = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 100000);
+            break;
+        }
+      });
+      m.join();
+      if (root == 0) std::_Exit(3);
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      c.damage(root - 0x11);
+      GCInvocation::explicitCall(1);
+      std::printf("not found\n");
+    });
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    EXPECT_EQ(child.out.find("clean\n"), 0u) << child.out;
+    EXPECT_NE((child.out + child.err).find(c.text), std::string::npos) << child.out << child.err;
+    std::string dump;
+    FILE* p = popen(("cat " + caseDir + "/block.dump.log.* 2>/dev/null").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) dump.append(buffer, n);
+    pclose(p);
+    // The log's collection header, the message, the object's dump line.
+    EXPECT_NE(dump.find("] GC starts\n" + std::string(c.text) + "\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("tsword="), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(" at block") != std::string::npos, c.shape != LARGE_ARRAY) << dump;
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
