@@ -326,6 +326,9 @@ class CollectionTest : public ::testing::Test {
       live += g->liveBytes();
     }
     EXPECT_EQ(MemoryManager::used(), live);
+    // The heap-range table has grown ahead of every LARGE area's chunks.
+    EXPECT_GE(GC::heapRangeCapacity(),
+              qkrn::memory::jalloc::LargeEngine::counters().capacityCount + 1);
     // Collection after collection over the same live set counts the same
     // bytes: the used figure starts again at every sweep.
     for (int i = 0; i < 100; ++i) {
