@@ -109,6 +109,9 @@ struct GC {
   static void forEachActiveBlock(void (*fn)(uint64_t page, void* ctx) noexcept, void* ctx) noexcept;
 
   // ---- Timers and summary ----
+  // At exit, with "vex.gc.timings": the phase report to "vex.timings.log"
+  // (standard output when it cannot be opened).
+  static void printTimings() noexcept;
   // The duration of the last collection's "Collect" phase in microseconds.
   static uint64_t lastCollectMicros() noexcept { return collectMicros; }
   // "\n[GC: %d.%03d ms]\n" and "used %d/busy %d\n" as -verbose:gc prints

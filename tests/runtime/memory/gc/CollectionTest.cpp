@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bootstrap/Term.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapLock.h"
@@ -536,6 +537,52 @@ TEST_F(CollectionTest, VerboseCollectionsPrintTheirSummary) {
     ++count;
   }
   EXPECT_EQ(count, 2) << result.out;
+}
+
+// With "vex.gc.timings" the exit action writes the phase report to
+// "vex.timings.log", or to standard output when the file cannot be made.
+TEST_F(CollectionTest, TimingsReportListsThePhasesAtExit) {
+  EXPECT_EQ(qkrn::bootstrap::Term::services.printGCTimings, &GC::printTimings);
+  GCSettings::current.timings = true;
+  GCInvocation::explicitCall(1);
+  GCInvocation::explicitCall(1);
+  char dir[] = "/tmp/qvm-timingsXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  GC::printTimings();
+  std::string report;
+  if (FILE* f = std::fopen("vex.timings.log", "r")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) report += static_cast<char>(c);
+    std::fclose(f);
+  }
+  // A current directory that is gone: the report goes to standard output.
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((std::string(dir) + "/gone").c_str()), 0);
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int saved = dup(1);
+  dup2(fileno(capture), 1);
+  GC::printTimings();
+  dup2(saved, 1);
+  close(saved);
+  std::string printed;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(capture);
+  ASSERT_EQ(chdir(cwd), 0);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  for (const std::string* text : {&report, &printed}) {
+    for (const char* phase :
+         {"Background GC", "Collect", "GC start", "PrepareHeapRanges", "GatherActiveBlocks",
+          "Mark all", "SelectStackAnchors", "Closure", "Handle non-strong refs", "Sweep",
+          "Sweeping heap blocks", "Sweeping LARGEs", "GC finish", "Total: "}) {
+      EXPECT_NE(text->find(phase), std::string::npos) << phase << " in\n" << *text;
+    }
+  }
 }
 
 TEST_F(CollectionTest, VerboseSummaryLines) {
