@@ -278,7 +278,14 @@ class Graph {
 
 class CollectionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { startCollector(); }
+  static void SetUpTestSuite() {
+    startCollector();
+    // The shared tables are made before any mutator runs: a mutator that
+    // waited for another one to fill them would wait without being GC-safe,
+    // and a collection stopping the filler would never end.
+    rootSlots();
+    for (int i = 0; i < 20; ++i) classNumber(i);
+  }
   void TearDown() override { GCSettings::current = GCSettings{}; }
 
   // Runs `threads` mutators for `rounds` rounds each, with collections
