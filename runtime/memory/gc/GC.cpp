@@ -23,6 +23,7 @@
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/GCTimers.h"
 #include "runtime/memory/gc/HeapChecker.h"
+#include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
@@ -375,6 +376,7 @@ void GC::init() noexcept {
   AmbiguousRoots::init();
   StopTheWorld::init();
   HeapChecker::init();
+  HeapTracer::init();
   GCTimers::registerIfWanted();
   // The timing report is one of the exit actions.
   if (bootstrap::Term::services.printGCTimings == nullptr) {
@@ -495,6 +497,7 @@ void GC::collect() noexcept {
   GCTimers::switchTo(&t.background, &t.collect);
   GCTimers::start(&t.gcStart);
   recording = GCSettings::current.trace ? 1 : 0;
+  if (recording != 0) HeapTracer::init();
   AmbiguousRoots::prepare(recording != 0);
   stopTheWorld();
   GCTimers::start(&t.prepareHeapRanges);

@@ -1,19 +1,16 @@
 #include "runtime/memory/gc/HeapChecker.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCLog.h"
+#include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
+#include "runtime/os/OSConsole.h"
 
 namespace qkrn::memory::gc {
 
@@ -84,32 +81,6 @@ const LargeChunk* largeChunkOf(const HeapRange& r) noexcept {
   return c->state == LargeChunk::YOUNG || c->state == LargeChunk::SURVIVOR ? c : nullptr;
 }
 
-// Whether `size` bytes at `address` can be read: a damaged descriptor word
-// must not turn the report of the damage into a crash.
-bool isReadable(uint64_t address, size_t size) noexcept {
-  char probe[256];
-  iovec local{probe, size < sizeof probe ? size : sizeof probe};
-  iovec remote{reinterpret_cast<void*>(address), local.iov_len};
-  return address != 0 && process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
-                             static_cast<ssize_t>(local.iov_len);
-}
-
-// The object's dump line; without the type name when its descriptor cannot
-// be read.
-void dumpObject(uint64_t header) noexcept {
-  const uint64_t td = *reinterpret_cast<const uint64_t*>(header + 8);
-  if (isReadable(td, 256)) {
-    BlockDumpLog::dumpObject(header);
-    return;
-  }
-  char line[128];
-  const uint32_t t = tsWord(header);
-  std::snprintf(line, sizeof line, "%lX tsword=%8X [sz=%4d] td=%lX invalid td",
-                static_cast<unsigned long>(header), t, static_cast<int>(t & tags::SIZE_MASK),
-                static_cast<unsigned long>(td));
-  BlockDumpLog::print(line);
-}
-
 }  // namespace
 
 void HeapChecker::init() noexcept {
@@ -142,15 +113,11 @@ void HeapChecker::checkAfterSweep() noexcept {
 
 void HeapChecker::fail(const char* file, int line, const char* message, uint64_t header) noexcept {
   failLock.enter();
-  BlockDumpLog::print(message);
-  BlockDumpLog::newline();
-  dumpObject(header);
-  BlockDumpLog::newline();
-  if (BlockDumpLog::isInBlock(header)) {
-    BlockDumpLog::print("\n at block\n\n");
-    BlockDumpLog::dumpBlockOfObject(header);
-    BlockDumpLog::print("\n\n");
-  }
+  GCLog* log = BlockDumpLog::log();
+  int32_t fd = log == nullptr ? -1 : GCLog::fileDescriptor(log);
+  if (fd < 0) fd = 2;
+  os::OSConsole::fprintf(fd, "%s\n", message);
+  HeapTracer::writeObjectDump(fd, header);
   errorhandling::report::FatalErrors::runtimeError(file, line, "%s", message);
 }
 

@@ -431,6 +431,104 @@ TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
+// Traced collections verify every reference: random graphs pass.
+TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
+  GCSettings::current.trace = true;
+  GCSettings::current.heapCheck = true;
+  stress(4, 30, 31);
+}
+
+// Damage a traced collection finds, each in a child whose collector starts
+// afresh: an invalid root, a damaged field two objects below a root, a
+// damaged element of a reference array. The reports in "vex.gc.trace.log"
+// name the invalid value, the damaged place and the root path.
+TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  enum Damage { ROOT, FIELD, ELEMENT };
+  struct Case {
+    Damage damage;
+    const char* fatal;
+    std::vector<std::string> texts;  // in the trace log, in this order
+  };
+  const Case cases[] = {
+      {ROOT,
+       "GC roots are corrupted",
+       {"] GC starts\nInvalid pointer found: 1234\n\n", "reachable through root\n",
+        "system roots -> direct g-refs -> "}},
+      {FIELD,
+       "heap is corrupted",
+       {"Invalid pointer found: 1234\n\n", "at field of heap object of type", "at object\n\n",
+        "tsword=", "reachable through root\n", "system roots -> direct g-refs -> "}},
+      {ELEMENT,
+       "heap is corrupted",
+       {"Invalid pointer found: 1234\n\n", "at index=3 of 1-dimensional array of type",
+        "at object\n\n", "reachable through root\n", "direct g-refs"}},
+  };
+  char dir[] = "/tmp/qvm-traceXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string caseDir = std::string(dir) + "/" + std::to_string(index++);
+    ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(caseDir.c_str()) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.trace = true;
+      uint64_t& root = rootSlots()[0];
+      uint64_t holder = 0;
+      Mutator m([&](Mutator& self) {
+        const RefClass& cls = refClass(1, 8);
+        if (c.damage == ELEMENT) {
+          root = Allocator::newArray(
+              self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(cls.td()), 5);
+          holder = root;
+          return;
+        }
+        // root -> a -> b
+        root = Allocator::newInstance(self.ee(), cls.td());
+        const uint64_t b = Allocator::newInstance(self.ee(), cls.td());
+        slot(root - 0x11, 16) = b;
+        holder = b;
+      });
+      m.join();
+      if (root == 0 || holder == 0) std::_Exit(3);
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      // A misaligned value where a reference belongs.
+      switch (c.damage) {
+        case ROOT:
+          root = 0x1235;
+          break;
+        case FIELD:
+          slot(holder - 0x11, 16) = 0x1235;
+          break;
+        case ELEMENT:
+          slot(holder - 0x11, 48 + 3 * 8) = 0x1235;
+          break;
+      }
+      GCInvocation::explicitCall(1);
+      std::printf("not found\n");
+    });
+    SCOPED_TRACE(c.fatal);
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    EXPECT_EQ(child.out.find("clean\n"), 0u) << child.out;
+    EXPECT_NE((child.out + child.err).find(c.fatal), std::string::npos) << child.out << child.err;
+    std::string log;
+    FILE* p = popen(("cat " + caseDir + "/vex.gc.trace.log.* 2>/dev/null").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) log.append(buffer, n);
+    pclose(p);
+    size_t at = 0;
+    for (const std::string& text : c.texts) {
+      const size_t found = log.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << text << "\" in\n" << log;
+      if (found != std::string::npos) at = found + text.size();
+    }
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
   GCSettings::current.reduceConservatism = true;
   qkrn::memory::gc::GCPoints::setSingleTrapPage(false);
