@@ -431,6 +431,43 @@ TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
+// Start-up's 2 MB boot limit: 8 MB of live objects allocated from the
+// start neither hang nor fail; the first failure collection leaves BOOT.
+TEST(BootLimit, EightMegabytesOfLiveObjectsGrowPastIt) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  using qkrn::memory::gc::policies::MemoryState;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
+    Watchdog dog("boot limit", 60);
+    startCollector();
+    std::printf("%d ", MemoryPolicy::state() == MemoryState::BOOT);
+    const uint64_t before = GC::collectionCount();
+    uint64_t& root = rootSlots()[0];
+    constexpr int kArrays = 800;  // of 10 KB each
+    bool ok = true;
+    Mutator m([&](Mutator& self) {
+      root = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()),
+          kArrays);
+      for (int i = 0; i < kArrays && ok; ++i) {
+        const uint64_t a = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 2500);
+        ok = a != 0 && root != 0;
+        if (ok) slot(root - 0x11, 48 + 8 * i) = a;
+        qkrn::memory::gc::GCPoints::poll(self.ee());
+      }
+    });
+    m.join();
+    GCInvocation::explicitCall(1);
+    int live = 0;
+    for (int i = 0; ok && i < kArrays; ++i) live += slot(root - 0x11, 48 + 8 * i) != 0 ? 1 : 0;
+    std::printf("%d %d %d %d", ok, live, MemoryPolicy::state() == MemoryState::GREEN,
+                GC::collectionCount() > before + 1);
+    std::printf(" %d", MemoryManager::used() >= uint64_t{kArrays} * 10000);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  EXPECT_EQ(child.out, "1 1 800 1 1 1") << child.err;
+}
+
 // Traced collections verify every reference: random graphs pass.
 TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
   GCSettings::current.trace = true;
