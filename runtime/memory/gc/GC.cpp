@@ -23,6 +23,7 @@
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/GCTimers.h"
 #include "runtime/memory/gc/HeapChecker.h"
+#include "runtime/memory/gc/HeapSerializer.h"
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
@@ -236,6 +237,8 @@ void markAll() noexcept {
   GCRoots::markSystemRoots();
   GCTimers::switchTo(&t.markArtificialAnchors, &t.closure);
   GCMarker::timedClosure(&GCMarker::mainRecord);
+  // A serialized collection ends the process here, its graph written.
+  if (GC::serializing != 0) HeapSerializer::finish();
   GCTimers::switchTo(&t.closure, &t.nonStrongRefs);
   if (GC::cycleMode() != GC::FULL && !GCSettings::current.disableSoftRefs &&
       WeakRefs::keepSoftReferents()) {
@@ -496,7 +499,8 @@ void GC::collect() noexcept {
   const uint64_t start = nowMicros();
   GCTimers::switchTo(&t.background, &t.collect);
   GCTimers::start(&t.gcStart);
-  recording = GCSettings::current.trace ? 1 : 0;
+  serializing = HeapSerializer::decide() ? 1 : 0;
+  recording = GCSettings::current.trace || serializing != 0 ? 1 : 0;
   if (recording != 0) HeapTracer::init();
   AmbiguousRoots::prepare(recording != 0);
   stopTheWorld();
@@ -558,6 +562,7 @@ void GC::collect() noexcept {
   MemoryPolicy::markCollectionEnd();
   MemoryPolicy::afterCollection(false);
   MemoryPolicy::resetNativeGrowth();
+  HeapSerializer::recordUsage();
   GCTimers::end(&t.gcFinish);
   GCTimers::end(&t.collect);
   GCTimers::end(&t.root);

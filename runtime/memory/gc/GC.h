@@ -31,17 +31,19 @@ struct HeapRange {
 // The options the collector reads, with their defaults; start-up (or a test)
 // sets them before `GC::init`.
 struct GCSettings {
-  bool verbose = false;                  // -verbose:gc
-  bool timings = false;                  // "vex.gc.timings"
-  bool stat = false;                     // "vex.gc.stat"
-  bool trace = false;                    // "vex.gc.trace"
-  bool disableSoftRefs = false;          // "vex.gc.disable.softrefs"
-  bool heapCheck = false;                // "vex.gc.heap.check"
-  bool disable = false;                  // "vex.gc.disable"
-  bool reduceConservatism = false;       // "vex.gc.reduce.conservatism"
-  bool reduceLargeConservatism = false;  // "vex.gc.reduce.large.obj.conservatism"
-  bool fatalInvokeFromUnsafe = true;     // "vex.gc.fatal.invoke.gc.from.unsafe"
-  bool ignoreSystemGC = false;           // "vex.ignore.system.gc"
+  bool verbose = false;                     // -verbose:gc
+  bool timings = false;                     // "vex.gc.timings"
+  bool stat = false;                        // "vex.gc.stat"
+  bool trace = false;                       // "vex.gc.trace"
+  bool serialize = false;                   // "vex.gc.serialize"
+  uint64_t serializeThreshold = 0x8000000;  // "vex.gc.serialize.threshold"
+  bool disableSoftRefs = false;             // "vex.gc.disable.softrefs"
+  bool heapCheck = false;                   // "vex.gc.heap.check"
+  bool disable = false;                     // "vex.gc.disable"
+  bool reduceConservatism = false;          // "vex.gc.reduce.conservatism"
+  bool reduceLargeConservatism = false;     // "vex.gc.reduce.large.obj.conservatism"
+  bool fatalInvokeFromUnsafe = true;        // "vex.gc.fatal.invoke.gc.from.unsafe"
+  bool ignoreSystemGC = false;              // "vex.ignore.system.gc"
 
   static constinit GCSettings current;
 };
@@ -123,7 +125,9 @@ struct GC {
   static constinit inline uint8_t permission = 0;
   static constinit inline uint8_t booted = 0;
   static constinit inline uint32_t mode = IDLE;
+  // This cycle records (trace or serialization); it serializes.
   static constinit inline uint8_t recording = 0;
+  static constinit inline uint8_t serializing = 0;
   static constinit inline uint64_t collections = 0;
   static constinit inline uint64_t collectMicros = 0;
   static constinit inline HeapRange* ranges = nullptr;

@@ -4,6 +4,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/HeapSerializer.h"
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/RootDescription.h"
 
@@ -243,8 +244,45 @@ bool verifyScan(uint64_t header) {
   return true;
 }
 
+// Reports the edges of an object to the serializer, marking each target,
+// then its end; never fails.
+bool reportScan(uint64_t header) {
+  auto edge = [](uint64_t value) {
+    const uint64_t target = headerOfSlot(value);
+    HeapSerializer::reportEdge(target);
+    if (target != 0) markHeaderAndQueue(target);
+  };
+  const uint32_t ts = tsWord(header);
+  if ((ts & ARRAY) != 0) {
+    const uint32_t length = *reinterpret_cast<const uint32_t*>(header + ARRAY_LENGTH);
+    const auto* elements = reinterpret_cast<const uint64_t*>(header + ARRAY_ELEMENTS);
+    for (uint32_t i = 0; i < length; ++i) edge(elements[i]);
+  } else {
+    if ((ts & WEAK_REF) != 0) edge(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, header + 0x11));
+    const auto* offsets =
+        *reinterpret_cast<const int32_t* const*>(linkWord(header) + REF_FIELD_OFFS);
+    for (; offsets != nullptr && *offsets != END_OF_OFFSETS; ++offsets) {
+      edge(*reinterpret_cast<const uint64_t*>(header + *offsets));
+    }
+  }
+  HeapSerializer::reportFinished(header);
+  return true;
+}
+
+// The scan of the current recording mode: verification wins over
+// serialization.
+bool recordingScan(uint64_t header) {
+  return GC::serializing != 0 && !GCSettings::current.trace ? reportScan(header)
+                                                            : verifyScan(header);
+}
+
+bool verifying() {
+  return GC::serializing == 0 || GCSettings::current.trace;
+}
+
 // The stack, then the class lists, then the reference arrays, until all
-// are empty; false at the first damage.
+// are empty, each object scanned by the mode's scan; false at the first
+// damage.
 bool verifyingClosure() {
   const uint64_t arrayTD =
       reinterpret_cast<uint64_t>(typedesc::builtin::BuiltinTypeDescs::arrayTD());
@@ -252,7 +290,7 @@ bool verifyingClosure() {
     while (!MarkStack::isEmpty()) {
       const uint64_t header = *reinterpret_cast<const uint64_t*>(MarkStack::top);
       MarkStack::top -= 8;
-      if (!verifyScan(header)) return false;
+      if (!recordingScan(header)) return false;
     }
     uint64_t header = takeWaiting();
     if (header == 0 && GCMarker::refArrays != 0) {
@@ -264,7 +302,7 @@ bool verifyingClosure() {
       GCMarker::drainedClass = 0;
       return true;
     }
-    if (!verifyScan(header)) return false;
+    if (!recordingScan(header)) return false;
   }
 }
 
@@ -424,6 +462,11 @@ void GCMarker::recordRoot(uint64_t object) noexcept {
   const RootHook hook = __atomic_load_n(&rootHook, __ATOMIC_ACQUIRE);
   if (hook != nullptr) hook(object);
   if (object == 0) return;
+  if (!verifying()) {
+    HeapSerializer::reportRoot(object);
+    GCMarker::mark(object);
+    return;
+  }
   // The object address as given (a reference loses its bit 0): a value
   // that is not 8-aligned is invalid.
   if (HeapTracer::validate(object & ~uint64_t{1}) == 0) {
@@ -452,11 +495,21 @@ void GCMarker::recordDescribedRoot(uint64_t object) noexcept {
 
 void GCMarker::recordMark(uint64_t object) noexcept {
   if (object == 0) return;
+  if (!verifying()) {
+    HeapSerializer::reportRoot(object);
+    GCMarker::mark(object);
+    return;
+  }
   if (!validateAndMark(headerOfObject(object) + 0x11)) heapCorrupted();
 }
 
 void GCMarker::recordObjectRoot(uint64_t header) noexcept {
   const DescribedScope scope(RootDescription::OBJECT, header + 16);
+  if (!verifying()) {
+    HeapSerializer::reportRoot(header + 16);
+    reportScan(header);
+    return;
+  }
   if (!verifyScan(header)) {
     HeapTracer::reportRootPath();
     rootsCorrupted();

@@ -12,7 +12,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -466,6 +469,79 @@ TEST(BootLimit, EightMegabytesOfLiveObjectsGrowPastIt) {
   });
   EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
   EXPECT_EQ(child.out, "1 1 800 1 1 1") << child.err;
+}
+
+// With "vex.gc.serialize" and threshold 0 the first collection writes the
+// graph to "vex.gc.heap" and ends the process with status 9: the records
+// parse back into the graph that was built.
+TEST(HeapSerializer, TheFirstCollectionWritesTheGraphAndEndsTheProcess) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-serialXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+    if (chdir(dir) != 0) std::_Exit(2);
+    startCollector();
+    GCSettings::current.serialize = true;
+    GCSettings::current.serializeThreshold = 0;
+    uint64_t a = 0, b = 0, c = 0;
+    Mutator m([&](Mutator& self) {
+      // a -> {b, c}; b -> {null}; c (a reference array) -> {b, null}.
+      a = Allocator::newInstance(self.ee(), refClass(2, 8).td());
+      b = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+      c = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), 2);
+      slot(a - 0x11, 16) = b;
+      slot(a - 0x11, 24) = c;
+      slot(c - 0x11, 48) = b;
+      rootSlots()[0] = a;
+      rootSlots()[1] = c;
+    });
+    m.join();
+    std::printf("%lx %lx %lx\n", static_cast<unsigned long>(a - 0x11),
+                static_cast<unsigned long>(b - 0x11), static_cast<unsigned long>(c - 0x11));
+    std::fflush(stdout);
+    GCInvocation::explicitCall(1);
+    std::printf("not serialized\n");
+  });
+  EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+  unsigned long a = 0, b = 0, c = 0;
+  ASSERT_EQ(std::sscanf(child.out.c_str(), "%lx %lx %lx", &a, &b, &c), 3) << child.out;
+  EXPECT_NE(child.out.find("\nHeap is serialized, terminating.\n"), std::string::npos) << child.out;
+  std::string bytes;
+  FILE* p = popen((std::string("cat ") + dir + "/vex.gc.heap.*").c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) bytes.append(buffer, n);
+  pclose(p);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  ASSERT_EQ(bytes.size() % 8, 0u);
+  std::set<uint64_t> roots;
+  std::map<uint64_t, std::vector<uint64_t>> edges;  // of each finished object
+  std::vector<uint64_t> pending;
+  for (size_t at = 0; at < bytes.size(); at += 8) {
+    uint64_t record;
+    std::memcpy(&record, bytes.data() + at, 8);
+    switch (record & 3) {
+      case 3:
+        roots.insert(record - 3);
+        break;
+      case 1:
+        EXPECT_EQ(edges.count(record - 1), 0u) << "finished twice";
+        edges[record - 1] = pending;
+        pending.clear();
+        break;
+      case 0:
+        pending.push_back(record);
+        break;
+      default:
+        ADD_FAILURE() << "record " << std::hex << record;
+    }
+  }
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(roots.count(a), 1u);
+  EXPECT_EQ(roots.count(c), 1u);
+  EXPECT_EQ(edges[a], (std::vector<uint64_t>{b, c}));
+  EXPECT_EQ(edges[b], (std::vector<uint64_t>{0}));
+  EXPECT_EQ(edges[c], (std::vector<uint64_t>{b, 0}));
 }
 
 // Traced collections verify every reference: random graphs pass.
