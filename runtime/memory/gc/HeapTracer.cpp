@@ -1,7 +1,10 @@
 #include "runtime/memory/gc/HeapTracer.h"
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -38,12 +41,22 @@ uint64_t tdWord(uint64_t header) noexcept {
   return *reinterpret_cast<const uint64_t*>(header + 8);
 }
 
+// Whether `size` bytes (at most 256) at `address` can be read, asked of the
+// kernel so that a wild address never faults; where reading one's own
+// memory that way is refused, whether the pages are mapped.
 bool isReadable(uint64_t address, size_t size) noexcept {
+  if (address == 0) return false;
   char probe[256];
   iovec local{probe, size < sizeof probe ? size : sizeof probe};
   iovec remote{reinterpret_cast<void*>(address), local.iov_len};
-  return address != 0 && process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
-                             static_cast<ssize_t>(local.iov_len);
+  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(local.iov_len)) return true;
+  if (n >= 0 || (errno != EPERM && errno != ENOSYS)) return false;
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t first = address & ~(page - 1);
+  const uint64_t end = address + local.iov_len;
+  unsigned char resident[2];
+  return mincore(reinterpret_cast<void*>(first), end - first, resident) == 0;
 }
 
 // An object outside the heap region: a class object, or a permanent object
