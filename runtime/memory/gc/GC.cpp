@@ -23,6 +23,7 @@
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/GCTimers.h"
 #include "runtime/memory/gc/HeapChecker.h"
+#include "runtime/memory/gc/HeapProfiler.h"
 #include "runtime/memory/gc/HeapSerializer.h"
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/StopTheWorld.h"
@@ -380,6 +381,8 @@ void GC::init() noexcept {
   StopTheWorld::init();
   HeapChecker::init();
   HeapTracer::init();
+  HeapSerializer::init();
+  HeapProfiler::init();
   GCTimers::registerIfWanted();
   // The timing report is one of the exit actions.
   if (bootstrap::Term::services.printGCTimings == nullptr) {
@@ -500,7 +503,8 @@ void GC::collect() noexcept {
   GCTimers::switchTo(&t.background, &t.collect);
   GCTimers::start(&t.gcStart);
   serializing = HeapSerializer::decide() ? 1 : 0;
-  recording = GCSettings::current.trace || serializing != 0 ? 1 : 0;
+  profiling = HeapProfiler::decide() ? 1 : 0;
+  recording = GCSettings::current.trace || serializing != 0 || profiling != 0 ? 1 : 0;
   if (recording != 0) HeapTracer::init();
   AmbiguousRoots::prepare(recording != 0);
   stopTheWorld();
@@ -563,6 +567,7 @@ void GC::collect() noexcept {
   MemoryPolicy::afterCollection(false);
   MemoryPolicy::resetNativeGrowth();
   HeapSerializer::recordUsage();
+  HeapProfiler::finishCollection();
   GCTimers::end(&t.gcFinish);
   GCTimers::end(&t.collect);
   GCTimers::end(&t.root);

@@ -37,6 +37,10 @@ struct GCSettings {
   bool trace = false;                       // "vex.gc.trace"
   bool serialize = false;                   // "vex.gc.serialize"
   uint64_t serializeThreshold = 0x8000000;  // "vex.gc.serialize.threshold"
+  bool profile = false;                     // "vex.gc.profile"
+  uint64_t profileThreshold = 0;            // "vex.gc.profile.threshold"
+  uint64_t profileRootThreshold = 1024;     // "vex.gc.profile.root.threshold"
+  int32_t profileGraphvis = 0;              // "vex.gc.profile.graphvis"
   bool disableSoftRefs = false;             // "vex.gc.disable.softrefs"
   bool heapCheck = false;                   // "vex.gc.heap.check"
   bool disable = false;                     // "vex.gc.disable"
@@ -125,9 +129,11 @@ struct GC {
   static constinit inline uint8_t permission = 0;
   static constinit inline uint8_t booted = 0;
   static constinit inline uint32_t mode = IDLE;
-  // This cycle records (trace or serialization); it serializes.
+  // This cycle records (trace, serialization or profiling); it serializes;
+  // it is profiled. Tracing takes precedence, then serialization.
   static constinit inline uint8_t recording = 0;
   static constinit inline uint8_t serializing = 0;
+  static constinit inline uint8_t profiling = 0;
   static constinit inline uint64_t collections = 0;
   static constinit inline uint64_t collectMicros = 0;
   static constinit inline HeapRange* ranges = nullptr;

@@ -4,6 +4,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/HeapProfiler.h"
 #include "runtime/memory/gc/HeapSerializer.h"
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/RootDescription.h"
@@ -280,6 +281,11 @@ bool verifying() {
   return GC::serializing == 0 || GCSettings::current.trace;
 }
 
+// A profiled collection that neither traces nor serializes.
+bool profilingOnly() {
+  return !GCSettings::current.trace && GC::serializing == 0 && GC::profiling != 0;
+}
+
 // The stack, then the class lists, then the reference arrays, until all
 // are empty, each object scanned by the mode's scan; false at the first
 // damage.
@@ -455,6 +461,10 @@ void GCMarker::timedClosure(ClosureRecord* record) noexcept {
 }
 
 void GCMarker::recordingClosure() noexcept {
+  if (profilingOnly()) {
+    closure();
+    return;
+  }
   if (!verifyingClosure()) heapCorrupted();
 }
 
@@ -462,6 +472,13 @@ void GCMarker::recordRoot(uint64_t object) noexcept {
   const RootHook hook = __atomic_load_n(&rootHook, __ATOMIC_ACQUIRE);
   if (hook != nullptr) hook(object);
   if (object == 0) return;
+  if (profilingOnly()) {
+    // The bytes that become live through this root and no earlier one.
+    (void)HeapProfiler::measure();
+    markRoot(object);
+    HeapProfiler::recordRoot(object, HeapProfiler::measure());
+    return;
+  }
   if (!verifying()) {
     HeapSerializer::reportRoot(object);
     GCMarker::mark(object);
@@ -495,6 +512,10 @@ void GCMarker::recordDescribedRoot(uint64_t object) noexcept {
 
 void GCMarker::recordMark(uint64_t object) noexcept {
   if (object == 0) return;
+  if (profilingOnly()) {
+    mark(object);
+    return;
+  }
   if (!verifying()) {
     HeapSerializer::reportRoot(object);
     GCMarker::mark(object);
@@ -505,6 +526,12 @@ void GCMarker::recordMark(uint64_t object) noexcept {
 
 void GCMarker::recordObjectRoot(uint64_t header) noexcept {
   const DescribedScope scope(RootDescription::OBJECT, header + 16);
+  if (profilingOnly()) {
+    (void)HeapProfiler::measure();
+    scanFrom(header);
+    HeapProfiler::recordRoot(header + 16, HeapProfiler::measure());
+    return;
+  }
   if (!verifying()) {
     HeapSerializer::reportRoot(header + 16);
     reportScan(header);

@@ -544,6 +544,70 @@ TEST(HeapSerializer, TheFirstCollectionWritesTheGraphAndEndsTheProcess) {
   EXPECT_EQ(edges[c], (std::vector<uint64_t>{b, 0}));
 }
 
+// A profiled collection writes each root with the bytes that became live
+// through it: a root keeping exactly the threshold is written, one byte
+// more of threshold and it is not; with "vex.gc.profile.graphvis" 2 the
+// objects below a root follow as indented type labels, and their marks are
+// gone again for the next heap check.
+TEST(HeapProfiler, RootsAreWrittenWithTheirBytesAndGraphs) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-profileXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+    if (chdir(dir) != 0) std::_Exit(2);
+    startCollector();
+    uint64_t ints = 0, array = 0, inner = 0;
+    Mutator m([&](Mutator& self) {
+      ints = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 7);
+      array = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), 2);
+      inner = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 3);
+      slot(array - 0x11, 48) = inner;
+    });
+    m.join();
+    const uint32_t intsSize = tsWord(ints - 0x11) & tags::SIZE_MASK;
+    const uint32_t arraySize =
+        (tsWord(array - 0x11) & tags::SIZE_MASK) + (tsWord(inner - 0x11) & tags::SIZE_MASK);
+    std::printf("%u %u\n", intsSize, arraySize);
+    std::fflush(stdout);
+    GCSettings::current.profile = true;
+    GCSettings::current.profileRootThreshold = intsSize;
+    GCSettings::current.profileGraphvis = 2;
+    rootSlots()[0] = ints;
+    rootSlots()[1] = array;
+    GCInvocation::explicitCall(1);
+    GCSettings::current.profileRootThreshold = intsSize + 1;
+    GCInvocation::explicitCall(1);
+    GCSettings::current.profile = false;
+    GCSettings::current.heapCheck = true;
+    GCInvocation::explicitCall(1);
+    std::printf("checked\n");
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  unsigned intsSize = 0, arraySize = 0;
+  ASSERT_EQ(std::sscanf(child.out.c_str(), "%u %u", &intsSize, &arraySize), 2) << child.out;
+  EXPECT_NE(child.out.find("checked\n"), std::string::npos) << child.out;
+  std::string log;
+  FILE* p = popen((std::string("cat ") + dir + "/vex.gc.profile.log.*").c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) log.append(buffer, n);
+  pclose(p);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  const std::string intsLine = " -> " + std::to_string(intsSize) + " bytes\n";
+  const size_t first = log.find(intsLine);
+  ASSERT_NE(first, std::string::npos) << log;
+  // Written once: the second collection's threshold is one byte higher.
+  EXPECT_EQ(log.find(intsLine, first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("system roots\n  direct g-refs\n    "), std::string::npos) << log;
+  // The int array's label under it, then the reference array with its element.
+  EXPECT_NE(log.find(intsLine + "      int]7\n"), std::string::npos) << log;
+  const std::string arrayLine =
+      " -> " + std::to_string(arraySize) + " bytes\n      ]2\n        int]3\n";
+  EXPECT_NE(log.find(arrayLine), std::string::npos) << log;
+  EXPECT_NE(log.find("\n===============================================\n\n"), std::string::npos)
+      << log;
+}
+
 // Traced collections verify every reference: random graphs pass.
 TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
   GCSettings::current.trace = true;
