@@ -4,9 +4,10 @@
 // each figure, and the incremental pool's usage at the end of the last
 // collection.
 //
-// The incremental set is empty while collections take the incremental-off
-// path, so "IGC Blocks" reports 0 used and 0 committed and "MM Heap" the
-// whole heap.
+// Temporary: the incremental set is empty while collections take the
+// incremental-off path, so "IGC Blocks" reports 0 used and 0 committed and
+// "MM Heap" the whole heap, until the incremental work brings the set's
+// size and live bytes.
 #pragma once
 
 #include <cstdint>
