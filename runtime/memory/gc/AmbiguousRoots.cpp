@@ -148,8 +148,10 @@ void AmbiguousRoots::init() noexcept {
   bufferState = EMPTY;
 }
 
-void AmbiguousRoots::prepare(bool recording) noexcept {
-  if (recording) return;
+void AmbiguousRoots::prepare(bool) noexcept {
+  // Every collection starts with an empty seen-filter, recording or not: a
+  // key left from an earlier collection would hide this one's candidate,
+  // and the object it keeps alive would be freed.
   std::memset(filter, 0, sizeof filter);
   bufferState = UNSORTED;
 }

@@ -608,6 +608,29 @@ TEST(HeapProfiler, RootsAreWrittenWithTheirBytesAndGraphs) {
       << log;
 }
 
+// An object held only by a stack word stays alive through a traced
+// collection that follows an ordinary one: the conservative scan's
+// seen-filter starts empty in every collection.
+TEST_F(CollectionTest, AStackWordKeepsItsObjectThroughATracedCollection) {
+  bool intact = false;
+  Mutator m([&](Mutator& self) {
+    uint64_t* roots = rootSlots();
+    // Neighbours kept by root slots, so the block stays in use.
+    roots[0] = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    volatile uint64_t local = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    roots[1] = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    const uint32_t before = tsWord(local - 0x11);
+    GCInvocation::explicitCall_gc_aware(1);
+    GCSettings::current.trace = true;
+    GCInvocation::explicitCall_gc_aware(1);
+    GCSettings::current.trace = false;
+    intact = tsWord(local - 0x11) == before;
+    roots[0] = roots[1] = 0;
+  });
+  m.join();
+  EXPECT_TRUE(intact);
+}
+
 // Traced collections verify every reference: random graphs pass.
 TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
   GCSettings::current.trace = true;
