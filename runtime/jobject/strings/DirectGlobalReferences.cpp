@@ -1,5 +1,8 @@
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/RootDescription.h"
+
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
@@ -70,6 +73,15 @@ void DirectGlobalReferenceManager::addElement(uint64_t base, int32_t index) noex
 }
 
 void DirectGlobalReferenceManager::markRoots() noexcept {
+  if (memory::gc::GC::recording != 0) {
+    // Each slot is the description of its root.
+    forEachSlot([](uint64_t* slot) {
+      const memory::gc::DescribedScope described(memory::gc::RootDescription::SLOT,
+                                                 reinterpret_cast<uint64_t>(slot));
+      memory::gc::GCMarker::recordRoot(referenceOf(*slot));
+    });
+    return;
+  }
   forEachSlot([](uint64_t* slot) { memory::gc::GCMarker::markRoot(referenceOf(*slot)); });
 }
 

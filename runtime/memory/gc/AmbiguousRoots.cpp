@@ -101,7 +101,12 @@ uint64_t largeObject(const HeapRange& range, uint64_t v) noexcept {
 }
 
 void markHeader(uint64_t header) noexcept {
-  if ((tsWord(header) & tags::MARKED) == 0) GCMarker::markRoot(header + 16);
+  if ((tsWord(header) & tags::MARKED) != 0) return;
+  if (GC::recording != 0) {
+    GCMarker::recordRoot(header + 16);
+  } else {
+    GCMarker::markRoot(header + 16);
+  }
 }
 
 void swap(uint64_t* a, uint64_t* b) noexcept {
@@ -143,8 +148,10 @@ void AmbiguousRoots::init() noexcept {
   bufferState = EMPTY;
 }
 
-void AmbiguousRoots::prepare(bool recording) noexcept {
-  if (recording) return;
+void AmbiguousRoots::prepare(bool) noexcept {
+  // Every collection starts with an empty seen-filter, recording or not: a
+  // key left from an earlier collection would hide this one's candidate,
+  // and the object it keeps alive would be freed.
   std::memset(filter, 0, sizeof filter);
   bufferState = UNSORTED;
 }

@@ -26,8 +26,8 @@ struct AmbiguousRoots {
   static constexpr uint32_t BLOCK_PINNED_BY_ROOT = 0x4;
 
   static void init() noexcept;
-  // Start of every collection: the filter cleared, state 2 (nothing for a
-  // recording collection, which resolves every word at once).
+  // Start of every collection, recording or not: the filter cleared, state
+  // 2.
   static void prepare(bool recording) noexcept;
   static void consider(uint64_t candidate) noexcept;
   static void flush() noexcept;

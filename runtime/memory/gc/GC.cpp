@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
@@ -14,10 +15,16 @@
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/GCLog.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCRoots.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gc/GCTimers.h"
+#include "runtime/memory/gc/HeapChecker.h"
+#include "runtime/memory/gc/HeapProfiler.h"
+#include "runtime/memory/gc/HeapSerializer.h"
+#include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
@@ -219,20 +226,35 @@ void gatherActiveBlocks() noexcept {
 }
 
 void markAll() noexcept {
+  GCTimers& t = GCTimers::timers;
+  GCTimers::start(&t.markAll);
+  // The incremental scan has nothing to do while the incremental work is off.
+  GCTimers::start(&t.igcScan);
+  GCTimers::switchTo(&t.igcScan, &t.markModules);
   GCRoots::markRuntimeTypes();
+  GCTimers::switchTo(&t.markModules, &t.selectStackAnchors);
   GCRoots::markThreadStacks();
+  GCTimers::switchTo(&t.selectStackAnchors, &t.markArtificialAnchors);
   GCRoots::markSystemRoots();
+  GCTimers::switchTo(&t.markArtificialAnchors, &t.closure);
   GCMarker::timedClosure(&GCMarker::mainRecord);
+  // A serialized collection ends the process here, its graph written.
+  if (GC::serializing != 0) HeapSerializer::finish();
+  GCTimers::switchTo(&t.closure, &t.nonStrongRefs);
   if (GC::cycleMode() != GC::FULL && !GCSettings::current.disableSoftRefs &&
       WeakRefs::keepSoftReferents()) {
     GCMarker::timedClosure(&GCMarker::sRecord);
   }
   WeakRefs::clearSoftAndWeak();
+  GCTimers::start(&t.fReachables);
   Finalization::discover();
+  GCTimers::end(&t.fReachables);
   if (WeakRefs::keepPhantomReferents()) GCMarker::timedClosure(&GCMarker::pRecord);
   // Weak JNI references die with their objects, while the marks still tell
   // the live ones apart (the sweep clears them).
   memory::gref::WeakRefTable::clearUnmarked();
+  GCTimers::end(&t.nonStrongRefs);
+  GCTimers::end(&t.markAll);
 }
 
 // Whether `index` belongs to a thread that still runs.
@@ -346,6 +368,7 @@ void GC::init() noexcept {
   // The collector's threads need the thread layer's signals.
   os::OSThread::initThreading();
   GCMarker::init();
+  policies::MemoryPolicy::startUp();
   WeakRefs::initSet(&WeakRefs::mainSet);
   Finalization::init();
   if (!BackgroundGC::init()) fail("Unable to create bg GC thread");
@@ -356,6 +379,15 @@ void GC::init() noexcept {
   }
   AmbiguousRoots::init();
   StopTheWorld::init();
+  HeapChecker::init();
+  HeapTracer::init();
+  HeapSerializer::init();
+  HeapProfiler::init();
+  GCTimers::registerIfWanted();
+  // The timing report is one of the exit actions.
+  if (bootstrap::Term::services.printGCTimings == nullptr) {
+    bootstrap::Term::services.printGCTimings = &GC::printTimings;
+  }
   initialized = true;
 }
 
@@ -419,6 +451,12 @@ void GC::addHeapRange(uint64_t first, uint64_t last) noexcept {
   appendRange(first, last);
 }
 
+void GC::forEachActiveBlock(void (*fn)(uint64_t page, void* ctx) noexcept, void* ctx) noexcept {
+  forEachBlockPage([&](uint64_t page) noexcept {
+    if ((PageTable::low(page) & PageTable::TAG_MARKABLE) != 0) fn(page, ctx);
+  });
+}
+
 void GC::sortHeapRanges() noexcept {
   if (rangeCount > 1) sortRanges(0, static_cast<int64_t>(rangeCount) - 1);
 }
@@ -453,36 +491,95 @@ void GC::runCycle() noexcept {
 }
 
 void GC::collect() noexcept {
+  using policies::MemoryPolicy;
   init();
+  GCTimers::registerIfWanted();
+  GCTimers& t = GCTimers::timers;
+  GCTimers::start(&t.root);
+  GCTimers::start(&t.background);
+  const uint64_t parkStart = nowMicros();
   BackgroundGC::parkForCollection();
   const uint64_t start = nowMicros();
-  recording = GCSettings::current.trace ? 1 : 0;
+  GCTimers::switchTo(&t.background, &t.collect);
+  GCTimers::start(&t.gcStart);
+  serializing = HeapSerializer::decide() ? 1 : 0;
+  profiling = HeapProfiler::decide() ? 1 : 0;
+  recording = GCSettings::current.trace || serializing != 0 || profiling != 0 ? 1 : 0;
+  if (recording != 0) HeapTracer::init();
   AmbiguousRoots::prepare(recording != 0);
   stopTheWorld();
+  GCTimers::start(&t.prepareHeapRanges);
   prepareHeapRanges();
+  GCTimers::end(&t.prepareHeapRanges);
   ++collections;
+  GCLog::onCollectionStart();
+  // The policy's bookkeeping: it may turn the collection into a full one,
+  // or mark the request as thrashing.
+  GCRequest& request = GCInvocation::request;
+  const bool fullRequest = request.kind != 0;
+  MemoryPolicy::onCollectionStart(request.reason, static_cast<int64_t>((start - parkStart) / 1000),
+                                  fullRequest);
+  MemoryPolicy::onCollectionPoolsStart(request.reason);
+  if (MemoryPolicy::shouldPromoteToFull()) __atomic_store_n(&mode, FULL, __ATOMIC_SEQ_CST);
+  if (MemoryPolicy::detectThrashing(fullRequest)) request.outcome = 1;
   WeakRefs::beginCollection();
   GCMarker::checkEmptyAtStart();
+  GCTimers::start(&t.washDirtyBlocks);
   washDirtyBlocks();
+  // Nothing to start while the incremental work is off.
+  GCTimers::switchTo(&t.washDirtyBlocks, &t.igcOnStart);
+  GCTimers::switchTo(&t.igcOnStart, &t.gatherActiveBlocks);
   gatherActiveBlocks();
+  // The statistics' start record prints nothing yet.
+  GCTimers::switchTo(&t.gatherActiveBlocks, &t.initLogs);
+  GCTimers::end(&t.initLogs);
+  GCTimers::end(&t.gcStart);
+  if (GCSettings::current.heapCheck) HeapChecker::checkBeforeMarking();
+  const uint64_t markStart = nowMicros();
   markAll();
+  // No defragmentation: the decision is always no.
+  GCTimers::start(&t.compact);
+  GCTimers::start(&t.compactDecision);
+  GCTimers::end(&t.compactDecision);
+  GCTimers::end(&t.compact);
+  GCTimers::start(&t.sweep);
+  GCTimers::start(&t.sweepingHeapBlocks);
   // Sweep: the used bytes are counted again from the survivors.
   MemoryManager::resetUsed();
   sweepBlocks();
+  GCTimers::switchTo(&t.sweepingHeapBlocks, &t.sweepingLarges);
   sweepLarge();
+  GCTimers::end(&t.sweepingLarges);
+  GCTimers::end(&t.sweep);
+  const uint64_t sweepEnd = nowMicros();
+  GCTimers::start(&t.freeMemory);
+  if (GCSettings::current.heapCheck) HeapChecker::checkAfterSweep();
+  GCTimers::switchTo(&t.freeMemory, &t.gcFinish);
   untagLargePages();
   rtalloc::ChunkArea::resetCursors();
   clearHeapRanges();
+  // The policy learns the cost of marking and sweeping whether or not the
+  // timers run: its ratio check depends on it.
+  MemoryPolicy::onCollectionEnd(static_cast<int64_t>(sweepEnd - markStart));
   GCMarker::checkEmptyAtFinish();
-  // The figures of this collection for the policy's next decisions.
-  policies::MemoryPolicy::usedAfterGC = MemoryManager::used();
-  policies::MemoryPolicy::busyAfterGC = MemoryManager::busy();
   __atomic_store_n(&mode, IDLE, __ATOMIC_SEQ_CST);
+  MemoryPolicy::markCollectionEnd();
+  MemoryPolicy::afterCollection(false);
+  MemoryPolicy::resetNativeGrowth();
+  HeapSerializer::recordUsage();
+  HeapProfiler::finishCollection();
+  GCTimers::end(&t.gcFinish);
+  GCTimers::end(&t.collect);
+  GCTimers::end(&t.root);
   collectMicros = nowMicros() - start;
   restartTheWorld();
   if (GCSettings::current.verbose) printVerbose();
   BackgroundGC::release();
   Finalization::signalFinalizer();
+}
+
+void GC::printTimings() noexcept {
+  GCTimers::printTimings();
 }
 
 void GC::formatVerbose(char* out, size_t size, uint64_t micros, uint64_t used,

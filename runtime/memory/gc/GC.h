@@ -31,17 +31,23 @@ struct HeapRange {
 // The options the collector reads, with their defaults; start-up (or a test)
 // sets them before `GC::init`.
 struct GCSettings {
-  bool verbose = false;                  // -verbose:gc
-  bool timings = false;                  // "vex.gc.timings"
-  bool stat = false;                     // "vex.gc.stat"
-  bool trace = false;                    // "vex.gc.trace"
-  bool disableSoftRefs = false;          // "vex.gc.disable.softrefs"
-  bool heapCheck = false;                // "vex.gc.heap.check"
-  bool disable = false;                  // "vex.gc.disable"
-  bool reduceConservatism = false;       // "vex.gc.reduce.conservatism"
-  bool reduceLargeConservatism = false;  // "vex.gc.reduce.large.obj.conservatism"
-  bool fatalInvokeFromUnsafe = true;     // "vex.gc.fatal.invoke.gc.from.unsafe"
-  bool ignoreSystemGC = false;           // "vex.ignore.system.gc"
+  bool verbose = false;                     // -verbose:gc
+  bool timings = false;                     // "vex.gc.timings"
+  bool stat = false;                        // "vex.gc.stat"
+  bool trace = false;                       // "vex.gc.trace"
+  bool serialize = false;                   // "vex.gc.serialize"
+  uint64_t serializeThreshold = 0x8000000;  // "vex.gc.serialize.threshold"
+  bool profile = false;                     // "vex.gc.profile"
+  uint64_t profileThreshold = 0;            // "vex.gc.profile.threshold"
+  uint64_t profileRootThreshold = 1024;     // "vex.gc.profile.root.threshold"
+  int32_t profileGraphvis = 0;              // "vex.gc.profile.graphvis"
+  bool disableSoftRefs = false;             // "vex.gc.disable.softrefs"
+  bool heapCheck = false;                   // "vex.gc.heap.check"
+  bool disable = false;                     // "vex.gc.disable"
+  bool reduceConservatism = false;          // "vex.gc.reduce.conservatism"
+  bool reduceLargeConservatism = false;     // "vex.gc.reduce.large.obj.conservatism"
+  bool fatalInvokeFromUnsafe = true;        // "vex.gc.fatal.invoke.gc.from.unsafe"
+  bool ignoreSystemGC = false;              // "vex.ignore.system.gc"
 
   static constinit GCSettings current;
 };
@@ -103,7 +109,15 @@ struct GC {
   static const HeapRange* heapRanges() noexcept { return ranges; }
   static void clearHeapRanges() noexcept { rangeCount = 0; }
 
+  // ---- Blocks of this collection ----
+  // Calls fn for every block page gathered for marking (its page-table
+  // entry markable), in chunk order.
+  static void forEachActiveBlock(void (*fn)(uint64_t page, void* ctx) noexcept, void* ctx) noexcept;
+
   // ---- Timers and summary ----
+  // At exit, with "vex.gc.timings": the phase report to "vex.timings.log"
+  // (standard output when it cannot be opened).
+  static void printTimings() noexcept;
   // The duration of the last collection's "Collect" phase in microseconds.
   static uint64_t lastCollectMicros() noexcept { return collectMicros; }
   // "\n[GC: %d.%03d ms]\n" and "used %d/busy %d\n" as -verbose:gc prints
@@ -115,7 +129,11 @@ struct GC {
   static constinit inline uint8_t permission = 0;
   static constinit inline uint8_t booted = 0;
   static constinit inline uint32_t mode = IDLE;
+  // This cycle records (trace, serialization or profiling); it serializes;
+  // it is profiled. Tracing takes precedence, then serialization.
   static constinit inline uint8_t recording = 0;
+  static constinit inline uint8_t serializing = 0;
+  static constinit inline uint8_t profiling = 0;
   static constinit inline uint64_t collections = 0;
   static constinit inline uint64_t collectMicros = 0;
   static constinit inline HeapRange* ranges = nullptr;

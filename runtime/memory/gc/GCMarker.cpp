@@ -2,6 +2,13 @@
 
 #include "runtime/memory/gc/WeakRefs.h"
 
+#include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/HeapProfiler.h"
+#include "runtime/memory/gc/HeapSerializer.h"
+#include "runtime/memory/gc/HeapTracer.h"
+#include "runtime/memory/gc/RootDescription.h"
+
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -167,6 +174,152 @@ void scanFrom(uint64_t current) {
   }
 }
 
+// The next object waiting in the class lists, its descriptor word given
+// back; 0 when none waits.
+uint64_t takeWaiting() {
+  for (;;) {
+    if (GCMarker::drainedFirst == 0) {
+      GCMarker::drainedClass = 0;
+      if (GCMarker::pendingClasses == 0) return 0;
+      const uint64_t cls = GCMarker::pendingClasses;
+      uint64_t* mml = mmlElement(cls);
+      GCMarker::pendingClasses = mml[1] == cls ? 0 : mml[1];
+      mml[1] = 0;
+      GCMarker::drainedFirst = mml[0];
+      GCMarker::drainedClass = cls;
+      mml[0] = 0;
+      if (GCMarker::drainedFirst == 0) continue;
+    }
+    const uint64_t header = GCMarker::drainedFirst;
+    GCMarker::drainedFirst = linkWord(header);
+    linkWord(header) = GCMarker::drainedClass;
+    return header;
+  }
+}
+
+// ---- Verification ----
+
+// A slot value (reference or interior reference) validated and marked;
+// false when it is no valid object.
+bool validateAndMark(uint64_t value) {
+  const uint64_t header = headerOfSlot(value);
+  if (header == 0) return true;
+  if (HeapTracer::validate(header + 16) == 0) return false;
+  markHeaderAndQueue(header);
+  return true;
+}
+
+// Validates and marks everything an object refers to; at the first damage
+// reports where it lies and the object, and answers false.
+bool verifyScan(uint64_t header) {
+  const uint32_t ts = tsWord(header);
+  if ((ts & ARRAY) != 0) {
+    const uint32_t length = *reinterpret_cast<const uint32_t*>(header + ARRAY_LENGTH);
+    const auto* elements = reinterpret_cast<const uint64_t*>(header + ARRAY_ELEMENTS);
+    for (uint32_t i = 0; i < length; ++i) {
+      if (!validateAndMark(elements[i])) {
+        HeapTracer::reportArrayElement(header, i);
+        HeapTracer::reportObject(header);
+        return false;
+      }
+    }
+    return true;
+  }
+  if ((ts & WEAK_REF) != 0) {
+    const uint64_t kept = WeakRefs::onReferenceMarked(&WeakRefs::mainSet, header + 0x11);
+    if (!validateAndMark(kept)) {
+      HeapTracer::reportField(header, HeapTracer::REFERENT);
+      HeapTracer::reportObject(header);
+      return false;
+    }
+  }
+  const auto* offsets = *reinterpret_cast<const int32_t* const*>(linkWord(header) + REF_FIELD_OFFS);
+  if (offsets == nullptr) return true;
+  for (; *offsets != END_OF_OFFSETS; ++offsets) {
+    if (!validateAndMark(*reinterpret_cast<const uint64_t*>(header + *offsets))) {
+      HeapTracer::reportField(header, *offsets);
+      HeapTracer::reportObject(header);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reports the edges of an object to the serializer, marking each target,
+// then its end; never fails.
+bool reportScan(uint64_t header) {
+  auto edge = [](uint64_t value) {
+    const uint64_t target = headerOfSlot(value);
+    HeapSerializer::reportEdge(target);
+    if (target != 0) markHeaderAndQueue(target);
+  };
+  const uint32_t ts = tsWord(header);
+  if ((ts & ARRAY) != 0) {
+    const uint32_t length = *reinterpret_cast<const uint32_t*>(header + ARRAY_LENGTH);
+    const auto* elements = reinterpret_cast<const uint64_t*>(header + ARRAY_ELEMENTS);
+    for (uint32_t i = 0; i < length; ++i) edge(elements[i]);
+  } else {
+    if ((ts & WEAK_REF) != 0) edge(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, header + 0x11));
+    const auto* offsets =
+        *reinterpret_cast<const int32_t* const*>(linkWord(header) + REF_FIELD_OFFS);
+    for (; offsets != nullptr && *offsets != END_OF_OFFSETS; ++offsets) {
+      edge(*reinterpret_cast<const uint64_t*>(header + *offsets));
+    }
+  }
+  HeapSerializer::reportFinished(header);
+  return true;
+}
+
+// The scan of the current recording mode: verification wins over
+// serialization.
+bool recordingScan(uint64_t header) {
+  return GC::serializing != 0 && !GCSettings::current.trace ? reportScan(header)
+                                                            : verifyScan(header);
+}
+
+bool verifying() {
+  return GC::serializing == 0 || GCSettings::current.trace;
+}
+
+// A profiled collection that neither traces nor serializes.
+bool profilingOnly() {
+  return !GCSettings::current.trace && GC::serializing == 0 && GC::profiling != 0;
+}
+
+// The stack, then the class lists, then the reference arrays, until all
+// are empty, each object scanned by the mode's scan; false at the first
+// damage.
+bool verifyingClosure() {
+  const uint64_t arrayTD =
+      reinterpret_cast<uint64_t>(typedesc::builtin::BuiltinTypeDescs::arrayTD());
+  for (;;) {
+    while (!MarkStack::isEmpty()) {
+      const uint64_t header = *reinterpret_cast<const uint64_t*>(MarkStack::top);
+      MarkStack::top -= 8;
+      if (!recordingScan(header)) return false;
+    }
+    uint64_t header = takeWaiting();
+    if (header == 0 && GCMarker::refArrays != 0) {
+      header = GCMarker::refArrays;
+      GCMarker::refArrays = linkWord(header);
+      linkWord(header) = arrayTD;
+    }
+    if (header == 0) {
+      GCMarker::drainedClass = 0;
+      return true;
+    }
+    if (!recordingScan(header)) return false;
+  }
+}
+
+[[noreturn]] void heapCorrupted() {
+  QKRN_RUNTIME_ERROR("heap is corrupted");
+}
+
+[[noreturn]] void rootsCorrupted() {
+  QKRN_RUNTIME_ERROR("GC roots are corrupted");
+}
+
 bool atThreshold() {
   return MarkStack::filledBytes() >= MarkStack::threshold;
 }
@@ -248,22 +401,7 @@ void GCMarker::drain() noexcept {
 }
 
 void GCMarker::refill() noexcept {
-  for (;;) {
-    if (drainedFirst == 0) {
-      drainedClass = 0;
-      if (pendingClasses == 0) return;
-      const uint64_t cls = pendingClasses;
-      uint64_t* mml = mmlElement(cls);
-      pendingClasses = mml[1] == cls ? 0 : mml[1];
-      mml[1] = 0;
-      drainedFirst = mml[0];
-      drainedClass = cls;
-      mml[0] = 0;
-      if (drainedFirst == 0) continue;
-    }
-    const uint64_t header = drainedFirst;
-    drainedFirst = linkWord(header);
-    linkWord(header) = drainedClass;
+  for (uint64_t header; (header = takeWaiting()) != 0;) {
     scanFrom(header);
     if (atThreshold()) return;
   }
@@ -306,7 +444,11 @@ void GCMarker::closure() noexcept {
 void GCMarker::timedClosure(ClosureRecord* record) noexcept {
   const Clock now = clock != nullptr ? clock : &os::OSTime::currentTimeMicros;
   const int64_t start = now();
-  closure();
+  if (GC::recording != 0) {
+    recordingClosure();
+  } else {
+    closure();
+  }
   const int64_t end = now();
   int64_t micros = end - start;
   if (end < start) {
@@ -316,6 +458,89 @@ void GCMarker::timedClosure(ClosureRecord* record) noexcept {
   record->previousDuration = record->lastDuration;
   record->lastDuration = static_cast<uint64_t>(util::TimeUnits::mulDivMillion(micros, 1000));
   record->parallel = 0;
+}
+
+void GCMarker::recordingClosure() noexcept {
+  if (profilingOnly()) {
+    closure();
+    return;
+  }
+  if (!verifyingClosure()) heapCorrupted();
+}
+
+void GCMarker::recordRoot(uint64_t object) noexcept {
+  const RootHook hook = __atomic_load_n(&rootHook, __ATOMIC_ACQUIRE);
+  if (hook != nullptr) hook(object);
+  if (object == 0) return;
+  if (profilingOnly()) {
+    // The bytes that become live through this root and no earlier one.
+    (void)HeapProfiler::measure();
+    markRoot(object);
+    HeapProfiler::recordRoot(object, HeapProfiler::measure());
+    return;
+  }
+  if (!verifying()) {
+    HeapSerializer::reportRoot(object);
+    GCMarker::mark(object);
+    return;
+  }
+  // The object address as given (a reference loses its bit 0): a value
+  // that is not 8-aligned is invalid.
+  if (HeapTracer::validate(object & ~uint64_t{1}) == 0) {
+    HeapTracer::reportRootPath();
+    rootsCorrupted();
+  }
+  // Damage below earlier roots is found before this root.
+  if (!verifyingClosure()) heapCorrupted();
+  const uint64_t header = headerOfObject(object);
+  if (markHeader(header) == Outcome::Skip) return;
+  if (!verifyScan(header)) {
+    HeapTracer::reportRootPath();
+    heapCorrupted();
+  }
+  if (!verifyingClosure()) {
+    HeapTracer::reportRootSubgraph(header);
+    HeapTracer::reportRootPath();
+    heapCorrupted();
+  }
+}
+
+void GCMarker::recordDescribedRoot(uint64_t object) noexcept {
+  const DescribedScope scope(RootDescription::OBJECT, headerOfObject(object) + 16);
+  recordRoot(object);
+}
+
+void GCMarker::recordMark(uint64_t object) noexcept {
+  if (object == 0) return;
+  if (profilingOnly()) {
+    mark(object);
+    return;
+  }
+  if (!verifying()) {
+    HeapSerializer::reportRoot(object);
+    GCMarker::mark(object);
+    return;
+  }
+  if (!validateAndMark(headerOfObject(object) + 0x11)) heapCorrupted();
+}
+
+void GCMarker::recordObjectRoot(uint64_t header) noexcept {
+  const DescribedScope scope(RootDescription::OBJECT, header + 16);
+  if (profilingOnly()) {
+    (void)HeapProfiler::measure();
+    scanFrom(header);
+    HeapProfiler::recordRoot(header + 16, HeapProfiler::measure());
+    return;
+  }
+  if (!verifying()) {
+    HeapSerializer::reportRoot(header + 16);
+    reportScan(header);
+    return;
+  }
+  if (!verifyScan(header)) {
+    HeapTracer::reportRootPath();
+    rootsCorrupted();
+  }
 }
 
 bool GCMarker::isMarked(uint64_t object) noexcept {

@@ -113,6 +113,22 @@ struct GCMarker {
   // the threshold or nothing waits.
   static void refill() noexcept;
 
+  // ---- Recording marking: a collection with "vex.gc.trace" verifies ----
+  // Every reference is validated by the heap tracer before it is marked;
+  // the first damage is reported and ends the process ("GC roots are
+  // corrupted" for a root, "heap is corrupted" otherwise). The verifying
+  // closure follows no first child directly and never drains early.
+  static void recordingClosure() noexcept;
+  // A root under the current root description (0 does nothing).
+  static void recordRoot(uint64_t object) noexcept;
+  // The same under a description of the object itself.
+  static void recordDescribedRoot(uint64_t object) noexcept;
+  // Marking from reference processing: validated, then marked.
+  static void recordMark(uint64_t object) noexcept;
+  // An object outside the collected pages whose reference slots are roots
+  // (a class object): its slots verified and marked, the object never.
+  static void recordObjectRoot(uint64_t header) noexcept;
+
   static constinit inline ClosureRecord mainRecord{0, 0, 0, 0};
   static constinit inline ClosureRecord fRecord{0, 0, 0, 1};
   static constinit inline ClosureRecord sRecord{0, 0, 0, 1};

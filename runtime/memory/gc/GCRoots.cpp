@@ -8,7 +8,9 @@
 #include "runtime/jobject/LongInterface.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
+#include "runtime/memory/gc/RootDescription.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/rtalloc/PageTable.h"
@@ -101,6 +103,36 @@ void registerType(ClassOrInterfTypeDesc* td) noexcept {
   __atomic_store_n(&count, count + 1, __ATOMIC_RELEASE);
 }
 
+// The runtime types' slots under descriptions: a group, each type, each
+// slot.
+class DescriptionRecorder final : public GCRoots::Recorder {
+ public:
+  void pushGroup(const char* name) noexcept override {
+    push(RootDescription::GROUP, reinterpret_cast<uint64_t>(name));
+  }
+  void pushType(const typedesc::ClassOrInterfTypeDesc* td) noexcept override {
+    push(RootDescription::TYPE, reinterpret_cast<uint64_t>(td));
+  }
+  void pushSlot(const uint64_t* slot, uint64_t) noexcept override {
+    push(RootDescription::SLOT, reinterpret_cast<uint64_t>(slot));
+  }
+  void pop() noexcept override {
+    if (depth_ == 0) return;
+    RootDescription::pop(&frames_[--depth_]);
+  }
+  void recordRoot(uint64_t object) noexcept override { GCMarker::recordRoot(object); }
+
+ private:
+  void push(uint32_t kind, uint64_t a) noexcept {
+    if (depth_ == kDepth) QKRN_RUNTIME_ERROR("Root descriptions nested too deep");
+    frames_[depth_] = RootDescription{nullptr, 0, 0, kind, a, 0, 0};
+    RootDescription::push(&frames_[depth_++]);
+  }
+  static constexpr uint32_t kDepth = 4;
+  RootDescription frames_[kDepth] = {};
+  uint32_t depth_ = 0;
+};
+
 }  // namespace
 
 bool GCRoots::init() noexcept {
@@ -126,6 +158,11 @@ void GCRoots::registerRuntimeTypes_gc_aware(ClassOrInterfTypeDesc* td) noexcept 
 }
 
 void GCRoots::markRuntimeTypes() noexcept {
+  if (GC::recording != 0) {
+    DescriptionRecorder recorder;
+    markRuntimeTypesRecording(recorder);
+    return;
+  }
   forEachStaticSlot([](ClassOrInterfTypeDesc*) noexcept {},
                     [](uint64_t*, uint64_t ref) noexcept { GCMarker::markRoot(ref); },
                     []() noexcept {});
@@ -215,9 +252,22 @@ uint64_t decodeEop(uint64_t v) noexcept {
   return (v & 1) != 0 ? v : v >> 16;
 }
 
+// A root: verified in a recording collection.
+void root(uint64_t object) noexcept {
+  if (GC::recording != 0) {
+    GCMarker::recordRoot(object);
+  } else {
+    GCMarker::markRoot(object);
+  }
+}
+
 }  // namespace
 
 void GCRoots::markThreadStacks() noexcept {
+  // A recording collection marks each thread's candidates under its own
+  // descriptions, so it resolves them range by range.
+  const bool recording = GC::recording != 0;
+  const DescribedScope group(RootDescription::GROUP, reinterpret_cast<uint64_t>("l-roots"));
   thread::ThreadList::Iterator it;
   thread::ThreadList::startIteration(&it);
   while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
@@ -225,39 +275,56 @@ void GCRoots::markThreadStacks() noexcept {
     // A thread that ended without telling the thread layer is reported; it
     // is skipped when the process goes on.
     if (thread::JavaThread::isMurdered(ee)) continue;
+    const DescribedScope thread(RootDescription::THREAD, reinterpret_cast<uint64_t>(ee));
     checkAligned(ee->stackEnd, ee->stackStart);
-    considerRange(ee->stackEnd, ee->stackStart);
+    {
+      const DescribedScope stack(RootDescription::GROUP, reinterpret_cast<uint64_t>("stack roots"));
+      considerRange(ee->stackEnd, ee->stackStart);
+      if (recording) AmbiguousRoots::flush();
+    }
     const uint64_t regs = reinterpret_cast<uint64_t>(ee->regDump);
     const uint64_t last = (regs + ee->regDumpSize - 8) & ~uint64_t{7};
     checkAligned(regs, last);
+    const DescribedScope registers(RootDescription::GROUP,
+                                   reinterpret_cast<uint64_t>("register roots"));
     if (ee->regDumpSize >= 8) considerRange(regs, last);
+    if (recording) AmbiguousRoots::flush();
   }
   AmbiguousRoots::flush();
 }
 
 void GCRoots::markThreadRecord(thread::ExecEnv* ee) noexcept {
-  if (ee->threadObj != 0) GCMarker::markRoot(ee->threadObj);
-  if (ee->exceptionObj != 0) GCMarker::markRoot(decodeEop(ee->exceptionObj));
-  if (ee->lockObj != 0) GCMarker::markRoot(decodeEop(ee->lockObj));
+  const DescribedScope group(RootDescription::GROUP, reinterpret_cast<uint64_t>("EE"));
+  if (ee->threadObj != 0) root(ee->threadObj);
+  if (ee->exceptionObj != 0) root(decodeEop(ee->exceptionObj));
+  if (ee->lockObj != 0) root(decodeEop(ee->lockObj));
 }
 
 void GCRoots::markLocalReferences(thread::ExecEnv* ee) noexcept {
   const auto* entries = reinterpret_cast<const uint64_t*>(ee->localRefsPool.objects);
   if (entries == nullptr) return;
+  const DescribedScope group(RootDescription::GROUP, reinterpret_cast<uint64_t>("JNI l-refs"));
   for (uint32_t i = 0; i < ee->localRefsPool.index; ++i) {
     const uint64_t e = entries[i];
     if (e == 0 || e == 1) continue;
-    GCMarker::markRoot(e & ~uint64_t{1});
+    root(e & ~uint64_t{1});
     pinBlockOf(e);
   }
 }
 
 void GCRoots::markClassObjects() noexcept {
   using typedesc::classobj::ClassObjectRegistry;
+  const DescribedScope group(RootDescription::GROUP, reinterpret_cast<uint64_t>("class objects"));
   for (uint32_t i = 0; i < ClassObjectRegistry::count(); ++i) {
     auto* body = static_cast<uint8_t*>(ClassObjectRegistry::at(i));
     if (body == nullptr) continue;
     const uint64_t header = reinterpret_cast<uint64_t>(body) - 16;
+    if (GC::recording != 0) {
+      if ((*reinterpret_cast<const uint32_t*>(header) & jobject::tags::LEAF) == 0) {
+        GCMarker::recordObjectRoot(header);
+      }
+      continue;
+    }
     const uint32_t ts = *reinterpret_cast<const uint32_t*>(header);
     if ((ts & jobject::tags::LEAF) != 0) continue;
     if ((ts & jobject::tags::WEAK_REF) != 0) GCMarker::markReferent(header + 16);
@@ -271,13 +338,16 @@ void GCRoots::markClassObjects() noexcept {
 }
 
 void GCRoots::markSystemRoots() noexcept {
+  const DescribedScope group(RootDescription::GROUP, reinterpret_cast<uint64_t>("system roots"));
   thread::ThreadList::Iterator it;
   thread::ThreadList::startIteration(&it);
   while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
+    const DescribedScope thread(RootDescription::THREAD, reinterpret_cast<uint64_t>(ee));
     markThreadRecord(ee);
     markLocalReferences(ee);
   }
   markClassObjects();
+  const DescribedScope globals(RootDescription::GROUP, reinterpret_cast<uint64_t>("direct g-refs"));
   jobject::strings::DirectGlobalReferenceManager::markRoots();
 }
 

@@ -4,6 +4,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSTime.h"
@@ -12,6 +13,16 @@
 namespace qkrn::memory::gc {
 
 namespace {
+
+// A referent kept alive by reference processing: validated first in a
+// recording collection.
+void markKept(uint64_t referent) noexcept {
+  if (GC::recording != 0) {
+    GCMarker::recordMark(referent);
+  } else {
+    GCMarker::mark(referent);
+  }
+}
 
 namespace decl = jobject::ExportedDeclarations;
 
@@ -121,7 +132,7 @@ bool WeakRefs::keepSoftReferents() noexcept {
       const uint64_t referent = baseOf(referentOf(r));
       if (GCMarker::isMarked(referent)) continue;
       if (now - timestampOf(r) <= softLifetimeMs) {
-        GCMarker::mark(referent);
+        markKept(referent);
         kept = true;
         continue;
       }
@@ -163,7 +174,7 @@ bool WeakRefs::keepPhantomReferents() noexcept {
       const uint64_t r = take(&s->phantom);
       const uint64_t referent = baseOf(referentOf(r));
       if (!GCMarker::isMarked(referent)) {
-        GCMarker::mark(referent);
+        markKept(referent);
         makePending(r);
         marked = true;
       }

@@ -343,9 +343,15 @@ LargeChunk* newArea(uint64_t c) noexcept {
   size = (size + kRunPage - 1) & ~(kRunPage - 1);
   const uint64_t start = g.runs->allocate(size);
   if (start == 0) return nullptr;
-  // The collector's heap-range table has room for every area until the
-  // collector brings its own.
+  // The collector's heap-range table must hold every chunk the areas could
+  // be cut into: it grows ahead of need, and an area it cannot cover is
+  // given back.
   countArea(size, 1);
+  if (!gc::GC::ensureHeapRangeCapacity(g.capacityCount)) {
+    countArea(size, -1);
+    g.runs->free(start, size);
+    return nullptr;
+  }
   const uint64_t header = headerPagesEnd(start) - start;
   LargeEngine::releaseMemory(header);
   if (!os::VirtualMemory::commit(reinterpret_cast<void*>(start), header)) {

@@ -39,21 +39,59 @@ using gc::policies::MemoryState;
 
 constexpr uint64_t kMB = 1 << 20;
 
+// The policy's checks are made due or not through their own inputs: a clock
+// that stands still, the time since the last collection against its cost,
+// the growth since the last collection and the free physical memory.
+constexpr int64_t kNow = 1000000;
+int64_t stillClock() noexcept {
+  return kNow;
+}
+constinit uint64_t freePhysical = UINT64_MAX / 2;
+uint64_t fakeFreePhysical(int32_t) noexcept {
+  return freePhysical;
+}
+
+// Due: a second of mutator time against no collection cost; not due: none.
+void setRatioCheckDue(bool due) {
+  MemoryPolicy::clock = &stillClock;
+  MemoryPolicy::ratio = MemoryPolicy::DEFAULT_RATIO;
+  MemoryPolicy::smoothedMarkSweep = 0;
+  MemoryPolicy::lastGCEndMs = due ? kNow - 1000 : kNow;
+}
+
+// A request of `request` bytes falls `shortfall` bytes short of the free
+// physical memory the barrier asks for.
+void setShortfall(uint64_t request, uint64_t shortfall) {
+  MemoryPolicy::freePhysical = &fakeFreePhysical;
+  const uint64_t barrier = gc::policies::MemoryPolicySettings::current.physMemBarrier;
+  freePhysical = shortfall == 0 ? UINT64_MAX / 2 : request + barrier - shortfall;
+}
+
 // Collections on for the scope of a test, with a collector that does what
-// the test says; the policy's seams back to their defaults afterwards.
+// the test says; the policy back to GREEN, nothing due, afterwards.
 struct Collections {
   explicit Collections(gc::CollectorHook hook) {
     GC::collectionsAllowed = 1;
     GCInvocation::setCollectorForTests(hook);
     GCInvocation::requests = 0;
+    // Physical memory is checked at every 2 MB step of growth.
+    gc::policies::MemoryPolicySettings::current.physMemCheckIntervalFactor = 1;
+    MemoryPolicy::current = MemoryState::GREEN;
+    setRatioCheckDue(false);
+    setShortfall(0, 0);
+    // The limits are the tests' own: no inflation past them.
+    gc::policies::MemoryPolicySettings::current.noSwap = true;
   }
   ~Collections() {
+    gc::policies::MemoryPolicySettings::current.noSwap = false;
     GC::collectionsAllowed = 0;
     GCInvocation::setCollectorForTests(nullptr);
     MemoryPolicy::current = MemoryState::GREEN;
-    MemoryPolicy::ratioCheckDue = false;
-    MemoryPolicy::physMemCheckDue = false;
-    MemoryPolicy::physMemShortfallBytes = 0;
+    setRatioCheckDue(false);
+    setShortfall(0, 0);
+    MemoryPolicy::clock = &MemoryPolicy::systemClock;
+    MemoryPolicy::freePhysical = &MemoryPolicy::systemFreePhysical;
+    gc::policies::MemoryPolicySettings::current.physMemCheckIntervalFactor = 3;
     MemoryPolicy::usedAfterGC = MemoryPolicy::busyAfterGC = MemoryPolicy::ratioCheckBusy = 0;
     MemoryManager::setHeapLimit(0);
   }
@@ -80,7 +118,7 @@ TEST(AllocationVerdicts, AreZeroWhileCollectionsAreOff) {
   const uint64_t busy = MemoryManager::busyBytes;
   const uint32_t requests = GCInvocation::requestCount();
   MemoryManager::setHeapLimit(2 * kMB);
-  MemoryPolicy::ratioCheckDue = true;
+  setRatioCheckDue(true);
   setUsage(2 * kMB - 8, busy);
   EXPECT_EQ(MemoryManager::budgetVerdict(0, 64), 0);
   EXPECT_EQ(MemoryManager::growthStep(0, 64 * kMB, false), 0);
@@ -90,7 +128,8 @@ TEST(AllocationVerdicts, AreZeroWhileCollectionsAreOff) {
   EXPECT_EQ(MemoryManager::collectAfterFailure_gc_aware(0, 0, 16384, 24, 5, true), 1);
   EXPECT_EQ(GCInvocation::implicitCall(false, 1, 1, 5), 0);
   EXPECT_EQ(GCInvocation::requestCount(), requests);
-  MemoryPolicy::ratioCheckDue = false;
+  setRatioCheckDue(false);
+  MemoryPolicy::clock = &MemoryPolicy::systemClock;
   MemoryManager::setHeapLimit(0);
   setUsage(0, busy);
 }
@@ -101,7 +140,10 @@ TEST(AllocationVerdicts, AreZeroWhileCollectionsAreOff) {
 TEST(AllocationVerdicts, GrowthVerdictTakesTheFirstMatchingReason) {
   qvm::testing::ensureHeap();
   Collections on(ordinaryCollection);
-  const uint64_t busy = MemoryManager::busyBytes;
+  // Figures well above nothing, so growth since a collection can be made.
+  const uint64_t saved = MemoryManager::busyBytes;
+  const uint64_t busy = saved + 8 * kMB;
+  setUsage(0, busy);
   struct Case {
     uint32_t attempt;
     bool ratioDue, physDue;
@@ -116,16 +158,18 @@ TEST(AllocationVerdicts, GrowthVerdictTakesTheFirstMatchingReason) {
       {0, false, true, 0, false, 0},
   };
   for (const Case& c : cases) {
-    MemoryPolicy::ratioCheckDue = c.ratioDue;
-    MemoryPolicy::physMemCheckDue = c.physDue;
-    MemoryPolicy::physMemShortfallBytes = c.shortfall;
+    setRatioCheckDue(c.ratioDue);
+    // Due: one byte of growth, so the request crosses a 2 MB step.
+    MemoryPolicy::busyAfterGC = c.physDue ? busy - 1 : busy;
+    setShortfall(4 * kMB, c.shortfall);
     MemoryManager::setHeapLimit(c.overLimit ? busy + 4 * kMB - 1 : busy + 4 * kMB);
     EXPECT_EQ(MemoryManager::growthVerdict(c.attempt, 4 * kMB, false), c.reason)
         << "attempt " << c.attempt << " ratio " << c.ratioDue << " phys " << c.physDue
         << " shortfall " << c.shortfall << " over " << c.overLimit;
   }
   // The boot limit bounds growth in BOOT, the inflated limit in RED.
-  MemoryPolicy::ratioCheckDue = MemoryPolicy::physMemCheckDue = false;
+  setRatioCheckDue(false);
+  MemoryPolicy::busyAfterGC = busy;
   MemoryManager::setHeapLimit(0);
   MemoryPolicy::current = MemoryState::BOOT;
   MemoryPolicy::bootLimit = busy + 16384;
@@ -136,6 +180,7 @@ TEST(AllocationVerdicts, GrowthVerdictTakesTheFirstMatchingReason) {
   MemoryPolicy::inflatedLimit = busy;
   EXPECT_EQ(MemoryManager::growthVerdict(1, 8, true), 5);
   MemoryPolicy::inflatedLimit = 0x1FFFFFFFC000ull;
+  setUsage(0, saved);
 }
 
 // The growth step asks the verdict only when the policy's growth check is
@@ -144,7 +189,7 @@ TEST(AllocationVerdicts, GrowthVerdictTakesTheFirstMatchingReason) {
 TEST(AllocationVerdicts, GrowthStepAndBudgetFollowThePolicysChecks) {
   qvm::testing::ensureHeap();
   Collections on(ordinaryCollection);
-  MemoryPolicy::ratioCheckDue = true;
+  setRatioCheckDue(true);
   // Figures well above the smallest heap limit.
   const uint64_t saved = MemoryManager::busyBytes;
   const uint64_t busy = saved + 8 * kMB;
@@ -166,10 +211,11 @@ TEST(AllocationVerdicts, GrowthStepAndBudgetFollowThePolicysChecks) {
   MemoryManager::setHeapLimit(0);
   MemoryPolicy::ratioCheckBusy = busy + kMB + 4096;
   EXPECT_EQ(MemoryManager::growthStep(1, 4095, false), 0);
-  MemoryPolicy::physMemCheckDue = true;
-  MemoryPolicy::physMemShortfallBytes = 1;
+  // Growth one byte short of a 2 MB step, and physical memory short.
+  MemoryPolicy::busyAfterGC = busy + kMB - (2 * kMB - 1);
+  setShortfall(4096, 1);
   EXPECT_EQ(MemoryManager::growthStep(1, 4096, false), 6);
-  MemoryPolicy::physMemCheckDue = false;
+  setShortfall(0, 0);
 
   struct Budget {
     uint64_t used, request;
@@ -182,7 +228,7 @@ TEST(AllocationVerdicts, GrowthStepAndBudgetFollowThePolicysChecks) {
                             {5 * kMB, 3 * kMB, 0, true, 2}, {0, 2 * kMB - 1, 0, true, 0}};
   for (const Budget& b : budgets) {
     setUsage(b.used, busy);
-    MemoryPolicy::ratioCheckDue = b.ratioDue;
+    setRatioCheckDue(b.ratioDue);
     EXPECT_EQ(MemoryManager::budgetVerdict(b.attempt, b.request), b.reason)
         << b.used << " + " << b.request << " attempt " << b.attempt;
   }

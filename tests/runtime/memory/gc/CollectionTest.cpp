@@ -5,15 +5,21 @@
 // are exactly the mirror's live set.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "runtime/bootstrap/Term.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapLock.h"
@@ -275,7 +281,14 @@ class Graph {
 
 class CollectionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { startCollector(); }
+  static void SetUpTestSuite() {
+    startCollector();
+    // The shared tables are made before any mutator runs: a mutator that
+    // waited for another one to fill them would wait without being GC-safe,
+    // and a collection stopping the filler would never end.
+    rootSlots();
+    for (int i = 0; i < 20; ++i) classNumber(i);
+  }
   void TearDown() override { GCSettings::current = GCSettings{}; }
 
   // Runs `threads` mutators for `rounds` rounds each, with collections
@@ -324,6 +337,9 @@ class CollectionTest : public ::testing::Test {
       live += g->liveBytes();
     }
     EXPECT_EQ(MemoryManager::used(), live);
+    // The heap-range table has grown ahead of every LARGE area's chunks.
+    EXPECT_GE(GC::heapRangeCapacity(),
+              qkrn::memory::jalloc::LargeEngine::counters().capacityCount + 1);
     // Collection after collection over the same live set counts the same
     // bytes: the used figure starts again at every sweep.
     for (int i = 0; i < 100; ++i) {
@@ -338,6 +354,379 @@ class CollectionTest : public ::testing::Test {
 
 TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
   stress(4, 60, 7);
+}
+
+// With the heap checks on, every collection of random graphs passes them.
+TEST_F(CollectionTest, HeapChecksPassOverRandomGraphs) {
+  GCSettings::current.heapCheck = true;
+  stress(4, 40, 23);
+}
+
+// Damage the heap checker finds at the next collection, each in a child
+// whose collector starts afresh: the fatal text, and the message with the
+// object's header dump (and its block's, for an object in a block) in
+// "block.dump.log".
+TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  enum Shape { SMALL_INSTANCE, NORMAL_ARRAY, LARGE_ARRAY };
+  struct Case {
+    Shape shape;
+    const char* text;
+    void (*damage)(uint64_t header);
+  };
+  const Case cases[] = {
+      {NORMAL_ARRAY, "unswept block", [](uint64_t h) { tsWord(h) |= kMarked; }},
+      {SMALL_INSTANCE, "obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {NORMAL_ARRAY, "obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {SMALL_INSTANCE, "wrong-sized small object", [](uint64_t h) { tsWord(h) += 8; }},
+      {NORMAL_ARRAY, "zero-size object", [](uint64_t h) { tsWord(h) &= ~tags::SIZE_MASK; }},
+      {LARGE_ARRAY, "unswept LARGE", [](uint64_t h) { tsWord(h) |= kMarked; }},
+      {LARGE_ARRAY, "LARGE obj with GRAPHVIS_BIT", [](uint64_t h) { tsWord(h) |= tags::GRAPHVIS; }},
+      {LARGE_ARRAY, "corrupted LARGE", [](uint64_t h) { tdWord(h) = 0x1000; }},
+  };
+  char dir[] = "/tmp/qvm-heapcheckXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string caseDir = std::string(dir) + "/" + std::to_string(index++);
+    ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(caseDir.c_str()) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.heapCheck = true;
+      uint64_t& root = rootSlots()[0];
+      Mutator m([&](Mutator& self) {
+        switch (c.shape) {
+          case SMALL_INSTANCE:
+            root = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+            break;
+          case NORMAL_ARRAY:
+            root = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+            break;
+          case LARGE_ARRAY:
+            root = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 100000);
+            break;
+        }
+      });
+      m.join();
+      if (root == 0) std::_Exit(3);
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      c.damage(root - 0x11);
+      GCInvocation::explicitCall(1);
+      std::printf("not found\n");
+    });
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    EXPECT_EQ(child.out.find("clean\n"), 0u) << child.out;
+    EXPECT_NE((child.out + child.err).find(c.text), std::string::npos) << child.out << child.err;
+    std::string dump;
+    FILE* p = popen(("cat " + caseDir + "/block.dump.log.* 2>/dev/null").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) dump.append(buffer, n);
+    pclose(p);
+    // The log's collection header, the message, the object's dump line.
+    EXPECT_NE(dump.find("] GC starts\n" + std::string(c.text) + "\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("tsword="), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(" at block") != std::string::npos, c.shape != LARGE_ARRAY) << dump;
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+// Start-up's 2 MB boot limit: 8 MB of live objects allocated from the
+// start neither hang nor fail; the first failure collection leaves BOOT.
+TEST(BootLimit, EightMegabytesOfLiveObjectsGrowPastIt) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  using qkrn::memory::gc::policies::MemoryState;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
+    Watchdog dog("boot limit", 60);
+    startCollector();
+    std::printf("%d ", MemoryPolicy::state() == MemoryState::BOOT);
+    const uint64_t before = GC::collectionCount();
+    uint64_t& root = rootSlots()[0];
+    constexpr int kArrays = 800;  // of 10 KB each
+    bool ok = true;
+    Mutator m([&](Mutator& self) {
+      root = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()),
+          kArrays);
+      for (int i = 0; i < kArrays && ok; ++i) {
+        const uint64_t a = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 2500);
+        ok = a != 0 && root != 0;
+        if (ok) slot(root - 0x11, 48 + 8 * i) = a;
+        qkrn::memory::gc::GCPoints::poll(self.ee());
+      }
+    });
+    m.join();
+    GCInvocation::explicitCall(1);
+    int live = 0;
+    for (int i = 0; ok && i < kArrays; ++i) live += slot(root - 0x11, 48 + 8 * i) != 0 ? 1 : 0;
+    std::printf("%d %d %d %d", ok, live, MemoryPolicy::state() == MemoryState::GREEN,
+                GC::collectionCount() > before + 1);
+    std::printf(" %d", MemoryManager::used() >= uint64_t{kArrays} * 10000);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  EXPECT_EQ(child.out, "1 1 800 1 1 1") << child.err;
+}
+
+// With "vex.gc.serialize" and threshold 0 the first collection writes the
+// graph to "vex.gc.heap" and ends the process with status 9: the records
+// parse back into the graph that was built.
+TEST(HeapSerializer, TheFirstCollectionWritesTheGraphAndEndsTheProcess) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-serialXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+    if (chdir(dir) != 0) std::_Exit(2);
+    startCollector();
+    GCSettings::current.serialize = true;
+    GCSettings::current.serializeThreshold = 0;
+    uint64_t a = 0, b = 0, c = 0;
+    Mutator m([&](Mutator& self) {
+      // a -> {b, c}; b -> {null}; c (a reference array) -> {b, null}.
+      a = Allocator::newInstance(self.ee(), refClass(2, 8).td());
+      b = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+      c = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), 2);
+      slot(a - 0x11, 16) = b;
+      slot(a - 0x11, 24) = c;
+      slot(c - 0x11, 48) = b;
+      rootSlots()[0] = a;
+      rootSlots()[1] = c;
+    });
+    m.join();
+    std::printf("%lx %lx %lx\n", static_cast<unsigned long>(a - 0x11),
+                static_cast<unsigned long>(b - 0x11), static_cast<unsigned long>(c - 0x11));
+    std::fflush(stdout);
+    GCInvocation::explicitCall(1);
+    std::printf("not serialized\n");
+  });
+  EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+  unsigned long a = 0, b = 0, c = 0;
+  ASSERT_EQ(std::sscanf(child.out.c_str(), "%lx %lx %lx", &a, &b, &c), 3) << child.out;
+  EXPECT_NE(child.out.find("\nHeap is serialized, terminating.\n"), std::string::npos) << child.out;
+  std::string bytes;
+  FILE* p = popen((std::string("cat ") + dir + "/vex.gc.heap.*").c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) bytes.append(buffer, n);
+  pclose(p);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  ASSERT_EQ(bytes.size() % 8, 0u);
+  std::set<uint64_t> roots;
+  std::map<uint64_t, std::vector<uint64_t>> edges;  // of each finished object
+  std::vector<uint64_t> pending;
+  for (size_t at = 0; at < bytes.size(); at += 8) {
+    uint64_t record;
+    std::memcpy(&record, bytes.data() + at, 8);
+    switch (record & 3) {
+      case 3:
+        roots.insert(record - 3);
+        break;
+      case 1:
+        EXPECT_EQ(edges.count(record - 1), 0u) << "finished twice";
+        edges[record - 1] = pending;
+        pending.clear();
+        break;
+      case 0:
+        pending.push_back(record);
+        break;
+      default:
+        ADD_FAILURE() << "record " << std::hex << record;
+    }
+  }
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(roots.count(a), 1u);
+  EXPECT_EQ(roots.count(c), 1u);
+  EXPECT_EQ(edges[a], (std::vector<uint64_t>{b, c}));
+  EXPECT_EQ(edges[b], (std::vector<uint64_t>{0}));
+  EXPECT_EQ(edges[c], (std::vector<uint64_t>{b, 0}));
+}
+
+// A profiled collection writes each root with the bytes that became live
+// through it: a root keeping exactly the threshold is written, one byte
+// more of threshold and it is not; with "vex.gc.profile.graphvis" 2 the
+// objects below a root follow as indented type labels, and their marks are
+// gone again for the next heap check.
+TEST(HeapProfiler, RootsAreWrittenWithTheirBytesAndGraphs) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-profileXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+    if (chdir(dir) != 0) std::_Exit(2);
+    startCollector();
+    uint64_t ints = 0, array = 0, inner = 0;
+    Mutator m([&](Mutator& self) {
+      ints = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 7);
+      array = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), 2);
+      inner = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 3);
+      slot(array - 0x11, 48) = inner;
+    });
+    m.join();
+    const uint32_t intsSize = tsWord(ints - 0x11) & tags::SIZE_MASK;
+    const uint32_t arraySize =
+        (tsWord(array - 0x11) & tags::SIZE_MASK) + (tsWord(inner - 0x11) & tags::SIZE_MASK);
+    std::printf("%u %u\n", intsSize, arraySize);
+    std::fflush(stdout);
+    GCSettings::current.profile = true;
+    GCSettings::current.profileRootThreshold = intsSize;
+    GCSettings::current.profileGraphvis = 2;
+    rootSlots()[0] = ints;
+    rootSlots()[1] = array;
+    GCInvocation::explicitCall(1);
+    GCSettings::current.profileRootThreshold = intsSize + 1;
+    GCInvocation::explicitCall(1);
+    GCSettings::current.profile = false;
+    GCSettings::current.heapCheck = true;
+    GCInvocation::explicitCall(1);
+    std::printf("checked\n");
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  unsigned intsSize = 0, arraySize = 0;
+  ASSERT_EQ(std::sscanf(child.out.c_str(), "%u %u", &intsSize, &arraySize), 2) << child.out;
+  EXPECT_NE(child.out.find("checked\n"), std::string::npos) << child.out;
+  std::string log;
+  FILE* p = popen((std::string("cat ") + dir + "/vex.gc.profile.log.*").c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) log.append(buffer, n);
+  pclose(p);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  const std::string intsLine = " -> " + std::to_string(intsSize) + " bytes\n";
+  const size_t first = log.find(intsLine);
+  ASSERT_NE(first, std::string::npos) << log;
+  // Written once: the second collection's threshold is one byte higher.
+  EXPECT_EQ(log.find(intsLine, first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("system roots\n  direct g-refs\n    "), std::string::npos) << log;
+  // The int array's label under it, then the reference array with its element.
+  EXPECT_NE(log.find(intsLine + "      int]7\n"), std::string::npos) << log;
+  const std::string arrayLine =
+      " -> " + std::to_string(arraySize) + " bytes\n      ]2\n        int]3\n";
+  EXPECT_NE(log.find(arrayLine), std::string::npos) << log;
+  EXPECT_NE(log.find("\n===============================================\n\n"), std::string::npos)
+      << log;
+}
+
+// An object held only by a stack word stays alive through a traced
+// collection that follows an ordinary one: the conservative scan's
+// seen-filter starts empty in every collection.
+TEST_F(CollectionTest, AStackWordKeepsItsObjectThroughATracedCollection) {
+  bool intact = false;
+  Mutator m([&](Mutator& self) {
+    uint64_t* roots = rootSlots();
+    // Neighbours kept by root slots, so the block stays in use.
+    roots[0] = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    volatile uint64_t local = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    roots[1] = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 1000);
+    const uint32_t before = tsWord(local - 0x11);
+    GCInvocation::explicitCall_gc_aware(1);
+    GCSettings::current.trace = true;
+    GCInvocation::explicitCall_gc_aware(1);
+    GCSettings::current.trace = false;
+    intact = tsWord(local - 0x11) == before;
+    roots[0] = roots[1] = 0;
+  });
+  m.join();
+  EXPECT_TRUE(intact);
+}
+
+// Traced collections verify every reference: random graphs pass.
+TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
+  GCSettings::current.trace = true;
+  GCSettings::current.heapCheck = true;
+  stress(4, 30, 31);
+}
+
+// Damage a traced collection finds, each in a child whose collector starts
+// afresh: an invalid root, a damaged field two objects below a root, a
+// damaged element of a reference array. The reports in "vex.gc.trace.log"
+// name the invalid value, the damaged place and the root path.
+TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  enum Damage { ROOT, FIELD, ELEMENT };
+  struct Case {
+    Damage damage;
+    const char* fatal;
+    std::vector<std::string> texts;  // in the trace log, in this order
+  };
+  const Case cases[] = {
+      {ROOT,
+       "GC roots are corrupted",
+       {"] GC starts\nInvalid pointer found: 1234\n\n", "reachable through root\n",
+        "system roots -> direct g-refs -> "}},
+      {FIELD,
+       "heap is corrupted",
+       {"Invalid pointer found: 1234\n\n", "at field of heap object of type", "at object\n\n",
+        "tsword=", "reachable through root\n", "system roots -> direct g-refs -> "}},
+      {ELEMENT,
+       "heap is corrupted",
+       {"Invalid pointer found: 1234\n\n", "at index=3 of 1-dimensional array of type",
+        "at object\n\n", "reachable through root\n", "direct g-refs"}},
+  };
+  char dir[] = "/tmp/qvm-traceXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string caseDir = std::string(dir) + "/" + std::to_string(index++);
+    ASSERT_EQ(mkdir(caseDir.c_str(), 0700), 0);
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(caseDir.c_str()) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.trace = true;
+      uint64_t& root = rootSlots()[0];
+      uint64_t holder = 0;
+      Mutator m([&](Mutator& self) {
+        const RefClass& cls = refClass(1, 8);
+        if (c.damage == ELEMENT) {
+          root = Allocator::newArray(
+              self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(cls.td()), 5);
+          holder = root;
+          return;
+        }
+        // root -> a -> b
+        root = Allocator::newInstance(self.ee(), cls.td());
+        const uint64_t b = Allocator::newInstance(self.ee(), cls.td());
+        slot(root - 0x11, 16) = b;
+        holder = b;
+      });
+      m.join();
+      if (root == 0 || holder == 0) std::_Exit(3);
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      // A misaligned value where a reference belongs.
+      switch (c.damage) {
+        case ROOT:
+          root = 0x1235;
+          break;
+        case FIELD:
+          slot(holder - 0x11, 16) = 0x1235;
+          break;
+        case ELEMENT:
+          slot(holder - 0x11, 48 + 3 * 8) = 0x1235;
+          break;
+      }
+      GCInvocation::explicitCall(1);
+      std::printf("not found\n");
+    });
+    SCOPED_TRACE(c.fatal);
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    EXPECT_EQ(child.out.find("clean\n"), 0u) << child.out;
+    EXPECT_NE((child.out + child.err).find(c.fatal), std::string::npos) << child.out << child.err;
+    std::string log;
+    FILE* p = popen(("cat " + caseDir + "/vex.gc.trace.log.* 2>/dev/null").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) log.append(buffer, n);
+    pclose(p);
+    size_t at = 0;
+    for (const std::string& text : c.texts) {
+      const size_t found = log.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << text << "\" in\n" << log;
+      if (found != std::string::npos) at = found + text.size();
+    }
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
@@ -367,8 +756,13 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
     ASSERT_NE(*held, 0u);
     ASSERT_GE(MemoryManager::used() - MemoryPolicy::usedAfterGC, uint64_t{2} << 20);
   };
+  // The ratio check falls due: the last collection ended 48 hours ago.
+  auto dueRatioCheck = [] {
+    MemoryPolicy::current = qkrn::memory::gc::policies::MemoryState::GREEN;
+    MemoryPolicy::lastGCEndMs -= MemoryPolicy::LONG_PAUSE_MS;
+  };
   grow();
-  MemoryPolicy::ratioCheckDue = true;
+  dueRatioCheck();
   uint64_t before = GC::collectionCount();
   const auto woken = std::chrono::steady_clock::now();
   BackgroundGC::wake();
@@ -381,6 +775,7 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   GCInvocation::explicitCall(1);
   grow();
   ASSERT_TRUE(HeapLock::tryLock());
+  dueRatioCheck();
   before = GC::collectionCount();
   BackgroundGC::wake();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -388,7 +783,6 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
   HeapLock::unlockFast();
   EXPECT_TRUE(waitFor([&] { return GC::collectionCount() > before; }, 5000));
   EXPECT_EQ(GCInvocation::lastRequest().reason, BackgroundGC::REASON);
-  MemoryPolicy::ratioCheckDue = false;
   *held = 0;
   GCInvocation::explicitCall(1);
 }
@@ -448,6 +842,52 @@ TEST_F(CollectionTest, VerboseCollectionsPrintTheirSummary) {
     ++count;
   }
   EXPECT_EQ(count, 2) << result.out;
+}
+
+// With "vex.gc.timings" the exit action writes the phase report to
+// "vex.timings.log", or to standard output when the file cannot be made.
+TEST_F(CollectionTest, TimingsReportListsThePhasesAtExit) {
+  EXPECT_EQ(qkrn::bootstrap::Term::services.printGCTimings, &GC::printTimings);
+  GCSettings::current.timings = true;
+  GCInvocation::explicitCall(1);
+  GCInvocation::explicitCall(1);
+  char dir[] = "/tmp/qvm-timingsXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  GC::printTimings();
+  std::string report;
+  if (FILE* f = std::fopen("vex.timings.log", "r")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) report += static_cast<char>(c);
+    std::fclose(f);
+  }
+  // A current directory that is gone: the report goes to standard output.
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((std::string(dir) + "/gone").c_str()), 0);
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int saved = dup(1);
+  dup2(fileno(capture), 1);
+  GC::printTimings();
+  dup2(saved, 1);
+  close(saved);
+  std::string printed;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(capture);
+  ASSERT_EQ(chdir(cwd), 0);
+  std::system((std::string("rm -rf ") + dir).c_str());
+  for (const std::string* text : {&report, &printed}) {
+    for (const char* phase :
+         {"Background GC", "Collect", "GC start", "PrepareHeapRanges", "GatherActiveBlocks",
+          "Mark all", "SelectStackAnchors", "Closure", "Handle non-strong refs", "Sweep",
+          "Sweeping heap blocks", "Sweeping LARGEs", "GC finish", "Total: "}) {
+      EXPECT_NE(text->find(phase), std::string::npos) << phase << " in\n" << *text;
+    }
+  }
 }
 
 TEST_F(CollectionTest, VerboseSummaryLines) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -80,9 +81,12 @@ struct RefClass {
 
 // Instances outlive every test (the heap keeps them), so their classes do
 // too: one descriptor per shape for the whole process.
+// Mutator threads ask for classes concurrently: the table is locked.
 inline const RefClass& refClass(uint32_t slots, uint32_t extra, uint32_t moreTags = 0,
                                 bool nullList = false) {
   static auto* classes = new std::map<std::tuple<uint32_t, uint32_t, uint32_t, bool>, RefClass*>;
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> guard(lock);
   RefClass*& c = (*classes)[{slots, extra, moreTags, nullList}];
   if (c == nullptr) c = new RefClass(slots, extra, moreTags, nullList);
   return *c;
