@@ -39,6 +39,9 @@ bool hasOneAccessModifier(uint32_t flags) noexcept {
   return (access & (access - 1)) == 0;
 }
 
+// The owners of attributes, as readSharedAttribute takes them.
+constexpr int kClassOwner = 0, kFieldOwner = 1, kMethodOwner = 2;
+
 bool isTag(const ConstantPool& pool, uint32_t index, int32_t tag) noexcept {
   return pool.tagAt(index) == tag;
 }
@@ -389,6 +392,7 @@ ByteText ClassFileParser::classNameAt(uint32_t index) {
 void ClassFileParser::readFieldAttributes(ClassFileReader& r, ParsedField& field) {
   const uint32_t count = r.readU2();
   bool sawConstantValue = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -405,6 +409,8 @@ void ClassFileParser::readFieldAttributes(ClassFileReader& r, ParsedField& field
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       field.markSynthetic();
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kFieldOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -461,6 +467,9 @@ void ClassFileParser::readMethods(ClassFileReader& r) {
     }
     const ByteText name = utf8At(nameIndex);
     DescriptorChecks::checkMethodName(*this, name);
+    if (formatChecks_ && isInterface() && name.equals("<init>")) {
+      Messages::interfaceConstructor(*this);
+    }
     const uint32_t descriptorIndex = r.readU2();
     if (!isTag(pool_, descriptorIndex, tags::UTF8)) {
       Messages::illegalMethodSignatureIndex(*this, descriptorIndex);
@@ -495,6 +504,7 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
   const uint32_t count = r.readU2();
   bool sawCode = false;
   bool sawExceptions = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -508,7 +518,11 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
       }
       if (sawCode) Messages::multipleAttributes(*this, "Code");
       sawCode = true;
-      r.skip(length);
+      if (formatChecks_) {
+        readCode(r, length, method);
+      } else {
+        r.skip(length);
+      }
     } else if (name.equals("Exceptions")) {
       if (sawExceptions) Messages::multipleAttributes(*this, "Exceptions");
       sawExceptions = true;
@@ -516,6 +530,8 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       method.markSynthetic();
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kMethodOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -558,6 +574,7 @@ void ClassFileParser::resolveSuperclass() {
 void ClassFileParser::readClassAttributes(ClassFileReader& r) {
   const uint32_t count = r.readU2();
   bool sawSourceFile = false, sawInnerClasses = false, sawBootstrapMethods = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -584,6 +601,8 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       accessFlags_ |= 0x1000;
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kClassOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -595,6 +614,7 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
 
 void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
   const uint32_t count = r.readU2();
+  const uint32_t first = r.position();
   // Pairs of (inner, outer) indexes, for the access checks' enclosing-class
   // links.
   if (count != 0) {
@@ -625,6 +645,7 @@ void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
   if (formatChecks_ && major_ >= 49 && uint64_t{length} != 8 * uint64_t{count} + 2) {
     Messages::wrongAttribute(*this, "InnerClasses");
   }
+  if (formatChecks_ && major_ >= 49) checkInnerClassDuplicates(bytes_ + first, count);
 }
 
 void ClassFileParser::readBootstrapMethods(ClassFileReader& r, uint32_t length) {
@@ -666,7 +687,8 @@ void ClassFileParser::readBootstrapMethods(ClassFileReader& r, uint32_t length) 
 bool ClassFileParser::checkClassModifiers(uint32_t flags) const noexcept {
   if ((flags & ACC_INTERFACE) != 0) {
     if ((flags & ACC_ABSTRACT) == 0 || (flags & ACC_FINAL) != 0) return false;
-    return !((flags & ACC_SUPER) != 0 && major_ >= 49);
+    // From 49 on, an interface is neither a super-calling class nor an enum.
+    return !((flags & (ACC_SUPER | ACC_ENUM)) != 0 && major_ >= 49);
   }
   if ((flags & ACC_ABSTRACT) != 0 && (flags & ACC_FINAL) != 0) return false;
   return !((flags & ACC_ANNOTATION) != 0 && major_ >= 49);
