@@ -126,10 +126,14 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
   // One block: the parser, then its own copy of the bytes (which texts and
-  // members view) and of the requested name.
+  // members view) and of the requested name, then the constant pool's
+  // entries (their count is the file's u2 at offset 8).
   const uint32_t kept = requestedName != nullptr ? nameLength : 0;
-  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser) + uint64_t{length} +
-                                                    uint64_t{kept});
+  const uint32_t poolCount = length >= 10 ? (uint32_t{bytes[8]} << 8) | bytes[9] : 0;
+  const uint64_t poolOffset =
+      (sizeof(ClassFileParser) + uint64_t{length} + kept + 7) & ~uint64_t{7};
+  void* memory =
+      parsermemory::allocator().allocate(poolOffset + uint64_t{poolCount} * sizeof(uint64_t));
   if (memory == nullptr) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
@@ -154,6 +158,9 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
     while (!classFileCounter.compare_exchange_weak(id, id + 1, std::memory_order_relaxed)) {
     }
     p->id_ = id;
+    p->poolRoom_ = poolCount != 0
+                       ? reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(memory) + poolOffset)
+                       : nullptr;
     p->parse();
   } catch (const Messages::Abort&) {
     destroy(p);
@@ -196,7 +203,7 @@ void ClassFileParser::parse() {
   minor_ = static_cast<int32_t>(r.readU2());
   major_ = static_cast<int32_t>(r.readU2());
   if (!isSupportedVersion(major_, minor_)) Messages::unsupportedVersion(*this, major_, minor_);
-  pool_.read(*this, r);
+  pool_.read(*this, r, poolRoom_);
   readAccessFlags(r);
   readThisClass(r);
   ClassRefCollector collector(pool_, parseState_);

@@ -169,6 +169,8 @@ class ClassFileParser {
   bool formatChecks_ = false;
   bool trusted_ = false;
   bool trustedClass_ = false;
+  // Room for the constant pool's entries in the parser's own block.
+  uint64_t* poolRoom_ = nullptr;
 };
 
 }  // namespace qkrn::classload::classfile
