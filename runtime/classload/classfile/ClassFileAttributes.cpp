@@ -232,8 +232,10 @@ void ClassFileParser::readCode(ClassFileReader& r, uint32_t length, const Parsed
         const uint32_t variableName = r.readU2();
         const uint32_t descriptorIndex = r.readU2();
         const uint32_t slot = r.readU2();
-        if (startPc >= codeLength) Messages::invalidLocalVariableStart(*this, table, startPc);
-        if (startPc + span > codeLength) Messages::invalidLocalVariableLength(*this, table, span);
+        if (startPc >= codeLength)
+          Messages::invalidLocalVariable(*this, "start_pc", startPc, table);
+        if (startPc + span > codeLength)
+          Messages::invalidLocalVariable(*this, "length", span, table);
         if (pool_.tagAt(variableName) != tags::UTF8) {
           Messages::badLocalVariableIndex(*this, "Name", variableName, table);
         }
@@ -245,7 +247,7 @@ void ClassFileParser::readCode(ClassFileReader& r, uint32_t length, const Parsed
         DescriptorChecks::checkFieldName(*this, variable);
         if (!types) DescriptorChecks::checkFieldSignature(*this, variable, descriptor);
         const uint32_t wide = (descriptor.at(0) == 'J' || descriptor.at(0) == 'D') ? 1 : 0;
-        if (slot + wide >= maxLocals) Messages::invalidLocalVariableSlot(*this, table, slot);
+        if (slot + wide >= maxLocals) Messages::invalidLocalVariable(*this, "index", slot, table);
         if (!types && !locals.add({(uint64_t{startPc} << 32) | (uint64_t{span} << 16) | slot,
                                    textHash(variable), variableName})) {
           excepts::StandardExceptions::throwOutOfMemoryError(ee_);

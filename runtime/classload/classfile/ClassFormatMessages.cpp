@@ -466,6 +466,14 @@ namespace {
   inClassFile(p, t);
 }
 
+// before + value + after + " in class file " + name.
+[[noreturn]] void numbered(const ClassFileParser& p, const char* before, uint32_t value,
+                           const char* after = "") {
+  Text t;
+  t << before << uint64_t{value} << after;
+  inClassFile(p, t);
+}
+
 const char* ownerWord(ClassFormatMessages::Owner owner) {
   return owner == ClassFormatMessages::Owner::Field ? "field" : "method";
 }
@@ -477,9 +485,7 @@ void ClassFormatMessages::argumentsExceedLocals(const ClassFileParser& p) {
 }
 
 void ClassFormatMessages::invalidCodeLength(const ClassFileParser& p, uint32_t length) {
-  Text t;
-  t << "Invalid method Code length " << uint64_t{length};
-  inClassFile(p, t);
+  numbered(p, "Invalid method Code length ", length);
 }
 
 void ClassFormatMessages::illegalExceptionRange(const ClassFileParser& p) {
@@ -495,9 +501,7 @@ void ClassFormatMessages::badCatchType(const ClassFileParser& p) {
 }
 
 void ClassFormatMessages::invalidCodeAttributeIndex(const ClassFileParser& p, uint32_t index) {
-  Text t;
-  t << "Invalid code attribute name index " << uint64_t{index};
-  inClassFile(p, t);
+  numbered(p, "Invalid code attribute name index ", index);
 }
 
 void ClassFormatMessages::codeWrongLength(const ClassFileParser& p) {
@@ -518,17 +522,10 @@ void ClassFormatMessages::localVariablesWrongLength(const ClassFileParser& p, co
   inClassFile(p, t);
 }
 
-void ClassFormatMessages::invalidLocalVariableStart(const ClassFileParser& p, const char* table,
-                                                    uint32_t pc) {
+void ClassFormatMessages::invalidLocalVariable(const ClassFileParser& p, const char* item,
+                                               uint32_t value, const char* table) {
   Text t;
-  t << "Invalid start_pc " << uint64_t{pc} << " in " << table;
-  inClassFile(p, t);
-}
-
-void ClassFormatMessages::invalidLocalVariableLength(const ClassFileParser& p, const char* table,
-                                                     uint32_t length) {
-  Text t;
-  t << "Invalid length " << uint64_t{length} << " in " << table;
+  t << "Invalid " << item << " " << uint64_t{value} << " in " << table;
   inClassFile(p, t);
 }
 
@@ -536,13 +533,6 @@ void ClassFormatMessages::badLocalVariableIndex(const ClassFileParser& p, const 
                                                 uint32_t index, const char* table) {
   Text t;
   t << item << " index " << uint64_t{index} << " in " << table << " has bad constant type";
-  inClassFile(p, t);
-}
-
-void ClassFormatMessages::invalidLocalVariableSlot(const ClassFileParser& p, const char* table,
-                                                   uint32_t slot) {
-  Text t;
-  t << "Invalid index " << uint64_t{slot} << " in " << table;
   inClassFile(p, t);
 }
 
@@ -595,15 +585,11 @@ void ClassFormatMessages::multipleAttributesOf(const ClassFileParser& p, Owner o
 }
 
 void ClassFormatMessages::methodParametersLength(const ClassFileParser& p, uint32_t length) {
-  Text t;
-  t << "Invalid MethodParameters method attribute length " << uint64_t{length};
-  inClassFile(p, t);
+  numbered(p, "Invalid MethodParameters method attribute length ", length);
 }
 
 void ClassFormatMessages::enclosingMethodLength(const ClassFileParser& p, uint32_t length) {
-  Text t;
-  t << "Wrong EnclosingMethod attribute length " << uint64_t{length};
-  inClassFile(p, t);
+  numbered(p, "Wrong EnclosingMethod attribute length ", length);
 }
 
 void ClassFormatMessages::badEnclosingClassIndex(const ClassFileParser& p) {

@@ -109,15 +109,13 @@ struct ClassFormatMessages {
   [[noreturn]] static void invalidLineNumberPc(const ClassFileParser& p);
   // table: "LocalVariableTable" or "LocalVariableTypeTable".
   [[noreturn]] static void localVariablesWrongLength(const ClassFileParser& p, const char* table);
-  [[noreturn]] static void invalidLocalVariableStart(const ClassFileParser& p, const char* table,
-                                                     uint32_t pc);
-  [[noreturn]] static void invalidLocalVariableLength(const ClassFileParser& p, const char* table,
-                                                      uint32_t length);
+  // "Invalid " + item ("start_pc", "length" or "index") + " " + value +
+  // " in " + table.
+  [[noreturn]] static void invalidLocalVariable(const ClassFileParser& p, const char* item,
+                                                uint32_t value, const char* table);
   // item: "Name" or "Signature".
   [[noreturn]] static void badLocalVariableIndex(const ClassFileParser& p, const char* item,
                                                  uint32_t index, const char* table);
-  [[noreturn]] static void invalidLocalVariableSlot(const ClassFileParser& p, const char* table,
-                                                    uint32_t slot);
   [[noreturn]] static void duplicateLocalVariable(const ClassFileParser& p, ByteText variable);
   [[noreturn]] static void signatureLength(const ClassFileParser& p, Owner owner, uint32_t length);
   [[noreturn]] static void invalidSignatureIndex(const ClassFileParser& p, Owner owner,
