@@ -2,8 +2,9 @@
 // loader or the runtime's boot class path). Only trusted classes take the
 // dialect's annotations and the Flat marker.
 //
-// Temporary seam: answers false unless a test installs an answer; the
-// driver binds it to its trusted-class query when it lands.
+// The driver installs its answer for each request (the kernel's
+// trusted-class query); without one, as in tests that do not opt in, every
+// class is untrusted.
 #pragma once
 
 #include "compiler/fe/IRNames.h"

@@ -38,16 +38,19 @@ InProgressRecord* lookup(const char* name, uint64_t loader) noexcept {
 }
 
 InProgressRecord* create(void* ee, const char* name, uint64_t loader) noexcept {
-  auto* r = runGCSafe(
-      [&] { return static_cast<InProgressRecord*>(alloc().allocate(sizeof(InProgressRecord))); });
-  char* copy = r != nullptr ? runGCSafe([&] { return alloc().duplicate(name); }) : nullptr;
-  if (copy == nullptr) {
-    if (r != nullptr) alloc().release(r);
+  // The record and its copy of the name in one block.
+  const size_t length = std::strlen(name);
+  auto* r = runGCSafe([&] {
+    return static_cast<InProgressRecord*>(
+        alloc().allocate(sizeof(InProgressRecord) + uint64_t{length} + 1));
+  });
+  if (r == nullptr) {
     StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
   }
   *r = InProgressRecord{};
-  r->name = copy;
+  r->name = reinterpret_cast<char*>(r + 1);
+  std::memcpy(r->name, name, length + 1);
   r->nameHash = util::ModifiedUtf8::javaHashCode(name);
   r->loader = loader;
   r->next = ClassLoadingGuard::table;
@@ -67,7 +70,6 @@ void release(ExecEnv* ee, InProgressRecord* r) noexcept {
   }
   r->definers.free();
   r->supertypeLoaders.free();
-  alloc().release(r->name);
   alloc().release(r);
   WaitNotify::notify(ee, ClassLoadingGuard::lockRef(), true);
 }
@@ -110,13 +112,18 @@ bool waitForOther(ExecEnv* ee, uint64_t loader) noexcept {
 // ---- GuardThreads ----
 
 bool GuardThreads::add(ExecEnv* ee) noexcept {
+  if (capacity == 0) {
+    items = &first;
+    capacity = 1;
+  }
   if (count == capacity) {
-    const uint32_t larger = capacity == 0 ? 2 : capacity * 2;
+    const uint32_t larger = capacity * 2;
     auto* grown = runGCSafe([&] {
-      return static_cast<ExecEnv**>(items == nullptr ? alloc().allocateWords(larger)
-                                                     : alloc().reallocateWords(items, larger));
+      return static_cast<ExecEnv**>(items == &first ? alloc().allocateWords(larger)
+                                                    : alloc().reallocateWords(items, larger));
     });
     if (grown == nullptr) return false;
+    if (items == &first) grown[0] = first;
     items = grown;
     capacity = larger;
   }
@@ -141,7 +148,7 @@ bool GuardThreads::contains(ExecEnv* ee) const noexcept {
 }
 
 void GuardThreads::free() noexcept {
-  if (items != nullptr) alloc().release(items);
+  if (items != nullptr && items != &first) alloc().release(items);
   items = nullptr;
   count = capacity = 0;
 }
@@ -154,7 +161,6 @@ void ClassLoadingGuard::init() noexcept {
     table = r->next;
     r->definers.free();
     r->supertypeLoaders.free();
-    alloc().release(r->name);
     alloc().release(r);
   }
   LOCK.init();

@@ -21,10 +21,14 @@ namespace qkrn::classload {
 
 // The threads of one role: none, one, or a set once a second one joined
 // (a set stays a set when threads leave).
+// The threads of one role of a record. The first thread is kept in the
+// record itself (most records only ever have one); more go to a block of
+// their own.
 struct GuardThreads {
   thread::ExecEnv** items;
   uint32_t count;
   uint32_t capacity;
+  thread::ExecEnv* first;
 
   bool add(thread::ExecEnv* ee) noexcept;
   void remove(thread::ExecEnv* ee) noexcept;
@@ -35,7 +39,7 @@ struct GuardThreads {
 
 struct InProgressRecord {
   InProgressRecord* next;
-  char* name;  // the binary name ('.' separators), a private copy
+  char* name;  // the binary name ('.' separators), a private copy after the record
   int32_t nameHash;
   uint64_t loader;  // held while a thread is in the record
   GuardThreads definers;

@@ -42,6 +42,9 @@ bool hasOneAccessModifier(uint32_t flags) noexcept {
   return (access & (access - 1)) == 0;
 }
 
+// The owners of attributes, as readSharedAttribute takes them.
+constexpr int kClassOwner = 0, kFieldOwner = 1, kMethodOwner = 2;
+
 bool isTag(const ConstantPool& pool, uint32_t index, int32_t tag) noexcept {
   return pool.tagAt(index) == tag;
 }
@@ -126,10 +129,14 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
   // One block: the parser, then its own copy of the bytes (which texts and
-  // members view) and of the requested name.
+  // members view) and of the requested name, then the constant pool's
+  // entries (their count is the file's u2 at offset 8).
   const uint32_t kept = requestedName != nullptr ? nameLength : 0;
-  void* memory = parsermemory::allocator().allocate(sizeof(ClassFileParser) + uint64_t{length} +
-                                                    uint64_t{kept});
+  const uint32_t poolCount = length >= 10 ? (uint32_t{bytes[8]} << 8) | bytes[9] : 0;
+  const uint64_t poolOffset =
+      (sizeof(ClassFileParser) + uint64_t{length} + kept + 7) & ~uint64_t{7};
+  void* memory =
+      parsermemory::allocator().allocate(poolOffset + uint64_t{poolCount} * sizeof(uint64_t));
   if (memory == nullptr) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return nullptr;
@@ -154,6 +161,9 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
     while (!classFileCounter.compare_exchange_weak(id, id + 1, std::memory_order_relaxed)) {
     }
     p->id_ = id;
+    p->poolRoom_ = poolCount != 0
+                       ? reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(memory) + poolOffset)
+                       : nullptr;
     p->parse();
   } catch (const Messages::Abort&) {
     destroy(p);
@@ -196,7 +206,7 @@ void ClassFileParser::parse() {
   minor_ = static_cast<int32_t>(r.readU2());
   major_ = static_cast<int32_t>(r.readU2());
   if (!isSupportedVersion(major_, minor_)) Messages::unsupportedVersion(*this, major_, minor_);
-  pool_.read(*this, r);
+  pool_.read(*this, r, poolRoom_);
   readAccessFlags(r);
   readThisClass(r);
   ClassRefCollector collector(pool_, parseState_);
@@ -392,6 +402,7 @@ ByteText ClassFileParser::classNameAt(uint32_t index) {
 void ClassFileParser::readFieldAttributes(ClassFileReader& r, ParsedField& field) {
   const uint32_t count = r.readU2();
   bool sawConstantValue = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -408,6 +419,8 @@ void ClassFileParser::readFieldAttributes(ClassFileReader& r, ParsedField& field
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       field.markSynthetic();
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kFieldOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -464,6 +477,9 @@ void ClassFileParser::readMethods(ClassFileReader& r) {
     }
     const ByteText name = utf8At(nameIndex);
     DescriptorChecks::checkMethodName(*this, name);
+    if (formatChecks_ && isInterface() && name.equals("<init>")) {
+      Messages::interfaceConstructor(*this);
+    }
     const uint32_t descriptorIndex = r.readU2();
     if (!isTag(pool_, descriptorIndex, tags::UTF8)) {
       Messages::illegalMethodSignatureIndex(*this, descriptorIndex);
@@ -498,6 +514,7 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
   const uint32_t count = r.readU2();
   bool sawCode = false;
   bool sawExceptions = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -511,7 +528,11 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
       }
       if (sawCode) Messages::multipleAttributes(*this, "Code");
       sawCode = true;
-      r.skip(length);
+      if (formatChecks_) {
+        readCode(r, length, method);
+      } else {
+        r.skip(length);
+      }
     } else if (name.equals("Exceptions")) {
       if (sawExceptions) Messages::multipleAttributes(*this, "Exceptions");
       sawExceptions = true;
@@ -519,6 +540,8 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       method.markSynthetic();
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kMethodOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -561,6 +584,7 @@ void ClassFileParser::resolveSuperclass() {
 void ClassFileParser::readClassAttributes(ClassFileReader& r) {
   const uint32_t count = r.readU2();
   bool sawSourceFile = false, sawInnerClasses = false, sawBootstrapMethods = false;
+  uint32_t seen = 0;
   for (uint32_t a = 0; a < count; ++a) {
     const uint32_t nameIndex = r.readU2();
     const uint32_t length = r.readU4();
@@ -587,6 +611,8 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
     } else if (name.equals("Synthetic")) {
       if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
       accessFlags_ |= 0x1000;
+    } else if (formatChecks_ && readSharedAttribute(r, name, length, kClassOwner, seen)) {
+      // checked
     } else {
       r.skip(length);
     }
@@ -598,6 +624,7 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
 
 void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
   const uint32_t count = r.readU2();
+  const uint32_t first = r.position();
   // Pairs of (inner, outer) indexes, for the access checks' enclosing-class
   // links.
   if (count != 0) {
@@ -628,6 +655,7 @@ void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
   if (formatChecks_ && major_ >= 49 && uint64_t{length} != 8 * uint64_t{count} + 2) {
     Messages::wrongAttribute(*this, "InnerClasses");
   }
+  if (formatChecks_ && major_ >= 49) checkInnerClassDuplicates(bytes_ + first, count);
 }
 
 void ClassFileParser::readBootstrapMethods(ClassFileReader& r, uint32_t length) {
@@ -669,7 +697,8 @@ void ClassFileParser::readBootstrapMethods(ClassFileReader& r, uint32_t length) 
 bool ClassFileParser::checkClassModifiers(uint32_t flags) const noexcept {
   if ((flags & ACC_INTERFACE) != 0) {
     if ((flags & ACC_ABSTRACT) == 0 || (flags & ACC_FINAL) != 0) return false;
-    return !((flags & ACC_SUPER) != 0 && major_ >= 49);
+    // From 49 on, an interface is neither a super-calling class nor an enum.
+    return !((flags & (ACC_SUPER | ACC_ENUM)) != 0 && major_ >= 49);
   }
   if ((flags & ACC_ABSTRACT) != 0 && (flags & ACC_FINAL) != 0) return false;
   return !((flags & ACC_ANNOTATION) != 0 && major_ >= 49);

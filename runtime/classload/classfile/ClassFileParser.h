@@ -113,6 +113,17 @@ class ClassFileParser {
   void readClassAttributes(ClassFileReader& r);
   void readInnerClasses(ClassFileReader& r, uint32_t length);
   void readBootstrapMethods(ClassFileReader& r, uint32_t length);
+  // ---- Attribute contents, checked with format checks on
+  // (ClassFileAttributes.cpp) ----
+  // The attributes that fields, methods and the class share (Signature,
+  // Deprecated, annotations and the like). False for any other name; else
+  // the attribute is read. seen: the bits of the kinds read so far.
+  bool readSharedAttribute(ClassFileReader& r, ByteText name, uint32_t length, int owner,
+                           uint32_t& seen);
+  void readCode(ClassFileReader& r, uint32_t length, const ParsedMethod& method);
+  void readMethodParameters(ClassFileReader& r, uint32_t length);
+  void readEnclosingMethod(ClassFileReader& r, uint32_t length);
+  void checkInnerClassDuplicates(const uint8_t* entries, uint32_t count);
   void resolveSuperclass();
   void* loadSuperType(ByteText superName);
   void collectDescriptor(ByteText descriptor);
@@ -158,6 +169,8 @@ class ClassFileParser {
   bool formatChecks_ = false;
   bool trusted_ = false;
   bool trustedClass_ = false;
+  // Room for the constant pool's entries in the parser's own block.
+  uint64_t* poolRoom_ = nullptr;
 };
 
 }  // namespace qkrn::classload::classfile

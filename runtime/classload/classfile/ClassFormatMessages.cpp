@@ -454,4 +454,160 @@ void ClassFormatMessages::badMethodName(const ClassFileParser& p, uint32_t index
   inClassFile(p, t);
 }
 
+// ---------------------------------------------------------------------------
+// Attribute contents
+
+namespace {
+
+// text + " in class file " + name, for the builders below.
+[[noreturn]] void plain(const ClassFileParser& p, const char* text) {
+  Text t;
+  t << text;
+  inClassFile(p, t);
+}
+
+// before + value + after + " in class file " + name.
+[[noreturn]] void numbered(const ClassFileParser& p, const char* before, uint32_t value,
+                           const char* after = "") {
+  Text t;
+  t << before << uint64_t{value} << after;
+  inClassFile(p, t);
+}
+
+const char* ownerWord(ClassFormatMessages::Owner owner) {
+  return owner == ClassFormatMessages::Owner::Field ? "field" : "method";
+}
+
+}  // namespace
+
+void ClassFormatMessages::argumentsExceedLocals(const ClassFileParser& p) {
+  plain(p, "Arguments can't fit into locals");
+}
+
+void ClassFormatMessages::invalidCodeLength(const ClassFileParser& p, uint32_t length) {
+  numbered(p, "Invalid method Code length ", length);
+}
+
+void ClassFormatMessages::illegalExceptionRange(const ClassFileParser& p) {
+  plain(p, "Illegal exception table range");
+}
+
+void ClassFormatMessages::illegalExceptionHandler(const ClassFileParser& p) {
+  plain(p, "Illegal exception table handler");
+}
+
+void ClassFormatMessages::badCatchType(const ClassFileParser& p) {
+  plain(p, "Catch type in exception table has bad constant type");
+}
+
+void ClassFormatMessages::invalidCodeAttributeIndex(const ClassFileParser& p, uint32_t index) {
+  numbered(p, "Invalid code attribute name index ", index);
+}
+
+void ClassFormatMessages::codeWrongLength(const ClassFileParser& p) {
+  plain(p, "Code segment has wrong length");
+}
+
+void ClassFormatMessages::lineNumbersWrongLength(const ClassFileParser& p) {
+  plain(p, "LineNumberTable attribute has wrong length");
+}
+
+void ClassFormatMessages::invalidLineNumberPc(const ClassFileParser& p) {
+  plain(p, "Invalid pc in LineNumberTable");
+}
+
+void ClassFormatMessages::localVariablesWrongLength(const ClassFileParser& p, const char* table) {
+  Text t;
+  t << table << " has wrong length";
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::invalidLocalVariable(const ClassFileParser& p, const char* item,
+                                               uint32_t value, const char* table) {
+  Text t;
+  t << "Invalid " << item << " " << uint64_t{value} << " in " << table;
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::badLocalVariableIndex(const ClassFileParser& p, const char* item,
+                                                uint32_t index, const char* table) {
+  Text t;
+  t << item << " index " << uint64_t{index} << " in " << table << " has bad constant type";
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::duplicateLocalVariable(const ClassFileParser& p, ByteText variable) {
+  Text t;
+  t << "Duplicated LocalVariableTable attribute entry for '" << variable << "'";
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::signatureLength(const ClassFileParser& p, Owner owner, uint32_t length) {
+  Text t;
+  switch (owner) {
+    case Owner::Class:
+      t << "Wrong Signature attribute length " << uint64_t{length};
+      break;
+    case Owner::Field:
+      t << "Wrong size " << uint64_t{length} << " for field's Signature attribute";
+      break;
+    case Owner::Method:
+      t << "Invalid Signature attribute length " << uint64_t{length};
+      break;
+  }
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::invalidSignatureIndex(const ClassFileParser& p, Owner owner,
+                                                uint32_t index) {
+  Text t;
+  if (owner == Owner::Class) {
+    t << "Invalid constant pool index " << uint64_t{index} << " in Signature attribute";
+  } else {
+    t << "Invalid Signature attribute at constant pool index " << uint64_t{index};
+  }
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::deprecatedLength(const ClassFileParser& p, Owner owner, uint32_t length) {
+  Text t;
+  t << "Invalid Deprecated " << (owner == Owner::Class ? "classfile" : ownerWord(owner))
+    << " attribute length " << uint64_t{length};
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::multipleAttributesOf(const ClassFileParser& p, Owner owner,
+                                               ByteText attribute) {
+  Text t;
+  t << "Multiple " << attribute << " attributes";
+  if (owner != Owner::Class) t << " for " << ownerWord(owner);
+  inClassFile(p, t);
+}
+
+void ClassFormatMessages::methodParametersLength(const ClassFileParser& p, uint32_t length) {
+  numbered(p, "Invalid MethodParameters method attribute length ", length);
+}
+
+void ClassFormatMessages::enclosingMethodLength(const ClassFileParser& p, uint32_t length) {
+  numbered(p, "Wrong EnclosingMethod attribute length ", length);
+}
+
+void ClassFormatMessages::badEnclosingClassIndex(const ClassFileParser& p) {
+  plain(p, "Invalid or out-of-bounds class index in EnclosingMethod attribute");
+}
+
+void ClassFormatMessages::badEnclosingMethodIndex(const ClassFileParser& p) {
+  plain(p, "Invalid or out-of-bounds method index in EnclosingMethod attribute");
+}
+
+void ClassFormatMessages::duplicateInnerClass(const ClassFileParser& p) {
+  plain(p, "Duplicate entry in InnerClasses attribute");
+}
+
+void ClassFormatMessages::interfaceConstructor(const ClassFileParser& p) {
+  Text t;
+  t << "Interface cannot have a method named <init>, class file " << classNameOrUnknown(p);
+  formatError(p, t);
+}
+
 }  // namespace qkrn::classload::classfile

@@ -94,6 +94,43 @@ struct ClassFormatMessages {
   [[noreturn]] static void badConstructorName(const ClassFileParser& p, uint32_t index);
   [[noreturn]] static void shortBootstrapMethods(const ClassFileParser& p);
   [[noreturn]] static void badMethodName(const ClassFileParser& p, uint32_t index);
+  // ---- Attribute contents (format checks on) ----
+  // Where an attribute sits; some texts name it.
+  enum class Owner { Class, Field, Method };
+
+  [[noreturn]] static void argumentsExceedLocals(const ClassFileParser& p);
+  [[noreturn]] static void invalidCodeLength(const ClassFileParser& p, uint32_t length);
+  [[noreturn]] static void illegalExceptionRange(const ClassFileParser& p);
+  [[noreturn]] static void illegalExceptionHandler(const ClassFileParser& p);
+  [[noreturn]] static void badCatchType(const ClassFileParser& p);
+  [[noreturn]] static void invalidCodeAttributeIndex(const ClassFileParser& p, uint32_t index);
+  [[noreturn]] static void codeWrongLength(const ClassFileParser& p);
+  [[noreturn]] static void lineNumbersWrongLength(const ClassFileParser& p);
+  [[noreturn]] static void invalidLineNumberPc(const ClassFileParser& p);
+  // table: "LocalVariableTable" or "LocalVariableTypeTable".
+  [[noreturn]] static void localVariablesWrongLength(const ClassFileParser& p, const char* table);
+  // "Invalid " + item ("start_pc", "length" or "index") + " " + value +
+  // " in " + table.
+  [[noreturn]] static void invalidLocalVariable(const ClassFileParser& p, const char* item,
+                                                uint32_t value, const char* table);
+  // item: "Name" or "Signature".
+  [[noreturn]] static void badLocalVariableIndex(const ClassFileParser& p, const char* item,
+                                                 uint32_t index, const char* table);
+  [[noreturn]] static void duplicateLocalVariable(const ClassFileParser& p, ByteText variable);
+  [[noreturn]] static void signatureLength(const ClassFileParser& p, Owner owner, uint32_t length);
+  [[noreturn]] static void invalidSignatureIndex(const ClassFileParser& p, Owner owner,
+                                                 uint32_t index);
+  [[noreturn]] static void deprecatedLength(const ClassFileParser& p, Owner owner, uint32_t length);
+  // "Multiple <attribute> attributes", with " for field" or " for method"
+  // after members' attributes.
+  [[noreturn]] static void multipleAttributesOf(const ClassFileParser& p, Owner owner,
+                                                ByteText attribute);
+  [[noreturn]] static void methodParametersLength(const ClassFileParser& p, uint32_t length);
+  [[noreturn]] static void enclosingMethodLength(const ClassFileParser& p, uint32_t length);
+  [[noreturn]] static void badEnclosingClassIndex(const ClassFileParser& p);
+  [[noreturn]] static void badEnclosingMethodIndex(const ClassFileParser& p);
+  [[noreturn]] static void duplicateInnerClass(const ClassFileParser& p);
+  [[noreturn]] static void interfaceConstructor(const ClassFileParser& p);
 };
 
 }  // namespace qkrn::classload::classfile

@@ -48,7 +48,7 @@ void ConstantPoolStrings::shrinkToFit() noexcept {
 }
 
 ConstantPool::~ConstantPool() {
-  parsermemory::release(entries_);
+  if (ownsEntries_) parsermemory::release(entries_);
 }
 
 ByteText ConstantPool::classNameAt(uint32_t index) const noexcept {
@@ -67,10 +67,13 @@ void ConstantPool::setClassTypeIndex(uint32_t index, uint32_t nameIndex,
   entries_[index] = word(typeIndex, nameIndex, tags::CLASS);
 }
 
-void ConstantPool::read(ClassFileParser& parser, ClassFileReader& reader) {
+void ConstantPool::read(ClassFileParser& parser, ClassFileReader& reader, uint64_t* room) {
   count_ = reader.readU2();
   if (count_ == 0) ClassFormatMessages::illegalConstantPoolSize(parser, 0);
-  entries_ = static_cast<uint64_t*>(parsermemory::allocator().allocateWords(count_));
+  ownsEntries_ = room == nullptr;
+  entries_ = room != nullptr
+                 ? room
+                 : static_cast<uint64_t*>(parsermemory::allocator().allocateWords(count_));
   if (entries_ == nullptr || !strings_.reserve(count_)) outOfMemory(parser.ee());
   for (uint32_t i = 0; i < count_; ++i) entries_[i] = 0;
   readEntries(parser, reader);

@@ -74,7 +74,9 @@ class ConstantPool {
 
   // Reads the count and the entries from the reader (positioned at the
   // count) and, with the parser's format checks on, checks them.
-  void read(ClassFileParser& parser, ClassFileReader& reader);
+  // room: when not null, words for the entries that the caller provides
+  // (one per index of the count the reader is about to read) and keeps.
+  void read(ClassFileParser& parser, ClassFileReader& reader, uint64_t* room = nullptr);
 
   uint32_t length() const noexcept { return count_; }
   int32_t tagAt(uint32_t index) const noexcept {
@@ -107,6 +109,7 @@ class ConstantPool {
 
   uint32_t count_ = 0;
   uint64_t* entries_ = nullptr;
+  bool ownsEntries_ = true;
   ConstantPoolStrings strings_;
   int32_t maxBootstrapIndex_ = -1;
 };

@@ -86,29 +86,35 @@ ParsedMemberKey* MemberTable::find(ByteText name, ByteText descriptor) const noe
 }
 
 ClassFileParseState::~ClassFileParseState() {
+  // The slots share the records' block.
   parsermemory::release(records_);
-  parsermemory::release(slots_);
 }
 
 bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
-  uint32_t newCapacity = recordCapacity_ == 0 ? 16 : recordCapacity_ * 2;
-  while (newCapacity < atLeast) newCapacity *= 2;
-  auto* records = static_cast<ClassRefRecord*>(
-      parsermemory::growArray(records_, newCapacity, sizeof(ClassRefRecord)));
-  if (records == nullptr) return false;
-  records_ = records;
-  recordCapacity_ = newCapacity;
-  // Slots stay at most half full.
-  const uint32_t newSlots = newCapacity * 2;
-  auto* slots = static_cast<uint32_t*>(parsermemory::allocator().allocateInts(newSlots));
-  if (slots == nullptr) return false;
-  for (uint32_t i = 0; i < newSlots; ++i) slots[i] = 0;
+  // A first reservation takes what was asked (the collector's estimate);
+  // later growth doubles.
+  uint32_t newCapacity = recordCapacity_ == 0 ? 4 : recordCapacity_ * 2;
+  while (newCapacity < atLeast) newCapacity = recordCapacity_ == 0 ? atLeast : newCapacity * 2;
+  // Slots stay at most half full; their count is a power of two.
+  uint32_t newSlots = 8;
+  while (newSlots < 2 * newCapacity) newSlots *= 2;
+  // Records and slots in one block: the records first, the slots after them.
+  const uint64_t recordBytes = uint64_t{newCapacity} * sizeof(ClassRefRecord);
+  auto* block = static_cast<uint8_t*>(
+      parsermemory::allocator().allocate(recordBytes + uint64_t{newSlots} * sizeof(uint32_t)));
+  if (block == nullptr) return false;
+  auto* records = reinterpret_cast<ClassRefRecord*>(block);
+  auto* slots = reinterpret_cast<uint32_t*>(block + recordBytes);
+  if (size_ != 0) std::memcpy(records, records_, size_ * sizeof(ClassRefRecord));
+  std::memset(slots, 0, newSlots * sizeof(uint32_t));
   for (uint32_t r = 0; r < size_; ++r) {
-    uint32_t s = slotHash(records_[r].name) & (newSlots - 1);
+    uint32_t s = slotHash(records[r].name) & (newSlots - 1);
     while (slots[s] != 0) s = (s + 1) & (newSlots - 1);
     slots[s] = r + 1;
   }
-  parsermemory::release(slots_);
+  parsermemory::release(records_);
+  records_ = records;
+  recordCapacity_ = newCapacity;
   slots_ = slots;
   slotCount_ = newSlots;
   return true;

@@ -6,8 +6,11 @@ loader. java must refuse it too with a ClassFormatError (or a subclass):
 then the kernel is the laxer one and the reader keeps java's rule. An input
 that java accepts fails the check unless the reader's reason is listed with
 its cause in the differences file (the reason's numbers written as #).
+An input that java refuses too is one the kernel should have refused: it
+fails the check unless the reader's reason is listed, with the kernel's
+documented rule that accepts it, in the kernel-laxer file.
 
-    check_kernel_differential.py TOOL LOADERDIR DIFFERENCES CLASSDIR...
+    check_kernel_differential.py TOOL LOADERDIR DIFFERENCES KERNEL_LAXER CLASSDIR...
 """
 import collections
 import os
@@ -23,17 +26,23 @@ def key(reason):
     return re.sub(r"-?\d+", "#", reason)
 
 
-def main():
-    tool, loader_dir, differences_file = sys.argv[1:4]
+def read_listed(path):
     listed = {}
-    with open(differences_file) as f:
+    with open(path) as f:
         for line in f:
             line = line.rstrip("\n")
             if line and not line.startswith("#"):
                 reason, cause = line.split("\t")
                 listed[reason] = cause
+    return listed
+
+
+def main():
+    tool, loader_dir, differences_file, laxer_file = sys.argv[1:5]
+    listed = read_listed(differences_file)
+    laxer_listed = read_listed(laxer_file)
     with tempfile.TemporaryDirectory() as work:
-        run = subprocess.run([tool, work] + sys.argv[4:], check=True, capture_output=True,
+        run = subprocess.run([tool, work] + sys.argv[5:], check=True, capture_output=True,
                              text=True)
         print(run.stdout.strip())
         ours = {}
@@ -47,10 +56,16 @@ def main():
     laxer = collections.Counter()
     problems = []
     used = set()
+    laxer_used = set()
     for name, reason in sorted(ours.items()):
         java = theirs.get(name, "missing")
         if java.split(":")[0] in FORMAT_ERRORS:
             laxer[key(reason)] += 1
+            if key(reason) in laxer_listed:
+                laxer_used.add(key(reason))
+            else:
+                problems.append(f"{name}: the kernel accepts what java refuses: reader "
+                                f"{reason!r}, java {java!r}")
         elif key(reason) in listed:
             used.add(key(reason))
         else:
@@ -58,8 +73,11 @@ def main():
                             f"(java: {java!r})")
     for reason in sorted(set(listed) - used):
         problems.append(f"listed but not seen: {reason!r}")
+    for reason in sorted(set(laxer_listed) - laxer_used):
+        problems.append(f"listed as kernel-laxer but not seen: {reason!r}")
     for reason, n in sorted(laxer.items()):
-        print(f"kernel laxer than java ({n}): {reason}")
+        print(f"kernel laxer than java ({n}){' (listed)' if reason in laxer_listed else ''}: "
+              f"{reason}")
     for p in problems:
         print(p)
     print(f"{len(ours)} refused by the reader only, {sum(laxer.values())} of them refused by "

@@ -138,7 +138,12 @@ inline Shape fixtureShape(const std::string& name) {
   for (const std::string& root : roots) {
     if (found) break;
     const std::string path = root + "/" + name + ".class";
-    if (name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path)) continue;
+    // A mutated name may be no usable path at all (too long, say): then no
+    // file has it.
+    std::error_code error;
+    if (name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, error)) {
+      continue;
+    }
     const std::vector<uint8_t> bytes = readFile(path);
     if (bytes.size() < 10) continue;
     const int flags = accessFlagsOf(bytes);

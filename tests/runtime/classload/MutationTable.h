@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/runtime/classload/ClassFileBuilder.h"
@@ -781,6 +782,541 @@ inline std::vector<MutationRow> mutationRows() {
            s.attributes.push_back(Attribute{"BootstrapMethods", {9}});
          });
        },
+       "", ""});
+  // ---- Attribute contents (checked with format checks on only) ----
+  // A Code attribute: limits, instructions, exception table (start, end,
+  // handler, catch type) and attributes; `extra` bytes follow the contents
+  // inside the declared length.
+  struct Handler {
+    uint32_t start, end, handler, type;
+  };
+  auto codeOf = [](uint32_t maxLocals, Bytes instructions, std::vector<Handler> handlers = {},
+                   std::vector<Bytes> attributes = {}, int64_t lengthOverride = -1) {
+    Bytes b;
+    u2(b, 2);
+    u2(b, maxLocals);
+    u4(b, static_cast<uint32_t>(instructions.size()));
+    append(b, instructions);
+    u2(b, static_cast<uint32_t>(handlers.size()));
+    for (const Handler& h : handlers) {
+      u2(b, h.start);
+      u2(b, h.end);
+      u2(b, h.handler);
+      u2(b, h.type);
+    }
+    u2(b, static_cast<uint32_t>(attributes.size()));
+    for (const Bytes& a : attributes) append(b, a);
+    return Attribute{"Code", b, lengthOverride};
+  };
+  // A nested attribute's bytes: name index, length, body.
+  auto nested = [](uint32_t nameIndex, Bytes body, int64_t lengthOverride = -1) {
+    Bytes b;
+    u2(b, nameIndex);
+    u4(b, lengthOverride >= 0 ? static_cast<uint32_t>(lengthOverride)
+                              : static_cast<uint32_t>(body.size()));
+    append(b, body);
+    return b;
+  };
+  // A static method m()V whose Code the maker writes with the pool at hand.
+  using CodeMaker = std::function<Attribute(Pool&)>;
+  auto codeRow = [](CodeMaker make, uint32_t major = 52, std::string descriptor = "()V",
+                    uint32_t flags = 0x9) {
+    return [=] {
+      return with([=](ClassSpec& s) {
+        s.major = major;
+        s.afterPool = [=](Pool& p, ClassSpec& spec) {
+          spec.methods.push_back({flags, "m", descriptor, {make(p)}});
+        };
+      });
+    };
+  };
+  const Bytes nopReturn = {0x00, 0xB1};
+  row({"Code arguments beyond max_locals",
+       codeRow([=](Pool&) { return codeOf(1, nopReturn); }, 52, "(I)V", 0x1),
+       CFE + "Arguments can't fit into locals" + IN, ""});
+  row({"Code arguments of 255 slots in 254 locals",
+       codeRow([=](Pool&) { return codeOf(254, nopReturn); }, 52,
+               "(" + std::string(255, 'I') + ")V"),
+       CFE + "Arguments can't fit into locals" + IN, ""});
+  row({"Code of length 0", codeRow([=](Pool&) { return codeOf(2, {}); }),
+       CFE + "Invalid method Code length 0" + IN, ""});
+  row({"Code of length 65536", codeRow([=](Pool&) { return codeOf(2, Bytes(65536, 0x00)); }),
+       CFE + "Invalid method Code length 65536" + IN, ""});
+  row({"Code of length 65535", codeRow([=](Pool&) {
+         Bytes code(65535, 0x00);
+         code.back() = 0xB1;
+         return codeOf(2, code);
+       }),
+       "", ""});
+  for (const auto& [id, handler, on] : std::vector<std::tuple<std::string, Handler, std::string>>{
+           {"exception range empty", {1, 1, 0, 0}, "Illegal exception table range"},
+           {"exception range from 0 to 0", {0, 0, 0, 0}, "Illegal exception table range"},
+           {"exception range past the code", {0, 3, 0, 0}, "Illegal exception table range"},
+           {"exception range starting at the code's end",
+            {2, 2, 0, 0},
+            "Illegal exception table range"},
+           {"exception range to the code's end", {0, 2, 1, 0}, ""},
+           {"exception handler at the code's end", {0, 1, 2, 0}, "Illegal exception table handler"},
+           {"catch type names a Utf8",
+            {0, 1, 0, 1},
+            "Catch type in exception table has bad constant type"},
+           {"catch type beyond the pool",
+            {0, 1, 0, 999},
+            "Catch type in exception table has bad constant type"},
+           {"catch type names a Class", {0, 1, 0, 2}, ""},
+       }) {
+    const Handler h = handler;
+    row({id, codeRow([=](Pool&) { return codeOf(2, nopReturn, {h}); }),
+         on.empty() ? "" : CFE + on + IN, ""});
+  }
+  row({"code attribute name names a Class",
+       codeRow([=](Pool&) { return codeOf(2, nopReturn, {}, {nested(2, {})}); }),
+       CFE + "Invalid code attribute name index 2" + IN, ""});
+  row({"code attribute name index 0",
+       codeRow([=](Pool&) { return codeOf(2, nopReturn, {}, {nested(0, {})}); }),
+       CFE + "Invalid code attribute name index 0" + IN, ""});
+  row({"Code declared one byte short", codeRow([=](Pool&) {
+         Attribute a = codeOf(2, nopReturn);
+         a.lengthOverride = static_cast<int64_t>(a.body.size()) - 1;
+         return a;
+       }),
+       // checks off: the body is skipped by its length, and the file is read
+       // out of step from there
+       CFE + "Code segment has wrong length" + IN,
+       CFE + "Extra bytes at the end of class file p/A"});
+  row({"Code declared one byte long", codeRow([=](Pool&) {
+         Attribute a = codeOf(2, nopReturn);
+         a.body.push_back(0);
+         return a;
+       }),
+       CFE + "Code segment has wrong length" + IN, ""});
+  // Line numbers: count, then (pc, line) pairs.
+  auto lines = [=](Pool& p, std::vector<uint32_t> pcs, int64_t lengthOverride = -1) {
+    Bytes b;
+    u2(b, static_cast<uint32_t>(pcs.size()));
+    for (uint32_t pc : pcs) {
+      u2(b, pc);
+      u2(b, 7);
+    }
+    return nested(p.utf8("LineNumberTable"), b, lengthOverride);
+  };
+  row({"LineNumberTable of wrong length",
+       codeRow([=](Pool& p) { return codeOf(2, nopReturn, {}, {lines(p, {0}, 3)}); }),
+       CFE + "LineNumberTable attribute has wrong length" + IN, ""});
+  row({"LineNumberTable of wrong length v45",
+       codeRow([=](Pool& p) { return codeOf(2, nopReturn, {}, {lines(p, {0}, 3)}); }, 45),
+       CFE + "LineNumberTable attribute has wrong length" + IN, ""});
+  row({"line number at the code's end", codeRow([=](Pool& p) {
+         return codeOf(2, nopReturn, {}, {lines(p, {0, 2})});
+       }),
+       CFE + "Invalid pc in LineNumberTable" + IN, ""});
+  row({"line numbers truncated", codeRow([=](Pool& p) {
+         Bytes b;
+         u2(b, 3);
+         u2(b, 0);
+         u2(b, 1);
+         return codeOf(2, nopReturn, {}, {nested(p.utf8("LineNumberTable"), b, 14)});
+       }),
+       // checks off: the Code body is skipped by its own (right) length
+       CFE + "Truncated class file", ""});
+  // Local variables: (start, length, name, descriptor, slot) per entry.
+  struct Local {
+    uint32_t start, length;
+    std::string name, descriptor;
+    uint32_t slot;
+    int64_t nameIndex = -1, descriptorIndex = -1;
+  };
+  auto locals = [=](Pool& p, const char* table, std::vector<Local> entries,
+                    int64_t lengthOverride = -1) {
+    Bytes b;
+    u2(b, static_cast<uint32_t>(entries.size()));
+    for (const Local& l : entries) {
+      u2(b, l.start);
+      u2(b, l.length);
+      u2(b, l.nameIndex >= 0 ? static_cast<uint32_t>(l.nameIndex) : p.utf8(l.name));
+      u2(b,
+         l.descriptorIndex >= 0 ? static_cast<uint32_t>(l.descriptorIndex) : p.utf8(l.descriptor));
+      u2(b, l.slot);
+    }
+    return nested(p.utf8(table), b, lengthOverride);
+  };
+  const char* LVT = "LocalVariableTable";
+  const char* LVTT = "LocalVariableTypeTable";
+  struct LocalCase {
+    std::string id;
+    const char* table;
+    std::vector<Local> entries;
+    std::string on;
+    uint32_t major = 52;
+  };
+  std::vector<Local> hundred;
+  for (uint32_t i = 0; i < 100; ++i) hundred.push_back({0, 1, "v" + std::to_string(i), "I", 0});
+  std::vector<Local> hundredAndOne = hundred;
+  hundredAndOne.push_back({0, 1, "v57", "I", 0});
+  for (const LocalCase& c : std::vector<LocalCase>{
+           {"local variable of length 0", LVT, {{0, 0, "x", "I", 0}}, ""},
+           {"local variable to the code's end", LVT, {{1, 1, "x", "I", 0}}, ""},
+           {"local variable starting at the code's end",
+            LVT,
+            {{2, 0, "x", "I", 0}},
+            "Invalid start_pc 2 in LocalVariableTable"},
+           {"local variable past the code's end",
+            LVT,
+            {{1, 2, "x", "I", 0}},
+            "Invalid length 2 in LocalVariableTable"},
+           {"local variable name names a Class",
+            LVT,
+            {{0, 1, "", "I", 0, 2}},
+            "Name index 2 in LocalVariableTable has bad constant type"},
+           {"local variable descriptor names a Class",
+            LVT,
+            {{0, 1, "x", "", 0, -1, 2}},
+            "Signature index 2 in LocalVariableTable has bad constant type"},
+           {"local variable named a.b",
+            LVT,
+            {{0, 1, "a.b", "I", 0}},
+            "Illegal field name \"a.b\" in class p/A"},
+           {"local variable named a.b v48",
+            LVT,
+            {{0, 1, "a.b", "I", 0}},
+            "Illegal field name \"a.b\" in class p/A",
+            48},
+           {"local variable of type V",
+            LVT,
+            {{0, 1, "x", "V", 0}},
+            "Field \"x\" in class p/A has illegal signature \"V\""},
+           {"local variable in slot 2 of 2",
+            LVT,
+            {{0, 1, "x", "I", 2}},
+            "Invalid index 2 in LocalVariableTable"},
+           {"local long in the last slot",
+            LVT,
+            {{0, 1, "x", "J", 1}},
+            "Invalid index 1 in LocalVariableTable"},
+           {"local long in the first slot", LVT, {{0, 1, "x", "J", 0}}, ""},
+           {"local variables differing in slot only",
+            LVT,
+            {{0, 1, "x", "I", 0}, {0, 1, "x", "I", 1}},
+            ""},
+           {"local variables differing in start only",
+            LVT,
+            {{0, 1, "x", "I", 0}, {1, 1, "x", "I", 0}},
+            ""},
+           {"local variables differing in name only",
+            LVT,
+            {{0, 1, "x", "I", 0}, {0, 1, "y", "I", 0}},
+            ""},
+           {"local variables differing in type only",
+            LVT,
+            {{0, 1, "x", "I", 0}, {0, 1, "x", "F", 0}},
+            "Duplicated LocalVariableTable attribute entry for 'x'"},
+           {"duplicate local variable",
+            LVT,
+            {{0, 1, "x", "I", 0}, {0, 1, "x", "I", 0}},
+            "Duplicated LocalVariableTable attribute entry for 'x'"},
+           {"a hundred local variables", LVT, hundred, ""},
+           {"a hundred local variables and a duplicate", LVT, hundredAndOne,
+            "Duplicated LocalVariableTable attribute entry for 'v57'"},
+           {"local variable type V", LVTT, {{0, 1, "x", "V", 0}}, ""},
+           {"duplicate local variable types", LVTT, {{0, 1, "x", "I", 0}, {0, 1, "x", "I", 0}}, ""},
+           {"local variable type starting at the code's end",
+            LVTT,
+            {{5, 1, "x", "I", 0}},
+            "Invalid start_pc 5 in LocalVariableTypeTable"},
+           {"local variable type in slot 9",
+            LVTT,
+            {{0, 1, "x", "I", 9}},
+            "Invalid index 9 in LocalVariableTypeTable"},
+           {"local variable type named a.b",
+            LVTT,
+            {{0, 1, "a.b", "I", 0}},
+            "Illegal field name \"a.b\" in class p/A"},
+       }) {
+    const LocalCase k = c;
+    row({k.id,
+         codeRow([=](Pool& p) { return codeOf(2, nopReturn, {}, {locals(p, k.table, k.entries)}); },
+                 k.major),
+         k.on.empty()
+             ? ""
+             : (k.on.find(" in class p/A") != std::string::npos ? CFE + k.on : CFE + k.on + IN),
+         ""});
+  }
+  row({"LocalVariableTable of wrong length",
+       codeRow([=](Pool& p) { return codeOf(2, nopReturn, {}, {locals(p, LVT, {}, 3)}); }),
+       CFE + "LocalVariableTable has wrong length" + IN, ""});
+  row({"LocalVariableTypeTable of wrong length",
+       codeRow([=](Pool& p) { return codeOf(2, nopReturn, {}, {locals(p, LVTT, {}, 3)}); }),
+       CFE + "LocalVariableTypeTable has wrong length" + IN, ""});
+  row({"duplicate local variable across two tables", codeRow([=](Pool& p) {
+         return codeOf(
+             2, nopReturn, {},
+             {locals(p, LVT, {{0, 1, "x", "I", 0}}), locals(p, LVT, {{0, 1, "x", "I", 0}})});
+       }),
+       CFE + "Duplicated LocalVariableTable attribute entry for 'x'" + IN, ""});
+  for (uint32_t major : {52u, 50u, 49u}) {
+    row({"two StackMapTables v" + std::to_string(major),
+         codeRow(
+             [=](Pool& p) {
+               const uint32_t n = p.utf8("StackMapTable");
+               return codeOf(2, nopReturn, {}, {nested(n, {0, 0}), nested(n, {0, 0})});
+             },
+             major),
+         major >= 50 ? CFE + "Multiple StackMapTable attributes" + IN : "", ""});
+  }
+  // Attributes that the class, its fields and its methods share.
+  enum class Where { Class, Field, Method };
+  auto placed = [](Where where, std::function<std::vector<Attribute>(Pool&)> make,
+                   uint32_t major = 52) {
+    return [=] {
+      return with([=](ClassSpec& s) {
+        s.major = major;
+        s.afterPool = [=](Pool& p, ClassSpec& spec) {
+          std::vector<Attribute> attributes = make(p);
+          switch (where) {
+            case Where::Class:
+              for (const Attribute& a : attributes) spec.attributes.push_back(a);
+              break;
+            case Where::Field:
+              spec.fields.push_back({0x1, "f", "I", attributes});
+              break;
+            case Where::Method:
+              attributes.insert(attributes.begin(), code());
+              spec.methods.push_back({0x1, "m", "()V", attributes});
+              break;
+          }
+        };
+      });
+    };
+  };
+  struct SharedCase {
+    Where where;
+    const char* word;  // for the row's id
+    std::string signatureLength, signatureIndex, twoSignatures, deprecatedLength, twoAnnotations;
+  };
+  for (const SharedCase& c : std::vector<SharedCase>{
+           {Where::Class, "class", "Wrong Signature attribute length 3",
+            "Invalid constant pool index 2 in Signature attribute", "Multiple Signature attributes",
+            "Invalid Deprecated classfile attribute length 1",
+            "Multiple RuntimeVisibleAnnotations attributes"},
+           {Where::Field, "field", "Wrong size 3 for field's Signature attribute",
+            "Invalid Signature attribute at constant pool index 2",
+            "Multiple Signature attributes for field",
+            "Invalid Deprecated field attribute length 1",
+            "Multiple RuntimeVisibleAnnotations attributes for field"},
+           {Where::Method, "method", "Invalid Signature attribute length 3",
+            "Invalid Signature attribute at constant pool index 2",
+            "Multiple Signature attributes for method",
+            "Invalid Deprecated method attribute length 1",
+            "Multiple RuntimeVisibleAnnotations attributes for method"},
+       }) {
+    const std::string w = c.word;
+    const Where where = c.where;
+    auto signature = [](Pool& p) {
+      Bytes b;
+      u2(b, p.utf8("I"));
+      return Attribute{"Signature", b};
+    };
+    row({w + " Signature of length 3",
+         placed(where,
+                [=](Pool& p) {
+                  Attribute a = signature(p);
+                  a.body.push_back(0);
+                  return std::vector<Attribute>{a};
+                }),
+         CFE + c.signatureLength + IN, ""});
+    row({w + " Signature of length 3 v48",
+         placed(
+             where,
+             [=](Pool& p) {
+               Attribute a = signature(p);
+               a.body.push_back(0);
+               return std::vector<Attribute>{a};
+             },
+             48),
+         "", ""});
+    row({w + " Signature naming a Class",
+         placed(where, [](Pool&) { return std::vector<Attribute>{u2Attribute("Signature", 2)}; }),
+         CFE + c.signatureIndex + IN, ""});
+    row({w + " two Signatures",
+         placed(where,
+                [=](Pool& p) {
+                  return std::vector<Attribute>{signature(p), signature(p)};
+                }),
+         CFE + c.twoSignatures + IN, ""});
+    row({w + " two Signatures v48",
+         placed(
+             where,
+             [=](Pool& p) {
+               return std::vector<Attribute>{signature(p), signature(p)};
+             },
+             48),
+         "", ""});
+    row({w + " Deprecated of length 1",
+         placed(where,
+                [](Pool&) {
+                  return std::vector<Attribute>{Attribute{"Deprecated", {0}}};
+                }),
+         CFE + c.deprecatedLength + IN, ""});
+    row({w + " Deprecated of length 1 v45",
+         placed(
+             where,
+             [](Pool&) {
+               return std::vector<Attribute>{Attribute{"Deprecated", {0}}};
+             },
+             45),
+         CFE + c.deprecatedLength + IN, ""});
+    row({w + " two Deprecated",
+         placed(where,
+                [](Pool&) {
+                  return std::vector<Attribute>{Attribute{"Deprecated", {}},
+                                                Attribute{"Deprecated", {}}};
+                }),
+         "", ""});
+    row({w + " two RuntimeVisibleAnnotations",
+         placed(where,
+                [](Pool&) {
+                  return std::vector<Attribute>{Attribute{"RuntimeVisibleAnnotations", {0, 0}},
+                                                Attribute{"RuntimeVisibleAnnotations", {0, 0}}};
+                }),
+         CFE + c.twoAnnotations + IN, ""});
+    row({w + " two RuntimeVisibleAnnotations v48",
+         placed(
+             where,
+             [](Pool&) {
+               return std::vector<Attribute>{Attribute{"RuntimeVisibleAnnotations", {0, 0}},
+                                             Attribute{"RuntimeVisibleAnnotations", {0, 0}}};
+             },
+             48),
+         "", ""});
+    row({w + " unreadable annotations",
+         placed(where,
+                [](Pool&) {
+                  return std::vector<Attribute>{
+                      Attribute{"RuntimeInvisibleTypeAnnotations", {0, 5, 0}}};
+                }),
+         "", ""});
+  }
+  auto twice = [=](Where where, const char* name, Bytes body) {
+    return placed(where, [=](Pool&) {
+      return std::vector<Attribute>{Attribute{name, body}, Attribute{name, body}};
+    });
+  };
+  row({"method two AnnotationDefault", twice(Where::Method, "AnnotationDefault", {'Z', 0, 2}),
+       CFE + "Multiple AnnotationDefault attributes for method" + IN, ""});
+  row({"method two RuntimeInvisibleParameterAnnotations",
+       twice(Where::Method, "RuntimeInvisibleParameterAnnotations", {0}),
+       CFE + "Multiple RuntimeInvisibleParameterAnnotations attributes for method" + IN, ""});
+  row({"field two RuntimeVisibleParameterAnnotations",
+       twice(Where::Field, "RuntimeVisibleParameterAnnotations", {0}), "", ""});
+  row({"class two AnnotationDefault", twice(Where::Class, "AnnotationDefault", {'Z', 0, 2}), "",
+       ""});
+  row({"method two RuntimeInvisibleTypeAnnotations",
+       twice(Where::Method, "RuntimeInvisibleTypeAnnotations", {0, 0}),
+       CFE + "Multiple RuntimeInvisibleTypeAnnotations attributes for method" + IN, ""});
+  row({"method two MethodParameters", twice(Where::Method, "MethodParameters", {0}),
+       CFE + "Multiple MethodParameters attributes" + IN, ""});
+  row({"method MethodParameters of length 4",
+       placed(Where::Method,
+              [](Pool&) {
+                return std::vector<Attribute>{Attribute{"MethodParameters", {1, 0, 0, 0}}};
+              }),
+       CFE + "Invalid MethodParameters method attribute length 4" + IN, ""});
+  row({"method MethodParameters of length 4 v45",
+       placed(
+           Where::Method,
+           [](Pool&) {
+             return std::vector<Attribute>{Attribute{"MethodParameters", {1, 0, 0, 0}}};
+           },
+           45),
+       CFE + "Invalid MethodParameters method attribute length 4" + IN, ""});
+  row({"class two SourceDebugExtension", twice(Where::Class, "SourceDebugExtension", {'x'}),
+       CFE + "Multiple SourceDebugExtension attributes" + IN, ""});
+  auto enclosing = [=](uint32_t classIndex, uint32_t methodIndex, uint32_t major = 52,
+                       bool two = false, bool shortBody = false) {
+    return placed(
+        Where::Class,
+        [=](Pool& p) {
+          Bytes b;
+          u2(b, classIndex);
+          if (!shortBody)
+            u2(b, methodIndex == 99 ? p.raw(12, {p.utf8("m"), p.utf8("()V")}) : methodIndex);
+          std::vector<Attribute> out{Attribute{"EnclosingMethod", b}};
+          if (two) out.push_back(out.front());
+          return out;
+        },
+        major);
+  };
+  row({"EnclosingMethod naming a method", enclosing(2, 99), "", ""});
+  row({"EnclosingMethod without a method", enclosing(2, 0), "", ""});
+  row({"EnclosingMethod of length 2", enclosing(2, 0, 52, false, true),
+       CFE + "Wrong EnclosingMethod attribute length 2" + IN, ""});
+  row({"EnclosingMethod of length 2 v48", enclosing(2, 0, 48, false, true), "", ""});
+  row({"EnclosingMethod class naming a Utf8", enclosing(1, 0),
+       CFE + "Invalid or out-of-bounds class index in EnclosingMethod attribute" + IN, ""});
+  row({"EnclosingMethod method naming a Utf8", enclosing(2, 1),
+       CFE + "Invalid or out-of-bounds method index in EnclosingMethod attribute" + IN, ""});
+  row({"two EnclosingMethod", enclosing(2, 0, 52, true),
+       CFE + "Multiple EnclosingMethod attributes" + IN, ""});
+  // Repeated InnerClasses entries: equal in all four words.
+  auto innerRows = [=](std::vector<uint32_t> words, uint32_t major = 52) {
+    return [=] {
+      return with([=](ClassSpec& s) {
+        s.major = major;
+        s.afterPool = [=](Pool& p, ClassSpec& spec) {
+          const uint32_t b = p.cls("p/A$B"), n = p.utf8("B");
+          std::vector<uint32_t> w = words;
+          // 900: p/A$B, 901: "B", 1000 + i: p/A$B<i>.
+          for (uint32_t& x : w) {
+            x = x == 900    ? b
+                : x == 901  ? n
+                : x >= 1000 ? p.cls("p/A$B" + std::to_string(x - 1000))
+                            : x;
+          }
+          spec.attributes.push_back(inner(w));
+        };
+      });
+    };
+  };
+  row({"InnerClasses entry twice", innerRows({900, 2, 901, 9, 900, 2, 901, 9}),
+       CFE + "Duplicate entry in InnerClasses attribute" + IN, ""});
+  row({"InnerClasses entry twice v48", innerRows({900, 2, 901, 9, 900, 2, 901, 9}, 48), "", ""});
+  row({"InnerClasses entries differing in flags", innerRows({900, 2, 901, 9, 900, 2, 901, 1}), "",
+       ""});
+  row({"InnerClasses entry repeated after one differing in flags",
+       innerRows({900, 2, 901, 0, 900, 2, 901, 1, 900, 2, 901, 0}),
+       CFE + "Duplicate entry in InnerClasses attribute" + IN, "", nullptr, "ACCEPT",
+       "java 17 stops looking for a repeated entry once it meets an entry of the same class, "
+       "outer class and name with other flags; a repeat is refused here wherever it stands"});
+  row({"InnerClasses entries differing in outer class", innerRows({900, 2, 901, 9, 900, 0, 901, 9}),
+       "", ""});
+  {
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 100; ++i) {
+      for (uint32_t w : {1000u + i, 2u, 901u, 9u}) many.push_back(w);
+    }
+    row({"a hundred InnerClasses entries", innerRows(many), "", ""});
+    for (uint32_t w : {1042u, 2u, 901u, 9u}) many.push_back(w);
+    row({"a hundred InnerClasses entries and a repeat", innerRows(many),
+         CFE + "Duplicate entry in InnerClasses attribute" + IN, ""});
+  }
+  // Interfaces: no constructor, no enum flag (from 49).
+  row({"interface constructor", plain([=](ClassSpec& s) {
+         s.flags = 0x601;
+         method(0x1, "<init>", "()V", {code()})(s);
+       }),
+       CFE + "Interface cannot have a method named <init>, class file p/A", ""});
+  row({"abstract interface constructor v48", plain([=](ClassSpec& s) {
+         s.flags = 0x601;
+         s.major = 48;
+         method(0x401, "<init>", "()V", {})(s);
+       }),
+       CFE + "Interface cannot have a method named <init>, class file p/A", ""});
+  row({"enum interface", plain([](ClassSpec& s) { s.flags = 0x4601; }),
+       CFE + "Illegal class modifiers in class <Unknown>: 0x4601", ""});
+  row({"enum interface v48", plain([](ClassSpec& s) {
+         s.flags = 0x4601;
+         s.major = 48;
+       }),
        "", ""});
   // ---- End of file ----
   row({"one extra byte", [] { return patched([](Bytes& b) { b.push_back(0); }); },

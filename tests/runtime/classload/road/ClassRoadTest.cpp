@@ -666,6 +666,116 @@ TEST_F(ClassRoadTest, InitialisationScenariosOnParsedClassesPrintWhatJava17Print
   EXPECT_EQ(ours, java) << firstDifference(ours, java);
 }
 
+// Link-time checks on classes the road defines: p.User returns a p.Sub where
+// a p.Base is expected, and the check that a verifier leaves for linking
+// (p.Sub assignable to p.Base) is written into User's descriptor by the
+// compiler's stand-in, over a types table of the descriptors of the classes
+// the road loaded. The link step decides it: with Sub below Base every
+// attempt links, with Sub compiled again without Base every attempt gives
+// VerifyError, as java 17 does on the same class files. (No bytecode
+// verifier exists yet to find the check itself.)
+std::map<std::string, std::vector<std::pair<std::string, std::string>>> gLinkChecks;
+uint64_t gLinkLoader = 0;
+
+qkrn::typedesc::TypeDesc* compileWithLinkChecks(void* ee, void* body) noexcept {
+  const uint64_t cls = JavaObj::toReference(body);
+  const std::string name = ClassObject::nameOf(body);
+  const ClassFileParser* record = LoadingRecords::recordOf(cls);
+  if (record == nullptr) return nullptr;
+  qkrn::typedesc::ClassTypeDesc* super = nullptr;
+  if (void* s = record->superclass();
+      s != nullptr && std::string(ClassObject::nameOf(s)) != "java.lang.Object") {
+    super = reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(ClassObject::ensureCompiled(ee, s));
+    if (super == nullptr) return nullptr;
+  }
+  qkrn::typedesc::ClassTypeDesc* td = makePreparedClass(name.c_str(), super, {}, nullptr, body);
+  const auto checks = gLinkChecks.find(name);
+  if (checks == gLinkChecks.end()) return td->asTypeDesc();
+  auto& k = fixture::CoreKernel::get();
+  auto* table = reinterpret_cast<uint64_t*>(td->typesTable);
+  std::vector<qkrn::classload::LinkCheck> list;
+  uint16_t next = 1;
+  auto entry = [&](const std::string& typeName) -> uint16_t {
+    const uint64_t c = ClassLoading::loadClass(ee, gLinkLoader, typeName.c_str());
+    if (c == 0) return 0;
+    qkrn::typedesc::TypeDesc* t = ClassObject::ensureCompiled(ee, ClassObject::fromReference(c));
+    if (t == nullptr) return 0;
+    table[next] = reinterpret_cast<uint64_t>(t);
+    return next++;
+  };
+  for (const auto& [sub, sup] : checks->second) {
+    const uint16_t subIndex = entry(sub), supIndex = entry(sup);
+    if (subIndex == 0 || supIndex == 0) return nullptr;
+    list.push_back({subIndex, supIndex, k.image.name(sub + " is not assignable to " + sup)});
+  }
+  list.push_back({0, 0, 0});
+  auto* kept = static_cast<qkrn::classload::LinkCheck*>(
+      k.image.raw(sizeof(qkrn::classload::LinkCheck) * list.size(), 8));
+  std::copy(list.begin(), list.end(), kept);
+  td->verifyChecks =
+      static_cast<int32_t>(reinterpret_cast<char*>(kept) - reinterpret_cast<char*>(td));
+  return td->asTypeDesc();
+}
+
+TEST_F(ClassRoadTest, ALinkTimeCheckOnParsedClassesFailsEveryAttemptAsOnJava17) {
+  qvm::testing::ExceptionObjects::get();
+  const std::string sources = tree.dir("linkcheck/src");
+  tree.dir("linkcheck/src/p");
+  tree.file("linkcheck/src/p/Base.java", "package p; public class Base {}\n");
+  tree.file("linkcheck/src/p/User.java",
+            "package p; public class User { public static Base make() { return new Sub(); } }\n");
+  tree.file("linkcheck/Attempts.java",
+            "import java.io.File; import java.net.URL; import java.net.URLClassLoader;\n"
+            "public class Attempts { public static void main(String[] a) throws Exception {\n"
+            "  URLClassLoader l = new URLClassLoader(new URL[] {new File(a[0]).toURI().toURL()},"
+            " null);\n"
+            "  for (int i = 0; i < 3; i++) {\n"
+            "    try { Class.forName(\"p.User\", true, l); System.out.println(\"linked\"); }\n"
+            "    catch (Throwable t) { System.out.println(t.getClass().getName()); }\n"
+            "  } } }\n");
+  gLinkChecks = {{"p.User", {{"p.Sub", "p.Base"}}}};
+  qkrn::jit::JitDriver::compileClass = &compileWithLinkChecks;
+  const std::string javac = std::string(QVM_JAVAC) + " --release 8 -nowarn -d ";
+  for (const bool below : {true, false}) {
+    SCOPED_TRACE(below ? "Sub below Base" : "Sub compiled again without Base");
+    const std::string classes = tree.dir(below ? "linkcheck/below" : "linkcheck/apart");
+    // The program as written, then, for the second run, Sub alone again.
+    tree.file("linkcheck/src/p/Sub.java", "package p; public class Sub extends Base {}\n");
+    run(javac + shellQuote(classes) + " " + shellQuote(sources + "/p/Base.java") + " " +
+        shellQuote(sources + "/p/User.java") + " " + shellQuote(sources + "/p/Sub.java"));
+    if (!below) {
+      tree.file("linkcheck/src/p/Sub.java", "package p; public class Sub {}\n");
+      run(javac + shellQuote(classes) + " " + shellQuote(sources + "/p/Sub.java"));
+    }
+    const std::string java =
+        capture(std::string(QVM_JAVA) + " " + shellQuote(tree.path("linkcheck/Attempts.java")) +
+                " " + shellQuote(classes));
+    gAppView = {bootDir, {classes}};
+    gLinkLoader = newLoader();
+    std::string ours;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const uint64_t user = ClassLoading::loadClass(ee(), gLinkLoader, "p.User");
+      ASSERT_NE(user, 0u) << takePending(ee());
+      auto* td = reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(
+          ClassObject::ensureCompiled(ee(), ClassObject::fromReference(user)));
+      ASSERT_NE(td, nullptr) << takePending(ee());
+      if (qkrn::classload::ClassInitialization::ensureInitialized(ee(), td)) {
+        ours += "linked\n";
+      } else {
+        const std::string pending = takePending(ee());
+        ours += pending.substr(0, pending.find(':')) + "\n";
+      }
+    }
+    EXPECT_EQ(ours, java);
+    // Both outcomes occur, or the comparison proves little.
+    EXPECT_EQ(java, below
+                        ? "linked\nlinked\nlinked\n"
+                        : "java.lang.VerifyError\njava.lang.VerifyError\njava.lang.VerifyError\n");
+  }
+  qkrn::jit::JitDriver::compileClass = nullptr;
+  gLinkChecks.clear();
+}
+
 TEST_F(ClassRoadTest, OnlyTheOptionValuesEntriesUnderJavaHomeAreTrusted) {
   // Two classes under java.home, one in an entry of the option value, one
   // in an appended entry: only the option value's entry gives the trust
