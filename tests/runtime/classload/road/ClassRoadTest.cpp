@@ -734,7 +734,7 @@ TEST_F(ClassRoadTest, ALinkTimeCheckOnParsedClassesFailsEveryAttemptAsOnJava17) 
             "    catch (Throwable t) { System.out.println(t.getClass().getName()); }\n"
             "  } } }\n");
   gLinkChecks = {{"p.User", {{"p.Sub", "p.Base"}}}};
-  qkrn::jit::JitDriver::compileClass = &compileWithLinkChecks;
+  qkrn::jit::JitDriver::compilerStandInForTesting = &compileWithLinkChecks;
   const std::string javac = std::string(QVM_JAVAC) + " --release 8 -nowarn -d ";
   for (const bool below : {true, false}) {
     SCOPED_TRACE(below ? "Sub below Base" : "Sub compiled again without Base");
@@ -772,7 +772,7 @@ TEST_F(ClassRoadTest, ALinkTimeCheckOnParsedClassesFailsEveryAttemptAsOnJava17) 
                         ? "linked\nlinked\nlinked\n"
                         : "java.lang.VerifyError\njava.lang.VerifyError\njava.lang.VerifyError\n");
   }
-  qkrn::jit::JitDriver::compileClass = nullptr;
+  qkrn::jit::JitDriver::compilerStandInForTesting = nullptr;
   gLinkChecks.clear();
 }
 
