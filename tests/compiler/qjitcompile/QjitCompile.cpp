@@ -16,7 +16,8 @@
 // and per method the reflection record's entries (names through the
 // component's member-name pool), then the code-segment map. Every method
 // with a body must have code; every map entry's length must be its code
-// segment's length rounded up to 16: either breach fails the run (status 1).
+// segment's length rounded up to 16, and every method with a body must be
+// in the map: any breach fails the run (status 1).
 // A request that fails prints its outcome and fails the run (status 2).
 #include <dlfcn.h>
 
@@ -186,6 +187,15 @@ class Printer {
       ++entries;
     }
     std::fprintf(to_, "  code segments %d\n", entries);
+    // Every method with a body is in the map once.
+    int bodies = 0;
+    for (uint32_t i = 0; i < td::Members::methodNum(t); ++i) {
+      if ((td::Members::methodModifiers(t, i) & 0x500) == 0) ++bodies;
+    }
+    if (entries != bodies) {
+      std::fprintf(to_, "  FAIL: %d methods with bodies, %d in the code map\n", bodies, entries);
+      ok = false;
+    }
     return ok;
   }
 
