@@ -120,6 +120,8 @@ class PlacingOutputHandler final : public qkrn::common::jit::CompilerOutputHandl
     }
     return nullptr;
   }
+  // The text of each placed string-literal slot, by its address.
+  std::map<uint64_t, std::string> stringLiterals;
   // The placed type descriptors of earlier requests, by class name.
   std::map<std::string, uint64_t> placedTypes;
 
@@ -342,8 +344,10 @@ class PlacingOutputHandler final : public qkrn::common::jit::CompilerOutputHandl
         break;
       }
       case 6:
-        // A string literal's reference: there is no heap here.
+        // A string literal's reference: there is no heap here; the slot
+        // stays 0 and its text is kept by address.
         std::memset(p, 0, 8);
+        stringLiterals[reinterpret_cast<uint64_t>(p)] = sym.what.substr(7);
         break;
       case 7:
         if (sym.what.rfind("bstring ", 0) != 0)

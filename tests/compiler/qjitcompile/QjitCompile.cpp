@@ -76,8 +76,30 @@ std::string slashed(std::string name) {
   return name;
 }
 
+// The kernel's patch step for the words the readers follow: descriptor-
+// relative offsets become addresses (the types-table indexes of the
+// display stay indexes; the printout names them).
+void patchSelfRelative(td::ClassOrInterfTypeDesc* t) {
+  auto patch = [t](uint64_t& word) {
+    if (word != 0) word += reinterpret_cast<uint64_t>(t);
+  };
+  patch(t->importedTypes);
+  patch(t->activationFlags);
+  patch(t->initInfo);
+  if (t->tag == 3) {
+    auto* c = static_cast<td::ClassTypeDesc*>(t);
+    patch(c->base0);
+    patch(c->refFieldOffs);
+    patch(c->adjFieldOffs);
+    patch(c->finUsedFieldOffs);
+  }
+}
+
 class Printer {
  public:
+  // Field modifier bits of the reflection record.
+  static constexpr uint16_t kStatic = 0x8, kConstantValue = 0x400;
+
   Printer(PlacingOutputHandler& out, std::FILE* to) : out_(out), to_(to) {}
 
   // The type of an index of the request's local types table, by how its
@@ -123,10 +145,16 @@ class Printer {
       std::fprintf(to_, "  level %u size %u objTypeInfo 0x%08x vmtLen %u codeTableLen %u\n",
                    c->level, c->size, c->objTypeInfo, c->vmtLen, c->codeTableLen);
       std::fprintf(to_, "  display");
-      for (uint32_t i = 0; i < td::ClassTypeDesc::BASE_INLINE; ++i) {
+      const uint32_t deep = c->level > td::ClassTypeDesc::BASE_INLINE && c->base0 != 0
+                                ? c->level - td::ClassTypeDesc::BASE_INLINE
+                                : 0;
+      for (uint32_t i = 0; i < td::ClassTypeDesc::BASE_INLINE + deep; ++i) {
         // In memory each ancestor is a types-table index, resolved when
         // the kernel prepares the class; 0 above the level.
-        const uint64_t word = c->base[i];
+        const uint64_t word =
+            i < td::ClassTypeDesc::BASE_INLINE
+                ? c->base[i]
+                : reinterpret_cast<const uint64_t*>(c->base0)[i - td::ClassTypeDesc::BASE_INLINE];
         std::fprintf(to_, " %s",
                      word == 0        ? "0"
                      : word < 0x10000 ? typeAt(static_cast<uint16_t>(word)).c_str()
@@ -140,10 +168,22 @@ class Printer {
                    typeAt(td::Members::superInterfaceIndex(t, i)).c_str());
     }
     for (uint32_t i = 0; i < td::Members::fieldNum(t); ++i) {
-      std::fprintf(to_, "  field %s type %s modifiers 0x%04x offset %d\n",
-                   text(td::Members::fieldName(t, i)).c_str(),
-                   typeAt(td::Members::fieldTypeIndex(t, i)).c_str(),
-                   td::Members::fieldModifiers(t, i), td::Members::fieldOffset(t, i));
+      const uint16_t mods = td::Members::fieldModifiers(t, i);
+      const std::string type = typeAt(td::Members::fieldTypeIndex(t, i));
+      std::fprintf(to_, "  field %s type %s modifiers 0x%04x offset %d",
+                   text(td::Members::fieldName(t, i)).c_str(), type.c_str(), mods,
+                   td::Members::fieldOffset(t, i));
+      // A String constant: its local string, through the initializer list
+      // and the local string pool.
+      if ((mods & (kStatic | kConstantValue)) == (kStatic | kConstantValue) &&
+          type == "type java/lang/String") {
+        const uint16_t index = td::Members::staticFieldStringIndex(t, i);
+        const uint64_t slot = t->initInfoRecord()->localStringPool + 8u * index;
+        auto literal = out_.stringLiterals.find(slot);
+        std::fprintf(to_, " string \"%s\"",
+                     literal == out_.stringLiterals.end() ? "?" : literal->second.c_str());
+      }
+      std::fprintf(to_, "\n");
     }
     for (uint32_t i = 0; i < td::Members::methodNum(t); ++i) {
       const uint16_t mods = td::Members::methodModifiers(t, i);
@@ -265,6 +305,7 @@ int main(int argc, char** argv) {
       const std::string placed = slashed(t->nameText());
       if (out.placedTypes.count(placed) != 0) continue;
       out.placedTypes[placed] = s.address;
+      patchSelfRelative(const_cast<td::ClassOrInterfTypeDesc*>(t));
       ok = printer.print(t) && ok;
     }
     if (out.placedTypes.count(name) == 0) {

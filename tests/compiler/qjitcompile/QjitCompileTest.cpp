@@ -2,8 +2,10 @@
 // and java: per class the access flags, class-file version and name hash;
 // the ancestor display (the superclass chain from level 1 down to the class
 // itself, zero above); all superinterfaces; every field and method javap
-// lists, with its modifiers; every method with a body having code of its
-// own (the tool's own check, failing its status).
+// lists, with its modifiers; String constants as the local strings their
+// initializers name; every method with a body having code of its own and a
+// code-map entry of its length rounded up to 16 (the tool's own checks,
+// failing its status).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +42,8 @@ struct JavapClass {
   int flags = -1, major = -1, minor = -1;
   std::string superName;  // slashed; empty for Object and interfaces
   std::vector<std::string> interfaces;
-  std::map<std::string, int> fields, methods;  // name (methods: name + descriptor) -> flags
+  std::map<std::string, int> fields, methods;          // name (methods: name + descriptor) -> flags
+  std::map<std::string, std::string> stringConstants;  // field -> its ConstantValue text
 };
 
 JavapClass javapRead(const std::string& name);
@@ -115,6 +118,8 @@ JavapClass javapRead(const std::string& name) {
         if (eq != std::string::npos) decl.erase(eq);
         member = decl.substr(decl.rfind(' ') + 1);
       }
+    } else if (line.rfind("    ConstantValue: String ", 0) == 0) {
+      out.stringConstants[member] = line.substr(26);
     } else if (line.rfind("    descriptor: ", 0) == 0) {
       descriptor = line.substr(16);
     } else if (line.rfind("    flags: (0x", 0) == 0) {
@@ -135,6 +140,7 @@ struct Printed {
   std::map<std::string, std::string> words;  // "accFlags" -> "0x0021", ...
   std::vector<std::string> display, implements;
   std::map<std::string, int> fields, methods;
+  std::map<std::string, std::string> strings;  // field -> its local string
   std::map<std::string, int> methodCode;
 };
 
@@ -176,6 +182,10 @@ std::map<std::string, Printed> parse(const std::string& text) {
       in >> name;
       size_t m = line.find(" modifiers 0x");
       current->fields[name] = std::stoi(line.substr(m + 13, 4), nullptr, 16);
+      size_t text = line.find(" string \"");
+      if (text != std::string::npos) {
+        current->strings[name] = line.substr(text + 9, line.size() - text - 10);
+      }
     } else if (first == "method") {
       // "name(params) result modifiers 0x.... virtual n code n"
       std::string rest = line.substr(line.find("method ") + 7);
@@ -255,8 +265,9 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
     }
     if (!isInterface) {
       EXPECT_EQ(p.words.at("level"), std::to_string(chain.size()));
+      // Six inline slots, zero above the level, then the deep part's.
       std::vector<std::string> display = chain;
-      display.resize(6, "0");
+      if (display.size() < 6) display.resize(6, "0");
       EXPECT_EQ(p.display, display);
     }
 
@@ -282,6 +293,9 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
       ASSERT_EQ(p.fields.count(field), 1u) << field;
       EXPECT_EQ(p.fields.at(field) & 0xdf, flags & 0xdf) << field;
     }
+    // String constants, read through the initializer list and the local
+    // string pool.
+    EXPECT_EQ(p.strings, j.stringConstants);
     // Methods: every one javap lists with its modifiers; a class may add
     // copies of the interface methods it leaves abstract (marked 0x200);
     // every method with a body has code.
