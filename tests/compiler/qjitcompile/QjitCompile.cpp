@@ -206,6 +206,21 @@ class Printer {
         ok = false;
       }
     }
+    // The virtual table: each slot's code, the class's own method's or a
+    // symbol the kernel answers ("method <class> <index>").
+    if (isClass) {
+      const auto* c = static_cast<const td::ClassTypeDesc*>(t);
+      for (uint32_t slot = 0; slot < c->vmtLen; ++slot) {
+        const uint64_t address = c->codeTable[slot];
+        std::string what = placedName(address);
+        for (uint32_t i = 0; i < td::Members::methodNum(t); ++i) {
+          if (address != 0 && t->methodCodeAddress(i) == address) {
+            what = "own " + text(td::Members::methodName(t, i));
+          }
+        }
+        std::fprintf(to_, "  slot %u %s\n", slot, what.c_str());
+      }
+    }
     // The code-segment map: every method's code and length.
     td::CodeSegmentsInitInfoReader reader{};
     td::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(

@@ -5,7 +5,8 @@
 // lists, with its modifiers; String constants as the local strings their
 // initializers name; every method with a body having code of its own and a
 // code-map entry of its length rounded up to 16 (the tool's own checks,
-// failing its status).
+// failing its status); each virtual-table slot the class's own method of
+// that number or the nearest superclass's declaration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@ struct JavapClass {
   std::vector<std::string> interfaces;
   std::map<std::string, int> fields, methods;          // name (methods: name + descriptor) -> flags
   std::map<std::string, std::string> stringConstants;  // field -> its ConstantValue text
+  std::vector<std::string> methodOrder;                // name + parameters, in class-file order
 };
 
 JavapClass javapRead(const std::string& name);
@@ -126,6 +128,7 @@ JavapClass javapRead(const std::string& name) {
       int flags = std::stoi(line.substr(14, 4), nullptr, 16);
       if (isMethod) {
         out.methods[member + descriptor.substr(0, descriptor.find(')') + 1)] = flags;
+        out.methodOrder.push_back(member + descriptor.substr(0, descriptor.find(')') + 1));
       } else {
         out.fields[member] = flags;
       }
@@ -141,6 +144,8 @@ struct Printed {
   std::vector<std::string> display, implements;
   std::map<std::string, int> fields, methods;
   std::map<std::string, std::string> strings;  // field -> its local string
+  std::vector<std::string> slots;              // "own m" or "method <class> <index>"
+  std::map<std::string, int> virtualOf;        // method name -> virtual number
   std::map<std::string, int> methodCode;
 };
 
@@ -172,6 +177,12 @@ std::map<std::string, Printed> parse(const std::string& text) {
           current->display.push_back(slashed(n));
         }
       }
+    } else if (first == "slot") {
+      std::string number;
+      in >> number;
+      std::string rest;
+      std::getline(in, rest);
+      current->slots.push_back(rest.substr(1));
     } else if (first == "implements") {
       std::string kind, name;
       in >> kind >> name;
@@ -198,6 +209,8 @@ std::map<std::string, Printed> parse(const std::string& text) {
                          (rest[rest.find('(') + 1] == ')' ? 0 : 1));
       current->methods[key] = std::stoi(rest.substr(m + 13, 4), nullptr, 16);
       current->methodCode[key] = std::stoi(rest.substr(c + 6));
+      size_t v = rest.find(" virtual ");
+      current->virtualOf[name] = std::stoi(rest.substr(v + 9));
     } else if (first != "FAIL:") {
       std::string word, value;
       in.clear();
@@ -310,6 +323,49 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
       EXPECT_EQ(p.methodCode.at(key) > 0, (mods & 0x500) == 0) << key;
     }
     for (const auto& [key, flags] : expected) EXPECT_EQ(p.methods.count(key), 1u) << key;
+
+    // The virtual table: a slot holds the class's own method of that
+    // virtual number, or the code of the nearest superclass declaring the
+    // method (the one java runs), never a method the class overrides.
+    std::set<std::string> ownSlots;
+    for (size_t slot = 0; slot < p.slots.size(); ++slot) {
+      std::istringstream in(p.slots[slot]);
+      std::string kind;
+      in >> kind;
+      if (kind == "own") {
+        std::string m;
+        in >> m;
+        EXPECT_EQ(p.virtualOf.at(m), static_cast<int>(slot)) << m;
+        ownSlots.insert(m);
+        continue;
+      }
+      ASSERT_EQ(kind, "method") << p.slots[slot];
+      std::string owner;
+      size_t index = 0;
+      in >> owner >> index;
+      const JavapClass declaring = javap(owner);
+      ASSERT_LT(index, declaring.methodOrder.size()) << p.slots[slot];
+      const std::string method = declaring.methodOrder[index];
+      EXPECT_EQ(declaring.methods.at(method) & 0xa, 0) << method << " is private or static";
+      // The owner is a superclass, and nothing between declares the method.
+      bool reached = false;
+      for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+        if (*c == owner) {
+          reached = true;
+          break;
+        }
+        EXPECT_EQ(javap(*c).methods.count(method), 0u) << method << " is overridden in " << *c;
+      }
+      EXPECT_TRUE(reached || owner == "java/lang/Object") << owner;
+    }
+    // Every own virtual method with code has its slot.
+    if (!isInterface && (j.flags & 0x400) == 0) {
+      for (const auto& [m, v] : p.virtualOf) {
+        if (v >= 0) {
+          EXPECT_EQ(ownSlots.count(m), 1u) << m;
+        }
+      }
+    }
   }
 }
 
