@@ -130,9 +130,9 @@ class ClassFileCodes final : public rts::BaselineCodeGen {
 };
 
 // The request's code definitions as the runtime interface's installation
-// sees them: records are the segments made here, numbered in order.
-// Not conveyed yet: the catch entry's code range (`markCodeRange`), which
-// the kernel's segment map will carry.
+// sees them: records are the segments made here, numbered in order. The
+// catch entry's code range becomes the segment's two boundary sites, which
+// put the method in the class's code-segment map.
 class CodeDefInstall final : public rts::CodeDefSink {
  public:
   // An object of another class that the code refers to gets the kernel's
@@ -188,7 +188,7 @@ class CodeDefInstall final : public rts::CodeDefSink {
   void setSegmentAlignment(int32_t alignment) override {
     be::CodeDef::setAlignment(be::CodeDef::current(), alignment);
   }
-  void markCodeRange(int32_t) override {}
+  void markCodeRange(int32_t length) override { be::CodeDef::addBoundarySites(length); }
   void buildExceptionSites() override {}
   const void* currentProc() const override { return be::opAttrs::currentProc(); }
   void attachCode(const void* owner) override {

@@ -48,10 +48,15 @@ struct MergeEntry {
   int16_t alignmentClass = 0;
 };
 
-// 4, 1, 2, 1 for a length of 0, 1, 2, 3 modulo 4.
-int16_t alignmentClass(int32_t length) {
+// 4, 1, 2, 1 for a length of 0, 1, 2, 3 modulo 4; 8 for a part holding a
+// 64-bit word the kernel patches (an address, a component-base offset or a
+// string reference), which the kernel reads as an 8-byte field.
+int16_t alignmentClass(const CodeSegmentDef* segment) {
+  for (int32_t i = 0; i < segment->fixupCount; ++i) {
+    if (CodeDef::fixupSize(segment->fixups[i]->kind) == 8) return 8;
+  }
   static constexpr int16_t kClasses[4] = {4, 1, 2, 1};
-  return kClasses[length & 3];
+  return kClasses[segment->length & 3];
 }
 
 }  // namespace
@@ -272,7 +277,7 @@ void JavaDesc::mergeDataObjects(CodeSegmentDef* segment, fe::IRObject* symbol, f
   for (fe::IRObject* o = list; o != nullptr; o = o->next) {
     CodeSegmentDef* own = CodeDef::codeSegmentOf(o);
     check(own != nullptr, 4346);
-    entries.push_back({0, own, o, alignmentClass(own->length)});
+    entries.push_back({0, own, o, alignmentClass(own)});
   }
   check(static_cast<int32_t>(entries.size()) == count, 4349);
   // Shell sort, largest alignment class first.
@@ -290,6 +295,7 @@ void JavaDesc::mergeDataObjects(CodeSegmentDef* segment, fe::IRObject* symbol, f
   CodeDef::setCurrent(segment);
   std::unordered_map<fe::IRObject*, int32_t> offsets;
   for (MergeEntry& e : entries) {
+    if (e.alignmentClass == 8) padSegmentTo(segment, (segment->length + 7) & ~7);
     e.offset = segment->length;
     offsets[e.object] = e.offset;
     CodeDef::appendSegment(e.segment);

@@ -183,13 +183,15 @@ void JavaDescLayout::emitBaseDisplay(fe::JClass* cls) {
     JavaDesc::emitDescOffsetSlot(nullptr, 0);
     return;
   }
+  // Reached by a 32-bit descriptor offset: not a widenable offset table,
+  // although its slots carry type-index fixups.
   fe::IRObject* deep = SegmentBuilder::build(
       [&display] {
         for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
           emitAncestorSlot(display[level]);
         }
       },
-      true);
+      false);
   JavaDesc::emitDescOffsetSlot(deep, 0);
 }
 

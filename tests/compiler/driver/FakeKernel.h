@@ -107,6 +107,8 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   // header and members, in class-file order) is what javap reads from
   // their class files.
   void markCompiled(const std::string& name) { compiled_.insert(name); }
+  // Every class whose name begins with the prefix answers isCompiled.
+  void markCompiledPrefix(std::string prefix) { compiledPrefixes_.push_back(std::move(prefix)); }
   void setJavap(std::string path) { javap_ = std::move(path); }
   // A compiled class the kernel failed to verify: its code and message, and
   // whether the failure is one of the class's definition.
@@ -155,9 +157,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     return classRef(std::string(name));
   }
   QStringRef getName(ClassRef cls) override { return heap_.string(served("getName", cls).name); }
-  bool isCompiled(ClassRef cls) override {
-    return compiled_.count(served("isCompiled", cls).name) != 0;
-  }
+  bool isCompiled(ClassRef cls) override { return compiled(served("isCompiled", cls).name); }
   bool needVerify(ClassRef cls) override {
     served("needVerify", cls);
     return true;
@@ -303,8 +303,15 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   const Info& compiledInfo(const char* operation, CompiledType type) {
     if (type < 8) throw std::logic_error("fake kernel: not a compiled type");
     const std::string& name = served(operation, type - 8).name;
-    if (compiled_.count(name) == 0) throw std::logic_error("fake kernel: not compiled: " + name);
+    if (!compiled(name)) throw std::logic_error("fake kernel: not compiled: " + name);
     return info(name);
+  }
+  bool compiled(const std::string& name) const {
+    if (compiled_.count(name) != 0) return true;
+    for (const std::string& prefix : compiledPrefixes_) {
+      if (name.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
   }
   const Member& member(CompiledType type, int32_t i, bool field) {
     const Info& c = compiledInfo(field ? "field" : "method", type);
@@ -433,6 +440,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   std::vector<std::string> dirs_;
   std::map<std::string, std::vector<uint8_t>> given_;
   std::set<std::string> compiled_;
+  std::vector<std::string> compiledPrefixes_;
   std::map<std::string, Info> infos_;
   struct VerifyError {
     int32_t code;

@@ -20,6 +20,7 @@
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
+#include "runtime/jobject/ExportedDeclarations.h"
 #include "tests/compiler/driver/FakeKernel.h"
 
 namespace qjit::u {
@@ -149,11 +150,24 @@ TEST_F(WholeClass, ObjectsCallsAndFieldsAcrossClassesReachTheirOwnersSymbols) {
   Received got(r.output);
   ASSERT_EQ(got.codeSegments.size(), 11u) << r.output.text();
   ASSERT_EQ(got.descriptors.size(), 2u);
-  // Only Counter has statics (Users' one static object is its string
-  // literal table).
-  ASSERT_EQ(got.staticSegments.size(), 1u);
-  const std::string counterStatics = got.staticSegments[0];
+  // The uninitialized segments: each class's code-segment records (40
+  // bytes a method with code, read through its code map) and Counter's
+  // statics block, the only one (Users' one static object is its string
+  // literal table); the descriptor's statics word names it.
+  ASSERT_EQ(got.staticSegments.size(), 3u);
   const std::string counterDescriptor = got.descriptors[0];
+  std::string counterStatics;
+  {
+    const auto& [segment, at] = got.definedAt.at(counterDescriptor);
+    for (const Received::Fixup& f : got.fixups[segment]) {
+      if (f.offset ==
+          at + qkrn::jobject::ExportedDeclarations::ClassOrInterfTypeDesc::sfBundle_OFFS) {
+        counterStatics = got.segmentOf(f.symbol);
+      }
+    }
+  }
+  ASSERT_NE(std::find(got.staticSegments.begin(), got.staticSegments.end(), counterStatics),
+            got.staticSegments.end());
   // Users' descriptor symbol is made when its own descriptor is written,
   // after Counter's was named by Users' code.
   const std::string usersDescriptor = got.descriptors[1];

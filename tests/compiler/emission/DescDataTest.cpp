@@ -104,6 +104,45 @@ TEST_F(DescData, MergingResolvesReferencesToTheMergedParts) {
             "assert at src/be_386/JavaDesc:4341");
 }
 
+// A part holding a 64-bit word the kernel patches (the init-info record's
+// two addresses) lies 8-aligned wherever the header ends, even behind
+// another such part whose length is not a multiple of 8.
+TEST_F(DescData, PartsWithEightByteWordsLandEightAligned) {
+  JavaDesc::setSection(0);
+  fe::IRObject* odd = bytesObject(3);
+  fe::IRObject* target = bytesObject(4, 7);
+  auto wide = [&](int32_t tail) {
+    return SegmentBuilder::build(
+        [&] {
+          JavaDesc::emitCompBaseRef(target);
+          for (int32_t i = 0; i < tail; ++i) CodeDef::genByte(tail);
+        },
+        false);
+  };
+  fe::IRObject* first = wide(4);   // 12 bytes
+  fe::IRObject* second = wide(2);  // 10 bytes
+  CodeSegmentDef* h = header([&] {
+    JavaDesc::emitDescOffset32(odd, 0);
+    JavaDesc::emitDescOffset32(first, 0);
+    JavaDesc::emitDescOffset32(second, 0);
+  });
+  ASSERT_EQ(h->length, 12);
+  JavaDesc::mergeDataObjects(h, sym, JavaDesc::dataObjects(0), JavaDesc::dataObjectCount(0));
+  const int32_t a = CodeDef::get32(all(h), 4);
+  const int32_t b = CodeDef::get32(all(h), 8);
+  EXPECT_EQ(a % 8, 0);
+  EXPECT_EQ(b % 8, 0);
+  EXPECT_NE(a, b);
+  // Each part's own 64-bit word still names its target.
+  int words = 0;
+  for (int32_t i = 0; i < h->fixupCount; ++i) {
+    if (CodeDef::fixupSize(h->fixups[i]->kind) != 8) continue;
+    EXPECT_TRUE(h->fixups[i]->offset == a || h->fixups[i]->offset == b);
+    ++words;
+  }
+  EXPECT_EQ(words, 2);
+}
+
 TEST_F(DescData, FarReferencesGoThroughTheFarOffsetTable) {
   // A class needing far more than 68 far offsets.
   for (int32_t refs : {1, 100, 300}) {

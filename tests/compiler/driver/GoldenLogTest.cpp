@@ -1,0 +1,97 @@
+// Golden handler logs: the whole conversation of a request with the kernel's
+// output handler, through libqjit.so and its built-in tier, for small
+// classes of one kind each. A golden file holds the log as the handler
+// records it (symbols from 100, segments from 1); it was written by another
+// process, so equality shows the output is the same across processes. Two
+// requests in this process must also agree, bytes of every segment
+// included. After a deliberate change of the output, QVM_UPDATE_GOLDEN=1
+// rewrites the files, which are then reviewed.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/compiler/driver/FakeKernel.h"
+
+namespace {
+
+using qjit::testing::KernelRequest;
+namespace jit = qkrn::common::jit;
+using Factory = jit::JITCompiler* (*)();
+
+Factory goldenFactory() {
+  static Factory f = [] {
+    if (dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL) == nullptr) return Factory{nullptr};
+    void* handle = dlopen(QJIT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return Factory{nullptr};
+    return reinterpret_cast<Factory>(dlsym(handle, "JIT_RT_intfModule_Compiler_new"));
+  }();
+  return f;
+}
+
+struct GoldenCase {
+  const char* cls;
+  const char* file;
+  // Classes of the request the kernel holds compiled (besides the boot set).
+  std::vector<std::string> compiled;
+};
+
+// A request for the class: the boot classes are the kernel's, compiled.
+std::string request(KernelRequest& r, const GoldenCase& c) {
+  r.provider.addClassDir(DRIVER_CLASSES);
+  r.provider.addClassDir(QVM_BOOT_CLASSES);
+  r.provider.setJavap(QVM_JAVAP);
+  r.provider.markCompiledPrefix("java/");
+  for (const std::string& name : c.compiled) r.provider.markCompiled(name);
+  return r.run(goldenFactory(), c.cls);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class GoldenLog : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenLog, TheRequestsConversationIsTheReviewedOneEveryTime) {
+  ASSERT_NE(goldenFactory(), nullptr) << dlerror();
+  const GoldenCase& c = GetParam();
+  KernelRequest first;
+  ASSERT_EQ(request(first, c), "ok") << first.output.text();
+  KernelRequest second;
+  ASSERT_EQ(request(second, c), "ok");
+  EXPECT_EQ(second.output.log, first.output.log);
+  EXPECT_EQ(second.output.bytes, first.output.bytes);
+
+  const std::string path = std::string(GOLDEN_DIR) + "/" + c.file;
+  const char* update = std::getenv("QVM_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << first.output.text();
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(first.output.text(), readFile(path)) << path;
+}
+
+// The chain's eight superclasses are compiled: the request writes the
+// ninth level alone, whose display needs the descriptor's deep part.
+INSTANTIATE_TEST_SUITE_P(Classes, GoldenLog,
+                         ::testing::Values(GoldenCase{"p/Empty", "Empty.log", {}},
+                                           GoldenCase{"p/Greeter", "Greeter.log", {}},
+                                           GoldenCase{"p/Values", "Values.log", {}},
+                                           GoldenCase{"p/Catcher", "Catcher.log", {}},
+                                           GoldenCase{
+                                               "p/Level9",
+                                               "Level9.log",
+                                               {"p/Level1", "p/Level2", "p/Level3", "p/Level4",
+                                                "p/Level5", "p/Level6", "p/Level7", "p/Level8"}}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace

@@ -1,0 +1,372 @@
+// qjit_compile's printout of a multi-class program against javap -v -p -s
+// and java: per class the access flags, class-file version and name hash;
+// the ancestor display (the superclass chain from level 1 down to the class
+// itself, zero above); all superinterfaces; every field and method javap
+// lists, with its modifiers; String constants as the local strings their
+// initializers name; every method with a body having code of its own and a
+// code-map entry of its length rounded up to 16 (the tool's own checks,
+// failing its status); each virtual-table slot the class's own method of
+// that number or the nearest superclass's declaration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string commandOutput(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  int rc = pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::string slashed(std::string name) {
+  for (char& c : name) c = c == '.' ? '/' : c;
+  return name;
+}
+
+// What javap says of one class file.
+struct JavapClass {
+  int flags = -1, major = -1, minor = -1;
+  std::string superName;  // slashed; empty for Object and interfaces
+  std::vector<std::string> interfaces;
+  std::map<std::string, int> fields, methods;          // name (methods: name + descriptor) -> flags
+  std::map<std::string, std::string> stringConstants;  // field -> its ConstantValue text
+  std::vector<std::string> methodOrder;                // name + parameters, in class-file order
+};
+
+JavapClass javapRead(const std::string& name);
+
+// One javap run per class.
+JavapClass javap(const std::string& name) {
+  static std::map<std::string, JavapClass> read;
+  auto known = read.find(name);
+  if (known != read.end()) return known->second;
+  return read[name] = javapRead(name);
+}
+
+JavapClass javapRead(const std::string& name) {
+  std::string file;
+  for (const char* dir : {PROGRAM_CLASSES, QVM_BOOT_CLASSES}) {
+    std::filesystem::path p = std::filesystem::path(dir) / (name + ".class");
+    if (std::filesystem::exists(p)) file = p.string();
+  }
+  JavapClass out;
+  if (file.empty()) return out;
+  std::istringstream lines(commandOutput(std::string(QVM_JAVAP) + " -v -p -s '" + file + "'"));
+  std::string line, member, descriptor;
+  bool members = false, isMethod = false;
+  std::string dotted = name;
+  for (char& c : dotted) c = c == '/' ? '.' : c;
+  while (std::getline(lines, line)) {
+    if (!members) {
+      if (line.rfind("  flags: (0x", 0) == 0)
+        out.flags = std::stoi(line.substr(12, 4), nullptr, 16);
+      if (line.rfind("  major version: ", 0) == 0) out.major = std::stoi(line.substr(17));
+      if (line.rfind("  minor version: ", 0) == 0) out.minor = std::stoi(line.substr(17));
+      if (line.rfind("  super_class: ", 0) == 0) out.superName = line.substr(line.find("// ") + 3);
+      size_t at = line.find(" implements ");
+      if (line[0] != ' ' && line.find(dotted) != std::string::npos && at != std::string::npos) {
+        std::string list = line.substr(at + 12, line.find(" {") - at - 12);
+        std::istringstream items(list);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+          while (!item.empty() && item[0] == ' ') item.erase(0, 1);
+          out.interfaces.push_back(slashed(item));
+        }
+      }
+      // An interface's superinterfaces follow "extends".
+      at = line.find("interface ");
+      size_t ext = line.find(" extends ");
+      if (line[0] != ' ' && at != std::string::npos && ext != std::string::npos) {
+        std::string list = line.substr(ext + 9, line.find(" {") - ext - 9);
+        std::istringstream items(list);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+          while (!item.empty() && item[0] == ' ') item.erase(0, 1);
+          out.interfaces.push_back(slashed(item));
+        }
+      }
+      if (line == "{") members = true;
+      continue;
+    }
+    if (line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ' &&
+        line.back() == ';') {
+      std::string decl = line.substr(2, line.size() - 3);
+      size_t paren = decl.find('(');
+      isMethod = paren != std::string::npos || decl == "static {}";
+      if (decl == "static {}") {
+        member = "<clinit>";
+      } else if (isMethod) {
+        size_t b = decl.rfind(' ', paren);
+        member = decl.substr(b == std::string::npos ? 0 : b + 1,
+                             paren - (b == std::string::npos ? 0 : b + 1));
+        if (member == dotted) member = "<init>";
+      } else {
+        size_t eq = decl.find(" = ");
+        if (eq != std::string::npos) decl.erase(eq);
+        member = decl.substr(decl.rfind(' ') + 1);
+      }
+    } else if (line.rfind("    ConstantValue: String ", 0) == 0) {
+      out.stringConstants[member] = line.substr(26);
+    } else if (line.rfind("    descriptor: ", 0) == 0) {
+      descriptor = line.substr(16);
+    } else if (line.rfind("    flags: (0x", 0) == 0) {
+      int flags = std::stoi(line.substr(14, 4), nullptr, 16);
+      if (isMethod) {
+        out.methods[member + descriptor.substr(0, descriptor.find(')') + 1)] = flags;
+        out.methodOrder.push_back(member + descriptor.substr(0, descriptor.find(')') + 1));
+      } else {
+        out.fields[member] = flags;
+      }
+    }
+  }
+  if (name == "java/lang/Object" || (out.flags & 0x200) != 0) out.superName.clear();
+  return out;
+}
+
+// One class of the printout: its lines after "class <name>".
+struct Printed {
+  std::map<std::string, std::string> words;  // "accFlags" -> "0x0021", ...
+  std::vector<std::string> display, implements;
+  std::map<std::string, int> fields, methods;
+  std::map<std::string, std::string> strings;  // field -> its local string
+  std::vector<std::string> slots;              // "own m" or "method <class> <index>"
+  std::map<std::string, int> virtualOf;        // method name -> virtual number
+  std::map<std::string, int> methodCode;
+};
+
+std::map<std::string, Printed> parse(const std::string& text) {
+  std::map<std::string, Printed> out;
+  std::istringstream lines(text);
+  std::string line;
+  Printed* current = nullptr;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string first;
+    in >> first;
+    if (first == "class") {
+      std::string name;
+      in >> name;
+      current = &out[slashed(name)];
+      continue;
+    }
+    if (current == nullptr) continue;
+    if (first == "display") {
+      // "type X", "own X" or "0", up to six entries.
+      std::string word;
+      while (in >> word) {
+        if (word == "0") {
+          current->display.push_back("0");
+        } else {
+          std::string n;
+          in >> n;
+          current->display.push_back(slashed(n));
+        }
+      }
+    } else if (first == "slot") {
+      std::string number;
+      in >> number;
+      std::string rest;
+      std::getline(in, rest);
+      current->slots.push_back(rest.substr(1));
+    } else if (first == "implements") {
+      std::string kind, name;
+      in >> kind >> name;
+      current->implements.push_back(slashed(name));
+    } else if (first == "field") {
+      // "name type <type> modifiers 0x.... offset n"
+      std::string name;
+      in >> name;
+      size_t m = line.find(" modifiers 0x");
+      current->fields[name] = std::stoi(line.substr(m + 13, 4), nullptr, 16);
+      size_t text = line.find(" string \"");
+      if (text != std::string::npos) {
+        current->strings[name] = line.substr(text + 9, line.size() - text - 10);
+      }
+    } else if (first == "method") {
+      // "name(params) result modifiers 0x.... virtual n code n"
+      std::string rest = line.substr(line.find("method ") + 7);
+      std::string name = rest.substr(0, rest.find('('));
+      size_t m = rest.find(" modifiers 0x");
+      size_t c = rest.find(" code ");
+      std::string key =
+          name + "/" +
+          std::to_string(std::count(rest.begin(), rest.begin() + long(rest.find(')')), ',') +
+                         (rest[rest.find('(') + 1] == ')' ? 0 : 1));
+      current->methods[key] = std::stoi(rest.substr(m + 13, 4), nullptr, 16);
+      current->methodCode[key] = std::stoi(rest.substr(c + 6));
+      size_t v = rest.find(" virtual ");
+      current->virtualOf[name] = std::stoi(rest.substr(v + 9));
+    } else if (first != "FAIL:") {
+      std::string word, value;
+      in.clear();
+      in.str(line);
+      while (in >> word >> value) current->words[word] = value;
+    }
+  }
+  return out;
+}
+
+// A method's key as the printout gives it: its name and parameter count.
+std::string methodKey(const std::string& nameAndParams) {
+  std::string name = nameAndParams.substr(0, nameAndParams.find('('));
+  std::string params = nameAndParams.substr(nameAndParams.find('(') + 1);
+  params.pop_back();
+  int count = 0;
+  for (size_t i = 0; i < params.size(); ++i) {
+    while (params[i] == '[') ++i;
+    if (params[i] == 'L') i = params.find(';', i);
+    ++count;
+  }
+  return name + "/" + std::to_string(count);
+}
+
+const std::vector<std::string> kProgram = {"prog/Shape",  "prog/Base", "prog/Rect",
+                                           "prog/Square", "prog/Oops", "prog/Main"};
+
+TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
+  std::string command =
+      std::string(QJIT_COMPILE) + " '" + PROGRAM_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  std::string dottedNames;
+  for (const std::string& c : kProgram) {
+    std::string d = c;
+    for (char& ch : d) ch = ch == '/' ? '.' : ch;
+    command += " " + d;
+    dottedNames += " " + d;
+  }
+  int status = -1;
+  std::string printed = commandOutput(command, &status);
+  // The tool fails on a method with a body but no code of its own and on a
+  // code-map entry that is not its code's length rounded up to 16.
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+  std::map<std::string, Printed> classes = parse(printed);
+  std::istringstream hashes(
+      commandOutput(std::string(QVM_JAVA) + " " + NAME_HASH_SOURCE + dottedNames));
+
+  for (const std::string& name : kProgram) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(classes.count(name), 1u) << printed;
+    const Printed& p = classes.at(name);
+    const JavapClass j = javap(name);
+    std::string hash;
+    ASSERT_TRUE(hashes >> hash);
+    EXPECT_EQ(p.words.at("hash"), hash);
+    EXPECT_EQ(std::stoi(p.words.at("accFlags"), nullptr, 16), j.flags & 0x7631);
+    EXPECT_EQ(p.words.at("version"), std::to_string(j.major) + "." + std::to_string(j.minor));
+    const bool isInterface = (j.flags & 0x200) != 0;
+    EXPECT_EQ(p.words.at("tag"), isInterface ? "4" : "3");
+
+    // The ancestors from level 1 down to the class, zeros above the level.
+    std::vector<std::string> chain;
+    for (std::string c = name; !c.empty() && c != "java/lang/Object"; c = javap(c).superName) {
+      chain.insert(chain.begin(), c);
+    }
+    if (!isInterface) {
+      EXPECT_EQ(p.words.at("level"), std::to_string(chain.size()));
+      // Six inline slots, zero above the level, then the deep part's.
+      std::vector<std::string> display = chain;
+      if (display.size() < 6) display.resize(6, "0");
+      EXPECT_EQ(p.display, display);
+    }
+
+    // All superinterfaces: those of the class and its superclasses, and
+    // theirs.
+    std::set<std::string> all;
+    std::vector<std::string> pending;
+    for (const std::string& c : chain) {
+      for (const std::string& i : javap(c).interfaces) pending.push_back(i);
+    }
+    if (isInterface) pending = j.interfaces;
+    while (!pending.empty()) {
+      std::string i = pending.back();
+      pending.pop_back();
+      if (!all.insert(i).second) continue;
+      for (const std::string& k : javap(i).interfaces) pending.push_back(k);
+    }
+    EXPECT_EQ(std::set<std::string>(p.implements.begin(), p.implements.end()), all);
+
+    // Fields: every one javap lists, with its modifiers and reference type.
+    ASSERT_EQ(p.fields.size(), j.fields.size());
+    for (const auto& [field, flags] : j.fields) {
+      ASSERT_EQ(p.fields.count(field), 1u) << field;
+      EXPECT_EQ(p.fields.at(field) & 0xdf, flags & 0xdf) << field;
+    }
+    // String constants, read through the initializer list and the local
+    // string pool.
+    EXPECT_EQ(p.strings, j.stringConstants);
+    // Methods: every one javap lists with its modifiers; a class may add
+    // copies of the interface methods it leaves abstract (marked 0x200);
+    // every method with a body has code.
+    std::map<std::string, int> expected;
+    for (const auto& [method, flags] : j.methods) expected[methodKey(method)] = flags;
+    for (const auto& [key, mods] : p.methods) {
+      if (expected.count(key) == 0) {
+        EXPECT_EQ(mods & 0x600, 0x600) << key << " is neither javap's nor an interface copy";
+        continue;
+      }
+      EXPECT_EQ(mods & 0xdff, expected.at(key) & 0xdff) << key;
+      EXPECT_EQ(p.methodCode.at(key) > 0, (mods & 0x500) == 0) << key;
+    }
+    for (const auto& [key, flags] : expected) EXPECT_EQ(p.methods.count(key), 1u) << key;
+
+    // The virtual table: a slot holds the class's own method of that
+    // virtual number, or the code of the nearest superclass declaring the
+    // method (the one java runs), never a method the class overrides.
+    std::set<std::string> ownSlots;
+    for (size_t slot = 0; slot < p.slots.size(); ++slot) {
+      std::istringstream in(p.slots[slot]);
+      std::string kind;
+      in >> kind;
+      if (kind == "own") {
+        std::string m;
+        in >> m;
+        EXPECT_EQ(p.virtualOf.at(m), static_cast<int>(slot)) << m;
+        ownSlots.insert(m);
+        continue;
+      }
+      ASSERT_EQ(kind, "method") << p.slots[slot];
+      std::string owner;
+      size_t index = 0;
+      in >> owner >> index;
+      const JavapClass declaring = javap(owner);
+      ASSERT_LT(index, declaring.methodOrder.size()) << p.slots[slot];
+      const std::string method = declaring.methodOrder[index];
+      EXPECT_EQ(declaring.methods.at(method) & 0xa, 0) << method << " is private or static";
+      // The owner is a superclass, and nothing between declares the method.
+      bool reached = false;
+      for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+        if (*c == owner) {
+          reached = true;
+          break;
+        }
+        EXPECT_EQ(javap(*c).methods.count(method), 0u) << method << " is overridden in " << *c;
+      }
+      EXPECT_TRUE(reached || owner == "java/lang/Object") << owner;
+    }
+    // Every own virtual method with code has its slot.
+    if (!isInterface && (j.flags & 0x400) == 0) {
+      for (const auto& [m, v] : p.virtualOf) {
+        if (v >= 0) {
+          EXPECT_EQ(ownSlots.count(m), 1u) << m;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+package prog;
+
+public class Fatal extends Worst {
+  int extra;
+}

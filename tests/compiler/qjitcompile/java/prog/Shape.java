@@ -1,0 +1,9 @@
+package prog;
+
+public interface Shape {
+  int area();
+
+  default String label() {
+    return "shape";
+  }
+}
