@@ -1,8 +1,8 @@
 // The fixture of the run-time compiler's Java tests: the class road over
 // the javac-built classes of tests/runtime/jit/java (the boot class path and
 // a fresh application loader per test), the fixture's core classes made
-// usable by the compiler, the version record, the compiler library with its
-// built-in tier, and calls of compiled static methods through MetaCall.
+// usable by the compiler, the version record, the shipped compiler library
+// (libqjit.so), and calls of compiled static methods through MetaCall.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -202,7 +202,7 @@ class JavaRun : public LoadingTest {
     BootClassPathOptions::javaHome = home.c_str();
     BootClassPathIndex::initialize();
     qkrn::jit::JitSettings::memoryReserve = uint64_t{64} << 20;
-    JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+    JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
     qkrn::classload::ClassLoaderUpcalls::current = &appUpcalls;
     app = newLoader();
   }

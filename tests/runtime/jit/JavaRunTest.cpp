@@ -41,10 +41,9 @@ TEST_F(JavaRun, StaticMethodsRunAsOnJava) {
   EXPECT_EQ(runRows(td, rows), oracle("p.CalcOracle"));
 }
 
-// Ready for the compiler's constant-pool references (calls between static
-// methods of an interface, which involve no constructor): enable when the
-// tier compiles them (it passes with the tier-cp branch's compiler).
-TEST_F(JavaRun, DISABLED_CallsBetweenStaticMethodsRunAsOnJava) {
+// Calls between static methods of an interface (constant-pool method
+// references; no constructor involved).
+TEST_F(JavaRun, CallsBetweenStaticMethodsRunAsOnJava) {
   const uint64_t cls = load("p.Chain");
   ASSERT_NE(cls, 0u);
   ClassOrInterfTypeDesc* td = compile(cls);
@@ -241,7 +240,7 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
   EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), nullptr);
   EXPECT_NE(LoadingRecords::recordOf(cls), nullptr) << "the class keeps its record for a retry";
 
-  JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
   ClassOrInterfTypeDesc* td = compile(cls);
   ASSERT_NE(td, nullptr);
   EXPECT_TRUE(JitDriver::isLoaded());
@@ -257,18 +256,6 @@ TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
   ClassOrInterfTypeDesc* td = compile(cls);
   ASSERT_NE(td, nullptr);
   EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
-}
-
-// The same static methods through the shipped libqjit.so: enable once its
-// default request binds the built-in tier (it runs the front end alone
-// today, so the class gets no descriptor).
-TEST_F(JavaRun, DISABLED_TheShippedLibraryCompilesTheStaticMethods) {
-  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
-  const uint64_t cls = load("p.Calc");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
-  ASSERT_NE(td, nullptr);
-  EXPECT_EQ(call(td, "gcd", "(II)I", {{1071, 462}, {false, false}}), 21);
 }
 
 }  // namespace
