@@ -138,8 +138,10 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   bool needsInitialisationCheck() const override;
   // The class's type descriptor, whose first word is the class object.
   const be386::CallTarget* classObjectSlot() const override;
-  // Native methods' link slots are not answered yet: "not implemented".
+  // A native method is called through its link slot: the code-table entry
+  // of its static counterpart in its class's type descriptor.
   const be386::CallTarget* ownerTypeDescriptor() const override;
+  int32_t nativeLinkOffset() const override;
   const be386::CodeGenClass* declaringClass() const override;
   const be386::CallTarget* symbol() const override { return &code_; }
   bool hasTableSlot() const override;
