@@ -42,8 +42,10 @@ class ObjectSymbol final : public qkrn::assembler::Symbol {
 // A DIRECT call target over an object's symbol.
 class ObjectTarget final : public be386::CallTarget {
  public:
-  ObjectTarget(fe::IRObject* object, std::string name) : symbol_(object, std::move(name)) {}
-  be386::CallTargetKind callTargetKind() const override { return be386::CallTargetKind::DIRECT; }
+  ObjectTarget(fe::IRObject* object, std::string name,
+               be386::CallTargetKind kind = be386::CallTargetKind::DIRECT)
+      : symbol_(object, std::move(name)), kind_(kind) {}
+  be386::CallTargetKind callTargetKind() const override { return kind_; }
   std::string toString() const override { return symbol_.name; }
   qkrn::assembler::Symbol* asmSymbol() const override {
     return const_cast<ObjectSymbol*>(&symbol_);
@@ -51,6 +53,7 @@ class ObjectTarget final : public be386::CallTarget {
 
  private:
   ObjectSymbol symbol_;
+  be386::CallTargetKind kind_;
 };
 
 class CPImplContext;

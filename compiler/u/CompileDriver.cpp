@@ -1,5 +1,7 @@
 #include "compiler/u/CompileDriver.h"
 
+#include "compiler/known/KnownNames.h"
+
 #include <utility>
 
 #include "compiler/baseline/BaselineCompiler.h"
@@ -178,6 +180,13 @@ void CompileDriver::compileMethod(fe::JClass* cls, fe::JMethod* m, bool managed)
   Assert::check(owner != nullptr, kOpCode, 156);
   if (owner != cls || dynamic_cast<fe::JSyntheticMethod*>(m) != nullptr || m->isAbstract() ||
       m->flagBit0()) {
+    return;
+  }
+  // The native methods of the kernel's compiler-interface class are its
+  // runtime procedures: the kernel's entries are their code, so none gets a
+  // wrapper.
+  if (m->isNative() &&
+      known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface) == cls) {
     return;
   }
   if (!isKind(m, fe::cc_MANAGED, fe::cc_RTCALL) && m->hasBodyAttr()) {
