@@ -1,7 +1,5 @@
 #include "compiler/u/CompileDriver.h"
 
-#include "compiler/known/KnownNames.h"
-
 #include <utility>
 
 #include "compiler/baseline/BaselineCompiler.h"
@@ -21,6 +19,7 @@
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/CompilerErrors.h"
