@@ -447,6 +447,15 @@ TEST_F(WholeClass, NativeMethodsCallThroughTheirClassDescriptorsLinkSlots) {
   const std::map<int32_t, int> expected = {{kCodeTable + 8 * vmtLen, 1},
                                            {kCodeTable + 8 * (vmtLen + 1), 1}};
   EXPECT_EQ(slotReads, expected) << r.output.text();
+  // Every generated symbol a fixup names is defined (the thunks the code
+  // table names among them).
+  for (const auto& [seg, fixups] : got.fixups) {
+    for (const Received::Fixup& f : fixups) {
+      if (got.created[f.symbol] != "createGeneratedSymbol") continue;
+      EXPECT_NE(got.segmentOf(f.symbol), "")
+          << f.symbol << " named by " << seg << " kind " << f.kind;
+    }
+  }
 }
 
 }  // namespace
