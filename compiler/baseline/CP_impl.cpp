@@ -1,6 +1,7 @@
 #include "compiler/baseline/CP_impl.h"
 
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JClass.h"
@@ -199,7 +200,29 @@ const be386::CallTarget* ModelMethod::classObjectSlot() const {
 }
 
 const be386::CallTarget* ModelMethod::ownerTypeDescriptor() const {
-  u::ErrorUtil::notImplemented("native methods' link slots in baseline code");
+  const be386::CodeGenClass* owner = declaringClass();
+  u::Assert::check(owner != nullptr, kModule, 210);
+  return owner->symbol();
+}
+
+// The extra pass gave every native method a static counterpart of the same
+// name and descriptor, numbered among the class's synthetic methods; the
+// descriptor's code table holds its link slot at that number past the
+// virtual table (the slot the kernel links on the first call).
+int32_t ModelMethod::nativeLinkOffset() const {
+  fe::JClass* owner = method_->ownerClass();
+  u::Assert::check(owner != nullptr, kModule, 220);
+  for (fe::IRObject* o = owner->firstMethod(); o != nullptr; o = o->next) {
+    auto* s = dynamic_cast<fe::JSyntheticMethod*>(o);
+    if (s == nullptr || !s->nameString().equals(method_->nameString()) ||
+        !s->descriptor().equals(method_->descriptor())) {
+      continue;
+    }
+    constexpr int32_t kCodeTable =
+        qkrn::jobject::ExportedDeclarations::ClassTypeDesc::codeTable_OFFS;
+    return kCodeTable + 8 * be::JavaDescLayout::syntheticCodeIndex(s);
+  }
+  u::Assert::failAt(kModule, 230);
 }
 
 const be386::CodeGenClass* ModelMethod::declaringClass() const {

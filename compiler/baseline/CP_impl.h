@@ -42,8 +42,10 @@ class ObjectSymbol final : public qkrn::assembler::Symbol {
 // A DIRECT call target over an object's symbol.
 class ObjectTarget final : public be386::CallTarget {
  public:
-  ObjectTarget(fe::IRObject* object, std::string name) : symbol_(object, std::move(name)) {}
-  be386::CallTargetKind callTargetKind() const override { return be386::CallTargetKind::DIRECT; }
+  ObjectTarget(fe::IRObject* object, std::string name,
+               be386::CallTargetKind kind = be386::CallTargetKind::DIRECT)
+      : symbol_(object, std::move(name)), kind_(kind) {}
+  be386::CallTargetKind callTargetKind() const override { return kind_; }
   std::string toString() const override { return symbol_.name; }
   qkrn::assembler::Symbol* asmSymbol() const override {
     return const_cast<ObjectSymbol*>(&symbol_);
@@ -51,6 +53,7 @@ class ObjectTarget final : public be386::CallTarget {
 
  private:
   ObjectSymbol symbol_;
+  be386::CallTargetKind kind_;
 };
 
 class CPImplContext;
@@ -138,8 +141,10 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   bool needsInitialisationCheck() const override;
   // The class's type descriptor, whose first word is the class object.
   const be386::CallTarget* classObjectSlot() const override;
-  // Native methods' link slots are not answered yet: "not implemented".
+  // A native method is called through its link slot: the code-table entry
+  // of its static counterpart in its class's type descriptor.
   const be386::CallTarget* ownerTypeDescriptor() const override;
+  int32_t nativeLinkOffset() const override;
   const be386::CodeGenClass* declaringClass() const override;
   const be386::CallTarget* symbol() const override { return &code_; }
   bool hasTableSlot() const override;

@@ -70,14 +70,34 @@ class RuntimeSymbol final : public Symbol {
 
 class SymbolTarget final : public CallTarget {
  public:
-  explicit SymbolTarget(std::unique_ptr<Symbol> symbol) : symbol_(std::move(symbol)) {}
-  CallTargetKind callTargetKind() const override { return CallTargetKind::DIRECT; }
+  explicit SymbolTarget(std::unique_ptr<Symbol> symbol,
+                        CallTargetKind kind = CallTargetKind::DIRECT)
+      : symbol_(std::move(symbol)), kind_(kind) {}
+  CallTargetKind callTargetKind() const override { return kind_; }
   std::string toString() const override { return symbol_->toString(); }
   Symbol* asmSymbol() const override { return symbol_.get(); }
 
  private:
   std::unique_ptr<Symbol> symbol_;
+  CallTargetKind kind_;
 };
+
+// The catalogue's data procedure behind each runtime data word the code
+// generators ask for.
+std::string_view runtimeDataName(int32_t number) {
+  switch (number) {
+    case be386::CodeGenEnvironment::kMultiCpuEnv:
+      return "Q2J_multiCPUenv";
+    case be386::CodeGenEnvironment::kFloatSignFlip:
+      return "VR_FLOAT_SIGN_FLIP";
+    case be386::CodeGenEnvironment::kDoubleSignFlip:
+      return "VR_DOUBLE_SIGN_FLIP";
+    case be386::CodeGenEnvironment::kGcPointsTrapAddress:
+      return "VR_gcPointsTrapAddress";
+    default:
+      return {};
+  }
+}
 
 // The environment of the generated code: the kernel's runtime catalogue
 // gives each runtime entry its convention and its procedure symbol.
@@ -88,8 +108,22 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
     if (platform_ == nullptr) platform_ = std::make_unique<be386::CompilerTargetPlatform>();
     return *platform_;
   }
+  // A runtime data word is the kernel's data procedure of the catalogue; it
+  // lives in the kernel's image, beyond the reach of a 32-bit displacement
+  // from run-time code, so its address is loaded whole.
   const CallTarget& runtimeData(int32_t number) const override {
-    u::ErrorUtil::notImplemented("runtime data word " + std::to_string(number));
+    auto& slot = data_[number];
+    if (!slot) {
+      const std::string_view name = runtimeDataName(number);
+      int32_t proc = 0;
+      for (int32_t p = 1; p < rts::RTSProcTable::COUNT && !name.empty(); ++p) {
+        if (rts::RTSProcTable::entries(p).name == name) proc = p;
+      }
+      if (proc == 0) u::ErrorUtil::notImplemented("runtime data word " + std::to_string(number));
+      slot = std::make_unique<SymbolTarget>(
+          std::make_unique<RuntimeSymbol>(proc, std::string(name)), CallTargetKind::FAR);
+    }
+    return *slot;
   }
   CallingConvention runtimeEntryConvention(RuntimeEntry entry) const override {
     const rts::RTSProcDesc& d = rts::RTSProcTable::entries(procOf(entry));
@@ -107,11 +141,56 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   int32_t builtInFieldOffset(int32_t field) const override {
     u::ErrorUtil::notImplemented("built-in field " + std::to_string(field));
   }
+  // The array class of a primitive element type: the array symbol over the
+  // element type's built-in class (a `newarray`'s class). Built-in types
+  // live in the kernel's image, beyond the reach of a 32-bit displacement
+  // from run-time code: the address is loaded whole.
+  const CallTarget& primitiveArrayClass(TypeKind kind) const override {
+    auto& slot = arrays_[kind];
+    if (!slot) {
+      fe::JClass* element = fe::pcO::classForForm(primitiveType(kind));
+      u::Assert::check(element != nullptr, "src/baseline/JavaBaselineTier", 120);
+      slot = std::make_unique<ObjectTarget>(
+          be::opAttrs::arrayTypeSymbol(element, element->moduleObject(), 1),
+          "arrayType:" + std::string(be386::nameOf(kind)), CallTargetKind::FAR);
+    }
+    return *slot;
+  }
   const be386::CodeGenClass* currentClass() const override { return current_; }
-  void setCurrentClass(const be386::CodeGenClass* cls) { current_ = cls; }
+  // A new class: the symbols of the request's objects made for the last
+  // one are dropped with it.
+  void setCurrentClass(const be386::CodeGenClass* cls) {
+    current_ = cls;
+    arrays_.clear();
+  }
 
  private:
   static int32_t procOf(RuntimeEntry entry) { return rts::RTSConstants::instance().procOf(entry); }
+  static fe::IRType* primitiveType(TypeKind kind) {
+    switch (kind) {
+      case TypeKind::BOOLEAN:
+        return fe::pcK::booleanType();
+      case TypeKind::BYTE:
+        return fe::pcK::byteType();
+      case TypeKind::CHAR:
+        return fe::pcK::charType();
+      case TypeKind::SHORT:
+        return fe::pcK::shortType();
+      case TypeKind::INT:
+        return fe::pcK::intType();
+      case TypeKind::LONG:
+        return fe::pcK::longType();
+      case TypeKind::FLOAT:
+        return fe::pcK::floatType();
+      case TypeKind::DOUBLE:
+        return fe::pcK::doubleType();
+      default:
+        u::ErrorUtil::shouldNotReachHereInfo("No array class for " +
+                                             std::string(be386::nameOf(kind)));
+    }
+  }
+  mutable std::map<TypeKind, std::unique_ptr<ObjectTarget>> arrays_;
+  mutable std::map<int32_t, std::unique_ptr<SymbolTarget>> data_;
   mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
   mutable std::map<RuntimeEntry, std::unique_ptr<SymbolTarget>> targets_;
   const be386::CodeGenClass* current_ = nullptr;

@@ -378,10 +378,10 @@ void formMem::emitFixups(SegmentID id, CodeSegmentDef* segment, int32_t base) {
       }
       target = symbolOf(f.symbol);
     } else {
-      if (f.kind == 3 || f.kind == 4 || f.kind == 9 || f.kind == 10) {
-        auto* array = dynamic_cast<ArrayTypeSymbol*>(f.symbol);
-        if (array != nullptr && !hasSymbol(array)) arrayTypeSymbol(array);
-      }
+      // An array class is made by the kernel on its first reference, by
+      // any kind of fixup (a primitive array's class is loaded by address).
+      auto* array = dynamic_cast<ArrayTypeSymbol*>(f.symbol);
+      if (array != nullptr && !hasSymbol(array)) arrayTypeSymbol(array);
       target = symbolOf(f.symbol);
     }
     out().generateFixup(id, base + f.offset, static_cast<int32_t>(kind), target);

@@ -19,6 +19,7 @@
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/CompilerErrors.h"
@@ -178,6 +179,13 @@ void CompileDriver::compileMethod(fe::JClass* cls, fe::JMethod* m, bool managed)
   Assert::check(owner != nullptr, kOpCode, 156);
   if (owner != cls || dynamic_cast<fe::JSyntheticMethod*>(m) != nullptr || m->isAbstract() ||
       m->flagBit0()) {
+    return;
+  }
+  // The native methods of the kernel's compiler-interface class are its
+  // runtime procedures: the kernel's entries are their code, so none gets a
+  // wrapper.
+  if (m->isNative() &&
+      known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface) == cls) {
     return;
   }
   if (!isKind(m, fe::cc_MANAGED, fe::cc_RTCALL) && m->hasBodyAttr()) {

@@ -421,8 +421,11 @@ bool qcJIT::Compile(const ClassHandle* kernelClass) {
     // object the kernel passed.
     fe::Name interfaceName = known::KnownNames::className(50);
     if (!interfaceName.isNone()) {
-      known::KnownNames::setCompilerInterfaceClass(
-          JitCompiler::makeObjects(interfaceName, 0, true));
+      JClass* compilerInterface = JitCompiler::makeObjects(interfaceName, 0, true);
+      // Its runtime procedures are found by name: a class the kernel holds
+      // compiled declares its members on first use.
+      if (compilerInterface != nullptr) compilerInterface->ensureParts(1u << fe::part_methods);
+      known::KnownNames::setCompilerInterfaceClass(compilerInterface);
     }
     for (size_t i = 0; i < r.classList.size(); ++i) {
       JClass* entry = r.classList[i];
@@ -661,6 +664,11 @@ JClass* JitCompiler::makeObjects(const Name& name, int32_t level, bool useInterf
       // Classes the kernel already holds compiled come from its type
       // information.
       c = fe_TD::TDObjectsLoader::loadClass(kernel, name);
+      // A compiled class keeps the trust the kernel gave it when it was
+      // loaded (the compiler-interface class is resolved only when trusted).
+      if (c != nullptr) {
+        c->trusted = JIT_RT_intfModule::typeInfo().isTrustedClass(TypeInfoCalls::ref(kernel));
+      }
     } else {
       c = declareFromKernel(kernel, &name);
       if (fe::ObjectModelAttrs::classFileOf(c) != nullptr && c->objFlag0() && level < 2) {

@@ -3,8 +3,10 @@
 #include "runtime/jit/TypeInfoProviderImpl.h"
 
 #include <cstring>
+#include <string>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
@@ -453,12 +455,42 @@ int32_t TypeInfoProviderImpl::getID(ClassRef cls) {
   return p != nullptr ? p->id() : 0;
 }
 
+// A class of the boot loader that is being compiled names a class its
+// parsing did not bind (only supertypes are bound): the boot loader loads
+// it, without initialising it, so that the compiler sees its members. The
+// boot loader runs no Java code, so this is safe inside a compilation;
+// other loaders' classes answer none. A class that cannot be loaded answers
+// none too (its use fails when it runs).
+common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string_view name) {
+  void* body = bodyOf(cls);
+  if (body == nullptr || ClassObject::getClassLoader(body) != 0 || name.empty() ||
+      name.front() == '[') {
+    return 0;
+  }
+  std::string dotted(name);
+  for (char& ch : dotted) ch = ch == '/' ? '.' : ch;
+  void* ee = currentEE();
+  const uint64_t loaded = classload::ClassLoading::loadClass(ee, 0, dotted.c_str());
+  if (loaded == 0) excepts::StandardExceptions::clearPending(ee);
+  return loaded;
+}
+
 common::jit::ClassRef TypeInfoProviderImpl::getImport(ClassRef cls, std::string_view name) {
-  if (name == "java/lang/Object") return objectTypeDesc()->classObject;
+  if (name == "java/lang/Object") {
+    // The boot loader's java.lang.Object: while start-up compiles it from
+    // the class library, it is loaded and not yet the registered core class.
+    void* ee = currentEE();
+    if (uint64_t object = classload::ClassLoading::findLoadedClass(ee, 0, "java.lang.Object")) {
+      return object;
+    }
+    excepts::StandardExceptions::clearPending(ee);
+    return objectTypeDesc()->classObject;
+  }
   if (ClassFileParser* p = classFileDataOf(cls)) {
     void* found = p->findClassRef(ByteText{reinterpret_cast<const uint8_t*>(name.data()),
                                            static_cast<uint32_t>(name.size())});
-    return found != nullptr ? jobject::JavaObj::toReference(found) : 0;
+    if (found != nullptr) return jobject::JavaObj::toReference(found);
+    return bootImport(cls, name);
   }
   const TypeDesc* td = typeDescOf(cls);
   if (td == nullptr || !td->isClassOrInterface()) return 0;

@@ -260,14 +260,14 @@ TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserR
   rts::RTSConstants::setCurrent(nullptr);
 }
 
-// A method the tier cannot compile yet (a native method, whose link slot
-// is not answered) fails the request with the tier's internal error, printing
+// A method the tier cannot compile yet (one loading a class constant)
+// fails the request with the tier's internal error, printing
 // the reason; the next request of the process starts clean.
 TEST_F(BuiltInTier, AMethodTheTierCannotCompileFailsTheRequestAndTheNextStartsClean) {
   ASSERT_EQ(request("p/Arith"), "ok");
   KernelRequest failing;
   ::testing::internal::CaptureStderr();
-  std::string outcome = request(failing, "p/Tiered");
+  std::string outcome = request(failing, "p/ClassConstant");
   std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(outcome,
             "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "

@@ -219,7 +219,16 @@ TEST_F(CompileDriverInRequests, EveryMethodWithCodeReachesTheTierAsJavapDescribe
     EXPECT_EQ(seen(tier, cls), expected) << cls;
     // Every method the tier compiled leaves as one code segment, labelled
     // with the method's symbol, and every native method one more: the
-    // thunk that links it, which the class's code table names.
+    // thunk that links it, which the class's code table names. The
+    // compiler-interface class compiles in the request too: its native
+    // methods are the kernel's runtime procedures, which never reach the
+    // tier, but each has its linking thunk.
+    int procedures = 0;
+    for (const std::string& m :
+         javapMethods("com/corvantis/vex/runtime/compilerinterface/CompilerInterface")) {
+      if (m.rfind("N ", 0) == 0) ++procedures;
+    }
+    EXPECT_GT(procedures, 100);
     int segments = 0;
     for (const std::string& l : last.output.log) {
       if (l.rfind("generateCodeSegment ", 0) == 0) ++segments;
@@ -228,7 +237,7 @@ TEST_F(CompileDriverInRequests, EveryMethodWithCodeReachesTheTierAsJavapDescribe
     for (const auto& entry : tier.log) {
       if (entry.second.rfind("N ", 0) == 0) ++natives;
     }
-    EXPECT_EQ(segments, static_cast<int>(tier.log.size()) + natives) << cls;
+    EXPECT_EQ(segments, static_cast<int>(tier.log.size()) + natives + procedures) << cls;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -45,8 +46,11 @@ class WholeClass : public ::testing::Test {
   }
   // The boot classes are the kernel's, compiled; `extra` directories are
   // served before the fixtures.
+  // With `compilerInterface` the kernel passes its compiler-interface class,
+  // whose procedures the descriptors' native-linking thunks name.
   static std::string request(KernelRequest& r, const std::string& cls,
-                             const std::vector<std::string>& extra = {}) {
+                             const std::vector<std::string>& extra = {},
+                             bool compilerInterface = false) {
     for (const std::string& dir : extra) r.provider.addClassDir(dir);
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
@@ -56,6 +60,11 @@ class WholeClass : public ::testing::Test {
       std::string name =
           std::filesystem::relative(e.path(), QVM_BOOT_CLASSES).replace_extension().string();
       r.provider.markCompiled(name);
+    }
+    if (compilerInterface) {
+      r.provider.markCompiled("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
+      r.arguments.compilerInterfaceClass =
+          r.provider.classRef("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
     }
     return r.run(&JIT_RT_intfModule_Compiler_new, cls);
   }
@@ -400,6 +409,67 @@ TEST_F(WholeClass, SuperAndPrivateCallsAreDirectAndUserExceptionsAreThrown) {
   std::multiset<std::string> calls = got.entriesCalled(0, 4);
   EXPECT_EQ(calls.count("VR_NEW"), 1u);
   EXPECT_EQ(calls.count("VR_Throw"), 1u);
+}
+
+// Native methods, static and instance, get wrappers that call through their
+// link slots: the class descriptor's code-table entries past the virtual
+// table, one per native method in the order of the descriptor's native list
+// (the kernel links slot vmtLen + i on the first call of native method i).
+// Each wrapper's code reads its slot from the class's own descriptor (the
+// first data segment), at the offset the written descriptor's table
+// lengths give.
+TEST_F(WholeClass, NativeMethodsCallThroughTheirClassDescriptorsLinkSlots) {
+  KernelRequest r;
+  ASSERT_EQ(request(r, "p/Natives", {}, true), "ok") << r.output.text();
+  Received got(r.output);
+  ASSERT_FALSE(got.dataSegments.empty());
+  const std::string descriptorSegment = got.dataSegments.at(0);
+  std::string descriptor;
+  for (const auto& [sym, at] : got.definedAt) {
+    if (at.first == descriptorSegment && at.second == 0 &&
+        got.created[sym] == "createGeneratedTypeDescSymbol") {
+      descriptor = sym;
+    }
+  }
+  ASSERT_FALSE(descriptor.empty()) << r.output.text();
+  auto word = [&](const std::string& seg, int32_t offset) {
+    const std::vector<uint8_t>& b = r.output.bytes.at(std::stoi(seg.substr(3)));
+    EXPECT_LE(static_cast<size_t>(offset) + 4, b.size());
+    int32_t v = 0;
+    std::memcpy(&v, b.data() + offset, 4);
+    return v;
+  };
+  constexpr int32_t kNativeNum = 0xa8, kCodeTableLen = 0x118, kVmtLen = 0x11c, kCodeTable = 0x130;
+  const int32_t vmtLen = word(descriptorSegment, kVmtLen);
+  EXPECT_EQ(word(descriptorSegment, kNativeNum) & 0xffff, 2);
+  EXPECT_EQ(word(descriptorSegment, kCodeTableLen), vmtLen + 2 * 2);
+  // Every read of a code segment in the descriptor's code table, by the
+  // descriptor offset its RIP-relative displacement names (the addend is
+  // the offset less the 4 bytes of the displacement): the two link slots,
+  // each read by one wrapper. (The other references name the descriptor's
+  // first word, the class object.)
+  std::map<int32_t, int> slotReads;
+  for (const std::string& seg : got.codeSegments) {
+    auto it = got.fixups.find(seg);
+    if (it == got.fixups.end()) continue;
+    for (const Received::Fixup& f : it->second) {
+      if (f.symbol != descriptor) continue;
+      const int32_t offset = word(seg, f.offset) + 4;
+      if (offset >= kCodeTable) slotReads[offset] += 1;
+    }
+  }
+  const std::map<int32_t, int> expected = {{kCodeTable + 8 * vmtLen, 1},
+                                           {kCodeTable + 8 * (vmtLen + 1), 1}};
+  EXPECT_EQ(slotReads, expected) << r.output.text();
+  // Every generated symbol a fixup names is defined (the thunks the code
+  // table names among them).
+  for (const auto& [seg, fixups] : got.fixups) {
+    for (const Received::Fixup& f : fixups) {
+      if (got.created[f.symbol] != "createGeneratedSymbol") continue;
+      EXPECT_NE(got.segmentOf(f.symbol), "")
+          << f.symbol << " named by " << seg << " kind " << f.kind;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The fixture of the run-time compiler's Java tests: the class road over
 // the javac-built classes of tests/runtime/jit/java (the boot class path and
 // a fresh application loader per test), the fixture's core classes made
-// usable by the compiler, the version record, the compiler library with its
-// built-in tier, and calls of compiled static methods through MetaCall.
+// usable by the compiler, the version record, the shipped compiler library
+// (libqjit.so), and calls of compiled static methods through MetaCall.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,11 +95,14 @@ inline void giveCoreClassesEmptyRecords() {
 }
 
 // The fixture's core classes as the boot loader's classes (start-up
-// registers the compiled core classes so).
-inline void registerCoreClasses() {
-  for (int c = 0; c < static_cast<int>(qkrn::typedesc::CoreClass::Count); ++c) {
-    ClassOrInterfTypeDesc* td =
-        qkrn::typedesc::CoreTypeDescs::get(static_cast<qkrn::typedesc::CoreClass>(c));
+// registers the compiled core classes so). With `fromClassLibrary` none is:
+// the boot loader defines them from the class library, as start-up does
+// before it has compiled them.
+inline void registerCoreClasses(bool fromClassLibrary) {
+  using qkrn::typedesc::CoreClass;
+  if (fromClassLibrary) return;
+  for (int c = 0; c < static_cast<int>(CoreClass::Count); ++c) {
+    ClassOrInterfTypeDesc* td = qkrn::typedesc::CoreTypeDescs::get(static_cast<CoreClass>(c));
     if (td == nullptr || td->classObject == 0) continue;
     if (qkrn::classload::SystemClassesRegistry::find(td->nameText(),
                                                      static_cast<int32_t>(td->nameHash)) != 0) {
@@ -190,19 +193,22 @@ class JavaRun : public LoadingTest {
     qkrn::os::ThreadLocalStorage::init();
     qkrn::thread::ExecEnv::setCurrent(self.get());
     giveCoreClassesEmptyRecords();
-    registerCoreClasses();
+    registerCoreClasses(fromClassLibrary);
     initVersionRecord();
     LoadingRecords::install();
     ClassLoading::installBootDefinition();
     home = tree.dir("home");
-    path = std::string(QVM_JIT_CLASSES);
-    BootClassPathOptions::nativeLibraryDirectory = "";
+    // The class library (under its staged java.home, so its classes are
+    // trusted) before the test classes.
+    path = fromClassLibrary ? std::string(QVM_RT_JAR) + ":" + QVM_JIT_CLASSES
+                            : std::string(QVM_JIT_CLASSES);
+    BootClassPathOptions::nativeLibraryDirectory = fromClassLibrary ? QVM_NATIVE_LIBRARY_DIR : "";
     BootClassPathOptions::logBootClassLoading = false;
     BootClassPathOptions::bootClassPath = path.c_str();
-    BootClassPathOptions::javaHome = home.c_str();
+    BootClassPathOptions::javaHome = fromClassLibrary ? stagedJavaHome().c_str() : home.c_str();
     BootClassPathIndex::initialize();
     qkrn::jit::JitSettings::memoryReserve = uint64_t{64} << 20;
-    JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+    JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
     qkrn::classload::ClassLoaderUpcalls::current = &appUpcalls;
     app = newLoader();
   }
@@ -265,9 +271,20 @@ class JavaRun : public LoadingTest {
                    mainClass);
   }
 
+  // <home>/profile.../jre of the staged rt.jar.
+  static const std::string& stagedJavaHome() {
+    static const std::string jre = [] {
+      const std::string rt = QVM_RT_JAR;
+      return rt.substr(0, rt.rfind("/lib/"));
+    }();
+    return jre;
+  }
+
   TempTree tree;
   std::string home, path;
   uint64_t app = 0;
+  // Set by fixtures of the class library's own classes before SetUp.
+  bool fromClassLibrary = false;
 };
 
 template <size_t N>

@@ -41,10 +41,9 @@ TEST_F(JavaRun, StaticMethodsRunAsOnJava) {
   EXPECT_EQ(runRows(td, rows), oracle("p.CalcOracle"));
 }
 
-// Ready for the compiler's constant-pool references (calls between static
-// methods of an interface, which involve no constructor): enable when the
-// tier compiles them (it passes with the tier-cp branch's compiler).
-TEST_F(JavaRun, DISABLED_CallsBetweenStaticMethodsRunAsOnJava) {
+// Calls between static methods of an interface (constant-pool method
+// references; no constructor involved).
+TEST_F(JavaRun, CallsBetweenStaticMethodsRunAsOnJava) {
   const uint64_t cls = load("p.Chain");
   ASSERT_NE(cls, 0u);
   ClassOrInterfTypeDesc* td = compile(cls);
@@ -57,11 +56,31 @@ TEST_F(JavaRun, DISABLED_CallsBetweenStaticMethodsRunAsOnJava) {
   EXPECT_EQ(runRows(td, rows), oracle("p.ChainOracle"));
 }
 
+// Arrays of every primitive element type made by `newarray`, filled,
+// read and measured; floating-point negation (the kernel's sign-flip
+// masks).
+TEST_F(JavaRun, PrimitiveArraysRunAsOnJava) {
+  const uint64_t cls = load("p.PrimArrays");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"sizes", "sizes", "(I)I", {{5}, {false}}, false},
+      {"sizes", "sizes", "(I)I", {{1}, {false}}, false},
+      {"squares", "squares", "(I)I", {{10}, {false}}, false},
+      {"squares", "squares", "(I)I", {{0}, {false}}, false},
+      {"bytesAndShorts", "bytesAndShorts", "(I)J", {{9}, {false}}, true},
+      {"doubles", "doubles", "(I)I", {{7}, {false}}, false},
+      {"negated", "negated", "(I)J", {{6}, {false}}, true},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.PrimArraysOracle"));
+}
+
 // Ready for the compiler's constant-pool references (calls between static
-// methods, static fields) in a class: besides the tier, the compiler needs
-// java.lang.Object's members (its finalize() and code for its constructor),
-// which the tests' hand-built core descriptors lack; enable once the core
-// classes are compiled from class files.
+// methods, static fields) in a class: the compiler needs java.lang.Object's
+// members (its finalize() and code for its constructor), which the tests'
+// hand-built core descriptors lack; enable once java.lang.Object compiles
+// from the class library (see CoreClassesTest.cpp).
 TEST_F(JavaRun, DISABLED_StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
   const uint64_t cls = load("p.StaticMath");
   ASSERT_NE(cls, 0u);
@@ -241,7 +260,7 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
   EXPECT_EQ(ClassObject::typeDescOf(ClassObject::fromReference(cls)), nullptr);
   EXPECT_NE(LoadingRecords::recordOf(cls), nullptr) << "the class keeps its record for a retry";
 
-  JitDriver::setLibraryPathForTesting(QVM_TIER_JIT_LIBRARY);
+  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
   ClassOrInterfTypeDesc* td = compile(cls);
   ASSERT_NE(td, nullptr);
   EXPECT_TRUE(JitDriver::isLoaded());
@@ -250,25 +269,13 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
 
 // Ready for the compiler's constructors and instance methods: a static
 // method that makes an object and calls its methods. Needs, like the case
-// above, the tier and a compiled java.lang.Object.
+// above, a compiled java.lang.Object.
 TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
   const uint64_t cls = load("p.Objects");
   ASSERT_NE(cls, 0u);
   ClassOrInterfTypeDesc* td = compile(cls);
   ASSERT_NE(td, nullptr);
   EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
-}
-
-// The same static methods through the shipped libqjit.so: enable once its
-// default request binds the built-in tier (it runs the front end alone
-// today, so the class gets no descriptor).
-TEST_F(JavaRun, DISABLED_TheShippedLibraryCompilesTheStaticMethods) {
-  JitDriver::setLibraryPathForTesting(QVM_QJIT_LIBRARY);
-  const uint64_t cls = load("p.Calc");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
-  ASSERT_NE(td, nullptr);
-  EXPECT_EQ(call(td, "gcd", "(II)I", {{1071, 462}, {false, false}}), 21);
 }
 
 }  // namespace
