@@ -97,11 +97,13 @@ bool isClassNotFoundObject(uint64_t exception) noexcept {
   return false;
 }
 
-// A supertype that no loader finds is a missing definition of the class
-// being defined: the pending ClassNotFoundException becomes the cause of a
-// NoClassDefFoundError naming the supertype. Any other pending exception
-// stays as it is.
-void replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
+}  // namespace
+
+// A supertype or a named class that no loader finds is a missing definition
+// of the class being defined or linked: the pending ClassNotFoundException
+// becomes the cause of a NoClassDefFoundError naming it. Any other pending
+// exception stays as it is.
+void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
   const uint64_t pending = StandardExceptions::pending(ee);
   if (pending == 0) return;
   uint64_t cause = pending;
@@ -122,8 +124,6 @@ void replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
   if (error == 0) return;
   ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
 }
-
-}  // namespace
 
 uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) noexcept {
   if (name[0] == '[') return ArrayClassLoading::loadArray(ee, loader, name);

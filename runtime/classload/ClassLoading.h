@@ -28,6 +28,11 @@ struct ClassLoading {
   // `className` (both names in internal form, '/' separators).
   static uint64_t loadSuperType(void* ee, uint64_t loader, const char* className,
                                 const char* superName) noexcept;
+  // After a failed load of a class that the code being linked names: a
+  // pending ClassNotFoundException (object or raised by name) becomes the
+  // cause of a NoClassDefFoundError naming `binaryName`, made pending; any
+  // other pending exception stays as it is.
+  static void replaceClassNotFound(void* ee, const char* binaryName) noexcept;
   // Whether the loader is the system loader or one of its ancestors.
   static bool isSystemLoaderOrAncestor(uint64_t loader) noexcept;
 
