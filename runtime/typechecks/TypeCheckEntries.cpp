@@ -1,5 +1,7 @@
 #include "runtime/typechecks/TypeCheckEntries.h"
 
+#include <cstddef>
+
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/Eop.h"
 
@@ -22,9 +24,11 @@ static_assert(decl::JavaArray::bundle_OFFS - 1 == 7 && decl::JavaArray::dimensio
               decl::JavaArray::elemType_OFFS - 1 == 23);
 static_assert(decl::HeapObj::typeDesc_OFFS - 16 - 1 == -9);
 static_assert(decl::JavaArray_EncodedBundle::FOR_OBJECT_ARRAY_1D_VAL == 0x01090006);
-// The offsets InterfaceTableLookup.S reads.
+// The offsets InterfaceTableLookup.S and InterfaceCastRecord.S read.
 static_assert(decl::ClassTypeDesc::interfCastTCache2L_OFFS == 0x124 &&
               decl::InterfTypeDesc::rtINum_OFFS == 0xa8);
+static_assert(offsetof(qkrn::typechecks::InterfCast1LCache, negDistanceToTD) == 0 &&
+              offsetof(qkrn::typechecks::InterfCast1LCache, ivmt) == 8);
 
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
@@ -161,8 +165,8 @@ uint64_t VR_iisZ(ClassTypeDesc* c, InterfTypeDesc* i, InterfInstanceofCache* rec
 
 // ---- Enriched references ----
 
-int64_t IFaceOps_cast(void* ee, uint64_t ref, InterfTypeDesc* i,
-                      InterfCast1LCache* record) noexcept {
+int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, InterfTypeDesc* i,
+                             InterfCast1LCache* record) noexcept {
   return InterfaceTypeChecks::cast(ee, ref, i, record);
 }
 

@@ -55,8 +55,10 @@ uint64_t VR_iisZ(qkrn::typedesc::ClassTypeDesc* c, qkrn::typedesc::InterfTypeDes
                  qkrn::typechecks::InterfInstanceofCache* record) noexcept;
 
 // ---- Enriched references ----
-int64_t IFaceOps_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
-                      qkrn::typechecks::InterfCast1LCache* record) noexcept;
+// The cast after IFaceOps_cast's record and class-word hits
+// (InterfaceCastRecord.S).
+int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                             qkrn::typechecks::InterfCast1LCache* record) noexcept;
 int64_t IFaceOps_weakCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                           qkrn::typechecks::InterfCast1LCache* record) noexcept;
 int64_t IFaceOps_weakCastNoCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;

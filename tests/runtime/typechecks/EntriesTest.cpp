@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -888,6 +889,114 @@ TEST(IncompatibleClassTables, RunningOutOfMemoryIsFatal) {
   EXPECT_NE(text.find("runtime/typechecks/InterfaceMethodTableStubs:91"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Not enough memory to allocate IVMT stub"), std::string::npos) << text;
+}
+
+// IFaceOps_cast answers record and class-word hits in assembly and hands the
+// rest to its C++ cast: over random hierarchies, record states (empty, being
+// filled, filled for another class or interface) and class words (empty,
+// the interface's, another's), the entry and the C++ cast from the same
+// state give the same answer or ClassCastException, and leave the same
+// record and class word; the entry raises at the caller's site and keeps
+// its convention's registers, the stack aligned or not.
+TEST(TypeCheckEntries, TheCastEntryAgreesWithItsCppCastOverRandomStates) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) : 300;
+  std::mt19937 rng(20261218);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  int round = 0, hits = 0, raised = 0;
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(96u << 10);
+    std::vector<int> interfaces, classes = {TypeWorld::OBJECT};
+    for (int i = 0, ni = 1 + static_cast<int>(pick(6)); i < ni; ++i) {
+      std::vector<int> supers;
+      for (size_t k = pick(3); k > 0 && !interfaces.empty(); --k) {
+        supers.push_back(interfaces[pick(interfaces.size())]);
+      }
+      interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+    }
+    for (int c = 0, nc = 1 + static_cast<int>(pick(8)); c < nc; ++c) {
+      std::vector<int> impl;
+      for (size_t k = pick(4); k > 0; --k) impl.push_back(interfaces[pick(interfaces.size())]);
+      classes.push_back(w.addClass("C" + std::to_string(c), classes[pick(classes.size())], impl));
+    }
+    w.build();
+    w.registerCore();
+    std::vector<uint64_t> objects = {0};
+    for (int c : classes) objects.push_back(w.newObject(c));
+    InterfCast1LCache records[3] = {};
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
+      const size_t o = pick(objects.size());
+      const uint64_t ref = objects[o];
+      InterfTypeDesc* i = w.interfaceOf(interfaces[pick(interfaces.size())]);
+      InterfCast1LCache& record = records[pick(3)];
+      ClassTypeDesc* c = ref != 0 ? w.classOf(classes[o - 1]) : nullptr;
+      switch (pick(6)) {
+        case 0:
+          record = {};
+          break;
+        case 1:
+          record.ivmt = 1;  // another writer's fill in progress
+          break;
+        default:
+          break;
+      }
+      if (c != nullptr) {
+        switch (pick(4)) {
+          case 0:
+            c->interfCastTCache2L = 0;
+            break;
+          case 1:
+            c->interfCastTCache2L = w.interfaceOf(interfaces[pick(interfaces.size())])->rtINum;
+            if (uint64_t* t = InterfaceTypeChecks::findIVMT(c, i)) {
+              c->interfCastTCache2L =
+                  static_cast<uint32_t>((entryAddr(c) - entryAddr(t)) << 16 | i->rtINum);
+            }
+            break;
+          default:
+            break;
+        }
+      }
+      const InterfCast1LCache recordBefore = record;
+      const uint32_t wordBefore = c != nullptr ? c->interfCastTCache2L : 0;
+
+      InterfCast1LCache cppRecord = recordBefore;
+      const int64_t expected = qkrn_typechecks_cast(cppEe, ref, i, &cppRecord);
+      const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
+      if (expectRaise) {
+        EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.ClassCastException");
+        StandardExceptions::clearPending(cppEe);
+      }
+      const uint32_t cppWord = c != nullptr ? c->interfCastTCache2L : 0;
+      if (c != nullptr) c->interfCastTCache2L = wordBefore;
+
+      const bool misaligned = pick(2) == 0;
+      const Call r = callEntry(RuntimeEntrySlot::IFaceOps_cast,
+                               {ref, entryAddr(i), entryAddr(&record)}, misaligned, ++round);
+      expectPreserved(r, 2, 'J');
+      if (expectRaise) {
+        ++raised;
+        EXPECT_NE(r.s.caught, 0u);
+        EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+        EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
+                  "java.lang.ClassCastException");
+      } else {
+        EXPECT_EQ(r.s.caught, 0u);
+        EXPECT_EQ(r.pending, 0u);
+        EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected);
+      }
+      EXPECT_EQ(record.negDistanceToTD, cppRecord.negDistanceToTD);
+      EXPECT_EQ(record.ivmt, cppRecord.ivmt);
+      if (c != nullptr) {
+        EXPECT_EQ(c->interfCastTCache2L, cppWord);
+      }
+      if (recordBefore.ivmt > 1 && recordBefore.ivmt == cppRecord.ivmt && !expectRaise) ++hits;
+    }
+  }
+  // The states reached both outcomes and answered from filled records.
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(hits, 0);
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST(InterfaceCaches, EnrichedReferencesCarryTheDistance) {
   const uint64_t obj = w.newObject(e.q);
   const uint64_t d = addr(w.classOf(e.q)) - addr(w.expectedTable(e.q, e.a));
   InterfCast1LCache record{};
-  EXPECT_EQ(IFaceOps_cast(nullptr, 0, a, &record), -1);
+  EXPECT_EQ(qkrn_typechecks_cast(nullptr, 0, a, &record), -1);
   EXPECT_EQ(IFaceOps_weakCast(0, a, &record), -1);
   EXPECT_EQ(IFaceOps_enrich(0, static_cast<uint64_t>(-1)), 0u);
   EXPECT_EQ(IFaceOps_enrich(obj, static_cast<uint64_t>(-1)), obj);
