@@ -25,6 +25,7 @@
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
+#include "runtime/jobject/Eop.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -891,20 +892,29 @@ TEST(IncompatibleClassTables, RunningOutOfMemoryIsFatal) {
   EXPECT_NE(text.find("Not enough memory to allocate IVMT stub"), std::string::npos) << text;
 }
 
-// IFaceOps_cast answers record and class-word hits in assembly and hands the
-// rest to its C++ cast: over random hierarchies, record states (empty, being
-// filled, filled for another class or interface) and class words (empty,
-// the interface's, another's), the entry and the C++ cast from the same
-// state give the same answer or ClassCastException, and leave the same
-// record and class word; the entry raises at the caller's site and keeps
-// its convention's registers, the stack aligned or not.
-TEST(TypeCheckEntries, TheCastEntryAgreesWithItsCppCastOverRandomStates) {
+// IFaceOps_cast, IFaceOps_weakCast and IFaceOps_instof answer record,
+// class-word and negative-entry hits in assembly and hand the rest to their
+// C++ operations: over random hierarchies, record states (empty, being
+// filled, filled for another class or interface, a false class) and class
+// words and negative entries (empty, the interface's, another's), each entry
+// and its C++ operation from the same state give the same answer or
+// ClassCastException and leave the same records and descriptor words; the
+// entries raise at the caller's site and keep their convention's registers,
+// the stack aligned or not. IFaceOps_enrich and IFaceOps_getObjectFromEop
+// agree with the enriched-reference encoding over random distances.
+TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStates) {
   const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
   const int worlds = env != nullptr ? std::atoi(env) : 300;
-  std::mt19937 rng(20261218);
+  std::mt19937_64 rng(20261218);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
-  int round = 0, hits = 0, raised = 0;
+  int round = 0, raised = 0, negatives = 0;
+  const struct {
+    uint32_t slot;
+    int convention;
+  } entries[] = {{RuntimeEntrySlot::IFaceOps_cast, 2},
+                 {RuntimeEntrySlot::IFaceOps_weakCast, 6},
+                 {RuntimeEntrySlot::IFaceOps_instof, 6}};
   for (int n = 0; n < worlds; ++n) {
     TypeWorld w(96u << 10);
     std::vector<int> interfaces, classes = {TypeWorld::OBJECT};
@@ -924,14 +934,31 @@ TEST(TypeCheckEntries, TheCastEntryAgreesWithItsCppCastOverRandomStates) {
     w.registerCore();
     std::vector<uint64_t> objects = {0};
     for (int c : classes) objects.push_back(w.newObject(c));
-    InterfCast1LCache records[3] = {};
+    auto randomInterface = [&] { return w.interfaceOf(interfaces[pick(interfaces.size())]); };
+    // Every class's class word and negative entry.
+    auto words = [&] {
+      std::vector<uint64_t> v;
+      for (int c : classes) {
+        v.push_back(w.classOf(c)->interfCastTCache2L);
+        v.push_back(w.classOf(c)->interfInstanceofFalseCache2L);
+      }
+      return v;
+    };
+    auto setWords = [&](const std::vector<uint64_t>& v) {
+      for (size_t k = 0; k < classes.size(); ++k) {
+        w.classOf(classes[k])->interfCastTCache2L = static_cast<uint32_t>(v[2 * k]);
+        w.classOf(classes[k])->interfInstanceofFalseCache2L = v[2 * k + 1];
+      }
+    };
+    InterfInstanceofCacheEx records[3] = {};
     for (int step = 0; step < 40; ++step) {
       SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
       const size_t o = pick(objects.size());
       const uint64_t ref = objects[o];
-      InterfTypeDesc* i = w.interfaceOf(interfaces[pick(interfaces.size())]);
-      InterfCast1LCache& record = records[pick(3)];
+      InterfTypeDesc* i = randomInterface();
+      InterfInstanceofCacheEx& record = records[pick(3)];
       ClassTypeDesc* c = ref != 0 ? w.classOf(classes[o - 1]) : nullptr;
+      const size_t e = pick(3);
       switch (pick(6)) {
         case 0:
           record = {};
@@ -939,42 +966,50 @@ TEST(TypeCheckEntries, TheCastEntryAgreesWithItsCppCastOverRandomStates) {
         case 1:
           record.ivmt = 1;  // another writer's fill in progress
           break;
+        case 2:
+          record.falseClass = c != nullptr ? entryAddr(c) : 0;
+          break;
         default:
           break;
       }
       if (c != nullptr) {
-        switch (pick(4)) {
+        switch (pick(5)) {
           case 0:
             c->interfCastTCache2L = 0;
             break;
           case 1:
-            c->interfCastTCache2L = w.interfaceOf(interfaces[pick(interfaces.size())])->rtINum;
+            c->interfCastTCache2L = randomInterface()->rtINum;
             if (uint64_t* t = InterfaceTypeChecks::findIVMT(c, i)) {
               c->interfCastTCache2L =
                   static_cast<uint32_t>((entryAddr(c) - entryAddr(t)) << 16 | i->rtINum);
             }
             break;
+          case 2:
+            c->interfInstanceofFalseCache2L = entryAddr(randomInterface());
+            break;
           default:
             break;
         }
       }
-      const InterfCast1LCache recordBefore = record;
-      const uint32_t wordBefore = c != nullptr ? c->interfCastTCache2L : 0;
+      const InterfInstanceofCacheEx recordBefore = record;
+      const std::vector<uint64_t> wordsBefore = words();
 
-      InterfCast1LCache cppRecord = recordBefore;
-      const int64_t expected = qkrn_typechecks_cast(cppEe, ref, i, &cppRecord);
+      InterfInstanceofCacheEx cppRecord = recordBefore;
+      auto* castRecord = reinterpret_cast<InterfCast1LCache*>(&cppRecord);
+      const int64_t expected = e == 0   ? qkrn_typechecks_cast(cppEe, ref, i, castRecord)
+                               : e == 1 ? qkrn_typechecks_weakCast(ref, i, castRecord)
+                                        : qkrn_typechecks_instof(ref, i, &cppRecord);
       const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
       if (expectRaise) {
         EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.ClassCastException");
         StandardExceptions::clearPending(cppEe);
       }
-      const uint32_t cppWord = c != nullptr ? c->interfCastTCache2L : 0;
-      if (c != nullptr) c->interfCastTCache2L = wordBefore;
+      const std::vector<uint64_t> cppWords = words();
+      setWords(wordsBefore);
 
-      const bool misaligned = pick(2) == 0;
-      const Call r = callEntry(RuntimeEntrySlot::IFaceOps_cast,
-                               {ref, entryAddr(i), entryAddr(&record)}, misaligned, ++round);
-      expectPreserved(r, 2, 'J');
+      const Call r = callEntry(entries[e].slot, {ref, entryAddr(i), entryAddr(&record)},
+                               pick(2) == 0, ++round);
+      expectPreserved(r, entries[e].convention, 'J');
       if (expectRaise) {
         ++raised;
         EXPECT_NE(r.s.caught, 0u);
@@ -984,19 +1019,31 @@ TEST(TypeCheckEntries, TheCastEntryAgreesWithItsCppCastOverRandomStates) {
       } else {
         EXPECT_EQ(r.s.caught, 0u);
         EXPECT_EQ(r.pending, 0u);
-        EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected);
+        EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected) << "entry " << e;
+        negatives += e == 2 && expected == -1 && ref != 0 ? 1 : 0;
       }
       EXPECT_EQ(record.negDistanceToTD, cppRecord.negDistanceToTD);
       EXPECT_EQ(record.ivmt, cppRecord.ivmt);
-      if (c != nullptr) {
-        EXPECT_EQ(c->interfCastTCache2L, cppWord);
-      }
-      if (recordBefore.ivmt > 1 && recordBefore.ivmt == cppRecord.ivmt && !expectRaise) ++hits;
+      EXPECT_EQ(record.falseClass, cppRecord.falseClass);
+      EXPECT_EQ(words(), cppWords);
     }
   }
-  // The states reached both outcomes and answered from filled records.
   EXPECT_GT(raised, 0);
-  EXPECT_GT(hits, 0);
+  EXPECT_GT(negatives, 0);
+
+  for (int k = 0; k < 2000; ++k) {
+    const uint64_t ref = pick(8) == 0 ? 0 : ((rng() & 0x00007ffffffffff0ull) | 1);
+    const uint64_t distance = pick(4) == 0 ? rng() : (rng() & 0x1fff8);
+    const Call enriched =
+        callEntry(RuntimeEntrySlot::IFaceOps_enrich, {ref, distance}, k % 2 != 0, ++round);
+    expectPreserved(enriched, 6, 'J');
+    const uint64_t value = qkrn::jobject::Eop::encode(ref, distance);
+    ASSERT_EQ(enriched.s.gprOut[RAX], value) << ref << " " << distance;
+    const Call plain =
+        callEntry(RuntimeEntrySlot::IFaceOps_getObjectFromEop, {value}, k % 2 != 0, ++round);
+    expectPreserved(plain, 6, 'L');
+    ASSERT_EQ(plain.s.gprOut[RAX], ref);
+  }
 }
 
 }  // namespace
