@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
@@ -892,6 +893,33 @@ TEST(IncompatibleClassTables, RunningOutOfMemoryIsFatal) {
   EXPECT_NE(text.find("Not enough memory to allocate IVMT stub"), std::string::npos) << text;
 }
 
+// A random world: up to 6 interfaces (0-3 methods, several superinterfaces)
+// and up to 8 classes below java.lang.Object (first in `classes`), some
+// chains deeper than the six inline display words.
+void randomWorld(TypeWorld& w, std::mt19937_64& rng, std::vector<int>& interfaces,
+                 std::vector<int>& classes) {
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  classes = {TypeWorld::OBJECT};
+  for (int i = 0, ni = 1 + static_cast<int>(pick(6)); i < ni; ++i) {
+    std::vector<int> supers;
+    for (size_t k = pick(3); k > 0 && !interfaces.empty(); --k) {
+      supers.push_back(interfaces[pick(interfaces.size())]);
+    }
+    interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+  }
+  for (int c = 0, nc = 1 + static_cast<int>(pick(10)); c < nc; ++c) {
+    std::vector<int> impl;
+    for (size_t k = pick(4); k > 0; --k) impl.push_back(interfaces[pick(interfaces.size())]);
+    classes.push_back(w.addClass("C" + std::to_string(c), classes[pick(classes.size())], impl));
+    // Deepen some chains past the inline display.
+    if (pick(3) == 0) {
+      classes.push_back(w.addClass("D" + std::to_string(c), classes.back()));
+    }
+  }
+  w.build();
+  w.registerCore();
+}
+
 // IFaceOps_cast, IFaceOps_weakCast and IFaceOps_instof answer record,
 // class-word and negative-entry hits in assembly and hand the rest to their
 // C++ operations: over random hierarchies, record states (empty, being
@@ -917,21 +945,8 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
                  {RuntimeEntrySlot::IFaceOps_instof, 6}};
   for (int n = 0; n < worlds; ++n) {
     TypeWorld w(96u << 10);
-    std::vector<int> interfaces, classes = {TypeWorld::OBJECT};
-    for (int i = 0, ni = 1 + static_cast<int>(pick(6)); i < ni; ++i) {
-      std::vector<int> supers;
-      for (size_t k = pick(3); k > 0 && !interfaces.empty(); --k) {
-        supers.push_back(interfaces[pick(interfaces.size())]);
-      }
-      interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
-    }
-    for (int c = 0, nc = 1 + static_cast<int>(pick(8)); c < nc; ++c) {
-      std::vector<int> impl;
-      for (size_t k = pick(4); k > 0; --k) impl.push_back(interfaces[pick(interfaces.size())]);
-      classes.push_back(w.addClass("C" + std::to_string(c), classes[pick(classes.size())], impl));
-    }
-    w.build();
-    w.registerCore();
+    std::vector<int> interfaces, classes;
+    randomWorld(w, rng, interfaces, classes);
     std::vector<uint64_t> objects = {0};
     for (int c : classes) objects.push_back(w.newObject(c));
     auto randomInterface = [&] { return w.interfaceOf(interfaces[pick(interfaces.size())]); };
@@ -1043,6 +1058,75 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
         callEntry(RuntimeEntrySlot::IFaceOps_getObjectFromEop, {value}, k % 2 != 0, ++round);
     expectPreserved(plain, 6, 'L');
     ASSERT_EQ(plain.s.gprOut[RAX], ref);
+  }
+}
+
+// VR_GenericCast and VR_GenericInstanceof answer null and descriptors
+// resolved to classes in assembly (the superclass display, levels beyond
+// the six inline words included) and hand interfaces and arrays to their
+// C++ bodies: over random hierarchies, both give the C++ bodies' answers or
+// ClassCastException at the caller's site, keeping every register but rax.
+TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarchies) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) : 300;
+  std::mt19937_64 rng(20261219);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  int round = 0, deep = 0;
+  int outcomes[2][2] = {};  // [entry][accepted]
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(96u << 10);
+    std::vector<int> interfaces, classes;
+    randomWorld(w, rng, interfaces, classes);
+    std::vector<uint64_t> objects = {0};
+    for (int c : classes) objects.push_back(w.newObject(c));
+    objects.push_back(w.newArray(w.typeOf(classes[pick(classes.size())]), 1));
+    for (int step = 0; step < 20; ++step) {
+      const uint64_t ref = objects[pick(objects.size())];
+      TypeDesc* target;
+      switch (pick(8)) {
+        case 0:
+          target = w.typeOf(interfaces[pick(interfaces.size())]);
+          break;
+        case 1:
+          target = reinterpret_cast<TypeDesc*>(
+              w.newArrayType(w.typeOf(classes[pick(classes.size())]), 1));
+          break;
+        default:
+          target = w.typeOf(classes[pick(classes.size())]);
+          break;
+      }
+      if (target->isClass() && reinterpret_cast<ClassTypeDesc*>(target)->level > 6) ++deep;
+      AbsentTypeDesc atd{};
+      atd.resolvedTypeDesc = entryAddr(target);
+      for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step << " entry " << e);
+        const uint64_t expected = e == 0 ? VR_GenericCast_body(cppEe, ref, &atd)
+                                         : VR_GenericInstanceof_body(cppEe, ref, &atd);
+        const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
+        StandardExceptions::clearPending(cppEe);
+        const Call r = callEntry(
+            e == 0 ? RuntimeEntrySlot::VR_GenericCast : RuntimeEntrySlot::VR_GenericInstanceof,
+            {ref, entryAddr(&atd)}, pick(2) == 0, ++round);
+        expectPreserved(r, 3, e == 0 ? 'L' : 'Z');
+        if (expectRaise) {
+          EXPECT_NE(r.s.caught, 0u);
+          EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+          EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
+                    "java.lang.ClassCastException");
+        } else {
+          EXPECT_EQ(r.s.caught, 0u);
+          EXPECT_EQ(r.pending, 0u);
+          EXPECT_EQ(r.s.gprOut[RAX], expected);
+        }
+        ++outcomes[e][expectRaise || (e == 1 && expected == 0) ? 0 : 1];
+      }
+    }
+  }
+  EXPECT_GT(deep, 0);
+  for (auto& o : outcomes) {
+    EXPECT_GT(o[0], 0);
+    EXPECT_GT(o[1], 0);
   }
 }
 
