@@ -34,6 +34,11 @@ static_assert(offsetof(qkrn::typechecks::InterfInstanceofCacheEx, negDistanceToT
               offsetof(qkrn::typechecks::InterfInstanceofCacheEx, falseClass) == 16 &&
               decl::ClassTypeDesc::interfInstanceofFalseCache2L_OFFS == 0x128);
 static_assert(decl::Eop_Plain::MAX_DISTANCE_VAL == 0xfff8);
+static_assert(decl::ClassOrInterfTypeDesc::metaInfo_OFFS == 0x18 &&
+              decl::ClassOrInterfTypeDesc::typesTable_OFFS == 0x20 &&
+              decl::MetaInfo::superInterfsNum_OFFS == 0x3a &&
+              decl::MetaInfo::superInterfs_OFFS == 0x3c &&
+              decl::ClassMetaInfo::interfaceMethodTablesOffsets_OFFS == 0x40);
 
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);

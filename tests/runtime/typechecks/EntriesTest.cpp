@@ -1130,4 +1130,79 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   }
 }
 
+// VR_MightInterfaceCast and InterfaceCalls_getIVMT scan the super-interface
+// list in assembly: over random well-formed metadata (16- and 32-bit table
+// offsets, list and offset pointers through negative self-relative words,
+// tables more than 0xFFFF below the descriptor, lists of 0 to 300 entries,
+// class words empty, right or naming another interface), both entries give
+// the C++ look-up's table (the incompatible-class table for an interface
+// the class lacks) and leave the same class word, keeping every register
+// but rax.
+TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) / 3 : 100;
+  std::mt19937_64 rng(20261220);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  int round = 0, found = 0, lacking = 0, wordsFilled = 0;
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(2u << 20);
+    std::vector<int> interfaces;
+    const size_t count = n % 10 == 0 ? 300 : pick(40);
+    for (size_t i = 0; i < count + 3; ++i) {
+      std::vector<int> supers;
+      if (!interfaces.empty() && pick(4) == 0)
+        supers.push_back(interfaces[pick(interfaces.size())]);
+      interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+    }
+    // The class lists the first `count` (and their superinterfaces); the
+    // last three only when one of the first extends them.
+    std::vector<int> direct(interfaces.begin(), interfaces.begin() + static_cast<long>(count));
+    const int c = w.addClass("C", -1, direct);
+    const int d =
+        w.addClass("D", c, pick(2) == 0 ? std::vector<int>{interfaces.back()} : std::vector<int>{});
+    for (int cls : {c, d}) {
+      w.setOptions(cls, {pick(2) == 0, pick(2) == 0, pick(3) == 0 ? 0x2000u : 0u});
+    }
+    w.build();
+    w.registerCore();
+    const uint64_t objects[2] = {w.newObject(c), w.newObject(d)};
+    for (int step = 0; step < 24; ++step) {
+      SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
+      const int o = static_cast<int>(pick(2));
+      ClassTypeDesc* cd = w.classOf(o == 0 ? c : d);
+      InterfTypeDesc* i = w.interfaceOf(interfaces[pick(interfaces.size())]);
+      switch (pick(3)) {
+        case 0:
+          cd->interfCastTCache2L = 0;
+          break;
+        case 1:
+          cd->interfCastTCache2L =
+              0x10u << 16 | w.interfaceOf(interfaces[pick(interfaces.size())])->rtINum;
+          if ((cd->interfCastTCache2L & 0xffff) == i->rtINum) cd->interfCastTCache2L = 0;
+          break;
+        default:
+          break;
+      }
+      const uint32_t wordBefore = cd->interfCastTCache2L;
+      uint64_t* expected = qkrn_typechecks_mightInterfaceCast(objects[o], i);
+      const uint32_t cppWord = cd->interfCastTCache2L;
+      cd->interfCastTCache2L = wordBefore;
+      const uint32_t slot = pick(2) == 0 ? RuntimeEntrySlot::VR_MightInterfaceCast
+                                         : RuntimeEntrySlot::InterfaceCalls_getIVMT;
+      const Call r = callEntry(slot, {objects[o], entryAddr(i)}, pick(2) == 0, ++round);
+      expectPreserved(r, 4, '*');
+      EXPECT_EQ(r.s.caught, 0u);
+      EXPECT_EQ(r.s.gprOut[RAX], entryAddr(expected));
+      EXPECT_EQ(cd->interfCastTCache2L, cppWord);
+      const bool listed = InterfaceTypeChecks::findIVMT(cd, i) != nullptr;
+      found += listed ? 1 : 0;
+      lacking += listed ? 0 : 1;
+      wordsFilled += wordBefore == 0 && cppWord != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_GT(lacking, 0);
+  EXPECT_GT(wordsFilled, 0);
+}
+
 }  // namespace
