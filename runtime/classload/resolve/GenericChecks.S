@@ -9,7 +9,7 @@
 // bodies (resolving, raising at the caller's site). Changes only rax.
 //
 // Offsets: the resolved descriptor at absent descriptor + 0x10; the tag
-// (u16) at descriptor + 8, class tag 3; a class's level (u32) at + 0xb4,
+// (u16) at descriptor + 8, class tag 3, interface tag 4; a class's level (u32) at + 0xb4,
 // its ancestors at levels 1-6 from + 0xb8, the rest behind the pointer at
 // + 0xe8; the object's descriptor word 9 bytes below its reference.
 // AbsentTypeEntries.cpp checks them against the declarations.
@@ -86,4 +86,31 @@ VR_GenericInstanceof:
         ret
 3:      jmp     qvm_thunk_qkrn_resolve_genericInstanceof
         .size   VR_GenericInstanceof, . - VR_GenericInstanceof
+// VR_MetaGetInterfaceVMT (object in rcx, absent descriptor in rdx): the
+// object's method table for an interface that was absent at compile time.
+// Null answers null before any resolution; a descriptor resolved to an
+// interface answers through VR_MightInterfaceCast (which keeps every
+// register but rax); the rest goes to the C++ body's forwarding thunk
+// (resolving, IncompatibleClassChangeError for a class).
+        .p2align 4
+        .globl  VR_MetaGetInterfaceVMT
+        .hidden VR_MetaGetInterfaceVMT
+        .type   VR_MetaGetInterfaceVMT, @function
+VR_MetaGetInterfaceVMT:
+        test    rcx, rcx
+        jz      2f
+        mov     rax, qword ptr [rdx + 0x10]
+        test    rax, rax
+        jz      3f
+        cmp     word ptr [rax + 8], 4
+        jne     3f
+        push    rdx
+        mov     rdx, rax
+        call    VR_MightInterfaceCast
+        pop     rdx
+        ret
+2:      xor     eax, eax
+        ret
+3:      jmp     qvm_thunk_qkrn_resolve_metaGetInterfaceVMT
+        .size   VR_MetaGetInterfaceVMT, . - VR_MetaGetInterfaceVMT
         .section .note.GNU-stack,"",@progbits

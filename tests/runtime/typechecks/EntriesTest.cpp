@@ -1064,8 +1064,11 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
 // VR_GenericCast and VR_GenericInstanceof answer null and descriptors
 // resolved to classes in assembly (the superclass display, levels beyond
 // the six inline words included) and hand interfaces and arrays to their
-// C++ bodies: over random hierarchies, both give the C++ bodies' answers or
-// ClassCastException at the caller's site, keeping every register but rax.
+// C++ bodies; VR_MetaGetInterfaceVMT answers descriptors resolved to
+// interfaces through the table look-up: over random hierarchies, all three
+// give the C++ bodies' answers, or ClassCastException (the checks) and
+// IncompatibleClassChangeError (the look-up on a class or array) at the
+// caller's site, keeping every register but rax.
 TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarchies) {
   const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
   const int worlds = env != nullptr ? std::atoi(env) : 300;
@@ -1073,7 +1076,13 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
   int round = 0, deep = 0;
-  int outcomes[2][2] = {};  // [entry][accepted]
+  int outcomes[3][2] = {};  // [entry][accepted]
+  const uint32_t slots[3] = {RuntimeEntrySlot::VR_GenericCast,
+                             RuntimeEntrySlot::VR_GenericInstanceof,
+                             RuntimeEntrySlot::VR_MetaGetInterfaceVMT};
+  const char results[3] = {'L', 'Z', '*'};
+  const char* raises[3] = {"java.lang.ClassCastException", nullptr,
+                           "java.lang.IncompatibleClassChangeError"};
   for (int n = 0; n < worlds; ++n) {
     TypeWorld w(96u << 10);
     std::vector<int> interfaces, classes;
@@ -1099,27 +1108,26 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
       if (target->isClass() && reinterpret_cast<ClassTypeDesc*>(target)->level > 6) ++deep;
       AbsentTypeDesc atd{};
       atd.resolvedTypeDesc = entryAddr(target);
-      for (int e = 0; e < 2; ++e) {
+      for (int e = 0; e < 3; ++e) {
         SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step << " entry " << e);
-        const uint64_t expected = e == 0 ? VR_GenericCast_body(cppEe, ref, &atd)
-                                         : VR_GenericInstanceof_body(cppEe, ref, &atd);
+        const uint64_t expected = e == 0   ? VR_GenericCast_body(cppEe, ref, &atd)
+                                  : e == 1 ? VR_GenericInstanceof_body(cppEe, ref, &atd)
+                                           : VR_MetaGetInterfaceVMT_body(cppEe, ref, &atd);
         const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
         StandardExceptions::clearPending(cppEe);
-        const Call r = callEntry(
-            e == 0 ? RuntimeEntrySlot::VR_GenericCast : RuntimeEntrySlot::VR_GenericInstanceof,
-            {ref, entryAddr(&atd)}, pick(2) == 0, ++round);
-        expectPreserved(r, 3, e == 0 ? 'L' : 'Z');
+        const Call r = callEntry(slots[e], {ref, entryAddr(&atd)}, pick(2) == 0, ++round);
+        expectPreserved(r, 3, results[e]);
         if (expectRaise) {
+          ASSERT_NE(raises[e], nullptr);
           EXPECT_NE(r.s.caught, 0u);
           EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
-          EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
-                    "java.lang.ClassCastException");
+          EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending), raises[e]);
         } else {
           EXPECT_EQ(r.s.caught, 0u);
           EXPECT_EQ(r.pending, 0u);
           EXPECT_EQ(r.s.gprOut[RAX], expected);
         }
-        ++outcomes[e][expectRaise || (e == 1 && expected == 0) ? 0 : 1];
+        ++outcomes[e][expectRaise || expected == 0 ? 0 : 1];
       }
     }
   }
