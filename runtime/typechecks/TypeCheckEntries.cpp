@@ -1,5 +1,7 @@
 #include "runtime/typechecks/TypeCheckEntries.h"
 
+#include <cstddef>
+
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/Eop.h"
 
@@ -22,9 +24,21 @@ static_assert(decl::JavaArray::bundle_OFFS - 1 == 7 && decl::JavaArray::dimensio
               decl::JavaArray::elemType_OFFS - 1 == 23);
 static_assert(decl::HeapObj::typeDesc_OFFS - 16 - 1 == -9);
 static_assert(decl::JavaArray_EncodedBundle::FOR_OBJECT_ARRAY_1D_VAL == 0x01090006);
-// The offsets InterfaceTableLookup.S reads.
+// The offsets InterfaceTableLookup.S and InterfaceCastRecord.S read.
 static_assert(decl::ClassTypeDesc::interfCastTCache2L_OFFS == 0x124 &&
               decl::InterfTypeDesc::rtINum_OFFS == 0xa8);
+static_assert(offsetof(qkrn::typechecks::InterfCast1LCache, negDistanceToTD) == 0 &&
+              offsetof(qkrn::typechecks::InterfCast1LCache, ivmt) == 8);
+static_assert(offsetof(qkrn::typechecks::InterfInstanceofCacheEx, negDistanceToTD) == 0 &&
+              offsetof(qkrn::typechecks::InterfInstanceofCacheEx, ivmt) == 8 &&
+              offsetof(qkrn::typechecks::InterfInstanceofCacheEx, falseClass) == 16 &&
+              decl::ClassTypeDesc::interfInstanceofFalseCache2L_OFFS == 0x128);
+static_assert(decl::Eop_Plain::MAX_DISTANCE_VAL == 0xfff8);
+static_assert(decl::ClassOrInterfTypeDesc::metaInfo_OFFS == 0x18 &&
+              decl::ClassOrInterfTypeDesc::typesTable_OFFS == 0x20 &&
+              decl::MetaInfo::superInterfsNum_OFFS == 0x3a &&
+              decl::MetaInfo::superInterfs_OFFS == 0x3c &&
+              decl::ClassMetaInfo::interfaceMethodTablesOffsets_OFFS == 0x40);
 
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
@@ -161,12 +175,13 @@ uint64_t VR_iisZ(ClassTypeDesc* c, InterfTypeDesc* i, InterfInstanceofCache* rec
 
 // ---- Enriched references ----
 
-int64_t IFaceOps_cast(void* ee, uint64_t ref, InterfTypeDesc* i,
-                      InterfCast1LCache* record) noexcept {
+int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, InterfTypeDesc* i,
+                             InterfCast1LCache* record) noexcept {
   return InterfaceTypeChecks::cast(ee, ref, i, record);
 }
 
-int64_t IFaceOps_weakCast(uint64_t ref, InterfTypeDesc* i, InterfCast1LCache* record) noexcept {
+int64_t qkrn_typechecks_weakCast(uint64_t ref, InterfTypeDesc* i,
+                                 InterfCast1LCache* record) noexcept {
   return InterfaceTypeChecks::weakCast(ref, i, record);
 }
 
@@ -179,16 +194,9 @@ int64_t IFaceOps_weakCastFromRich(uint64_t value, InterfTypeDesc* i) noexcept {
   return InterfaceTypeChecks::weakCastNoCache(value, i);
 }
 
-int64_t IFaceOps_instof(uint64_t ref, InterfTypeDesc* i, InterfInstanceofCacheEx* record) noexcept {
+int64_t qkrn_typechecks_instof(uint64_t ref, InterfTypeDesc* i,
+                               InterfInstanceofCacheEx* record) noexcept {
   return InterfaceTypeChecks::instof(ref, i, record);
-}
-
-uint64_t IFaceOps_enrich(uint64_t ref, uint64_t distance) noexcept {
-  return qkrn::jobject::Eop::encode(ref, distance);
-}
-
-uint64_t IFaceOps_getObjectFromEop(uint64_t value) noexcept {
-  return qkrn::jobject::Eop::reference(value);
 }
 
 // ---- Incompatible-class tables ----

@@ -55,16 +55,18 @@ uint64_t VR_iisZ(qkrn::typedesc::ClassTypeDesc* c, qkrn::typedesc::InterfTypeDes
                  qkrn::typechecks::InterfInstanceofCache* record) noexcept;
 
 // ---- Enriched references ----
-int64_t IFaceOps_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
-                      qkrn::typechecks::InterfCast1LCache* record) noexcept;
-int64_t IFaceOps_weakCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
-                          qkrn::typechecks::InterfCast1LCache* record) noexcept;
+// The cast after IFaceOps_cast's record and class-word hits
+// (InterfaceCastRecord.S).
+int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                             qkrn::typechecks::InterfCast1LCache* record) noexcept;
+// The weak cast and the instance-of test after IFaceOps_weakCast's and
+// IFaceOps_instof's fast answers (InterfaceCastRecord.S).
+int64_t qkrn_typechecks_weakCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                                 qkrn::typechecks::InterfCast1LCache* record) noexcept;
 int64_t IFaceOps_weakCastNoCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
 int64_t IFaceOps_weakCastFromRich(uint64_t value, qkrn::typedesc::InterfTypeDesc* i) noexcept;
-int64_t IFaceOps_instof(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
-                        qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
-uint64_t IFaceOps_enrich(uint64_t ref, uint64_t distance) noexcept;
-uint64_t IFaceOps_getObjectFromEop(uint64_t value) noexcept;
+int64_t qkrn_typechecks_instof(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+                               qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
 
 // ---- Incompatible-class tables ----
 // Makes a new IncompatibleClassChangeError pending (the stub's body).

@@ -19,6 +19,14 @@ using qkrn::typedesc::TypeDesc;
 
 namespace {
 
+// The offsets GenericChecks.S reads.
+namespace decl = qkrn::jobject::ExportedDeclarations;
+static_assert(decl::AbsentTypeDesc::resolvedTypeDesc_OFFS == 0x10 &&
+              decl::TypeDesc::tag_OFFS == 8 && decl::TDTag::CLASS_VAL == 3 &&
+              decl::TDTag::INTERFACE_VAL == 4 && decl::ClassTypeDesc::level_OFFS == 0xb4 &&
+              decl::ClassTypeDesc::base_OFFS == 0xb8 && decl::ClassTypeDesc::base0_OFFS == 0xe8 &&
+              decl::ClassTypeDesc::BASE_INLINE_VAL == 6);
+
 // The resolved descriptor: read from the descriptor when another use
 // published it, resolved otherwise (null with the failure pending).
 TypeDesc* resolved(void* ee, AbsentTypeDesc* atd) noexcept {

@@ -10,7 +10,11 @@
 #include "runtime/classload/resolve/Resolver.h"
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
@@ -30,9 +34,9 @@ using typedesc::classobj::ClassObject;
 
 namespace {
 
-// The LinkageError classes a failed resolution records. The record is the
-// class's name here, and a replay raises that class by name with the absent
-// class's name as message.
+// The LinkageError classes a failed resolution records. A replay makes a
+// new error of the recorded class with the absent class's name as message
+// and the first error as cause.
 constexpr const char* kLinkageErrors[] = {
     "java.lang.LinkageError",
     "java.lang.ClassCircularityError",
@@ -65,6 +69,63 @@ const char* linkageErrorRecord(const char* className) noexcept {
     if (std::strcmp(name, className) == 0) return name;
   }
   return nullptr;
+}
+
+// What `loadingError` points at: the first error (a root of the collector
+// for the life of the process, 0 when it was raised without an object) and
+// its class's name. Recorded once per descriptor and never freed: a failed
+// descriptor stays failed.
+struct LoadingErrorRecord {
+  uint64_t error;
+  const char* className;
+};
+
+const LoadingErrorRecord* loadingErrorOf(const AbsentTypeDesc* atd) noexcept {
+  return reinterpret_cast<const LoadingErrorRecord*>(
+      __atomic_load_n(&atd->loadingError, __ATOMIC_ACQUIRE));
+}
+
+// Records the pending error when its class is a LinkageError: the first
+// record of the descriptor stays, a later one is dropped.
+void recordLoadingError(void* ee, AbsentTypeDesc* atd) noexcept {
+  const char* className = linkageErrorRecord(pendingClassName(ee));
+  if (className == nullptr) return;
+  const uint64_t pending = StandardExceptions::pending(ee);
+  auto* record = static_cast<LoadingErrorRecord*>(
+      memory::rtalloc::RuntimeAllocator::checkedInstance.allocate(sizeof(LoadingErrorRecord)));
+  if (record == nullptr) return;  // unrecorded: the next use resolves again
+  record->error = pending != StandardExceptions::placeholder() ? pending : 0;
+  record->className = className;
+  uint64_t expected = 0;
+  if (!__atomic_compare_exchange_n(&atd->loadingError, &expected,
+                                   reinterpret_cast<uint64_t>(record), false, __ATOMIC_ACQ_REL,
+                                   __ATOMIC_ACQUIRE)) {
+    memory::rtalloc::RuntimeAllocator::checkedInstance.release(record);
+    return;
+  }
+  common::AtomicOps::fence();
+  // The error stays pending on this thread until the slot is a root, so the
+  // collector keeps it throughout.
+  if (record->error != 0) {
+    jobject::strings::DirectGlobalReferenceManager::add_gc_aware(&record->error);
+  }
+}
+
+// Fails again with a fresh error of the recorded class naming the absent
+// class, whose cause is the first error.
+void replayLoadingError(void* ee, const AbsentTypeDesc* atd,
+                        const LoadingErrorRecord* record) noexcept {
+  util::BStringBuffer name;
+  AbsentTypes::appendName(atd, &name);
+  const int32_t code = excepts::ExceptionClasses::codeOf(record->className);
+  if (record->error == 0 || code < 0) {
+    ClassLoadingErrors::raise(ee, record->className, name.chars());
+  } else if (const uint64_t error = StandardExceptions::newStandardException(
+                 ee, static_cast<excepts::ExceptionCode>(code), name.chars())) {
+    memory::heapword::fieldU64(error, excepts::ExceptionClasses::CAUSE_OFFSET) = record->error;
+    ClassLoadingErrors::raiseObject(ee, record->className, error, name.chars());
+  }
+  name.free();
 }
 
 // Publishes one 8-byte cell: readers see the old or the new value, and a
@@ -129,7 +190,13 @@ ClassOrInterfTypeDesc* AbsentTypes::usingClass(const AbsentTypeDesc* atd) noexce
 }
 
 const char* AbsentTypes::loadingErrorClass(const AbsentTypeDesc* atd) noexcept {
-  return reinterpret_cast<const char*>(__atomic_load_n(&atd->loadingError, __ATOMIC_ACQUIRE));
+  const LoadingErrorRecord* record = loadingErrorOf(atd);
+  return record != nullptr ? record->className : nullptr;
+}
+
+uint64_t AbsentTypes::loadingError(const AbsentTypeDesc* atd) noexcept {
+  const LoadingErrorRecord* record = loadingErrorOf(atd);
+  return record != nullptr ? record->error : 0;
 }
 
 TypeDesc* AbsentTypes::resolve(void* ee, AbsentTypeDesc* atd) noexcept {
@@ -143,11 +210,7 @@ TypeDesc* AbsentTypes::resolve(void* ee, AbsentTypeDesc* atd) noexcept {
   TypeDesc* td = nullptr;
   const uint64_t cls = ClassLoading::loadClass(ee, loader, name.chars());
   if (cls == 0) {
-    const char* failure = pendingClassName(ee);
-    if (failure != nullptr && std::strcmp(failure, "java.lang.ClassNotFoundException") == 0) {
-      StandardExceptions::clearPending(ee);
-      ClassLoadingErrors::raise(ee, "java.lang.NoClassDefFoundError", name.chars());
-    }
+    ClassLoading::replaceClassNotFound(ee, name.chars());
   } else {
     td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
   }
@@ -176,11 +239,8 @@ TypeDesc* AbsentTypes::resolveAbsent(void* ee, AbsentTypeDesc* atd) noexcept {
   if (uint64_t done = __atomic_load_n(&atd->resolvedTypeDesc, __ATOMIC_ACQUIRE)) {
     return reinterpret_cast<TypeDesc*>(done);
   }
-  if (const char* error = loadingErrorClass(atd)) {
-    util::BStringBuffer name;
-    appendName(atd, &name);
-    ClassLoadingErrors::raise(ee, error, name.chars());
-    name.free();
+  if (const LoadingErrorRecord* record = loadingErrorOf(atd)) {
+    replayLoadingError(ee, atd, record);
     return nullptr;
   }
   TypeDesc* td = resolve(ee, atd);
@@ -192,9 +252,7 @@ TypeDesc* AbsentTypes::resolveAbsent(void* ee, AbsentTypeDesc* atd) noexcept {
     }
   }
   if (td == nullptr) {
-    if (const char* record = linkageErrorRecord(pendingClassName(ee))) {
-      publish(&atd->loadingError, reinterpret_cast<uint64_t>(record));
-    }
+    recordLoadingError(ee, atd);
     return nullptr;
   }
   publish(&atd->resolvedTypeDesc, reinterpret_cast<uint64_t>(td));

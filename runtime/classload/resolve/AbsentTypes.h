@@ -6,7 +6,8 @@
 // a static field's address), kept in the descriptor's `members` cells.
 //
 // A failed resolution with a LinkageError is recorded, and every later use
-// fails again with a fresh error of the same class, without loading.
+// fails again with a fresh error of the same class, without loading, whose
+// cause is the recorded error.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,9 @@ struct AbsentTypes {
 
   // The class name of a recorded loading error, or null.
   static const char* loadingErrorClass(const typedesc::AbsentTypeDesc* atd) noexcept;
+  // The recorded loading error itself, the cause of every replay (0: none,
+  // or raised without an object).
+  static uint64_t loadingError(const typedesc::AbsentTypeDesc* atd) noexcept;
   // Appends the absent class's dotted name.
   static void appendName(const typedesc::AbsentTypeDesc* atd, util::BStringBuffer* out) noexcept;
   // The class whose code uses the absent type (its types-table entry

@@ -13,17 +13,23 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
+#include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
 namespace {
 
 using qkrn::classload::resolve::AbsentTypes;
 using qkrn::classload::resolve::AbsentTypesSettings;
+using qkrn::excepts::StandardExceptions;
 using qkrn::typedesc::AbsentTypeDesc;
 using qkrn::typedesc::AbsentTypeMetaInfo;
 using qkrn::typedesc::ClassOrInterfTypeDesc;
@@ -105,14 +111,46 @@ TEST_F(AbsentTypesTest, FailuresAreRecordedAndReplayedWithoutLoadingAgain) {
     EXPECT_EQ(resolutiontest::gLoads[c.name], loads) << "a replay loads nothing";
     EXPECT_EQ(a->resolvedTypeDesc, 0u);
   }
-  // The loader is asked once for a class that is missing.
+}
+
+// A class missing on every use: the loader is asked once; each use fails with
+// a NoClassDefFoundError object of its own naming the class. The first one's
+// cause is the loader's ClassNotFoundException, each replay's cause is the
+// first error, which the collector keeps as a root.
+TEST_F(AbsentTypesTest, AMissingClassFailsWithDistinctErrorsCausedByTheFirst) {
+  using qvm::testing::ExceptionObjects;
+  ExceptionObjects::get();
+  auto causeOf = [](uint64_t e) {
+    return qkrn::memory::heapword::fieldU64(e, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+  };
   AbsentTypeDesc* missing = absent("lib.Gone", user, {});
   resolutiontest::gLoads.clear();
+  std::vector<uint64_t> errors;
   for (int use = 0; use < 3; ++use) {
+    SCOPED_TRACE(use);
     EXPECT_EQ(AbsentTypes::resolveAbsent(ee(), missing), nullptr);
-    takePending(ee());
+    const uint64_t error = StandardExceptions::pending(ee());
+    ASSERT_NE(error, 0u);
+    ASSERT_NE(error, StandardExceptions::placeholder()) << "a real object";
+    EXPECT_EQ(ExceptionObjects::className(error), "java.lang.NoClassDefFoundError");
+    EXPECT_EQ(ExceptionObjects::message(error), "lib.Gone");
+    StandardExceptions::clearPending(ee());
+    errors.push_back(error);
   }
   EXPECT_EQ(resolutiontest::gLoads["lib.Gone"], 1);
+  EXPECT_NE(errors[0], errors[1]);
+  EXPECT_NE(errors[1], errors[2]);
+  EXPECT_NE(errors[0], errors[2]);
+  const uint64_t first = causeOf(errors[0]);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(ExceptionObjects::className(first), "java.lang.ClassNotFoundException");
+  EXPECT_EQ(ExceptionObjects::message(first), "lib.Gone");
+  EXPECT_EQ(AbsentTypes::loadingError(missing), errors[0]);
+  EXPECT_TRUE(qkrn::jobject::strings::DirectGlobalReferenceManager::isRegistered(
+      reinterpret_cast<const uint64_t*>(missing->loadingError)))
+      << "the first error is a root";
+  EXPECT_EQ(causeOf(errors[1]), errors[0]);
+  EXPECT_EQ(causeOf(errors[2]), errors[0]);
 }
 
 TEST_F(AbsentTypesTest, MembersResolveOnceIntoOffsetsAddressesAndEntries) {

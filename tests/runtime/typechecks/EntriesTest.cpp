@@ -15,15 +15,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
+#include "runtime/jobject/Eop.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -888,6 +891,326 @@ TEST(IncompatibleClassTables, RunningOutOfMemoryIsFatal) {
   EXPECT_NE(text.find("runtime/typechecks/InterfaceMethodTableStubs:91"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Not enough memory to allocate IVMT stub"), std::string::npos) << text;
+}
+
+// A random world: up to 6 interfaces (0-3 methods, several superinterfaces)
+// and up to 8 classes below java.lang.Object (first in `classes`), some
+// chains deeper than the six inline display words.
+void randomWorld(TypeWorld& w, std::mt19937_64& rng, std::vector<int>& interfaces,
+                 std::vector<int>& classes) {
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  classes = {TypeWorld::OBJECT};
+  for (int i = 0, ni = 1 + static_cast<int>(pick(6)); i < ni; ++i) {
+    std::vector<int> supers;
+    for (size_t k = pick(3); k > 0 && !interfaces.empty(); --k) {
+      supers.push_back(interfaces[pick(interfaces.size())]);
+    }
+    interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+  }
+  for (int c = 0, nc = 1 + static_cast<int>(pick(10)); c < nc; ++c) {
+    std::vector<int> impl;
+    for (size_t k = pick(4); k > 0; --k) impl.push_back(interfaces[pick(interfaces.size())]);
+    classes.push_back(w.addClass("C" + std::to_string(c), classes[pick(classes.size())], impl));
+    // Deepen some chains past the inline display.
+    if (pick(3) == 0) {
+      classes.push_back(w.addClass("D" + std::to_string(c), classes.back()));
+    }
+  }
+  w.build();
+  w.registerCore();
+}
+
+// IFaceOps_cast, IFaceOps_weakCast and IFaceOps_instof answer record,
+// class-word and negative-entry hits in assembly and hand the rest to their
+// C++ operations: over random hierarchies, record states (empty, being
+// filled, filled for another class or interface, a false class) and class
+// words and negative entries (empty, the interface's, another's), each entry
+// and its C++ operation from the same state give the same answer or
+// ClassCastException and leave the same records and descriptor words; the
+// entries raise at the caller's site and keep their convention's registers,
+// the stack aligned or not. IFaceOps_enrich and IFaceOps_getObjectFromEop
+// agree with the enriched-reference encoding over random distances.
+TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStates) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) : 300;
+  std::mt19937_64 rng(20261218);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  int round = 0, raised = 0, negatives = 0;
+  const struct {
+    uint32_t slot;
+    int convention;
+  } entries[] = {{RuntimeEntrySlot::IFaceOps_cast, 2},
+                 {RuntimeEntrySlot::IFaceOps_weakCast, 6},
+                 {RuntimeEntrySlot::IFaceOps_instof, 6}};
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(96u << 10);
+    std::vector<int> interfaces, classes;
+    randomWorld(w, rng, interfaces, classes);
+    std::vector<uint64_t> objects = {0};
+    for (int c : classes) objects.push_back(w.newObject(c));
+    auto randomInterface = [&] { return w.interfaceOf(interfaces[pick(interfaces.size())]); };
+    // Every class's class word and negative entry.
+    auto words = [&] {
+      std::vector<uint64_t> v;
+      for (int c : classes) {
+        v.push_back(w.classOf(c)->interfCastTCache2L);
+        v.push_back(w.classOf(c)->interfInstanceofFalseCache2L);
+      }
+      return v;
+    };
+    auto setWords = [&](const std::vector<uint64_t>& v) {
+      for (size_t k = 0; k < classes.size(); ++k) {
+        w.classOf(classes[k])->interfCastTCache2L = static_cast<uint32_t>(v[2 * k]);
+        w.classOf(classes[k])->interfInstanceofFalseCache2L = v[2 * k + 1];
+      }
+    };
+    InterfInstanceofCacheEx records[3] = {};
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
+      const size_t o = pick(objects.size());
+      const uint64_t ref = objects[o];
+      InterfTypeDesc* i = randomInterface();
+      InterfInstanceofCacheEx& record = records[pick(3)];
+      ClassTypeDesc* c = ref != 0 ? w.classOf(classes[o - 1]) : nullptr;
+      const size_t e = pick(3);
+      switch (pick(6)) {
+        case 0:
+          record = {};
+          break;
+        case 1:
+          record.ivmt = 1;  // another writer's fill in progress
+          break;
+        case 2:
+          record.falseClass = c != nullptr ? entryAddr(c) : 0;
+          break;
+        default:
+          break;
+      }
+      if (c != nullptr) {
+        switch (pick(5)) {
+          case 0:
+            c->interfCastTCache2L = 0;
+            break;
+          case 1:
+            c->interfCastTCache2L = randomInterface()->rtINum;
+            if (uint64_t* t = InterfaceTypeChecks::findIVMT(c, i)) {
+              c->interfCastTCache2L =
+                  static_cast<uint32_t>((entryAddr(c) - entryAddr(t)) << 16 | i->rtINum);
+            }
+            break;
+          case 2:
+            c->interfInstanceofFalseCache2L = entryAddr(randomInterface());
+            break;
+          default:
+            break;
+        }
+      }
+      const InterfInstanceofCacheEx recordBefore = record;
+      const std::vector<uint64_t> wordsBefore = words();
+
+      InterfInstanceofCacheEx cppRecord = recordBefore;
+      auto* castRecord = reinterpret_cast<InterfCast1LCache*>(&cppRecord);
+      const int64_t expected = e == 0   ? qkrn_typechecks_cast(cppEe, ref, i, castRecord)
+                               : e == 1 ? qkrn_typechecks_weakCast(ref, i, castRecord)
+                                        : qkrn_typechecks_instof(ref, i, &cppRecord);
+      const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
+      if (expectRaise) {
+        EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.ClassCastException");
+        StandardExceptions::clearPending(cppEe);
+      }
+      const std::vector<uint64_t> cppWords = words();
+      setWords(wordsBefore);
+
+      const Call r = callEntry(entries[e].slot, {ref, entryAddr(i), entryAddr(&record)},
+                               pick(2) == 0, ++round);
+      expectPreserved(r, entries[e].convention, 'J');
+      if (expectRaise) {
+        ++raised;
+        EXPECT_NE(r.s.caught, 0u);
+        EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+        EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
+                  "java.lang.ClassCastException");
+      } else {
+        EXPECT_EQ(r.s.caught, 0u);
+        EXPECT_EQ(r.pending, 0u);
+        EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected) << "entry " << e;
+        negatives += e == 2 && expected == -1 && ref != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(record.negDistanceToTD, cppRecord.negDistanceToTD);
+      EXPECT_EQ(record.ivmt, cppRecord.ivmt);
+      EXPECT_EQ(record.falseClass, cppRecord.falseClass);
+      EXPECT_EQ(words(), cppWords);
+    }
+  }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(negatives, 0);
+
+  for (int k = 0; k < 2000; ++k) {
+    const uint64_t ref = pick(8) == 0 ? 0 : ((rng() & 0x00007ffffffffff0ull) | 1);
+    const uint64_t distance = pick(4) == 0 ? rng() : (rng() & 0x1fff8);
+    const Call enriched =
+        callEntry(RuntimeEntrySlot::IFaceOps_enrich, {ref, distance}, k % 2 != 0, ++round);
+    expectPreserved(enriched, 6, 'J');
+    const uint64_t value = qkrn::jobject::Eop::encode(ref, distance);
+    ASSERT_EQ(enriched.s.gprOut[RAX], value) << ref << " " << distance;
+    const Call plain =
+        callEntry(RuntimeEntrySlot::IFaceOps_getObjectFromEop, {value}, k % 2 != 0, ++round);
+    expectPreserved(plain, 6, 'L');
+    ASSERT_EQ(plain.s.gprOut[RAX], ref);
+  }
+}
+
+// VR_GenericCast and VR_GenericInstanceof answer null and descriptors
+// resolved to classes in assembly (the superclass display, levels beyond
+// the six inline words included) and hand interfaces and arrays to their
+// C++ bodies; VR_MetaGetInterfaceVMT answers descriptors resolved to
+// interfaces through the table look-up: over random hierarchies, all three
+// give the C++ bodies' answers, or ClassCastException (the checks) and
+// IncompatibleClassChangeError (the look-up on a class or array) at the
+// caller's site, keeping every register but rax.
+TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarchies) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) : 300;
+  std::mt19937_64 rng(20261219);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  int round = 0, deep = 0;
+  int outcomes[3][2] = {};  // [entry][accepted]
+  const uint32_t slots[3] = {RuntimeEntrySlot::VR_GenericCast,
+                             RuntimeEntrySlot::VR_GenericInstanceof,
+                             RuntimeEntrySlot::VR_MetaGetInterfaceVMT};
+  const char results[3] = {'L', 'Z', '*'};
+  const char* raises[3] = {"java.lang.ClassCastException", nullptr,
+                           "java.lang.IncompatibleClassChangeError"};
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(96u << 10);
+    std::vector<int> interfaces, classes;
+    randomWorld(w, rng, interfaces, classes);
+    std::vector<uint64_t> objects = {0};
+    for (int c : classes) objects.push_back(w.newObject(c));
+    objects.push_back(w.newArray(w.typeOf(classes[pick(classes.size())]), 1));
+    for (int step = 0; step < 20; ++step) {
+      const uint64_t ref = objects[pick(objects.size())];
+      TypeDesc* target;
+      switch (pick(8)) {
+        case 0:
+          target = w.typeOf(interfaces[pick(interfaces.size())]);
+          break;
+        case 1:
+          target = reinterpret_cast<TypeDesc*>(
+              w.newArrayType(w.typeOf(classes[pick(classes.size())]), 1));
+          break;
+        default:
+          target = w.typeOf(classes[pick(classes.size())]);
+          break;
+      }
+      if (target->isClass() && reinterpret_cast<ClassTypeDesc*>(target)->level > 6) ++deep;
+      AbsentTypeDesc atd{};
+      atd.resolvedTypeDesc = entryAddr(target);
+      for (int e = 0; e < 3; ++e) {
+        SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step << " entry " << e);
+        const uint64_t expected = e == 0   ? VR_GenericCast_body(cppEe, ref, &atd)
+                                  : e == 1 ? VR_GenericInstanceof_body(cppEe, ref, &atd)
+                                           : VR_MetaGetInterfaceVMT_body(cppEe, ref, &atd);
+        const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
+        StandardExceptions::clearPending(cppEe);
+        const Call r = callEntry(slots[e], {ref, entryAddr(&atd)}, pick(2) == 0, ++round);
+        expectPreserved(r, 3, results[e]);
+        if (expectRaise) {
+          ASSERT_NE(raises[e], nullptr);
+          EXPECT_NE(r.s.caught, 0u);
+          EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+          EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending), raises[e]);
+        } else {
+          EXPECT_EQ(r.s.caught, 0u);
+          EXPECT_EQ(r.pending, 0u);
+          EXPECT_EQ(r.s.gprOut[RAX], expected);
+        }
+        ++outcomes[e][expectRaise || expected == 0 ? 0 : 1];
+      }
+    }
+  }
+  EXPECT_GT(deep, 0);
+  for (auto& o : outcomes) {
+    EXPECT_GT(o[0], 0);
+    EXPECT_GT(o[1], 0);
+  }
+}
+
+// VR_MightInterfaceCast and InterfaceCalls_getIVMT scan the super-interface
+// list in assembly: over random well-formed metadata (16- and 32-bit table
+// offsets, list and offset pointers through negative self-relative words,
+// tables more than 0xFFFF below the descriptor, lists of 0 to 300 entries,
+// class words empty, right or naming another interface), both entries give
+// the C++ look-up's table (the incompatible-class table for an interface
+// the class lacks) and leave the same class word, keeping every register
+// but rax.
+TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) / 3 : 100;
+  std::mt19937_64 rng(20261220);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  int round = 0, found = 0, lacking = 0, wordsFilled = 0;
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(2u << 20);
+    std::vector<int> interfaces;
+    const size_t count = n % 10 == 0 ? 300 : pick(40);
+    for (size_t i = 0; i < count + 3; ++i) {
+      std::vector<int> supers;
+      if (!interfaces.empty() && pick(4) == 0)
+        supers.push_back(interfaces[pick(interfaces.size())]);
+      interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+    }
+    // The class lists the first `count` (and their superinterfaces); the
+    // last three only when one of the first extends them.
+    std::vector<int> direct(interfaces.begin(), interfaces.begin() + static_cast<long>(count));
+    const int c = w.addClass("C", -1, direct);
+    const int d =
+        w.addClass("D", c, pick(2) == 0 ? std::vector<int>{interfaces.back()} : std::vector<int>{});
+    for (int cls : {c, d}) {
+      w.setOptions(cls, {pick(2) == 0, pick(2) == 0, pick(3) == 0 ? 0x2000u : 0u});
+    }
+    w.build();
+    w.registerCore();
+    const uint64_t objects[2] = {w.newObject(c), w.newObject(d)};
+    for (int step = 0; step < 24; ++step) {
+      SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
+      const int o = static_cast<int>(pick(2));
+      ClassTypeDesc* cd = w.classOf(o == 0 ? c : d);
+      InterfTypeDesc* i = w.interfaceOf(interfaces[pick(interfaces.size())]);
+      switch (pick(3)) {
+        case 0:
+          cd->interfCastTCache2L = 0;
+          break;
+        case 1:
+          cd->interfCastTCache2L =
+              0x10u << 16 | w.interfaceOf(interfaces[pick(interfaces.size())])->rtINum;
+          if ((cd->interfCastTCache2L & 0xffff) == i->rtINum) cd->interfCastTCache2L = 0;
+          break;
+        default:
+          break;
+      }
+      const uint32_t wordBefore = cd->interfCastTCache2L;
+      uint64_t* expected = qkrn_typechecks_mightInterfaceCast(objects[o], i);
+      const uint32_t cppWord = cd->interfCastTCache2L;
+      cd->interfCastTCache2L = wordBefore;
+      const uint32_t slot = pick(2) == 0 ? RuntimeEntrySlot::VR_MightInterfaceCast
+                                         : RuntimeEntrySlot::InterfaceCalls_getIVMT;
+      const Call r = callEntry(slot, {objects[o], entryAddr(i)}, pick(2) == 0, ++round);
+      expectPreserved(r, 4, '*');
+      EXPECT_EQ(r.s.caught, 0u);
+      EXPECT_EQ(r.s.gprOut[RAX], entryAddr(expected));
+      EXPECT_EQ(cd->interfCastTCache2L, cppWord);
+      const bool listed = InterfaceTypeChecks::findIVMT(cd, i) != nullptr;
+      found += listed ? 1 : 0;
+      lacking += listed ? 0 : 1;
+      wordsFilled += wordBefore == 0 && cppWord != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_GT(lacking, 0);
+  EXPECT_GT(wordsFilled, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/jobject/Eop.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"
@@ -203,7 +204,8 @@ TEST(InterfaceCaches, RecordsAndClassWordsFollowTheScriptedSequences) {
   EXPECT_EQ(VR_WeakInterfCastWithCache(farObj, a, &farRecord), w.expectedTable(e.far, e.a));
   EXPECT_EQ(w.classOf(e.far)->interfCastTCache2L, 0u);
   EXPECT_EQ(VR_EnrichInterfaceWithCache(farObj, a, &farRecord), farObj);
-  EXPECT_EQ(IFaceOps_enrich(farObj, addr(w.classOf(e.far)) - addr(w.expectedTable(e.far, e.a))),
+  EXPECT_EQ(qkrn::jobject::Eop::encode(farObj,
+                                       addr(w.classOf(e.far)) - addr(w.expectedTable(e.far, e.a))),
             farObj);
 }
 
@@ -220,13 +222,13 @@ TEST(InterfaceCaches, NegativeEntriesMoveIntoTheEvictedClass) {
   EXPECT_EQ(w.classOf(e.s)->interfInstanceofFalseCache2L, addr(b));
   // Another site answers S from its descriptor and keeps its own entry empty.
   InterfInstanceofCacheEx other{};
-  EXPECT_EQ(IFaceOps_instof(sObj, b, &other), -1);
+  EXPECT_EQ(qkrn_typechecks_instof(sObj, b, &other), -1);
   EXPECT_EQ(other.falseClass, 0u);
   // A hit fills the cast half of the record.
   const uint64_t pObj = w.newObject(e.p);
   EXPECT_EQ(VR_InterfaceInstanceofEx(pObj, b, &other), w.expectedTable(e.p, e.b));
   EXPECT_EQ(other.ivmt, addr(w.expectedTable(e.p, e.b)));
-  EXPECT_EQ(IFaceOps_instof(0, b, &other), -1);
+  EXPECT_EQ(qkrn_typechecks_instof(0, b, &other), -1);
   // The class-based site record of VR_iisZ.
   InterfInstanceofCache iis{};
   EXPECT_EQ(VR_iisZ(w.classOf(e.p), b, &iis), 1u);
@@ -245,16 +247,16 @@ TEST(InterfaceCaches, EnrichedReferencesCarryTheDistance) {
   const uint64_t obj = w.newObject(e.q);
   const uint64_t d = addr(w.classOf(e.q)) - addr(w.expectedTable(e.q, e.a));
   InterfCast1LCache record{};
-  EXPECT_EQ(IFaceOps_cast(nullptr, 0, a, &record), -1);
-  EXPECT_EQ(IFaceOps_weakCast(0, a, &record), -1);
-  EXPECT_EQ(IFaceOps_enrich(0, static_cast<uint64_t>(-1)), 0u);
-  EXPECT_EQ(IFaceOps_enrich(obj, static_cast<uint64_t>(-1)), obj);
-  EXPECT_EQ(IFaceOps_weakCast(obj, a, &record), static_cast<int64_t>(d));
+  EXPECT_EQ(qkrn_typechecks_cast(nullptr, 0, a, &record), -1);
+  EXPECT_EQ(qkrn_typechecks_weakCast(0, a, &record), -1);
+  EXPECT_EQ(qkrn::jobject::Eop::encode(0, static_cast<uint64_t>(-1)), 0u);
+  EXPECT_EQ(qkrn::jobject::Eop::encode(obj, static_cast<uint64_t>(-1)), obj);
+  EXPECT_EQ(qkrn_typechecks_weakCast(obj, a, &record), static_cast<int64_t>(d));
   const uint64_t rich = VR_EnrichInterfaceWithCache(obj, a, &record);
   EXPECT_EQ(rich, (obj << 16) + d);
-  EXPECT_EQ(IFaceOps_enrich(obj, d), rich);
-  EXPECT_EQ(IFaceOps_getObjectFromEop(rich), obj);
-  EXPECT_EQ(IFaceOps_getObjectFromEop(obj), obj);
+  EXPECT_EQ(qkrn::jobject::Eop::encode(obj, d), rich);
+  EXPECT_EQ(qkrn::jobject::Eop::reference(rich), obj);
+  EXPECT_EQ(qkrn::jobject::Eop::reference(obj), obj);
   EXPECT_EQ(IFaceOps_weakCastFromRich(rich, a), static_cast<int64_t>(d));
   EXPECT_EQ(IFaceOps_weakCastFromRich(obj, a), static_cast<int64_t>(d));
   EXPECT_EQ(IFaceOps_weakCastNoCache(obj, a), static_cast<int64_t>(d));
@@ -271,9 +273,9 @@ TEST(InterfaceCaches, EnrichedReferencesCarryTheDistance) {
       static_cast<int64_t>(addr(w.classOf(e.n)) - addr(InterfaceMethodTableStubs::tableFor(a))));
   // Every distance the encoding allows round-trips.
   for (uint64_t dist = 0; dist <= 0xfff8; dist += 8) {
-    const uint64_t v = IFaceOps_enrich(obj, dist);
+    const uint64_t v = qkrn::jobject::Eop::encode(obj, dist);
     ASSERT_EQ(v & 1, 0u);
-    ASSERT_EQ(IFaceOps_getObjectFromEop(v), obj);
+    ASSERT_EQ(qkrn::jobject::Eop::reference(v), obj);
     ASSERT_EQ(IFaceOps_weakCastFromRich(v, a), static_cast<int64_t>(dist));
   }
 }
