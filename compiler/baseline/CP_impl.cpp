@@ -50,12 +50,35 @@ bool runsInitialiser(fe::JClass* c) {
 
 // ---- Classes ---------------------------------------------------------------
 
+namespace {
+
+// A primitive type (the innermost element of a primitive array).
+bool isPrimitive(fe::IRType* type) {
+  switch (type->form) {
+    case fe::ty_shortint:
+    case fe::ty_integer:
+    case fe::ty_longint:
+    case fe::ty_longlongint:
+    case fe::ty_real:
+    case fe::ty_longreal:
+    case fe::ty_boolean:
+    case fe::ty_uchar:
+    case fe::ty_void:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 ModelClass::ModelClass(CPImplContext& views, fe::IRType* type)
     : views_(views),
       type_(type),
-      cls_(dynamic_cast<fe::JClass*>(type)),
+      cls_(isPrimitive(type) ? fe::pcO::classForForm(type) : dynamic_cast<fe::JClass*>(type)),
       element_(fe::pcO::arrayElementClass(type)),
-      dims_(cls_ != nullptr ? 0 : fe::pcO::arrayDims(type)) {}
+      dims_(cls_ != nullptr ? 0 : fe::pcO::arrayDims(type)),
+      primitive_(isPrimitive(type)) {}
 
 TypeKind ModelClass::typeKind() const {
   if (cls_ == nullptr) return TypeKind::ARRAY;
@@ -64,7 +87,14 @@ TypeKind ModelClass::typeKind() const {
 
 const be386::CallTarget* ModelClass::symbol() const {
   if (!symbol_) {
-    if (cls_ != nullptr) {
+    if (primitive_) {
+      // A built-in type's descriptor is the kernel's, named by the type's
+      // module object; it lives in the kernel's image, beyond the reach of
+      // a 32-bit displacement from run-time code: the address is loaded
+      // whole.
+      symbol_ = std::make_unique<ObjectTarget>(cls_->moduleObject(), "typeDescriptor:" + name(),
+                                               be386::CallTargetKind::FAR);
+    } else if (cls_ != nullptr) {
       symbol_ = std::make_unique<ObjectTarget>(be::opAttrs::typeDescriptorSymbol(cls_),
                                                "typeDescriptor:" + name());
     } else if (element_ != nullptr) {
@@ -97,7 +127,9 @@ int32_t ModelClass::depth() const {
 }
 
 const be386::CodeGenClass* ModelClass::innermostElement() const {
-  if (cls_ != nullptr || element_ == nullptr) return nullptr;
+  if (cls_ != nullptr) return nullptr;
+  // A primitive array's element is the primitive type's built-in class.
+  if (element_ == nullptr) return &views_.classOf(fe::pcO::arrayElementOf(type_));
   return &views_.classOf(element_);
 }
 

@@ -85,6 +85,8 @@ class ModelClass final : public be386::CodeGenClass {
   fe::JClass* cls_;
   fe::JClass* element_;
   int32_t dims_;
+  // A primitive type, named by its built-in class.
+  bool primitive_;
   mutable std::unique_ptr<ObjectTarget> symbol_;
 };
 

@@ -166,6 +166,35 @@ void Amd64RuntimeCheckEmitter::checkCast(int32_t cpIndex) {
   throwResolutionError(*ref->failure());
 }
 
+void Amd64RuntimeCheckEmitter::classConstant(int32_t cpIndex) {
+  ConstantPoolReference* ref = pool().classRef(cpIndex);
+  const int32_t state = stateOf(ref);
+  if (state == MethodRefState::FAILED) return throwResolutionError(*ref->failure());
+  // An array class is reached through its innermost element class and its
+  // dimension count.
+  const CodeGenClass& cls = classOf(*ref);
+  const CodeGenClass* element = &cls;
+  int32_t n = 0;
+  if (cls.isArray()) {
+    element = cls.innermostElement();
+    check(element != nullptr, __LINE__);
+    n = cls.dimensions();
+  }
+  if (state == MethodRefState::LINKED_AT_RUN_TIME) return meta().classObject(*element, n);
+  const CallTarget* symbol = element->symbol();
+  check(symbol != nullptr, __LINE__);
+  if (!needsActivationCheck(*element)) {
+    calls().callRuntime(RuntimeEntry::VR_GetClassObject, {symbol, IntArgument::valueOf(n)});
+  } else {
+    const CodeGenClass* own = codeGenEnvironment_.currentClass();
+    check(own != nullptr, __LINE__);
+    calls().callRuntime(RuntimeEntry::VR_GetClassObjectActivate,
+                        {symbol, IntArgument::valueOf(n), own->symbol(),
+                         IntArgument::valueOf(element->activationValue(own))});
+  }
+  e().push(GPR::RAX);
+}
+
 CodeEmitter& Amd64RuntimeCheckEmitter::e() const {
   check(emitter_ != nullptr, __LINE__);
   return *emitter_;

@@ -55,6 +55,7 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   void newMultiArray(int32_t cpIndex, int32_t dimensions) override;
   void instanceOf(int32_t cpIndex) override;
   void checkCast(int32_t cpIndex) override;
+  void classConstant(int32_t cpIndex) override;
   void throwResolutionError(const ResolutionError& error) {
     throwResolutionError(error.proc, error.message);
   }

@@ -6,6 +6,7 @@
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/CompilerError.h"
@@ -49,6 +50,18 @@ void OperationEmitter::initComponent(fe_jbc::ClassContext& registry) {
   CodeGenComponent::initComponent(registry);
   bindEmitters(registry.lookup<CodeEmitter>("CodeEmitter"),
                registry.lookup<CallLowering>("CallLowering"));
+  registry_ = &registry;
+}
+
+RuntimeCheckEmitter& OperationEmitter::runtimeChecks() {
+  // Looked up on first use: back ends assembled without class references
+  // (the emitter's own rigs) have none.
+  if (runtimeChecks_ == nullptr) {
+    check(registry_ != nullptr, __LINE__);
+    runtimeChecks_ = registry_->lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
+    check(runtimeChecks_ != nullptr, __LINE__);
+  }
+  return *runtimeChecks_;
 }
 
 void OperationEmitter::bindEmitters(CodeEmitter* codeEmitter, CallLowering* callLowering) {
@@ -431,8 +444,8 @@ void OperationEmitter::loadConstant(int32_t index) {
         pushInt(0);
         return;
       }
-      // Class objects come from the meta-access emitter, which is not built.
-      u::ErrorUtil::notImplemented("MetaAccessEmitter.classObject");
+      runtimeChecks().classConstant(index);
+      return;
     case fe_jbc::ConstantPoolTag::METHOD_TYPE:
       u::ErrorUtil::notImplemented("VR_ResolveMethodTypeConstant");
     case fe_jbc::ConstantPoolTag::METHOD_HANDLE:

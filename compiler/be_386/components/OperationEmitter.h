@@ -27,6 +27,7 @@ class ConstantPoolView;
 namespace qjit::be386 {
 
 class CallLowering;
+class RuntimeCheckEmitter;
 
 // The string-literal table of the class being compiled: the table's symbol
 // (a DIRECT symbol) and the entry of a String constant.
@@ -58,6 +59,8 @@ class OperationEmitter : public CodeGenComponent {
 
   CodeEmitter& codeEmitter() const;
   CallLowering& callLowering() const;
+  // The emitter of class-constant loads (and the other class references).
+  RuntimeCheckEmitter& runtimeChecks();
 
   // Labels of bytecode offsets (the method record's label map).
   Label* labelOf(int32_t offset) const;
@@ -118,6 +121,8 @@ class OperationEmitter : public CodeGenComponent {
  private:
   CodeEmitter* codeEmitter_ = nullptr;
   CallLowering* callLowering_ = nullptr;
+  fe_jbc::ClassContext* registry_ = nullptr;
+  RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   const StringLiterals* strings_ = nullptr;
 };

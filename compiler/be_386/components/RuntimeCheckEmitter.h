@@ -32,6 +32,8 @@ class RuntimeCheckEmitter : public CodeGenComponent {
   virtual void newMultiArray(int32_t, int32_t) { pending("newMultiArray"); }
   virtual void instanceOf(int32_t) { pending("instanceOf"); }
   virtual void checkCast(int32_t) { pending("checkCast"); }
+  // An `ldc` of a class constant: pushes the class's `java.lang.Class` object.
+  virtual void classConstant(int32_t) { pending("classConstant"); }
   // The entry check of a static method whose class (or a superclass) has a
   // static initialiser.
   virtual void initialisationCheck() { pending("initialisationCheck"); }

@@ -1091,8 +1091,7 @@ TEST(EmitterConstants, LoadConstantByTag) {
     int32_t index;
     std::string text;
   };
-  for (const Refusal& c : {Refusal{8, "not implemented feature MetaAccessEmitter.classObject"},
-                           {9, "not implemented feature VR_ResolveMethodTypeConstant"},
+  for (const Refusal& c : {Refusal{9, "not implemented feature VR_ResolveMethodTypeConstant"},
                            {10, "not implemented feature VR_ResolveMethodHandleConstant"},
                            {11, "should not reach here"}}) {
     Rig rig;

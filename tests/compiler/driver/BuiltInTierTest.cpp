@@ -260,20 +260,20 @@ TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserR
   rts::RTSConstants::setCurrent(nullptr);
 }
 
-// A method the tier cannot compile yet (one loading a class constant)
-// fails the request with the tier's internal error, printing
-// the reason; the next request of the process starts clean.
+// A request the tier cannot compile (a profiled one: the tier has no
+// profile module) fails with the tier's internal error, printing the
+// reason; the next request of the process starts clean. A class constant
+// compiles.
 TEST_F(BuiltInTier, AMethodTheTierCannotCompileFailsTheRequestAndTheNextStartsClean) {
   ASSERT_EQ(request("p/Arith"), "ok");
+  KernelRequest constant;
+  EXPECT_EQ(request(constant, "p/ClassConstant"), "ok");
   KernelRequest failing;
-  ::testing::internal::CaptureStderr();
-  std::string outcome = request(failing, "p/ClassConstant");
-  std::string printed = ::testing::internal::GetCapturedStderr();
+  failing.arguments.profileCFG = true;
+  std::string outcome = request(failing, "p/Arith");
   EXPECT_EQ(outcome,
             "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-            "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114");
-  EXPECT_NE(printed.find("Baseline compilation failed: not implemented feature"), std::string::npos)
-      << printed;
+            "not implemented feature VZ_prof | cause: not implemented feature VZ_prof");
   KernelRequest after;
   ASSERT_EQ(request(after, "p/Arith"), "ok");
   EXPECT_EQ(after.output.log, r.output.log);

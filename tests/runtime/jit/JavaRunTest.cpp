@@ -8,6 +8,8 @@
 // answers for the compiled class against javap, the trust and class-file
 // version answers, and the missing-library message followed by a retry.
 #include "runtime/jit/mem/JitMemory.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -74,6 +76,34 @@ TEST_F(JavaRun, PrimitiveArraysRunAsOnJava) {
       {"negated", "negated", "(I)J", {{6}, {false}}, true},
   };
   EXPECT_EQ(runRows(td, rows), oracle("p.PrimArraysOracle"));
+}
+
+// Class constants: each `ldc` of a class answers the class object the
+// runtime holds for that type (the class itself, primitive arrays of one
+// and of two dimensions), the same one every time.
+TEST_F(JavaRun, ClassConstantsAnswerTheRuntimesClassObjects) {
+  const uint64_t cls = load("p.Consts");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::builtin::PrimTypeCode;
+  auto* intType = reinterpret_cast<TypeDesc*>(PrimTypeCode::typeDescForLetter('I'));
+  auto* longType = reinterpret_cast<TypeDesc*>(PrimTypeCode::typeDescForLetter('J'));
+  const struct {
+    const char* method;
+    uint64_t expected;
+  } cases[] = {
+      {"self", cls},
+      {"ints", VR_GetClassObject(intType, 1)},
+      {"longs", VR_GetClassObject(longType, 2)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.expected, 0u) << c.method;
+    EXPECT_EQ(static_cast<uint64_t>(call(td, c.method, "()Ljava/lang/Object;", {})), c.expected)
+        << c.method;
+  }
+  EXPECT_EQ(call(td, "same", "()I", {}), 1);
 }
 
 // Ready for the compiler's constant-pool references (calls between static

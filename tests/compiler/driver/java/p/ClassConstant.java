@@ -1,7 +1,6 @@
 package p;
 
-// A class constant (ldc of a class), which the built-in tier does not
-// compile yet.
+// A class constant (ldc of a class).
 public class ClassConstant {
   static Object type() {
     return ClassConstant.class;
