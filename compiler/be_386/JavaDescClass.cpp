@@ -21,6 +21,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 
@@ -540,20 +541,23 @@ void JavaDesc::emitVerifyChecks(fe::JClass* cls) {
 
 void JavaDesc::emitMethodCodeTable(fe::JClass* cls) {
   std::vector<fe::IRObject*> methods = reflectedMethods(cls);
-  bool allAbstract = true;
-  for (fe::IRObject* m : methods) {
-    if (!static_cast<fe::JMethod*>(m)->isAbstract()) allAbstract = false;
-  }
-  if (allAbstract) {
+  // The native methods of the kernel's compiler-interface class are its
+  // runtime procedures: the kernel's entries are their code, outside the
+  // component, so their rows stay empty as an abstract method's do.
+  const bool compilerInterface =
+      known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface) == cls;
+  auto withoutCode = [compilerInterface](fe::IRObject* o) {
+    auto* m = static_cast<fe::JMethod*>(o);
+    return m->isAbstract() || (compilerInterface && m->isNative());
+  };
+  if (std::all_of(methods.begin(), methods.end(), withoutCode)) {
     emitRVA32(nullptr);
     return;
   }
   check(cls->isOrdinary(), 1610);
   fe::IRObject* table = SegmentBuilder::build(
-      [&methods] {
-        for (fe::IRObject* m : methods) {
-          emitRVA32(static_cast<fe::JMethod*>(m)->isAbstract() ? nullptr : m);
-        }
+      [&methods, &withoutCode] {
+        for (fe::IRObject* m : methods) emitRVA32(withoutCode(m) ? nullptr : m);
       },
       false);
   emitRVA32(table);

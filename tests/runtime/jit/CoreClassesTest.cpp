@@ -5,6 +5,7 @@
 // fails with the compiler's reason listed in the reviewed pending table
 // below. A pending class that binds, or fails for another reason, fails the
 // test: the table must follow the compiler.
+#include "runtime/jobject/strings/StringPool.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -60,9 +61,13 @@ constexpr const char* kStartOrder[] = {
     "java.lang.Void",
 };
 
-// Disabled while placing Object's output ends the process: a fixup of the
-// request names a generated symbol that no class of the request defines.
+// Disabled while binding Object's request crashes the kernel: registering
+// the first class's code segments reads a method start out of the method
+// code table that lies outside the placed code.
 TEST_F(CoreClasses, DISABLED_TheCoreClassesCompileFromTheClassLibraryInStartUpOrder) {
+  // Start-up makes the string pool before it compiles the core classes:
+  // placing a class interns its string literals.
+  ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
   // The compiler-interface class comes from rt.jar too; the arguments
   // record names it once it is loaded.
   const uint64_t compilerInterface = ClassLoading::loadClass(
