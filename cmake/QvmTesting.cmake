@@ -135,7 +135,9 @@ function(qvm_add_test_labels name)
   if(NOT T_TESTS OR NOT T_LABELS OR NOT own)
     message(FATAL_ERROR "qvm_add_test_labels(${name}): a gtest program, TESTS and LABELS expected")
   endif()
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_extra_labels.cmake)
+  # One script per call: a program may label several groups of its tests.
+  string(MD5 group "${T_TESTS};${T_LABELS}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_extra_labels_${group}.cmake)
   set(body "")
   foreach(test IN LISTS T_TESTS)
     string(APPEND body

@@ -261,10 +261,9 @@ TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserR
 }
 
 // A request the tier cannot compile (a profiled one: the tier has no
-// profile module) fails with the tier's internal error, printing the
-// reason; the next request of the process starts clean. A class constant
-// compiles.
-TEST_F(BuiltInTier, AMethodTheTierCannotCompileFailsTheRequestAndTheNextStartsClean) {
+// profile module) fails with the tier's internal error; the next request of
+// the process starts clean. A class constant compiles.
+TEST_F(BuiltInTier, ARequestTheTierCannotCompileFailsAndTheNextStartsClean) {
   ASSERT_EQ(request("p/Arith"), "ok");
   KernelRequest constant;
   EXPECT_EQ(request(constant, "p/ClassConstant"), "ok");
