@@ -438,6 +438,33 @@ std::vector<Template> templates() {
                  w.rig.checks().newMultiArray(2, 2);
                },
                kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
+  // Class constants by index: a resolved class's object through its
+  // symbol, an array's through its innermost element and dimension count
+  // (at run time through the element's link symbol), a failed one's throw.
+  t.push_back({"ClassConstantByIndexResolved",
+               [](World& w) {
+                 w.ref(2, kResolved).class_ = &w.near;
+                 w.rig.checks().classConstant(2);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 0\ncall rt_VR_GetClassObject\n"
+                        "mov rsp, r14\npush rax\n"});
+  t.push_back({"ClassConstantOfAnArrayByIndexLinkedAtRunTime",
+               [](World& w) {
+                 static LinkClass arrays(K::ARRAY, nullptr, nullptr);
+                 arrays = LinkClass(K::ARRAY, nullptr, nullptr);
+                 arrays.dims = 2;
+                 arrays.inner = &w.far;
+                 w.ref(2, kRun).class_ = &arrays;
+                 w.rig.checks().classConstant(2);
+               },
+               kStart + "lea rcx, [rip+slot]\nmov edx, 2\ncall rt_VR_GetClassObject\n"
+                        "mov rsp, r14\npush rax\n"});
+  t.push_back({"ClassConstantByIndexFailed",
+               [](World& w) {
+                 w.ref(2, kFailed).error = {RuntimeEntry::VR_ThrowNoClassDefFoundError, "x"};
+                 w.rig.checks().classConstant(2);
+               },
+               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
   // Invokes by index: resolved, through the link cache (the target in R12,
   // the receiver checked), failed.
   t.push_back({"InvokeStaticByIndexResolved",
