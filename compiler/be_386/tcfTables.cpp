@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
@@ -413,10 +414,16 @@ void tcfTables::build(TcfTableSet& set) {
   if (fe::JMethod* clinit = cls->classInitializer(); needsTables(clinit)) {
     methods.push_back({clinit, Info::CLINIT_METHOD_NUM_VAL, CodeDef::codeSegmentOf(clinit)});
   }
-  int32_t number = 0;
-  for (fe::IRObject* m = cls->firstMethod(); m != nullptr; m = m->next, ++number) {
-    if (m == cls->classInitializer()) continue;
-    if (needsTables(m)) methods.push_back({m, number, CodeDef::codeSegmentOf(m)});
+  // A method's number is its row in the descriptor's method code table,
+  // where the kernel finds the segment's start: the reflected methods'
+  // order, without the static counterparts of native methods.
+  const std::vector<fe::IRObject*> reflected = JavaDesc::reflectedMethods(cls);
+  for (fe::IRObject* m = cls->firstMethod(); m != nullptr; m = m->next) {
+    if (m == cls->classInitializer() || !needsTables(m)) continue;
+    auto row = std::find(reflected.begin(), reflected.end(), m);
+    check(row != reflected.end(), 783);
+    methods.push_back(
+        {m, static_cast<int32_t>(row - reflected.begin()), CodeDef::codeSegmentOf(m)});
   }
   if (methods.empty()) return;
   int32_t n = static_cast<int32_t>(methods.size());
