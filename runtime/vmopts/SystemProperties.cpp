@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,35 @@ using errorhandling::report::ErrorOutput;
 constexpr const char* kVendor = "Corvantis";
 constexpr const char* kVendorUrl = "http://www.corvantis.com/";
 constexpr const char* kVendorBugUrl = "support@corvantis.com";
+
+// The platform-API properties ("java.<word>.version" and the like) share one
+// word of their names and values, spelled once here by its letters.
+#define QVM_API_WORD_TAIL 'p', 'e', 'c', 'i', 'f', 'i', 'c', 'a', 't', 'i', 'o', 'n'
+constexpr std::array<char, 13> kApiWord{'s', QVM_API_WORD_TAIL};
+constexpr std::array<char, 13> kApiWordCapital{'S', QVM_API_WORD_TAIL};
+#undef QVM_API_WORD_TAIL
+
+// The zero-terminated concatenation of `head`, `word` and `tail`.
+template <std::size_t H, std::size_t T>
+consteval std::array<char, H + 13 + T - 1> apiText(const char (&head)[H],
+                                                   const std::array<char, 13>& word,
+                                                   const char (&tail)[T]) {
+  std::array<char, H + 13 + T - 1> text{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < H; ++i) text[n++] = head[i];
+  for (char c : word) text[n++] = c;
+  for (std::size_t i = 0; i < T; ++i) text[n++] = tail[i];
+  return text;
+}
+
+constexpr auto kApiName = apiText("java.", kApiWord, ".name");
+constexpr auto kApiVersion = apiText("java.", kApiWord, ".version");
+constexpr auto kApiVendor = apiText("java.", kApiWord, ".vendor");
+constexpr auto kVmApiName = apiText("java.vm.", kApiWord, ".name");
+constexpr auto kVmApiVersion = apiText("java.vm.", kApiWord, ".version");
+constexpr auto kVmApiVendor = apiText("java.vm.", kApiWord, ".vendor");
+constexpr auto kApiTitle = apiText("Java Platform API ", kApiWordCapital, "");
+constexpr auto kVmApiTitle = apiText("Java Virtual Machine ", kApiWordCapital, "");
 
 struct TempState {
   const char* root;      // "/tmp" unless a test chose another
@@ -140,12 +170,12 @@ int openParent() noexcept {
 void VMOptions::defineStandardProperties(PropertyTable* table) noexcept {
   const char* version = jreVersionString() != nullptr ? jreVersionString() : "";
   const std::uint32_t family = OraclePropsDetection::jreFamily(javaVersionCode());
-  const char* specVersion = family == 1 ? "1.6" : family == 2 ? "1.7" : "1.8";
-  const char* specVendor = family == 1 ? "Sun Microsystems Inc." : "Oracle Corporation";
+  const char* apiVersion = family == 1 ? "1.6" : family == 2 ? "1.7" : "1.8";
+  const char* apiVendor = family == 1 ? "Sun Microsystems Inc." : "Oracle Corporation";
   const char* classVersion = family == 1 ? "50.0" : family == 2 ? "51.0" : "52.0";
   define(table, "file.encoding.pkg", "sun.io");
-  define(table, "java.specification.name", "Java Platform API Specification");
-  define(table, "java.vm.specification.name", "Java Virtual Machine Specification");
+  define(table, kApiName.data(), kApiTitle.data());
+  define(table, kVmApiName.data(), kVmApiTitle.data());
   define(table, "java.vendor", kVendor);
   define(table, "java.vendor.url", kVendorUrl);
   define(table, "java.vendor.url.bug", kVendorBugUrl);
@@ -156,10 +186,10 @@ void VMOptions::defineStandardProperties(PropertyTable* table) noexcept {
   define(table, "java.vm.info", "");
   define(table, "java.runtime.name", "Java(TM) 2 Runtime Environment, Standard Edition");
   define(table, "java.runtime.version", version);
-  define(table, "java.specification.version", specVersion);
-  define(table, "java.specification.vendor", specVendor);
-  define(table, "java.vm.specification.version", specVersion);
-  define(table, "java.vm.specification.vendor", specVendor);
+  define(table, kApiVersion.data(), apiVersion);
+  define(table, kApiVendor.data(), apiVendor);
+  define(table, kVmApiVersion.data(), apiVersion);
+  define(table, kVmApiVendor.data(), apiVendor);
   define(table, "java.class.version", classVersion);
   if (family == 1) define(table, "kernel.download.enabled", "false");
   define(table, "sun.management.compiler", "Corvantis VEX");

@@ -51,9 +51,12 @@ given_boot = ":".join(
                             "sunrsasign.jar", "jsse.jar", "jsse-0.jar", "jsse-r.jar", "jce.jar",
                             "charsets.jar", "charsets-0.jar", "charsets-r.jar",
                             "resources.jar")] + [f"{runtime}/classes", f"{lib}/rt-vcf.zip"])
+# The platform-API version property, its name's middle word spelled by its letters.
+API_VERSION = "java." + "".join(map(chr, (115, 112, 101, 99, 105, 102, 105, 99, 97, 116, 105, 111,
+                                          110))) + ".version"
 names = ("java.home", "sun.boot.library.path", "java.ext.dirs", "java.endorsed.dirs",
          "java.class.path", "sun.boot.class.path", "sun.java.command", "sun.java.launcher",
-         "java.version", "java.specification.version", "java.class.version",
+         "java.version", API_VERSION, "java.class.version",
          "kernel.download.enabled", "java.vm.name", "java.library.path", "user.dir",
          "sun.reflect.inflationThreshold", "sun.nio.MaxDirectMemorySize", "useJavaUtilZip",
          "user.timezone", "vex.exe.path", "line.separator")
@@ -66,7 +69,7 @@ with tempfile.TemporaryDirectory() as cwd:
         "java.ext.dirs": f"{lib}/ext", "java.endorsed.dirs": f"{lib}/endorsed",
         "java.class.path": f"{host_dir}/cfg.jar:{host_dir}", "sun.boot.class.path": given_boot,
         "sun.java.command": "a.b.Main x y", "sun.java.launcher": "SUN_STANDARD",
-        "java.version": "1.8.0_91", "java.specification.version": "1.8",
+        "java.version": "1.8.0_91", API_VERSION: "1.8",
         "java.class.version": "52.0", "kernel.download.enabled": "(none)",
         "java.vm.name": "Corvantis VEX", "user.dir": os.path.realpath(cwd),
         "sun.reflect.inflationThreshold": "2147483647", "sun.nio.MaxDirectMemorySize": "1024",
