@@ -1,0 +1,12 @@
+// The C++ bodies of the class library's natives that runtime/natives/
+// Natives.tbl names (the generated adapters include this header).
+#pragma once
+
+#include "runtime/natives/java/io/FileDescriptorNatives.h"
+#include "runtime/natives/java/io/FileStreamNatives.h"
+#include "runtime/natives/java/io/RandomAccessFileNatives.h"
+#include "runtime/natives/java/lang/ArrayCopyNatives.h"
+#include "runtime/natives/java/lang/ObjectNatives.h"
+#include "runtime/natives/java/lang/SmallNatives.h"
+#include "runtime/natives/java/lang/SystemNatives.h"
+#include "runtime/natives/java/lang/ThreadNatives.h"
