@@ -24,15 +24,19 @@
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/ThreadLayout.h"
+#include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
+#include "runtime/natives/java/lang/ClassNatives.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/vmopts/AssertionDirectives.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 
 // One adapter named here pulls the adapters' object, which defines them all,
@@ -83,6 +87,9 @@ class Natives : public ::testing::Test {
  protected:
   void SetUp() override {
     startMonitors(self.get());
+    if (!qkrn::jobject::strings::StringPool::isInitialized()) {
+      ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
+    }
     ee = self.get();
     ee->jniFunctions = JNI::functionTable();
     ee->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
@@ -435,6 +442,121 @@ TEST_F(Natives, ThreadObjectsFollowTheirRecordThroughEetop) {
   EXPECT_EQ(take(), "java.lang.NullPointerException");
   ee->setThreadObject(0);
   fields = saved;
+}
+
+// ---- Class ----
+
+uint64_t classOf(const TypeDesc* td, uint32_t dims = 0) {
+  return VR_GetClassObject(const_cast<TypeDesc*>(td), dims);
+}
+
+TEST_F(Natives, PrimitiveAndArrayClassesAnswerTheirKindsAndSupertypes) {
+  const uint64_t intClass = classOf(prim(qkrn::typedesc::ETC_INT));
+  const uint64_t objectClass = classOf(objectType());
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getPrimitiveClass", uint64_t{0}, string("int")),
+            intClass);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getPrimitiveClass", uint64_t{0}, string("void")),
+            classOf(prim(qkrn::typedesc::ETC_VOID)));
+  EXPECT_EQ(
+      call<uint64_t>("Java_java_lang_Class_getPrimitiveClass", uint64_t{0}, string("Integer")), 0u);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isPrimitive", intClass), 1);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isArray", intClass), 0);
+  EXPECT_EQ(call<int32_t>("Java_java_lang_Class_getModifiers", intClass), 0x411);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getSuperclass", intClass), 0u);
+  const uint64_t none = call<uint64_t>("Java_java_lang_Class_getInterfaces0", intClass);
+  ASSERT_NE(none, 0u);
+  EXPECT_EQ(arrayOf(none)->length, 0u);
+
+  const uint64_t ints = classOf(prim(qkrn::typedesc::ETC_INT), 1);
+  const uint64_t ints2 = classOf(prim(qkrn::typedesc::ETC_INT), 2);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isArray", ints2), 1);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getComponentType", ints2), ints);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getComponentType", ints), intClass);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getComponentType", intClass), 0u);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getSuperclass", ints2), objectClass);
+  EXPECT_EQ(call<int32_t>("Java_java_lang_Class_getModifiers", ints), 0x411);
+  const uint64_t both = call<uint64_t>("Java_java_lang_Class_getInterfaces0", ints);
+  ASSERT_NE(both, 0u);
+  // Cloneable and Serializable (the fixture's interfaces have no class
+  // objects to compare).
+  EXPECT_EQ(arrayOf(both)->length, 2u);
+
+  const uint64_t stringClass = classOf(stringType());
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getSuperclass", stringClass), objectClass);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getSuperclass", objectClass), 0u);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isInterface", stringClass), 0);
+  const uint64_t name = call<uint64_t>("Java_java_lang_Class_getName0", stringClass);
+  ASSERT_NE(name, 0u) << take();
+  EXPECT_EQ(text(name), "java.lang.String");
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Class_getName0", stringClass), name) << "interned";
+  // String.intern: equal strings give one object.
+  const uint64_t a = string("java.lang.String");
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_String_intern", a), name);
+  const uint64_t b = string("fresh text"), c = string("fresh text");
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_String_intern", b), b);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_String_intern", c), b);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(Natives, InstanceAndAssignabilityTests) {
+  const uint64_t stringClass = classOf(stringType());
+  const uint64_t objectClass = classOf(objectType());
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isInstance", stringClass, uint64_t{0}), 0);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isInstance", stringClass, string("s")), 1);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isInstance", objectClass, string("s")), 1);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isInstance", stringClass,
+                          newArray(qkrn::typedesc::ETC_INT, 1)),
+            0);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isAssignableFrom", objectClass, stringClass), 1);
+  EXPECT_EQ(call<uint8_t>("Java_java_lang_Class_isAssignableFrom", stringClass, objectClass), 0);
+  EXPECT_EQ(take(), "");
+  call<uint8_t>("Java_java_lang_Class_isAssignableFrom", stringClass, uint64_t{0});
+  EXPECT_EQ(take(), "java.lang.NullPointerException");
+  call<uint64_t>("Java_java_lang_Class_forName0", uint64_t{0}, string("java/lang/String"),
+                 uint8_t{1}, uint64_t{0}, uint64_t{0});
+  EXPECT_EQ(take(), "java.lang.ClassNotFoundException: java/lang/String");
+  call<uint64_t>("Java_java_lang_Class_forName0", uint64_t{0}, uint64_t{0}, uint8_t{1}, uint64_t{0},
+                 uint64_t{0});
+  EXPECT_EQ(take(), "java.lang.NullPointerException");
+}
+
+TEST(AssertionStatus, TheFirstMatchingDirectiveDecidesAndDefaultsFollowTheLoader) {
+  using qkrn::natives::lang::ClassNatives;
+  using qkrn::vmopts::AssertionDirectives;
+  using qkrn::vmopts::VMOptions;
+  struct Case {
+    std::vector<const char*> options;
+    const char* name;
+    bool boot;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{"-ea:p..."}, "p.q.C", false, true},
+      {{"-ea:p..."}, "p.C", false, true},
+      {{"-ea:p..."}, "pX.C", false, false},
+      {{"-ea:p..."}, "p", false, false},
+      // The unnamed package covers classes without a package only.
+      {{"-ea:..."}, "C", false, true},
+      {{"-ea:..."}, "p.C", false, false},
+      {{"-ea:p...", "-da:p.q..."}, "p.q.C", false, false},
+      {{"-ea:p...", "-da:p.q..."}, "p.r.C", false, true},
+      {{"-ea:p...", "-da:p.C"}, "p.C", false, false},
+      {{"-ea"}, "p.C", false, true},
+      {{"-ea"}, "java.lang.String", true, false},
+      {{"-esa"}, "java.lang.String", true, true},
+      {{"-esa"}, "p.C", false, false},
+      {{"-ea", "-da:p.C"}, "p.C", false, false},
+  };
+  for (const Case& c : cases) {
+    AssertionDirectives::resetForTesting();
+    std::string label;
+    for (const char* option : c.options) {
+      ASSERT_TRUE(VMOptions::parseAssertionDirective(option, false)) << option;
+      label += std::string(option) + " ";
+    }
+    EXPECT_EQ(ClassNatives::assertionStatusOf(c.name, c.boot), c.expected) << label << c.name;
+  }
+  AssertionDirectives::resetForTesting();
 }
 
 // ---- System ----

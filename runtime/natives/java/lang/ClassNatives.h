@@ -1,0 +1,47 @@
+// The natives of java.lang.Class that our class library declares: names,
+// modifiers, kinds, supertypes, instance tests, primitive classes, signers,
+// protection domains, assertion status and forName. A class defined at run
+// time gets its type descriptor from the run-time compiler: the natives that
+// need the descriptor compile the class first.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::natives::lang {
+
+struct ClassNatives {
+  // The class name as a new interned String.
+  static uint64_t getName0(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getClassLoader0(thread::ExecEnv* env, uint64_t self) noexcept;
+  static int32_t getModifiers(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint8_t isArray(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint8_t isPrimitive(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint8_t isInterface(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getComponentType(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getSuperclass(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getInterfaces0(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint8_t isInstance(thread::ExecEnv* env, uint64_t self, uint64_t object) noexcept;
+  static uint8_t isAssignableFrom(thread::ExecEnv* env, uint64_t self, uint64_t other) noexcept;
+  // The class of the primitive type of that name ("int", ..., "void"), else
+  // null.
+  static uint64_t getPrimitiveClass(thread::ExecEnv* env, uint64_t name) noexcept;
+  static uint64_t forName0(thread::ExecEnv* env, uint64_t name, uint8_t initialize, uint64_t loader,
+                           uint64_t caller) noexcept;
+  static uint64_t getProtectionDomain0(thread::ExecEnv* env, uint64_t self) noexcept;
+  // A copy of the signers array, or null.
+  static uint64_t getSigners(thread::ExecEnv* env, uint64_t self) noexcept;
+  static void setSigners(thread::ExecEnv* env, uint64_t self, uint64_t signers) noexcept;
+  // The first matching assertion directive decides; a package directive
+  // covers the package's subpackages, and the unnamed package's ("-ea:...")
+  // only classes without a package. Without a match: the system default for
+  // the boot loader's classes, the general default for the others.
+  static uint8_t desiredAssertionStatus0(thread::ExecEnv* env, uint64_t cls) noexcept;
+  // The same decision over a dotted class name.
+  static bool assertionStatusOf(const char* dottedName, bool bootLoader) noexcept;
+};
+
+}  // namespace qkrn::natives::lang
