@@ -37,6 +37,7 @@
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "tests/runtime/natives/NativesTestSupport.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 
 // One adapter named here pulls the adapters' object, which defines them all,
@@ -79,10 +80,6 @@ T* elements(uint64_t ref) {
   return reinterpret_cast<T*>(arrayOf(ref)->firstElement());
 }
 
-uint8_t safetyState(const ExecEnv* ee) {
-  return reinterpret_cast<const uint8_t*>(ee)[EXECENV_gcSafetyState];
-}
-
 class Natives : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,32 +88,14 @@ class Natives : public ::testing::Test {
       ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
     }
     ee = self.get();
-    ee->jniFunctions = JNI::functionTable();
-    ee->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
-    ee->exceptionObj = 0;
-    // Managed code calls natives: the thread is UNSAFE between calls.
-    JNI::enterFromNative(nullptr, ee);
+    nativestest::prepareRecord(ee);
   }
   void TearDown() override { ee->exceptionObj = 0; }
 
   // Calls the adapter exported under `name` as a native wrapper does.
   template <typename R, typename... Args>
   R call(const char* name, Args... args) {
-    void* address = dlsym(RTLD_DEFAULT, name);
-    EXPECT_NE(address, nullptr) << name;
-    if (address == nullptr) return R();
-    auto* fn = reinterpret_cast<R (*)(ExecEnv*, Args...)>(address);
-    JNI::leaveToNative(nullptr, ee);
-    if constexpr (std::is_void_v<R>) {
-      fn(ee, args...);
-      EXPECT_EQ(safetyState(ee), GC_SAFETY_SAFE) << name;
-      JNI::enterFromNative(nullptr, ee);
-    } else {
-      R r = fn(ee, args...);
-      EXPECT_EQ(safetyState(ee), GC_SAFETY_SAFE) << name;
-      JNI::enterFromNative(nullptr, ee);
-      return r;
-    }
+    return nativestest::callAdapter<R>(ee, name, args...);
   }
 
   // The pending exception's class and message, cleared.

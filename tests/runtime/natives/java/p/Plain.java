@@ -1,0 +1,7 @@
+package p;
+
+public class Plain {
+  public int value() {
+    return 42;
+  }
+}
