@@ -6,6 +6,7 @@
 #include "runtime/natives/java/io/FileStreamNatives.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
 #include "runtime/natives/java/lang/ArrayCopyNatives.h"
+#include "runtime/natives/java/lang/ArrayNatives.h"
 #include "runtime/natives/java/lang/ClassLoaderNatives.h"
 #include "runtime/natives/java/lang/ClassNatives.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"

@@ -37,6 +37,7 @@
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/natives/NativesTestSupport.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 
@@ -83,7 +84,10 @@ T* elements(uint64_t ref) {
 class Natives : public ::testing::Test {
  protected:
   void SetUp() override {
-    startMonitors(self.get());
+    // The monitor layer once per process, shared with the class-loading
+    // fixture of this program.
+    startExceptions();
+    classloadtest::startProcess(self.get());
     if (!qkrn::jobject::strings::StringPool::isInitialized()) {
       ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
     }
@@ -567,6 +571,48 @@ TEST_F(Natives, ClocksAgreeWithTheSystemClocks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const int64_t n2 = call<int64_t>("Java_java_lang_System_nanoTime", uint64_t{0});
   EXPECT_GE(n2 - n1, 20'000'000);
+}
+
+TEST_F(Natives, EnvironmentValuesAreDecodedAsUtf8) {
+  // x, e-acute, U+1F600 (a surrogate pair) and a stray byte.
+  ASSERT_EQ(setenv("QVM_NATIVES_TEST_VALUE", "x\xc3\xa9\xf0\x9f\x98\x80\xff", 1), 0);
+  const uint64_t v = call<uint64_t>("Java_java_lang_System_getenv0", uint64_t{0},
+                                    string("QVM_NATIVES_TEST_VALUE"));
+  ASSERT_NE(v, 0u) << take();
+  const std::vector<uint16_t> expected = {'x', 0xe9, 0xd83d, 0xde00, 0xfffd};
+  EXPECT_EQ(
+      std::vector<uint16_t>(JavaString::chars(v), JavaString::chars(v) + JavaString::count(v)),
+      expected);
+  unsetenv("QVM_NATIVES_TEST_VALUE");
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_System_getenv0", uint64_t{0},
+                           string("QVM_NATIVES_TEST_VALUE")),
+            0u);
+  EXPECT_EQ(take(), "");
+  call<uint64_t>("Java_java_lang_System_getenv0", uint64_t{0}, uint64_t{0});
+  EXPECT_EQ(take(), "java.lang.NullPointerException");
+}
+
+TEST_F(Natives, ReflectiveArraysAddOneDimensionToTheirComponent) {
+  const uint64_t intClass = classOf(prim(qkrn::typedesc::ETC_INT));
+  const uint64_t ints =
+      call<uint64_t>("Java_java_lang_reflect_Array_newArray", uint64_t{0}, intClass, 3);
+  ASSERT_NE(ints, 0u) << take();
+  EXPECT_EQ(arrayOf(ints)->length, 3u);
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Object_getClass", ints),
+            classOf(prim(qkrn::typedesc::ETC_INT), 1));
+  const uint64_t grid = call<uint64_t>("Java_java_lang_reflect_Array_newArray", uint64_t{0},
+                                       classOf(prim(qkrn::typedesc::ETC_INT), 1), 2);
+  ASSERT_NE(grid, 0u) << take();
+  EXPECT_EQ(call<uint64_t>("Java_java_lang_Object_getClass", grid),
+            classOf(prim(qkrn::typedesc::ETC_INT), 2));
+  EXPECT_EQ(elements<uint64_t>(grid)[0], 0u) << "rows are not made";
+  call<uint64_t>("Java_java_lang_reflect_Array_newArray", uint64_t{0},
+                 classOf(prim(qkrn::typedesc::ETC_VOID)), 1);
+  EXPECT_EQ(take(), "java.lang.IllegalArgumentException");
+  call<uint64_t>("Java_java_lang_reflect_Array_newArray", uint64_t{0}, intClass, -1);
+  EXPECT_EQ(take(), "java.lang.NegativeArraySizeException");
+  call<uint64_t>("Java_java_lang_reflect_Array_newArray", uint64_t{0}, uint64_t{0}, 1);
+  EXPECT_EQ(take(), "java.lang.NullPointerException");
 }
 
 // ---- System.arraycopy ----

@@ -1,14 +1,19 @@
 #include "runtime/natives/java/lang/SystemNatives.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 
@@ -31,7 +36,72 @@ void setStream(thread::ExecEnv* env, uint64_t system, const char* name, const ch
   __atomic_store_n(slot, stream, __ATOMIC_RELEASE);
 }
 
+// Decodes UTF-8 into UTF-16 units (at most one unit per byte, plus one for
+// a supplementary character's second half); a malformed or truncated
+// sequence gives U+FFFD for its first byte. Answers the unit count.
+int32_t decodeUtf8(const uint8_t* p, size_t n, uint16_t* out) noexcept {
+  int32_t units = 0;
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = p[i];
+    uint32_t cp = 0xfffd;
+    size_t length = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else {
+      const size_t need = b >= 0xf0 && b <= 0xf4  ? 4
+                          : b >= 0xe0             ? 3
+                          : b >= 0xc2 && b < 0xe0 ? 2
+                                                  : 0;
+      if (need != 0 && i + need <= n) {
+        uint32_t v = b & (0xff >> (need + 1));
+        bool ok = true;
+        for (size_t k = 1; k < need && ok; ++k) {
+          ok = (p[i + k] & 0xc0) == 0x80;
+          v = (v << 6) | (p[i + k] & 0x3f);
+        }
+        const uint32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+        if (ok && v >= least && v <= 0x10ffff && (v < 0xd800 || v > 0xdfff)) {
+          cp = v;
+          length = need;
+        }
+      }
+    }
+    if (cp >= 0x10000) {
+      out[units++] = static_cast<uint16_t>(0xd800 + ((cp - 0x10000) >> 10));
+      out[units++] = static_cast<uint16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
+    } else {
+      out[units++] = static_cast<uint16_t>(cp);
+    }
+    i += length;
+  }
+  return units;
+}
+
 }  // namespace
+
+uint64_t SystemNatives::getenv0(thread::ExecEnv* env, uint64_t name) noexcept {
+  if (name == 0) {
+    StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
+    return 0;
+  }
+  util::BStringBuffer key;
+  key.appendJavaString(name);
+  const char* value = std::getenv(key.chars());
+  key.free();
+  if (value == nullptr) return 0;
+  const size_t n = std::strlen(value);
+  const auto& allocator = memory::rtalloc::RuntimeAllocator::checkedInstance;
+  auto* units = static_cast<uint16_t*>(allocator.allocateChars(n + 1));
+  if (units == nullptr) {
+    StandardExceptions::throwOutOfMemoryError(env);
+    return 0;
+  }
+  const int32_t count = decodeUtf8(reinterpret_cast<const uint8_t*>(value), n, units);
+  const uint64_t result = JavaString::newString(env, units, count);
+  allocator.release(units);
+  return result;
+}
 
 int64_t SystemNatives::currentTimeMillis(thread::ExecEnv*) noexcept {
   return os::OSTime::currentTimeMillis_gc_aware();

@@ -28,6 +28,9 @@ struct SystemNatives {
   // IllegalArgumentException "name too long" above 240 characters.
   static uint64_t mapLibraryName(thread::ExecEnv* env, uint64_t name) noexcept;
 
+  // The value of an environment variable (its bytes read as UTF-8, a
+  // malformed sequence as U+FFFD), or null; NullPointerException for null.
+  static uint64_t getenv0(thread::ExecEnv* env, uint64_t name) noexcept;
   static constexpr int32_t kMaxLibraryName = 240;
 };
 
