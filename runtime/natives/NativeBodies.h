@@ -13,3 +13,4 @@
 #include "runtime/natives/java/lang/SmallNatives.h"
 #include "runtime/natives/java/lang/SystemNatives.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"
+#include "runtime/natives/java/security/AccessControllerNatives.h"

@@ -30,6 +30,7 @@
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
 #include "runtime/natives/java/lang/ClassNatives.h"
+#include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
@@ -321,15 +322,19 @@ TEST_F(Natives, WaitAndNotifyCheckTheirArgumentsAndTheOwner) {
   EXPECT_EQ(call<uint8_t>("Java_java_lang_Thread_holdsLock", uint64_t{0}, o), 0);
 }
 
-// The thread layer raises InterruptedException through its binding; the
-// start-up code installs a real one, the tests theirs.
-void raiseInterrupted(ExecEnv* self, const char* message) noexcept {
-  qkrn::excepts::StandardExceptions::throwCode(
-      self, qkrn::excepts::ExceptionCode::InterruptedException, message);
-}
+// The thread layer raises InterruptedException through its binding, which
+// ThreadObjects::bindExceptions fills with the kernel's raises.
+class BoundExceptions {
+ public:
+  BoundExceptions() { qkrn::natives::lang::ThreadObjects::bindExceptions(); }
+  ~BoundExceptions() { JavaThreadObjects::binding = saved_; }
+
+ private:
+  JavaThreadObjects::Binding saved_ = JavaThreadObjects::binding;
+};
 
 TEST_F(Natives, AnInterruptBeforeOrDuringAWaitRaisesAndClearsTheFlag) {
-  JavaThreadObjects::binding.throwInterrupted = &raiseInterrupted;
+  BoundExceptions bound;
   const uint64_t o = objects.make();
   ASSERT_TRUE(Synchronization::enter(ee, o));
   JavaThread::setInterrupted(ee);
@@ -348,13 +353,12 @@ TEST_F(Natives, AnInterruptBeforeOrDuringAWaitRaisesAndClearsTheFlag) {
   EXPECT_EQ(call<uint8_t>("Java_java_lang_Thread_holdsLock", uint64_t{0}, o), 1)
       << "the monitor is held again when the exception is raised";
   ASSERT_TRUE(Synchronization::exit(ee, o));
-  JavaThreadObjects::binding.throwInterrupted = nullptr;
 }
 
 // ---- Thread ----
 
 TEST_F(Natives, SleepYieldsAtZeroRefusesNegativeAndIsInterruptible) {
-  JavaThreadObjects::binding.throwInterrupted = &raiseInterrupted;
+  BoundExceptions bound;
   JavaThread::setInterrupted(ee);
   call<void>("Java_java_lang_Thread_sleep", uint64_t{0}, int64_t{0});
   EXPECT_EQ(take(), "");
@@ -382,7 +386,6 @@ TEST_F(Natives, SleepYieldsAtZeroRefusesNegativeAndIsInterruptible) {
   waker.join();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(take(), "java.lang.InterruptedException: operation interrupted");
-  JavaThreadObjects::binding.throwInterrupted = nullptr;
 }
 
 TEST_F(Natives, ThreadObjectsFollowTheirRecordThroughEetop) {
@@ -540,6 +543,56 @@ TEST(AssertionStatus, TheFirstMatchingDirectiveDecidesAndDefaultsFollowTheLoader
     EXPECT_EQ(ClassNatives::assertionStatusOf(c.name, c.boot), c.expected) << label << c.name;
   }
   AssertionDirectives::resetForTesting();
+}
+
+TEST_F(Natives, TheBoundThreadLayerRaisesTheKernelsExceptionsAndReadsCharArrayNames) {
+  using qkrn::natives::lang::ThreadObjects;
+  BoundExceptions bound;
+  auto& b = JavaThreadObjects::binding;
+  b.throwThreadDeath(ee);
+  EXPECT_EQ(take(), "java.lang.ThreadDeath");
+  b.throwOutOfMemory(ee, "unable to create new native thread");
+  EXPECT_EQ(take(), "java.lang.OutOfMemoryError: unable to create new native thread");
+  b.throwArrayIndex(ee);
+  EXPECT_EQ(take(), "java.lang.ArrayIndexOutOfBoundsException");
+  auto& exceptions = qvm::testing::ExceptionObjects::get();
+  EXPECT_TRUE(
+      b.isExactlyOutOfMemoryError(exceptions.make(qkrn::excepts::ExceptionCode::OutOfMemoryError)));
+  EXPECT_FALSE(b.isExactlyOutOfMemoryError(
+      exceptions.make(qkrn::excepts::ExceptionCode::StackOverflowError)));
+  EXPECT_FALSE(b.isExactlyOutOfMemoryError(0));
+  EXPECT_EQ(text(b.newString(ee, "main")), "main");
+  // A name of 300 characters beyond ASCII is cut at the buffer's 255 bytes,
+  // never inside a character.
+  const auto savedFields = JavaThreadObjects::binding.fields;
+  JavaThreadObjects::binding.fields.name = 8;
+  const uint64_t t = objects.make(16);
+  const uint64_t chars = newArray(qkrn::typedesc::ETC_CHAR, 300);
+  for (int i = 0; i < 300; ++i) elements<uint16_t>(chars)[i] = i == 0 ? 'T' : 0xe9;
+  JavaThreadObjects::name(t) = chars;
+  const std::string name = b.nameOf(t);
+  EXPECT_EQ(name.size(), 255u);
+  EXPECT_EQ(name.substr(0, 3), "T\xc3\xa9");
+  JavaThreadObjects::name(t) = 0;
+  EXPECT_STREQ(b.nameOf(t), "");
+  // The current thread's inherited context through its adapter.
+  ThreadObjects::inheritedContextOffset = 8;
+  const uint64_t context = string("a context stand-in");
+  const uint64_t me = objects.make(16);
+  *reinterpret_cast<uint64_t*>(me - 1 + 8) = context;
+  ee->setThreadObject(me);
+  EXPECT_EQ(call<uint64_t>("Java_java_security_AccessController_getInheritedAccessControlContext",
+                           uint64_t{0}),
+            context);
+  ee->setThreadObject(0);
+  ThreadObjects::inheritedContextOffset = -1;
+  JavaThreadObjects::binding.fields = savedFields;
+  // A class without the fields (no reflection record) is refused, naming
+  // the first missing one, and changes nothing.
+  const char* missing = nullptr;
+  EXPECT_FALSE(ThreadObjects::bindThreadClass(fixture::CoreKernel::get().string, &missing));
+  EXPECT_STREQ(missing, "eetop");
+  EXPECT_EQ(JavaThreadObjects::binding.fields.eetop, savedFields.eetop);
 }
 
 // ---- System ----
