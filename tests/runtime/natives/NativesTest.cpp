@@ -958,6 +958,37 @@ TEST_F(FileNatives, RandomAccessFilesSeekAndChangeTheirLength) {
   EXPECT_EQ(take(), "java.io.SyncFailedException: Invalid file");
 }
 
+TEST_F(FileNatives, TheStandardStreamsAreDescriptorsOverTheProcesssOwnStreams) {
+  // A FileDescriptor-shaped class: fd at 8, virtualFile at 16.
+  auto* td = classloadtest::makePreparedClass("qvmtest.StandardDescriptor", nullptr);
+  td->size = 24;
+  td->objTypeInfo = 16 + 24;
+  const uint64_t cls = td->classObject;
+  // Standard output goes to a file while the stream writes.
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const std::string path = dir + "/stdout";
+  const int file = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, 1), 1);
+  ::close(file);
+  const uint64_t out =
+      call<uint64_t>("Java_java_io_FileDescriptor_standardStream", cls, int32_t{1});
+  const uint64_t stream = objects.make(16);
+  if (out != 0) {
+    *reinterpret_cast<uint64_t*>(stream - 1 + 8) = out;
+    call<void>("Java_java_io_FileOutputStream_writeBytes", stream, bytes("to standard output\n"), 0,
+               19, uint8_t{0});
+  }
+  ::dup2(saved, 1);
+  ::close(saved);
+  ASSERT_NE(out, 0u) << take();
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(*reinterpret_cast<int32_t*>(out - 1 + 8), -1) << "no descriptor number";
+  EXPECT_NE(virtualFileOf(stream), 0);
+  EXPECT_EQ(fileText(path), "to standard output\n");
+}
+
 // The number of the lowest free descriptor: the one the next open gets.
 int nextDescriptorNumber() {
   const int probe = ::open("/dev/null", O_RDONLY);
