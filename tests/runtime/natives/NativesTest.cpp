@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jobject/HeapObj.h"
@@ -26,6 +27,7 @@
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
@@ -987,6 +989,13 @@ TEST_F(FileNatives, TheStandardStreamsAreDescriptorsOverTheProcesssOwnStreams) {
   EXPECT_EQ(*reinterpret_cast<int32_t*>(out - 1 + 8), -1) << "no descriptor number";
   EXPECT_NE(virtualFileOf(stream), 0);
   EXPECT_EQ(fileText(path), "to standard output\n");
+  // Standard output stays open for the process: the test lets go of its
+  // record without closing the descriptor.
+  auto* record = reinterpret_cast<qkrn::natives::io::StreamFile*>(
+      __atomic_exchange_n(IOUtils::virtualFileField(out), int64_t{0}, __ATOMIC_ACQ_REL));
+  ASSERT_NE(record, nullptr);
+  qkrn::filesys::vfs::VirtualFile::release(record->file);
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(record);
 }
 
 // The number of the lowest free descriptor: the one the next open gets.
