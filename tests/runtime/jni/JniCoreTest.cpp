@@ -125,7 +125,7 @@ struct Slot {
   bool built;
 };
 constexpr Slot kSlots[] = {
-#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) == "built"},
+#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) != "placeholder"},
 #include "runtime/jni/JNIFunctions.inc"
 #undef QVM_JNI_SLOT
 };
