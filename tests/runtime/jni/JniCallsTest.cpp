@@ -5,6 +5,7 @@
 // looked up and called through every Call<Type>Method form, NewObject and
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
+#include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
@@ -22,6 +23,7 @@ using qkrn::jni::JNI;
 using qkrn::jni::JniIds;
 using qkrn::jni::JNIMethodDesc;
 using qkrn::thread::ExecEnv;
+using qkrn::typedesc::Members;
 
 class JniCalls : public JavaRun {
  protected:
@@ -104,6 +106,177 @@ TEST_F(JniCalls, EveryCallFormAnswersAsJavaDoes) {
 // and a method that throw leave their exception pending and answer null/0.
 TEST_F(JniCalls, DISABLED_MethodsThatThrowLeaveTheirExceptionPending) {
   EXPECT_EQ(runScript(this, true), oracle("p.JniTargetOracle"));
+}
+
+// The look-up rules of method IDs: one permanent record per method (the
+// same address on every look-up, also through a subclass), records of one
+// class chained in blocks of eight, the accessor of the method's own return
+// type; constructors only among the class's own methods; a static flag that
+// differs from the request, or no such method, raises NoSuchMethodError
+// with the name.
+TEST_F(JniCalls, MethodIdsArePermanentRecordsFoundByTheLookupRules) {
+  const uint64_t cls = load("p.JniTarget");
+  const uint64_t sub = load("p.JniTargetSub");
+  const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  auto lookup = [&](uint64_t c, const char* name, const char* sig, bool isStatic) {
+    return static_cast<JNIMethodDesc*>(nativeCall(
+        [&](void* e) { return jnitest_getMethodID(e, c, name, sig, isStatic ? 1 : 0); }));
+  };
+
+  JNIMethodDesc* positive = lookup(cls, "positive", "(I)Z", false);
+  ASSERT_NE(positive, nullptr) << takePending(ee());
+  EXPECT_EQ(lookup(cls, "positive", "(I)Z", false), positive);
+  EXPECT_EQ(lookup(sub, "positive", "(I)Z", false), positive) << "inherited: the declaring class's";
+  EXPECT_EQ(positive->td, td);
+  EXPECT_EQ(positive->methodIndex, Members::findDeclaredMethod(td, "positive", "(I)Z"));
+  EXPECT_EQ(positive->isStatic, 0);
+  EXPECT_EQ(positive->accessor,
+            qkrn::jni::ProfilingCalls::selectAccessor(td, positive->methodIndex, false));
+  JNIMethodDesc* sGet = lookup(cls, "sGet", "()I", true);
+  ASSERT_NE(sGet, nullptr) << takePending(ee());
+  EXPECT_EQ(sGet->isStatic, 1);
+  // Accessors follow the return type and the static flag.
+  EXPECT_NE(sGet->accessor, lookup(cls, "check", "(I)I", false)->accessor);
+  EXPECT_EQ(lookup(cls, "kind", "()I", false)->accessor,
+            lookup(cls, "check", "(I)I", false)->accessor);
+  EXPECT_NE(lookup(cls, "narrow", "(I)B", false)->accessor, positive->accessor);
+
+  // Every method of the class: distinct records, the same on a second pass.
+  std::vector<JNIMethodDesc*> ids;
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const bool isStatic = (Members::methodModifiers(td, i) & 0x8) != 0;
+    ids.push_back(JniIds::methodID(ee(), td, i, isStatic));
+  }
+  ASSERT_GT(ids.size(), 2 * qkrn::jni::JNIMethodBlock::RECORDS) << "spans several blocks";
+  EXPECT_EQ(std::set<JNIMethodDesc*>(ids.begin(), ids.end()).size(), ids.size());
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const bool isStatic = (Members::methodModifiers(td, i) & 0x8) != 0;
+    EXPECT_EQ(JniIds::methodID(ee(), td, i, isStatic), ids[i]) << i;
+    EXPECT_EQ(ids[i]->methodIndex, i);
+  }
+
+  const struct {
+    uint64_t cls;
+    const char* name;
+    const char* sig;
+    bool isStatic;
+  } missing[] = {
+      {sub, "<init>", "()V", false},     // Object's constructor is not JniTargetSub's
+      {cls, "positive", "(I)Z", true},   // an instance method asked as static
+      {cls, "sGet", "()I", false},       // a static method asked as instance
+      {cls, "absent", "()V", false},     // none of that name
+      {cls, "positive", "(J)Z", false},  // none of that descriptor
+  };
+  for (const auto& m : missing) {
+    EXPECT_EQ(lookup(m.cls, m.name, m.sig, m.isStatic), nullptr) << m.name;
+    EXPECT_EQ(takePending(ee()), std::string("java.lang.NoSuchMethodError: ") + m.name);
+  }
+  EXPECT_NE(lookup(object, "<init>", "()V", false), nullptr) << takePending(ee());
+}
+
+// Field IDs: the short form for an instance field with a small index and
+// offset, the long form for a static field, the declaring class's number,
+// the same ID through a subclass; a wrong static flag or descriptor raises
+// NoSuchFieldError with the name.
+TEST_F(JniCalls, FieldIdsEncodeTheDeclaringClassAndTheField) {
+  const uint64_t cls = load("p.JniTarget");
+  const uint64_t sub = load("p.JniTargetSub");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  auto lookup = [&](uint64_t c, const char* name, const char* sig, bool isStatic) {
+    return nativeCall(
+        [&](void* e) { return jnitest_getFieldID(e, c, name, sig, isStatic ? 1 : 0); });
+  };
+  auto indexOf = [&](const char* name, const char* sig) {
+    const int32_t i = Members::findField(td, name, sig);
+    EXPECT_GE(i, 0) << name;
+    return static_cast<uint32_t>(i);
+  };
+  const uint64_t number = JniIds::classNumber(td);
+  for (const char* name : {"base", "wide"}) {
+    const char* sig = name[0] == 'b' ? "I" : "J";
+    const uint32_t i = indexOf(name, sig);
+    const auto offset = static_cast<uint64_t>(Members::fieldOffset(td, i));
+    ASSERT_LE(offset, 0xffu);
+    const uint64_t id = lookup(cls, name, sig, false);
+    EXPECT_EQ(id, number << 16 | uint64_t{i + 1} << 8 | offset) << name;
+    EXPECT_EQ(JniIds::fieldClass(id), td);
+    EXPECT_EQ(JniIds::fieldIndex(id), i);
+    EXPECT_EQ(JniIds::shortOffset(id), offset);
+    EXPECT_EQ(lookup(sub, name, sig, false), id) << "through the subclass";
+  }
+  const uint32_t created = indexOf("created", "I");
+  EXPECT_EQ(lookup(cls, "created", "I", true), number << 16 | JniIds::LONG_FORM | (created + 1));
+  EXPECT_EQ(takePending(ee()), "");
+
+  const struct {
+    const char* name;
+    const char* sig;
+    bool isStatic;
+  } missing[] = {
+      {"created", "I", false},  // static asked as instance
+      {"base", "I", true},      // instance asked as static
+      {"base", "J", false},     // another descriptor
+      {"absent", "I", false},
+  };
+  for (const auto& m : missing) {
+    EXPECT_EQ(lookup(cls, m.name, m.sig, m.isStatic), 0u) << m.name;
+    EXPECT_EQ(takePending(ee()), std::string("java.lang.NoSuchFieldError: ") + m.name);
+  }
+}
+
+// An exception pending before a call is pending after it, the call having
+// run; the variadic accessors count calls up to 10 and the A form does not;
+// a call with too little stack left raises StackOverflowError and runs
+// nothing.
+TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* sGet = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "sGet", "()I", 1); }));
+  auto* sSet = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "sSet", "(I)V", 1); }));
+  ASSERT_NE(sGet, nullptr);
+  ASSERT_NE(sSet, nullptr);
+  nativeCall([&](void* e) {
+    jnitest_callStaticVoidInt(e, cls, sSet, 41);
+    return 0;
+  });
+
+  // Some exception object, pending across a call.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "absent", "()V", 0); }),
+            nullptr);
+  const uint64_t pending = env()->exceptionObj;
+  ASSERT_NE(pending, 0u);
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41);
+  EXPECT_EQ(env()->exceptionObj, pending);
+  env()->exceptionObj = 0;
+
+  const uint8_t before = sGet->callCounter;
+  for (int i = 0; i < 12; ++i) {
+    nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); });
+  }
+  EXPECT_EQ(sGet->callCounter, 10) << "from " << int{before};
+  nativeCall([&](void* e) { return jnitest_callIntA(e, cls, sGet, nullptr); });
+  EXPECT_EQ(sGet->callCounter, 10);
+
+  // The stack base just below this frame: no call has room.
+  ASSERT_TRUE(qkrn::excepts::PreallocatedExceptions::init(ee())) << takePending(ee());
+  const uint64_t stackBase = env()->stackBase;
+  env()->stackBase = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) - 8192;
+  nativeCall([&](void* e) {
+    jnitest_callStaticVoidInt(e, cls, sSet, 99);
+    return 0;
+  });
+  env()->stackBase = stackBase;
+  EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
+  EXPECT_NE(env()->exceptionObj, 0u);
+  env()->exceptionObj = 0;
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41)
+      << "the method did not run";
 }
 
 }  // namespace
