@@ -361,3 +361,9 @@ int jnitest_callStaticInt(JNIEnv* env, jclass cls, jmethodID mid) {
 void jnitest_callStaticVoidInt(JNIEnv* env, jclass cls, jmethodID mid, int value) {
   (*env)->CallStaticVoidMethod(env, cls, mid, value);
 }
+
+jobject jnitest_newObjectA(JNIEnv* env, jclass cls, jmethodID ctor) {
+  jvalue none[1];
+  none[0].j = 0;
+  return (*env)->NewObjectA(env, cls, ctor, none);
+}

@@ -6,11 +6,15 @@
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
+#include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
@@ -277,6 +281,69 @@ TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
   env()->exceptionObj = 0;
   EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41)
       << "the method did not run";
+}
+
+// The JVM interface's class-name and OS-file services, called as the shim
+// calls them: Class.getName's text for classes, arrays and primitives (a
+// null class raises NullPointerException and answers null); a new OS file
+// in the descriptor's `virtualFile`, its `fd` untouched.
+TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
+  using qkrn::jni::jvm::JVMInterface;
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::builtin::PrimTypeCode;
+  auto* const* table = JVMInterface::table();
+  auto getClassName = reinterpret_cast<uint64_t (*)(void*, uint64_t)>(table[2]);
+  auto setOSFile = reinterpret_cast<void (*)(void*, uint64_t, int32_t)>(table[10]);
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* intType = reinterpret_cast<TypeDesc*>(PrimTypeCode::typeDescForLetter('I'));
+  const struct {
+    uint64_t cls;
+    const char* name;
+  } classes[] = {
+      {cls, "p.JniTarget"},
+      {ClassLoading::loadClass(ee(), 0, "java.lang.Object"), "java.lang.Object"},
+      {VR_GetClassObject(intType, 0), "int"},
+      {VR_GetClassObject(intType, 1), "[I"},
+      {VR_GetClassObject(ClassObject::typeDescOf(ClassObject::fromReference(cls)), 2),
+       "[[Lp.JniTarget;"},
+  };
+  for (const auto& c : classes) {
+    ASSERT_NE(c.cls, 0u) << c.name;
+    const uint64_t name = nativeCall([&](void* e) { return getClassName(e, c.cls); });
+    ASSERT_NE(name, 0u) << c.name << takePending(ee());
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(name)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(name)));
+    EXPECT_EQ(std::string(chars.begin(), chars.end()), c.name);
+  }
+  EXPECT_EQ(nativeCall([&](void* e) { return getClassName(e, 0); }), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+
+  const uint64_t fdClass = load("p.JniFileDescriptor");
+  auto* fdType = compile(fdClass);
+  ASSERT_NE(fdType, nullptr);
+  auto* ctor = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, fdClass, "<init>", "()V", 0); }));
+  ASSERT_NE(ctor, nullptr) << takePending(ee());
+  const uint64_t descriptor =
+      nativeCall([&](void* e) { return jnitest_newObjectA(e, fdClass, ctor); });
+  ASSERT_NE(descriptor, 0u) << takePending(ee());
+  const auto fdOffset = static_cast<uint32_t>(Members::builtInFieldOffset(fdType, "fd", "I"));
+  const auto fileOffset =
+      static_cast<uint32_t>(Members::builtInFieldOffset(fdType, "virtualFile", "J"));
+  EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7) << "the constructor ran";
+  EXPECT_EQ(qkrn::memory::heapword::fieldU64(descriptor, fileOffset), 0u);
+  nativeCall([&](void* e) {
+    setOSFile(e, descriptor, 2);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  auto* file = reinterpret_cast<qkrn::filesys::vfs::OSVirtualFile*>(
+      qkrn::memory::heapword::fieldU64(descriptor, fileOffset));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->handle(), 2);
+  EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
 }
 
 }  // namespace
