@@ -1,7 +1,8 @@
 // The JNI functions that call Java methods and construct objects, over the
 // meta-call: Call<Type>Method, CallNonvirtual<Type>Method and
 // CallStatic<Type>Method in their variadic, va_list (V) and jvalue-array (A)
-// forms for the ten return types; NewObject, NewObjectV, NewObjectA; the
+// forms for the ten return types; NewObject, NewObjectV, NewObjectA,
+// ThrowNew; the
 // member-ID look-ups GetMethodID, GetStaticMethodID, GetFieldID,
 // GetStaticFieldID; and the twenty variadic accessors a method ID names.
 //
@@ -22,6 +23,7 @@
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jni/MemberLookup.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -275,6 +277,35 @@ Ref qkrn_jni_NewObject(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ...) noexcep
   ListEnd end{args};
   FromNative in(env);
   return newObject(env, clazz, mid, ArgsKind::VA_LIST, layoutOf(args), nullptr);
+}
+
+// ---- Exceptions ----
+
+// A new object of the class, made by its (String) constructor with the
+// message (or its no-argument constructor for a null message), becomes the
+// pending exception: 0; -1 with the look-up's or the construction's
+// exception pending.
+int32_t qkrn_jni_ThrowNew(ExecEnv* env, Ref clazz, const char* msg) noexcept {
+  FromNative in(env);
+  JNIMethodDesc* ctor = qkrn::jni::MemberLookup::getMethodIDForJNI(
+      env, clazz, "<init>", msg != nullptr ? "(Ljava/lang/String;)V" : "()V", false);
+  if (ctor == nullptr) return -1;
+  Ref text = 0;
+  if (msg != nullptr) {
+    NativeFrame frame;
+    LocalReference::saveNativeFrame(&frame, env);
+    const uint64_t string = qkrn::jobject::JavaString::newStringUTF(env, msg);
+    if (env->exceptionObj == 0) text = LocalReference::createFromJNI(env, string);
+    LocalReference::restoreNativeFrame(&frame, env);
+    if (text == 0) return -1;
+  }
+  const uint64_t args[1] = {text};
+  const Ref object = newObject(env, clazz, ctor, ArgsKind::JVALUES, nullptr, args);
+  if (text != 0) LocalReference::deleteReference(text, env);
+  if (object == 0) return -1;
+  env->exceptionObj = JNIReference::decode(object);
+  LocalReference::deleteReference(object, env);
+  return 0;
 }
 
 }  // extern "C"

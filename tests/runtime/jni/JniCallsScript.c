@@ -367,3 +367,13 @@ jobject jnitest_newObjectA(JNIEnv* env, jclass cls, jmethodID ctor) {
   none[0].j = 0;
   return (*env)->NewObjectA(env, cls, ctor, none);
 }
+
+int jnitest_throwNew(JNIEnv* env, jclass cls, const char* message) {
+  return (*env)->ThrowNew(env, cls, message);
+}
+
+jobject jnitest_callObjectA(JNIEnv* env, jobject obj, jmethodID mid) {
+  jvalue none[1];
+  none[0].j = 0;
+  return (*env)->CallObjectMethodA(env, obj, mid, none);
+}

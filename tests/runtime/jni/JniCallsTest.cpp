@@ -12,6 +12,7 @@
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -344,6 +345,42 @@ TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->handle(), 2);
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
+}
+
+// ThrowNew: the class's (String) constructor with the message, or its
+// no-argument one for a null message, makes the pending exception, and no
+// local reference stays; a class without that constructor answers -1 with
+// NoSuchMethodError pending. ThrowNew checks no class: the library's String
+// (whose copy constructor takes the message) stands in for an exception
+// class, which the run-time compiler cannot compile yet.
+TEST_F(JniCalls, ThrowNewConstructsThePendingException) {
+  const uint64_t string = ClassLoading::loadClass(ee(), 0, "java.lang.String");
+  const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+  auto* stringType = compile(string);
+  ASSERT_NE(stringType, nullptr);
+  for (const char* text : {"boom", ""}) {
+    const uint32_t locals = env()->localRefsPool.index;
+    EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, string, text); }), 0);
+    const uint64_t thrown = env()->exceptionObj;
+    ASSERT_NE(thrown, 0u) << text;
+    env()->exceptionObj = 0;
+    EXPECT_EQ(env()->localRefsPool.index, locals) << "the string's and the object's references go";
+    EXPECT_EQ(qkrn::jobject::JavaObj::headerOfReference(thrown)->typeDesc,
+              reinterpret_cast<uint64_t>(stringType));
+    const auto* chars = qkrn::jobject::JavaString::chars(thrown);
+    EXPECT_EQ(std::string(chars, chars + qkrn::jobject::JavaString::count(thrown)), text);
+  }
+  // A null message: the no-argument constructor.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, object, nullptr); }), 0);
+  const uint64_t plain = env()->exceptionObj;
+  ASSERT_NE(plain, 0u);
+  EXPECT_EQ(
+      qkrn::jobject::JavaObj::headerOfReference(plain)->typeDesc,
+      reinterpret_cast<uint64_t>(ClassObject::typeDescOf(ClassObject::fromReference(object))));
+  env()->exceptionObj = 0;
+  // Object has no (String) constructor.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, object, "x"); }), -1);
+  EXPECT_EQ(takePending(ee()), "java.lang.NoSuchMethodError: <init>");
 }
 
 }  // namespace
