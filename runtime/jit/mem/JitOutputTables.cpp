@@ -172,7 +172,8 @@ uint64_t TDTable::buildLocalTypesTable(JitSymbolTable& symbols, int32_t localTyp
   for (int32_t i = 0; i < n; ++i) {
     if (entries_[i].kind == TDE_GENERATED && entries_[i].typeDesc == 0) {
       if (void* ee = os::ThreadLocalStorage::get()) {
-        char message[80];
+        // Compilations run one at a time: one message buffer serves.
+        static constinit char message[80] = {};
         std::snprintf(message, sizeof message, "JIT output: generated type %d is not defined", i);
         excepts::StandardExceptions::raiseNamed(ee, "java.lang.InternalError", message);
       }
