@@ -322,7 +322,7 @@ int jnitest_runCalls(JNIEnv* env, char* out, int size, int withThrows) {
   /* An argument array, as a launcher passes main's. */
   jobjectArray args = (*env)->NewObjectArray(env, 3, object, NULL);
   for (int i = 0; i < 3; ++i) {
-    char text[8];
+    char text[16];
     snprintf(text, sizeof text, "arg%d", i);
     (*env)->SetObjectArrayElement(env, args, i, (*env)->NewStringUTF(env, text));
   }

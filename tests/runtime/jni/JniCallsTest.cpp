@@ -38,7 +38,8 @@ class JniCalls : public JavaRun {
     JavaRun::SetUp();
     // As start-up does: the string pool, the compiler interface's class and
     // the arguments record, then java.lang.Object from the class library.
-    ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
+    static const bool pool = qkrn::jobject::strings::StringPool::init();  // once per process
+    ASSERT_TRUE(pool);
     const uint64_t compilerInterface = ClassLoading::loadClass(
         ee(), 0, "com.corvantis.vex.runtime.compilerinterface.CompilerInterface");
     ASSERT_NE(compilerInterface, 0u) << takePending(ee());
@@ -345,6 +346,7 @@ TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->handle(), 2);
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
+  qkrn::filesys::vfs::VirtualFile::release(file);
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its
