@@ -127,6 +127,17 @@ static void reportThrow(JNIEnv* env, const char* label) {
     emit("%s " format "\n", label, cast(a_));                                         \
   } while (0)
 
+#define CALLNV3(Type, label, format, cast, obj, cls, mid, jargs, ...)                          \
+  do {                                                                                         \
+    __typeof__((*env)->CallNonvirtual##Type##MethodA(env, obj, cls, mid, jargs)) a_ =          \
+        (*env)->CallNonvirtual##Type##MethodA(env, obj, cls, mid, jargs);                      \
+    __typeof__(a_) v_ = callNonvirtual##Type##V(env, obj, cls, mid, __VA_ARGS__);              \
+    __typeof__(a_) r_ = (*env)->CallNonvirtual##Type##Method(env, obj, cls, mid, __VA_ARGS__); \
+    if (memcmp(&a_, &v_, sizeof a_) != 0 || memcmp(&a_, &r_, sizeof a_) != 0)                  \
+      emit("mismatch %s\n", label);                                                            \
+    emit("%s " format "\n", label, cast(a_));                                                  \
+  } while (0)
+
 #define NONE
 #define FBITS (unsigned)floatBits
 #define DBITS (unsigned long long)doubleBits
@@ -249,6 +260,35 @@ int jnitest_runCalls(JNIEnv* env, char* out, int size, int withThrows) {
     if (na != nv || na != nr || na != nu) emit("mismatch kindNonvirtual\n");
     emit("kindNonvirtual %d\n", na);
   }
+  /* Non-virtual calls of the other return types, in their three forms. */
+  m = (*env)->GetMethodID(env, cls, "positive", "(I)Z");
+  a[0].i = 3;
+  CALLNV3(Boolean, "nvPositive", "%d", (int), t, cls, m, a, 3);
+  m = (*env)->GetMethodID(env, cls, "narrow", "(I)B");
+  a[0].i = 200;
+  CALLNV3(Byte, "nvNarrow", "%d", (int), t, cls, m, a, 200);
+  m = (*env)->GetMethodID(env, cls, "letter", "(I)C");
+  a[0].i = 2;
+  CALLNV3(Char, "nvLetter", "%d", (int), t, cls, m, a, 2);
+  m = (*env)->GetMethodID(env, cls, "scaled", "(S)S");
+  a[0].s = 7000;
+  CALLNV3(Short, "nvScaled", "%d", (int), t, cls, m, a, 7000);
+  m = (*env)->GetMethodID(env, cls, "lmul", "(JJ)J");
+  a[0].j = 123456789;
+  a[1].j = -1000003;
+  CALLNV3(Long, "nvLmul", "%lld", (long long), t, cls, m, a, (jlong)123456789, (jlong)-1000003);
+  m = (*env)->GetMethodID(env, cls, "fdiv", "(FF)F");
+  a[0].f = 1.0f;
+  a[1].f = 3.0f;
+  CALLNV3(Float, "nvFdiv", "%08x", FBITS, t, cls, m, a, 1.0f, 3.0f);
+  m = (*env)->GetMethodID(env, cls, "dsum", "(DDDDDD)D");
+  for (int i = 0; i < 6; ++i) a[i].d = 0.5 + i * 1.25;
+  CALLNV3(Double, "nvDsum", "%016llx", DBITS, t, cls, m, a, 0.5, 1.75, 3.0, 4.25, 5.5, 6.75);
+  m = (*env)->GetMethodID(env, cls, "self", "()Ljava/lang/Object;");
+  emit("nvSelf %d %d %d\n",
+       (*env)->IsSameObject(env, (*env)->CallNonvirtualObjectMethodA(env, t, cls, m, a), t),
+       (*env)->IsSameObject(env, callNonvirtualObjectV(env, t, cls, m), t),
+       (*env)->IsSameObject(env, (*env)->CallNonvirtualObjectMethod(env, t, cls, m), t));
 
   /* A method that throws: 0, the exception pending. */
   m = (*env)->GetMethodID(env, cls, "check", "(I)I");
@@ -269,6 +309,10 @@ int jnitest_runCalls(JNIEnv* env, char* out, int size, int withThrows) {
   m = (*env)->GetMethodID(env, cls, "minusTwo", "()B");
   emit("minusTwoAsBoolean %d\n", (int)(*env)->CallBooleanMethodA(env, t, m, a));
   emit("minusTwoAsInt %d\n", (int)(*env)->CallIntMethod(env, t, m));
+  /* A boolean method through CallIntMethod: its accessor answers 0 or 1. */
+  m = (*env)->GetMethodID(env, cls, "positive", "(I)Z");
+  emit("positiveAsInt %d %d\n", (*env)->CallIntMethod(env, t, m, 3),
+       (*env)->CallIntMethod(env, t, m, -100));
 
   /* ---- Static methods of every return type ---- */
   m = (*env)->GetStaticMethodID(env, cls, "sIsZero", "(I)Z");

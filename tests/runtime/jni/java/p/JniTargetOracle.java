@@ -49,6 +49,14 @@ public class JniTargetOracle {
         System.out.println("kind " + t.kind());
         System.out.println("kindSub " + s.kind());
         System.out.println("kindNonvirtual 1");
+        System.out.println("nvPositive " + b(t.positive(3)));
+        System.out.println("nvNarrow " + t.narrow(200));
+        System.out.println("nvLetter " + (int) t.letter(2));
+        System.out.println("nvScaled " + t.scaled((short) 7000));
+        System.out.println("nvLmul " + t.lmul(123456789L, -1000003L));
+        System.out.println("nvFdiv " + f(t.fdiv(1.0f, 3.0f)));
+        System.out.println("nvDsum " + d(t.dsum(0.5, 1.75, 3.0, 4.25, 5.5, 6.75)));
+        System.out.println("nvSelf 1 1 1");
 
         System.out.println("check4 " + t.check(4));
         for (int i = 0; i < 2; i++) {
@@ -67,6 +75,7 @@ public class JniTargetOracle {
         }
         System.out.println("minusTwoAsBoolean " + (t.minusTwo() & 0xff));
         System.out.println("minusTwoAsInt " + t.minusTwo());
+        System.out.println("positiveAsInt " + b(t.positive(3)) + " " + b(t.positive(-100)));
 
         System.out.println("sIsZero0 " + b(JniTarget.sIsZero(0)));
         System.out.println("sIsZero9 " + b(JniTarget.sIsZero(9)));
