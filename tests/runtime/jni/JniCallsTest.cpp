@@ -11,6 +11,7 @@
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
+#include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
@@ -61,9 +62,9 @@ class JniCalls : public JavaRun {
     JavaRun::TearDown();
   }
 
-  ExecEnv* env() { return static_cast<ExecEnv*>(ee()); }
   // Runs native code: the thread SAFE, as between JNI calls.
  public:
+  ExecEnv* env() { return static_cast<ExecEnv*>(ee()); }
   template <typename Body>
   auto nativeCall(Body body) {
     JNI::leaveToNative(nullptr, env());
@@ -103,6 +104,45 @@ TEST_F(JniCalls, EveryCallFormAnswersAsJavaDoes) {
     expected += line + "\n";
   }
   EXPECT_EQ(got, expected);
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+}
+
+// The same calls from the two places native code runs: a thread with no
+// compiled frames (a C host's attached thread) and a native method called
+// through the kernel's native-call bridge; each call then starts a fresh
+// head of the thread's transition chain.
+TEST_F(JniCalls, TheCallsRunFromAHostThreadAndFromANativeMethod) {
+  std::istringstream lines(oracle("p.JniTargetOracle"));
+  std::string expected;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ctorFail ", 0) == 0 || line.rfind("check-1 ", 0) == 0) continue;
+    expected += line + "\n";
+  }
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(runScript(this, false), expected) << "a host thread";
+
+  // A fresh loader: the classes anew, their statics fresh.
+  qkrn::classload::StandardClassLoaders::systemLoader = newLoader();
+  // Compiled code calls the native method: no native call in progress.
+  env()->rtCallList = {0, 0, 0};
+  std::string got;
+  struct Call {
+    JniCalls* test;
+    std::string* out;
+  } call{this, &got};
+  qkrn::jni::NativeCallRecord record{[](void* argument) noexcept {
+                                       auto* c = static_cast<Call*>(argument);
+                                       std::vector<char> out(16384);
+                                       jnitest_runCalls(c->test->env(), out.data(),
+                                                        static_cast<int>(out.size()), 0);
+                                       *c->out = out.data();
+                                     },
+                                     &call, 0};
+  qkrn::jni::NativeCall::invoke(env(), &record);
+  EXPECT_EQ(got, expected) << "a native method";
+  EXPECT_EQ(env()->rtCallList.frameAddr, 0u) << "the bridge gives the chain back";
+  env()->rtCallList = saved;
   EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
 }
 
