@@ -2,7 +2,7 @@
 // meta-call: Call<Type>Method, CallNonvirtual<Type>Method and
 // CallStatic<Type>Method in their variadic, va_list (V) and jvalue-array (A)
 // forms for the ten return types; NewObject, NewObjectV, NewObjectA,
-// ThrowNew; the
+// ThrowNew, ExceptionDescribe; the
 // member-ID look-ups GetMethodID, GetStaticMethodID, GetFieldID,
 // GetStaticFieldID; and the twenty variadic accessors a method ID names.
 //
@@ -15,6 +15,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/resolve/Resolver.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNI.h"
@@ -24,8 +27,11 @@
 #include "runtime/jni/MemberLookup.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -184,6 +190,110 @@ Ref newObject(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ArgsKind form, VarArg
 
 namespace qkrn::jni {
 
+namespace {
+
+// The method `name` of the object's class (virtual look-up), called with up
+// to one argument through the meta-call; false with an exception pending.
+bool callOn(thread::ExecEnv* ee, uint64_t object, const char* name, const char* signature,
+            const uint64_t* args, uint64_t* result) noexcept {
+  const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
+      jobject::JavaObj::headerOfReference(object)->typeDesc);
+  JNIMethodDesc* method = MemberLookup::getMethodID(
+      ee, jobject::JavaObj::fromReference(td->classObject), name, signature, false);
+  if (method == nullptr) return false;
+  JNIMetaCall::call0(result, ee, method, CallKind::VIRTUAL, object, ArgsKind::JVALUES, nullptr,
+                     args);
+  return ee->exceptionObj == 0;
+}
+
+// "Exception in thread \"<name>\" " on System.err, then t.printStackTrace();
+// nothing for a ThreadDeath. Stops at the first exception.
+void exceptionDescribe0(thread::ExecEnv* ee, uint64_t t) noexcept {
+  using classload::ClassLoading;
+  using typedesc::Members;
+  // A ThreadDeath exists only once its class has a descriptor.
+  if (const uint64_t death = ClassLoading::findLoadedClass(ee, 0, "java.lang.ThreadDeath")) {
+    const typedesc::TypeDesc* td =
+        typedesc::classobj::ClassObject::typeDescOf(jobject::JavaObj::fromReference(death));
+    if (td != nullptr && typechecks::TypeChecks::isNullOrInstance(t, td)) return;
+  }
+  const uint64_t system = ClassLoading::loadClass(ee, 0, "java.lang.System");
+  if (system == 0) return;
+  typedesc::ClassOrInterfTypeDesc* td = classload::resolve::Resolver::descriptorOf(ee, system);
+  if (td == nullptr || !classload::ClassInitialization::ensureInitialized(ee, td)) return;
+  const int32_t field = Members::findField(td, "err", "Ljava/io/PrintStream;");
+  if (field < 0) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoSuchFieldError, "err");
+    return;
+  }
+  const uint64_t word = *static_cast<const uint64_t*>(
+      td->staticFieldAddress(static_cast<uint32_t>(Members::fieldOffset(td, field))));
+  const uint64_t err = (word & 1) != 0 ? word : word >> 16;
+  if (err == 0) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
+    return;
+  }
+  // The thread's name between the quotes.
+  uint64_t name = 0;
+  if (ee->threadObj != 0 &&
+      !callOn(ee, ee->threadObj, "getName", "()Ljava/lang/String;", nullptr, &name)) {
+    return;
+  }
+  static constexpr char kPrefix[] = "Exception in thread \"";
+  static constexpr char kSuffix[] = "\" ";
+  const uint64_t nameObject = JNIReference::decode(name);
+  const int32_t nameLength = nameObject == 0 ? 0 : jobject::JavaString::count(nameObject);
+  const int32_t length = static_cast<int32_t>(sizeof kPrefix - 1) + nameLength +
+                         static_cast<int32_t>(sizeof kSuffix - 1);
+  auto* chars = static_cast<uint16_t*>(memory::gc::sections::runGCSafe([&] {
+    return memory::rtalloc::RuntimeAllocator::checkedInstance.allocateChars(
+        static_cast<uint64_t>(length));
+  }));
+  if (chars == nullptr) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError);
+    return;
+  }
+  int32_t at = 0;
+  for (const char* c = kPrefix; *c != '\0'; ++c) chars[at++] = static_cast<uint8_t>(*c);
+  if (nameLength > 0) {
+    // Read after the allocation: a collection may have run meanwhile.
+    const uint16_t* source = jobject::JavaString::chars(JNIReference::decode(name));
+    for (int32_t i = 0; i < nameLength; ++i) chars[at++] = source[i];
+  }
+  for (const char* c = kSuffix; *c != '\0'; ++c) chars[at++] = static_cast<uint8_t>(*c);
+  // Kept as a local reference while the look-ups below may collect.
+  const uint64_t text =
+      LocalReference::createFromJNI(ee, jobject::JavaString::newString(ee, chars, length));
+  memory::gc::sections::runGCSafe([&] {
+    memory::rtalloc::RuntimeAllocator::checkedInstance.release(chars);
+    return 0;
+  });
+  if (text == 0 || ee->exceptionObj != 0) return;
+  const uint64_t args[1] = {text};
+  uint64_t ignored = 0;
+  if (!callOn(ee, err, "print", "(Ljava/lang/String;)V", args, &ignored)) return;
+  callOn(ee, t, "printStackTrace", "()V", nullptr, &ignored);
+}
+
+}  // namespace
+
+void JNI::describeException(thread::ExecEnv* ee) noexcept {
+  const uint64_t t = ee->exceptionObj;
+  if (t == 0) return;
+  ee->exceptionObj = 0;
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, ee);
+  // The exception and the objects made for printing are local references of
+  // a frame of their own, dropped afterwards.
+  if (LocalReference::pushFrame(ee, 8)) {
+    exceptionDescribe0(ee, LocalReference::createFromJNI(ee, t));
+    LocalReference::popFrame(ee);
+  }
+  // Printing's own failures go too.
+  ee->exceptionObj = 0;
+  LocalReference::restoreNativeFrame(&frame, ee);
+}
+
 void* ProfilingCalls::selectAccessor(typedesc::ClassOrInterfTypeDesc* td, uint32_t index,
                                      bool isStatic) noexcept {
   using typedesc::Members;
@@ -306,6 +416,11 @@ int32_t qkrn_jni_ThrowNew(ExecEnv* env, Ref clazz, const char* msg) noexcept {
   env->exceptionObj = JNIReference::decode(object);
   LocalReference::deleteReference(object, env);
   return 0;
+}
+
+void qkrn_jni_ExceptionDescribe(ExecEnv* env) noexcept {
+  FromNative in(env);
+  qkrn::jni::JNI::describeException(env);
 }
 
 }  // extern "C"

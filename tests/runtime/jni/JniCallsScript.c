@@ -421,3 +421,7 @@ jobject jnitest_callObjectA(JNIEnv* env, jobject obj, jmethodID mid) {
   none[0].j = 0;
   return (*env)->CallObjectMethodA(env, obj, mid, none);
 }
+
+void jnitest_exceptionDescribe(JNIEnv* env) {
+  (*env)->ExceptionDescribe(env);
+}

@@ -146,6 +146,42 @@ TEST_F(JniCalls, TheCallsRunFromAHostThreadAndFromANativeMethod) {
   EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
 }
 
+// ExceptionDescribe takes the pending exception and leaves none pending,
+// also when printing fails: here System (from the class library, initialised
+// on the way) has no err stream yet, as before start-up sets it, so nothing
+// is printed. With nothing pending it does nothing.
+TEST_F(JniCalls, ExceptionDescribeLeavesNoExceptionPending) {
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* ctor = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "<init>", "(I)V", 0); }));
+  ASSERT_NE(ctor, nullptr);
+  const uint64_t object = nativeCall([&](void* e) { return jnitest_newObjectA(e, cls, ctor); });
+  ASSERT_NE(object, 0u) << takePending(ee());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  nativeCall([&](void* e) {
+    jnitest_exceptionDescribe(e);
+    return 0;
+  });
+  EXPECT_EQ(env()->exceptionObj, 0u);
+  env()->exceptionObj = object;
+  const uint32_t locals = env()->localRefsPool.index;
+  nativeCall([&](void* e) {
+    jnitest_exceptionDescribe(e);
+    return 0;
+  });
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  EXPECT_EQ(env()->localRefsPool.index, locals) << "its local references go with its frame";
+  EXPECT_EQ(out + err, "");
+  const uint64_t system = ClassLoading::findLoadedClass(ee(), 0, "java.lang.System");
+  ASSERT_NE(system, 0u) << "the printing path loaded System";
+  EXPECT_NE(ClassObject::typeDescOf(ClassObject::fromReference(system)), nullptr)
+      << "and compiled it to read its err stream";
+}
+
 // Ready for exceptions thrown by run-time compiled code: forwarding one out
 // of the compiled method reads the method's code as its code segment
 // record (CodeSegments::findExceptionSite) and crashes. Then a constructor

@@ -90,6 +90,7 @@ int jnitest_callIntA(QVM_JNIENV* env, QVM_JREF obj, QVM_JMID mid, QVM_JVALUES ar
 QVM_JREF jnitest_newObjectA(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID ctor);
 int jnitest_throwNew(QVM_JNIENV* env, QVM_JREF cls, const char* message);
 QVM_JREF jnitest_callObjectA(QVM_JNIENV* env, QVM_JREF obj, QVM_JMID mid);
+void jnitest_exceptionDescribe(QVM_JNIENV* env);
 int jnitest_callStaticInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid);
 void jnitest_callStaticVoidInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid, int value);
 
