@@ -28,6 +28,11 @@ struct JNI {
   static const void* functionTable() noexcept;
   static void enterFromNative(void* frameWord, thread::ExecEnv* ee) noexcept;
   static void leaveToNative(void* frameWord, thread::ExecEnv* ee) noexcept;
+  // ExceptionDescribe's body (the thread UNSAFE): the pending exception is
+  // taken and printed as "Exception in thread \"<name>\" " on System.err
+  // followed by its printStackTrace() (nothing for a ThreadDeath); no
+  // exception is pending afterwards, also when printing failed.
+  static void describeException(thread::ExecEnv* ee) noexcept;
 };
 
 // Holds a thread UNSAFE for a JNI function's body: entry in the

@@ -1,7 +1,11 @@
 // The JNIEnv function table: 233 slots, 0-3 null, 4-232 from
 // JNIFunctions.inc. A slot of a function not built yet points at its own
 // placeholder, which prints the function's name and "\r\n" and ends the
-// process with status 42 (qkrn_jniPlaceholderExit).
+// process with status 42 (qkrn_jniPlaceholderExit). A dispatch slot (the
+// variadic Call<Type>Method and CallStatic<Type>Method) is an entry that
+// jumps through the method ID's first word (the third argument, rdx) with
+// every argument register unchanged: the accessor of the method's own
+// return type does the call.
 
         .macro  qvm_jni_placeholder_built name
         .endm
@@ -16,7 +20,21 @@ qkrn_jniPlaceholder_\name:
         jmp     qkrn_jniPlaceholderExit
         .endm
 
+        .macro  qvm_jni_placeholder_dispatch name
+        .text
+        .p2align 4
+        .globl  qkrn_jni_\name
+        .hidden qkrn_jni_\name
+        .type   qkrn_jni_\name, @function
+qkrn_jni_\name:
+        jmp     *(%rdx)
+        .size   qkrn_jni_\name, . - qkrn_jni_\name
+        .endm
+
         .macro  qvm_jni_slot_built name
+        .quad   qkrn_jni_\name
+        .endm
+        .macro  qvm_jni_slot_dispatch name
         .quad   qkrn_jni_\name
         .endm
         .macro  qvm_jni_slot_placeholder name

@@ -2,10 +2,14 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/calls/JNIMetaCall.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 
 namespace qkrn::jni {
 
@@ -15,6 +19,7 @@ using memory::rtalloc::RuntimeAllocator;
 using typedesc::ClassOrInterfTypeDesc;
 
 constinit os::CriticalSection numberingLock;
+constinit os::CriticalSection methodIdLock;
 // Read without the lock by classOf: a grown table is published after it is
 // filled, and an old one is never freed.
 constinit ClassOrInterfTypeDesc** table = nullptr;
@@ -30,7 +35,67 @@ ClassOrInterfTypeDesc** newTable(uint32_t entries) noexcept {
   return t;
 }
 
+uint64_t& chainHead(ClassOrInterfTypeDesc* td) noexcept {
+  void* body = typedesc::classobj::ClassObject::fromReference(td->classObject);
+  return typedesc::classobj::ClassObject::blockOf(body)->jniMethodIds;
+}
+
+JNIMethodDesc* findRecord(JNIMethodBlock* block, uint32_t index, bool isStatic) noexcept {
+  for (; block != nullptr; block = __atomic_load_n(&block->next, __ATOMIC_ACQUIRE)) {
+    const uint32_t n = __atomic_load_n(&block->count, __ATOMIC_ACQUIRE);
+    for (uint32_t i = 0; i < n; ++i) {
+      JNIMethodDesc* r = &block->records[i];
+      if (r->methodIndex == index && (r->isStatic != 0) == isStatic) return r;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool JniIds::init() noexcept {
+  return true;
+}
+
+JNIMethodDesc* JniIds::methodID(void* ee, ClassOrInterfTypeDesc* td, uint32_t index,
+                                bool isStatic) noexcept {
+  uint64_t& head = chainHead(td);
+  auto* first = reinterpret_cast<JNIMethodBlock*>(__atomic_load_n(&head, __ATOMIC_ACQUIRE));
+  if (JNIMethodDesc* r = findRecord(first, index, isStatic)) return r;
+  void* const accessor = ProfilingCalls::selectAccessor(td, index, isStatic);
+  JNIMethodDesc* made = memory::gc::sections::runGCSafe([&]() -> JNIMethodDesc* {
+    os::CriticalSectionGuard held(methodIdLock);
+    auto* block = reinterpret_cast<JNIMethodBlock*>(__atomic_load_n(&head, __ATOMIC_ACQUIRE));
+    if (JNIMethodDesc* r = findRecord(block, index, isStatic)) return r;
+    JNIMethodBlock* last = block;
+    while (last != nullptr && last->next != nullptr) last = last->next;
+    JNIMethodBlock* target = last;
+    if (target == nullptr || target->count == JNIMethodBlock::RECORDS) {
+      target = static_cast<JNIMethodBlock*>(memory::HCA::allocate(sizeof(JNIMethodBlock)));
+      if (target == nullptr) return nullptr;
+      target->count = 0;
+      target->next = nullptr;
+      if (last == nullptr) {
+        __atomic_store_n(&head, reinterpret_cast<uint64_t>(target), __ATOMIC_RELEASE);
+      } else {
+        __atomic_store_n(&last->next, target, __ATOMIC_RELEASE);
+      }
+    }
+    JNIMethodDesc* r = &target->records[target->count];
+    r->accessor = accessor;
+    r->td = td;
+    r->methodIndex = static_cast<uint16_t>(index);
+    r->isStatic = isStatic ? 1 : 0;
+    r->callCounter = 0;
+    // Published only once complete.
+    __atomic_store_n(&target->count, target->count + 1, __ATOMIC_RELEASE);
+    return r;
+  });
+  if (made == nullptr) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError);
+  }
+  return made;
+}
 
 bool JniIds::initNumbering() noexcept {
   os::CriticalSectionGuard held(numberingLock);

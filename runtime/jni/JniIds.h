@@ -11,6 +11,11 @@
 //   long form (bit 15 set), every static field and the other instance
 //               fields: bits 0-14 = index + 1.
 // A field ID is never 0.
+//
+// A method ID is the address of a permanent 24-byte JNIMethodDesc whose
+// first word is the routine of the method's variadic call. The records live
+// in blocks of eight chained from the class object; a record never moves and
+// is never freed, so one method always has one ID.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +26,33 @@ struct ClassOrInterfTypeDesc;
 
 namespace qkrn::jni {
 
+struct JNIMethodDesc {
+  void* accessor;  // the variadic-call routine of the method's return type
+  typedesc::ClassOrInterfTypeDesc* td;
+  uint16_t methodIndex;
+  uint8_t isStatic;
+  uint8_t callCounter;  // raised per variadic call up to 10; nothing reads it
+};
+static_assert(sizeof(JNIMethodDesc) == 24);
+
+// Eight records, published by the count (lock-free readers see only
+// complete records).
+struct JNIMethodBlock {
+  static constexpr uint32_t RECORDS = 8;
+  uint32_t count;
+  JNIMethodDesc records[RECORDS];
+  JNIMethodBlock* next;
+};
+
 struct JniIds {
   static constexpr uint32_t INITIAL_CAPACITY = 4096;
   static constexpr uint32_t MAX_NUMBER = 0x7fff;
   static constexpr uint32_t LONG_FORM = 0x8000;
   static constexpr uint32_t LONG_INTERFACE = 0x80000000u;
 
+  // Core initialisation, early: the method-ID lock (static data, ready at
+  // load; kept as the start-up step).
+  static bool init() noexcept;
   // Core initialisation: the numbering table of 4,096 entries. False after
   // "Unable to allocate %d bytes for JNI types numeration." when it cannot
   // be had. Numbering without it makes the table on first use.
@@ -43,6 +69,13 @@ struct JniIds {
 
   static uint64_t fieldID(typedesc::ClassOrInterfTypeDesc* td, uint32_t index, bool instance,
                           uint32_t offset, bool longInterface) noexcept;
+
+  // The method's ID: the record of (index, static flag) in the class's
+  // blocks, made under the method-ID lock when there is none (its accessor
+  // chosen by the method's return type). Null with OutOfMemoryError pending
+  // on `ee` when no block can be had.
+  static JNIMethodDesc* methodID(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index,
+                                 bool isStatic) noexcept;
 
   // ---- Field-ID decoders ----
   static bool isLongForm(uint64_t id) noexcept { return (id & LONG_FORM) != 0; }

@@ -8,15 +8,20 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 
@@ -71,11 +76,59 @@ uint64_t findClassFromBootLoader(ExecEnv* env, const char* name) noexcept {
   return result;
 }
 
+// The entry protocol of the services that may raise: UNSAFE, the native
+// frame saved around the work, an object result as a local reference (null
+// when the work raised).
+template <typename Work>
+uint64_t bracketed(ExecEnv* env, Work work) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const uint64_t object = work();
+  const uint64_t result =
+      env->exceptionObj != 0 || object == 0 ? 0 : LocalReference::createFromJNI(env, object);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+// java.lang.Class.getName: the class object's dotted name ("int", "[I",
+// "[Ljava.lang.String;" as the class objects are named).
+uint64_t getClassName(ExecEnv* env, uint64_t cls) noexcept {
+  return bracketed(env, [&]() -> uint64_t {
+    const uint64_t object = JNIReference::decode(cls);
+    if (object == 0) {
+      excepts::StandardExceptions::throwCode(env, excepts::ExceptionCode::NullPointerException);
+      return 0;
+    }
+    return jobject::JavaString::newStringUTF(
+        env, typedesc::classobj::ClassObject::nameOf(jobject::JavaObj::fromReference(object)));
+  });
+}
+
+// A new OS file for the descriptor in the FileDescriptor's `virtualFile`;
+// its `fd` stays.
+void setOSFile(ExecEnv* env, uint64_t fileDescriptor, int32_t osHandle) noexcept {
+  bracketed(env, [&]() -> uint64_t {
+    const uint64_t object = JNIReference::decode(fileDescriptor);
+    if (object == 0) {
+      excepts::StandardExceptions::throwCode(env, excepts::ExceptionCode::NullPointerException);
+      return 0;
+    }
+    const auto* td = reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(
+        jobject::JavaObj::headerOfReference(object)->typeDesc);
+    const int32_t offset = typedesc::Members::builtInFieldOffset(td, "virtualFile", "J");
+    filesys::vfs::OSVirtualFile* file = filesys::vfs::OSVirtualFile::create(env, osHandle);
+    if (file != nullptr) {
+      // The allocation may have let a collection run: decode again.
+      memory::heapword::fieldU64(JNIReference::decode(fileDescriptor),
+                                 static_cast<uint32_t>(offset)) = reinterpret_cast<uint64_t>(file);
+    }
+    return 0;
+  });
+}
+
 // Services whose managed implementations are not built yet: each ends the
 // process as an unbuilt JNI slot does, naming itself.
-[[noreturn]] void getClassName() noexcept {
-  qkrn_jniPlaceholderExit("JVM_GetClassName");
-}
 [[noreturn]] void sleep() noexcept {
   qkrn_jniPlaceholderExit("JVM_Sleep");
 }
@@ -88,15 +141,12 @@ uint64_t findClassFromBootLoader(ExecEnv* env, const char* name) noexcept {
 [[noreturn]] void arrayCopy() noexcept {
   qkrn_jniPlaceholderExit("JVM_ArrayCopy");
 }
-[[noreturn]] void setOSFile() noexcept {
-  qkrn_jniPlaceholderExit("JVMI_SetOSFile");
-}
 
 // The JVMInterface record: 14 function pointers in this order.
 struct Table {
   int64_t (*currentTimeMillis)(ExecEnv*, uint64_t) noexcept;
   void (*raiseSignal)(int32_t) noexcept;
-  void (*getClassName)() noexcept;
+  uint64_t (*getClassName)(ExecEnv*, uint64_t) noexcept;
   void (*sleep)() noexcept;
   void* (*findLibraryEntry)(void*, const char*) noexcept;
   void (*latestUserDefinedLoader)() noexcept;
@@ -104,7 +154,7 @@ struct Table {
   uint64_t (*getClassLoader)(ExecEnv*, uint64_t) noexcept;
   uint64_t (*findClassFromBootLoader)(ExecEnv*, const char*) noexcept;
   void (*arrayCopy)() noexcept;
-  void (*setOSFile)() noexcept;
+  void (*setOSFile)(ExecEnv*, uint64_t, int32_t) noexcept;
   int (*getDefaultJavaVMInitArgs)(void*) noexcept;
   int (*createJavaVM)(void**, void**, void*) noexcept;
   int (*getCreatedJavaVMs)(void**, int, int*) noexcept;

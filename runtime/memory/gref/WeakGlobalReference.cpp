@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 
 namespace qkrn::memory::gref {
@@ -238,6 +240,27 @@ uint32_t WeakRefTable::clearUnmarked() noexcept {
     }
   }
   return cleared;
+}
+
+uint32_t WeakRefTable::updateMoved() noexcept {
+  using rtalloc::PageTable;
+  uint32_t moved = 0;
+  for (Block* b = first(); b != nullptr; b = after(b)) {
+    for (uint32_t i = 0; i < b->highWater; ++i) {
+      const uint64_t word = b->slots[i];
+      if (word == 0 || ((word & LINK_FLAG) != 0 && (word & 1) == 0)) continue;
+      const uint64_t ref = (word & 1) != 0 ? word : word >> 16;
+      const int64_t page = PageTable::pageIndexOf(ref);
+      if ((PageTable::entryLow(page) & PageTable::TAG_EVACUATED) == 0) continue;
+      const jobject::HeapObj* h = jobject::JavaObj::headerOfReference(ref);
+      if ((h->tsWord & jobject::tags::MOVED) == 0) continue;
+      const uint64_t displacement = h->typeDesc;
+      const uint64_t updated = (word & 1) != 0 ? word + displacement : word + (displacement << 16);
+      __atomic_store_n(&b->slots[i], updated, __ATOMIC_RELEASE);
+      ++moved;
+    }
+  }
+  return moved;
 }
 
 void WeakRefTable::releaseEmptyBlocks() noexcept {

@@ -55,6 +55,12 @@ struct WeakRefTable {
   // in-use, non-zero slot whose object was not marked becomes 0. Answers
   // how many were cleared.
   static uint32_t clearUnmarked() noexcept;
+  // Compaction step (world stopped): every in-use, non-zero slot whose
+  // object lies in a page being compacted (page-table tag 4) and carries the
+  // moved bit gets the object's displacement (its header's type-descriptor
+  // word) added: as is to an odd word, shifted left by 16 to an even one.
+  // Answers how many slots moved.
+  static uint32_t updateMoved() noexcept;
   // Collector step: returns wholly free blocks while at least a block's
   // worth of slots is free.
   static void releaseEmptyBlocks() noexcept;

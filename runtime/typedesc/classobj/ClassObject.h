@@ -27,7 +27,7 @@ struct ClassObjectBlock {
   uint8_t loadingState;         // owned by class loading, 0 at creation
   uint8_t pooled;               // 1: a cell of the class-objects pool, else native memory
   uint64_t nextDimensionClass;  // body of the array class with one more dimension
-  uint64_t reserved10;
+  uint64_t jniMethodIds;        // head of the class's chain of JNI method-ID blocks, 0 for none
   uint64_t reserved18;
   uint64_t typeDesc;  // 0 for a class defined at run time until compiled
   uint64_t name;      // native copy of the dotted name

@@ -411,6 +411,31 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
   t.record.clearPending();
 }
 
+// A generated type the compiler never places has no descriptor: finishing
+// refuses the output with an InternalError instead of reading through a
+// null descriptor (ordering the generated types by their name hashes).
+TEST(OutputHandler, AGeneratedTypeLeftUndefinedIsRefusedAtFinish) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  ASSERT_TRUE(h.reset());
+  const auto bytes = typeDescBytes(17);
+  const int32_t typeSeg = h.generateDataSegment(static_cast<int32_t>(2 * bytes.size()), 8);
+  h.appendSegment(typeSeg, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+  h.appendSegment(typeSeg, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+  const int32_t first = h.createGeneratedTypeDescSymbol();
+  h.createGeneratedTypeDescSymbol();  // never defined
+  const int32_t third = h.createGeneratedTypeDescSymbol();
+  h.defineLabel(first, typeSeg, 0);
+  h.defineLabel(third, typeSeg, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(h.finish(), nullptr);
+  EXPECT_NE(t.record.pending(), 0u);
+  EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+  EXPECT_STREQ(StandardExceptions::lastMessage, "JIT output: generated type 1 is not defined");
+  t.record.clearPending();
+  h.release();
+}
+
 using OutputHandlerDeathTest = ::testing::Test;
 
 TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {

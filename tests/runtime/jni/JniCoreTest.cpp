@@ -32,6 +32,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -125,7 +126,7 @@ struct Slot {
   bool built;
 };
 constexpr Slot kSlots[] = {
-#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) == "built"},
+#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) != "placeholder"},
 #include "runtime/jni/JNIFunctions.inc"
 #undef QVM_JNI_SLOT
 };
@@ -380,6 +381,62 @@ TEST_F(JniCore, ADoubleDeleteWeakGlobalRefChangesTheCountsOnce) {
   EXPECT_EQ(after.doubleDeletes, before.doubleDeletes + 1);
   EXPECT_EQ(after.notWeakDeletes, before.notWeakDeletes + 1);
   EXPECT_EQ(after.totalFree, before.totalFree + 1);
+}
+
+// Compaction: a weak slot whose object lies in a page being compacted and
+// carries the moved bit follows the object by its displacement, in both
+// slot forms (the reference itself, or shifted left by 16); a slot of an
+// unmoved object, of a moved object outside such a page, a cleared slot and
+// a free slot keep their words. The page table and the objects are laid out
+// by hand in a region of the child process.
+TEST_F(JniCore, CompactionRelocatesTheWeakSlotsOfMovedObjects) {
+  using qkrn::memory::gref::WeakRefTable;
+  using qkrn::memory::rtalloc::PageTable;
+  auto r = runInChild([&] {
+    constexpr uint64_t kPage = PageTable::PAGE_SIZE;
+    void* region =
+        ::mmap(nullptr, 4 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) _exit(3);
+    const auto base = reinterpret_cast<uint64_t>(region);
+    // The table sits at the region's start: one word per page.
+    PageTable::base = base;
+    PageTable::entryCount = 4;
+    auto* entries = reinterpret_cast<uint32_t*>(base);
+    entries[2] = PageTable::TAG_MARKABLE | PageTable::TAG_EVACUATED;
+    entries[3] = PageTable::TAG_MARKABLE;
+    auto object = [&](int page, int k, bool moved, int64_t displacement) {
+      auto* h = reinterpret_cast<qkrn::jobject::HeapObj*>(base + page * kPage + 64 * k);
+      h->tsWord = moved ? qkrn::jobject::tags::MOVED : 0;
+      h->typeDesc = static_cast<uint64_t>(displacement);
+      return reinterpret_cast<uint64_t>(h) + 0x11;
+    };
+    const uint64_t movedUp = object(2, 1, true, 0x4000);
+    const uint64_t movedDown = object(2, 2, true, -0x8040);
+    const uint64_t inPlace = object(2, 3, false, 0x40);
+    const uint64_t otherPage = object(3, 1, true, 0x40);
+    const uint64_t plain = WeakGlobalReference::create(movedUp);
+    const uint64_t shifted = WeakGlobalReference::create(movedDown);
+    *reinterpret_cast<uint64_t*>(shifted - 2) = movedDown << 16;
+    const uint64_t stays = WeakGlobalReference::create(inPlace);
+    const uint64_t elsewhere = WeakGlobalReference::create(otherPage);
+    const uint64_t cleared = WeakGlobalReference::create(movedUp);
+    WeakGlobalReference::clear(cleared);
+    const uint64_t freed = WeakGlobalReference::create(movedUp);
+    WeakGlobalReference::deleteReference(freed);
+    const uint64_t freeWord = *reinterpret_cast<uint64_t*>(freed - 2);
+
+    std::printf("moved %u\n", WeakRefTable::updateMoved());
+    std::printf("plain %d\n", WeakGlobalReference::read(plain) == movedUp + 0x4000);
+    std::printf("shifted %d %d\n", WeakGlobalReference::read(shifted) == movedDown - 0x8040,
+                *reinterpret_cast<uint64_t*>(shifted - 2) == (movedDown - 0x8040) << 16);
+    std::printf("stays %d\n", WeakGlobalReference::read(stays) == inPlace);
+    std::printf("elsewhere %d\n", WeakGlobalReference::read(elsewhere) == otherPage);
+    std::printf("cleared %d\n", WeakGlobalReference::read(cleared) == 0);
+    std::printf("free %d\n", *reinterpret_cast<uint64_t*>(freed - 2) == freeWord);
+    std::fflush(stdout);
+  });
+  EXPECT_EQ(r.exitCode(), 0);
+  EXPECT_EQ(r.out, "moved 2\nplain 1\nshifted 1 1\nstays 1\nelsewhere 1\ncleared 1\nfree 1\n");
 }
 
 TEST_F(JniCore, StatisticsLines) {

@@ -9,9 +9,15 @@
 extern "C" {
 #define QVM_JNIENV void
 #define QVM_JREF uint64_t
+#define QVM_JMID void*
+#define QVM_JFID uint64_t
+#define QVM_JVALUES const uint64_t*
 #else
 #define QVM_JNIENV JNIEnv
 #define QVM_JREF jobject
+#define QVM_JMID jmethodID
+#define QVM_JFID jfieldID
+#define QVM_JVALUES const jvalue*
 #endif
 
 /* A registration entry, laid out as jni.h's JNINativeMethod. */
@@ -73,6 +79,20 @@ QVM_JREF jnitest_allocObject(QVM_JNIENV* env, QVM_JREF cls);
 int jnitest_isInstanceOf(QVM_JNIENV* env, QVM_JREF o, QVM_JREF cls);
 int jnitest_isAssignableFrom(QVM_JNIENV* env, QVM_JREF a, QVM_JREF b);
 QVM_JREF jnitest_superclass(QVM_JNIENV* env, QVM_JREF cls);
+/* JniCallsScript.c: the call script over p.JniTarget; the number of bytes
+ * written to out, or -1 when the classes or constructors are not found. */
+int jnitest_runCalls(QVM_JNIENV* env, char* out, int size, int withThrows);
+QVM_JMID jnitest_getMethodID(QVM_JNIENV* env, QVM_JREF cls, const char* name, const char* sig,
+                             int isStatic);
+QVM_JFID jnitest_getFieldID(QVM_JNIENV* env, QVM_JREF cls, const char* name, const char* sig,
+                            int isStatic);
+int jnitest_callIntA(QVM_JNIENV* env, QVM_JREF obj, QVM_JMID mid, QVM_JVALUES args);
+QVM_JREF jnitest_newObjectA(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID ctor);
+int jnitest_throwNew(QVM_JNIENV* env, QVM_JREF cls, const char* message);
+QVM_JREF jnitest_callObjectA(QVM_JNIENV* env, QVM_JREF obj, QVM_JMID mid);
+void jnitest_exceptionDescribe(QVM_JNIENV* env);
+int jnitest_callStaticInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid);
+void jnitest_callStaticVoidInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid, int value);
 
 #ifdef __cplusplus
 }

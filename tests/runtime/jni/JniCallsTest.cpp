@@ -1,0 +1,464 @@
+// JNI calls of compiled Java methods, driven from C (JniCallsScript.c, gcc
+// against the platform's jni.h): javac-built classes (tests/runtime/jni/java)
+// found by FindClass through the class road, compiled by the shipped
+// libqjit.so over java.lang.Object from the class library, their method IDs
+// looked up and called through every Call<Type>Method form, NewObject and
+// the member-ID functions. The oracle is java running the same calls
+// (JniTargetOracle).
+#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/filesys/vfs/VirtualFile.h"
+#include "runtime/jni/JNI.h"
+#include "runtime/jni/JniIds.h"
+#include "runtime/jni/LocalRefsPool.h"
+#include "runtime/jni/calls/JNIMetaCall.h"
+#include "runtime/jni/calls/NativeCall.h"
+#include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/jit/JavaRunFixture.h"
+#include "tests/runtime/jni/JniTestLibrary.h"
+
+#include <sstream>
+
+namespace {
+
+using namespace jitrun;
+using qkrn::jni::JNI;
+using qkrn::jni::JniIds;
+using qkrn::jni::JNIMethodDesc;
+using qkrn::thread::ExecEnv;
+using qkrn::typedesc::Members;
+
+class JniCalls : public JavaRun {
+ protected:
+  JniCalls() { fromClassLibrary = true; }
+
+  void SetUp() override {
+    JavaRun::SetUp();
+    // As start-up does: the string pool, the compiler interface's class and
+    // the arguments record, then java.lang.Object from the class library.
+    static const bool pool = qkrn::jobject::strings::StringPool::init();  // once per process
+    ASSERT_TRUE(pool);
+    const uint64_t compilerInterface = ClassLoading::loadClass(
+        ee(), 0, "com.corvantis.vex.runtime.compilerinterface.CompilerInterface");
+    ASSERT_NE(compilerInterface, 0u) << takePending(ee());
+    ASSERT_TRUE(JitDriver::fillArguments(ee())) << takePending(ee());
+    const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+    ASSERT_NE(object, 0u) << takePending(ee());
+    ASSERT_NE(compile(object), nullptr);
+    ASSERT_TRUE(JniIds::initNumbering());
+    env()->jniFunctions = JNI::functionTable();
+    if (env()->localRefsPool.objects == 0) {
+      ASSERT_NE(qkrn::jni::LocalRefsPool::createPlain(&env()->localRefsPool), nullptr);
+    }
+    // FindClass asks the system loader (no caller class is looked for yet).
+    savedSystemLoader = qkrn::classload::StandardClassLoaders::systemLoader;
+    qkrn::classload::StandardClassLoaders::systemLoader = app;
+  }
+  void TearDown() override {
+    qkrn::classload::StandardClassLoaders::systemLoader = savedSystemLoader;
+    JavaRun::TearDown();
+  }
+
+  // Runs native code: the thread SAFE, as between JNI calls.
+ public:
+  ExecEnv* env() { return static_cast<ExecEnv*>(ee()); }
+  template <typename Body>
+  auto nativeCall(Body body) {
+    JNI::leaveToNative(nullptr, env());
+    auto result = body(static_cast<void*>(env()));
+    JNI::enterFromNative(nullptr, env());
+    return result;
+  }
+
+ protected:
+  uint64_t savedSystemLoader = 0;
+};
+
+// The script's lines, made from C.
+std::string runScript(JniCalls* t, bool withThrows) {
+  std::vector<char> out(16384);
+  const int written = t->nativeCall([&](void* e) {
+    return jnitest_runCalls(e, out.data(), static_cast<int>(out.size()), withThrows ? 1 : 0);
+  });
+  const std::string got(out.data());
+  EXPECT_GT(written, 0) << got;
+  EXPECT_LT(static_cast<size_t>(written), out.size() - 1) << "the script's output was cut";
+  return got;
+}
+
+// Every form of every return type, instance, static and non-virtual calls,
+// interface dispatch and overriding, constructors through all three
+// NewObject forms, an argument array, a null receiver.
+TEST_F(JniCalls, EveryCallFormAnswersAsJavaDoes) {
+  const std::string got = runScript(this, false);
+  // The oracle's lines of the calls whose Java code throws are left out:
+  // an exception thrown inside run-time compiled code is not forwarded yet
+  // (see the disabled case below).
+  std::istringstream lines(oracle("p.JniTargetOracle"));
+  std::string expected;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ctorFail ", 0) == 0 || line.rfind("check-1 ", 0) == 0) continue;
+    expected += line + "\n";
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+}
+
+// The same calls from the two places native code runs: a thread with no
+// compiled frames (a C host's attached thread) and a native method called
+// through the kernel's native-call bridge; each call then starts a fresh
+// head of the thread's transition chain.
+TEST_F(JniCalls, TheCallsRunFromAHostThreadAndFromANativeMethod) {
+  std::istringstream lines(oracle("p.JniTargetOracle"));
+  std::string expected;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ctorFail ", 0) == 0 || line.rfind("check-1 ", 0) == 0) continue;
+    expected += line + "\n";
+  }
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(runScript(this, false), expected) << "a host thread";
+
+  // A fresh loader: the classes anew, their statics fresh.
+  qkrn::classload::StandardClassLoaders::systemLoader = newLoader();
+  // Compiled code calls the native method: no native call in progress.
+  env()->rtCallList = {0, 0, 0};
+  std::string got;
+  struct Call {
+    JniCalls* test;
+    std::string* out;
+  } call{this, &got};
+  qkrn::jni::NativeCallRecord record{[](void* argument) noexcept {
+                                       auto* c = static_cast<Call*>(argument);
+                                       std::vector<char> out(16384);
+                                       jnitest_runCalls(c->test->env(), out.data(),
+                                                        static_cast<int>(out.size()), 0);
+                                       *c->out = out.data();
+                                     },
+                                     &call, 0};
+  qkrn::jni::NativeCall::invoke(env(), &record);
+  EXPECT_EQ(got, expected) << "a native method";
+  EXPECT_EQ(env()->rtCallList.frameAddr, 0u) << "the bridge gives the chain back";
+  env()->rtCallList = saved;
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+}
+
+// ExceptionDescribe takes the pending exception and leaves none pending,
+// also when printing fails: here System (from the class library, initialised
+// on the way) has no err stream yet, as before start-up sets it, so nothing
+// is printed. With nothing pending it does nothing.
+TEST_F(JniCalls, ExceptionDescribeLeavesNoExceptionPending) {
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* ctor = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "<init>", "(I)V", 0); }));
+  ASSERT_NE(ctor, nullptr);
+  const uint64_t object = nativeCall([&](void* e) { return jnitest_newObjectA(e, cls, ctor); });
+  ASSERT_NE(object, 0u) << takePending(ee());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  nativeCall([&](void* e) {
+    jnitest_exceptionDescribe(e);
+    return 0;
+  });
+  EXPECT_EQ(env()->exceptionObj, 0u);
+  env()->exceptionObj = object;
+  const uint32_t locals = env()->localRefsPool.index;
+  nativeCall([&](void* e) {
+    jnitest_exceptionDescribe(e);
+    return 0;
+  });
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  EXPECT_EQ(env()->localRefsPool.index, locals) << "its local references go with its frame";
+  EXPECT_EQ(out + err, "");
+  const uint64_t system = ClassLoading::findLoadedClass(ee(), 0, "java.lang.System");
+  ASSERT_NE(system, 0u) << "the printing path loaded System";
+  EXPECT_NE(ClassObject::typeDescOf(ClassObject::fromReference(system)), nullptr)
+      << "and compiled it to read its err stream";
+}
+
+// Ready for exceptions thrown by run-time compiled code: forwarding one out
+// of the compiled method reads the method's code as its code segment
+// record (CodeSegments::findExceptionSite) and crashes. Then a constructor
+// and a method that throw leave their exception pending and answer null/0.
+TEST_F(JniCalls, DISABLED_MethodsThatThrowLeaveTheirExceptionPending) {
+  EXPECT_EQ(runScript(this, true), oracle("p.JniTargetOracle"));
+}
+
+// The look-up rules of method IDs: one permanent record per method (the
+// same address on every look-up, also through a subclass), records of one
+// class chained in blocks of eight, the accessor of the method's own return
+// type; constructors only among the class's own methods; a static flag that
+// differs from the request, or no such method, raises NoSuchMethodError
+// with the name.
+TEST_F(JniCalls, MethodIdsArePermanentRecordsFoundByTheLookupRules) {
+  const uint64_t cls = load("p.JniTarget");
+  const uint64_t sub = load("p.JniTargetSub");
+  const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  auto lookup = [&](uint64_t c, const char* name, const char* sig, bool isStatic) {
+    return static_cast<JNIMethodDesc*>(nativeCall(
+        [&](void* e) { return jnitest_getMethodID(e, c, name, sig, isStatic ? 1 : 0); }));
+  };
+
+  JNIMethodDesc* positive = lookup(cls, "positive", "(I)Z", false);
+  ASSERT_NE(positive, nullptr) << takePending(ee());
+  EXPECT_EQ(lookup(cls, "positive", "(I)Z", false), positive);
+  EXPECT_EQ(lookup(sub, "positive", "(I)Z", false), positive) << "inherited: the declaring class's";
+  EXPECT_EQ(positive->td, td);
+  EXPECT_EQ(positive->methodIndex, Members::findDeclaredMethod(td, "positive", "(I)Z"));
+  EXPECT_EQ(positive->isStatic, 0);
+  EXPECT_EQ(positive->accessor,
+            qkrn::jni::ProfilingCalls::selectAccessor(td, positive->methodIndex, false));
+  JNIMethodDesc* sGet = lookup(cls, "sGet", "()I", true);
+  ASSERT_NE(sGet, nullptr) << takePending(ee());
+  EXPECT_EQ(sGet->isStatic, 1);
+  // Accessors follow the return type and the static flag.
+  EXPECT_NE(sGet->accessor, lookup(cls, "check", "(I)I", false)->accessor);
+  EXPECT_EQ(lookup(cls, "kind", "()I", false)->accessor,
+            lookup(cls, "check", "(I)I", false)->accessor);
+  EXPECT_NE(lookup(cls, "narrow", "(I)B", false)->accessor, positive->accessor);
+
+  // Every method of the class: distinct records, the same on a second pass.
+  std::vector<JNIMethodDesc*> ids;
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const bool isStatic = (Members::methodModifiers(td, i) & 0x8) != 0;
+    ids.push_back(JniIds::methodID(ee(), td, i, isStatic));
+  }
+  ASSERT_GT(ids.size(), 2 * qkrn::jni::JNIMethodBlock::RECORDS) << "spans several blocks";
+  EXPECT_EQ(std::set<JNIMethodDesc*>(ids.begin(), ids.end()).size(), ids.size());
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const bool isStatic = (Members::methodModifiers(td, i) & 0x8) != 0;
+    EXPECT_EQ(JniIds::methodID(ee(), td, i, isStatic), ids[i]) << i;
+    EXPECT_EQ(ids[i]->methodIndex, i);
+  }
+
+  const struct {
+    uint64_t cls;
+    const char* name;
+    const char* sig;
+    bool isStatic;
+  } missing[] = {
+      {sub, "<init>", "()V", false},     // Object's constructor is not JniTargetSub's
+      {cls, "positive", "(I)Z", true},   // an instance method asked as static
+      {cls, "sGet", "()I", false},       // a static method asked as instance
+      {cls, "absent", "()V", false},     // none of that name
+      {cls, "positive", "(J)Z", false},  // none of that descriptor
+  };
+  for (const auto& m : missing) {
+    EXPECT_EQ(lookup(m.cls, m.name, m.sig, m.isStatic), nullptr) << m.name;
+    EXPECT_EQ(takePending(ee()), std::string("java.lang.NoSuchMethodError: ") + m.name);
+  }
+  EXPECT_NE(lookup(object, "<init>", "()V", false), nullptr) << takePending(ee());
+}
+
+// Field IDs: the short form for an instance field with a small index and
+// offset, the long form for a static field, the declaring class's number,
+// the same ID through a subclass; a wrong static flag or descriptor raises
+// NoSuchFieldError with the name.
+TEST_F(JniCalls, FieldIdsEncodeTheDeclaringClassAndTheField) {
+  const uint64_t cls = load("p.JniTarget");
+  const uint64_t sub = load("p.JniTargetSub");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  auto lookup = [&](uint64_t c, const char* name, const char* sig, bool isStatic) {
+    return nativeCall(
+        [&](void* e) { return jnitest_getFieldID(e, c, name, sig, isStatic ? 1 : 0); });
+  };
+  auto indexOf = [&](const char* name, const char* sig) {
+    const int32_t i = Members::findField(td, name, sig);
+    EXPECT_GE(i, 0) << name;
+    return static_cast<uint32_t>(i);
+  };
+  const uint64_t number = JniIds::classNumber(td);
+  for (const char* name : {"base", "wide"}) {
+    const char* sig = name[0] == 'b' ? "I" : "J";
+    const uint32_t i = indexOf(name, sig);
+    const auto offset = static_cast<uint64_t>(Members::fieldOffset(td, i));
+    ASSERT_LE(offset, 0xffu);
+    const uint64_t id = lookup(cls, name, sig, false);
+    EXPECT_EQ(id, number << 16 | uint64_t{i + 1} << 8 | offset) << name;
+    EXPECT_EQ(JniIds::fieldClass(id), td);
+    EXPECT_EQ(JniIds::fieldIndex(id), i);
+    EXPECT_EQ(JniIds::shortOffset(id), offset);
+    EXPECT_EQ(lookup(sub, name, sig, false), id) << "through the subclass";
+  }
+  const uint32_t created = indexOf("created", "I");
+  EXPECT_EQ(lookup(cls, "created", "I", true), number << 16 | JniIds::LONG_FORM | (created + 1));
+  EXPECT_EQ(takePending(ee()), "");
+
+  const struct {
+    const char* name;
+    const char* sig;
+    bool isStatic;
+  } missing[] = {
+      {"created", "I", false},  // static asked as instance
+      {"base", "I", true},      // instance asked as static
+      {"base", "J", false},     // another descriptor
+      {"absent", "I", false},
+  };
+  for (const auto& m : missing) {
+    EXPECT_EQ(lookup(cls, m.name, m.sig, m.isStatic), 0u) << m.name;
+    EXPECT_EQ(takePending(ee()), std::string("java.lang.NoSuchFieldError: ") + m.name);
+  }
+}
+
+// An exception pending before a call is pending after it, the call having
+// run; the variadic accessors count calls up to 10 and the A form does not;
+// a call with too little stack left raises StackOverflowError and runs
+// nothing.
+TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* sGet = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "sGet", "()I", 1); }));
+  auto* sSet = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "sSet", "(I)V", 1); }));
+  ASSERT_NE(sGet, nullptr);
+  ASSERT_NE(sSet, nullptr);
+  nativeCall([&](void* e) {
+    jnitest_callStaticVoidInt(e, cls, sSet, 41);
+    return 0;
+  });
+
+  // Some exception object, pending across a call.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "absent", "()V", 0); }),
+            nullptr);
+  const uint64_t pending = env()->exceptionObj;
+  ASSERT_NE(pending, 0u);
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41);
+  EXPECT_EQ(env()->exceptionObj, pending);
+  env()->exceptionObj = 0;
+
+  const uint8_t before = sGet->callCounter;
+  for (int i = 0; i < 12; ++i) {
+    nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); });
+  }
+  EXPECT_EQ(sGet->callCounter, 10) << "from " << int{before};
+  nativeCall([&](void* e) { return jnitest_callIntA(e, cls, sGet, nullptr); });
+  EXPECT_EQ(sGet->callCounter, 10);
+
+  // The stack base just below this frame: no call has room.
+  ASSERT_TRUE(qkrn::excepts::PreallocatedExceptions::init(ee())) << takePending(ee());
+  const uint64_t stackBase = env()->stackBase;
+  env()->stackBase = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) - 8192;
+  nativeCall([&](void* e) {
+    jnitest_callStaticVoidInt(e, cls, sSet, 99);
+    return 0;
+  });
+  env()->stackBase = stackBase;
+  EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
+  EXPECT_NE(env()->exceptionObj, 0u);
+  env()->exceptionObj = 0;
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41)
+      << "the method did not run";
+}
+
+// The JVM interface's class-name and OS-file services, called as the shim
+// calls them: Class.getName's text for classes, arrays and primitives (a
+// null class raises NullPointerException and answers null); a new OS file
+// in the descriptor's `virtualFile`, its `fd` untouched.
+TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
+  using qkrn::jni::jvm::JVMInterface;
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::builtin::PrimTypeCode;
+  auto* const* table = JVMInterface::table();
+  auto getClassName = reinterpret_cast<uint64_t (*)(void*, uint64_t)>(table[2]);
+  auto setOSFile = reinterpret_cast<void (*)(void*, uint64_t, int32_t)>(table[10]);
+  const uint64_t cls = load("p.JniTarget");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* intType = reinterpret_cast<TypeDesc*>(PrimTypeCode::typeDescForLetter('I'));
+  const struct {
+    uint64_t cls;
+    const char* name;
+  } classes[] = {
+      {cls, "p.JniTarget"},
+      {ClassLoading::loadClass(ee(), 0, "java.lang.Object"), "java.lang.Object"},
+      {VR_GetClassObject(intType, 0), "int"},
+      {VR_GetClassObject(intType, 1), "[I"},
+      {VR_GetClassObject(ClassObject::typeDescOf(ClassObject::fromReference(cls)), 2),
+       "[[Lp.JniTarget;"},
+  };
+  for (const auto& c : classes) {
+    ASSERT_NE(c.cls, 0u) << c.name;
+    const uint64_t name = nativeCall([&](void* e) { return getClassName(e, c.cls); });
+    ASSERT_NE(name, 0u) << c.name << takePending(ee());
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(name)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(name)));
+    EXPECT_EQ(std::string(chars.begin(), chars.end()), c.name);
+  }
+  EXPECT_EQ(nativeCall([&](void* e) { return getClassName(e, 0); }), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+
+  const uint64_t fdClass = load("p.JniFileDescriptor");
+  auto* fdType = compile(fdClass);
+  ASSERT_NE(fdType, nullptr);
+  auto* ctor = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, fdClass, "<init>", "()V", 0); }));
+  ASSERT_NE(ctor, nullptr) << takePending(ee());
+  const uint64_t descriptor =
+      nativeCall([&](void* e) { return jnitest_newObjectA(e, fdClass, ctor); });
+  ASSERT_NE(descriptor, 0u) << takePending(ee());
+  const auto fdOffset = static_cast<uint32_t>(Members::builtInFieldOffset(fdType, "fd", "I"));
+  const auto fileOffset =
+      static_cast<uint32_t>(Members::builtInFieldOffset(fdType, "virtualFile", "J"));
+  EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7) << "the constructor ran";
+  EXPECT_EQ(qkrn::memory::heapword::fieldU64(descriptor, fileOffset), 0u);
+  nativeCall([&](void* e) {
+    setOSFile(e, descriptor, 2);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  auto* file = reinterpret_cast<qkrn::filesys::vfs::OSVirtualFile*>(
+      qkrn::memory::heapword::fieldU64(descriptor, fileOffset));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->handle(), 2);
+  EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
+  qkrn::filesys::vfs::VirtualFile::release(file);
+}
+
+// ThrowNew: the class's (String) constructor with the message, or its
+// no-argument one for a null message, makes the pending exception, and no
+// local reference stays; a class without that constructor answers -1 with
+// NoSuchMethodError pending. ThrowNew checks no class: the library's String
+// (whose copy constructor takes the message) stands in for an exception
+// class, which the run-time compiler cannot compile yet.
+TEST_F(JniCalls, ThrowNewConstructsThePendingException) {
+  const uint64_t string = ClassLoading::loadClass(ee(), 0, "java.lang.String");
+  const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+  auto* stringType = compile(string);
+  ASSERT_NE(stringType, nullptr);
+  for (const char* text : {"boom", ""}) {
+    const uint32_t locals = env()->localRefsPool.index;
+    EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, string, text); }), 0);
+    const uint64_t thrown = env()->exceptionObj;
+    ASSERT_NE(thrown, 0u) << text;
+    env()->exceptionObj = 0;
+    EXPECT_EQ(env()->localRefsPool.index, locals) << "the string's and the object's references go";
+    EXPECT_EQ(qkrn::jobject::JavaObj::headerOfReference(thrown)->typeDesc,
+              reinterpret_cast<uint64_t>(stringType));
+    const auto* chars = qkrn::jobject::JavaString::chars(thrown);
+    EXPECT_EQ(std::string(chars, chars + qkrn::jobject::JavaString::count(thrown)), text);
+  }
+  // A null message: the no-argument constructor.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, object, nullptr); }), 0);
+  const uint64_t plain = env()->exceptionObj;
+  ASSERT_NE(plain, 0u);
+  EXPECT_EQ(
+      qkrn::jobject::JavaObj::headerOfReference(plain)->typeDesc,
+      reinterpret_cast<uint64_t>(ClassObject::typeDescOf(ClassObject::fromReference(object))));
+  env()->exceptionObj = 0;
+  // Object has no (String) constructor.
+  EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, object, "x"); }), -1);
+  EXPECT_EQ(takePending(ee()), "java.lang.NoSuchMethodError: <init>");
+}
+
+}  // namespace
