@@ -22,7 +22,7 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 
 namespace {
 
@@ -156,12 +156,15 @@ void BM_ReaderOnly(benchmark::State& state) {
 BENCHMARK(BM_ReaderOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reading, declaring and making the member objects of every class, in a new
-// request per pass (superclasses and interfaces are made when first needed).
+// driver's request per pass over the fake kernel (superclasses and
+// interfaces are made when first needed).
 void BM_ReadDeclareMembers(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    qjit::testing::FrontEndFixture front;
+    qjit::testing::DriverRequestFixture front;
+    front.kernel().logCalls = false;
     for (const auto& [name, bytes] : c.classes) front.addClass(name, bytes);
+    front.open();
     auto start = std::chrono::steady_clock::now();
     for (const auto& entry : c.classes) benchmark::DoNotOptimize(front.get(entry.first));
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -23,8 +23,8 @@
 #include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
 
 namespace qjit::testing {
 namespace {
@@ -41,7 +41,7 @@ Bytes objectClass() {
 }
 
 struct FrontFixture : ::testing::Test {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   FrontFixture() { front.addClass("java/lang/Object", objectClass()); }
 
   void add(const ClassFileBuilder& b, const std::string& name) { front.addClass(name, b.build()); }
@@ -59,6 +59,10 @@ struct FrontFixture : ::testing::Test {
 // The exception code and message an error class throws, or "usable".
 std::string failure(fe::JClass* cls) {
   if (cls->isOrdinary() && !cls->stateBits18or19()) return "usable";
+  // A class without a class file is the driver's special class; a class
+  // whose supertype is special is special by it.
+  if (cls->stateBit(18)) return "special";
+  if (cls->stateBit19()) return "special by " + cls->specialTarget()->className().str();
   const fe::NodeTriple* body = cls->classAttrBody();
   if (body == nullptr) return "special";
   return std::to_string(body->code) + " " + body->message.str();
@@ -236,13 +240,17 @@ TEST_F(FrontFixture, StubsCarryTheReadersReason) {
   add(magic, "p/Magic");
   EXPECT_EQ(failure(front.get("p/Magic")),
             std::to_string(fe::stdexc_ClassFormatError) + " False magic number: -889275713");
-  // No file: ClassFormatError with the class's name.
-  EXPECT_EQ(failure(front.get("p/Missing")),
-            std::to_string(fe::stdexc_ClassFormatError) + " p/Missing");
+  // No class file: the driver's special class.
+  EXPECT_EQ(failure(front.get("p/Missing")), "special");
+  // A stub without the reader's reason: ClassFormatError with the class's
+  // name.
+  JavaClassParser::clearLastError();
+  EXPECT_EQ(failure(jbcFront::declareClassStub(front.loaderName("p/Unread"), false)),
+            std::to_string(fe::stdexc_ClassFormatError) + " p/Unread");
 
   // The failure flag: VerifyError with the last error, or the fixed text.
   JavaClassParser::clearLastError();
-  fe::JClass* failed = jbcFront::declareClassStub(front.model().loaderName("p/Failed", 2), true);
+  fe::JClass* failed = jbcFront::declareClassStub(front.loaderName("p/Failed"), true);
   EXPECT_EQ(failure(failed),
             std::to_string(fe::stdexc_VerifyError) + " error during class loading");
   EXPECT_EQ(fe::pcK::currentNumber(), failed->number);
@@ -266,6 +274,9 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
   addClass("p/ImplementsHidden", 0x21, "java/lang/Object", {"q/HiddenI"});
   addClass("p/ExtendsBroken", 0x21, "p/ExtendsFinal");
   addClass("p/ExtendsMissing", 0x21, "p/Nowhere");
+  addClass("p/ImplementsMissing", 0x21, "java/lang/Object", {"p/NowhereI"});
+  addClass("p/Rejected", 0x221, "java/lang/Object");  // interface without abstract
+  addClass("p/ExtendsRejected", 0x21, "p/Rejected");
   {
     ClassFileBuilder b("p/FinalMembers");
     b.superClass = b.cls("p/Final");
@@ -286,7 +297,9 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
       {"p/ExtendsHidden", "13 class p/ExtendsHidden cannot access its superclass q/Hidden"},
       {"p/ImplementsHidden", "13 class p/ImplementsHidden cannot access its superclass q/HiddenI"},
       {"p/ExtendsBroken", "7 class p/ExtendsFinal extends final class p/Final"},
-      {"p/ExtendsMissing", "10 p/Nowhere"},
+      {"p/ExtendsMissing", "special by p/Nowhere"},
+      {"p/ImplementsMissing", "special by p/NowhereI"},
+      {"p/ExtendsRejected", "10 Invalid class modifiers: 221"},
       {"p/FinalMembers", "7 class p/FinalMembers extends final class p/Final"},
   };
   for (const Case& c : cases) {
@@ -296,7 +309,8 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
   // An interface entry that is a class stops the walk: later entries are not
   // looked up (p/Later, named by the pool, is only declared, never made) and
   // no interface is recorded.
-  for (const PartCompleter::Call& call : front.completer().calls()) EXPECT_NE(call.cls, "p/Later");
+  fe::JClass* later = front.find("p/Later");
+  EXPECT_TRUE(later == nullptr || later->objFlag0());
   EXPECT_TRUE(front.get("p/ListsClass")->superinterfaces().empty());
   // An error class gets no members; its version and size are still set.
   fe::JClass* fm = front.get("p/FinalMembers");
@@ -486,11 +500,14 @@ TEST_F(FrontFixture, MemberClassesAndLazyCompletion) {
   EXPECT_EQ((*o->innerClasses)[0].number, 0x0009);
   // Classes named at level 2 are declared with their parts pending and made
   // when something asks for them.
-  fe::JClass* a = front.get("p/O$A");
-  size_t before = front.completer().calls().size();
+  fe::JClass* a = front.find("p/O$A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->objFlag0());
+  EXPECT_NE(a->pending, 0u);
   EXPECT_EQ(failure(a), "usable");
   EXPECT_EQ(a->superclass(), front.get("java/lang/Object"));
-  EXPECT_GT(front.completer().calls().size(), before);
+  // The driver's completer made it.
+  EXPECT_FALSE(a->objFlag0());
 }
 
 }  // namespace
@@ -836,7 +853,8 @@ TEST_F(DialectFixture, TrustedClassesTakeTheDialect) {
   ASSERT_NE(sizeAlign, nullptr);
   EXPECT_EQ(sizeAlign->size, 24);
   EXPECT_EQ(sizeAlign->alignment, 4);
-  EXPECT_TRUE(front.model().reports().empty());
+  EXPECT_EQ(front.diagnostics().errorCount, 0);
+  EXPECT_EQ(front.diagnostics().warningCount, 0);
 }
 
 TEST_F(DialectFixture, UntrustedClassesIgnoreTheDialect) {
@@ -897,7 +915,7 @@ TEST(FrontEndDialect, IntrinsicsOutsideValueClassesByTheWellKnownNames) {
   };
   // The row's machine word is the target's, as the registry interns it.
   const std::string addressRow = [] {
-    FrontEndFixture probe;
+    DriverRequestFixture probe;
     return known::KnownNames::methodDescriptor(54).str();
   }();
   const Case cases[] = {
@@ -911,7 +929,7 @@ TEST(FrontEndDialect, IntrinsicsOutsideValueClassesByTheWellKnownNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls + "." + c.name + " " + std::to_string(c.flags));
-    FrontEndFixture f;
+    DriverRequestFixture f;
     f.addClass("java/lang/Object", objectClass());
     if (c.cls != "p/U") f.trust(c.cls);
     ClassFileBuilder b(c.cls);
@@ -995,10 +1013,6 @@ TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
   addClass("p/Final", 0x31, "java/lang/Object");
   addClass("p/Bad", 0x21, "p/Final");
   front.addClassDir(QVM_BOOT_CLASSES);
-  // The extra pass checks every class referenced; here each is made when
-  // declared (the driver's completion of lazily declared classes before
-  // that check is its own).
-  front.setEager(true);
 
   fe_jbc::FrontEndHandler handler;
   fe::pcO::setFrontEndFlag(false);
