@@ -3,6 +3,7 @@
 // supertypes and cycles, referenced classes, the code-free size, members,
 // thrown classes, deprecation and string constants.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <functional>
@@ -442,6 +443,23 @@ TEST_F(FrontFixture, StringConstantsAreCollectedOnce) {
 
 // A chain of classes each extending the next: deeper than the nesting limit
 // the compilation ends with an internal error, never a stack overflow.
+// Runs `body` on a thread of its own with a stack of `bytes`: how deep the
+// front end nests depends on the stack its thread has (a compiler thread's
+// own), and sanitizer builds make every frame larger.
+void onStackOf(size_t bytes, const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 TEST_F(FrontFixture, LongSuperclassChains) {
   auto chain = [&](const std::string& prefix, int length) {
     for (int i = 0; i < length; ++i) {
@@ -450,10 +468,12 @@ TEST_F(FrontFixture, LongSuperclassChains) {
     }
   };
   chain("p/Ok", 1000);
-  EXPECT_EQ(failure(front.get("p/Ok0")), "usable");
-  EXPECT_EQ(front.get("p/Ok0")->superclass(), front.get("p/Ok1"));
   chain("p/Deep", 50000);
-  EXPECT_EQ(failureOf([&] { front.get("p/Deep0"); }), "assert at src/fe_jbc/jbcFront:1390");
+  onStackOf(size_t{256} << 20, [&] {
+    EXPECT_EQ(failure(front.get("p/Ok0")), "usable");
+    EXPECT_EQ(front.get("p/Ok0")->superclass(), front.get("p/Ok1"));
+    EXPECT_EQ(failureOf([&] { front.get("p/Deep0"); }), "assert at src/fe_jbc/jbcFront:1390");
+  });
 }
 
 // Interfaces of a 40-level diamond ladder: each level's two interfaces
