@@ -54,7 +54,11 @@ std::vector<uint8_t> generatedClass(int i) {
   b.interfaces.push_back(b.cls("gen/I" + std::to_string(i % kInterfaces)));
   const char* fieldTypes[] = {"I", "J", "D", "Ljava/lang/String;", "[I", "Lgen/C0;"};
   for (int f = 0; f < 6; ++f) {
-    b.fields.push_back(b.field(f % 2 == 0 ? 0x2 : 0x1, "f" + std::to_string(f), fieldTypes[f]));
+    // The name built by appending (g++ 12 at -O3 sees a false overlap in
+    // "f" + std::to_string(f)).
+    std::string fieldName = "f";
+    fieldName += std::to_string(f);
+    b.fields.push_back(b.field(f % 2 == 0 ? 0x2 : 0x1, fieldName, fieldTypes[f]));
   }
   b.fields.push_back(b.field(0x19, "LIMIT", "I"));
   b.fields.back().attributes.push_back(
