@@ -22,7 +22,7 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 
 namespace {
 
@@ -54,7 +54,11 @@ std::vector<uint8_t> generatedClass(int i) {
   b.interfaces.push_back(b.cls("gen/I" + std::to_string(i % kInterfaces)));
   const char* fieldTypes[] = {"I", "J", "D", "Ljava/lang/String;", "[I", "Lgen/C0;"};
   for (int f = 0; f < 6; ++f) {
-    b.fields.push_back(b.field(f % 2 == 0 ? 0x2 : 0x1, "f" + std::to_string(f), fieldTypes[f]));
+    // The name built by appending (g++ 12 at -O3 sees a false overlap in
+    // "f" + std::to_string(f)).
+    std::string fieldName = "f";
+    fieldName += std::to_string(f);
+    b.fields.push_back(b.field(f % 2 == 0 ? 0x2 : 0x1, fieldName, fieldTypes[f]));
   }
   b.fields.push_back(b.field(0x19, "LIMIT", "I"));
   b.fields.back().attributes.push_back(
@@ -156,12 +160,15 @@ void BM_ReaderOnly(benchmark::State& state) {
 BENCHMARK(BM_ReaderOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reading, declaring and making the member objects of every class, in a new
-// request per pass (superclasses and interfaces are made when first needed).
+// driver's request per pass over the fake kernel (superclasses and
+// interfaces are made when first needed).
 void BM_ReadDeclareMembers(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    qjit::testing::FrontEndFixture front;
+    qjit::testing::DriverRequestFixture front;
+    front.kernel().logCalls = false;
     for (const auto& [name, bytes] : c.classes) front.addClass(name, bytes);
+    front.open();
     auto start = std::chrono::steady_clock::now();
     for (const auto& entry : c.classes) benchmark::DoNotOptimize(front.get(entry.first));
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -381,6 +381,9 @@ bool qcJIT::Initialize(std::string_view outputName) {
     fe::pcO::setResolver(&ps().resolver);
     fe::pcO::readOptions();
     fe::Activation::readOptions();
+    // The well-known names start the request: the drop listener, the
+    // request's generation of their caches, the machine word of '&'.
+    known::KnownNames::initFromOptions();
     fe::ClassTrustQuery::install(&ps().trust);
     fe_jbc::JavaClassParser::setIgnoreClassFileVersion(
         JIT_RT_intfModule::typeInfo().ignoreClassFileVersion());

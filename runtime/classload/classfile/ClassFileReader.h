@@ -42,6 +42,8 @@ class ClassFileReader {
   }
   uint32_t remaining() const noexcept { return length_ - position_; }
   uint32_t position() const noexcept { return position_; }
+  // The first byte of the file (texts are views from here on).
+  const uint8_t* base() const noexcept { return bytes_; }
   // A u2 length, then that many bytes as a text over the file's bytes.
   ByteText readUtf8();
 

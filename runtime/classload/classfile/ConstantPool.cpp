@@ -29,24 +29,6 @@ void requireVersion51(const ClassFileParser& p, int32_t tag) {
 
 }  // namespace
 
-ConstantPoolStrings::~ConstantPoolStrings() {
-  parsermemory::release(texts_);
-}
-
-bool ConstantPoolStrings::reserve(uint32_t n) noexcept {
-  texts_ = static_cast<ByteText*>(
-      parsermemory::allocator().allocateArray(n == 0 ? 1 : n, sizeof(ByteText)));
-  return texts_ != nullptr;
-}
-
-void ConstantPoolStrings::shrinkToFit() noexcept {
-  // A smaller block is kept only when the allocator gives one; the larger
-  // one stays valid otherwise.
-  if (void* smaller = parsermemory::growArray(texts_, size_ == 0 ? 1 : size_, sizeof(ByteText))) {
-    texts_ = static_cast<ByteText*>(smaller);
-  }
-}
-
 ConstantPool::~ConstantPool() {
   if (ownsEntries_) parsermemory::release(entries_);
 }
@@ -74,12 +56,10 @@ void ConstantPool::read(ClassFileParser& parser, ClassFileReader& reader, uint64
   entries_ = room != nullptr
                  ? room
                  : static_cast<uint64_t*>(parsermemory::allocator().allocateWords(count_));
-  if (entries_ == nullptr || !strings_.reserve(count_)) outOfMemory(parser.ee());
+  if (entries_ == nullptr) outOfMemory(parser.ee());
+  base_ = reader.base();
   for (uint32_t i = 0; i < count_; ++i) entries_[i] = 0;
   readEntries(parser, reader);
-  // Most classes have far fewer texts than entries: the rest of the room
-  // goes back before the texts are read by reference.
-  strings_.shrinkToFit();
   if (parser.formatChecks()) {
     checkReferences(parser);
     checkNamesAndSignatures(parser);
@@ -93,9 +73,11 @@ void ConstantPool::readEntries(ClassFileParser& parser, ClassFileReader& r) {
   for (uint32_t i = 1; i < count_; ++i) {
     const int32_t tag = static_cast<int32_t>(r.readU1());
     switch (tag) {
-      case tags::UTF8:
-        entries_[i] = word(strings_.add(r.readUtf8()), 0, tag);
+      case tags::UTF8: {
+        const ByteText text = r.readUtf8();
+        entries_[i] = word(static_cast<uint32_t>(text.data - base_), text.length, tag);
         break;
+      }
       case tags::INTEGER:
       case tags::FLOAT:
         entries_[i] = word(r.position(), 0, tag);

@@ -1,9 +1,10 @@
 // The constant pool of a class defined at run time: one packed 64-bit word
-// per index and the list of Utf8 texts (views of the class-file bytes).
+// per index. A Utf8 entry's word locates its text in the class-file bytes
+// the parser keeps, so the texts need no room of their own.
 //
 // Entry word: bits 0-7 the tag (0 for an empty slot), bit 8 the mark, bits
 // 16-31 the first 16-bit index, bits 32-63 the second value:
-//   Utf8 1: 0 | text number            Integer 3, Float 4: 0 | value offset
+//   Utf8 1: length | byte offset       Integer 3, Float 4: 0 | value offset
 //   Long 5, Double 6: 0 | value offset Class 7: name index | record number
 //                                      (all ones until ClassRefCollector)
 //   String 8: string index | 0         Field/Method/InterfaceMethodref 9-11:
@@ -30,28 +31,6 @@ inline constexpr int32_t UTF8 = 1, INTEGER = 3, FLOAT = 4, LONG = 5, DOUBLE = 6,
                          NAME_AND_TYPE = 12, METHOD_HANDLE = 15, METHOD_TYPE = 16,
                          INVOKE_DYNAMIC = 18;
 }
-
-// The texts of the pool's Utf8 entries; an entry's number is its index.
-class ConstantPoolStrings {
- public:
-  ~ConstantPoolStrings();
-  // Room for n texts (the pool's count bounds them); false when memory runs out.
-  bool reserve(uint32_t n) noexcept;
-  // Gives back the room beyond the texts added (before any text is viewed
-  // by reference).
-  void shrinkToFit() noexcept;
-  uint32_t add(ByteText text) noexcept {
-    texts_[size_] = text;
-    return size_++;
-  }
-  uint32_t size() const noexcept { return size_; }
-  // The text of a number below size().
-  const ByteText& get(uint32_t number) const noexcept { return texts_[number]; }
-
- private:
-  ByteText* texts_ = nullptr;
-  uint32_t size_ = 0;
-};
 
 class ConstantPool {
  public:
@@ -85,9 +64,11 @@ class ConstantPool {
   bool isValidIndex(uint32_t index) const noexcept { return index < count_; }
   // The raw entry; index below length().
   uint64_t entryAt(uint32_t index) const noexcept { return entries_[index]; }
-  // The text of a Utf8 entry; the caller has checked the tag.
-  const ByteText& utf8At(uint32_t index) const noexcept {
-    return strings_.get(secondOf(entries_[index]));
+  // The text of a Utf8 entry (a view of the class-file bytes); the caller
+  // has checked the tag.
+  ByteText utf8At(uint32_t index) const noexcept {
+    const uint64_t e = entries_[index];
+    return {base_ + secondOf(e), firstOf(e)};
   }
   // The name of a Class entry whose name index holds a Utf8 entry, else an
   // empty text (only possible with format checks off).
@@ -98,19 +79,20 @@ class ConstantPool {
   void setClassTypeIndex(uint32_t index, uint32_t nameIndex, uint32_t typeIndex) noexcept;
   void markEntry(uint32_t index) noexcept { entries_[index] |= MARK; }
   int32_t maxBootstrapIndex() const noexcept { return maxBootstrapIndex_; }
-  const ConstantPoolStrings& strings() const noexcept { return strings_; }
 
  private:
   void readEntries(ClassFileParser& parser, ClassFileReader& reader);
   void checkReferences(const ClassFileParser& parser) const;
   void checkNamesAndSignatures(ClassFileParser& parser) const;
   // The text of a Utf8 entry named by a checked reference.
-  const ByteText& textOf(uint32_t utf8Index) const noexcept { return utf8At(utf8Index); }
+  ByteText textOf(uint32_t utf8Index) const noexcept { return utf8At(utf8Index); }
 
   uint32_t count_ = 0;
   uint64_t* entries_ = nullptr;
   bool ownsEntries_ = true;
-  ConstantPoolStrings strings_;
+  // The class-file bytes that the reader reads (Utf8 offsets count from
+  // here).
+  const uint8_t* base_ = nullptr;
   int32_t maxBootstrapIndex_ = -1;
 };
 

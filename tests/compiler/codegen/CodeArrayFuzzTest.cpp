@@ -1,4 +1,4 @@
-// A seeded in-process fuzzing run: the code arrays of the corpus's static
+// Seeded in-process fuzzing runs: the code arrays of the corpus's static
 // methods, mutated (bit flips, random and significant bytes, inserted,
 // deleted, duplicated and cut runs), compiled through the baseline bridge.
 // Every input must end in code or an internal error, leave the next
@@ -75,12 +75,17 @@ std::vector<uint8_t> mutate(std::mt19937_64& rng, std::vector<uint8_t> code) {
   return code;
 }
 
-TEST(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind) {
+// 10^6 inputs in five runs of 200,000 (each its own seed and test, so that
+// they run side by side). Every input compiles directly; every eighth also
+// through the bridge, with the recompilation after a failure and, on every
+// 64th of those, the allocation failure.
+class CodeArrayFuzz : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind) {
   CodeArrayFuzzer fuzzer;
-  constexpr uint64_t kSeed = 0x5eed'c0de;
-  // 200,000 inputs: about 35 s under ASan/UBSan, 7 s without.
   constexpr int kInputs = 200000;
-  std::mt19937_64 rng(kSeed);
+  constexpr int kBridgeEvery = 8;
+  std::mt19937_64 rng(GetParam());
   ::testing::internal::CaptureStdout();
   // Each kind of fault once (its text up to the first digit), with the
   // first input that showed it.
@@ -88,7 +93,8 @@ TEST(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind
   int faults = 0;
   for (int i = 0; i < kInputs; ++i) {
     size_t method = static_cast<size_t>(rng() % fuzzer.methodCount());
-    std::string fault = fuzzer.run(method, mutate(rng, fuzzer.originalCode(method)));
+    std::string fault =
+        fuzzer.run(method, mutate(rng, fuzzer.originalCode(method)), i % kBridgeEvery == 0);
     if (fault.empty()) continue;
     ++faults;
     std::string kind = fault.substr(fault.find(':') + 1);
@@ -99,12 +105,21 @@ TEST(CodeArrayFuzz, MutatedCodeEndsInCodeOrAnInternalErrorAndLeavesNothingBehind
   std::string kinds;
   for (const auto& [kind, example] : faultKinds) kinds += "\n  " + example;
   EXPECT_EQ(faults, 0) << kinds;
-  EXPECT_EQ(fuzzer.tally.inputs, static_cast<uint64_t>(kInputs));
+  const auto& t = fuzzer.tally;
+  EXPECT_EQ(t.inputs, static_cast<uint64_t>(kInputs));
+  EXPECT_EQ(t.compiled + t.internalErrors, static_cast<uint64_t>(kInputs));
   // The mutations reach both ends: some inputs compile, many are refused.
-  EXPECT_GT(fuzzer.tally.compiled, kInputs / 50u);
-  EXPECT_GT(fuzzer.tally.internalErrors, kInputs / 10u);
-  EXPECT_EQ(fuzzer.tally.outOfMemory, kInputs / 64u);
+  EXPECT_GT(t.compiled, kInputs / 50u);
+  EXPECT_GT(t.internalErrors, kInputs / 10u);
+  // The bridge's checks ran on their share, after failures too.
+  EXPECT_EQ(t.bridged, static_cast<uint64_t>(kInputs / kBridgeEvery));
+  EXPECT_GT(t.recompiledAfterFailure, t.bridged / 10);
+  EXPECT_EQ(t.outOfMemory, t.bridged / 64);
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveSeeds, CodeArrayFuzz,
+                         ::testing::Values(0x5eedc0deu, 0x5eedc0dfu, 0x5eedc0e0u, 0x5eedc0e1u,
+                                           0x5eedc0e2u));
 
 }  // namespace
 }  // namespace qjit::codegen_testing

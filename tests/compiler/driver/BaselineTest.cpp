@@ -22,8 +22,8 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
-#include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/FakeKernel.h"
 #include "tests/compiler/testing/TestHooks.h"
 #include "tests/testing/ChildProcess.h"
 

@@ -27,7 +27,7 @@
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
-#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FakeKernel.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::u {

@@ -26,7 +26,7 @@
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "runtime/jobject/ExportedDeclarations.h"
-#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FakeKernel.h"
 
 namespace qjit::u {
 namespace {

@@ -23,8 +23,8 @@
 #include "compiler/u/TextPos.h"
 #include "compiler/u/TimeRec.h"
 #include "compiler/u/qcJIT.h"
-#include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/FakeKernel.h"
 #include "tests/compiler/testing/TestHooks.h"
 #include "tests/testing/ChildProcess.h"
 

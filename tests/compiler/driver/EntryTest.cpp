@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FakeKernel.h"
 
 using qjit::testing::KernelRequest;
 namespace jit = qkrn::common::jit;

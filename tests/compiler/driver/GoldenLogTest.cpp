@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FakeKernel.h"
 
 namespace {
 

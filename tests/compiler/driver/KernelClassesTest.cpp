@@ -19,8 +19,8 @@
 #include "compiler/fe_TD/TDObjectsLoader.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
-#include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/testing/FailureOf.h"
+#include "tests/compiler/testing/FakeKernel.h"
 #include "tests/compiler/testing/TestHooks.h"
 
 namespace qjit::fe_TD {

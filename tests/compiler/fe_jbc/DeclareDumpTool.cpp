@@ -1,5 +1,5 @@
 // fe_declare_dump <class dirs> <classes...>: declares javac-built classes
-// through the front end (the front-end fixture playing the driver) and
+// through the driver's requests over the fake kernel and
 // prints, per class, its access and state words, whether it is trusted, its
 // version and code-free size, its source name, supertypes and member
 // classes, every field and method (descriptor, access flags, the front
@@ -17,7 +17,7 @@
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 
 using namespace qjit;
 
@@ -66,7 +66,7 @@ void dumpMembers(fe::JClass* cls, std::string& out) {
 }
 
 std::string dump(const char* dir, const std::vector<std::string>& classes) {
-  testing::FrontEndFixture front;
+  testing::DriverRequestFixture front;
   std::string dirs = dir;
   for (size_t from = 0; from <= dirs.size();) {
     size_t colon = dirs.find(':', from);
@@ -84,6 +84,12 @@ std::string dump(const char* dir, const std::vector<std::string>& classes) {
            (cls->trusted ? "yes" : "no") + " version " + std::to_string(cls->majorVersion) + "." +
            std::to_string(cls->minorVersion) + " code-free " + std::to_string(cls->codeFreeSize) +
            "\n";
+    // A class whose supertype has no class file is special by it (the
+    // driver's special class of that name).
+    if (cls->stateBit19()) {
+      out += "  special by " + cls->specialTarget()->className().str() + "\n";
+      continue;
+    }
     if (const fe::NodeTriple* body = cls->classAttrBody()) {
       out += "  error " + std::to_string(body->code) + " " + quoted(body->message.str()) + "\n";
       continue;

@@ -16,7 +16,7 @@
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 
 namespace qjit::testing {
 namespace {
@@ -154,6 +154,13 @@ std::map<std::string, JavapClass> runJavap(const std::vector<std::string>& files
 }
 
 std::string failureText(fe::JClass* cls) {
+  // A class whose supertype has no class file is special by it, directly or
+  // through supertypes special by it.
+  if (cls->stateBit19()) {
+    fe::JClass* target = cls->specialTarget();
+    while (target->stateBit19()) target = target->specialTarget();
+    return "special by " + target->className().str();
+  }
   const fe::NodeTriple* body = cls->classAttrBody();
   if (body == nullptr) return "special";
   return std::to_string(body->code) + " " + body->message.str();
@@ -187,7 +194,7 @@ TEST_P(FrontEndCorpus, EveryClassAgreesWithJavap) {
   std::map<std::string, JavapClass> javap = runJavap(files);
   ASSERT_EQ(javap.size(), files.size());
 
-  FrontEndFixture front;
+  DriverRequestFixture front;
   front.addClassDir(QVM_BOOT_CLASSES);
   front.addClassDir(dir);
   int usable = 0;
@@ -197,11 +204,11 @@ TEST_P(FrontEndCorpus, EveryClassAgreesWithJavap) {
     if (!cls->isOrdinary() || cls->stateBits18or19()) {
       std::string why = failureText(cls);
       EXPECT_FALSE(GetParam().allUsable) << why;
-      // The only reason allowed: a class missing from the class path (its
-      // name is the message of ClassFormatError), reached through a
+      // The only reason allowed: a supertype missing from the class path
+      // (the driver's special class), directly or through another
       // supertype.
-      ASSERT_TRUE(why.starts_with("10 ")) << why;
-      std::string missing = why.substr(3);
+      ASSERT_TRUE(why.starts_with("special by ")) << why;
+      std::string missing = why.substr(11);
       EXPECT_FALSE(
           std::filesystem::exists(std::string(QVM_BOOT_CLASSES) + "/" + missing + ".class"))
           << why;

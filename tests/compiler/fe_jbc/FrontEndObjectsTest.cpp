@@ -3,6 +3,7 @@
 // supertypes and cycles, referenced classes, the code-free size, members,
 // thrown classes, deprecation and string constants.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <functional>
@@ -23,8 +24,8 @@
 #include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
 
 namespace qjit::testing {
 namespace {
@@ -41,7 +42,7 @@ Bytes objectClass() {
 }
 
 struct FrontFixture : ::testing::Test {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   FrontFixture() { front.addClass("java/lang/Object", objectClass()); }
 
   void add(const ClassFileBuilder& b, const std::string& name) { front.addClass(name, b.build()); }
@@ -59,6 +60,10 @@ struct FrontFixture : ::testing::Test {
 // The exception code and message an error class throws, or "usable".
 std::string failure(fe::JClass* cls) {
   if (cls->isOrdinary() && !cls->stateBits18or19()) return "usable";
+  // A class without a class file is the driver's special class; a class
+  // whose supertype is special is special by it.
+  if (cls->stateBit(18)) return "special";
+  if (cls->stateBit19()) return "special by " + cls->specialTarget()->className().str();
   const fe::NodeTriple* body = cls->classAttrBody();
   if (body == nullptr) return "special";
   return std::to_string(body->code) + " " + body->message.str();
@@ -236,13 +241,17 @@ TEST_F(FrontFixture, StubsCarryTheReadersReason) {
   add(magic, "p/Magic");
   EXPECT_EQ(failure(front.get("p/Magic")),
             std::to_string(fe::stdexc_ClassFormatError) + " False magic number: -889275713");
-  // No file: ClassFormatError with the class's name.
-  EXPECT_EQ(failure(front.get("p/Missing")),
-            std::to_string(fe::stdexc_ClassFormatError) + " p/Missing");
+  // No class file: the driver's special class.
+  EXPECT_EQ(failure(front.get("p/Missing")), "special");
+  // A stub without the reader's reason: ClassFormatError with the class's
+  // name.
+  JavaClassParser::clearLastError();
+  EXPECT_EQ(failure(jbcFront::declareClassStub(front.loaderName("p/Unread"), false)),
+            std::to_string(fe::stdexc_ClassFormatError) + " p/Unread");
 
   // The failure flag: VerifyError with the last error, or the fixed text.
   JavaClassParser::clearLastError();
-  fe::JClass* failed = jbcFront::declareClassStub(front.model().loaderName("p/Failed", 2), true);
+  fe::JClass* failed = jbcFront::declareClassStub(front.loaderName("p/Failed"), true);
   EXPECT_EQ(failure(failed),
             std::to_string(fe::stdexc_VerifyError) + " error during class loading");
   EXPECT_EQ(fe::pcK::currentNumber(), failed->number);
@@ -266,6 +275,9 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
   addClass("p/ImplementsHidden", 0x21, "java/lang/Object", {"q/HiddenI"});
   addClass("p/ExtendsBroken", 0x21, "p/ExtendsFinal");
   addClass("p/ExtendsMissing", 0x21, "p/Nowhere");
+  addClass("p/ImplementsMissing", 0x21, "java/lang/Object", {"p/NowhereI"});
+  addClass("p/Rejected", 0x221, "java/lang/Object");  // interface without abstract
+  addClass("p/ExtendsRejected", 0x21, "p/Rejected");
   {
     ClassFileBuilder b("p/FinalMembers");
     b.superClass = b.cls("p/Final");
@@ -286,7 +298,9 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
       {"p/ExtendsHidden", "13 class p/ExtendsHidden cannot access its superclass q/Hidden"},
       {"p/ImplementsHidden", "13 class p/ImplementsHidden cannot access its superclass q/HiddenI"},
       {"p/ExtendsBroken", "7 class p/ExtendsFinal extends final class p/Final"},
-      {"p/ExtendsMissing", "10 p/Nowhere"},
+      {"p/ExtendsMissing", "special by p/Nowhere"},
+      {"p/ImplementsMissing", "special by p/NowhereI"},
+      {"p/ExtendsRejected", "10 Invalid class modifiers: 221"},
       {"p/FinalMembers", "7 class p/FinalMembers extends final class p/Final"},
   };
   for (const Case& c : cases) {
@@ -296,7 +310,8 @@ TEST_F(FrontFixture, SupertypesThatCannotBeUsed) {
   // An interface entry that is a class stops the walk: later entries are not
   // looked up (p/Later, named by the pool, is only declared, never made) and
   // no interface is recorded.
-  for (const PartCompleter::Call& call : front.completer().calls()) EXPECT_NE(call.cls, "p/Later");
+  fe::JClass* later = front.find("p/Later");
+  EXPECT_TRUE(later == nullptr || later->objFlag0());
   EXPECT_TRUE(front.get("p/ListsClass")->superinterfaces().empty());
   // An error class gets no members; its version and size are still set.
   fe::JClass* fm = front.get("p/FinalMembers");
@@ -428,6 +443,23 @@ TEST_F(FrontFixture, StringConstantsAreCollectedOnce) {
 
 // A chain of classes each extending the next: deeper than the nesting limit
 // the compilation ends with an internal error, never a stack overflow.
+// Runs `body` on a thread of its own with a stack of `bytes`: how deep the
+// front end nests depends on the stack its thread has (a compiler thread's
+// own), and sanitizer builds make every frame larger.
+void onStackOf(size_t bytes, const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 TEST_F(FrontFixture, LongSuperclassChains) {
   auto chain = [&](const std::string& prefix, int length) {
     for (int i = 0; i < length; ++i) {
@@ -436,10 +468,12 @@ TEST_F(FrontFixture, LongSuperclassChains) {
     }
   };
   chain("p/Ok", 1000);
-  EXPECT_EQ(failure(front.get("p/Ok0")), "usable");
-  EXPECT_EQ(front.get("p/Ok0")->superclass(), front.get("p/Ok1"));
   chain("p/Deep", 50000);
-  EXPECT_EQ(failureOf([&] { front.get("p/Deep0"); }), "assert at src/fe_jbc/jbcFront:1390");
+  onStackOf(size_t{256} << 20, [&] {
+    EXPECT_EQ(failure(front.get("p/Ok0")), "usable");
+    EXPECT_EQ(front.get("p/Ok0")->superclass(), front.get("p/Ok1"));
+    EXPECT_EQ(failureOf([&] { front.get("p/Deep0"); }), "assert at src/fe_jbc/jbcFront:1390");
+  });
 }
 
 // Interfaces of a 40-level diamond ladder: each level's two interfaces
@@ -486,11 +520,14 @@ TEST_F(FrontFixture, MemberClassesAndLazyCompletion) {
   EXPECT_EQ((*o->innerClasses)[0].number, 0x0009);
   // Classes named at level 2 are declared with their parts pending and made
   // when something asks for them.
-  fe::JClass* a = front.get("p/O$A");
-  size_t before = front.completer().calls().size();
+  fe::JClass* a = front.find("p/O$A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->objFlag0());
+  EXPECT_NE(a->pending, 0u);
   EXPECT_EQ(failure(a), "usable");
   EXPECT_EQ(a->superclass(), front.get("java/lang/Object"));
-  EXPECT_GT(front.completer().calls().size(), before);
+  // The driver's completer made it.
+  EXPECT_FALSE(a->objFlag0());
 }
 
 }  // namespace
@@ -836,7 +873,8 @@ TEST_F(DialectFixture, TrustedClassesTakeTheDialect) {
   ASSERT_NE(sizeAlign, nullptr);
   EXPECT_EQ(sizeAlign->size, 24);
   EXPECT_EQ(sizeAlign->alignment, 4);
-  EXPECT_TRUE(front.model().reports().empty());
+  EXPECT_EQ(front.diagnostics().errorCount, 0);
+  EXPECT_EQ(front.diagnostics().warningCount, 0);
 }
 
 TEST_F(DialectFixture, UntrustedClassesIgnoreTheDialect) {
@@ -897,7 +935,7 @@ TEST(FrontEndDialect, IntrinsicsOutsideValueClassesByTheWellKnownNames) {
   };
   // The row's machine word is the target's, as the registry interns it.
   const std::string addressRow = [] {
-    FrontEndFixture probe;
+    DriverRequestFixture probe;
     return known::KnownNames::methodDescriptor(54).str();
   }();
   const Case cases[] = {
@@ -911,7 +949,7 @@ TEST(FrontEndDialect, IntrinsicsOutsideValueClassesByTheWellKnownNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls + "." + c.name + " " + std::to_string(c.flags));
-    FrontEndFixture f;
+    DriverRequestFixture f;
     f.addClass("java/lang/Object", objectClass());
     if (c.cls != "p/U") f.trust(c.cls);
     ClassFileBuilder b(c.cls);
@@ -995,10 +1033,6 @@ TEST_F(FrontFixture, ProcessClassFinishesUsableClasses) {
   addClass("p/Final", 0x31, "java/lang/Object");
   addClass("p/Bad", 0x21, "p/Final");
   front.addClassDir(QVM_BOOT_CLASSES);
-  // The extra pass checks every class referenced; here each is made when
-  // declared (the driver's completion of lazily declared classes before
-  // that check is its own).
-  front.setEager(true);
 
   fe_jbc::FrontEndHandler handler;
   fe::pcO::setFrontEndFlag(false);

@@ -21,8 +21,9 @@
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/TextPos.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::testing {
 namespace {
@@ -55,7 +56,7 @@ std::string fileOf(const u::SourcePos& pos) {
 }
 
 TEST(FrontEndHooksTest, DefaultCompileClassReportsFault11AtTheCurrentPosition) {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   FaultRecorder sink;
   u::Diagnostics* previous = u::CompilerEnv::sink();
   u::CompilerEnv::setSink(&sink);
@@ -75,7 +76,7 @@ TEST(FrontEndHooksTest, DefaultCompileClassReportsFault11AtTheCurrentPosition) {
 }
 
 TEST(FrontEndHooksTest, TheFrontEndsPassMakesItsEnvironmentCurrent) {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   fe_jbc::FrontEndHandler handler;
   fe::pcK::setFrontEndPass(&handler);
   EXPECT_EQ(fe::pcK::frontEndPass(), &handler);
@@ -88,7 +89,7 @@ TEST(FrontEndHooksTest, TheFrontEndsPassMakesItsEnvironmentCurrent) {
 
 // The front end's position by its line, source name and the current unit.
 TEST(FrontEndEnvironmentTest, PositionsByLineSourceAndUnit) {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   fe::ObjectEnvironment* env = jbcFront::environment();
   const int32_t noLine = 0x7FFFFFFF;
   u::CurrentUnit& unit = u::CompilerEnv::currentUnit();
@@ -122,7 +123,7 @@ TEST(FrontEndEnvironmentTest, PositionsByLineSourceAndUnit) {
 }
 
 TEST(FrontEndEnvironmentTest, SourceNameOfTheDeclaredClassNamesItsPositions) {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   ClassFileBuilder object("java/lang/Object");
   object.superClass = 0;
   front.addClass("java/lang/Object", object.build());
@@ -137,7 +138,7 @@ TEST(FrontEndEnvironmentTest, SourceNameOfTheDeclaredClassNamesItsPositions) {
 }
 
 TEST(DecompileTest, InitOnceAndNewListsInTheRequest) {
-  FrontEndFixture front;
+  DriverRequestFixture front;
   // The name table's and the object model's start-up ran it.
   EXPECT_TRUE(fe::Decompile::initialised());
   EXPECT_TRUE(rts::CommonDefs::initialised());

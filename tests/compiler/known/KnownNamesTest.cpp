@@ -19,8 +19,8 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/u/Diagnostics.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
 #include "tests/compiler/testing/ModelFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
 
@@ -546,7 +546,7 @@ TEST(KnownNamesProcedures, EveryCatalogueEntryOfTheGeneratedClass) {
   std::vector<CatalogueRow> rows = catalogue(reserved);
   ASSERT_EQ(rows.size() + reserved.size(), 213u);
   const std::string ci = "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
-  testing::FrontEndFixture front;
+  testing::DriverRequestFixture front;
   front.addClassDir(QVM_CLASSLIB_CLASSES);
   front.trust(ci);
   EXPECT_EQ(failureOf([] { KnownNames::runtimeProcMethod(1); }), "assert at src/u/CacheAPI:1698");

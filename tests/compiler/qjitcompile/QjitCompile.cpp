@@ -35,8 +35,8 @@
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "tests/compiler/driver/FakeKernel.h"
 #include "tests/compiler/qjitcompile/PlacingOutputHandler.h"
+#include "tests/compiler/testing/FakeKernel.h"
 
 namespace {
 

@@ -9,6 +9,10 @@
 //   - after a failure the next compilation of a sound method gives the very
 //     bytes it gave before any failure;
 //   - a lookup failing with std::bad_alloc is answered 1, silently.
+// The checks through the bridge (its answer, the recompilation after a
+// failure, the allocation failure) may run on every input or on a chosen
+// share of them: the direct compilation, which sees the failure's type,
+// runs on every input.
 // Shared by the seeded in-process test and the libFuzzer target.
 #pragma once
 
@@ -41,6 +45,9 @@ class CodeArrayFuzzer {
 
   struct Tally {
     uint64_t inputs = 0, compiled = 0, internalErrors = 0, outOfMemory = 0;
+    // Inputs also compiled through the bridge, and failures followed by the
+    // sound method's recompilation.
+    uint64_t bridged = 0, recompiledAfterFailure = 0;
   };
 
   CodeArrayFuzzer() {
@@ -84,8 +91,9 @@ class CodeArrayFuzzer {
   }
 
   // Compiles method `index` with `code` as its code array. Answers an empty
-  // string when everything held, else what did not.
-  std::string run(size_t index, const std::vector<uint8_t>& code) {
+  // string when everything held, else what did not. With `throughBridge`
+  // false only the direct compilation runs (and its outcome is checked).
+  std::string run(size_t index, const std::vector<uint8_t>& code, bool throughBridge = true) {
     auto [s, k] = locate(index);
     ++tally.inputs;
     qjit::testing::CodeAttribute attribute = *s->cls.cf.methodCodes[k];
@@ -104,6 +112,12 @@ class CodeArrayFuzzer {
     } catch (const std::exception& e) {
       return "not an internal error compiling " + m->qualifiedName() + ": " + e.what();
     }
+    failed ? ++tally.internalErrors : ++tally.compiled;
+    if (!throughBridge) {
+      forgetOutput(*s);
+      return "";
+    }
+    ++tally.bridged;
     // Through the bridge: the same outcome as a result code.
     errors_.str("");
     int8_t result = s->bridge->compileMethod(kMethodKey);
@@ -114,7 +128,6 @@ class CodeArrayFuzzer {
     if (failed != (errors_.str().rfind("Baseline compilation failed: ", 0) == 0)) {
       return "error stream after " + m->qualifiedName() + ": \"" + errors_.str() + "\"";
     }
-    failed ? ++tally.internalErrors : ++tally.compiled;
     if (failed) {
       // Nothing of the failed method reaches the next one.
       current_ = s->sound.get();
@@ -124,24 +137,29 @@ class CodeArrayFuzzer {
           s->backend.output.codes.back() != s->soundCode) {
         return "compilation after a failure of " + m->qualifiedName() + " differs";
       }
+      ++tally.recompiledAfterFailure;
     }
     // An allocation failure is answered 1 and printed nowhere.
-    if (tally.inputs % 64 == 0) {
+    if (tally.bridged % 64 == 0) {
       errors_.str("");
       if (s->bridge->compileMethod(kOutOfMemoryKey) != 1 || !errors_.str().empty()) {
         return "out of memory not answered 1 silently";
       }
       ++tally.outOfMemory;
     }
-    // Keep memory flat over a long run.
-    s->backend.output.codes.clear();
-    s->backend.output.log.clear();
+    forgetOutput(*s);
     return "";
   }
 
   Tally tally;
 
  private:
+  // Keeps memory flat over a long run.
+  static void forgetOutput(Subject& s) {
+    s.backend.output.codes.clear();
+    s.backend.output.log.clear();
+  }
+
   std::pair<Subject*, size_t> locate(size_t index) const {
     index %= methodCount();
     for (const auto& s : subjects_) {

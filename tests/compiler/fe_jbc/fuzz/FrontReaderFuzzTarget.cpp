@@ -3,7 +3,7 @@
 // declaration. The first input byte chooses the mode, the rest is the class
 // file:
 //   bit 0  declare the class and make its objects when the reader accepts it
-//          (through the front-end fixture, the driver's stand-in);
+//          (in a driver's request over the fake kernel);
 //   bits 1-2  the reader's checks: 0 or 3 the default, 1 VerifyAll (no
 //          check skipped), 2 VerifyNone (method modifiers unchecked);
 //   bit 3  majors above 52 read under the 52 rules.
@@ -26,7 +26,7 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
-#include "tests/compiler/testing/FrontEndFixture.h"
+#include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace {
@@ -62,8 +62,12 @@ bool parse(const uint8_t* bytes, size_t length) {
   return ok;
 }
 
-void declare(const uint8_t* bytes, size_t length) {
-  qjit::testing::FrontEndFixture front;
+void declare(const uint8_t* bytes, size_t length, uint8_t mode) {
+  qjit::testing::DriverRequestFixture front;
+  // The request's start sets the reader's checks from its options: the
+  // input's modes hold from here on.
+  front.open();
+  setModes(mode);
   if (!parse(bytes, length)) return;
   qjit::u::ClassFileRecord* record = JavaClassParser::current();
   const std::string name = record->classNameAt(record->thisClass).str();
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   setModes(mode);
   if ((mode & 1) != 0) {
-    declare(data + 1, size - 1);
+    declare(data + 1, size - 1, mode);
   } else {
     qjit::testing::RequestScope request;
     parse(data + 1, size - 1);

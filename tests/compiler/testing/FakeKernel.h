@@ -1,4 +1,5 @@
-// The kernel's side of a compile request, for tests of the compiler entry:
+// The kernel's side of a compile request, for tests of the compiler entry
+// and of the front end inside the driver's requests:
 // heap objects in the kernel's layouts (byte strings, byte arrays, the
 // arguments record), a type-information provider that serves javac-built
 // class directories, and an output handler that logs every call as text.
@@ -134,8 +135,10 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   }
   const std::string& nameOf(ClassRef ref) { return entry(ref).name; }
 
-  // Every call as "operation argument".
+  // Every call as "operation argument" (while logCalls is on; benchmarks
+  // turn it off).
   std::vector<std::string> calls;
+  bool logCalls = true;
   std::function<void(std::string_view operation)> onCall;
 
   ByteArrayRef getBytecode(ClassRef cls) override {
@@ -163,11 +166,14 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     return true;
   }
   // The kernel's compiler-interface class comes from the runtime's boot
-  // class path: the only trusted class here.
+  // class path: trusted, as are the classes a test names.
   bool isTrustedClass(ClassRef cls) override {
-    return served("isTrustedClass", cls).name ==
-           "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
+    const std::string& name = served("isTrustedClass", cls).name;
+    return name == "com/corvantis/vex/runtime/compilerinterface/CompilerInterface" ||
+           trusted_.count(name) != 0;
   }
+  // Classes of that name are trusted too.
+  void trust(const std::string& name) { trusted_.insert(name); }
   bool ignoreClassFileVersion() override {
     call("ignoreClassFileVersion", "");
     return ignoreVersion_;
@@ -413,7 +419,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     return classes_[index];
   }
   void call(const char* operation, std::string_view argument) {
-    calls.push_back(std::string(operation) + " " + std::string(argument));
+    if (logCalls) calls.push_back(std::string(operation) + " " + std::string(argument));
     if (onCall) onCall(operation);
   }
   Entry& served(const char* operation, ClassRef cls, std::string_view extra = {}) {
@@ -440,6 +446,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   std::vector<std::string> dirs_;
   std::map<std::string, std::vector<uint8_t>> given_;
   std::set<std::string> compiled_;
+  std::set<std::string> trusted_;
   std::vector<std::string> compiledPrefixes_;
   std::map<std::string, Info> infos_;
   struct VerifyError {
