@@ -104,7 +104,8 @@ struct JavaDesc {
   // The descriptor's `methodCodeTable`: the code of each reflected method.
   static void emitMethodCodeTable(fe::JClass* cls);
   // The reflected members, in reflection order: fields without the hidden
-  // ones, methods but the synthetic ones and the interface copies.
+  // ones, methods but the static initializer, the synthetic ones and the
+  // interface copies.
   static std::vector<fe::IRObject*> reflectedFields(fe::JClass* cls);
   static std::vector<fe::IRObject*> reflectedMethods(fe::JClass* cls);
   // All superinterfaces: the superclass chain's from the root, then each

@@ -470,6 +470,9 @@ std::vector<fe::IRObject*> JavaDesc::reflectedMethods(fe::JClass* cls) {
   for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
     auto* m = static_cast<fe::JMethod*>(o);
     if (dynamic_cast<fe::JSyntheticMethod*>(o) != nullptr) continue;
+    // The static initializer is the descriptor's own word, not a member:
+    // the kernel answers it past the reflected methods.
+    if (m->flagBit3()) continue;
     if (interface && m->accessBit9()) continue;
     out.push_back(o);
   }
