@@ -63,9 +63,9 @@ struct JavaDesc {
   static void emitCodeRef(fe::IRObject* object);
   static void emitByteStringRef(const fe::Name& text);
   // A 16-bit type index (fixup kind 9) of the type's descriptor: the class's
-  // own (a class or a primitive type's class), or the array-type symbol
-  // over it; none writes 0. A placeholder class, which needs a local type
-  // symbol of the module, is not supported yet.
+  // own (a class or a primitive type's class, the module's local type
+  // symbol of a placeholder class), or the array-type symbol over it; none
+  // writes 0.
   static void emitTypeRef(fe::IRType* type);
   // Whether a type reference named a class defined elsewhere or absent.
   static bool absentTypesReferenced();

@@ -12,6 +12,8 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
+
+#include "compiler/be_386/AbsentClassDescGen.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
@@ -689,7 +691,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
 }
 
 void JavaDesc::finishModule() {
-  if (absentTypesReferenced()) {
+  // The module's descriptors of the placeholder classes its code or its
+  // descriptor named.
+  const int32_t localTypes = AbsentClassDescGen::writeAll();
+  if (absentTypesReferenced() || localTypes > 0) {
     CodeSegmentDef* descriptor = CodeDef::codeSegmentOf(opAttrs::segment(0));
     check(descriptor != nullptr, 4420);
     CodeDef::add32At(descriptor, kModifiersOffset, static_cast<int32_t>(kImportAbsent));

@@ -22,6 +22,7 @@
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/common/QString.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jit/JitDriver.h"
@@ -197,6 +198,8 @@ class JavaRun : public LoadingTest {
     initVersionRecord();
     LoadingRecords::install();
     ClassLoading::installBootDefinition();
+    // Types absent when a class was compiled resolve on first use.
+    qkrn::classload::resolve::AbsentTypes::install();
     home = tree.dir("home");
     // The class library (under its staged java.home, so its classes are
     // trusted) before the test classes.

@@ -104,6 +104,24 @@ TEST_F(JavaRun, ClassConstantsAnswerTheRuntimesClassObjects) {
         << c.method;
   }
   EXPECT_EQ(call(td, "same", "()I", {}), 1);
+  // A method whose result type is Class answers the same object.
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "typed", "()Ljava/lang/Class;", {})), cls);
+  // An array of a class the kernel holds compiled.
+  auto* stringType = reinterpret_cast<TypeDesc*>(
+      qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::String));
+  ASSERT_NE(stringType, nullptr);
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "strings", "()Ljava/lang/Object;", {})),
+            VR_GetClassObject(stringType, 2));
+  // A class the compiler did not have: the compiled code names it through
+  // the class's absent descriptor, which the first call resolves by name in
+  // the class's loader (loading and compiling it); later calls answer the
+  // same object, the one the loader holds.
+  EXPECT_FALSE(ClassLoading::findLoadedClass(ee(), app, "p.Calc"));
+  const uint64_t other = static_cast<uint64_t>(call(td, "other", "()Ljava/lang/Object;", {}));
+  EXPECT_EQ(other, ClassLoading::findLoadedClass(ee(), app, "p.Calc"));
+  EXPECT_NE(other, 0u);
+  EXPECT_TRUE(JitDriver::typeQueries().isCompiled(other));
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "other", "()Ljava/lang/Object;", {})), other);
 }
 
 // Ready for the compiler's constant-pool references (calls between static
