@@ -229,4 +229,71 @@ TEST_F(CoreClasses, TheCompiledCoreClassesAnswerTheTypeQueriesAsJavapListsThem) 
   EXPECT_TRUE(initializerLast.count("java.lang.Boolean"));
 }
 
+// Static methods of the compiled class library called as compiled code
+// calls them, where no native method is involved (Math has no static
+// initializer; String's texts and the wrappers' TYPE fields need natives):
+// each answer is what java prints for the same call.
+TEST_F(CoreClasses, StaticMethodsOfTheClassLibraryRunAsOnJava) {
+  startUp();
+  compileAll(startOrder());
+  const uint64_t math = ClassLoading::loadClass(ee(), 0, "java.lang.Math");
+  ASSERT_NE(math, 0u) << takePending(ee());
+  ASSERT_EQ(compileOutcome(math), "binds");
+  auto* mathType = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      ClassObject::typeDescOf(ClassObject::fromReference(math)));
+  const Row rows[] = {
+      {"max", "max", "(II)I", {{7, -3}, {false, false}}, false},
+      {"max", "max", "(II)I", {{INT32_MIN, INT32_MAX}, {false, false}}, false},
+      {"min", "min", "(JJ)J", {{int64_t{1} << 40, -(int64_t{1} << 33)}, {true, true}}, true},
+      {"abs", "abs", "(I)I", {{-12345}, {false}}, false},
+      {"abs", "abs", "(I)I", {{INT32_MIN}, {false}}, false},
+      {"floorMod", "floorMod", "(II)I", {{-7, 3}, {false, false}}, false},
+      {"floorMod", "floorMod", "(II)I", {{7, -3}, {false, false}}, false},
+      {"floorDiv", "floorDiv", "(JJ)J", {{-7, 2}, {true, true}}, true},
+      {"floorDiv", "floorDiv", "(JJ)J", {{INT64_MIN, -1}, {true, true}}, true},
+      {"multiplyExact", "multiplyExact", "(JJ)J", {{-(int64_t{1} << 31), 3}, {true, true}}, true},
+      {"negateExact", "negateExact", "(I)I", {{INT32_MAX}, {false}}, false},
+      {"toIntExact", "toIntExact", "(J)I", {{-(int64_t{1} << 31)}, {true}}, false},
+  };
+  EXPECT_EQ(runRows(mathType, rows), oracle("p.CoreCallsOracle"));
+}
+
+// Exceptions through compiled frames (a test class over the compiled class
+// library): each frame names its code-segment record, through which the
+// kernel finds the call site's handler (here finally blocks, which count
+// and throw again); an exception no compiled frame catches reaches the
+// kernel's caller.
+TEST_F(CoreClasses, ExceptionsPassThroughTheHandlersOfCompiledFrames) {
+  startUp();
+  compileAll(startOrder());
+  const uint64_t cls = load("p.Thrower");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  // The call's outcome, its result or the class of what it threw, and the
+  // finally blocks run so far.
+  const auto run = [&](const char* method, int32_t a, int32_t b) {
+    const int32_t i = Members::findDeclaredMethod(td, method, "(II)I");
+    EXPECT_GE(i, 0) << method;
+    if (i < 0) return std::string();
+    MetaCall mc;
+    MetaCall::init(&mc, &prepareCall, td->methodCodeAddress(static_cast<uint32_t>(i)), 0, 5);
+    const Call args{{a, b}, {false, false}};
+    currentCall = &args;
+    const int32_t outcome = MetaCall::invoke(self.get(), &mc);
+    std::string text = outcome == MetaCall::OK
+                           ? std::to_string(static_cast<int32_t>(mc.returnValue))
+                       : outcome == MetaCall::EXCEPTION && mc.invocationException != 0
+                           ? qvm::testing::ExceptionObjects::className(mc.invocationException)
+                           : "outcome " + std::to_string(outcome);
+    return text + " " + std::to_string(static_cast<int32_t>(call(td, "cleanups", "()I", {})));
+  };
+  EXPECT_EQ(run("guarded", 7, 2), "3 1");
+  EXPECT_EQ(run("guarded", 7, 0), "java.lang.ArithmeticException 2");
+  EXPECT_EQ(run("divide", 1, 0), "java.lang.ArithmeticException 2");
+  EXPECT_EQ(run("twice", 6, 2), "3 14");
+  // The second guarded call throws: its finally, then twice's.
+  EXPECT_EQ(run("twice", 0, 5), "java.lang.ArithmeticException 26");
+}
+
 }  // namespace
