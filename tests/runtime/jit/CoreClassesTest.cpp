@@ -296,4 +296,45 @@ TEST_F(CoreClasses, ExceptionsPassThroughTheHandlersOfCompiledFrames) {
   EXPECT_EQ(run("twice", 0, 5), "java.lang.ArithmeticException 26");
 }
 
+// Constant-pool references of a test class over the compiled class
+// library: calls between static methods and static fields.
+TEST_F(CoreClasses, StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
+  startUp();
+  compileAll(startOrder());
+  const uint64_t cls = load("p.StaticMath");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  const Row rows[] = {
+      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
+      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
+      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
+      {"fact", "fact", "(I)J", {{20}, {false}}, true},
+      {"fact", "fact", "(I)J", {{0}, {false}}, true},
+      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
+      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
+      {"bump", "bump", "(I)I", {{5}, {false}}, false},
+      {"bump", "bump", "(I)I", {{-2}, {false}}, false},
+      {"accumulate", "accumulate", "(J)J", {{7}, {true}}, true},
+      {"accumulate", "accumulate", "(J)J", {{-1}, {true}}, true},
+      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
+      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
+      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
+  };
+  EXPECT_EQ(runRows(td, rows), oracle("p.StaticMathOracle"));
+}
+
+// Constructors and instance methods of a test class over the compiled
+// class library: a static method that makes an object and calls its
+// methods.
+TEST_F(CoreClasses, InstanceMethodsRunThroughAStaticEntry) {
+  startUp();
+  compileAll(startOrder());
+  const uint64_t cls = load("p.Objects");
+  ASSERT_NE(cls, 0u);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
+}
+
 }  // namespace
