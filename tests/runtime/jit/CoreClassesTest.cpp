@@ -99,6 +99,15 @@ class CoreClasses : public JavaRun {
     EXPECT_EQ(outcomes, expected);
   }
 
+  // A test class (application loader) compiled over the compiled core
+  // classes, as start-up leaves them.
+  ClassOrInterfTypeDesc* overTheLibrary(const char* name) {
+    startUp();
+    compileAll(startOrder());
+    const uint64_t cls = load(name);
+    return cls != 0 ? compile(cls) : nullptr;
+  }
+
   static std::vector<std::string> startOrder() {
     return {std::begin(kStartOrder), std::end(kStartOrder)};
   }
@@ -264,11 +273,7 @@ TEST_F(CoreClasses, StaticMethodsOfTheClassLibraryRunAsOnJava) {
 // and throw again); an exception no compiled frame catches reaches the
 // kernel's caller.
 TEST_F(CoreClasses, ExceptionsPassThroughTheHandlersOfCompiledFrames) {
-  startUp();
-  compileAll(startOrder());
-  const uint64_t cls = load("p.Thrower");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
+  ClassOrInterfTypeDesc* td = overTheLibrary("p.Thrower");
   ASSERT_NE(td, nullptr);
   // The call's outcome, its result or the class of what it threw, and the
   // finally blocks run so far.
@@ -299,11 +304,7 @@ TEST_F(CoreClasses, ExceptionsPassThroughTheHandlersOfCompiledFrames) {
 // Constant-pool references of a test class over the compiled class
 // library: calls between static methods and static fields.
 TEST_F(CoreClasses, StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
-  startUp();
-  compileAll(startOrder());
-  const uint64_t cls = load("p.StaticMath");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
+  ClassOrInterfTypeDesc* td = overTheLibrary("p.StaticMath");
   ASSERT_NE(td, nullptr);
   const Row rows[] = {
       {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
@@ -328,11 +329,7 @@ TEST_F(CoreClasses, StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
 // class library: a static method that makes an object and calls its
 // methods.
 TEST_F(CoreClasses, InstanceMethodsRunThroughAStaticEntry) {
-  startUp();
-  compileAll(startOrder());
-  const uint64_t cls = load("p.Objects");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
+  ClassOrInterfTypeDesc* td = overTheLibrary("p.Objects");
   ASSERT_NE(td, nullptr);
   EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
 }
