@@ -59,7 +59,9 @@ class CoreClasses : public JavaRun {
   // (placing a class interns its string literals), the compiler-interface
   // class loaded from rt.jar, the compiler's arguments record naming it.
   void startUp() {
-    ASSERT_TRUE(qkrn::jobject::strings::StringPool::init());
+    // The pool lives for the process, as start-up makes it once.
+    static const bool pooled = qkrn::jobject::strings::StringPool::init();
+    ASSERT_TRUE(pooled);
     const uint64_t compilerInterface = ClassLoading::loadClass(
         ee(), 0, "com.corvantis.vex.runtime.compilerinterface.CompilerInterface");
     ASSERT_NE(compilerInterface, 0u) << takePending(ee());
