@@ -122,6 +122,12 @@ TEST_F(JavaRun, ClassConstantsAnswerTheRuntimesClassObjects) {
   EXPECT_NE(other, 0u);
   EXPECT_TRUE(JitDriver::typeQueries().isCompiled(other));
   EXPECT_EQ(static_cast<uint64_t>(call(td, "other", "()Ljava/lang/Object;", {})), other);
+  // An array of that class: the absent array descriptor over the resolved
+  // element.
+  auto* calcType = ClassObject::typeDescOf(ClassObject::fromReference(other));
+  ASSERT_NE(calcType, nullptr);
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "others", "()Ljava/lang/Object;", {})),
+            VR_GetClassObject(reinterpret_cast<TypeDesc*>(calcType), 2));
 }
 
 // The type queries over the compiled class read its descriptor and

@@ -22,6 +22,10 @@ public interface Consts {
         return Calc.class;
     }
 
+    static Object others() {
+        return Calc[][].class;
+    }
+
     static Object strings() {
         return String[][].class;
     }
