@@ -353,6 +353,12 @@ bincomps::ComponentDescriptor* CompilerOutputHandlerImpl::finish() noexcept {
   if (table == 0) return nullptr;
   cd->typesTable = table;
   if (!byteStrings_->finish(data_, cd)) return nullptr;
+  // A fixup to a label never placed would patch in address 0: code would
+  // call or read through null.
+  if (const int32_t undefined = fixups_.firstUndefinedLabel(symbols_); undefined >= 0) {
+    raiseOutput("finish: symbol %d of the compilation was never defined", undefined);
+    return nullptr;
+  }
   if (!fixups_.apply(cd, symbols_, types_, data_, code_, strings_.get())) return nullptr;
   lastMemoryDelta_ = usedMemory() - usedAtStart_;
   return cd;

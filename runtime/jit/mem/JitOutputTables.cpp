@@ -396,6 +396,14 @@ uint64_t FixupsTable::symbolAddress(int32_t symbol, const JitSymbolTable& symbol
   return symbols.valueOf(symbol);
 }
 
+int32_t FixupsTable::firstUndefinedLabel(const JitSymbolTable& symbols) const noexcept {
+  for (int32_t i = 0; i < entries_.count(); ++i) {
+    const auto s = static_cast<int32_t>(entries_[i].symbol);
+    if (symbols.kindOf(s) == SYM_LABEL && symbols.valueOf(s) == 0) return s;
+  }
+  return -1;
+}
+
 bool FixupsTable::apply(const bincomps::ComponentDescriptor* cd, const JitSymbolTable& symbols,
                         TDTable& types, JitMemoryPool& data, JitMemoryPool& code,
                         const JitStringTable* strings) noexcept {

@@ -261,9 +261,9 @@ class FixupsTable {
   bool apply(const bincomps::ComponentDescriptor* cd, const JitSymbolTable& symbols, TDTable& types,
              JitMemoryPool& data, JitMemoryPool& code, const JitStringTable* strings) noexcept;
   int32_t count() const noexcept { return entries_.count(); }
-  // The first descriptor of the compilation (generated or generated
-  // absent) that no label defined, or -1.
-  int32_t firstUndefined() const noexcept;
+  // The first label of the compilation that a fixup names but no
+  // defineLabel placed, or -1.
+  int32_t firstUndefinedLabel(const JitSymbolTable& symbols) const noexcept;
   const FixupEntry& get(int32_t i) const noexcept { return entries_[i]; }
   void clear() noexcept { entries_.clear(); }
 
