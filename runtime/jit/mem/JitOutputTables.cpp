@@ -156,6 +156,14 @@ int32_t TDTable::add(uint32_t kind, uint64_t typeDesc, int32_t element,
   return index;
 }
 
+int32_t TDTable::firstUndefined() const noexcept {
+  for (int32_t i = 0; i < entries_.count(); ++i) {
+    const TDEntry& e = entries_[i];
+    if ((e.kind == TDE_GENERATED || e.kind == TDE_GENERATED_ABSENT) && e.typeDesc == 0) return i;
+  }
+  return -1;
+}
+
 int32_t TDTable::addArray(int32_t element, uint32_t dimensions) noexcept {
   const uint32_t kind = entries_[element].kind;
   if (kind == TDE_EXISTING || kind == TDE_GENERATED) return add(TDE_ARRAY, 0, element, dimensions);
@@ -400,6 +408,14 @@ uint64_t FixupsTable::symbolAddress(int32_t symbol, const JitSymbolTable& symbol
   if (JitSymbolKinds::isTypeKind(symbols.kindOf(symbol)))
     return types.typeDescOf(static_cast<int32_t>(symbols.valueAsInt(symbol)));
   return symbols.valueOf(symbol);
+}
+
+int32_t FixupsTable::firstUndefinedLabel(const JitSymbolTable& symbols) const noexcept {
+  for (int32_t i = 0; i < entries_.count(); ++i) {
+    const auto s = static_cast<int32_t>(entries_[i].symbol);
+    if (symbols.kindOf(s) == SYM_LABEL && symbols.valueOf(s) == 0) return s;
+  }
+  return -1;
 }
 
 bool FixupsTable::apply(const bincomps::ComponentDescriptor* cd, const JitSymbolTable& symbols,

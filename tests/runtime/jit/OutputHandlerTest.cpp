@@ -411,27 +411,48 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
   t.record.clearPending();
 }
 
-// A generated type the compiler never places has no descriptor: finishing
-// refuses the output with an InternalError instead of reading through a
-// null descriptor (ordering the generated types by their name hashes).
-TEST(OutputHandler, AGeneratedTypeLeftUndefinedIsRefusedAtFinish) {
+// A descriptor the compiler names but never writes (a generated one or a
+// generated absent one) would leave a null type in the local types table,
+// a label never placed a null address: finish refuses the output with an
+// InternalError instead.
+TEST(OutputHandler, ADescriptorOrLabelNamedButNeverWrittenFailsTheFinish) {
   JitTestThread t;
   JitPools pools;
   CompilerOutputHandlerImpl& h = pools.handler;
+  for (bool absent : {false, true}) {
+    ASSERT_TRUE(h.reset());
+    const int32_t seg = h.generateDataSegment(16, 8);
+    const uint8_t zeros[16] = {};
+    h.appendSegment(seg, zeros, 0, 16);
+    // One descriptor written, then the one never written.
+    const int32_t written = h.createGeneratedTypeDescSymbol();
+    h.defineLabel(written, seg, 0);
+    const int32_t missing =
+        absent ? h.createGeneratedAbsentTypeDescSymbol() : h.createGeneratedTypeDescSymbol();
+    h.generateFixup(seg, 8, 5, missing);
+    EXPECT_EQ(h.finish(), nullptr) << absent;
+    EXPECT_NE(t.record.pending(), 0u) << absent;
+    EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError") << absent;
+    EXPECT_STREQ(StandardExceptions::lastMessage,
+                 "JIT output: finish: type descriptor 1 of the compilation was never defined")
+        << absent;
+    t.record.clearPending();
+    h.release();
+  }
+  // The same for a label a fixup names: the code would reach address 0.
   ASSERT_TRUE(h.reset());
-  const auto bytes = typeDescBytes(17);
-  const int32_t typeSeg = h.generateDataSegment(static_cast<int32_t>(2 * bytes.size()), 8);
-  h.appendSegment(typeSeg, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
-  h.appendSegment(typeSeg, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
-  const int32_t first = h.createGeneratedTypeDescSymbol();
-  h.createGeneratedTypeDescSymbol();  // never defined
-  const int32_t third = h.createGeneratedTypeDescSymbol();
-  h.defineLabel(first, typeSeg, 0);
-  h.defineLabel(third, typeSeg, static_cast<int32_t>(bytes.size()));
+  const int32_t code = h.generateCodeSegment(16, 16);
+  const uint8_t call[16] = {0xE8, 0, 0, 0, 0, 0xC3};
+  h.appendSegment(code, call, 0, 16);
+  const int32_t entry = h.createGeneratedSymbol();
+  h.defineLabel(entry, code, 0);
+  const int32_t callee = h.createGeneratedSymbol();
+  h.generateFixup(code, 1, 1, callee);
   EXPECT_EQ(h.finish(), nullptr);
-  EXPECT_NE(t.record.pending(), 0u);
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
-  EXPECT_STREQ(StandardExceptions::lastMessage, "JIT output: generated type 1 is not defined");
+  EXPECT_EQ(std::string(StandardExceptions::lastMessage),
+            "JIT output: finish: symbol " + std::to_string(callee) +
+                " of the compilation was never defined");
   t.record.clearPending();
   h.release();
 }
@@ -562,8 +583,9 @@ namespace {
 
 // Seeded random call sequences through the handler, each finished: every
 // call either succeeds or is refused with InternalError "JIT output: ...",
-// every compilation finishes, and nothing touches memory outside what the
-// pools handed out (ASan and UBSan watch the asan preset's run).
+// every compilation finishes or (a named label left unplaced) is refused,
+// and nothing touches memory outside what the pools handed out (ASan and
+// UBSan watch the asan preset's run).
 TEST(OutputHandlerFuzz, RandomSegmentSymbolAndFixupSequencesNeverCorruptMemory) {
   JitTestThread t;
   uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -576,7 +598,7 @@ TEST(OutputHandlerFuzz, RandomSegmentSymbolAndFixupSequencesNeverCorruptMemory) 
   auto pick = [&](int32_t lo, int32_t hi) {
     return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(hi - lo + 1));
   };
-  int64_t calls = 0, refused = 0;
+  int64_t calls = 0, refused = 0, unfinished = 0;
   const uint8_t bytes[64] = {};
   for (int round = 0; round < 400; ++round) {
     JitPools pools;
@@ -627,10 +649,19 @@ TEST(OutputHandlerFuzz, RandomSegmentSymbolAndFixupSequencesNeverCorruptMemory) 
         t.record.clearPending();
       }
     }
-    ASSERT_NE(h.finish(), nullptr) << "round " << round;
+    // A compilation that left a named label unplaced is refused whole.
+    if (h.finish() == nullptr) {
+      ++unfinished;
+      ASSERT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError") << round;
+      ASSERT_EQ(std::string(StandardExceptions::lastMessage).rfind("JIT output: finish: ", 0), 0u)
+          << StandardExceptions::lastMessage;
+      t.record.clearPending();
+    }
     ASSERT_EQ(t.record.pending(), 0u);
     h.release();
   }
+  EXPECT_GT(unfinished, 0);
+  EXPECT_LT(unfinished, 400);
   EXPECT_EQ(calls, 400 * 250);
   EXPECT_GT(refused, 0);
   EXPECT_LT(refused, calls);
