@@ -34,15 +34,63 @@ def run(host, options=(), main=None, args=(), env=None, props=(), cwd=None):
     return result, values
 
 
-# The steps run in their fixed order; the core-class bootstrap follows them.
+# The steps run in their fixed order; the core-class bootstrap follows them
+# (its steps are traced as step 0, the host stops at its first).
 result, _ = run(given_host, env={"QVM_START_TRACE": "1"})
-steps = [int(m) for m in re.findall(r"^step (\d+) ", result.stdout, re.M)]
+trace = re.findall(r"^step (\d+) (.*)$", result.stdout, re.M)
+steps = [int(n) for n, _ in trace if n != "0"]
 expect(result.returncode == 0, f"trace run status {result.returncode}: {result.stderr}")
+expect(trace and trace[-1] == ("0", "class road") and
+       all(n != "0" for n, _ in trace[:-1]), f"the bootstrap follows the core steps: {trace}")
 expect(steps == sorted(steps) and len(set(steps)) == len(steps), f"steps in order: {steps}")
 for required in (1, 2, 3, 6, 8, 9, 16, 17, 25, 27, 28, 46, 50, 54, 55):
     expect(required in steps, f"step {required} runs ({steps})")
 expect(steps.index(16) < steps.index(17) < steps.index(25) < steps.index(28) < steps.index(50),
        "discovery, table, properties, heap, map in that order")
+
+# The core-class bootstrap on the real start road: the class road, the
+# compiler's arguments, then the core classes in their order, Object first;
+# each binds or the start stops with status 9 and a message naming the class
+# being compiled. The steps that read the core classes (36, 57) come after
+# the last core class; once they bind the start goes on to the main class.
+CORE_ORDER = ["java.lang.Object", "java.lang.String", "java.lang.Class", "java.lang.Thread",
+              "java.lang.ThreadGroup", "java.lang.Throwable", "java.lang.OutOfMemoryError",
+              "java.lang.NegativeArraySizeException", "java.lang.StackOverflowError",
+              "java.lang.NullPointerException", "java.lang.ArrayIndexOutOfBoundsException",
+              "java.lang.ref.Reference", "java.lang.ref.SoftReference",
+              "java.lang.ref.WeakReference", "java.lang.ref.PhantomReference",
+              "java.lang.Cloneable", "java.io.Serializable",
+              "com.corvantis.vex.runtime.compilerinterface.CompilerInterface",
+              "com.corvantis.vex.runtime.jni.NativeCall", "java.lang.invoke.MethodHandle",
+              "java.lang.invoke.LambdaForm", "java.lang.invoke.MemberName",
+              "java.lang.reflect.Field", "java.lang.reflect.Method",
+              "java.lang.reflect.Constructor", "java.lang.reflect.InvocationTargetException",
+              "java.lang.Void", "java.lang.Byte", "java.lang.Boolean", "java.lang.Character",
+              "java.lang.Short", "java.lang.Integer", "java.lang.Long", "java.lang.Float",
+              "java.lang.Double"]
+with tempfile.TemporaryDirectory() as classes:
+    result, _ = run(given_host, ["-Djava.class.path=" + classes], "Hello",
+                    env={"QVM_START_TRACE": "1", "QVM_START_JAVA": "1"})
+    trace = re.findall(r"^step (\d+) (.*)$", result.stdout, re.M)
+    boot = [name for n, name in trace if n == "0"]
+    expect(boot[:3] == ["class road", "compiler arguments", "java.lang.Object"],
+           f"bootstrap begins with the class road, the arguments, Object: {boot}")
+    compiled = [name for name in boot if name in CORE_ORDER]
+    expect(compiled == CORE_ORDER[:len(compiled)], f"core classes in their order: {compiled}")
+    expect("UNRECOVERABLE ERROR" not in result.stderr, f"no crash: {result.stderr!r}")
+    stop = re.search(r"Core class ([\w.$]+) cannot be compiled: (.*)\n\Z", result.stderr)
+    if stop is not None:
+        expect(result.returncode == 9, f"stopped start status {result.returncode}")
+        expect(compiled and stop.group(1) == compiled[-1],
+               f"the message names the class being compiled: {stop.group(1)} after {compiled}")
+        expect(stop.group(2).startswith("java.lang.InternalError: JIT compiler failed to compile " +
+                                        stop.group(1)), f"the compiler's failure: {stop.group(2)}")
+        expect(not any(n in ("36", "57") for n, _ in trace), "no step reads unbound core classes")
+    else:
+        expect(compiled == CORE_ORDER or len(compiled) >= CORE_ORDER.index("java.lang.Double"),
+               f"every core class compiled: {compiled}")
+        after = [n for n, _ in trace[trace.index(("0", "java.lang.Double")) + 1:]]
+        expect(after[:2] == ["36", "57"], f"steps 36 and 57 follow the core classes: {after}")
 
 # Properties of a given Java home.
 lib = f"{runtime}/lib"
