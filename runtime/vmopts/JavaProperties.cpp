@@ -67,14 +67,7 @@ void decodeUtf8(const unsigned char* p, size_t n, std::vector<uint16_t>* out) no
   }
 }
 
-constinit bool checkJavaRequested = false;
-
 }  // namespace
-
-bool VMOptions::checkJava() noexcept {
-  const char* value = getProperty("vex.check.java");
-  return checkJavaRequested || (value != nullptr && parseBoolean(value));
-}
 
 std::uint64_t VMOptions::platformString(void* ee, const char* bytes) noexcept {
   if (bytes == nullptr) return 0;

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-given_host, discovered_host, home, runtime = sys.argv[1:5]
+given_host, discovered_host, home, runtime, jni_host = sys.argv[1:6]
 runtime = os.path.realpath(runtime)
 host_dir = os.path.dirname(given_host)
 failures = []
@@ -91,6 +91,25 @@ with tempfile.TemporaryDirectory() as classes:
                f"every core class compiled: {compiled}")
         after = [n for n, _ in trace[trace.index(("0", "java.lang.Double")) + 1:]]
         expect(after[:2] == ["36", "57"], f"steps 36 and 57 follow the core classes: {after}")
+
+# JNI_CreateJavaVM runs the same steps: a failed step's message on standard
+# error and -1 without an env, or a created machine (0 with an env); a
+# second creation answers -5 either way. A plain C host registers no
+# component, so no version record names the class-to-library map file yet:
+# core initialisation stops at that step (50), after the installation was
+# found by the PATH marker; past it, the core-class bootstrap's stop.
+with tempfile.TemporaryDirectory() as classes:
+    result = subprocess.run([jni_host, f"{runtime}/vexrt/libqkrn.so",
+                             "-Djava.class.path=" + classes],
+                            env={"PATH": f"{home}/bin:/usr/bin:/bin", "LC_ALL": "C"},
+                            capture_output=True, text=True)
+    expect(result.returncode == 0, f"JNI host status {result.returncode}: {result.stderr!r}")
+    expect("UNRECOVERABLE ERROR" not in result.stderr, f"JNI start: {result.stderr!r}")
+    stop = (result.stderr.endswith("Unable to read dynamic components lookup table\n") or
+            re.search(r"Core class ([\w.$]+) cannot be compiled: ", result.stderr) is not None)
+    expect(stop or result.stderr == "", f"JNI start's messages: {result.stderr!r}")
+    wanted = "create=-1 env=null again=-5\n" if stop else "create=0 env=set again=-5\n"
+    expect(result.stdout == wanted, f"JNI answers {result.stdout!r} {result.stderr!r}")
 
 # Properties of a given Java home.
 lib = f"{runtime}/lib"
@@ -236,7 +255,7 @@ registered = {
     "vex.provide.aot.classes.for.url.classloader": "false",
     "vex.aot.package.excluded.from.url.classloader": "p", "vex.jit.verify.all": "false",
     "vex.jit.verify.none": "false", "vex.ignore.class.file.version": "true",
-    "vex.append.classpath.env": "false", "vex.cd.to.user.dir": "false",
+    "vex.append.classpath.env": "false", "vex.check.java": "false", "vex.cd.to.user.dir": "false",
     "vex.testing.hook.dll": "", "vex.do.not.cache.paths": "true",
     "vex.vfs.flush.files.disabled": "true", "vex.vfs.flush.files.verbose": "false",
     "vex.max.fd.limit": "true", "vex.gc.heaplimit": "64m", "vex.gc.timings": "false",
