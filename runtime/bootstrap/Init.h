@@ -24,6 +24,9 @@ struct CommandLine {
   static void init(int argc, char** argv) noexcept;
   static std::int32_t getArgCount() noexcept;
   static const char* getArg(std::int32_t index) noexcept;
+  // The application's String[]: one element per argument, decoded from the
+  // platform encoding; 0 with the exception pending.
+  static std::uint64_t toJavaArgs(thread::ExecEnv* ee) noexcept;
 };
 
 // One step of the core initialisation as the step trace reports it: its

@@ -164,7 +164,7 @@ void MainMethodLauncher::reportLaunchError(ExecEnv* ee, uint64_t exception,
   Term::setExitStatus(1);
 }
 
-uint64_t MainMethodLauncher::javaArguments(ExecEnv* ee) noexcept {
+uint64_t CommandLine::toJavaArgs(ExecEnv* ee) noexcept {
   const int32_t n = CommandLine::getArgCount();
   auto* string = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::String);
   const uint64_t array = memory::jalloc::Allocator::newArrayOf(ee, string->asTypeDesc(), n);
@@ -224,7 +224,7 @@ void MainMethodLauncher::runMain(ExecEnv* ee) noexcept {
     reportLaunchError(ee, 0, "Main method not public.");
     return;
   }
-  const uint64_t args = javaArguments(ee);
+  const uint64_t args = CommandLine::toJavaArgs(ee);
   if (args != 0) JavaCalls::call(ee, code, &args, 1);
   if (const uint64_t escaped = ee->exceptionObj; escaped != 0) {
     ee->exceptionObj = 0;

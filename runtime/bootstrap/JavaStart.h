@@ -22,8 +22,6 @@ struct MainMethodLauncher {
   // status becomes 1.
   static void reportLaunchError(thread::ExecEnv* ee, uint64_t exception,
                                 const char* message) noexcept;
-  // The application's String[] of the start entry's arguments.
-  static uint64_t javaArguments(thread::ExecEnv* ee) noexcept;
 };
 
 // Entries of the application that this kernel build does not contain: each

@@ -80,8 +80,10 @@ std::uint64_t VMOptions::platformString(void* ee, const char* bytes) noexcept {
   } else {
     for (size_t i = 0; i < n; ++i) chars.push_back(p[i]);
   }
-  const uint64_t s =
-      jobject::JavaString::newString(ee, chars.data(), static_cast<int32_t>(chars.size()));
+  // An empty text is the empty String, not null.
+  static constexpr uint16_t kNoChars[1] = {0};
+  const uint64_t s = jobject::JavaString::newString(ee, chars.empty() ? kNoChars : chars.data(),
+                                                    static_cast<int32_t>(chars.size()));
   if (s == 0 && excepts::StandardExceptions::pending(ee) == 0) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
   }

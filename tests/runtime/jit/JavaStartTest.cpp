@@ -4,6 +4,8 @@
 // and the copy of the property table into Java strings (names and values
 // read back from the String objects made).
 #include "runtime/bootstrap/CoreLayoutCheck.h"
+#include "runtime/bootstrap/Init.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/vmopts/PropertyTable.h"
@@ -191,6 +193,39 @@ TEST_F(JavaStart, ThePropertyCopyReachesJavaStringsInTwoPasses) {
   copied = nullptr;
   std::map<std::u16string, std::u16string> again(pairs.begin(), pairs.end());
   EXPECT_EQ(again[u"vex.test.never.set"], u"False");
+}
+
+}  // namespace
+
+namespace {
+
+// The application's arguments: the program name is never one (argc 1 gives
+// an empty array), each element is decoded from the platform encoding, an
+// empty argument stays an empty String.
+TEST_F(JavaStart, TheArgumentsArrayLeavesOutTheProgramNameAndDecodesThePlatformBytes) {
+  using qkrn::bootstrap::CommandLine;
+  using qkrn::jobject::JavaArray;
+  using qkrn::vmopts::VMOptions;
+  ASSERT_TRUE(VMOptions::init());
+  VMOptions::m2DefineProperty("sun.jnu.encoding", "UTF-8");
+  auto elements = [](uint64_t array) {
+    std::vector<std::u16string> out;
+    auto* a = reinterpret_cast<JavaArray*>(array & ~uint64_t{1});
+    auto* refs = reinterpret_cast<uint64_t*>(a->firstElement());
+    for (uint32_t i = 0; i < a->length; ++i) out.push_back(textOf(refs[i]));
+    return out;
+  };
+  char program[] = "prog", plain[] = "a", accented[] = "caf\xc3\xa9", empty[] = "";
+  char* argv[] = {program, plain, accented, empty, nullptr};
+  CommandLine::init(4, argv);
+  uint64_t array = CommandLine::toJavaArgs(self.get());
+  ASSERT_NE(array, 0u) << takePending(ee());
+  EXPECT_EQ(elements(array), (std::vector<std::u16string>{u"a", u"caf\u00e9", u""}));
+  CommandLine::init(1, argv);
+  array = CommandLine::toJavaArgs(self.get());
+  ASSERT_NE(array, 0u) << takePending(ee());
+  EXPECT_TRUE(elements(array).empty());
+  CommandLine::init(0, nullptr);
 }
 
 }  // namespace
