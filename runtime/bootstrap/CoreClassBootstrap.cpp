@@ -1,5 +1,7 @@
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 
+#include <cstring>
+
 #include "runtime/bootstrap/CoreLayoutCheck.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaCalls.h"
@@ -149,38 +151,52 @@ bool CoreClassBootstrap::startClassRoad(thread::ExecEnv* ee) noexcept {
 
 void CoreClassBootstrap::describePending(thread::ExecEnv* ee, util::BStringBuffer* out) noexcept {
   const uint64_t pending = excepts::StandardExceptions::pending(ee);
+  excepts::StandardExceptions::clearPending(ee);
   if (pending == 0) {
     out->append("no reason given");
     return;
   }
-  excepts::StandardExceptions::clearPending(ee);
-  // Until the layouts of String and Throwable are checked, Java texts are
-  // not read: the kernel's own record of the last raise gives the class and
-  // message, and the causes are named by their classes only.
+  // A raise before the core classes can hold it is told by the placeholder
+  // with the class and message the kernel kept.
+  if (pending == excepts::StandardExceptions::placeholder()) {
+    const char* name = excepts::StandardExceptions::lastClassName;
+    const char* message = excepts::StandardExceptions::lastMessage;
+    out->append(name != nullptr ? name : "an exception");
+    if (message != nullptr) {
+      out->append(": ");
+      out->append(message);
+    }
+    return;
+  }
+  // A real exception: its class and its causes' classes. Its message String
+  // is read only once the layouts of String and Throwable are checked;
+  // before, the kernel's record of the last raise gives the message of the
+  // outermost exception when it names the same class.
   uint64_t e = pending;
   int depth = 0;
   for (; e != 0 && depth < 4; ++depth) {
     const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
         jobject::JavaObj::headerOfReference(e)->typeDesc);
-    const bool named = td != nullptr && td->isClassOrInterface();
     if (depth > 0) out->append(" (cause ");
-    if (named) {
-      out->append(reinterpret_cast<const typedesc::ElemTypeDesc*>(td)->nameText());
-    } else {
-      const char* name = excepts::StandardExceptions::lastClassName;
-      out->append(name != nullptr ? name : "an exception");
+    if (td == nullptr || !td->isClassOrInterface()) {
+      out->append("an exception");
+      ++depth;
+      break;
     }
-    const char* lastMessage = excepts::StandardExceptions::lastMessage;
-    if (layoutChecked && named) {
+    const char* name = reinterpret_cast<const typedesc::ElemTypeDesc*>(td)->nameText();
+    out->append(name);
+    if (layoutChecked) {
       if (const uint64_t message = excepts::ExceptionClasses::message(e); message != 0) {
         out->append(": ");
         out->appendJavaString(message);
       }
-    } else if (depth == 0 && lastMessage != nullptr) {
+    } else if (depth == 0 && excepts::StandardExceptions::lastMessage != nullptr &&
+               excepts::StandardExceptions::lastClassName != nullptr &&
+               std::strcmp(excepts::StandardExceptions::lastClassName, name) == 0) {
       out->append(": ");
-      out->append(lastMessage);
+      out->append(excepts::StandardExceptions::lastMessage);
     }
-    if (!named || (!layoutChecked && !throwableChecked)) {
+    if (!throwableChecked) {
       ++depth;
       break;
     }
@@ -207,6 +223,16 @@ ClassOrInterfTypeDesc* CoreClassBootstrap::compileBootClass(thread::ExecEnv* ee,
 bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
   // Every compilation names the compiler-interface class (the kernel's
   // runtime entries) in its arguments: it is loaded, not yet compiled, first.
+  // java.lang.Object is loaded first (every class's superclass): a failure
+  // there names it.
+  if (classload::ClassLoading::loadClass(ee, 0, kCoreClasses[0].name) == 0) {
+    util::BStringBuffer reason;
+    describePending(ee, &reason);
+    ErrorOutput::printf("Core class %s cannot be compiled: %s", kCoreClasses[0].name,
+                        reason.chars());
+    reason.free();
+    return false;
+  }
   Init::traceStep(0, "compiler arguments");
   if (classload::ClassLoading::loadClass(ee, 0, kCompilerInterface) == 0 ||
       !jit::JitDriver::fillArguments(ee)) {

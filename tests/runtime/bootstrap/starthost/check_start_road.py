@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The start-up road through the start hosts: the step order, the system
 properties, class paths of a given and a discovered Java home, the option
-sources and the failures with their texts and statuses."""
+sources and the failures with their texts and statuses; the core-class
+bootstrap on the real road (its order, where it stops, patched rt.jar
+files) and the invocation interface's start."""
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 given_host, discovered_host, home, runtime, jni_host = sys.argv[1:6]
 runtime = os.path.realpath(runtime)
@@ -91,6 +94,77 @@ with tempfile.TemporaryDirectory() as classes:
                f"every core class compiled: {compiled}")
         after = [n for n, _ in trace[trace.index(("0", "java.lang.Double")) + 1:]]
         expect(after[:2] == ["36", "57"], f"steps 36 and 57 follow the core classes: {after}")
+
+# A patched rt.jar under a discovered home (the staged tree, linked, with
+# its own rt.jar): the failure names the core class and the reason, or the
+# layout check names class, field and both offsets; never a crash.
+
+def fake_home(root, patch):
+    """A home whose jre links the staged one's entries but lib/rt.jar, which
+    is the staged rt.jar with `patch` (entry name -> bytes, None: removed)."""
+    os.makedirs(f"{root}/bin")
+    open(f"{root}/bin/vex1100.home", "w").close()
+    jre = f"{root}/profile1.8.0_91/jre"
+    os.makedirs(f"{jre}/lib")
+    for entry in os.listdir(runtime):
+        if entry != "lib":
+            os.symlink(f"{runtime}/{entry}", f"{jre}/{entry}")
+    for entry in os.listdir(f"{runtime}/lib"):
+        if entry != "rt.jar":
+            os.symlink(f"{runtime}/lib/{entry}", f"{jre}/lib/{entry}")
+    with zipfile.ZipFile(f"{runtime}/lib/rt.jar") as src, \
+            zipfile.ZipFile(f"{jre}/lib/rt.jar", "w") as dst:
+        for item in src.infolist():
+            if item.filename in patch:
+                if patch[item.filename] is not None:
+                    dst.writestr(item.filename, patch[item.filename])
+            else:
+                dst.writestr(item, src.read(item.filename))
+
+
+def start_with(patch):
+    with tempfile.TemporaryDirectory() as root:
+        fake_home(root, patch)
+        result, _ = run(discovered_host, [], "Hello",
+                        env={"PATH": f"{root}/bin:/usr/bin:/bin", "QVM_START_JAVA": "1"})
+        return result
+
+
+result = start_with({"java/lang/Object.class": b"\xca\xfe\xba\xbe\x00\x00"})
+expect(result.returncode == 9 and result.stderr ==
+       "Core class java.lang.Object cannot be compiled: java.lang.ClassFormatError: "
+       "Truncated class file\n", f"truncated Object: {result.returncode} {result.stderr!r}")
+result = start_with({"java/lang/String.class": None})
+expect(result.returncode == 9 and result.stderr.startswith("Core class java.lang.Object cannot be "
+                                                           "compiled: java.lang.InternalError: ")
+       and "UNRECOVERABLE" not in result.stderr, f"no String: {result.stderr!r}")
+javac = shutil.which("javac")
+if javac is not None:
+    # Throwable with a field before detailMessage: its message and cause
+    # move 8 bytes away from where the kernel reads them.
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                          "classlib", "src", "java", "lang", "Throwable.java")
+    with open(source) as f:
+        text = f.read()
+    patched = text.replace("  private String detailMessage;\n",
+                           "  private long movesTheFieldsBelow;\n\n  private String detailMessage;\n", 1)
+    expect(patched != text, "Throwable.java declares detailMessage as expected")
+    with tempfile.TemporaryDirectory() as work:
+        os.makedirs(f"{work}/src/java/lang")
+        with open(f"{work}/src/java/lang/Throwable.java", "w") as f:
+            f.write(patched)
+        subprocess.run([javac, "-nowarn", "-source", "8", "-target", "8", "-bootclasspath",
+                        f"{runtime}/lib/rt.jar", "-d", f"{work}/out",
+                        f"{work}/src/java/lang/Throwable.java"], check=True, capture_output=True)
+        with open(f"{work}/out/java/lang/Throwable.class", "rb") as f:
+            throwable = f.read()
+    result = start_with({"java/lang/Throwable.class": throwable})
+    expect(result.returncode == 9 and
+           "Class library layout differs from the kernel's:\n"
+           "java.lang.Throwable.detailMessage (Ljava/lang/String;): the kernel reads it at 8, "
+           "the class has it at 16\n"
+           "java.lang.Throwable.cause (Ljava/lang/Throwable;): the kernel reads it at 16, "
+           "the class has it at 24\n" in result.stderr, f"moved Throwable fields: {result.stderr!r}")
 
 # JNI_CreateJavaVM runs the same steps: a failed step's message on standard
 # error and -1 without an env, or a created machine (0 with an env); a
