@@ -7,6 +7,8 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/verifier/BcVerifier.h"
@@ -190,6 +192,12 @@ fe::IRType* AbstractBaseline::classOfRef(BaselineCPContext& ctx, int32_t i) {
     e->ensureParts((1u << fe::part_methods) | (1u << fe::part_fields));
   }
   return t;
+}
+
+rts::OperandValue* AbstractBaseline::constantValue(BaselineCPContext& ctx, int32_t i) {
+  auto* type = dynamic_cast<fe::JType*>(classOfRef(ctx, i));
+  u::Assert::check(type != nullptr, kModule, 1014);
+  return rts::RTSConstants::typeRefOf(type);
 }
 
 fe::IRType* AbstractBaseline::methodRefClass(BaselineCPContext& ctx, int32_t i) {

@@ -12,6 +12,10 @@
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ParsedAttribute.h"
 
+namespace qjit::rts {
+class OperandValue;
+}
+
 namespace qjit::baseline {
 
 // What a constant-pool entry stands for: a class (or array) type or a
@@ -85,6 +89,9 @@ struct AbstractBaseline {
   // The type Class entry i designates, its class completed.
   static fe::IRType* classOfRef(BaselineCPContext& ctx, int32_t i);
   static fe::IRType* methodRefClass(BaselineCPContext& ctx, int32_t i);
+  // The operand value of Class entry i (a catch type): the type's reference
+  // in the installed reference cache. Another tag is an internal error.
+  static rts::OperandValue* constantValue(BaselineCPContext& ctx, int32_t i);
   static BaselineCPContext::Entry resolveClass(BaselineCPContext& ctx, int32_t i);
   static BaselineCPContext::Entry resolveFieldRef(BaselineCPContext& ctx, int32_t i, bool isStatic,
                                                   bool isPut);

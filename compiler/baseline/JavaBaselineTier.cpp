@@ -196,16 +196,22 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   const be386::CodeGenClass* current_ = nullptr;
 };
 
-// The Code attributes of the class file's methods.
+// The Code attributes of the class file's methods, and the operand values
+// of its Class entries (catch types) through the tier's constant-pool
+// context.
 class ClassFileCodes final : public rts::BaselineCodeGen {
  public:
+  explicit ClassFileCodes(CPImplContext& context) : context_(context) {}
   int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
     return VZC::parsedCodeOf(method);
   }
-  rts::OperandValue* constantValue(int32_t) override {
-    u::ErrorUtil::notImplemented("class constants of baseline code");
+  rts::OperandValue* constantValue(int32_t index) override {
+    return AbstractBaseline::constantValue(context_.context(), index);
   }
+
+ private:
+  CPImplContext& context_;
 };
 
 // The request's code definitions as the runtime interface's installation
@@ -369,7 +375,7 @@ struct JavaBaselineTier::Parts {
   CPImplContext context;
   TierPool pool{context};
   TierStrings strings{context};
-  ClassFileCodes codes;
+  ClassFileCodes codes{context};
   CodeDefInstall codeDef;
   InstallOutput output{codeDef};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;

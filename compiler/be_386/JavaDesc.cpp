@@ -195,14 +195,15 @@ void JavaDesc::emitTypeRef(fe::IRType* type) {
   fe::JClass* cls = fe::pcO::arrayElementClass(type);
   if (cls == nullptr) cls = fe::pcO::classForForm(fe::pcO::arrayElementOf(type));
   check(cls != nullptr, 1905);
-  if (cls->stateBits18to24()) {
-    st().absentTypes = true;
-    u::ErrorUtil::notImplemented("local type symbols");
-  }
+  // A placeholder class is the module's local type symbol, whose absent
+  // descriptor the module writes.
+  const bool placeholder = cls->stateBits18to24();
+  if (placeholder) st().absentTypes = true;
   fe::IRObject* symbol = opAttrs::typeDescriptorSymbol(cls);
   // In memory a class of the request whose descriptor is written later has
   // no symbol yet: the kernel makes one now, which that write defines.
-  if (fe::pcO::isJitToMem() && formMem::handler() != nullptr && !formMem::hasSymbol(symbol)) {
+  if (!placeholder && fe::pcO::isJitToMem() && formMem::handler() != nullptr &&
+      !formMem::hasSymbol(symbol)) {
     formMem::setSymbol(symbol, formMem::handler()->createGeneratedTypeDescSymbol());
   }
   if (dims > 0) symbol = opAttrs::arrayTypeSymbol(cls, cls->moduleObject(), dims);

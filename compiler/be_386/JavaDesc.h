@@ -63,9 +63,9 @@ struct JavaDesc {
   static void emitCodeRef(fe::IRObject* object);
   static void emitByteStringRef(const fe::Name& text);
   // A 16-bit type index (fixup kind 9) of the type's descriptor: the class's
-  // own (a class or a primitive type's class), or the array-type symbol
-  // over it; none writes 0. A placeholder class, which needs a local type
-  // symbol of the module, is not supported yet.
+  // own (a class or a primitive type's class, the module's local type
+  // symbol of a placeholder class), or the array-type symbol over it; none
+  // writes 0.
   static void emitTypeRef(fe::IRType* type);
   // Whether a type reference named a class defined elsewhere or absent.
   static bool absentTypesReferenced();
@@ -104,7 +104,8 @@ struct JavaDesc {
   // The descriptor's `methodCodeTable`: the code of each reflected method.
   static void emitMethodCodeTable(fe::JClass* cls);
   // The reflected members, in reflection order: fields without the hidden
-  // ones, methods but the synthetic ones and the interface copies.
+  // ones, methods but the static initializer, the synthetic ones and the
+  // interface copies.
   static std::vector<fe::IRObject*> reflectedFields(fe::JClass* cls);
   static std::vector<fe::IRObject*> reflectedMethods(fe::JClass* cls);
   // All superinterfaces: the superclass chain's from the root, then each

@@ -12,6 +12,8 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
+
+#include "compiler/be_386/AbsentClassDescGen.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
@@ -470,6 +472,9 @@ std::vector<fe::IRObject*> JavaDesc::reflectedMethods(fe::JClass* cls) {
   for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
     auto* m = static_cast<fe::JMethod*>(o);
     if (dynamic_cast<fe::JSyntheticMethod*>(o) != nullptr) continue;
+    // The static initializer is the descriptor's own word, not a member:
+    // the kernel answers it past the reflected methods.
+    if (m->flagBit3()) continue;
     if (interface && m->accessBit9()) continue;
     out.push_back(o);
   }
@@ -686,7 +691,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
 }
 
 void JavaDesc::finishModule() {
-  if (absentTypesReferenced()) {
+  // The module's descriptors of the placeholder classes its code or its
+  // descriptor named.
+  const int32_t localTypes = AbsentClassDescGen::writeAll();
+  if (absentTypesReferenced() || localTypes > 0) {
     CodeSegmentDef* descriptor = CodeDef::codeSegmentOf(opAttrs::segment(0));
     check(descriptor != nullptr, 4420);
     CodeDef::add32At(descriptor, kModifiersOffset, static_cast<int32_t>(kImportAbsent));

@@ -95,6 +95,14 @@ bool hasSideTables(fe::IRObject* object) {
 void MemSymbolVisitor::visitObject(fe::IRObject* object) {
   if (object == nullptr || !isCurrentModule(object)) return;
   if (hasSideTables(object)) refuseSideTables();
+  // The module's descriptor of a placeholder class: the kernel's absent
+  // type, resolved by name when the code first uses it.
+  if (dynamic_cast<LocalTypeSymbol*>(object) != nullptr) {
+    if (!formMem::hasSymbol(object)) {
+      formMem::setSymbol(object, out().createGeneratedAbsentTypeDescSymbol());
+    }
+    return;
+  }
   fe::IRObject* bundle = opAttrs::segment(4);
   bool wanted = hasContents(object) || object->mode == fe::ob_sfield ||
                 object->mode == fe::ob_rawdata || object == bundle;
@@ -392,8 +400,11 @@ SymbolID formMem::arrayTypeSymbol(ArrayTypeSymbol* array) {
   fe::JClass* cls = array->cls;
   check(cls != nullptr, 60);
   bool special = cls->stateBit(18) || cls->stateBit(19) || cls->stateBit(24);
-  SymbolID element =
-      special ? symbolOf(array->element) : symbolOf(opAttrs::typeDescriptorSymbol(cls));
+  // A placeholder element named by its class's own object is the module's
+  // local type symbol of that class.
+  SymbolID element = special && array->element != cls->moduleObject()
+                         ? symbolOf(array->element)
+                         : symbolOf(opAttrs::typeDescriptorSymbol(cls));
   check(array->dims <= 255, 64);
   SymbolID symbol = out().createArrayTypeDescSymbol(element, array->dims);
   setSymbol(array, symbol);

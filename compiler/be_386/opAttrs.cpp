@@ -255,7 +255,32 @@ fe::IRObject* opAttrs::segment(int32_t kind) {
 fe::IRObject* opAttrs::typeDescriptorSymbol(fe::JClass* cls) {
   AttrsState& s = st();
   if (cls == s.module) return segment(0);
+  if (s.module != nullptr && cls->stateBits18to24()) return localTypeSymbol(cls);
   return cls->moduleObject();
+}
+
+LocalTypeSymbol* opAttrs::localTypeSymbol(fe::JClass* cls) {
+  AttrsState& s = st();
+  check(cls != nullptr && cls->stateBits18to24(), 1090);
+  check(s.module != nullptr, 782);
+  for (fe::IRObject* o = s.symbols; o != nullptr; o = o->next) {
+    auto* symbol = dynamic_cast<LocalTypeSymbol*>(o);
+    if (symbol != nullptr && symbol->placeholder == cls) return symbol;
+  }
+  fe::Name name = fe::NameTable::makeName("absent'" + cls->className().str());
+  auto* symbol = newSymbol<LocalTypeSymbol>(fe::ob_rawdata, currentNumber(),
+                                            fe::pcK::newFixedArrayOfStd(0), name, true);
+  symbol->placeholder = cls;
+  symbol->referrer = s.module;
+  return symbol;
+}
+
+std::vector<LocalTypeSymbol*> opAttrs::localTypeSymbols() {
+  std::vector<LocalTypeSymbol*> out;
+  for (fe::IRObject* o = st().symbols; o != nullptr; o = o->next) {
+    if (auto* symbol = dynamic_cast<LocalTypeSymbol*>(o)) out.insert(out.begin(), symbol);
+  }
+  return out;
 }
 
 fe::IRObject* opAttrs::findSymbol(const fe::Name& name) {

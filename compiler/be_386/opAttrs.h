@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
@@ -32,6 +33,19 @@ class ArrayTypeSymbol final : public fe::IRObject {
   fe::JClass* cls = nullptr;
   fe::IRObject* element = nullptr;
   int32_t dims = 0;
+};
+
+// The module's own type descriptor of a placeholder class (a class the
+// kernel did not supply, one that stands for another, or one with state
+// bit 24): the kernel resolves it by name through the referring class's
+// loader when it is first used. One per placeholder class and module.
+class LocalTypeSymbol final : public fe::IRObject {
+ public:
+  const char* recordKind() const override { return "LocalTypeSymbol"; }
+  fe::JClass* placeholder = nullptr;
+  fe::JClass* referrer = nullptr;
+  // The members of the placeholder the module's code names (none yet).
+  int32_t entries = 0;
 };
 
 // The data symbol of a method referred to by a dialect class.
@@ -129,8 +143,14 @@ struct opAttrs {
   static fe::IRObject* newSegment(int32_t kind);
   static fe::IRObject* segment(int32_t kind);
   // The symbol that type-index fixups name for a class: the IR object that
-  // stands for the class (segment 0 when it is the current module).
+  // stands for the class (segment 0 when it is the current module), or the
+  // module's local type symbol of a placeholder class.
   static fe::IRObject* typeDescriptorSymbol(fe::JClass* cls);
+  // The current module's local type symbol of a placeholder class, found or
+  // made (listed with the module's symbols).
+  static LocalTypeSymbol* localTypeSymbol(fe::JClass* cls);
+  // The current module's local type symbols, oldest first.
+  static std::vector<LocalTypeSymbol*> localTypeSymbols();
 
   // Symbols of the current module.
   static fe::IRObject* findSymbol(const fe::Name& name);

@@ -50,15 +50,26 @@ void CompilerOutputHandlerImpl::failPending() {
                                  : JavaExceptionPending::Kind::OTHER);
 }
 
-void CompilerOutputHandlerImpl::failOutput(const char* format, ...) {
+void CompilerOutputHandlerImpl::raiseOutputV(const char* format, va_list args) noexcept {
   std::strcpy(outputMessage, "JIT output: ");
   const size_t prefix = std::strlen(outputMessage);
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(outputMessage + prefix, sizeof outputMessage - prefix, format, args);
-  va_end(args);
   if (void* ee = os::ThreadLocalStorage::get())
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.InternalError", outputMessage);
+}
+
+void CompilerOutputHandlerImpl::raiseOutput(const char* format, ...) noexcept {
+  va_list args;
+  va_start(args, format);
+  raiseOutputV(format, args);
+  va_end(args);
+}
+
+void CompilerOutputHandlerImpl::failOutput(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  raiseOutputV(format, args);
+  va_end(args);
   throw JavaExceptionPending(JavaExceptionPending::Kind::OTHER);
 }
 
@@ -332,6 +343,12 @@ bool CompilerOutputHandlerImpl::reset() noexcept {
 bincomps::ComponentDescriptor* CompilerOutputHandlerImpl::finish() noexcept {
   bincomps::ComponentDescriptor* cd = descriptor_;
   if (cd == nullptr) return nullptr;
+  // A descriptor the compiler named but never wrote would leave a null type
+  // in the table, which every reader trusts.
+  if (const int32_t undefined = types_.firstUndefined(); undefined >= 0) {
+    raiseOutput("finish: type descriptor %d of the compilation was never defined", undefined);
+    return nullptr;
+  }
   const uint64_t table = types_.buildLocalTypesTable(symbols_, localTypesTableSymbol_, data_);
   if (table == 0) return nullptr;
   cd->typesTable = table;

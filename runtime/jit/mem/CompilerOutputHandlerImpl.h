@@ -86,6 +86,9 @@ class CompilerOutputHandlerImpl final : public common::jit::CompilerOutputHandle
 
  private:
   [[noreturn]] void failOutput(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Raises InternalError "JIT output: ..." on the current thread.
+  static void raiseOutput(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+  static void raiseOutputV(const char* format, va_list args) noexcept;
   [[noreturn]] void failPending();
   void checkOpen();
   JitSegment& segmentOf(SegmentID id, const char* operation);

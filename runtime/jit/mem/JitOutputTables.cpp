@@ -156,6 +156,14 @@ int32_t TDTable::add(uint32_t kind, uint64_t typeDesc, int32_t element,
   return index;
 }
 
+int32_t TDTable::firstUndefined() const noexcept {
+  for (int32_t i = 0; i < entries_.count(); ++i) {
+    const TDEntry& e = entries_[i];
+    if ((e.kind == TDE_GENERATED || e.kind == TDE_GENERATED_ABSENT) && e.typeDesc == 0) return i;
+  }
+  return -1;
+}
+
 int32_t TDTable::addArray(int32_t element, uint32_t dimensions) noexcept {
   const uint32_t kind = entries_[element].kind;
   if (kind == TDE_EXISTING || kind == TDE_GENERATED) return add(TDE_ARRAY, 0, element, dimensions);

@@ -169,6 +169,9 @@ class TDTable {
   void setTypeDesc(int32_t index, uint64_t td) noexcept { entries_[index].typeDesc = td; }
   uint16_t finalIndexOf(int32_t index) const noexcept { return entries_[index].finalIndex; }
   int32_t count() const noexcept { return entries_.count(); }
+  // The first descriptor of the compilation (generated or generated
+  // absent) that no label defined, or -1.
+  int32_t firstUndefined() const noexcept;
   int32_t countOf(uint32_t kind) const noexcept { return counters_[kind]; }
   void clear() noexcept;
 
@@ -258,6 +261,9 @@ class FixupsTable {
   bool apply(const bincomps::ComponentDescriptor* cd, const JitSymbolTable& symbols, TDTable& types,
              JitMemoryPool& data, JitMemoryPool& code, const JitStringTable* strings) noexcept;
   int32_t count() const noexcept { return entries_.count(); }
+  // The first descriptor of the compilation (generated or generated
+  // absent) that no label defined, or -1.
+  int32_t firstUndefined() const noexcept;
   const FixupEntry& get(int32_t i) const noexcept { return entries_[i]; }
   void clear() noexcept { entries_.clear(); }
 

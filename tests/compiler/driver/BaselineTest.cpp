@@ -20,6 +20,8 @@
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
@@ -368,6 +370,7 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
     ASSERT_FALSE(expected.pool.empty()) << file;
     JavapView seen;
     std::vector<std::string> numbers;  // the exact values, against javap's text
+    std::vector<std::string> classValues, classNames;
     std::string outcome = request(
         "",
         [&] {
@@ -447,6 +450,27 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
             AbstractBaseline::classFileMethodIndex(
                 ctx, static_cast<fe::JMethod*>(cls->superclass()->firstMethod()));
           }));
+          // Each Class entry's operand value (a catch type's) is the type's
+          // reference, one per type, named as the entry.
+          {
+            rts::ReferenceCache cache;
+            rts::ReferenceCache* previous = rts::RTSConstants::setCurrent(&cache);
+            for (int32_t i = 1; i < count; ++i) {
+              int32_t tag = AbstractBaseline::tagOf(ctx, i);
+              if (tag == 5 || tag == 6) ++i;
+              if (tag != 7) continue;
+              auto* ref = dynamic_cast<rts::TypeRef*>(AbstractBaseline::constantValue(ctx, i));
+              if (ref == nullptr) {
+                classValues.push_back("#" + std::to_string(i) + " no type");
+                continue;
+              }
+              EXPECT_EQ(AbstractBaseline::constantValue(ctx, i), ref) << i;
+              classValues.push_back(ref->name());
+              classNames.push_back(
+                  AbstractBaseline::utf8Text(ctx, AbstractBaseline::index2(ctx, i)).str());
+            }
+            rts::RTSConstants::setCurrent(previous);
+          }
           // Wrong tags are internal errors with their lines.
           numbers.push_back(testing::failureOf([&] { AbstractBaseline::intConstant(ctx, 1); }));
           numbers.push_back(testing::failureOf([&] { AbstractBaseline::floatConstant(ctx, 1); }));
@@ -455,6 +479,8 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
         },
         name);
     EXPECT_EQ(outcome, "ok") << name;
+    EXPECT_FALSE(classValues.empty()) << name;
+    EXPECT_EQ(classValues, classNames) << name;
     EXPECT_EQ(seen.pool, expected.pool) << name;
     EXPECT_EQ(seen.code, expected.code) << name;
     std::vector<std::string> methods;

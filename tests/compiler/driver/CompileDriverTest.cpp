@@ -254,7 +254,7 @@ std::string commandOutput(const std::string& command) {
 }
 
 // What javap -v -p says of a class: its access flags, major version, and
-// the numbers of its fields and methods.
+// the numbers of its fields and methods (without the static initializer).
 struct JavapClass {
   int32_t flags = -1, major = -1, minor = -1, fields = 0, methods = 0;
 };
@@ -272,9 +272,11 @@ JavapClass javapClass(const std::string& className) {
     if (line.rfind("  minor version: ", 0) == 0) out.minor = std::stoi(line.substr(17));
     if (line == "{") members = true;
     // A member's declaration is indented by two spaces and ends its line
-    // with ';' (a field) or ');' or the static block (a method).
+    // with ';' (a field) or ');' (a method). The static block is no
+    // reflected method: the descriptor holds it in a word of its own.
     if (!members || line.size() < 3 || line[0] != ' ' || line[1] != ' ' || line[2] == ' ') continue;
-    if (line.find('(') != std::string::npos || line == "  static {};") {
+    if (line == "  static {};") continue;
+    if (line.find('(') != std::string::npos) {
       ++out.methods;
     } else if (line.back() == ';') {
       ++out.fields;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/be_386/AbsentClassDescGen.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
@@ -150,18 +151,88 @@ TEST(ClassRefs, ThroughTheDescriptorWriterEachReferenceIsATypeIndexFixup) {
   EXPECT_EQ(array->cls, b);
   EXPECT_EQ(array->dims, 2);
   EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
-  // A placeholder class needs the module's local type symbol.
+  // A placeholder class is the module's local type symbol, one for every
+  // reference; its array type is the array symbol over that symbol.
   fe::JClass* gone = m.fixture.get("p/Gone");
   gone->setStateBit(18);
   be::CodeDef::newSegment();
-  EXPECT_EQ(testing::failureOf([&] { be::JavaDesc::emitTypeRef(gone->pointerType()); }),
-            "not implemented feature local type symbols");
-  be::CodeDef::closeSegment();
+  be::JavaDesc::emitTypeRef(gone->pointerType());
+  be::JavaDesc::emitTypeRef(gone->pointerType());
+  be::JavaDesc::emitTypeRef(fe::pcO::arrayTypeOf(gone, 1));
+  be::CodeSegmentDef* local = be::CodeDef::closeSegment();
   EXPECT_TRUE(be::JavaDesc::absentTypesReferenced());
+  ASSERT_EQ(local->fixupCount, 3);
+  auto* symbol = dynamic_cast<be::LocalTypeSymbol*>(local->fixups[0]->symbol);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->placeholder, gone);
+  EXPECT_EQ(symbol->referrer, m.cls);
+  EXPECT_EQ(local->fixups[1]->symbol, symbol);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(local->fixups[i]->kind, 9) << i;
+  auto* goneArray = dynamic_cast<be::ArrayTypeSymbol*>(local->fixups[2]->symbol);
+  ASSERT_NE(goneArray, nullptr);
+  EXPECT_EQ(goneArray->cls, gone);
+  EXPECT_EQ(be::opAttrs::localTypeSymbols(), std::vector<be::LocalTypeSymbol*>{symbol});
   be::JavaDesc::reset();
   EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
   EXPECT_EQ(testing::failureOf([&] { emitter.addAbsentMembers(1); }),
             "not implemented feature absent-class descriptors");
+}
+
+// The absent descriptor of a local type symbol in the kernel's layout:
+// class object, tag 8, the referring class's type index, the class's dotted
+// name, resolved descriptor, the class being compiled, loading error, the
+// class-expected byte, padding, then the member metadata (no members: a
+// zero count and three empty tables).
+TEST(ClassRefs, EachLocalTypeSymbolGetsTheKernelsAbsentDescriptor) {
+  testing::ModuleScope m("p/C");
+  m.fixture.cls("p/Gone");
+  m.fixture.cls("p/Stub");
+  fe::JClass* gone = m.fixture.get("p/Gone");
+  fe::JClass* stub = m.fixture.get("p/Stub");
+  gone->setStateBit(18);
+  stub->setStateBit(24);
+  be::LocalTypeSymbol* goneSymbol = be::opAttrs::localTypeSymbol(gone);
+  be::LocalTypeSymbol* stubSymbol = be::opAttrs::localTypeSymbol(stub);
+  EXPECT_EQ(be::opAttrs::typeDescriptorSymbol(gone), goneSymbol);
+  EXPECT_EQ(be::opAttrs::localTypeSymbol(gone), goneSymbol);
+  EXPECT_EQ(be::AbsentClassDescGen::writeAll(), 2);
+  for (be::LocalTypeSymbol* symbol : {goneSymbol, stubSymbol}) {
+    const std::string what = symbol->placeholder->className().str();
+    be::CodeSegmentDef* d = be::CodeDef::codeSegmentOf(symbol);
+    ASSERT_NE(d, nullptr) << what;
+    ASSERT_EQ(d->length, 56) << what;
+    std::span<const uint8_t> bytes = d->bytes();
+    EXPECT_EQ(be::CodeDef::get32(bytes, 0), 0) << what;
+    EXPECT_EQ(be::CodeDef::get16(bytes, 8), 8) << what;
+    EXPECT_EQ(be::CodeDef::get32(bytes, 16), 0) << what;
+    EXPECT_EQ(be::CodeDef::get32(bytes, 32), 0) << what;
+    // Only a class with state bit 24 that is no interface must not turn
+    // out an interface.
+    EXPECT_EQ(bytes[40], symbol == stubSymbol ? 1 : 0) << what;
+    for (int i = 41; i < 48; ++i) EXPECT_EQ(bytes[i], 0) << what << " " << i;
+    ASSERT_EQ(d->fixupCount, 4) << what;
+    const struct {
+      int32_t offset;
+      uint8_t kind;
+    } fixups[] = {{10, 9}, {12, 14}, {24, 3}, {48, 3}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(d->fixups[i]->offset, fixups[i].offset) << what << " " << i;
+      EXPECT_EQ(d->fixups[i]->kind, fixups[i].kind) << what << " " << i;
+    }
+    EXPECT_EQ(d->fixups[0]->symbol, be::opAttrs::segment(0)) << what;
+    EXPECT_EQ(d->fixups[2]->symbol, be::opAttrs::segment(0)) << what;
+    auto* name = dynamic_cast<be::TextSymbol*>(d->fixups[1]->symbol);
+    ASSERT_NE(name, nullptr) << what;
+    std::string dotted = what;
+    for (char& c : dotted) c = c == '/' ? '.' : c;
+    EXPECT_EQ(name->text.str(), dotted);
+    fe::IRObject* metadata = d->fixups[3]->symbol;
+    EXPECT_EQ(metadata->nameString().str(), "reflection'absent'" + what);
+    be::CodeSegmentDef* r = be::CodeDef::codeSegmentOf(metadata);
+    ASSERT_NE(r, nullptr) << what;
+    ASSERT_EQ(r->length, 8) << what;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r->bytes()[i], 0) << what << " " << i;
+  }
 }
 
 }  // namespace

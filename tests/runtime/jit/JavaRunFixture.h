@@ -22,6 +22,7 @@
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/common/QString.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jit/JitDriver.h"
@@ -197,6 +198,8 @@ class JavaRun : public LoadingTest {
     initVersionRecord();
     LoadingRecords::install();
     ClassLoading::installBootDefinition();
+    // Types absent when a class was compiled resolve on first use.
+    qkrn::classload::resolve::AbsentTypes::install();
     home = tree.dir("home");
     // The class library (under its staged java.home, so its classes are
     // trusted) before the test classes.
@@ -245,6 +248,16 @@ class JavaRun : public LoadingTest {
     }
     return takePending(ee()) + text;
   }
+  // The class, message and cause of an exception a call threw, or "".
+  static std::string thrownText(uint64_t thrown) {
+    if (thrown == 0) return "";
+    std::string text = qvm::testing::ExceptionObjects::className(thrown) + ": " +
+                       qvm::testing::ExceptionObjects::message(thrown);
+    const uint64_t cause =
+        qkrn::memory::heapword::fieldU64(thrown, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+    if (cause != 0 && cause != thrown) text += " (cause " + thrownText(cause) + ")";
+    return text;
+  }
   // Calls a static method of a compiled class; its 64-bit result.
   int64_t call(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor,
                const Call& args) {
@@ -258,7 +271,8 @@ class JavaRun : public LoadingTest {
     MetaCall::init(&mc, &prepareCall, code, 0, 5);
     currentCall = &args;
     const int32_t result = MetaCall::invoke(self.get(), &mc);
-    EXPECT_EQ(result, MetaCall::OK) << name << descriptor << ": " << takePending(ee());
+    EXPECT_EQ(result, MetaCall::OK)
+        << name << descriptor << ": " << takePending(ee()) << thrownText(mc.invocationException);
     return static_cast<int64_t>(mc.returnValue);
   }
 

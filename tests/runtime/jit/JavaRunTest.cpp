@@ -104,35 +104,24 @@ TEST_F(JavaRun, ClassConstantsAnswerTheRuntimesClassObjects) {
         << c.method;
   }
   EXPECT_EQ(call(td, "same", "()I", {}), 1);
-}
-
-// Ready for the compiler's constant-pool references (calls between static
-// methods, static fields) in a class: the compiler needs java.lang.Object's
-// members (its finalize() and code for its constructor), which the tests'
-// hand-built core descriptors lack; enable once java.lang.Object compiles
-// from the class library (see CoreClassesTest.cpp).
-TEST_F(JavaRun, DISABLED_StaticFieldsAndCallsBetweenStaticMethodsRunAsOnJava) {
-  const uint64_t cls = load("p.StaticMath");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
-  ASSERT_NE(td, nullptr);
-  const Row rows[] = {
-      {"add", "add", "(II)I", {{2, 3}, {false, false}}, false},
-      {"add", "add", "(II)I", {{INT32_MAX, 1}, {false, false}}, false},
-      {"mulAdd", "mulAdd", "(III)I", {{7, 6, -2}, {false, false, false}}, false},
-      {"fact", "fact", "(I)J", {{20}, {false}}, true},
-      {"fact", "fact", "(I)J", {{0}, {false}}, true},
-      {"gcd", "gcd", "(II)I", {{1071, 462}, {false, false}}, false},
-      {"gcd", "gcd", "(II)I", {{-48, 18}, {false, false}}, false},
-      {"bump", "bump", "(I)I", {{5}, {false}}, false},
-      {"bump", "bump", "(I)I", {{-2}, {false}}, false},
-      {"accumulate", "accumulate", "(J)J", {{7}, {true}}, true},
-      {"accumulate", "accumulate", "(J)J", {{-1}, {true}}, true},
-      {"shifts", "shifts", "(II)I", {{-12345, 3}, {false, false}}, false},
-      {"shifts", "shifts", "(II)I", {{0x40000001, 31}, {false, false}}, false},
-      {"mixed", "mixed", "(IJI)J", {{-3, int64_t{1} << 40, 9}, {false, true, false}}, true},
-  };
-  EXPECT_EQ(runRows(td, rows), oracle("p.StaticMathOracle"));
+  // A method whose result type is Class answers the same object.
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "typed", "()Ljava/lang/Class;", {})), cls);
+  // An array of a class the kernel holds compiled.
+  auto* stringType = reinterpret_cast<TypeDesc*>(
+      qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::String));
+  ASSERT_NE(stringType, nullptr);
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "strings", "()Ljava/lang/Object;", {})),
+            VR_GetClassObject(stringType, 2));
+  // A class the compiler did not have: the compiled code names it through
+  // the class's absent descriptor, which the first call resolves by name in
+  // the class's loader (loading and compiling it); later calls answer the
+  // same object, the one the loader holds.
+  EXPECT_FALSE(ClassLoading::findLoadedClass(ee(), app, "p.Calc"));
+  const uint64_t other = static_cast<uint64_t>(call(td, "other", "()Ljava/lang/Object;", {}));
+  EXPECT_EQ(other, ClassLoading::findLoadedClass(ee(), app, "p.Calc"));
+  EXPECT_NE(other, 0u);
+  EXPECT_TRUE(JitDriver::typeQueries().isCompiled(other));
+  EXPECT_EQ(static_cast<uint64_t>(call(td, "other", "()Ljava/lang/Object;", {})), other);
 }
 
 // The type queries over the compiled class read its descriptor and
@@ -295,17 +284,6 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
   ASSERT_NE(td, nullptr);
   EXPECT_TRUE(JitDriver::isLoaded());
   EXPECT_EQ(call(td, "mulAdd", "(III)I", {{3, 4, 5}, {false, false, false}}), 17);
-}
-
-// Ready for the compiler's constructors and instance methods: a static
-// method that makes an object and calls its methods. Needs, like the case
-// above, a compiled java.lang.Object.
-TEST_F(JavaRun, DISABLED_InstanceMethodsRunThroughAStaticEntry) {
-  const uint64_t cls = load("p.Objects");
-  ASSERT_NE(cls, 0u);
-  ClassOrInterfTypeDesc* td = compile(cls);
-  ASSERT_NE(td, nullptr);
-  EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
 }
 
 }  // namespace

@@ -411,6 +411,35 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
   t.record.clearPending();
 }
 
+// A descriptor the compiler names but never writes (a generated one or a
+// generated absent one) would leave a null type in the local types table:
+// finish refuses the output with an InternalError instead.
+TEST(OutputHandler, ADescriptorNamedButNeverWrittenFailsTheFinish) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  for (bool absent : {false, true}) {
+    ASSERT_TRUE(h.reset());
+    const int32_t seg = h.generateDataSegment(16, 8);
+    const uint8_t zeros[16] = {};
+    h.appendSegment(seg, zeros, 0, 16);
+    // One descriptor written, then the one never written.
+    const int32_t written = h.createGeneratedTypeDescSymbol();
+    h.defineLabel(written, seg, 0);
+    const int32_t missing =
+        absent ? h.createGeneratedAbsentTypeDescSymbol() : h.createGeneratedTypeDescSymbol();
+    h.generateFixup(seg, 8, 5, missing);
+    EXPECT_EQ(h.finish(), nullptr) << absent;
+    EXPECT_NE(t.record.pending(), 0u) << absent;
+    EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError") << absent;
+    EXPECT_STREQ(StandardExceptions::lastMessage,
+                 "JIT output: finish: type descriptor 1 of the compilation was never defined")
+        << absent;
+    t.record.clearPending();
+    h.release();
+  }
+}
+
 using OutputHandlerDeathTest = ::testing::Test;
 
 TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {

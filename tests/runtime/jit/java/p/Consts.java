@@ -17,6 +17,20 @@ public interface Consts {
         return long[][].class;
     }
 
+    // A class not compiled yet, and an array of a class.
+    static Object other() {
+        return Calc.class;
+    }
+
+    static Object strings() {
+        return String[][].class;
+    }
+
+    // A method whose result type is Class.
+    static Class<?> typed() {
+        return Consts.class;
+    }
+
     // Two loads of one constant answer one object.
     static int same() {
         return Consts.class == Consts.class && int[].class == int[].class ? 1 : 0;

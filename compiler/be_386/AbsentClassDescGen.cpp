@@ -1,0 +1,84 @@
+#include "compiler/be_386/AbsentClassDescGen.h"
+
+#include <string>
+#include <vector>
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/JavaDesc.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/JClass.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/u/CompilerError.h"
+
+namespace qjit::be {
+
+namespace {
+
+constexpr const char* kModule = "src/be_386/JavaDesc";
+constexpr int32_t kTagAbsent = 8;
+
+void check(bool condition, int line) {
+  u::Assert::check(condition, kModule, line);
+}
+
+// The name the kernel loads the class by: the dotted binary name.
+fe::Name dottedName(fe::JClass* cls) {
+  std::string name = cls->className().str();
+  for (char& c : name) c = c == '/' ? '.' : c;
+  return fe::NameTable::makeName(name);
+}
+
+}  // namespace
+
+int32_t AbsentClassDescGen::writeAll() {
+  // Collected first: the metadata objects made while writing join the
+  // module's symbols too.
+  const std::vector<LocalTypeSymbol*> symbols = opAttrs::localTypeSymbols();
+  for (LocalTypeSymbol* symbol : symbols) write(symbol);
+  return static_cast<int32_t>(symbols.size());
+}
+
+void AbsentClassDescGen::write(LocalTypeSymbol* symbol) {
+  fe::JClass* placeholder = symbol->placeholder;
+  fe::JClass* referrer = symbol->referrer;
+  check(placeholder != nullptr && referrer == opAttrs::currentModule(), 4765);
+  CodeSegmentDef* previous = CodeDef::current();
+  const std::string name = symbol->nameString().str();
+
+  // The member metadata: the member count, then the three tables (none
+  // while the code names no member of the class).
+  fe::IRObject* reflection = opAttrs::blockSymbol(fe::NameTable::makeName("reflection'" + name), 0);
+  CodeDef::newSegment();
+  JavaDesc::emitUInt16(symbol->entries);
+  check(symbol->entries == 0, 4770);
+  JavaDesc::emitNullRefs(3);
+  CodeSegmentDef* metadata = CodeDef::closeSegment();
+  CodeDef::setAlignment(metadata, 4);
+
+  // The descriptor, in the kernel's absent-type layout.
+  CodeDef::newSegment();
+  JavaDesc::emitWord(0);  // class object
+  JavaDesc::emitUInt16(kTagAbsent);
+  CodeDef::genFixup(opAttrs::typeDescriptorSymbol(referrer), 0, 9);  // the referring class
+  JavaDesc::emitByteStringRef(dottedName(placeholder));
+  JavaDesc::emitWord(0);                          // resolved descriptor
+  JavaDesc::emitAddress(opAttrs::segment(0), 0);  // the class being compiled
+  JavaDesc::emitWord(0);                          // loading error
+  CodeDef::genByte(placeholder->stateBit(24) && !placeholder->isInterface() ? 1 : 0);
+  JavaDesc::emitZeroBytes(2);
+  JavaDesc::emitZeroBytes(5);
+  JavaDesc::emitAddress(reflection, 0);
+  for (int32_t i = 0; i < symbol->entries; ++i) JavaDesc::emitWord(-1);
+  CodeSegmentDef* data = CodeDef::closeSegment();
+  JavaDesc::padSegmentTo(data, (data->length + 7) & ~7);
+  CodeDef::setAlignment(data, 8);
+
+  fe::ObjectModelAttrs::setFixedArrayLength(symbol, data->length);
+  fe::ObjectModelAttrs::setFixedArrayLength(reflection, metadata->length);
+  CodeDef::attachCode(symbol, data);
+  CodeDef::attachCode(reflection, metadata);
+  CodeDef::setCurrent(previous);
+}
+
+}  // namespace qjit::be
