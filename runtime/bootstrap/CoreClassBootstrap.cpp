@@ -23,6 +23,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/zip/ZipLibrary.h"
@@ -124,6 +125,13 @@ bool CoreClassBootstrap::run(thread::ExecEnv* ee) noexcept {
 
 bool CoreClassBootstrap::startClassRoad(thread::ExecEnv* ee) noexcept {
   Init::traceStep(0, "class road");
+  // The built-in descriptors no class file describes (the primitive types,
+  // the array marker) are the kernel's own and complete before any class is
+  // compiled: the compiler names field and array types through them. Step
+  // 36 completes them again with their wrapper classes.
+  typedesc::ClassTypeDesc* noWrappers[typedesc::builtin::PrimTypeCode::COUNT] = {};
+  typedesc::builtin::BuiltinTypeDescs::initPrimitiveDescriptors(noWrappers);
+  typedesc::builtin::BuiltinTypeDescs::initArrayTD();
   if (typedesc::classobj::ClassObjectRegistry::capacity() == 0 &&
       typedesc::classobj::ClassObjectRegistry::init() == 0) {
     return false;
