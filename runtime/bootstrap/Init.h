@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bootstrap {
 
 // How the runtime was entered.
@@ -20,6 +24,9 @@ struct CommandLine {
   static void init(int argc, char** argv) noexcept;
   static std::int32_t getArgCount() noexcept;
   static const char* getArg(std::int32_t index) noexcept;
+  // The application's String[]: one element per argument, decoded from the
+  // platform encoding; 0 with the exception pending.
+  static std::uint64_t toJavaArgs(thread::ExecEnv* ee) noexcept;
 };
 
 // One step of the core initialisation as the step trace reports it: its
@@ -34,15 +41,21 @@ struct Init {
   // name (null: none).
   static void setStepTrace(StartStepTrace trace) noexcept;
 
-  // TEMPORARY SEAM until the core classes are compiled at start-up: the
-  // steps that need compiled Java classes (the core-class bootstrap:
-  // compiling Object, String and the other core classes, the layout check,
-  // the core class objects, the main thread, the Java-level initialisation
-  // and the main method) run through this hook, called on the starting
-  // thread after the core initialisation. Unset, the start entry reports
-  // that they are not built and fails.
-  using CoreClassBootstrap = bool (*)() noexcept;
-  static void setCoreClassBootstrap(CoreClassBootstrap bootstrap) noexcept;
+  // Reports a step to the step trace (number 0: a step of the core-class
+  // bootstrap, named by what it compiles or does).
+  static void traceStep(int number, const char* name) noexcept;
+
+  // The Java-level start on the main thread `ee` (attached, with the core
+  // classes compiled): collections allowed unless vex.gc.disable, the "java"
+  // library, initJava0 with java.lang.System's own start, the standard class
+  // loaders, CheckJava when vex.check.java is set, the agents. A failure
+  // prints the pending exception and its message; false.
+  static bool initJava(thread::ExecEnv* ee) noexcept;
+  // Prints the formatted text and a newline on standard error.
+  static void checkInitException(const char* format, ...) noexcept
+      __attribute__((format(printf, 1, 2)));
+  // The monotonic clock in nanoseconds when the Java-level start began.
+  static uint64_t javaStartTime() noexcept;
 
   // The core initialisation's steps of the allocator and the string pool, in
   // their fixed order: native allocator hooks, the safepoint trap scheme,

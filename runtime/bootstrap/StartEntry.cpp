@@ -6,7 +6,9 @@
 #include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/bincomps/Loader.h"
 #include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/bootstrap/JavaStart.h"
 #include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/bootstrap/StartEntry.h"
 #include "runtime/bootstrap/Term.h"
@@ -27,6 +29,7 @@
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::bootstrap {
@@ -41,7 +44,6 @@ struct CommandLineState {
 };
 constinit CommandLineState commandLine{};
 constinit std::atomic<StartStepTrace> stepTrace{nullptr};
-constinit std::atomic<Init::CoreClassBootstrap> coreClassBootstrap{nullptr};
 constinit OnceFlag runtimeSteps;
 
 struct Step {
@@ -109,9 +111,7 @@ constexpr Step kSteps[] = {
 
 bool runSteps() noexcept {
   for (const Step& step : kSteps) {
-    if (StartStepTrace trace = stepTrace.load(std::memory_order_acquire)) {
-      trace(step.number, step.name);
-    }
+    Init::traceStep(step.number, step.name);
     if (!step.run()) return false;
   }
   return true;
@@ -138,8 +138,8 @@ void Init::setStepTrace(StartStepTrace trace) noexcept {
   stepTrace.store(trace, std::memory_order_release);
 }
 
-void Init::setCoreClassBootstrap(CoreClassBootstrap bootstrap) noexcept {
-  coreClassBootstrap.store(bootstrap, std::memory_order_release);
+void Init::traceStep(int number, const char* name) noexcept {
+  if (StartStepTrace trace = stepTrace.load(std::memory_order_acquire)) trace(number, name);
 }
 
 }  // namespace qkrn::bootstrap
@@ -168,13 +168,17 @@ extern "C" {
         "Windows service entry point should not be called on *nix systems");
     Term::exitOnError();
   }
-  Init::CoreClassBootstrap bootstrapSteps = qkrn::bootstrap::coreClassBootstrap.load();
-  if (bootstrapSteps == nullptr) {
-    errorhandling::report::ErrorOutput::print(
-        "Core classes cannot be compiled at start-up yet: the Java-level start is not built");
+  // The main thread's record, the core classes compiled on it, then its
+  // attachment (the thread groups and its Thread object).
+  thread::ExecEnv* ee = thread::MainThread::createRecord();
+  if (!bootstrap::CoreClassBootstrap::run(ee)) Term::exitOnError();
+  int stackMarker = 0;
+  if (!thread::MainThread::attach(ee, reinterpret_cast<std::uint64_t>(&stackMarker))) {
     Term::exitOnError();
   }
-  if (!bootstrapSteps()) Term::exitOnError();
+  if (!Init::initJava(ee)) Term::exitOnError();
+  bootstrap::MainMethodLauncher::runMain(ee);
+  thread::JavaThread::detachCurrentThread(ee, false, true);
   Term::exit();
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 
+#include <cstring>
+
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionSettings.h"
@@ -10,6 +12,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 
 namespace qkrn::excepts {
 
@@ -55,9 +58,19 @@ bool holdsObjects(void* ee) noexcept {
 }
 
 // The by-name raise: the shared placeholder, the class name and message kept.
+// The message of the last placeholder raise, kept by value: the caller's
+// text may be gone by the time the failure is reported.
+constinit char placeholderMessage[512] = {};
+
 void raisePlaceholder(void* ee, const char* className, const char* message) noexcept {
   StandardExceptions::lastClassName = className;
-  StandardExceptions::raise(ee, StandardExceptions::placeholder(), message);
+  const char* kept = nullptr;
+  if (message != nullptr) {
+    std::strncpy(placeholderMessage, message, sizeof placeholderMessage - 1);
+    placeholderMessage[sizeof placeholderMessage - 1] = '\0';
+    kept = placeholderMessage;
+  }
+  StandardExceptions::raise(ee, StandardExceptions::placeholder(), kept);
 }
 
 bool emptyString(uint64_t s) noexcept {
@@ -97,6 +110,13 @@ uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code,
 
 void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
   if (!holdsObjects(ee)) {
+    raisePlaceholder(ee, creatable(code)->name, message);
+    return;
+  }
+  // Before start-up has compiled java.lang.String no exception object can
+  // be made: the raise is told by the placeholder, with its class and
+  // message kept, as on a record that cannot hold objects.
+  if (typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
     raisePlaceholder(ee, creatable(code)->name, message);
     return;
   }

@@ -38,7 +38,9 @@ struct StandardExceptions {
   // pending; a failed creation leaves its own exception pending instead. On
   // a record that cannot hold objects (never set up as a thread's: the
   // scratch record of a native thread running a kernel callback, which only
-  // tells failure) the by-name placeholder is pending instead.
+  // tells failure), and before start-up has compiled java.lang.String, the
+  // by-name placeholder is pending instead, its class name and a copy of
+  // its message kept in lastClassName and lastMessage.
   static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
   // For runtime code that holds no Java frame: creates the exception and
   // makes it pending unless another exception already is, which then stays.

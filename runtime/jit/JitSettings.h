@@ -1,6 +1,8 @@
-// TEMPORARY SEAM until the run-time compiler's options are registered: the
-// settings of the "vex.jit." group that the kernel's half of the run-time
-// compiler reads, as one record that start-up (and tests) fill in.
+// The settings of the "vex.jit." group that the kernel's half of the
+// run-time compiler reads: the variables of the registered run-time compiler
+// options (vmopts/OptionRegistry.cpp binds each name to its variable; the
+// two reservations through validators, the texts copied from the option's
+// string). Tests set them directly.
 #pragma once
 
 #include <cstdint>

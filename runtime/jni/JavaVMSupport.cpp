@@ -1,5 +1,6 @@
 #include "runtime/jni/JavaVMSupport.h"
 
+#include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/memory/gc/GC.h"
@@ -160,19 +161,22 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   qkrn::jni::destroyed = false;
   qkrn::jni::savedArgs = initArgs;
   Init::setEntryPointKind(qkrn::bootstrap::EntryPointKind::kInvocationInterface);
-  auto* steps = qkrn::jni::InvocationSteps::current;
-  if (steps == nullptr || steps->initRuntime == nullptr || !steps->initRuntime()) {
+  // The start-up steps of an executable's entry: the core initialisation,
+  // the core-class bootstrap on the main thread's record, its attachment,
+  // the Java-level start.
+  if (!Init::initRuntime()) {
     *vm = nullptr;
     *env = nullptr;
     return JavaVMSupport::JNI_ERR;
   }
   *vm = JavaVMSupport::javaVM();
+  qkrn::thread::ExecEnv* main = qkrn::thread::MainThread::createRecord();
+  if (!qkrn::bootstrap::CoreClassBootstrap::run(main)) return JavaVMSupport::JNI_ERR;
   int top = 0;
-  if (!qkrn::thread::MainThread::init(reinterpret_cast<uint64_t>(&top))) {
+  if (!qkrn::thread::MainThread::attach(main, reinterpret_cast<uint64_t>(&top))) {
     return JavaVMSupport::JNI_ERR;
   }
-  qkrn::thread::ExecEnv* main = qkrn::thread::MainThread::record();
-  if (steps->initJava == nullptr || !steps->initJava(main)) return JavaVMSupport::JNI_ERR;
+  if (!Init::initJava(main)) return JavaVMSupport::JNI_ERR;
   qkrn::jni::backToNative(main);
   *env = main;
   return JavaVMSupport::JNI_OK;

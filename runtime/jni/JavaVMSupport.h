@@ -38,16 +38,6 @@ struct JavaVMAttachArgs {
   uint64_t group;
 };
 
-// TEMPORARY SEAM until start-up lands its ordered steps: the two steps
-// JNI_CreateJavaVM runs, installed by start-up (core initialisation, and
-// the Java-level initialisation on the main thread's record). Unset, the
-// step fails, so JNI_CreateJavaVM answers -1.
-struct InvocationSteps {
-  bool (*initRuntime)() noexcept = nullptr;
-  bool (*initJava)(thread::ExecEnv* main) noexcept = nullptr;
-  static constinit inline InvocationSteps* current = nullptr;
-};
-
 // TEMPORARY SEAM until the options registry binds it: the boolean property
 // "vex.kill.threads.on.exit" (default false): DestroyJavaVM cancels every
 // other registered thread before the exit actions.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
@@ -33,6 +34,13 @@ uint16_t* JavaString::chars(uint64_t s) noexcept {
 }
 
 uint64_t JavaString::allocate(void* ee, int32_t n) noexcept {
+  // Start-up compiles java.lang.String before any Java string is made.
+  if (typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
+    QKRN_RUNTIME_ERROR(
+        "A Java string of %d characters was asked for before java.lang.String is "
+        "compiled",
+        static_cast<int>(n));
+  }
   return memory::jalloc::Allocator::newStringWithChars(ee, n);
 }
 

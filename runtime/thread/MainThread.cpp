@@ -18,12 +18,24 @@ namespace qkrn::thread {
 using natives::JavaThreadObjects;
 
 bool MainThread::init(uint64_t stackTop) noexcept {
+  ExecEnv* r = createRecord();
+  return r != nullptr && attach(r, stackTop);
+}
+
+ExecEnv* MainThread::createRecord() noexcept {
   ExecEnv* r = JavaThread::create(0);
   if (r == nullptr) QKRN_RUNTIME_ERROR("%s", "Main thread creation failed");
   mainRecord = r;
   ExecEnv::setCurrent(r);
   ThreadList::add(r);
   callTestingHook(r);
+  if (!sync::Monitors::init(r) || !sync::FlatContention::init(r)) {
+    QKRN_OUT_OF_MEMORY("%s", "Not enough memory to initialize main thread");
+  }
+  return r;
+}
+
+bool MainThread::attach(ExecEnv* r, uint64_t stackTop) noexcept {
   {
     JavaCall::ManagedScope scope(r, JavaThreadObjects::binding.mainThreadClass);
     if (r->exceptionObj == 0) managedInit(r);
@@ -37,8 +49,6 @@ bool MainThread::init(uint64_t stackTop) noexcept {
 }
 
 void MainThread::managedInit(ExecEnv* self) noexcept {
-  if (!sync::Monitors::init(self)) return;
-  if (!sync::FlatContention::init(self)) return;
   // The loaded-classes registry and the boot class-path index start here
   // once class loading has them.
   const auto& b = JavaThreadObjects::binding;

@@ -15,6 +15,11 @@ struct ExecEnv;
 
 struct MainThread {
   static bool init(uint64_t stackTop) noexcept;
+  // init in two halves, for a start that compiles the thread classes in
+  // between: the record (current, listed, its monitor layer started), then
+  // the thread groups and the attachment with its Thread object.
+  static ExecEnv* createRecord() noexcept;
+  static bool attach(ExecEnv* record, uint64_t stackTop) noexcept;
   static void managedInit(ExecEnv* self) noexcept;
   static void callTestingHook(ExecEnv* record) noexcept;
 

@@ -75,6 +75,7 @@ struct OptionVariables {
   bool showLoadErrors = false;
   // Threads and checks.
   char* testingHookDll = nullptr;
+  bool checkJava = false;
   bool cdToUserDir = false;
   // Virtual class files.
   bool vcfDisableRtJar = false;
@@ -159,8 +160,9 @@ bool validateCdToUserDir(bool value, OptionOrigin) noexcept {
 }
 
 bool registerChecks(PropertyTable* t) noexcept {
-  bool ok = t->defineBooleanOption("vex.cd.to.user.dir", &options.cdToUserDir, false, false,
-                                   &validateCdToUserDir);
+  bool ok = t->defineBooleanOption("vex.check.java", &options.checkJava, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.cd.to.user.dir", &options.cdToUserDir, false, false,
+                               &validateCdToUserDir);
   ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
                               nullptr, false);
   return ok;
@@ -596,6 +598,10 @@ void VMOptions::resetPropertiesForTesting() noexcept {
     *slot = nullptr;
   }
   options = OptionVariables{};
+}
+
+bool VMOptions::checkJava() noexcept {
+  return options.checkJava;
 }
 
 }  // namespace qkrn::vmopts

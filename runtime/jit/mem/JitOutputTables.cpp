@@ -19,6 +19,7 @@
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -418,6 +419,68 @@ int32_t FixupsTable::firstUndefinedLabel(const JitSymbolTable& symbols) const no
   return -1;
 }
 
+namespace {
+
+// A string literal waiting for java.lang.String.
+struct DeferredString {
+  uint64_t address;
+  char* text;
+  DeferredString* next;
+};
+constinit DeferredString* deferredStrings = nullptr;
+constinit int32_t deferredCount = 0;
+
+bool deferString(uint64_t address, const char* text) noexcept {
+  auto* d = static_cast<DeferredString*>(
+      RuntimeAllocator::checkedInstance.allocate(sizeof(DeferredString)));
+  char* copy = d == nullptr ? nullptr : RuntimeAllocator::checkedInstance.duplicate(text);
+  if (copy == nullptr) {
+    if (d != nullptr) RuntimeAllocator::checkedInstance.release(d);
+    raiseOutOfMemory("Not enough memory to keep a string literal of JIT-compiled code");
+    return false;
+  }
+  writeAt<uint64_t>(address, 0);
+  *d = DeferredString{address, copy, deferredStrings};
+  deferredStrings = d;
+  ++deferredCount;
+  return true;
+}
+
+// Makes the interned String of the text, patches the word and registers it
+// as a direct global reference unless the String is permanent.
+bool placeString(void* ee, uint64_t p, const char* text) noexcept {
+  uint64_t ref = jobject::JavaString::newStringUTF(ee, text);
+  if (ref == 0) return false;
+  ref = jobject::strings::StringPool::intern(ee, ref);
+  if (ref == 0) return false;
+  writeAt<uint64_t>(p, ref);
+  // A permanent string never moves and is never collected.
+  if (!jobject::JavaObj::isPermanent(jobject::JavaObj::fromReference(ref)) &&
+      !jobject::strings::DirectGlobalReferenceManager::add_gc_aware(
+          reinterpret_cast<uint64_t*>(p))) {
+    raiseOutOfMemory("Not enough memory to register a string literal of JIT-compiled code");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FixupsTable::applyDeferredStrings(void* ee) noexcept {
+  while (DeferredString* d = deferredStrings) {
+    if (!placeString(ee, d->address, d->text)) return false;
+    deferredStrings = d->next;
+    --deferredCount;
+    RuntimeAllocator::checkedInstance.release(d->text);
+    RuntimeAllocator::checkedInstance.release(d);
+  }
+  return true;
+}
+
+int32_t FixupsTable::deferredStringCount() noexcept {
+  return deferredCount;
+}
+
 bool FixupsTable::apply(const bincomps::ComponentDescriptor* cd, const JitSymbolTable& symbols,
                         TDTable& types, JitMemoryPool& data, JitMemoryPool& code,
                         const JitStringTable* strings) noexcept {
@@ -488,20 +551,12 @@ bool FixupsTable::apply(const bincomps::ComponentDescriptor* cd, const JitSymbol
         writeAt<uint16_t>(p, types.finalIndexOf(static_cast<int32_t>(symbols.valueAsInt(s))));
         break;
       case 6: {
-        void* ee = os::ThreadLocalStorage::get();
         const std::string& text = strings->text(static_cast<int32_t>(symbols.valueAsInt(s)));
-        uint64_t ref = jobject::JavaString::newStringUTF(ee, text.c_str());
-        if (ref == 0) return false;
-        ref = jobject::strings::StringPool::intern(ee, ref);
-        if (ref == 0) return false;
-        writeAt<uint64_t>(p, ref);
-        // A permanent string never moves and is never collected.
-        if (!jobject::JavaObj::isPermanent(jobject::JavaObj::fromReference(ref)) &&
-            !jobject::strings::DirectGlobalReferenceManager::add_gc_aware(
-                reinterpret_cast<uint64_t*>(p))) {
-          raiseOutOfMemory("Not enough memory to register a string literal of JIT-compiled code");
-          return false;
+        if (typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
+          if (!deferString(p, text.c_str())) return false;
+          break;
         }
+        if (!placeString(os::ThreadLocalStorage::get(), p, text.c_str())) return false;
         break;
       }
       case 7:

@@ -270,6 +270,13 @@ class FixupsTable {
   // The width in bytes that a kind patches (0 for an unknown kind).
   static uint32_t widthOf(int32_t kind) noexcept;
 
+  // String literals of the classes placed before java.lang.String is
+  // compiled (start-up compiles Object first): their words stay 0, and the
+  // texts wait here until start-up has String and calls this, which makes
+  // and interns each and patches its word. False with the error pending.
+  static bool applyDeferredStrings(void* ee) noexcept;
+  static int32_t deferredStringCount() noexcept;
+
  private:
   NativeTable<FixupEntry> entries_;
 };

@@ -112,7 +112,11 @@ void* createBlock(const char* name, bool gcAware) noexcept {
     return nullptr;
   }
   block->name = reinterpret_cast<uint64_t>(copy);
-  jobject::HeapObj::formatPermanent(&block->header, CoreTypeDescs::getClass(CoreClass::Class));
+  // Before java.lang.Class is compiled (the core-class bootstrap) the header
+  // has no class yet; start-up gives it one when Class binds.
+  if (ClassTypeDesc* cls = CoreTypeDescs::getClass(CoreClass::Class)) {
+    jobject::HeapObj::formatPermanent(&block->header, cls);
+  }
   void* body = ClassObject::bodyOf(block);
   if (!ClassObjectRegistry::add(body)) {
     allocator()->release(copy);

@@ -11,10 +11,12 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
+#include "runtime/jit/mem/JitOutputTables.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JitTestThread.h"
@@ -60,6 +62,54 @@ TEST(OutputHandlerStrings, LiteralsAreInternedOnceAndTheirWordsAreRoots) {
   EXPECT_EQ(StringPool::intern(t.record.bytes, fresh), words[0]);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;
+  h.release();
+  StringPool::resetForTests();
+}
+
+// Start-up compiles java.lang.Object before String: literals placed while
+// String is not registered leave their words 0 and wait; once String is
+// there, applying the deferred literals interns each and patches its word,
+// registered as a root, and leaves nothing waiting.
+TEST(OutputHandlerStrings, LiteralsPlacedBeforeStringBindsWaitForIt) {
+  using qkrn::jit::mem::FixupsTable;
+  using qkrn::typedesc::CoreClass;
+  using qkrn::typedesc::CoreTypeDescs;
+  JitTestThread t;
+  fixture::CoreKernel::get().string->objTypeInfo |= 1;
+  ASSERT_TRUE(StringPool::init());
+  ASSERT_EQ(FixupsTable::deferredStringCount(), 0);
+  JitPools pools;
+  auto& h = pools.handler;
+  ASSERT_TRUE(h.reset());
+  const int32_t early = h.createStringSymbol("early");
+  const int32_t other = h.createStringSymbol("z\xC3\xA9");
+  const int32_t seg = h.generateDataSegment(24, 8);
+  std::memset(reinterpret_cast<void*>(h.segments().get(seg).base), 0xAB, 24);
+  h.generateFixup(seg, 0, 6, early);
+  h.generateFixup(seg, 8, 6, other);
+  h.generateFixup(seg, 16, 6, early);
+  auto* string = CoreTypeDescs::get(CoreClass::String);
+  CoreTypeDescs::registerCore(CoreClass::String, nullptr);
+  const bool placed = h.finish() != nullptr;
+  CoreTypeDescs::registerCore(CoreClass::String, string);
+  ASSERT_TRUE(placed);
+  ASSERT_EQ(t.record.pending(), 0u);
+  auto* words = reinterpret_cast<uint64_t*>(h.segments().get(seg).base);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], 0u) << i;
+  EXPECT_EQ(FixupsTable::deferredStringCount(), 3);
+  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.bytes));
+  EXPECT_EQ(FixupsTable::deferredStringCount(), 0);
+  EXPECT_EQ(text(words[0]), u"early");
+  EXPECT_EQ(text(words[1]), u"z\u00e9");
+  EXPECT_EQ(words[2], words[0]) << "one object per text";
+  const uint64_t fresh = JavaString::newStringUTF(t.record.bytes, "early");
+  EXPECT_EQ(StringPool::intern(t.record.bytes, fresh), words[0]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;
+  // Nothing waits any more: a second application changes nothing.
+  const uint64_t before = words[1];
+  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.bytes));
+  EXPECT_EQ(words[1], before);
   h.release();
   StringPool::resetForTests();
 }

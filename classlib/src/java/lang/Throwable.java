@@ -8,13 +8,15 @@ public class Throwable implements Serializable {
   private static final StackTraceElement[] NO_FRAMES = new StackTraceElement[0];
   private static final Throwable[] NO_SUPPRESSED = new Throwable[0];
 
-  /** The kernel's record of the frames captured by fillInStackTrace. */
-  private transient Object backtrace;
-
+  // The kernel reads detailMessage and cause at fixed offsets (the first two
+  // instance fields): keep them first.
   private String detailMessage;
 
   /** The cause; the throwable itself while no cause has been set. */
   private Throwable cause = this;
+
+  /** The kernel's record of the frames captured by fillInStackTrace. */
+  private transient Object backtrace;
 
   private StackTraceElement[] stackTrace = NO_FRAMES;
 

@@ -1,9 +1,10 @@
 // A kit executable that holds the kernel and enters it as qrun does, for the
 // start-up tests: its arguments up to "--" are the start-up option vector,
 // then the main class and the program arguments. With QVM_START_TRACE set
-// it prints every core-initialisation step before it runs; in place of the
-// Java-level start it prints the properties named in QVM_START_PRINT
-// (comma-separated) as name=value lines and ends with status 0.
+// it prints every start-up step before it runs. Unless QVM_START_JAVA is
+// set, it stops where the core classes would be compiled: it prints the
+// properties named in QVM_START_PRINT (comma-separated) as name=value lines
+// and ends through termination with status 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,25 @@
 
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/StartEntry.h"
+#include "runtime/bootstrap/Term.h"
 #include "runtime/vmopts/VMOptions.h"
 
 namespace {
 
-void printStep(int number, const char* name) noexcept {
-  std::printf("step %d %s\n", number, name);
-  std::fflush(stdout);
+bool printProperties() noexcept;
+
+constinit bool printSteps = false;
+constinit bool runJava = false;
+
+void onStep(int number, const char* name) noexcept {
+  if (printSteps) {
+    std::printf("step %d %s\n", number, name);
+    std::fflush(stdout);
+  }
+  if (!runJava && number == 0 && std::strcmp(name, "class road") == 0) {
+    printProperties();
+    qkrn::bootstrap::Term::terminate(0);
+  }
 }
 
 bool printProperties() noexcept {
@@ -40,8 +53,9 @@ bool printProperties() noexcept {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QVM_START_TRACE") != nullptr) qkrn::bootstrap::Init::setStepTrace(&printStep);
-  qkrn::bootstrap::Init::setCoreClassBootstrap(&printProperties);
+  printSteps = std::getenv("QVM_START_TRACE") != nullptr;
+  runJava = std::getenv("QVM_START_JAVA") != nullptr;
+  qkrn::bootstrap::Init::setStepTrace(&onStep);
   static std::vector<const char*> options;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) options.push_back(argv[i]);

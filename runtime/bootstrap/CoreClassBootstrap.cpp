@@ -1,0 +1,305 @@
+#include "runtime/bootstrap/CoreClassBootstrap.h"
+
+#include <cstring>
+
+#include "runtime/bootstrap/CoreLayoutCheck.h"
+#include "runtime/bootstrap/Init.h"
+#include "runtime/bootstrap/JavaCalls.h"
+#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingGuard.h"
+#include "runtime/classload/LoadedClassesRegistry.h"
+#include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/jit/JitDriver.h"
+#include "runtime/jit/mem/JitOutputTables.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/memory/HeapWords.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
+#include "runtime/zip/ZipLibrary.h"
+
+namespace qkrn::bootstrap {
+
+namespace {
+
+using errorhandling::report::ErrorOutput;
+using typedesc::ClassOrInterfTypeDesc;
+using typedesc::CoreClass;
+using typedesc::CoreTypeDescs;
+using typedesc::classobj::ClassObject;
+
+constexpr CoreClass kNone = CoreClass::Count;
+
+// Step 2's order: what each class's compilation needs is compiled before it
+// (Object first; String before any literal is placed; Class before class
+// objects can carry their class; Throwable before an exception can be
+// made).
+constexpr CoreClassBootstrap::CoreClassEntry kCoreClasses[] = {
+    {"java.lang.Object", CoreClass::Object, false},
+    {"java.lang.String", CoreClass::String, false},
+    {"java.lang.Class", CoreClass::Class, false},
+    {"java.lang.Thread", kNone, false},
+    {"java.lang.ThreadGroup", kNone, false},
+    {"java.lang.Throwable", CoreClass::Throwable, false},
+    {"java.lang.OutOfMemoryError", CoreClass::OutOfMemoryError, false},
+    {"java.lang.NegativeArraySizeException", kNone, false},
+    {"java.lang.StackOverflowError", kNone, false},
+    {"java.lang.NullPointerException", kNone, false},
+    {"java.lang.ArrayIndexOutOfBoundsException", kNone, false},
+    {"java.lang.ref.Reference", CoreClass::Reference, false},
+    {"java.lang.ref.SoftReference", CoreClass::SoftReference, false},
+    {"java.lang.ref.WeakReference", CoreClass::WeakReference, false},
+    {"java.lang.ref.PhantomReference", CoreClass::PhantomReference, false},
+    {"java.lang.Cloneable", CoreClass::Cloneable, false},
+    {"java.io.Serializable", CoreClass::Serializable, false},
+    {"com.corvantis.vex.runtime.compilerinterface.CompilerInterface", CoreClass::CompilerInterface,
+     false},
+    {"com.corvantis.vex.runtime.jni.NativeCall", CoreClass::NativeCall, true},
+    {"java.lang.invoke.MethodHandle", kNone, true},
+    {"java.lang.invoke.LambdaForm", kNone, true},
+    {"java.lang.invoke.MemberName", kNone, true},
+    {"java.lang.reflect.Field", CoreClass::Field, true},
+    {"java.lang.reflect.Method", CoreClass::Method, true},
+    {"java.lang.reflect.Constructor", CoreClass::Constructor, true},
+    {"java.lang.reflect.InvocationTargetException", CoreClass::InvocationTargetException, true},
+    {"java.lang.Void", CoreClass::Void, false},
+    {"java.lang.Byte", CoreClass::Byte, false},
+    {"java.lang.Boolean", CoreClass::Boolean, false},
+    {"java.lang.Character", CoreClass::Character, false},
+    {"java.lang.Short", CoreClass::Short, false},
+    {"java.lang.Integer", CoreClass::Integer, false},
+    {"java.lang.Long", CoreClass::Long, false},
+    {"java.lang.Float", CoreClass::Float, false},
+    {"java.lang.Double", CoreClass::Double, false},
+};
+
+constinit OnceFlag bootstrapSteps;
+// Whether Throwable's message and cause are where the kernel reads them,
+// and whether every core layout (String's among them) is checked.
+constinit bool throwableChecked = false;
+constinit bool layoutChecked = false;
+
+constexpr const char* kCompilerInterface =
+    "com.corvantis.vex.runtime.compilerinterface.CompilerInterface";
+
+// Class objects made before java.lang.Class was compiled carry no class in
+// their header: they get it now.
+void giveClassObjectsTheirClass() noexcept {
+  ClassOrInterfTypeDesc* cls = CoreTypeDescs::get(CoreClass::Class);
+  for (uint32_t i = 0; i < typedesc::classobj::ClassObjectRegistry::count(); ++i) {
+    void* body = typedesc::classobj::ClassObjectRegistry::at(i);
+    if (body == nullptr) continue;
+    jobject::HeapObj* header = &ClassObject::blockOf(body)->header;
+    if (header->typeDesc == 0) jobject::HeapObj::formatPermanent(header, cls);
+  }
+}
+
+bool runAll(thread::ExecEnv* ee) noexcept {
+  return CoreClassBootstrap::startClassRoad(ee) && CoreClassBootstrap::compileCoreClasses(ee) &&
+         CoreClassBootstrap::completeCoreSteps(ee) &&
+         CoreClassBootstrap::createMainThreadObjects(ee);
+}
+
+}  // namespace
+
+const CoreClassBootstrap::CoreClassEntry* CoreClassBootstrap::coreClasses(
+    uint32_t* count) noexcept {
+  *count = sizeof kCoreClasses / sizeof kCoreClasses[0];
+  return kCoreClasses;
+}
+
+bool CoreClassBootstrap::run(thread::ExecEnv* ee) noexcept {
+  return bootstrapSteps.run(
+      [](void* e) noexcept { return runAll(static_cast<thread::ExecEnv*>(e)); }, ee);
+}
+
+bool CoreClassBootstrap::startClassRoad(thread::ExecEnv* ee) noexcept {
+  Init::traceStep(0, "class road");
+  // The built-in descriptors no class file describes (the primitive types,
+  // the array marker) are the kernel's own and complete before any class is
+  // compiled: the compiler names field and array types through them. Step
+  // 36 completes them again with their wrapper classes.
+  typedesc::ClassTypeDesc* noWrappers[typedesc::builtin::PrimTypeCode::COUNT] = {};
+  typedesc::builtin::BuiltinTypeDescs::initPrimitiveDescriptors(noWrappers);
+  typedesc::builtin::BuiltinTypeDescs::initArrayTD();
+  if (typedesc::classobj::ClassObjectRegistry::capacity() == 0 &&
+      typedesc::classobj::ClassObjectRegistry::init() == 0) {
+    return false;
+  }
+  if (!classload::LoadedClassesRegistry::init(ee)) {
+    ErrorOutput::print("Unable to create the registry of loaded classes");
+    return false;
+  }
+  classload::ClassLoadingGuard::init();
+  classload::LoadingRecords::install();
+  classload::ClassLoading::installBootDefinition();
+  using classload::bootclassload::BootClassPathOptions;
+  if (!zip::ZipLibrary::isInitialized()) {
+    zip::ZipLibrary::init(BootClassPathOptions::nativeLibraryDirectory != nullptr
+                              ? BootClassPathOptions::nativeLibraryDirectory
+                              : ".");
+  }
+  classload::bootclassload::BootClassPathIndex::initialize();
+  if (!filesys::vfs::VirtualFileSystem::init(ee)) {
+    ErrorOutput::print("Unable to create the virtual file system");
+    return false;
+  }
+  return true;
+}
+
+void CoreClassBootstrap::describePending(thread::ExecEnv* ee, util::BStringBuffer* out) noexcept {
+  const uint64_t pending = excepts::StandardExceptions::pending(ee);
+  excepts::StandardExceptions::clearPending(ee);
+  if (pending == 0) {
+    out->append("no reason given");
+    return;
+  }
+  // A raise before the core classes can hold it is told by the placeholder
+  // with the class and message the kernel kept.
+  if (pending == excepts::StandardExceptions::placeholder()) {
+    const char* name = excepts::StandardExceptions::lastClassName;
+    const char* message = excepts::StandardExceptions::lastMessage;
+    out->append(name != nullptr ? name : "an exception");
+    if (message != nullptr) {
+      out->append(": ");
+      out->append(message);
+    }
+    return;
+  }
+  // A real exception: its class and its causes' classes. Its message String
+  // is read only once the layouts of String and Throwable are checked;
+  // before, the kernel's record of the last raise gives the message of the
+  // outermost exception when it names the same class.
+  uint64_t e = pending;
+  int depth = 0;
+  for (; e != 0 && depth < 4; ++depth) {
+    const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
+        jobject::JavaObj::headerOfReference(e)->typeDesc);
+    if (depth > 0) out->append(" (cause ");
+    if (td == nullptr || !td->isClassOrInterface()) {
+      out->append("an exception");
+      ++depth;
+      break;
+    }
+    const char* name = reinterpret_cast<const typedesc::ElemTypeDesc*>(td)->nameText();
+    out->append(name);
+    if (layoutChecked) {
+      if (const uint64_t message = excepts::ExceptionClasses::message(e); message != 0) {
+        out->append(": ");
+        out->appendJavaString(message);
+      }
+    } else if (depth == 0 && excepts::StandardExceptions::lastMessage != nullptr &&
+               excepts::StandardExceptions::lastClassName != nullptr &&
+               std::strcmp(excepts::StandardExceptions::lastClassName, name) == 0) {
+      out->append(": ");
+      out->append(excepts::StandardExceptions::lastMessage);
+    }
+    if (!throwableChecked) {
+      ++depth;
+      break;
+    }
+    const uint64_t cause = memory::heapword::fieldU64(e, excepts::ExceptionClasses::CAUSE_OFFSET);
+    e = cause == e ? 0 : cause;
+  }
+  for (int open = 1; open < depth; ++open) out->append(")");
+}
+
+ClassOrInterfTypeDesc* CoreClassBootstrap::compileBootClass(thread::ExecEnv* ee,
+                                                            const char* name) noexcept {
+  const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, name);
+  typedesc::TypeDesc* td =
+      cls == 0 ? nullptr : ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
+  if (td != nullptr && td->isClassOrInterface())
+    return reinterpret_cast<ClassOrInterfTypeDesc*>(td);
+  util::BStringBuffer reason;
+  describePending(ee, &reason);
+  ErrorOutput::printf("Core class %s cannot be compiled: %s", name, reason.chars());
+  reason.free();
+  return nullptr;
+}
+
+bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
+  // Every compilation names the compiler-interface class (the kernel's
+  // runtime entries) in its arguments: it is loaded, not yet compiled, first.
+  // java.lang.Object is loaded first (every class's superclass): a failure
+  // there names it.
+  if (classload::ClassLoading::loadClass(ee, 0, kCoreClasses[0].name) == 0) {
+    util::BStringBuffer reason;
+    describePending(ee, &reason);
+    ErrorOutput::printf("Core class %s cannot be compiled: %s", kCoreClasses[0].name,
+                        reason.chars());
+    reason.free();
+    return false;
+  }
+  Init::traceStep(0, "compiler arguments");
+  if (classload::ClassLoading::loadClass(ee, 0, kCompilerInterface) == 0 ||
+      !jit::JitDriver::fillArguments(ee)) {
+    util::BStringBuffer reason;
+    describePending(ee, &reason);
+    ErrorOutput::printf("The run-time compiler's arguments cannot be made: %s", reason.chars());
+    reason.free();
+    return false;
+  }
+  for (const CoreClassEntry& entry : kCoreClasses) {
+    Init::traceStep(0, entry.name);
+    if (entry.optional && classload::ClassLoading::loadClass(ee, 0, entry.name) == 0) {
+      // Our class library does not have it (yet): nothing names it.
+      excepts::StandardExceptions::clearPending(ee);
+      continue;
+    }
+    ClassOrInterfTypeDesc* td = compileBootClass(ee, entry.name);
+    if (td == nullptr) return false;
+    if (entry.slot != kNone) CoreTypeDescs::registerCore(entry.slot, td);
+    if (entry.slot == CoreClass::Class) giveClassObjectsTheirClass();
+    if (entry.slot == CoreClass::Throwable) {
+      // Failures are read through Throwable's message and cause from here
+      // on: their layout is checked first.
+      CoreLayoutCheck::checkKernelFields("java.lang.Throwable");
+      throwableChecked = true;
+    }
+    if (entry.slot == CoreClass::String && !jit::mem::FixupsTable::applyDeferredStrings(ee)) {
+      util::BStringBuffer reason;
+      describePending(ee, &reason);
+      ErrorOutput::printf("String literals of the core classes cannot be made: %s", reason.chars());
+      reason.free();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CoreClassBootstrap::completeCoreSteps(thread::ExecEnv* ee) noexcept {
+  // The object model's steps that read the core classes: the descriptors'
+  // compatibility (which also completes the primitive descriptors the field
+  // signatures name), then the core class objects.
+  Init::traceStep(36, "type-descriptor compatibility");
+  Init::traceStep(57, "core class objects");
+  if (!Init::initCoreClasses()) return false;
+  CoreLayoutCheck::checkKernelFields();
+  layoutChecked = true;
+  if (!jit::JitDriver::init(ee) || !jit::JitDriver::fillArguments(ee)) {
+    util::BStringBuffer reason;
+    describePending(ee, &reason);
+    ErrorOutput::printf("The run-time compiler's arguments cannot be made: %s", reason.chars());
+    reason.free();
+    return false;
+  }
+  return true;
+}
+
+bool CoreClassBootstrap::createMainThreadObjects(thread::ExecEnv* ee) noexcept {
+  Init::traceStep(0, "thread classes");
+  return JavaCalls::bindThreadLayer(ee);
+}
+
+}  // namespace qkrn::bootstrap

@@ -1,0 +1,192 @@
+#include "runtime/bootstrap/JavaCalls.h"
+
+#include "runtime/classload/ClassLoading.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/MetaCall.h"
+
+namespace qkrn::bootstrap {
+
+namespace {
+
+using typedesc::ClassOrInterfTypeDesc;
+using typedesc::ClassTypeDesc;
+using typedesc::Members;
+
+// The generic call's record with the arguments it passes.
+struct ArgumentsCall {
+  util::MetaCall call;
+  const uint64_t* args;
+  int32_t count;
+};
+
+void prepareArguments(util::MetaCall* call, util::MetaCallArgsBuffer* buffer) noexcept {
+  auto* c = reinterpret_cast<ArgumentsCall*>(call);
+  for (int32_t i = 0; i < c->count; ++i) buffer->addLong(static_cast<int64_t>(c->args[i]));
+}
+
+// Thread-layer callbacks over the compiled classes.
+constinit ClassTypeDesc* threadClass = nullptr;
+constinit ClassTypeDesc* threadGroupClass = nullptr;
+
+uint64_t allocateThread(thread::ExecEnv* self) noexcept {
+  return memory::jalloc::Allocator::newInstance(self, threadClass);
+}
+uint64_t allocateThreadGroup(thread::ExecEnv* self) noexcept {
+  return memory::jalloc::Allocator::newInstance(self, threadGroupClass);
+}
+uint64_t newThreadArray(thread::ExecEnv* self, int32_t length) noexcept {
+  return memory::jalloc::Allocator::newArrayOf(self, threadClass->asTypeDesc(), length);
+}
+uint64_t newString(thread::ExecEnv* self, const char* text) noexcept {
+  return jobject::JavaString::newStringUTF(self, text);
+}
+void throwInterrupted(thread::ExecEnv* self, const char* message) noexcept {
+  excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::InterruptedException,
+                                         message);
+}
+void throwThreadDeath(thread::ExecEnv* self) noexcept {
+  excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::ThreadDeath);
+}
+void throwOutOfMemory(thread::ExecEnv* self, const char* message) noexcept {
+  excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::OutOfMemoryError, message);
+}
+void throwArrayIndex(thread::ExecEnv* self) noexcept {
+  excepts::StandardExceptions::throwCode(self,
+                                         excepts::ExceptionCode::ArrayIndexOutOfBoundsException);
+}
+bool isExactlyOutOfMemoryError(uint64_t throwable) noexcept {
+  const auto* td = reinterpret_cast<const ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(throwable)->typeDesc);
+  return td != nullptr && td == typedesc::CoreTypeDescs::get(typedesc::CoreClass::OutOfMemoryError);
+}
+
+int32_t fieldOffset(ClassOrInterfTypeDesc* td, const char* name, const char* signature) noexcept {
+  const int32_t i = Members::findField(td, name, signature);
+  if (i < 0 || !Members::isReflected(td, static_cast<uint32_t>(i))) return -1;
+  return Members::fieldOffset(td, static_cast<uint32_t>(i));
+}
+
+natives::JavaMethod method(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor) {
+  return reinterpret_cast<natives::JavaMethod>(JavaCalls::findMethod(td, name, descriptor));
+}
+
+}  // namespace
+
+uint64_t JavaCalls::findMethod(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor,
+                               uint16_t* modifiers) noexcept {
+  auto* object = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object);
+  for (ClassOrInterfTypeDesc* c = td; c != nullptr;) {
+    const int32_t i = Members::findDeclaredMethod(c, name, descriptor);
+    if (i >= 0) {
+      if (modifiers != nullptr) *modifiers = Members::methodModifiers(c, static_cast<uint32_t>(i));
+      return c->methodCodeAddress(static_cast<uint32_t>(i));
+    }
+    if (!c->asTypeDesc()->isClass()) return 0;
+    c = static_cast<ClassTypeDesc*>(c)->superclass(object);
+  }
+  return 0;
+}
+
+uint64_t JavaCalls::call(thread::ExecEnv* ee, uint64_t code, const uint64_t* args,
+                         int32_t count) noexcept {
+  ArgumentsCall c{};
+  util::MetaCall::init(&c.call, &prepareArguments, code, count > 4 ? 8 * (count - 4) : 0, 11);
+  c.args = args;
+  c.count = count;
+  thread::JavaCall::ManagedScope scope(ee, nullptr);
+  if (util::MetaCall::invoke(ee, &c.call) != util::MetaCall::OK) return 0;
+  return c.call.returnValue;
+}
+
+ClassOrInterfTypeDesc* JavaCalls::bootClass(thread::ExecEnv* ee, const char* name) noexcept {
+  const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, name);
+  if (cls == 0) return nullptr;
+  using typedesc::classobj::ClassObject;
+  typedesc::TypeDesc* td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
+  return td != nullptr && td->isClassOrInterface() ? reinterpret_cast<ClassOrInterfTypeDesc*>(td)
+                                                   : nullptr;
+}
+
+bool JavaCalls::putProperty(void* ee, uint64_t properties, uint64_t name, uint64_t value) noexcept {
+  auto* self = static_cast<thread::ExecEnv*>(ee);
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(properties)->typeDesc);
+  const uint64_t code =
+      findMethod(td, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
+  if (code == 0) {
+    excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::NoSuchMethodError, "put");
+    return false;
+  }
+  const uint64_t args[] = {properties, name, value};
+  call(self, code, args, 3);
+  return self->exceptionObj == 0;
+}
+
+bool JavaCalls::bindThreadLayer(thread::ExecEnv* ee) noexcept {
+  ClassOrInterfTypeDesc* t = bootClass(ee, "java.lang.Thread");
+  ClassOrInterfTypeDesc* g = t == nullptr ? nullptr : bootClass(ee, "java.lang.ThreadGroup");
+  ClassOrInterfTypeDesc* s = g == nullptr ? nullptr : bootClass(ee, "java.lang.Shutdown");
+  if (s == nullptr) {
+    errorhandling::report::ErrorOutput::print(
+        "The thread classes java.lang.Thread, ThreadGroup and Shutdown cannot be compiled");
+    return false;
+  }
+  threadClass = static_cast<ClassTypeDesc*>(t);
+  threadGroupClass = static_cast<ClassTypeDesc*>(g);
+  natives::JavaThreadBinding b{};
+  b.fields.eetop = fieldOffset(t, "eetop", "J");
+  b.fields.priority = fieldOffset(t, "priority", "I");
+  b.fields.name = fieldOffset(t, "name", "[C");
+  b.fields.daemon = fieldOffset(t, "daemon", "Z");
+  b.fields.stillborn = fieldOffset(t, "stillborn", "Z");
+  b.fields.throwableFromStop = fieldOffset(t, "throwableFromStop", "Ljava/lang/Throwable;");
+  b.fields.tid = fieldOffset(t, "tid", "J");
+  b.fields.threadStatus = fieldOffset(t, "threadStatus", "I");
+  const int32_t* required[] = {&b.fields.eetop,  &b.fields.priority, &b.fields.name,
+                               &b.fields.daemon, &b.fields.tid,      &b.fields.threadStatus};
+  for (const int32_t* offset : required) {
+    if (*offset < 0) {
+      errorhandling::report::ErrorOutput::print(
+          "java.lang.Thread lacks a field the kernel reads (eetop, priority, name, daemon, tid "
+          "or threadStatus)");
+      return false;
+    }
+  }
+  b.run = method(t, "run", "()V");
+  b.exit = method(t, "exit", "()V");
+  b.dispatchUncaughtException = method(t, "dispatchUncaughtException", "(Ljava/lang/Throwable;)V");
+  b.threadConstructor = method(t, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");
+  b.threadGroupConstructor = method(g, "<init>", "()V");
+  b.childThreadGroupConstructor =
+      method(g, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");
+  b.shutdown = method(s, "shutdown", "()V");
+  if (b.threadConstructor == nullptr || b.threadGroupConstructor == nullptr ||
+      b.childThreadGroupConstructor == nullptr) {
+    errorhandling::report::ErrorOutput::print(
+        "java.lang.Thread or ThreadGroup lacks a constructor the kernel calls");
+    return false;
+  }
+  b.allocateThread = &allocateThread;
+  b.allocateThreadGroup = &allocateThreadGroup;
+  b.newThreadArray = &newThreadArray;
+  b.newString = &newString;
+  b.throwInterrupted = &throwInterrupted;
+  b.throwThreadDeath = &throwThreadDeath;
+  b.throwOutOfMemory = &throwOutOfMemory;
+  b.throwArrayIndex = &throwArrayIndex;
+  b.isExactlyOutOfMemoryError = &isExactlyOutOfMemoryError;
+  natives::JavaThreadObjects::binding = b;
+  return true;
+}
+
+}  // namespace qkrn::bootstrap

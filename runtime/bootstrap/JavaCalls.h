@@ -1,0 +1,41 @@
+// Calls of our class library's methods from start-up: methods found by name
+// and descriptor in a compiled class or its superclasses, called through
+// the generic method call with up to four integer-class arguments, and the
+// thread layer's binding to the compiled java.lang.Thread and ThreadGroup.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+namespace qkrn::typedesc {
+struct ClassOrInterfTypeDesc;
+}
+
+namespace qkrn::bootstrap {
+
+struct JavaCalls {
+  // The code of the method declared by `td` or its nearest superclass, 0
+  // when none has it. `modifiers` (when given) receives its access flags.
+  static uint64_t findMethod(typedesc::ClassOrInterfTypeDesc* td, const char* name,
+                             const char* descriptor, uint16_t* modifiers = nullptr) noexcept;
+  // Calls the code with the arguments (receiver first for an instance
+  // method); its 64-bit result, 0 with the exception left pending.
+  static uint64_t call(thread::ExecEnv* ee, uint64_t code, const uint64_t* args,
+                       int32_t count) noexcept;
+  // The class of the boot loader of that name, loaded and compiled; null
+  // with the exception pending.
+  static typedesc::ClassOrInterfTypeDesc* bootClass(thread::ExecEnv* ee, const char* name) noexcept;
+
+  // Properties.put(name, value) on the object's own class (the property
+  // copy's PutProperty). False with the exception pending.
+  static bool putProperty(void* ee, uint64_t properties, uint64_t name, uint64_t value) noexcept;
+
+  // Fills the thread layer's binding from the compiled Thread, ThreadGroup
+  // and Shutdown: the field offsets by name, the methods, the allocations
+  // and the exceptions. False with the reason printed.
+  static bool bindThreadLayer(thread::ExecEnv* ee) noexcept;
+};
+
+}  // namespace qkrn::bootstrap

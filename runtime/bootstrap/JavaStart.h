@@ -1,0 +1,33 @@
+// The Java-level start on the main thread (after the core classes are in
+// place) and the launch of the application's main method.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::bootstrap {
+
+struct MainMethodLauncher {
+  // Loads the configured main class through the system loader, finds its
+  // public static main(String[]) (in the class or a superclass) and runs it
+  // with the program's arguments; every launch failure is reported and sets
+  // the exit status 1, as does an exception escaping main (handed to the
+  // thread's uncaught-exception dispatch first).
+  static void runMain(thread::ExecEnv* ee) noexcept;
+  // Prints the exception as an uncaught exception of the current thread
+  // (when given) and the message (when given) on standard error; the exit
+  // status becomes 1.
+  static void reportLaunchError(thread::ExecEnv* ee, uint64_t exception,
+                                const char* message) noexcept;
+};
+
+// Entries of the application that this kernel build does not contain: each
+// prints its name and "\r\n" and ends the process with status 42.
+struct ApplicationEntries {
+  [[noreturn]] static void checkJava(void* env) noexcept;
+};
+
+}  // namespace qkrn::bootstrap
