@@ -22,6 +22,8 @@
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/vmopts/PropertyTable.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
@@ -262,9 +264,16 @@ TEST_F(AbsentTypesTest, ResolutionLinesArePrintedOncePerResolvedMember) {
   AbsentTypeDesc* s = absent("lib.S", user, {{"x", "Ljava/lang/String;", 7}});
   AbsentTypeDesc* a = absent("lib.A", user, {{"pk", "()Ljava/lang/String;", 0}});
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
-    AbsentTypesSettings settings;
-    settings.printResolution = true;
-    AbsentTypesSettings::current = &settings;
+    // Through the option registry, as a command line's property sets it.
+    static qkrn::vmopts::PropertyTable table;
+    if (!qkrn::vmopts::VMOptions::registerOptions(&table) ||
+        !table.setProperty("vex.print.reflstub.resolution", "true",
+                           qkrn::vmopts::OptionOrigin::kCommandLine)) {
+      std::printf("registration failed\n");
+    }
+    if (AbsentTypesSettings::current == nullptr || !AbsentTypesSettings::current->printResolution) {
+      std::printf("the registered record is not the resolver's\n");
+    }
     for (int use = 0; use < 3; ++use) AbsentTypes::memberValue(ee(), s, 0);
     AbsentTypes::memberValue(ee(), a, 0);
     std::printf("after: %s\n", takePending(ee()).c_str());
