@@ -142,9 +142,14 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
     td = k.image.newInterface(name);
   } else {
     ClassTypeDesc* c = k.image.newClass(name);
-    c->level = super->level + 1;
-    for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
-    c->setAncestorAt(c->level, c);
+    if (name == "java.lang.Object") {
+      // The root: level 0, no ancestors (the superclass walks end here).
+      c->level = 0;
+    } else {
+      c->level = super->level + 1;
+      for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
+      c->setAncestorAt(c->level, c);
+    }
     td = c;
   }
   Builder b(td);
