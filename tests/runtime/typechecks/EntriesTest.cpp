@@ -83,6 +83,8 @@ struct Call {
   HarnessState s{};
   uint64_t pending = 0;
   uint64_t raisedAt = 0;  // the call site forwarding recorded (0: none)
+  // The caller's frame a walking thunk recorded (0: no such thunk ran).
+  uint64_t thunkFrame = 0;
 };
 
 // Calls a code address with the integer arguments in rcx, rdx, r8, r9 and
@@ -115,6 +117,7 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   qkrn::thread::ExecEnv::setCurrent(before);
   std::memcpy(&c.pending, gRecord + EXECENV_exceptionObj, 8);
   std::memcpy(&c.raisedAt, gRecord + EXECENV_exceptionIP, 8);
+  std::memcpy(&c.thunkFrame, gRecord + EXECENV_rtCallList + RTCALL_frameBase, 8);
   qkrn::memory::MemoryManager::lockHeap();
   qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
       &qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->pool);
@@ -1233,6 +1236,7 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
   void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
   int round = 0, subclassAccepts = 0, deep = 0;
   int outcomes[2][2] = {};  // [entry][accepted]
+  int calls[2] = {};        // [answered in assembly, called]
   const uint32_t slots[2] = {RuntimeEntrySlot::VR_MetaArrayCast,
                              RuntimeEntrySlot::VR_MetaArrayInstanceof};
   const char results[2] = {'L', 'Z'};
@@ -1292,6 +1296,20 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
         }
         const bool accepted = !expectRaise && expected != 0;
         ++outcomes[e][accepted ? 1 : 0];
+        // Null and arrays of the checked shape over the element (or a
+        // subclass of a class element) are answered without a call: no
+        // walking thunk records the caller's frame.
+        bool fast = ref == 0;
+        if (ref != 0 &&
+            qkrn::jobject::JavaObj::isArray(qkrn::jobject::JavaObj::fromReference(ref)) &&
+            arrayAt(ref)->dimensions == dims) {
+          auto* have = reinterpret_cast<TypeDesc*>(arrayAt(ref)->elemType);
+          fast = have == elem || (have->isClass() && elem->isClass() &&
+                                  TypeChecks::isSubclass(reinterpret_cast<ClassTypeDesc*>(have),
+                                                         reinterpret_cast<ClassTypeDesc*>(elem)));
+        }
+        EXPECT_EQ(r.thunkFrame == 0, fast) << "a call made: " << (r.thunkFrame != 0);
+        ++calls[fast ? 0 : 1];
         if (accepted && e == 0 && elem->isClass() && arrayAt(ref)->elemType != entryAddr(elem) &&
             arrayAt(ref)->dimensions == dims) {
           ++subclassAccepts;
@@ -1301,6 +1319,8 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
   }
   EXPECT_GT(subclassAccepts, 0);
   EXPECT_GT(deep, 0);
+  EXPECT_GT(calls[0], 0);
+  EXPECT_GT(calls[1], 0);
   for (auto& o : outcomes) {
     EXPECT_GT(o[0], 0);
     EXPECT_GT(o[1], 0);
