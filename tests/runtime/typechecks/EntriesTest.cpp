@@ -1071,7 +1071,8 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
 // interfaces through the table look-up: over random hierarchies, all three
 // give the C++ bodies' answers, or ClassCastException (the checks) and
 // IncompatibleClassChangeError (the look-up on a class or array) at the
-// caller's site, keeping every register but rax.
+// caller's site, keeping every register but rax; the assembly answers make
+// no call.
 TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarchies) {
   const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
   const int worlds = env != nullptr ? std::atoi(env) : 300;
@@ -1080,6 +1081,7 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
   int round = 0, deep = 0;
   int outcomes[3][2] = {};  // [entry][accepted]
+  int calls[2] = {};        // [answered in assembly, called]
   const uint32_t slots[3] = {RuntimeEntrySlot::VR_GenericCast,
                              RuntimeEntrySlot::VR_GenericInstanceof,
                              RuntimeEntrySlot::VR_MetaGetInterfaceVMT};
@@ -1131,9 +1133,24 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
           EXPECT_EQ(r.s.gprOut[RAX], expected);
         }
         ++outcomes[e][expectRaise || expected == 0 ? 0 : 1];
+        // Answered without a call (no walking thunk records the caller's
+        // frame): null; the test against a resolved class; the cast of an
+        // object whose class is the resolved class or below it; the look-up
+        // through a resolved interface.
+        bool fast = ref == 0 || (e == 1 && target->isClass());
+        if (ref != 0 && e == 0 && target->isClass()) {
+          auto* have = reinterpret_cast<ClassTypeDesc*>(
+              qkrn::jobject::JavaObj::headerOfReference(ref)->typeDesc);
+          fast = TypeChecks::isSubclass(have, reinterpret_cast<ClassTypeDesc*>(target));
+        }
+        if (ref != 0 && e == 2) fast = target->isInterface();
+        EXPECT_EQ(r.thunkFrame == 0, fast);
+        ++calls[fast ? 0 : 1];
       }
     }
   }
+  EXPECT_GT(calls[0], 0);
+  EXPECT_GT(calls[1], 0);
   EXPECT_GT(deep, 0);
   for (auto& o : outcomes) {
     EXPECT_GT(o[0], 0);
