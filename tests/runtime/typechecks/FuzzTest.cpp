@@ -166,6 +166,27 @@ class LinkFuzzTest : public ResolutionTest {
       if (VR_GenericCast_body(ee(), object, type) == object) return s.name;
       return pendingClass();
     }
+    if (s.kind == 10 || s.kind == 11) {
+      // An array of `have` dimensions over the class, tested against
+      // `want` dimensions over the referenced element.
+      int have = 0, want = 0;
+      std::sscanf(s.descriptor.c_str(), "%d/%d", &have, &want);
+      const int32_t lengths[1] = {1};
+      const uint64_t array =
+          VR_MetaNEW_OPENV_body(ee(), absent(s.name, accessor, {}), have, 1, lengths);
+      if (array == 0) return pendingClass();
+      qkrn::typedesc::AbsentTypeDesc* element = absent(s.referenced, accessor, {});
+      if (s.kind == 10) {
+        const uint64_t answer =
+            VR_MetaArrayInstanceof_body(ee(), array, static_cast<uint32_t>(want), element);
+        error = pendingClass();
+        return error != "nothing pending" ? error : answer != 0 ? "true" : "false";
+      }
+      if (VR_MetaArrayCast_body(ee(), array, static_cast<uint32_t>(want), element) != array) {
+        return pendingClass();
+      }
+      return std::string(static_cast<size_t>(have), '[') + "L" + s.name + ";";
+    }
     uint64_t object = 0, receiver = 0;
     if (s.receiver != "-") {
       error = instantiate(s.receiver, accessor, &object);
@@ -210,13 +231,14 @@ TEST_F(LinkFuzzTest, EverySiteOfTheRandomProgramsEndsAsJava17EndsIt) {
     const std::string ours = replay(s);
     programs[s.program] = true;
     ++outcomes[isJavaError(java) ? java : s.kind == 0 ? "answer" : "value"];
+    if (s.kind >= 10) ++outcomes["array"];
     if (java == "java.lang.IncompatibleClassChangeError" && ours == "java.lang.VerifyError" &&
         finals.contains(s.program)) {
       // A listed divergence: a class extending a final class or overriding
       // a final method fails its definition with VerifyError, as Java 8
       // verification has it; java 17 raises IncompatibleClassChangeError.
       ++divergences;
-    } else if (isJavaError(java) || s.kind == 0 || s.kind == 9) {
+    } else if (isJavaError(java) || s.kind == 0 || s.kind >= 9) {
       EXPECT_EQ(ours, java);
     } else if (s.check == "owner" && java != "v") {
       // (A field a put site of the same program wrote reads "v".)
@@ -233,7 +255,7 @@ TEST_F(LinkFuzzTest, EverySiteOfTheRandomProgramsEndsAsJava17EndsIt) {
   for (const char* kind : {"java.lang.NoSuchMethodError", "java.lang.NoSuchFieldError",
                            "java.lang.IncompatibleClassChangeError", "java.lang.IllegalAccessError",
                            "java.lang.InstantiationError", "java.lang.AbstractMethodError",
-                           "java.lang.ClassCastException", "answer", "value"}) {
+                           "java.lang.ClassCastException", "answer", "value", "array"}) {
     EXPECT_GT(outcomes[kind], 0) << kind;
   }
 }

@@ -152,6 +152,10 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
     }
     td = c;
   }
+  // The element codes that make array types assignable to these three.
+  if (name == "java.lang.Object") td->elemTypeCode = ETC_OBJECT;
+  if (name == "java.lang.Cloneable") td->elemTypeCode = ETC_CLONEABLE;
+  if (name == "java.io.Serializable") td->elemTypeCode = ETC_SERIALIZABLE;
   Builder b(td);
   std::vector<uint16_t> directIdx, flatIdx;
   for (auto* d : direct) directIdx.push_back(b.indexOf(d->asTypeDesc()));

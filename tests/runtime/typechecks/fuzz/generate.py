@@ -22,7 +22,9 @@ mutation) and sites.txt, one line per site:
   K N kind iface referenced name descriptor accessor receiver check
 
 kind: 0 instanceof, 9 checkcast (referenced: the type tested, name: the
-object's class), 1 getfield, 2 getstatic, 3 putfield, 4 putstatic,
+object's class), 10 instanceof and 11 checkcast of an array (referenced: the
+element of the array type tested, name: the element class of the array
+made, descriptor: "<dimensions made>/<dimensions tested>"), 1 getfield, 2 getstatic, 3 putfield, 4 putstatic,
 5 invokevirtual, 6 invokestatic, 7 invokespecial, 8 invokeinterface.
 receiver: the class the site instantiates first, or "-". check: "owner" when
 the site prints the name of the class declaring the member that ran or was
@@ -342,7 +344,7 @@ def make_sites(rng, pkg, types):
     tries = 0
     while len(sites) < 10 and tries < 80:
         tries += 1
-        choice = rng.randrange(9)
+        choice = rng.randrange(10)
         if choice in (0, 1) and classes:
             t = rng.choice(classes)
             name = rng.choice(INSTANCE_FIELDS)
@@ -425,6 +427,21 @@ def make_sites(rng, pkg, types):
                     f"String.valueOf(((Object) new {lib}{r.name}()) instanceof {lib}{target.name})")
             sites.append((9 if cast else 0, 0, lib + target.name, lib + r.name, "-", driver,
                           "-", "ok", expr))
+        elif choice == 9 and classes:
+            # Arrays: an array of a class against an array type of another
+            # element (a program type or Object, Cloneable, Serializable).
+            r = rng.choice(classes)
+            element = rng.choice([lib + t.name for t in types] +
+                                 ["java.lang.Object", "java.lang.Cloneable",
+                                  "java.io.Serializable"])
+            have, want = rng.randint(1, 2), rng.randint(1, 2)
+            made = f"new {lib}{r.name}[1]" + "[]" * (have - 1)
+            target = element + "[]" * want
+            cast = rng.random() < 0.5
+            expr = (f"cast(({target}) (Object) {made})" if cast else
+                    f"String.valueOf(((Object) {made}) instanceof {target})")
+            sites.append((11 if cast else 10, 0, element, lib + r.name, f"{have}/{want}",
+                          driver, "-", "ok", expr))
     return sites
 
 
