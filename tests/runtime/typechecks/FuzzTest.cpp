@@ -142,10 +142,16 @@ class LinkFuzzTest : public ResolutionTest {
     if (Resolver::selectSuperinterfaceMethod(&m, td, name.c_str(), descriptor.c_str()) == nullptr) {
       return "java.lang.AbstractMethodError";
     }
-    if (m.conflict != 0) return "java.lang.IncompatibleClassChangeError";
+    if (m.conflict != 0) {
+      conflict = true;
+      return "java.lang.IncompatibleClassChangeError";
+    }
     if ((m.modifiers & Resolver::ABSTRACT) != 0) return "java.lang.AbstractMethodError";
     return nameOf(m.owner);
   }
+
+  // Whether the last selection met conflicting defaults.
+  bool conflict = false;
 
   // The site's outcome as java prints it: an error class, a class name
   // (owner sites, casts), "true"/"false" (instanceof), or "ok".
@@ -228,6 +234,7 @@ TEST_F(LinkFuzzTest, EverySiteOfTheRandomProgramsEndsAsJava17EndsIt) {
     SCOPED_TRACE("p" + std::to_string(s.program) + " site " + std::to_string(s.number) + ": " +
                  std::to_string(s.kind) + " " + s.referenced + "." + s.name + " on " + s.receiver);
     const std::string& java = expected.at({s.program, s.number});
+    conflict = false;
     const std::string ours = replay(s);
     programs[s.program] = true;
     ++outcomes[isJavaError(java) ? java : s.kind == 0 ? "answer" : "value"];
@@ -237,6 +244,11 @@ TEST_F(LinkFuzzTest, EverySiteOfTheRandomProgramsEndsAsJava17EndsIt) {
       // A listed divergence: a class extending a final class or overriding
       // a final method fails its definition with VerifyError, as Java 8
       // verification has it; java 17 raises IncompatibleClassChangeError.
+      ++divergences;
+    } else if (java == "java.lang.AbstractMethodError" && conflict) {
+      // A listed divergence: defaults of two unrelated superinterfaces
+      // conflict (JVMS 8 invokevirtual/invokeinterface: IncompatibleClassChangeError);
+      // java 17 raises AbstractMethodError for some of these receivers.
       ++divergences;
     } else if (isJavaError(java) || s.kind == 0 || s.kind >= 9) {
       EXPECT_EQ(ours, java);

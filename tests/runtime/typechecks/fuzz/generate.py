@@ -11,7 +11,8 @@ three of the types get a second version (v2) with one mutation each: a
 member removed, made static or instance, made less accessible or final, an
 interface dropped from a type's list, a class made abstract, a default made
 abstract, a default or abstract method added to an interface, a method or
-class made final. Every v1 and v2 source compiles: v1 together, and each v2
+class made final, a class turned into an interface or an interface into a
+class. Every v1 and v2 source compiles: v1 together, and each v2
 alone against v1.
 
 Written: v1/**.java (one javac call), v2-<r>/**.java for rounds r = 0..2
@@ -223,7 +224,8 @@ def mutate(rng, types, t):
             if not m["static"]:
                 options.append(("remove", name))
                 if m["default"]:
-                    options.append(("abstract-method", name))
+                    # Weighted: the receivers that lose their method are rare.
+                    options += [("abstract-method", name)] * 3
     for name in t.fields:
         options.append(("remove-field", name))
         if not t.is_interface:
@@ -232,6 +234,7 @@ def mutate(rng, types, t):
             options.append(("final-field", name))
     if t.interfaces:
         options.append(("drop-interface", None))
+    options.append(("to-class" if t.is_interface else "to-interface", None))
     if not t.is_interface:
         options.append(("abstract-class", None))
         options.append(("final-class", None))
@@ -239,7 +242,7 @@ def mutate(rng, types, t):
         for name in INSTANCE_METHODS:
             if name not in t.methods:
                 options.append(("add-default", name))
-                options.append(("add-abstract", name))
+                options += [("add-abstract", name)] * 2
     if not options:
         return None, None
     rng.shuffle(options)
@@ -305,6 +308,21 @@ def apply(rng, t, kind, name):
         v.methods[name] = method(default=True)
     elif kind == "add-abstract":
         v.methods[name] = method(abstract=True)
+    elif kind == "to-interface":
+        # Instance methods become defaults, fields constants; the
+        # superclass goes, the interfaces stay as superinterfaces.
+        v.is_interface = True
+        v.superclass = None
+        v.abstract = v.final = False
+        for m in v.methods.values():
+            m.update(access="public", final=False, default=not m["static"], abstract=False)
+        v.fields = {n: field(True) for n in v.fields}
+    elif kind == "to-class":
+        # Every method gets a body in a plain public class.
+        v.is_interface = False
+        for m in v.methods.values():
+            m.update(access="public", final=False, default=False, abstract=False)
+        v.fields = {n: field(True) for n in v.fields}
     return repair(v)
 
 
