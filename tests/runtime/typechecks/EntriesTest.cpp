@@ -780,6 +780,10 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
 }
 
 TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
+  // The entries' target is the catalogue's VR_ThrowIncompatibleClassChangeError0
+  // under a second name.
+  EXPECT_EQ(reinterpret_cast<uint64_t>(&__qx__throwICCEStub__),
+            VR_KernelEntryTable.entries[RuntimeEntrySlot::VR_ThrowIncompatibleClassChangeError0]);
   World e;
   InterfTypeDesc* i = e.w.interfaceOf(e.iface);
   uint64_t* table = InterfaceMethodTableStubs::tableFor(i);
