@@ -7,6 +7,8 @@
 // class word then naming it when the distance fits 16 bits. A class that
 // does not list the interface, or has no record, goes to the C++ look-up
 // through its thunk (the incompatible-class table). Changes only rax.
+// IFaceOps_weakCastNoCache and IFaceOps_weakCastFromRich (below) answer
+// distances by the same scan.
 //
 // Offsets: the class word at descriptor + 0x124, the interface number at
 // + 0xa8, the record at + 0x18, the types table at + 0x20; in the record
@@ -31,6 +33,35 @@
 11:     lea     \out, [rdi + rax]
 .endm
 
+// The table of the interface in rdx that the super-interface list of the
+// class in rsi names, in rax; jumps to \none when the class has no record or
+// does not list the interface. Uses rdi and r8-r11: rdi the record, r8 the
+// list, r9 its length, r10 the types table, r11 the position.
+.macro  SCAN none
+        mov     rdi, qword ptr [rsi + 0x18]
+        test    rdi, rdi
+        jz      \none
+        movzx   r9d, word ptr [rdi + 0x3a]
+        REL_OFFSET16 0x3c, r8, \none
+        mov     r10, qword ptr [rsi + 0x20]
+        xor     r11d, r11d
+5:      cmp     r11d, r9d
+        jae     \none
+        movzx   eax, word ptr [r8 + 2 * r11]
+        cmp     rdx, qword ptr [r10 + 8 * rax]
+        je      6f
+        inc     r11d
+        jmp     5b
+        // Found at r11: the table offset, narrow or wide.
+6:      REL_OFFSET16 0x40, r8, \none
+        test    r8b, 1
+        jnz     7f
+        movsx   rax, word ptr [r8 + 2 * r11]
+        jmp     8f
+7:      movsxd  rax, dword ptr [r8 + 4 * r11 - 1]
+8:      add     rax, rsi
+.endm
+
         .p2align 4
         .globl  VR_MightInterfaceCast
         .hidden VR_MightInterfaceCast
@@ -50,37 +81,14 @@ VR_MightInterfaceCast:
         add     rax, rsi
         pop     rsi
         ret
-        // The scan: rdi the record, r8 the list, r9 its length, r10 the
-        // types table, r11 the position.
 4:      push    rdi
         push    r8
         push    r9
         push    r10
         push    r11
-        mov     rdi, qword ptr [rsi + 0x18]
-        test    rdi, rdi
-        jz      1f
-        movzx   r9d, word ptr [rdi + 0x3a]
-        REL_OFFSET16 0x3c, r8, 1f
-        mov     r10, qword ptr [rsi + 0x20]
-        xor     r11d, r11d
-5:      cmp     r11d, r9d
-        jae     1f
-        movzx   eax, word ptr [r8 + 2 * r11]
-        cmp     rdx, qword ptr [r10 + 8 * rax]
-        je      6f
-        inc     r11d
-        jmp     5b
-        // Found at r11: the table offset, narrow or wide.
-6:      REL_OFFSET16 0x40, r8, 1f
-        test    r8b, 1
-        jnz     7f
-        movsx   rax, word ptr [r8 + 2 * r11]
-        jmp     8f
-7:      movsxd  rax, dword ptr [r8 + 4 * r11 - 1]
-8:      mov     r9, rax
-        neg     r9                              // the distance below the descriptor
-        add     rax, rsi                        // the table
+        SCAN    1f
+        mov     r9, rsi
+        sub     r9, rax                         // the distance below the descriptor
         cmp     r9, 0xffff
         ja      9f
         shl     r9d, 16
@@ -112,4 +120,59 @@ VR_MightInterfaceCast:
 InterfaceCalls_getIVMT:
         jmp     VR_MightInterfaceCast
         .size   InterfaceCalls_getIVMT, . - InterfaceCalls_getIVMT
+// IFaceOps_weakCastNoCache (object in rcx, interface descriptor in rdx): the
+// distance of the object's table for the interface below its class
+// descriptor, by the same scan, reading and filling no cache; a class that
+// does not list the interface goes to the C++ operation's thunk (the
+// distance of the incompatible-class table). Null answers -1. Changes only
+// rax.
+        .p2align 4
+        .globl  IFaceOps_weakCastNoCache
+        .hidden IFaceOps_weakCastNoCache
+        .type   IFaceOps_weakCastNoCache, @function
+IFaceOps_weakCastNoCache:
+        test    rcx, rcx
+        jz      3f
+        push    rsi
+        push    rdi
+        push    r8
+        push    r9
+        push    r10
+        push    r11
+        mov     rsi, qword ptr [rcx - 9]
+        SCAN    1f
+        neg     rax
+        add     rax, rsi
+        pop     r11
+        pop     r10
+        pop     r9
+        pop     r8
+        pop     rdi
+        pop     rsi
+        ret
+1:      pop     r11
+        pop     r10
+        pop     r9
+        pop     r8
+        pop     rdi
+        pop     rsi
+        jmp     qvm_thunk_qkrn_typechecks_weakCastNoCache
+3:      mov     rax, -1
+        ret
+        .size   IFaceOps_weakCastNoCache, . - IFaceOps_weakCastNoCache
+
+// IFaceOps_weakCastFromRich (value in rcx, interface descriptor in rdx): the
+// distance an enriched (even) value carries in its low 16 bits, or, for a
+// plain (odd) reference, IFaceOps_weakCastNoCache's answer.
+        .p2align 4
+        .globl  IFaceOps_weakCastFromRich
+        .hidden IFaceOps_weakCastFromRich
+        .type   IFaceOps_weakCastFromRich, @function
+IFaceOps_weakCastFromRich:
+        test    cl, 1
+        jnz     IFaceOps_weakCastNoCache
+        mov     eax, ecx
+        and     eax, 0xfff8
+        ret
+        .size   IFaceOps_weakCastFromRich, . - IFaceOps_weakCastFromRich
         .section .note.GNU-stack,"",@progbits

@@ -183,6 +183,7 @@ int64_t InterfaceTypeChecks::weakCast(uint64_t ref, InterfTypeDesc* i,
 }
 
 int64_t InterfaceTypeChecks::weakCastNoCache(uint64_t ref, InterfTypeDesc* i) noexcept {
+  if (ref == 0) return -1;
   const ClassTypeDesc* c = TypeChecks::classOf(ref);
   uint64_t* table = findIVMT(c, i);
   if (table == nullptr) table = resolveIVMT(ref, i);

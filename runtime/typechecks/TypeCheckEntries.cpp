@@ -185,11 +185,11 @@ int64_t qkrn_typechecks_weakCast(uint64_t ref, InterfTypeDesc* i,
   return InterfaceTypeChecks::weakCast(ref, i, record);
 }
 
-int64_t IFaceOps_weakCastNoCache(uint64_t ref, InterfTypeDesc* i) noexcept {
+int64_t qkrn_typechecks_weakCastNoCache(uint64_t ref, InterfTypeDesc* i) noexcept {
   return InterfaceTypeChecks::weakCastNoCache(ref, i);
 }
 
-int64_t IFaceOps_weakCastFromRich(uint64_t value, InterfTypeDesc* i) noexcept {
+int64_t qkrn_typechecks_weakCastFromRich(uint64_t value, InterfTypeDesc* i) noexcept {
   if ((value & 1) == 0) return static_cast<int64_t>(value & 0xfff8);
   return InterfaceTypeChecks::weakCastNoCache(value, i);
 }
@@ -197,13 +197,6 @@ int64_t IFaceOps_weakCastFromRich(uint64_t value, InterfTypeDesc* i) noexcept {
 int64_t qkrn_typechecks_instof(uint64_t ref, InterfTypeDesc* i,
                                InterfInstanceofCacheEx* record) noexcept {
   return InterfaceTypeChecks::instof(ref, i, record);
-}
-
-// ---- Incompatible-class tables ----
-
-void qkrn_typechecks_raiseICCE(void* ee) noexcept {
-  qkrn::excepts::StandardExceptions::throwCode(
-      ee, qkrn::excepts::ExceptionCode::IncompatibleClassChangeError);
 }
 
 }  // extern "C"

@@ -63,13 +63,13 @@ int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeD
 // IFaceOps_instof's fast answers (InterfaceCastRecord.S).
 int64_t qkrn_typechecks_weakCast(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                                  qkrn::typechecks::InterfCast1LCache* record) noexcept;
-int64_t IFaceOps_weakCastNoCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
-int64_t IFaceOps_weakCastFromRich(uint64_t value, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+// The C++ twins of IFaceOps_weakCastNoCache and IFaceOps_weakCastFromRich
+// (InterfaceTableLookup.S); the first is also the entry's look-up for a
+// class that does not list the interface. Null answers -1.
+int64_t qkrn_typechecks_weakCastNoCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+int64_t qkrn_typechecks_weakCastFromRich(uint64_t value,
+                                         qkrn::typedesc::InterfTypeDesc* i) noexcept;
 int64_t qkrn_typechecks_instof(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                                qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
-
-// ---- Incompatible-class tables ----
-// Makes a new IncompatibleClassChangeError pending (the stub's body).
-void qkrn_typechecks_raiseICCE(void* ee) noexcept;
 
 }  // extern "C"

@@ -177,5 +177,7 @@ struct InterfaceMethodTableStubs {
 }  // namespace qkrn::typechecks
 
 // The target of every entry of an incompatible-class table: raises
-// IncompatibleClassChangeError at the call site that called through it.
+// IncompatibleClassChangeError at the call site that called through it (a
+// second name of the thunk of VR_ThrowIncompatibleClassChangeError0, given by
+// tools/runtime-entries).
 extern "C" void __qx__throwICCEStub__();

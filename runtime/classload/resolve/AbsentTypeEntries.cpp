@@ -26,6 +26,9 @@ static_assert(decl::AbsentTypeDesc::resolvedTypeDesc_OFFS == 0x10 &&
               decl::TDTag::INTERFACE_VAL == 4 && decl::ClassTypeDesc::level_OFFS == 0xb4 &&
               decl::ClassTypeDesc::base_OFFS == 0xb8 && decl::ClassTypeDesc::base0_OFFS == 0xe8 &&
               decl::ClassTypeDesc::BASE_INLINE_VAL == 6);
+static_assert(decl::ObjTags::ARRAY_MASK_VAL == 0x40000000 && decl::HeapObj::tsWord_OFFS == 0 &&
+              decl::JavaArray::dimensions_OFFS - 1 == 10 &&
+              decl::JavaArray::elemType_OFFS - 1 == 23);
 
 // The resolved descriptor: read from the descriptor when another use
 // published it, resolved otherwise (null with the failure pending).

@@ -113,4 +113,82 @@ VR_MetaGetInterfaceVMT:
         ret
 3:      jmp     qvm_thunk_qkrn_resolve_metaGetInterfaceVMT
         .size   VR_MetaGetInterfaceVMT, . - VR_MetaGetInterfaceVMT
+// VR_MetaArrayCast and VR_MetaArrayInstanceof (object in rcx, dimensions in
+// edx, absent element descriptor in r8): the checks against an array type
+// whose element was absent at compile time. Null answers without a call
+// (cast: null; test: false, before any resolution); once the element is
+// resolved, an array of exactly those dimensions whose element is the
+// resolved type, or a class below a resolved class (the superclass
+// display), is accepted without a call. The rest (unresolved elements,
+// interfaces, primitives, other shapes and every failure) goes, arguments
+// untouched and the caller's return address on top, to the forwarding
+// thunks of the C++ bodies. Changes only rax. The array tag is bit 30 of
+// the header word 0x11 below the reference; the dimensions (u8) are at
+// reference + 10 and the element descriptor at + 23.
+
+// Falls through when the array in rcx has edx dimensions over the resolved
+// element of r8 or a subclass of it; jumps to \slow otherwise. Uses r10 and
+// r11.
+.macro  ARRAY_ACCEPTS slow
+        mov     rax, qword ptr [r8 + 0x10]
+        test    rax, rax
+        jz      \slow
+        test    dword ptr [rcx - 0x11], 0x40000000
+        jz      \slow
+        movzx   r11d, byte ptr [rcx + 10]
+        cmp     r11d, edx
+        jne     \slow
+        mov     r10, qword ptr [rcx + 23]
+        cmp     r10, rax
+        je      8f
+        cmp     word ptr [rax + 8], 3
+        jne     \slow
+        cmp     word ptr [r10 + 8], 3
+        jne     \slow
+        IS_SUBCLASS
+        jne     \slow
+8:
+.endm
+
+        .p2align 4
+        .globl  VR_MetaArrayCast
+        .hidden VR_MetaArrayCast
+        .type   VR_MetaArrayCast, @function
+VR_MetaArrayCast:
+        test    rcx, rcx
+        jz      2f
+        push    r10
+        push    r11
+        ARRAY_ACCEPTS 3f
+        pop     r11
+        pop     r10
+        mov     rax, rcx
+        ret
+2:      xor     eax, eax
+        ret
+3:      pop     r11
+        pop     r10
+        jmp     qvm_thunk_qkrn_resolve_metaArrayCast
+        .size   VR_MetaArrayCast, . - VR_MetaArrayCast
+
+        .p2align 4
+        .globl  VR_MetaArrayInstanceof
+        .hidden VR_MetaArrayInstanceof
+        .type   VR_MetaArrayInstanceof, @function
+VR_MetaArrayInstanceof:
+        test    rcx, rcx
+        jz      2f
+        push    r10
+        push    r11
+        ARRAY_ACCEPTS 3f
+        pop     r11
+        pop     r10
+        mov     eax, 1
+        ret
+2:      xor     eax, eax
+        ret
+3:      pop     r11
+        pop     r10
+        jmp     qvm_thunk_qkrn_resolve_metaArrayInstanceof
+        .size   VR_MetaArrayInstanceof, . - VR_MetaArrayInstanceof
         .section .note.GNU-stack,"",@progbits

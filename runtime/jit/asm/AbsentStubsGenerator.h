@@ -51,6 +51,6 @@ extern "C" void qkrn_getInterfaceVMT() noexcept;
 // Its look-up in C++ (the same answers; called with the C convention).
 extern "C" uint64_t qkrn_getInterfaceVMT_lookup(
     uint64_t receiver, const qkrn::typedesc::InterfTypeDesc* iface) noexcept;
-// Raises IncompatibleClassChangeError at the caller's site
-// (runtime/typechecks/ICCEStub.S).
+// Raises IncompatibleClassChangeError at the caller's site: a second name of
+// the thunk of VR_ThrowIncompatibleClassChangeError0.
 extern "C" void __qx__throwICCEStub__();

@@ -1,15 +1,13 @@
 #include "runtime/jit/asm/RTCodeGenerator.h"
 
-#include <sys/mman.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "assembler/md/Feature.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/mem/JitMemory.h"
 
 namespace qkrn::jit::asm_ {
 
@@ -24,19 +22,6 @@ namespace {
 Feature::Set runtimeFeatures() {
   return Feature::Set::of(
       {Feature::FPU, Feature::I486, Feature::CMOV, Feature::AMD64, Feature::SSE2});
-}
-
-struct CodeArea {
-  std::mutex lock;
-  uint8_t* base = nullptr;
-  size_t size = 0;
-  size_t used = 0;
-  bool failed = false;
-};
-
-CodeArea& area() {
-  static CodeArea a;
-  return a;
 }
 
 }  // namespace
@@ -60,29 +45,23 @@ AbsoluteSymbol* RTCodeGenerator::absolute(uint64_t address) {
 }
 
 uint64_t RTCodeGenerator::allocateCode(void* ee, size_t size) noexcept {
-  CodeArea& a = area();
-  std::lock_guard<std::mutex> hold(a.lock);
-  if (a.base == nullptr && !a.failed) {
-    void* p = ::mmap(nullptr, RTCodeArea::reserve, PROT_READ | PROT_WRITE | PROT_EXEC,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-      a.failed = true;
-    } else {
-      a.base = static_cast<uint8_t*>(p);
-      a.size = RTCodeArea::reserve;
-    }
-  }
-  const size_t rounded = (size + 7) & ~size_t{7};
-  if (a.base == nullptr || rounded > a.size - a.used) {
+  // The code area of the run-time compiled code memory. Start-up reserves it;
+  // a stub asked for before that (or in a process without start-up) reserves
+  // it here, which prints the reservation's failure.
+  if (!mem::JitMemory::reserve()) {
     excepts::StandardExceptions::raiseNamed(
         ee, "java.lang.OutOfMemoryError",
-        a.base == nullptr ? "Not enough memory for JIT compilation - commit failed."
-                          : "Not enough memory for JIT compilation: increase "
-                            "vex.jit.memory.reserve value");
+        "Not enough memory for JIT compilation - reserve failed.");
     return 0;
   }
-  const uint64_t at = reinterpret_cast<uint64_t>(a.base + a.used);
-  a.used += rounded;
+  const uint64_t at = mem::JitMemory::instance().codePool().allocate(uint64_t{size}, 8);
+  // The pool raises on the current thread; a caller naming another record
+  // (or none current) still gets the exhaustion reported.
+  if (at == 0 && ee != nullptr && excepts::StandardExceptions::pending(ee) == 0) {
+    excepts::StandardExceptions::raiseNamed(
+        ee, "java.lang.OutOfMemoryError",
+        "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value");
+  }
   return at;
 }
 

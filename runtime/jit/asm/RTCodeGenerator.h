@@ -46,7 +46,8 @@ class RTCodeGenerator {
   // an address) pending.
   uint64_t install(void* ee) noexcept;
 
-  // `size` bytes, 8-byte aligned, of the run-time code area; 0 with
+  // `size` bytes, 8-byte aligned, of the code pool of the run-time compiled
+  // code memory (JitMemory, reserved here when start-up has not); 0 with
   // OutOfMemoryError pending when it is exhausted.
   static uint64_t allocateCode(void* ee, size_t size) noexcept;
   // Resolves every fixup of the segment as if it started at the placement's
@@ -65,13 +66,6 @@ class RTCodeGenerator {
   std::vector<std::unique_ptr<AbsoluteSymbol>> symbols_;
   assembler::bytes::ByteEmitter emitter_;
   assembler::Assembler asm_;
-};
-
-// TEMPORARY SEAM until the run-time compiled code memory exists: the code
-// area is one read-write-execute mapping made on first use, allocated by
-// bumping. Its size may be set before the first allocation.
-struct RTCodeArea {
-  static constinit inline size_t reserve = size_t{16} << 20;
 };
 
 }  // namespace qkrn::jit::asm_

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitSettings.h"
@@ -79,7 +80,11 @@ uint64_t JitMemory::reservationSize(uint64_t requested, uint64_t page) noexcept 
 }
 
 bool JitMemory::reserve() noexcept {
-  if (base_ != 0) return true;
+  // Start-up reserves; the kernel's stub generator may ask first from any
+  // thread, so the reservation is made under a lock, once.
+  static constinit std::mutex reserveLock;
+  std::lock_guard guard(reserveLock);
+  if (__atomic_load_n(&base_, __ATOMIC_ACQUIRE) != 0) return true;
   const uint64_t size = reservationSize(JitSettings::memoryReserve, pageSize());
   void* area = os::VirtualMemory::reserve(size);
   if (area == nullptr) {
@@ -90,7 +95,7 @@ bool JitMemory::reserve() noexcept {
     return false;
   }
   reservedSize_ = size;
-  base_ = reinterpret_cast<uint64_t>(area);
+  __atomic_store_n(&base_, reinterpret_cast<uint64_t>(area), __ATOMIC_RELEASE);
   return true;
 }
 

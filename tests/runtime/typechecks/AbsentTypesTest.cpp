@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/JavaArray.h"
@@ -22,6 +24,8 @@
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/vmopts/PropertyTable.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
@@ -262,9 +266,16 @@ TEST_F(AbsentTypesTest, ResolutionLinesArePrintedOncePerResolvedMember) {
   AbsentTypeDesc* s = absent("lib.S", user, {{"x", "Ljava/lang/String;", 7}});
   AbsentTypeDesc* a = absent("lib.A", user, {{"pk", "()Ljava/lang/String;", 0}});
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
-    AbsentTypesSettings settings;
-    settings.printResolution = true;
-    AbsentTypesSettings::current = &settings;
+    // Through the option registry, as a command line's property sets it.
+    static qkrn::vmopts::PropertyTable table;
+    if (!qkrn::vmopts::VMOptions::registerOptions(&table) ||
+        !table.setProperty("vex.print.reflstub.resolution", "true",
+                           qkrn::vmopts::OptionOrigin::kCommandLine)) {
+      std::printf("registration failed\n");
+    }
+    if (AbsentTypesSettings::current == nullptr || !AbsentTypesSettings::current->printResolution) {
+      std::printf("the registered record is not the resolver's\n");
+    }
     for (int use = 0; use < 3; ++use) AbsentTypes::memberValue(ee(), s, 0);
     AbsentTypes::memberValue(ee(), a, 0);
     std::printf("after: %s\n", takePending(ee()).c_str());
@@ -301,6 +312,78 @@ TEST_F(AbsentTypesTest, ThreadsRacingTheFirstUseAgreeOnOneValue) {
   EXPECT_NE(types[0], nullptr);
   EXPECT_NE(values[0], AbsentTypes::UNRESOLVED);
   EXPECT_EQ(t->members[0], values[0]);
+}
+
+// A catch entry whose type was absent when its method was compiled: the type
+// resolves through the installed hook (the using class's loader) only when
+// the search reaches the entry. A loadable class catches its subclasses'
+// exceptions; a missing one replaces the exception with NoClassDefFoundError
+// raised at that entry's handler, where the search goes on.
+TEST_F(AbsentTypesTest, AbsentCatchTypesResolveWhenTheSearchReachesThem) {
+  using qkrn::excepts::BaselineExceptionTable;
+  qkrn::typedesc::ClassLoadingServices* services = qkrn::typedesc::ClassLoadingServices::current;
+  ASSERT_NE(services, nullptr);
+  auto* saved = services->resolveAbsent;
+  AbsentTypes::install();
+
+  // The method's class lives in a component whose types table lists the
+  // two catch types as absent.
+  fixture::ComponentImage image(0, 1u << 20);
+  auto* method = image.newClass("holder.Method");
+  AbsentTypeDesc* base = absent("lib.Base2", user, {});
+  AbsentTypeDesc* missing = absent("lib.NoSuchCatch", user, {});
+  fixture::ComponentImage::TableSpec spec;
+  spec.exported = {method};
+  spec.absent = {base, missing};
+  auto table = image.build(spec);
+  image.chain(table);
+  const int32_t baseIndex = table.header->absentBase;
+  const int32_t missingIndex = baseIndex + 1;
+  qkrn::jobject::CodeSegment segment{};
+  segment.start = 0x500000;
+  segment.length = 0x1000;
+  segment.type = reinterpret_cast<uint64_t>(method);
+  auto makeTable = [&](std::vector<BaselineExceptionTable::Entry> entries) {
+    auto* t = static_cast<BaselineExceptionTable*>(std::calloc(
+        1,
+        sizeof(BaselineExceptionTable) + entries.size() * sizeof(BaselineExceptionTable::Entry)));
+    t->codeSegment = &segment;
+    t->length = static_cast<uint32_t>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) t->entries[i] = entries[i];
+    return t;
+  };
+  const uint64_t thrown = VR_MetaNEW_body(ee(), absent("lib.Sub2", user, {}));
+  ASSERT_NE(thrown, 0u) << takePending(ee());
+  resolutiontest::gLoads.clear();
+
+  // The missing type's entry does not cover the site: never resolved; the
+  // next entry's type resolves and catches.
+  BaselineExceptionTable* first =
+      makeTable({{0x100, 0x200, 0x300, missingIndex}, {0x0, 0x80, 0x400, baseIndex}});
+  BaselineExceptionTable::HandlerContext context{};
+  BaselineExceptionTable::findHandler(ee(), &context, first, thrown, segment.start + 0x10);
+  EXPECT_EQ(context.exception, thrown);
+  EXPECT_EQ(context.handler, segment.start + 0x400);
+  EXPECT_EQ(resolutiontest::gLoads["lib.NoSuchCatch"], 0)
+      << "an entry not reached resolves nothing";
+  EXPECT_EQ(base->resolvedTypeDesc, reinterpret_cast<uint64_t>(descriptorOfClass("lib.Base2")));
+  EXPECT_EQ(missing->resolvedTypeDesc, 0u);
+
+  // Reached first, the missing type fails: NoClassDefFoundError travels on
+  // from that entry's handler offset, which the other entry does not cover.
+  BaselineExceptionTable* second =
+      makeTable({{0x0, 0x80, 0x300, missingIndex}, {0x0, 0x80, 0x400, baseIndex}});
+  context = {};
+  BaselineExceptionTable::findHandler(ee(), &context, second, thrown, segment.start + 0x10);
+  EXPECT_EQ(context.handler, 0u);
+  ASSERT_NE(context.exception, thrown);
+  EXPECT_EQ(qvm::testing::ExceptionObjects::className(context.exception),
+            "java.lang.NoClassDefFoundError");
+  EXPECT_EQ(resolutiontest::gLoads["lib.NoSuchCatch"], 1);
+  EXPECT_EQ(StandardExceptions::pending(ee()), 0u);
+  std::free(first);
+  std::free(second);
+  services->resolveAbsent = saved;
 }
 
 }  // namespace

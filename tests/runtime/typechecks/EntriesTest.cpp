@@ -83,6 +83,8 @@ struct Call {
   HarnessState s{};
   uint64_t pending = 0;
   uint64_t raisedAt = 0;  // the call site forwarding recorded (0: none)
+  // The caller's frame a walking thunk recorded (0: no such thunk ran).
+  uint64_t thunkFrame = 0;
 };
 
 // Calls a code address with the integer arguments in rcx, rdx, r8, r9 and
@@ -115,6 +117,7 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   qkrn::thread::ExecEnv::setCurrent(before);
   std::memcpy(&c.pending, gRecord + EXECENV_exceptionObj, 8);
   std::memcpy(&c.raisedAt, gRecord + EXECENV_exceptionIP, 8);
+  std::memcpy(&c.thunkFrame, gRecord + EXECENV_rtCallList + RTCALL_frameBase, 8);
   qkrn::memory::MemoryManager::lockHeap();
   qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
       &qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->pool);
@@ -189,7 +192,7 @@ TEST(TypeCheckEntries, InterfaceStubsRaiseAtTheCallersSiteForReceiversLackingThe
       ASSERT_NE(stub, 0u);
       const Call r =
           callCode(stub, {receiver, 0x2222, 0x3333, 0x4444, 0x5555}, misaligned, ++round);
-      expectPreserved(r, 2, 'V');
+      expectPreserved(r, 3, 'J');
       EXPECT_EQ(r.s.caught, 2u) << "forwarded to the caller's landing pad";
       EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
       ASSERT_NE(StandardExceptions::lastClassName, nullptr);
@@ -777,6 +780,10 @@ TEST(TypeCheckEntries, AnswerThroughTheirThunksAndRaiseAtTheCallersSite) {
 }
 
 TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
+  // The entries' target is the catalogue's VR_ThrowIncompatibleClassChangeError0
+  // under a second name.
+  EXPECT_EQ(reinterpret_cast<uint64_t>(&__qx__throwICCEStub__),
+            VR_KernelEntryTable.entries[RuntimeEntrySlot::VR_ThrowIncompatibleClassChangeError0]);
   World e;
   InterfTypeDesc* i = e.w.interfaceOf(e.iface);
   uint64_t* table = InterfaceMethodTableStubs::tableFor(i);
@@ -792,7 +799,7 @@ TEST(IncompatibleClassTables, EachEntryRaisesAtTheCallSite) {
       EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
                 "java.lang.IncompatibleClassChangeError");
       EXPECT_EQ(StandardExceptions::lastMessage, nullptr);
-      expectPreserved(r, 2, 'V');
+      expectPreserved(r, 3, 'V');
     }
   }
 }
@@ -1068,7 +1075,8 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
 // interfaces through the table look-up: over random hierarchies, all three
 // give the C++ bodies' answers, or ClassCastException (the checks) and
 // IncompatibleClassChangeError (the look-up on a class or array) at the
-// caller's site, keeping every register but rax.
+// caller's site, keeping every register but rax; the assembly answers make
+// no call.
 TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarchies) {
   const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
   const int worlds = env != nullptr ? std::atoi(env) : 300;
@@ -1077,6 +1085,7 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
   int round = 0, deep = 0;
   int outcomes[3][2] = {};  // [entry][accepted]
+  int calls[2] = {};        // [answered in assembly, called]
   const uint32_t slots[3] = {RuntimeEntrySlot::VR_GenericCast,
                              RuntimeEntrySlot::VR_GenericInstanceof,
                              RuntimeEntrySlot::VR_MetaGetInterfaceVMT};
@@ -1128,9 +1137,24 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
           EXPECT_EQ(r.s.gprOut[RAX], expected);
         }
         ++outcomes[e][expectRaise || expected == 0 ? 0 : 1];
+        // Answered without a call (no walking thunk records the caller's
+        // frame): null; the test against a resolved class; the cast of an
+        // object whose class is the resolved class or below it; the look-up
+        // through a resolved interface.
+        bool fast = ref == 0 || (e == 1 && target->isClass());
+        if (ref != 0 && e == 0 && target->isClass()) {
+          auto* have = reinterpret_cast<ClassTypeDesc*>(
+              qkrn::jobject::JavaObj::headerOfReference(ref)->typeDesc);
+          fast = TypeChecks::isSubclass(have, reinterpret_cast<ClassTypeDesc*>(target));
+        }
+        if (ref != 0 && e == 2) fast = target->isInterface();
+        EXPECT_EQ(r.thunkFrame == 0, fast);
+        ++calls[fast ? 0 : 1];
       }
     }
   }
+  EXPECT_GT(calls[0], 0);
+  EXPECT_GT(calls[1], 0);
   EXPECT_GT(deep, 0);
   for (auto& o : outcomes) {
     EXPECT_GT(o[0], 0);
@@ -1211,6 +1235,197 @@ TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
   EXPECT_GT(found, 0);
   EXPECT_GT(lacking, 0);
   EXPECT_GT(wordsFilled, 0);
+}
+
+// VR_MetaArrayCast and VR_MetaArrayInstanceof accept arrays of exactly the
+// resolved element (or a subclass of a resolved class) in assembly and hand
+// the rest to their C++ bodies: over random hierarchies, arrays of 1-3
+// dimensions over classes (chains past the inline display), interfaces,
+// Object and primitives, checked against 1-3 dimensions of a random element,
+// both give the C++ bodies' answers or ClassCastException at the caller's
+// site, keeping every register but rax, the stack aligned or not.
+const qkrn::jobject::JavaArray* arrayAt(uint64_t ref) {
+  return reinterpret_cast<const qkrn::jobject::JavaArray*>(
+      qkrn::jobject::JavaObj::fromReference(ref));
+}
+
+TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) : 300;
+  std::mt19937_64 rng(20261221);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  int round = 0, subclassAccepts = 0, deep = 0;
+  int outcomes[2][2] = {};  // [entry][accepted]
+  int calls[2] = {};        // [answered in assembly, called]
+  const uint32_t slots[2] = {RuntimeEntrySlot::VR_MetaArrayCast,
+                             RuntimeEntrySlot::VR_MetaArrayInstanceof};
+  const char results[2] = {'L', 'Z'};
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(96u << 10);
+    std::vector<int> interfaces, classes;
+    randomWorld(w, rng, interfaces, classes);
+    auto randomElement = [&]() -> TypeDesc* {
+      switch (pick(6)) {
+        case 0:
+          return w.typeOf(interfaces[pick(interfaces.size())]);
+        case 1:
+          return w.primitive(static_cast<uint8_t>(1 + pick(8)));
+        case 2:
+          return w.typeOf(TypeWorld::OBJECT);
+        default:
+          return w.typeOf(classes[pick(classes.size())]);
+      }
+    };
+    std::vector<uint64_t> objects = {0, w.newObject(classes[pick(classes.size())])};
+    for (int k = 0; k < 8; ++k) {
+      objects.push_back(w.newArray(randomElement(), static_cast<uint8_t>(1 + pick(3))));
+    }
+    for (int step = 0; step < 24; ++step) {
+      const uint64_t ref = objects[pick(objects.size())];
+      // Mostly the shape of an existing array, so that accepts are common.
+      uint32_t dims = static_cast<uint32_t>(1 + pick(3));
+      TypeDesc* elem = randomElement();
+      if (ref != 0 && qkrn::jobject::JavaObj::isArray(qkrn::jobject::JavaObj::fromReference(ref)) &&
+          pick(2) == 0) {
+        const auto* a = arrayAt(ref);
+        dims = a->dimensions;
+        if (pick(2) == 0) elem = reinterpret_cast<TypeDesc*>(a->elemType);
+      }
+      if (elem->isClass() && reinterpret_cast<ClassTypeDesc*>(elem)->level > 6) ++deep;
+      AbsentTypeDesc atd{};
+      atd.resolvedTypeDesc = entryAddr(elem);
+      for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step << " entry " << e);
+        const uint64_t expected = e == 0 ? VR_MetaArrayCast_body(cppEe, ref, dims, &atd)
+                                         : VR_MetaArrayInstanceof_body(cppEe, ref, dims, &atd);
+        const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
+        StandardExceptions::clearPending(cppEe);
+        ASSERT_TRUE(!expectRaise || e == 0);
+        const Call r = callEntry(slots[e], {ref, dims, entryAddr(&atd)}, pick(2) == 0, ++round);
+        expectPreserved(r, 3, results[e]);
+        if (expectRaise) {
+          EXPECT_NE(r.s.caught, 0u);
+          EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
+          ASSERT_NE(r.pending, 0u);
+          EXPECT_EQ(qvm::testing::ExceptionObjects::className(r.pending),
+                    "java.lang.ClassCastException");
+        } else {
+          EXPECT_EQ(r.s.caught, 0u);
+          EXPECT_EQ(r.pending, 0u);
+          EXPECT_EQ(r.s.gprOut[RAX], expected);
+        }
+        const bool accepted = !expectRaise && expected != 0;
+        ++outcomes[e][accepted ? 1 : 0];
+        // Null and arrays of the checked shape over the element (or a
+        // subclass of a class element) are answered without a call: no
+        // walking thunk records the caller's frame.
+        bool fast = ref == 0;
+        if (ref != 0 &&
+            qkrn::jobject::JavaObj::isArray(qkrn::jobject::JavaObj::fromReference(ref)) &&
+            arrayAt(ref)->dimensions == dims) {
+          auto* have = reinterpret_cast<TypeDesc*>(arrayAt(ref)->elemType);
+          fast = have == elem || (have->isClass() && elem->isClass() &&
+                                  TypeChecks::isSubclass(reinterpret_cast<ClassTypeDesc*>(have),
+                                                         reinterpret_cast<ClassTypeDesc*>(elem)));
+        }
+        EXPECT_EQ(r.thunkFrame == 0, fast) << "a call made: " << (r.thunkFrame != 0);
+        ++calls[fast ? 0 : 1];
+        if (accepted && e == 0 && elem->isClass() && arrayAt(ref)->elemType != entryAddr(elem) &&
+            arrayAt(ref)->dimensions == dims) {
+          ++subclassAccepts;
+        }
+      }
+    }
+  }
+  EXPECT_GT(subclassAccepts, 0);
+  EXPECT_GT(deep, 0);
+  EXPECT_GT(calls[0], 0);
+  EXPECT_GT(calls[1], 0);
+  for (auto& o : outcomes) {
+    EXPECT_GT(o[0], 0);
+    EXPECT_GT(o[1], 0);
+  }
+}
+
+// IFaceOps_weakCastNoCache scans in assembly and IFaceOps_weakCastFromRich
+// reads enriched references' distances: over random well-formed metadata
+// (16- and 32-bit offsets, negative self-relative words, lists of 0-300
+// entries, tables more than 0xFFFF below the descriptor), plain and
+// enriched references, both answer their C++ twins' distances (that of the
+// incompatible-class table for a class lacking the interface), read and
+// write no class word, and keep every register their conventions promise.
+TEST(TypeCheckEntries, TheUncachedDistancesAgreeWithTheirCppTwinsOverRandomMetadata) {
+  const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
+  const int worlds = env != nullptr ? std::atoi(env) / 3 : 100;
+  std::mt19937_64 rng(20261222);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  int round = 0, found = 0, lacking = 0, wide = 0, enriched = 0;
+  for (int n = 0; n < worlds; ++n) {
+    TypeWorld w(2u << 20);
+    std::vector<int> interfaces;
+    const size_t count = n % 10 == 0 ? 300 : pick(40);
+    for (size_t i = 0; i < count + 3; ++i) {
+      std::vector<int> supers;
+      if (!interfaces.empty() && pick(4) == 0)
+        supers.push_back(interfaces[pick(interfaces.size())]);
+      interfaces.push_back(w.addInterface("I" + std::to_string(i), supers, pick(4)));
+    }
+    std::vector<int> direct(interfaces.begin(), interfaces.begin() + static_cast<long>(count));
+    const int c = w.addClass("C", -1, direct);
+    const int d =
+        w.addClass("D", c, pick(2) == 0 ? std::vector<int>{interfaces.back()} : std::vector<int>{});
+    for (int cls : {c, d}) {
+      w.setOptions(cls, {pick(2) == 0, pick(2) == 0, pick(3) == 0 ? 0x2000u : 0u});
+    }
+    w.build();
+    w.registerCore();
+    const uint64_t objects[2] = {w.newObject(c), w.newObject(d)};
+    for (int step = 0; step < 24; ++step) {
+      SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step);
+      const int o = static_cast<int>(pick(2));
+      ClassTypeDesc* cd = w.classOf(o == 0 ? c : d);
+      InterfTypeDesc* i = w.interfaceOf(interfaces[pick(interfaces.size())]);
+      // A class word naming another interface, or none: neither is read.
+      const uint32_t word =
+          pick(2) == 0 ? 0 : (0x10u << 16 | w.interfaceOf(interfaces[pick(3)])->rtINum);
+      cd->interfCastTCache2L = word;
+      const int64_t expected = qkrn_typechecks_weakCastNoCache(objects[o], i);
+      ASSERT_EQ(cd->interfCastTCache2L, word);
+      const bool listed = InterfaceTypeChecks::findIVMT(cd, i) != nullptr;
+      found += listed ? 1 : 0;
+      lacking += listed ? 0 : 1;
+      wide += expected > 0xffff ? 1 : 0;
+      const bool misaligned = pick(2) == 0;
+      Call r = callEntry(RuntimeEntrySlot::IFaceOps_weakCastNoCache, {objects[o], entryAddr(i)},
+                         misaligned, ++round);
+      expectPreserved(r, 4, 'J');
+      EXPECT_EQ(r.s.caught, 0u);
+      EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected);
+      EXPECT_EQ(cd->interfCastTCache2L, word) << "no class word written";
+      // The same through an enriched reference when the distance fits, and
+      // the plain reference through the rich entry.
+      uint64_t value = objects[o];
+      if (expected <= 0xfff8 && pick(2) == 0) {
+        value = qkrn::jobject::Eop::encode(objects[o], static_cast<uint64_t>(expected));
+        ++enriched;
+      }
+      ASSERT_EQ(qkrn_typechecks_weakCastFromRich(value, i), expected);
+      r = callEntry(RuntimeEntrySlot::IFaceOps_weakCastFromRich, {value, entryAddr(i)}, misaligned,
+                    ++round);
+      expectPreserved(r, 6, 'J');
+      EXPECT_EQ(r.s.caught, 0u);
+      EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), expected);
+    }
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_GT(lacking, 0);
+  EXPECT_GT(wide, 0);
+  EXPECT_GT(enriched, 0);
+  // Null answers -1 through both.
+  EXPECT_EQ(qkrn_typechecks_weakCastNoCache(0, nullptr), -1);
+  const Call r = callEntry(RuntimeEntrySlot::IFaceOps_weakCastNoCache, {0, 0}, false, ++round);
+  EXPECT_EQ(static_cast<int64_t>(r.s.gprOut[RAX]), -1);
 }
 
 }  // namespace

@@ -257,9 +257,9 @@ TEST(InterfaceCaches, EnrichedReferencesCarryTheDistance) {
   EXPECT_EQ(qkrn::jobject::Eop::encode(obj, d), rich);
   EXPECT_EQ(qkrn::jobject::Eop::reference(rich), obj);
   EXPECT_EQ(qkrn::jobject::Eop::reference(obj), obj);
-  EXPECT_EQ(IFaceOps_weakCastFromRich(rich, a), static_cast<int64_t>(d));
-  EXPECT_EQ(IFaceOps_weakCastFromRich(obj, a), static_cast<int64_t>(d));
-  EXPECT_EQ(IFaceOps_weakCastNoCache(obj, a), static_cast<int64_t>(d));
+  EXPECT_EQ(qkrn_typechecks_weakCastFromRich(rich, a), static_cast<int64_t>(d));
+  EXPECT_EQ(qkrn_typechecks_weakCastFromRich(obj, a), static_cast<int64_t>(d));
+  EXPECT_EQ(qkrn_typechecks_weakCastNoCache(obj, a), static_cast<int64_t>(d));
   // A zero-method interface at distance 0: the reference shifted left.
   const uint64_t sObj = w.newObject(e.s);
   InterfCast1LCache cRecord{};
@@ -269,14 +269,14 @@ TEST(InterfaceCaches, EnrichedReferencesCarryTheDistance) {
   const uint64_t nObj = w.newObject(e.n);
   EXPECT_EQ(VR_EnrichInterfaceWithCache(nObj, a, &record), nObj);
   EXPECT_EQ(
-      IFaceOps_weakCastNoCache(nObj, a),
+      qkrn_typechecks_weakCastNoCache(nObj, a),
       static_cast<int64_t>(addr(w.classOf(e.n)) - addr(InterfaceMethodTableStubs::tableFor(a))));
   // Every distance the encoding allows round-trips.
   for (uint64_t dist = 0; dist <= 0xfff8; dist += 8) {
     const uint64_t v = qkrn::jobject::Eop::encode(obj, dist);
     ASSERT_EQ(v & 1, 0u);
     ASSERT_EQ(qkrn::jobject::Eop::reference(v), obj);
-    ASSERT_EQ(IFaceOps_weakCastFromRich(v, a), static_cast<int64_t>(dist));
+    ASSERT_EQ(qkrn_typechecks_weakCastFromRich(v, a), static_cast<int64_t>(dist));
   }
 }
 

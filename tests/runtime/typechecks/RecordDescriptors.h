@@ -142,11 +142,20 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
     td = k.image.newInterface(name);
   } else {
     ClassTypeDesc* c = k.image.newClass(name);
-    c->level = super->level + 1;
-    for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
-    c->setAncestorAt(c->level, c);
+    if (name == "java.lang.Object") {
+      // The root: level 0, no ancestors (the superclass walks end here).
+      c->level = 0;
+    } else {
+      c->level = super->level + 1;
+      for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
+      c->setAncestorAt(c->level, c);
+    }
     td = c;
   }
+  // The element codes that make array types assignable to these three.
+  if (name == "java.lang.Object") td->elemTypeCode = ETC_OBJECT;
+  if (name == "java.lang.Cloneable") td->elemTypeCode = ETC_CLONEABLE;
+  if (name == "java.io.Serializable") td->elemTypeCode = ETC_SERIALIZABLE;
   Builder b(td);
   std::vector<uint16_t> directIdx, flatIdx;
   for (auto* d : direct) directIdx.push_back(b.indexOf(d->asTypeDesc()));

@@ -13,6 +13,7 @@
 #include "assembler/md/Immediate.h"
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
 #include "runtime/jit/asm/RTCodeGenerator.h"
+#include "runtime/jit/mem/JitMemory.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/testing/ChildProcess.h"
@@ -28,6 +29,24 @@ using qkrn::assembler::md::Register;
 using qkrn::assembler::testing::Gas;
 using qkrn::jit::asm_::AbsentStubsGenerator;
 using qkrn::jit::asm_::RTCodeGenerator;
+
+// The permissions /proc/self/maps gives the mapping holding `address`.
+std::string mappingPermissions(uint64_t address) {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return "";
+  char line[512];
+  std::string found;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long lo = 0, hi = 0;
+    char perms[8] = {};
+    if (std::sscanf(line, "%lx-%lx %7s", &lo, &hi, perms) == 3 && address >= lo && address < hi) {
+      found = perms;
+      break;
+    }
+  }
+  std::fclose(maps);
+  return found;
+}
 
 std::vector<uint8_t> placed(uint64_t address, size_t n) {
   const auto* p = reinterpret_cast<const uint8_t*>(address);
@@ -209,6 +228,12 @@ TEST(DispatchStubs, PlacementResolvesAbsoluteAndRelativeFixupsAndRefusesTheRest)
   const uint64_t at = plain.install(nullptr);
   EXPECT_EQ(at % 8, 0u);
   EXPECT_EQ(placed(at, 1), std::vector<uint8_t>{0xC3});
+  // Placed in the code pool of the run-time compiled code memory, whose
+  // pages /proc/self/maps shows readable, writable and executable.
+  qkrn::jit::mem::JitMemoryPoolImpl& pool = qkrn::jit::mem::JitMemory::instance().codePool();
+  EXPECT_GE(at, pool.base());
+  EXPECT_LT(at, pool.base() + pool.used());
+  EXPECT_EQ(mappingPermissions(at), "rwxp");
 
   FixupProbe abs;
   abs.movabs(0x123456789abcdef0);

@@ -275,7 +275,7 @@ TEST_F(StandardExceptionsTest, RaisesByNameMakeRealObjectsForClassesWithACode) {
       {"multi-array of 256 dimensions",
        [&] { EXPECT_EQ(qkrn_alloc_newArrayMD1Spec(record, nullptr, 256, 1), 0u); },
        "java.lang.IllegalArgumentException", "<null>"},
-      {"incompatible class", [&] { qkrn_typechecks_raiseICCE(record); },
+      {"incompatible class", [&] { VR_ThrowIncompatibleClassChangeError0_body(record); },
        "java.lang.IncompatibleClassChangeError", "<null>"},
   };
   for (const Case& c : cases) {

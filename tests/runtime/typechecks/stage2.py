@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The resolution scenarios and the linking fuzzer's programs run under the
+staged qrun: each driver's standard output and exit status must be java
+17's (expected.txt, made at build time). Skipped (status 77) with the reason
+while qrun cannot run a Java program yet: a Hello program compiled here must
+print "Hello, world!" first.
+
+stage2.py <qvm home> <javac> <scenarios output dir>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+home, javac, scenarios = sys.argv[1:4]
+qrun = os.path.join(home, "bin", "qrun")
+ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+
+
+def run(args, timeout=600):
+    return subprocess.run([qrun, *args], env=ENV, capture_output=True, text=True,
+                          timeout=timeout)
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIP)
+
+
+if not os.access(qrun, os.X_OK):
+    skip(f"no staged launcher at {qrun}")
+with tempfile.TemporaryDirectory() as tmp:
+    with open(os.path.join(tmp, "Hello.java"), "w") as f:
+        f.write('public class Hello {\n  public static void main(String[] a) {\n'
+                '    System.out.println("Hello, world!");\n  }\n}\n')
+    subprocess.run([javac, "--release", "8", "-d", tmp, os.path.join(tmp, "Hello.java")],
+                   check=True)
+    try:
+        hello = run(["-cp", tmp, "Hello"], timeout=120)
+    except subprocess.TimeoutExpired:
+        skip("qrun -cp <dir> Hello did not finish within 120 s")
+    if hello.returncode != 0 or hello.stdout != "Hello, world!\n":
+        skip("qrun cannot run Hello yet (status %d, stdout %r, stderr %r)" %
+             (hello.returncode, hello.stdout[:200], hello.stderr[:400]))
+
+# (scenario, class path below its output directory, main class)
+cases = [
+    ("links", ["v2", "v1"], "app.Driver"),
+    ("fuzz", ["c2-0", "c2-1", "c2-2", "c1"], "FuzzMain"),
+]
+failures = 0
+for name, path, main in cases:
+    out = os.path.join(scenarios, name)
+    with open(os.path.join(out, "expected.txt")) as f:
+        expected = f.read()
+    cp = ":".join(os.path.join(out, p) for p in path)
+    r = run(["-cp", cp, main])
+    if r.returncode != 0:
+        failures += 1
+        print(f"FAIL {name}: status {r.returncode} (java: 0); stderr {r.stderr[:2000]!r}")
+    want, got = expected.splitlines(), r.stdout.splitlines()
+    differ = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
+    if len(want) != len(got) or differ:
+        failures += 1
+        print(f"FAIL {name}: {len(differ)} lines differ, {len(got)} lines for java's {len(want)}")
+        for i, w, g in differ[:40]:
+            print(f"  line {i + 1}: java {w!r}, qrun {g!r}")
+    else:
+        print(f"ok {name}: {len(want)} lines")
+sys.exit(1 if failures else 0)
