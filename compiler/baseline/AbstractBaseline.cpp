@@ -7,6 +7,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/verifier/BcVerifier.h"
@@ -196,6 +197,12 @@ fe::IRType* AbstractBaseline::methodRefClass(BaselineCPContext& ctx, int32_t i) 
   int32_t tag = tagOf(ctx, i);
   u::Assert::check(tag == 10 || tag == 11, kModule, 1024);
   return classOfRef(ctx, index1(ctx, i));
+}
+
+int32_t AbstractBaseline::polymorphicKindOf(BaselineCPContext& ctx, int32_t i) {
+  fe::IRType* t = methodRefClass(ctx, i);
+  if (dynamic_cast<fe::JClass*>(t) == nullptr) return 0;
+  return known::KnownNames::methodHandleKind(t, memberRef(ctx, i).name.view());
 }
 
 BaselineCPContext::Entry AbstractBaseline::resolveClass(BaselineCPContext& ctx, int32_t i) {

@@ -90,6 +90,12 @@ struct AbstractBaseline {
                                                   bool isPut);
   static BaselineCPContext::Entry resolveMethodRef(BaselineCPContext& ctx, int32_t i,
                                                    int32_t invokeKind);
+  // For Methodref or InterfaceMethodref i: the signature-polymorphic kind
+  // of the referenced method (1 invoke, 2 invokeExact, 3 invokeBasic,
+  // 4 linkToVirtual, 5 linkToStatic, 6 linkToSpecial, 7 linkToInterface)
+  // when its class is java/lang/invoke/MethodHandle and "SinceJava7" is on;
+  // 0 otherwise and for a referenced array type.
+  static int32_t polymorphicKindOf(BaselineCPContext& ctx, int32_t i);
   // Whether the context's access checks run (the option "VerifyAll").
   static bool accessChecks();
 

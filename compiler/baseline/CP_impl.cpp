@@ -457,6 +457,14 @@ be386::ConstantPoolReference* TierPool::fieldRef(int32_t i, fe_jbc::FieldAccessK
 }
 
 be386::ConstantPoolReference* TierPool::methodRef(int32_t i, fe_jbc::InvokeKind kind) {
+  // A signature-polymorphic call goes through the class's method-handle
+  // cache records, which the tier does not make yet; its descriptor never
+  // resolves to a declared method.
+  if ((kind == fe_jbc::InvokeKind::STATIC || kind == fe_jbc::InvokeKind::VIRTUAL) &&
+      AbstractBaseline::tagOf(context_.context(), i) == 10 &&
+      AbstractBaseline::polymorphicKindOf(context_.context(), i) != 0) {
+    u::ErrorUtil::notImplemented("method handles of baseline code");
+  }
   int32_t k = AbstractBaseline::kInvokeStatic;
   switch (kind) {
     case fe_jbc::InvokeKind::STATIC:
@@ -481,8 +489,8 @@ be386::ConstantPoolReference* TierPool::methodRef(int32_t i, fe_jbc::InvokeKind 
 const be386::StringValue* TierPool::stringValue(int32_t) {
   u::ErrorUtil::notImplemented("string values of baseline code");
 }
-int32_t TierPool::specialMethodKind(int32_t) {
-  u::ErrorUtil::notImplemented("method handles of baseline code");
+int32_t TierPool::specialMethodKind(int32_t i) {
+  return AbstractBaseline::polymorphicKindOf(context_.context(), i);
 }
 int32_t TierPool::methodTypeSymbol(int32_t) {
   u::ErrorUtil::notImplemented("method types of baseline code");
