@@ -301,13 +301,14 @@ void emitMethodInfo(fe::JClass* cls) {
   } else {
     JavaDesc::emitNullRefs(2);
   }
-  // Parameter information waits for the front end's MethodParameters.
-  JavaDesc::emitObjectRef(nullptr, 0);
+  JavaDesc::emitObjectRef(JavaDesc::emitMethodParameters(methods), 0);
 }
 
+// The Signature texts of the class and of each reflected member (0 for
+// none), when the class or one of its members has one (state bit 21): a
+// generic member of a class that is not generic keeps its signature too.
 void emitSignatures(fe::JClass* cls) {
-  fe::Name own = classSignature(cls);
-  if (own.isNone()) {
+  if (!cls->stateBit(21)) {
     JavaDesc::emitObjectRef(nullptr, 0);
     return;
   }
@@ -315,7 +316,7 @@ void emitSignatures(fe::JClass* cls) {
   for (fe::IRObject* m : JavaDesc::reflectedMethods(cls)) members.push_back(m);
   JavaDesc::emitObjectRef(SegmentBuilder::build(
                               [&] {
-                                JavaDesc::emitByteStringRef(own);
+                                JavaDesc::emitByteStringRef(classSignature(cls));
                                 for (fe::IRObject* m : members) {
                                   JavaDesc::emitByteStringRef(signatureOf(m));
                                 }
@@ -365,8 +366,7 @@ int32_t emitReflectionRest(fe::JClass* cls) {
   emitFieldInfo(cls);
   emitMethodInfo(cls);
   emitSignatures(cls);
-  // Annotations wait for the front end's annotation lists.
-  JavaDesc::emitObjectRef(nullptr, 0);
+  JavaDesc::emitObjectRef(JavaDesc::emitAnnotations(cls), 0);
   JavaDesc::emitInt16(cls->majorVersion);
   JavaDesc::emitInt16(cls->minorVersion);
   std::vector<fe::JClass*> direct = cls->superinterfaces();
@@ -625,8 +625,7 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
   emitInt32(0);
   emitInt32(0);
   emitInt32(0);
-  // The inner-class record waits for the front end's InnerClasses.
-  emitObjectRef(nullptr, 0);
+  emitObjectRef(emitInnerClassInfo(cls), 0);
   setSection(0);
 
   JavaDescLayout::Statics statics = JavaDescLayout::emitStatics(cls);

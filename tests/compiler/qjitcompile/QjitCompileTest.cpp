@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -370,3 +372,316 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
 }
 
 }  // namespace
+
+namespace {
+
+// The declarations of one class file as the test reads them from the bytes
+// themselves, in the printout's line format: thrown lists, signatures, the
+// inner-class record, parameter information, annotations and defaults.
+class DeclarationReader {
+ public:
+  explicit DeclarationReader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    if (bytes_.size() < 10) return {"unreadable"};
+    pos_ = 8;
+    const uint16_t count = u2();
+    pool_.assign(count, Constant{});
+    for (uint16_t i = 1; i < count; ++i) {
+      Constant& c = pool_[i];
+      c.tag = u1();
+      switch (c.tag) {
+        case 1: {
+          const uint16_t n = u2();
+          c.text.assign(reinterpret_cast<const char*>(&bytes_[pos_]), n);
+          pos_ += n;
+          break;
+        }
+        case 3:
+        case 4:
+          c.value = u4();
+          break;
+        case 5:
+        case 6:
+          c.value = u4();
+          c.value = (c.value << 32) | u4();
+          ++i;
+          break;
+        case 7:
+        case 8:
+        case 16:
+          c.index1 = u2();
+          break;
+        case 15:
+          u1();
+          c.index1 = u2();
+          break;
+        default:  // member references, NameAndType, InvokeDynamic
+          c.index1 = u2();
+          c.index2 = u2();
+          break;
+      }
+    }
+    u2();  // access
+    self_ = className(u2());
+    u2();  // super
+    const uint16_t interfaces = u2();
+    pos_ += 2u * interfaces;
+    for (bool methods : {false, true}) {
+      const uint16_t members = u2();
+      for (uint16_t m = 0; m < members; ++m) {
+        u2();
+        const std::string name = utf8(u2());
+        const std::string descriptor = utf8(u2());
+        attributes((methods ? "method " : "field ") + name, methods, descriptor, out);
+      }
+    }
+    attributes("class", false, "", out);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  struct Constant {
+    uint8_t tag = 0;
+    std::string text;
+    uint16_t index1 = 0, index2 = 0;
+    uint64_t value = 0;
+  };
+  uint8_t u1() { return bytes_.at(pos_++); }
+  uint16_t u2() {
+    const uint16_t v = static_cast<uint16_t>(u1() << 8);
+    return static_cast<uint16_t>(v | u1());
+  }
+  uint32_t u4() {
+    const uint32_t v = static_cast<uint32_t>(u2()) << 16;
+    return v | u2();
+  }
+  std::string utf8(uint16_t i) const { return i == 0 ? "" : pool_.at(i).text; }
+  std::string className(uint16_t i) const { return i == 0 ? "" : utf8(pool_.at(i).index1); }
+  static std::string hex(uint64_t v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(v));
+    return buffer;
+  }
+
+  std::string elementValue() {
+    const char tag = static_cast<char>(u1());
+    std::string out(1, tag);
+    switch (tag) {
+      case 'B':
+      case 'C':
+      case 'I':
+      case 'S':
+      case 'Z':
+        out += std::to_string(static_cast<int32_t>(pool_.at(u2()).value));
+        break;
+      case 'F':
+        out += hex(static_cast<uint32_t>(pool_.at(u2()).value));
+        break;
+      case 'D':
+      case 'J':
+        out += hex(pool_.at(u2()).value);
+        break;
+      case 's':
+      case 'c':
+        out += "\"" + utf8(u2()) + "\"";
+        break;
+      case 'e': {
+        const std::string type = utf8(u2());
+        out += type + "." + utf8(u2());
+        break;
+      }
+      case '@':
+        out += annotation();
+        break;
+      case '[': {
+        const uint16_t n = u2();
+        out += "{";
+        for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + elementValue();
+        out += "}";
+        break;
+      }
+    }
+    return out;
+  }
+  std::string annotation() {
+    std::string out = "@" + utf8(u2()) + "(";
+    const uint16_t pairs = u2();
+    for (uint16_t i = 0; i < pairs; ++i) {
+      out += (i == 0 ? "" : ",") + utf8(u2()) + "=";
+      out += elementValue();
+    }
+    return out + ")";
+  }
+  std::string annotations() {
+    const uint16_t n = u2();
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : " ") + annotation();
+    return out;
+  }
+  std::string typeAnnotations() {
+    const uint16_t n = u2();
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) {
+      const uint8_t target = u1();
+      out += (i == 0 ? "" : " ") + std::string("target ") + hex(target);
+      int width = 0;
+      if (target == 0x00 || target == 0x01 || target == 0x16) width = 1;
+      if (target == 0x10 || target == 0x11 || target == 0x12 || target == 0x17) width = 2;
+      for (int k = 0; k < width; ++k) out += "." + std::to_string(u1());
+      const uint8_t path = u1();
+      out += " path";
+      for (int k = 0; k < 2 * path; ++k) out += "." + std::to_string(u1());
+      out += " " + annotation();
+    }
+    return out;
+  }
+
+  // The attributes of one item: lines in the printout's format.
+  void attributes(const std::string& item, bool method, const std::string& descriptor,
+                  std::vector<std::string>& out) {
+    const uint16_t count = u2();
+    const std::string name = item.substr(item.find(' ') + 1);
+    for (uint16_t a = 0; a < count; ++a) {
+      const std::string kind = utf8(u2());
+      const uint32_t length = u4();
+      const size_t end = pos_ + length;
+      if (kind == "Exceptions") {
+        const uint16_t n = u2();
+        for (uint16_t i = 0; i < n; ++i) out.push_back("throws " + item + " " + className(u2()));
+      } else if (kind == "Signature") {
+        out.push_back("signature " + item + " " + utf8(u2()));
+      } else if (kind == "InnerClasses") {
+        const uint16_t n = u2();
+        for (uint16_t i = 0; i < n; ++i) {
+          const std::string inner = className(u2());
+          const std::string outer = className(u2());
+          u2();
+          const uint16_t flags = u2();
+          if (inner == self_ && !outer.empty()) out.push_back("inner outer " + outer);
+          if (outer == self_) {
+            char line[512];
+            std::snprintf(line, sizeof line, "inner member %s flags 0x%04x", inner.c_str(),
+                          flags & 0x761f);
+            out.push_back(line);
+          }
+        }
+      } else if (kind == "EnclosingMethod") {
+        const std::string cls = className(u2());
+        const uint16_t nat = u2();
+        out.push_back(
+            "inner enclosing " + cls + " " +
+            (nat == 0 ? "" : utf8(pool_.at(nat).index1) + " " + utf8(pool_.at(nat).index2)));
+      } else if (kind == "MethodParameters") {
+        const uint8_t n = u1();
+        // One entry per parameter of the descriptor, or none usable.
+        size_t parameters = 0;
+        for (size_t i = 1; i < descriptor.size() && descriptor[i] != ')'; ++i) {
+          while (descriptor[i] == '[') ++i;
+          if (descriptor[i] == 'L') i = descriptor.find(';', i);
+          ++parameters;
+        }
+        if (n != parameters) out.push_back("parameters " + item + " none");
+        for (uint8_t i = 0; i < n; ++i) {
+          const std::string parameter = utf8(u2());
+          const uint16_t flags = u2();
+          if (n != parameters) continue;
+          char line[512];
+          std::snprintf(line, sizeof line, "parameter %s %u %s flags 0x%04x", item.c_str(), i,
+                        parameter.c_str(), flags);
+          out.push_back(line);
+        }
+      } else if (kind == "RuntimeVisibleAnnotations" || kind == "RuntimeInvisibleAnnotations") {
+        out.push_back(std::string("annotations ") + (kind[7] == 'V' ? "visible " : "invisible ") +
+                      item + " " + annotations());
+      } else if (kind == "RuntimeVisibleTypeAnnotations" ||
+                 kind == "RuntimeInvisibleTypeAnnotations") {
+        out.push_back(std::string("annotations ") +
+                      (kind[7] == 'V' ? "visible-type " : "invisible-type ") + item + " " +
+                      typeAnnotations());
+      } else if (kind == "RuntimeVisibleParameterAnnotations" ||
+                 kind == "RuntimeInvisibleParameterAnnotations") {
+        const uint8_t n = u1();
+        for (uint8_t i = 0; i < n; ++i) {
+          const std::string list = annotations();
+          if (!list.empty()) {
+            out.push_back(std::string("parameter-annotations ") +
+                          (kind[7] == 'V' ? "visible " : "invisible ") + item + " " +
+                          std::to_string(i) + " " + list);
+          }
+        }
+      } else if (kind == "AnnotationDefault" && method) {
+        out.push_back("default " + item + " " + elementValue());
+      }
+      pos_ = end;
+    }
+  }
+
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+  std::vector<Constant> pool_;
+  std::string self_;
+};
+
+// The printout's declaration lines per class, sorted.
+std::map<std::string, std::vector<std::string>> printedDeclarations(const std::string& printed) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream lines(printed);
+  std::string line, current;
+  const char* kinds[] = {"throws ",   "signature ",   "inner ",
+                         "parameter", "annotations ", "default "};
+  while (std::getline(lines, line)) {
+    if (line.rfind("class ", 0) == 0) {
+      current = slashed(line.substr(6));
+      out[current];
+      continue;
+    }
+    if (line.rfind("  ", 0) != 0) continue;
+    const std::string text = line.substr(2);
+    for (const char* k : kinds) {
+      if (text.rfind(k, 0) == 0) out[current].push_back(text);
+    }
+  }
+  for (auto& [name, list] : out) std::sort(list.begin(), list.end());
+  return out;
+}
+
+}  // namespace
+
+// Annotations of every element tag (visible, invisible, type and parameter
+// annotations, defaults), generic signatures, thrown lists, parameter names
+// and the inner-class records of member, inner and anonymous classes: the
+// placed reflection records, decoded, say what the class files say.
+TEST(QjitCompile, DeclarationsBeyondTheMembersMatchTheClassFiles) {
+  const std::vector<std::string> classes = {"a.Mark", "a.Use",  "a.Color",
+                                            "a.Tag",  "a.Oops", "a.Outer"};
+  std::string command =
+      std::string(QJIT_COMPILE) + " '" + ANNOTATED_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : classes) command += " " + c;
+  int status = -1;
+  const std::string printed = commandOutput(command, &status);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+  const std::map<std::string, std::vector<std::string>> seen = printedDeclarations(printed);
+  // Every class file of the program was placed, the nested ones by the
+  // request of their outer class.
+  size_t files = 0;
+  size_t annotated = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(ANNOTATED_CLASSES) + "/a")) {
+    if (e.path().extension() != ".class") continue;
+    ++files;
+    const std::string name = "a/" + e.path().stem().string();
+    std::vector<std::string> expected = DeclarationReader(e.path().string()).lines();
+    ASSERT_EQ(seen.count(name), 1u) << name << "\n" << printed;
+    EXPECT_EQ(seen.at(name), expected) << name;
+    for (const std::string& line : expected) annotated += line.rfind("annotations", 0) == 0;
+  }
+  EXPECT_EQ(files, 10u);
+  // The fixture holds visible, invisible and type annotations.
+  EXPECT_GE(annotated, 8u);
+}
