@@ -274,6 +274,12 @@ class TierPool final : public fe_jbc::ConstantPoolView {
 class TierStrings final : public be386::StringLiterals {
  public:
   explicit TierStrings(CPImplContext& context) : context_(context) {}
+  // Forgets the table of the last class: a class of a later request may
+  // stand where an earlier one stood.
+  void reset() noexcept {
+    table_.reset();
+    tableClass_ = nullptr;
+  }
   const be386::CallTarget& table() const override;
   int32_t entryOf(int32_t cpIndex) const override;
 

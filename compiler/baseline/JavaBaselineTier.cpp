@@ -447,6 +447,7 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   // class (or request, whose objects are gone) is kept.
   Parts& p = *parts_;
   p.cache = std::make_unique<rts::ReferenceCache>();
+  p.strings.reset();
   p.codeDef.beginClass();
   p.cls = cls;
   p.context.begin(cls, &p.codes, &p.pool);
