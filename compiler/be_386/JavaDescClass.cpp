@@ -23,6 +23,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/DescGenerators.h"
 #include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be {
@@ -387,9 +388,37 @@ int32_t emitReflectionRest(fe::JClass* cls) {
   return total;
 }
 
+// The classes the class refers to whose methods need activation stubs.
+int32_t stubbedReferences(fe::JClass* cls) {
+  if (!fe::Activation::classNeedsStub(cls)) return 0;
+  int32_t count = 0;
+  fe::ClassRefIterator it = cls->refIteratorOf(0x140, true);
+  while (it.hasCurrent()) {
+    if (fe::Activation::refNeedsStub(cls, it.next())) ++count;
+  }
+  return count;
+}
+
+// The size of the class's descriptor: an interface's fixed part, or a
+// class's header and its code table.
+int32_t descriptorSize(fe::JClass* cls) {
+  if (cls->isInterface()) return kInterfaceSize;
+  VTableBuilder vtable;
+  vtable.build(cls, cls);
+  const auto synthetic = static_cast<int32_t>(JavaDescLayout::syntheticMethods(cls).size());
+  return kClassHeaderSize + 8 * JavaDescLayout::codeTableLength(vtable.count(), synthetic);
+}
+
 void emitImportedTypes(fe::JClass* cls) {
   if (fe::Activation::classNeedsStub(cls)) {
-    u::ErrorUtil::notImplemented("activation stubs of class descriptors");
+    // Two counts (the super types, the marked references) before the
+    // list, which the addend skips; the references whose methods need
+    // activation stubs come first among the others.
+    JavaDescEmitter out;
+    u::DescClassRefsGen refs;
+    refs.cls = cls;
+    JavaDesc::emitDescOffsetSlot(SegmentBuilder::build([&] { refs.generate(out); }, false), 8);
+    return;
   }
   std::vector<fe::JClass*> imported;
   cls->ensureParts(1u << fe::part_refList);
@@ -606,8 +635,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
   emitAddress(opStd::runtimeDataObject(kDataLocalTypesTable), 0);
   emitAddress(opStd::runtimeDataObject(kDataComponentDescriptor), 0);
   emitImportedTypes(cls);
-  // Activation stubs are refused above: no stub data follows.
-  emitWord(0);
+  // With activation stubs the stub data follows the descriptor, whose size
+  // this is; the kernel turns it into the data's address.
+  const int32_t activationSize = stubbedReferences(cls) > 0 ? descriptorSize(cls) : 0;
+  emitWord(activationSize);
   emitInitAndErrorData(cls);
   emitWord(0);  // initialized
   emitWord(0);  // profileData
@@ -663,6 +694,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
     emitWord(0);
     check(CodeDef::currentPos() == kClassHeaderSize, 1640);
     JavaDescLayout::emitCodeTable(vtable, synthetic);
+  }
+  if (activationSize != 0) {
+    check(CodeDef::currentPos() == activationSize, 1660);
+    DescSegmentGenerators::stubFlags(cls);
   }
 
   // Merge the parts behind their headers and hand the segments over.

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -207,6 +208,7 @@ class Printer {
       }
     }
     printDeclarations(t);
+    printActivation(t);
     // The virtual table: each slot's code, the class's own method's or a
     // symbol the kernel answers ("method <class> <index>").
     if (isClass) {
@@ -379,6 +381,25 @@ class Printer {
     return items;
   }
 
+  // With activation stubs: where the stub data starts (the descriptor's
+  // size), the imported types with their two counts (super types, marked
+  // references) and the stub data's bytes up to the first type that is not
+  // stubbed; the kernel patched both words into addresses.
+  void printActivation(const td::ClassOrInterfTypeDesc* t) {
+    if (t->activationFlags == 0) return;
+    const auto base = reinterpret_cast<uint64_t>(t);
+    const auto* imported = reinterpret_cast<const uint8_t*>(t->importedTypes);
+    const uint32_t supers = u32(imported - 8);
+    const uint32_t marked = u32(imported - 4);
+    std::string types;
+    for (const uint8_t* p = imported; u16(p) != 0; p += 2) {
+      types += " " + className(u16(p));
+    }
+    std::fprintf(to_, "  activation at 0x%llx supers %u marked %u types%s\n",
+                 static_cast<unsigned long long>(t->activationFlags - base), supers, marked,
+                 types.c_str());
+  }
+
   // What the class file declares beyond its members: thrown lists,
   // signatures, the inner-class record, parameter information and
   // annotations, one line each.
@@ -513,6 +534,10 @@ int main(int argc, char** argv) {
     for (const std::string& e : earlier) provider.markCompiled(e);
     FakeHeap::Arguments arguments;
     arguments.compilerInterfaceClass = provider.classRef(kCompilerInterface);
+    // The kernel's option text, from the environment.
+    if (const char* options = std::getenv("QJIT_COMPILE_OPTIONS")) {
+      arguments.compilerOptions = options;
+    }
     out.typeName = [&provider](uint64_t type) { return provider.nameOf(type - 8); };
     jit::ClassRef cls = provider.classRef(name);
     if (cls == 0) {

@@ -685,3 +685,78 @@ TEST(QjitCompile, DeclarationsBeyondTheMembersMatchTheClassFiles) {
   // The fixture holds visible, invisible and type annotations.
   EXPECT_GE(annotated, 8u);
 }
+
+namespace {
+
+// The classes a class file's constant pool names (arrays left out).
+std::set<std::string> poolClasses(const std::string& name) {
+  std::set<std::string> out;
+  const std::string file = std::string(PROGRAM_CLASSES) + "/" + name + ".class";
+  std::istringstream lines(commandOutput(std::string(QVM_JAVAP) + " -v -p '" + file + "'"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(" = Class ");
+    const size_t comment = line.find("// ");
+    if (at == std::string::npos || comment == std::string::npos) continue;
+    std::string cls = line.substr(comment + 3);
+    if (!cls.empty() && cls[0] == '"') cls = cls.substr(1, cls.size() - 2);
+    if (!cls.empty() && cls[0] != '[' && cls != name) out.insert(cls);
+  }
+  return out;
+}
+
+}  // namespace
+
+// With "semistuball" every class that refers to another class that is not
+// its super type takes part in activation: its descriptor's activation word
+// is its own size (0xaa for an interface, the class header and code table
+// otherwise), where the stub data starts, and its imported types begin with
+// the counts of the super types and marked references, super types first.
+// Without the option no descriptor has stub data.
+TEST(QjitCompile, WithSemistuballTheStubDataFollowsEachDescriptor) {
+  std::string command = "QJIT_COMPILE_OPTIONS=+semistuball " + std::string(QJIT_COMPILE) + " '" +
+                        PROGRAM_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : kProgram) command += " " + c.substr(0, 4) + "." + c.substr(5);
+  int status = -1;
+  const std::string printed = commandOutput(command, &status);
+  ASSERT_EQ(status, 0) << printed;
+  std::map<std::string, Printed> classes = parse(printed);
+  std::istringstream lines(printed);
+  std::string line, current;
+  int activated = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("class ", 0) == 0) current = slashed(line.substr(6));
+    if (line.rfind("  activation at ", 0) != 0) continue;
+    ++activated;
+    std::istringstream in(line.substr(16));
+    std::string at, word;
+    uint32_t supers = 0, marked = 0;
+    in >> at >> word >> supers >> word >> marked >> word;
+    std::vector<std::string> types;
+    while (in >> word) types.push_back(word);
+    const JavapClass expected = javap(current);
+    const bool interface = (expected.flags & 0x200) != 0;
+    const int codeTable = interface ? 0 : std::stoi(classes[current].words["codeTableLen"]);
+    EXPECT_EQ(std::stoul(at, nullptr, 16), interface ? 0xaau : 0x130u + 8u * codeTable) << current;
+    std::vector<std::string> superTypes;
+    if (!expected.superName.empty()) superTypes.push_back(expected.superName);
+    for (const std::string& i : expected.interfaces) superTypes.push_back(i);
+    ASSERT_GE(types.size(), supers) << current;
+    EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + supers), superTypes)
+        << current;
+    EXPECT_EQ(marked, 0u) << current;
+    // Every class the constant pool names is imported.
+    const std::set<std::string> listed(types.begin(), types.end());
+    for (const std::string& c : poolClasses(current)) {
+      EXPECT_EQ(listed.count(c), 1u) << current << " imports no " << c;
+    }
+  }
+  EXPECT_GE(activated, 2) << printed;
+
+  std::string plain =
+      std::string(QJIT_COMPILE) + " '" + PROGRAM_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : kProgram) plain += " " + c.substr(0, 4) + "." + c.substr(5);
+  const std::string without = commandOutput(plain, &status);
+  ASSERT_EQ(status, 0) << without;
+  EXPECT_EQ(without.find("activation"), std::string::npos);
+}
