@@ -209,6 +209,34 @@ class Printer {
     }
     printDeclarations(t);
     printActivation(t);
+    // Large metadata: the header's record offsets past 15 bits go through
+    // the far-offset table before the metadata, and the tables of record
+    // offsets are widened to 32 bits (odd addresses).
+    {
+      const int16_t header[] = {meta->fieldOffs,
+                                meta->fieldNames,
+                                meta->fieldModifiers,
+                                meta->fieldTypes,
+                                meta->methodNames,
+                                meta->methodRawVirtNums,
+                                meta->methodStackParamSizes,
+                                meta->methodModifiers,
+                                meta->methodParamNums,
+                                meta->methodParamTypes,
+                                meta->methodRetTypes,
+                                meta->methodThrowsNums,
+                                meta->methodThrowsTypes,
+                                meta->methodParameters,
+                                meta->genericSignatures,
+                                meta->annotations};
+      int far = 0;
+      for (int16_t f : header) far += f < 0 ? 1 : 0;
+      if (far > 0) std::fprintf(to_, "  far header offsets %d\n", far);
+      const uint8_t* types = td::RelOffset16::target(meta, meta->methodParamTypes);
+      if (types != nullptr && (reinterpret_cast<uintptr_t>(types) & 1) != 0) {
+        std::fprintf(to_, "  wide parameter lists\n");
+      }
+    }
     // The virtual table: each slot's code, the class's own method's or a
     // symbol the kernel answers ("method <class> <index>").
     if (isClass) {

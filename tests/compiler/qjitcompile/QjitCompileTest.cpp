@@ -760,3 +760,58 @@ TEST(QjitCompile, WithSemistuballTheStubDataFollowsEachDescriptor) {
   ASSERT_EQ(status, 0) << without;
   EXPECT_EQ(without.find("activation"), std::string::npos);
 }
+
+// A class whose metadata outgrows 15-bit record offsets: the header's arrays
+// beyond 0x7fff are reached through the far-offset table, and the table of
+// parameter-type lists is widened to 32-bit offsets (with a zero entry for
+// the constructor, which has no parameters). Each method's name is its
+// number, whose base-8 digits chose its four parameter types: every method
+// must read back the types of its own digits.
+TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
+  int status = -1;
+  const std::string printed = commandOutput(
+      std::string(QJIT_COMPILE) + " '" + WIDE_CLASSES + ":" + QVM_BOOT_CLASSES + "' wide.Wide",
+      &status);
+  ASSERT_EQ(status, 0) << printed.substr(0, 4000);
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos);
+  std::istringstream lines(printed);
+  std::string line;
+  int methods = 0, far = 0;
+  bool wide = false;
+  // Per parameter position, the printed type of each digit.
+  std::map<int, std::string> typeOf[4];
+  bool consistent = true;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  far header offsets ", 0) == 0) far = std::stoi(line.substr(21));
+    wide = wide || line == "  wide parameter lists";
+    if (line.rfind("  method m", 0) != 0) continue;
+    const size_t open = line.find('('), close = line.find(')');
+    int n = std::stoi(line.substr(10, open - 10));
+    std::vector<std::string> params;
+    std::istringstream list(line.substr(open + 1, close - open - 1));
+    std::string p;
+    while (std::getline(list, p, ',')) {
+      while (!p.empty() && p[0] == ' ') p.erase(0, 1);
+      params.push_back(p);
+    }
+    ++methods;
+    if (params.size() != 4) {
+      consistent = false;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k, n /= 8) {
+      auto [slot, added] = typeOf[k].emplace(n % 8, params[static_cast<size_t>(k)]);
+      if (!added && slot->second != params[static_cast<size_t>(k)]) consistent = false;
+    }
+  }
+  EXPECT_EQ(methods, 3000);
+  EXPECT_TRUE(consistent);
+  for (int k = 0; k < 4; ++k) {
+    std::set<std::string> distinct;
+    for (const auto& [digit, type] : typeOf[k]) distinct.insert(type);
+    EXPECT_EQ(distinct.size(), typeOf[k].size()) << "position " << k;
+  }
+  EXPECT_EQ(typeOf[0].size(), 8u);
+  EXPECT_GT(far, 0);
+  EXPECT_TRUE(wide);
+}
