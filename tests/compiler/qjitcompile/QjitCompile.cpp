@@ -251,6 +251,31 @@ class Printer {
         }
         std::fprintf(to_, "  slot %u %s\n", slot, what.c_str());
       }
+      // The interface method tables below the descriptor, one per
+      // superinterface: table k ends where table k-1 starts.
+      const auto* cm = reinterpret_cast<const td::ClassMetaInfo*>(c->metaInfo);
+      if (cm->interfaceMethodTablesOffsets != 0) {
+        const uint8_t* offsets = td::RelOffset16::target(cm, cm->interfaceMethodTablesOffsets);
+        int64_t previous = 0;
+        for (uint32_t i = 0; i < td::Members::superInterfaceNum(t); ++i) {
+          const int64_t offset = td::RelOffset16::element(offsets, i, true);
+          if (offset == 0) continue;
+          const uint64_t* table = td::Members::superInterfaceTable(c, i);
+          const int64_t entries = (previous - offset) / 8;
+          previous = offset;
+          for (int64_t k = 0; k < entries; ++k) {
+            std::string what = placedName(table[k]);
+            for (uint32_t m = 0; m < td::Members::methodNum(t); ++m) {
+              if (table[k] != 0 && t->methodCodeAddress(m) == table[k]) {
+                what = "own " + text(td::Members::methodName(t, m));
+              }
+            }
+            std::fprintf(to_, "  itable %s %lld %s\n",
+                         className(td::Members::superInterfaceIndex(t, i)).c_str(),
+                         static_cast<long long>(k), what.c_str());
+          }
+        }
+      }
     }
     // The code-segment map: every method's code and length.
     td::CodeSegmentsInitInfoReader reader{};

@@ -149,6 +149,8 @@ struct Printed {
   std::vector<std::string> slots;              // "own m" or "method <class> <index>"
   std::map<std::string, int> virtualOf;        // method name -> virtual number
   std::map<std::string, int> methodCode;
+  // Interface method tables: "<interface> <entry> <what>".
+  std::vector<std::string> itables;
 };
 
 std::map<std::string, Printed> parse(const std::string& text) {
@@ -185,6 +187,10 @@ std::map<std::string, Printed> parse(const std::string& text) {
       std::string rest;
       std::getline(in, rest);
       current->slots.push_back(rest.substr(1));
+    } else if (first == "itable") {
+      std::string rest;
+      std::getline(in, rest);
+      current->itables.push_back(rest.substr(1));
     } else if (first == "implements") {
       std::string kind, name;
       in >> kind >> name;
@@ -365,6 +371,57 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
       for (const auto& [m, v] : p.virtualOf) {
         if (v >= 0) {
           EXPECT_EQ(ownSlots.count(m), 1u) << m;
+        }
+      }
+    }
+    // The interface method tables of a concrete class: one per
+    // superinterface with methods, and entry k holds the code java runs for
+    // the interface's method of number k: the class's own method, or the
+    // nearest superclass's, or the interface's default.
+    std::set<std::string> tabled;
+    for (const std::string& entry : p.itables) {
+      std::istringstream in(entry);
+      std::string iface, kind;
+      int k = -1;
+      in >> iface >> k >> kind;
+      tabled.insert(iface);
+      ASSERT_EQ(classes.count(iface), 1u) << entry;
+      std::string wanted;
+      for (const auto& [m, v] : classes.at(iface).virtualOf) {
+        if (v == k) wanted = m;
+      }
+      ASSERT_FALSE(wanted.empty()) << entry;
+      std::string runs;
+      for (auto c = chain.rbegin(); c != chain.rend() && runs.empty(); ++c) {
+        for (const std::string& m : javap(*c).methodOrder) {
+          if (m.substr(0, m.find('(')) == wanted && (javap(*c).methods.at(m) & 0x400) == 0) {
+            runs = *c;
+          }
+        }
+      }
+      if (runs.empty()) runs = iface;  // the interface's default method
+      if (kind == "own") {
+        std::string m;
+        in >> m;
+        EXPECT_EQ(m, wanted) << entry;
+        EXPECT_EQ(runs, name) << entry;
+        continue;
+      }
+      ASSERT_EQ(kind, "method") << entry;
+      std::string owner;
+      size_t index = 0;
+      in >> owner >> index;
+      EXPECT_EQ(owner, runs) << entry;
+      const JavapClass declaring = javap(owner);
+      ASSERT_LT(index, declaring.methodOrder.size()) << entry;
+      const std::string& m = declaring.methodOrder[index];
+      EXPECT_EQ(m.substr(0, m.find('(')), wanted) << entry;
+    }
+    if (!isInterface && (j.flags & 0x400) == 0) {
+      for (const std::string& i : all) {
+        // Interfaces of the program (the boot set's are the kernel's).
+        if (classes.count(i) != 0 && !classes.at(i).virtualOf.empty()) {
+          EXPECT_EQ(tabled.count(i), 1u) << i << " has no table";
         }
       }
     }
