@@ -264,6 +264,10 @@ class TierPool final : public fe_jbc::ConstantPoolView {
   int32_t descriptorIndex(int32_t i) override;
   int32_t callSiteSymbol(int32_t i) override;
   int32_t stringIndex(int32_t i) override;
+  // The cache records of invokedynamic sites and invoke/invokeExact calls,
+  // which the class's constant-pool caches would hold.
+  const be386::CallTarget* callSiteCell(int32_t i) override;
+  const be386::CallTarget* methodHandleCallCell(int32_t i) override;
 
  private:
   CPImplContext& context_;
