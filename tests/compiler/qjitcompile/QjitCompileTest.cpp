@@ -872,3 +872,44 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
   EXPECT_GT(far, 0);
   EXPECT_TRUE(wide);
 }
+
+// Table entries that no longer link once second versions are served: an
+// interface method whose implementation is no longer public, a method that
+// became abstract, an interface method whose implementation became static.
+// Each entry holds the kernel's procedure that throws what java throws for
+// the call (java runs the calls over the same class files).
+TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
+  const std::string path =
+      std::string(SLOTS_V2) + ":" + SLOTS_V1 + ":" + QVM_BOOT_CLASSES + ":" + PROGRAM_CLASSES;
+  int status = -1;
+  const std::string printed =
+      commandOutput(std::string(QJIT_COMPILE) + " '" + path +
+                        "' s.Face s.Helper s.Impl s.AbsBase s.Concrete s.Helper2 s.Impl2",
+                    &status);
+  ASSERT_EQ(status, 0) << printed;
+  std::map<std::string, Printed> classes = parse(printed);
+  std::istringstream thrown(commandOutput(std::string(QVM_JAVA) + " -cp " + SLOTS_V2 + ":" +
+                                          SLOTS_V1 + ":" + SLOTS_PROBE + " Probe"));
+  const JavapClass kernel = javap("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
+  ASSERT_FALSE(kernel.methodOrder.empty());
+  // The entry of each call, in the probe's order.
+  const std::vector<std::string> entries = {
+      classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
+      classes["s/Concrete"].slots.size() < 2 ? "" : "s/AbsBase 1 " + classes["s/Concrete"].slots[1],
+      classes["s/Impl2"].itables.empty() ? "" : classes["s/Impl2"].itables[0]};
+  for (const std::string& entry : entries) {
+    std::string error;
+    ASSERT_TRUE(std::getline(thrown, error));
+    ASSERT_EQ(error.rfind("java.lang.", 0), 0u) << error;
+    std::istringstream in(entry);
+    std::string table, k, kind, owner;
+    size_t index = 0;
+    in >> table >> k >> kind >> owner >> index;
+    ASSERT_EQ(kind, "method") << entry;
+    ASSERT_EQ(owner, "com/corvantis/vex/runtime/compilerinterface/CompilerInterface") << entry;
+    ASSERT_LT(index, kernel.methodOrder.size());
+    const std::string& procedure = kernel.methodOrder[index];
+    EXPECT_EQ(procedure.substr(0, procedure.find('(')), "VR_Throw" + error.substr(10) + "0")
+        << entry;
+  }
+}
