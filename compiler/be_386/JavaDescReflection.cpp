@@ -42,8 +42,9 @@ constexpr int8_t kAnnotationDefault = 16;
 // A reference kind of the class's reference list: the declaring class.
 constexpr uint32_t kDeclaringClassRef = 4;
 
-// Only classes present to the compiler can be named by a types-table index
-// before local type symbols exist.
+// Temporary, until local type symbols exist: only classes present to the
+// compiler can be named by a types-table index, so the inner-class record
+// leaves the others out.
 bool nameable(fe::JClass* cls) {
   return cls != nullptr && !cls->stateBits18to24();
 }
