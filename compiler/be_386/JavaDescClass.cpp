@@ -305,26 +305,30 @@ void emitMethodInfo(fe::JClass* cls) {
   JavaDesc::emitObjectRef(JavaDesc::emitMethodParameters(methods), 0);
 }
 
-// The Signature texts of the class and of each reflected member (0 for
-// none), when the class or one of its members has one (state bit 21): a
-// generic member of a class that is not generic keeps its signature too.
+// The signatures when the class or one of its members has one (state bit
+// 21): a generic member of a class that is not generic keeps its signature
+// too.
 void emitSignatures(fe::JClass* cls) {
   if (!cls->stateBit(21)) {
     JavaDesc::emitObjectRef(nullptr, 0);
     return;
   }
-  std::vector<fe::IRObject*> members = JavaDesc::reflectedFields(cls);
-  for (fe::IRObject* m : JavaDesc::reflectedMethods(cls)) members.push_back(m);
-  JavaDesc::emitObjectRef(SegmentBuilder::build(
-                              [&] {
-                                JavaDesc::emitByteStringRef(classSignature(cls));
-                                for (fe::IRObject* m : members) {
-                                  JavaDesc::emitByteStringRef(signatureOf(m));
-                                }
-                              },
-                              false),
-                          0);
+  JavaDesc::emitObjectRef(SegmentBuilder::build([&] { DescTextAttrGen::fill(cls); }, false), 0);
 }
+
+}  // namespace
+
+void DescTextAttrGen::fill(fe::JClass* cls) {
+  u::Assert::check(cls->stateBit(21), "src/fe/pcO", 12738);
+  JavaDesc::emitByteStringRef(classSignature(cls));
+  for (fe::IRObject* m : JavaDesc::reflectedFields(cls))
+    JavaDesc::emitByteStringRef(signatureOf(m));
+  for (fe::IRObject* m : JavaDesc::reflectedMethods(cls)) {
+    JavaDesc::emitByteStringRef(signatureOf(m));
+  }
+}
+
+namespace {
 
 // The interface method tables of a class below its descriptor (section 2)
 // and the record offset of their offsets.

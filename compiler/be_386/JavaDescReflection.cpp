@@ -115,10 +115,9 @@ fe::IRObject* attributeBlock(const u::AnnotationPayload& payload) {
       false);
 }
 
-// The attribute lists of one kind: a record offset for the class and for
-// each listed member, each 0 or the offset of its block; none when no item
-// carries the kind.
-fe::IRObject* attributeLists(fe::JClass* cls, int8_t kind) {
+}  // namespace
+
+fe::IRObject* DescAttrListGen::start(fe::JClass* cls, int8_t kind) {
   std::vector<fe::IRObject*> members = unmarkedMembers(cls);
   bool wanted = classPayload(cls, kind) != nullptr;
   for (fe::IRObject* m : members) wanted = wanted || memberPayload(cls, m, kind) != nullptr;
@@ -135,6 +134,8 @@ fe::IRObject* attributeLists(fe::JClass* cls, int8_t kind) {
   lists->setFlag(JavaDesc::kFlagHasFixups);
   return lists;
 }
+
+namespace {
 
 // Per reflected method a record offset of its parameter annotations of one
 // visibility: u32 length, u8 parameter count, one annotation list per
@@ -303,10 +304,10 @@ fe::IRObject* JavaDesc::emitMethodParameters(const std::vector<fe::IRObject*>& m
 fe::IRObject* JavaDesc::emitAnnotations(fe::JClass* cls) {
   if (!cls->stateBit(22)) return nullptr;
   fe::IRObject* parts[7] = {
-      attributeLists(cls, kVisibleAnnotations),
-      attributeLists(cls, kInvisibleAnnotations),
-      attributeLists(cls, kVisibleTypeAnnotations),
-      attributeLists(cls, kInvisibleTypeAnnotations),
+      DescAttrListGen::start(cls, kVisibleAnnotations),
+      DescAttrListGen::start(cls, kInvisibleAnnotations),
+      DescAttrListGen::start(cls, kVisibleTypeAnnotations),
+      DescAttrListGen::start(cls, kInvisibleTypeAnnotations),
       parameterAnnotations(cls, kVisibleParameterAnnotations),
       parameterAnnotations(cls, kInvisibleParameterAnnotations),
       annotationDefaults(cls),
