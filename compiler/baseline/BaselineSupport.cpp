@@ -216,6 +216,26 @@ int32_t BaselineSupport::typeKindOf(fe::IRType* type) {
   return cls->isInterface() ? 10 : 9;
 }
 
+namespace {
+
+const fe::NodeTriple& stubBodyOf(fe::IRType* type) {
+  fe::JClass* cls = fe::pcO::arrayElementClass(type);
+  u::Assert::check(cls != nullptr && cls->stateBit(16), kModule, 536);
+  const fe::NodeTriple* body = cls->classAttrBody();
+  u::Assert::check(body != nullptr, kModule, 538);
+  return *body;
+}
+
+}  // namespace
+
+fe::Name BaselineSupport::typeQuery(fe::IRType* type) {
+  return stubBodyOf(type).message;
+}
+
+int16_t BaselineSupport::typeQuery2(fe::IRType* type) {
+  return static_cast<int16_t>(be::opStd::stdExceptionProc(stubBodyOf(type).code));
+}
+
 int32_t BaselineSupport::linkKindOf(fe::IREntity* object) {
   u::Assert::check(object != nullptr, kModule, 640);
   if (auto* type = dynamic_cast<fe::IRType*>(object)) {

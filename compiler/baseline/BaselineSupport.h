@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 class IREntity;
@@ -66,6 +67,13 @@ class BaselineSupport {
   // 0 local, 1 an external reference declared in the output, 2 an object
   // of another module that the kernel reports as far.
   int32_t linkKindOf(fe::IREntity* object);
+
+  // What a stub class (a class that failed to load, state bit 16) throws:
+  // its class attribute's message (typeQuery) and the catalogue number of
+  // the procedure that throws its standard exception (typeQuery2); for an
+  // array type, its element class's.
+  static fe::Name typeQuery(fe::IRType* type);
+  static int16_t typeQuery2(fe::IRType* type);
 
   // The attribute kind of the method indexes.
   static int8_t methodIndexKind();

@@ -22,8 +22,10 @@
 #include "compiler/baseline/BaselineSupport.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/driver/FakeKernel.h"
@@ -609,6 +611,14 @@ TEST_F(TierInRequests, TheNativePathMarksMethodsWithTheirClassFileIndexesWhileTh
                std::to_string(
                    BaselineSupport::typeKindOf(support.classByName(cls, "java/lang/Runnable"))));
           line(testing::failureOf([] { BaselineSupport::builtInFieldOffset(3); }));
+          // A stub class answers its error: the message and the procedure
+          // that throws its exception.
+          fe::JClass* gone = support.classByName(cls, "p/Gone");
+          line(testing::failureOf([&] { BaselineSupport::typeQuery(gone); }));
+          gone->stubClassWithThrow(fe::stdexc_IncompatibleClassChangeError,
+                                   fe::NameTable::intern("p/Gone"));
+          line("stub " + BaselineSupport::typeQuery(gone).str() + " " +
+               std::string(rts::RTSProcTable::entries(BaselineSupport::typeQuery2(gone)).name));
           // A link error of the native path is a record of its own, with no
           // symbol.
           BaselineCPContext::Entry error = ctx->linkError(3, 2, "gone");
@@ -636,7 +646,8 @@ TEST_F(TierInRequests, TheNativePathMarksMethodsWithTheirClassFileIndexesWhileTh
   rest = rest.substr(expectedText.size());
   const std::string services =
       "object java/lang/Object\nvoid yes\nassert at src/baseline/AbstractBaseline:382\n"
-      "kinds 4 3 9 10\nQ2C_CASE_TRAP\nlink error yes state 1\n"
+      "kinds 4 3 9 10\nQ2C_CASE_TRAP\nassert at src/baseline/AbstractBaseline:536\n"
+      "stub p/Gone VR_ThrowIncompatibleClassChangeError\nlink error yes state 1\n"
       "assert at src/baseline/CP_impl:60\ncompiled yes\nafter context -\n"
       "assert at src/baseline/AbstractBaseline:205\n";
   EXPECT_EQ(rest.substr(0, services.size()), services) << run.out;
