@@ -875,7 +875,8 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
 
 // Table entries that no longer link once second versions are served: an
 // interface method whose implementation is no longer public, a method that
-// became abstract, an interface method whose implementation became static.
+// became abstract, an interface method whose implementation became static,
+// a method with two default implementations (its virtual-table slot).
 // Each entry holds the kernel's procedure that throws what java throws for
 // the call (java runs the calls over the same class files).
 TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
@@ -884,7 +885,8 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   int status = -1;
   const std::string printed =
       commandOutput(std::string(QJIT_COMPILE) + " '" + path +
-                        "' s.Face s.Helper s.Impl s.AbsBase s.Concrete s.Helper2 s.Impl2",
+                        "' s.Face s.Helper s.Impl s.AbsBase s.Concrete s.Helper2 s.Impl2 s.One "
+                        "s.Two s.Both",
                     &status);
   ASSERT_EQ(status, 0) << printed;
   std::map<std::string, Printed> classes = parse(printed);
@@ -896,7 +898,8 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   const std::vector<std::string> entries = {
       classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
       classes["s/Concrete"].slots.size() < 2 ? "" : "s/AbsBase 1 " + classes["s/Concrete"].slots[1],
-      classes["s/Impl2"].itables.empty() ? "" : classes["s/Impl2"].itables[0]};
+      classes["s/Impl2"].itables.empty() ? "" : classes["s/Impl2"].itables[0],
+      classes["s/Both"].slots.size() < 2 ? "" : "s/Both 1 " + classes["s/Both"].slots[1]};
   for (const std::string& entry : entries) {
     std::string error;
     ASSERT_TRUE(std::getline(thrown, error));

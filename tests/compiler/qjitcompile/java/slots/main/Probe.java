@@ -6,6 +6,7 @@ public class Probe {
       () -> ((s.Face) new s.Impl()).act(),
       () -> ((s.AbsBase) new s.Concrete()).left(),
       () -> ((s.Face) new s.Impl2()).act(),
+      () -> new s.Both().both(),
     };
     for (Runnable r : calls) {
       try { r.run(); System.out.println("ok"); } catch (Throwable t) { System.out.println(t.getClass().getName()); }
