@@ -7,10 +7,12 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
+#include "compiler/u/ErrorUtil.h"
 #include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::baseline {
@@ -204,6 +206,36 @@ fe::IRType* AbstractBaseline::methodRefClass(BaselineCPContext& ctx, int32_t i) 
   int32_t tag = tagOf(ctx, i);
   u::Assert::check(tag == 10 || tag == 11, kModule, 1024);
   return classOfRef(ctx, index1(ctx, i));
+}
+
+int32_t AbstractBaseline::polymorphicKindOf(BaselineCPContext& ctx, int32_t i) {
+  fe::IRType* t = methodRefClass(ctx, i);
+  if (dynamic_cast<fe::JClass*>(t) == nullptr) return 0;
+  return known::KnownNames::methodHandleKind(t, memberRef(ctx, i).name.view());
+}
+
+fe::IRObject* AbstractBaseline::methodHandleCache(BaselineCPContext& ctx, int32_t i) {
+  const u::ConstantPoolEntry& e = tagged(ctx, i, 15, 1290);
+  const int32_t referenced = tagOf(ctx, e.index1());
+  u::Assert::check(referenced == 9 || referenced == 10 || referenced == 11, kModule, 1293);
+  u::ErrorUtil::notImplemented("MethodHandleCPCache");
+}
+
+fe::IRObject* AbstractBaseline::methodTypeCache(BaselineCPContext& ctx, int32_t i) {
+  tagged(ctx, i, 16, 1310);
+  u::ErrorUtil::notImplemented("MethodTypeCPCache");
+}
+
+fe::IRObject* AbstractBaseline::invokeHandleCache(BaselineCPContext& ctx, int32_t i) {
+  tagged(ctx, i, 10, 1270);
+  const int32_t kind = polymorphicKindOf(ctx, i);
+  u::Assert::check(kind == 1 || kind == 2, kModule, 1272);
+  u::ErrorUtil::notImplemented("InvokeHandleCPCache");
+}
+
+fe::IRObject* AbstractBaseline::invokeDynamicCache(BaselineCPContext& ctx, int32_t i) {
+  tagged(ctx, i, 18, 1330);
+  u::ErrorUtil::notImplemented("InvokeDynamicCPCache");
 }
 
 BaselineCPContext::Entry AbstractBaseline::resolveClass(BaselineCPContext& ctx, int32_t i) {

@@ -97,6 +97,22 @@ struct AbstractBaseline {
                                                   bool isPut);
   static BaselineCPContext::Entry resolveMethodRef(BaselineCPContext& ctx, int32_t i,
                                                    int32_t invokeKind);
+  // For Methodref or InterfaceMethodref i: the signature-polymorphic kind
+  // of the referenced method (1 invoke, 2 invokeExact, 3 invokeBasic,
+  // 4 linkToVirtual, 5 linkToStatic, 6 linkToSpecial, 7 linkToInterface)
+  // when its class is java/lang/invoke/MethodHandle and "SinceJava7" is on;
+  // 0 otherwise and for a referenced array type.
+  static int32_t polymorphicKindOf(BaselineCPContext& ctx, int32_t i);
+  // The constant-pool cache records that method-handle constants,
+  // method-type constants, invoke/invokeExact calls and invokedynamic call
+  // sites are reached through. Each checks its entry (MethodHandle over a
+  // member reference, MethodType, a Methodref of polymorphic kind 1 or 2,
+  // InvokeDynamic); the records themselves are not made yet, so each then
+  // fails as a feature not implemented.
+  static fe::IRObject* methodHandleCache(BaselineCPContext& ctx, int32_t i);
+  static fe::IRObject* methodTypeCache(BaselineCPContext& ctx, int32_t i);
+  static fe::IRObject* invokeHandleCache(BaselineCPContext& ctx, int32_t i);
+  static fe::IRObject* invokeDynamicCache(BaselineCPContext& ctx, int32_t i);
   // Whether the context's access checks run (the option "VerifyAll").
   static bool accessChecks();
 

@@ -21,6 +21,8 @@ struct ParsedCode;
 
 namespace qjit::baseline {
 
+class BaselineSupport;
+
 // An exception-table entry of a method's Code attribute.
 struct ExceptionEntry {
   int16_t startPc;
@@ -46,6 +48,9 @@ class BaselineCompiler {
   // The object that runs the generator's steps for the driver (none: no
   // steps).
   virtual void* runner();
+  // The generator's services object, which VZC starts and ends every class
+  // with (none: the generator keeps its own per-class state).
+  virtual BaselineSupport* support() { return nullptr; }
   // True when the generator is ready; a false answer is retried next time.
   virtual bool init();
   // Each answers the result code: 0 done, 1 the method failed.
@@ -71,6 +76,8 @@ class CBaseline final : public BaselineCompiler {
 
   // The native library runs no steps of the driver's.
   void* runner() override { return nullptr; }
+  // ModuleSetup's CPImplSupport, made by init.
+  BaselineSupport* support() override;
   bool init() override;
   int32_t genReplacementWrapper(int32_t method) override;
   int32_t genNativeWrapper(int32_t method) override;
@@ -143,6 +150,8 @@ struct VZC {
   static bool compileMethod(fe::JMethod* method);
   static void finishClass(fe::JClass* cls);
   static void runBaselineStep(fe::JClass* cls);
+  // The numbering of the open class's methods.
+  static VZ_map& methodMap();
   // The method numbered `index` in the open class (for a tier that works on
   // methods rather than their numbers).
   static fe::JMethod* methodAt(int32_t index);

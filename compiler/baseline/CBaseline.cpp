@@ -6,6 +6,7 @@
 
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineSupport.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
@@ -108,8 +109,13 @@ bool CBaseline::bind() {
   return true;
 }
 
+BaselineSupport* CBaseline::support() {
+  return &ModuleSetup::support();
+}
+
 bool CBaseline::init() {
   if (ready) return true;
+  ModuleSetup::support();
   if (!bind()) return false;
   if (init0_(kInitArguments[0], kInitArguments[1], kInitArguments[2]) != 0) return false;
   ready = true;
@@ -205,8 +211,9 @@ bool VZC::checkResult(int32_t code) {
 
 void VZC::startClass(fe::JClass* cls) {
   u::Assert::check(cls != nullptr && cls == be::opAttrs::currentModule(), kModule, 57);
-  ensureBaseline();
+  BaselineCompiler& tier = ensureBaseline();
   tiers().map.begin();
+  if (BaselineSupport* support = tier.support()) support->beginClass(cls);
   // Profiled classes need the profile module, which this compiler does not
   // have: the kernel passes both options off.
   if (u::CompilerEnv::option("gencfgprof") || u::CompilerEnv::option("gencallorderprof")) {
@@ -244,8 +251,17 @@ void VZC::finishClass(fe::JClass*) {
   u::Assert::check(s.current != nullptr && s.current->ready, kModule, 68);
 }
 
-void VZC::runBaselineStep(fe::JClass*) {
-  tiers().map.end();
+void VZC::runBaselineStep(fe::JClass* cls) {
+  TierState& s = tiers();
+  // A class that failed before its start was complete has no current class
+  // in the services object.
+  BaselineSupport* support = s.current != nullptr ? s.current->support() : nullptr;
+  if (support != nullptr && support->currentClass() == cls) support->clearMethodAttrs(cls);
+  s.map.end();
+}
+
+VZ_map& VZC::methodMap() {
+  return tiers().map;
 }
 
 fe::JMethod* VZC::methodAt(int32_t index) {

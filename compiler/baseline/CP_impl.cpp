@@ -465,6 +465,16 @@ be386::ConstantPoolReference* TierPool::fieldRef(int32_t i, fe_jbc::FieldAccessK
 }
 
 be386::ConstantPoolReference* TierPool::methodRef(int32_t i, fe_jbc::InvokeKind kind) {
+  // A signature-polymorphic call goes through the class's method-handle
+  // cache records, which the tier does not make yet; its descriptor never
+  // resolves to a declared method.
+  if ((kind == fe_jbc::InvokeKind::STATIC || kind == fe_jbc::InvokeKind::VIRTUAL) &&
+      AbstractBaseline::tagOf(context_.context(), i) == 10 &&
+      AbstractBaseline::polymorphicKindOf(context_.context(), i) != 0) {
+    const int32_t polymorphic = AbstractBaseline::polymorphicKindOf(context_.context(), i);
+    if (polymorphic <= 2) AbstractBaseline::invokeHandleCache(context_.context(), i);
+    u::ErrorUtil::notImplemented("method handles of baseline code");
+  }
   int32_t k = AbstractBaseline::kInvokeStatic;
   switch (kind) {
     case fe_jbc::InvokeKind::STATIC:
@@ -489,16 +499,18 @@ be386::ConstantPoolReference* TierPool::methodRef(int32_t i, fe_jbc::InvokeKind 
 const be386::StringValue* TierPool::stringValue(int32_t) {
   u::ErrorUtil::notImplemented("string values of baseline code");
 }
-int32_t TierPool::specialMethodKind(int32_t) {
-  u::ErrorUtil::notImplemented("method handles of baseline code");
+int32_t TierPool::specialMethodKind(int32_t i) {
+  return AbstractBaseline::polymorphicKindOf(context_.context(), i);
 }
-int32_t TierPool::methodTypeSymbol(int32_t) {
+int32_t TierPool::methodTypeSymbol(int32_t i) {
+  AbstractBaseline::methodTypeCache(context_.context(), i);
   u::ErrorUtil::notImplemented("method types of baseline code");
 }
 be386::SymbolObject* TierPool::fieldOwnerSymbol(int32_t) {
   u::ErrorUtil::notImplemented("field owner symbols of baseline code");
 }
-int32_t TierPool::methodHandleSymbol(int32_t) {
+int32_t TierPool::methodHandleSymbol(int32_t i) {
+  AbstractBaseline::methodHandleCache(context_.context(), i);
   u::ErrorUtil::notImplemented("method handles of baseline code");
 }
 be386::SymbolObject* TierPool::methodSymbol(int32_t) {
@@ -507,7 +519,16 @@ be386::SymbolObject* TierPool::methodSymbol(int32_t) {
 int32_t TierPool::specialMethodSymbol(int32_t) {
   u::ErrorUtil::notImplemented("method handles of baseline code");
 }
-int32_t TierPool::callSiteSymbol(int32_t) {
+const be386::CallTarget* TierPool::callSiteCell(int32_t i) {
+  AbstractBaseline::invokeDynamicCache(context_.context(), i);
+  return nullptr;
+}
+const be386::CallTarget* TierPool::methodHandleCallCell(int32_t i) {
+  AbstractBaseline::invokeHandleCache(context_.context(), i);
+  return nullptr;
+}
+int32_t TierPool::callSiteSymbol(int32_t i) {
+  AbstractBaseline::invokeDynamicCache(context_.context(), i);
   u::ErrorUtil::notImplemented("call sites of baseline code");
 }
 

@@ -269,6 +269,10 @@ class TierPool final : public fe_jbc::ConstantPoolView {
   int32_t descriptorIndex(int32_t i) override;
   int32_t callSiteSymbol(int32_t i) override;
   int32_t stringIndex(int32_t i) override;
+  // The cache records of invokedynamic sites and invoke/invokeExact calls,
+  // which the class's constant-pool caches would hold.
+  const be386::CallTarget* callSiteCell(int32_t i) override;
+  const be386::CallTarget* methodHandleCallCell(int32_t i) override;
 
  private:
   CPImplContext& context_;
@@ -279,6 +283,12 @@ class TierPool final : public fe_jbc::ConstantPoolView {
 class TierStrings final : public be386::StringLiterals {
  public:
   explicit TierStrings(CPImplContext& context) : context_(context) {}
+  // Forgets the table of the last class: a class of a later request may
+  // stand where an earlier one stood.
+  void reset() noexcept {
+    table_.reset();
+    tableClass_ = nullptr;
+  }
   const be386::CallTarget& table() const override;
   int32_t entryOf(int32_t cpIndex) const override;
 

@@ -12,6 +12,7 @@
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/baseline/BaselineSupport.h"
 #include "compiler/baseline/CP_impl.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
@@ -139,7 +140,7 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
     return *slot;
   }
   int32_t builtInFieldOffset(int32_t field) const override {
-    u::ErrorUtil::notImplemented("built-in field " + std::to_string(field));
+    return BaselineSupport::builtInFieldOffset(field);
   }
   // The array class of a primitive element type: the array symbol over the
   // element type's built-in class (a `newarray`'s class). Built-in types
@@ -452,6 +453,7 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   // class (or request, whose objects are gone) is kept.
   Parts& p = *parts_;
   p.cache = std::make_unique<rts::ReferenceCache>();
+  p.strings.reset();
   p.codeDef.beginClass();
   p.cls = cls;
   p.context.begin(cls, &p.codes, &p.pool);

@@ -61,6 +61,18 @@ void DescSegmentGenerators::stubFlags(fe::JClass* cls) {
   }
 }
 
+void DescSizeGen::fill(std::span<const DescSizeEntry> entries) {
+  entryBytes_ += 4 * static_cast<int64_t>(entries.size());
+  for (const DescSizeEntry& e : entries) {
+    if (e.kind == kUnnamed) {
+      CodeDef::genLong(0);
+      continue;
+    }
+    nameBytes_ += e.name.isNone() ? 0 : static_cast<int64_t>(e.name.view().size());
+    JavaDesc::emitByteStringRef(e.name);
+  }
+}
+
 void DescSegmentGenerators::typeRefs(std::span<fe::IRType* const> entries, int32_t count) {
   u::Assert::check(count != 0, kModule, 1021);
   for (int32_t i = 0; i < count; ++i) JavaDesc::emitTypeRef(entries[static_cast<size_t>(i)]);

@@ -14,6 +14,7 @@
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/Name.h"
 
 namespace qjit::be {
 
@@ -36,6 +37,43 @@ struct DescSegmentGenerators {
   static void stubFlags(fe::JClass* cls);
   // One type reference for each of the first `count` types; none is refused.
   static void typeRefs(std::span<fe::IRType* const> entries, int32_t count);
+};
+
+// One entry of the member-list record DescSizeGen describes: a kind byte
+// and a name.
+struct DescSizeEntry {
+  uint8_t kind = 0;
+  fe::Name name;
+};
+
+// One 32-bit name reference per entry of the record (kind 8: a 0); the
+// first running counter grows by 4 per entry, the second by the length of
+// each name written.
+class DescSizeGen {
+ public:
+  static constexpr uint8_t kUnnamed = 8;
+  void fill(std::span<const DescSizeEntry> entries);
+  int64_t entryBytes() const { return entryBytes_; }
+  int64_t nameBytes() const { return nameBytes_; }
+
+ private:
+  int64_t entryBytes_ = 0;
+  int64_t nameBytes_ = 0;
+};
+
+// The Signature texts of the class and then of each reflected member, one
+// 32-bit text reference each (0 for none); the class must have signatures
+// (state bit 21).
+struct DescTextAttrGen {
+  static void fill(fe::JClass* cls);
+};
+
+// The attribute lists of one kind (10 visible, 11 invisible annotations;
+// 12 and 13 type annotations) of the class and of each reflected member:
+// one record offset per item, each 0 or the offset of a block of a u32
+// length and the list; none when no item has the kind.
+struct DescAttrListGen {
+  static fe::IRObject* start(fe::JClass* cls, int8_t kind);
 };
 
 // One value per member, 16 or 32 bits wide; values may not be negative.

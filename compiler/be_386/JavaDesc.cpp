@@ -358,7 +358,9 @@ void JavaDesc::widenOffsetTables() {
     CodeSegmentDef* old = CodeDef::codeSegmentOf(o);
     check(old->length % 2 == 0, 4092);
     int32_t n = old->length / 2;
-    check(old->fixupCount == n, 4094);
+    // An entry without a fixup is a 0 (an item with nothing to refer to, as
+    // a method without parameters): it stays 0.
+    check(old->fixupCount <= n, 4094);
     std::vector<fe::IRObject*> targets(static_cast<size_t>(n), nullptr);
     for (int32_t i = 0; i < old->fixupCount; ++i) {
       const FixupRecord& f = *old->fixups[i];
@@ -367,6 +369,11 @@ void JavaDesc::widenOffsetTables() {
       check(f.symbol != nullptr, 4101);
       check(f.offset % 2 == 0 && targets[static_cast<size_t>(f.offset / 2)] == nullptr, 4103);
       targets[static_cast<size_t>(f.offset / 2)] = f.symbol;
+    }
+    std::span<uint8_t> bytes(old->data, static_cast<size_t>(old->capacity));
+    for (int32_t k = 0; k < n; ++k) {
+      if (targets[static_cast<size_t>(k)] == nullptr)
+        check(CodeDef::get16(bytes, 2 * k) == 0, 4105);
     }
     CodeDef::newSegment();
     for (fe::IRObject* target : targets) emitDescOffset32(target, 0);

@@ -24,6 +24,12 @@ class IRType;
 class JClass;
 }  // namespace qjit::fe
 
+namespace qjit::u {
+class ElementValue;
+struct ParsedAnnotation;
+class TypeAnnotationList;
+}  // namespace qjit::u
+
 namespace qjit::be {
 
 struct JavaDesc {
@@ -115,6 +121,27 @@ struct JavaDesc {
   static int32_t nameHash(fe::JClass* cls);
   // `modifiers` of the descriptor.
   static uint32_t typeModifiers(fe::JClass* cls);
+
+  // Parts of the reflection record (JavaDescReflection.cpp).
+  // The inner-class record: the declaring class, the enclosing method and
+  // the member classes; none when the class has none of the three.
+  static fe::IRObject* emitInnerClassInfo(fe::JClass* cls);
+  // Per method a record offset of its parameter information, 0 without a
+  // MethodParameters attribute; none when no method has one.
+  static fe::IRObject* emitMethodParameters(const std::vector<fe::IRObject*>& methods);
+  // The seven record offsets of the class's annotations (visible,
+  // invisible, visible and invisible type annotations, visible and
+  // invisible parameter annotations, defaults); none without annotations.
+  static fe::IRObject* emitAnnotations(fe::JClass* cls);
+  // The annotation encodings, each with the byte count it writes.
+  static void emitAnnotation(const u::ParsedAnnotation& a);
+  static int32_t sizeOfAnnotation(const u::ParsedAnnotation& a);
+  static void emitElementValue(const u::ElementValue& v);
+  static int32_t sizeOfElementValue(const u::ElementValue& v);
+  static void emitEntryList(const std::vector<u::ParsedAnnotation*>* list);
+  static int32_t sizeOfEntryList(const std::vector<u::ParsedAnnotation*>* list);
+  static void emitTypeAnnotationList(const u::TypeAnnotationList& list);
+  static int32_t sizeOfTypeAnnotationList(const u::TypeAnnotationList& list);
 };
 
 // The descriptor generators' emitter over JavaDesc's current segment.

@@ -25,6 +25,7 @@
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/DescGenerators.h"
 #include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be {
@@ -303,28 +304,33 @@ void emitMethodInfo(fe::JClass* cls) {
   } else {
     JavaDesc::emitNullRefs(2);
   }
-  // Parameter information waits for the front end's MethodParameters.
-  JavaDesc::emitObjectRef(nullptr, 0);
+  JavaDesc::emitObjectRef(JavaDesc::emitMethodParameters(methods), 0);
 }
 
+// The signatures when the class or one of its members has one (state bit
+// 21): a generic member of a class that is not generic keeps its signature
+// too.
 void emitSignatures(fe::JClass* cls) {
-  fe::Name own = classSignature(cls);
-  if (own.isNone()) {
+  if (!cls->stateBit(21)) {
     JavaDesc::emitObjectRef(nullptr, 0);
     return;
   }
-  std::vector<fe::IRObject*> members = JavaDesc::reflectedFields(cls);
-  for (fe::IRObject* m : JavaDesc::reflectedMethods(cls)) members.push_back(m);
-  JavaDesc::emitObjectRef(SegmentBuilder::build(
-                              [&] {
-                                JavaDesc::emitByteStringRef(own);
-                                for (fe::IRObject* m : members) {
-                                  JavaDesc::emitByteStringRef(signatureOf(m));
-                                }
-                              },
-                              false),
-                          0);
+  JavaDesc::emitObjectRef(SegmentBuilder::build([&] { DescTextAttrGen::fill(cls); }, false), 0);
 }
+
+}  // namespace
+
+void DescTextAttrGen::fill(fe::JClass* cls) {
+  u::Assert::check(cls->stateBit(21), "src/fe/pcO", 12738);
+  JavaDesc::emitByteStringRef(classSignature(cls));
+  for (fe::IRObject* m : JavaDesc::reflectedFields(cls))
+    JavaDesc::emitByteStringRef(signatureOf(m));
+  for (fe::IRObject* m : JavaDesc::reflectedMethods(cls)) {
+    JavaDesc::emitByteStringRef(signatureOf(m));
+  }
+}
+
+namespace {
 
 // The interface method tables of a class below its descriptor (section 2)
 // and the record offset of their offsets.
@@ -367,8 +373,7 @@ int32_t emitReflectionRest(fe::JClass* cls) {
   emitFieldInfo(cls);
   emitMethodInfo(cls);
   emitSignatures(cls);
-  // Annotations wait for the front end's annotation lists.
-  JavaDesc::emitObjectRef(nullptr, 0);
+  JavaDesc::emitObjectRef(JavaDesc::emitAnnotations(cls), 0);
   JavaDesc::emitInt16(cls->majorVersion);
   JavaDesc::emitInt16(cls->minorVersion);
   std::vector<fe::JClass*> direct = cls->superinterfaces();
@@ -389,9 +394,37 @@ int32_t emitReflectionRest(fe::JClass* cls) {
   return total;
 }
 
+// The classes the class refers to whose methods need activation stubs.
+int32_t stubbedReferences(fe::JClass* cls) {
+  if (!fe::Activation::classNeedsStub(cls)) return 0;
+  int32_t count = 0;
+  fe::ClassRefIterator it = cls->refIteratorOf(0x140, true);
+  while (it.hasCurrent()) {
+    if (fe::Activation::refNeedsStub(cls, it.next())) ++count;
+  }
+  return count;
+}
+
+// The size of the class's descriptor: an interface's fixed part, or a
+// class's header and its code table.
+int32_t descriptorSize(fe::JClass* cls) {
+  if (cls->isInterface()) return kInterfaceSize;
+  VTableBuilder vtable;
+  vtable.build(cls, cls);
+  const auto synthetic = static_cast<int32_t>(JavaDescLayout::syntheticMethods(cls).size());
+  return kClassHeaderSize + 8 * JavaDescLayout::codeTableLength(vtable.count(), synthetic);
+}
+
 void emitImportedTypes(fe::JClass* cls) {
   if (fe::Activation::classNeedsStub(cls)) {
-    u::ErrorUtil::notImplemented("activation stubs of class descriptors");
+    // Two counts (the super types, the marked references) before the
+    // list, which the addend skips; the references whose methods need
+    // activation stubs come first among the others.
+    JavaDescEmitter out;
+    u::DescClassRefsGen refs;
+    refs.cls = cls;
+    JavaDesc::emitDescOffsetSlot(SegmentBuilder::build([&] { refs.generate(out); }, false), 8);
+    return;
   }
   std::vector<fe::JClass*> imported;
   cls->ensureParts(1u << fe::part_refList);
@@ -611,8 +644,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
   emitAddress(opStd::runtimeDataObject(kDataLocalTypesTable), 0);
   emitAddress(opStd::runtimeDataObject(kDataComponentDescriptor), 0);
   emitImportedTypes(cls);
-  // Activation stubs are refused above: no stub data follows.
-  emitWord(0);
+  // With activation stubs the stub data follows the descriptor, whose size
+  // this is; the kernel turns it into the data's address.
+  const int32_t activationSize = stubbedReferences(cls) > 0 ? descriptorSize(cls) : 0;
+  emitWord(activationSize);
   emitInitAndErrorData(cls);
   emitWord(0);  // initialized
   emitWord(0);  // profileData
@@ -630,8 +665,7 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
   emitInt32(0);
   emitInt32(0);
   emitInt32(0);
-  // The inner-class record waits for the front end's InnerClasses.
-  emitObjectRef(nullptr, 0);
+  emitObjectRef(emitInnerClassInfo(cls), 0);
   setSection(0);
 
   JavaDescLayout::Statics statics = JavaDescLayout::emitStatics(cls);
@@ -669,6 +703,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
     emitWord(0);
     check(CodeDef::currentPos() == kClassHeaderSize, 1640);
     JavaDescLayout::emitCodeTable(vtable, synthetic);
+  }
+  if (activationSize != 0) {
+    check(CodeDef::currentPos() == activationSize, 1660);
+    DescSegmentGenerators::stubFlags(cls);
   }
 
   // Merge the parts behind their headers and hand the segments over.

@@ -14,13 +14,19 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineSupport.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/JMember.h"
+#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSConstants.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
@@ -150,7 +156,8 @@ TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
 class TierInRequests : public ::testing::Test {
  protected:
   static std::string request(const std::string& options, const std::function<void()>& step,
-                             const std::string& cls = "p/Shape") {
+                             const std::string& cls = "p/Shape",
+                             const std::string& jreVersion = "1.8.0_17") {
     struct Hooks final : u::BackEndDriver, testing::FrontEndOnlyHooks {
       void init() override {}
       fe::IRHooks* configure() override { return this; }
@@ -169,6 +176,7 @@ class TierInRequests : public ::testing::Test {
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
     r.arguments.compilerOptions = options;
+    r.arguments.jreVersion = jreVersion;
     std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, cls);
     u::qcJIT::setBackEnd(nullptr);
     return outcome;
@@ -264,6 +272,8 @@ struct JavapView {
   // The methods' descriptors in the class file's order; as seen: "index
   // descriptor" of each method of the class.
   std::vector<std::string> descriptors, methods;
+  // Each method's access flags, in the class file's order.
+  std::vector<int32_t> methodFlags;
 };
 
 JavapView javap(const std::string& classFile) {
@@ -273,6 +283,7 @@ JavapView javap(const std::string& classFile) {
   if (pipe == nullptr) return view;
   char buffer[4096];
   bool inTable = false;
+  bool inMethod = false;
   std::string current;
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
     std::string line(buffer);
@@ -297,6 +308,10 @@ JavapView javap(const std::string& classFile) {
       // A method's descriptor (a field's does not start with "(").
       view.descriptors.push_back(text.substr(12));
       inTable = false;
+      inMethod = true;
+    } else if (inMethod && text.rfind("flags: (0x", 0) == 0) {
+      view.methodFlags.push_back(static_cast<int32_t>(std::strtol(text.c_str() + 8, nullptr, 16)));
+      inMethod = false;
     } else if (text.rfind("stack=", 0) == 0) {
       // "stack=4, locals=3, args_size=2"
       int stack = 0, locals = 0;
@@ -496,6 +511,175 @@ TEST_F(TierInRequests, ConstantsAndCodeAttributesAreWhatJavapReads) {
                                                  "assert at src/baseline/AbstractBaseline:766"}))
         << name;
   }
+}
+
+// javap's member references: "Class.name" of each Methodref and
+// InterfaceMethodref entry, by constant-pool index.
+std::map<int32_t, std::string> javapMethodRefs(const std::string& classFile) {
+  std::map<int32_t, std::string> refs;
+  std::string command = std::string(QVM_JAVAP) + " -v -p '" + classFile + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return refs;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    int32_t index = 0;
+    char tag[64] = {0}, target[1024] = {0};
+    // "#9 = Methodref  #10.#11  // java/lang/invoke/MethodHandle.invoke:(...)"
+    if (std::sscanf(buffer, " #%d = %63s %*s // %1023[^:\n]", &index, tag, target) == 3 &&
+        (std::strcmp(tag, "Methodref") == 0 || std::strcmp(tag, "InterfaceMethodref") == 0)) {
+      std::string t = target;
+      // An array class is quoted: "[I".clone.
+      t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+      refs[index] = t;
+    }
+  }
+  pclose(pipe);
+  return refs;
+}
+
+TEST_F(TierInRequests, PolymorphicKindsAreTheMethodHandleNamesFromJava7On) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  const std::map<int32_t, std::string> refs =
+      javapMethodRefs(std::string(DRIVER_CLASSES) + "/p/Handles.class");
+  ASSERT_GE(refs.size(), 10u);
+  const std::map<std::string, int32_t> kinds = {
+      {"invoke", 1},       {"invokeExact", 2},   {"invokeBasic", 3},    {"linkToVirtual", 4},
+      {"linkToStatic", 5}, {"linkToSpecial", 6}, {"linkToInterface", 7}};
+  for (const char* jre : {"1.8.0_17", "1.7.0_80", "1.6.0_45"}) {
+    const bool since7 = std::string(jre) != "1.6.0_45";
+    std::map<int32_t, std::string> expected, seen;
+    for (const auto& [index, target] : refs) {
+      const std::string owner = target.substr(0, target.rfind('.'));
+      const std::string name = target.substr(target.rfind('.') + 1);
+      int32_t kind = 0;
+      if (since7 && owner == "java/lang/invoke/MethodHandle" && kinds.count(name)) {
+        kind = kinds.at(name);
+      }
+      expected[index] = target + " " + std::to_string(kind);
+    }
+    std::string refused;
+    std::string outcome = request(
+        "",
+        [&] {
+          fe::JClass* cls = fe::pcO::classByNumber(fe::pcK::currentNumber());
+          BaselineCPContext ctx;
+          AbstractBaseline::initContext(ctx, cls);
+          for (const auto& [index, target] : refs) {
+            seen[index] =
+                target + " " + std::to_string(AbstractBaseline::polymorphicKindOf(ctx, index));
+          }
+          // Only method references have a kind.
+          int32_t other = 1;
+          while (refs.count(other) != 0) ++other;
+          refused = testing::failureOf([&] { AbstractBaseline::polymorphicKindOf(ctx, other); });
+        },
+        "p/Handles", jre);
+    EXPECT_EQ(outcome, "ok") << jre;
+    EXPECT_EQ(seen, expected) << jre;
+    EXPECT_EQ(refused, "assert at src/baseline/AbstractBaseline:1024") << jre;
+  }
+}
+
+// The native path's services: every method of the class file with bytecode
+// carries its index in the method table between the start and the end of
+// its class (javap's order and flags are the oracle), the class's context is
+// the current one, and the tables of codes answer as documented.
+TEST_F(TierInRequests, TheNativePathMarksMethodsWithTheirClassFileIndexesWhileTheClassIsOpen) {
+  ASSERT_NE(dlopen(QKRN_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+  const std::string file = std::string(DRIVER_CLASSES) + "/p/Tiered.class";
+  JavapView view = javap(file);
+  ASSERT_EQ(view.descriptors.size(), view.methodFlags.size());
+  ASSERT_FALSE(view.descriptors.empty());
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < view.descriptors.size(); ++i) {
+    const bool noBytecode = (view.methodFlags[i] & (0x100 | 0x400)) != 0;
+    expected.push_back(view.descriptors[i] + " " + (noBytecode ? "-" : std::to_string(i)));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::string expectedText;
+  for (const std::string& line : expected) expectedText += line + "\n";
+
+  auto run = qvm::testing::runInChild([] {
+    VZC::resetForTesting(BASELINE_COMPLETE);
+    std::string report;
+    auto line = [&report](const std::string& text) { report += text + "\n"; };
+    std::string outcome = request(
+        "-UseJavaBaseline",
+        [&] {
+          fe::JClass* cls = fe::pcO::classByNumber(fe::pcK::currentNumber());
+          be::opAttrs::setCurrentModule(cls);
+          VZC::startClass(cls);
+          BaselineSupport& support = ModuleSetup::support();
+          NativeCPContext* ctx = ModuleSetup::currentContext();
+          line(std::string("context ") + (ctx != nullptr && ctx->cls == cls ? "of class" : "-"));
+          line(std::string("current ") + (support.currentClass() == cls ? "class" : "-"));
+          std::vector<std::string> indexes;
+          fe::JMethod* body = nullptr;
+          for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+            auto* m = dynamic_cast<fe::JMethod*>(o);
+            if (m == nullptr || dynamic_cast<fe::JSyntheticMethod*>(o) != nullptr) continue;
+            std::string index;
+            std::string failure =
+                testing::failureOf([&] { index = std::to_string(support.methodIndexOf(m)); });
+            if (failure == "assert at src/baseline/AbstractBaseline:207") index = "-";
+            if (m->nameString().str() == "twice") body = m;
+            indexes.push_back(m->descriptor().str() + " " + (index.empty() ? failure : index));
+          }
+          std::sort(indexes.begin(), indexes.end());
+          for (const std::string& i : indexes) line(i);
+          line("object " + support.objectClass()->className().str());
+          line(std::string("void ") +
+               (BaselineSupport::standardObjectFor(8) == fe::pcK::voidType() ? "yes" : "no"));
+          line(testing::failureOf([] { BaselineSupport::standardObjectFor(17); }));
+          line("kinds " + std::to_string(BaselineSupport::typeKindOf(fe::pcK::charType())) + " " +
+               std::to_string(BaselineSupport::typeKindOf(fe::pcK::shortType())) + " " +
+               std::to_string(BaselineSupport::typeKindOf(cls)) + " " +
+               std::to_string(
+                   BaselineSupport::typeKindOf(support.classByName(cls, "java/lang/Runnable"))));
+          line(testing::failureOf([] { BaselineSupport::builtInFieldOffset(3); }));
+          // A stub class answers its error: the message and the procedure
+          // that throws its exception.
+          fe::JClass* gone = support.classByName(cls, "p/Gone");
+          line(testing::failureOf([&] { BaselineSupport::typeQuery(gone); }));
+          gone->stubClassWithThrow(fe::stdexc_IncompatibleClassChangeError,
+                                   fe::NameTable::intern("p/Gone"));
+          line("stub " + BaselineSupport::typeQuery(gone).str() + " " +
+               std::string(rts::RTSProcTable::entries(BaselineSupport::typeQuery2(gone)).name));
+          // A link error of the native path is a record of its own, with no
+          // symbol.
+          BaselineCPContext::Entry error = ctx->linkError(3, 2, "gone");
+          line(std::string("link error ") + (ModuleSetup::isLinkError(error) ? "yes" : "no") +
+               " state " + std::to_string(ctx->entryState(error)));
+          line(testing::failureOf(
+              [&] { support.symbolFor(static_cast<fe::IREntity*>(const_cast<void*>(error))); }));
+          // The method's number goes to the native compiler.
+          line(std::string("compiled ") +
+               (body != nullptr && VZC::compileMethod(body) ? "yes" : "no"));
+          VZC::finishClass(cls);
+          VZC::runBaselineStep(cls);
+          line(std::string("after context ") +
+               (ModuleSetup::currentContext() == nullptr ? "-" : "left"));
+          line(testing::failureOf([&] { support.methodIndexOf(body); }));
+        },
+        "p/Tiered");
+    Recording r;
+    std::printf("%s\n%s%s", outcome.c_str(), report.c_str(), r.log().c_str());
+  });
+  const std::string head = "ok\ncontext of class\ncurrent class\n";
+  ASSERT_EQ(run.out.substr(0, head.size()), head) << run.err << run.out;
+  std::string rest = run.out.substr(head.size());
+  EXPECT_EQ(rest.substr(0, expectedText.size()), expectedText) << run.out;
+  rest = rest.substr(expectedText.size());
+  const std::string services =
+      "object java/lang/Object\nvoid yes\nassert at src/baseline/AbstractBaseline:382\n"
+      "kinds 4 3 9 10\nQ2C_CASE_TRAP\nassert at src/baseline/AbstractBaseline:536\n"
+      "stub p/Gone VR_ThrowIncompatibleClassChangeError\nlink error yes state 1\n"
+      "assert at src/baseline/CP_impl:60\ncompiled yes\nafter context -\n"
+      "assert at src/baseline/AbstractBaseline:205\n";
+  EXPECT_EQ(rest.substr(0, services.size()), services) << run.out;
+  // The native compiler received method number 0 with twice's code.
+  EXPECT_NE(rest.find("compile 0 stack 2 locals 1 code 26 26 96 172 entries 0"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

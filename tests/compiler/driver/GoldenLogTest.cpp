@@ -39,15 +39,27 @@ struct GoldenCase {
   const char* file;
   // Classes of the request the kernel holds compiled (besides the boot set).
   std::vector<std::string> compiled;
+  // Where the class files are, before the boot set.
+  const char* classes = DRIVER_CLASSES;
+  // Whether the request names runtime procedures: the kernel then passes
+  // its compiler-interface class, which it holds compiled.
+  bool runtime = false;
 };
+
+constexpr const char* kCompilerInterface =
+    "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
 
 // A request for the class: the boot classes are the kernel's, compiled.
 std::string request(KernelRequest& r, const GoldenCase& c) {
-  r.provider.addClassDir(DRIVER_CLASSES);
+  r.provider.addClassDir(c.classes);
   r.provider.addClassDir(QVM_BOOT_CLASSES);
   r.provider.setJavap(QVM_JAVAP);
   r.provider.markCompiledPrefix("java/");
   for (const std::string& name : c.compiled) r.provider.markCompiled(name);
+  if (c.runtime) {
+    r.provider.markCompiled(kCompilerInterface);
+    r.arguments.compilerInterfaceClass = r.provider.classRef(kCompilerInterface);
+  }
   return r.run(goldenFactory(), c.cls);
 }
 
@@ -79,19 +91,28 @@ TEST_P(GoldenLog, TheRequestsConversationIsTheReviewedOneEveryTime) {
 
 // The chain's eight superclasses are compiled: the request writes the
 // ninth level alone, whose display needs the descriptor's deep part.
-INSTANTIATE_TEST_SUITE_P(Classes, GoldenLog,
-                         ::testing::Values(GoldenCase{"p/Empty", "Empty.log", {}},
-                                           GoldenCase{"p/Greeter", "Greeter.log", {}},
-                                           GoldenCase{"p/Values", "Values.log", {}},
-                                           GoldenCase{"p/Catcher", "Catcher.log", {}},
-                                           GoldenCase{
-                                               "p/Level9",
-                                               "Level9.log",
-                                               {"p/Level1", "p/Level2", "p/Level3", "p/Level4",
-                                                "p/Level5", "p/Level6", "p/Level7", "p/Level8"}}),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+// Tiered has abstract and native methods; Weakish is a reference class;
+// Outer brings its member, inner and anonymous classes into the request,
+// with annotations of every kind, generics and parameter names.
+INSTANTIATE_TEST_SUITE_P(
+    Classes, GoldenLog,
+    ::testing::Values(GoldenCase{"p/Empty", "Empty.log", {}},
+                      GoldenCase{"p/Greeter", "Greeter.log", {}},
+                      GoldenCase{"p/Values", "Values.log", {}},
+                      GoldenCase{"p/Catcher", "Catcher.log", {}},
+                      GoldenCase{"p/Tiered", "Tiered.log", {}, DRIVER_CLASSES, true},
+                      GoldenCase{"p/Weakish", "Weakish.log", {}},
+                      GoldenCase{"a/Outer",
+                                 "Annotated.log",
+                                 {"a/Oops", "a/Tag", "a/Mark", "a/Use", "a/Color"},
+                                 DRIVER_ANNOTATED},
+                      GoldenCase{"p/Level9",
+                                 "Level9.log",
+                                 {"p/Level1", "p/Level2", "p/Level3", "p/Level4", "p/Level5",
+                                  "p/Level6", "p/Level7", "p/Level8"}}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "compiler/u/qcJIT.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "tests/compiler/testing/FakeKernel.h"
+#include "tests/testing/ChildProcess.h"
 
 namespace qjit::u {
 namespace {
@@ -418,6 +419,29 @@ TEST_F(WholeClass, SuperAndPrivateCallsAreDirectAndUserExceptionsAreThrown) {
 // Each wrapper's code reads its slot from the class's own descriptor (the
 // first data segment), at the offset the written descriptor's table
 // lengths give.
+// An invokedynamic site and an invokeExact call need the class's
+// constant-pool cache records, which are not made yet: the method fails
+// (the tier's code 2, an internal error of the request) and the tier's
+// report names the record; no code that would run wrong is written.
+TEST_F(WholeClass, CallSitesOfMethodHandlesFailNamingTheirCacheRecords) {
+  const std::pair<std::string, std::string> cases[] = {{"q/Lambda", "InvokeDynamicCPCache"},
+                                                       {"q/Exact", "InvokeHandleCPCache"}};
+  for (const auto& [cls, record] : cases) {
+    const std::string name = cls;
+    auto run = qvm::testing::runInChild([&name] {
+      KernelRequest r;
+      std::printf("%s\n", request(r, name, {DRIVER_INDY}, true).c_str());
+    });
+    EXPECT_EQ(run.out,
+              "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+              "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114\n")
+        << cls;
+    EXPECT_NE(run.err.find("Baseline compilation failed: not implemented feature " + record),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(WholeClass, NativeMethodsCallThroughTheirClassDescriptorsLinkSlots) {
   KernelRequest r;
   ASSERT_EQ(request(r, "p/Natives", {}, true), "ok") << r.output.text();

@@ -244,6 +244,38 @@ TEST_F(DescData, LargeMetadataWidensItsReferenceTables) {
             "assert at src/be_386/JavaDesc:4377");
 }
 
+// A table of record offsets with an empty entry (an item with nothing to
+// refer to) widens too: the entry stays 0 and the fixups keep their
+// entries; a table entry that is neither 0 nor a reference is refused.
+TEST_F(DescData, WideningKeepsTheEmptyEntriesOfATable) {
+  JavaDesc::setSection(1);
+  fe::IRObject* x = bytesObject(4, 1);
+  fe::IRObject* table = SegmentBuilder::build(
+      [&] {
+        JavaDesc::emitObjectRef(nullptr, 0);
+        JavaDesc::emitObjectRef(x, 0);
+        JavaDesc::emitObjectRef(nullptr, 0);
+      },
+      true);
+  bytesObject(0x8000, 3);
+  JavaDesc::widenOffsetTables();
+  CodeSegmentDef* wide = CodeDef::codeSegmentOf(table);
+  ASSERT_EQ(wide->length, 12);
+  ASSERT_EQ(wide->fixupCount, 1);
+  EXPECT_EQ(wide->fixups[0]->offset, 4);
+  EXPECT_EQ(wide->fixups[0]->symbol, x);
+  EXPECT_EQ(CodeDef::get32(all(wide), 0), 0);
+  EXPECT_EQ(CodeDef::get32(all(wide), 8), 0);
+  SegmentBuilder::build(
+      [&] {
+        CodeDef::genShort(7);
+        JavaDesc::emitObjectRef(x, 0);
+      },
+      true);
+  EXPECT_EQ(failureOf([&] { JavaDesc::widenOffsetTables(); }),
+            "assert at src/be_386/JavaDesc:4105");
+}
+
 TEST_F(DescData, WordEmittersWriteTheirWidths) {
   CodeSegmentDef* s = header([&] {
     JavaDesc::emitWord(-2);

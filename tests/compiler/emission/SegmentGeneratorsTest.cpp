@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,36 @@ TEST_F(SegmentGenerators, ResultTypesThrownListsAndTheirRefusals) {
   std::vector<fe::IRType*> types2 = {cls->pointerType()};
   EXPECT_EQ(refusal([&] { G::typeRefs(types2, 0); }), "assert at src/be_386/JavaDesc:1021");
   EXPECT_EQ(written([&] { G::typeRefs(types2, 1); }).typeRefs(), "TC");
+}
+
+// A member-list record's names: one 32-bit reference per entry (a
+// byte-string fixup to the name; 0 for an unnamed entry of kind 8 and for an
+// empty name), and the two running counters (4 bytes per entry, the lengths
+// of the names written), which keep growing over records.
+TEST_F(SegmentGenerators, NameReferencesOfARecordAndTheRunningCounters) {
+  const std::vector<DescSizeEntry> entries = {{1, fe::NameTable::intern("alpha")},
+                                              {DescSizeGen::kUnnamed, fe::NameTable::intern("x")},
+                                              {2, fe::NameTable::intern("")},
+                                              {3, fe::NameTable::intern("gamma")}};
+  DescSizeGen gen;
+  Written w = written([&] { gen.fill(entries); });
+  ASSERT_EQ(w.segment->length, 16);
+  std::vector<std::string> named;
+  for (int32_t k = 0; k < w.segment->fixupCount; ++k) {
+    const auto* fx = w.segment->fixups[k];
+    EXPECT_EQ(fx->kind, 14);
+    auto* text = dynamic_cast<TextSymbol*>(fx->symbol);
+    ASSERT_NE(text, nullptr);
+    named.push_back(std::to_string(fx->offset) + " " + text->text.str());
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"0 alpha", "12 gamma"}));
+  EXPECT_EQ(CodeDef::get32(w.segment->bytes(), 4), 0);
+  EXPECT_EQ(CodeDef::get32(w.segment->bytes(), 8), 0);
+  EXPECT_EQ(gen.entryBytes(), 16);
+  EXPECT_EQ(gen.nameBytes(), 10);
+  written([&] { gen.fill(std::span(entries).first(1)); });
+  EXPECT_EQ(gen.entryBytes(), 20);
+  EXPECT_EQ(gen.nameBytes(), 15);
 }
 
 TEST_F(SegmentGenerators, FieldOffsetsAndPerMemberValues) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -206,6 +207,36 @@ class Printer {
         ok = false;
       }
     }
+    printDeclarations(t);
+    printActivation(t);
+    // Large metadata: the header's record offsets past 15 bits go through
+    // the far-offset table before the metadata, and the tables of record
+    // offsets are widened to 32 bits (odd addresses).
+    {
+      const int16_t header[] = {meta->fieldOffs,
+                                meta->fieldNames,
+                                meta->fieldModifiers,
+                                meta->fieldTypes,
+                                meta->methodNames,
+                                meta->methodRawVirtNums,
+                                meta->methodStackParamSizes,
+                                meta->methodModifiers,
+                                meta->methodParamNums,
+                                meta->methodParamTypes,
+                                meta->methodRetTypes,
+                                meta->methodThrowsNums,
+                                meta->methodThrowsTypes,
+                                meta->methodParameters,
+                                meta->genericSignatures,
+                                meta->annotations};
+      int far = 0;
+      for (int16_t f : header) far += f < 0 ? 1 : 0;
+      if (far > 0) std::fprintf(to_, "  far header offsets %d\n", far);
+      const uint8_t* types = td::RelOffset16::target(meta, meta->methodParamTypes);
+      if (types != nullptr && (reinterpret_cast<uintptr_t>(types) & 1) != 0) {
+        std::fprintf(to_, "  wide parameter lists\n");
+      }
+    }
     // The virtual table: each slot's code, the class's own method's or a
     // symbol the kernel answers ("method <class> <index>").
     if (isClass) {
@@ -219,6 +250,31 @@ class Printer {
           }
         }
         std::fprintf(to_, "  slot %u %s\n", slot, what.c_str());
+      }
+      // The interface method tables below the descriptor, one per
+      // superinterface: table k ends where table k-1 starts.
+      const auto* cm = reinterpret_cast<const td::ClassMetaInfo*>(c->metaInfo);
+      if (cm->interfaceMethodTablesOffsets != 0) {
+        const uint8_t* offsets = td::RelOffset16::target(cm, cm->interfaceMethodTablesOffsets);
+        int64_t previous = 0;
+        for (uint32_t i = 0; i < td::Members::superInterfaceNum(t); ++i) {
+          const int64_t offset = td::RelOffset16::element(offsets, i, true);
+          if (offset == 0) continue;
+          const uint64_t* table = td::Members::superInterfaceTable(c, i);
+          const int64_t entries = (previous - offset) / 8;
+          previous = offset;
+          for (int64_t k = 0; k < entries; ++k) {
+            std::string what = placedName(table[k]);
+            for (uint32_t m = 0; m < td::Members::methodNum(t); ++m) {
+              if (table[k] != 0 && t->methodCodeAddress(m) == table[k]) {
+                what = "own " + text(td::Members::methodName(t, m));
+              }
+            }
+            std::fprintf(to_, "  itable %s %lld %s\n",
+                         className(td::Members::superInterfaceIndex(t, i)).c_str(),
+                         static_cast<long long>(k), what.c_str());
+          }
+        }
       }
     }
     // The code-segment map: every method's code and length.
@@ -255,6 +311,245 @@ class Printer {
   }
 
  private:
+  // Little-endian reads of the placed metadata.
+  static uint16_t u16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  static int16_t i16(const uint8_t* p) { return static_cast<int16_t>(u16(p)); }
+  static uint32_t u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  // A types-table index as a class name ('/' separators).
+  std::string className(uint16_t index) const {
+    std::string what = typeAt(index);
+    for (const char* prefix : {"type ", "own "}) {
+      if (what.rfind(prefix, 0) == 0) what = what.substr(std::strlen(prefix));
+    }
+    return slashed(what);
+  }
+  std::string hex(uint64_t v) const {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(v));
+    return buffer;
+  }
+  // One element value, advancing p: the class file's tag, then the value
+  // ("I5", "s\"x\"", "eLp/E;.A", "[...]", "@...").
+  std::string elementValue(const uint8_t*& p) const {
+    const char tag = static_cast<char>(*p++);
+    std::string out(1, tag);
+    switch (tag) {
+      case 'B':
+      case 'C':
+      case 'I':
+      case 'S':
+      case 'Z':
+        out += std::to_string(static_cast<int32_t>(u32(p)));
+        p += 4;
+        break;
+      case 'F':
+        out += hex(u32(p));
+        p += 4;
+        break;
+      case 'D':
+      case 'J':
+        out += hex(u32(p) | (uint64_t{u32(p + 4)} << 32));
+        p += 8;
+        break;
+      case 's':
+      case 'c':
+        out += "\"" + text(u32(p)) + "\"";
+        p += 4;
+        break;
+      case 'e':
+        out += text(u32(p)) + "." + text(u32(p + 4));
+        p += 8;
+        break;
+      case '@':
+        out += annotation(p);
+        break;
+      case '[': {
+        const uint16_t n = u16(p);
+        p += 2;
+        out += "{";
+        for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + elementValue(p);
+        out += "}";
+        break;
+      }
+      default:
+        out += "?";
+    }
+    return out;
+  }
+  std::string annotation(const uint8_t*& p) const {
+    std::string out = "@" + text(u32(p)) + "(";
+    const uint16_t pairs = u16(p + 4);
+    p += 6;
+    for (uint16_t i = 0; i < pairs; ++i) {
+      out += (i == 0 ? "" : ",") + text(u32(p)) + "=";
+      p += 4;
+      out += elementValue(p);
+    }
+    return out + ")";
+  }
+  std::string entryList(const uint8_t*& p) const {
+    const uint16_t n = u16(p);
+    p += 2;
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : " ") + annotation(p);
+    return out;
+  }
+  std::string typeAnnotations(const uint8_t*& p) const {
+    const uint16_t n = u16(p);
+    p += 2;
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) {
+      const uint8_t target = *p++;
+      out += (i == 0 ? "" : " ") + std::string("target ") + hex(target);
+      // The target information's width by its type.
+      int width = 0;
+      if (target == 0x00 || target == 0x01 || target == 0x16) width = 1;
+      if (target == 0x10 || target == 0x11 || target == 0x12 || target == 0x17) width = 2;
+      for (int k = 0; k < width; ++k) out += "." + std::to_string(*p++);
+      const uint8_t path = *p++;
+      out += " path";
+      for (int k = 0; k < 2 * path; ++k) out += "." + std::to_string(*p++);
+      out += " " + annotation(p);
+    }
+    return out;
+  }
+  // The names of the reflection record's items: the class, its fields,
+  // its methods.
+  std::vector<std::string> itemNames(const td::ClassOrInterfTypeDesc* t) const {
+    std::vector<std::string> items{"class"};
+    for (uint32_t i = 0; i < td::Members::fieldNum(t); ++i) {
+      items.push_back("field " + text(td::Members::fieldName(t, i)));
+    }
+    for (uint32_t i = 0; i < td::Members::methodNum(t); ++i) {
+      items.push_back("method " + text(td::Members::methodName(t, i)));
+    }
+    return items;
+  }
+
+  // With activation stubs: where the stub data starts (the descriptor's
+  // size), the imported types with their two counts (super types, marked
+  // references) and the stub data's bytes up to the first type that is not
+  // stubbed; the kernel patched both words into addresses.
+  void printActivation(const td::ClassOrInterfTypeDesc* t) {
+    if (t->activationFlags == 0) return;
+    const auto base = reinterpret_cast<uint64_t>(t);
+    const auto* imported = reinterpret_cast<const uint8_t*>(t->importedTypes);
+    const uint32_t supers = u32(imported - 8);
+    const uint32_t marked = u32(imported - 4);
+    std::string types;
+    for (const uint8_t* p = imported; u16(p) != 0; p += 2) {
+      types += " " + className(u16(p));
+    }
+    std::fprintf(to_, "  activation at 0x%llx supers %u marked %u types%s\n",
+                 static_cast<unsigned long long>(t->activationFlags - base), supers, marked,
+                 types.c_str());
+  }
+
+  // What the class file declares beyond its members: thrown lists,
+  // signatures, the inner-class record, parameter information and
+  // annotations, one line each.
+  void printDeclarations(const td::ClassOrInterfTypeDesc* t) {
+    const auto* meta = td::Members::metaOf(t);
+    auto at = [meta](int16_t offset) { return td::RelOffset16::target(meta, offset); };
+    const uint32_t methods = td::Members::methodNum(t);
+    for (uint32_t i = 0; i < methods; ++i) {
+      const std::string name = text(td::Members::methodName(t, i));
+      for (uint32_t k = 0; k < td::Members::throwsNum(t, i); ++k) {
+        std::fprintf(to_, "  throws method %s %s\n", name.c_str(),
+                     className(td::Members::throwsTypeIndex(t, i, k)).c_str());
+      }
+    }
+    const std::vector<std::string> items = itemNames(t);
+    if (const uint8_t* signatures = at(meta->genericSignatures)) {
+      for (size_t k = 0; k < items.size(); ++k) {
+        const uint32_t ref = u32(signatures + 4 * k);
+        if (ref != 0) {
+          std::fprintf(to_, "  signature %s %s\n", items[k].c_str(), text(ref).c_str());
+        }
+      }
+    }
+    if (const uint8_t* inner = at(meta->innerClassInfo)) {
+      if (u16(inner) != 0) std::fprintf(to_, "  inner outer %s\n", className(u16(inner)).c_str());
+      if (const uint8_t* method = at(i16(inner + 2))) {
+        std::fprintf(to_, "  inner enclosing %s %s %s\n", className(u16(method)).c_str(),
+                     text(u32(method + 2)).c_str(), text(u32(method + 6)).c_str());
+      }
+      const uint8_t* entries = at(i16(inner + 6));
+      for (uint16_t k = 0; k < u16(inner + 4); ++k) {
+        std::fprintf(to_, "  inner member %s flags 0x%04x\n",
+                     className(u16(entries + 4 * k)).c_str(), u16(entries + 4 * k + 2));
+      }
+    }
+    if (const uint8_t* parameters = at(meta->methodParameters)) {
+      for (uint32_t i = 0; i < methods; ++i) {
+        const uint8_t* list = at(i16(parameters + 2 * i));
+        if (list == nullptr) continue;
+        const std::string name = text(td::Members::methodName(t, i));
+        if (u32(list) == 0 && u32(list + 4) == 0xffffffffu) {
+          std::fprintf(to_, "  parameters method %s none\n", name.c_str());
+          continue;
+        }
+        for (uint32_t k = 0; k < td::Members::paramNum(t, i); ++k) {
+          std::fprintf(to_, "  parameter method %s %u %s flags 0x%04x\n", name.c_str(), k,
+                       text(u32(list + 8 * k)).c_str(), u32(list + 8 * k + 4));
+        }
+      }
+    }
+    const uint8_t* block = at(meta->annotations);
+    if (block == nullptr) return;
+    const char* kinds[] = {"visible", "invisible", "visible-type", "invisible-type"};
+    for (int kind = 0; kind < 4; ++kind) {
+      const uint8_t* lists = at(i16(block + 2 * kind));
+      if (lists == nullptr) continue;
+      for (size_t k = 0; k < items.size(); ++k) {
+        const uint8_t* entry = at(i16(lists + 2 * k));
+        if (entry == nullptr) continue;
+        const uint32_t n = u32(entry);
+        const uint8_t* p = entry + 4;
+        std::string decoded = kind < 2 ? entryList(p) : typeAnnotations(p);
+        if (static_cast<uint32_t>(p - entry) != n + 4)
+          decoded += " FAIL: length " + std::to_string(n);
+        std::fprintf(to_, "  annotations %s %s %s\n", kinds[kind], items[k].c_str(),
+                     decoded.c_str());
+      }
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+      const uint8_t* lists = at(i16(block + 2 * (4 + kind)));
+      if (lists == nullptr) continue;
+      for (uint32_t i = 0; i < methods; ++i) {
+        const uint8_t* entry = at(i16(lists + 2 * i));
+        if (entry == nullptr) continue;
+        const std::string name = text(td::Members::methodName(t, i));
+        const uint8_t count = entry[4];
+        const uint8_t* p = entry + 5;
+        for (uint8_t k = 0; k < count; ++k) {
+          std::string decoded = entryList(p);
+          if (!decoded.empty()) {
+            std::fprintf(to_, "  parameter-annotations %s method %s %u %s\n", kinds[kind],
+                         name.c_str(), k, decoded.c_str());
+          }
+        }
+      }
+    }
+    if (const uint8_t* defaults = at(i16(block + 12))) {
+      for (uint32_t i = 0; i < methods; ++i) {
+        const uint8_t* entry = at(i16(defaults + 2 * i));
+        if (entry == nullptr) continue;
+        const uint8_t* p = entry + 4;
+        std::fprintf(to_, "  default method %s %s\n", text(td::Members::methodName(t, i)).c_str(),
+                     elementValue(p).c_str());
+      }
+    }
+  }
+
   PlacingOutputHandler& out_;
   std::FILE* to_;
 };
@@ -292,6 +587,10 @@ int main(int argc, char** argv) {
     for (const std::string& e : earlier) provider.markCompiled(e);
     FakeHeap::Arguments arguments;
     arguments.compilerInterfaceClass = provider.classRef(kCompilerInterface);
+    // The kernel's option text, from the environment.
+    if (const char* options = std::getenv("QJIT_COMPILE_OPTIONS")) {
+      arguments.compilerOptions = options;
+    }
     out.typeName = [&provider](uint64_t type) { return provider.nameOf(type - 8); };
     jit::ClassRef cls = provider.classRef(name);
     if (cls == 0) {

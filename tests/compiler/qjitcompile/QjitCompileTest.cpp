@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -147,6 +149,8 @@ struct Printed {
   std::vector<std::string> slots;              // "own m" or "method <class> <index>"
   std::map<std::string, int> virtualOf;        // method name -> virtual number
   std::map<std::string, int> methodCode;
+  // Interface method tables: "<interface> <entry> <what>".
+  std::vector<std::string> itables;
 };
 
 std::map<std::string, Printed> parse(const std::string& text) {
@@ -183,6 +187,10 @@ std::map<std::string, Printed> parse(const std::string& text) {
       std::string rest;
       std::getline(in, rest);
       current->slots.push_back(rest.substr(1));
+    } else if (first == "itable") {
+      std::string rest;
+      std::getline(in, rest);
+      current->itables.push_back(rest.substr(1));
     } else if (first == "implements") {
       std::string kind, name;
       in >> kind >> name;
@@ -366,7 +374,545 @@ TEST(QjitCompile, TheProgramsPlacedDescriptorsMatchJavapAndJava) {
         }
       }
     }
+    // The interface method tables of a concrete class: one per
+    // superinterface with methods, and entry k holds the code java runs for
+    // the interface's method of number k: the class's own method, or the
+    // nearest superclass's, or the interface's default.
+    std::set<std::string> tabled;
+    for (const std::string& entry : p.itables) {
+      std::istringstream in(entry);
+      std::string iface, kind;
+      int k = -1;
+      in >> iface >> k >> kind;
+      tabled.insert(iface);
+      ASSERT_EQ(classes.count(iface), 1u) << entry;
+      std::string wanted;
+      for (const auto& [m, v] : classes.at(iface).virtualOf) {
+        if (v == k) wanted = m;
+      }
+      ASSERT_FALSE(wanted.empty()) << entry;
+      std::string runs;
+      for (auto c = chain.rbegin(); c != chain.rend() && runs.empty(); ++c) {
+        for (const std::string& m : javap(*c).methodOrder) {
+          if (m.substr(0, m.find('(')) == wanted && (javap(*c).methods.at(m) & 0x400) == 0) {
+            runs = *c;
+          }
+        }
+      }
+      if (runs.empty()) runs = iface;  // the interface's default method
+      if (kind == "own") {
+        std::string m;
+        in >> m;
+        EXPECT_EQ(m, wanted) << entry;
+        EXPECT_EQ(runs, name) << entry;
+        continue;
+      }
+      ASSERT_EQ(kind, "method") << entry;
+      std::string owner;
+      size_t index = 0;
+      in >> owner >> index;
+      EXPECT_EQ(owner, runs) << entry;
+      const JavapClass declaring = javap(owner);
+      ASSERT_LT(index, declaring.methodOrder.size()) << entry;
+      const std::string& m = declaring.methodOrder[index];
+      EXPECT_EQ(m.substr(0, m.find('(')), wanted) << entry;
+    }
+    if (!isInterface && (j.flags & 0x400) == 0) {
+      for (const std::string& i : all) {
+        // Interfaces of the program (the boot set's are the kernel's).
+        if (classes.count(i) != 0 && !classes.at(i).virtualOf.empty()) {
+          EXPECT_EQ(tabled.count(i), 1u) << i << " has no table";
+        }
+      }
+    }
   }
 }
 
 }  // namespace
+
+namespace {
+
+// The declarations of one class file as the test reads them from the bytes
+// themselves, in the printout's line format: thrown lists, signatures, the
+// inner-class record, parameter information, annotations and defaults.
+class DeclarationReader {
+ public:
+  explicit DeclarationReader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    if (bytes_.size() < 10) return {"unreadable"};
+    pos_ = 8;
+    const uint16_t count = u2();
+    pool_.assign(count, Constant{});
+    for (uint16_t i = 1; i < count; ++i) {
+      Constant& c = pool_[i];
+      c.tag = u1();
+      switch (c.tag) {
+        case 1: {
+          const uint16_t n = u2();
+          c.text.assign(reinterpret_cast<const char*>(&bytes_[pos_]), n);
+          pos_ += n;
+          break;
+        }
+        case 3:
+        case 4:
+          c.value = u4();
+          break;
+        case 5:
+        case 6:
+          c.value = u4();
+          c.value = (c.value << 32) | u4();
+          ++i;
+          break;
+        case 7:
+        case 8:
+        case 16:
+          c.index1 = u2();
+          break;
+        case 15:
+          u1();
+          c.index1 = u2();
+          break;
+        default:  // member references, NameAndType, InvokeDynamic
+          c.index1 = u2();
+          c.index2 = u2();
+          break;
+      }
+    }
+    u2();  // access
+    self_ = className(u2());
+    u2();  // super
+    const uint16_t interfaces = u2();
+    pos_ += 2u * interfaces;
+    for (bool methods : {false, true}) {
+      const uint16_t members = u2();
+      for (uint16_t m = 0; m < members; ++m) {
+        u2();
+        const std::string name = utf8(u2());
+        const std::string descriptor = utf8(u2());
+        attributes((methods ? "method " : "field ") + name, methods, descriptor, out);
+      }
+    }
+    attributes("class", false, "", out);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  struct Constant {
+    uint8_t tag = 0;
+    std::string text;
+    uint16_t index1 = 0, index2 = 0;
+    uint64_t value = 0;
+  };
+  uint8_t u1() { return bytes_.at(pos_++); }
+  uint16_t u2() {
+    const uint16_t v = static_cast<uint16_t>(u1() << 8);
+    return static_cast<uint16_t>(v | u1());
+  }
+  uint32_t u4() {
+    const uint32_t v = static_cast<uint32_t>(u2()) << 16;
+    return v | u2();
+  }
+  std::string utf8(uint16_t i) const { return i == 0 ? "" : pool_.at(i).text; }
+  std::string className(uint16_t i) const { return i == 0 ? "" : utf8(pool_.at(i).index1); }
+  static std::string hex(uint64_t v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(v));
+    return buffer;
+  }
+
+  std::string elementValue() {
+    const char tag = static_cast<char>(u1());
+    std::string out(1, tag);
+    switch (tag) {
+      case 'B':
+      case 'C':
+      case 'I':
+      case 'S':
+      case 'Z':
+        out += std::to_string(static_cast<int32_t>(pool_.at(u2()).value));
+        break;
+      case 'F':
+        out += hex(static_cast<uint32_t>(pool_.at(u2()).value));
+        break;
+      case 'D':
+      case 'J':
+        out += hex(pool_.at(u2()).value);
+        break;
+      case 's':
+      case 'c':
+        out += "\"" + utf8(u2()) + "\"";
+        break;
+      case 'e': {
+        const std::string type = utf8(u2());
+        out += type + "." + utf8(u2());
+        break;
+      }
+      case '@':
+        out += annotation();
+        break;
+      case '[': {
+        const uint16_t n = u2();
+        out += "{";
+        for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + elementValue();
+        out += "}";
+        break;
+      }
+    }
+    return out;
+  }
+  std::string annotation() {
+    std::string out = "@" + utf8(u2()) + "(";
+    const uint16_t pairs = u2();
+    for (uint16_t i = 0; i < pairs; ++i) {
+      out += (i == 0 ? "" : ",") + utf8(u2()) + "=";
+      out += elementValue();
+    }
+    return out + ")";
+  }
+  std::string annotations() {
+    const uint16_t n = u2();
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) out += (i == 0 ? "" : " ") + annotation();
+    return out;
+  }
+  std::string typeAnnotations() {
+    const uint16_t n = u2();
+    std::string out;
+    for (uint16_t i = 0; i < n; ++i) {
+      const uint8_t target = u1();
+      out += (i == 0 ? "" : " ") + std::string("target ") + hex(target);
+      int width = 0;
+      if (target == 0x00 || target == 0x01 || target == 0x16) width = 1;
+      if (target == 0x10 || target == 0x11 || target == 0x12 || target == 0x17) width = 2;
+      for (int k = 0; k < width; ++k) out += "." + std::to_string(u1());
+      const uint8_t path = u1();
+      out += " path";
+      for (int k = 0; k < 2 * path; ++k) out += "." + std::to_string(u1());
+      out += " " + annotation();
+    }
+    return out;
+  }
+
+  // The attributes of one item: lines in the printout's format.
+  void attributes(const std::string& item, bool method, const std::string& descriptor,
+                  std::vector<std::string>& out) {
+    const uint16_t count = u2();
+    const std::string name = item.substr(item.find(' ') + 1);
+    for (uint16_t a = 0; a < count; ++a) {
+      const std::string kind = utf8(u2());
+      const uint32_t length = u4();
+      const size_t end = pos_ + length;
+      if (kind == "Exceptions") {
+        const uint16_t n = u2();
+        for (uint16_t i = 0; i < n; ++i) out.push_back("throws " + item + " " + className(u2()));
+      } else if (kind == "Signature") {
+        out.push_back("signature " + item + " " + utf8(u2()));
+      } else if (kind == "InnerClasses") {
+        const uint16_t n = u2();
+        for (uint16_t i = 0; i < n; ++i) {
+          const std::string inner = className(u2());
+          const std::string outer = className(u2());
+          u2();
+          const uint16_t flags = u2();
+          if (inner == self_ && !outer.empty()) out.push_back("inner outer " + outer);
+          if (outer == self_) {
+            char line[512];
+            std::snprintf(line, sizeof line, "inner member %s flags 0x%04x", inner.c_str(),
+                          flags & 0x761f);
+            out.push_back(line);
+          }
+        }
+      } else if (kind == "EnclosingMethod") {
+        const std::string cls = className(u2());
+        const uint16_t nat = u2();
+        out.push_back(
+            "inner enclosing " + cls + " " +
+            (nat == 0 ? "" : utf8(pool_.at(nat).index1) + " " + utf8(pool_.at(nat).index2)));
+      } else if (kind == "MethodParameters") {
+        const uint8_t n = u1();
+        // One entry per parameter of the descriptor, or none usable.
+        size_t parameters = 0;
+        for (size_t i = 1; i < descriptor.size() && descriptor[i] != ')'; ++i) {
+          while (descriptor[i] == '[') ++i;
+          if (descriptor[i] == 'L') i = descriptor.find(';', i);
+          ++parameters;
+        }
+        if (n != parameters) out.push_back("parameters " + item + " none");
+        for (uint8_t i = 0; i < n; ++i) {
+          const std::string parameter = utf8(u2());
+          const uint16_t flags = u2();
+          if (n != parameters) continue;
+          char line[512];
+          std::snprintf(line, sizeof line, "parameter %s %u %s flags 0x%04x", item.c_str(), i,
+                        parameter.c_str(), flags);
+          out.push_back(line);
+        }
+      } else if (kind == "RuntimeVisibleAnnotations" || kind == "RuntimeInvisibleAnnotations") {
+        out.push_back(std::string("annotations ") + (kind[7] == 'V' ? "visible " : "invisible ") +
+                      item + " " + annotations());
+      } else if (kind == "RuntimeVisibleTypeAnnotations" ||
+                 kind == "RuntimeInvisibleTypeAnnotations") {
+        out.push_back(std::string("annotations ") +
+                      (kind[7] == 'V' ? "visible-type " : "invisible-type ") + item + " " +
+                      typeAnnotations());
+      } else if (kind == "RuntimeVisibleParameterAnnotations" ||
+                 kind == "RuntimeInvisibleParameterAnnotations") {
+        const uint8_t n = u1();
+        for (uint8_t i = 0; i < n; ++i) {
+          const std::string list = annotations();
+          if (!list.empty()) {
+            out.push_back(std::string("parameter-annotations ") +
+                          (kind[7] == 'V' ? "visible " : "invisible ") + item + " " +
+                          std::to_string(i) + " " + list);
+          }
+        }
+      } else if (kind == "AnnotationDefault" && method) {
+        out.push_back("default " + item + " " + elementValue());
+      }
+      pos_ = end;
+    }
+  }
+
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+  std::vector<Constant> pool_;
+  std::string self_;
+};
+
+// The printout's declaration lines per class, sorted.
+std::map<std::string, std::vector<std::string>> printedDeclarations(const std::string& printed) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream lines(printed);
+  std::string line, current;
+  const char* kinds[] = {"throws ",   "signature ",   "inner ",
+                         "parameter", "annotations ", "default "};
+  while (std::getline(lines, line)) {
+    if (line.rfind("class ", 0) == 0) {
+      current = slashed(line.substr(6));
+      out[current];
+      continue;
+    }
+    if (line.rfind("  ", 0) != 0) continue;
+    const std::string text = line.substr(2);
+    for (const char* k : kinds) {
+      if (text.rfind(k, 0) == 0) out[current].push_back(text);
+    }
+  }
+  for (auto& [name, list] : out) std::sort(list.begin(), list.end());
+  return out;
+}
+
+}  // namespace
+
+// Annotations of every element tag (visible, invisible, type and parameter
+// annotations, defaults), generic signatures, thrown lists, parameter names
+// and the inner-class records of member, inner and anonymous classes: the
+// placed reflection records, decoded, say what the class files say.
+TEST(QjitCompile, DeclarationsBeyondTheMembersMatchTheClassFiles) {
+  const std::vector<std::string> classes = {"a.Mark", "a.Use",  "a.Color",
+                                            "a.Tag",  "a.Oops", "a.Outer"};
+  std::string command =
+      std::string(QJIT_COMPILE) + " '" + ANNOTATED_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : classes) command += " " + c;
+  int status = -1;
+  const std::string printed = commandOutput(command, &status);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+  const std::map<std::string, std::vector<std::string>> seen = printedDeclarations(printed);
+  // Every class file of the program was placed, the nested ones by the
+  // request of their outer class.
+  size_t files = 0;
+  size_t annotated = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(ANNOTATED_CLASSES) + "/a")) {
+    if (e.path().extension() != ".class") continue;
+    ++files;
+    const std::string name = "a/" + e.path().stem().string();
+    std::vector<std::string> expected = DeclarationReader(e.path().string()).lines();
+    ASSERT_EQ(seen.count(name), 1u) << name << "\n" << printed;
+    EXPECT_EQ(seen.at(name), expected) << name;
+    for (const std::string& line : expected) annotated += line.rfind("annotations", 0) == 0;
+  }
+  EXPECT_EQ(files, 10u);
+  // The fixture holds visible, invisible and type annotations.
+  EXPECT_GE(annotated, 8u);
+}
+
+namespace {
+
+// The classes a class file's constant pool names (arrays left out).
+std::set<std::string> poolClasses(const std::string& name) {
+  std::set<std::string> out;
+  const std::string file = std::string(PROGRAM_CLASSES) + "/" + name + ".class";
+  std::istringstream lines(commandOutput(std::string(QVM_JAVAP) + " -v -p '" + file + "'"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(" = Class ");
+    const size_t comment = line.find("// ");
+    if (at == std::string::npos || comment == std::string::npos) continue;
+    std::string cls = line.substr(comment + 3);
+    if (!cls.empty() && cls[0] == '"') cls = cls.substr(1, cls.size() - 2);
+    if (!cls.empty() && cls[0] != '[' && cls != name) out.insert(cls);
+  }
+  return out;
+}
+
+}  // namespace
+
+// With "semistuball" every class that refers to another class that is not
+// its super type takes part in activation: its descriptor's activation word
+// is its own size (0xaa for an interface, the class header and code table
+// otherwise), where the stub data starts, and its imported types begin with
+// the counts of the super types and marked references, super types first.
+// Without the option no descriptor has stub data.
+TEST(QjitCompile, WithSemistuballTheStubDataFollowsEachDescriptor) {
+  std::string command = "QJIT_COMPILE_OPTIONS=+semistuball " + std::string(QJIT_COMPILE) + " '" +
+                        PROGRAM_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : kProgram) command += " " + c.substr(0, 4) + "." + c.substr(5);
+  int status = -1;
+  const std::string printed = commandOutput(command, &status);
+  ASSERT_EQ(status, 0) << printed;
+  std::map<std::string, Printed> classes = parse(printed);
+  std::istringstream lines(printed);
+  std::string line, current;
+  int activated = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("class ", 0) == 0) current = slashed(line.substr(6));
+    if (line.rfind("  activation at ", 0) != 0) continue;
+    ++activated;
+    std::istringstream in(line.substr(16));
+    std::string at, word;
+    uint32_t supers = 0, marked = 0;
+    in >> at >> word >> supers >> word >> marked >> word;
+    std::vector<std::string> types;
+    while (in >> word) types.push_back(word);
+    const JavapClass expected = javap(current);
+    const bool interface = (expected.flags & 0x200) != 0;
+    const int codeTable = interface ? 0 : std::stoi(classes[current].words["codeTableLen"]);
+    EXPECT_EQ(std::stoul(at, nullptr, 16), interface ? 0xaau : 0x130u + 8u * codeTable) << current;
+    std::vector<std::string> superTypes;
+    if (!expected.superName.empty()) superTypes.push_back(expected.superName);
+    for (const std::string& i : expected.interfaces) superTypes.push_back(i);
+    ASSERT_GE(types.size(), supers) << current;
+    EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + supers), superTypes)
+        << current;
+    EXPECT_EQ(marked, 0u) << current;
+    // Every class the constant pool names is imported.
+    const std::set<std::string> listed(types.begin(), types.end());
+    for (const std::string& c : poolClasses(current)) {
+      EXPECT_EQ(listed.count(c), 1u) << current << " imports no " << c;
+    }
+  }
+  EXPECT_GE(activated, 2) << printed;
+
+  std::string plain =
+      std::string(QJIT_COMPILE) + " '" + PROGRAM_CLASSES + ":" + QVM_BOOT_CLASSES + "'";
+  for (const std::string& c : kProgram) plain += " " + c.substr(0, 4) + "." + c.substr(5);
+  const std::string without = commandOutput(plain, &status);
+  ASSERT_EQ(status, 0) << without;
+  EXPECT_EQ(without.find("activation"), std::string::npos);
+}
+
+// A class whose metadata outgrows 15-bit record offsets: the header's arrays
+// beyond 0x7fff are reached through the far-offset table, and the table of
+// parameter-type lists is widened to 32-bit offsets (with a zero entry for
+// the constructor, which has no parameters). Each method's name is its
+// number, whose base-8 digits chose its four parameter types: every method
+// must read back the types of its own digits.
+TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
+  int status = -1;
+  const std::string printed = commandOutput(
+      std::string(QJIT_COMPILE) + " '" + WIDE_CLASSES + ":" + QVM_BOOT_CLASSES + "' wide.Wide",
+      &status);
+  ASSERT_EQ(status, 0) << printed.substr(0, 4000);
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos);
+  std::istringstream lines(printed);
+  std::string line;
+  int methods = 0, far = 0;
+  bool wide = false;
+  // Per parameter position, the printed type of each digit.
+  std::map<int, std::string> typeOf[4];
+  bool consistent = true;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  far header offsets ", 0) == 0) far = std::stoi(line.substr(21));
+    wide = wide || line == "  wide parameter lists";
+    if (line.rfind("  method m", 0) != 0) continue;
+    const size_t open = line.find('('), close = line.find(')');
+    int n = std::stoi(line.substr(10, open - 10));
+    std::vector<std::string> params;
+    std::istringstream list(line.substr(open + 1, close - open - 1));
+    std::string p;
+    while (std::getline(list, p, ',')) {
+      while (!p.empty() && p[0] == ' ') p.erase(0, 1);
+      params.push_back(p);
+    }
+    ++methods;
+    if (params.size() != 4) {
+      consistent = false;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k, n /= 8) {
+      auto [slot, added] = typeOf[k].emplace(n % 8, params[static_cast<size_t>(k)]);
+      if (!added && slot->second != params[static_cast<size_t>(k)]) consistent = false;
+    }
+  }
+  EXPECT_EQ(methods, 3000);
+  EXPECT_TRUE(consistent);
+  for (int k = 0; k < 4; ++k) {
+    std::set<std::string> distinct;
+    for (const auto& [digit, type] : typeOf[k]) distinct.insert(type);
+    EXPECT_EQ(distinct.size(), typeOf[k].size()) << "position " << k;
+  }
+  EXPECT_EQ(typeOf[0].size(), 8u);
+  EXPECT_GT(far, 0);
+  EXPECT_TRUE(wide);
+}
+
+// Table entries that no longer link once second versions are served: an
+// interface method whose implementation is no longer public, a method that
+// became abstract, an interface method whose implementation became static,
+// a method with two default implementations (its virtual-table slot).
+// Each entry holds the kernel's procedure that throws what java throws for
+// the call (java runs the calls over the same class files).
+TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
+  const std::string path =
+      std::string(SLOTS_V2) + ":" + SLOTS_V1 + ":" + QVM_BOOT_CLASSES + ":" + PROGRAM_CLASSES;
+  int status = -1;
+  const std::string printed =
+      commandOutput(std::string(QJIT_COMPILE) + " '" + path +
+                        "' s.Face s.Helper s.Impl s.AbsBase s.Concrete s.Helper2 s.Impl2 s.One "
+                        "s.Two s.Both",
+                    &status);
+  ASSERT_EQ(status, 0) << printed;
+  std::map<std::string, Printed> classes = parse(printed);
+  std::istringstream thrown(commandOutput(std::string(QVM_JAVA) + " -cp " + SLOTS_V2 + ":" +
+                                          SLOTS_V1 + ":" + SLOTS_PROBE + " Probe"));
+  const JavapClass kernel = javap("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
+  ASSERT_FALSE(kernel.methodOrder.empty());
+  // The entry of each call, in the probe's order.
+  const std::vector<std::string> entries = {
+      classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
+      classes["s/Concrete"].slots.size() < 2 ? "" : "s/AbsBase 1 " + classes["s/Concrete"].slots[1],
+      classes["s/Impl2"].itables.empty() ? "" : classes["s/Impl2"].itables[0],
+      classes["s/Both"].slots.size() < 2 ? "" : "s/Both 1 " + classes["s/Both"].slots[1]};
+  for (const std::string& entry : entries) {
+    std::string error;
+    ASSERT_TRUE(std::getline(thrown, error));
+    ASSERT_EQ(error.rfind("java.lang.", 0), 0u) << error;
+    std::istringstream in(entry);
+    std::string table, k, kind, owner;
+    size_t index = 0;
+    in >> table >> k >> kind >> owner >> index;
+    ASSERT_EQ(kind, "method") << entry;
+    ASSERT_EQ(owner, "com/corvantis/vex/runtime/compilerinterface/CompilerInterface") << entry;
+    ASSERT_LT(index, kernel.methodOrder.size());
+    const std::string& procedure = kernel.methodOrder[index];
+    EXPECT_EQ(procedure.substr(0, procedure.find('(')), "VR_Throw" + error.substr(10) + "0")
+        << entry;
+  }
+}

@@ -1,0 +1,6 @@
+package a;
+
+public enum Color {
+  RED,
+  GREEN
+}

@@ -1,0 +1,4 @@
+package s;
+
+// Takes both from One.
+public class Both implements One, Two {}

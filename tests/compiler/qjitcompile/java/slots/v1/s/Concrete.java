@@ -1,0 +1,4 @@
+package s;
+
+// Inherits left.
+public class Concrete extends AbsBase {}

@@ -1,0 +1,4 @@
+package s;
+
+// First version: no method.
+public interface Two {}
