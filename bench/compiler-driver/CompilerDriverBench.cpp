@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "runtime/common/jit/CompilerInterface.h"
-#include "tests/compiler/driver/FakeKernel.h"
+#include "tests/compiler/testing/FakeKernel.h"
 
 namespace {
 
