@@ -217,11 +217,13 @@ void washDirtyBlocks() noexcept {
   }
 }
 
+// Every formatted block is markable (its tag has bit 0 from the allocator
+// on); each one's live counter starts at 4 units.
 void gatherActiveBlocks() noexcept {
   forEachBlockPage([](uint64_t page) noexcept {
     const uint16_t low = PageTable::low(page);
-    PageTable::setLow(page, static_cast<uint16_t>((low & PageTable::TAG_MASK) | kCounterStart |
-                                                  PageTable::TAG_MARKABLE));
+    if ((low & PageTable::TAG_MARKABLE) == 0) return;
+    PageTable::setLow(page, static_cast<uint16_t>((low & PageTable::TAG_MASK) | kCounterStart));
   });
 }
 
@@ -281,9 +283,9 @@ void sweepBlocks() noexcept {
     PageTable::setLink(page, 0);
     const uint16_t low = PageTable::low(page);
     if ((low & PageTable::TAG_MARKABLE) == 0) return;  // not gathered
+    // The counter keeps the live bytes (in units, 4 more) for the allocator;
+    // the tag stays as the allocator formatted it.
     const uint64_t live = ((low & 0xffe0u) - kCounterStart) / 4;
-    // The page is the allocator's again: markable only during marking.
-    PageTable::setLow(page, static_cast<uint16_t>(low & ~PageTable::TAG_MARKABLE));
     if (b->kind == HeapBlock::NORMAL) {
       jalloc::NormalSweepResult r{};
       HeapBlock::sweepNormal(&r, b);

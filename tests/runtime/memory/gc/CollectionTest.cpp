@@ -55,18 +55,8 @@ constexpr int32_t kLargeLength = 40000;  // 160 KB of ints
 // The collector started as start-up starts it: the main GC thread, the
 // Invoker, the permission, then booted.
 void startCollector() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  startThreadLayer();
   listMarkerRecord(MarkerEnv::get().ee());
-  ASSERT_TRUE(DirectGlobalReferenceManager::init());
-  GC::init();
-  static GCThreadRecord mainRecord{};
-  ASSERT_NE(GC::createMainThread(&mainRecord), nullptr);
-  GCInvocation::start();
-  GC::allowCollections(true);
-  GC::markBooted();
+  qvm::testing::startCollector();
 }
 
 // Root slots registered once for the whole process.

@@ -28,20 +28,8 @@ using qkrn::memory::gc::GC;
 using qkrn::memory::gc::GCInvocation;
 
 void startCollectorOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  startThreadLayer();
   listMarkerRecord(MarkerEnv::get().ee());
-  DirectGlobalReferenceManager::init();
-  GC::init();
-  if (GC::mainThread() == nullptr) {
-    static qkrn::memory::gc::GCThreadRecord record{};
-    GC::createMainThread(&record);
-  }
-  GCInvocation::start();
-  GC::allowCollections(true);
-  GC::markBooted();
+  qvm::testing::startCollector();
 }
 
 // A finalizable class: `slots` reference fields, then the id word, then

@@ -25,20 +25,14 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadList.h"
+#include "tests/runtime/memory/testing/Collections.h"
 
 namespace gctest {
 
 using qkrn::thread::ExecEnv;
 
 inline void startThreadLayer() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  qkrn::os::OSThread::initThreading();
-  qkrn::os::ThreadLocalStorage::init();
-  qkrn::os::OSExceptionHandler::installAll();
-  qkrn::thread::JavaThread::initThreading();
-  qkrn::memory::gc::GCPoints::initTrapScheme();
+  qvm::testing::startThreadLayer();
 }
 
 // The marker tests' own record allocates too: on the thread list (its stack
