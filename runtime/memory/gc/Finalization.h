@@ -65,6 +65,13 @@ struct Finalization {
   static uint64_t fReachableHead() noexcept { return fReachables; }
   static void resetForTests() noexcept { allocated = fReachables = 0; }
 
+  // With "vex.gc.finalizer.stat": the type groups of the allocated
+  // finalizables and of the F-reachables on "vex.finalizer.stat.log", and
+  // the live and total bytes the last discovery kept alive.
+  static void printStatistics() noexcept;
+  static constinit inline uint64_t liveBytesDelta = 0;
+  static constinit inline uint64_t totalBytesDelta = 0;
+
   // "vex.gc.dont.optimize.finalization" turns the optimized discovery off.
   static constinit inline bool optimized = true;
   static constinit inline FinalizeRoutine finalizeRoutine = nullptr;
