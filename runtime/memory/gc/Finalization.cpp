@@ -4,14 +4,18 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/BackgroundGC.h"
+#include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCStatistics.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/ThreadList.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/typedesc/TypeDesc.h"
 
@@ -257,6 +261,95 @@ uint32_t Finalization::runRound(thread::ExecEnv* self) noexcept {
   const int64_t elapsed = os::OSTime::nanoTime() / 1000000 - start / 1000;
   GCStatistics::recordFinalizerTime(elapsed < 0 ? 0 : elapsed);
   return count;
+}
+
+namespace {
+
+constexpr uint32_t kFinalizerStackSize = 0x100000;
+
+// The Secondary finalizer's task and its end; one at a time.
+constinit os::CriticalSection secondaryLock{};
+struct Secondary {
+  uint32_t (*task)(thread::ExecEnv*) noexcept;
+  uint32_t result;
+  os::Event done;
+};
+constinit Secondary secondary{};
+constinit bool secondaryReady = false;
+
+void secondaryBody(thread::ExecEnv* self) noexcept {
+  secondary.result = secondary.task(self);
+  // The record goes with the thread, as a Java thread's does at its end.
+  self->enterGCSafeRegion();
+  thread::JavaThread::unregister(self);
+  thread::ExecEnv::setCurrent(nullptr);
+  thread::JavaThread::free(self);
+  os::Event::set(&secondary.done);
+}
+
+uint32_t allFinalizers(thread::ExecEnv* self) noexcept {
+  uint32_t count = 0;
+  while (const uint64_t o = Finalization::allocated) {
+    Finalization::allocated = *Finalization::linkOf(o);
+    *Finalization::linkOf(o) = 0;
+    if (Finalization::finalizeRoutine != nullptr) Finalization::finalizeRoutine(self, o + 1);
+    self->exceptionObj = 0;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool Finalization::startFinalizerThread() noexcept {
+  ensureInit();
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  if (record == nullptr) return false;
+  return CollectorThreads::startKernelThread(
+      record, [](thread::ExecEnv* self) noexcept { finalizerLoop(self); }, kFinalizerStackSize);
+}
+
+uint32_t Finalization::runOnSecondaryFinalizer(
+    uint32_t (*task)(thread::ExecEnv* self) noexcept) noexcept {
+  ensureInit();
+  sections::runGCSafe([] { secondaryLock.enter(); });
+  uint32_t result = 0;
+  if (!secondaryReady) {
+    if (os::Event::init(&secondary.done, false) == nullptr) {
+      secondaryLock.leave();
+      return 0;
+    }
+    secondaryReady = true;
+  }
+  secondary.task = task;
+  secondary.result = 0;
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  if (record != nullptr &&
+      CollectorThreads::startKernelThread(record, &secondaryBody, kFinalizerStackSize)) {
+    os::Event::wait_gc_aware(&secondary.done);
+    result = secondary.result;
+  }
+  secondaryLock.leave();
+  return result;
+}
+
+uint32_t Finalization::runFinalization() noexcept {
+  return runOnSecondaryFinalizer(&runRound);
+}
+
+uint32_t Finalization::runAllFinalizers() noexcept {
+  ensureInit();
+  sections::runGCSafe([] { thread::ThreadList::lock().enter(); });
+  {
+    thread::ThreadList::Iterator it;
+    thread::ThreadList::startIteration(&it);
+    while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
+      adoptThreadList(
+          reinterpret_cast<FinalizableList*>(&jalloc::ThreadLocalMMData::of(ee)->finalizableHead));
+    }
+  }
+  thread::ThreadList::lock().leave();
+  return runOnSecondaryFinalizer(&allFinalizers);
 }
 
 void Finalization::finalizerLoop(thread::ExecEnv* self) noexcept {
