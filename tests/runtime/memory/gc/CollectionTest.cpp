@@ -719,6 +719,87 @@ TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
+// The number of seeded children of the flipped-slot fuzz: a few in the
+// default run, 200 with QVM_GC_FULL_SCALE set.
+int flippedSlotChildren() {
+  return std::getenv("QVM_GC_FULL_SCALE") != nullptr ? 200 : 12;
+}
+
+// Seeded children each build a random graph, collect it cleanly under
+// "vex.gc.trace", flip one bit of one reference slot (a root, a field or an
+// array element) and collect again: the second collection either finds
+// nothing wrong (the flipped word was null or still a valid reference) or
+// ends the process with one of the two corruption texts; it never crashes.
+TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-flipXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int reported = 0;
+  for (int seed = 1; seed <= flippedSlotChildren(); ++seed) {
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(dir) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.trace = true;
+      std::mt19937_64 rng(static_cast<uint64_t>(seed) * 7919);
+      std::vector<uint64_t> slots;  // addresses of reference slots
+      uint64_t& root = rootSlots()[0];
+      slots.push_back(reinterpret_cast<uint64_t>(&root));
+      Mutator m([&](Mutator& self) {
+        std::vector<uint64_t> objects;
+        const int n = 20 + static_cast<int>(rng() % 60);
+        root = Allocator::newArray(
+            self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), n);
+        for (int i = 0; i < n; ++i) {
+          const bool array = rng() % 5 == 0;
+          const uint32_t fields = static_cast<uint32_t>(rng() % 4);
+          const uint64_t o =
+              array ? Allocator::newArray(
+                          self.ee(),
+                          reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()),
+                          1 + static_cast<int32_t>(rng() % 6))
+                    : Allocator::newInstance(self.ee(), refClass(fields, 8).td());
+          if (o == 0) std::_Exit(3);
+          slot(root - 0x11, 48 + 8 * i) = o;
+          slots.push_back(root - 0x11 + 48 + 8 * static_cast<uint64_t>(i));
+          objects.push_back(o);
+          const uint32_t count =
+              array ? static_cast<uint32_t>(*reinterpret_cast<int32_t*>(o - 0x11 + 32)) : fields;
+          const uint32_t first = array ? 48 : 16;
+          for (uint32_t f = 0; f < count; ++f) {
+            const uint64_t at = o - 0x11 + first + 8 * f;
+            *reinterpret_cast<uint64_t*>(at) = objects[rng() % objects.size()];
+            slots.push_back(at);
+          }
+        }
+      });
+      m.join();
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      auto* target = reinterpret_cast<uint64_t*>(slots[rng() % slots.size()]);
+      *target ^= uint64_t{1} << (rng() % 64);
+      GCInvocation::explicitCall(1);
+      std::printf("still clean\n");
+    });
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(child.exited()) << "signal " << child.signal() << "\n" << child.err;
+    ASSERT_EQ(child.out.find("clean\n"), 0u) << child.out << child.err;
+    if (child.exitCode() == 0) {
+      EXPECT_NE(child.out.find("still clean\n"), std::string::npos) << child.out;
+      continue;
+    }
+    ++reported;
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    const std::string all = child.out + child.err;
+    EXPECT_TRUE(all.find("GC roots are corrupted") != std::string::npos ||
+                all.find("heap is corrupted") != std::string::npos)
+        << all;
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
+  // Most flips make a word that is no reference at all.
+  EXPECT_GT(reported, 0);
+}
+
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
   GCSettings::current.reduceConservatism = true;
   qkrn::memory::gc::GCPoints::setSingleTrapPage(false);
