@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/bootstrap/Term.h"
@@ -798,6 +800,151 @@ TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
   std::system((std::string("rm -rf ") + dir).c_str());
   // Most flips make a word that is no reference at all.
   EXPECT_GT(reported, 0);
+}
+
+// Seeded words on a parked thread's stack and in its register dump: random
+// values, object and interior addresses, references, Eop forms, addresses
+// of free block space. No collection crashes, every root the stack and
+// register scan hands to the marker is the start of a real object (never an
+// interior or a free cell), and the objects kept by the real roots keep
+// their payload. 10 rounds, 100 with QVM_GC_FULL_SCALE set.
+TEST(AmbiguousRoots, SeededStackAndRegisterWordsOnlyEverFindObjectStarts) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  const int rounds = std::getenv("QVM_GC_FULL_SCALE") != nullptr ? 100 : 10;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([rounds] {
+    startCollector();
+    struct Span {
+      uint64_t start, end;
+    };
+    static std::vector<Span> spans;  // every object, by header
+    static std::vector<uint64_t> pages;
+    static std::vector<uint64_t> roots;
+    roots.reserve(1 << 16);
+    uint64_t& holder = rootSlots()[0];
+    Mutator maker([&](Mutator& self) {
+      const int n = 600;
+      holder = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), n);
+      std::mt19937_64 rng(99);
+      for (int i = 0; i < n; ++i) {
+        uint64_t o = 0;
+        switch (i % 5) {
+          case 0:
+            o = Allocator::newInstance(self.ee(), refClass(i % 3, 8 + 8 * (i % 7)).td());
+            break;
+          case 1:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 60 + i % 1900);
+            break;
+          case 2:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_BYTE), i % 200);
+            break;
+          case 3:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT),
+                                    i % 100 == 3 ? 40000 : 7 + i % 20);
+            break;
+          default:
+            o = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+            break;
+        }
+        if (o == 0) std::_Exit(3);
+        // Half of them are kept by the holder, the rest die.
+        if (rng() % 2 == 0) slot(holder - 0x11, 48 + 8 * i) = o;
+      }
+    });
+    maker.join();
+    // The spans of every object now in the heap, after a first collection.
+    GCInvocation::explicitCall(1);
+    for (int i = 0; i < 600; ++i) {
+      const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+      if (o == 0) continue;
+      const uint64_t h = o - 0x11;
+      uint64_t size = tsWord(h) & tags::SIZE_MASK;
+      if ((tsWord(h) & tags::LARGE) != 0) size = 48 + 4 * uint64_t{40000};
+      spans.push_back({h, h + size});
+      pages.push_back(h & ~uint64_t{16383});
+    }
+    spans.push_back({holder - 0x11, holder - 0x11 + (tsWord(holder - 0x11) & tags::SIZE_MASK)});
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::sort(pages.begin(), pages.end());
+    std::vector<uint64_t> ids(600);
+    for (int i = 0; i < 600; ++i) {
+      const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+      if (o != 0) ids[i] = tdWord(o - 0x11);
+    }
+    static std::atomic<int> phase{0};
+    static std::atomic<uint64_t> seed{0};
+    Mutator sprayer([&](Mutator& self) {
+      for (int round = 0; round < rounds; ++round) {
+        std::mt19937_64 rng(seed.load() + static_cast<uint64_t>(round) * 1000003);
+        const auto candidate = [&]() -> uint64_t {
+          const Span& s = spans[rng() % spans.size()];
+          const uint64_t size = s.end - s.start;
+          switch (rng() % 7) {
+            case 0:
+              return rng();
+            case 1:
+              return s.start + 16;
+            case 2:
+              return s.start + rng() % (size + 64);
+            case 3:
+              return s.start + 0x11;
+            case 4:
+              return ((s.start + 0x11) << 16) | (2 * (rng() % 8));
+            case 5:
+              return pages[rng() % pages.size()] + rng() % 16384;
+            default:
+              return s.start - 8 * (1 + rng() % 8);
+          }
+        };
+        volatile uint64_t words[256];
+        for (auto& w : words) w = candidate();
+        self.ee()->enterGCSafeRegion();
+        for (uint32_t r = 0; r < 16; ++r) self.ee()->regDump[r] = candidate();
+        phase = 2 * round + 1;
+        while (phase.load() != 2 * round + 2)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        self.ee()->leaveGCSafeRegion();
+        (void)words[0];
+      }
+    });
+    qkrn::memory::gc::GCMarker::setRootHook([](uint64_t object) noexcept {
+      if (object != 0 && roots.size() < roots.capacity()) roots.push_back(object);
+    });
+    int bad = 0;
+    int found = 0;
+    for (int round = 0; round < rounds; ++round) {
+      while (phase.load() != 2 * round + 1)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      roots.clear();
+      GCInvocation::explicitCall(1);
+      for (uint64_t object : roots) {
+        const uint64_t h = (object - 0x10) & ~uint64_t{7};
+        auto it = std::upper_bound(spans.begin(), spans.end(), h,
+                                   [](uint64_t a, const Span& s) { return a < s.start; });
+        const bool isStart = it != spans.begin() && std::prev(it)->start == h;
+        const bool inside = it != spans.begin() && h < std::prev(it)->end;
+        const bool onOurPage = std::binary_search(pages.begin(), pages.end(), h & ~uint64_t{16383});
+        if (isStart) ++found;
+        if (!isStart && (inside || onOurPage)) {
+          if (++bad < 5) std::fprintf(stderr, "root %zx is no object start\n", object);
+        }
+      }
+      for (int i = 0; i < 600; ++i) {
+        const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+        if (o != 0 && tdWord(o - 0x11) != ids[i]) {
+          if (++bad < 5) std::fprintf(stderr, "object %d lost its descriptor\n", i);
+        }
+      }
+      phase = 2 * round + 2;
+    }
+    qkrn::memory::gc::GCMarker::setRootHook(nullptr);
+    sprayer.join();
+    // The sprayed words found objects too, beside the holder of each round.
+    std::printf("bad %d, found more than the holder: %d\n", bad, found > rounds ? 1 : 0);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  EXPECT_EQ(child.out, "bad 0, found more than the holder: 1\n") << child.err;
 }
 
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {
