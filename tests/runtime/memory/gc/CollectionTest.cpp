@@ -287,7 +287,7 @@ class CollectionTest : public ::testing::Test {
   // requested by the mutators and by this thread meanwhile; then one
   // collection with no thread left and the exact oracle.
   void stress(int threads, int rounds, uint32_t seed) {
-    Watchdog dog("collection stress", 120);
+    Watchdog dog("collection stress", fullScale() ? 1200 : 120);
     std::vector<std::unique_ptr<Graph>> graphs;
     for (int t = 0; t < threads; ++t) graphs.push_back(std::make_unique<Graph>(t, seed + t));
     std::atomic<int> failures{0};
@@ -352,6 +352,27 @@ TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
 TEST_F(CollectionTest, HeapChecksPassOverRandomGraphs) {
   GCSettings::current.heapCheck = true;
   stress(4, 40, 23);
+}
+
+// The mark stack's refill ratio at both ends of its range: the overflow
+// lists refill the stack after every pop (1) or only when it is almost
+// empty (99), and the graphs survive either way.
+TEST_F(CollectionTest, RefillRatiosOneAndNinetyNineKeepTheGraphs) {
+  for (int ratio : {1, 99}) {
+    SCOPED_TRACE(ratio);
+    qkrn::memory::gc::MarkStack::setRefillRatio(ratio);
+    stress(4, fullScale() ? 60 : 12, 50 + static_cast<uint32_t>(ratio));
+  }
+  qkrn::memory::gc::MarkStack::setRefillRatio(qkrn::memory::gc::MarkStack::DEFAULT_REFILL_RATIO);
+}
+
+// About a thousand collections of random graphs built by four threads,
+// every one heap-checked and traced (QVM_GC_FULL_SCALE; a hundred-odd in
+// the default run).
+TEST_F(CollectionTest, ManyCheckedAndTracedCollectionsOfRandomGraphs) {
+  GCSettings::current.heapCheck = true;
+  GCSettings::current.trace = true;
+  stress(4, fullScale() ? 600 : 24, 91);
 }
 
 // Damage the heap checker finds at the next collection, each in a child
@@ -724,7 +745,7 @@ TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
 // The number of seeded children of the flipped-slot fuzz: a few in the
 // default run, 200 with QVM_GC_FULL_SCALE set.
 int flippedSlotChildren() {
-  return std::getenv("QVM_GC_FULL_SCALE") != nullptr ? 200 : 12;
+  return fullScale() ? 200 : 12;
 }
 
 // Seeded children each build a random graph, collect it cleanly under
@@ -810,7 +831,7 @@ TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
 // their payload. 10 rounds, 100 with QVM_GC_FULL_SCALE set.
 TEST(AmbiguousRoots, SeededStackAndRegisterWordsOnlyEverFindObjectStarts) {
   if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
-  const int rounds = std::getenv("QVM_GC_FULL_SCALE") != nullptr ? 100 : 10;
+  const int rounds = fullScale() ? 100 : 10;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([rounds] {
     startCollector();
     struct Span {

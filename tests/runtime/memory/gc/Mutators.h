@@ -45,6 +45,13 @@ inline void listMarkerRecord(void* record) {
   qkrn::thread::ThreadList::add(static_cast<ExecEnv*>(record));
 }
 
+// QVM_GC_FULL_SCALE set: the stress and fuzz tests run at the scale of the
+// collector's acceptance (thousands of cycles and collections); otherwise a
+// scaled-down version that keeps the default run short.
+inline bool fullScale() {
+  return std::getenv("QVM_GC_FULL_SCALE") != nullptr;
+}
+
 template <typename Predicate>
 bool waitFor(Predicate done, int milliseconds = 10000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
