@@ -14,6 +14,7 @@ namespace {
 struct StartArgs {
   thread::ExecEnv* record;
   void (*body)(thread::ExecEnv*) noexcept;
+  bool listed;
 };
 
 }  // namespace
@@ -22,9 +23,11 @@ thread::ExecEnv* CollectorThreads::newKernelThreadRecord() noexcept {
   return thread::JavaThread::create(0);
 }
 
-void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stackTop) noexcept {
+void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
+                                          bool listed) noexcept {
   thread::ExecEnv::setCurrent(record);
   record->osThreadID = os::OSThread::currentTid();
+  if (!listed) return;
   os::CriticalSectionGuard guard(thread::ThreadList::lock());
   thread::ThreadList::add(record);
   record->stackStart = stackTop & ~uint64_t{7};
@@ -33,17 +36,18 @@ void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stac
 
 bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
                                          void (*body)(thread::ExecEnv*) noexcept,
-                                         uint32_t stackSize) noexcept {
+                                         uint32_t stackSize, bool listed) noexcept {
   auto* args = static_cast<StartArgs*>(os::OSMalloc::malloc(sizeof(StartArgs)));
   if (args == nullptr) return false;
-  *args = StartArgs{record, body};
+  *args = StartArgs{record, body, listed};
   uint32_t tid = 0;
   const int error = os::OSThread::create(
       record->osThread,
       [](void* a) noexcept {
         const StartArgs start = *static_cast<StartArgs*>(a);
         os::OSMalloc::free(a);
-        attachKernelThread(start.record, reinterpret_cast<uint64_t>(__builtin_frame_address(0)));
+        attachKernelThread(start.record, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
+                           start.listed);
         start.body(start.record);
       },
       args, stackSize, &tid);

@@ -4,8 +4,11 @@
 // themselves when they start.
 //
 // Kernel threads that act as Java threads (the GC Invoker and the
-// finalizer threads) run on a thread record of their own, on the thread
-// list with their stack scanned, GC-safe whenever they wait.
+// finalizer threads) run on a thread record of their own, GC-safe whenever
+// they wait. The finalizer threads run Java code and are on the thread list
+// with their stacks scanned; the Invoker holds no reference but the
+// reference lock (a root of its own) and runs only between collections, so
+// it stays off the list.
 //
 // Temporary: the class library brings their Java thread objects
 // ("System thread I", "Finalizer", "Secondary finalizer"); until then the
@@ -27,13 +30,15 @@ struct CollectorThreads {
   // A thread record for a kernel thread (checked allocator; null when there
   // is no memory).
   static thread::ExecEnv* newKernelThreadRecord() noexcept;
-  // On the new native thread, first: binds the record to it, sets its stack
-  // start from `stackTop` and puts it on the thread list.
-  static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop) noexcept;
+  // On the new native thread, first: binds the record to it and, when
+  // `listed`, sets its stack start from `stackTop` and puts it on the thread
+  // list.
+  static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
+                                 bool listed = true) noexcept;
   // Starts `body(record)` on a new native thread attached to `record`;
   // false when the thread cannot be made.
   static bool startKernelThread(thread::ExecEnv* record, void (*body)(thread::ExecEnv*) noexcept,
-                                uint32_t stackSize) noexcept;
+                                uint32_t stackSize, bool listed = true) noexcept;
 
   static constinit inline thread_local bool current = false;
 };

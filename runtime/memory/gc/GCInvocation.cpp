@@ -61,7 +61,7 @@ void GCInvocation::start() noexcept {
   if (self != nullptr) WeakRefs::prepareLock(self);
   invokerRecord = CollectorThreads::newKernelThreadRecord();
   if (invokerRecord == nullptr ||
-      !CollectorThreads::startKernelThread(invokerRecord, &invokerLoop, kInvokerStackSize)) {
+      !CollectorThreads::startKernelThread(invokerRecord, &invokerLoop, kInvokerStackSize, false)) {
     QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
   }
   __atomic_store_n(&started, true, __ATOMIC_RELEASE);

@@ -6,9 +6,9 @@
 // collection is over. The requester waits GC-safe and holds the heap lock,
 // so at most one request is outstanding.
 //
-// The Invoker runs on a kernel thread with a thread record of its own
-// (`CollectorThreads`) and holds the monitor of the reference lock around
-// every collection. Temporary: its Java thread object ("System thread I")
+// The Invoker runs on a kernel thread with a thread record of its own, off
+// the thread list (`CollectorThreads`), and holds the monitor of the
+// reference lock around every collection. Temporary: its Java thread object ("System thread I")
 // comes with the class library.
 #pragma once
 
