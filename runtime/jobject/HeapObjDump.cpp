@@ -64,7 +64,9 @@ void HeapObj::appendDump(util::BStringBuffer* out, HeapObj* h) noexcept {
 }
 
 void HeapObj::dump(HeapObj* h, int fd) noexcept {
-  util::BStringBuffer text;
+  // The plain table: dumps are written by the collector too, which must not
+  // use the checked one.
+  util::BStringBuffer text(&memory::rtalloc::RuntimeAllocator::plainInstance);
   appendDump(&text, h);
   writeAll(fd, text.chars(), static_cast<size_t>(text.getLen()));
   text.free();

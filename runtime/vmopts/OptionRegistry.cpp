@@ -195,6 +195,10 @@ bool registerCollector(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.gc.timings", &gc.timings, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.disable", &gc.disable, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.stat", &gc.stat, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.finalizer.stat", &gc.finalizerStat, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.usedmem.stat", &gc.usedMemStat, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.show.total.alloc.size", &gc.showTotalAllocSize, false, false,
+                               nullptr);
   ok &=
       t->defineBooleanOption("vex.gc.disable.softrefs", &gc.disableSoftRefs, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.reduce.large.obj.conservatism", &gc.reduceLargeConservatism,

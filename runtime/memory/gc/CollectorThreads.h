@@ -1,13 +1,44 @@
-// Whether the calling thread is one of the collector's own threads, on which
-// the kernel's checked native allocator refuses to run. The collector's
-// threads mark themselves when they start.
+// The collector's threads. `isCollectorThread`: whether the calling thread
+// is one of the collector's own (the main GC thread and its helpers), on
+// which the kernel's checked native allocator refuses to run; they mark
+// themselves when they start.
+//
+// Kernel threads that act as Java threads (the GC Invoker and the
+// finalizer threads) run on a thread record of their own, GC-safe whenever
+// they wait. The finalizer threads run Java code and are on the thread list
+// with their stacks scanned; the Invoker holds no reference but the
+// reference lock (a root of its own) and runs only between collections, so
+// it stays off the list.
+//
+// Temporary: the class library brings their Java thread objects
+// ("System thread I", "Finalizer", "Secondary finalizer"); until then the
+// records carry no thread object.
 #pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
 
 namespace qkrn::memory::gc {
 
 struct CollectorThreads {
   static bool isCollectorThread() noexcept { return current; }
   static void markCurrentAsCollector(bool on) noexcept { current = on; }
+
+  // A thread record for a kernel thread (checked allocator; null when there
+  // is no memory).
+  static thread::ExecEnv* newKernelThreadRecord() noexcept;
+  // On the new native thread, first: binds the record to it and, when
+  // `listed`, sets its stack start from `stackTop` and puts it on the thread
+  // list.
+  static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
+                                 bool listed = true) noexcept;
+  // Starts `body(record)` on a new native thread attached to `record`;
+  // false when the thread cannot be made.
+  static bool startKernelThread(thread::ExecEnv* record, void (*body)(thread::ExecEnv*) noexcept,
+                                uint32_t stackSize, bool listed = true) noexcept;
 
   static constinit inline thread_local bool current = false;
 };

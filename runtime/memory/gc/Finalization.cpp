@@ -4,11 +4,19 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/BackgroundGC.h"
+#include "runtime/memory/gc/CollectorThreads.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
+#include "runtime/memory/gc/GCStatistics.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
+#include "runtime/os/OSTime.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/ThreadList.h"
+#include "runtime/thread/sync/Monitors.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::memory::gc {
@@ -154,11 +162,61 @@ void Finalization::init() noexcept {
 }
 
 void Finalization::discover() noexcept {
+  const bool stat = GCSettings::current.finalizerStat;
+  uint64_t liveBefore = 0, totalBefore = 0;
+  if (stat) GC::measureLiveHeap(&liveBefore, &totalBefore);
   if (optimized) {
     optimizedDiscovery();
   } else {
     plainDiscovery();
   }
+  if (stat) {
+    printStatistics();
+    uint64_t liveAfter = 0, totalAfter = 0;
+    GC::measureLiveHeap(&liveAfter, &totalAfter);
+    liveBytesDelta = liveAfter - liveBefore;
+    totalBytesDelta = totalAfter - totalBefore;
+  }
+}
+
+namespace {
+
+// The type groups of a list: three slots of (type, count, sample), the
+// newest first; an object of a type no slot holds prints the oldest slot
+// and shifts the others down.
+void printTypeGroups(uint64_t head) noexcept {
+  struct Slot {
+    uint64_t type;
+    int32_t count;
+    uint64_t sample;
+  } slots[3] = {};
+  for (uint64_t o = head; o != 0; o = *Finalization::linkOf(o)) {
+    const uint64_t type = jobject::JavaObj::headerOf(reinterpret_cast<void*>(o))->typeDesc;
+    bool counted = false;
+    for (Slot& slot : slots) {
+      if (slot.count != 0 && slot.type == type) {
+        ++slot.count;
+        counted = true;
+        break;
+      }
+    }
+    if (counted) continue;
+    GCStatistics::printFinalizerCount(slots[2].sample, slots[2].count);
+    slots[2] = slots[1];
+    slots[1] = slots[0];
+    slots[0] = Slot{type, 1, o};
+  }
+  for (const Slot& slot : slots) GCStatistics::printFinalizerCount(slot.sample, slot.count);
+}
+
+}  // namespace
+
+void Finalization::printStatistics() noexcept {
+  GCStatistics::printFinalizerLine("Allocated finalizables:");
+  printTypeGroups(allocated);
+  GCStatistics::printFinalizerLine("Discovered F-reachables:");
+  printTypeGroups(fReachables);
+  GCStatistics::printFinalizerLine("------------------------");
 }
 
 void Finalization::signalFinalizer() noexcept {
@@ -188,6 +246,11 @@ uint64_t Finalization::takeNextFReachable() noexcept {
 
 uint32_t Finalization::runRound(thread::ExecEnv* self) noexcept {
   ensureInit();
+  const int64_t start = os::OSTime::nanoTime() / 1000;
+  // The monitors of objects that died go back before the finalizers run.
+  sections::runGCSafe([] { lock.enter(); });
+  thread::sync::Monitors::reclaim();
+  lock.leave();
   uint32_t count = 0;
   while (const uint64_t o = takeNextFReachable()) {
     if (finalizeRoutine != nullptr) finalizeRoutine(self, o + 1);
@@ -195,7 +258,98 @@ uint32_t Finalization::runRound(thread::ExecEnv* self) noexcept {
     if (self != nullptr) self->exceptionObj = 0;
     ++count;
   }
+  const int64_t elapsed = os::OSTime::nanoTime() / 1000000 - start / 1000;
+  GCStatistics::recordFinalizerTime(elapsed < 0 ? 0 : elapsed);
   return count;
+}
+
+namespace {
+
+constexpr uint32_t kFinalizerStackSize = 0x100000;
+
+// The Secondary finalizer's task and its end; one at a time.
+constinit os::CriticalSection secondaryLock{};
+struct Secondary {
+  uint32_t (*task)(thread::ExecEnv*) noexcept;
+  uint32_t result;
+  os::Event done;
+};
+constinit Secondary secondary{};
+constinit bool secondaryReady = false;
+
+void secondaryBody(thread::ExecEnv* self) noexcept {
+  secondary.result = secondary.task(self);
+  // The record goes with the thread, as a Java thread's does at its end.
+  self->enterGCSafeRegion();
+  thread::JavaThread::unregister(self);
+  thread::ExecEnv::setCurrent(nullptr);
+  thread::JavaThread::free(self);
+  os::Event::set(&secondary.done);
+}
+
+uint32_t allFinalizers(thread::ExecEnv* self) noexcept {
+  uint32_t count = 0;
+  while (const uint64_t o = Finalization::allocated) {
+    Finalization::allocated = *Finalization::linkOf(o);
+    *Finalization::linkOf(o) = 0;
+    if (Finalization::finalizeRoutine != nullptr) Finalization::finalizeRoutine(self, o + 1);
+    self->exceptionObj = 0;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool Finalization::startFinalizerThread() noexcept {
+  ensureInit();
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  if (record == nullptr) return false;
+  return CollectorThreads::startKernelThread(
+      record, [](thread::ExecEnv* self) noexcept { finalizerLoop(self); }, kFinalizerStackSize);
+}
+
+uint32_t Finalization::runOnSecondaryFinalizer(
+    uint32_t (*task)(thread::ExecEnv* self) noexcept) noexcept {
+  ensureInit();
+  sections::runGCSafe([] { secondaryLock.enter(); });
+  uint32_t result = 0;
+  if (!secondaryReady) {
+    if (os::Event::init(&secondary.done, false) == nullptr) {
+      secondaryLock.leave();
+      return 0;
+    }
+    secondaryReady = true;
+  }
+  secondary.task = task;
+  secondary.result = 0;
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  if (record != nullptr &&
+      CollectorThreads::startKernelThread(record, &secondaryBody, kFinalizerStackSize)) {
+    os::Event::wait_gc_aware(&secondary.done);
+    result = secondary.result;
+  }
+  secondaryLock.leave();
+  return result;
+}
+
+uint32_t Finalization::runFinalization() noexcept {
+  return runOnSecondaryFinalizer(&runRound);
+}
+
+uint32_t Finalization::runAllFinalizers() noexcept {
+  ensureInit();
+  sections::runGCSafe([] { thread::ThreadList::lock().enter(); });
+  {
+    thread::ThreadList::Iterator it;
+    thread::ThreadList::startIteration(&it);
+    while (thread::ExecEnv* ee = thread::ThreadList::next(&it)) {
+      adoptThreadList(
+          reinterpret_cast<FinalizableList*>(&jalloc::ThreadLocalMMData::of(ee)->finalizableHead));
+    }
+  }
+  thread::ThreadList::lock().leave();
+  return runOnSecondaryFinalizer(&allFinalizers);
 }
 
 void Finalization::finalizerLoop(thread::ExecEnv* self) noexcept {

@@ -6,10 +6,13 @@
 // finalizers may read, alive; the finalizer side takes them one by one and
 // runs their finalizers.
 //
-// Temporary: the "Finalizer" and "Secondary finalizer" Java threads come
-// with the class library. Until then `runRound` and `finalizerLoop` run on
-// a thread the caller attaches, and a finalizer is run through
-// `FinalizeRoutine`.
+// The Finalizer thread (`startFinalizerThread`) and the short-lived
+// Secondary finalizer threads of `runFinalization` and `runAllFinalizers`
+// run on kernel threads with thread records of their own
+// (`CollectorThreads`). Temporary: their Java thread objects and the
+// privileged frame of the caller come with the class library, and a
+// finalizer is run through `FinalizeRoutine` until compiled code calls
+// `finalize` through its virtual table.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,22 @@ struct Finalization {
   static uint32_t runRound(thread::ExecEnv* self) noexcept;
   // For ever: waits for the finalizer event (GC-safe), then a round.
   [[noreturn]] static void finalizerLoop(thread::ExecEnv* self) noexcept;
+  // Starts the Finalizer thread: `finalizerLoop` for ever; false when the
+  // thread cannot be made.
+  static bool startFinalizerThread() noexcept;
+  // `Runtime.runFinalization`: a round on a Secondary finalizer thread,
+  // waited for (GC-safe); answers how many objects were finalized.
+  static uint32_t runFinalization() noexcept;
+  // The shut-down path: every thread's list joins the allocated
+  // finalizables, then a Secondary finalizer thread runs the finalizer of
+  // each of them (popped without the lock, FINALIZABLE left set);
+  // F-reachables are left to the Finalizer thread. Answers how many.
+  static uint32_t runAllFinalizers() noexcept;
+  // Runs `task` on a new Secondary finalizer thread and waits for it to
+  // end (GC-safe); one at a time. Answers the task's result, or 0 when the
+  // thread cannot be made.
+  static uint32_t runOnSecondaryFinalizer(
+      uint32_t (*task)(thread::ExecEnv* self) noexcept) noexcept;
   // Waits (GC-safe) for the finalizer event at most `millis`; true when
   // signalled.
   static bool waitForSignal(int64_t millis) noexcept;
@@ -64,6 +83,13 @@ struct Finalization {
   static uint64_t allocatedHead() noexcept { return allocated; }
   static uint64_t fReachableHead() noexcept { return fReachables; }
   static void resetForTests() noexcept { allocated = fReachables = 0; }
+
+  // With "vex.gc.finalizer.stat": the type groups of the allocated
+  // finalizables and of the F-reachables on "vex.finalizer.stat.log", and
+  // the live and total bytes the last discovery kept alive.
+  static void printStatistics() noexcept;
+  static constinit inline uint64_t liveBytesDelta = 0;
+  static constinit inline uint64_t totalBytesDelta = 0;
 
   // "vex.gc.dont.optimize.finalization" turns the optimized discovery off.
   static constinit inline bool optimized = true;

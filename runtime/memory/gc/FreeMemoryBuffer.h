@@ -4,7 +4,8 @@
 //
 // Temporary: the buffers and their accounting come with the collector's
 // free-memory buffering. Until then nothing is buffered: no release gives
-// anything back, and a release of n bytes succeeds only for n = 0.
+// anything back, a release of n bytes succeeds only for n = 0, and the
+// statistics record gets no buffering line.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct FreeMemoryBuffer {
   // Called before the heap grows by n bytes of one kind whose buffer holds
   // less: gives the shortfall back from the other kind.
   static void releaseForGrowth(uint64_t, bool) noexcept {}
+  // The buffering line of the statistics record: nothing while nothing is
+  // buffered.
+  static void report(int) noexcept {}
 
   static constinit inline uint64_t largeBytes = 0;
   static constinit inline uint64_t blockBytes = 0;

@@ -19,6 +19,7 @@
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCRoots.h"
+#include "runtime/memory/gc/GCStatistics.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/GCTimers.h"
 #include "runtime/memory/gc/HeapChecker.h"
@@ -217,11 +218,13 @@ void washDirtyBlocks() noexcept {
   }
 }
 
+// Every formatted block is markable (its tag has bit 0 from the allocator
+// on); each one's live counter starts at 4 units.
 void gatherActiveBlocks() noexcept {
   forEachBlockPage([](uint64_t page) noexcept {
     const uint16_t low = PageTable::low(page);
-    PageTable::setLow(page, static_cast<uint16_t>((low & PageTable::TAG_MASK) | kCounterStart |
-                                                  PageTable::TAG_MARKABLE));
+    if ((low & PageTable::TAG_MARKABLE) == 0) return;
+    PageTable::setLow(page, static_cast<uint16_t>((low & PageTable::TAG_MASK) | kCounterStart));
   });
 }
 
@@ -281,9 +284,9 @@ void sweepBlocks() noexcept {
     PageTable::setLink(page, 0);
     const uint16_t low = PageTable::low(page);
     if ((low & PageTable::TAG_MARKABLE) == 0) return;  // not gathered
+    // The counter keeps the live bytes (in units, 4 more) for the allocator;
+    // the tag stays as the allocator formatted it.
     const uint64_t live = ((low & 0xffe0u) - kCounterStart) / 4;
-    // The page is the allocator's again: markable only during marking.
-    PageTable::setLow(page, static_cast<uint16_t>(low & ~PageTable::TAG_MARKABLE));
     if (b->kind == HeapBlock::NORMAL) {
       jalloc::NormalSweepResult r{};
       HeapBlock::sweepNormal(&r, b);
@@ -292,6 +295,7 @@ void sweepBlocks() noexcept {
         return;
       }
       MemoryManager::addUsed(static_cast<int64_t>(HeapBlock::CELL_AREA_MAX - r.total));
+      GCStatistics::countSurvivor(HeapBlock::NORMAL, HeapBlock::CELL_AREA_MAX - r.total);
       if (!isLiveIndex(b->owner)) b->owner = reinterpret_cast<uint64_t>(FreeObjIndex::shared());
       if (r.chain != 0) {
         auto* first = FreeChunk::at(r.chain);
@@ -306,6 +310,7 @@ void sweepBlocks() noexcept {
       return;
     }
     MemoryManager::addUsed(static_cast<int64_t>(live));
+    GCStatistics::countSurvivor(b->kind, live);
     if (live * 100 < static_cast<uint64_t>(static_cast<uint32_t>(b->cellAreaLength)) * 90) {
       b->cursor = b->cellArea();
       SmallEngine::putOnList(b);
@@ -384,6 +389,10 @@ void GC::init() noexcept {
   HeapSerializer::init();
   HeapProfiler::init();
   GCTimers::registerIfWanted();
+  GCStatistics::initLogs();
+  if (bootstrap::Term::services.writeGCStatistics == nullptr) {
+    bootstrap::Term::services.writeGCStatistics = &GCStatistics::printTotals;
+  }
   // The timing report is one of the exit actions.
   if (bootstrap::Term::services.printGCTimings == nullptr) {
     bootstrap::Term::services.printGCTimings = &GC::printTimings;
@@ -522,6 +531,8 @@ void GC::collect() noexcept {
   MemoryPolicy::onCollectionPoolsStart(request.reason);
   if (MemoryPolicy::shouldPromoteToFull()) __atomic_store_n(&mode, FULL, __ATOMIC_SEQ_CST);
   if (MemoryPolicy::detectThrashing(fullRequest)) request.outcome = 1;
+  occupancy = computeOccupancy(MemoryManager::used() + MemoryManager::poolBytes,
+                               MemoryPolicy::freeAfterGC, MemoryManager::busy());
   WeakRefs::beginCollection();
   GCMarker::checkEmptyAtStart();
   GCTimers::start(&t.washDirtyBlocks);
@@ -530,8 +541,8 @@ void GC::collect() noexcept {
   GCTimers::switchTo(&t.washDirtyBlocks, &t.igcOnStart);
   GCTimers::switchTo(&t.igcOnStart, &t.gatherActiveBlocks);
   gatherActiveBlocks();
-  // The statistics' start record prints nothing yet.
   GCTimers::switchTo(&t.gatherActiveBlocks, &t.initLogs);
+  GCStatistics::printOnGCStart();
   GCTimers::end(&t.initLogs);
   GCTimers::end(&t.gcStart);
   if (GCSettings::current.heapCheck) HeapChecker::checkBeforeMarking();
@@ -566,16 +577,46 @@ void GC::collect() noexcept {
   MemoryPolicy::markCollectionEnd();
   MemoryPolicy::afterCollection(false);
   MemoryPolicy::resetNativeGrowth();
-  HeapSerializer::recordUsage();
-  HeapProfiler::finishCollection();
   GCTimers::end(&t.gcFinish);
   GCTimers::end(&t.collect);
   GCTimers::end(&t.root);
+  GCStatistics::printOnGCFinish();
+  HeapSerializer::recordUsage();
+  HeapProfiler::finishCollection();
   collectMicros = nowMicros() - start;
   restartTheWorld();
   if (GCSettings::current.verbose) printVerbose();
   BackgroundGC::release();
   Finalization::signalFinalizer();
+}
+
+int32_t GC::computeOccupancy(uint64_t usedBytes, uint64_t freeAfterGC,
+                             uint64_t busyBytes) noexcept {
+  const uint64_t busyKB = busyBytes / 1024;
+  if (busyKB == 0) return 0;
+  return static_cast<int32_t>((usedBytes / 1024 + freeAfterGC / 1024) * 100 / busyKB);
+}
+
+void GC::measureLiveHeap(uint64_t* live, uint64_t* total) noexcept {
+  LiveHeap sum{0, 0};
+  forEachActiveBlock(
+      [](uint64_t page, void* ctx) noexcept {
+        auto* s = static_cast<LiveHeap*>(ctx);
+        const uint32_t units = PageTable::low(page) & 0xffe0u;
+        if (units > kCounterStart) s->liveBytes += (units - kCounterStart) >> 2;
+        s->totalBytes += kPage;
+      },
+      &sum);
+  for (size_t i = 0; i < rangeCount; ++i) {
+    if (!ranges[i].isLarge()) continue;
+    LiveHeap large{0, 0};
+    const uint64_t first = ranges[i].first;
+    GCMarker::measureLiveHeap(&large, 0, &first, 1);
+    sum.liveBytes += large.liveBytes;
+    sum.totalBytes += large.totalBytes;
+  }
+  *live = sum.liveBytes;
+  *total = sum.totalBytes;
 }
 
 void GC::printTimings() noexcept {

@@ -48,6 +48,9 @@ struct GCSettings {
   bool reduceLargeConservatism = false;     // "vex.gc.reduce.large.obj.conservatism"
   bool fatalInvokeFromUnsafe = true;        // "vex.gc.fatal.invoke.gc.from.unsafe"
   bool ignoreSystemGC = false;              // "vex.ignore.system.gc"
+  bool finalizerStat = false;               // "vex.gc.finalizer.stat"
+  bool usedMemStat = false;                 // "vex.gc.usedmem.stat"
+  bool showTotalAllocSize = false;          // "vex.show.total.alloc.size"
 
   static constinit GCSettings current;
 };
@@ -95,6 +98,15 @@ struct GC {
   static uint32_t cycleMode() noexcept { return __atomic_load_n(&mode, __ATOMIC_ACQUIRE); }
   // Collections run since start-up.
   static uint64_t collectionCount() noexcept { return collections; }
+  // The heap exhaustion percentage computed at the start of the current (or
+  // last) collection: (used + free after the last collection) x 100 / busy,
+  // in KB; 0 for an empty heap.
+  static int32_t occupancyPercent() noexcept { return occupancy; }
+  static int32_t computeOccupancy(uint64_t usedBytes, uint64_t freeAfterGC,
+                                  uint64_t busyBytes) noexcept;
+  // Live and total bytes of the blocks gathered for this collection and of
+  // its marked LARGE objects (world stopped, after marking).
+  static void measureLiveHeap(uint64_t* live, uint64_t* total) noexcept;
 
   // ---- The heap-range table ----
   // The entry that contains address a, or null.
@@ -136,6 +148,7 @@ struct GC {
   static constinit inline uint8_t profiling = 0;
   static constinit inline uint64_t collections = 0;
   static constinit inline uint64_t collectMicros = 0;
+  static constinit inline int32_t occupancy = 0;
   static constinit inline HeapRange* ranges = nullptr;
   static constinit inline size_t rangeCount = 0;
   static constinit inline size_t rangeCapacity = 0;

@@ -2,8 +2,10 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/memory/HeapLock.h"
+#include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
@@ -20,17 +22,26 @@ constinit os::CriticalSection startLock{};
 constinit bool started = false;
 constinit os::Event requested{};
 constinit os::Event finished{};
-constinit os::OSThread invoker{};
+constinit thread::ExecEnv* invokerRecord = nullptr;
 
-[[noreturn]] void invokerLoop(void*) noexcept {
+// The GC Invoker: each request runs on the main GC thread while the
+// Invoker holds the reference lock's monitor, whose waiters it notifies
+// when references became pending.
+void invokerLoop(thread::ExecEnv* self) noexcept {
   for (;;) {
-    os::Event::wait(&requested);
+    os::Event::wait_gc_aware(&requested);
     GCInvocation::exceptionFlag = 0;
     GCThreadRecord* main = GC::mainThread();
     if (main != nullptr) {
+      WeakRefs::lockPending(self);
       GCThreadRecord::runOnMainThread(main);
+      WeakRefs::unlockAndNotify(self);
     } else {
       // No collector thread: the request ends as a collection that threw.
+      GCInvocation::exceptionFlag = 1;
+    }
+    if (self->exceptionObj != 0) {
+      self->exceptionObj = 0;
       GCInvocation::exceptionFlag = 1;
     }
     os::Event::set(&finished);
@@ -46,12 +57,13 @@ void GCInvocation::start() noexcept {
       os::Event::init(&finished, true) == nullptr) {
     QKRN_RUNTIME_ERROR("Unable to create GC Invoker thread -- cannot create event.");
   }
-  uint32_t tid = 0;
-  if (os::OSThread::init(&invoker) == nullptr ||
-      os::OSThread::create(&invoker, &invokerLoop, nullptr, kInvokerStackSize, &tid) != 0) {
+  thread::ExecEnv* self = thread::ExecEnv::current();
+  if (self != nullptr) WeakRefs::prepareLock(self);
+  invokerRecord = CollectorThreads::newKernelThreadRecord();
+  if (invokerRecord == nullptr ||
+      !CollectorThreads::startKernelThread(invokerRecord, &invokerLoop, kInvokerStackSize, false)) {
     QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
   }
-  os::OSThread::resume(os::OSThread::getSuspendData(&invoker));
   __atomic_store_n(&started, true, __ATOMIC_RELEASE);
 }
 

@@ -6,9 +6,10 @@
 // collection is over. The requester waits GC-safe and holds the heap lock,
 // so at most one request is outstanding.
 //
-// Temporary: the Invoker is a native kernel thread until the class library
-// brings its Java thread; it neither enters the monitor of the reference
-// lock nor notifies its waiters, which come with that class library.
+// The Invoker runs on a kernel thread with a thread record of its own, off
+// the thread list (`CollectorThreads`), and holds the monitor of the
+// reference lock around every collection. Temporary: its Java thread object ("System thread I")
+// comes with the class library.
 #pragma once
 
 #include <cstdint>

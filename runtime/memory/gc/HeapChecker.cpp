@@ -56,6 +56,9 @@ void checkCells(const HeapBlock* b) noexcept {
       checkFlags(at + 40);
       continue;
     }
+    // A dead or free cell holds no object (the wash of the listed blocks
+    // has just dead-marked the unswept cells).
+    if ((tsWord(at) & (tags::DEAD | tags::FREE)) != 0) continue;
     const uint32_t size = tsWord(at) & tags::SIZE_MASK;
     if (size != cell && !(size == 16 && cell == 24)) CHECK_FAIL("wrong-sized small object", at);
     checkFlags(at);

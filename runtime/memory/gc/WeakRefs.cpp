@@ -1,5 +1,8 @@
 #include "runtime/memory/gc/WeakRefs.h"
 
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/thread/sync/WaitNotify.h"
+
 #include <initializer_list>
 
 #include "runtime/errorhandling/Assert.h"
@@ -187,6 +190,23 @@ uint32_t WeakRefs::countOf(DiscoveredList DiscoveredSet::*list) noexcept {
   uint32_t n = 0;
   for (DiscoveredSet* s = sets; s != nullptr; s = s->next) n += (s->*list).count;
   return n;
+}
+
+void WeakRefs::prepareLock(thread::ExecEnv* self) noexcept {
+  const uint64_t lock = *lockSlot;
+  if (lock != 0) thread::sync::Synchronization::forceInflate(self, lock);
+}
+
+void WeakRefs::lockPending(thread::ExecEnv* self) noexcept {
+  const uint64_t lock = *lockSlot;
+  if (lock != 0) thread::sync::Synchronization::enter(self, lock);
+}
+
+void WeakRefs::unlockAndNotify(thread::ExecEnv* self) noexcept {
+  const uint64_t lock = *lockSlot;
+  if (lock == 0) return;
+  if (pendingCount != 0) thread::sync::WaitNotify::notify(self, lock, true);
+  thread::sync::Synchronization::exit(self, lock);
 }
 
 void WeakRefs::printStatistics(int fd) noexcept {

@@ -17,6 +17,10 @@ namespace qkrn::typedesc {
 struct ClassTypeDesc;
 }
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::gc {
 
 struct DiscoveredList {
@@ -72,6 +76,20 @@ struct WeakRefs {
   static constinit inline int64_t ownClock = 0;
   static constinit inline uint64_t* pendingHead = &ownPending;
   static constinit inline int64_t* softClock = &ownClock;
+
+  // The class library's static `Reference.lock` (a reference, 0 while
+  // unbound): the GC Invoker holds its monitor around every collection, so
+  // the reference handler takes from the pending list only between them.
+  // Until the class library binds it, a word of this module.
+  static constinit inline uint64_t ownLock = 0;
+  static constinit inline uint64_t* lockSlot = &ownLock;
+  // Gives the lock object an inflated monitor (Java-level start-up).
+  static void prepareLock(thread::ExecEnv* self) noexcept;
+  // The GC Invoker: enters the lock's monitor; after the collection, when
+  // references became pending, notifies all its waiters, then exits.
+  // Nothing while no lock is bound.
+  static void lockPending(thread::ExecEnv* self) noexcept;
+  static void unlockAndNotify(thread::ExecEnv* self) noexcept;
 
   // Options "vex.gc.softrefs.lifetime" and "vex.gc.disable.softrefs".
   static constinit inline int64_t softLifetimeMs = DEFAULT_SOFT_LIFETIME_MS;

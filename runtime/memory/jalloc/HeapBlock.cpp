@@ -331,7 +331,9 @@ void HeapBlock::appendDump(util::BStringBuffer* out, HeapBlock* block) noexcept 
 }
 
 void HeapBlock::dump(HeapBlock* block, int fd) noexcept {
-  util::BStringBuffer text;
+  // The plain table: dumps are written by the collector too, which must not
+  // use the checked one.
+  util::BStringBuffer text(&memory::rtalloc::RuntimeAllocator::plainInstance);
   appendDump(&text, block);
   const char* p = text.chars();
   auto n = static_cast<size_t>(text.getLen());

@@ -204,7 +204,7 @@ struct LargeEngine {
   // first problem is written to `message`.
   static bool validate(void* const* threads, uint32_t threadCount, char* message,
                        size_t size) noexcept;
-  // The collector's LARGE sweep as a test driver plays it, world stopped:
+  // The collector's LARGE sweep, world stopped:
   // gathers the lists, flushes the given threads' caches, resets the
   // counters, visits every allocated chunk in descending address order and
   // keeps those `isLive` accepts (their mark bit cleared), then flushes the

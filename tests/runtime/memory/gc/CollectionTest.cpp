@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/bootstrap/Term.h"
@@ -55,18 +57,8 @@ constexpr int32_t kLargeLength = 40000;  // 160 KB of ints
 // The collector started as start-up starts it: the main GC thread, the
 // Invoker, the permission, then booted.
 void startCollector() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  startThreadLayer();
   listMarkerRecord(MarkerEnv::get().ee());
-  ASSERT_TRUE(DirectGlobalReferenceManager::init());
-  GC::init();
-  static GCThreadRecord mainRecord{};
-  ASSERT_NE(GC::createMainThread(&mainRecord), nullptr);
-  GCInvocation::start();
-  GC::allowCollections(true);
-  GC::markBooted();
+  qvm::testing::startCollector();
 }
 
 // Root slots registered once for the whole process.
@@ -295,7 +287,7 @@ class CollectionTest : public ::testing::Test {
   // requested by the mutators and by this thread meanwhile; then one
   // collection with no thread left and the exact oracle.
   void stress(int threads, int rounds, uint32_t seed) {
-    Watchdog dog("collection stress", 120);
+    Watchdog dog("collection stress", fullScale() ? 1200 : 120);
     std::vector<std::unique_ptr<Graph>> graphs;
     for (int t = 0; t < threads; ++t) graphs.push_back(std::make_unique<Graph>(t, seed + t));
     std::atomic<int> failures{0};
@@ -360,6 +352,27 @@ TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
 TEST_F(CollectionTest, HeapChecksPassOverRandomGraphs) {
   GCSettings::current.heapCheck = true;
   stress(4, 40, 23);
+}
+
+// The mark stack's refill ratio at both ends of its range: the overflow
+// lists refill the stack after every pop (1) or only when it is almost
+// empty (99), and the graphs survive either way.
+TEST_F(CollectionTest, RefillRatiosOneAndNinetyNineKeepTheGraphs) {
+  for (int ratio : {1, 99}) {
+    SCOPED_TRACE(ratio);
+    qkrn::memory::gc::MarkStack::setRefillRatio(ratio);
+    stress(4, fullScale() ? 60 : 12, 50 + static_cast<uint32_t>(ratio));
+  }
+  qkrn::memory::gc::MarkStack::setRefillRatio(qkrn::memory::gc::MarkStack::DEFAULT_REFILL_RATIO);
+}
+
+// About a thousand collections of random graphs built by four threads,
+// every one heap-checked and traced (QVM_GC_FULL_SCALE; a hundred-odd in
+// the default run).
+TEST_F(CollectionTest, ManyCheckedAndTracedCollectionsOfRandomGraphs) {
+  GCSettings::current.heapCheck = true;
+  GCSettings::current.trace = true;
+  stress(4, fullScale() ? 600 : 24, 91);
 }
 
 // Damage the heap checker finds at the next collection, each in a child
@@ -727,6 +740,232 @@ TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
     }
   }
   std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+// The number of seeded children of the flipped-slot fuzz: a few in the
+// default run, 200 with QVM_GC_FULL_SCALE set.
+int flippedSlotChildren() {
+  return fullScale() ? 200 : 12;
+}
+
+// Seeded children each build a random graph, collect it cleanly under
+// "vex.gc.trace", flip one bit of one reference slot (a root, a field or an
+// array element) and collect again: the second collection either finds
+// nothing wrong (the flipped word was null or still a valid reference) or
+// ends the process with one of the two corruption texts; it never crashes.
+TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  char dir[] = "/tmp/qvm-flipXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  int reported = 0;
+  for (int seed = 1; seed <= flippedSlotChildren(); ++seed) {
+    const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
+      if (chdir(dir) != 0) std::_Exit(2);
+      startCollector();
+      GCSettings::current.trace = true;
+      std::mt19937_64 rng(static_cast<uint64_t>(seed) * 7919);
+      std::vector<uint64_t> slots;  // addresses of reference slots
+      uint64_t& root = rootSlots()[0];
+      slots.push_back(reinterpret_cast<uint64_t>(&root));
+      Mutator m([&](Mutator& self) {
+        std::vector<uint64_t> objects;
+        const int n = 20 + static_cast<int>(rng() % 60);
+        root = Allocator::newArray(
+            self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), n);
+        for (int i = 0; i < n; ++i) {
+          const bool array = rng() % 5 == 0;
+          const uint32_t fields = static_cast<uint32_t>(rng() % 4);
+          const uint64_t o =
+              array ? Allocator::newArray(
+                          self.ee(),
+                          reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()),
+                          1 + static_cast<int32_t>(rng() % 6))
+                    : Allocator::newInstance(self.ee(), refClass(fields, 8).td());
+          if (o == 0) std::_Exit(3);
+          slot(root - 0x11, 48 + 8 * i) = o;
+          slots.push_back(root - 0x11 + 48 + 8 * static_cast<uint64_t>(i));
+          objects.push_back(o);
+          const uint32_t count =
+              array ? static_cast<uint32_t>(*reinterpret_cast<int32_t*>(o - 0x11 + 32)) : fields;
+          const uint32_t first = array ? 48 : 16;
+          for (uint32_t f = 0; f < count; ++f) {
+            const uint64_t at = o - 0x11 + first + 8 * f;
+            *reinterpret_cast<uint64_t*>(at) = objects[rng() % objects.size()];
+            slots.push_back(at);
+          }
+        }
+      });
+      m.join();
+      GCInvocation::explicitCall(1);
+      std::printf("clean\n");
+      std::fflush(stdout);
+      auto* target = reinterpret_cast<uint64_t*>(slots[rng() % slots.size()]);
+      *target ^= uint64_t{1} << (rng() % 64);
+      GCInvocation::explicitCall(1);
+      std::printf("still clean\n");
+    });
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(child.exited()) << "signal " << child.signal() << "\n" << child.err;
+    ASSERT_EQ(child.out.find("clean\n"), 0u) << child.out << child.err;
+    if (child.exitCode() == 0) {
+      EXPECT_NE(child.out.find("still clean\n"), std::string::npos) << child.out;
+      continue;
+    }
+    ++reported;
+    EXPECT_EQ(child.exitCode(), 9) << child.out << child.err;
+    const std::string all = child.out + child.err;
+    EXPECT_TRUE(all.find("GC roots are corrupted") != std::string::npos ||
+                all.find("heap is corrupted") != std::string::npos)
+        << all;
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
+  // Most flips make a word that is no reference at all.
+  EXPECT_GT(reported, 0);
+}
+
+// Seeded words on a parked thread's stack and in its register dump: random
+// values, object and interior addresses, references, Eop forms, addresses
+// of free block space. No collection crashes, every root the stack and
+// register scan hands to the marker is the start of a real object (never an
+// interior or a free cell), and the objects kept by the real roots keep
+// their payload. 10 rounds, 100 with QVM_GC_FULL_SCALE set.
+TEST(AmbiguousRoots, SeededStackAndRegisterWordsOnlyEverFindObjectStarts) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  const int rounds = fullScale() ? 100 : 10;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([rounds] {
+    startCollector();
+    struct Span {
+      uint64_t start, end;
+    };
+    static std::vector<Span> spans;  // every object, by header
+    static std::vector<uint64_t> pages;
+    static std::vector<uint64_t> roots;
+    roots.reserve(1 << 16);
+    uint64_t& holder = rootSlots()[0];
+    Mutator maker([&](Mutator& self) {
+      const int n = 600;
+      holder = Allocator::newArray(
+          self.ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(refClass(1, 8).td()), n);
+      std::mt19937_64 rng(99);
+      for (int i = 0; i < n; ++i) {
+        uint64_t o = 0;
+        switch (i % 5) {
+          case 0:
+            o = Allocator::newInstance(self.ee(), refClass(i % 3, 8 + 8 * (i % 7)).td());
+            break;
+          case 1:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT), 60 + i % 1900);
+            break;
+          case 2:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_BYTE), i % 200);
+            break;
+          case 3:
+            o = Allocator::newArray(self.ee(), prim(qkrn::typedesc::ETC_INT),
+                                    i % 100 == 3 ? 40000 : 7 + i % 20);
+            break;
+          default:
+            o = Allocator::newInstance(self.ee(), refClass(1, 8).td());
+            break;
+        }
+        if (o == 0) std::_Exit(3);
+        // Half of them are kept by the holder, the rest die.
+        if (rng() % 2 == 0) slot(holder - 0x11, 48 + 8 * i) = o;
+      }
+    });
+    maker.join();
+    // The spans of every object now in the heap, after a first collection.
+    GCInvocation::explicitCall(1);
+    for (int i = 0; i < 600; ++i) {
+      const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+      if (o == 0) continue;
+      const uint64_t h = o - 0x11;
+      uint64_t size = tsWord(h) & tags::SIZE_MASK;
+      if ((tsWord(h) & tags::LARGE) != 0) size = 48 + 4 * uint64_t{40000};
+      spans.push_back({h, h + size});
+      pages.push_back(h & ~uint64_t{16383});
+    }
+    spans.push_back({holder - 0x11, holder - 0x11 + (tsWord(holder - 0x11) & tags::SIZE_MASK)});
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::sort(pages.begin(), pages.end());
+    std::vector<uint64_t> ids(600);
+    for (int i = 0; i < 600; ++i) {
+      const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+      if (o != 0) ids[i] = tdWord(o - 0x11);
+    }
+    static std::atomic<int> phase{0};
+    static std::atomic<uint64_t> seed{0};
+    Mutator sprayer([&](Mutator& self) {
+      for (int round = 0; round < rounds; ++round) {
+        std::mt19937_64 rng(seed.load() + static_cast<uint64_t>(round) * 1000003);
+        const auto candidate = [&]() -> uint64_t {
+          const Span& s = spans[rng() % spans.size()];
+          const uint64_t size = s.end - s.start;
+          switch (rng() % 7) {
+            case 0:
+              return rng();
+            case 1:
+              return s.start + 16;
+            case 2:
+              return s.start + rng() % (size + 64);
+            case 3:
+              return s.start + 0x11;
+            case 4:
+              return ((s.start + 0x11) << 16) | (2 * (rng() % 8));
+            case 5:
+              return pages[rng() % pages.size()] + rng() % 16384;
+            default:
+              return s.start - 8 * (1 + rng() % 8);
+          }
+        };
+        volatile uint64_t words[256];
+        for (auto& w : words) w = candidate();
+        self.ee()->enterGCSafeRegion();
+        for (uint32_t r = 0; r < 16; ++r) self.ee()->regDump[r] = candidate();
+        phase = 2 * round + 1;
+        while (phase.load() != 2 * round + 2)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        self.ee()->leaveGCSafeRegion();
+        (void)words[0];
+      }
+    });
+    qkrn::memory::gc::GCMarker::setRootHook([](uint64_t object) noexcept {
+      if (object != 0 && roots.size() < roots.capacity()) roots.push_back(object);
+    });
+    int bad = 0;
+    int found = 0;
+    for (int round = 0; round < rounds; ++round) {
+      while (phase.load() != 2 * round + 1)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      roots.clear();
+      GCInvocation::explicitCall(1);
+      for (uint64_t object : roots) {
+        const uint64_t h = (object - 0x10) & ~uint64_t{7};
+        auto it = std::upper_bound(spans.begin(), spans.end(), h,
+                                   [](uint64_t a, const Span& s) { return a < s.start; });
+        const bool isStart = it != spans.begin() && std::prev(it)->start == h;
+        const bool inside = it != spans.begin() && h < std::prev(it)->end;
+        const bool onOurPage = std::binary_search(pages.begin(), pages.end(), h & ~uint64_t{16383});
+        if (isStart) ++found;
+        if (!isStart && (inside || onOurPage)) {
+          if (++bad < 5) std::fprintf(stderr, "root %zx is no object start\n", object);
+        }
+      }
+      for (int i = 0; i < 600; ++i) {
+        const uint64_t o = slot(holder - 0x11, 48 + 8 * i);
+        if (o != 0 && tdWord(o - 0x11) != ids[i]) {
+          if (++bad < 5) std::fprintf(stderr, "object %d lost its descriptor\n", i);
+        }
+      }
+      phase = 2 * round + 2;
+    }
+    qkrn::memory::gc::GCMarker::setRootHook(nullptr);
+    sprayer.join();
+    // The sprayed words found objects too, beside the holder of each round.
+    std::printf("bad %d, found more than the holder: %d\n", bad, found > rounds ? 1 : 0);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.out << child.err;
+  EXPECT_EQ(child.out, "bad 0, found more than the holder: 1\n") << child.err;
 }
 
 TEST_F(CollectionTest, ReducedConservatismAndOwnTrapPages) {

@@ -5,6 +5,10 @@
 // the plain discovery, a class without any offset list.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,8 +20,14 @@
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/thread/ThreadList.h"
+#include "runtime/thread/sync/Monitors.h"
+#include "runtime/thread/sync/Synchronization.h"
+#include "runtime/thread/sync/WaitNotify.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
+#include "tests/runtime/memory/gc/ReferenceClasses.h"
 
 namespace gctest {
 namespace {
@@ -28,20 +38,8 @@ using qkrn::memory::gc::GC;
 using qkrn::memory::gc::GCInvocation;
 
 void startCollectorOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  startThreadLayer();
   listMarkerRecord(MarkerEnv::get().ee());
-  DirectGlobalReferenceManager::init();
-  GC::init();
-  if (GC::mainThread() == nullptr) {
-    static qkrn::memory::gc::GCThreadRecord record{};
-    GC::createMainThread(&record);
-  }
-  GCInvocation::start();
-  GC::allowCollections(true);
-  GC::markBooted();
+  qvm::testing::startCollector();
 }
 
 // A finalizable class: `slots` reference fields, then the id word, then
@@ -63,7 +61,9 @@ struct FinClass {
 };
 
 std::mutex logLock;
-std::vector<uint64_t> finalizedIds;              // in order
+std::vector<uint64_t> finalizedIds;  // in order
+// The native threads finalizers ran on.
+std::set<uint32_t> finalizerThreads;
 std::map<uint64_t, std::vector<uint64_t>> seen;  // id -> slot values at finalization
 // Descriptor word -> class; the classes live as long as the heap does.
 auto* classOf = new std::map<uint64_t, const FinClass*>;
@@ -76,6 +76,7 @@ void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
   const uint64_t id = slot(header, static_cast<int32_t>(c->idOffset()));
   std::lock_guard<std::mutex> guard(logLock);
   finalizedIds.push_back(id);
+  finalizerThreads.insert(qkrn::os::OSThread::currentTid());
   std::vector<uint64_t> values;
   for (size_t s = 0; s + 1 < c->base.offsets.size(); ++s)
     values.push_back(slot(header, static_cast<int32_t>(16 + 8 * s)));
@@ -100,6 +101,7 @@ class FinalizationTest : public ::testing::Test {
   void SetUp() override {
     std::lock_guard<std::mutex> guard(logLock);
     finalizedIds.clear();
+    finalizerThreads.clear();
     seen.clear();
     resurrected = 0;
     *root_ = 0;
@@ -262,6 +264,179 @@ TEST_F(FinalizationTest, WeakReferencesOfLiveObjectsSurviveAndDeadOnesAreCleared
   EXPECT_EQ(WeakGlobalReference::read(handles[0]), 0u);
   EXPECT_EQ(WeakGlobalReference::read(handles[1]), 0u);
   for (uint64_t h : handles) WeakGlobalReference::deleteReference(h);
+}
+
+}  // namespace
+}  // namespace gctest
+
+namespace gctest {
+namespace {
+
+// The GC Invoker holds the reference lock's monitor around each collection
+// and, when the collection made references pending, notifies its waiters:
+// a thread waiting on the lock wakes at once after a collection that made a
+// weak reference pending, and sleeps out its timeout after one that made
+// none.
+TEST_F(FinalizationTest, TheInvokerNotifiesTheReferenceLockWhenReferencesBecomePending) {
+  ReferenceClasses& kinds = ReferenceClasses::get();
+  static uint64_t lockRoot = 0, referenceRoot = 0;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    DirectGlobalReferenceManager::add(&lockRoot);
+    DirectGlobalReferenceManager::add(&referenceRoot);
+  }
+  onThread([&](ExecEnv* ee) {
+    // The monitor table, as the main thread's start-up makes it.
+    ASSERT_TRUE(qkrn::thread::sync::Monitors::init(ee));
+    lockRoot = Allocator::newInstance(ee, refClass(0, 8).td());
+    referenceRoot = Allocator::newInstance(ee, kinds.weak->td());
+    const uint64_t dead = Allocator::newInstance(ee, refClass(0, 8).td());
+    referent(referenceRoot - 0x11) = dead;
+  });
+  ASSERT_NE(lockRoot, 0u);
+  WeakRefs::lockSlot = &lockRoot;
+  WeakRefs::ownPending = 0;
+  struct Unbind {
+    ~Unbind() {
+      WeakRefs::lockSlot = &WeakRefs::ownLock;
+      WeakRefs::ownPending = 0;
+    }
+  } unbind;
+
+  // Waits on the lock for at most `millis` while `collect` runs a
+  // collection; answers the milliseconds the wait took.
+  const auto waitAcross = [&](int64_t millis) {
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> took{-1};
+    Mutator waiter([&](Mutator& self) {
+      using qkrn::thread::sync::Synchronization;
+      using qkrn::thread::sync::WaitNotify;
+      ASSERT_TRUE(Synchronization::enter(self.ee(), lockRoot));
+      waiting = true;
+      const auto start = std::chrono::steady_clock::now();
+      WaitNotify::wait(self.ee(), lockRoot, millis, false);
+      took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - start)
+                 .count();
+      Synchronization::exit(self.ee(), lockRoot);
+    });
+    while (!waiting) std::this_thread::yield();
+    // The waiter has released the monitor inside its wait once the Invoker
+    // can take it; the collection then runs under it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GCInvocation::explicitCall(1);
+    waiter.join();
+    return took.load();
+  };
+
+  Watchdog watchdog("the reference lock's waiters", 30);
+  const int64_t notified = waitAcross(20000);
+  EXPECT_GE(notified, 0);
+  EXPECT_LT(notified, 10000) << "the waiter was not notified";
+  // The weak reference is pending, its referent cleared.
+  EXPECT_EQ(WeakRefs::ownPending, referenceRoot);
+  EXPECT_EQ(referent(referenceRoot - 0x11), 0u);
+  // Nothing becomes pending in the next collection: no notification.
+  referenceRoot = 0;
+  WeakRefs::ownPending = 0;
+  const int64_t timedOut = waitAcross(600);
+  EXPECT_GE(timedOut, 550);
+}
+
+}  // namespace
+}  // namespace gctest
+
+namespace gctest {
+namespace {
+
+size_t listedThreads() {
+  size_t n = 0;
+  qkrn::thread::ThreadList::Iterator it;
+  qkrn::thread::ThreadList::startIteration(&it);
+  while (qkrn::thread::ThreadList::next(&it) != nullptr) ++n;
+  return n;
+}
+
+// Runtime.runFinalization: the round runs on a Secondary finalizer thread of
+// its own, which is gone from the thread list when the call returns.
+TEST_F(FinalizationTest, RunFinalizationRunsTheRoundOnASecondaryFinalizerThread) {
+  const FinClass& plain = define(1, {}, FinClass::kRecord);
+  onThread([&](ExecEnv* ee) {
+    for (uint64_t id = 1; id <= 5; ++id) make(ee, plain, id);
+  });
+  GCInvocation::explicitCall(1);
+  const size_t before = listedThreads();
+  EXPECT_EQ(Finalization::runFinalization(), 5u);
+  EXPECT_EQ(listedThreads(), before);
+  std::vector<uint64_t> ids = finalized();
+  EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(finalizerThreads.size(), 1u);
+  EXPECT_NE(*finalizerThreads.begin(), qkrn::os::OSThread::currentTid());
+  // An empty list: the thread starts and ends at once.
+  EXPECT_EQ(Finalization::runFinalization(), 0u);
+  EXPECT_EQ(listedThreads(), before);
+}
+
+// The shut-down path: the finalizers of every allocated finalizable run,
+// reachable or not, including those still on a running thread's own list;
+// F-reachables are left to the Finalizer thread.
+TEST_F(FinalizationTest, RunAllFinalizersRunsEveryAllocatedFinalizerOnce) {
+  const FinClass& plain = define(1, {}, FinClass::kRecord);
+  onThread([&](ExecEnv* ee) { make(ee, plain, 10); });  // dies: an F-reachable
+  GCInvocation::explicitCall(1);
+  ASSERT_NE(Finalization::fReachableHead(), 0u);
+  onThread([&](ExecEnv* ee) { *root_ = make(ee, plain, 11); });  // on the global list
+  std::atomic<bool> made{false};
+  std::atomic<bool> done{false};
+  Mutator holder([&](Mutator& self) {
+    make(self.ee(), plain, 12);  // on this running thread's list
+    made = true;
+    while (!done) {
+      qkrn::memory::gc::GCPoints::poll(self.ee());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  while (!made) std::this_thread::yield();
+  EXPECT_EQ(Finalization::runAllFinalizers(), 2u);
+  done = true;
+  holder.join();
+  std::vector<uint64_t> ids = finalized();
+  EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{11, 12}));
+  EXPECT_EQ(Finalization::allocatedHead(), 0u);
+  // The F-reachable is still there for the Finalizer thread.
+  EXPECT_EQ(Finalization::runFinalization(), 1u);
+  EXPECT_EQ(finalized().back(), 10u);
+  *root_ = 0;
+}
+
+// The Finalizer thread, started once per process (a child): it finalizes
+// the objects each collection finds dead, without anybody running a round.
+TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
+  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
+    startCollectorOnce();
+    static std::atomic<int> count{0};
+    static std::atomic<uint32_t> tid{0};
+    Finalization::finalizeRoutine = [](ExecEnv*, uint64_t) noexcept {
+      tid = qkrn::os::OSThread::currentTid();
+      ++count;
+    };
+    if (!Finalization::startFinalizerThread()) std::_Exit(3);
+    static FinClass* cls = new FinClass(0, {}, FinClass::kRecord);
+    for (int round = 1; round <= 3; ++round) {
+      Mutator m([](Mutator& self) {
+        for (int i = 0; i < 4; ++i) Allocator::newInstance(self.ee(), cls->base.td());
+      });
+      m.join();
+      GCInvocation::explicitCall(1);
+      if (!waitFor([&] { return count.load() == 4 * round; })) std::_Exit(4);
+    }
+    std::printf("%d %d\n", count.load(),
+                tid.load() != 0 && tid.load() != qkrn::os::OSThread::currentTid() ? 1 : 0);
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.err;
+  EXPECT_EQ(child.out, "12 1\n");
 }
 
 }  // namespace

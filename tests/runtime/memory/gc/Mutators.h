@@ -25,20 +25,14 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadList.h"
+#include "tests/runtime/memory/testing/Collections.h"
 
 namespace gctest {
 
 using qkrn::thread::ExecEnv;
 
 inline void startThreadLayer() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  qkrn::os::OSThread::initThreading();
-  qkrn::os::ThreadLocalStorage::init();
-  qkrn::os::OSExceptionHandler::installAll();
-  qkrn::thread::JavaThread::initThreading();
-  qkrn::memory::gc::GCPoints::initTrapScheme();
+  qvm::testing::startThreadLayer();
 }
 
 // The marker tests' own record allocates too: on the thread list (its stack
@@ -49,6 +43,13 @@ inline void listMarkerRecord(void* record) {
   if (done) return;
   done = true;
   qkrn::thread::ThreadList::add(static_cast<ExecEnv*>(record));
+}
+
+// QVM_GC_FULL_SCALE set: the stress and fuzz tests run at the scale of the
+// collector's acceptance (thousands of cycles and collections); otherwise a
+// scaled-down version that keeps the default run short.
+inline bool fullScale() {
+  return std::getenv("QVM_GC_FULL_SCALE") != nullptr;
 }
 
 template <typename Predicate>

@@ -4,6 +4,11 @@
 // driver's own guards in child processes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <string>
 
 #include "runtime/jobject/HeapObj.h"
@@ -17,6 +22,7 @@
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/thread/ThreadSettings.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/testing/ChildProcess.h"
@@ -240,6 +246,58 @@ TEST_F(RootsTest, LocalReferencesAreRootsAndPinTheirBlocks) {
 }
 
 // The driver's guards, each in a child process.
+// A thread record whose native thread ended without telling the thread
+// layer: attached, listed and GC-safe, then gone.
+ExecEnv* abandonedThread() {
+  auto* memory = static_cast<ExecEnv*>(std::aligned_alloc(8, (ExecEnv::kAllocatedSize + 7) & ~7u));
+  ExecEnv* ee = ExecEnv::init(memory, 0);
+  std::thread t([ee] {
+    ExecEnv::setCurrent(ee);
+    qkrn::os::OSThread::attachCurrent(ee->osThread, false, 0);
+    ee->osThreadID = qkrn::os::OSThread::currentTid();
+    {
+      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
+      qkrn::thread::ThreadList::add(ee);
+      ee->stackStart = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) & ~uint64_t{7};
+    }
+    ee->enterGCSafeRegion();
+  });
+  t.join();
+  return ee;
+}
+
+void startWholeCollector() {
+  startThreadLayer();
+  listMarkerRecord(MarkerEnv::get().ee());
+  qvm::testing::startCollector();
+}
+
+constexpr const char* kAbandoned =
+    "] is terminated without notifying the JVM. Probably, \"DetachCurrentThread\" function was "
+    "not called";
+
+// With "vex.skip.dead.threads" a thread that ended without detaching is
+// reported once as a warning and skipped by this and later collections.
+TEST(CollectorGuards, AnAbandonedThreadIsReportedOnceAndSkippedWhenAllowed) {
+  auto result = qvm::testing::runInChild([] {
+    startWholeCollector();
+    qkrn::thread::ThreadSettings::skipDeadThreads = true;
+    ExecEnv* ee = abandonedThread();
+    GCInvocation::explicitCall(1);
+    GCInvocation::explicitCall(1);
+    std::printf("murdered %u\n", ee->murdered);
+  });
+  EXPECT_EQ(result.exitCode(), 0) << result.err;
+  const std::string line = "Thread ";
+  EXPECT_EQ(result.out.find(line), 0u) << result.out;
+  size_t n = 0;
+  for (size_t at = result.out.find(kAbandoned); at != std::string::npos;
+       at = result.out.find(kAbandoned, at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << result.out;
+  EXPECT_NE(result.out.find("murdered 1\n"), std::string::npos) << result.out;
+}
+
 TEST(CollectorGuards, FatalCasesEndTheProcessWithTheirTexts) {
   struct Case {
     const char* name;
@@ -266,6 +324,29 @@ TEST(CollectorGuards, FatalCasesEndTheProcessWithTheirTexts) {
          m.join();
        },
        "GC invocation from unsafe state."},
+      {"a thread that ended without detaching",
+       [] {
+         startWholeCollector();
+         abandonedThread();
+         GCInvocation::explicitCall(1);
+       },
+       kAbandoned},
+      {"a thread's stack bounds out of alignment",
+       [] {
+         startWholeCollector();
+         static std::atomic<bool> ready{false};
+         Mutator m([](Mutator& self) {
+           self.ee()->enterGCSafeRegion();
+           self.ee()->stackEnd |= 4;
+           ready = true;
+           while (!self.stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           self.ee()->stackEnd &= ~uint64_t{7};
+           self.ee()->leaveGCSafeRegion();
+         });
+         while (!ready) std::this_thread::yield();
+         GCInvocation::explicitCall(1);
+       },
+       "Range bounds are not aligned"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,25 +94,29 @@ class StopTheWorldTest : public ::testing::Test {
 // world is stopped; safe waiters are not counted; all run again afterwards.
 TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
   // The watchdog ends a run that hangs; a loaded machine only makes it slow.
-  Watchdog dog("stop and restart cycles", 120);
+  Watchdog dog("stop and restart cycles", fullScale() ? 600 : 120);
   for (bool single : {true, false}) {
     SCOPED_TRACE(single ? "shared trap page" : "a trap page per thread");
     GCPoints::setSingleTrapPage(single);
-    constexpr int kPollers = 4;
+    // 16 pollers, 8 waiters and 10,000 cycles at full scale.
+    const int kPollers = fullScale() ? 16 : 4;
+    const int kCycles = fullScale() ? 10000 : 100;
     SafeWaiter waiter;
     std::vector<std::unique_ptr<Mutator>> pollers, waiters;
     for (int i = 0; i < kPollers; ++i) pollers.push_back(std::make_unique<Mutator>(pollingLoop()));
-    for (int i = 0; i < 3; ++i) waiters.push_back(std::make_unique<Mutator>(waiter.body()));
+    for (int i = 0; i < (fullScale() ? 8 : 3); ++i) {
+      waiters.push_back(std::make_unique<Mutator>(waiter.body()));
+    }
     ASSERT_TRUE(waitFor([&] {
       for (auto& w : waiters)
         if (!qkrn::memory::gc::sections::GCSafe::isSafe(w->ee())) return false;
       return true;
     }));
-    for (int cycle = 0; cycle < 100; ++cycle) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
       StopTheWorld::stopAll();
       ASSERT_EQ(StopTheWorld::lastCountedThreads(), kPollers) << "cycle " << cycle;
       ASSERT_EQ(StopTheWorld::stoppedCount(), kPollers) << "cycle " << cycle;
-      if (cycle % 20 == 0) {
+      if (cycle % (kCycles / 5) == 0) {
         for (auto& p : pollers) {
           EXPECT_TRUE(frozen(*p, 2));
           // The trap path saved the registers the stack scan reads.
@@ -122,7 +126,7 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
         }
       }
       StopTheWorld::restartAll();
-      if (cycle % 20 == 0) {
+      if (cycle % (kCycles / 5) == 0) {
         for (auto& p : pollers) EXPECT_TRUE(advances(*p));
       }
     }

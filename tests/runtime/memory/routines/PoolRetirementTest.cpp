@@ -13,8 +13,8 @@
 #include "runtime/memory/jalloc/engines/AllocEngines.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "tests/runtime/memory/routines/RoutinesFixture.h"
+#include "tests/runtime/memory/testing/Collections.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
-#include "tests/runtime/memory/testing/SweepDriver.h"
 
 namespace {
 
@@ -36,11 +36,12 @@ uint64_t asObject(uint64_t chunk, const Klass& k) {
   return chunk;
 }
 
+// A real collection whose roots are the objects given; the thread's record
+// is listed for it, so its pools are retired and restarted.
 void collect(ThreadRecord& t, const std::vector<uint64_t>& live) {
-  qvm::testing::SweepDriverOptions sweep;
-  sweep.threads = {t.mm()};
-  sweep.liveHeaders = live;
-  qvm::testing::sweepHeap(sweep);
+  qvm::testing::listRecord(t.bytes);
+  qvm::testing::collectWith(live);
+  qvm::testing::unlistRecord(t.bytes);
   qvm::testing::HeapWalkOptions walk;
   walk.threads = {t.mm()};
   // The LARGE areas of earlier cases' threads are not this case's: the
@@ -52,6 +53,8 @@ void collect(ThreadRecord& t, const std::vector<uint64_t>& live) {
 
 TEST(FreeObjectPools, APoolDisabledAfterContentionIsStillRetiredAndRestarted) {
   env();
+  // Collections run only when the test asks for one.
+  qvm::testing::startCollector(false);
   FreeObjPoolSettings settings{true, true, false};
   FreeObjPoolSettings::current = &settings;
   ThreadRecord t;

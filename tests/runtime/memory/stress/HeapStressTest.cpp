@@ -3,7 +3,9 @@
 // grown arrays, two-dimensional arrays, finalizable instances, LARGE arrays
 // and LARGE-template instances, record-pool cells and forever memory; some
 // threads end mid-run and new ones take their place. After each round the
-// threads park, the sweep driver collects with every survivor as a root, the
+// threads park and a real collection runs with every survivor as a root
+// (the threads' records are listed without stacks, so nothing else of
+// theirs is scanned; collections are allowed only between rounds), the
 // heap walker checks the heap, and every survivor, pool cell and forever
 // cell must still hold the pattern its thread wrote. Half of the instances,
 // strings and primitive arrays come from the assembly entries compiled code
@@ -27,14 +29,16 @@
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/GC.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
+#include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/testing/Collections.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
-#include "tests/runtime/memory/testing/SweepDriver.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
@@ -177,7 +181,10 @@ struct Worker {
       : stress(s), slot(slotIndex), id(identity), lifetime(rounds), rng(identity * 7919u + 13) {
     survivors.resize(kSurvivorSlots);
     large.resize(kLargeSlots);
+    // Collections retire and restart the record's heaplets and pools.
+    qvm::testing::listRecord(record.bytes);
   }
+  ~Worker() { qvm::testing::unlistRecord(record.bytes); }
 
   void fail(int line = __builtin_LINE()) {
     if (stress->failures.fetch_add(1) == 0) stress->firstFailureLine = line;
@@ -456,6 +463,7 @@ struct Worker {
         MemoryManager::lockHeap();
         record.mm()->release();
         MemoryManager::unlockHeap();
+        qvm::testing::unlistRecord(record.bytes);
       }
       std::unique_lock<std::mutex> lock(stress->gate.m);
       if (leaving) exited = true;
@@ -473,6 +481,8 @@ void runStress(uint32_t threadCount) {
     total = std::strtoull(env, nullptr, 10);
   qvm::testing::ensureHeap(uint64_t{512} << 20);
   fixture::CoreKernel::get();
+  // The collector runs only when the driver asks, between rounds.
+  qvm::testing::startCollector(false);
   Types& t = types();
   Stress stress;
   stress.threadCount = threadCount;
@@ -541,13 +551,18 @@ void runStress(uint32_t threadCount) {
       if (stress.slots[i]->thread.get_id() == std::thread::id())
         threads.push_back(stress.slots[i]->record.mm());
 
-    qvm::testing::SweepDriverOptions sweep;
-    sweep.threads = threads;
-    sweep.liveHeaders = live;
+    const uint64_t before = qkrn::memory::gc::GC::collectionCount();
+    qvm::testing::collectWith(live);
+    EXPECT_EQ(qkrn::memory::gc::GC::collectionCount(), before + 1);
+    EXPECT_GT(MemoryManager::used(), 0u);
     // Free pages go back to the system now and then, not after every round.
-    sweep.shrink = round % 8 == 7;
-    const qvm::testing::SweepStats st = qvm::testing::sweepHeap(sweep);
-    EXPECT_GT(st.liveBytes, 0u);
+    if (round % 8 == 7) {
+      MemoryManager::lockHeap();
+      qkrn::memory::rtalloc::RuntimeAllocator::shrinkHeap(
+          qkrn::memory::rtalloc::RuntimeAllocator::committedHeapBytes());
+      qkrn::memory::jalloc::LargeEngine::releaseMemory(~uint64_t{0} >> 20);
+      MemoryManager::unlockHeap();
+    }
 
     qvm::testing::HeapWalkOptions walk;
     walk.threads = threads;

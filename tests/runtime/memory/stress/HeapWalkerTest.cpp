@@ -1,4 +1,4 @@
-// The heap walker on a heap the sweep driver has just collected: clean, and
+// The heap walker on a heap a real collection has just swept: clean, and
 // then each damage from a table is found (and undone again).
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "tests/runtime/memory/testing/Collections.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
-#include "tests/runtime/memory/testing/SweepDriver.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
@@ -43,6 +43,8 @@ const qkrn::typedesc::TypeDesc* prim(uint32_t code) {
 TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
   qvm::testing::ensureHeap();
   fixture::CoreKernel::get();
+  // Collections run only when the test asks for one.
+  qvm::testing::startCollector(false);
   qvm::testing::ThreadRecord t;
   std::vector<uint64_t> live;
   uint64_t smallObj = 0, keyString = 0;
@@ -74,12 +76,12 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
   for (void* c : cells) ASSERT_NE(c, nullptr);
   FixedPool::free(pool, cells[1]);
   PoolPage* poolPage = PoolPage::of(cells[0]);
-  qvm::testing::SweepDriverOptions sweep;
-  sweep.threads = {t.mm()};
-  sweep.liveHeaders = live;
-  const qvm::testing::SweepStats st = qvm::testing::sweepHeap(sweep);
-  EXPECT_GT(st.liveBytes, 0u);
-  EXPECT_GT(st.relistedBlocks + st.denseBlocks, 0u);
+  // A collection with the objects kept above as its only roots (the test's
+  // own stack is not scanned).
+  qvm::testing::listRecord(t.bytes);
+  qvm::testing::collectWith(live);
+  qvm::testing::unlistRecord(t.bytes);
+  EXPECT_GT(MemoryManager::used(), 0u);
 
   qvm::testing::HeapWalkOptions walk;
   walk.threads = {t.mm()};

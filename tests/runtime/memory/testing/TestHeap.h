@@ -54,11 +54,12 @@ inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
 struct ThreadRecord {
   alignas(16) unsigned char bytes[0x79c] = {};
   ThreadRecord() { qkrn::memory::jalloc::ThreadLocalMMData::of(bytes)->init(); }
-  // The record's own free-object index (made on its first NORMAL allocation)
-  // goes with it.
+  // The record's allocation data goes with it as at a thread's exit: its
+  // heaplets, its own free-object index and its LARGE cache and list, so a
+  // later collection finds no chunk that only a vanished record knew of.
   ~ThreadRecord() {
     qkrn::memory::MemoryManager::lockHeap();
-    qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(&mm()->pool);
+    mm()->release();
     qkrn::memory::MemoryManager::unlockHeap();
   }
   ThreadRecord(const ThreadRecord&) = delete;

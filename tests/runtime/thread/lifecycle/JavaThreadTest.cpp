@@ -489,21 +489,28 @@ TEST_F(JavaThreads, AThreadWaitingForTheThreadsLockIsGCSafe) {
   std::atomic<bool> attached{false};
   std::atomic<uint8_t> after{0xff};
   std::atomic<uint64_t> frame{0};
+  std::atomic<uint32_t> tid{0};
   JavaThread::threadsLock().enter();
   std::thread native([&] {
     frame = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    tid = qkrn::os::OSThread::currentTid();
     ExecEnv* r = JavaThread::attachCurrentThread(nullptr, "waiter", 0, frame, false, true);
     if (r == nullptr) return;
     attached = true;
     after = r->gcSafetyState();
     JavaThread::detachCurrentThread(r, false, false);
   });
+  // The waiter's record: other threads of the runtime (the collector's
+  // Invoker) may be listed and GC-safe too.
   ExecEnv* r = nullptr;
   for (;;) {
     {
       qkrn::os::CriticalSectionGuard guard(ThreadList::lock());
       r = ThreadList::last();
-      if (r != main && r->gcSafetyState() == GC_SAFETY_SAFE) break;
+      if (r != main && tid.load() != 0 && r->osThreadID == tid.load() &&
+          r->gcSafetyState() == GC_SAFETY_SAFE) {
+        break;
+      }
     }
     std::this_thread::yield();
   }

@@ -33,7 +33,7 @@ class ThinLock : public ::testing::Test {
   TestObjects objects;
 };
 
-// Runs fn on a second thread that has its own record (number 2).
+// Runs fn on a second thread that has its own record (the next free number).
 template <typename Fn>
 void onSecondThread(Fn fn) {
   std::thread t([&] {
@@ -79,13 +79,16 @@ TEST_F(ThinLock, SecondHolderEntersAndLeavesAReservedObject) {
   EXPECT_EQ(exitObject(t1.get(), a), "");
   ASSERT_EQ(word(a), 0x2u);
   onSecondThread([&](ExecEnv* t2) {
-    ASSERT_EQ(t2->threadNumber(), 2u);
+    // The second holder's number goes into the other-holder field (the
+    // collector's Invoker may hold number 2).
+    ASSERT_GE(t2->threadNumber(), 2u);
+    const uint32_t other = t2->threadNumber() << 18;
     EXPECT_EQ(enter(t2, a), "");
-    EXPECT_EQ(word(a), 0x80002u);
+    EXPECT_EQ(word(a), other | 0x2u);
     EXPECT_EQ(enter(t2, a), "");
-    EXPECT_EQ(word(a), 0x80202u);
+    EXPECT_EQ(word(a), other | 0x202u);
     EXPECT_EQ(exitObject(t2, a), "");
-    EXPECT_EQ(word(a), 0x80002u);
+    EXPECT_EQ(word(a), other | 0x2u);
     EXPECT_EQ(exitObject(t2, a), "");
     EXPECT_EQ(word(a), 0x2u);
   });

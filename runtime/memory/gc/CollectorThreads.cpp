@@ -1,0 +1,62 @@
+#include "runtime/memory/gc/CollectorThreads.h"
+
+#include "runtime/os/CriticalSection.h"
+#include "runtime/os/OSMalloc.h"
+#include "runtime/os/OSThread.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/ThreadList.h"
+
+namespace qkrn::memory::gc {
+
+namespace {
+
+struct StartArgs {
+  thread::ExecEnv* record;
+  void (*body)(thread::ExecEnv*) noexcept;
+  bool listed;
+};
+
+}  // namespace
+
+thread::ExecEnv* CollectorThreads::newKernelThreadRecord() noexcept {
+  return thread::JavaThread::create(0);
+}
+
+void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
+                                          bool listed) noexcept {
+  thread::ExecEnv::setCurrent(record);
+  record->osThreadID = os::OSThread::currentTid();
+  if (!listed) return;
+  os::CriticalSectionGuard guard(thread::ThreadList::lock());
+  thread::ThreadList::add(record);
+  record->stackStart = stackTop & ~uint64_t{7};
+  record->peakStackTop = record->stackStart;
+}
+
+bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
+                                         void (*body)(thread::ExecEnv*) noexcept,
+                                         uint32_t stackSize, bool listed) noexcept {
+  auto* args = static_cast<StartArgs*>(os::OSMalloc::malloc(sizeof(StartArgs)));
+  if (args == nullptr) return false;
+  *args = StartArgs{record, body, listed};
+  uint32_t tid = 0;
+  const int error = os::OSThread::create(
+      record->osThread,
+      [](void* a) noexcept {
+        const StartArgs start = *static_cast<StartArgs*>(a);
+        os::OSMalloc::free(a);
+        attachKernelThread(start.record, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
+                           start.listed);
+        start.body(start.record);
+      },
+      args, stackSize, &tid);
+  if (error != 0) {
+    os::OSMalloc::free(args);
+    return false;
+  }
+  os::OSThread::resume(os::OSThread::getSuspendData(record->osThread));
+  return true;
+}
+
+}  // namespace qkrn::memory::gc
