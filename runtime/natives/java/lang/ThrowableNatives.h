@@ -1,5 +1,5 @@
-// The stack-trace natives of java.lang.Throwable over the kernel's
-// backtraces (runtime/excepts/stacktrace).
+// The stack-trace natives of java.lang.Throwable and Thread.dumpThreads
+// over the kernel's backtraces (runtime/excepts/stacktrace).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,13 @@ struct ThrowableNatives {
   // The element of frame `index`; IndexOutOfBoundsException outside the
   // recorded frames.
   static uint64_t getStackTraceElement(thread::ExecEnv* env, uint64_t self, int32_t index) noexcept;
+};
+
+struct ThreadStackNatives {
+  // One StackTraceElement[] per thread: the calling thread's own frames,
+  // null for every other thread (stacks are read only by their own thread);
+  // NullPointerException for a null array.
+  static uint64_t dumpThreads(thread::ExecEnv* env, uint64_t threads) noexcept;
 };
 
 }  // namespace qkrn::natives::lang
