@@ -6,6 +6,8 @@
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/stacktrace/Backtrace.h"
+#include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JniIds.h"
@@ -18,10 +20,12 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -481,6 +485,94 @@ TEST_F(JniCalls, TheSleepCopyAndCallerServicesOfTheJvmInterface) {
   EXPECT_EQ(nativeCall([&](void* e) { return callerClass(e, 0); }), 0u);
   EXPECT_EQ(nativeCall([&](void* e) { return latestLoader(e); }), 0u);
   EXPECT_EQ(takePending(ee()), "");
+}
+
+// Stack-trace elements of call sites in run-time compiled code: without
+// line tables each names the method whose code holds the site (found
+// through the site's code segment and the class's method table), no file,
+// line -1. The oracle of the names is javap's member list.
+TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
+  const uint64_t cls = load("p.JniTarget");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  std::set<std::string> named;
+  int sites = 0;
+  auto text = [](uint64_t s) {
+    if (s == 0) return std::string("<null>");
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+    return std::string(chars.begin(), chars.end());
+  };
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const uint64_t code = td->methodCodeAddress(i);
+    if (code == 0 || (code & 1) != 0) continue;
+    const uint64_t element = qkrn::excepts::stacktrace::StackTrace::resolveCallSite(
+        env(), 0, td->asTypeDesc(), code + 4, -1);
+    ASSERT_NE(element, 0u) << takePending(ee());
+    ++sites;
+    using qkrn::natives::LibraryObjects;
+    auto field = [&](const char* name, const char* signature) {
+      return *LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, signature));
+    };
+    EXPECT_EQ(text(field("declaringClass", "Ljava/lang/String;")), "p.JniTarget");
+    EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
+    EXPECT_EQ(*LibraryObjects::field<int32_t>(
+                  element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I")),
+              -1);
+    named.insert(text(field("methodName", "Ljava/lang/String;")));
+  }
+  EXPECT_GT(sites, 20);
+  // javap -p: "name(...)" of each method, constructors as <init>.
+  std::set<std::string> listed;
+  std::istringstream lines(
+      capture("javap -p " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/JniTarget.class")));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find('(');
+    if (open == std::string::npos || line.find(");") == std::string::npos) continue;
+    const size_t start = line.rfind(' ', open) + 1;
+    const std::string name = line.substr(start, open - start);
+    listed.insert(name == "p.JniTarget" ? "<init>" : name);
+  }
+  EXPECT_EQ(named, listed);
+
+  // Through a backtrace: an inlined entry before its physical one reads
+  // "<unknown>", line -1; the marker of traces turned off reads "Unknown".
+  using qkrn::excepts::stacktrace::Backtrace;
+  uint64_t code = 0;
+  for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
+    if ((td->methodCodeAddress(i) & 1) == 0) code = td->methodCodeAddress(i);
+  }
+  const uint64_t backtrace = Backtrace::newBacktrace(env(), 2);
+  ASSERT_NE(backtrace, 0u);
+  Backtrace::setFrame(backtrace, 0, reinterpret_cast<uint64_t>(td), 1);
+  Backtrace::setFrame(backtrace, 1, reinterpret_cast<uint64_t>(td), code + 4);
+  auto describe = [&](uint64_t element) {
+    using qkrn::natives::LibraryObjects;
+    auto string = [&](const char* name) {
+      return text(*LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;")));
+    };
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    return string("declaringClass") + "." + string("methodName") + " " + string("fileName") + " " +
+           std::to_string(line);
+  };
+  const uint64_t inlined = Backtrace::getElement(env(), backtrace, 0);
+  ASSERT_NE(inlined, 0u) << takePending(ee());
+  EXPECT_EQ(describe(inlined), "p.JniTarget.<unknown> <null> -1");
+  const uint64_t physical = Backtrace::getElement(env(), backtrace, 1);
+  ASSERT_NE(physical, 0u) << takePending(ee());
+  EXPECT_NE(describe(physical).find(" <null> -1"), std::string::npos);
+  const uint64_t marker = qkrn::excepts::stacktrace::StackTrace::unknownTraceMarker(env());
+  ASSERT_NE(marker, 0u);
+  EXPECT_EQ(Backtrace::depth(env(), marker), 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint64_t unknown = Backtrace::getElement(env(), marker, i);
+    ASSERT_NE(unknown, 0u) << takePending(ee());
+    EXPECT_EQ(describe(unknown), "Unknown.<unknown> <null> -1");
+  }
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its
