@@ -218,6 +218,14 @@ bool ModelMethod::isReplaceable() const {
   return method_->isReplaceable();
 }
 
+qkrn::assembler::Symbol* ModelMethod::codeSegmentSymbol() const {
+  if (!codeSegment_) {
+    codeSegment_ = std::make_unique<ObjectTarget>(be::opAttrs::codeSegmentSymbol(method_),
+                                                  "codeSegment:" + ref_->name());
+  }
+  return codeSegment_->asmSymbol();
+}
+
 bool ModelMethod::needsInitialisationCheck() const {
   return runsInitialiser(method_->ownerClass());
 }

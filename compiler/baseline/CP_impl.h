@@ -130,7 +130,11 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   int32_t maxStack() const override { return view_.maxStack(); }
   int32_t stackAllocationSize() const override { return 0; }
   int32_t stackAllocationAlignment() const override { return 8; }
-  qkrn::assembler::Symbol* codeSegmentSymbol() const override { return code_.asmSymbol(); }
+  // The method's code-segment record ("$$codeSegment" of its class's
+  // code-segments array), which its frame header and catch table name; the
+  // kernel finds the method's sites and handlers through it.
+  qkrn::assembler::Symbol* codeSegmentSymbol() const override;
+  qkrn::assembler::Symbol* codeSymbol() const override { return code_.asmSymbol(); }
   std::string qualifiedName() const override { return owner_ + "." + name(); }
   std::string name() const override;
   bool isSynchronized() const override;
@@ -158,6 +162,7 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   fe::JMethod* method_;
   rts::MethodRef* ref_;
   rts::MethodCodeRef view_;
+  mutable std::unique_ptr<ObjectTarget> codeSegment_;
   fe_jbc::ConstantPoolView* pool_;
   ObjectTarget code_;
   std::string owner_;

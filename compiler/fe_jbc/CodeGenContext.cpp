@@ -72,9 +72,7 @@ void CodeGenContext::compileMethod(const be386::CodeGenMethod& method) {
     // The code segment is bound to the method's symbol before any data
     // segment imports fixups, so references to the code's labels retarget
     // to it.
-    if (method.codeSegmentSymbol() != nullptr) {
-      machineEmitter_->getSegment()->bind(method.codeSegmentSymbol());
-    }
+    if (method.codeSymbol() != nullptr) machineEmitter_->getSegment()->bind(method.codeSymbol());
     machineGenerator_->generate();
     int32_t catchEntry = machineGenerator_->catchEntryOffset();
     output_.installCode(method, *machineEmitter_->getSegment(), catchEntry >= 0, catchEntry);

@@ -262,8 +262,8 @@ void MethodCodeGenerator::generateReplacementWrapper() {
   bool pushed = m.hasExtraReceiver();
   if (pushed) e.push(epilogueEmitter()->receiverOperand());
   GPR saved = callLowering().forwardIncomingArguments(m);
-  require(target->codeSegmentSymbol() != nullptr, "the replacement has no code symbol");
-  e.call(target->codeSegmentSymbol());
+  require(target->codeSymbol() != nullptr, "the replacement has no code symbol");
+  e.call(target->codeSymbol());
   e.mov(GPR::RSP, saved);
   if (pushed) e.pop(GPR::RAX);
   commonEpilogue();

@@ -53,6 +53,10 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   virtual int32_t stackAllocationAlignment() const = 0;
   // The symbol of the method's code segment.
   virtual qkrn::assembler::Symbol* codeSegmentSymbol() const = 0;
+  // The symbol of the method's code itself (the code segment is bound to
+  // it, a replacement wrapper calls it); by default the code-segment
+  // symbol, for back ends where the two are one.
+  virtual qkrn::assembler::Symbol* codeSymbol() const { return codeSegmentSymbol(); }
   // The compiler's no-poll flag of the method: its code emits no polls for
   // garbage collection.
   virtual bool noPoll() const { return false; }

@@ -154,8 +154,9 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
 
   // What the kernel received, with each fixup's symbol named by its role:
   // the code segment's own label, a catch table's, or a runtime procedure.
-  std::map<std::string, std::string> created;  // "sym105" -> its creating call
-  std::map<std::string, std::string> labelOf;  // "seg3" -> "sym111"
+  std::map<std::string, std::string> created;         // "sym105" -> its creating call
+  std::map<std::string, std::string> labelOf;         // "seg3" -> "sym111"
+  std::map<std::string, std::string> labelSegmentOf;  // "sym111" -> "seg3"
   std::vector<std::string> codeSegments, dataSegments;
   std::map<std::string, std::vector<std::vector<std::string>>> fixupsOf;
   for (const std::string& line : r.output.log) {
@@ -167,7 +168,10 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
     }
     if (f[0] == "generateCodeSegment") codeSegments.push_back(f.back());
     if (f[0] == "generateDataSegment") dataSegments.push_back(f.back());
-    if (f[0] == "defineLabel") labelOf[f[2]] = f[1];
+    if (f[0] == "defineLabel") {
+      labelOf[f[2]] = f[1];
+      labelSegmentOf[f[1]] = f[2];
+    }
     if (f[0] == "generateFixup") fixupsOf[f[1]].push_back(f);
   }
   std::map<std::string, std::string> rtNames;  // "createRTSymbol 34" -> "stub:VR_..."
@@ -176,9 +180,30 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
       rtNames["createRTSymbol " + std::to_string(*proc)] = "stub:" + std::string(be386::nameOf(e));
     }
   }
+  // Each method's code-segment record: what its frame header's word (the
+  // code's fixup at offset 4) names, a generated symbol labelled outside
+  // the code, in the class's code-segments array.
+  std::map<std::string, std::string> recordOf;  // code segment -> its record
+  std::set<std::string> recordSymbols, recordSegments;
+  for (const std::string& seg : codeSegments) {
+    for (const auto& f : fixupsOf[seg]) {
+      if (f[2] != "4") continue;
+      recordOf[seg] = f[4];
+      recordSymbols.insert(f[4]);
+      recordSegments.insert(labelSegmentOf[f[4]]);
+      EXPECT_EQ(created[f[4]], "createGeneratedSymbol") << seg;
+    }
+  }
+  EXPECT_EQ(recordOf.size(), codeSegments.size());
+  EXPECT_EQ(recordSegments.size(), 1u);
+  for (const std::string& seg : codeSegments) EXPECT_FALSE(recordSegments.count(seg)) << seg;
+  std::set<std::string> codeLabels;
+  for (const std::string& seg : codeSegments) codeLabels.insert(labelOf[seg]);
   std::set<std::string> tableLabels;
-  for (const std::string& seg : dataSegments) tableLabels.insert(labelOf[seg]);
-  auto received = [&](const std::string& seg, bool code) {
+  for (const std::string& seg : dataSegments) {
+    if (!recordSegments.count(seg)) tableLabels.insert(labelOf[seg]);
+  }
+  auto received = [&](const std::string& seg) {
     Placed p;
     p.bytes = r.output.bytes[static_cast<qkrn::common::jit::SegmentID>(std::stoi(seg.substr(3)))];
     for (const auto& f : fixupsOf[seg]) {
@@ -187,15 +212,18 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
                          : tableLabels.count(sym)      ? "data"
                          : rtNames.count(created[sym]) ? rtNames[created[sym]]
                                                        : "?" + created[sym];
-      // A table's one fixup names the code it belongs to.
-      if (!code && role == "?createGeneratedSymbol") role = "code";
+      // The frame header's word and a table's first word name the method's
+      // code-segment record in the class's code-segments array; the
+      // harness's path names the code symbol there.
+      // A jump table's entries name the code itself.
+      if (recordSymbols.count(sym) || codeLabels.count(sym)) role = "code";
       p.fixups.push_back(f[2] + " " + f[3] + " " + role);
     }
     std::sort(p.fixups.begin(), p.fixups.end());
     return p;
   };
   std::multiset<Placed> receivedCode, receivedTables;
-  for (const std::string& seg : codeSegments) receivedCode.insert(received(seg, true));
+  for (const std::string& seg : codeSegments) receivedCode.insert(received(seg));
   // The methods' own tables are the data segments their code refers to; the
   // class descriptor, its reflection record and the statics are not the
   // method generator's.
@@ -204,13 +232,14 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
     for (const auto& f : fixupsOf[seg]) referencedByCode.insert(f[4]);
   }
   for (const std::string& seg : dataSegments) {
-    if (!referencedByCode.count(labelOf[seg])) continue;
-    receivedTables.insert(received(seg, false));
+    if (!referencedByCode.count(labelOf[seg]) || recordSegments.count(seg)) continue;
+    receivedTables.insert(received(seg));
   }
   EXPECT_EQ(receivedCode, expectedCode) << r.output.text();
   EXPECT_EQ(receivedTables, expectedTables) << r.output.text();
 
-  // Each table refers only to the code that refers to it.
+  // Each table refers only to the code that refers to it (through the
+  // code's record).
   int tables = 0;
   for (const std::string& seg : codeSegments) {
     for (const auto& f : fixupsOf[seg]) {
@@ -220,7 +249,7 @@ TEST_F(BuiltInTier, StaticMethodsGetTheHarnessPathsCodeThroughTheRequest) {
         ++tables;
         ASSERT_FALSE(fixupsOf[table].empty());
         for (const auto& g : fixupsOf[table]) {
-          EXPECT_EQ(g[4], labelOf[seg]) << table << " of " << seg;
+          EXPECT_TRUE(g[4] == recordOf[seg] || g[4] == labelOf[seg]) << table << " of " << seg;
         }
       }
     }
