@@ -5,11 +5,13 @@
 // looked up and called through every Call<Type>Method form, NewObject and
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/stacktrace/Backtrace.h"
 #include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
@@ -556,6 +558,68 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
     ASSERT_NE(unknown, 0u) << takePending(ee());
     EXPECT_EQ(describe(unknown), "Unknown.<unknown> <null> -1");
   }
+}
+
+// A native method called from compiled Java code looks at the stack: the
+// JVM interface's caller class counts the native's own frame as 0 and its
+// compiled caller as 1 (both p.JniCaller) and finds nothing beyond the
+// kernel's call; a stack trace taken there names probe (a native method,
+// line -2) and then call (line -1).
+struct ProbeSeen {
+  uint64_t callers[3];
+  std::vector<std::string> frames;
+};
+ProbeSeen probeSeen;
+
+int32_t probeNative(void* env, uint64_t, int32_t depth) noexcept {
+  auto* table = qkrn::jni::jvm::JVMInterface::table();
+  auto callerClass = reinterpret_cast<uint64_t (*)(void*, int32_t)>(table[6]);
+  for (int32_t i = 0; i < 3; ++i) {
+    probeSeen.callers[i] = qkrn::jni::JNIReference::decode(callerClass(env, i));
+  }
+  auto* ee = static_cast<ExecEnv*>(env);
+  qkrn::jni::FromNative in(ee);
+  using qkrn::excepts::stacktrace::Backtrace;
+  const uint64_t backtrace = qkrn::excepts::stacktrace::StackTrace::capture(ee, false);
+  for (int32_t i = 0; i < Backtrace::depth(ee, backtrace); ++i) {
+    const uint64_t element = Backtrace::getElement(ee, backtrace, i);
+    if (element == 0) break;
+    using qkrn::natives::LibraryObjects;
+    auto text = [&](const char* name) {
+      const uint64_t s = *LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;"));
+      const std::u16string chars(
+          reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+          static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+      return std::string(chars.begin(), chars.end());
+    };
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    probeSeen.frames.push_back(text("declaringClass") + "." + text("methodName") + " " +
+                               std::to_string(line));
+  }
+  return depth * 10;
+}
+
+TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
+  const uint64_t cls = load("p.JniCaller");
+  auto* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(td), "probe", "(I)I",
+      reinterpret_cast<void*>(&probeNative)));
+  probeSeen = {};
+  // Called from the kernel (not from compiled code): the call opens its own
+  // transition, so the walk ends at the kernel's call.
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(call(td, "call", "(I)I", {{4}, {false}}), 41);
+  env()->rtCallList = saved;
+  EXPECT_EQ(probeSeen.callers[0], cls);
+  EXPECT_EQ(probeSeen.callers[1], cls);
+  EXPECT_EQ(probeSeen.callers[2], 0u);
+  EXPECT_EQ(probeSeen.frames,
+            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call -1"}));
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its
