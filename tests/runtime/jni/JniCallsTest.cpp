@@ -6,6 +6,7 @@
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
+#include "runtime/excepts/CallStackWalker.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/stacktrace/Backtrace.h"
 #include "runtime/excepts/stacktrace/StackTrace.h"
@@ -23,12 +24,17 @@
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
 #include <set>
 #include <sstream>
+
+extern "C" uint64_t
+Java_java_security_AccessController_doPrivileged__Ljava_security_PrivilegedAction_2(
+    qkrn::thread::ExecEnv* env, uint64_t cls, uint64_t action) noexcept;
 
 namespace {
 
@@ -620,6 +626,80 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
   EXPECT_EQ(probeSeen.callers[2], 0u);
   EXPECT_EQ(probeSeen.frames,
             (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call -1"}));
+}
+
+// The kernel's doPrivileged (bound to a test class that declares it as
+// AccessController does) from compiled code: the action's run calls a
+// native that walks the stack. The record doPrivileged pushed lands on the
+// doPrivileged frame (not on run's frames), names the caller's class and no
+// context; the access-control context of that stack (boot-loader classes
+// without domains, a privileged frame without context) is null.
+// Disabled until the run-time compiler compiles a method whose signature
+// names another class ("local type symbols" are not implemented yet).
+struct PrivilegedSeen {
+  std::vector<std::string> classes;
+  std::vector<uint64_t> records;
+  uint64_t callerType = 0;
+  uint64_t context = 1;
+  uint64_t stackContext = 1;
+};
+PrivilegedSeen privilegedSeen;
+
+int32_t inspectNative(void* env, uint64_t) noexcept {
+  auto* ee = static_cast<ExecEnv*>(env);
+  qkrn::jni::FromNative in(ee);
+  qkrn::excepts::CallStackWalker walker;
+  qkrn::excepts::CallStackWalker::init(ee,
+                                       qkrn::excepts::CallStackWalker::SKIP_REFLECTIVE |
+                                           qkrn::excepts::CallStackWalker::SKIP_RUNTIME,
+                                       &walker);
+  qkrn::excepts::CallStackEntry e;
+  while (walker.next(&e)) {
+    privilegedSeen.classes.push_back(
+        reinterpret_cast<const qkrn::typedesc::ElemTypeDesc*>(e.type)->nameText());
+    privilegedSeen.records.push_back(reinterpret_cast<uint64_t>(e.privilegedFrame));
+    if (e.privilegedFrame != nullptr) {
+      privilegedSeen.callerType = e.privilegedFrame->callerType;
+      privilegedSeen.context = e.privilegedFrame->contextReference();
+    }
+  }
+  privilegedSeen.stackContext =
+      qkrn::natives::security::AccessControllerNatives::getStackAccessControlContext(ee);
+  return 0;
+}
+
+TEST_F(JniCalls, DISABLED_DoPrivilegedHandsItsRecordToItsOwnFrame) {
+  const uint64_t controller = load("p.JniController");
+  auto* controllerTd = compile(controller);
+  ASSERT_NE(controllerTd, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(controllerTd), "doPrivileged",
+      "(Ljava/security/PrivilegedAction;)Ljava/lang/Object;",
+      reinterpret_cast<void*>(
+          &Java_java_security_AccessController_doPrivileged__Ljava_security_PrivilegedAction_2)));
+  const uint64_t cls = load("p.JniPrivileged");
+  auto* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(td), "inspect", "()I",
+      reinterpret_cast<void*>(&inspectNative)));
+  privilegedSeen = {};
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(call(td, "go", "()I", {{}, {}}), 1);
+  env()->rtCallList = saved;
+  EXPECT_EQ(privilegedSeen.classes,
+            (std::vector<std::string>{"p.JniPrivileged", "p.JniPrivileged", "p.JniController",
+                                      "p.JniPrivileged"}));
+  ASSERT_EQ(privilegedSeen.records.size(), 4u);
+  EXPECT_EQ(privilegedSeen.records[0], 0u);
+  EXPECT_EQ(privilegedSeen.records[1], 0u);
+  EXPECT_NE(privilegedSeen.records[2], 0u) << "the doPrivileged frame";
+  EXPECT_EQ(privilegedSeen.records[3], 0u);
+  EXPECT_EQ(privilegedSeen.callerType, reinterpret_cast<uint64_t>(td));
+  EXPECT_EQ(privilegedSeen.context, 0u);
+  EXPECT_EQ(privilegedSeen.stackContext, 0u);
+  EXPECT_EQ(env()->privilegedFrames, 0u) << "popped";
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its
