@@ -8,8 +8,10 @@
    return type (OK). Every callee-saved register of the caller is given
    back, r15 included.
    It has its own frame header naming a segment of type 0, outside the
-   index: a target that forwards an exception out of itself returns here
-   with the exception pending, and walks pass over this frame. */
+   index, and no caller frame (the caller's rbp is kept below the header): a
+   target that forwards an exception out of itself returns here with the
+   exception pending, and walks pass over this frame to the thread's
+   runtime-call records. */
 
 #include "runtime/jobject/ThreadLayout.h"
 
@@ -36,6 +38,11 @@ MetaCall_call0:
         leaq    MetaCall_call0_segment(%rip), %rbp
         pushq   %rbp
         movq    %rsp, %rbp
+        // The caller is kernel code, whose rbp is no frame header: it is kept
+        // below the header, whose caller-frame word becomes 0, so that walks
+        // go on at the thread's runtime-call records.
+        pushq   8(%rbp)
+        movq    $0, 8(%rbp)
         pushq   %rbx
         pushq   %r12
         pushq   %r13
@@ -83,14 +90,15 @@ MetaCall_call0:
 2:      movq    %rax, MC_RETURN_VALUE(%rbx)
 3:      movl    $4, %eax
 .Ldone:
-        leaq    -40(%rbp), %rsp
+        leaq    -48(%rbp), %rsp
         popq    %r15
         popq    %r14
         popq    %r13
         popq    %r12
         popq    %rbx
-        addq    $8, %rsp                // the code-segment word
-        popq    %rbp
+        popq    %rcx                    // the caller's rbp
+        addq    $16, %rsp               // the code-segment and caller-frame words
+        movq    %rcx, %rbp
         ret
 MetaCall_call0_end:
         .size   MetaCall_call0, . - MetaCall_call0

@@ -5,22 +5,36 @@
 // looked up and called through every Call<Type>Method form, NewObject and
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
+#include "runtime/excepts/CallStackWalker.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/stacktrace/Backtrace.h"
+#include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
+#include <set>
 #include <sstream>
+
+extern "C" uint64_t
+Java_java_security_AccessController_doPrivileged__Ljava_security_PrivilegedAction_2(
+    qkrn::thread::ExecEnv* env, uint64_t cls, uint64_t action) noexcept;
 
 namespace {
 
@@ -41,7 +55,8 @@ class JniCalls : public ClassLibraryRun {
     if (env()->localRefsPool.objects == 0) {
       ASSERT_NE(qkrn::jni::LocalRefsPool::createPlain(&env()->localRefsPool), nullptr);
     }
-    // FindClass asks the system loader (no caller class is looked for yet).
+    // FindClass from these host-side calls (no Java frame on the stack) asks
+    // the system loader.
     savedSystemLoader = qkrn::classload::StandardClassLoaders::systemLoader;
     qkrn::classload::StandardClassLoaders::systemLoader = app;
   }
@@ -406,6 +421,285 @@ TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
   EXPECT_EQ(file->handle(), 2);
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
   qkrn::filesys::vfs::VirtualFile::release(file);
+}
+
+// The JVM interface's services over the class library's natives and the
+// stack inspection, called as the shim calls them from a thread that runs no
+// Java code: Thread.sleep's body (0 yields; a negative time raises, the
+// exception pending), System.arraycopy's body (a copy, then its null check),
+// and the caller queries, which find no Java frame (null, nothing pending).
+TEST_F(JniCalls, TheSleepCopyAndCallerServicesOfTheJvmInterface) {
+  using qkrn::jni::jvm::JVMInterface;
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::builtin::PrimTypeCode;
+  auto* const* table = JVMInterface::table();
+  auto sleep = reinterpret_cast<void (*)(void*, uint64_t, int64_t)>(table[3]);
+  auto latestLoader = reinterpret_cast<uint64_t (*)(void*)>(table[5]);
+  auto callerClass = reinterpret_cast<uint64_t (*)(void*, int32_t)>(table[6]);
+  auto arrayCopy =
+      reinterpret_cast<void (*)(void*, uint64_t, uint64_t, int32_t, uint64_t, int32_t, int32_t)>(
+          table[9]);
+
+  nativeCall([&](void* e) {
+    sleep(e, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  nativeCall([&](void* e) {
+    sleep(e, 0, -1);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: timeout value is negative");
+
+  auto* intType = reinterpret_cast<const TypeDesc*>(PrimTypeCode::typeDescForLetter('I'));
+  const uint64_t ints = qkrn::memory::jalloc::Allocator::newArray(ee(), intType, 6);
+  ASSERT_NE(ints, 0u);
+  auto* elements = reinterpret_cast<int32_t*>(
+      static_cast<qkrn::jobject::JavaArray*>(
+          static_cast<void*>(qkrn::jobject::JavaObj::fromReference(ints)))
+          ->firstElement());
+  for (int32_t i = 0; i < 6; ++i) elements[i] = 10 + i;
+  nativeCall([&](void* e) {
+    arrayCopy(e, 0, ints, 0, ints, 2, 3);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  EXPECT_EQ(std::vector<int32_t>(elements, elements + 6),
+            (std::vector<int32_t>{10, 11, 10, 11, 12, 15}))
+      << "an overlapping copy moves as through a temporary";
+  nativeCall([&](void* e) {
+    arrayCopy(e, 0, 0, 0, ints, 0, 1);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()).rfind("java.lang.NullPointerException", 0), 0u);
+
+  EXPECT_EQ(nativeCall([&](void* e) { return callerClass(e, 0); }), 0u);
+  EXPECT_EQ(nativeCall([&](void* e) { return latestLoader(e); }), 0u);
+  EXPECT_EQ(takePending(ee()), "");
+}
+
+// Stack-trace elements of call sites in run-time compiled code: without
+// line tables each names the method whose code holds the site (found
+// through the site's code segment and the class's method table), no file,
+// line -1. The oracle of the names is javap's member list.
+TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
+  const uint64_t cls = load("p.JniTarget");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  std::set<std::string> named;
+  int sites = 0;
+  auto text = [](uint64_t s) {
+    if (s == 0) return std::string("<null>");
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+    return std::string(chars.begin(), chars.end());
+  };
+  for (uint32_t i = 0; i < Members::methodNum(td); ++i) {
+    const uint64_t code = td->methodCodeAddress(i);
+    if (code == 0 || (code & 1) != 0) continue;
+    const uint64_t element = qkrn::excepts::stacktrace::StackTrace::resolveCallSite(
+        env(), 0, td->asTypeDesc(), code + 4, -1);
+    ASSERT_NE(element, 0u) << takePending(ee());
+    ++sites;
+    using qkrn::natives::LibraryObjects;
+    auto field = [&](const char* name, const char* signature) {
+      return *LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, signature));
+    };
+    EXPECT_EQ(text(field("declaringClass", "Ljava/lang/String;")), "p.JniTarget");
+    EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
+    EXPECT_EQ(*LibraryObjects::field<int32_t>(
+                  element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I")),
+              -1);
+    named.insert(text(field("methodName", "Ljava/lang/String;")));
+  }
+  EXPECT_GT(sites, 20);
+  // javap -p: "name(...)" of each method, constructors as <init>.
+  std::set<std::string> listed;
+  std::istringstream lines(
+      capture("javap -p " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/JniTarget.class")));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find('(');
+    if (open == std::string::npos || line.find(");") == std::string::npos) continue;
+    const size_t start = line.rfind(' ', open) + 1;
+    const std::string name = line.substr(start, open - start);
+    listed.insert(name == "p.JniTarget" ? "<init>" : name);
+  }
+  EXPECT_EQ(named, listed);
+
+  // Through a backtrace: an inlined entry before its physical one reads
+  // "<unknown>", line -1; the marker of traces turned off reads "Unknown".
+  using qkrn::excepts::stacktrace::Backtrace;
+  uint64_t code = 0;
+  for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
+    if ((td->methodCodeAddress(i) & 1) == 0) code = td->methodCodeAddress(i);
+  }
+  const uint64_t backtrace = Backtrace::newBacktrace(env(), 2);
+  ASSERT_NE(backtrace, 0u);
+  Backtrace::setFrame(backtrace, 0, reinterpret_cast<uint64_t>(td), 1);
+  Backtrace::setFrame(backtrace, 1, reinterpret_cast<uint64_t>(td), code + 4);
+  auto describe = [&](uint64_t element) {
+    using qkrn::natives::LibraryObjects;
+    auto string = [&](const char* name) {
+      return text(*LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;")));
+    };
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    return string("declaringClass") + "." + string("methodName") + " " + string("fileName") + " " +
+           std::to_string(line);
+  };
+  const uint64_t inlined = Backtrace::getElement(env(), backtrace, 0);
+  ASSERT_NE(inlined, 0u) << takePending(ee());
+  EXPECT_EQ(describe(inlined), "p.JniTarget.<unknown> <null> -1");
+  const uint64_t physical = Backtrace::getElement(env(), backtrace, 1);
+  ASSERT_NE(physical, 0u) << takePending(ee());
+  EXPECT_NE(describe(physical).find(" <null> -1"), std::string::npos);
+  const uint64_t marker = qkrn::excepts::stacktrace::StackTrace::unknownTraceMarker(env());
+  ASSERT_NE(marker, 0u);
+  EXPECT_EQ(Backtrace::depth(env(), marker), 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint64_t unknown = Backtrace::getElement(env(), marker, i);
+    ASSERT_NE(unknown, 0u) << takePending(ee());
+    EXPECT_EQ(describe(unknown), "Unknown.<unknown> <null> -1");
+  }
+}
+
+// A native method called from compiled Java code looks at the stack: the
+// JVM interface's caller class counts the native's own frame as 0 and its
+// compiled caller as 1 (both p.JniCaller) and finds nothing beyond the
+// kernel's call; a stack trace taken there names probe (a native method,
+// line -2) and then call (line -1).
+struct ProbeSeen {
+  uint64_t callers[3];
+  std::vector<std::string> frames;
+};
+ProbeSeen probeSeen;
+
+int32_t probeNative(void* env, uint64_t, int32_t depth) noexcept {
+  auto* table = qkrn::jni::jvm::JVMInterface::table();
+  auto callerClass = reinterpret_cast<uint64_t (*)(void*, int32_t)>(table[6]);
+  for (int32_t i = 0; i < 3; ++i) {
+    probeSeen.callers[i] = qkrn::jni::JNIReference::decode(callerClass(env, i));
+  }
+  auto* ee = static_cast<ExecEnv*>(env);
+  qkrn::jni::FromNative in(ee);
+  using qkrn::excepts::stacktrace::Backtrace;
+  const uint64_t backtrace = qkrn::excepts::stacktrace::StackTrace::capture(ee, false);
+  for (int32_t i = 0; i < Backtrace::depth(ee, backtrace); ++i) {
+    const uint64_t element = Backtrace::getElement(ee, backtrace, i);
+    if (element == 0) break;
+    using qkrn::natives::LibraryObjects;
+    auto text = [&](const char* name) {
+      const uint64_t s = *LibraryObjects::field<uint64_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;"));
+      const std::u16string chars(
+          reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+          static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+      return std::string(chars.begin(), chars.end());
+    };
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    probeSeen.frames.push_back(text("declaringClass") + "." + text("methodName") + " " +
+                               std::to_string(line));
+  }
+  return depth * 10;
+}
+
+TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
+  const uint64_t cls = load("p.JniCaller");
+  auto* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(td), "probe", "(I)I",
+      reinterpret_cast<void*>(&probeNative)));
+  probeSeen = {};
+  // Called from the kernel (not from compiled code): the call opens its own
+  // transition, so the walk ends at the kernel's call.
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(call(td, "call", "(I)I", {{4}, {false}}), 41);
+  env()->rtCallList = saved;
+  EXPECT_EQ(probeSeen.callers[0], cls);
+  EXPECT_EQ(probeSeen.callers[1], cls);
+  EXPECT_EQ(probeSeen.callers[2], 0u);
+  EXPECT_EQ(probeSeen.frames,
+            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call -1"}));
+}
+
+// The kernel's doPrivileged (bound to a test class that declares it as
+// AccessController does) from compiled code: the action's run calls a
+// native that walks the stack. The record doPrivileged pushed lands on the
+// doPrivileged frame (not on run's frames), names the caller's class and no
+// context; the access-control context of that stack (boot-loader classes
+// without domains, a privileged frame without context) is null.
+// Disabled until the run-time compiler compiles a method whose signature
+// names another class ("local type symbols" are not implemented yet).
+struct PrivilegedSeen {
+  std::vector<std::string> classes;
+  std::vector<uint64_t> records;
+  uint64_t callerType = 0;
+  uint64_t context = 1;
+  uint64_t stackContext = 1;
+};
+PrivilegedSeen privilegedSeen;
+
+int32_t inspectNative(void* env, uint64_t) noexcept {
+  auto* ee = static_cast<ExecEnv*>(env);
+  qkrn::jni::FromNative in(ee);
+  qkrn::excepts::CallStackWalker walker;
+  qkrn::excepts::CallStackWalker::init(ee,
+                                       qkrn::excepts::CallStackWalker::SKIP_REFLECTIVE |
+                                           qkrn::excepts::CallStackWalker::SKIP_RUNTIME,
+                                       &walker);
+  qkrn::excepts::CallStackEntry e;
+  while (walker.next(&e)) {
+    privilegedSeen.classes.push_back(
+        reinterpret_cast<const qkrn::typedesc::ElemTypeDesc*>(e.type)->nameText());
+    privilegedSeen.records.push_back(reinterpret_cast<uint64_t>(e.privilegedFrame));
+    if (e.privilegedFrame != nullptr) {
+      privilegedSeen.callerType = e.privilegedFrame->callerType;
+      privilegedSeen.context = e.privilegedFrame->contextReference();
+    }
+  }
+  privilegedSeen.stackContext =
+      qkrn::natives::security::AccessControllerNatives::getStackAccessControlContext(ee);
+  return 0;
+}
+
+TEST_F(JniCalls, DISABLED_DoPrivilegedHandsItsRecordToItsOwnFrame) {
+  const uint64_t controller = load("p.JniController");
+  auto* controllerTd = compile(controller);
+  ASSERT_NE(controllerTd, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(controllerTd), "doPrivileged",
+      "(Ljava/security/PrivilegedAction;)Ljava/lang/Object;",
+      reinterpret_cast<void*>(
+          &Java_java_security_AccessController_doPrivileged__Ljava_security_PrivilegedAction_2)));
+  const uint64_t cls = load("p.JniPrivileged");
+  auto* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+      static_cast<qkrn::typedesc::ClassTypeDesc*>(td), "inspect", "()I",
+      reinterpret_cast<void*>(&inspectNative)));
+  privilegedSeen = {};
+  const auto saved = env()->rtCallList;
+  env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
+  EXPECT_EQ(call(td, "go", "()I", {{}, {}}), 1);
+  env()->rtCallList = saved;
+  EXPECT_EQ(privilegedSeen.classes,
+            (std::vector<std::string>{"p.JniPrivileged", "p.JniPrivileged", "p.JniController",
+                                      "p.JniPrivileged"}));
+  ASSERT_EQ(privilegedSeen.records.size(), 4u);
+  EXPECT_EQ(privilegedSeen.records[0], 0u);
+  EXPECT_EQ(privilegedSeen.records[1], 0u);
+  EXPECT_NE(privilegedSeen.records[2], 0u) << "the doPrivileged frame";
+  EXPECT_EQ(privilegedSeen.records[3], 0u);
+  EXPECT_EQ(privilegedSeen.callerType, reinterpret_cast<uint64_t>(td));
+  EXPECT_EQ(privilegedSeen.context, 0u);
+  EXPECT_EQ(privilegedSeen.stackContext, 0u);
+  EXPECT_EQ(env()->privilegedFrames, 0u) << "popped";
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its
