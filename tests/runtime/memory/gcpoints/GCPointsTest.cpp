@@ -382,14 +382,19 @@ TEST_F(GCPointsTest, EveryRegionEntrySavesRegistersAndStackEndBeforeItIsSafe) {
 TEST_F(GCPointsTest, AThreadEnteringARegionWhileArmedStopsAtTheEntryPoll) {
   Record r;
   std::atomic<bool> ran{false};
+  std::atomic<bool> armed{false};
   std::thread thread([&] {
     ExecEnv::setCurrent(r.ee());
+    // Entering only once the world is being stopped: a thread that ran its
+    // whole region first would never stop, and the test would wait in vain.
+    while (!armed) std::this_thread::yield();
     runGCSafe([&] { ran = true; });
     ExecEnv::setCurrent(nullptr);
   });
   StopTheWorld::stopAll();
-  // Armed before or after the thread got there: it stops at the entry poll
-  // (fast address), already safe and with its registers saved.
+  armed = true;
+  // Armed before the thread got there: it stops at the entry poll (fast
+  // address), already safe and with its registers saved.
   ASSERT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == 1; }));
   EXPECT_FALSE(ran);
   EXPECT_EQ(r.state(), GC_SAFETY_SAFE);
