@@ -47,6 +47,7 @@ CASES = [
     # Language and virtual-machine behaviour.
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
+    {"name": "loading", "main": "Loading"},
     {"name": "switches", "main": "Switches"},
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
