@@ -5,8 +5,6 @@ behave like java, print something else, end with another status, or cannot run H
 
 compare_test.py <javarun_compare> <case table> <corpus classes> <java> <javac>
 """
-import importlib.machinery
-import importlib.util
 import os
 import stat
 import subprocess
@@ -14,15 +12,15 @@ import sys
 import tempfile
 import unittest
 
+# Nothing is written into the source tree (no bytecode caches).
+sys.dont_write_bytecode = True
+import javarun_tool  # noqa: E402
+
 TOOL = TABLE = CLASSES = JAVA = JAVAC = None
 
 
 def load_tool():
-    loader = importlib.machinery.SourceFileLoader("javarun_compare", TOOL)
-    spec = importlib.util.spec_from_loader("javarun_compare", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
+    return javarun_tool.load(TOOL)
 
 
 JAVA17_TRACE = """Exception in thread "main" java.lang.IllegalStateException: cannot continue

@@ -13,25 +13,17 @@ directories.
 Usage: run_corpus.py <rt.jar> <corpus dir> <case table>
 """
 import concurrent.futures
-import importlib.machinery
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
+# Nothing is written into the source tree (no bytecode caches).
+sys.dont_write_bytecode = True
+import javarun_tool  # noqa: E402
+
 RT_JAR = CORPUS = TABLE = None
-TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
-                    "javarun_compare")
-
-
-def load_tool():
-    loader = importlib.machinery.SourceFileLoader("javarun_compare", TOOL)
-    spec = importlib.util.spec_from_loader("javarun_compare", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
 
 
 def compile_corpus(out_dir, options):
@@ -46,7 +38,7 @@ def compile_corpus(out_dir, options):
 
 class Corpus(unittest.TestCase):
     def test_programs_behave_alike_on_both_apis(self):
-        tool = load_tool()
+        tool = javarun_tool.load()
         cases, _ = tool.load_table(TABLE)
         self.assertTrue(cases)
         java = ["java", *tool.JAVA_OPTIONS]

@@ -60,8 +60,9 @@ public class Exits {
           System.out.println("last non-daemon thread ends");
         }
       };
-      worker.start();
+      // Printed first, so that the order does not depend on how long main takes.
       System.out.println("main returns");
+      worker.start();
     } else if (mode.equals("halt")) {
       System.out.println("halting with 4");
       System.out.flush();
