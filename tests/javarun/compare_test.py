@@ -156,11 +156,12 @@ class WholeRuns(unittest.TestCase):
         return (f'e=$(mktemp); "{JAVA}" "$@" 2>"$e"; s=$?; sed "{sed}" "$e" >&2; rm -f "$e"; '
                 'exit $s')
 
-    def compare(self, qrun, *cases):
+    def compare(self, qrun, *cases, cwd=None):
         only = [a for c in cases for a in ("--only", c)]
-        return subprocess.run([sys.executable, TOOL, "qrun", "--table", TABLE, "--classes",
-                               CLASSES, "--qrun", qrun, "--java", JAVA, "--javac", JAVAC,
-                               *only], capture_output=True, text=True, timeout=600)
+        return subprocess.run([sys.executable, "-B", TOOL, "qrun", "--table", TABLE,
+                               "--classes", CLASSES, "--qrun", qrun, "--java", JAVA, "--javac",
+                               JAVAC, *only], capture_output=True, text=True, timeout=600,
+                              cwd=cwd)
 
     def test_a_launcher_that_behaves_like_java_passes(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -205,6 +206,10 @@ class WholeRuns(unittest.TestCase):
             self.assertIn("the start is not built", done.stdout)
             done = self.compare(os.path.join(tmp, "absent"), "arithmetic")
             self.assertEqual(done.returncode, 77)
+            # A launcher path relative to the caller's directory still names the launcher.
+            done = self.compare(os.path.join(".", "qrun"), "arithmetic", cwd=tmp)
+            self.assertEqual(done.returncode, 77, done.stdout + done.stderr)
+            self.assertIn("the start is not built", done.stdout)
 
 
 if __name__ == "__main__":
