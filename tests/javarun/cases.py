@@ -49,6 +49,7 @@ CASES = [
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
     {"name": "switches", "main": "Switches"},
+    {"name": "dispatch", "main": "Dispatch"},
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
