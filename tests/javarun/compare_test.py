@@ -141,6 +141,22 @@ class Table(unittest.TestCase):
                     self.assertIn(name[:-len(".class")], mains)
 
 
+class CorpusClasses(unittest.TestCase):
+    def test_no_invokedynamic(self):
+        """Lambdas, method references and method handles are beyond what qrun runs in this
+        round: the corpus keeps to anonymous classes."""
+        files = [os.path.join(d, f) for d, _, names in os.walk(CLASSES) for f in names
+                 if f.endswith(".class")]
+        self.assertTrue(files)
+        javap = os.path.join(os.path.dirname(JAVAC), "javap")
+        listing = subprocess.run([javap, "-c", "-p", *files], capture_output=True, text=True,
+                                 check=True).stdout
+        self.assertIn("invokevirtual", listing)
+        self.assertFalse("invokedynamic" in listing, [
+            line.strip() for line in listing.splitlines()
+            if "invokedynamic" in line or line.startswith("Compiled from")][:40])
+
+
 class WholeRuns(unittest.TestCase):
     """The qrun mode against stand-in launchers over java."""
 
