@@ -45,6 +45,7 @@ CASES = [
     {"name": "util-classes", "main": "UtilClasses"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
+    {"name": "float-math", "main": "FloatMath"},
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
