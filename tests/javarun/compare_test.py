@@ -109,6 +109,16 @@ class Normalise(unittest.TestCase):
                                            run(1, OURS_TRACE, "y"), self.divergences), [])
 
 
+class FloatText(unittest.TestCase):
+    def test_text_longer_than_the_shortest_form_is_found(self):
+        tool = load_tool()
+        self.assertEqual(tool.overlong_float_texts(
+            "1.23456789123456784E17 0.1 4.9E-324 1.0 -0.0 0.30000000000000004 1.4E-45 "
+            "2.0000000000000004 [1.00000000000000011102230246251565404236316680908203125] "
+            "3.4028235E38 1.2345678E7 0.100000001 12 1.0E23 2.0E-3 2.00000000000000004"),
+            ["1.23456789123456784E17", "2.00000000000000004"])
+
+
 class Table(unittest.TestCase):
     def test_bad_tables_are_refused(self):
         tool = load_tool()
