@@ -1,0 +1,118 @@
+"""The corpus's table of runs for tools/javarun_compare: (program, arguments, standard input,
+launcher options, java's exit status). Every program of corpus/ with a main method appears at
+least once."""
+
+AIOOBE = "java.lang.ArrayIndexOutOfBoundsException"
+
+# Messages that the virtual machine composes itself and that java 17 words differently from
+# Java 8: trace lines of these classes are compared by class name.
+DIVERGENCES = {
+    AIOOBE: "java 17 says \"Index 5 out of bounds for length 3\"; Java 8's text is the bare "
+            "index \"5\"",
+    "java.lang.ClassCastException": "java 17 adds both classes' modules and loaders (\"class "
+                                    "java.lang.String cannot be cast to class java.lang.Integer "
+                                    "(... in module java.base of loader 'bootstrap')\"); Java 8 "
+                                    "names the two classes only",
+    "java.lang.ArrayStoreException": "the element class's text is not fixed by Java 8 "
+                                     "(java 17 prints \"java.lang.Integer\")",
+    "java.lang.OutOfMemoryError": "the reason text (\"Java heap space\" or \"Requested array "
+                                  "size exceeds VM limit\") is the collector's own",
+}
+
+FRAMES_ON_STDOUT = ("prints stack traces with printStackTrace(System.out): line numbers are "
+                    "not kept by our run-time compiler, so standard output is compared like a "
+                    "trace (first lines and the program's own frames)")
+COLLECTOR_DIAGNOSTICS = ("the collector's trace and heap checker may write to standard error; "
+                         "standard output and status must be java's")
+
+HEAP = "-Xmx16m"
+
+CASES = [
+    # The programs of the class-library slice.
+    {"name": "arithmetic", "main": "Arithmetic"},
+    {"name": "buffers", "main": "Buffers"},
+    {"name": "builders", "main": "Builders"},
+    {"name": "chars", "main": "Chars"},
+    {"name": "enums", "main": "Enums"},
+    {"name": "failures", "main": "Failures", "status": 1, "stdout": "traces",
+     "why": FRAMES_ON_STDOUT},
+    {"name": "files-and-streams", "main": "FilesAndStreams"},
+    {"name": "float-text", "main": "FloatText"},
+    {"name": "language", "main": "Language"},
+    {"name": "language-ea", "main": "Language", "options": ["-ea"]},
+    {"name": "stdin-lines", "main": "StdinLines"},
+    {"name": "strings", "main": "Strings"},
+    {"name": "util-classes", "main": "UtilClasses"},
+    {"name": "wrappers", "main": "Wrappers"},
+    # Language and virtual-machine behaviour.
+    {"name": "float-math", "main": "FloatMath"},
+    {"name": "array-edges", "main": "ArrayEdges"},
+    {"name": "init-order", "main": "InitOrder"},
+    {"name": "loading", "main": "Loading"},
+    {"name": "switches", "main": "Switches"},
+    {"name": "dispatch", "main": "Dispatch"},
+    {"name": "boxing", "main": "Boxing"},
+    {"name": "recursion", "main": "Recursion"},
+    {"name": "identity", "main": "Identity"},
+    {"name": "threads", "main": "Threads"},
+    {"name": "exit-from-main", "main": "Exits", "args": ["main"], "status": 3},
+    {"name": "exit-from-daemon", "main": "Exits", "args": ["daemon"], "status": 7},
+    {"name": "exit-after-last-thread", "main": "Exits", "args": ["last"]},
+    {"name": "halt", "main": "Exits", "args": ["halt"], "status": 4},
+    {"name": "uncaught-plain", "main": "Uncaught", "args": ["plain"], "status": 1},
+    {"name": "uncaught-caused", "main": "Uncaught", "args": ["caused"], "status": 1},
+    {"name": "uncaught-init", "main": "Uncaught", "args": ["init"], "status": 1},
+    {"name": "uncaught-npe", "main": "Uncaught", "args": ["npe"], "status": 1},
+    {"name": "uncaught-index", "main": "Uncaught", "args": ["index"], "status": 1},
+    {"name": "uncaught-cast", "main": "Uncaught", "args": ["cast"], "status": 1},
+    {"name": "uncaught-store", "main": "Uncaught", "args": ["store"], "status": 1},
+    {"name": "uncaught-divide", "main": "Uncaught", "args": ["divide"], "status": 1},
+    {"name": "uncaught-error", "main": "Uncaught", "args": ["error"], "status": 1},
+    {"name": "uncaught-null-message", "main": "Uncaught", "args": ["null-message"],
+     "status": 1},
+    {"name": "unicode", "main": "Unicode",
+     "args": ["caf\u00e9", "\U0001f600x", "\u00ff\u00fe", ""]},
+    {"name": "stdin", "main": "StdinEcho",
+     "stdin": "12 apples\n\u00fcber 30\n\n-2 x 10\r\nno newline 5"},
+    {"name": "stdin-empty-line", "main": "StdinEcho", "stdin": "\n"},
+    # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
+    {"name": "asserts-default", "main": "Asserts"},
+    {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},
+    {"name": "asserts-enableassertions", "main": "Asserts", "options": ["-enableassertions"]},
+    {"name": "asserts-ea-da", "main": "Asserts", "options": ["-ea", "-da"]},
+    {"name": "asserts-package", "main": "Asserts", "options": ["-ea:pa..."]},
+    {"name": "asserts-subpackage", "main": "Asserts", "options": ["-ea:pa.sub..."]},
+    {"name": "asserts-unnamed-package", "main": "Asserts", "options": ["-ea:..."]},
+    {"name": "asserts-class", "main": "Asserts", "options": ["-ea:Asserts"]},
+    {"name": "asserts-nested-class", "main": "Asserts", "options": ["-ea:Asserts$Nested"]},
+    {"name": "asserts-ea-except-package", "main": "Asserts", "options": ["-ea", "-da:pa..."]},
+    {"name": "asserts-package-except-class", "main": "Asserts",
+     "options": ["-ea:pa...", "-da:pa.sub.Deep"]},
+    {"name": "asserts-system-only", "main": "Asserts", "options": ["-esa"]},
+    {"name": "asserts-fail", "main": "Asserts", "args": ["fail"], "options": ["-ea"],
+     "status": 1},
+    {"name": "asserts-fail-disabled", "main": "Asserts", "args": ["fail"]},
+    {"name": "properties", "main": "Props",
+     "args": ["one", "", "two words", "k=v", "-ea", "\u00e9"],
+     "options": ["-Dcorpus.a=alpha", "-Dcorpus.empty=", "-Dcorpus.eq=x=y=z", "-Dcorpus.twice=1",
+                 "-Dcorpus.twice=2", "-Dcorpus.blank=a b", "-Dcorpus.number=42",
+                 "-Dcorpus.flag=TRUE"]},
+    {"name": "properties-none", "main": "Props"},
+    {"name": "oom-uncaught", "main": "OomUncaught", "options": [HEAP], "status": 1},
+    # The collector's programs.
+    {"name": "binary-trees", "main": "BinaryTrees", "args": ["14"], "options": [HEAP]},
+    {"name": "list-churn", "main": "ListChurn", "options": [HEAP]},
+    {"name": "parallel-alloc", "main": "ParallelAlloc", "options": [HEAP]},
+    {"name": "weak-round", "main": "WeakRound", "options": [HEAP]},
+    {"name": "oom-continue", "main": "OomContinue", "options": [HEAP]},
+]
+
+for _name, _main, _args in (("binary-trees", "BinaryTrees", ["14"]),
+                            ("list-churn", "ListChurn", []),
+                            ("parallel-alloc", "ParallelAlloc", []),
+                            ("weak-round", "WeakRound", []),
+                            ("oom-continue", "OomContinue", [])):
+    for _option in ("vex.gc.trace", "vex.gc.heap.check"):
+        CASES.append({"name": f"{_name}-{_option.rsplit('.', 1)[-1]}", "main": _main,
+                      "args": _args, "options": [HEAP, f"-D{_option}=true"],
+                      "stderr": "ignore", "why": COLLECTOR_DIAGNOSTICS})
