@@ -37,6 +37,7 @@ void FrameView::reset() noexcept {
   inlineType = nullptr;
   inlineIndex = NO_INDEX;
   exhausted = 1;
+  calledRecord = nullptr;
 }
 
 typedesc::TypeDesc* FrameView::inlineTypeAt(uint32_t index) const noexcept {
@@ -74,7 +75,8 @@ CallStackEntry FrameView::nextEntry() noexcept {
         codeStart != 0 && codeStart == CallStackWalkerSettings::methodInvokeCode;
     exhausted = 1;
     PrivilegedFrame* record =
-        invoker != nullptr && type == invoker ? owner->popPrivilegedFrame() : nullptr;
+        invoker != nullptr && type == invoker ? owner->popPrivilegedFrame() : calledRecord;
+    calledRecord = nullptr;
     return {type, callSite, record, reflective};
   }
   bool reflective = false;
@@ -97,8 +99,21 @@ PrivilegedFrame* CallStackWalker::popPrivilegedFrame() noexcept {
   return record;
 }
 
+bool CallStackWalker::recordBelow(const FrameHeader* header) const noexcept {
+  const auto record = reinterpret_cast<uint64_t>(privilegedCursor);
+  return privilegedCursor != nullptr && header != nullptr && record > recordFloor &&
+         record < reinterpret_cast<uint64_t>(header);
+}
+
+// A frame that names no class (an undescribed invoker) keeps the records
+// pushed inside it: they are passed, handed to no frame.
 void CallStackWalker::skipToJavaFrame() noexcept {
-  while (current != nullptr && !current->hasType()) current = FrameWalk::next(&position, current);
+  while (current != nullptr && !current->hasType()) {
+    while (recordBelow(current->frameHeader)) popPrivilegedFrame();
+    if (current->frameHeader != nullptr)
+      recordFloor = reinterpret_cast<uint64_t>(current->frameHeader);
+    current = FrameWalk::next(&position, current);
+  }
 }
 
 void CallStackWalker::init(jobject::ExecEnvLayout* ee, int32_t options,
@@ -107,6 +122,7 @@ void CallStackWalker::init(jobject::ExecEnvLayout* ee, int32_t options,
   walker->privilegedCursor = reinterpret_cast<PrivilegedFrame*>(ee->privilegedFrames);
   walker->view.reset();
   walker->view.owner = walker;
+  walker->recordFloor = reinterpret_cast<uint64_t>(walker);
   walker->current = FrameWalk::start(ee, &walker->position);
   walker->skipToJavaFrame();
 }
@@ -115,6 +131,14 @@ bool CallStackWalker::nextRaw(CallStackEntry* out) noexcept {
   if (view.exhausted != 0) {
     if (current == nullptr) return false;
     view.load(this, current);
+    // A record below this frame that no invoker frame took was pushed by the
+    // kernel code this frame called (a privileged-action native): it
+    // belongs to this frame.
+    if (view.type != CallStackWalkerSettings::privilegedInvoker &&
+        recordBelow(current->frameHeader)) {
+      view.calledRecord = popPrivilegedFrame();
+    }
+    recordFloor = reinterpret_cast<uint64_t>(current->frameHeader);
     current = FrameWalk::next(&position, current);
     skipToJavaFrame();
   }

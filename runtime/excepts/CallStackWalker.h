@@ -35,6 +35,9 @@ struct FrameView {
   typedesc::TypeDesc* inlineType;
   uint32_t inlineIndex;  // 0xffffffff: none
   uint8_t exhausted;
+  // A record pushed by kernel code that this frame called (a native's own
+  // record, not an invoker's): handed to the frame's physical entry.
+  PrivilegedFrame* calledRecord;
 
   void reset() noexcept;
   void load(CallStackWalker* walker, const StackFrame* position) noexcept;
@@ -55,6 +58,10 @@ struct CallStackWalker {
   FrameView view;
   StackFrame position;
   StackFrame* current;
+  // The stack address above which a record pushed by the code between the
+  // last frame passed and the next one lies (the walk's own stack address
+  // at the start).
+  uint64_t recordFloor;
 
   // Starts a walk of thread `ee` at its last compiled frame. The walk starts
   // in C++ code, which keeps no frame of its own in it, so no entry is
@@ -69,6 +76,10 @@ struct CallStackWalker {
 
  private:
   void skipToJavaFrame() noexcept;
+  // Whether the next record lies on the stack between the last frame passed
+  // and `header`, so that code this frame called (a native running the
+  // action) pushed it.
+  bool recordBelow(const FrameHeader* header) const noexcept;
 };
 
 // TEMPORARY SEAM until the first Java programs run on the class library: the

@@ -44,6 +44,10 @@ StackFrame* FrameWalk::next(StackFrame* out, const StackFrame* position) noexcep
   uint64_t returnAddress;
   FrameHeader* header;
   RTCallList* nextRecord = position->nextRTCall;
+  // Neither a frame nor a record: the chain ended without its bottom record
+  // (a thread that entered a native through the kernel's bridge before any
+  // Java code ran).
+  if (position->rtCall == nullptr && position->frameHeader == nullptr) return nullptr;
   if (position->rtCall == nullptr) {
     returnAddress = position->frameHeader->returnAddress;
     header = reinterpret_cast<FrameHeader*>(position->frameHeader->callerFrameBase);

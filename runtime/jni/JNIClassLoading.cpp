@@ -6,6 +6,10 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassNames.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/stacktrace/CallStackUtils.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/MemberLookup.h"
+#include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -23,10 +27,35 @@ void raiseNoClassDef(thread::ExecEnv* ee, const char* name) noexcept {
   }
 }
 
+// The loader of the class that ClassLoader$NativeLibrary.getFromClass
+// answers (the class loading the library whose JNI_OnLoad runs).
+uint64_t nativeLibraryLoader(thread::ExecEnv* ee,
+                             const typedesc::TypeDesc* nativeLibrary) noexcept {
+  JNIMethodDesc* fromClass =
+      MemberLookup::getMethodID(ee, jobject::JavaObj::fromReference(nativeLibrary->classObject),
+                                "getFromClass", "()Ljava/lang/Class;", true);
+  if (fromClass == nullptr) return 0;
+  uint64_t cls = 0;
+  JNIMetaCall::call0(&cls, ee, fromClass, CallKind::STATIC, 0, ArgsKind::JVALUES, nullptr, nullptr);
+  cls = JNIReference::decode(cls);
+  if (cls == 0) return 0;
+  return typedesc::classobj::ClassObject::getClassLoader(jobject::JavaObj::fromReference(cls));
+}
+
 }  // namespace
 
-uint64_t JNIClassLoading::chooseLoader(thread::ExecEnv*) noexcept {
-  return classload::StandardClassLoaders::systemLoader;
+uint64_t JNIClassLoading::chooseLoader(thread::ExecEnv* ee) noexcept {
+  using excepts::stacktrace::CallStackUtils;
+  const typedesc::TypeDesc* caller = CallStackUtils::getCallerClassTD(ee, 0);
+  if (caller == nullptr) return classload::StandardClassLoaders::systemLoader;
+  if (caller->isClassOrInterface() &&
+      std::strcmp(reinterpret_cast<const typedesc::ElemTypeDesc*>(caller)->nameText(),
+                  "java.lang.ClassLoader$NativeLibrary") == 0) {
+    // Native code in a library's JNI_OnLoad: the loader of the class that
+    // loads the library.
+    return nativeLibraryLoader(ee, caller);
+  }
+  return CallStackUtils::classLoaderOf(caller);
 }
 
 uint64_t JNIClassLoading::findClass(thread::ExecEnv* ee, const char* name) noexcept {

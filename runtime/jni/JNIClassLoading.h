@@ -18,10 +18,11 @@ struct JNIClassLoading {
   // loader's ClassNotFoundException as its cause).
   static uint64_t findClass(thread::ExecEnv* ee, const char* name) noexcept;
 
-  // TEMPORARY SEAM until stack inspection lands: the loader of the class of
-  // the nearest Java frame is not known yet, so every FindClass uses the
-  // system class loader, which is the documented choice for a thread that
-  // has not called Java code (a host's attached thread).
+  // The loader FindClass uses: that of the class of the nearest Java frame
+  // (set from its loader ID first when needed); the system class loader
+  // when no Java frame is on the stack (a host's attached thread); inside a
+  // library's JNI_OnLoad (the frame of ClassLoader$NativeLibrary) the
+  // loader of the class that loads the library.
   static uint64_t chooseLoader(thread::ExecEnv* ee) noexcept;
 };
 

@@ -1,5 +1,7 @@
 #include "runtime/natives/LibraryObjects.h"
 
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoading.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -60,6 +62,17 @@ void* LibraryObjects::findMethod(const ClassTypeDesc* td, const char* name,
     if (i >= 0) return reinterpret_cast<void*>(c->methodCodeAddress(static_cast<uint32_t>(i)));
   }
   return nullptr;
+}
+
+ClassTypeDesc* LibraryObjects::bootClass(void* ee, const char* dottedName) noexcept {
+  const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, dottedName);
+  if (cls == 0) return nullptr;
+  typedesc::TypeDesc* td =
+      typedesc::classobj::ClassObject::ensureCompiled(ee, jobject::JavaObj::fromReference(cls));
+  if (td == nullptr || !td->isClass()) return nullptr;
+  auto* c = reinterpret_cast<ClassTypeDesc*>(td);
+  if (!classload::ClassInitialization::ensureInitialized(ee, c)) return nullptr;
+  return c;
 }
 
 }  // namespace qkrn::natives

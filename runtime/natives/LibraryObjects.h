@@ -33,6 +33,10 @@ struct LibraryObjects {
   // or its superclasses, or null.
   static void* findMethod(const typedesc::ClassTypeDesc* td, const char* name,
                           const char* descriptor) noexcept;
+  // The class of the boot loader with this dotted name, compiled and
+  // initialised; null with the exception pending (an interface is refused
+  // as no class: null with nothing pending).
+  static typedesc::ClassTypeDesc* bootClass(void* ee, const char* dottedName) noexcept;
 };
 
 }  // namespace qkrn::natives

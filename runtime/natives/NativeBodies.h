@@ -13,4 +13,5 @@
 #include "runtime/natives/java/lang/SmallNatives.h"
 #include "runtime/natives/java/lang/SystemNatives.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"
+#include "runtime/natives/java/lang/ThrowableNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"

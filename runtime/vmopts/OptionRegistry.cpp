@@ -14,6 +14,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionSettings.h"
+#include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jobject/strings/StringPool.h"
@@ -303,8 +304,14 @@ bool registerMemoryManager(PropertyTable* t) noexcept {
 }
 
 bool registerStackTraces(PropertyTable* t) noexcept {
-  return t->defineBooleanOption("vex.stack.trace", &excepts::ExceptionSettings::stackTraceOption,
-                                true, false, nullptr);
+  using excepts::stacktrace::StackTraceSettings;
+  bool ok = t->defineBooleanOption("vex.stack.trace", &excepts::ExceptionSettings::stackTraceOption,
+                                   true, false, nullptr);
+  ok &= t->defineBooleanOption("vex.show.runtime.frames.in.stack.traces",
+                               &StackTraceSettings::showRuntimeFrames, false, false, nullptr);
+  ok &= t->defineIntegerOption("vex.max.stack.trace.depth", &StackTraceSettings::maxDepth, 1024,
+                               nullptr);
+  return ok;
 }
 
 bool registerThreads(PropertyTable* t) noexcept {

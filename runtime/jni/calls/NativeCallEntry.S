@@ -1,7 +1,9 @@
 // The call of a native procedure from the native-call bridge: the thread's
-// runtime-call record notes the last Java frame for the stack walker, that
-// is the slot that holds the return address of the call and the frame base
-// of this routine, for as long as the procedure runs.
+// runtime-call record notes, for as long as the procedure runs, the slot that
+// holds the return address of the call and the frame base of this routine.
+// The routine is called from kernel code, which keeps no frame header: its
+// own header names no code segment and no caller frame, so a walk from the
+// procedure passes it and goes on at the thread's earlier transition.
 #include "runtime/jobject/ThreadLayout.h"
 
         .text
@@ -11,8 +13,12 @@
         .type   qkrn_callNativeProcedure, @function
         .p2align 4
 qkrn_callNativeProcedure:
+        // The header {no segment, no caller frame base, return address},
+        // then the caller's rbp below it.
+        pushq   $0
+        pushq   $0
         pushq   %rbp
-        movq    %rsp, %rbp
+        leaq    8(%rsp), %rbp
         pushq   %rbx
         subq    $8, %rsp
         movq    %rdi, %rbx
@@ -28,6 +34,7 @@ qkrn_nativeCallReturnPoint:
         addq    $8, %rsp
         popq    %rbx
         popq    %rbp
+        addq    $16, %rsp
         ret
         .size   qkrn_callNativeProcedure, . - qkrn_callNativeProcedure
 

@@ -9,6 +9,7 @@
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/stacktrace/CallStackUtils.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
@@ -17,6 +18,8 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/natives/java/lang/ArrayCopyNatives.h"
+#include "runtime/natives/java/lang/ThreadNatives.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/signals/SignalDispatcher.h"
@@ -127,19 +130,35 @@ void setOSFile(ExecEnv* env, uint64_t fileDescriptor, int32_t osHandle) noexcept
   });
 }
 
-// Services whose managed implementations are not built yet: each ends the
-// process as an unbuilt JNI slot does, naming itself.
-[[noreturn]] void sleep() noexcept {
-  qkrn_jniPlaceholderExit("JVM_Sleep");
+// Thread.sleep's native body; its exception stays pending.
+void sleep(ExecEnv* env, uint64_t, int64_t millis) noexcept {
+  bracketed(env, [&]() -> uint64_t {
+    natives::lang::ThreadNatives::sleep(env, millis);
+    return 0;
+  });
 }
-[[noreturn]] void latestUserDefinedLoader() noexcept {
-  qkrn_jniPlaceholderExit("JVM_LatestUserDefinedLoader");
+
+// The class loader of the nearest frame whose class has one.
+uint64_t latestUserDefinedLoader(ExecEnv* env) noexcept {
+  return bracketed(
+      env, [&]() { return excepts::stacktrace::CallStackUtils::latestUserDefinedLoader(env); });
 }
-[[noreturn]] void getCallerClass() noexcept {
-  qkrn_jniPlaceholderExit("JVM_GetCallerClass");
+
+// The class `depth` Java frames up, counted as getCallerClassTD counts.
+uint64_t getCallerClass(ExecEnv* env, int32_t depth) noexcept {
+  return bracketed(env, [&]() {
+    return excepts::stacktrace::CallStackUtils::getCallerClassObjectAt(env, depth);
+  });
 }
-[[noreturn]] void arrayCopy() noexcept {
-  qkrn_jniPlaceholderExit("JVM_ArrayCopy");
+
+// System.arraycopy's native body, with its checks and exceptions.
+void arrayCopy(ExecEnv* env, uint64_t, uint64_t src, int32_t srcPos, uint64_t dst, int32_t dstPos,
+               int32_t length) noexcept {
+  bracketed(env, [&]() -> uint64_t {
+    natives::lang::ArrayCopyNatives::arraycopy(env, JNIReference::decode(src), srcPos,
+                                               JNIReference::decode(dst), dstPos, length);
+    return 0;
+  });
 }
 
 // The JVMInterface record: 14 function pointers in this order.
@@ -147,13 +166,13 @@ struct Table {
   int64_t (*currentTimeMillis)(ExecEnv*, uint64_t) noexcept;
   void (*raiseSignal)(int32_t) noexcept;
   uint64_t (*getClassName)(ExecEnv*, uint64_t) noexcept;
-  void (*sleep)() noexcept;
+  void (*sleep)(ExecEnv*, uint64_t, int64_t) noexcept;
   void* (*findLibraryEntry)(void*, const char*) noexcept;
-  void (*latestUserDefinedLoader)() noexcept;
-  void (*getCallerClass)() noexcept;
+  uint64_t (*latestUserDefinedLoader)(ExecEnv*) noexcept;
+  uint64_t (*getCallerClass)(ExecEnv*, int32_t) noexcept;
   uint64_t (*getClassLoader)(ExecEnv*, uint64_t) noexcept;
   uint64_t (*findClassFromBootLoader)(ExecEnv*, const char*) noexcept;
-  void (*arrayCopy)() noexcept;
+  void (*arrayCopy)(ExecEnv*, uint64_t, uint64_t, int32_t, uint64_t, int32_t, int32_t) noexcept;
   void (*setOSFile)(ExecEnv*, uint64_t, int32_t) noexcept;
   int (*getDefaultJavaVMInitArgs)(void*) noexcept;
   int (*createJavaVM)(void**, void**, void*) noexcept;

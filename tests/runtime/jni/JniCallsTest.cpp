@@ -13,9 +13,11 @@
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
@@ -53,7 +55,8 @@ class JniCalls : public JavaRun {
     if (env()->localRefsPool.objects == 0) {
       ASSERT_NE(qkrn::jni::LocalRefsPool::createPlain(&env()->localRefsPool), nullptr);
     }
-    // FindClass asks the system loader (no caller class is looked for yet).
+    // FindClass from these host-side calls (no Java frame on the stack) asks
+    // the system loader.
     savedSystemLoader = qkrn::classload::StandardClassLoaders::systemLoader;
     qkrn::classload::StandardClassLoaders::systemLoader = app;
   }
@@ -423,6 +426,61 @@ TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
   EXPECT_EQ(file->handle(), 2);
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
   qkrn::filesys::vfs::VirtualFile::release(file);
+}
+
+// The JVM interface's services over the class library's natives and the
+// stack inspection, called as the shim calls them from a thread that runs no
+// Java code: Thread.sleep's body (0 yields; a negative time raises, the
+// exception pending), System.arraycopy's body (a copy, then its null check),
+// and the caller queries, which find no Java frame (null, nothing pending).
+TEST_F(JniCalls, TheSleepCopyAndCallerServicesOfTheJvmInterface) {
+  using qkrn::jni::jvm::JVMInterface;
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::builtin::PrimTypeCode;
+  auto* const* table = JVMInterface::table();
+  auto sleep = reinterpret_cast<void (*)(void*, uint64_t, int64_t)>(table[3]);
+  auto latestLoader = reinterpret_cast<uint64_t (*)(void*)>(table[5]);
+  auto callerClass = reinterpret_cast<uint64_t (*)(void*, int32_t)>(table[6]);
+  auto arrayCopy =
+      reinterpret_cast<void (*)(void*, uint64_t, uint64_t, int32_t, uint64_t, int32_t, int32_t)>(
+          table[9]);
+
+  nativeCall([&](void* e) {
+    sleep(e, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  nativeCall([&](void* e) {
+    sleep(e, 0, -1);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: timeout value is negative");
+
+  auto* intType = reinterpret_cast<const TypeDesc*>(PrimTypeCode::typeDescForLetter('I'));
+  const uint64_t ints = qkrn::memory::jalloc::Allocator::newArray(ee(), intType, 6);
+  ASSERT_NE(ints, 0u);
+  auto* elements = reinterpret_cast<int32_t*>(
+      static_cast<qkrn::jobject::JavaArray*>(
+          static_cast<void*>(qkrn::jobject::JavaObj::fromReference(ints)))
+          ->firstElement());
+  for (int32_t i = 0; i < 6; ++i) elements[i] = 10 + i;
+  nativeCall([&](void* e) {
+    arrayCopy(e, 0, ints, 0, ints, 2, 3);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()), "");
+  EXPECT_EQ(std::vector<int32_t>(elements, elements + 6),
+            (std::vector<int32_t>{10, 11, 10, 11, 12, 15}))
+      << "an overlapping copy moves as through a temporary";
+  nativeCall([&](void* e) {
+    arrayCopy(e, 0, 0, 0, ints, 0, 1);
+    return 0;
+  });
+  EXPECT_EQ(takePending(ee()).rfind("java.lang.NullPointerException", 0), 0u);
+
+  EXPECT_EQ(nativeCall([&](void* e) { return callerClass(e, 0); }), 0u);
+  EXPECT_EQ(nativeCall([&](void* e) { return latestLoader(e); }), 0u);
+  EXPECT_EQ(takePending(ee()), "");
 }
 
 // ThrowNew: the class's (String) constructor with the message, or its

@@ -365,6 +365,7 @@ registered = {
     "vex.kill.threads.on.exit": "false", "vex.skip.dead.threads": "false",
     "vex.usage.list": "", "vex.jit.disable.reflstub.usg": "false",
     "vex.vcf.disable.rt.jar": "false", "vex.vcf.disable.javac.useJavaUtilZip": "false",
+    "vex.show.runtime.frames.in.stack.traces": "true", "vex.max.stack.trace.depth": "8",
 }
 result, p = run(given_host, [f"-D{k}={v}" for k, v in registered.items()] + ["-Dvex.not.one=1"],
                 "M", props=["vex.gc.stat", "vex.tlh.allocation.threshold"])

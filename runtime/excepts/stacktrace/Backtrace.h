@@ -1,0 +1,30 @@
+// Reading a backtrace (StackTrace::capture's long[]): two words per frame,
+// innermost first; word 2i the class's type descriptor, word 2i+1 the call
+// site, or 1 for a method inlined into the next entry whose word is not 1.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::excepts::stacktrace {
+
+struct Backtrace {
+  // 0 for null, 4 for the unknown-trace marker, else half the array length;
+  // -1 with ClassCastException pending for any other object.
+  static int32_t depth(thread::ExecEnv* ee, uint64_t backtrace) noexcept;
+  // The StackTraceElement of frame `index`; IndexOutOfBoundsException (no
+  // message) outside 0 .. depth - 1.
+  static uint64_t getElement(thread::ExecEnv* ee, uint64_t backtrace, int32_t index) noexcept;
+  // A long[] for `frames` frames (0 with the allocation's exception pending).
+  static uint64_t newBacktrace(thread::ExecEnv* ee, int32_t frames) noexcept;
+  static void setFrame(uint64_t backtrace, int32_t index, uint64_t type, uint64_t second) noexcept;
+  static uint64_t typeWord(uint64_t backtrace, int32_t index) noexcept;
+  static uint64_t secondWord(uint64_t backtrace, int32_t index) noexcept;
+  // Whether the object is a one-dimensional long[].
+  static bool isLongArray(uint64_t object) noexcept;
+};
+
+}  // namespace qkrn::excepts::stacktrace
