@@ -237,7 +237,9 @@ void emitMethodInfo(fe::JClass* cls) {
   JavaDesc::emitObjectRef(memberArray(
                               methods,
                               [&](fe::IRObject* m) {
-                                int32_t size = opAttrs::stackParamSize(method(m), false);
+                                // The stack-passed arguments in 8-byte
+                                // slots, as the kernel reads them.
+                                int32_t size = opAttrs::stackArgWords(method(m), false);
                                 check(size >= 0 && size <= 255, 2790);
                                 CodeDef::genByte(static_cast<uint8_t>(size));
                               },

@@ -28,6 +28,7 @@
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/TypeInfoProviderImpl.h"
+#include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
@@ -299,6 +300,27 @@ class JavaRun : public LoadingTest {
   uint64_t app = 0;
   // Set by fixtures of the class library's own classes before SetUp.
   bool fromClassLibrary = false;
+};
+
+// Java runs over the class library, prepared as start-up prepares them: the
+// string pool, the compiler interface's class and the arguments record, then
+// java.lang.Object compiled from the class library.
+class ClassLibraryRun : public JavaRun {
+ protected:
+  ClassLibraryRun() { fromClassLibrary = true; }
+
+  void SetUp() override {
+    JavaRun::SetUp();
+    static const bool pool = qkrn::jobject::strings::StringPool::init();  // once per process
+    ASSERT_TRUE(pool);
+    const uint64_t compilerInterface = ClassLoading::loadClass(
+        ee(), 0, "com.corvantis.vex.runtime.compilerinterface.CompilerInterface");
+    ASSERT_NE(compilerInterface, 0u) << takePending(ee());
+    ASSERT_TRUE(JitDriver::fillArguments(ee())) << takePending(ee());
+    const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
+    ASSERT_NE(object, 0u) << takePending(ee());
+    ASSERT_NE(compile(object), nullptr);
+  }
 };
 
 template <size_t N>

@@ -33,23 +33,11 @@ using qkrn::jni::JNIMethodDesc;
 using qkrn::thread::ExecEnv;
 using qkrn::typedesc::Members;
 
-class JniCalls : public JavaRun {
+class JniCalls : public ClassLibraryRun {
  protected:
-  JniCalls() { fromClassLibrary = true; }
-
   void SetUp() override {
-    JavaRun::SetUp();
-    // As start-up does: the string pool, the compiler interface's class and
-    // the arguments record, then java.lang.Object from the class library.
-    static const bool pool = qkrn::jobject::strings::StringPool::init();  // once per process
-    ASSERT_TRUE(pool);
-    const uint64_t compilerInterface = ClassLoading::loadClass(
-        ee(), 0, "com.corvantis.vex.runtime.compilerinterface.CompilerInterface");
-    ASSERT_NE(compilerInterface, 0u) << takePending(ee());
-    ASSERT_TRUE(JitDriver::fillArguments(ee())) << takePending(ee());
-    const uint64_t object = ClassLoading::loadClass(ee(), 0, "java.lang.Object");
-    ASSERT_NE(object, 0u) << takePending(ee());
-    ASSERT_NE(compile(object), nullptr);
+    ClassLibraryRun::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(JniIds::initNumbering());
     env()->jniFunctions = JNI::functionTable();
     if (env()->localRefsPool.objects == 0) {
@@ -62,7 +50,7 @@ class JniCalls : public JavaRun {
   }
   void TearDown() override {
     qkrn::classload::StandardClassLoaders::systemLoader = savedSystemLoader;
-    JavaRun::TearDown();
+    ClassLibraryRun::TearDown();
   }
 
   // Runs native code: the thread SAFE, as between JNI calls.
@@ -97,9 +85,8 @@ std::string runScript(JniCalls* t, bool withThrows) {
 // NewObject forms, an argument array, a null receiver.
 TEST_F(JniCalls, EveryCallFormAnswersAsJavaDoes) {
   const std::string got = runScript(this, false);
-  // The oracle's lines of the calls whose Java code throws are left out:
-  // an exception thrown inside run-time compiled code is not forwarded yet
-  // (see the disabled case below).
+  // The oracle's lines of the calls whose Java code throws are left out
+  // (the case below checks them).
   std::istringstream lines(oracle("p.JniTargetOracle"));
   std::string expected;
   for (std::string line; std::getline(lines, line);) {
@@ -110,20 +97,17 @@ TEST_F(JniCalls, EveryCallFormAnswersAsJavaDoes) {
   EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
 }
 
-// The same calls from the two places native code runs: a thread with no
-// compiled frames (a C host's attached thread) and a native method called
-// through the kernel's native-call bridge; each call then starts a fresh
-// head of the thread's transition chain.
+// The same calls, those that throw included, from the two places native
+// code runs: a thread with no compiled frames (a C host's attached thread)
+// and a native method called through the kernel's native-call bridge; each
+// call then starts a fresh head of the thread's transition chain, and an
+// exception thrown in the called Java code comes back to the C caller
+// pending.
 TEST_F(JniCalls, TheCallsRunFromAHostThreadAndFromANativeMethod) {
-  std::istringstream lines(oracle("p.JniTargetOracle"));
-  std::string expected;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("ctorFail ", 0) == 0 || line.rfind("check-1 ", 0) == 0) continue;
-    expected += line + "\n";
-  }
+  const std::string expected = oracle("p.JniTargetOracle");
   const auto saved = env()->rtCallList;
   env()->rtCallList = {RTCALL_NO_FRAMES, 0, 0};
-  EXPECT_EQ(runScript(this, false), expected) << "a host thread";
+  EXPECT_EQ(runScript(this, true), expected) << "a host thread";
 
   // A fresh loader: the classes anew, their statics fresh.
   qkrn::classload::StandardClassLoaders::systemLoader = newLoader();
@@ -138,7 +122,7 @@ TEST_F(JniCalls, TheCallsRunFromAHostThreadAndFromANativeMethod) {
                                        auto* c = static_cast<Call*>(argument);
                                        std::vector<char> out(16384);
                                        jnitest_runCalls(c->test->env(), out.data(),
-                                                        static_cast<int>(out.size()), 0);
+                                                        static_cast<int>(out.size()), 1);
                                        *c->out = out.data();
                                      },
                                      &call, 0};
@@ -185,11 +169,10 @@ TEST_F(JniCalls, ExceptionDescribeLeavesNoExceptionPending) {
       << "and compiled it to read its err stream";
 }
 
-// Ready for exceptions thrown by run-time compiled code: forwarding one out
-// of the compiled method reads the method's code as its code segment
-// record (CodeSegments::findExceptionSite) and crashes. Then a constructor
-// and a method that throw leave their exception pending and answer null/0.
-TEST_F(JniCalls, DISABLED_MethodsThatThrowLeaveTheirExceptionPending) {
+// A constructor and a method whose compiled code throws leave their
+// exception pending and answer null/0: the exception is forwarded out of
+// the compiled frames through their code-segment records.
+TEST_F(JniCalls, MethodsThatThrowLeaveTheirExceptionPending) {
   EXPECT_EQ(runScript(this, true), oracle("p.JniTargetOracle"));
 }
 
