@@ -8,8 +8,9 @@
    return type (OK). Every callee-saved register of the caller is given
    back, r15 included.
    It has its own frame header naming a segment of type 0, outside the
-   index: a target that forwards an exception out of itself returns here
-   with the exception pending, and walks pass over this frame. */
+   index, and no caller frame: a target that forwards an exception out of
+   itself returns here with the exception pending, and walks pass over this
+   frame to the thread's earlier transition. */
 
 #include "runtime/jobject/ThreadLayout.h"
 
@@ -32,10 +33,15 @@ MetaCall_call0_segment:
         .type   MetaCall_call0, @function
         .p2align 4
 MetaCall_call0:
+        // The header {segment, no caller frame base, return address}, then
+        // the caller's rbp below it: the caller is kernel code, whose rbp
+        // need not be a frame base, so a walk goes on at the thread's
+        // earlier transition instead of following it.
+        pushq   $0
+        leaq    MetaCall_call0_segment(%rip), %rax
+        pushq   %rax
         pushq   %rbp
-        leaq    MetaCall_call0_segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
+        leaq    8(%rsp), %rbp
         pushq   %rbx
         pushq   %r12
         pushq   %r13
@@ -83,14 +89,14 @@ MetaCall_call0:
 2:      movq    %rax, MC_RETURN_VALUE(%rbx)
 3:      movl    $4, %eax
 .Ldone:
-        leaq    -40(%rbp), %rsp
+        leaq    -48(%rbp), %rsp
         popq    %r15
         popq    %r14
         popq    %r13
         popq    %r12
         popq    %rbx
-        addq    $8, %rsp                // the code-segment word
         popq    %rbp
+        addq    $16, %rsp               // the code-segment and frame-base words
         ret
 MetaCall_call0_end:
         .size   MetaCall_call0, . - MetaCall_call0
