@@ -97,6 +97,39 @@ if javac is not None:
         expect(r.returncode == 0 and r.stdout == "Hello, world!\n" and r.stderr == "",
                f"Hello: {r.returncode} {r.stdout!r} {r.stderr!r}")
 
+# A main that prints its arguments, and one whose exception escapes main:
+# stdout and the exit status equal java's; stderr's first line (the
+# uncaught exception) too.
+MAIN = """public class Main {
+  public static void main(String[] args) {
+    for (String a : args) System.out.println(a);
+    System.out.println(args.length);
+    if (args.length > 0 && args[0].equals("throw")) {
+      throw new IllegalStateException("boom " + args.length);
+    }
+  }
+}
+"""
+java = shutil.which("java")
+if javac is not None and java is not None:
+    with tempfile.TemporaryDirectory() as classes:
+        with open(os.path.join(classes, "Main.java"), "w") as source:
+            source.write(MAIN)
+        subprocess.run([javac, "-nowarn", "-source", "8", "-target", "8", "-bootclasspath",
+                        os.path.join(runtime, "lib", "rt.jar"), "-d", classes,
+                        os.path.join(classes, "Main.java")], check=True, capture_output=True)
+        for args in (["a", "b c", ""], [], ["throw", "x"]):
+            ours = run(["-cp", classes, "Main", *args])
+            theirs = subprocess.run([java, "-XX:-ShowCodeDetailsInExceptionMessages", "-cp",
+                                     classes, "Main", *args], capture_output=True, text=True)
+            expect(ours.returncode == theirs.returncode and ours.stdout == theirs.stdout and
+                   ours.stderr.split("\n")[0] == theirs.stderr.split("\n")[0],
+                   f"Main {args}: {ours.returncode} {ours.stdout!r} {ours.stderr!r} against "
+                   f"{theirs.returncode} {theirs.stdout!r} {theirs.stderr!r}")
+        expect(theirs.returncode == 1 and theirs.stderr.startswith(
+            'Exception in thread "main" java.lang.IllegalStateException: boom 2\n'),
+            f"java's uncaught exception: {theirs.stderr!r}")
+
 # The banner: -showversion prints it during core initialisation.
 r = run(["-showversion", "Hello"])
 expect(r.stderr.startswith(
