@@ -298,8 +298,9 @@ class Printer {
       ++entries;
     }
     std::fprintf(to_, "  code segments %d\n", entries);
-    // Every method with a body is in the map once.
-    int bodies = 0;
+    // Every method with a body is in the map once; the static initializer
+    // is no reflected method (the descriptor's own word names its code).
+    int bodies = t->initAndErrorData.clinit != 0 ? 1 : 0;
     for (uint32_t i = 0; i < td::Members::methodNum(t); ++i) {
       if ((td::Members::methodModifiers(t, i) & 0x500) == 0) ++bodies;
     }
