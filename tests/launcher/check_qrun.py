@@ -4,7 +4,6 @@ options and VEXVMPROP reaching the kernel, the version banner, the runtime
 found next to the launcher without the PATH marker, and the start past the
 Java-level start: Hello prints "Hello, world!" and a missing main class is
 reported with status 1."""
-import ctypes
 import os
 import re
 import shutil
@@ -31,24 +30,10 @@ def expect(ok, what):
         print("FAIL", what)
 
 
-# TEMPORARY: the runs go without address-space randomisation. With it, some
-# starts still fail inside the class library's static initialisers (a
-# String's count overwritten by a finalizable-list link: the object carries
-# the finalizable bit without the trailer); without it the start is
-# repeatable. Remove once that fault is mended.
-ADDR_NO_RANDOMIZE = 0x0040000
-
-
-def fixed_layout():
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.personality(ADDR_NO_RANDOMIZE)
-
-
 def run(args, env=None, cwd=None):
     base = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
     base.update(env or {})
-    return subprocess.run([qrun, *args], env=base, capture_output=True, text=True, cwd=cwd,
-                          preexec_fn=fixed_layout)
+    return subprocess.run([qrun, *args], env=base, capture_output=True, text=True, cwd=cwd)
 
 
 for args in ([], ["-help"], ["-?"], ["-cp"], ["-Xmx1g"]):
