@@ -185,7 +185,10 @@ ModelMethod::ModelMethod(CPImplContext& views, fe::JMethod* method, rts::Baselin
   for (int32_t i = 0; i < ref_->parameterCount(); ++i) {
     parameters_.push_back(kindOf(ref_->parameterType(i)));
   }
-  result_ = kindOf(ref_->resultType());
+  // The object model gives a constructor its class as result type (the
+  // code returns the receiver), but a Java constructor call produces no
+  // operand-stack value: the new object is already there.
+  result_ = ref_->name() == "<init>" ? TypeKind::VOID : kindOf(ref_->resultType());
   fe::JClass* owner = method->ownerClass();
   owner_ = owner != nullptr ? owner->className().str() : "?";
 }

@@ -142,18 +142,19 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   int32_t builtInFieldOffset(int32_t field) const override {
     return BaselineSupport::builtInFieldOffset(field);
   }
-  // The array class of a primitive element type: the array symbol over the
-  // element type's built-in class (a `newarray`'s class). Built-in types
-  // live in the kernel's image, beyond the reach of a 32-bit displacement
-  // from run-time code: the address is loaded whole.
+  // What `newarray` names to VR_NEW_PRIMARRAY: the element type's built-in
+  // descriptor (the allocator forms the array's header from the element
+  // descriptor and one dimension). Built-in types live in the kernel's
+  // image, beyond the reach of a 32-bit displacement from run-time code:
+  // the address is loaded whole.
   const CallTarget& primitiveArrayClass(TypeKind kind) const override {
     auto& slot = arrays_[kind];
     if (!slot) {
       fe::JClass* element = fe::pcO::classForForm(primitiveType(kind));
       u::Assert::check(element != nullptr, "src/baseline/JavaBaselineTier", 120);
-      slot = std::make_unique<ObjectTarget>(
-          be::opAttrs::arrayTypeSymbol(element, element->moduleObject(), 1),
-          "arrayType:" + std::string(be386::nameOf(kind)), CallTargetKind::FAR);
+      slot = std::make_unique<ObjectTarget>(element->moduleObject(),
+                                            "typeDescriptor:" + std::string(be386::nameOf(kind)),
+                                            CallTargetKind::FAR);
     }
     return *slot;
   }

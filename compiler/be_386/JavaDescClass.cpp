@@ -691,7 +691,10 @@ void JavaDesc::emitClassDescriptor(fe::JClass* cls) {
     std::vector<fe::JSyntheticMethod*> synthetic = JavaDescLayout::syntheticMethods(cls);
     JavaDescLayout::emitNativeDescriptors(synthetic);
     emitInt32(static_cast<int32_t>(JavaDescLayout::objTypeInfo(cls)));
-    emitInt32(cls->isOrdinary() ? JavaDescLayout::instanceSize(cls) : 0);
+    // The size word counts the body from the lock word to the end of the
+    // fields (Object 4, String 24): the allocator adds the header and the
+    // trailer, and a later compilation takes it as the superclass's size.
+    emitInt32(cls->isOrdinary() ? cls->instanceSize() : 0);
     emitInt32(hasError(cls) ? 1 : cls->indexM());
     JavaDescLayout::emitBaseDisplay(cls);
     JavaDescLayout::emitReferenceFieldLists(cls);

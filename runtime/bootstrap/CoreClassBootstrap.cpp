@@ -11,6 +11,7 @@
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -23,9 +24,11 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "runtime/zip/ZipLibrary.h"
 
 namespace qkrn::bootstrap {
@@ -107,6 +110,7 @@ void giveClassObjectsTheirClass() noexcept {
 bool runAll(thread::ExecEnv* ee) noexcept {
   return CoreClassBootstrap::startClassRoad(ee) && CoreClassBootstrap::compileCoreClasses(ee) &&
          CoreClassBootstrap::completeCoreSteps(ee) &&
+         CoreClassBootstrap::bindExceptionClasses(ee) &&
          CoreClassBootstrap::createMainThreadObjects(ee);
 }
 
@@ -297,9 +301,45 @@ bool CoreClassBootstrap::completeCoreSteps(thread::ExecEnv* ee) noexcept {
   return true;
 }
 
+bool CoreClassBootstrap::bindExceptionClasses(thread::ExecEnv* ee) noexcept {
+  Init::traceStep(0, "exception classes");
+  using Constructor = excepts::ExceptionClasses::Constructor;
+  auto constructor = [](ClassOrInterfTypeDesc* td, const char* descriptor) noexcept {
+    // Constructors are not inherited: only the class's own count.
+    const int32_t i = typedesc::Members::findDeclaredMethod(td, "<init>", descriptor);
+    return i < 0 ? nullptr
+                 : reinterpret_cast<Constructor>(td->methodCodeAddress(static_cast<uint32_t>(i)));
+  };
+  for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
+    const char* name =
+        code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
+    if (classload::ClassLoading::loadClass(ee, 0, name) == 0) {
+      excepts::StandardExceptions::clearPending(ee);
+      continue;
+    }
+    ClassOrInterfTypeDesc* td = compileBootClass(ee, name);
+    if (td == nullptr) return false;
+    if (!td->asTypeDesc()->isClass()) continue;
+    excepts::ExceptionClasses::bindLibraryClass(code, static_cast<typedesc::ClassTypeDesc*>(td),
+                                                constructor(td, "()V"),
+                                                constructor(td, "(Ljava/lang/String;)V"));
+  }
+  JavaCalls::installNamedExceptions();
+  return true;
+}
+
 bool CoreClassBootstrap::createMainThreadObjects(thread::ExecEnv* ee) noexcept {
   Init::traceStep(0, "thread classes");
-  return JavaCalls::bindThreadLayer(ee);
+  if (!JavaCalls::bindThreadLayer(ee)) return false;
+  // The "java" library holds the natives' adapters: the main thread's
+  // Thread and ThreadGroup constructors already call natives.
+  Init::traceStep(0, "java library");
+  using classload::nativelibs::NativeLibrarySettings;
+  if (NativeLibrarySettings::directory == nullptr) {
+    NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
+  }
+  classload::nativelibs::NativeLibrariesLoading::loadJavaDLL(ee);
+  return true;
 }
 
 }  // namespace qkrn::bootstrap

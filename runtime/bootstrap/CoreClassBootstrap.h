@@ -53,6 +53,11 @@ struct CoreClassBootstrap {
   static bool compileCoreClasses(thread::ExecEnv* ee) noexcept;
   static bool completeCoreSteps(thread::ExecEnv* ee) noexcept;
   static bool createMainThreadObjects(thread::ExecEnv* ee) noexcept;
+  // The library's classes of the standard exceptions (and Throwable) take
+  // the place of the kernel's descriptors, so that kernel raises are caught
+  // by Java code; a class our library lacks keeps the kernel's. False with
+  // the reason printed when one cannot be compiled.
+  static bool bindExceptionClasses(thread::ExecEnv* ee) noexcept;
 
   // Loads a class through the boot loader and compiles it; its descriptor,
   // or null with the reason printed ("Core class %s cannot be compiled:

@@ -1,5 +1,7 @@
 #include "runtime/bootstrap/JavaCalls.h"
 
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -7,6 +9,8 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
+#include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -80,6 +84,76 @@ natives::JavaMethod method(ClassOrInterfTypeDesc* td, const char* name, const ch
   return reinterpret_cast<natives::JavaMethod>(JavaCalls::findMethod(td, name, descriptor));
 }
 
+// The class loaders' half of the class road: Java loaders asked through
+// their own methods and fields.
+uint64_t loaderLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  auto* self = static_cast<thread::ExecEnv*>(ee);
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(loader)->typeDesc);
+  const uint64_t code =
+      JavaCalls::findMethod(td, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+  if (code == 0) {
+    excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::NoSuchMethodError,
+                                           "loadClass");
+    return 0;
+  }
+  const uint64_t text = jobject::JavaString::newStringUTF(self, name);
+  if (text == 0) return 0;
+  const uint64_t args[] = {loader, text};
+  const uint64_t cls = JavaCalls::call(self, code, args, 2);
+  return self->exceptionObj == 0 ? cls : 0;
+}
+
+uint64_t loaderParent(uint64_t loader) noexcept {
+  const int32_t offset =
+      natives::LibraryObjects::instanceFieldOffsetOf(loader, "parent", "Ljava/lang/ClassLoader;");
+  return offset < 0 ? 0 : *natives::LibraryObjects::field<uint64_t>(loader, offset);
+}
+
+const char* loaderClassName(uint64_t loader) noexcept {
+  const auto* td = reinterpret_cast<const typedesc::ElemTypeDesc*>(
+      jobject::JavaObj::headerOfReference(loader)->typeDesc);
+  return td != nullptr ? td->nameText() : "?";
+}
+
+// An exception of a class without an ExceptionCode, raised by name: the
+// boot loader's class, compiled and initialised, made with its message
+// constructor (or its no-argument one).
+uint64_t newNamedException(void* e, const char* className, const char* message) noexcept {
+  auto* ee = static_cast<thread::ExecEnv*>(e);
+  ClassOrInterfTypeDesc* td = JavaCalls::bootClass(ee, className);
+  if (td == nullptr || !td->asTypeDesc()->isClass() ||
+      !classload::ClassInitialization::ensureInitialized(ee, td)) {
+    return 0;
+  }
+  auto constructor = [td](const char* descriptor) noexcept {
+    const int32_t i = Members::findDeclaredMethod(td, "<init>", descriptor);
+    return i < 0 ? nullptr
+                 : reinterpret_cast<thread::JavaCall::Method>(
+                       td->methodCodeAddress(static_cast<uint32_t>(i)));
+  };
+  thread::JavaCall::Method withString = constructor("(Ljava/lang/String;)V");
+  thread::JavaCall::Method noArgs = constructor("()V");
+  if (withString == nullptr && noArgs == nullptr) return 0;
+  const uint64_t object =
+      memory::jalloc::Allocator::newInstance(ee, static_cast<ClassTypeDesc*>(td));
+  if (object == 0) return 0;
+  uint64_t text = 0;
+  if (message != nullptr && withString != nullptr) {
+    text = jobject::JavaString::newStringUTF(ee, message);
+    if (text == 0) return 0;
+  }
+  if (withString != nullptr) {
+    thread::JavaCall::invoke(ee, withString, object, text);
+  } else {
+    thread::JavaCall::invoke(ee, noArgs, object);
+  }
+  return ee->exceptionObj == 0 ? object : 0;
+}
+
+constinit classload::ClassLoaderUpcalls loaderUpcalls = {
+    &loaderLoadClass, nullptr, &loaderClassName, &loaderParent, nullptr, nullptr};
+
 }  // namespace
 
 uint64_t JavaCalls::findMethod(ClassOrInterfTypeDesc* td, const char* name, const char* descriptor,
@@ -104,8 +178,20 @@ uint64_t JavaCalls::call(thread::ExecEnv* ee, uint64_t code, const uint64_t* arg
   c.args = args;
   c.count = count;
   thread::JavaCall::ManagedScope scope(ee, nullptr);
-  if (util::MetaCall::invoke(ee, &c.call) != util::MetaCall::OK) return 0;
-  return c.call.returnValue;
+  switch (util::MetaCall::invoke(ee, &c.call)) {
+    case util::MetaCall::OK:
+      return c.call.returnValue;
+    // The generic call keeps what the method threw in its record: the
+    // caller finds it pending.
+    case util::MetaCall::EXCEPTION:
+      ee->exceptionObj = c.call.invocationException;
+      return 0;
+    case util::MetaCall::PREPARATION_FAILED:
+      if (ee->exceptionObj == 0) ee->exceptionObj = c.call.preparationException;
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 ClassOrInterfTypeDesc* JavaCalls::bootClass(thread::ExecEnv* ee, const char* name) noexcept {
@@ -186,7 +272,25 @@ bool JavaCalls::bindThreadLayer(thread::ExecEnv* ee) noexcept {
   b.throwArrayIndex = &throwArrayIndex;
   b.isExactlyOutOfMemoryError = &isExactlyOutOfMemoryError;
   natives::JavaThreadObjects::binding = b;
+  // The natives' accessors of Thread objects read the same fields and the
+  // inherited access-control context, name threads and raise the kernel's
+  // exceptions.
+  const char* missing = nullptr;
+  if (!natives::lang::ThreadObjects::bindThreadClass(threadClass, &missing)) {
+    errorhandling::report::ErrorOutput::printf(
+        "java.lang.Thread lacks the field %s that the kernel reads", missing);
+    return false;
+  }
+  natives::lang::ThreadObjects::bindExceptions();
   return true;
+}
+
+void JavaCalls::installLoaderUpcalls() noexcept {
+  classload::ClassLoaderUpcalls::current = &loaderUpcalls;
+}
+
+void JavaCalls::installNamedExceptions() noexcept {
+  excepts::StandardExceptions::namedExceptionFactory = &newNamedException;
 }
 
 }  // namespace qkrn::bootstrap

@@ -36,6 +36,14 @@ struct JavaCalls {
   // and Shutdown: the field offsets by name, the methods, the allocations
   // and the exceptions. False with the reason printed.
   static bool bindThreadLayer(thread::ExecEnv* ee) noexcept;
+
+  // Lets the class road ask Java class loaders: loadClass(String) on the
+  // loader's own class, its `parent` field and its class's name (the
+  // libraries a loader loaded and parallel locks are not asked yet).
+  static void installLoaderUpcalls() noexcept;
+  // Lets kernel raises of classes without an ExceptionCode make instances
+  // of our class library's classes.
+  static void installNamedExceptions() noexcept;
 };
 
 }  // namespace qkrn::bootstrap

@@ -11,7 +11,6 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
-#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -80,6 +79,7 @@ bool javaStep0(ExecEnv* ee) noexcept {
 }
 
 bool javaStep1(ExecEnv* ee) noexcept {
+  JavaCalls::installLoaderUpcalls();
   // The standard class loaders: the system loader is remembered for the
   // main class.
   ClassOrInterfTypeDesc* loader = JavaCalls::bootClass(ee, "java.lang.ClassLoader");
@@ -125,12 +125,8 @@ uint64_t Init::javaStartTime() noexcept {
 bool Init::initJava(ExecEnv* ee) noexcept {
   bootstrap::javaStartTime.store(os::OSTime::nanoTime(), std::memory_order_release);
   if (!memory::gc::GCSettings::current.disable) memory::gc::GC::allowCollections(true);
-  classload::nativelibs::NativeLibrariesLoading::loadJavaDLL(ee);
-  if (ee->exceptionObj != 0) {
-    return reportInit(ee,
-                      "Exception occurred during initialization: cannot load \"java\" native "
-                      "library");
-  }
+  // The "java" library was loaded with the thread classes: the main
+  // thread's Thread constructor already calls natives.
   // The zip library was bound with the class road (the core-class
   // bootstrap), which found the boot class path's archives through it.
   if (!javaStep0(ee)) return reportInit(ee, "Exception occurred during initialization");

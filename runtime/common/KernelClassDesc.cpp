@@ -6,7 +6,8 @@
 
 namespace qkrn::common {
 
-void KernelClassDesc::build(const char* dottedName, uint32_t size, uint32_t level) noexcept {
+void KernelClassDesc::build(const char* dottedName, uint32_t size, uint32_t level,
+                            std::initializer_list<uint32_t> references) noexcept {
   typedesc::ClassTypeDesc* c = td();
   std::strncpy(name, dottedName, sizeof name - 1);
   c->tag = typedesc::TAG_CLASS;
@@ -22,6 +23,14 @@ void KernelClassDesc::build(const char* dottedName, uint32_t size, uint32_t leve
   c->initialized = 1;
   c->setModifier(typedesc::mods::PREPARED | typedesc::mods::RUNTIME);
   c->setAncestorAt(level, c);
+  // The map counts from the 16-byte header; the fields from the lock word.
+  uint32_t n = 0;
+  for (uint32_t offset : references) {
+    if (n == kMaxReferenceFields) break;
+    referenceFields[n++] = static_cast<int32_t>(offset + 16);
+  }
+  referenceFields[n] = 1;
+  c->refFieldOffs = n == 0 ? 0 : reinterpret_cast<uint64_t>(referenceFields);
 }
 
 }  // namespace qkrn::common

@@ -55,9 +55,12 @@ constinit bootstrap::OnceFlag descriptorsBuilt;
 
 void ensureDescriptors() noexcept {
   descriptorsBuilt.run([] {
-    qstringTD.build("common.QString", QString::SIZE, 1);
-    internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2);
-    tableTD.build("common.QString$InternTable", kTableObjectSize, 1);
+    // The byte array, and for interned strings their table and bucket
+    // chain, live as long as the string does.
+    qstringTD.build("common.QString", QString::SIZE, 1, {kValue});
+    internedTD.build("common.QString$XInternedString", QString::INTERNED_SIZE, 2,
+                     {kValue, kTable, kNext});
+    tableTD.build("common.QString$InternTable", kTableObjectSize, 1, {kTTable, kTEmpty});
     internedTD.td()->setAncestorAt(1, qstringTD.td());
     return true;
   });

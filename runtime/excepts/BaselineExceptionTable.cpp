@@ -52,7 +52,9 @@ typedesc::TypeDesc* BaselineExceptionTable::catchType(int32_t index) const noexc
 
 bool BaselineExceptionTable::matches(const typedesc::TypeDesc* exceptionClass,
                                      const typedesc::TypeDesc* catchClass) noexcept {
-  if (catchClass->tag != typedesc::TAG_CLASS || exceptionClass->tag != typedesc::TAG_CLASS) {
+  // An exception without a class (the by-name placeholder) matches nothing.
+  if (exceptionClass == nullptr || catchClass == nullptr ||
+      catchClass->tag != typedesc::TAG_CLASS || exceptionClass->tag != typedesc::TAG_CLASS) {
     return false;
   }
   const auto* e = reinterpret_cast<const typedesc::ClassTypeDesc*>(exceptionClass);

@@ -90,7 +90,8 @@ uint32_t levelOf(int index) noexcept {
 
 bool buildAll() noexcept {
   for (int i = 0; i < kClassCount; ++i) {
-    descriptors[i].build(kSpecs[i].name, ExceptionClasses::INSTANCE_SIZE, levelOf(i));
+    descriptors[i].build(kSpecs[i].name, ExceptionClasses::INSTANCE_SIZE, levelOf(i),
+                         {ExceptionClasses::MESSAGE_OFFSET, ExceptionClasses::CAUSE_OFFSET});
   }
   for (int i = 0; i < kClassCount; ++i) {
     typedesc::ClassTypeDesc* td = descriptors[i].td();
@@ -140,6 +141,16 @@ bool ExceptionClasses::isThrowable(uint64_t reference) noexcept {
   // Throwable or a compiled one.
   const typedesc::ClassTypeDesc* top = c->ancestorAt(1, nullptr);
   return top != nullptr && std::strcmp(top->nameText(), "java.lang.Throwable") == 0;
+}
+
+void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td,
+                                        Constructor noArgs, Constructor withString) noexcept {
+  const int index = code == -1 ? kThrowable : code;
+  if (index < 0 || index >= kClassCount || td == nullptr) return;
+  ensureBuilt();
+  classes[index].td = td;
+  classes[index].noArgs = noArgs;
+  classes[index].withString = withString;
 }
 
 uint64_t ExceptionClasses::message(uint64_t exception) noexcept {

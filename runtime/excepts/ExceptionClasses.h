@@ -4,8 +4,10 @@
 // hand-built kernel descriptors with Java's superclass chains, and their
 // constructors <init>()V and <init>(Ljava/lang/String;)V written in assembly
 // (ExceptionClasses.S) with the compiled convention: `this` in rcx, the
-// message in rdx. An instance keeps its message String at MESSAGE_OFFSET from
-// the object (Throwable.detailMessage); the collector does not trace it yet.
+// message in rdx. Start-up replaces each by our class library's compiled
+// class once it is compiled (`bindLibraryClass`). An instance keeps its
+// message String at MESSAGE_OFFSET from the object (Throwable.detailMessage)
+// and its cause at CAUSE_OFFSET; the collector follows both.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,12 @@ struct ExceptionClasses {
   static bool isThrowable(uint64_t reference) noexcept;
   // The message String of an exception made here (0: none).
   static uint64_t message(uint64_t exception) noexcept;
+  // Start-up hands over the class library's compiled class of a code (or of
+  // Throwable, code -1) with its constructors (null when it has none): the
+  // kernel's raises make instances of it from then on, so that Java code
+  // catches them by their library class. Called before any Java code runs.
+  static void bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td, Constructor noArgs,
+                               Constructor withString) noexcept;
 };
 
 }  // namespace qkrn::excepts

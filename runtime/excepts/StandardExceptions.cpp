@@ -174,9 +174,20 @@ void StandardExceptions::raiseNamed(void* ee, const char* className, const char*
   const int32_t code = ExceptionClasses::codeOf(className);
   if (code >= 0) {
     throwCode(ee, static_cast<ExceptionCode>(code), message);
-  } else {
-    raisePlaceholder(ee, className, message);
+    return;
   }
+  if (namedExceptionFactory != nullptr && holdsObjects(ee)) {
+    const uint64_t earlier = slot(ee);
+    slot(ee) = 0;
+    const uint64_t exception = namedExceptionFactory(ee, className, message);
+    slot(ee) = earlier;
+    if (exception != 0) {
+      lastClassName = className;
+      raise(ee, exception, message);
+      return;
+    }
+  }
+  raisePlaceholder(ee, className, message);
 }
 
 void StandardExceptions::raise(void* ee, uint64_t exceptionRef, const char* message) noexcept {

@@ -8,11 +8,12 @@
 // exception then takes the place of the one being created, and the answer
 // is 0.
 //
-// The by-name raise (`raiseNamed`) is a TEMPORARY SEAM for the few classes
-// the runtime raises that have no code (java.io.FileNotFoundException) until
-// the class library brings their descriptors: it makes a shared permanent
-// placeholder pending and keeps the class name and message of the last
-// raise for tests. A name that has a code is raised through `throwCode`.
+// The by-name raise (`raiseNamed`) serves the classes the runtime raises
+// that have no code (java.io.FileNotFoundException): once start-up has
+// installed `namedExceptionFactory`, an instance of the class library's
+// class; before that (or when the class cannot be had) a shared permanent
+// placeholder, with the class name and message of the last raise kept. A
+// name that has a code is raised through `throwCode`.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +59,14 @@ struct StandardExceptions {
   // exceptions exist, the by-name raise.
   static void throwNegativeArraySizeException(void* ee) noexcept;
   // Makes an exception of a class pending, with a message, by name: a real
-  // object through `throwCode` when the class has a code, else the
-  // placeholder (seam, see above).
+  // object through `throwCode` when the class has a code, else one made by
+  // the factory, else the placeholder (see above).
   static void raiseNamed(void* ee, const char* className, const char* message) noexcept;
+  // Makes an instance of the named (dotted) class with the message; 0 when
+  // it cannot (whatever it raised is discarded by the caller).
+  using NamedExceptionFactory = uint64_t (*)(void* ee, const char* className,
+                                             const char* message) noexcept;
+  static constinit inline NamedExceptionFactory namedExceptionFactory = nullptr;
   // Makes an exception object pending (the message is kept for tests).
   static void raise(void* ee, uint64_t exceptionRef, const char* message) noexcept;
   static uint64_t pending(void* ee) noexcept;

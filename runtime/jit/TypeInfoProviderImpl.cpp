@@ -458,13 +458,21 @@ int32_t TypeInfoProviderImpl::getID(ClassRef cls) {
 // A class of the boot loader that is being compiled names a class its
 // parsing did not bind (only supertypes are bound): the boot loader loads
 // it, without initialising it, so that the compiler sees its members. The
-// boot loader runs no Java code, so this is safe inside a compilation;
-// other loaders' classes answer none. A class that cannot be loaded answers
-// none too (its use fails when it runs).
+// boot loader runs no Java code, so this is safe inside a compilation. The
+// same answer serves the system loader's classes and every loader's java.*
+// names (below); other names of other loaders answer none. A class that
+// cannot be loaded answers none too (its use fails when it runs).
 common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string_view name) {
   void* body = bodyOf(cls);
-  if (body == nullptr || ClassObject::getClassLoader(body) != 0 || name.empty() ||
-      name.front() == '[') {
+  if (body == nullptr || name.empty() || name.front() == '[') return 0;
+  // The boot loader answers for its own classes; for the standard loaders,
+  // which ask their parents first, and for any loader's java.* names (only
+  // the boot loader may define those) the boot loader's class is the one
+  // that resolution finds, so it is answered when the boot loader has it.
+  // Otherwise only a Java loader could tell, which no compilation asks.
+  const uint64_t loader = ClassObject::getClassLoader(body);
+  if (loader != 0 && loader != classload::StandardClassLoaders::systemLoader &&
+      !name.starts_with("java/")) {
     return 0;
   }
   std::string dotted(name);

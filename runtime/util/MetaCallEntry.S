@@ -8,10 +8,9 @@
    return type (OK). Every callee-saved register of the caller is given
    back, r15 included.
    It has its own frame header naming a segment of type 0, outside the
-   index, and no caller frame (the caller's rbp is kept below the header): a
-   target that forwards an exception out of itself returns here with the
-   exception pending, and walks pass over this frame to the thread's
-   runtime-call records. */
+   index, and no caller frame: a target that forwards an exception out of
+   itself returns here with the exception pending, and walks pass over this
+   frame to the thread's earlier transition. */
 
 #include "runtime/jobject/ThreadLayout.h"
 
@@ -34,15 +33,15 @@ MetaCall_call0_segment:
         .type   MetaCall_call0, @function
         .p2align 4
 MetaCall_call0:
+        // The header {segment, no caller frame base, return address}, then
+        // the caller's rbp below it: the caller is kernel code, whose rbp
+        // need not be a frame base, so a walk goes on at the thread's
+        // earlier transition instead of following it.
+        pushq   $0
+        leaq    MetaCall_call0_segment(%rip), %rax
+        pushq   %rax
         pushq   %rbp
-        leaq    MetaCall_call0_segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        // The caller is kernel code, whose rbp is no frame header: it is kept
-        // below the header, whose caller-frame word becomes 0, so that walks
-        // go on at the thread's runtime-call records.
-        pushq   8(%rbp)
-        movq    $0, 8(%rbp)
+        leaq    8(%rsp), %rbp
         pushq   %rbx
         pushq   %r12
         pushq   %r13
@@ -96,9 +95,8 @@ MetaCall_call0:
         popq    %r13
         popq    %r12
         popq    %rbx
-        popq    %rcx                    // the caller's rbp
-        addq    $16, %rsp               // the code-segment and caller-frame words
-        movq    %rcx, %rbp
+        popq    %rbp
+        addq    $16, %rsp               // the code-segment and frame-base words
         ret
 MetaCall_call0_end:
         .size   MetaCall_call0, . - MetaCall_call0

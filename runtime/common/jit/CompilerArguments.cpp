@@ -21,7 +21,13 @@ constinit bootstrap::OnceFlag descriptorBuilt;
 
 typedesc::ClassTypeDesc* descriptor() noexcept {
   descriptorBuilt.run([] {
-    argumentsTD.build("common.jit.CompilerArguments", CompilerArguments::SIZE, 1);
+    // Its texts, the interface class and the offsets array stay while the
+    // record does.
+    using L = jobject::ExportedDeclarations::CompilerArguments;
+    argumentsTD.build("common.jit.CompilerArguments", CompilerArguments::SIZE, 1,
+                      {L::jreVersion_OFFS, L::tempDirectory_OFFS, L::compilerOptions_OFFS,
+                       L::builtInComponentName_OFFS, L::compilerInterfaceClass_OFFS,
+                       L::builtInFieldOffsets_OFFS});
     return true;
   });
   return argumentsTD.td();

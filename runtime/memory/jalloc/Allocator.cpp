@@ -522,7 +522,12 @@ uint64_t Allocator::newStringObject(void* ee, uint64_t value, int32_t offset, in
   const uint64_t cell = AllocEngines::allocateSmallOrNormal(ee, kStringSize / 8, MODE_CLEAR);
   if (cell == 0) return 0;
   const uint64_t address = addressOf(cell);
-  writeInstanceHeader(address, instanceFlags(s->objTypeInfo) | kStringSize, s);
+  // The kernel's Strings are 40 bytes without a trailer: a String is never
+  // finalized (the class is final and declares no finalizer), so a
+  // finalizable bit in the template is not taken over; with it, the
+  // finalizable-list link would land on count and hash.
+  writeInstanceHeader(
+      address, (instanceFlags(s->objTypeInfo) & ~jobject::tags::FINALIZABLE) | kStringSize, s);
   *reinterpret_cast<heapword::s32*>(address + 0x14) = offset;
   *reinterpret_cast<heapword::u64*>(address + 0x18) = value;
   *reinterpret_cast<heapword::s32*>(address + 0x20) = count;

@@ -98,18 +98,10 @@ TEST_F(JavaStart, TheKernelsFieldsAreWhereOurClassLibraryDeclaresThem) {
        {"java.lang.String", "java.lang.Throwable", "java.lang.Thread", "java.lang.Class"}) {
     EXPECT_TRUE(compiled.count(c)) << c << ": " << reasons[c];
   }
-  // The reviewed differences: the compiler lays java.lang.ref.Reference's
-  // instance fields out 24 bytes further than the collector's declared
-  // offsets (referent at 8 from the object).
-  const std::string reviewed =
-      "java.lang.ref.Reference.referent (Ljava/lang/Object;): the kernel reads it at 8, the "
-      "class has it at 32\n"
-      "java.lang.ref.Reference.next (Ljava/lang/ref/Reference;): the kernel reads it at 24, the "
-      "class has it at 48\n"
-      "java.lang.ref.Reference.discovered (Ljava/lang/ref/Reference;): the kernel reads it at "
-      "32, the class has it at 56\n"
-      "java.lang.ref.SoftReference.timestamp (J): the kernel reads it at 40, the class has it "
-      "at 88\n";
+  // No reviewed differences remain: the compiler's size word of Object is
+  // its body (4 bytes), so Reference's fields start where the collector
+  // reads them.
+  const std::string reviewed;
   bool ok = false;
   const std::string report = checkReport(fields, n, &ok);
   EXPECT_EQ(ok, reviewed.empty()) << report;

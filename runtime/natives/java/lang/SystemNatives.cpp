@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "runtime/bootstrap/JavaCalls.h"
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
@@ -132,22 +133,13 @@ uint64_t SystemNatives::initProperties(thread::ExecEnv* env, uint64_t props) noe
     StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
     return 0;
   }
-  auto* td = reinterpret_cast<ClassTypeDesc*>(jobject::JavaObj::headerOfReference(props)->typeDesc);
-  auto setProperty = reinterpret_cast<thread::JavaCall::Method>(LibraryObjects::findMethod(
-      td, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Object;"));
-  if (setProperty == nullptr) {
-    StandardExceptions::throwCode(env, ExceptionCode::NoSuchMethodError, "setProperty");
+  // The property table's one copy into Java: the operating-system
+  // properties, then every entry, decoded from the platform encoding, each
+  // through the object's own put.
+  if (!vmopts::VMOptions::initSystemProperties(env, props, &bootstrap::JavaCalls::putProperty)) {
     return 0;
   }
-  vmopts::VMOptions::properties().forEach([&](const vmopts::PropertyEntry& e) {
-    if (e.value == nullptr || env->exceptionObj != 0) return;
-    const uint64_t key = JavaString::newStringUTF(env, e.name);
-    if (key == 0) return;
-    const uint64_t value = JavaString::newStringUTF(env, e.value);
-    if (value == 0) return;
-    thread::JavaCall::invoke(env, setProperty, props, key, value);
-  });
-  return env->exceptionObj != 0 ? 0 : props;
+  return props;
 }
 
 uint64_t SystemNatives::mapLibraryName(thread::ExecEnv* env, uint64_t name) noexcept {

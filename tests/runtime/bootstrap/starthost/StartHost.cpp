@@ -4,7 +4,8 @@
 // it prints every start-up step before it runs. Unless QVM_START_JAVA is
 // set, it stops where the core classes would be compiled: it prints the
 // properties named in QVM_START_PRINT (comma-separated) as name=value lines
-// and ends through termination with status 0.
+// and ends through termination with status 0. With it, it stops with status
+// 0 before the "java" library is loaded (see onStep).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,13 @@ void onStep(int number, const char* name) noexcept {
   }
   if (!runJava && number == 0 && std::strcmp(name, "class road") == 0) {
     printProperties();
+    qkrn::bootstrap::Term::terminate(0);
+  }
+  // The "java" library needs libqkrn.so: in this executable, which holds
+  // the kernel itself, it would bring in a second kernel whose natives run
+  // on uninitialised state. The core-class bootstrap ends here; the
+  // Java-level start is run by the staged qrun.
+  if (number == 0 && std::strcmp(name, "java library") == 0) {
     qkrn::bootstrap::Term::terminate(0);
   }
 }

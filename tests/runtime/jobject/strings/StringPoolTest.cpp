@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
@@ -14,6 +15,8 @@
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/LocalStringPool.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jobject/strings/LiteralData.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -249,3 +252,33 @@ TEST(StringPool, LiteralThatCannotBeMadeIsAFatalOutOfMemoryReport) {
 }
 
 }  // namespace
+
+// A String the kernel makes is 40 bytes without a trailer: a finalizable
+// bit in String's header template (the compiler may set one) is not taken
+// over, so no finalizable-list link lands on count and hash of the Strings
+// made one after another.
+TEST(KernelStrings, AFinalizableTemplateLeavesKernelStringsWithoutTrailer) {
+  Env& e = env();
+  using qkrn::memory::jalloc::Allocator;
+  namespace tags = qkrn::jobject::tags;
+  qkrn::typedesc::ClassTypeDesc* string = fixture::CoreKernel::get().string;
+  const uint32_t saved = string->objTypeInfo;
+  string->objTypeInfo |= tags::FINALIZABLE;
+  const auto* charTD = reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+      qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(qkrn::typedesc::ETC_CHAR));
+  std::vector<uint64_t> made;
+  for (int32_t n = 1; n <= 8; ++n) {
+    const uint64_t value = Allocator::newArrayOf(e.ee(), charTD, n);
+    ASSERT_NE(value, 0u);
+    const uint64_t s = Allocator::newStringObject(e.ee(), value, 0, n, 0x1234 + n);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(JavaObj::headerOfReference(s)->tsWord & tags::FINALIZABLE, 0u);
+    EXPECT_EQ(JavaObj::headerOfReference(s)->tsWord & tags::SIZE_MASK, 40u);
+    made.push_back(s);
+  }
+  string->objTypeInfo = saved;
+  for (int32_t n = 1; n <= 8; ++n) {
+    EXPECT_EQ(JavaString::count(made[static_cast<size_t>(n - 1)]), n);
+    EXPECT_EQ(JavaString::hash(made[static_cast<size_t>(n - 1)]), 0x1234 + n);
+  }
+}
