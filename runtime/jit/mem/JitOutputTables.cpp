@@ -175,20 +175,9 @@ int32_t TDTable::addArray(int32_t element, uint32_t dimensions) noexcept {
 
 uint64_t TDTable::buildLocalTypesTable(JitSymbolTable& symbols, int32_t localTypesTableSymbol,
                                        JitMemoryPool& data) noexcept {
+  // Every generated entry has its descriptor: finish refuses the output
+  // first otherwise (firstUndefined).
   const int32_t n = entries_.count();
-  // A generated type the compiler never placed has no descriptor to order,
-  // hash or bind.
-  for (int32_t i = 0; i < n; ++i) {
-    if (entries_[i].kind == TDE_GENERATED && entries_[i].typeDesc == 0) {
-      if (void* ee = os::ThreadLocalStorage::get()) {
-        // Compilations run one at a time: one message buffer serves.
-        static constinit char message[80] = {};
-        std::snprintf(message, sizeof message, "JIT output: generated type %d is not defined", i);
-        excepts::StandardExceptions::raiseNamed(ee, "java.lang.InternalError", message);
-      }
-      return 0;
-    }
-  }
   auto* order = static_cast<int32_t*>(
       RuntimeAllocator::checkedInstance.allocateInts(static_cast<uint64_t>(std::max(n, 1))));
   if (order == nullptr) {
