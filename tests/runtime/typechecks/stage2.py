@@ -52,10 +52,12 @@ cases = [
 # Reviewed: drivers qrun cannot run alike yet, with the reason. Each must still
 # differ; one that runs alike leaves this table.
 PENDING = {
-    "links": "app.Driver uses members of classes its parsing did not bind, which "
-             "application classes cannot compile yet",
-    "fuzz": "FuzzMain uses members of classes its parsing did not bind, which "
-            "application classes cannot compile yet",
+    "links": "app.Driver has invokedynamic sites, whose cache records the baseline tier "
+             "does not make yet (InvokeDynamicCPCache)",
+    "fuzz": "a final superclass or method gives VerifyError where java 17 gives "
+            "IncompatibleClassChangeError (the listed divergence, not normalised here); "
+            "arrays of arrays fail instanceof and casts against Object[], Cloneable[] and "
+            "Serializable[]",
 }
 failures = 0
 for name, path, main in cases:
