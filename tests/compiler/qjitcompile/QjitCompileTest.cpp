@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -879,7 +880,9 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
 // became abstract, an interface method whose implementation became static,
 // a method with two default implementations (its virtual-table slot).
 // Each entry holds the kernel's procedure that throws what java throws for
-// the call (java runs the calls over the same class files).
+// the call (java runs the calls over the same class files): in memory the
+// kernel's own symbol of the catalogue procedure, named in the kernel's
+// table of runtime entries.
 TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   const std::string path =
       std::string(SLOTS_V2) + ":" + SLOTS_V1 + ":" + QVM_BOOT_CLASSES + ":" + PROGRAM_CLASSES;
@@ -893,8 +896,23 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   std::map<std::string, Printed> classes = parse(printed);
   std::istringstream thrown(commandOutput(std::string(QVM_JAVA) + " -cp " + SLOTS_V2 + ":" +
                                           SLOTS_V1 + ":" + SLOTS_PROBE + " Probe"));
-  const JavapClass kernel = javap("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
-  ASSERT_FALSE(kernel.methodOrder.empty());
+  // The catalogue: number to name, from the table of runtime entries
+  // ("<slot> <no> <name> ...").
+  std::map<int, std::string> catalogue;
+  {
+    std::ifstream def(RUNTIME_ENTRIES);
+    std::string line;
+    while (std::getline(def, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      std::string slot, number, name;
+      words >> slot >> number >> name;
+      if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0]))) {
+        catalogue[std::stoi(number)] = name;
+      }
+    }
+  }
+  ASSERT_FALSE(catalogue.empty());
   // The entry of each call, in the probe's order.
   const std::vector<std::string> entries = {
       classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
@@ -906,15 +924,12 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
     ASSERT_TRUE(std::getline(thrown, error));
     ASSERT_EQ(error.rfind("java.lang.", 0), 0u) << error;
     std::istringstream in(entry);
-    std::string table, k, kind, owner;
-    size_t index = 0;
-    in >> table >> k >> kind >> owner >> index;
-    ASSERT_EQ(kind, "method") << entry;
-    ASSERT_EQ(owner, "com/corvantis/vex/runtime/compilerinterface/CompilerInterface") << entry;
-    ASSERT_LT(index, kernel.methodOrder.size());
-    const std::string& procedure = kernel.methodOrder[index];
-    EXPECT_EQ(procedure.substr(0, procedure.find('(')), "VR_Throw" + error.substr(10) + "0")
-        << entry;
+    std::string table, k, kind;
+    int number = 0;
+    in >> table >> k >> kind >> number;
+    ASSERT_EQ(kind, "rts") << entry;
+    ASSERT_EQ(catalogue.count(number), 1u) << entry;
+    EXPECT_EQ(catalogue[number], "VR_Throw" + error.substr(10) + "0") << entry;
   }
 }
 
