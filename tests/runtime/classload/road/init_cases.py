@@ -1,0 +1,9 @@
+"""Class initialisation run by qrun against java 17 (tools/javarun_compare's table): the
+generated scenario program (InitScenarioData.h, main class Gen) and the main class's own
+static initialiser (java/InitSelf.java, java/InitSelfFails.java)."""
+
+CASES = [
+    {"name": "init-scenarios", "main": "Gen"},
+    {"name": "init-self", "main": "InitSelf"},
+    {"name": "init-self-fails", "main": "InitSelfFails", "status": 1},
+]
