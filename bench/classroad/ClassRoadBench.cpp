@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +36,7 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
+#include "runtime/memory/MemoryManager.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 
 namespace {
@@ -234,6 +236,7 @@ struct Rounds {
   Rounds() {
     Road& road = Road::get();
     for (int i = 0; i < kWarmPasses; ++i) roadPass(road);
+    reportKeptMemory(road);
     JavaRounds java(road);
     for (int r = 0; r < kRounds && error.empty(); ++r) {
       double times[4] = {};  // ours CPU, ours elapsed, java CPU, java elapsed
@@ -265,6 +268,23 @@ struct Rounds {
                    oursCpu[r] * 1e9, oursWall[r] * 1e9, javaCpu[r] * 1e9, javaWall[r] * 1e9,
                    oursCpu[r] / javaCpu[r]);
     }
+  }
+
+  // What one pass keeps per class (no class is unloaded): the C library's
+  // heap (the parsers with their copies of the bytes, member tables,
+  // records) and the Java heap (class objects and what they hold).
+  static void reportKeptMemory(Road& road) {
+    const size_t nativeBefore = ::mallinfo2().uordblks;
+    const uint64_t javaBefore = qkrn::memory::MemoryManager::used();
+    roadPass(road);
+    const double classes = static_cast<double>(road.loading.size());
+    const double fileBytes = static_cast<double>(road.bytes) / classes;
+    std::fprintf(stderr,
+                 "kept per class: %.0f bytes native, %.0f bytes Java heap (class files of %.0f "
+                 "bytes on average, %zu classes)\n",
+                 static_cast<double>(::mallinfo2().uordblks - nativeBefore) / classes,
+                 static_cast<double>(qkrn::memory::MemoryManager::used() - javaBefore) / classes,
+                 fileBytes, road.loading.size());
   }
 
   static bool oursChunk(Road& road, double& cpu, double& wall) {
