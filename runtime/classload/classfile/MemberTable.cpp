@@ -179,12 +179,12 @@ int32_t ClassFileParseState::findOrAdd(ByteText name) noexcept {
   if (slotCount_ != 0) {
     for (uint32_t s = hash & (slotCount_ - 1); slots_[s] != 0; s = (s + 1) & (slotCount_ - 1)) {
       const ClassRefRecord* r = &records_[slots_[s] - 1];
-      if (r->name.equals(name)) return r->number;
+      if (r->name.equals(name)) return numberOf(r);
     }
   }
   if (size_ == recordCapacity_ && !grow(size_ + 1)) return -1;
   const uint32_t number = size_++;
-  records_[number] = {static_cast<int32_t>(number), name, nullptr};
+  records_[number] = {name, nullptr};
   uint32_t s = hash & (slotCount_ - 1);
   while (slots_[s] != 0) s = (s + 1) & (slotCount_ - 1);
   slots_[s] = number + 1;

@@ -67,8 +67,8 @@ class MemberTable {
   ParsedMemberKey** buckets_ = nullptr;
 };
 
+// A record's number is its place among the records (numberOf).
 struct ClassRefRecord {
-  int32_t number;
   ByteText name;  // internal name, no 'L', ';' or '['
   void* boundClass;
 };
@@ -86,6 +86,10 @@ class ClassFileParseState {
   ClassRefRecord* findByName(ByteText name) const noexcept;
   // The record of a number below size().
   ClassRefRecord* get(uint32_t number) const noexcept { return &records_[number]; }
+  // The number of a record of this state.
+  int32_t numberOf(const ClassRefRecord* r) const noexcept {
+    return static_cast<int32_t>(r - records_);
+  }
   uint32_t size() const noexcept { return size_; }
   // Room for at least n records at once; false when memory runs out.
   bool reserve(uint32_t n) noexcept { return n <= recordCapacity_ || grow(n); }
