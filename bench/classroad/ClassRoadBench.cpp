@@ -36,7 +36,6 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
-#include "runtime/memory/MemoryManager.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 
 namespace {
@@ -270,21 +269,19 @@ struct Rounds {
     }
   }
 
-  // What one pass keeps per class (no class is unloaded): the C library's
-  // heap (the parsers with their copies of the bytes, member tables,
-  // records) and the Java heap (class objects and what they hold).
+  // What one pass keeps per class in the C library's heap (no class is
+  // unloaded): the parsers with their copies of the bytes, their tables, the
+  // registry's entries. (The Java heap's figure is not printed: its count is
+  // brought up to date only when a thread's allocation pool retires.)
   static void reportKeptMemory(Road& road) {
-    const size_t nativeBefore = ::mallinfo2().uordblks;
-    const uint64_t javaBefore = qkrn::memory::MemoryManager::used();
+    const size_t before = ::mallinfo2().uordblks;
     roadPass(road);
     const double classes = static_cast<double>(road.loading.size());
-    const double fileBytes = static_cast<double>(road.bytes) / classes;
     std::fprintf(stderr,
-                 "kept per class: %.0f bytes native, %.0f bytes Java heap (class files of %.0f "
-                 "bytes on average, %zu classes)\n",
-                 static_cast<double>(::mallinfo2().uordblks - nativeBefore) / classes,
-                 static_cast<double>(qkrn::memory::MemoryManager::used() - javaBefore) / classes,
-                 fileBytes, road.loading.size());
+                 "kept per class: %.0f bytes of native memory (class files of %.0f bytes on "
+                 "average, %zu classes)\n",
+                 static_cast<double>(::mallinfo2().uordblks - before) / classes,
+                 static_cast<double>(road.bytes) / classes, road.loading.size());
   }
 
   static bool oursChunk(Road& road, double& cpu, double& wall) {
