@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -234,6 +235,7 @@ struct Rounds {
   Rounds() {
     Road& road = Road::get();
     for (int i = 0; i < kWarmPasses; ++i) roadPass(road);
+    reportKeptMemory(road);
     JavaRounds java(road);
     for (int r = 0; r < kRounds && error.empty(); ++r) {
       double times[4] = {};  // ours CPU, ours elapsed, java CPU, java elapsed
@@ -265,6 +267,21 @@ struct Rounds {
                    oursCpu[r] * 1e9, oursWall[r] * 1e9, javaCpu[r] * 1e9, javaWall[r] * 1e9,
                    oursCpu[r] / javaCpu[r]);
     }
+  }
+
+  // What one pass keeps per class in the C library's heap (no class is
+  // unloaded): the parsers with their copies of the bytes, their tables, the
+  // registry's entries. (The Java heap's figure is not printed: its count is
+  // brought up to date only when a thread's allocation pool retires.)
+  static void reportKeptMemory(Road& road) {
+    const size_t before = ::mallinfo2().uordblks;
+    roadPass(road);
+    const double classes = static_cast<double>(road.loading.size());
+    std::fprintf(stderr,
+                 "kept per class: %.0f bytes of native memory (class files of %.0f bytes on "
+                 "average, %zu classes)\n",
+                 static_cast<double>(::mallinfo2().uordblks - before) / classes,
+                 static_cast<double>(road.bytes) / classes, road.loading.size());
   }
 
   static bool oursChunk(Road& road, double& cpu, double& wall) {

@@ -53,8 +53,16 @@ enum class CoreClass : uint8_t {
 };
 
 struct CoreTypeDescs {
+  // Object, Cloneable and Serializable also take their element codes here:
+  // an array is an instance of an array of these of fewer dimensions, which
+  // the type checks read from the element code, and a core class's
+  // descriptor is prepared before it is registered.
   static void registerCore(CoreClass c, ClassOrInterfTypeDesc* td) noexcept {
     table[static_cast<int>(c)] = td;
+    if (td == nullptr) return;
+    if (c == CoreClass::Object) td->elemTypeCode = ETC_OBJECT;
+    if (c == CoreClass::Cloneable) td->elemTypeCode = ETC_CLONEABLE;
+    if (c == CoreClass::Serializable) td->elemTypeCode = ETC_SERIALIZABLE;
   }
   static ClassOrInterfTypeDesc* get(CoreClass c) noexcept { return table[static_cast<int>(c)]; }
   static ClassTypeDesc* getClass(CoreClass c) noexcept {

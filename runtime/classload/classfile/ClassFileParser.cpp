@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "runtime/classload/classfile/ClassFormatMessages.h"
 #include "runtime/classload/classfile/DescriptorChecks.h"
@@ -179,12 +180,55 @@ void ClassFileParser::destroy(ClassFileParser* parser) noexcept {
 }
 
 ClassFileParser::~ClassFileParser() {
-  // The bytes and the requested name live in the parser's own block.
+  // The bytes and the requested name live in the parser's own block; after
+  // parsing the tables live in one block of their own.
+  if (tables_ != nullptr) {
+    parsermemory::release(tables_);
+    return;
+  }
   parsermemory::release(interfaceIndexes_);
   parsermemory::release(interfaces_);
   parsermemory::release(fields_);
   parsermemory::release(methods_);
   parsermemory::release(innerClasses_);
+}
+
+void ClassFileParser::compactTables() noexcept {
+  auto align8 = [](uint64_t n) { return (n + 7) & ~uint64_t{7}; };
+  const uint64_t records = align8(parseState_.compactBytes());
+  const uint64_t fields = uint64_t{fieldCount_} * sizeof(ParsedField);
+  const uint64_t methods = uint64_t{methodCount_} * sizeof(ParsedMethod);
+  const uint64_t buckets =
+      methodCount_ != 0 ? uint64_t{MemberTable::capacityFor(methodCount_)} * sizeof(void*) : 0;
+  const uint64_t interfaces = uint64_t{interfaceCount_} * sizeof(void*);
+  const uint64_t indexes = align8(uint64_t{interfaceCount_} * sizeof(uint16_t));
+  const uint64_t inner = uint64_t{innerClassCount_} * 2 * sizeof(uint16_t);
+  const uint64_t total = records + fields + methods + buckets + interfaces + indexes + inner;
+  if (total == 0) return;
+  // Without memory for the block the tables stay where they are.
+  auto* block = static_cast<uint8_t*>(parsermemory::allocator().allocate(total));
+  if (block == nullptr) return;
+  uint8_t* at = block;
+  parseState_.compactInto(at);
+  at += records;
+  auto move = [&at](auto*& table, uint64_t bytes) {
+    using T = std::remove_reference_t<decltype(*table)>;
+    if (bytes != 0) std::memcpy(at, table, bytes);
+    parsermemory::release(table);
+    table = bytes != 0 ? reinterpret_cast<T*>(at) : nullptr;
+    at += bytes;
+  };
+  move(fields_, fields);
+  move(methods_, methods);
+  if (methodCount_ != 0) {
+    methodTable_.rebuildInto(methods_, methodCount_, reinterpret_cast<ParsedMemberKey**>(at));
+    at += buckets;
+  }
+  move(interfaces_, interfaces);
+  move(interfaceIndexes_, uint64_t{interfaceCount_} * sizeof(uint16_t));
+  at = block + align8(static_cast<uint64_t>(at - block));
+  move(innerClasses_, inner);
+  tables_ = block;
 }
 
 void* ClassFileParser::allocate(uint64_t bytes) {
@@ -221,6 +265,7 @@ void ClassFileParser::parse() {
   resolveSuperclass();
   readClassAttributes(r);
   if (r.remaining() != 0) Messages::extraBytes(*this);
+  compactTables();
 }
 
 void ClassFileParser::readAccessFlags(ClassFileReader& r) {

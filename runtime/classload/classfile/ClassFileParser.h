@@ -127,6 +127,10 @@ class ClassFileParser {
   void resolveSuperclass();
   void* loadSuperType(ByteText superName);
   void collectDescriptor(ByteText descriptor);
+  // Moves the tables that parsing grew piece by piece (class-reference
+  // records, members, method buckets, interfaces, inner-class pairs) into
+  // one block of their exact sizes, so that a parsed class keeps two blocks.
+  void compactTables() noexcept;
   // The text of a Utf8 entry. With format checks off an entry of another
   // kind reads as the empty text; an index beyond the pool raises
   // ArrayIndexOutOfBoundsException, as the Java array would.
@@ -171,6 +175,8 @@ class ClassFileParser {
   bool trustedClass_ = false;
   // Room for the constant pool's entries in the parser's own block.
   uint64_t* poolRoom_ = nullptr;
+  // The block of the compacted tables (null until parsing ends).
+  void* tables_ = nullptr;
 };
 
 }  // namespace qkrn::classload::classfile

@@ -42,7 +42,7 @@ uint32_t slotHash(ByteText name) noexcept {
 }  // namespace
 
 MemberTable::~MemberTable() {
-  parsermemory::release(buckets_);
+  if (ownsBuckets_) parsermemory::release(buckets_);
 }
 
 uint32_t MemberTable::capacityFor(uint32_t count) noexcept {
@@ -59,6 +59,20 @@ bool MemberTable::build(ParsedMemberKey* members, uint32_t count, bool checkDupl
   for (uint32_t i = 0; i < capacity_; ++i) buckets_[i] = nullptr;
   for (uint32_t i = 0; i < count; ++i) insert(&members[i], checkDuplicates);
   return true;
+}
+
+void MemberTable::rebuildInto(ParsedMemberKey* members, uint32_t count,
+                              ParsedMemberKey** storage) noexcept {
+  if (ownsBuckets_) parsermemory::release(buckets_);
+  ownsBuckets_ = false;
+  capacity_ = capacityFor(count);
+  buckets_ = storage;
+  for (uint32_t i = 0; i < capacity_; ++i) buckets_[i] = nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    ParsedMemberKey*& head = buckets_[static_cast<uint32_t>(members[i].hash) & (capacity_ - 1)];
+    members[i].next = head;
+    head = &members[i];
+  }
 }
 
 void MemberTable::insert(ParsedMemberKey* member, bool checkDuplicates) {
@@ -87,7 +101,30 @@ ParsedMemberKey* MemberTable::find(ByteText name, ByteText descriptor) const noe
 
 ClassFileParseState::~ClassFileParseState() {
   // The slots share the records' block.
-  parsermemory::release(records_);
+  if (ownsRecords_) parsermemory::release(records_);
+}
+
+uint32_t ClassFileParseState::slotsFor(uint32_t records) noexcept {
+  // Slots stay at most half full; their count is a power of two.
+  uint32_t slots = 8;
+  while (slots < 2 * records) slots *= 2;
+  return slots;
+}
+
+void ClassFileParseState::placeRecords(ClassRefRecord* records, uint32_t capacity, uint32_t* slots,
+                                       uint32_t slotCount) noexcept {
+  if (size_ != 0) std::memcpy(records, records_, size_ * sizeof(ClassRefRecord));
+  std::memset(slots, 0, slotCount * sizeof(uint32_t));
+  for (uint32_t r = 0; r < size_; ++r) {
+    uint32_t s = slotHash(records[r].name) & (slotCount - 1);
+    while (slots[s] != 0) s = (s + 1) & (slotCount - 1);
+    slots[s] = r + 1;
+  }
+  if (ownsRecords_) parsermemory::release(records_);
+  records_ = records;
+  recordCapacity_ = capacity;
+  slots_ = slots;
+  slotCount_ = slotCount;
 }
 
 bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
@@ -95,29 +132,36 @@ bool ClassFileParseState::grow(uint32_t atLeast) noexcept {
   // later growth doubles.
   uint32_t newCapacity = recordCapacity_ == 0 ? 4 : recordCapacity_ * 2;
   while (newCapacity < atLeast) newCapacity = recordCapacity_ == 0 ? atLeast : newCapacity * 2;
-  // Slots stay at most half full; their count is a power of two.
-  uint32_t newSlots = 8;
-  while (newSlots < 2 * newCapacity) newSlots *= 2;
+  const uint32_t newSlots = slotsFor(newCapacity);
   // Records and slots in one block: the records first, the slots after them.
   const uint64_t recordBytes = uint64_t{newCapacity} * sizeof(ClassRefRecord);
   auto* block = static_cast<uint8_t*>(
       parsermemory::allocator().allocate(recordBytes + uint64_t{newSlots} * sizeof(uint32_t)));
   if (block == nullptr) return false;
-  auto* records = reinterpret_cast<ClassRefRecord*>(block);
-  auto* slots = reinterpret_cast<uint32_t*>(block + recordBytes);
-  if (size_ != 0) std::memcpy(records, records_, size_ * sizeof(ClassRefRecord));
-  std::memset(slots, 0, newSlots * sizeof(uint32_t));
-  for (uint32_t r = 0; r < size_; ++r) {
-    uint32_t s = slotHash(records[r].name) & (newSlots - 1);
-    while (slots[s] != 0) s = (s + 1) & (newSlots - 1);
-    slots[s] = r + 1;
-  }
-  parsermemory::release(records_);
-  records_ = records;
-  recordCapacity_ = newCapacity;
-  slots_ = slots;
-  slotCount_ = newSlots;
+  placeRecords(reinterpret_cast<ClassRefRecord*>(block), newCapacity,
+               reinterpret_cast<uint32_t*>(block + recordBytes), newSlots);
+  ownsRecords_ = true;
   return true;
+}
+
+uint64_t ClassFileParseState::compactBytes() const noexcept {
+  if (size_ == 0) return 0;
+  return uint64_t{size_} * sizeof(ClassRefRecord) + uint64_t{slotsFor(size_)} * sizeof(uint32_t);
+}
+
+void ClassFileParseState::compactInto(uint8_t* storage) noexcept {
+  if (size_ == 0) {
+    if (ownsRecords_) parsermemory::release(records_);
+    records_ = nullptr;
+    recordCapacity_ = 0;
+    slots_ = nullptr;
+    slotCount_ = 0;
+    return;
+  }
+  placeRecords(reinterpret_cast<ClassRefRecord*>(storage), size_,
+               reinterpret_cast<uint32_t*>(storage + uint64_t{size_} * sizeof(ClassRefRecord)),
+               slotsFor(size_));
+  ownsRecords_ = false;
 }
 
 ClassRefRecord* ClassFileParseState::findByName(ByteText name) const noexcept {
@@ -135,12 +179,12 @@ int32_t ClassFileParseState::findOrAdd(ByteText name) noexcept {
   if (slotCount_ != 0) {
     for (uint32_t s = hash & (slotCount_ - 1); slots_[s] != 0; s = (s + 1) & (slotCount_ - 1)) {
       const ClassRefRecord* r = &records_[slots_[s] - 1];
-      if (r->name.equals(name)) return r->number;
+      if (r->name.equals(name)) return numberOf(r);
     }
   }
   if (size_ == recordCapacity_ && !grow(size_ + 1)) return -1;
   const uint32_t number = size_++;
-  records_[number] = {static_cast<int32_t>(number), name, nullptr};
+  records_[number] = {name, nullptr};
   uint32_t s = hash & (slotCount_ - 1);
   while (slots_[s] != 0) s = (s + 1) & (slotCount_ - 1);
   slots_[s] = number + 1;

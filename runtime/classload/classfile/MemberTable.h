@@ -55,16 +55,20 @@ class MemberTable {
   static uint32_t capacityFor(uint32_t count) noexcept;
   ParsedMemberKey* find(ByteText name, ByteText descriptor) const noexcept;
   uint32_t capacity() const noexcept { return capacity_; }
+  // Links the members (already checked for duplicates) again into buckets
+  // in `storage`, capacityFor(count) words that the caller owns.
+  void rebuildInto(ParsedMemberKey* members, uint32_t count, ParsedMemberKey** storage) noexcept;
 
  private:
   void insert(ParsedMemberKey* member, bool checkDuplicates);
 
   uint32_t capacity_ = 0;
+  bool ownsBuckets_ = true;
   ParsedMemberKey** buckets_ = nullptr;
 };
 
+// A record's number is its place among the records (numberOf).
 struct ClassRefRecord {
-  int32_t number;
   ByteText name;  // internal name, no 'L', ';' or '['
   void* boundClass;
 };
@@ -82,14 +86,28 @@ class ClassFileParseState {
   ClassRefRecord* findByName(ByteText name) const noexcept;
   // The record of a number below size().
   ClassRefRecord* get(uint32_t number) const noexcept { return &records_[number]; }
+  // The number of a record of this state.
+  int32_t numberOf(const ClassRefRecord* r) const noexcept {
+    return static_cast<int32_t>(r - records_);
+  }
   uint32_t size() const noexcept { return size_; }
   // Room for at least n records at once; false when memory runs out.
   bool reserve(uint32_t n) noexcept { return n <= recordCapacity_ || grow(n); }
+  // The bytes that compactInto needs: the records without spare room and
+  // their slots.
+  uint64_t compactBytes() const noexcept;
+  // Moves the records and slots into `storage` (compactBytes() bytes,
+  // 8-aligned, owned by the caller); a later growth moves them out again.
+  void compactInto(uint8_t* storage) noexcept;
 
  private:
   bool grow(uint32_t atLeast) noexcept;
+  static uint32_t slotsFor(uint32_t records) noexcept;
+  void placeRecords(ClassRefRecord* records, uint32_t capacity, uint32_t* slots,
+                    uint32_t slotCount) noexcept;
 
   ClassRefRecord* records_ = nullptr;
+  bool ownsRecords_ = true;
   uint32_t size_ = 0;
   uint32_t recordCapacity_ = 0;
   // Open addressing over record numbers + 1 (0 = empty slot).

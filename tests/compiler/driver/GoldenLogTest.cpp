@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,12 @@ struct GoldenCase {
   // its compiler-interface class, which it holds compiled.
   bool runtime = false;
 };
+
+// Cases print as their golden files (the test names stay the same from
+// build to build).
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+  *out << c.file;
+}
 
 constexpr const char* kCompilerInterface =
     "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
@@ -106,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Annotated.log",
                                  {"a/Oops", "a/Tag", "a/Mark", "a/Use", "a/Color"},
                                  DRIVER_ANNOTATED},
+                      GoldenCase{"p/PerClass", "PerClass.log", {}, DRIVER_CLASSES, true},
                       GoldenCase{"p/Level9",
                                  "Level9.log",
                                  {"p/Level1", "p/Level2", "p/Level3", "p/Level4", "p/Level5",
@@ -114,5 +125,64 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
     });
+
+// ---- The per-class back end after a failed class ----
+
+// PerClass (fields, natives, literals, array types; its golden above) fails
+// once its output handler has given out half of the class's code segments:
+// with an exception of the compiler's callers' kind, as an internal error
+// raised there would reach the driver (it comes back as the compiler's
+// internal crash with the error as its cause), and with std::bad_alloc, which
+// comes back as it is, without a report. Each failure must leave nothing of the class behind in the
+// loaded compiler (its module, procedure, symbols, segments, method data,
+// constant caches and counters): the next requests, for another class and
+// for PerClass itself, write what a fresh process writes (their goldens).
+TEST(PerClassBackEnd, AClassThatFailsHalfwayLeavesNothingForTheNext) {
+  ASSERT_NE(goldenFactory(), nullptr) << dlerror();
+  const GoldenCase perClass{"p/PerClass", "PerClass.log", {}, DRIVER_CLASSES, true};
+  const GoldenCase greeter{"p/Greeter", "Greeter.log", {}};
+  KernelRequest whole;
+  ASSERT_EQ(request(whole, perClass), "ok");
+  int segments = 0;
+  for (const std::string& line : whole.output.log) {
+    segments += line.starts_with("generateCodeSegment") ? 1 : 0;
+  }
+  ASSERT_GE(segments, 8) << whole.output.text();
+
+  struct Failure {
+    const char* what;
+    std::function<void()> raise;
+    std::string outcome;
+  };
+  const std::vector<Failure> failures = {
+      {"an error halfway", [] { throw std::runtime_error("test hook: the class fails halfway"); },
+       "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: test "
+       "hook: the class fails halfway | cause: test hook: the class fails halfway"},
+      {"out of memory halfway", [] { throw std::bad_alloc(); }, "bad_alloc"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    KernelRequest failing;
+    int given = 0;
+    failing.output.onCall = [&](const std::string& line) {
+      if (line.starts_with("generateCodeSegment") && ++given > segments / 2) f.raise();
+    };
+    ::testing::internal::CaptureStderr();
+    const std::string outcome = request(failing, perClass);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    // The failure reaches the caller as it is, the exception of a class
+    // that ran out of memory without a message of the compiler's; nothing
+    // is printed.
+    EXPECT_EQ(outcome, f.outcome);
+    EXPECT_EQ(given, segments / 2 + 1);
+    EXPECT_EQ(printed, "");
+    for (const GoldenCase& next : {greeter, perClass}) {
+      KernelRequest after;
+      ASSERT_EQ(request(after, next), "ok") << next.cls;
+      EXPECT_EQ(after.output.text(), readFile(std::string(GOLDEN_DIR) + "/" + next.file))
+          << next.cls;
+    }
+  }
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class RecordingOutputHandler final : public qkrn::common::jit::CompilerOutputHan
 
   std::vector<std::string> log;
   std::map<SegmentID, std::vector<uint8_t>> bytes;
+  // Called with each line before it is logged: a test throws from it to
+  // fail a request at a chosen call.
+  std::function<void(const std::string& line)> onCall;
 
   void appendSegment(SegmentID segment, const uint8_t* data, int32_t offset,
                      int32_t length) override {
@@ -97,7 +101,10 @@ class RecordingOutputHandler final : public qkrn::common::jit::CompilerOutputHan
   }
 
  private:
-  void add(std::string line) { log.push_back(std::move(line)); }
+  void add(std::string line) {
+    if (onCall) onCall(line);
+    log.push_back(std::move(line));
+  }
   SymbolID symbol(std::string line) {
     add(line + " -> sym" + std::to_string(nextSymbol_));
     return nextSymbol_++;

@@ -452,7 +452,8 @@ TEST(ClassRefRecords, OneRecordPerNameFromEntriesReferencesAndDescriptors) {
   const auto& state = r.parser->parseState();
   std::vector<std::string> names;
   for (uint32_t i = 0; i < state.size(); ++i) {
-    EXPECT_EQ(state.get(i)->number, static_cast<int32_t>(i));
+    EXPECT_EQ(state.numberOf(state.get(i)), static_cast<int32_t>(i));
+    EXPECT_EQ(state.findByName(state.get(i)->name), state.get(i));
     names.push_back(text(state.get(i)->name));
   }
   EXPECT_EQ(names,
