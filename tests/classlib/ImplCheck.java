@@ -883,6 +883,9 @@ public class ImplCheck {
     return true;
   }
 
+  static final java.math.BigDecimal TWO_TO_63 = new java.math.BigDecimal(
+      java.math.BigInteger.ONE.shiftLeft(63));
+
   static int longerOnThePlatform;
   static int notNearestOnThePlatform;
 
@@ -891,6 +894,13 @@ public class ImplCheck {
       Function<String, Object> parse, Object value) {
     checks++;
     if (mine.equals(platform)) {
+      return;
+    }
+    // Whole numbers below 2^63 print the platform's digits exactly, even where it prints more
+    // than needed (its text of them is the one programs see).
+    if (exact != null && exact.compareTo(TWO_TO_63) < 0
+        && exact.stripTrailingZeros().scale() <= 0) {
+      failures.add(what + " (a whole number): ours " + mine + ", platform " + platform);
       return;
     }
     boolean sameNotation = mine.contains("E") == platform.contains("E");
@@ -955,6 +965,14 @@ public class ImplCheck {
     for (int i = 0; i < seeded; i++) {
       doubles.add(Double.longBitsToDouble(random.nextLong()));
       floats.add(Float.intBitsToFloat(random.nextInt()));
+    }
+    // Whole numbers of every size up to 2^63 and a little beyond.
+    for (int i = 0; i < seeded / 10; i++) {
+      long whole = random.nextLong() >>> random.nextInt(64);
+      doubles.add((double) whole);
+      floats.add((float) whole);
+      doubles.add((double) -whole * 2);
+      floats.add((float) -whole * 2);
     }
     List<String> texts = new ArrayList<>();
     for (double d : doubles) {
