@@ -873,12 +873,26 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
   EXPECT_TRUE(wide);
 }
 
+// The name of the runtime procedure of a catalogue number, from the kernel's
+// definition of its entries ("<slot> <number> <name> ..." rows).
+std::string procedureNamed(const std::string& number) {
+  std::ifstream def(RUNTIME_ENTRIES_DEF);
+  std::string line;
+  while (std::getline(def, line)) {
+    std::istringstream row(line);
+    std::string slot, no, name;
+    if (row >> slot >> no >> name && slot[0] != '#' && no == number) return name;
+  }
+  return "";
+}
+
 // Table entries that no longer link once second versions are served: an
 // interface method whose implementation is no longer public, a method that
 // became abstract, an interface method whose implementation became static,
 // a method with two default implementations (its virtual-table slot).
-// Each entry holds the kernel's procedure that throws what java throws for
-// the call (java runs the calls over the same class files).
+// Each entry holds the kernel's symbol of the procedure that throws what java
+// throws for the call (java runs the calls over the same class files), never
+// a symbol of the compiler interface class's member, which has no code.
 TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   const std::string path =
       std::string(SLOTS_V2) + ":" + SLOTS_V1 + ":" + QVM_BOOT_CLASSES + ":" + PROGRAM_CLASSES;
@@ -892,8 +906,6 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   std::map<std::string, Printed> classes = parse(printed);
   std::istringstream thrown(commandOutput(std::string(QVM_JAVA) + " -cp " + SLOTS_V2 + ":" +
                                           SLOTS_V1 + ":" + SLOTS_PROBE + " Probe"));
-  const JavapClass kernel = javap("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
-  ASSERT_FALSE(kernel.methodOrder.empty());
   // The entry of each call, in the probe's order.
   const std::vector<std::string> entries = {
       classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
@@ -905,14 +917,9 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
     ASSERT_TRUE(std::getline(thrown, error));
     ASSERT_EQ(error.rfind("java.lang.", 0), 0u) << error;
     std::istringstream in(entry);
-    std::string table, k, kind, owner;
-    size_t index = 0;
-    in >> table >> k >> kind >> owner >> index;
-    ASSERT_EQ(kind, "method") << entry;
-    ASSERT_EQ(owner, "com/corvantis/vex/runtime/compilerinterface/CompilerInterface") << entry;
-    ASSERT_LT(index, kernel.methodOrder.size());
-    const std::string& procedure = kernel.methodOrder[index];
-    EXPECT_EQ(procedure.substr(0, procedure.find('(')), "VR_Throw" + error.substr(10) + "0")
-        << entry;
+    std::string table, k, kind, number;
+    in >> table >> k >> kind >> number;
+    ASSERT_EQ(kind, "rts") << entry;
+    EXPECT_EQ(procedureNamed(number), "VR_Throw" + error.substr(10) + "0") << entry;
   }
 }
