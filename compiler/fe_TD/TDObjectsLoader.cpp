@@ -11,6 +11,7 @@
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/FormatIds.h"
 #include "compiler/u/JitRtIntfModule.h"
@@ -206,7 +207,14 @@ void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
                    kModule, 299);
   // Made before anything is added: the adds read these parts.
   cls->removePending((1u << fe::part_methods) | (1u << fe::part_fields));
-  bool inMemory = fe::pcO::isJitToMem();
+  // The members of the kernel's compiler interface class are its runtime
+  // procedures and data entries, which have no code or storage in the class:
+  // code reaches them through the kernel's symbols of the procedures (see
+  // opStd), never through symbols of the class's members, which would name
+  // address 0.
+  const bool inMemory =
+      fe::pcO::isJitToMem() &&
+      !cls->className().equals(known::KnownNames::className(known::KnownNames::kCompilerInterface));
   for (int32_t i = kernel().getFieldsNum(ct) - 1; i >= 0; --i) {
     auto m = static_cast<uint32_t>(kernel().getFieldModifiers(ct, i));
     fe::JVarMember* f = cls->addField(text(kernel().getFieldName(ct, i)),

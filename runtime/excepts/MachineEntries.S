@@ -426,8 +426,20 @@ END VR_LinkNative0
    method number), which answers the native code or 0. With code the stub's
    return address is dropped and the native runs with the caller's
    arguments, returning straight to the stub's caller; with 0 the stub
-   returns, the exception pending. */
+   returns, the exception pending. Its frame has the compiled layout (the
+   caller's rbp, then its own segment word, which names no class), so that
+   a stack walk inside the linking (the stack trace of an
+   UnsatisfiedLinkError) passes over it to the stub's caller. */
+        .data
+        .p2align 4
+VR_LinkNative1_segment:
+        .quad   0, 0, VR_LinkNative1
+        .long   VR_LinkNative1_end - VR_LinkNative1
+        .long   0, 0, 0
+        .text
 ENTRY VR_LinkNative1
+        pushq   %rbp
+        leaq    VR_LinkNative1_segment(%rip), %rbp
         pushq   %rbp
         movq    %rsp, %rbp
         andq    $-16, %rsp
@@ -465,13 +477,15 @@ ENTRY VR_LinkNative1
         movaps  128(%rsp), %xmm5
         movaps  144(%rsp), %xmm6
         movaps  160(%rsp), %xmm7
-        movq    %rbp, %rsp
+        leaq    8(%rbp), %rsp
         popq    %rbp
         testq   %r11, %r11
         jz      1f
         addq    $8, %rsp
         jmp     *%r11
 1:      ret
+        .p2align 4
+VR_LinkNative1_end:
 END VR_LinkNative1
 
         .section .note.GNU-stack,"",@progbits

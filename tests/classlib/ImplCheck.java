@@ -27,7 +27,8 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
  * java.lang.X to qvmcheck.X (with every reference among them renamed alike), so they load beside
  * the platform's classes; everything else they use (String, System, StrictMath) stays the
  * platform's. Of the kernel natives they reach, Class.getPrimitiveClass is redirected to
- * PrimitiveClasses.of, and Throwable's stack capture is dropped (the tests set stack traces). Each table row is called on both sides through reflection: results are
+ * PrimitiveClasses.of, StackTraceElement.sameFrame to Frames.same, and Throwable's stack capture
+ * is dropped (the tests set stack traces). Each table row is called on both sides through reflection: results are
  * compared as text, exceptions by simple class name and message.
  *
  * Usage: java --add-exports java.base/jdk.internal.org.objectweb.asm=ALL-UNNAMED
@@ -53,6 +54,16 @@ public class ImplCheck {
         case "double": return double.class;
         default: return void.class;
       }
+    }
+  }
+
+  /**
+   * Stands in for our StackTraceElement.sameFrame on the platform's elements, which carry no
+   * kernel call sites: equal elements are the same frame.
+   */
+  public static final class Frames {
+    public static boolean same(StackTraceElement a, StackTraceElement b) {
+      return a.equals(b);
     }
   }
 
@@ -122,6 +133,7 @@ public class ImplCheck {
       }
     };
     String primitives = PrimitiveClasses.class.getName().replace('.', '/');
+    String frames = Frames.class.getName().replace('.', '/');
     Loader loader = new Loader();
     Map<String, String> superNames = new HashMap<>();
     try (ZipFile zip = new ZipFile(jar)) {
@@ -187,6 +199,10 @@ public class ImplCheck {
                 }
                 if (owner.equals("java/lang/Class") && mn.equals("getPrimitiveClass")) {
                   super.visitMethodInsn(op, primitives, "of", md, false);
+                } else if (owner.equals("java/lang/StackTraceElement")
+                    && mn.equals("sameFrame")) {
+                  super.visitMethodInsn(Opcodes.INVOKESTATIC, frames, "same",
+                      "(Ljava/lang/StackTraceElement;Ljava/lang/StackTraceElement;)Z", false);
                 } else if (mn.equals("defineClass")
                     && md.equals("(Ljava/lang/String;[BIILqvmcheck/ProtectionDomain;)"
                         + "Ljava/lang/Class;")) {
@@ -814,6 +830,17 @@ public class ImplCheck {
     setStackTrace.invoke(selfSuppressing, (Object) new StackTraceElement[0]);
     setStackTrace.invoke(other, (Object) new StackTraceElement[] {run});
     print.invoke(selfSuppressing, out);
+    // More throwables in one print than its first table of those seen holds.
+    Object many = withMessage.newInstance("many");
+    setStackTrace.invoke(many, (Object) new StackTraceElement[] {run, main});
+    for (int i = 0; i < 12; i++) {
+      Object cause = withMessage.newInstance("its cause");
+      setStackTrace.invoke(cause, (Object) new StackTraceElement[] {deep, step, run, main});
+      Object s = withCause.newInstance("suppressed " + i, cause);
+      setStackTrace.invoke(s, (Object) new StackTraceElement[] {step, run, main});
+      addSuppressed.invoke(many, s);
+    }
+    print.invoke(many, out);
     out.println(bare + " | " + withMessage.newInstance((Object) null) + " | " + middle);
     return bytes.toString("UTF-8").replace("qvmcheck.", "java.lang.");
   }
@@ -883,6 +910,9 @@ public class ImplCheck {
     return true;
   }
 
+  static final java.math.BigDecimal TWO_TO_63 = new java.math.BigDecimal(
+      java.math.BigInteger.ONE.shiftLeft(63));
+
   static int longerOnThePlatform;
   static int notNearestOnThePlatform;
 
@@ -891,6 +921,13 @@ public class ImplCheck {
       Function<String, Object> parse, Object value) {
     checks++;
     if (mine.equals(platform)) {
+      return;
+    }
+    // Whole numbers below 2^63 print the platform's digits exactly, even where it prints more
+    // than needed (its text of them is the one programs see).
+    if (exact != null && exact.compareTo(TWO_TO_63) < 0
+        && exact.stripTrailingZeros().scale() <= 0) {
+      failures.add(what + " (a whole number): ours " + mine + ", platform " + platform);
       return;
     }
     boolean sameNotation = mine.contains("E") == platform.contains("E");
@@ -955,6 +992,14 @@ public class ImplCheck {
     for (int i = 0; i < seeded; i++) {
       doubles.add(Double.longBitsToDouble(random.nextLong()));
       floats.add(Float.intBitsToFloat(random.nextInt()));
+    }
+    // Whole numbers of every size up to 2^63 and a little beyond.
+    for (int i = 0; i < seeded / 10; i++) {
+      long whole = random.nextLong() >>> random.nextInt(64);
+      doubles.add((double) whole);
+      floats.add((float) whole);
+      doubles.add((double) -whole * 2);
+      floats.add((float) -whole * 2);
     }
     List<String> texts = new ArrayList<>();
     for (double d : doubles) {

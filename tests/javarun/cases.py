@@ -37,6 +37,7 @@ CASES = [
     {"name": "failures", "main": "Failures", "status": 1, "stdout": "traces",
      "why": FRAMES_ON_STDOUT},
     {"name": "files-and-streams", "main": "FilesAndStreams"},
+    {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},

@@ -43,6 +43,7 @@ struct ElementClass {
   int32_t methodName;
   int32_t fileName;
   int32_t lineNumber;
+  int32_t callSite;
 };
 constinit ElementClass elementClass{};
 constinit bool elementClassReady = false;
@@ -65,12 +66,14 @@ const ElementClass* elementClassOf(thread::ExecEnv* ee) noexcept {
   ClassTypeDesc* c = natives::LibraryObjects::bootClass(ee, "java.lang.StackTraceElement");
   if (c == nullptr) return nullptr;
   ElementClass found{
-      c, natives::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
+      c,
+      natives::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
       natives::LibraryObjects::instanceFieldOffset(c, "methodName", "Ljava/lang/String;"),
       natives::LibraryObjects::instanceFieldOffset(c, "fileName", "Ljava/lang/String;"),
-      natives::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I")};
+      natives::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I"),
+      natives::LibraryObjects::instanceFieldOffset(c, "callSite", "J")};
   if (found.declaringClass < 0 || found.methodName < 0 || found.fileName < 0 ||
-      found.lineNumber < 0) {
+      found.lineNumber < 0 || found.callSite < 0) {
     QKRN_RUNTIME_ERROR("java.lang.StackTraceElement lacks the fields the kernel fills");
   }
   elementClass = found;
@@ -176,6 +179,20 @@ uint64_t StackTrace::newElement(thread::ExecEnv* ee, const char* className, uint
   return element;
 }
 
+namespace {
+
+// The element of a physical frame keeps its call site: without line numbers
+// it tells two calls in one method apart when a printed trace folds the
+// frames it shares with an enclosing one.
+uint64_t withCallSite(uint64_t element, uint64_t callSite) noexcept {
+  if (element != 0) {
+    *natives::LibraryObjects::field<uint64_t>(element, elementClass.callSite) = callSite;
+  }
+  return element;
+}
+
+}  // namespace
+
 uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* type,
                                      uint64_t callSite, int32_t inlineIndex) noexcept {
   const char* className = reinterpret_cast<typedesc::ElemTypeDesc*>(type)->nameText();
@@ -201,7 +218,7 @@ uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* typ
   if (inSegment(segment, owner->initAndErrorData.clinit) &&
       !owner->hasModifier(typedesc::mods::VERIFY_ERROR)) {
     const uint64_t clinit = newText(ee, "<clinit>", &failed);
-    return failed ? 0 : newElement(ee, className, clinit, 0, -1);
+    return failed ? 0 : withCallSite(newElement(ee, className, clinit, 0, -1), callSite);
   }
   const uint32_t methods = Members::methodNum(owner);
   for (uint32_t i = 0; i < methods; ++i) {
@@ -212,7 +229,7 @@ uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* typ
         reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc));
     if (name == 0) return 0;
     const bool isNative = (Members::methodModifiers(owner, i) & NATIVE_MODIFIER) != 0;
-    return newElement(ee, className, name, 0, isNative ? -2 : -1);
+    return withCallSite(newElement(ee, className, name, 0, isNative ? -2 : -1), callSite);
   }
   QKRN_RUNTIME_ERROR(
       "com/corvantis/vex/runtime/excepts/stacktrace/StackTrace: Unable to find method for call "

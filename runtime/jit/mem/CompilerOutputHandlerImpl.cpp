@@ -359,6 +359,11 @@ bincomps::ComponentDescriptor* CompilerOutputHandlerImpl::finish() noexcept {
     raiseOutput("finish: symbol %d of the compilation was never defined", undefined);
     return nullptr;
   }
+  // The same for a call of a member the kernel holds no code for.
+  if (const int32_t zero = fixups_.firstBranchToZero(symbols_); zero >= 0) {
+    raiseOutput("finish: symbol %d of the compilation branches to address 0", zero);
+    return nullptr;
+  }
   if (!fixups_.apply(cd, symbols_, types_, data_, code_, strings_.get())) return nullptr;
   lastMemoryDelta_ = usedMemory() - usedAtStart_;
   return cd;

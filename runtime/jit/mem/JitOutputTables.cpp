@@ -408,6 +408,16 @@ int32_t FixupsTable::firstUndefinedLabel(const JitSymbolTable& symbols) const no
   return -1;
 }
 
+int32_t FixupsTable::firstBranchToZero(const JitSymbolTable& symbols) const noexcept {
+  for (int32_t i = 0; i < entries_.count(); ++i) {
+    if (entries_[i].kind != 1) continue;
+    const auto s = static_cast<int32_t>(entries_[i].symbol);
+    const uint8_t kind = symbols.kindOf(s);
+    if ((kind == SYM_ABS_NEAR || kind == SYM_ABS_FAR) && symbols.valueOf(s) == 0) return s;
+  }
+  return -1;
+}
+
 namespace {
 
 // A string literal waiting for java.lang.String.

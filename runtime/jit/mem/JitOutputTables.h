@@ -264,6 +264,9 @@ class FixupsTable {
   // The first label of the compilation that a fixup names but no
   // defineLabel placed, or -1.
   int32_t firstUndefinedLabel(const JitSymbolTable& symbols) const noexcept;
+  // The first symbol with address 0 that a BRANCH_32 fixup calls or jumps
+  // to (a member the kernel holds no code for), or -1.
+  int32_t firstBranchToZero(const JitSymbolTable& symbols) const noexcept;
   const FixupEntry& get(int32_t i) const noexcept { return entries_[i]; }
   void clear() noexcept { entries_.clear(); }
 

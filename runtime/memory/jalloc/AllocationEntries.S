@@ -21,6 +21,18 @@
 
         .intel_syntax noprefix
 
+// A call of a C++ allocation routine through its thunk. An exception the
+// routine leaves pending (a negative length, an initialiser that failed, no
+// memory) is thrown into the entry's compiled caller: the entries push
+// nothing, so the caller's return address is on top of the stack as the
+// forwarding expects; a caller that is not Java code gets it back pending
+// with rax 0.
+.macro CALL_CXX routine
+        call    qvm_thunk_\routine
+        cmp     qword ptr [r15 + QA_EE_EXCEPTION_OBJ], 0
+        jne     ExceptionHandling_throw0
+.endm
+
 // A read through the thread's trap address (clobbers r11).
 .macro POLL
         mov     r11, qword ptr [r15 + QA_EE_TRAP_ADDRESS]
@@ -55,7 +67,7 @@
 // An entry that is nothing but a call into C++.
 .macro CXX_ENTRY name, routine
         ENTRY   \name
-        call    qvm_thunk_\routine
+        CALL_CXX \routine
         POLL
         ret
         END     \name
@@ -94,11 +106,11 @@
         POLL
         ret
 2:      mov     edx, \cell
-        call    qvm_thunk_qkrn_alloc_newFixed
+        CALL_CXX qkrn_alloc_newFixed
         POLL
         ret
 3:      lea     rcx, [r9 + 0x11]
-        call    qvm_thunk_qkrn_alloc_registerFinalizable
+        CALL_CXX qkrn_alloc_registerFinalizable
         POLL
         ret
         END     \name
@@ -185,11 +197,11 @@
         lea     rax, [r10 + 0x11]
         POLL
         ret
-2:      call    qvm_thunk_qkrn_alloc_newInstance
+2:      CALL_CXX qkrn_alloc_newInstance
         POLL
         ret
 3:      lea     rcx, [r10 + 0x11]
-        call    qvm_thunk_qkrn_alloc_registerFinalizable
+        CALL_CXX qkrn_alloc_registerFinalizable
         POLL
         ret
         END     VR_NEW
@@ -232,7 +244,7 @@
         POLL
         ret
 2:      mov     r9d, \cell
-        call    qvm_thunk_qkrn_alloc_newArraySized
+        CALL_CXX qkrn_alloc_newArraySized
         POLL
         ret
         END     \name
@@ -299,7 +311,7 @@
         POLL
         ret
 2:      mov     r8d, \cell
-        call    qvm_thunk_qkrn_alloc_newStringSized
+        CALL_CXX qkrn_alloc_newStringSized
         POLL
         ret
         END     \name
@@ -347,7 +359,7 @@
 
         // (element descriptor, dimensions, count, u32 lengths outermost first)
         ENTRY   VR_NEW_ARRAY_MD
-        call    qvm_thunk_qkrn_alloc_newArrayMD
+        CALL_CXX qkrn_alloc_newArrayMD
         push    r11
         POLL
         pop     r11
@@ -356,7 +368,7 @@
 
         // (element descriptor, dimensions, count, u64 slots innermost first)
         ENTRY   VR_NEW_ARRAY_MD_REVERSE
-        call    qvm_thunk_qkrn_alloc_newArrayMDReverse
+        CALL_CXX qkrn_alloc_newArrayMDReverse
         push    r11
         POLL
         pop     r11

@@ -413,8 +413,8 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
 
 // A descriptor the compiler names but never writes (a generated one or a
 // generated absent one) would leave a null type in the local types table,
-// a label never placed a null address: finish refuses the output with an
-// InternalError instead.
+// a label never placed or a method without code a null address: finish
+// refuses the output with an InternalError instead.
 TEST(OutputHandler, ADescriptorOrLabelNamedButNeverWrittenFailsTheFinish) {
   JitTestThread t;
   JitPools pools;
@@ -455,6 +455,31 @@ TEST(OutputHandler, ADescriptorOrLabelNamedButNeverWrittenFailsTheFinish) {
                 " of the compilation was never defined");
   t.record.clearPending();
   h.release();
+  // And for a call of a method the kernel holds no code for (its code-table
+  // entry is 0): the call would jump to address 0. A method with code is
+  // called as before.
+  FarClass far;
+  for (int32_t method : {1, 0}) {
+    ASSERT_TRUE(h.reset());
+    const int32_t caller = h.generateCodeSegment(16, 16);
+    h.appendSegment(caller, call, 0, 16);
+    const int32_t start = h.createGeneratedSymbol();
+    h.defineLabel(start, caller, 0);
+    const int32_t target = h.createMethodSymbol(reinterpret_cast<uint64_t>(&far.td), method);
+    h.generateFixup(caller, 1, 1, target);
+    if (method == 1) {
+      EXPECT_EQ(h.finish(), nullptr);
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+      EXPECT_EQ(std::string(StandardExceptions::lastMessage),
+                "JIT output: finish: symbol " + std::to_string(target) +
+                    " of the compilation branches to address 0");
+      t.record.clearPending();
+    } else {
+      EXPECT_NE(h.finish(), nullptr);
+      EXPECT_EQ(t.record.pending(), 0u);
+    }
+    h.release();
+  }
 }
 
 using OutputHandlerDeathTest = ::testing::Test;

@@ -6,7 +6,9 @@ package java.lang;
  *
  * Printing chooses, among the decimals that round back to the value, those with the fewest
  * significant digits (but considering two digits when one would do), and among them the one
- * nearest the value, an even last digit on a tie. The digits come from exact arithmetic on the
+ * nearest the value, an even last digit on a tie; whole numbers from 2^precision up to 2^63
+ * print their exact digits rounded by the size of their last unit instead, as the platform
+ * does. The digits come from exact arithmetic on the
  * value's rounding interval: the interval is inclusive when the significand is even, because
  * round-half-even parsing then maps its end points to the value too.
  *
@@ -44,6 +46,9 @@ final class FloatingDecimal {
     }
     long f = biased == 0 ? fraction : fraction | (1L << 52);
     int e = biased == 0 ? DOUBLE_MIN_UNIT : biased - 1075;
+    if (e > 0 && e <= 63 - DOUBLE_PRECISION) {
+      return format(negative, wholeNumber(f << e, e));
+    }
     boolean lowerGapHalf = fraction == 0 && biased > 1;
     return format(negative, shortest(f, e, lowerGapHalf));
   }
@@ -67,6 +72,9 @@ final class FloatingDecimal {
     }
     long f = biased == 0 ? fraction : fraction | (1 << 23);
     int e = biased == 0 ? FLOAT_MIN_UNIT : biased - 150;
+    if (e > 0 && e <= 63 - FLOAT_PRECISION) {
+      return format(negative, wholeNumber(f << e, e));
+    }
     boolean lowerGapHalf = fraction == 0 && biased > 1;
     return format(negative, shortest(f, e, lowerGapHalf));
   }
@@ -133,6 +141,39 @@ final class FloatingDecimal {
       this.count = count;
       this.k = k;
     }
+  }
+
+  /**
+   * The digits of a whole number below 2^63 whose last `unit` bits lie below its precision, as
+   * the platform prints it: the exact decimal digits of the value, rounded (half up) to drop
+   * the d lowest, d the largest with 10^d <= 2^(unit - 2), so possibly more digits than the
+   * shortest text (2^31 as a float prints as 2.14748365E9, not 2.1474836E9). The dropped part is
+   * never exactly half: 2^(d + 1) divides the value but not 5 * 10^(d - 1).
+   */
+  private static Digits wholeNumber(long value, int unit) {
+    long scale = 1;
+    int dropped = 0;
+    if (unit >= 2) {
+      long limit = 1L << (unit - 2);
+      while (scale <= limit / 10) {
+        scale *= 10;
+        dropped++;
+      }
+    }
+    long digits = value / scale;
+    if (dropped > 0 && value % scale >= scale / 2) {
+      digits++;
+    }
+    int count = 1;
+    for (long t = digits; t >= 10; t /= 10) {
+      count++;
+    }
+    int k = count + dropped;
+    while (count > 1 && digits % 10 == 0) {
+      digits /= 10;
+      count--;
+    }
+    return new Digits(digits, count, k);
   }
 
   /**

@@ -8,6 +8,11 @@ public final class StackTraceElement implements Serializable {
   private String methodName;
   private String fileName;
   private int lineNumber;
+  /**
+   * The address of the frame's call site, set by the kernel (0 for an element made otherwise):
+   * without line numbers it tells two calls in one method apart.
+   */
+  private transient long callSite;
 
   public StackTraceElement(String declaringClass, String methodName, String fileName,
       int lineNumber) {
@@ -37,6 +42,14 @@ public final class StackTraceElement implements Serializable {
 
   public String getMethodName() {
     return methodName;
+  }
+
+  /**
+   * Whether this element and another stand for the same frame, as a printed trace folds shared
+   * frames: equal, and at the same call site where the kernel recorded both.
+   */
+  boolean sameFrame(StackTraceElement other) {
+    return equals(other) && (callSite == 0 || other.callSite == 0 || callSite == other.callSite);
   }
 
   /** A line number of -2 marks a native method. */

@@ -174,8 +174,10 @@ public class Throwable implements Serializable {
 
   public void printStackTrace(PrintStream s) {
     synchronized (s) {
-      Throwable[] seen = new Throwable[8];
-      seen[0] = this;
+      // The throwables printed so far, in an array the nested prints may replace by a larger
+      // one.
+      Throwable[][] seen = {new Throwable[8]};
+      seen[0][0] = this;
       s.println(this);
       StackTraceElement[] frames = ourStackTrace();
       for (StackTraceElement frame : frames) {
@@ -195,26 +197,27 @@ public class Throwable implements Serializable {
   /**
    * Prints this throwable as the cause or a suppressed exception of another whose frames are
    * enclosing; frames shared at the end are folded into "... n more". Answers the new number of
-   * throwables seen (a throwable met twice prints as a circular reference).
+   * throwables seen (a throwable met twice prints as a circular reference). seen[0] holds them;
+   * a larger array replaces it when it is full.
    */
   private int printEnclosed(PrintStream s, StackTraceElement[] enclosing, String caption,
-      String prefix, Throwable[] seen, int seenCount) {
+      String prefix, Throwable[][] seen, int seenCount) {
     for (int i = 0; i < seenCount; i++) {
-      if (seen[i] == this) {
+      if (seen[0][i] == this) {
         s.println(prefix + caption + "[CIRCULAR REFERENCE: " + this + "]");
         return seenCount;
       }
     }
-    if (seenCount == seen.length) {
+    if (seenCount == seen[0].length) {
       Throwable[] grown = new Throwable[seenCount * 2];
-      System.arraycopy(seen, 0, grown, 0, seenCount);
-      seen = grown;
+      System.arraycopy(seen[0], 0, grown, 0, seenCount);
+      seen[0] = grown;
     }
-    seen[seenCount++] = this;
+    seen[0][seenCount++] = this;
     StackTraceElement[] frames = ourStackTrace();
     int mine = frames.length - 1;
     int theirs = enclosing.length - 1;
-    while (mine >= 0 && theirs >= 0 && frames[mine].equals(enclosing[theirs])) {
+    while (mine >= 0 && theirs >= 0 && frames[mine].sameFrame(enclosing[theirs])) {
       mine--;
       theirs--;
     }

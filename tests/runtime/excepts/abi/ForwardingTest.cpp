@@ -13,9 +13,11 @@
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typedesc/fixture/ComponentImage.h"
@@ -35,6 +37,10 @@ void abi_T0() noexcept;
 void abi_T1() noexcept;
 void abi_T2() noexcept;
 void abi_U() noexcept;
+extern qkrn::jobject::CodeSegment abi_segA;
+extern uint64_t abi_intTD, abi_allocated;
+void abi_A() noexcept;
+extern const char abi_A_ret[], abi_A_pad[], abi_A_end[];
 extern const char abi_T0_ret[], abi_T0_pad[], abi_T0_end[], abi_T1_pad[], abi_T1_end[],
     abi_T2_ret[], abi_T2_pad[], abi_T2_end[], abi_U_ret[], abi_U_end[];
 }
@@ -156,6 +162,44 @@ TEST_F(Forwarding, ACallerWithoutACoveringSiteIsFatal) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+}
+
+// The allocation entries deliver what they raise to their compiled caller:
+// a negative length reaches the caller's landing pad with exceptionIP at the
+// call (the code after the call never sees a null array); a length that is
+// fine returns the array.
+TEST_F(Forwarding, AnAllocationEntryThrowsItsExceptionIntoTheCompiledCaller) {
+  ExceptionObjects::get();
+  describe(&abi_segA, abi_A, abi_A_end, abi_A_pad);
+  abi_intTD = addr(qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(qkrn::typedesc::ETC_INT));
+  struct Case {
+    int32_t length;
+    bool raises;
+  };
+  for (const Case& c : {Case{-1, true}, Case{3, false}, Case{-100000, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.length);
+    abi_result = 0;
+    abi_caught = 0;
+    abi_allocated = 0x77;
+    self->exceptionIP = 0;
+    qkrn::excepts::StandardExceptions::lastClassName = nullptr;
+    qkrn::thread::JavaCall::invoke(self, abi_A, static_cast<uint32_t>(c.length));
+    EXPECT_EQ(self->exceptionObj, 0u);
+    if (c.raises) {
+      EXPECT_EQ(abi_result, 3u);
+      EXPECT_NE(abi_caught, 0u);
+      EXPECT_EQ(abi_allocated, 0x77u);
+      EXPECT_EQ(self->exceptionIP, addr(abi_A_ret) - 1);
+      EXPECT_STREQ(qkrn::excepts::StandardExceptions::lastClassName,
+                   "java.lang.NegativeArraySizeException");
+    } else {
+      EXPECT_EQ(abi_result, 0u);
+      EXPECT_NE(abi_allocated, 0x77u);
+      EXPECT_NE(abi_allocated, 0u);
+      EXPECT_EQ(*reinterpret_cast<uint32_t*>(abi_allocated - 0x11 + 0x20),
+                static_cast<uint32_t>(c.length));
+    }
+  }
 }
 
 // A baseline-compiled method between a thrower and a compiled caller: its

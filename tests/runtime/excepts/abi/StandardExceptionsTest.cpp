@@ -739,8 +739,9 @@ class LocalTypeClassEntriesTest : public classloadtest::LoadingTest {
 // The frameless allocation entries call their slow paths with nothing
 // pushed; the transition those record names the compiled caller, so a walk
 // from inside the slow path (here the class initialiser the class road runs
-// for the first instance) starts at the caller's call site, and the record
-// is cleared once the entry returns.
+// for the first instance) starts at the caller's call site, the record is
+// cleared once the entry returns, and an exception the slow path raises is
+// thrown into the caller's landing pad.
 TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
   auto* self = static_cast<ExecEnv*>(ee());
   struct Case {
@@ -775,8 +776,11 @@ TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheComp
     abi_args[0] = reinterpret_cast<uint64_t>(td);
     abi_args[1] = 0;
     abi_args[2] = 0;
+    self->exceptionIP = 0;
     qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
-    ASSERT_EQ(abi_result, 2u);
+    // A raise is thrown into the caller: its landing pad (which stores 1), not
+    // its return point (2).
+    ASSERT_EQ(abi_result, c.raise ? 1u : 2u);
     ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
     ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
     EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
@@ -784,6 +788,7 @@ TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheComp
     EXPECT_EQ(self->rtCallList.frameAddr, before.frameAddr) << "the transition cleared";
     if (c.raise) {
       EXPECT_EQ(abi_dump[0], 0u) << "no object";
+      EXPECT_EQ(self->exceptionIP, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
       EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
                 "java.lang.ExceptionInInitializerError");
       self->exceptionObj = 0;

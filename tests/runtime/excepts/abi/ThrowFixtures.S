@@ -144,4 +144,36 @@ abi_C0_pad:
         .p2align 4
 abi_C0_end:
 
+// A compiled method that allocates an int[] of its argument's length (rcx)
+// through the array dispatcher, as `newarray` does, and stores the array in
+// abi_allocated; its landing pad stores the exception in abi_caught and 3 in
+// abi_result.
+        .data
+        .p2align 3
+        .globl  abi_segA, abi_intTD, abi_allocated
+abi_segA:       .zero 40
+abi_intTD:      .quad 0
+abi_allocated:  .quad 0
+
+        .text
+        .p2align 4
+        .globl  abi_A, abi_A_ret, abi_A_pad, abi_A_end
+abi_A:
+        PROLOGUE abi_segA
+        movl    %ecx, %r8d
+        movq    abi_intTD(%rip), %rdx
+        movl    $2, %ecx
+        call    VR_NEW_PRIMARRAY
+abi_A_ret:
+        movq    %rax, abi_allocated(%rip)
+        EPILOGUE
+abi_A_pad:
+        movq    EXECENV_exceptionObj(%r15), %rax
+        movq    %rax, abi_caught(%rip)
+        movq    $0, EXECENV_exceptionObj(%r15)
+        movq    $3, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+abi_A_end:
+
         .section .note.GNU-stack,"",@progbits

@@ -1,7 +1,9 @@
 // Lazy native linking: the 18-byte stub equals what GNU as assembles from
 // the same instructions, and a first call through the stub reaches the
 // native with all six integer and eight floating-point argument registers
-// intact, however much the linking callback disturbs them.
+// intact, however much the linking callback disturbs them; a stack walk
+// inside the linking finds the linker's own frame, which names no class,
+// returning into the stub.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "runtime/bincomps/ThisComponent.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
+#include "runtime/excepts/FrameWalk.h"
 #include "runtime/excepts/MachineEntries.h"
 #include "runtime/excepts/NativeLinkStub.h"
 #include "runtime/thread/ExecEnv.h"
@@ -83,6 +86,10 @@ struct Seen {
   uint64_t frameAddrInside;
   uint64_t ints[6];
   double doubles[8];
+  // The first frame a walk inside the linking finds.
+  const qkrn::jobject::CodeSegment* walkedSegment;
+  uint64_t walkedCallSite;
+  uint64_t walkedReturn;
 } seen;
 
 double native(void* env, void* object, uint64_t a, uint64_t b, uint64_t c, uint64_t d, double x0,
@@ -111,6 +118,21 @@ uint64_t transition() noexcept {
   return qkrn::thread::ExecEnv::current()->rtCallList.frameAddr;
 }
 
+// What the linking callback records: its arguments, the transition, and the
+// first frame of a walk from inside it (an exception made there walks so).
+void recordLink(void* env, void* td, int32_t method) noexcept {
+  seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}, nullptr, 0, 0};
+  qkrn::excepts::StackFrame frame{};
+  const qkrn::excepts::StackFrame* first = qkrn::excepts::FrameWalk::start(
+      reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(qkrn::thread::ExecEnv::current()), &frame);
+  if (first != nullptr && first->frameHeader != nullptr) {
+    seen.walkedSegment = first->codeSegment;
+    seen.walkedCallSite = first->callSite;
+    seen.walkedReturn = first->frameHeader->returnAddress;
+  }
+  disturb();
+}
+
 using Native = double (*)(void*, void*, uint64_t, uint64_t, uint64_t, uint64_t, double, double,
                           double, double, double, double, double, double);
 
@@ -133,16 +155,15 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
   for (bool links : {true, false}) {
     SCOPED_TRACE(links ? "linked" : "link failed");
     seen = {};
-    NativeMethodsLinking::setLinkOverrideForTests(links ? [](void* env, void* td, int32_t method) noexcept -> void* {
-      seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}};
-      disturb();
-      return reinterpret_cast<void*>(&native);
-    }
-                                     : [](void* env, void* td, int32_t method) noexcept -> void* {
-      seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}};
-      disturb();
-      return nullptr;
-    });
+    NativeMethodsLinking::setLinkOverrideForTests(
+        links ? [](void* env, void* td, int32_t method) noexcept -> void* {
+          recordLink(env, td, method);
+          return reinterpret_cast<void*>(&native);
+        }
+              : [](void* env, void* td, int32_t method) noexcept -> void* {
+                  recordLink(env, td, method);
+                  return nullptr;
+                });
     ee->rtCallList.frameAddr = 0x5a5a;
     void* env = reinterpret_cast<void*>(0xe0e0);
     const double result = stub(env, reinterpret_cast<void*>(0x0b1), 3, 0xfffffffff4ull, 5, 6, 0.5,
@@ -155,6 +176,13 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     EXPECT_NE(seen.frameAddrInside, 0x5a5au);
     EXPECT_NE(seen.frameAddrInside, 0u);
     EXPECT_EQ(ee->rtCallList.frameAddr, 0u);
+    // The walk's first frame is the linker's: its own segment (no class,
+    // covering the call site), returning to the stub after its call.
+    ASSERT_NE(seen.walkedSegment, nullptr);
+    EXPECT_EQ(seen.walkedSegment->type, 0u);
+    EXPECT_EQ(seen.walkedSegment->start, reinterpret_cast<uint64_t>(&VR_LinkNative1));
+    EXPECT_TRUE(seen.walkedSegment->contains(seen.walkedCallSite));
+    EXPECT_EQ(seen.walkedReturn, reinterpret_cast<uint64_t>(stubPage) + 17);
     if (links) {
       ASSERT_EQ(seen.natives, 1);
       EXPECT_EQ(result, 0.5 + 7.5 + 3);

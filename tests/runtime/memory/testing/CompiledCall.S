@@ -1,5 +1,13 @@
 // qvm_callCompiled(CompiledCall* call): see CompiledCall.h.
         .intel_syntax noprefix
+        .data
+        .p2align 4
+// The frame base the entry sees in rbp: the header of a hand-written helper
+// (no code segment), so that an exception an entry forwards to its caller
+// comes back here pending, as it does to any caller that is not Java code.
+qvm_callCompiled_frame:
+        .quad   0, 0
+
         .text
         .globl  qvm_callCompiled
         .type   qvm_callCompiled, @function
@@ -59,7 +67,7 @@ qvm_callCompiled:
 2:      mov     rbx, -0x1b1b1b1b
         mov     rsi, -0x1c1c1c1c
         mov     rdi, -0x1d1d1d1d
-        mov     rbp, -0x1e1e1e1e
+        lea     rbp, [rip + qvm_callCompiled_frame]
         mov     r12, -0x2c2c2c2c
         mov     r13, -0x2d2d2d2d
         mov     r14, -0x2e2e2e2e
@@ -73,7 +81,6 @@ qvm_callCompiled:
         mov     qword ptr [rax + 56], 0
         CHECK   rsi, -0x1c1c1c1c, 2
         CHECK   rdi, -0x1d1d1d1d, 4
-        CHECK   rbp, -0x1e1e1e1e, 8
         CHECK   r12, -0x2c2c2c2c, 0x10
         CHECK   r13, -0x2d2d2d2d, 0x20
         CHECK   r14, -0x2e2e2e2e, 0x40
@@ -87,6 +94,8 @@ qvm_callCompiled:
         CHECKX  xmm13, -0x13131313, 0x2000
         CHECKX  xmm14, -0x14141414, 0x4000
         CHECKX  xmm15, -0x15151515, 0x8000
+        lea     rbx, [rip + qvm_callCompiled_frame]
+        CHECK   rbp, rbx, 8
         cmp     qword ptr [rax + 48], 0
         je      3f
         CHECK   rcx, "qword ptr [rax+16]", 0x10000
