@@ -346,6 +346,50 @@ extern "C" {
 
 // ---- Member IDs ----
 
+// ---- Reflection conversions ----
+
+JNIMethodDesc* qkrn_jni_FromReflectedMethod(ExecEnv* env, Ref method) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  JNIMethodDesc* id =
+      qkrn::jni::MemberLookup::fromReflectedMethod(env, JNIReference::decode(method));
+  if (env->exceptionObj != 0) id = nullptr;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return id;
+}
+
+uint64_t qkrn_jni_FromReflectedField(ExecEnv* env, Ref field) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  uint64_t id = qkrn::jni::MemberLookup::fromReflectedField(env, JNIReference::decode(field));
+  if (env->exceptionObj != 0) id = 0;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return id;
+}
+
+// The class and static arguments are not consulted: the ID names the member.
+Ref qkrn_jni_ToReflectedMethod(ExecEnv* env, Ref, JNIMethodDesc* methodID, uint8_t) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const uint64_t object = qkrn::jni::MemberLookup::toReflectedMethod(env, methodID);
+  const Ref result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, object);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+Ref qkrn_jni_ToReflectedField(ExecEnv* env, Ref, uint64_t fieldID, uint8_t) noexcept {
+  FromNative in(env);
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  const uint64_t object = qkrn::jni::MemberLookup::toReflectedField(env, fieldID);
+  const Ref result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, object);
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
 JNIMethodDesc* qkrn_jni_GetMethodID(ExecEnv* env, Ref clazz, const char* name,
                                     const char* sig) noexcept {
   FromNative in(env);
