@@ -17,3 +17,4 @@
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"
 #include "runtime/natives/sun/reflect/NativeMethodAccessorImplNatives.h"
+#include "runtime/natives/sun/reflect/ReflectionNatives.h"

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/classload/ClassLoaderUpcalls.h"
@@ -44,6 +45,19 @@ struct JNIOnloadHelper {
 };
 
 }  // namespace
+
+bool NativeLibrariesLoading::isSupportedJNIVersion(int32_t version) noexcept {
+  switch (version) {
+    case 0x00010001:
+    case 0x00010002:
+    case 0x00010004:
+    case 0x00010006:
+    case 0x00010008:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void NativeLibrariesLoading::libraryPath(const char* name, util::BStringBuffer& out) noexcept {
   out.append(NativeLibrarySettings::directory != nullptr ? NativeLibrarySettings::directory : "");
@@ -93,10 +107,21 @@ void* NativeLibrariesLoading::loadNativeLibrary(void* ee, uint64_t, const char* 
   }
   void* onLoad = callOnLoad(handle, onLoadName);
   if (onLoad != nullptr) {
+    auto* env = static_cast<thread::ExecEnv*>(ee);
     JNIOnloadHelper helper{reinterpret_cast<JNIOnloadHelper::OnLoad>(onLoad), 0};
     jni::NativeCallRecord call{&JNIOnloadHelper::invokeJNIOnloadBody, &helper, 0};
-    jni::NativeCall::invoke(static_cast<thread::ExecEnv*>(ee), &call);
-    // The JNI version it answers is not checked.
+    jni::NativeCall::invoke(env, &call);
+    if (env->exceptionObj != 0) return nullptr;
+    // A library that asks for a JNI version the kernel does not offer is
+    // not used: its natives would expect functions the table lacks.
+    if (!isSupportedJNIVersion(helper.result)) {
+      char message[64 + 4096];
+      std::snprintf(message, sizeof message, "unsupported JNI version 0x%X required by %s",
+                    static_cast<uint32_t>(helper.result), name);
+      excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::UnsatisfiedLinkError,
+                                             message);
+      return nullptr;
+    }
   }
   return handle;
 }
