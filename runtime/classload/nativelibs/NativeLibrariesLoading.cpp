@@ -13,6 +13,7 @@
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/natives/java/lang/StrictMathBinding.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
@@ -70,7 +71,11 @@ void NativeLibrariesLoading::loadJavaDLL(void* ee) noexcept {
   util::BStringBuffer path;
   libraryPath("java", path);
   void* handle = loadNativeLibrary(ee, 0, path.chars(), false);
-  if (handle == nullptr) QKRN_RUNTIME_ERROR("Unable to load %s", path.chars());
+  // The library also gives compiled code its strict sine, cosine and
+  // tangent; without them it is not usable.
+  if (handle == nullptr || !natives::lang::StrictMathBinding::init(handle, path.chars())) {
+    QKRN_RUNTIME_ERROR("Unable to load %s", path.chars());
+  }
   path.free();
   javaLibrary = handle;
 }

@@ -18,7 +18,8 @@ struct NativeLibrarySettings {
 };
 
 struct NativeLibrariesLoading {
-  // Opens "<directory>/libjava.so"; fatal "Unable to load %s" when it cannot.
+  // Opens "<directory>/libjava.so" and binds its strict sine, cosine and
+  // tangent (StrictMathBinding); fatal "Unable to load %s" when it cannot.
   static void loadJavaDLL(void* ee) noexcept;
   // Opens the library at `name` (a path), or, when built in, the running
   // program, and runs its JNI_OnLoad (JNI_OnLoad_<name> when built in). The
