@@ -5,6 +5,9 @@
 // looked up and called through every Call<Type>Method form, NewObject and
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
+#include "runtime/bootstrap/JavaCalls.h"
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/CallStackWalker.h"
@@ -1008,6 +1011,75 @@ TEST_F(JniReflection, TheNativesRefuseWhatTheJavaSideDoesNotCheck) {
   EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
   EXPECT_EQ(qkrn::jni::MemberLookup::fromReflectedField(env(), 0), 0u);
   EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+}
+
+// The class loaders' upcalls over the class library's ClassLoader (what
+// start-up installs): a library loaded by path for the boot loader (one
+// without JNI_OnLoad) is found by ClassLoader.findNative, symbol by symbol
+// as the dynamic loader finds it, and its path is the one name of
+// loadedLibraryNames; loading it again adds nothing.
+TEST_F(JniReflection, TheLoaderUpcallsFindNativesInTheLibrariesALoaderLoaded) {
+  using qkrn::bootstrap::JavaCalls;
+  using qkrn::classload::ClassLoaderUpcalls;
+  auto* loaderClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.ClassLoader"));
+  ASSERT_NE(loaderClass, nullptr);
+  ASSERT_TRUE(qkrn::classload::ClassInitialization::ensureInitialized(ee(), loaderClass))
+      << takePending(ee());
+  const uint64_t load =
+      JavaCalls::findMethod(loaderClass, "loadLibrary", "(Ljava/lang/Class;Ljava/lang/String;Z)V");
+  ASSERT_NE(load, 0u);
+  const char* path = QVM_LIBRARY_WITHOUT_ONLOAD;
+  // The path as a String made by the library's own constructor (the kernel's
+  // strings take the fixture's stand-in String class).
+  auto* stringClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.String"));
+  ASSERT_NE(stringClass, nullptr);
+  const uint64_t fromChars = JavaCalls::findMethod(stringClass, "<init>", "([C)V");
+  ASSERT_NE(fromChars, 0u);
+  auto javaString = [&](const char* text) {
+    const auto n = static_cast<int32_t>(std::strlen(text));
+    const uint64_t chars = qkrn::memory::jalloc::Allocator::newArray(
+        ee(),
+        reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+            qkrn::typedesc::builtin::PrimTypeCode::typeDescForLetter('C')),
+        n);
+    auto* a =
+        reinterpret_cast<qkrn::jobject::JavaArray*>(qkrn::jobject::JavaObj::fromReference(chars));
+    for (int32_t i = 0; i < n; ++i) {
+      reinterpret_cast<uint16_t*>(a->firstElement())[i] = static_cast<uint8_t>(text[i]);
+    }
+    const uint64_t string = qkrn::memory::jalloc::Allocator::newInstance(
+        ee(), static_cast<qkrn::typedesc::ClassTypeDesc*>(stringClass));
+    const uint64_t args[] = {string, chars};
+    JavaCalls::call(env(), fromChars, args, 2);
+    return string;
+  };
+  for (int time = 0; time < 2; ++time) {
+    const uint64_t name = javaString(path);
+    ASSERT_NE(name, 0u);
+    const uint64_t args[] = {0, name, 1};
+    JavaCalls::call(env(), load, args, 3);
+    ASSERT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  }
+  ClassLoaderUpcalls* saved = ClassLoaderUpcalls::current;
+  JavaCalls::installLoaderUpcalls();
+  ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
+  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr) << "the library stays loaded";
+  for (const char* symbol : {"jsin", "jcos", "jtan"}) {
+    EXPECT_EQ(up->findNative(env(), 0, symbol), dlsym(handle, symbol)) << symbol;
+    EXPECT_NE(up->findNative(env(), 0, symbol), nullptr) << symbol;
+  }
+  EXPECT_EQ(up->findNative(env(), 0, "Java_no_Such_native"), nullptr);
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  std::vector<std::string> names;
+  up->forEachLoadedLibraryName(
+      [](const char* name, void* arg) noexcept {
+        static_cast<std::vector<std::string>*>(arg)->push_back(name);
+      },
+      &names);
+  EXPECT_EQ(names, std::vector<std::string>{path});
+  dlclose(handle);
+  ClassLoaderUpcalls::current = saved;
 }
 
 }  // namespace
