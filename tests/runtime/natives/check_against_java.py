@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Runs LibraryLoads on java 17 and on the staged qrun, both with
--Djava.library.path=<the test libraries' directory>: standard output and
-exit status must be the same.
+"""Runs a program on java 17 and on the staged qrun, both with
+-Djava.library.path=<libraries> and the program's arguments: standard
+output and exit status must be the same, and java must finish with status 0
+printing the expected line (so that a program that runs nowhere fails).
 
-    check_libraries.py <java> <qrun> <classes> <libraries>
+    check_against_java.py <java> <qrun> <classes> <libraries> <expected line> <main> [arguments]
 """
 import subprocess
 import sys
@@ -17,11 +18,11 @@ def run(command):
 
 
 def main():
-    java, qrun, classes, libraries = sys.argv[1:5]
-    options = ["-Djava.library.path=" + libraries, "-cp", classes, "LibraryLoads", libraries]
+    java, qrun, classes, libraries, expected, main = sys.argv[1:7]
+    options = ["-Djava.library.path=" + libraries, "-cp", classes, main] + sys.argv[7:]
     want = run([java, "-XX:-ShowCodeDetailsInExceptionMessages"] + options)
     got = run([qrun] + options)
-    if want[0] != 0 or "twice 42" not in want[1]:
+    if want[0] != 0 or expected not in want[1].splitlines():
         print("java itself did not run the program:\n" + want[1] + want[2])
         return 1
     failed = False
