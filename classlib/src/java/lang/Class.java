@@ -343,17 +343,9 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     return found;
   }
 
+  /** Whether the parameter types are these (null: none); classes are equal only to themselves. */
   private static boolean sameTypes(Class<?>[] declared, Class<?>[] wanted) {
-    int n = wanted == null ? 0 : wanted.length;
-    if (declared.length != n) {
-      return false;
-    }
-    for (int i = 0; i < n; i++) {
-      if (declared[i] != wanted[i]) {
-        return false;
-      }
-    }
-    return true;
+    return wanted == null ? declared.length == 0 : java.util.Arrays.equals(declared, wanted);
   }
 
   private static String argumentTypes(Class<?>[] types) {

@@ -51,19 +51,9 @@ public final class Constructor<T> extends Executable {
   public boolean equals(Object obj) {
     if (obj instanceof Constructor) {
       Constructor<?> other = (Constructor<?>) obj;
-      if (clazz == other.clazz) {
-        Class<?>[] a = parameterTypes;
-        Class<?>[] b = other.parameterTypes;
-        if (a.length != b.length) {
-          return false;
-        }
-        for (int i = 0; i < a.length; i++) {
-          if (a[i] != b[i]) {
-            return false;
-          }
-        }
-        return true;
-      }
+      // Classes are equal only to themselves.
+      return clazz == other.clazz
+          && java.util.Arrays.equals(parameterTypes, other.parameterTypes);
     }
     return false;
   }
