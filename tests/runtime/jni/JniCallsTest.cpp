@@ -368,8 +368,9 @@ TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
     return 0;
   });
   env()->stackBase = stackBase;
+  // The thread's preallocated StackOverflowError (start-up makes it; none
+  // here), and no conversion's IllegalArgumentException.
   EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
-  EXPECT_NE(env()->exceptionObj, 0u);
   env()->exceptionObj = 0;
   EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41)
       << "the method did not run";
@@ -966,7 +967,8 @@ TEST_F(JniReflection, ReflectionObjectsCarryTheMembersTypes) {
 // The natives themselves, entered as a native wrapper enters them, where
 // the class library's Java side would have refused first: a null argument
 // array for a method with parameters has no message; a member whose slot is
-// not one of its class's refuses the call; FromReflectedField of a Method
+// not one of its class's refuses the call; too little stack refuses it
+// before any argument is converted; FromReflectedField of a Method
 // raises ClassCastException; a null reflection object raises
 // NullPointerException.
 TEST_F(JniReflection, TheNativesRefuseWhatTheJavaSideDoesNotCheck) {
@@ -990,6 +992,30 @@ TEST_F(JniReflection, TheNativesRefuseWhatTheJavaSideDoesNotCheck) {
   EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: ");
   EXPECT_EQ(invoke0(0, 0), 0u);
   EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+
+  // With 11,264 bytes of stack or less left the call is refused before its
+  // arguments are looked at (a String for an int would raise
+  // IllegalArgumentException).
+  auto* objectClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.Object"));
+  ASSERT_NE(objectClass, nullptr);
+  const uint64_t args = qkrn::memory::jalloc::Allocator::newArray(
+      ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(objectClass), 2);
+  ASSERT_NE(args, 0u);
+  auto* argArray =
+      reinterpret_cast<qkrn::jobject::JavaArray*>(qkrn::jobject::JavaObj::fromReference(args));
+  reinterpret_cast<uint64_t*>(argArray->firstElement())[0] =
+      qkrn::jobject::JavaString::newStringUTF(ee(), "x");
+  const uint64_t keptBase = env()->stackBase;
+  const auto here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  env()->stackBase = here - 4096;
+  EXPECT_EQ(invoke0(method, args), 0u);
+  env()->stackBase = keptBase;
+  // The thread's preallocated StackOverflowError (start-up makes it; none
+  // here), and no conversion's IllegalArgumentException.
+  EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
+  env()->exceptionObj = 0;
+  EXPECT_EQ(invoke0(method, args), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: ") << "then converted";
 
   const int32_t slotOffset =
       qkrn::natives::LibraryObjects::instanceFieldOffsetOf(method, "slot", "I");
