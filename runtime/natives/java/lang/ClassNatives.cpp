@@ -6,6 +6,9 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/JniIds.h"
+#include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
@@ -322,6 +325,33 @@ uint64_t ClassNatives::getDeclaredConstructors0(thread::ExecEnv* env, uint64_t s
       [&](ClassOrInterfTypeDesc* td, uint32_t i) {
         return ReflectionObjects::newConstructor(env, td, i);
       });
+}
+
+uint64_t ClassNatives::enumValues0(thread::ExecEnv* env, uint64_t self) noexcept {
+  TypeDesc* type = typeOf(env, self);
+  if (type == nullptr || !type->isClass()) return 0;
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(type);
+  // values() answers an array of the class itself: "()[L<internal name>;".
+  util::BStringBuffer descriptor;
+  descriptor.append("()[L");
+  descriptor.append(classobj::ClassObject::nameOf(bodyOf(self)));
+  descriptor.append(";");
+  for (char* c = const_cast<char*>(descriptor.chars()); *c != '\0'; ++c) {
+    if (*c == '.') *c = '/';
+  }
+  const int32_t index = typedesc::Members::findDeclaredMethod(td, "values", descriptor.chars());
+  descriptor.free();
+  if (index < 0 ||
+      (typedesc::Members::methodModifiers(td, static_cast<uint32_t>(index)) & 0x0008) == 0) {
+    return 0;
+  }
+  if (!classload::ClassInitialization::ensureInitialized(env, td)) return 0;
+  jni::JNIMethodDesc* values = jni::JniIds::methodID(env, td, static_cast<uint32_t>(index), true);
+  if (values == nullptr) return 0;
+  uint64_t result = 0;
+  jni::JNIMetaCall::call0(&result, env, values, jni::CallKind::STATIC, 0, jni::ArgsKind::JVALUES,
+                          nullptr, nullptr);
+  return env->exceptionObj != 0 ? 0 : jni::JNIReference::decode(result);
 }
 
 }  // namespace qkrn::natives::lang

@@ -51,6 +51,10 @@ struct ClassNatives {
                                       uint8_t publicOnly) noexcept;
   static uint64_t getDeclaredConstructors0(thread::ExecEnv* env, uint64_t self,
                                            uint8_t publicOnly) noexcept;
+  // The enum constants of the class: what its static values() answers (a
+  // new array in declaration order), the class initialised first; null for
+  // a class without values(), and for primitive and array types.
+  static uint64_t enumValues0(thread::ExecEnv* env, uint64_t self) noexcept;
   // The same decision over a dotted class name.
   static bool assertionStatusOf(const char* dottedName, bool bootLoader) noexcept;
 };

@@ -2,7 +2,7 @@
 // the declared fields, methods and constructors of a class (sorted by name,
 // since their order is the runtime's), look-ups by name and parameter types
 // with their failures, Method.invoke and Constructor.newInstance with
-// unboxing, widening and a thrown exception.
+// unboxing, widening and a thrown exception; the constants of enums.
 import java.lang.reflect.Constructor;
 import java.lang.reflect.Field;
 import java.lang.reflect.InvocationTargetException;
@@ -110,6 +110,12 @@ public class Reflective {
         } catch (IllegalArgumentException e) {
             System.out.println("mismatch " + e.getClass().getName());
         }
+        Thread.State[] states = Thread.State.class.getEnumConstants();
+        System.out.println("enum constants " + states.length + " " + states[0] + " "
+                + states[states.length - 1] + " " + (states != Thread.State.class.getEnumConstants()));
+        System.out.println("enum valueOf " + Thread.State.valueOf("BLOCKED").ordinal() + " "
+                + Enum.valueOf(java.lang.annotation.RetentionPolicy.class, "RUNTIME"));
+        System.out.println("not an enum " + c.getEnumConstants());
         System.out.println("done");
     }
 }
