@@ -6,6 +6,7 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
@@ -16,6 +17,7 @@
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/BStringBuffer.h"
 #include "runtime/util/MetaCall.h"
 
 namespace qkrn::bootstrap {
@@ -151,8 +153,62 @@ uint64_t newNamedException(void* e, const char* className, const char* message) 
   return ee->exceptionObj == 0 ? object : 0;
 }
 
+// ClassLoader.findNative(loader, name): the symbol in the libraries the
+// loader (or, for the boot loader, the system) loaded; 0 when none has it.
+void* loaderFindNative(void* ee, uint64_t loader, const char* name) noexcept {
+  auto* self = static_cast<thread::ExecEnv*>(ee);
+  ClassOrInterfTypeDesc* td = JavaCalls::bootClass(self, "java.lang.ClassLoader");
+  if (td == nullptr) return nullptr;
+  const uint64_t code =
+      JavaCalls::findMethod(td, "findNative", "(Ljava/lang/ClassLoader;Ljava/lang/String;)J");
+  if (code == 0) return nullptr;
+  const uint64_t text = jobject::JavaString::newStringUTF(self, name);
+  if (text == 0) return nullptr;
+  const uint64_t args[] = {loader, text};
+  const uint64_t address = JavaCalls::call(self, code, args, 2);
+  return self->exceptionObj == 0 ? reinterpret_cast<void*>(address) : nullptr;
+}
+
+uint64_t loaderParallelLockMap(uint64_t loader) noexcept {
+  const int32_t offset = natives::LibraryObjects::instanceFieldOffsetOf(
+      loader, "parallelLockMap", "Ljava/util/concurrent/ConcurrentHashMap;");
+  return offset < 0 ? 0 : *natives::LibraryObjects::field<uint64_t>(loader, offset);
+}
+
+// The names of ClassLoader.loadedLibraryNames (a Vector of Strings), in
+// list order, as modified UTF-8; none before ClassLoader is loaded.
+void forEachLoadedLibraryName(void (*visit)(const char* name, void* arg) noexcept,
+                              void* arg) noexcept {
+  thread::ExecEnv* ee = thread::ExecEnv::current();
+  if (ee == nullptr) return;
+  const uint64_t loaderClass =
+      classload::ClassLoading::findLoadedClass(ee, 0, "java.lang.ClassLoader");
+  const auto* names = static_cast<const uint64_t*>(natives::LibraryObjects::staticField(
+      loaderClass, "loadedLibraryNames", "Ljava/util/Vector;"));
+  if (names == nullptr || *names == 0) return;
+  const uint64_t vector = *names;
+  const int32_t dataOffset =
+      natives::LibraryObjects::instanceFieldOffsetOf(vector, "elementData", "[Ljava/lang/Object;");
+  const int32_t countOffset =
+      natives::LibraryObjects::instanceFieldOffsetOf(vector, "elementCount", "I");
+  if (dataOffset < 0 || countOffset < 0) return;
+  const uint64_t data = *natives::LibraryObjects::field<uint64_t>(vector, dataOffset);
+  const int32_t count = *natives::LibraryObjects::field<int32_t>(vector, countOffset);
+  if (data == 0) return;
+  auto* array = reinterpret_cast<jobject::JavaArray*>(jobject::JavaObj::fromReference(data));
+  const auto* elements = reinterpret_cast<const uint64_t*>(array->firstElement());
+  for (int32_t i = 0; i < count && static_cast<uint32_t>(i) < array->length; ++i) {
+    if (elements[i] == 0) continue;
+    util::BStringBuffer text;
+    text.appendJavaStringUtf(elements[i]);
+    visit(text.chars(), arg);
+    text.free();
+  }
+}
+
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
-    &loaderLoadClass, nullptr, &loaderClassName, &loaderParent, nullptr, nullptr};
+    &loaderLoadClass, &loaderFindNative,      &loaderClassName,
+    &loaderParent,    &loaderParallelLockMap, &forEachLoadedLibraryName};
 
 }  // namespace
 

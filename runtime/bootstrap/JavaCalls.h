@@ -38,8 +38,9 @@ struct JavaCalls {
   static bool bindThreadLayer(thread::ExecEnv* ee) noexcept;
 
   // Lets the class road ask Java class loaders: loadClass(String) on the
-  // loader's own class, its `parent` field and its class's name (the
-  // libraries a loader loaded and parallel locks are not asked yet).
+  // loader's own class, ClassLoader.findNative over the libraries a loader
+  // loaded, the `parent` and `parallelLockMap` fields, its class's name and
+  // the names in ClassLoader.loadedLibraryNames.
   static void installLoaderUpcalls() noexcept;
   // Lets kernel raises of classes without an ExceptionCode make instances
   // of our class library's classes.

@@ -1,5 +1,6 @@
-// TEMPORARY SEAM until Java class loaders run as Java code: what the kernel
-// asks of a java.lang.ClassLoader object. Tests install loaders with C++
+// What the kernel asks of a java.lang.ClassLoader object. Start-up installs
+// the operations over our class library's ClassLoader
+// (JavaCalls::installLoaderUpcalls); tests install loaders with C++
 // behaviour; unset operations answer the neutral value noted beside them.
 #pragma once
 

@@ -25,6 +25,18 @@ struct MemberLookup {
   static JNIMethodDesc* getMethodID(thread::ExecEnv* ee, void* classBody, const char* name,
                                     const char* signature, bool isStatic) noexcept;
 
+  // The conversions between IDs and reflection objects (objects as
+  // references; 0 or null with the exception pending). fromReflectedField
+  // takes exactly a java.lang.reflect.Field (else ClassCastException);
+  // fromReflectedMethod a Method or a Constructor (any other object is
+  // fatal). Both initialise the declaring class; a null member raises
+  // NullPointerException. The to- forms build a new Field, Method or
+  // Constructor (a method ID of a constructor gives a Constructor).
+  static uint64_t fromReflectedField(thread::ExecEnv* ee, uint64_t field) noexcept;
+  static JNIMethodDesc* fromReflectedMethod(thread::ExecEnv* ee, uint64_t method) noexcept;
+  static uint64_t toReflectedField(thread::ExecEnv* ee, uint64_t fieldID) noexcept;
+  static uint64_t toReflectedMethod(thread::ExecEnv* ee, JNIMethodDesc* methodID) noexcept;
+
   // The JNI sides: the class as a JNI reference of any kind; 0 when an
   // exception is pending (an exception pending before the call is pending
   // again after it unless the look-up raised its own).

@@ -15,3 +15,6 @@
 #include "runtime/natives/java/lang/ThreadNatives.h"
 #include "runtime/natives/java/lang/ThrowableNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
+#include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"
+#include "runtime/natives/sun/reflect/NativeMethodAccessorImplNatives.h"
+#include "runtime/natives/sun/reflect/ReflectionNatives.h"

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/classload/ClassLoaderUpcalls.h"
@@ -12,6 +13,7 @@
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/natives/java/lang/StrictMathBinding.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
@@ -45,6 +47,19 @@ struct JNIOnloadHelper {
 
 }  // namespace
 
+bool NativeLibrariesLoading::isSupportedJNIVersion(int32_t version) noexcept {
+  switch (version) {
+    case 0x00010001:
+    case 0x00010002:
+    case 0x00010004:
+    case 0x00010006:
+    case 0x00010008:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void NativeLibrariesLoading::libraryPath(const char* name, util::BStringBuffer& out) noexcept {
   out.append(NativeLibrarySettings::directory != nullptr ? NativeLibrarySettings::directory : "");
   out.append("/lib");
@@ -56,7 +71,11 @@ void NativeLibrariesLoading::loadJavaDLL(void* ee) noexcept {
   util::BStringBuffer path;
   libraryPath("java", path);
   void* handle = loadNativeLibrary(ee, 0, path.chars(), false);
-  if (handle == nullptr) QKRN_RUNTIME_ERROR("Unable to load %s", path.chars());
+  // The library also gives compiled code its strict sine, cosine and
+  // tangent; without them it is not usable.
+  if (handle == nullptr || !natives::lang::StrictMathBinding::init(handle, path.chars())) {
+    QKRN_RUNTIME_ERROR("Unable to load %s", path.chars());
+  }
   path.free();
   javaLibrary = handle;
 }
@@ -93,10 +112,21 @@ void* NativeLibrariesLoading::loadNativeLibrary(void* ee, uint64_t, const char* 
   }
   void* onLoad = callOnLoad(handle, onLoadName);
   if (onLoad != nullptr) {
+    auto* env = static_cast<thread::ExecEnv*>(ee);
     JNIOnloadHelper helper{reinterpret_cast<JNIOnloadHelper::OnLoad>(onLoad), 0};
     jni::NativeCallRecord call{&JNIOnloadHelper::invokeJNIOnloadBody, &helper, 0};
-    jni::NativeCall::invoke(static_cast<thread::ExecEnv*>(ee), &call);
-    // The JNI version it answers is not checked.
+    jni::NativeCall::invoke(env, &call);
+    if (env->exceptionObj != 0) return nullptr;
+    // A library that asks for a JNI version the kernel does not offer is
+    // not used: its natives would expect functions the table lacks.
+    if (!isSupportedJNIVersion(helper.result)) {
+      char message[64 + 4096];
+      std::snprintf(message, sizeof message, "unsupported JNI version 0x%X required by %s",
+                    static_cast<uint32_t>(helper.result), name);
+      excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::UnsatisfiedLinkError,
+                                             message);
+      return nullptr;
+    }
   }
   return handle;
 }

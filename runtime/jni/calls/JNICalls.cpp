@@ -342,9 +342,62 @@ void* ProfilingCalls::selectAccessor(typedesc::ClassOrInterfTypeDesc* td, uint32
 
 }  // namespace qkrn::jni
 
+// The native frame around a reflection conversion: its answer, or `none`
+// when it left an exception pending (an exception pending before the call is
+// pending again after it unless the conversion raised its own).
+namespace {
+
+template <typename T, typename Step>
+T reflectionBracket(ExecEnv* env, T none, Step step) noexcept {
+  NativeFrame frame;
+  LocalReference::saveNativeFrame(&frame, env);
+  T result = step();
+  if (env->exceptionObj != 0) result = none;
+  LocalReference::restoreNativeFrame(&frame, env);
+  return result;
+}
+
+// A new member object as a local reference (null stays null).
+Ref localOf(ExecEnv* env, uint64_t object) noexcept {
+  return object == 0 ? 0 : LocalReference::createFromJNI(env, object);
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- Member IDs ----
+
+// ---- Reflection conversions ----
+
+JNIMethodDesc* qkrn_jni_FromReflectedMethod(ExecEnv* env, Ref method) noexcept {
+  FromNative in(env);
+  return reflectionBracket(env, static_cast<JNIMethodDesc*>(nullptr), [&] {
+    return qkrn::jni::MemberLookup::fromReflectedMethod(env, JNIReference::decode(method));
+  });
+}
+
+uint64_t qkrn_jni_FromReflectedField(ExecEnv* env, Ref field) noexcept {
+  FromNative in(env);
+  return reflectionBracket(env, uint64_t{0}, [&] {
+    return qkrn::jni::MemberLookup::fromReflectedField(env, JNIReference::decode(field));
+  });
+}
+
+// The class and static arguments are not consulted: the ID names the member.
+Ref qkrn_jni_ToReflectedMethod(ExecEnv* env, Ref, JNIMethodDesc* methodID, uint8_t) noexcept {
+  FromNative in(env);
+  return reflectionBracket(env, Ref{0}, [&] {
+    return localOf(env, qkrn::jni::MemberLookup::toReflectedMethod(env, methodID));
+  });
+}
+
+Ref qkrn_jni_ToReflectedField(ExecEnv* env, Ref, uint64_t fieldID, uint8_t) noexcept {
+  FromNative in(env);
+  return reflectionBracket(env, Ref{0}, [&] {
+    return localOf(env, qkrn::jni::MemberLookup::toReflectedField(env, fieldID));
+  });
+}
 
 JNIMethodDesc* qkrn_jni_GetMethodID(ExecEnv* env, Ref clazz, const char* name,
                                     const char* sig) noexcept {

@@ -127,12 +127,10 @@ void prepareArguments(MetaCall* base, MetaCallArgsBuffer* buffer) noexcept {
   }
 }
 
-// The bytes of stack-passed arguments of the compiled convention: integer
-// and reference arguments (the receiver first) beyond the fourth and
-// floating ones beyond the fourth take an 8-byte slot each. Counted from
-// the signature, so the argument area always matches what the preparation
-// fills.
-int32_t stackArgumentBytes(const ClassOrInterfTypeDesc* td, uint32_t i, bool receiver) noexcept {
+}  // namespace
+
+int32_t JNIMetaCall::stackArgumentBytes(const ClassOrInterfTypeDesc* td, uint32_t i,
+                                        bool receiver) noexcept {
   int32_t ints = receiver ? 1 : 0, floats = 0;
   const uint32_t n = Members::paramNum(td, i);
   for (uint32_t k = 0; k < n; ++k) {
@@ -146,14 +144,9 @@ int32_t stackArgumentBytes(const ClassOrInterfTypeDesc* td, uint32_t i, bool rec
   return 8 * ((ints > 4 ? ints - 4 : 0) + (floats > 4 ? floats - 4 : 0));
 }
 
-// The code a call runs: the receiver's table entry for a virtual call of a
-// method with a table slot, else the method's own code. 0 with the error
-// pending when there is none.
-uint64_t targetOf(thread::ExecEnv* ee, const JNIMethodDesc* mid, CallKind kind,
-                  uint64_t receiver) noexcept {
-  ClassOrInterfTypeDesc* td = mid->td;
-  const uint32_t i = mid->methodIndex;
-  if (kind == CallKind::VIRTUAL && Members::isVirtualMethod(td, i)) {
+uint64_t JNIMetaCall::targetOf(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td, uint32_t i,
+                               bool virtualCall, uint64_t receiver) noexcept {
+  if (virtualCall && Members::isVirtualMethod(td, i)) {
     const int32_t slot = Members::getMethodVirtNum(td, i);
     ClassTypeDesc* cls = typechecks::TypeChecks::classOf(receiver);
     uint64_t* table = nullptr;
@@ -180,6 +173,8 @@ uint64_t targetOf(thread::ExecEnv* ee, const JNIMethodDesc* mid, CallKind kind,
   StandardExceptions::throwCode(ee, ExceptionCode::AbstractMethodError);
   return 0;
 }
+
+namespace {
 
 void storeResult(uint64_t* result, thread::ExecEnv* ee, int32_t code, uint64_t value) noexcept {
   *result = 0;
@@ -261,7 +256,7 @@ void JNIMetaCall::call0(uint64_t* result, thread::ExecEnv* ee, JNIMethodDesc* mi
       return;
     }
   }
-  const uint64_t target = targetOf(ee, mid, kind, object);
+  const uint64_t target = targetOf(ee, td, i, kind == CallKind::VIRTUAL, object);
   if (target == 0) return;
   const int32_t retType =
       typeCodeOfLetter(Members::elementTypeLetter(td, Members::returnTypeIndex(td, i)));

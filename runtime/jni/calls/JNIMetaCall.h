@@ -60,6 +60,21 @@ struct JNIMetaCall {
   static void call0(uint64_t* result, thread::ExecEnv* ee, JNIMethodDesc* mid, CallKind kind,
                     uint64_t receiver, ArgsKind argsKind, util::VarArgListLayout* vaList,
                     const void* jvalues) noexcept;
+  // The code a call of method i runs: for a virtual call of a method with a
+  // table slot the receiver's table entry (its class's virtual table, or
+  // its method table of the declaring interface), else the method's own
+  // code. 0 with the error pending when there is none
+  // (IncompatibleClassChangeError for a receiver without the entry,
+  // AbstractMethodError for no code).
+  static uint64_t targetOf(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t i,
+                           bool virtualCall, uint64_t receiver) noexcept;
+  // The bytes of stack-passed arguments of method i in the compiled
+  // convention: integer and reference arguments (the receiver first) beyond
+  // the fourth and floating ones beyond the fourth take an 8-byte slot each.
+  // Counted from the signature, so the argument area always matches what a
+  // preparation fills.
+  static int32_t stackArgumentBytes(const typedesc::ClassOrInterfTypeDesc* td, uint32_t i,
+                                    bool receiver) noexcept;
   // The BasicType code of a type letter ('L' and '[' are OBJECT); -1 for
   // any other character.
   static int32_t typeCodeOfLetter(char letter) noexcept;

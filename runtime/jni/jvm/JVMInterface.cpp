@@ -19,6 +19,7 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/natives/java/lang/ArrayCopyNatives.h"
+#include "runtime/natives/java/lang/StrictMathBinding.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSTime.h"
@@ -245,7 +246,7 @@ bool JVMInterface::loadVMLibraries() noexcept {
   JVMI_InitJVMInterface(reinterpret_cast<int (*)(int, void* const*)>(initialize));
   if (!libraryPath(path, sizeof path, nullptr, "java")) return false;
   javaLibrary = load(path);
-  return javaLibrary != nullptr;
+  return javaLibrary != nullptr && natives::lang::StrictMathBinding::init(javaLibrary, path);
 }
 
 void JVMInterface::unloadVMLibraries() noexcept {

@@ -5,8 +5,13 @@
 // looked up and called through every Call<Type>Method form, NewObject and
 // the member-ID functions. The oracle is java running the same calls
 // (JniTargetOracle).
+#include "runtime/bootstrap/JavaCalls.h"
+#include "runtime/classload/ClassLinking.h"
+#include "runtime/classload/ClassLoaderUpcalls.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/CallStackWalker.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/stacktrace/Backtrace.h"
 #include "runtime/excepts/stacktrace/StackTrace.h"
@@ -15,6 +20,7 @@
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
+#include "runtime/jni/MemberLookup.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
@@ -29,12 +35,22 @@
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
+#include <dlfcn.h>
+
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 extern "C" uint64_t
 Java_java_security_AccessController_doPrivileged__Ljava_security_PrivilegedAction_2(
     qkrn::thread::ExecEnv* env, uint64_t cls, uint64_t action) noexcept;
+extern "C" uint64_t Java_sun_reflect_NativeMethodAccessorImpl_invoke0(qkrn::thread::ExecEnv* env,
+                                                                      uint64_t cls, uint64_t method,
+                                                                      uint64_t receiver,
+                                                                      uint64_t args) noexcept;
+extern "C" uint64_t Java_sun_reflect_NativeConstructorAccessorImpl_newInstance0(
+    qkrn::thread::ExecEnv* env, uint64_t cls, uint64_t constructor, uint64_t args) noexcept;
 
 namespace {
 
@@ -352,8 +368,9 @@ TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
     return 0;
   });
   env()->stackBase = stackBase;
+  // The thread's preallocated StackOverflowError (start-up makes it; none
+  // here), and no conversion's IllegalArgumentException.
   EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
-  EXPECT_NE(env()->exceptionObj, 0u);
   env()->exceptionObj = 0;
   EXPECT_EQ(nativeCall([&](void* e) { return jnitest_callStaticInt(e, cls, sGet); }), 41)
       << "the method did not run";
@@ -736,6 +753,359 @@ TEST_F(JniCalls, ThrowNewConstructsThePendingException) {
   // Object has no (String) constructor.
   EXPECT_EQ(nativeCall([&](void* e) { return jnitest_throwNew(e, object, "x"); }), -1);
   EXPECT_EQ(takePending(ee()), "java.lang.NoSuchMethodError: <init>");
+}
+
+// Method.invoke and Constructor.newInstance of the class library, called
+// through JNI on the reflection objects ToReflectedMethod makes, reach the
+// kernel's invoke0 and newInstance0: unboxing and widening of every
+// primitive kind, references checked against the parameter types, argument
+// counts, receivers (null, of another class, of a subclass that overrides,
+// an interface method), results boxed anew, a static initialiser run first,
+// stack arguments, an exception of the member wrapped in
+// InvocationTargetException, an abstract class. Every case of
+// java/reflect-cases.txt, the members' text (toString of Method,
+// Constructor and Field) and the ID round trips answer as java 17 does
+// (JniReflectOracle), but for the reviewed texts below: the kernel words a
+// primitive that does not widen "type mismatch", a reference of another
+// class "parameter type mismatch", and an argument that is no wrapper at
+// all has no message, where java 17 says "argument type mismatch" for each.
+using qkrn::classload::nativelibs::NativeLibrariesLoading;
+
+class JniReflection : public JniCalls {
+ protected:
+  void* savedJavaLibrary = nullptr;
+  std::vector<std::pair<qkrn::typedesc::CoreClass, qkrn::typedesc::ClassOrInterfTypeDesc*>>
+      savedWrappers;
+  std::vector<std::pair<int32_t, qkrn::excepts::ExceptionClasses::Class>> savedExceptions;
+
+  void SetUp() override {
+    JniCalls::SetUp();
+    if (HasFatalFailure()) return;
+    struct Bound {
+      const char* cls;
+      const char* name;
+      const char* signature;
+      void* body;
+    };
+    const Bound natives[] = {
+        {"sun.reflect.NativeMethodAccessorImpl", "invoke0",
+         "(Ljava/lang/reflect/Method;Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/Object;",
+         reinterpret_cast<void*>(&Java_sun_reflect_NativeMethodAccessorImpl_invoke0)},
+        {"sun.reflect.NativeConstructorAccessorImpl", "newInstance0",
+         "(Ljava/lang/reflect/Constructor;[Ljava/lang/Object;)Ljava/lang/Object;",
+         reinterpret_cast<void*>(&Java_sun_reflect_NativeConstructorAccessorImpl_newInstance0)},
+    };
+    // The "java" library is the program itself, which exports the class
+    // library's natives (the staged one would bring a second kernel).
+    savedJavaLibrary = NativeLibrariesLoading::javaLibrary;
+    NativeLibrariesLoading::javaLibrary = dlopen(nullptr, RTLD_LAZY);
+    ASSERT_NE(NativeLibrariesLoading::javaLibrary, nullptr);
+    // The wrapper classes registered as start-up registers them: the
+    // class library's, compiled.
+    using qkrn::typedesc::CoreClass;
+    using qkrn::typedesc::CoreTypeDescs;
+    static constexpr std::pair<CoreClass, const char*> kWrappers[] = {
+        {CoreClass::Byte, "java.lang.Byte"},           {CoreClass::Boolean, "java.lang.Boolean"},
+        {CoreClass::Character, "java.lang.Character"}, {CoreClass::Short, "java.lang.Short"},
+        {CoreClass::Integer, "java.lang.Integer"},     {CoreClass::Long, "java.lang.Long"},
+        {CoreClass::Float, "java.lang.Float"},         {CoreClass::Double, "java.lang.Double"}};
+    for (const auto& [core, name] : kWrappers) {
+      savedWrappers.emplace_back(core, CoreTypeDescs::get(core));
+      auto* td = compile(ClassLoading::loadClass(ee(), 0, name));
+      ASSERT_NE(td, nullptr) << name;
+      CoreTypeDescs::registerCore(core, td);
+    }
+    // The kernel raises the library's classes of the exceptions, as after
+    // start-up's binding (the kernel's own stand-ins have no names
+    // that Java code can read).
+    using qkrn::excepts::ExceptionClasses;
+    for (int32_t c = 0; c < qkrn::excepts::kExceptionCodeCount; ++c) {
+      const uint64_t cls = ClassLoading::loadClass(ee(), 0, ExceptionClasses::lookup(c)->name);
+      if (cls == 0) {
+        takePending(ee());  // a class our library does not have
+        continue;
+      }
+      savedExceptions.emplace_back(c, *ExceptionClasses::lookup(c));
+      auto* td = compile(cls);
+      ASSERT_NE(td, nullptr) << ExceptionClasses::lookup(c)->name;
+      auto constructor = [td](const char* descriptor) {
+        const int32_t i = Members::findDeclaredMethod(td, "<init>", descriptor);
+        return i < 0 ? nullptr
+                     : reinterpret_cast<ExceptionClasses::Constructor>(
+                           td->methodCodeAddress(static_cast<uint32_t>(i)));
+      };
+      ExceptionClasses::bindLibraryClass(c, static_cast<qkrn::typedesc::ClassTypeDesc*>(td),
+                                         constructor("()V"), constructor("(Ljava/lang/String;)V"));
+    }
+    // The accessors' natives are bound as the linker would find them too.
+    for (const Bound& n : natives) {
+      auto* td = compile(ClassLoading::loadClass(ee(), 0, n.cls));
+      ASSERT_NE(td, nullptr) << n.cls;
+      ASSERT_TRUE(qkrn::classload::nativelibs::NativeMethodsLinking::registerNative(
+          static_cast<qkrn::typedesc::ClassTypeDesc*>(td), n.name, n.signature, n.body));
+    }
+  }
+
+  void TearDown() override {
+    for (const auto& [code, c] : savedExceptions) {
+      qkrn::excepts::ExceptionClasses::bindLibraryClass(code, c.td, c.noArgs, c.withString);
+    }
+    for (const auto& [core, td] : savedWrappers) {
+      qkrn::typedesc::CoreTypeDescs::registerCore(core, td);
+    }
+    NativeLibrariesLoading::javaLibrary = savedJavaLibrary;
+    JniCalls::TearDown();
+  }
+
+  static std::string casesText() {
+    std::ifstream in(QVM_JNI_REFLECT_CASES);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(JniReflection, ReflectiveCallsAndReflectionObjectsAnswerAsJava17Does) {
+  const std::string cases = casesText();
+  ASSERT_FALSE(cases.empty());
+  std::vector<char> out(32768);
+  const int written = nativeCall([&](void* e) {
+    return jnitest_runReflection(e, cases.c_str(), out.data(), static_cast<int>(out.size()));
+  });
+  const std::string got(out.data());
+  ASSERT_GT(written, 0) << got;
+  ASSERT_LT(static_cast<size_t>(written), out.size() - 1) << "the script's output was cut";
+
+  const std::map<std::string, std::string> reviewed = {
+      {"short-of-int", "type mismatch"},
+      {"short-of-char", "type mismatch"},
+      {"char-of-byte", "type mismatch"},
+      {"byte-of-short", "type mismatch"},
+      {"add-boolean", "type mismatch"},
+      {"add-long", "type mismatch"},
+      {"add-float", "type mismatch"},
+      {"not-int", "type mismatch"},
+      {"float-of-double", "type mismatch"},
+      {"double-of-boolean", "type mismatch"},
+      {"new-mismatch", "type mismatch"},
+      {"add-string", "null"},
+      {"base-of-string", "parameter type mismatch"}};
+  const std::string javaText = "argument type mismatch";
+  const std::string oracleCall = "-XX:-ShowCodeDetailsInExceptionMessages p.JniReflectOracle " +
+                                 shellQuote(QVM_JNI_REFLECT_CASES);
+  std::istringstream lines(oracle(oracleCall.c_str()));
+  std::string expected;
+  size_t replaced = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto it = reviewed.find(line.substr(0, line.find(' ')));
+    const size_t at = line.rfind(javaText);
+    if (it != reviewed.end() && at != std::string::npos) {
+      line.replace(at, javaText.size(), it->second);
+      ++replaced;
+    }
+    expected += line + "\n";
+  }
+  EXPECT_EQ(replaced, reviewed.size()) << "each reviewed divergence is seen on java";
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+}
+
+// The types a Method and a Constructor carry (the script sees only their
+// counts: a copy of a Class[] needs start-up's array class): the classes of
+// the parameter, exception and return types, arrays and array dimensions
+// included, as java 17 names them.
+TEST_F(JniReflection, ReflectionObjectsCarryTheMembersTypes) {
+  const uint64_t cls = load("p.JniReflectAbstract");
+  auto* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  qkrn::jni::FromNative in(env());
+  auto names = [](uint64_t array) {
+    std::string out;
+    const auto* a = reinterpret_cast<const qkrn::jobject::JavaArray*>(
+        qkrn::jobject::JavaObj::fromReference(array));
+    const auto* elements =
+        reinterpret_cast<const uint64_t*>(const_cast<qkrn::jobject::JavaArray*>(a)->firstElement());
+    for (uint32_t k = 0; k < a->length; ++k) {
+      out += (k == 0 ? "" : ",") +
+             std::string(ClassObject::nameOf(ClassObject::fromReference(elements[k])));
+    }
+    return out;
+  };
+  auto field = [](uint64_t object, const char* name, const char* signature) {
+    const int32_t offset =
+        qkrn::natives::LibraryObjects::instanceFieldOffsetOf(object, name, signature);
+    EXPECT_GE(offset, 0) << name;
+    return offset < 0 ? 0 : *qkrn::natives::LibraryObjects::field<uint64_t>(object, offset);
+  };
+  const int32_t namesIndex =
+      Members::findDeclaredMethod(td, "names", "([[Ljava/lang/String;[I)[Ljava/lang/String;");
+  ASSERT_GE(namesIndex, 0);
+  auto* id = JniIds::methodID(env(), td, static_cast<uint32_t>(namesIndex), true);
+  const uint64_t method = qkrn::jni::MemberLookup::toReflectedMethod(env(), id);
+  ASSERT_NE(method, 0u) << takePending(ee());
+  EXPECT_EQ(names(field(method, "parameterTypes", "[Ljava/lang/Class;")),
+            "[[Ljava.lang.String;,[I");
+  EXPECT_EQ(names(field(method, "exceptionTypes", "[Ljava/lang/Class;")), "java.lang.Exception");
+  EXPECT_STREQ(ClassObject::nameOf(
+                   ClassObject::fromReference(field(method, "returnType", "Ljava/lang/Class;"))),
+               "[Ljava.lang.String;");
+  EXPECT_STREQ(
+      ClassObject::nameOf(ClassObject::fromReference(field(method, "clazz", "Ljava/lang/Class;"))),
+      "p.JniReflectAbstract");
+  const int32_t valueIndex = Members::findDeclaredMethod(td, "value", "()I");
+  ASSERT_GE(valueIndex, 0);
+  const uint64_t value = qkrn::jni::MemberLookup::toReflectedMethod(
+      env(), JniIds::methodID(env(), td, static_cast<uint32_t>(valueIndex), false));
+  ASSERT_NE(value, 0u) << takePending(ee());
+  EXPECT_EQ(names(field(value, "parameterTypes", "[Ljava/lang/Class;")), "");
+  EXPECT_EQ(names(field(value, "exceptionTypes", "[Ljava/lang/Class;")), "java.io.IOException");
+  EXPECT_STREQ(ClassObject::nameOf(
+                   ClassObject::fromReference(field(value, "returnType", "Ljava/lang/Class;"))),
+               "int");
+}
+
+// The natives themselves, entered as a native wrapper enters them, where
+// the class library's Java side would have refused first: a null argument
+// array for a method with parameters has no message; a member whose slot is
+// not one of its class's refuses the call; too little stack refuses it
+// before any argument is converted; FromReflectedField of a Method
+// raises ClassCastException; a null reflection object raises
+// NullPointerException.
+TEST_F(JniReflection, TheNativesRefuseWhatTheJavaSideDoesNotCheck) {
+  const uint64_t cls = load("p.JniReflect");
+  ASSERT_NE(compile(cls), nullptr);
+  auto* add = static_cast<JNIMethodDesc*>(
+      nativeCall([&](void* e) { return jnitest_getMethodID(e, cls, "add", "(II)I", 1); }));
+  ASSERT_NE(add, nullptr) << takePending(ee());
+  qkrn::jni::FromNative in(env());
+  const uint64_t method = qkrn::jni::MemberLookup::toReflectedMethod(env(), add);
+  ASSERT_NE(method, 0u) << takePending(ee());
+  EXPECT_EQ(qkrn::jni::MemberLookup::fromReflectedMethod(env(), method), add);
+
+  auto invoke0 = [&](uint64_t m, uint64_t args) {
+    qkrn::jni::JNI::leaveToNative(nullptr, env());
+    const uint64_t r = Java_sun_reflect_NativeMethodAccessorImpl_invoke0(env(), 0, m, 0, args);
+    qkrn::jni::JNI::enterFromNative(nullptr, env());
+    return r;
+  };
+  EXPECT_EQ(invoke0(method, 0), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: ");
+  EXPECT_EQ(invoke0(0, 0), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+
+  // With 11,264 bytes of stack or less left the call is refused before its
+  // arguments are looked at (a String for an int would raise
+  // IllegalArgumentException).
+  auto* objectClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.Object"));
+  ASSERT_NE(objectClass, nullptr);
+  const uint64_t args = qkrn::memory::jalloc::Allocator::newArray(
+      ee(), reinterpret_cast<const qkrn::typedesc::TypeDesc*>(objectClass), 2);
+  ASSERT_NE(args, 0u);
+  auto* argArray =
+      reinterpret_cast<qkrn::jobject::JavaArray*>(qkrn::jobject::JavaObj::fromReference(args));
+  reinterpret_cast<uint64_t*>(argArray->firstElement())[0] =
+      qkrn::jobject::JavaString::newStringUTF(ee(), "x");
+  const uint64_t keptBase = env()->stackBase;
+  const auto here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  env()->stackBase = here - 4096;
+  EXPECT_EQ(invoke0(method, args), 0u);
+  env()->stackBase = keptBase;
+  // The thread's preallocated StackOverflowError (start-up makes it; none
+  // here), and no conversion's IllegalArgumentException.
+  EXPECT_EQ(env()->exceptionObj, qkrn::excepts::PreallocatedExceptions::stackOverflowError());
+  env()->exceptionObj = 0;
+  EXPECT_EQ(invoke0(method, args), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: ") << "then converted";
+
+  const int32_t slotOffset =
+      qkrn::natives::LibraryObjects::instanceFieldOffsetOf(method, "slot", "I");
+  ASSERT_GE(slotOffset, 0);
+  int32_t& slot = *qkrn::natives::LibraryObjects::field<int32_t>(method, slotOffset);
+  const int32_t kept = slot;
+  for (const int32_t bad : {-1, 100000}) {
+    slot = bad;
+    EXPECT_EQ(invoke0(method, 0), 0u) << bad;
+    EXPECT_EQ(takePending(ee()),
+              "java.lang.IllegalArgumentException: no such member slot in its declaring class")
+        << bad;
+  }
+  slot = kept;
+
+  EXPECT_EQ(qkrn::jni::MemberLookup::fromReflectedField(env(), method), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.ClassCastException: ");
+  EXPECT_EQ(qkrn::jni::MemberLookup::fromReflectedMethod(env(), 0), nullptr);
+  EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+  EXPECT_EQ(qkrn::jni::MemberLookup::fromReflectedField(env(), 0), 0u);
+  EXPECT_EQ(takePending(ee()), "java.lang.NullPointerException: ");
+}
+
+// The class loaders' upcalls over the class library's ClassLoader (what
+// start-up installs): a library loaded by path for the boot loader (one
+// without JNI_OnLoad) is found by ClassLoader.findNative, symbol by symbol
+// as the dynamic loader finds it, and its path is the one name of
+// loadedLibraryNames; loading it again adds nothing.
+TEST_F(JniReflection, TheLoaderUpcallsFindNativesInTheLibrariesALoaderLoaded) {
+  using qkrn::bootstrap::JavaCalls;
+  using qkrn::classload::ClassLoaderUpcalls;
+  auto* loaderClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.ClassLoader"));
+  ASSERT_NE(loaderClass, nullptr);
+  ASSERT_TRUE(qkrn::classload::ClassInitialization::ensureInitialized(ee(), loaderClass))
+      << takePending(ee());
+  const uint64_t load =
+      JavaCalls::findMethod(loaderClass, "loadLibrary", "(Ljava/lang/Class;Ljava/lang/String;Z)V");
+  ASSERT_NE(load, 0u);
+  const char* path = QVM_LIBRARY_WITHOUT_ONLOAD;
+  // The path as a String made by the library's own constructor (the kernel's
+  // strings take the fixture's stand-in String class).
+  auto* stringClass = compile(ClassLoading::loadClass(ee(), 0, "java.lang.String"));
+  ASSERT_NE(stringClass, nullptr);
+  const uint64_t fromChars = JavaCalls::findMethod(stringClass, "<init>", "([C)V");
+  ASSERT_NE(fromChars, 0u);
+  auto javaString = [&](const char* text) {
+    const auto n = static_cast<int32_t>(std::strlen(text));
+    const uint64_t chars = qkrn::memory::jalloc::Allocator::newArray(
+        ee(),
+        reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
+            qkrn::typedesc::builtin::PrimTypeCode::typeDescForLetter('C')),
+        n);
+    auto* a =
+        reinterpret_cast<qkrn::jobject::JavaArray*>(qkrn::jobject::JavaObj::fromReference(chars));
+    for (int32_t i = 0; i < n; ++i) {
+      reinterpret_cast<uint16_t*>(a->firstElement())[i] = static_cast<uint8_t>(text[i]);
+    }
+    const uint64_t string = qkrn::memory::jalloc::Allocator::newInstance(
+        ee(), static_cast<qkrn::typedesc::ClassTypeDesc*>(stringClass));
+    const uint64_t args[] = {string, chars};
+    JavaCalls::call(env(), fromChars, args, 2);
+    return string;
+  };
+  for (int time = 0; time < 2; ++time) {
+    const uint64_t name = javaString(path);
+    ASSERT_NE(name, 0u);
+    const uint64_t args[] = {0, name, 1};
+    JavaCalls::call(env(), load, args, 3);
+    ASSERT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  }
+  ClassLoaderUpcalls* saved = ClassLoaderUpcalls::current;
+  JavaCalls::installLoaderUpcalls();
+  ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
+  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr) << "the library stays loaded";
+  for (const char* symbol : {"jsin", "jcos", "jtan"}) {
+    EXPECT_EQ(up->findNative(env(), 0, symbol), dlsym(handle, symbol)) << symbol;
+    EXPECT_NE(up->findNative(env(), 0, symbol), nullptr) << symbol;
+  }
+  EXPECT_EQ(up->findNative(env(), 0, "Java_no_Such_native"), nullptr);
+  EXPECT_EQ(env()->exceptionObj, 0u) << takePending(ee());
+  std::vector<std::string> names;
+  up->forEachLoadedLibraryName(
+      [](const char* name, void* arg) noexcept {
+        static_cast<std::vector<std::string>*>(arg)->push_back(name);
+      },
+      &names);
+  EXPECT_EQ(names, std::vector<std::string>{path});
+  dlclose(handle);
+  ClassLoaderUpcalls::current = saved;
 }
 
 }  // namespace

@@ -600,7 +600,8 @@ TEST_F(JniCore, ObjectArraysCheckBoundsAndStores) {
 }
 
 // The shim and the "java" library from the native-library directory: both
-// loaded and the table handed over with 0x455, or the failure's text.
+// loaded and the table handed over with 0x455, the "java" library's strict
+// math bound, or the failure's text.
 TEST_F(JniCore, TheVMLibrariesLoadFromTheNativeLibraryDirectory) {
   using qkrn::jni::jvm::JVMInterface;
   char pattern[] = "/tmp/qvm-jni-XXXXXX";
@@ -647,8 +648,16 @@ TEST_F(JniCore, TheVMLibrariesLoadFromTheNativeLibraryDirectory) {
   EXPECT_EQ(r.out, "0");
   EXPECT_NE(r.err.find("FATAL ERROR: Unable to load " + javaPath + " ("), std::string::npos)
       << r.err;
-  // Both.
+  // A "java" library without the strict sine, cosine and tangent.
   link(QVM_JNI_TEST_LIBRARY, javaPath);
+  r = run();
+  EXPECT_EQ(r.out, "0");
+  EXPECT_EQ(r.err, "ERROR: Unable to find jsin in " + javaPath +
+                       "\nERROR: Unable to find jcos in " + javaPath +
+                       "\nERROR: Unable to find jtan in " + javaPath + "\n");
+  // Both (the stand-in "java" library defines the three).
+  unlink(javaPath.c_str());
+  link(QVM_LIBRARY_WITHOUT_ONLOAD, javaPath);
   r = run();
   EXPECT_EQ(r.out, "1 455 1 1") << r.err;
   EXPECT_EQ(r.err, "");

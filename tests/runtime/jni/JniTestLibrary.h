@@ -93,6 +93,9 @@ QVM_JREF jnitest_callObjectA(QVM_JNIENV* env, QVM_JREF obj, QVM_JMID mid);
 void jnitest_exceptionDescribe(QVM_JNIENV* env);
 int jnitest_callStaticInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid);
 void jnitest_callStaticVoidInt(QVM_JNIENV* env, QVM_JREF cls, QVM_JMID mid, int value);
+/* JniReflectScript.c: the reflective calls of the case table (its text);
+ * the number of bytes written to out, -1 without memory. */
+int jnitest_runReflection(QVM_JNIENV* env, const char* cases, char* out, int size);
 
 #ifdef __cplusplus
 }

@@ -203,5 +203,163 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   }
 
   /** The class object of a primitive type by its keyword. */
+  // ---- Declared members ----
+
+  private native java.lang.reflect.Field[] getDeclaredFields0(boolean publicOnly);
+
+  private native java.lang.reflect.Method[] getDeclaredMethods0(boolean publicOnly);
+
+  private native java.lang.reflect.Constructor<T>[] getDeclaredConstructors0(boolean publicOnly);
+
+  public java.lang.reflect.Field[] getDeclaredFields() {
+    return getDeclaredFields0(false);
+  }
+
+  public java.lang.reflect.Method[] getDeclaredMethods() {
+    return getDeclaredMethods0(false);
+  }
+
+  public java.lang.reflect.Constructor<?>[] getDeclaredConstructors() {
+    return getDeclaredConstructors0(false);
+  }
+
+  public java.lang.reflect.Constructor<?>[] getConstructors() {
+    return getDeclaredConstructors0(true);
+  }
+
+  public java.lang.reflect.Field getDeclaredField(String name) throws NoSuchFieldException {
+    if (name == null) {
+      throw new NullPointerException();
+    }
+    for (java.lang.reflect.Field f : getDeclaredFields0(false)) {
+      if (f.getName().equals(name)) {
+        return f;
+      }
+    }
+    throw new NoSuchFieldException(name);
+  }
+
+  /** The public field of this class, its interfaces or its superclasses, in that order. */
+  public java.lang.reflect.Field getField(String name) throws NoSuchFieldException {
+    if (name == null) {
+      throw new NullPointerException();
+    }
+    java.lang.reflect.Field f = findPublicField(name);
+    if (f == null) {
+      throw new NoSuchFieldException(name);
+    }
+    return f;
+  }
+
+  private java.lang.reflect.Field findPublicField(String name) {
+    for (java.lang.reflect.Field f : getDeclaredFields0(true)) {
+      if (f.getName().equals(name)) {
+        return f;
+      }
+    }
+    for (Class<?> i : getInterfaces()) {
+      java.lang.reflect.Field f = i.findPublicField(name);
+      if (f != null) {
+        return f;
+      }
+    }
+    Class<?> s = getSuperclass();
+    return s == null ? null : s.findPublicField(name);
+  }
+
+  public java.lang.reflect.Method getDeclaredMethod(String name, Class<?>... parameterTypes)
+      throws NoSuchMethodException {
+    if (name == null) {
+      throw new NullPointerException();
+    }
+    java.lang.reflect.Method m = matching(getDeclaredMethods0(false), name, parameterTypes);
+    if (m == null) {
+      throw new NoSuchMethodException(getName() + "." + name + argumentTypes(parameterTypes));
+    }
+    return m;
+  }
+
+  /** The public method of this class, its superclasses or its interfaces, in that order. */
+  public java.lang.reflect.Method getMethod(String name, Class<?>... parameterTypes)
+      throws NoSuchMethodException {
+    if (name == null) {
+      throw new NullPointerException();
+    }
+    java.lang.reflect.Method m = findPublicMethod(name, parameterTypes);
+    if (m == null) {
+      throw new NoSuchMethodException(getName() + "." + name + argumentTypes(parameterTypes));
+    }
+    return m;
+  }
+
+  private java.lang.reflect.Method findPublicMethod(String name, Class<?>[] parameterTypes) {
+    for (Class<?> c = this; c != null; c = c.getSuperclass()) {
+      java.lang.reflect.Method m = matching(c.getDeclaredMethods0(true), name, parameterTypes);
+      if (m != null) {
+        return m;
+      }
+    }
+    for (Class<?> c = this; c != null; c = c.getSuperclass()) {
+      for (Class<?> i : c.getInterfaces()) {
+        java.lang.reflect.Method m = i.findPublicMethod(name, parameterTypes);
+        if (m != null) {
+          return m;
+        }
+      }
+    }
+    return null;
+  }
+
+  public java.lang.reflect.Constructor<T> getDeclaredConstructor(Class<?>... parameterTypes)
+      throws NoSuchMethodException {
+    return constructor(getDeclaredConstructors0(false), parameterTypes);
+  }
+
+  public java.lang.reflect.Constructor<T> getConstructor(Class<?>... parameterTypes)
+      throws NoSuchMethodException {
+    return constructor(getDeclaredConstructors0(true), parameterTypes);
+  }
+
+  private java.lang.reflect.Constructor<T> constructor(java.lang.reflect.Constructor<T>[] all,
+      Class<?>[] parameterTypes) throws NoSuchMethodException {
+    for (java.lang.reflect.Constructor<T> c : all) {
+      if (sameTypes(c.getParameterTypes(), parameterTypes)) {
+        return c;
+      }
+    }
+    throw new NoSuchMethodException(getName() + ".<init>" + argumentTypes(parameterTypes));
+  }
+
+  private static java.lang.reflect.Method matching(java.lang.reflect.Method[] methods,
+      String name, Class<?>[] parameterTypes) {
+    java.lang.reflect.Method found = null;
+    for (java.lang.reflect.Method m : methods) {
+      if (m.getName().equals(name) && sameTypes(m.getParameterTypes(), parameterTypes)
+          && (found == null
+              || found.getReturnType().isAssignableFrom(m.getReturnType()))) {
+        found = m;
+      }
+    }
+    return found;
+  }
+
+  /** Whether the parameter types are these (null: none); classes are equal only to themselves. */
+  private static boolean sameTypes(Class<?>[] declared, Class<?>[] wanted) {
+    return wanted == null ? declared.length == 0 : java.util.Arrays.equals(declared, wanted);
+  }
+
+  private static String argumentTypes(Class<?>[] types) {
+    StringBuilder sb = new StringBuilder("(");
+    if (types != null) {
+      for (int i = 0; i < types.length; i++) {
+        if (i > 0) {
+          sb.append(", ");
+        }
+        sb.append(types[i] == null ? "null" : types[i].getName());
+      }
+    }
+    return sb.append(")").toString();
+  }
+
   static native Class<?> getPrimitiveClass(String name);
 }

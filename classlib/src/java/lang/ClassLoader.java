@@ -93,9 +93,193 @@ public abstract class ClassLoader {
     }
   }
 
-  /** Native libraries cannot be loaded yet: the library loading natives are a later slice. */
-  static void loadLibrary(String name, boolean isAbsolute) {
-    throw new UnsatisfiedLinkError("Native libraries are not supported yet: " + name);
+  // ---- Native libraries ----
+
+  /**
+   * A JNI library loaded for a class loader (or the system's, for the bootstrap loader). The
+   * kernel's natives open it, run its JNI_OnLoad and look its symbols up.
+   */
+  static class NativeLibrary {
+    /** The dynamic loader's handle: 0 until loaded, 1 for a library built into the kernel. */
+    long handle;
+    private int jniVersion;
+    /** The class whose loader loads the library. */
+    private final Class<?> fromClass;
+    /** The canonical path, or the plain name of a built-in library. */
+    String name;
+    private final boolean isBuiltin;
+    boolean loaded;
+
+    NativeLibrary(Class<?> fromClass, String name, boolean isBuiltin) {
+      this.fromClass = fromClass;
+      this.name = name;
+      this.isBuiltin = isBuiltin;
+    }
+
+    native void load(String name, boolean isBuiltin);
+
+    native long find(String name);
+
+    native void unload(String name, boolean isBuiltin);
+
+    /** The class that loads the library whose JNI_OnLoad runs (the kernel's FindClass asks). */
+    static Class<?> getFromClass() {
+      return nativeLibraryContext.peek().fromClass;
+    }
+  }
+
+  /** The paths of every library loaded, by any loader. */
+  private static final java.util.Vector<String> loadedLibraryNames =
+      new java.util.Vector<String>();
+  /** The libraries of the bootstrap loader (loaded by classes without a loader). */
+  private static final java.util.Vector<NativeLibrary> systemNativeLibraries =
+      new java.util.Vector<NativeLibrary>();
+  /** The libraries whose JNI_OnLoad runs, innermost last. */
+  private static final java.util.Stack<NativeLibrary> nativeLibraryContext =
+      new java.util.Stack<NativeLibrary>();
+  /** This loader's libraries. */
+  private final java.util.Vector<NativeLibrary> nativeLibraries =
+      new java.util.Vector<NativeLibrary>();
+
+  /** The name of a library built into the kernel ("lib" and ".so" stripped), or null. */
+  private static native String findBuiltinLib(String name);
+
+  /** The absolute path of a library that this loader knows, or null to search the paths. */
+  protected String findLibrary(String libname) {
+    return null;
+  }
+
+  /** The elements of a path property (':'-separated; an empty element is "."). */
+  private static String[] pathElements(String key) {
+    String path = System.getProperty(key);
+    if (path == null || path.isEmpty()) {
+      return new String[0];
+    }
+    java.util.ArrayList<String> elements = new java.util.ArrayList<String>();
+    int start = 0;
+    while (true) {
+      int end = path.indexOf(':', start);
+      String element = end < 0 ? path.substring(start) : path.substring(start, end);
+      elements.add(element.isEmpty() ? "." : element);
+      if (end < 0) {
+        break;
+      }
+      start = end + 1;
+    }
+    return elements.toArray(new String[elements.size()]);
+  }
+
+  /**
+   * Loads the library for fromClass's loader: an absolute path as it is; else the loader's
+   * findLibrary, then lib<name>.so in sun.boot.library.path and java.library.path.
+   */
+  static void loadLibrary(Class<?> fromClass, String name, boolean isAbsolute) {
+    ClassLoader loader = fromClass == null ? null : fromClass.getClassLoader();
+    if (isAbsolute) {
+      if (loadLibrary0(fromClass, name)) {
+        return;
+      }
+      throw new UnsatisfiedLinkError("Can't load library: " + name);
+    }
+    if (loader != null) {
+      String file = loader.findLibrary(name);
+      if (file != null) {
+        if (!file.startsWith("/")) {
+          throw new UnsatisfiedLinkError(
+              "ClassLoader.findLibrary failed to return an absolute path: " + file);
+        }
+        if (loadLibrary0(fromClass, file)) {
+          return;
+        }
+        throw new UnsatisfiedLinkError("Can't load " + file);
+      }
+    }
+    String file = System.mapLibraryName(name);
+    for (String dir : pathElements("sun.boot.library.path")) {
+      if (loadLibrary0(fromClass, dir + "/" + file)) {
+        return;
+      }
+    }
+    for (String dir : pathElements("java.library.path")) {
+      if (loadLibrary0(fromClass, dir + "/" + file)) {
+        return;
+      }
+    }
+    throw new UnsatisfiedLinkError("no " + name + " in java.library.path: "
+        + System.getProperty("java.library.path"));
+  }
+
+  /** The last path element: the file's name. */
+  private static String fileName(String path) {
+    return path.substring(path.lastIndexOf('/') + 1);
+  }
+
+  /**
+   * Loads the library at path for fromClass's loader unless it has it already; false when the
+   * library cannot be opened. A library belongs to one loader.
+   */
+  private static boolean loadLibrary0(Class<?> fromClass, String path) {
+    String name = findBuiltinLib(fileName(path));
+    boolean isBuiltin = name != null;
+    if (!isBuiltin) {
+      name = path;
+    }
+    ClassLoader loader = fromClass == null ? null : fromClass.getClassLoader();
+    java.util.Vector<NativeLibrary> libs =
+        loader != null ? loader.nativeLibraries : systemNativeLibraries;
+    synchronized (libs) {
+      for (int i = 0; i < libs.size(); i++) {
+        if (name.equals(libs.elementAt(i).name)) {
+          return true;
+        }
+      }
+      synchronized (loadedLibraryNames) {
+        if (loadedLibraryNames.contains(name)) {
+          throw new UnsatisfiedLinkError(
+              "Native Library " + name + " already loaded in another classloader");
+        }
+        // A library whose JNI_OnLoad loads it again.
+        for (int i = 0; i < nativeLibraryContext.size(); i++) {
+          NativeLibrary lib = nativeLibraryContext.elementAt(i);
+          if (name.equals(lib.name)) {
+            ClassLoader other = lib.fromClass == null ? null : lib.fromClass.getClassLoader();
+            if (other == loader) {
+              return true;
+            }
+            throw new UnsatisfiedLinkError(
+                "Native Library " + name + " is being loaded in another classloader");
+          }
+        }
+        NativeLibrary lib = new NativeLibrary(fromClass, name, isBuiltin);
+        nativeLibraryContext.push(lib);
+        try {
+          lib.load(name, isBuiltin);
+        } finally {
+          nativeLibraryContext.pop();
+        }
+        if (!lib.loaded) {
+          return false;
+        }
+        loadedLibraryNames.addElement(name);
+        libs.addElement(lib);
+        return true;
+      }
+    }
+  }
+
+  /** The address of a native symbol in the loader's libraries, or 0 (the kernel's linker asks). */
+  static long findNative(ClassLoader loader, String name) {
+    java.util.Vector<NativeLibrary> libs =
+        loader != null ? loader.nativeLibraries : systemNativeLibraries;
+    synchronized (libs) {
+      for (int i = 0; i < libs.size(); i++) {
+        long address = libs.elementAt(i).find(name);
+        if (address != 0) {
+          return address;
+        }
+      }
+    }
+    return 0;
   }
 
   public void setDefaultAssertionStatus(boolean enabled) {}

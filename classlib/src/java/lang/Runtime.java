@@ -47,16 +47,24 @@ public class Runtime {
   public native void traceMethodCalls(boolean on);
 
   public void load(String filename) {
+    load0(sun.reflect.Reflection.getCallerClass(), filename);
+  }
+
+  void load0(Class<?> fromClass, String filename) {
     if (filename == null) {
       throw new NullPointerException();
     }
     if (!filename.startsWith("/")) {
       throw new UnsatisfiedLinkError("Expecting an absolute path of the library: " + filename);
     }
-    ClassLoader.loadLibrary(filename, true);
+    ClassLoader.loadLibrary(fromClass, filename, true);
   }
 
   public void loadLibrary(String libname) {
+    loadLibrary0(sun.reflect.Reflection.getCallerClass(), libname);
+  }
+
+  void loadLibrary0(Class<?> fromClass, String libname) {
     if (libname == null) {
       throw new NullPointerException();
     }
@@ -64,6 +72,6 @@ public class Runtime {
       throw new UnsatisfiedLinkError("Directory separator should not appear in library name: "
           + libname);
     }
-    ClassLoader.loadLibrary(libname, false);
+    ClassLoader.loadLibrary(fromClass, libname, false);
   }
 }

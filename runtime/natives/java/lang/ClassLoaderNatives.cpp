@@ -1,16 +1,26 @@
 #include "runtime/natives/java/lang/ClassLoaderNatives.h"
 
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/ClassNames.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/JavaString.h"
 #include "runtime/memory/ObjectPin.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/vmopts/OraclePropsDetection.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
 
 namespace qkrn::natives::lang {
 
@@ -34,7 +44,95 @@ bool pendingIs(thread::ExecEnv* env, ExceptionCode code) noexcept {
              env->exceptionObj, reinterpret_cast<const typedesc::TypeDesc*>(cls->td));
 }
 
+using classload::nativelibs::BuiltInLibraries;
+using classload::nativelibs::NativeLibrariesLoading;
+
+// A field of a NativeLibrary by name; null when the class lacks it.
+template <typename T>
+T* libraryField(uint64_t self, const char* name, const char* signature) noexcept {
+  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(self, name, signature);
+  return offset < 0 ? nullptr : LibraryObjects::field<T>(self, offset);
+}
+
 }  // namespace
+
+uint64_t ClassLoaderNatives::findBuiltinLib(thread::ExecEnv* env, uint64_t name) noexcept {
+  if (name == 0) {
+    StandardExceptions::throwCode(env, ExceptionCode::InternalError,
+                                  "NULL filename for native library");
+    return 0;
+  }
+  util::BStringBuffer text;
+  text.appendJavaStringUtf(name);
+  const size_t length = std::strlen(text.chars());
+  uint64_t result = 0;
+  if (length > 6) {
+    // "lib" and ".so" off, whatever the name's own prefix and suffix.
+    util::BStringBuffer stripped;
+    stripped.append(text.chars() + 3, length - 6);
+    if (NativeLibrariesLoading::processHandle == nullptr) {
+      NativeLibrariesLoading::processHandle =
+          memory::gc::sections::runGCSafe([] { return dlopen(nullptr, RTLD_LAZY); });
+    }
+    if (NativeLibrariesLoading::processHandle != nullptr &&
+        NativeLibrariesLoading::callOnLoad(NativeLibrariesLoading::processHandle,
+                                           stripped.chars()) != nullptr) {
+      result = jobject::JavaString::newStringUTF(env, stripped.chars());
+    }
+    stripped.free();
+  }
+  text.free();
+  return result;
+}
+
+void ClassLoaderNatives::nativeLibraryLoad(thread::ExecEnv* env, uint64_t self, uint64_t name,
+                                           uint8_t isBuiltin) noexcept {
+  int64_t* handle = libraryField<int64_t>(self, "handle", "J");
+  if (handle == nullptr || name == 0) {
+    StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
+    return;
+  }
+  util::BStringBuffer path;
+  path.appendJavaStringUtf(name);
+  if (BuiltInLibraries::contains(path.chars())) {
+    *handle = 1;
+  } else {
+    const uint64_t* fromClass = libraryField<uint64_t>(self, "fromClass", "Ljava/lang/Class;");
+    const uint64_t loader = fromClass == nullptr || *fromClass == 0
+                                ? 0
+                                : typedesc::classobj::ClassObject::getClassLoader(
+                                      typedesc::classobj::ClassObject::fromReference(*fromClass));
+    void* loaded =
+        NativeLibrariesLoading::loadNativeLibrary(env, loader, path.chars(), isBuiltin != 0);
+    *handle = static_cast<int64_t>(reinterpret_cast<uintptr_t>(loaded));
+  }
+  path.free();
+  if (vmopts::OraclePropsDetection::jreFamily(classload::ClassLoadingSettings::javaVersionCode) >=
+      3) {
+    if (uint8_t* loadedFlag = libraryField<uint8_t>(self, "loaded", "Z")) {
+      *loadedFlag = *handle != 0 ? 1 : 0;
+    }
+  }
+}
+
+int64_t ClassLoaderNatives::nativeLibraryFind(thread::ExecEnv*, uint64_t self,
+                                              uint64_t name) noexcept {
+  const int64_t* handle = libraryField<int64_t>(self, "handle", "J");
+  if (handle == nullptr || *handle == 0 || *handle == 1 || name == 0) return 0;
+  util::BStringBuffer symbol;
+  symbol.appendJavaStringUtf(name);
+  void* library = reinterpret_cast<void*>(static_cast<uintptr_t>(*handle));
+  void* address = memory::gc::sections::runGCSafe([&]() -> void* {
+    dlerror();
+    void* found = dlsym(library, symbol.chars());
+    return dlerror() != nullptr ? nullptr : found;
+  });
+  symbol.free();
+  return static_cast<int64_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+void ClassLoaderNatives::nativeLibraryUnload(thread::ExecEnv*, uint64_t, uint64_t,
+                                             uint8_t) noexcept {}
 
 uint64_t ClassLoaderNatives::defineClass1(thread::ExecEnv* env, uint64_t self, uint64_t name,
                                           uint64_t bytes, int32_t offset, int32_t length,

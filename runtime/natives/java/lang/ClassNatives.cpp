@@ -6,15 +6,20 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/JNIReference.h"
+#include "runtime/jni/JniIds.h"
+#include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -67,6 +72,42 @@ uint64_t* elementsOf(uint64_t array) noexcept {
 }
 
 constexpr uint32_t kVisibleModifiers = 0x761f;
+constexpr uint16_t kPublic = 0x0001;
+
+using reflect::ReflectClass;
+using reflect::ReflectionObjects;
+
+// The members of one kind that pass `passes`, as a new array of their
+// reflection objects made by `make`; 0 with the exception pending.
+template <typename Passes, typename Make>
+uint64_t declaredMembers(thread::ExecEnv* env, uint64_t self, ReflectClass kind, bool fields,
+                         Passes passes, Make make) noexcept {
+  TypeDesc* type = typeOf(env, self);
+  if (type == nullptr) return 0;
+  ClassTypeDesc* element = ReflectionObjects::reflectClass(env, kind);
+  if (element == nullptr) return 0;
+  const bool has = kind == ReflectClass::Constructor ? type->isClass() : type->isClassOrInterface();
+  if (!has) {
+    return memory::jalloc::Allocator::newArray(env, reinterpret_cast<const TypeDesc*>(element), 0);
+  }
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(type);
+  if (!classload::ClassLinking::ensureLinked(env, td)) return 0;
+  const uint32_t total =
+      fields ? typedesc::Members::fieldNum(td) : typedesc::Members::methodNum(td);
+  int32_t count = 0;
+  for (uint32_t i = 0; i < total; ++i) count += passes(td, i) ? 1 : 0;
+  const uint64_t array =
+      memory::jalloc::Allocator::newArray(env, reinterpret_cast<const TypeDesc*>(element), count);
+  if (array == 0) return 0;
+  int32_t k = 0;
+  for (uint32_t i = 0; i < total && k < count; ++i) {
+    if (!passes(td, i)) continue;
+    const uint64_t member = make(td, i);
+    if (member == 0) return 0;
+    elementsOf(array)[k++] = member;
+  }
+  return array;
+}
 
 }  // namespace
 
@@ -240,6 +281,77 @@ uint8_t ClassNatives::desiredAssertionStatus0(thread::ExecEnv* env, uint64_t cls
   if (td == nullptr || !td->isClassOrInterface()) return 0;
   const bool boot = classobj::ClassObject::getClassLoader(bodyOf(cls)) == 0;
   return assertionStatusOf(classobj::ClassObject::nameOf(bodyOf(cls)), boot) ? 1 : 0;
+}
+
+uint64_t ClassNatives::getDeclaredFields0(thread::ExecEnv* env, uint64_t self,
+                                          uint8_t publicOnly) noexcept {
+  return declaredMembers(
+      env, self, ReflectClass::Field, true,
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        // Fields the compiler added for itself have no reflection record.
+        return typedesc::Members::isReflected(td, i) &&
+               (publicOnly == 0 || (typedesc::Members::fieldModifiers(td, i) & kPublic) != 0);
+      },
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        return ReflectionObjects::newField(env, td, i);
+      });
+}
+
+uint64_t ClassNatives::getDeclaredMethods0(thread::ExecEnv* env, uint64_t self,
+                                           uint8_t publicOnly) noexcept {
+  return declaredMembers(
+      env, self, ReflectClass::Method, false,
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        const uint16_t flags = typedesc::Members::methodModifiers(td, i);
+        return (flags & (ReflectionObjects::CONSTRUCTOR_FLAG |
+                         ReflectionObjects::NOT_DECLARED_FLAG)) == 0 &&
+               (publicOnly == 0 || (flags & kPublic) != 0);
+      },
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        return ReflectionObjects::newMethod(env, td, i);
+      });
+}
+
+uint64_t ClassNatives::getDeclaredConstructors0(thread::ExecEnv* env, uint64_t self,
+                                                uint8_t publicOnly) noexcept {
+  return declaredMembers(
+      env, self, ReflectClass::Constructor, false,
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        const uint16_t flags = typedesc::Members::methodModifiers(td, i);
+        return (flags & ReflectionObjects::CONSTRUCTOR_FLAG) != 0 &&
+               (flags & ReflectionObjects::NOT_DECLARED_FLAG) == 0 &&
+               (publicOnly == 0 || (flags & kPublic) != 0);
+      },
+      [&](ClassOrInterfTypeDesc* td, uint32_t i) {
+        return ReflectionObjects::newConstructor(env, td, i);
+      });
+}
+
+uint64_t ClassNatives::enumValues0(thread::ExecEnv* env, uint64_t self) noexcept {
+  TypeDesc* type = typeOf(env, self);
+  if (type == nullptr || !type->isClass()) return 0;
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(type);
+  // values() answers an array of the class itself: "()[L<internal name>;".
+  util::BStringBuffer descriptor;
+  descriptor.append("()[L");
+  descriptor.append(classobj::ClassObject::nameOf(bodyOf(self)));
+  descriptor.append(";");
+  for (char* c = const_cast<char*>(descriptor.chars()); *c != '\0'; ++c) {
+    if (*c == '.') *c = '/';
+  }
+  const int32_t index = typedesc::Members::findDeclaredMethod(td, "values", descriptor.chars());
+  descriptor.free();
+  if (index < 0 ||
+      (typedesc::Members::methodModifiers(td, static_cast<uint32_t>(index)) & 0x0008) == 0) {
+    return 0;
+  }
+  if (!classload::ClassInitialization::ensureInitialized(env, td)) return 0;
+  jni::JNIMethodDesc* values = jni::JniIds::methodID(env, td, static_cast<uint32_t>(index), true);
+  if (values == nullptr) return 0;
+  uint64_t result = 0;
+  jni::JNIMetaCall::call0(&result, env, values, jni::CallKind::STATIC, 0, jni::ArgsKind::JVALUES,
+                          nullptr, nullptr);
+  return env->exceptionObj != 0 ? 0 : jni::JNIReference::decode(result);
 }
 
 }  // namespace qkrn::natives::lang

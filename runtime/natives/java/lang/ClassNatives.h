@@ -40,6 +40,21 @@ struct ClassNatives {
   // only classes without a package. Without a match: the system default for
   // the boot loader's classes, the general default for the others.
   static uint8_t desiredAssertionStatus0(thread::ExecEnv* env, uint64_t cls) noexcept;
+  // The class's own members as new Field[], Method[] and Constructor[] in
+  // reflection-data order (with publicOnly only the public ones); a class
+  // is linked first. Primitive and array types have none, and only a class
+  // has constructors. Methods an interface gives a class without the class
+  // declaring them are not shown.
+  static uint64_t getDeclaredFields0(thread::ExecEnv* env, uint64_t self,
+                                     uint8_t publicOnly) noexcept;
+  static uint64_t getDeclaredMethods0(thread::ExecEnv* env, uint64_t self,
+                                      uint8_t publicOnly) noexcept;
+  static uint64_t getDeclaredConstructors0(thread::ExecEnv* env, uint64_t self,
+                                           uint8_t publicOnly) noexcept;
+  // The enum constants of the class: what its static values() answers (a
+  // new array in declaration order), the class initialised first; null for
+  // a class without values(), and for primitive and array types.
+  static uint64_t enumValues0(thread::ExecEnv* env, uint64_t self) noexcept;
   // The same decision over a dotted class name.
   static bool assertionStatusOf(const char* dottedName, bool bootLoader) noexcept;
 };

@@ -17,6 +17,7 @@ public class Modifier {
   static final int BRIDGE = 0x00000040;
   static final int VARARGS = 0x00000080;
   static final int SYNTHETIC = 0x00001000;
+  static final int ENUM = 0x00004000;
 
   public Modifier() {}
 
@@ -89,5 +90,13 @@ public class Modifier {
   public static int methodModifiers() {
     return PUBLIC | PROTECTED | PRIVATE | ABSTRACT | STATIC | FINAL | SYNCHRONIZED | NATIVE
         | STRICT;
+  }
+
+  public static int constructorModifiers() {
+    return PUBLIC | PROTECTED | PRIVATE;
+  }
+
+  public static int fieldModifiers() {
+    return PUBLIC | PROTECTED | PRIVATE | STATIC | FINAL | TRANSIENT | VOLATILE;
   }
 }

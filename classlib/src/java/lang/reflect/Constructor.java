@@ -1,0 +1,92 @@
+package java.lang.reflect;
+
+/**
+ * A constructor of a class. The kernel builds these objects and sets their fields (slot is the
+ * constructor's index in its class's reflection data); newInstance enters the kernel's
+ * reflective call.
+ */
+public final class Constructor<T> extends Executable {
+  private Class<T> clazz;
+  private int slot;
+  private Class<?>[] parameterTypes;
+  private Class<?>[] exceptionTypes;
+  private int modifiers;
+  private transient String signature;
+  private byte[] annotations;
+  private byte[] parameterAnnotations;
+
+  private Constructor() {}
+
+  @Override
+  public Class<T> getDeclaringClass() {
+    return clazz;
+  }
+
+  @Override
+  public String getName() {
+    return clazz.getName();
+  }
+
+  @Override
+  public int getModifiers() {
+    return modifiers;
+  }
+
+  @Override
+  public Class<?>[] getParameterTypes() {
+    return parameterTypes.clone();
+  }
+
+  @Override
+  public int getParameterCount() {
+    return parameterTypes.length;
+  }
+
+  @Override
+  public Class<?>[] getExceptionTypes() {
+    return exceptionTypes.clone();
+  }
+
+  @Override
+  public boolean equals(Object obj) {
+    if (obj instanceof Constructor) {
+      Constructor<?> other = (Constructor<?>) obj;
+      // Classes are equal only to themselves.
+      return clazz == other.clazz
+          && java.util.Arrays.equals(parameterTypes, other.parameterTypes);
+    }
+    return false;
+  }
+
+  @Override
+  public int hashCode() {
+    return clazz.getName().hashCode();
+  }
+
+  @Override
+  public String toString() {
+    return describe(Modifier.constructorModifiers(), null, clazz.getName());
+  }
+
+  /**
+   * Makes a new instance with initargs, unwrapping primitive arguments. Without
+   * setAccessible(true) only public constructors of public classes may be called.
+   */
+  @SuppressWarnings("unchecked")
+  public T newInstance(Object... initargs) throws InstantiationException, IllegalAccessException,
+      IllegalArgumentException, InvocationTargetException {
+    if (!override && !(Modifier.isPublic(modifiers)
+        && Modifier.isPublic(clazz.getModifiers()))) {
+      throw new IllegalAccessException("cannot access a member of " + clazz + " with modifiers \""
+          + Modifier.toString(modifiers & Modifier.constructorModifiers()) + "\"");
+    }
+    if ((clazz.getModifiers() & Modifier.ENUM) != 0) {
+      throw new IllegalArgumentException("Cannot reflectively create enum objects");
+    }
+    int count = initargs == null ? 0 : initargs.length;
+    if (count != parameterTypes.length) {
+      throw new IllegalArgumentException("wrong number of arguments");
+    }
+    return (T) sun.reflect.NativeConstructorAccessorImpl.newInstance0(this, initargs);
+  }
+}
