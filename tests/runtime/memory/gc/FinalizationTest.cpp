@@ -70,7 +70,20 @@ auto* classOf = new std::map<uint64_t, const FinClass*>;
 uint64_t resurrected = 0;
 constexpr uint64_t kThrown = 0x2001;
 
+// The thread record whose privileged frames the finalizers look at, and the
+// head of its chain as they saw it.
+ExecEnv* watchedCaller = nullptr;
+uint64_t seenPrivilegedHead = 0;
+uint64_t seenPrivilegedPrevious = 0;
+
 void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
+  if (watchedCaller != nullptr) {
+    seenPrivilegedHead = __atomic_load_n(&watchedCaller->privilegedFrames, __ATOMIC_ACQUIRE);
+    if (seenPrivilegedHead != 0) {
+      seenPrivilegedPrevious = reinterpret_cast<uint64_t>(
+          reinterpret_cast<const qkrn::jobject::PrivilegedFrame*>(seenPrivilegedHead)->previous);
+    }
+  }
   const uint64_t header = ref - 0x11;
   const FinClass* c = classOf->at(tdWord(header));
   const uint64_t id = slot(header, static_cast<int32_t>(c->idOffset()));
@@ -376,6 +389,35 @@ TEST_F(FinalizationTest, RunFinalizationRunsTheRoundOnASecondaryFinalizerThread)
   // An empty list: the thread starts and ends at once.
   EXPECT_EQ(Finalization::runFinalization(), 0u);
   EXPECT_EQ(listedThreads(), before);
+}
+
+// The caller runs the Secondary finalizer as a privileged action: while the
+// finalizers run, its record's chain starts with a frame of its own whose
+// previous is the head it had; the head is restored afterwards.
+TEST_F(FinalizationTest, TheCallerHoldsAPrivilegedFrameWhileTheSecondaryFinalizerRuns) {
+  const FinClass& plain = define(1, {}, FinClass::kRecord);
+  onThread([&](ExecEnv* ee) { make(ee, plain, 77); });
+  GCInvocation::explicitCall(1);
+  uint64_t head = 0;
+  uint64_t after = 0;
+  uint32_t count = 0;
+  onThread([&](ExecEnv* ee) {
+    qkrn::jobject::PrivilegedFrame outer{};
+    ee->pushPrivilegedFrame(&outer);
+    head = ee->privilegedFrames;
+    watchedCaller = ee;
+    seenPrivilegedHead = 0;
+    count = Finalization::runFinalization();
+    watchedCaller = nullptr;
+    after = ee->privilegedFrames;
+    ee->popPrivilegedFrame(&outer);
+  });
+  EXPECT_EQ(count, 1u);
+  ASSERT_NE(seenPrivilegedHead, 0u);
+  EXPECT_NE(seenPrivilegedHead, head);
+  EXPECT_EQ(after, head);
+  EXPECT_EQ(seenPrivilegedPrevious, head);
+  EXPECT_NE(head, 0u);
 }
 
 // The shut-down path: the finalizers of every allocated finalizable run,
