@@ -64,6 +64,8 @@ std::mutex logLock;
 std::vector<uint64_t> finalizedIds;  // in order
 // The native threads finalizers ran on.
 std::set<uint32_t> finalizerThreads;
+// Stack limits of finalizer threads that did not bound the finalizer's frame.
+std::vector<uint64_t> finalizerStackFaults;
 std::map<uint64_t, std::vector<uint64_t>> seen;  // id -> slot values at finalization
 // Descriptor word -> class; the classes live as long as the heap does.
 auto* classOf = new std::map<uint64_t, const FinClass*>;
@@ -90,6 +92,11 @@ void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
   std::lock_guard<std::mutex> guard(logLock);
   finalizedIds.push_back(id);
   finalizerThreads.insert(qkrn::os::OSThread::currentTid());
+  // Finalizers are Java code: their thread's record bounds its stack.
+  const auto here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  if (self->stackBase == 0 || self->stackBase >= here || here >= self->stackStart) {
+    finalizerStackFaults.push_back(self->stackBase);
+  }
   std::vector<uint64_t> values;
   for (size_t s = 0; s + 1 < c->base.offsets.size(); ++s)
     values.push_back(slot(header, static_cast<int32_t>(16 + 8 * s)));
@@ -115,6 +122,7 @@ class FinalizationTest : public ::testing::Test {
     std::lock_guard<std::mutex> guard(logLock);
     finalizedIds.clear();
     finalizerThreads.clear();
+    finalizerStackFaults.clear();
     seen.clear();
     resurrected = 0;
     *root_ = 0;
@@ -386,6 +394,7 @@ TEST_F(FinalizationTest, RunFinalizationRunsTheRoundOnASecondaryFinalizerThread)
   EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{1, 2, 3, 4, 5}));
   ASSERT_EQ(finalizerThreads.size(), 1u);
   EXPECT_NE(*finalizerThreads.begin(), qkrn::os::OSThread::currentTid());
+  EXPECT_TRUE(finalizerStackFaults.empty()) << finalizerStackFaults.size();
   // An empty list: the thread starts and ends at once.
   EXPECT_EQ(Finalization::runFinalization(), 0u);
   EXPECT_EQ(listedThreads(), before);
