@@ -218,7 +218,9 @@ bool WeakRefs::prepare() noexcept {
   typedesc::ClassTypeDesc* soft = CoreTypeDescs::getClass(CoreClass::SoftReference);
   typedesc::ClassTypeDesc* weak = CoreTypeDescs::getClass(CoreClass::WeakReference);
   typedesc::ClassTypeDesc* phantom = CoreTypeDescs::getClass(CoreClass::PhantomReference);
-  if (reference == nullptr || soft == nullptr || weak == nullptr || phantom == nullptr) {
+  // Compiled, with their statics blocks: the slots below must not move.
+  if (reference == nullptr || soft == nullptr || weak == nullptr || phantom == nullptr ||
+      reference->sfBundle == 0 || soft->sfBundle == 0) {
     return false;
   }
   auto* pending =
