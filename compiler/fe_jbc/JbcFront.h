@@ -102,6 +102,7 @@ struct jbcFront {
                            int32_t level);
   static void declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
                             fe::ClassResolver& resolver, int32_t index, int32_t level);
+  static bool isEmptyFinalizer(const u::ClassFileRecord& record, const u::MethodInfoRecord& m);
   static void declareExceptions(const u::ClassFileRecord& record, fe::JClass* cls,
                                 fe::ClassResolver& resolver, int32_t index, fe::JMethod* method);
   static void markDeprecated(const u::ClassFileRecord& record, fe::JMember* member,

@@ -518,6 +518,28 @@ void jbcFront::declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
   declareExceptions(record, cls, resolver, index, method);
   markDeprecated(record, method, m->attributes, m->attributesCount);
   declareMemberAttributes(record, resolver, m->attributes, m->attributesCount, method, nullptr);
+  if (isEmptyFinalizer(record, *m)) cls->setAttrBit(19);
+}
+
+// An instance `finalize()V` whose whole code is one `return`: objects whose
+// finalizer is this method need no finalization (the class's empty-finalizer
+// mark). Without it every object of every class would be finalizable through
+// Object's empty finalizer, queued for the finalizer thread and kept for one
+// more collection.
+bool jbcFront::isEmptyFinalizer(const u::ClassFileRecord& record, const u::MethodInfoRecord& m) {
+  constexpr uint8_t kReturn = 0xb1;
+  if ((m.accessFlags & (0x8 | 0x400 | 0x100)) != 0) return false;  // static, abstract, native
+  if (!cpText(record, m.nameIndex).equals("finalize") ||
+      !cpText(record, m.descriptorIndex).equals("()V")) {
+    return false;
+  }
+  u::ParsedAttribute code;
+  if (!findAttribute(record, m.attributes, m.attributesCount, parserName(ParserName::Code), code) ||
+      code.code == nullptr || code.code->code == nullptr) {
+    return false;
+  }
+  return code.code->codeLength == 1 && code.code->code->size() >= 1 &&
+         (*code.code->code)[0] == kReturn;
 }
 
 void jbcFront::collectStringConstants(fe::JClass* cls, const u::ClassFileRecord& record) {

@@ -5,21 +5,29 @@
 #include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
 
 namespace qkrn::excepts {
 
 namespace {
 
-constinit std::atomic<uint64_t> negativeArraySize{0};
-constinit std::atomic<uint64_t> stackOverflow{0};
-constinit std::atomic<uint64_t> nullPointer{0};
-constinit std::atomic<uint64_t> arrayIndex{0};
+// Collector roots (direct global references): a thrown preallocated
+// exception is held by nothing else once its handler is done with it.
+constinit uint64_t negativeArraySize = 0;
+constinit uint64_t stackOverflow = 0;
+constinit uint64_t nullPointer = 0;
+constinit uint64_t arrayIndex = 0;
 constinit std::atomic<bool> initialised{false};
 constinit bootstrap::OnceFlag once;
 
-bool make(void* ee, ExceptionCode code, std::atomic<uint64_t>& into) noexcept {
+bool root(uint64_t* slot) noexcept {
+  return jobject::strings::DirectGlobalReferenceManager::add_gc_aware(slot);
+}
+
+bool make(void* ee, ExceptionCode code, uint64_t* into) noexcept {
+  if (!root(into)) return false;
   const uint64_t exception = StandardExceptions::create(ee, code);
-  into.store(exception, std::memory_order_release);
+  __atomic_store_n(into, exception, __ATOMIC_RELEASE);
   return exception != 0;
 }
 
@@ -28,14 +36,15 @@ bool make(void* ee, ExceptionCode code, std::atomic<uint64_t>& into) noexcept {
 bool PreallocatedExceptions::init(void* ee) noexcept {
   return once.run([ee]() noexcept {
     if (!ExceptionSettings::stackTracesOn()) {
-      if (!make(ee, ExceptionCode::NullPointerException, nullPointer)) return false;
-      if (!make(ee, ExceptionCode::ArrayIndexOutOfBoundsException, arrayIndex)) return false;
+      if (!make(ee, ExceptionCode::NullPointerException, &nullPointer)) return false;
+      if (!make(ee, ExceptionCode::ArrayIndexOutOfBoundsException, &arrayIndex)) return false;
     }
+    if (!root(&StandardExceptions::preallocatedOutOfMemoryError)) return false;
     const uint64_t oom = StandardExceptions::create(ee, ExceptionCode::OutOfMemoryError);
     if (oom == 0) return false;
     __atomic_store_n(&StandardExceptions::preallocatedOutOfMemoryError, oom, __ATOMIC_RELEASE);
-    if (!make(ee, ExceptionCode::NegativeArraySizeException, negativeArraySize)) return false;
-    if (!make(ee, ExceptionCode::StackOverflowError, stackOverflow)) return false;
+    if (!make(ee, ExceptionCode::NegativeArraySizeException, &negativeArraySize)) return false;
+    if (!make(ee, ExceptionCode::StackOverflowError, &stackOverflow)) return false;
     initialised.store(true, std::memory_order_release);
     return true;
   });
@@ -50,19 +59,19 @@ uint64_t PreallocatedExceptions::outOfMemoryError() noexcept {
 }
 
 uint64_t PreallocatedExceptions::negativeArraySizeException() noexcept {
-  return negativeArraySize.load(std::memory_order_acquire);
+  return __atomic_load_n(&negativeArraySize, __ATOMIC_ACQUIRE);
 }
 
 uint64_t PreallocatedExceptions::stackOverflowError() noexcept {
-  return stackOverflow.load(std::memory_order_acquire);
+  return __atomic_load_n(&stackOverflow, __ATOMIC_ACQUIRE);
 }
 
 uint64_t PreallocatedExceptions::nullPointerException() noexcept {
-  return nullPointer.load(std::memory_order_acquire);
+  return __atomic_load_n(&nullPointer, __ATOMIC_ACQUIRE);
 }
 
 uint64_t PreallocatedExceptions::arrayIndexOutOfBoundsException() noexcept {
-  return arrayIndex.load(std::memory_order_acquire);
+  return __atomic_load_n(&arrayIndex, __ATOMIC_ACQUIRE);
 }
 
 }  // namespace qkrn::excepts

@@ -28,6 +28,10 @@ void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stac
   thread::ExecEnv::setCurrent(record);
   record->osThreadID = os::OSThread::currentTid();
   if (!listed) return;
+  // Listed collector threads run Java code (finalizers): compiled code's
+  // stack checks need the stack's lowest usable address, or a deep
+  // finalizer would run into the guard page instead of throwing.
+  record->stackBase = os::OSThread::stackLimit();
   os::CriticalSectionGuard guard(thread::ThreadList::lock());
   thread::ThreadList::add(record);
   record->stackStart = stackTop & ~uint64_t{7};

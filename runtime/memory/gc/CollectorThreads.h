@@ -31,8 +31,8 @@ struct CollectorThreads {
   // is no memory).
   static thread::ExecEnv* newKernelThreadRecord() noexcept;
   // On the new native thread, first: binds the record to it and, when
-  // `listed`, sets its stack start from `stackTop` and puts it on the thread
-  // list.
+  // `listed`, sets its stack limit (the thread runs Java code) and its stack
+  // start from `stackTop`, and puts it on the thread list.
   static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
                                  bool listed = true) noexcept;
   // Starts `body(record)` on a new native thread attached to `record`;

@@ -2,6 +2,7 @@
 #include "runtime/memory/HeapWords.h"
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/stacktrace/CallStackUtils.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/BackgroundGC.h"
 #include "runtime/memory/gc/CollectorThreads.h"
@@ -323,12 +324,23 @@ uint32_t Finalization::runOnSecondaryFinalizer(
   }
   secondary.task = task;
   secondary.result = 0;
+  // The caller runs the Secondary finalizer as a privileged action: its
+  // record carries a privileged frame naming its caller's class while the
+  // thread runs, so what the finalizers check on the way up stops there.
+  thread::ExecEnv* caller = thread::ExecEnv::current();
+  jobject::PrivilegedFrame frame{};
+  if (caller != nullptr) {
+    frame.callerType = reinterpret_cast<uint64_t>(
+        excepts::stacktrace::CallStackUtils::getCallerClassTD(caller, 1));
+    caller->pushPrivilegedFrame(&frame);
+  }
   thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
   if (record != nullptr &&
       CollectorThreads::startKernelThread(record, &secondaryBody, kFinalizerStackSize)) {
     os::Event::wait_gc_aware(&secondary.done);
     result = secondary.result;
   }
+  if (caller != nullptr) caller->popPrivilegedFrame(&frame);
   secondaryLock.leave();
   return result;
 }

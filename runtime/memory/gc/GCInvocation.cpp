@@ -57,6 +57,10 @@ void GCInvocation::start() noexcept {
       os::Event::init(&finished, true) == nullptr) {
     QKRN_RUNTIME_ERROR("Unable to create GC Invoker thread -- cannot create event.");
   }
+  // The class library's reference classes are compiled by now (in a
+  // process that runs Java): the collector binds their statics before the
+  // Invoker can take their lock.
+  WeakRefs::prepare();
   thread::ExecEnv* self = thread::ExecEnv::current();
   if (self != nullptr) WeakRefs::prepareLock(self);
   invokerRecord = CollectorThreads::newKernelThreadRecord();

@@ -11,6 +11,8 @@
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSTime.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::memory::gc {
@@ -190,6 +192,59 @@ uint32_t WeakRefs::countOf(DiscoveredList DiscoveredSet::*list) noexcept {
   uint32_t n = 0;
   for (DiscoveredSet* s = sets; s != nullptr; s = s->next) n += (s->*list).count;
   return n;
+}
+
+namespace {
+
+// The slot of a static field the collector reads or writes; fatal when the
+// class does not declare it.
+void* staticSlot(const typedesc::ClassTypeDesc* td, const char* name,
+                 const char* signature) noexcept {
+  const int32_t i = td->metaInfo == 0 ? -1 : typedesc::Members::findField(td, name, signature);
+  if (i < 0 || !typedesc::Members::isReflected(td, static_cast<uint32_t>(i))) {
+    QKRN_RUNTIME_ERROR("The collector needs the static field %s.%s (%s)", td->nameText(), name,
+                       signature);
+  }
+  return td->staticFieldAddress(
+      static_cast<uint32_t>(typedesc::Members::fieldOffset(td, static_cast<uint32_t>(i))));
+}
+
+}  // namespace
+
+bool WeakRefs::prepare() noexcept {
+  using typedesc::CoreClass;
+  using typedesc::CoreTypeDescs;
+  typedesc::ClassTypeDesc* reference = CoreTypeDescs::getClass(CoreClass::Reference);
+  typedesc::ClassTypeDesc* soft = CoreTypeDescs::getClass(CoreClass::SoftReference);
+  typedesc::ClassTypeDesc* weak = CoreTypeDescs::getClass(CoreClass::WeakReference);
+  typedesc::ClassTypeDesc* phantom = CoreTypeDescs::getClass(CoreClass::PhantomReference);
+  // Compiled, with their statics blocks: the slots below must not move.
+  if (reference == nullptr || soft == nullptr || weak == nullptr || phantom == nullptr ||
+      reference->sfBundle == 0 || soft->sfBundle == 0) {
+    return false;
+  }
+  auto* pending =
+      static_cast<uint64_t*>(staticSlot(reference, "pending", "Ljava/lang/ref/Reference;"));
+  auto* lock = static_cast<uint64_t*>(staticSlot(reference, "lock", "Ljava/lang/Object;"));
+  auto* clockSlot = static_cast<int64_t*>(staticSlot(soft, "clock", "J"));
+  if (referenceClass == nullptr) {
+    referenceClass = reference;
+    softClass = soft;
+    weakClass = weak;
+    phantomClass = phantom;
+  }
+  if (pendingHead == &ownPending) {
+    // References made pending before the binding stay pending, in order.
+    if (ownPending != 0 && *pending == 0) *pending = ownPending;
+    ownPending = 0;
+    pendingHead = pending;
+  }
+  if (softClock == &ownClock) {
+    if (ownClock > *clockSlot) *clockSlot = ownClock;
+    softClock = clockSlot;
+  }
+  if (lockSlot == &ownLock) lockSlot = lock;
+  return true;
 }
 
 void WeakRefs::prepareLock(thread::ExecEnv* self) noexcept {

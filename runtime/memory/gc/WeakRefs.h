@@ -83,6 +83,15 @@ struct WeakRefs {
   // Until the class library binds it, a word of this module.
   static constinit inline uint64_t ownLock = 0;
   static constinit inline uint64_t* lockSlot = &ownLock;
+  // Binds the collector to the class library once its reference classes
+  // are compiled: the four kind classes (unless already set) and the
+  // statics `Reference.pending`, `Reference.lock` and `SoftReference.clock`,
+  // whose slots then replace this module's words (a pending list and clock
+  // kept there so far move over). A static the collector needs that the
+  // class does not declare is fatal, naming class and field. Answers
+  // whether the classes were there to bind (false changes nothing).
+  static bool prepare() noexcept;
+  static bool isPrepared() noexcept { return pendingHead != &ownPending; }
   // Gives the lock object an inflated monitor (Java-level start-up).
   static void prepareLock(thread::ExecEnv* self) noexcept;
   // The GC Invoker: enters the lock's monitor; after the collection, when

@@ -317,6 +317,10 @@ bool ClassObject::isPrecompiled(const void* body) noexcept {
 }
 
 int ClassObjectRegistry::init() noexcept {
+  // Start-up asks twice (the class road first, then the core steps): the
+  // class objects the core classes' compilation registered in between must
+  // stay listed, or their static fields would not be collector roots.
+  if (registry.entries != nullptr) return 1;
   registry.lock.init();
   registry.capacity = 1024;
   registry.count = 0;

@@ -122,6 +122,7 @@ struct ClassObject {
 
 // All class objects, in a growable array under a lock of its own.
 struct ClassObjectRegistry {
+  // Makes the registry; one already made keeps its entries.
   static int init() noexcept;
   static int add(void* body) noexcept;
   static int add_gc_aware(void* body) noexcept { return add(body); }

@@ -426,6 +426,41 @@ TEST_F(FrontFixture, MembersFlagsAndThrownClasses) {
   EXPECT_EQ(quiet->thrownCount(), 0);
 }
 
+// A class whose own finalize()V is a lone return carries the empty-finalizer
+// mark (class attribute bit 19), so its objects and those of subclasses that
+// inherit it need no finalization; any other body, a static, native or
+// differently described finalize, or none at all, leaves the mark clear.
+TEST_F(FrontFixture, AnEmptyFinalizeMarksItsClass) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    const char* descriptor;
+    Bytes code;  // empty: the builder's own (a lone return, none when native)
+    bool marked;
+  } cases[] = {
+      {"p/Empty", 0x4, "()V", {}, true},           {"p/PublicEmpty", 0x1, "()V", {}, true},
+      {"p/Work", 0x4, "()V", {0x00, 0xB1}, false}, {"p/Static", 0x8, "()V", {}, false},
+      {"p/Native", 0x104, "()V", {}, false},       {"p/Other", 0x4, "(I)V", {}, false},
+      {"p/None", 0, nullptr, {}, false},
+  };
+  for (const Case& c : cases) {
+    ClassFileBuilder b(c.name);
+    if (c.descriptor != nullptr) {
+      Member m = b.method(c.flags, "finalize", c.descriptor);
+      if (!c.code.empty()) m.attributes = {b.code(1, 1, c.code)};
+      b.methods.push_back(m);
+    }
+    b.methods.push_back(b.method(0x1, "run", "()V"));
+    add(b, c.name);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fe::JClass* cls = front.get(c.name);
+    ASSERT_EQ(failure(cls), "usable");
+    EXPECT_EQ(cls->attrBit19(), c.marked);
+  }
+}
+
 TEST_F(FrontFixture, StringConstantsAreCollectedOnce) {
   ClassFileBuilder b("p/A");
   b.str("one");

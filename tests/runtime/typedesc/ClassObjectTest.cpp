@@ -139,6 +139,23 @@ TEST(ClassObject, ModifiersOfArraysFollowTheirElementType) {
   EXPECT_TRUE(ClassObject::isPrecompiled(arr));
 }
 
+// Start-up initialises the registry twice (the class road, then the core
+// steps); the class objects made in between must stay listed, or the
+// collector would not see their statics.
+TEST(ClassObjectRegistry, ASecondInitKeepsTheListedClassObjects) {
+  fixture::CoreKernel::get();
+  void* early = ClassObject::create0("g.Early");
+  ASSERT_NE(early, nullptr);
+  const uint32_t count = ClassObjectRegistry::count();
+  const uint32_t capacity = ClassObjectRegistry::capacity();
+  ASSERT_EQ(ClassObjectRegistry::init(), 1);
+  EXPECT_EQ(ClassObjectRegistry::count(), count);
+  EXPECT_EQ(ClassObjectRegistry::capacity(), capacity);
+  EXPECT_TRUE(ClassObjectRegistry::contains(early));
+  ClassObject::release(early);
+  EXPECT_FALSE(ClassObjectRegistry::contains(early));
+}
+
 TEST(ClassObjectRegistry, GrowsByDoublingKeepsOrderAndFillsHolesFromTheEnd) {
   fixture::CoreKernel::get();
   const uint32_t start = ClassObjectRegistry::count();

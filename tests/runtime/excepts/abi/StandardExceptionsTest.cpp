@@ -34,6 +34,7 @@
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -336,6 +337,10 @@ TEST_F(StandardExceptionsTest, TheFirstJavaLevelStepMakesTheSharedExceptions) {
     EXPECT_EQ(ExceptionObjects::message(e), "<null>") << s.className;
     before.push_back(e);
   }
+  // The out-of-memory instance is a collector root (a direct global
+  // reference): once a handler drops it nothing else holds it.
+  EXPECT_TRUE(qkrn::jobject::strings::DirectGlobalReferenceManager::isRegistered(
+      &StandardExceptions::preallocatedOutOfMemoryError));
   EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record));
   EXPECT_EQ(self->exceptionObj, 0u);
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(shared[i].get(), before[i]);

@@ -271,6 +271,105 @@ class Graph {
   std::vector<Node> nodes_;
 };
 
+// Per thread, a long singly linked list and a wide reference array whose
+// every element is an object of its own: the marker meets far more pending
+// objects than its 32 KB mark stack holds (4,096 entries) and must finish
+// through its overflow lists. Each node's payload is its thread and index.
+constexpr uint64_t kArrayTag = uint64_t{1} << 40;
+
+uint64_t* bigRoots() {
+  static uint64_t* slots = [] {
+    auto* s = new uint64_t[2 * kMaxThreads]();
+    for (int i = 0; i < 2 * kMaxThreads; ++i) DirectGlobalReferenceManager::add(&s[i]);
+    return s;
+  }();
+  return slots;
+}
+
+uint64_t bigId(int thread, uint64_t index) {
+  return (uint64_t{static_cast<uint32_t>(thread)} << 48) | index;
+}
+
+// A node of the list (one reference slot) or an element of the array (none).
+const RefClass& listNode() {
+  return classNumber(1);
+}
+const RefClass& arrayElement() {
+  return classNumber(5);
+}
+
+// Builds thread t's list (the head is the last node made) and array, polling
+// as compiled loops do; an error text, or "".
+std::string buildBig(ExecEnv* ee, int t, int length, int wide) {
+  uint64_t& head = bigRoots()[2 * t];
+  uint64_t& array = bigRoots()[2 * t + 1];
+  for (int i = 0; i < length; ++i) {
+    const uint64_t n = Allocator::newInstance(ee, listNode().td());
+    if (n == 0) return "list allocation failed at " + std::to_string(i);
+    slot(n - 0x11, 16) = head;
+    Node probe{n, &listNode(), bigId(t, static_cast<uint64_t>(i)), {}};
+    *reinterpret_cast<uint64_t*>(idSlot(probe)) = probe.id;
+    head = n;
+    if (i % 512 == 0) qkrn::memory::gc::GCPoints::poll(ee);
+  }
+  array = Allocator::newArray(
+      ee, reinterpret_cast<const qkrn::typedesc::TypeDesc*>(arrayElement().td()), wide);
+  if (array == 0) return "array allocation failed";
+  for (int i = 0; i < wide; ++i) {
+    const uint64_t e = Allocator::newInstance(ee, arrayElement().td());
+    if (e == 0) return "element allocation failed at " + std::to_string(i);
+    Node probe{e, &arrayElement(), bigId(t, kArrayTag | static_cast<uint64_t>(i)), {}};
+    *reinterpret_cast<uint64_t*>(idSlot(probe)) = probe.id;
+    reinterpret_cast<uint64_t*>(array - 0x11 + 48)[i] = e;
+    if (i % 512 == 0) qkrn::memory::gc::GCPoints::poll(ee);
+  }
+  return "";
+}
+
+// Thread t's list and array as they were built; their bytes go to `bytes`.
+std::string verifyBig(int t, int length, int wide, uint64_t* bytes = nullptr) {
+  auto check = [](uint64_t ref, const RefClass& cls, uint64_t id) -> std::string {
+    const uint64_t header = ref - 0x11;
+    Node probe{ref, &cls, id, {}};
+    // Blocks the sweep found dense keep their marks until the next cycle
+    // washes them: a mark is no fault here.
+    if ((tsWord(header) & (tags::FREE | tags::DEAD)) != 0 || tdWord(header) != cls.tdWord() ||
+        *reinterpret_cast<uint64_t*>(idSlot(probe)) != id) {
+      char text[96];
+      std::snprintf(text, sizeof text, "node %llx at %llx (TSWord %x)",
+                    static_cast<unsigned long long>(id), static_cast<unsigned long long>(ref),
+                    tsWord(header));
+      return text;
+    }
+    return "";
+  };
+  auto size = [](uint64_t ref) {
+    return qkrn::jobject::HeapObj::sizeOf(reinterpret_cast<qkrn::jobject::HeapObj*>(ref - 0x11));
+  };
+  uint64_t total = 0;
+  int index = length;
+  for (uint64_t n = bigRoots()[2 * t]; n != 0; n = slot(n - 0x11, 16)) {
+    if (--index < 0) return "list longer than built";
+    const std::string e = check(n, listNode(), bigId(t, static_cast<uint64_t>(index)));
+    if (!e.empty()) return "list " + e;
+    total += size(n);
+  }
+  if (index != 0) return "list lost " + std::to_string(index) + " nodes";
+  const uint64_t array = bigRoots()[2 * t + 1];
+  if (array == 0 || *reinterpret_cast<int32_t*>(array - 0x11 + 32) != wide) return "array length";
+  if ((tsWord(array - 0x11) & (tags::FREE | tags::DEAD)) != 0) return "array freed";
+  total += size(array);
+  for (int i = 0; i < wide; ++i) {
+    const uint64_t e = reinterpret_cast<uint64_t*>(array - 0x11 + 48)[i];
+    const std::string error =
+        check(e, arrayElement(), bigId(t, kArrayTag | static_cast<uint64_t>(i)));
+    if (!error.empty()) return "array element " + std::to_string(i) + ": " + error;
+    total += size(e);
+  }
+  if (bytes != nullptr) *bytes += total;
+  return "";
+}
+
 class CollectionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -279,6 +378,7 @@ class CollectionTest : public ::testing::Test {
     // waited for another one to fill them would wait without being GC-safe,
     // and a collection stopping the filler would never end.
     rootSlots();
+    bigRoots();
     for (int i = 0; i < 20; ++i) classNumber(i);
   }
   void TearDown() override { GCSettings::current = GCSettings{}; }
@@ -343,6 +443,47 @@ class CollectionTest : public ::testing::Test {
     EXPECT_EQ(MemoryManager::used(), 0u);
   }
 };
+
+// Four mutators each build a long list and a wide array of objects between
+// collections (200,000 nodes and 50,000 elements each with
+// QVM_GC_FULL_SCALE, a tenth by default), checking both after every
+// collection; once they are gone the used bytes are exactly theirs, and
+// nothing once the roots let go.
+TEST_F(CollectionTest, LongListsAndWideArraysOutgrowTheMarkStack) {
+  const int length = fullScale() ? 200000 : 20000;
+  const int wide = fullScale() ? 50000 : 5000;
+  Watchdog dog("long lists and wide arrays", fullScale() ? 1200 : 120);
+  for (int t = 0; t < kMaxThreads; ++t) bigRoots()[2 * t] = bigRoots()[2 * t + 1] = 0;
+  GCInvocation::explicitCall(1);
+  const uint64_t baseline = MemoryManager::used();
+  std::vector<std::string> errors(kMaxThreads);
+  {
+    std::vector<std::unique_ptr<Mutator>> mutators;
+    for (int t = 0; t < kMaxThreads; ++t) {
+      mutators.push_back(std::make_unique<Mutator>([&, t](Mutator& m) {
+        errors[t] = buildBig(m.ee(), t, length, wide);
+        for (int r = 0; r < 3 && errors[t].empty(); ++r) {
+          GCInvocation::explicitCall_gc_aware(1);
+          errors[t] = verifyBig(t, length, wide);
+          if (!errors[t].empty()) errors[t] += " after collection " + std::to_string(r);
+        }
+      }));
+    }
+    for (int i = 0; i < 20; ++i) {
+      GCInvocation::explicitCall(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (auto& m : mutators) m->join();
+  }
+  for (int t = 0; t < kMaxThreads; ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
+  GCInvocation::explicitCall(1);
+  uint64_t live = 0;
+  for (int t = 0; t < kMaxThreads; ++t) EXPECT_EQ(verifyBig(t, length, wide, &live), "");
+  EXPECT_EQ(MemoryManager::used(), baseline + live);
+  for (int t = 0; t < kMaxThreads; ++t) bigRoots()[2 * t] = bigRoots()[2 * t + 1] = 0;
+  GCInvocation::explicitCall(1);
+  EXPECT_EQ(MemoryManager::used(), baseline);
+}
 
 TEST_F(CollectionTest, RandomGraphsSurviveCollectionsAndTheGarbageGoes) {
   stress(4, 60, 7);

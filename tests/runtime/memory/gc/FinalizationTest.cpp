@@ -64,19 +64,39 @@ std::mutex logLock;
 std::vector<uint64_t> finalizedIds;  // in order
 // The native threads finalizers ran on.
 std::set<uint32_t> finalizerThreads;
+// Stack limits of finalizer threads that did not bound the finalizer's frame.
+std::vector<uint64_t> finalizerStackFaults;
 std::map<uint64_t, std::vector<uint64_t>> seen;  // id -> slot values at finalization
 // Descriptor word -> class; the classes live as long as the heap does.
 auto* classOf = new std::map<uint64_t, const FinClass*>;
 uint64_t resurrected = 0;
 constexpr uint64_t kThrown = 0x2001;
 
+// The thread record whose privileged frames the finalizers look at, and the
+// head of its chain as they saw it.
+ExecEnv* watchedCaller = nullptr;
+uint64_t seenPrivilegedHead = 0;
+uint64_t seenPrivilegedPrevious = 0;
+
 void finalizeRoutine(ExecEnv* self, uint64_t ref) noexcept {
+  if (watchedCaller != nullptr) {
+    seenPrivilegedHead = __atomic_load_n(&watchedCaller->privilegedFrames, __ATOMIC_ACQUIRE);
+    if (seenPrivilegedHead != 0) {
+      seenPrivilegedPrevious = reinterpret_cast<uint64_t>(
+          reinterpret_cast<const qkrn::jobject::PrivilegedFrame*>(seenPrivilegedHead)->previous);
+    }
+  }
   const uint64_t header = ref - 0x11;
   const FinClass* c = classOf->at(tdWord(header));
   const uint64_t id = slot(header, static_cast<int32_t>(c->idOffset()));
   std::lock_guard<std::mutex> guard(logLock);
   finalizedIds.push_back(id);
   finalizerThreads.insert(qkrn::os::OSThread::currentTid());
+  // Finalizers are Java code: their thread's record bounds its stack.
+  const auto here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  if (self->stackBase == 0 || self->stackBase >= here || here >= self->stackStart) {
+    finalizerStackFaults.push_back(self->stackBase);
+  }
   std::vector<uint64_t> values;
   for (size_t s = 0; s + 1 < c->base.offsets.size(); ++s)
     values.push_back(slot(header, static_cast<int32_t>(16 + 8 * s)));
@@ -102,6 +122,7 @@ class FinalizationTest : public ::testing::Test {
     std::lock_guard<std::mutex> guard(logLock);
     finalizedIds.clear();
     finalizerThreads.clear();
+    finalizerStackFaults.clear();
     seen.clear();
     resurrected = 0;
     *root_ = 0;
@@ -373,9 +394,39 @@ TEST_F(FinalizationTest, RunFinalizationRunsTheRoundOnASecondaryFinalizerThread)
   EXPECT_EQ(std::set<uint64_t>(ids.begin(), ids.end()), (std::set<uint64_t>{1, 2, 3, 4, 5}));
   ASSERT_EQ(finalizerThreads.size(), 1u);
   EXPECT_NE(*finalizerThreads.begin(), qkrn::os::OSThread::currentTid());
+  EXPECT_TRUE(finalizerStackFaults.empty()) << finalizerStackFaults.size();
   // An empty list: the thread starts and ends at once.
   EXPECT_EQ(Finalization::runFinalization(), 0u);
   EXPECT_EQ(listedThreads(), before);
+}
+
+// The caller runs the Secondary finalizer as a privileged action: while the
+// finalizers run, its record's chain starts with a frame of its own whose
+// previous is the head it had; the head is restored afterwards.
+TEST_F(FinalizationTest, TheCallerHoldsAPrivilegedFrameWhileTheSecondaryFinalizerRuns) {
+  const FinClass& plain = define(1, {}, FinClass::kRecord);
+  onThread([&](ExecEnv* ee) { make(ee, plain, 77); });
+  GCInvocation::explicitCall(1);
+  uint64_t head = 0;
+  uint64_t after = 0;
+  uint32_t count = 0;
+  onThread([&](ExecEnv* ee) {
+    qkrn::jobject::PrivilegedFrame outer{};
+    ee->pushPrivilegedFrame(&outer);
+    head = ee->privilegedFrames;
+    watchedCaller = ee;
+    seenPrivilegedHead = 0;
+    count = Finalization::runFinalization();
+    watchedCaller = nullptr;
+    after = ee->privilegedFrames;
+    ee->popPrivilegedFrame(&outer);
+  });
+  EXPECT_EQ(count, 1u);
+  ASSERT_NE(seenPrivilegedHead, 0u);
+  EXPECT_NE(seenPrivilegedHead, head);
+  EXPECT_EQ(after, head);
+  EXPECT_EQ(seenPrivilegedPrevious, head);
+  EXPECT_NE(head, 0u);
 }
 
 // The shut-down path: the finalizers of every allocated finalizable run,

@@ -134,6 +134,142 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
   }
 }
 
+// Machine-code loops polling through the slow trap address, or through the
+// fast one after saving their registers, as compiled code does; they answer
+// a mask of the registers that lost their value (tests/runtime/memory/
+// gcpoints/PollLoops.S).
+extern "C" uint64_t pollLoop(void* ee, uint64_t* iterations, const uint8_t* stop, uint64_t fast);
+
+// Each cycle of many: machine-code pollers (both trap addresses), GC-safe
+// sleepers, two threads suspended through Thread.suspend (one unsafe, one
+// safe) and threads starting and ending throughout. Every counted thread
+// reports once, the pollers stay still while stopped and run again after
+// the restart, the suspended threads stay suspended until resumed, and no
+// poller loses a register. 10,000 cycles with 16 pollers at full scale.
+TEST_F(StopTheWorldTest, MachineCodePollersSleepersSuspendedTargetsAndChurnEveryCycle) {
+  Watchdog dog("machine-code pollers", fullScale() ? 900 : 120);
+  const int kPollers = fullScale() ? 16 : 4;
+  const int kCycles = fullScale() ? 10000 : 200;
+  for (bool single : {true, false}) {
+    SCOPED_TRACE(single ? "shared trap page" : "a trap page per thread");
+    GCPoints::setSingleTrapPage(single);
+    uint8_t stop = 0;
+    std::vector<uint64_t> iterations(kPollers, 0);
+    std::vector<uint64_t> masks(kPollers, ~uint64_t{0});
+    std::vector<std::unique_ptr<Mutator>> pollers, sleepers;
+    for (int i = 0; i < kPollers; ++i) {
+      pollers.push_back(std::make_unique<Mutator>(
+          [&, i](Mutator& m) { masks[i] = pollLoop(m.ee(), &iterations[i], &stop, i % 2); }));
+    }
+    for (int i = 0; i < 4; ++i) {
+      sleepers.push_back(std::make_unique<Mutator>([](Mutator& m) {
+        while (!m.stop.load(std::memory_order_acquire)) {
+          runGCSafe([] { std::this_thread::sleep_for(std::chrono::microseconds(300)); });
+          m.progress.fetch_add(1);
+        }
+      }));
+    }
+    Mutator unsafe(pollingLoop());
+    Mutator safe(spinner(GC_SAFETY_SAFE));
+    // Whatever ends the scope, the pollers are told to stop and the
+    // suspended threads are resumed before their records go.
+    struct Release {
+      uint8_t* stop;
+      Mutator* targets[2];
+      bool suspended = false;
+      ~Release() {
+        __atomic_store_n(stop, 1, __ATOMIC_RELEASE);
+        if (!suspended) return;
+        for (Mutator* m : targets) ThreadSuspension::resume(m->ee());
+      }
+    } release{&stop, {&unsafe, &safe}};
+    ASSERT_TRUE(advances(unsafe));
+    ASSERT_TRUE(advances(safe));
+    ThreadSuspension::suspend(unsafe.ee());
+    ThreadSuspension::suspend(safe.ee());
+    release.suspended = true;
+    auto count = [&](int i) { return __atomic_load_n(&iterations[i], __ATOMIC_ACQUIRE); };
+    ASSERT_TRUE(waitFor([&] {
+      for (int i = 0; i < kPollers; ++i)
+        if (count(i) == 0) return false;
+      return true;
+    }));
+    // The suspended unsafe thread runs into the trap once and blocks there.
+    StopTheWorld::stopAll();
+    const int settling = StopTheWorld::lastCountedThreads();
+    StopTheWorld::restartAll();
+    EXPECT_GE(settling, kPollers + 1);
+    EXPECT_LE(settling, kPollers + 1 + 4);
+    EXPECT_EQ(ThreadSuspension::state(unsafe.ee()), StopTheWorld::BLOCKED_AT_GC_POINT);
+    const uint64_t unsafeAt = unsafe.progress.load();
+    const uint64_t safeAt = safe.progress.load();
+
+    // Threads start and end throughout; the churn ends with the scope, also
+    // when an assertion leaves it.
+    struct Churn {
+      std::atomic<bool> over{false};
+      std::atomic<int> churned{0};
+      std::thread thread{[this] {
+        while (!over.load()) {
+          Mutator m(pollingLoop());
+          ++churned;
+        }
+      }};
+      void end() {
+        over = true;
+        if (thread.joinable()) thread.join();
+      }
+      ~Churn() { end(); }
+    } churn;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      StopTheWorld::stopAll();
+      // Sleepers between two sleeps and a churning thread may be counted
+      // too (they report at their region's entry poll); every counted one
+      // reported, and the suspended unsafe thread stays inside its handler.
+      const int counted = StopTheWorld::lastCountedThreads();
+      const int inside = StopTheWorld::stoppedCount();
+      const bool sample = cycle % (kCycles / 10) == 0;
+      std::vector<uint64_t> stopped(kPollers);
+      std::vector<uint64_t> later(kPollers);
+      if (sample) {
+        for (int i = 0; i < kPollers; ++i) stopped[i] = count(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < kPollers; ++i) later[i] = count(i);
+      }
+      StopTheWorld::restartAll();
+      ASSERT_GE(counted, kPollers) << "cycle " << cycle;
+      ASSERT_LE(counted, kPollers + 5) << "cycle " << cycle;
+      // Sleepers that enter their region while the points are armed wait
+      // at its entry poll, inside the handler but never counted.
+      ASSERT_GE(inside, counted + 1) << "cycle " << cycle;
+      ASSERT_LE(inside, counted + 1 + 4) << "cycle " << cycle;
+      if (sample) {
+        for (int i = 0; i < kPollers; ++i) {
+          EXPECT_EQ(later[i], stopped[i])
+              << "poller " << i << " ran while stopped, cycle " << cycle;
+          EXPECT_TRUE(waitFor([&] { return count(i) > stopped[i]; }))
+              << "poller " << i << " did not run again, cycle " << cycle;
+        }
+        for (auto& sleeper : sleepers) EXPECT_TRUE(advances(*sleeper));
+      }
+    }
+    churn.end();
+    EXPECT_GT(churn.churned.load(), 0);
+    EXPECT_EQ(unsafe.progress.load(), unsafeAt);
+    EXPECT_EQ(safe.progress.load(), safeAt);
+    EXPECT_EQ(ThreadSuspension::state(unsafe.ee()), StopTheWorld::BLOCKED_AT_GC_POINT);
+    EXPECT_EQ(ThreadSuspension::state(safe.ee()), StopTheWorld::SUSPENDED_BY_OS);
+    ThreadSuspension::resume(unsafe.ee());
+    ThreadSuspension::resume(safe.ee());
+    release.suspended = false;
+    EXPECT_TRUE(advances(unsafe));
+    EXPECT_TRUE(advances(safe));
+    __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
+    pollers.clear();
+    for (int i = 0; i < kPollers; ++i) EXPECT_EQ(masks[i], 0u) << "poller " << i << std::hex;
+  }
+}
+
 // Threads starting and ending between stops, and a thread whose stack has
 // not started, never hold a stop up.
 TEST_F(StopTheWorldTest, ThreadsComingAndGoingAndUnstartedThreadsAreNotWaitedFor) {
