@@ -55,6 +55,9 @@ struct ExceptionClasses {
   // catches them by their library class. Called before any Java code runs.
   static void bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td, Constructor noArgs,
                                Constructor withString) noexcept;
+  // Every code's class is the kernel's own descriptor again (a process that
+  // defines the class library anew, as each kernel test does, binds again).
+  static void unbindLibraryClasses() noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -27,6 +27,19 @@
         mov     r11, qword ptr [r11]
 .endm
 
+// After a call into C++: the poll, then the return, or, when the routine
+// left an exception pending (NegativeArraySizeException, OutOfMemoryError,
+// an error of the class's initialisation), the exception thrown into the
+// compiled caller, whose return address is on top and whose frame base is
+// still in rbp (ExceptionHandling_throw0 finds its landing pad; a caller
+// without a frame header gets the null result with the exception pending).
+.macro RETURN_OR_FORWARD
+        POLL
+        cmp     qword ptr [r15 + QA_EE_EXCEPTION_OBJ], 0
+        jne     ExceptionHandling_throw0
+        ret
+.endm
+
 .macro ENTRY name
         .globl  \name
         .hidden \name
@@ -56,8 +69,7 @@
 .macro CXX_ENTRY name, routine
         ENTRY   \name
         call    qvm_thunk_\routine
-        POLL
-        ret
+        RETURN_OR_FORWARD
         END     \name
 .endm
 
@@ -95,12 +107,10 @@
         ret
 2:      mov     edx, \cell
         call    qvm_thunk_qkrn_alloc_newFixed
-        POLL
-        ret
+        RETURN_OR_FORWARD
 3:      lea     rcx, [r9 + 0x11]
         call    qvm_thunk_qkrn_alloc_registerFinalizable
-        POLL
-        ret
+        RETURN_OR_FORWARD
         END     \name
 .endm
 
@@ -186,12 +196,10 @@
         POLL
         ret
 2:      call    qvm_thunk_qkrn_alloc_newInstance
-        POLL
-        ret
+        RETURN_OR_FORWARD
 3:      lea     rcx, [r10 + 0x11]
         call    qvm_thunk_qkrn_alloc_registerFinalizable
-        POLL
-        ret
+        RETURN_OR_FORWARD
         END     VR_NEW
 
 // ---- Sized primitive arrays: VR_NEW_ARRAYn (tag word, element, length) ---
@@ -233,8 +241,7 @@
         ret
 2:      mov     r9d, \cell
         call    qvm_thunk_qkrn_alloc_newArraySized
-        POLL
-        ret
+        RETURN_OR_FORWARD
         END     \name
 .endm
 
@@ -300,8 +307,7 @@
         ret
 2:      mov     r8d, \cell
         call    qvm_thunk_qkrn_alloc_newStringSized
-        POLL
-        ret
+        RETURN_OR_FORWARD
         END     \name
 .endm
 
@@ -351,6 +357,8 @@
         push    r11
         POLL
         pop     r11
+        cmp     qword ptr [r15 + QA_EE_EXCEPTION_OBJ], 0
+        jne     ExceptionHandling_throw0
         ret
         END     VR_NEW_ARRAY_MD
 
@@ -360,6 +368,8 @@
         push    r11
         POLL
         pop     r11
+        cmp     qword ptr [r15 + QA_EE_EXCEPTION_OBJ], 0
+        jne     ExceptionHandling_throw0
         ret
         END     VR_NEW_ARRAY_MD_REVERSE
 

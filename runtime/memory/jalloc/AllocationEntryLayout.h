@@ -8,6 +8,7 @@
 #define QA_EE_SMALL_HEAPLETS 0x258
 #define QA_EE_KEY_HEAPLETS 0x448
 #define QA_EE_TRAP_ADDRESS 0x220
+#define QA_EE_EXCEPTION_OBJ 0x008
 #define QA_HEAPLET_HIGH 12
 
 // Type descriptors.

@@ -43,6 +43,7 @@ static_assert(QA_EE_KEY_HEAPLETS ==
               decl::ExecEnv::memoryManagerData_OFFS + decl::ThreadLocalMMData::keyHeaplets_OFFS);
 static_assert(QA_EE_TRAP_ADDRESS == decl::ExecEnv::memoryManagerData_OFFS +
                                         decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
+static_assert(QA_EE_EXCEPTION_OBJ == decl::ExecEnv::exceptionObj_OFFS);
 static_assert(QA_HEAPLET_HIGH == decl::Heaplet::high_OFFS);
 static_assert(QA_TD_ELEM_TYPE_CODE == decl::ElemTypeDesc::elemTypeCode_OFFS);
 static_assert(QA_TD_ELEM_LOG2SIZE == decl::ElemTypeDesc::elemLog2size_OFFS);

@@ -48,6 +48,11 @@ Arg D(double v) {
 
 class ExceptionsRun : public ClassLibraryRun {
  protected:
+  void SetUp() override {
+    ClassLibraryRun::SetUp();
+    if (!HasFatalFailure()) useLibraryExceptions();
+  }
+
   // A test class of a fresh application loader, compiled.
   ClassOrInterfTypeDesc* compileClass(const char* name) {
     const uint64_t cls = load(name);
@@ -145,15 +150,11 @@ TEST_F(ExceptionsRun, CompiledMethodsHaveIndexedCodeSegmentRecords) {
 // rethrown, replaced on the way up, thrown by the class library's code,
 // raised by the runtime (null references, division by zero, here and in a
 // callee) and matched against handlers in table order.
-//
-// Ready for three pieces that land elsewhere: references from a class of an
-// application loader to other classes and their members (the compiler's
-// absent-class symbols; today "generated type ... is not defined"),
-// Throwable's fillInStackTrace native (today UnsatisfiedLinkError from
-// every `new` of an exception), and the runtime's raises over the class
-// library's exception classes (today the kernel's own descriptors, which a
-// compiled catch of the library's class does not match).
-TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
+// The runtime's raises are instances of the class library's classes (the
+// fixture binds them as start-up does), so `catch (ArithmeticException e)`
+// and `catch (RuntimeException e)` in compiled code catch them; those of the
+// allocation entries are thrown into the compiled caller, not left pending.
+TEST_F(ExceptionsRun, CaughtExceptionsRunAsOnJava) {
   ClassOrInterfTypeDesc* td = compileClass("p.Throws");
   ASSERT_NE(td, nullptr);
   std::string got;
@@ -185,6 +186,7 @@ TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
   got += line(td, "divideInCallee", "(II)I", {I(40), I(8)});
   got += line(td, "divideInCallee", "(II)I", {I(40), I(0)});
   for (int k = 0; k <= 5; ++k) got += line(td, "which", "(I)I", {I(k)});
+  for (int k = 0; k <= 6; ++k) got += line(td, "arrays", "(I)I", {I(k)});
 
   // The oracle's uncaught lines belong to the next case.
   std::istringstream lines(throwsOracle());
@@ -199,9 +201,8 @@ TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
 // An exception nobody in the compiled frames catches comes back to the
 // native caller: the call ends with it pending (the meta-call moves it into
 // its record), the object of the class and message java reports, and the
-// thread runs compiled code normally afterwards. Ready for the same pieces
-// as the case above.
-TEST_F(ExceptionsRun, DISABLED_UncaughtExceptionsReachTheNativeCallerPending) {
+// thread runs compiled code normally afterwards.
+TEST_F(ExceptionsRun, UncaughtExceptionsReachTheNativeCallerPending) {
   ClassOrInterfTypeDesc* td = compileClass("p.Throws");
   ASSERT_NE(td, nullptr);
   std::string got;
@@ -212,12 +213,14 @@ TEST_F(ExceptionsRun, DISABLED_UncaughtExceptionsReachTheNativeCallerPending) {
   got += uncaughtLine(td, "uncaughtDivide", 3);
   got += uncaughtLine(td, "uncaughtNull", 3);
   std::istringstream lines(throwsOracle());
-  std::string expected;
+  std::string expected, caughtAfter;
   for (std::string l; std::getline(lines, l);) {
     if (l.rfind("uncaught", 0) == 0) expected += l + "\n";
+    // The oracle's second catchHere line is catchHere(-1)'s.
+    if (l.rfind("catchHere ", 0) == 0) caughtAfter = l + "\n";
   }
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(line(td, "catchHere", "(I)I", {I(-1)}), "catchHere 1008\n");
+  EXPECT_EQ(line(td, "catchHere", "(I)I", {I(-1)}), caughtAfter);
 }
 
 // The class description gives each method's stack-passed arguments in

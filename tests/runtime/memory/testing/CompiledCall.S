@@ -1,5 +1,16 @@
 // qvm_callCompiled(CompiledCall* call): see CompiledCall.h.
         .intel_syntax noprefix
+
+// The caller's frame base: a frame header without a code segment, as
+// hand-written code keeps, so that an entry forwarding an exception leaves
+// it pending and returns here. Its address is rbp's canary.
+        .data
+        .p2align 4
+qvm_callCompiledHeader:
+        .quad   0, 0, 0
+qvm_callCompiledHeaderAddress:
+        .quad   qvm_callCompiledHeader
+
         .text
         .globl  qvm_callCompiled
         .type   qvm_callCompiled, @function
@@ -59,7 +70,7 @@ qvm_callCompiled:
 2:      mov     rbx, -0x1b1b1b1b
         mov     rsi, -0x1c1c1c1c
         mov     rdi, -0x1d1d1d1d
-        mov     rbp, -0x1e1e1e1e
+        lea     rbp, [rip + qvm_callCompiledHeader]
         mov     r12, -0x2c2c2c2c
         mov     r13, -0x2d2d2d2d
         mov     r14, -0x2e2e2e2e
@@ -73,7 +84,7 @@ qvm_callCompiled:
         mov     qword ptr [rax + 56], 0
         CHECK   rsi, -0x1c1c1c1c, 2
         CHECK   rdi, -0x1d1d1d1d, 4
-        CHECK   rbp, -0x1e1e1e1e, 8
+        CHECK   rbp, "qword ptr [rip + qvm_callCompiledHeaderAddress]", 8
         CHECK   r12, -0x2c2c2c2c, 0x10
         CHECK   r13, -0x2d2d2d2d, 0x20
         CHECK   r14, -0x2e2e2e2e, 0x40
