@@ -92,7 +92,7 @@ void bindKernelClasses() noexcept {
   for (int i = 0; i < kClassCount; ++i) {
     classes[i] = {kSpecs[i].name, descriptors[i].td(),
                   (kSpecs[i].ctors & NO_ARGS) ? &ExceptionClasses_initNoArgs : nullptr,
-                  (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr};
+                  (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr, nullptr};
   }
 }
 
@@ -150,13 +150,15 @@ bool ExceptionClasses::isThrowable(uint64_t reference) noexcept {
 }
 
 void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td,
-                                        Constructor noArgs, Constructor withString) noexcept {
+                                        Constructor noArgs, Constructor withString,
+                                        Constructor withCause) noexcept {
   const int index = code == -1 ? kThrowable : code;
   if (index < 0 || index >= kClassCount || td == nullptr) return;
   ensureBuilt();
   classes[index].td = td;
   classes[index].noArgs = noArgs;
   classes[index].withString = withString;
+  classes[index].withCause = withCause;
 }
 
 void ExceptionClasses::unbindLibraryClasses() noexcept {

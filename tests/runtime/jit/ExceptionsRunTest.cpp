@@ -7,6 +7,7 @@
 // method, and one nobody catches comes back to the native caller pending.
 // The oracle is java running the same calls (ThrowsOracle, ManyArgsOracle).
 #include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -221,6 +222,47 @@ TEST_F(ExceptionsRun, UncaughtExceptionsReachTheNativeCallerPending) {
   }
   EXPECT_EQ(got, expected);
   EXPECT_EQ(line(td, "catchHere", "(I)I", {I(-1)}), caughtAfter);
+}
+
+// A static initializer that throws an exception: the first use of the class
+// fails with ExceptionInInitializerError whose getCause (the library class's
+// `exception`) is the thrown exception, every later use with
+// NoClassDefFoundError without a cause (Java 8's answer).
+TEST_F(ExceptionsRun, AFailedStaticInitializerKeepsItsCauseThenTheClassIsUnusable) {
+  ClassOrInterfTypeDesc* td = compileClass("p.BadInit");
+  ASSERT_NE(td, nullptr);
+  using qkrn::natives::LibraryObjects;
+  std::string got;
+  for (const char* label : {"first", "again"}) {
+    MetaCall mc;
+    const int32_t state = invoke(td, "get", "(I)I", {I(1)}, mc);
+    if (state == MetaCall::OK) {
+      got += std::string(label) + " returned " +
+             std::to_string(static_cast<int32_t>(mc.returnValue)) + "\n";
+      continue;
+    }
+    const uint64_t thrown = mc.invocationException;
+    ASSERT_NE(thrown, 0u) << label;
+    const std::string name = ExceptionObjects::className(thrown);
+    got += std::string(label) + " " + name;
+    if (name == "java.lang.ExceptionInInitializerError") {
+      // getCause answers the error's `exception`.
+      const uint64_t cause = *LibraryObjects::field<uint64_t>(
+          thrown,
+          LibraryObjects::instanceFieldOffsetOf(thrown, "exception", "Ljava/lang/Throwable;"));
+      ASSERT_NE(cause, 0u) << "the initializer's exception is kept";
+      got +=
+          " cause " + ExceptionObjects::className(cause) + ": " + ExceptionObjects::message(cause);
+    } else {
+      // Java 8's NoClassDefFoundError has no cause; newer releases chain
+      // the first failure.
+      const uint64_t cause =
+          qkrn::memory::heapword::fieldU64(thrown, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+      EXPECT_TRUE(cause == 0 || cause == thrown) << label;
+    }
+    got += "\n";
+  }
+  EXPECT_EQ(got, oracle("p.BadInitOracle"));
 }
 
 // The class description gives each method's stack-passed arguments in

@@ -740,7 +740,8 @@ class LocalTypeClassEntriesTest : public classloadtest::LoadingTest {
 // pushed; the transition those record names the compiled caller, so a walk
 // from inside the slow path (here the class initialiser the class road runs
 // for the first instance) starts at the caller's call site, and the record
-// is cleared once the entry returns.
+// is cleared once the entry returns; an exception the slow path leaves
+// pending is thrown into the caller's landing pad.
 TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheCompiledCaller) {
   auto* self = static_cast<ExecEnv*>(ee());
   struct Case {
@@ -776,14 +777,17 @@ TEST_F(LocalTypeClassEntriesTest, AWalkInsideAnAllocationSlowPathStartsAtTheComp
     abi_args[1] = 0;
     abi_args[2] = 0;
     qkrn::thread::JavaCall::invoke(self, abi_EB, reinterpret_cast<uint64_t>(c.entry), 0);
-    ASSERT_EQ(abi_result, 2u);
+    // A raise is thrown into the caller: its landing pad (result 1) sees
+    // the exception pending at the call site.
+    ASSERT_EQ(abi_result, c.raise ? 1u : 2u);
     ASSERT_TRUE(gSlowPath.walked) << "the slow path did not initialise the class";
     ASSERT_TRUE(gSlowPath.found) << "no compiled frame seen from the slow path";
     EXPECT_EQ(gSlowPath.callSite, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
     EXPECT_EQ(gSlowPath.segment, &abi_segEB);
     EXPECT_EQ(self->rtCallList.frameAddr, before.frameAddr) << "the transition cleared";
     if (c.raise) {
-      EXPECT_EQ(abi_dump[0], 0u) << "no object";
+      EXPECT_EQ(self->exceptionIP, reinterpret_cast<uint64_t>(abi_EB_ret) - 1);
+      self->exceptionIP = 0;
       EXPECT_EQ(ExceptionObjects::className(self->exceptionObj),
                 "java.lang.ExceptionInInitializerError");
       self->exceptionObj = 0;
