@@ -7,12 +7,16 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
+#include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -149,6 +153,39 @@ uint64_t newNamedException(void* e, const char* className, const char* message) 
     thread::JavaCall::invoke(ee, noArgs, object);
   }
   return ee->exceptionObj == 0 ? object : 0;
+}
+
+// The object's finalize()V; an exception it throws stays pending for the
+// caller, which discards it.
+void runFinalizer(thread::ExecEnv* self, uint64_t object) noexcept {
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(object)->typeDesc);
+  const uint64_t code = JavaCalls::findMethod(td, "finalize", "()V");
+  if (code == 0) return;
+  JavaCalls::call(self, code, &object, 1);
+}
+
+constexpr int32_t kFinalizerPriority = 8;
+
+void startFinalizerThread(thread::ExecEnv* self) noexcept {
+  // Java code runs here: the stack's limit guards its depth.
+  self->stackBase = os::OSThread::stackLimit();
+  const auto& b = natives::JavaThreadObjects::binding;
+  // Before the thread layer is bound to our Thread there is no object to
+  // make.
+  if (b.allocateThread == nullptr) return;
+  {
+    thread::JavaCall::ManagedScope scope(self, b.javaThreadClass);
+    if (self->exceptionObj == 0) {
+      thread::JavaThread::initThreadObjectForAttachedThread(self, thread::MainThread::systemGroup(),
+                                                            "Finalizer", true);
+    }
+  }
+  if (self->exceptionObj == 0 && self->getThreadObject() != 0) {
+    natives::JavaThreadObjects::priority(self->getThreadObject()) = kFinalizerPriority;
+  }
+  // Without its thread object the thread still finalizes.
+  self->exceptionObj = 0;
 }
 
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
@@ -291,6 +328,11 @@ void JavaCalls::installLoaderUpcalls() noexcept {
 
 void JavaCalls::installNamedExceptions() noexcept {
   excepts::StandardExceptions::namedExceptionFactory = &newNamedException;
+}
+
+void JavaCalls::installFinalizers() noexcept {
+  memory::gc::Finalization::finalizeRoutine = &runFinalizer;
+  memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
 }
 
 }  // namespace qkrn::bootstrap

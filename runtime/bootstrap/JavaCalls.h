@@ -44,6 +44,11 @@ struct JavaCalls {
   // Lets kernel raises of classes without an ExceptionCode make instances
   // of our class library's classes.
   static void installNamedExceptions() noexcept;
+  // Finalization runs each object's finalize()V (its class's or the nearest
+  // superclass's, as the virtual table would), and the Finalizer thread
+  // first makes its Java thread object: "Finalizer" in the system group,
+  // daemon, priority 8.
+  static void installFinalizers() noexcept;
 };
 
 }  // namespace qkrn::bootstrap

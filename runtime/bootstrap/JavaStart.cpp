@@ -71,6 +71,9 @@ void callStatic(ExecEnv* ee, const char* className, const char* name,
 }
 
 bool javaStep0(ExecEnv* ee) noexcept {
+  // Finalizers run through our classes' finalize, on a Finalizer thread
+  // with its Java thread object: set before the thread starts.
+  JavaCalls::installFinalizers();
   if (!Init::initJava0(ee)) return false;
   // The finalizer thread, the virtual file system (started with the class
   // road) and then the class library's own system start.

@@ -60,8 +60,8 @@ struct Finalization {
   static uint32_t runRound(thread::ExecEnv* self) noexcept;
   // For ever: waits for the finalizer event (GC-safe), then a round.
   [[noreturn]] static void finalizerLoop(thread::ExecEnv* self) noexcept;
-  // Starts the Finalizer thread: `finalizerLoop` for ever; false when the
-  // thread cannot be made.
+  // Starts the Finalizer thread: `finalizerThreadStart` (when set), then
+  // `finalizerLoop` for ever; false when the thread cannot be made.
   static bool startFinalizerThread() noexcept;
   // `Runtime.runFinalization`: a round on a Secondary finalizer thread,
   // waited for (GC-safe); answers how many objects were finalized.
@@ -94,6 +94,10 @@ struct Finalization {
   // "vex.gc.dont.optimize.finalization" turns the optimized discovery off.
   static constinit inline bool optimized = true;
   static constinit inline FinalizeRoutine finalizeRoutine = nullptr;
+  // Runs first on the Finalizer thread (start-up gives it its Java thread
+  // object there).
+  using ThreadStart = void (*)(thread::ExecEnv* self) noexcept;
+  static constinit inline ThreadStart finalizerThreadStart = nullptr;
   static constinit inline uint64_t allocated = 0;
   static constinit inline uint64_t fReachables = 0;
 };
