@@ -7,7 +7,9 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
@@ -166,26 +168,59 @@ void runFinalizer(thread::ExecEnv* self, uint64_t object) noexcept {
 }
 
 constexpr int32_t kFinalizerPriority = 8;
+constexpr int32_t kReferenceHandlerPriority = 10;
 
-void startFinalizerThread(thread::ExecEnv* self) noexcept {
+// A runtime thread that runs Java code gets its Java thread object: the
+// name in the system group, a daemon, the priority. Without the object (the
+// thread layer not bound to our Thread, or no memory) it still does its
+// work.
+void attachSystemThread(thread::ExecEnv* self, const char* name, int32_t priority) noexcept {
   // Java code runs here: the stack's limit guards its depth.
   self->stackBase = os::OSThread::stackLimit();
   const auto& b = natives::JavaThreadObjects::binding;
-  // Before the thread layer is bound to our Thread there is no object to
-  // make.
   if (b.allocateThread == nullptr) return;
   {
     thread::JavaCall::ManagedScope scope(self, b.javaThreadClass);
     if (self->exceptionObj == 0) {
       thread::JavaThread::initThreadObjectForAttachedThread(self, thread::MainThread::systemGroup(),
-                                                            "Finalizer", true);
+                                                            name, true);
     }
   }
-  if (self->exceptionObj == 0 && self->getThreadObject() != 0) {
-    natives::JavaThreadObjects::priority(self->getThreadObject()) = kFinalizerPriority;
+  const uint64_t thread = self->getThreadObject();
+  if (self->exceptionObj == 0 && thread != 0) {
+    natives::JavaThreadObjects::priority(thread) = priority;
+    // A running thread is a member of its group, as a started one is
+    // (enumerations list it).
+    const uint64_t group = thread::MainThread::systemGroup();
+    auto* groupClass = reinterpret_cast<ClassOrInterfTypeDesc*>(
+        jobject::JavaObj::headerOfReference(group)->typeDesc);
+    const uint64_t add = JavaCalls::findMethod(groupClass, "add", "(Ljava/lang/Thread;)V");
+    if (add != 0) {
+      const uint64_t args[2] = {group, thread};
+      JavaCalls::call(self, add, args, 2);
+    }
   }
-  // Without its thread object the thread still finalizes.
   self->exceptionObj = 0;
+}
+
+void startFinalizerThread(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Finalizer", kFinalizerPriority);
+}
+
+// Reference.tryHandlePending(boolean), found when the handling starts.
+constinit uint64_t tryHandlePending = 0;
+constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
+
+[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
+  // Waits on Reference.lock while nothing is pending; enqueues one
+  // reference per call. An exception (an enqueue that failed) is dropped
+  // and the loop goes on, as the handler's own loop would.
+  const uint64_t waitForNotify = 1;
+  for (;;) {
+    JavaCalls::call(self, tryHandlePending, &waitForNotify, 1);
+    self->exceptionObj = 0;
+  }
 }
 
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
@@ -328,6 +363,55 @@ void JavaCalls::installLoaderUpcalls() noexcept {
 
 void JavaCalls::installNamedExceptions() noexcept {
   excepts::StandardExceptions::namedExceptionFactory = &newNamedException;
+}
+
+bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
+  using memory::gc::WeakRefs;
+  using natives::LibraryObjects;
+  ClassOrInterfTypeDesc* reference = bootClass(ee, "java.lang.ref.Reference");
+  ClassOrInterfTypeDesc* soft = bootClass(ee, "java.lang.ref.SoftReference");
+  ClassOrInterfTypeDesc* weak = bootClass(ee, "java.lang.ref.WeakReference");
+  ClassOrInterfTypeDesc* phantom = bootClass(ee, "java.lang.ref.PhantomReference");
+  if (reference == nullptr || soft == nullptr || weak == nullptr || phantom == nullptr)
+    return false;
+  // Reference's initialiser makes the lock; SoftReference's clock starts.
+  if (!classload::ClassInitialization::ensureInitialized(ee, reference) ||
+      !classload::ClassInitialization::ensureInitialized(ee, soft)) {
+    return false;
+  }
+  void* pending =
+      LibraryObjects::staticField(reference->classObject, "pending", "Ljava/lang/ref/Reference;");
+  void* lock = LibraryObjects::staticField(reference->classObject, "lock", "Ljava/lang/Object;");
+  void* clock = LibraryObjects::staticField(soft->classObject, "clock", "J");
+  tryHandlePending = findMethod(reference, "tryHandlePending", "(Z)Z");
+  if (pending == nullptr || lock == nullptr || clock == nullptr || tryHandlePending == 0) {
+    excepts::StandardExceptions::throwCode(
+        ee, excepts::ExceptionCode::InternalError,
+        "java.lang.ref lacks Reference.pending, Reference.lock, SoftReference.clock or "
+        "Reference.tryHandlePending(Z)Z");
+    return false;
+  }
+  // What became pending on the module's own word before (nothing, while
+  // collections cannot run yet) moves over.
+  auto* pendingSlot = static_cast<uint64_t*>(pending);
+  if (*pendingSlot == 0) *pendingSlot = *WeakRefs::pendingHead;
+  *static_cast<int64_t*>(clock) = *WeakRefs::softClock;
+  WeakRefs::pendingHead = pendingSlot;
+  WeakRefs::softClock = static_cast<int64_t*>(clock);
+  WeakRefs::lockSlot = static_cast<uint64_t*>(lock);
+  WeakRefs::referenceClass = static_cast<ClassTypeDesc*>(reference);
+  WeakRefs::softClass = static_cast<ClassTypeDesc*>(soft);
+  WeakRefs::weakClass = static_cast<ClassTypeDesc*>(weak);
+  WeakRefs::phantomClass = static_cast<ClassTypeDesc*>(phantom);
+  WeakRefs::prepareLock(ee);
+  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  if (record == nullptr || !memory::gc::CollectorThreads::startKernelThread(
+                               record, &referenceHandlerLoop, kReferenceHandlerStackSize)) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                           "unable to create the Reference Handler thread");
+    return false;
+  }
+  return true;
 }
 
 void JavaCalls::installFinalizers() noexcept {

@@ -49,6 +49,14 @@ struct JavaCalls {
   // first makes its Java thread object: "Finalizer" in the system group,
   // daemon, priority 8.
   static void installFinalizers() noexcept;
+  // Reference processing over our java.lang.ref: the collector takes the
+  // reference kinds from Reference and its Soft, Weak and Phantom
+  // subclasses, makes references pending on Reference.pending under
+  // Reference.lock and advances SoftReference.clock; the "Reference
+  // Handler" thread (system group, daemon, priority 10) enqueues what
+  // becomes pending through Reference.tryHandlePending. Before collections
+  // can run. False with the exception pending.
+  static bool startReferenceHandling(thread::ExecEnv* ee) noexcept;
 };
 
 }  // namespace qkrn::bootstrap

@@ -107,6 +107,7 @@ CASES = [
     {"name": "weak-round", "main": "WeakRound", "options": [HEAP]},
     {"name": "oom-continue", "main": "OomContinue", "options": [HEAP]},
     {"name": "finalize-round", "main": "FinalizeRound", "options": [HEAP]},
+    {"name": "system-threads", "main": "SystemThreads", "options": [HEAP]},
 ]
 
 for _name, _main, _args in (("binary-trees", "BinaryTrees", ["14"]),
