@@ -9,10 +9,11 @@
 // The Finalizer thread (`startFinalizerThread`) and the short-lived
 // Secondary finalizer threads of `runFinalization` and `runAllFinalizers`
 // run on kernel threads with thread records of their own
-// (`CollectorThreads`). Temporary: their Java thread objects and the
-// privileged frame of the caller come with the class library, and a
-// finalizer is run through `FinalizeRoutine` until compiled code calls
-// `finalize` through its virtual table.
+// (`CollectorThreads`). Start-up sets how a finalizer runs
+// (`finalizeRoutine`) and gives the Finalizer thread its Java thread object
+// (`finalizerThreadStart`). Temporary: the Secondary finalizer's Java thread
+// object and the privileged frame of the caller come with the class
+// library.
 #pragma once
 
 #include <cstdint>
