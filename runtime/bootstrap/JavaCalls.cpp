@@ -207,6 +207,10 @@ void startFinalizerThread(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Finalizer", kFinalizerPriority);
 }
 
+void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Secondary finalizer", natives::lang::ThreadObjects::NORM_PRIORITY);
+}
+
 // Reference.tryHandlePending(boolean), found when the handling starts.
 constinit uint64_t tryHandlePending = 0;
 constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
@@ -417,6 +421,7 @@ bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
 void JavaCalls::installFinalizers() noexcept {
   memory::gc::Finalization::finalizeRoutine = &runFinalizer;
   memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
+  memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
 }
 
 }  // namespace qkrn::bootstrap

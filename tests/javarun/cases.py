@@ -108,6 +108,7 @@ CASES = [
     {"name": "oom-continue", "main": "OomContinue", "options": [HEAP]},
     {"name": "finalize-round", "main": "FinalizeRound", "options": [HEAP]},
     {"name": "system-threads", "main": "SystemThreads", "options": [HEAP]},
+    {"name": "finalizer-blocked", "main": "FinalizerBlocked", "options": [HEAP]},
 ]
 
 for _name, _main, _args in (("binary-trees", "BinaryTrees", ["14"]),

@@ -11,9 +11,9 @@
 // run on kernel threads with thread records of their own
 // (`CollectorThreads`). Start-up sets how a finalizer runs
 // (`finalizeRoutine`) and gives the Finalizer thread its Java thread object
-// (`finalizerThreadStart`). Temporary: the Secondary finalizer's Java thread
-// object and the privileged frame of the caller come with the class
-// library.
+// (`finalizerThreadStart`) and each Secondary finalizer thread its own
+// (`secondaryThreadStart`). Temporary: the privileged frame of the caller
+// comes with the class library.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +99,10 @@ struct Finalization {
   // object there).
   using ThreadStart = void (*)(thread::ExecEnv* self) noexcept;
   static constinit inline ThreadStart finalizerThreadStart = nullptr;
+  // Runs first on each Secondary finalizer thread (start-up gives it its
+  // Java thread object there); a thread that has one ends as a Java thread
+  // does (Thread.exit, its joiners woken) before its record goes.
+  static constinit inline ThreadStart secondaryThreadStart = nullptr;
   static constinit inline uint64_t allocated = 0;
   static constinit inline uint64_t fReachables = 0;
 };
