@@ -55,7 +55,9 @@ struct JavaCalls {
   // Reference.lock and advances SoftReference.clock; the "Reference
   // Handler" thread (system group, daemon, priority 10) enqueues what
   // becomes pending through Reference.tryHandlePending. Before collections
-  // can run. False with the exception pending.
+  // can run. False with the exception pending. TEMPORARY: the handler is a
+  // runtime thread with a plain Thread object, not Reference.startHandler's
+  // ReferenceHandler, until Thread.start runs a subclass's run.
   static bool startReferenceHandling(thread::ExecEnv* ee) noexcept;
 };
 
