@@ -54,6 +54,7 @@ constexpr int32_t kDataLocalTypesTable = 195;
 constexpr uint32_t kDeprecated = 0x40;
 constexpr uint32_t kVerified = 0x80;
 constexpr uint32_t kCopied = 0x200000 | 0x100 | 0x40000 | 0x80000 | 0x100000;
+constexpr uint32_t kEmptyFinalize = 0x80000;
 constexpr uint32_t kClassDefError = 0x800000;
 constexpr uint32_t kVerifyError = 0x400000;
 constexpr uint32_t kCustomLoader = 0x2000000;
@@ -554,6 +555,12 @@ uint32_t JavaDesc::typeModifiers(fe::JClass* cls) {
   if (cls->isMethodAccessor()) m |= kMethodAccessor;
   if (hasDefaultMethods(cls)) m |= kHasDefaults;
   if (superinterfacesHaveDefaults(cls)) m |= kSuperHaveDefaults;
+  // A class whose objects need no finalization carries the mark, so that
+  // the classes compiled after it which inherit its finalizer (whose body
+  // the compiler then does not see) need none either.
+  if (cls->isOrdinary() && !cls->isInterface() && !JavaDescLayout::hasFinalizer(cls)) {
+    m |= kEmptyFinalize;
+  }
   return m;
 }
 

@@ -324,9 +324,9 @@ bool CoreClassBootstrap::bindExceptionClasses(thread::ExecEnv* ee) noexcept {
     ClassOrInterfTypeDesc* td = compileBootClass(ee, name);
     if (td == nullptr) return false;
     if (!td->asTypeDesc()->isClass()) continue;
-    excepts::ExceptionClasses::bindLibraryClass(code, static_cast<typedesc::ClassTypeDesc*>(td),
-                                                constructor(td, "()V"),
-                                                constructor(td, "(Ljava/lang/String;)V"));
+    excepts::ExceptionClasses::bindLibraryClass(
+        code, static_cast<typedesc::ClassTypeDesc*>(td), constructor(td, "()V"),
+        constructor(td, "(Ljava/lang/String;)V"), constructor(td, "(Ljava/lang/Throwable;)V"));
   }
   JavaCalls::installNamedExceptions();
   return true;

@@ -6,9 +6,11 @@
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCPoints.h"
@@ -30,6 +32,7 @@ constinit std::atomic<bool> started{false};
 constinit std::atomic<EntryPointKind> entryKind{EntryPointKind::kUnknown};
 constinit OnceFlag coreSteps;
 constinit OnceFlag coreClassSteps;
+constinit OnceFlag finalizerThread;
 
 // The steps of subsystems 3 and 4 in the core initialisation's order. The
 // collector's remaining steps (memory policy, compactor tables, direct
@@ -84,7 +87,16 @@ bool Init::initCoreClasses() noexcept {
 
 bool Init::initJava0(void* ee) noexcept {
   if (!excepts::PreallocatedExceptions::init(ee)) return false;
-  // The Invoker first, then booted: a collection is possible only once both
+  // The Finalizer thread runs the finalizers of the objects each collection
+  // finds unreachable (how it runs them, and its Java thread object, come
+  // from the Java-level start, which sets them before this step).
+  if (!finalizerThread.run(
+          []() noexcept { return memory::gc::Finalization::startFinalizerThread(); })) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                           "unable to create the Finalizer thread");
+    return false;
+  }
+  // The Invoker next, then booted: a collection is possible only once both
   // exist, whatever permission start-up recorded before.
   memory::gc::GCInvocation::start();
   memory::gc::GC::markBooted();

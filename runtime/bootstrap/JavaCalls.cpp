@@ -8,12 +8,18 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/gc/CollectorThreads.h"
+#include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
+#include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/thread/JavaThread.h"
+#include "runtime/thread/MainThread.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -203,6 +209,73 @@ void forEachLoadedLibraryName(void (*visit)(const char* name, void* arg) noexcep
     text.appendJavaStringUtf(elements[i]);
     visit(text.chars(), arg);
     text.free();
+// The object's finalize()V; an exception it throws stays pending for the
+// caller, which discards it.
+void runFinalizer(thread::ExecEnv* self, uint64_t object) noexcept {
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(object)->typeDesc);
+  const uint64_t code = JavaCalls::findMethod(td, "finalize", "()V");
+  if (code == 0) return;
+  JavaCalls::call(self, code, &object, 1);
+}
+
+constexpr int32_t kFinalizerPriority = 8;
+constexpr int32_t kReferenceHandlerPriority = 10;
+
+// A runtime thread that runs Java code gets its Java thread object: the
+// name in the system group, a daemon, the priority. Without the object (the
+// thread layer not bound to our Thread, or no memory) it still does its
+// work.
+void attachSystemThread(thread::ExecEnv* self, const char* name, int32_t priority) noexcept {
+  // Java code runs here: the stack's limit guards its depth.
+  self->stackBase = os::OSThread::stackLimit();
+  const auto& b = natives::JavaThreadObjects::binding;
+  if (b.allocateThread == nullptr) return;
+  {
+    thread::JavaCall::ManagedScope scope(self, b.javaThreadClass);
+    if (self->exceptionObj == 0) {
+      thread::JavaThread::initThreadObjectForAttachedThread(self, thread::MainThread::systemGroup(),
+                                                            name, true);
+    }
+  }
+  const uint64_t thread = self->getThreadObject();
+  if (self->exceptionObj == 0 && thread != 0) {
+    natives::JavaThreadObjects::priority(thread) = priority;
+    // A running thread is a member of its group, as a started one is
+    // (enumerations list it).
+    const uint64_t group = thread::MainThread::systemGroup();
+    auto* groupClass = reinterpret_cast<ClassOrInterfTypeDesc*>(
+        jobject::JavaObj::headerOfReference(group)->typeDesc);
+    const uint64_t add = JavaCalls::findMethod(groupClass, "add", "(Ljava/lang/Thread;)V");
+    if (add != 0) {
+      const uint64_t args[2] = {group, thread};
+      JavaCalls::call(self, add, args, 2);
+    }
+  }
+  self->exceptionObj = 0;
+}
+
+void startFinalizerThread(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Finalizer", kFinalizerPriority);
+}
+
+void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Secondary finalizer", natives::lang::ThreadObjects::NORM_PRIORITY);
+}
+
+// Reference.tryHandlePending(boolean), found when the handling starts.
+constinit uint64_t tryHandlePending = 0;
+constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
+
+[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
+  // Waits on Reference.lock while nothing is pending; enqueues one
+  // reference per call. An exception (an enqueue that failed) is dropped
+  // and the loop goes on, as the handler's own loop would.
+  const uint64_t waitForNotify = 1;
+  for (;;) {
+    JavaCalls::call(self, tryHandlePending, &waitForNotify, 1);
+    self->exceptionObj = 0;
   }
 }
 
@@ -347,6 +420,42 @@ void JavaCalls::installLoaderUpcalls() noexcept {
 
 void JavaCalls::installNamedExceptions() noexcept {
   excepts::StandardExceptions::namedExceptionFactory = &newNamedException;
+}
+
+bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
+  using memory::gc::WeakRefs;
+  ClassOrInterfTypeDesc* reference = bootClass(ee, "java.lang.ref.Reference");
+  ClassOrInterfTypeDesc* soft = bootClass(ee, "java.lang.ref.SoftReference");
+  if (reference == nullptr || soft == nullptr) return false;
+  // Reference's initialiser makes the lock; SoftReference's clock starts.
+  if (!classload::ClassInitialization::ensureInitialized(ee, reference) ||
+      !classload::ClassInitialization::ensureInitialized(ee, soft)) {
+    return false;
+  }
+  // The collector binds the kinds and the statics it shares with
+  // java.lang.ref (a missing static is fatal there, naming it).
+  tryHandlePending = findMethod(reference, "tryHandlePending", "(Z)Z");
+  if (!WeakRefs::prepare() || tryHandlePending == 0) {
+    excepts::StandardExceptions::throwCode(
+        ee, excepts::ExceptionCode::InternalError,
+        "java.lang.ref is not compiled or lacks Reference.tryHandlePending(Z)Z");
+    return false;
+  }
+  WeakRefs::prepareLock(ee);
+  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  if (record == nullptr || !memory::gc::CollectorThreads::startKernelThread(
+                               record, &referenceHandlerLoop, kReferenceHandlerStackSize)) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
+                                           "unable to create the Reference Handler thread");
+    return false;
+  }
+  return true;
+}
+
+void JavaCalls::installFinalizers() noexcept {
+  memory::gc::Finalization::finalizeRoutine = &runFinalizer;
+  memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
+  memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
 }
 
 }  // namespace qkrn::bootstrap

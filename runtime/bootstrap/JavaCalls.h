@@ -45,6 +45,21 @@ struct JavaCalls {
   // Lets kernel raises of classes without an ExceptionCode make instances
   // of our class library's classes.
   static void installNamedExceptions() noexcept;
+  // Finalization runs each object's finalize()V (its class's or the nearest
+  // superclass's, as the virtual table would), and the Finalizer thread
+  // first makes its Java thread object: "Finalizer" in the system group,
+  // daemon, priority 8.
+  static void installFinalizers() noexcept;
+  // Reference processing over our java.lang.ref: the collector takes the
+  // reference kinds from Reference and its Soft, Weak and Phantom
+  // subclasses, makes references pending on Reference.pending under
+  // Reference.lock and advances SoftReference.clock; the "Reference
+  // Handler" thread (system group, daemon, priority 10) enqueues what
+  // becomes pending through Reference.tryHandlePending. Before collections
+  // can run. False with the exception pending. TEMPORARY: the handler is a
+  // runtime thread with a plain Thread object, not Reference.startHandler's
+  // ReferenceHandler, until Thread.start runs a subclass's run.
+  static bool startReferenceHandling(thread::ExecEnv* ee) noexcept;
 };
 
 }  // namespace qkrn::bootstrap

@@ -71,6 +71,13 @@ void callStatic(ExecEnv* ee, const char* className, const char* name,
 }
 
 bool javaStep0(ExecEnv* ee) noexcept {
+  // Finalizers run through our classes' finalize, on a Finalizer thread
+  // with its Java thread object: set before the thread starts.
+  JavaCalls::installFinalizers();
+  // The collector's reference processing reaches our java.lang.ref before
+  // the first collection can run (the next step makes collections
+  // effective).
+  if (!JavaCalls::startReferenceHandling(ee)) return false;
   if (!Init::initJava0(ee)) return false;
   // The finalizer thread, the virtual file system (started with the class
   // road) and then the class library's own system start.

@@ -276,8 +276,11 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
       const bool isError = pendingIsError(self);
       markFailed(ee, td);
       if (!isError) {
+        // The initialiser's exception becomes the error's cause.
+        const uint64_t thrown = self->exceptionObj;
         StandardExceptions::clearPending(ee);
-        StandardExceptions::throwCode(ee, excepts::ExceptionCode::ExceptionInInitializerError);
+        StandardExceptions::throwWithCause(ee, excepts::ExceptionCode::ExceptionInInitializerError,
+                                           thrown);
       }
       return false;
     }

@@ -88,6 +88,14 @@ uint32_t levelOf(int index) noexcept {
   return level;
 }
 
+void bindKernelClasses() noexcept {
+  for (int i = 0; i < kClassCount; ++i) {
+    classes[i] = {kSpecs[i].name, descriptors[i].td(),
+                  (kSpecs[i].ctors & NO_ARGS) ? &ExceptionClasses_initNoArgs : nullptr,
+                  (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr, nullptr};
+  }
+}
+
 bool buildAll() noexcept {
   for (int i = 0; i < kClassCount; ++i) {
     descriptors[i].build(kSpecs[i].name, ExceptionClasses::INSTANCE_SIZE, levelOf(i),
@@ -98,10 +106,8 @@ bool buildAll() noexcept {
     for (int a = kSpecs[i].parent; a >= 0; a = kSpecs[a].parent) {
       td->setAncestorAt(levelOf(a), descriptors[a].td());
     }
-    classes[i] = {kSpecs[i].name, td,
-                  (kSpecs[i].ctors & NO_ARGS) ? &ExceptionClasses_initNoArgs : nullptr,
-                  (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr};
   }
+  bindKernelClasses();
   return true;
 }
 
@@ -144,13 +150,20 @@ bool ExceptionClasses::isThrowable(uint64_t reference) noexcept {
 }
 
 void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td,
-                                        Constructor noArgs, Constructor withString) noexcept {
+                                        Constructor noArgs, Constructor withString,
+                                        Constructor withCause) noexcept {
   const int index = code == -1 ? kThrowable : code;
   if (index < 0 || index >= kClassCount || td == nullptr) return;
   ensureBuilt();
   classes[index].td = td;
   classes[index].noArgs = noArgs;
   classes[index].withString = withString;
+  classes[index].withCause = withCause;
+}
+
+void ExceptionClasses::unbindLibraryClasses() noexcept {
+  ensureBuilt();
+  bindKernelClasses();
 }
 
 uint64_t ExceptionClasses::message(uint64_t exception) noexcept {

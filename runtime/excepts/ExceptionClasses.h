@@ -29,6 +29,9 @@ struct ExceptionClasses {
     typedesc::ClassTypeDesc* td;
     Constructor noArgs;      // <init>()V, null when the class has none
     Constructor withString;  // <init>(Ljava/lang/String;)V, null when none
+    // <init>(Ljava/lang/Throwable;)V of the class library's class; null for
+    // the kernel's descriptors, whose cause is stored at CAUSE_OFFSET.
+    Constructor withCause;
   };
 
   // Throwable.detailMessage, from the object address.
@@ -54,7 +57,10 @@ struct ExceptionClasses {
   // kernel's raises make instances of it from then on, so that Java code
   // catches them by their library class. Called before any Java code runs.
   static void bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td, Constructor noArgs,
-                               Constructor withString) noexcept;
+                               Constructor withString, Constructor withCause = nullptr) noexcept;
+  // Every code's class is the kernel's own descriptor again (a process that
+  // defines the class library anew, as each kernel test does, binds again).
+  static void unbindLibraryClasses() noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -7,6 +7,7 @@
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/Allocator.h"
@@ -124,6 +125,28 @@ void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* mes
   if (exception == 0) return;
   lastClassName = ExceptionClasses::lookup(static_cast<int32_t>(code))->name;
   raise(ee, exception, message);
+}
+
+void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept {
+  if (!holdsObjects(ee) || typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
+    raisePlaceholder(ee, creatable(code)->name, nullptr);
+    return;
+  }
+  const ExceptionClasses::Class* c = creatable(code);
+  uint64_t exception;
+  if (c->withCause != nullptr) {
+    exception = construct(ee, c, c->withCause, cause);
+  } else {
+    exception = create(ee, code);
+    if (exception != 0) {
+      std::memcpy(reinterpret_cast<char*>(jobject::JavaObj::fromReference(exception)) +
+                      ExceptionClasses::CAUSE_OFFSET,
+                  &cause, sizeof cause);
+    }
+  }
+  if (exception == 0) return;
+  lastClassName = c->name;
+  raise(ee, exception, nullptr);
 }
 
 void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept {

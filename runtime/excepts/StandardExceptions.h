@@ -43,6 +43,12 @@ struct StandardExceptions {
   // by-name placeholder is pending instead, its class name and a copy of
   // its message kept in lastClassName and lastMessage.
   static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
+  // Makes the code's exception pending with `cause` (a reference, not null)
+  // as the cause its getCause answers: through the class's (Throwable)
+  // constructor when it has one (ExceptionInInitializerError keeps it as
+  // its `exception`), else made without arguments with the cause stored.
+  // A failed creation leaves its own exception pending instead.
+  static void throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept;
   // For runtime code that holds no Java frame: creates the exception and
   // makes it pending unless another exception already is, which then stays.
   static void raiseFromRuntime(void* ee, ExceptionCode code) noexcept;

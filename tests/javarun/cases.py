@@ -56,6 +56,7 @@ CASES = [
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
+    {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "exit-from-main", "main": "Exits", "args": ["main"], "status": 3},
     {"name": "exit-from-daemon", "main": "Exits", "args": ["daemon"], "status": 7},
@@ -107,6 +108,9 @@ CASES = [
     {"name": "parallel-alloc", "main": "ParallelAlloc", "options": [HEAP]},
     {"name": "weak-round", "main": "WeakRound", "options": [HEAP]},
     {"name": "oom-continue", "main": "OomContinue", "options": [HEAP]},
+    {"name": "finalize-round", "main": "FinalizeRound", "options": [HEAP]},
+    {"name": "system-threads", "main": "SystemThreads", "options": [HEAP]},
+    {"name": "finalizer-blocked", "main": "FinalizerBlocked", "options": [HEAP]},
 ]
 
 for _name, _main, _args in (("binary-trees", "BinaryTrees", ["14"]),

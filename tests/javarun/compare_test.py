@@ -193,12 +193,13 @@ class WholeRuns(unittest.TestCase):
         return (f'e=$(mktemp); "{JAVA}" "$@" 2>"$e"; s=$?; sed "{sed}" "$e" >&2; rm -f "$e"; '
                 'exit $s')
 
-    def compare(self, qrun, *cases, cwd=None):
+    def compare(self, qrun, *cases, cwd=None, pending=None):
         only = [a for c in cases for a in ("--only", c)]
+        listed = ["--pending", pending] if pending else []
         return subprocess.run([sys.executable, "-B", TOOL, "qrun", "--table", TABLE,
                                "--classes", CLASSES, "--qrun", qrun, "--java", JAVA, "--javac",
-                               JAVAC, *only], capture_output=True, text=True, timeout=600,
-                              cwd=cwd)
+                               JAVAC, *only, *listed], capture_output=True, text=True,
+                              timeout=600, cwd=cwd)
 
     def test_a_launcher_that_behaves_like_java_passes(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -226,6 +227,26 @@ class WholeRuns(unittest.TestCase):
                     done = self.compare(qrun, "asserts-package", "uncaught-plain", "stdin")
                     self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                     self.assertIn("FAIL", done.stdout)
+
+    def test_pending_cases_must_differ_but_unstable_ones_may_pass_or_not(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            pending = os.path.join(tmp, "pending.txt")
+            with open(pending, "w") as f:
+                f.write("# reviewed\narithmetic unstable: varies\nstdin unstable: varies\n"
+                        "chars still differs\n")
+            # stdin differs (no input), arithmetic and chars run alike.
+            qrun = self.launcher(tmp, "qrun", 'case "$*" in *StdinEcho*) exec "' + JAVA +
+                                 '" "$@" </dev/null;; esac\nexec "' + JAVA + '" "$@"')
+            done = self.compare(qrun, "arithmetic", "stdin", "chars", pending=pending)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("unstable arithmetic (alike this time)", done.stdout)
+            self.assertIn("unstable stdin (differs this time)", done.stdout)
+            self.assertIn("FAIL chars passes now", done.stdout)
+            # Without the plain entry every outcome is accepted.
+            with open(pending, "w") as f:
+                f.write("arithmetic unstable: varies\nstdin unstable: varies\n")
+            done = self.compare(qrun, "arithmetic", "stdin", "chars", pending=pending)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_a_divergent_message_passes_by_class_name(self):
         with tempfile.TemporaryDirectory() as tmp:

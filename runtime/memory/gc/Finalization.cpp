@@ -279,12 +279,18 @@ constinit Secondary secondary{};
 constinit bool secondaryReady = false;
 
 void secondaryBody(thread::ExecEnv* self) noexcept {
+  if (Finalization::secondaryThreadStart != nullptr) Finalization::secondaryThreadStart(self);
   secondary.result = secondary.task(self);
-  // The record goes with the thread, as a Java thread's does at its end.
-  self->enterGCSafeRegion();
-  thread::JavaThread::unregister(self);
-  thread::ExecEnv::setCurrent(nullptr);
-  thread::JavaThread::free(self);
+  if (self->getThreadObject() != 0) {
+    // A Java thread's end: Thread.exit, the joiners woken, the record gone.
+    thread::JavaThread::detachCurrentThread(self, false, false);
+  } else {
+    // The record goes with the thread, as a Java thread's does at its end.
+    self->enterGCSafeRegion();
+    thread::JavaThread::unregister(self);
+    thread::ExecEnv::setCurrent(nullptr);
+    thread::JavaThread::free(self);
+  }
   os::Event::set(&secondary.done);
 }
 
@@ -307,7 +313,12 @@ bool Finalization::startFinalizerThread() noexcept {
   thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
   if (record == nullptr) return false;
   return CollectorThreads::startKernelThread(
-      record, [](thread::ExecEnv* self) noexcept { finalizerLoop(self); }, kFinalizerStackSize);
+      record,
+      [](thread::ExecEnv* self) noexcept {
+        if (finalizerThreadStart != nullptr) finalizerThreadStart(self);
+        finalizerLoop(self);
+      },
+      kFinalizerStackSize);
 }
 
 uint32_t Finalization::runOnSecondaryFinalizer(

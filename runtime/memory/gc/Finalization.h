@@ -9,10 +9,11 @@
 // The Finalizer thread (`startFinalizerThread`) and the short-lived
 // Secondary finalizer threads of `runFinalization` and `runAllFinalizers`
 // run on kernel threads with thread records of their own
-// (`CollectorThreads`). Temporary: their Java thread objects and the
-// privileged frame of the caller come with the class library, and a
-// finalizer is run through `FinalizeRoutine` until compiled code calls
-// `finalize` through its virtual table.
+// (`CollectorThreads`). Start-up sets how a finalizer runs
+// (`finalizeRoutine`) and gives the Finalizer thread its Java thread object
+// (`finalizerThreadStart`) and each Secondary finalizer thread its own
+// (`secondaryThreadStart`). Temporary: the privileged frame of the caller
+// comes with the class library.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +61,8 @@ struct Finalization {
   static uint32_t runRound(thread::ExecEnv* self) noexcept;
   // For ever: waits for the finalizer event (GC-safe), then a round.
   [[noreturn]] static void finalizerLoop(thread::ExecEnv* self) noexcept;
-  // Starts the Finalizer thread: `finalizerLoop` for ever; false when the
-  // thread cannot be made.
+  // Starts the Finalizer thread: `finalizerThreadStart` (when set), then
+  // `finalizerLoop` for ever; false when the thread cannot be made.
   static bool startFinalizerThread() noexcept;
   // `Runtime.runFinalization`: a round on a Secondary finalizer thread,
   // waited for (GC-safe); answers how many objects were finalized.
@@ -94,6 +95,14 @@ struct Finalization {
   // "vex.gc.dont.optimize.finalization" turns the optimized discovery off.
   static constinit inline bool optimized = true;
   static constinit inline FinalizeRoutine finalizeRoutine = nullptr;
+  // Runs first on the Finalizer thread (start-up gives it its Java thread
+  // object there).
+  using ThreadStart = void (*)(thread::ExecEnv* self) noexcept;
+  static constinit inline ThreadStart finalizerThreadStart = nullptr;
+  // Runs first on each Secondary finalizer thread (start-up gives it its
+  // Java thread object there); a thread that has one ends as a Java thread
+  // does (Thread.exit, its joiners woken) before its record goes.
+  static constinit inline ThreadStart secondaryThreadStart = nullptr;
   static constinit inline uint64_t allocated = 0;
   static constinit inline uint64_t fReachables = 0;
 };

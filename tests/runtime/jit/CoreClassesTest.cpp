@@ -336,4 +336,48 @@ TEST_F(CoreClasses, InstanceMethodsRunThroughAStaticEntry) {
   EXPECT_EQ(call(td, "viaInstance", "(I)I", {{10}, {false}}), 16);
 }
 
+// Only a class whose finalizer does something is finalizable: its header
+// template has the FINALIZABLE tag and its size reserves the finalizer link
+// (8 bytes). A class that inherits java.lang.Object's empty finalize, or
+// overrides it with an empty body, carries the EMPTY_FINALIZE modifier
+// instead, and so do the classes compiled after it that inherit its
+// finalizer. The kernel's own sizes of Object and String (24 and 40 bytes,
+// which the string-pair entries write) are the templates' sizes.
+TEST_F(CoreClasses, OnlyClassesWhoseFinalizerDoesSomethingAreFinalizable) {
+  using qkrn::typedesc::ClassTypeDesc;
+  namespace mods = qkrn::typedesc::mods;
+  constexpr uint32_t kFinalizable = 2;
+  constexpr uint32_t kSizeMask = 0x3ff8;
+  startUp();
+  compileAll(startOrder());
+  struct Row {
+    const char* name;
+    bool boot;
+    bool finalizable;
+    uint32_t size;  // 0: not checked
+  };
+  // The p.Finalizers classes each hold one int field: 24 bytes, or 32 with
+  // the link.
+  const Row rows[] = {
+      {"java.lang.Object", true, false, 24},      {"java.lang.String", true, false, 40},
+      {"java.lang.Thread", true, false, 0},       {"java.lang.Enum", true, false, 0},
+      {"java.io.FileInputStream", true, true, 0}, {"p.Finalizers$None", false, false, 24},
+      {"p.Finalizers$Empty", false, false, 24},   {"p.Finalizers$Real", false, true, 32},
+      {"p.Finalizers$RealSub", false, true, 32},  {"p.Finalizers$EmptySub", false, false, 24},
+      {"p.Finalizers$Other", false, false, 24},   {"p.Finalizers$RealBelowEmpty", false, true, 32},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const uint64_t cls = r.boot ? ClassLoading::loadClass(ee(), 0, r.name) : load(r.name);
+    ASSERT_NE(cls, 0u) << takePending(ee());
+    auto* td = reinterpret_cast<ClassTypeDesc*>(compile(cls));
+    ASSERT_NE(td, nullptr);
+    EXPECT_EQ((td->objTypeInfo & kFinalizable) != 0, r.finalizable);
+    EXPECT_EQ(td->hasModifier(mods::EMPTY_FINALIZE), !r.finalizable);
+    if (r.size != 0) {
+      EXPECT_EQ(td->objTypeInfo & kSizeMask, r.size);
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // method, and one nobody catches comes back to the native caller pending.
 // The oracle is java running the same calls (ThrowsOracle, ManyArgsOracle).
 #include "runtime/excepts/CodeSegmentIndex.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -48,6 +49,11 @@ Arg D(double v) {
 
 class ExceptionsRun : public ClassLibraryRun {
  protected:
+  void SetUp() override {
+    ClassLibraryRun::SetUp();
+    if (!HasFatalFailure()) useLibraryExceptions();
+  }
+
   // A test class of a fresh application loader, compiled.
   ClassOrInterfTypeDesc* compileClass(const char* name) {
     const uint64_t cls = load(name);
@@ -145,15 +151,11 @@ TEST_F(ExceptionsRun, CompiledMethodsHaveIndexedCodeSegmentRecords) {
 // rethrown, replaced on the way up, thrown by the class library's code,
 // raised by the runtime (null references, division by zero, here and in a
 // callee) and matched against handlers in table order.
-//
-// Ready for three pieces that land elsewhere: references from a class of an
-// application loader to other classes and their members (the compiler's
-// absent-class symbols; today "generated type ... is not defined"),
-// Throwable's fillInStackTrace native (today UnsatisfiedLinkError from
-// every `new` of an exception), and the runtime's raises over the class
-// library's exception classes (today the kernel's own descriptors, which a
-// compiled catch of the library's class does not match).
-TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
+// The runtime's raises are instances of the class library's classes (the
+// fixture binds them as start-up does), so `catch (ArithmeticException e)`
+// and `catch (RuntimeException e)` in compiled code catch them; those of the
+// allocation entries are thrown into the compiled caller, not left pending.
+TEST_F(ExceptionsRun, CaughtExceptionsRunAsOnJava) {
   ClassOrInterfTypeDesc* td = compileClass("p.Throws");
   ASSERT_NE(td, nullptr);
   std::string got;
@@ -185,6 +187,7 @@ TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
   got += line(td, "divideInCallee", "(II)I", {I(40), I(8)});
   got += line(td, "divideInCallee", "(II)I", {I(40), I(0)});
   for (int k = 0; k <= 5; ++k) got += line(td, "which", "(I)I", {I(k)});
+  for (int k = 0; k <= 6; ++k) got += line(td, "arrays", "(I)I", {I(k)});
 
   // The oracle's uncaught lines belong to the next case.
   std::istringstream lines(throwsOracle());
@@ -199,9 +202,8 @@ TEST_F(ExceptionsRun, DISABLED_CaughtExceptionsRunAsOnJava) {
 // An exception nobody in the compiled frames catches comes back to the
 // native caller: the call ends with it pending (the meta-call moves it into
 // its record), the object of the class and message java reports, and the
-// thread runs compiled code normally afterwards. Ready for the same pieces
-// as the case above.
-TEST_F(ExceptionsRun, DISABLED_UncaughtExceptionsReachTheNativeCallerPending) {
+// thread runs compiled code normally afterwards.
+TEST_F(ExceptionsRun, UncaughtExceptionsReachTheNativeCallerPending) {
   ClassOrInterfTypeDesc* td = compileClass("p.Throws");
   ASSERT_NE(td, nullptr);
   std::string got;
@@ -212,12 +214,55 @@ TEST_F(ExceptionsRun, DISABLED_UncaughtExceptionsReachTheNativeCallerPending) {
   got += uncaughtLine(td, "uncaughtDivide", 3);
   got += uncaughtLine(td, "uncaughtNull", 3);
   std::istringstream lines(throwsOracle());
-  std::string expected;
+  std::string expected, caughtAfter;
   for (std::string l; std::getline(lines, l);) {
     if (l.rfind("uncaught", 0) == 0) expected += l + "\n";
+    // The oracle's second catchHere line is catchHere(-1)'s.
+    if (l.rfind("catchHere ", 0) == 0) caughtAfter = l + "\n";
   }
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(line(td, "catchHere", "(I)I", {I(-1)}), "catchHere 1008\n");
+  EXPECT_EQ(line(td, "catchHere", "(I)I", {I(-1)}), caughtAfter);
+}
+
+// A static initializer that throws an exception: the first use of the class
+// fails with ExceptionInInitializerError whose getCause (the library class's
+// `exception`) is the thrown exception, every later use with
+// NoClassDefFoundError without a cause (Java 8's answer).
+TEST_F(ExceptionsRun, AFailedStaticInitializerKeepsItsCauseThenTheClassIsUnusable) {
+  ClassOrInterfTypeDesc* td = compileClass("p.BadInit");
+  ASSERT_NE(td, nullptr);
+  using qkrn::natives::LibraryObjects;
+  std::string got;
+  for (const char* label : {"first", "again"}) {
+    MetaCall mc;
+    const int32_t state = invoke(td, "get", "(I)I", {I(1)}, mc);
+    if (state == MetaCall::OK) {
+      got += std::string(label) + " returned " +
+             std::to_string(static_cast<int32_t>(mc.returnValue)) + "\n";
+      continue;
+    }
+    const uint64_t thrown = mc.invocationException;
+    ASSERT_NE(thrown, 0u) << label;
+    const std::string name = ExceptionObjects::className(thrown);
+    got += std::string(label) + " " + name;
+    if (name == "java.lang.ExceptionInInitializerError") {
+      // getCause answers the error's `exception`.
+      const uint64_t cause = *LibraryObjects::field<uint64_t>(
+          thrown,
+          LibraryObjects::instanceFieldOffsetOf(thrown, "exception", "Ljava/lang/Throwable;"));
+      ASSERT_NE(cause, 0u) << "the initializer's exception is kept";
+      got +=
+          " cause " + ExceptionObjects::className(cause) + ": " + ExceptionObjects::message(cause);
+    } else {
+      // Java 8's NoClassDefFoundError has no cause; newer releases chain
+      // the first failure.
+      const uint64_t cause =
+          qkrn::memory::heapword::fieldU64(thrown, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
+      EXPECT_TRUE(cause == 0 || cause == thrown) << label;
+    }
+    got += "\n";
+  }
+  EXPECT_EQ(got, oracle("p.BadInitOracle"));
 }
 
 // The class description gives each method's stack-passed arguments in

@@ -5,6 +5,7 @@
 // (libqjit.so), and calls of compiled static methods through MetaCall.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
@@ -162,8 +164,15 @@ inline uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexce
                                    static_cast<int32_t>(bytes.size()), 0, 0, true);
 }
 
-inline qkrn::classload::ClassLoaderUpcalls appUpcalls = {&appLoadClass, nullptr, nullptr,
-                                                         nullptr,       nullptr, nullptr};
+// The class library's natives: the kernel's adapters under their JNI names,
+// linked into the test program and exported by it (start-up finds them
+// through the "java" library, whose copy of the kernel is not this one).
+inline void* findLinkedNative(void*, uint64_t, const char* name) noexcept {
+  return dlsym(RTLD_DEFAULT, name);
+}
+
+inline qkrn::classload::ClassLoaderUpcalls appUpcalls = {&appLoadClass, &findLinkedNative, nullptr,
+                                                         nullptr,       nullptr,           nullptr};
 
 // One call of a table: the printed label, the method, its descriptor and
 // arguments (wide for a long), and whether the result is a long.
@@ -321,6 +330,26 @@ class ClassLibraryRun : public JavaRun {
     ASSERT_NE(object, 0u) << takePending(ee());
     ASSERT_NE(compile(object), nullptr);
   }
+  void TearDown() override {
+    if (libraryExceptions) {
+      qkrn::excepts::ExceptionClasses::unbindLibraryClasses();
+      qkrn::excepts::StandardExceptions::namedExceptionFactory = nullptr;
+    }
+    JavaRun::TearDown();
+  }
+
+  // The runtime's raises make instances of the class library's exception
+  // classes, as start-up arranges, so compiled code catches them by their
+  // library class; this test's definitions of the classes, undone at the
+  // end.
+  void useLibraryExceptions() {
+    ASSERT_TRUE(qkrn::bootstrap::CoreClassBootstrap::bindExceptionClasses(
+        static_cast<qkrn::thread::ExecEnv*>(ee())))
+        << takePending(ee());
+    libraryExceptions = true;
+  }
+
+  bool libraryExceptions = false;
 };
 
 template <size_t N>

@@ -651,8 +651,12 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
 // doPrivileged frame (not on run's frames), names the caller's class and no
 // context; the access-control context of that stack (boot-loader classes
 // without domains, a privileged frame without context) is null.
-// Disabled until the run-time compiler compiles a method whose signature
-// names another class ("local type symbols" are not implemented yet).
+// Disabled until calls to members of another application class link at run
+// time: JniPrivileged compiles, but its call of JniController.doPrivileged
+// (a class its parsing did not bind) reaches a stub in JniPrivileged's own
+// module whose native link cell holds a link thunk, and that thunk's call
+// cell is 0, so the call jumps to address 0. The kernel's raises and the
+// library's natives the case needs are in place (ExceptionsRun).
 struct PrivilegedSeen {
   std::vector<std::string> classes;
   std::vector<uint64_t> records;

@@ -6,6 +6,7 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
@@ -53,6 +54,10 @@ void RuntimeNatives::gc(thread::ExecEnv*, uint64_t) noexcept {
   memory::gc::GCInvocation::explicitCall_gc_aware(kExplicitCollection);
 }
 
+void RuntimeNatives::runFinalization0(thread::ExecEnv*) noexcept {
+  memory::gc::Finalization::runFinalization();
+}
+
 void RuntimeNatives::traceInstructions(thread::ExecEnv*, uint64_t, uint8_t) noexcept {}
 
 void RuntimeNatives::traceMethodCalls(thread::ExecEnv*, uint64_t, uint8_t) noexcept {}
@@ -60,6 +65,10 @@ void RuntimeNatives::traceMethodCalls(thread::ExecEnv*, uint64_t, uint8_t) noexc
 void ShutdownNatives::halt0(thread::ExecEnv* env, int32_t status) noexcept {
   bootstrap::Term::releaseResources(env);
   bootstrap::Term::halt(env, status, false);
+}
+
+void ShutdownNatives::runAllFinalizers(thread::ExecEnv*) noexcept {
+  memory::gc::Finalization::runAllFinalizers();
 }
 
 uint64_t StringNatives::intern(thread::ExecEnv* env, uint64_t self) noexcept {

@@ -19,6 +19,8 @@ struct RuntimeNatives {
   static int64_t maxMemory(thread::ExecEnv* env, uint64_t self) noexcept;
   // A collection unless "vex.ignore.system.gc" is set.
   static void gc(thread::ExecEnv* env, uint64_t self) noexcept;
+  // One finalization round on a Secondary finalizer thread, waited for.
+  static void runFinalization0(thread::ExecEnv* env) noexcept;
   static void traceInstructions(thread::ExecEnv* env, uint64_t self, uint8_t on) noexcept;
   static void traceMethodCalls(thread::ExecEnv* env, uint64_t self, uint8_t on) noexcept;
 };
@@ -27,6 +29,9 @@ struct ShutdownNatives {
   // Releases the resources that need Java code, then ends the process with
   // the status; does not return.
   [[noreturn]] static void halt0(thread::ExecEnv* env, int32_t status) noexcept;
+  // The finalizers of every object still registered, on a Secondary
+  // finalizer thread, waited for.
+  static void runAllFinalizers(thread::ExecEnv* env) noexcept;
 };
 
 struct StringNatives {

@@ -207,6 +207,42 @@ public class Throws {
         }
     }
 
+    // Raised by the allocation entries (a negative length, of a primitive,
+    // a reference and a multi-dimensional array) and by the runtime's index,
+    // cast and store checks, caught by the class library's class or a
+    // superclass of it.
+    public static int arrays(int k) {
+        Object[] strings = new String[1];
+        Object boxed = Integer.valueOf(k);
+        try {
+            switch (k) {
+                case 0:
+                    return new int[k - 2].length;
+                case 1:
+                    return new Object[k - 3].length;
+                case 2:
+                    return new long[3][k - 4].length;
+                case 3:
+                    return (new int[2][k])[k - 2][k];
+                case 4:
+                    return ((String) boxed).length();
+                case 5:
+                    strings[0] = boxed;
+                    return 0;
+                default:
+                    return new int[k].length;
+            }
+        } catch (NegativeArraySizeException e) {
+            return -10 - k;
+        } catch (ArrayIndexOutOfBoundsException e) {
+            return -20 - k;
+        } catch (ClassCastException e) {
+            return -30 - k;
+        } catch (RuntimeException e) {
+            return -40 - k;
+        }
+    }
+
     // The first handler whose type matches, in table order.
     static void raise(int k) {
         switch (k) {

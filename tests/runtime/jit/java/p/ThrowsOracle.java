@@ -57,6 +57,7 @@ public class ThrowsOracle {
         System.out.println("divideInCallee " + Throws.divideInCallee(40, 8));
         System.out.println("divideInCallee " + Throws.divideInCallee(40, 0));
         for (int k = 0; k <= 5; ++k) System.out.println("which " + Throws.which(k));
+        for (int k = 0; k <= 6; ++k) System.out.println("arrays " + Throws.arrays(k));
         uncaught("uncaught", -1);
         uncaught("uncaught", 5);
         uncaught("uncaughtMessage", 3);
