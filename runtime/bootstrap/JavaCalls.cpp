@@ -209,6 +209,9 @@ void forEachLoadedLibraryName(void (*visit)(const char* name, void* arg) noexcep
     text.appendJavaStringUtf(elements[i]);
     visit(text.chars(), arg);
     text.free();
+  }
+}
+
 // The object's finalize()V; an exception it throws stays pending for the
 // caller, which discards it.
 void runFinalizer(thread::ExecEnv* self, uint64_t object) noexcept {
