@@ -111,8 +111,8 @@ namespace {
 
 // The pool new records go into, made on first use.
 template <typename T>
-std::deque<T>& poolOf(std::vector<std::unique_ptr<std::deque<T>>>& pools) {
-  if (pools.empty()) pools.push_back(std::make_unique<std::deque<T>>());
+RecordPool<T>& poolOf(std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
+  if (pools.empty()) pools.push_back(std::make_unique<RecordPool<T>>());
   return *pools.front();
 }
 
