@@ -882,8 +882,12 @@ TEST(QjitCompile, AClassNeedingTheFarTableRunsUnderTheKernelAsUnderJava) {
   int javaStatus = -1, qrunStatus = -1;
   const std::string java = commandOutput(
       std::string(QVM_JAVA) + " -cp " + WIDERUN_CLASSES + " WideRun 2>&1", &javaStatus);
+  // The kernel's fault handlers stay in charge under the sanitizers' runtime.
   const std::string qrun = commandOutput(
-      std::string(QVM_QRUN) + " -cp " + WIDERUN_CLASSES + " WideRun 2>&1", &qrunStatus);
+      "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:use_sigaltstack=0:"
+      "detect_stack_use_after_return=0 " +
+          std::string(QVM_QRUN) + " -cp " + WIDERUN_CLASSES + " WideRun 2>&1",
+      &qrunStatus);
   ASSERT_EQ(javaStatus, 0) << java;
   // The sum of every seventh number below 3,000 and 2,999.
   int64_t sum = 2999;
