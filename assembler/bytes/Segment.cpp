@@ -160,6 +160,11 @@ void Segment::addQWord(int64_t q) {
 }
 
 void Segment::addBytes(std::span<const uint8_t> bs) {
+  // An empty span may carry no address: nothing to copy.
+  if (bs.empty()) {
+    checkAlive();
+    return;
+  }
   // A size past the limit would wrap in the narrowing below.
   if (bs.size() > static_cast<size_t>(MAX_LENGTH)) {
     AsmError::error("Segment exceeds 2147483647 bytes");
