@@ -29,7 +29,7 @@ ByteEmitter::ByteEmitter(md::Feature::Set features, int32_t defaultSegmentSize)
 ByteEmitter::~ByteEmitter() = default;
 
 void ByteEmitter::setUp(Symbol* s) {
-  owned_ = std::make_unique<Segment>(defaultSegmentSize_);
+  owned_ = spare_ != nullptr ? std::move(spare_) : std::make_unique<Segment>(defaultSegmentSize_);
   seg_ = owned_.get();
   if (s != nullptr) seg_->bind(s);
 }
@@ -41,6 +41,12 @@ void ByteEmitter::setUp(Segment* s) {
 
 void ByteEmitter::tearDown() {
   seg_ = nullptr;
+  // A segment of usual size is emptied and kept for the next setUp, with its
+  // buffer and record storage: one method after another allocates nothing.
+  if (owned_ != nullptr && owned_->capacity() <= kSpareCapacity) {
+    owned_->reset();
+    spare_ = std::move(owned_);
+  }
   owned_.reset();
 }
 

@@ -28,7 +28,8 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   using Emitter::setUp;
   // Continues writing at the end of a segment the caller owns.
   void setUp(Segment* s);
-  // Forgets the segment (and frees it when the emitter made it).
+  // Forgets the segment. One the emitter made is emptied and reused by the
+  // next setUp (or freed when its buffer grew large).
   void tearDown() override;
   Segment* getSegment() const { return seg_; }
   // Hands the segment that setUp(Symbol) made to the caller.
@@ -105,9 +106,14 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void group1(int ext, int accOpcode, const AddrMode& m, int32_t imm);
   bool tryArithmetic(const Instruction& i, std::span<const Operand> args);
 
+  // The largest buffer a torn-down segment may keep for reuse.
+  static constexpr int32_t kSpareCapacity = 64 * 1024;
+
   int32_t defaultSegmentSize_;
   Segment* seg_ = nullptr;
   std::unique_ptr<Segment> owned_;
+  // The last torn-down segment, emptied, for the next setUp(Symbol).
+  std::unique_ptr<Segment> spare_;
 };
 
 }  // namespace qkrn::assembler::bytes

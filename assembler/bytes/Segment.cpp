@@ -111,8 +111,8 @@ namespace {
 
 // The pool new records go into, made on first use.
 template <typename T>
-std::deque<T>& poolOf(std::vector<std::unique_ptr<std::deque<T>>>& pools) {
-  if (pools.empty()) pools.push_back(std::make_unique<std::deque<T>>());
+RecordPool<T>& poolOf(std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
+  if (pools.empty()) pools.push_back(std::make_unique<RecordPool<T>>());
   return *pools.front();
 }
 
@@ -160,6 +160,11 @@ void Segment::addQWord(int64_t q) {
 }
 
 void Segment::addBytes(std::span<const uint8_t> bs) {
+  // An empty span may carry no address: nothing to copy.
+  if (bs.empty()) {
+    checkAlive();
+    return;
+  }
   // A size past the limit would wrap in the narrowing below.
   if (bs.size() > static_cast<size_t>(MAX_LENGTH)) {
     AsmError::error("Segment exceeds 2147483647 bytes");

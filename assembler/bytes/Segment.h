@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Fixup.h"
+#include "assembler/bytes/RecordPool.h"
 #include "assembler/bytes/SegmentLabel.h"
 #include "assembler/bytes/ShortJump.h"
 #include "runtime/common/Export.h"
@@ -160,9 +160,9 @@ class QKRN_EXPORT Segment {
   bool isAppended_ = false;
 
   // Record storage at stable addresses; appending adopts the other's pools.
-  std::vector<std::unique_ptr<std::deque<Label>>> labelPools_;
-  std::vector<std::unique_ptr<std::deque<Fixup>>> fixupPools_;
-  std::vector<std::unique_ptr<std::deque<ShortJump>>> jumpPools_;
+  std::vector<std::unique_ptr<RecordPool<Label>>> labelPools_;
+  std::vector<std::unique_ptr<RecordPool<Fixup>>> fixupPools_;
+  std::vector<std::unique_ptr<RecordPool<ShortJump>>> jumpPools_;
 };
 
 }  // namespace qkrn::assembler::bytes

@@ -1,5 +1,6 @@
 #include "compiler/be_386/FrameLayout.h"
 
+#include <span>
 #include <string>
 
 #include "compiler/u/CompilerError.h"
@@ -189,25 +190,39 @@ int32_t Amd64EpilogueEmitter::extraSlotValue() const {
   u::ErrorUtil::shouldNotCallThisNoInfo();
 }
 
-void Amd64EpilogueEmitter::saveXmms(std::span<const XMM> list) {
+namespace {
+
+void emitXmmSaves(Assembler& a, std::span<const XMM> list) {
   if (list.empty()) return;
   auto n = static_cast<int32_t>(list.size());
-  assembler().sub(GPR::RSP, 16 * n);
+  a.sub(GPR::RSP, 16 * n);
   for (int32_t i = 0; i < n; ++i) {
-    assembler().movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)),
-                       list[static_cast<size_t>(i)]);
+    a.movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)), list[static_cast<size_t>(i)]);
   }
 }
 
-void Amd64EpilogueEmitter::restoreXmms(std::span<const XMM> list) {
+void emitXmmRestores(Assembler& a, std::span<const XMM> list) {
   if (list.empty()) return;
   auto n = static_cast<int32_t>(list.size());
   for (int32_t i = n - 1; i >= 0; --i) {
-    assembler().movdqu(list[static_cast<size_t>(i)],
-                       AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
+    a.movdqu(list[static_cast<size_t>(i)], AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
   }
-  assembler().add(GPR::RSP, 16 * n);
+  a.add(GPR::RSP, 16 * n);
 }
+
+// The kinds of run the frame keeps as byte templates.
+enum class FrameRun : int32_t { GPR_SAVES = 1, XMM_SAVES, RESTORES };
+
+ByteTemplates::Key runKey(FrameRun run, std::span<const GPR> gprs, std::span<const XMM> xmms) {
+  ByteTemplates::Key key;
+  key.add(static_cast<int32_t>(run));
+  key.add(static_cast<int32_t>(gprs.size()));
+  for (GPR g : gprs) key.add(g.code());
+  for (XMM x : xmms) key.add(x.code());
+  return key;
+}
+
+}  // namespace
 
 int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   Assembler& a = assembler();
@@ -222,25 +237,33 @@ int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   }
   a.mov(GPR::RBP, GPR::RSP);
   int32_t offset = 0;
-  for (GPR g : savedGprs()) {
-    if (g == GPR::RBP) continue;
-    a.push(g);
-    offset -= pointerSize();
+  auto gprs = savedGprs();
+  for (GPR g : gprs) {
+    if (g != GPR::RBP) offset -= pointerSize();
   }
+  templates_.emit(a, runKey(FrameRun::GPR_SAVES, gprs, {}), [&](Assembler& x) {
+    for (GPR g : gprs) {
+      if (g != GPR::RBP) x.push(g);
+    }
+  });
   stackProbe();
-  saveXmms(savedXmms());
-  return offset - 16 * static_cast<int32_t>(savedXmms().size());
+  auto xmms = savedXmms();
+  templates_.emit(a, runKey(FrameRun::XMM_SAVES, {}, xmms),
+                  [&](Assembler& x) { emitXmmSaves(x, xmms); });
+  return offset - 16 * static_cast<int32_t>(xmms.size());
 }
 
 void Amd64EpilogueEmitter::restoreSavedRegisters() {
-  Assembler& a = assembler();
-  restoreXmms(savedXmms());
   auto gprs = savedGprs();
-  for (size_t i = gprs.size(); i-- > 0;) {
-    if (gprs[i] != GPR::RBP) a.pop(gprs[i]);
-  }
-  a.pop(GPR::RBP);  // the code-segment word
-  a.pop(GPR::RBP);  // the caller's RBP
+  auto xmms = savedXmms();
+  templates_.emit(assembler(), runKey(FrameRun::RESTORES, gprs, xmms), [&](Assembler& a) {
+    emitXmmRestores(a, xmms);
+    for (size_t i = gprs.size(); i-- > 0;) {
+      if (gprs[i] != GPR::RBP) a.pop(gprs[i]);
+    }
+    a.pop(GPR::RBP);  // the code-segment word
+    a.pop(GPR::RBP);  // the caller's RBP
+  });
 }
 
 int32_t Amd64EpilogueEmitter::layOutLocals(int32_t localCount, int32_t frameOffset) {

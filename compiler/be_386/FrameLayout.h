@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "assembler/Assembler.h"
+#include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
@@ -144,13 +145,13 @@ class Amd64EpilogueEmitter final : public EpilogueEmitter {
   bool unixVariadic() const { return unixVariadic_; }
 
  private:
-  void saveXmms(std::span<const XMM> list);
-  void restoreXmms(std::span<const XMM> list);
   void storeUnixVariadicRegisters();
 
   u::TargetOS os_;
   std::optional<VarArgNumbers> varargs_;
   std::optional<ArgumentLayout> incomingLayout_;
+  // The register save and restore runs, assembled once per register list.
+  ByteTemplates templates_;
   bool windowsVariadic_ = false;
   bool unixVariadic_ = false;
 };

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "compiler/fe/JUtil.h"
@@ -17,18 +20,40 @@ namespace {
 // Members of one list that share a name string get bit 5 (their link names
 // then carry the descriptor).
 void markSharedNames(IRObject* first) {
-  std::vector<IRObject*> members;
-  for (IRObject* o = first; o != nullptr; o = o->next) members.push_back(o);
-  for (size_t i = 0; i < members.size(); ++i) {
-    if ((members[i]->bits() & (1u << 5)) != 0) continue;
-    Name name = members[i]->nameString();
-    for (size_t j = i + 1; j < members.size(); ++j) {
-      Name other = members[j]->nameString();
-      if (other.hashCode() == name.hashCode() && other.equals(name)) {
-        members[i]->setBit(5);
-        members[j]->setBit(5);
+  struct Member {
+    IRObject* object;
+    Name name;
+    int32_t hash;
+  };
+  std::vector<Member> members;
+  for (IRObject* o = first; o != nullptr; o = o->next) {
+    Name name = o->nameString();
+    members.push_back({o, name, name.hashCode()});
+  }
+  // Members in list order grouped by hash: only members of one group can
+  // share a name, so the pairs below are those of the quadratic scan over
+  // the whole list, in the same order.
+  std::vector<size_t> order(members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return members[a].hash < members[b].hash; });
+  for (size_t start = 0; start < order.size();) {
+    size_t end = start + 1;
+    while (end < order.size() && members[order[end]].hash == members[order[start]].hash) ++end;
+    for (size_t i = start; i + 1 < end; ++i) {
+      Member& mi = members[order[i]];
+      // A member already marked (before or by an earlier equal one) marks
+      // nothing itself.
+      if ((mi.object->bits() & (1u << 5)) != 0) continue;
+      for (size_t j = i + 1; j < end; ++j) {
+        Member& mj = members[order[j]];
+        if (mj.name.equals(mi.name)) {
+          mi.object->setBit(5);
+          mj.object->setBit(5);
+        }
       }
     }
+    start = end;
   }
 }
 

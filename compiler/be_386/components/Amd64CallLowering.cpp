@@ -191,8 +191,8 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
     fail("call to managed RT procedure (" + std::string(nameOf(entry)) +
          ") from unmanaged method " + qualifiedMethodName());
   }
-  RuntimeEntrySignature callee(convention, codeGenEnvironment_.runtimeEntryNativeSignature(entry),
-                               operands, nameOf(entry));
+  const RuntimeCallShape& shape = runtimeCallShape(entry, operands);
+  const RuntimeEntrySignature& callee = *shape.signature;
   const bool calleeKeepsThread = false;
   std::vector<GPR> saved;
   if (liveRegisters_) {
@@ -203,29 +203,58 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
     }
   }
   for (GPR r : saved) e().push(r);
-  emitRuntimeCall(std::nullopt, entry, operands);
+  emitRuntimeCall(std::nullopt, shape, operands);
   for (auto r = saved.rbegin(); r != saved.rend(); ++r) e().pop(*r);
 }
 
-void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, RuntimeEntry entry,
+const Amd64CallLowering::RuntimeCallShape& Amd64CallLowering::runtimeCallShape(
+    RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) {
+  CallingConvention convention = codeGenEnvironment_.runtimeEntryConvention(entry);
+  std::string_view native = codeGenEnvironment_.runtimeEntryNativeSignature(entry);
+  auto sameOperands = [&](const RuntimeCallShape& s) {
+    if (s.operandCount != operands.size()) return false;
+    if (!native.empty()) return true;
+    for (size_t i = 0; i < operands.size(); ++i) {
+      if (s.operandKinds[i] != operandKind(operands[i])) return false;
+    }
+    return true;
+  };
+  for (const auto& s : runtimeCallShapes_) {
+    if (s->entry == entry && s->convention == convention && s->nativeSignature == native &&
+        sameOperands(*s)) {
+      return *s;
+    }
+  }
+  // The signature checks the operand count against the catalogue's.
+  auto shape = std::make_unique<RuntimeCallShape>();
+  shape->entry = entry;
+  shape->convention = convention;
+  shape->nativeSignature = native;
+  shape->operandCount = operands.size();
+  if (native.empty()) {
+    for (const auto& o : operands) shape->operandKinds.push_back(operandKind(o));
+  }
+  shape->signature =
+      std::make_unique<RuntimeEntrySignature>(convention, native, operands, nameOf(entry));
+  shape->layout.emplace(*shape->signature, false, false, e().targetPlatform().os(), nullptr, false);
+  return *runtimeCallShapes_.emplace_back(std::move(shape));
+}
+
+void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, const RuntimeCallShape& shape,
                                         std::span<const RuntimeCallOperand> operands) {
   if (placement && *placement != kThreadReg) {
     fail("Another eeReg placements are not implemented (only " + std::string(kThreadReg.name()) +
          ")");
   }
-  RuntimeEntrySignature callee(codeGenEnvironment_.runtimeEntryConvention(entry),
-                               codeGenEnvironment_.runtimeEntryNativeSignature(entry), operands,
-                               nameOf(entry));
-  ArgumentLayout layout(callee, false, false, e().targetPlatform().os(), nullptr, false);
   CallArgumentSource source;
   source.explicitOperands = true;
-  source.operands.assign(operands.begin(), operands.end());
+  source.operands = operands;
   for (const auto& o : operands) {
     if (const auto* n = std::get_if<u::VarArgCount>(&o.value()))
       source.stackBytes += 8 * n->count();
   }
-  placeArguments(layout, source, std::nullopt);
-  callTarget(*codeGenEnvironment_.runtimeEntryMethod(entry).symbol());
+  placeArguments(*shape.layout, source, std::nullopt);
+  callTarget(*codeGenEnvironment_.runtimeEntryMethod(shape.entry).symbol());
   e().mov(GPR::RSP, kSavedStackReg);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,8 @@ class MetaAccessEmitter;
 struct CallArgumentSource {
   int32_t stackBytes = 0;
   std::vector<int32_t> slotOffsets;
-  std::vector<RuntimeCallOperand> operands;
+  // The explicit operands, which outlive the call's placement.
+  std::span<const RuntimeCallOperand> operands;
   bool explicitOperands = false;
 };
 
@@ -158,7 +160,22 @@ class Amd64CallLowering final : public CallLowering {
   // The layout of a Java call of `callee`, with the kinds of its variadic
   // arguments when the record has them pending (taken).
   ArgumentLayout javaLayout(const CodeGenMethod& callee, bool indirect, bool indirectToManaged);
-  void emitRuntimeCall(std::optional<GPR> placement, RuntimeEntry entry,
+  // A runtime entry's signature and the layout of its arguments, made once
+  // per entry and operand shape (the layout refers to the signature).
+  struct RuntimeCallShape {
+    RuntimeEntry entry;
+    CallingConvention convention;
+    std::string nativeSignature;
+    // The operands' kinds where the catalogue gives no signature, else only
+    // their number.
+    std::vector<TypeKind> operandKinds;
+    size_t operandCount = 0;
+    std::unique_ptr<RuntimeEntrySignature> signature;
+    std::optional<ArgumentLayout> layout;
+  };
+  const RuntimeCallShape& runtimeCallShape(RuntimeEntry entry,
+                                           std::span<const RuntimeCallOperand> operands);
+  void emitRuntimeCall(std::optional<GPR> placement, const RuntimeCallShape& shape,
                        std::span<const RuntimeCallOperand> operands);
   // `callRuntime`, with a managed callee allowed from unmanaged code.
   void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands,
@@ -180,6 +197,7 @@ class Amd64CallLowering final : public CallLowering {
   MetaAccessEmitter* meta_ = nullptr;
   std::optional<std::vector<GPR>> liveRegisters_;
   bool liveRegistersUsed_ = false;
+  std::vector<std::unique_ptr<RuntimeCallShape>> runtimeCallShapes_;
 };
 
 }  // namespace qjit::be386

@@ -135,6 +135,52 @@ TEST(SegmentReuse, AnAppendedSegmentIsUsableAgainAfterReset) {
   EXPECT_EQ(hex(first.bytes()), "CC");
 }
 
+// The emitter keeps the segment it made across tearDown and setUp: each
+// round starts empty and bound to its own symbol, writes what a fresh emitter
+// writes, and its labels and fixups (more than one storage chunk of each)
+// keep their addresses and positions while later ones are made.
+TEST(SegmentReuse, AnEmitterSetUpAgainStartsCleanAndWritesWhatAFreshOneWrites) {
+  NamedSymbol outside("outside");
+  ByteEmitter fresh(withShortJumps());
+  fresh.setUp();
+  const std::vector<uint8_t> expected = writeSample(fresh, &outside);
+
+  ByteEmitter e(withShortJumps());
+  NamedSymbol first("first"), second("second");
+  for (NamedSymbol* symbol : {&first, &second, &first}) {
+    e.setUp(symbol);
+    Segment& s = *e.getSegment();
+    EXPECT_EQ(s.length(), 0);
+    EXPECT_EQ(s.getSymbol(), symbol);
+    EXPECT_EQ(s.getAlignment(), 0);
+    EXPECT_TRUE(s.labels().empty());
+    EXPECT_TRUE(s.getFixups().empty());
+    EXPECT_TRUE(s.getShortJumps().empty());
+    EXPECT_EQ(writeSample(e, &outside), expected) << symbol->toString();
+    // Labels and fixups well past one chunk of record storage.
+    std::vector<Label*> labels;
+    Assembler a(&e);
+    for (int i = 0; i < 200; ++i) {
+      labels.push_back(a.newBoundLabel());
+      a.call(&outside);
+    }
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_EQ(e.getLabelPosition(labels[static_cast<size_t>(i)]),
+                static_cast<int32_t>(expected.size()) + 5 * i);
+    }
+    EXPECT_EQ(s.getFixups().size(), 201u);
+    EXPECT_EQ(s.getFixups().back()->sourceOffset(), static_cast<int32_t>(expected.size()) + 996);
+    e.tearDown();
+  }
+  // A segment grown past the kept size is freed, not kept.
+  e.setUp();
+  for (int i = 0; i < 70000; ++i) e.db(0x90);
+  e.tearDown();
+  e.setUp();
+  EXPECT_LT(e.getSegment()->capacity(), 70000);
+  EXPECT_EQ(e.getSegment()->length(), 0);
+}
+
 TEST(EmitterSetUp, EveryWriteBeforeSetUpOrAfterTearDownIsRefused) {
   NamedSymbol outside("outside");
   const std::vector<std::pair<const char*, std::function<void(Emitter&)>>> writes = {

@@ -12,7 +12,9 @@
 #include "assembler/Symbol.h"
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
+#include "assembler/text/TextEmitter.h"
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
@@ -461,6 +463,104 @@ void checkUnwindsEverywhere(FrameMethod& m, bool lockReceiver) {
   }
   // Header pushes, saved registers, receiver, probes.
   EXPECT_GE(stops, 4);
+}
+
+// One frame emitter over many methods copies its register save and restore
+// runs from bytes assembled once per register list: in any order and on the
+// second pass, each method's frame equals the frame a fresh emitter gives.
+TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
+  auto method = [](CC convention, std::vector<K> params, K result) {
+    FrameMethod m;
+    m.convention = convention;
+    m.params = std::move(params);
+    m.result = result;
+    m.locals = static_cast<int32_t>(m.params.size()) + 2;
+    m.stack = 4;
+    return m;
+  };
+  std::vector<FrameMethod> methods = {
+      method(CC::MANAGED, {K::LONG, K::INT, K::DOUBLE}, K::VOID), method(CC::C, {K::INT}, K::INT),
+      method(CC::VMCALL, {}, K::INT), method(CC::UNMANAGED, {K::FLOAT}, K::DOUBLE),
+      method(CC::VMCALL, {}, K::DOUBLE)};
+  auto frame = [](Assembler& a, Amd64EpilogueEmitter& e, FrameMethod& m,
+                  MethodCompilationRecord& record) {
+    m.symbol = a.newBoundLabel("code", 0);
+    e.setMethodInfo(record);
+    e.prologue(true, false, false);
+    e.epilogue(true);
+  };
+  std::vector<std::string> expected;
+  for (FrameMethod& m : methods) {
+    Frame f(m);
+    m.symbol = f.a.newBoundLabel("code", 0);
+    f.e->prologue(true, false, false);
+    f.e->epilogue(true);
+    expected.push_back(hex(f.bytes()));
+  }
+  ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  Assembler a(&emitter);
+  Amd64EpilogueEmitter e(nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, kReserve,
+                         kVarArgs);
+  const size_t order[] = {0, 1, 2, 3, 4, 4, 2, 0, 3, 1, 0};
+  for (size_t k : order) {
+    emitter.setUp();
+    MethodCompilationRecord record(methods[k]);
+    frame(a, e, methods[k], record);
+    emitter.getSegment()->resolveFixups(false);
+    auto b = emitter.getSegment()->bytes();
+    EXPECT_EQ(hex({b.begin(), b.end()}), expected[k]) << "method " << k;
+    emitter.tearDown();
+  }
+  // A listing is written instruction by instruction every time.
+  qkrn::assembler::text::TextEmitter text(
+      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  Assembler t(&text);
+  Amd64EpilogueEmitter listed(nullptr, u::Architecture::AMD64, t, u::TargetOS::LINUX, kReserve,
+                              kVarArgs);
+  std::vector<std::string> listings;
+  for (int round = 0; round < 2; ++round) {
+    text.setUp();
+    MethodCompilationRecord record(methods[0]);
+    frame(t, listed, methods[0], record);
+    std::string listing;
+    for (const std::string& line : text.getText()) listing += line + "\n";
+    listings.push_back(listing);
+    text.tearDown();
+  }
+  EXPECT_EQ(listings[0], listings[1]);
+  EXPECT_NE(listings[0].find("MOVDQU"), std::string::npos) << listings[0];
+  EXPECT_NE(listings[0].find("POP     R15"), std::string::npos) << listings[0];
+}
+
+// A run kept as bytes may not refer to a label or symbol (its fixups would
+// be lost in the copy).
+TEST(ByteTemplates, ARunWithALabelOrSymbolIsRefused) {
+  ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  emitter.setUp();
+  Assembler a(&emitter);
+  ByteTemplates templates;
+  ByteTemplates::Key key;
+  key.add(1);
+  qkrn::assembler::Label* outside = a.newLabel("outside");
+  EXPECT_EQ(failureOf([&] { templates.emit(a, key, [&](Assembler& x) { x.call(outside); }); }),
+            "Byte template refers to a label or symbol");
+  EXPECT_EQ(emitter.getSegment()->length(), 0);
+  // A plain run is kept and copied: the second use gives the same bytes
+  // without running the assembler.
+  int runs = 0;
+  auto pushes = [&](Assembler& x) {
+    ++runs;
+    x.push(GPR::RBX);
+    x.push(GPR::R12);
+  };
+  ByteTemplates::Key other;
+  other.add(2);
+  templates.emit(a, other, pushes);
+  templates.emit(a, other, pushes);
+  EXPECT_EQ(runs, 1);
+  auto b = emitter.getSegment()->bytes();
+  EXPECT_EQ(hex({b.begin(), b.end()}),
+            hex(gas().assemble("push rbx\npush r12\npush rbx\npush r12\n").bytes));
 }
 
 TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {

@@ -875,6 +875,31 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
   EXPECT_TRUE(wide);
 }
 
+// The same 3,000 methods (whose metadata needs the far-offset table, as the
+// test above shows) in a class the kernel compiles, loads and runs: every
+// seventh method and the last return their own number through their code
+// table entries, and the class's name, modifiers, superclass and interfaces
+// read back from its descriptor as java reports them.
+TEST(QjitCompile, AClassNeedingTheFarTableRunsUnderTheKernelAsUnderJava) {
+  int javaStatus = -1, qrunStatus = -1;
+  const std::string java = commandOutput(
+      std::string(QVM_JAVA) + " -cp " + WIDERUN_CLASSES + " WideRun 2>&1", &javaStatus);
+  // The kernel's fault handlers stay in charge under the sanitizers' runtime.
+  const std::string qrun = commandOutput(
+      "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:use_sigaltstack=0:"
+      "detect_stack_use_after_return=0 " +
+          std::string(QVM_QRUN) + " -cp " + WIDERUN_CLASSES + " WideRun 2>&1",
+      &qrunStatus);
+  ASSERT_EQ(javaStatus, 0) << java;
+  // The sum of every seventh number below 3,000 and 2,999.
+  int64_t sum = 2999;
+  for (int64_t n = 0; n < 3000; n += 7) sum += n;
+  EXPECT_EQ(java.substr(0, java.find('\n')), std::to_string(sum)) << java;
+  EXPECT_NE(java.find("java.io.Serializable\njava.lang.Cloneable\n"), std::string::npos) << java;
+  EXPECT_EQ(qrunStatus, 0) << qrun;
+  EXPECT_EQ(qrun, java);
+}
+
 // Table entries that no longer link once second versions are served: an
 // interface method whose implementation is no longer public, a method that
 // became abstract, an interface method whose implementation became static,
