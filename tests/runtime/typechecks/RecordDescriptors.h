@@ -154,6 +154,11 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
       c->level = 0;
     } else {
       c->level = super->level + 1;
+      // Levels beyond the inline display live behind base0.
+      if (c->level > ClassTypeDesc::BASE_INLINE) {
+        c->base0 =
+            reinterpret_cast<uint64_t>(k.image.raw(8 * (c->level - ClassTypeDesc::BASE_INLINE), 8));
+      }
       for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
       c->setAncestorAt(c->level, c);
     }

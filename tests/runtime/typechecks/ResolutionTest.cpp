@@ -202,9 +202,7 @@ class ScenarioInitTest : public ResolutionTest {
     using qkrn::classload::resolve::AbsentTypes;
     if (s.kind == 0 || s.kind == 9) {
       qkrn::typedesc::AbsentTypeDesc* type = absent(s.referenced, accessor, {});
-      const uint64_t object = ClassLoading::loadClass(ee(), 0, s.name.c_str()) != 0
-                                  ? VR_MetaNEW_body(ee(), absent(s.name, accessor, {}))
-                                  : 0;
+      const uint64_t object = VR_MetaNEW_body(ee(), absent(s.name, accessor, {}));
       EXPECT_NE(object, 0u) << s.name << ": " << takePending(ee());
       const bool passed = s.kind == 0 ? VR_GenericInstanceof_body(ee(), object, type) != 0
                                       : VR_GenericCast_body(ee(), object, type) == object;
@@ -244,7 +242,8 @@ class ScenarioInitTest : public ResolutionTest {
       const std::string ours = use(s, accessor);
       const std::string& theirs = java.outcome.at(s.number);
       const std::string javaError = theirs.substr(0, theirs.find(' '));
-      if (javaError.starts_with("java.lang.") && javaError.ends_with("Error")) {
+      if (javaError.starts_with("java.lang.") &&
+          (javaError.ends_with("Error") || javaError.ends_with("Exception"))) {
         EXPECT_EQ(ours, javaError);
       } else {
         EXPECT_EQ(ours, (s.kind == 0 && theirs == "false") ? "no" : "ok") << "java: " << theirs;
@@ -266,6 +265,12 @@ TEST_F(ScenarioInitTest, TheInitScenarioInitialisesAsJava17Does) {
 // initialised at its first use.
 TEST_F(ScenarioInitTest, TheLateScenarioFailsAndInitialisesAsJava17Does) {
   replay("late");
+}
+
+// Casts and instance tests over a class chain and interfaces, one class
+// leaving an interface in v2.
+TEST_F(ScenarioInitTest, TheDispatchScenariosTypeTestsAnswerAsJava17s) {
+  replay("dispatch");
 }
 
 // The kernel's own message texts (java 17 words its messages differently).
