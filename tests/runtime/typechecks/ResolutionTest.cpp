@@ -227,7 +227,10 @@ class ScenarioInitTest : public ResolutionTest {
 
   // Every listed site in order: its outcome against java's, and for "init"
   // sites the initialisers it ran against those java began for it.
-  void replay(const std::string& scenario) {
+  // The accessor's loader is the application loader unless `loaderOf`
+  // names another for the site.
+  void replay(const std::string& scenario,
+              const std::function<uint64_t(const Site&)>& loaderOf = nullptr) {
     useScenario(scenario);
     const JavaRun java = readRun(std::string(QVM_SCENARIOS_OUT) + "/" + scenario + "/expected.txt");
     gInit.failing = java.failing;
@@ -237,7 +240,7 @@ class ScenarioInitTest : public ResolutionTest {
     for (const Site& s : sites) {
       SCOPED_TRACE("site " + std::to_string(s.number) + " " + s.referenced + "." + s.name);
       ASSERT_TRUE(java.outcome.count(s.number)) << "java printed no such site";
-      const uint64_t accessor = load(s.accessor);
+      const uint64_t accessor = load(s.accessor, loaderOf ? loaderOf(s) : 0);
       gInit.ran.clear();
       const std::string ours = use(s, accessor);
       const std::string& theirs = java.outcome.at(s.number);
@@ -265,6 +268,25 @@ TEST_F(ScenarioInitTest, TheInitScenarioInitialisesAsJava17Does) {
 // initialised at its first use.
 TEST_F(ScenarioInitTest, TheLateScenarioFailsAndInitialisesAsJava17Does) {
   replay("late");
+}
+
+// Holder's members used from a class whose loader defines its own Box
+// (sites marked "split" and "split2": one loader each, leaving lib.Holder
+// and app.Site to the application loader): a use naming Box fails once both loaders
+// have their Box, and a Box defined after such a use fails itself.
+TEST_F(ScenarioInitTest, TheLoadersScenarioKeepsJava17sLoaderConstraints) {
+  std::map<std::string, uint64_t> loaders;
+  replay("loaders", [&](const Site& s) {
+    if (s.check == "app") return loader;
+    uint64_t& split = loaders[s.check];
+    if (split == 0) {
+      split = newLoader();
+      gDelegates[{split, "lib.Holder"}] = loader;
+      gDelegates[{split, "app.Site"}] = loader;
+    }
+    return split;
+  });
+  EXPECT_EQ(loaders.size(), 2u);
 }
 
 // Casts and instance tests over a class chain and interfaces, one class

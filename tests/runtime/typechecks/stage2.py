@@ -50,6 +50,7 @@ cases = [
     ("init", ["v2", "v1"], "app.Driver"),
     ("late", ["v2", "v1"], "app.Driver"),
     ("dispatch", ["v2", "v1"], "app.Driver"),
+    ("loaders", ["v2", "v1"], "app.Driver"),
     ("fuzz", ["c2-0", "c2-1", "c2-2", "c1"], "FuzzMain"),
 ]
 # Reviewed: drivers qrun cannot run alike yet, with the reason. Each must still
@@ -63,6 +64,8 @@ PENDING = {
             "application classes cannot compile yet",
     "dispatch": "app.Driver uses members of classes its parsing did not bind, which "
                 "application classes cannot compile yet",
+    "loaders": "app.Driver uses members of classes its parsing did not bind, which "
+               "application classes cannot compile yet",
     "fuzz": "FuzzMain uses members of classes its parsing did not bind, which "
             "application classes cannot compile yet",
 }
