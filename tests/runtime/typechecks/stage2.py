@@ -55,20 +55,16 @@ cases = [
 ]
 # Reviewed: drivers qrun cannot run alike yet, with the reason. Each must still
 # differ; one that runs alike leaves this table.
-PENDING = {
-    "links": "app.Driver uses members of classes its parsing did not bind, which "
-             "application classes cannot compile yet",
-    "init": "app.Driver uses members of classes its parsing did not bind, which "
-            "application classes cannot compile yet",
-    "late": "app.Driver uses members of classes its parsing did not bind, which "
-            "application classes cannot compile yet",
-    "dispatch": "app.Driver uses members of classes its parsing did not bind, which "
-                "application classes cannot compile yet",
-    "loaders": "app.Driver uses members of classes its parsing did not bind, which "
-               "application classes cannot compile yet",
-    "fuzz": "FuzzMain uses members of classes its parsing did not bind, which "
-            "application classes cannot compile yet",
-}
+PENDING = {}
+# First error seen for each: the compiler's failure on a driver that uses
+# members of classes its parsing did not bind (application classes cannot
+# compile those yet).
+for _name in ("links", "init", "late", "dispatch", "loaders"):
+    PENDING[_name] = ("app.Driver does not compile: \"Baseline compilation failed: assert at "
+                      "src/fe/pcO:4834\", then InternalError \"JIT compiler failed to compile "
+                      "app.Driver\"")
+PENDING["fuzz"] = ("FuzzMain does not compile: InternalError \"JIT output: finish: symbol N of "
+                   "the compilation was never defined\"")
 failures = 0
 for name, path, main in cases:
     out = os.path.join(scenarios, name)
