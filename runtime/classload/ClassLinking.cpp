@@ -6,8 +6,10 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/HeapWords.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
@@ -120,6 +122,19 @@ class ClassMonitor {
 // Whether the pending exception is a java.lang.Error: by its class's
 // superclass chain, or, for the exceptions' stand-in objects that have no
 // class yet, by the raised class name.
+// Stores the exception an initialiser threw into the pending
+// ExceptionInInitializerError's `exception` field, which its getCause and
+// getException answer. Nothing when either is the by-name placeholder or
+// the error could not be made (another exception is pending instead).
+void keepInitializerException(ExecEnv* ee, uint64_t thrown) noexcept {
+  const uint64_t error = ee->exceptionObj;
+  const uint64_t placeholder = StandardExceptions::placeholder();
+  if (error == 0 || thrown == 0 || error == placeholder || thrown == placeholder) return;
+  const int32_t offset =
+      natives::LibraryObjects::instanceFieldOffsetOf(error, "exception", "Ljava/lang/Throwable;");
+  if (offset > 0) memory::heapword::fieldU64(error, static_cast<uint32_t>(offset)) = thrown;
+}
+
 bool pendingIsError(ExecEnv* ee) noexcept {
   const uint64_t ref = ee->exceptionObj;
   auto* td = ref == StandardExceptions::placeholder()
@@ -279,8 +294,12 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
       const bool isError = pendingIsError(self);
       markFailed(ee, td);
       if (!isError) {
+        // The initialiser's exception is the new error's cause: a word of
+        // this frame holds it meanwhile (stacks are scanned conservatively).
+        const uint64_t thrown = self->exceptionObj;
         StandardExceptions::clearPending(ee);
         StandardExceptions::throwCode(ee, excepts::ExceptionCode::ExceptionInInitializerError);
+        keepInitializerException(self, thrown);
       }
       return false;
     }
