@@ -19,6 +19,8 @@
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
 namespace {
@@ -190,11 +192,20 @@ class ScenarioInitTest : public ResolutionTest {
     gInit = Initialisers();
     recorddescs::initialiserFor = &initialiserOf;
     ResolutionTest::SetUp();
+    // Class objects of absent types resolve through the absent types.
+    services = qkrn::typedesc::ClassLoadingServices::current;
+    ASSERT_NE(services, nullptr);
+    savedResolveAbsent = services->resolveAbsent;
+    qkrn::classload::resolve::AbsentTypes::install();
   }
   void TearDown() override {
+    if (services != nullptr) services->resolveAbsent = savedResolveAbsent;
     ResolutionTest::TearDown();
     recorddescs::initialiserFor = nullptr;
   }
+
+  qkrn::typedesc::ClassLoadingServices* services = nullptr;
+  decltype(qkrn::typedesc::ClassLoadingServices::resolveAbsent) savedResolveAbsent = nullptr;
 
   // A site's use through the absent entries, as compiled code makes it: the
   // pending error's class, or "ok".
@@ -212,6 +223,18 @@ class ScenarioInitTest : public ResolutionTest {
     bool done;
     if (s.kind == 10) {
       done = VR_MetaNEW_body(ee(), absent(s.referenced, accessor, {})) != 0;
+    } else if (s.kind == 11 || s.kind == 12) {
+      // An array of `name` dimensions over the class (one element each), or
+      // the class object of the class or that array type.
+      const int dims = std::stoi(s.name);
+      qkrn::typedesc::AbsentTypeDesc* element = absent(s.referenced, accessor, {});
+      if (s.kind == 11) {
+        const std::vector<int32_t> lengths(static_cast<size_t>(dims), 1);
+        done = VR_MetaNEW_OPENV_body(ee(), element, dims, dims, lengths.data()) != 0;
+      } else {
+        done = VR_GetClassObject(reinterpret_cast<qkrn::typedesc::TypeDesc*>(element),
+                                 static_cast<uint32_t>(dims)) != 0;
+      }
     } else {
       // The absent member tags of getstatic, putstatic and invokestatic.
       const uint8_t tag = s.kind == 2 ? 7 : s.kind == 4 ? 6 : 2;

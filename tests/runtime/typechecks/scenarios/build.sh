@@ -29,12 +29,21 @@ grep -v '^#' "$src/sites.txt" | while read -r n kind iface ref name desc accesso
     5) op=invokevirtual kw=Method ;; 6) op=invokestatic kw=Method ;;
     7) op=invokespecial kw=Method ;; 8) op=invokeinterface kw=InterfaceMethod ;;
     0) op=instanceof kw=class ;; 9) op=checkcast kw=class ;; 10) op=new kw=class ;;
+    11) op=anewarray kw=class ;; 12) op=ldc kw=class ;;
     *) echo "site $n: unknown kind $kind" >&2; exit 1 ;;
   esac
   [ "$iface" = 1 ] && kw=InterfaceMethod
   internal=$(echo "$ref" | tr . /)
   member="$internal.$name:$desc"
   case $kind in 0 | 9 | 10) member=$internal ;; esac
+  # Array types (kinds 11 and 12, `name` the dimensions) as javap quotes them.
+  case $kind in 11 | 12)
+    member=$internal
+    if [ "$name" -gt 1 ] || { [ "$kind" = 12 ] && [ "$name" -gt 0 ]; }; then
+      member="\"$(printf '%*s' "$name" '' | tr ' ' '[')L$internal;\""
+    fi
+    [ "$kind" = 11 ] && [ "$name" -gt 1 ] && op=multianewarray ;;
+  esac
   if ! "$javap" -c -p -cp "$out/v1" "$accessor" |
       grep -F "// $kw $member" | grep -q "$op "; then
     echo "site $n: $accessor has no $op of $kw $member" >&2
