@@ -126,6 +126,20 @@ int32_t ModelClass::depth() const {
   return cls_ != nullptr && !cls_->isInterface() ? cls_->indexM() : 0;
 }
 
+const be386::CallTarget* ModelClass::linkSymbol() const {
+  return cls_ != nullptr && cls_->stateBits18to24() ? symbol() : nullptr;
+}
+
+// The slot of a use of a placeholder class's member in the current module's
+// absent descriptor of the class.
+static int32_t absentMemberSlot(fe::JMember* member, int32_t kind, bool interfaceMember) {
+  fe::JClass* owner = member->ownerClass();
+  u::Assert::check(owner != nullptr && owner->stateBits18to24(), kModule, 340);
+  return be::opAttrs::localTypeSymbol(owner)->memberSlot(
+      member->nameString(), member->descriptor(),
+      be::LocalTypeSymbol::tagOfLinkKind(kind, interfaceMember));
+}
+
 const be386::CodeGenClass* ModelClass::innermostElement() const {
   if (cls_ != nullptr) return nullptr;
   // A primitive array's element is the primitive type's built-in class.
@@ -165,6 +179,11 @@ const be386::CallTarget* ModelField::symbol() const {
 
 bool ModelField::isStatic() const {
   return field_->isStatic();
+}
+
+int32_t ModelField::slot(int32_t kind) const {
+  u::Assert::check(kind >= 5 && kind <= 8, kModule, 350);
+  return absentMemberSlot(field_, kind, false);
 }
 
 std::string ModelField::description() const {
@@ -282,11 +301,25 @@ int32_t ModelMethod::tableOffset() const {
   return hasTableSlot() ? ref_->vtableOffset() : -1;
 }
 
+int32_t ModelMethod::slot(int32_t kind, int32_t index) const {
+  u::Assert::check(kind >= 1 && kind <= 4, kModule, 360);
+  // An InterfaceMethodref names an interface member.
+  const bool interfaceMember =
+      pool_ != nullptr && pool_->tag(index) == fe_jbc::ConstantPoolTag::INTERFACE_METHODREF;
+  return absentMemberSlot(method_, kind, interfaceMember);
+}
+
 // ---- Entries ---------------------------------------------------------------
 
 int32_t TierEntry::state() const {
-  return contextState == BaselineCPContext::kLinkError ? be386::MethodRefState::FAILED
-                                                       : be386::MethodRefState::RESOLVED;
+  switch (contextState) {
+    case BaselineCPContext::kLinkError:
+      return be386::MethodRefState::FAILED;
+    case BaselineCPContext::kLoaded:
+      return be386::MethodRefState::LINKED_AT_RUN_TIME;
+    default:
+      return be386::MethodRefState::RESOLVED;
+  }
 }
 
 qkrn::assembler::Symbol* TierEntry::classDescriptor() const {

@@ -76,6 +76,9 @@ class ModelClass final : public be386::CodeGenClass {
   int32_t depth() const override;
   int32_t dimensions() const override { return dims_; }
   const be386::CodeGenClass* innermostElement() const override;
+  // A placeholder class (one the compiler knows only by name) is reached
+  // through its link cache: the module's absent descriptor of it.
+  const be386::CallTarget* linkSymbol() const override;
   // The class record; none for an array type.
   fe::JClass* cls() const { return cls_; }
 
@@ -101,6 +104,9 @@ class ModelField final : public be386::CodeGenField {
   const be386::CallTarget* symbol() const override;
   bool isStatic() const override;
   std::string description() const override;
+  // A field of a placeholder class: its use's slot in the module's absent
+  // descriptor of the class.
+  int32_t slot(int32_t kind) const override;
 
  private:
   CPImplContext& views_;
@@ -155,6 +161,10 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   const be386::CallTarget* symbol() const override { return &code_; }
   bool hasTableSlot() const override;
   int32_t tableOffset() const override;
+  // A method of a placeholder class: its call's slot in the module's
+  // absent descriptor of the class (`index`, the reference's constant-pool
+  // index, tells a member named through an interface).
+  int32_t slot(int32_t kind, int32_t index) const override;
   fe::JMethod* method() const { return method_; }
 
  private:
@@ -171,8 +181,10 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
 };
 
 // An entry of the context: pending (a class or member the compiler knows),
-// loaded (a class or member of a class the kernel loaded) or a link error.
-// Both known states are resolved references to the code generator.
+// loaded (a class or member of a placeholder class, which the kernel loads
+// when the code first uses it) or a link error. Pending entries are
+// resolved references to the code generator; loaded ones are linked at run
+// time, through the class's link cache.
 class TierEntry final : public be386::ConstantPoolReference {
  public:
   int32_t state() const override;

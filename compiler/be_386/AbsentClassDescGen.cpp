@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/DescGenerators.h"
 
 namespace qjit::be {
 
@@ -46,13 +48,37 @@ void AbsentClassDescGen::write(LocalTypeSymbol* symbol) {
   CodeSegmentDef* previous = CodeDef::current();
   const std::string name = symbol->nameString().str();
 
-  // The member metadata: the member count, then the three tables (none
-  // while the code names no member of the class).
+  // The member metadata: the member count and the offsets, from the
+  // record's start, of the three tables that follow it (the members' name
+  // references, their descriptor references, their tag bytes), or three
+  // zero offsets when the code names no member of the class.
+  const int32_t count = symbol->memberCount();
   fe::IRObject* reflection = opAttrs::blockSymbol(fe::NameTable::makeName("reflection'" + name), 0);
   CodeDef::newSegment();
-  JavaDesc::emitUInt16(symbol->entries);
-  check(symbol->entries == 0, 4770);
-  JavaDesc::emitNullRefs(3);
+  JavaDesc::emitUInt16(count);
+  if (count == 0) {
+    JavaDesc::emitNullRefs(3);
+  } else {
+    constexpr int32_t kHeader = 8;
+    const int32_t tags = kHeader + 8 * count;
+    // The offsets are positive 16-bit values.
+    check(tags <= 0x7fff, 4772);
+    JavaDesc::emitUInt16(kHeader);
+    JavaDesc::emitUInt16(kHeader + 4 * count);
+    JavaDesc::emitUInt16(tags);
+    std::vector<DescSizeEntry> names, descriptors;
+    for (const LocalTypeSymbol::Member& m : symbol->members) {
+      names.push_back({m.tag, m.name});
+      descriptors.push_back({m.tag, m.descriptor});
+    }
+    DescSizeGen().fill(names);
+    DescSizeGen().fill(descriptors);
+    u::AbsentMemberTagsGenerator tagBytes;
+    tagBytes.cls = placeholder;
+    JavaDescEmitter emitter;
+    tagBytes.generate(emitter);
+    check(CodeDef::current()->length == tags + count, 4780);
+  }
   CodeSegmentDef* metadata = CodeDef::closeSegment();
   CodeDef::setAlignment(metadata, 4);
 
@@ -69,7 +95,7 @@ void AbsentClassDescGen::write(LocalTypeSymbol* symbol) {
   JavaDesc::emitZeroBytes(2);
   JavaDesc::emitZeroBytes(5);
   JavaDesc::emitAddress(reflection, 0);
-  for (int32_t i = 0; i < symbol->entries; ++i) JavaDesc::emitWord(-1);
+  for (int32_t i = 0; i < count; ++i) JavaDesc::emitWord(-1);
   CodeSegmentDef* data = CodeDef::closeSegment();
   JavaDesc::padSegmentTo(data, (data->length + 7) & ~7);
   CodeDef::setAlignment(data, 8);

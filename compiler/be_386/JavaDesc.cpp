@@ -30,6 +30,7 @@ struct DescState {
   std::vector<uint32_t> farOffsets;
   int32_t byteStrings = 0;
   bool absentTypes = false;
+  int32_t absentMembers = 0;
 };
 
 DescState& st() {
@@ -70,6 +71,7 @@ void JavaDesc::reset() {
   s.farOffsets.clear();
   s.byteStrings = 0;
   s.absentTypes = false;
+  s.absentMembers = 0;
 }
 
 void JavaDesc::setSection(int32_t k) {
@@ -223,6 +225,10 @@ void JavaDesc::emitCodeRef(fe::IRObject* object) {
 
 bool JavaDesc::absentTypesReferenced() {
   return st().absentTypes;
+}
+
+int32_t JavaDesc::absentMemberTotal() {
+  return st().absentMembers;
 }
 
 void JavaDesc::emitInt32(int32_t v) {
@@ -402,16 +408,18 @@ void JavaDescEmitter::emitByte(uint8_t value) {
   CodeDef::genByte(value);
 }
 
-int32_t JavaDescEmitter::absentMemberCount(fe::JClass*) {
-  u::ErrorUtil::notImplemented("absent-class descriptors");
+int32_t JavaDescEmitter::absentMemberCount(fe::JClass* cls) {
+  return opAttrs::localTypeSymbol(cls)->memberCount();
 }
 
-uint8_t JavaDescEmitter::absentMemberTag(fe::JClass*, int32_t) {
-  u::ErrorUtil::notImplemented("absent-class descriptors");
+uint8_t JavaDescEmitter::absentMemberTag(fe::JClass* cls, int32_t i) {
+  const LocalTypeSymbol* symbol = opAttrs::localTypeSymbol(cls);
+  check(i >= 0 && i < symbol->memberCount(), 4790);
+  return symbol->members[static_cast<size_t>(i)].tag;
 }
 
-void JavaDescEmitter::addAbsentMembers(int32_t) {
-  u::ErrorUtil::notImplemented("absent-class descriptors");
+void JavaDescEmitter::addAbsentMembers(int32_t count) {
+  st().absentMembers += count;
 }
 
 fe::IRObject* SegmentBuilder::build(const std::function<void()>& fill, bool hasFixups) {

@@ -75,6 +75,8 @@ struct JavaDesc {
   static void emitTypeRef(fe::IRType* type);
   // Whether a type reference named a class defined elsewhere or absent.
   static bool absentTypesReferenced();
+  // The members of absent classes the module's descriptors list.
+  static int32_t absentMemberTotal();
   static int32_t byteStringCount();
   static void emitInt16(int32_t v);
   static void emitUInt16(int32_t v);
@@ -151,8 +153,8 @@ class JavaDescEmitter final : public u::DescEmitter {
   void emitByteStringRef(const fe::Name& text) override { JavaDesc::emitByteStringRef(text); }
   void emitInt32(int32_t value) override { JavaDesc::emitInt32(value); }
   void emitByte(uint8_t value) override;
-  // The members of absent classes come with the absent-class descriptors,
-  // which are not built yet: each of these is refused.
+  // The members of a placeholder class the current module's code names,
+  // from its local type symbol.
   int32_t absentMemberCount(fe::JClass* cls) override;
   uint8_t absentMemberTag(fe::JClass* cls, int32_t i) override;
   void addAbsentMembers(int32_t count) override;

@@ -275,6 +275,23 @@ LocalTypeSymbol* opAttrs::localTypeSymbol(fe::JClass* cls) {
   return symbol;
 }
 
+uint8_t LocalTypeSymbol::tagOfLinkKind(int32_t kind, bool interfaceMember) {
+  check(kind >= 1 && kind <= 8, 1100);
+  const auto tag = static_cast<uint8_t>(kind - 1);
+  return interfaceMember ? static_cast<uint8_t>(tag | kInterfaceMember) : tag;
+}
+
+int32_t LocalTypeSymbol::memberSlot(const fe::Name& name, const fe::Name& descriptor, uint8_t tag) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    if (m.tag == tag && m.name.equals(name) && m.descriptor.equals(descriptor)) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  members.push_back({name, descriptor, tag});
+  return static_cast<int32_t>(members.size() - 1);
+}
+
 std::vector<LocalTypeSymbol*> opAttrs::localTypeSymbols() {
   std::vector<LocalTypeSymbol*> out;
   for (fe::IRObject* o = st().symbols; o != nullptr; o = o->next) {

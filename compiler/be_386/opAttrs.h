@@ -41,11 +41,32 @@ class ArrayTypeSymbol final : public fe::IRObject {
 // loader when it is first used. One per placeholder class and module.
 class LocalTypeSymbol final : public fe::IRObject {
  public:
+  // One use of a member of the placeholder: its name, descriptor and the
+  // kernel's member tag (the use's kind in the low bits, bit 7 for a member
+  // named through an interface). Its value lives in the descriptor's cell
+  // at 0x38 + 8 * slot, -1 until the kernel resolves it.
+  struct Member {
+    fe::Name name;
+    fe::Name descriptor;
+    uint8_t tag = 0;
+  };
+  // Bit 7 of a member tag: the reference names an interface member.
+  static constexpr uint8_t kInterfaceMember = 0x80;
+
   const char* recordKind() const override { return "LocalTypeSymbol"; }
+  // The kernel's tag of a use by its link-cache kind (1 to 4 the virtual,
+  // special, static and interface calls; 5 to 8 the instance-field store
+  // and load and the static-field store and load): tags 0 to 7.
+  static uint8_t tagOfLinkKind(int32_t kind, bool interfaceMember);
+  // The slot of a use: the one the module already has for the same name,
+  // descriptor and tag, or a new one at the end.
+  int32_t memberSlot(const fe::Name& name, const fe::Name& descriptor, uint8_t tag);
+  int32_t memberCount() const { return static_cast<int32_t>(members.size()); }
+
   fe::JClass* placeholder = nullptr;
   fe::JClass* referrer = nullptr;
-  // The members of the placeholder the module's code names (none yet).
-  int32_t entries = 0;
+  // The members of the placeholder the module's code names, in slot order.
+  std::vector<Member> members;
 };
 
 // The data symbol of a method referred to by a dialect class.

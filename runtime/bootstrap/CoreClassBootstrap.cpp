@@ -12,6 +12,7 @@
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -146,6 +147,9 @@ bool CoreClassBootstrap::startClassRoad(thread::ExecEnv* ee) noexcept {
   }
   classload::ClassLoadingGuard::init();
   classload::LoadingRecords::install();
+  // Types a class was compiled without resolve through its loader on first
+  // use, wherever the kernel meets them (types tables, class objects).
+  classload::resolve::AbsentTypes::install();
   classload::ClassLoading::installBootDefinition();
   using classload::bootclassload::BootClassPathOptions;
   if (!zip::ZipLibrary::isInitialized()) {

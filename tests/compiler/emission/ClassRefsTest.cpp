@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
+#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/DescGenerators.h"
 #include "tests/compiler/modules/ModuleScope.h"
@@ -174,8 +176,6 @@ TEST(ClassRefs, ThroughTheDescriptorWriterEachReferenceIsATypeIndexFixup) {
   EXPECT_EQ(be::opAttrs::localTypeSymbols(), std::vector<be::LocalTypeSymbol*>{symbol});
   be::JavaDesc::reset();
   EXPECT_FALSE(be::JavaDesc::absentTypesReferenced());
-  EXPECT_EQ(testing::failureOf([&] { emitter.addAbsentMembers(1); }),
-            "not implemented feature absent-class descriptors");
 }
 
 // The absent descriptor of a local type symbol in the kernel's layout:
@@ -233,6 +233,88 @@ TEST(ClassRefs, EachLocalTypeSymbolGetsTheKernelsAbsentDescriptor) {
     ASSERT_EQ(r->length, 8) << what;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(r->bytes()[i], 0) << what << " " << i;
   }
+}
+
+// The members a module's code names of a placeholder class: one slot per
+// distinct use (name, descriptor and tag), each an unresolved cell (-1) at
+// 0x38 + 8 * slot of the absent descriptor, listed in its metadata as the
+// kernel reads it: the count, the offsets of the name references, the
+// descriptor references and the tag bytes, then the three tables.
+TEST(ClassRefs, AnAbsentDescriptorListsEachMemberUseInSlotOrder) {
+  testing::ModuleScope m("p/C");
+  m.fixture.cls("p/Gone");
+  fe::JClass* gone = m.fixture.get("p/Gone");
+  gone->setStateBit(18);
+  be::LocalTypeSymbol* symbol = be::opAttrs::localTypeSymbol(gone);
+  auto name = [](const char* text) { return fe::NameTable::makeName(text); };
+  using Sym = be::LocalTypeSymbol;
+  const struct {
+    const char* name;
+    const char* descriptor;
+    int32_t kind;
+    bool viaInterface;
+    int32_t slot;
+    uint8_t tag;
+  } uses[] = {
+      {"s", "()I", 3, false, 0, 2},       // static call
+      {"v", "I", 6, false, 1, 5},         // instance-field load
+      {"v", "I", 5, false, 2, 4},         // the same field stored: a use of its own
+      {"s", "()I", 3, false, 0, 2},       // the first use again
+      {"<init>", "()V", 2, false, 3, 1},  // constructor
+      {"get", "()I", 1, false, 4, 0},     // virtual call
+      {"run", "()V", 4, true, 5, 0x83},   // interface call
+      {"dflt", "()V", 3, true, 6, 0x82},  // static method of an interface
+      {"count", "J", 8, false, 7, 7},     // static-field load
+      {"count", "J", 7, false, 8, 6},     // static-field store
+  };
+  for (const auto& u : uses) {
+    EXPECT_EQ(Sym::tagOfLinkKind(u.kind, u.viaInterface), u.tag) << u.name;
+    EXPECT_EQ(symbol->memberSlot(name(u.name), name(u.descriptor), u.tag), u.slot) << u.name;
+  }
+  EXPECT_EQ(testing::failureOf([] { Sym::tagOfLinkKind(9, false); }),
+            "assert at src/be_386/opAttrs:1100");
+  ASSERT_EQ(symbol->memberCount(), 9);
+  EXPECT_EQ(be::AbsentClassDescGen::writeAll(), 1);
+  EXPECT_EQ(be::JavaDesc::absentMemberTotal(), 9);
+
+  be::CodeSegmentDef* d = be::CodeDef::codeSegmentOf(symbol);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->length, 0x38 + 8 * 9);
+  for (int32_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(be::CodeDef::get32(d->bytes(), 0x38 + 8 * i), -1) << i;
+    EXPECT_EQ(be::CodeDef::get32(d->bytes(), 0x3c + 8 * i), -1) << i;
+  }
+  be::CodeSegmentDef* r = be::CodeDef::codeSegmentOf(d->fixups[3]->symbol);
+  ASSERT_NE(r, nullptr);
+  std::span<const uint8_t> meta = r->bytes();
+  ASSERT_EQ(r->length, 8 + 9 * 9);
+  EXPECT_EQ(be::CodeDef::get16(meta, 0), 9);
+  EXPECT_EQ(be::CodeDef::get16(meta, 2), 8);
+  EXPECT_EQ(be::CodeDef::get16(meta, 4), 8 + 4 * 9);
+  EXPECT_EQ(be::CodeDef::get16(meta, 6), 8 + 8 * 9);
+  // Every name and descriptor is a byte-string reference (fixup kind 14)
+  // at its table entry.
+  ASSERT_EQ(r->fixupCount, 18);
+  std::vector<std::string> names, descriptors;
+  for (int32_t i = 0; i < r->fixupCount; ++i) {
+    const be::FixupRecord* f = r->fixups[i];
+    EXPECT_EQ(f->kind, 14) << i;
+    EXPECT_EQ(f->offset, 8 + 4 * i) << i;
+    auto* text = dynamic_cast<be::TextSymbol*>(f->symbol);
+    ASSERT_NE(text, nullptr) << i;
+    (i < 9 ? names : descriptors).push_back(text->text.str());
+  }
+  std::vector<std::string> wantNames, wantDescriptors;
+  std::vector<uint8_t> wantTags;
+  for (const auto& u : uses) {
+    if (u.slot < static_cast<int32_t>(wantNames.size())) continue;
+    wantNames.push_back(u.name);
+    wantDescriptors.push_back(u.descriptor);
+    wantTags.push_back(u.tag);
+  }
+  EXPECT_EQ(names, wantNames);
+  EXPECT_EQ(descriptors, wantDescriptors);
+  EXPECT_EQ(std::vector<uint8_t>(meta.begin() + 8 + 8 * 9, meta.end()), wantTags);
 }
 
 }  // namespace

@@ -145,11 +145,12 @@ result = start_with({"java/lang/Object.class": b"\xca\xfe\xba\xbe\x00\x00"})
 expect(result.returncode == 9 and result.stderr ==
        "Core class java.lang.Object cannot be compiled: java.lang.ClassFormatError: "
        "Truncated class file\n", f"truncated Object: {result.returncode} {result.stderr!r}")
+# Object compiles without String (its uses of String are linked when they
+# first run); start-up then fails on String itself.
 result = start_with({"java/lang/String.class": None})
-expect(result.returncode == 9 and re.search(r"^Core class java\.lang\.Object cannot be compiled: "
-                                           r"java\.lang\.InternalError: .*\n\Z",
-                                           result.stderr, re.M) is not None
-       and "system exception" not in result.stderr, f"no String: {result.stderr!r}")
+expect(result.returncode == 9 and result.stderr ==
+       "Core class java.lang.String cannot be compiled: java.lang.ClassNotFoundException: "
+       "java.lang.String\n", f"no String: {result.returncode} {result.stderr!r}")
 javac = shutil.which("javac")
 if javac is not None:
     # Throwable with a field before detailMessage: its message and cause
