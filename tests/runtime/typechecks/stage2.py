@@ -53,18 +53,23 @@ cases = [
     ("loaders", ["v2", "v1"], "app.Driver"),
     ("fuzz", ["c2-0", "c2-1", "c2-2", "c1"], "FuzzMain"),
 ]
-# Reviewed: drivers qrun cannot run alike yet, with the reason. Each must still
-# differ; one that runs alike leaves this table.
-PENDING = {}
-# First error seen for each: the compiler's failure on a driver that uses
-# members of classes its parsing did not bind (application classes cannot
-# compile those yet).
-for _name in ("links", "init", "late", "dispatch", "loaders"):
-    PENDING[_name] = ("app.Driver does not compile: \"Baseline compilation failed: assert at "
-                      "src/fe/pcO:4834\", then InternalError \"JIT compiler failed to compile "
-                      "app.Driver\"")
-PENDING["fuzz"] = ("FuzzMain does not compile: InternalError \"JIT output: finish: symbol N of "
-                   "the compilation was never defined\"")
+# Reviewed: drivers qrun cannot run alike yet, with the first difference seen.
+# Each must still differ; one that runs alike leaves this table.
+PENDING = {
+    "links": "app.Driver does not compile: its lambdas meet \"Baseline compilation failed: not "
+             "implemented feature InvokeDynamicCPCache\"",
+    "late": "app.Driver does not compile: a catch of a class the compiler cannot load meets "
+            "\"Baseline compilation failed: should not reach here (extra information: support "
+            "catch of unavailable types)\"",
+    "dispatch": "sites 1-45 run alike; site 46 (a virtual call of a method whose defaults "
+                "conflict in v2) jumps to address 0 (\"system exception at 0x0000000000000000\", "
+                "status 9): the class's table slot for a conflicting or re-abstracted method is "
+                "empty (site 47, an interface call of a re-abstracted method, likewise)",
+    "loaders": "sites 1-5 run alike; the library's Class lacks getDeclaredConstructor "
+               "(NoSuchMethodError) for the instance of the second loader's class",
+    "fuzz": "p0 site 2 (a call java answers with AbstractMethodError) jumps to address 0 "
+            "(\"system exception at 0x0000000000000000\", status 9), which ends the run",
+}
 failures = 0
 for name, path, main in cases:
     out = os.path.join(scenarios, name)

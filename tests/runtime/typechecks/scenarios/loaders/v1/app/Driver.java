@@ -1,6 +1,9 @@
 package app;
 
 import java.io.ByteArrayOutputStream;
+import java.io.FileInputStream;
+import java.io.FileNotFoundException;
+import java.io.IOException;
 import java.io.InputStream;
 
 // Holder's members used from a class whose loader defines its own Box: the
@@ -18,23 +21,49 @@ public class Driver {
       if (!name.equals("app.UsesHolder") && !name.equals("lib.Box")) {
         return super.loadClass(name, resolve);
       }
-      synchronized (getClassLoadingLock(name)) {
+      synchronized (this) {
         Class<?> c = findLoadedClass(name);
         if (c != null) {
           return c;
         }
-        try (InputStream in = getParent().getResourceAsStream(name.replace('.', '/') + ".class")) {
-          ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-          byte[] buffer = new byte[4096];
-          for (int n; (n = in.read(buffer)) > 0; ) {
-            bytes.write(buffer, 0, n);
-          }
-          return defineClass(name, bytes.toByteArray(), 0, bytes.size());
-        } catch (java.io.IOException e) {
+        try {
+          byte[] bytes = classBytes(name);
+          return defineClass(name, bytes, 0, bytes.length);
+        } catch (IOException e) {
           throw new ClassNotFoundException(name, e);
         }
       }
     }
+  }
+
+  // The class file from the first class-path directory that holds it.
+  static byte[] classBytes(String name) throws IOException {
+    String path = System.getProperty("java.class.path");
+    String file = name.replace('.', '/') + ".class";
+    for (int start = 0; start <= path.length(); ) {
+      int end = path.indexOf(':', start);
+      if (end < 0) {
+        end = path.length();
+      }
+      InputStream in;
+      try {
+        in = new FileInputStream(path.substring(start, end) + "/" + file);
+      } catch (FileNotFoundException e) {
+        start = end + 1;
+        continue;
+      }
+      try {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        byte[] buffer = new byte[4096];
+        for (int n; (n = in.read(buffer)) > 0; ) {
+          bytes.write(buffer, 0, n);
+        }
+        return bytes.toByteArray();
+      } finally {
+        in.close();
+      }
+    }
+    throw new FileNotFoundException(file);
   }
 
   // Runs the user's five uses in the given order as sites first, first + 1...
