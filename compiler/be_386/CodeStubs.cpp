@@ -1,6 +1,8 @@
 #include "compiler/be_386/CodeStubs.h"
 
+#include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/formMem.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
@@ -183,6 +185,15 @@ fe::IRObject* CodeStubs::emitVTableStub(int32_t words, int32_t procIndex) {
   check(procIndex == kThrowAbstractMethodError0 || procIndex == kThrowIllegalAccessError0 ||
             procIndex == kThrowIncompatibleClassChangeError0,
         835);
+  if (opAttrs::is64Bit() && fe::pcO::isJitToMem() && formMem::handler() != nullptr) {
+    // In memory the entry is the kernel's own symbol of the procedure. The
+    // procedure's method object may carry another symbol: the compiled
+    // compiler-interface class names its methods by their code-table
+    // entries, which are empty for the runtime procedures.
+    AnonymousDataObject* entry = AnonymousDataObject::make();
+    formMem::setSymbol(entry, formMem::handler()->createRTSymbol(procIndex));
+    return entry;
+  }
   fe::JMethod* thrower = opStd::runtimeProcObject(procIndex);
   if (opAttrs::is64Bit()) return thrower;
   fe::Name name = ir::makeName("%S'%d_stub%d", {currentClass()->className(), procIndex, words});

@@ -42,13 +42,6 @@ constexpr int8_t kAnnotationDefault = 16;
 // A reference kind of the class's reference list: the declaring class.
 constexpr uint32_t kDeclaringClassRef = 4;
 
-// Temporary, until local type symbols exist: only classes present to the
-// compiler can be named by a types-table index, so the inner-class record
-// leaves the others out.
-bool nameable(fe::JClass* cls) {
-  return cls != nullptr && !cls->stateBits18to24();
-}
-
 fe::JClass* declaringClass(fe::JClass* cls) {
   cls->ensureParts(1u << fe::part_refList);
   if (cls->refList == nullptr) return nullptr;
@@ -231,16 +224,17 @@ T as(const u::ElementValue& v) {
 }  // namespace
 
 fe::IRObject* JavaDesc::emitInnerClassInfo(fe::JClass* cls) {
+  // A class the compiler knows only by name is named through the module's
+  // local type symbol of it, like any other type reference.
   fe::JClass* outer = declaringClass(cls);
-  if (!nameable(outer)) outer = nullptr;
   auto* enclosing =
       static_cast<fe_jbc::EnclosingMethodAttr*>(fe::ObjectModelAttrs::classAttr(cls, 7));
-  if (enclosing != nullptr && !nameable(enclosing->info.cls)) enclosing = nullptr;
+  if (enclosing != nullptr && enclosing->info.cls == nullptr) enclosing = nullptr;
   std::vector<fe::ClassSlot> inner;
   cls->ensureParts(1u << fe::part_innerClasses);
   if (cls->innerClasses != nullptr) {
     for (const fe::ClassSlot& s : *cls->innerClasses) {
-      if (nameable(s.cls)) inner.push_back(s);
+      if (s.cls != nullptr) inner.push_back(s);
     }
   }
   if (outer == nullptr && enclosing == nullptr && inner.empty()) return nullptr;

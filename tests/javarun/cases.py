@@ -51,6 +51,7 @@ CASES = [
     {"name": "loading", "main": "Loading"},
     {"name": "switches", "main": "Switches"},
     {"name": "dispatch", "main": "Dispatch"},
+    {"name": "app-classes", "main": "AppClasses"},
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},

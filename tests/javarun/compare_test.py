@@ -145,10 +145,21 @@ class Table(unittest.TestCase):
             with self.subTest(case=case["name"]):
                 self.assertTrue(os.path.exists(os.path.join(CLASSES, case["main"] + ".class")))
         mains = {case["main"] for case in cases}
-        for name in os.listdir(CLASSES):
-            if name.endswith(".class") and "$" not in name:
+        # Every other top-level class belongs to a program: it is declared in
+        # the source file of a main (a program of several top-level classes).
+        others = sorted(name for name in os.listdir(CLASSES)
+                        if name.endswith(".class") and "$" not in name
+                        and name[:-len(".class")] not in mains)
+        if others:
+            javap = os.path.join(os.path.dirname(JAVAC), "javap")
+            listing = subprocess.run([javap, *[os.path.join(CLASSES, n) for n in others]],
+                                     capture_output=True, text=True, check=True).stdout
+            sources = [line.split('"')[1] for line in listing.splitlines()
+                       if line.startswith("Compiled from ")]
+            self.assertEqual(len(sources), len(others), listing)
+            for name, source in zip(others, sources):
                 with self.subTest(program=name):
-                    self.assertIn(name[:-len(".class")], mains)
+                    self.assertIn(source[:-len(".java")], mains)
 
 
 class CorpusClasses(unittest.TestCase):

@@ -115,6 +115,68 @@ if javac is not None and java is not None:
             'Exception in thread "main" java.lang.IllegalStateException: boom 2\n'),
             f"java's uncaught exception: {theirs.stderr!r}")
 
+# Classes changed after their users were compiled: a default method made
+# abstract, a field and a method removed, a class removed. The users reach
+# these classes' members through run-time links; each linkage error is the
+# one java raises, caught where java catches it.
+CHANGED_V1 = {
+    "J.java": "public interface J { default String m() { return \"default\"; } }\n",
+    "K.java": "public class K implements J { }\n",
+    "L.java": "public class L { public static int f = 3; public int g = 4;\n"
+              "  public static int s() { return 5; } public int v() { return 6; } }\n",
+    "Gone.java": "public class Gone { public static int x = 1; }\n",
+    "Changed.java": """public class Changed {
+  static String run(int i) {
+    switch (i) {
+      case 0: return ((J) (Object) new K()).m();
+      case 1: return new K().m();
+      case 2: return "" + L.f;
+      case 3: return "" + new L().g;
+      case 4: return "" + L.s();
+      case 5: return "" + new L().v();
+      default: return "" + Gone.x;
+    }
+  }
+  public static void main(String[] a) {
+    String[] what = {"interface", "virtual", "static field", "instance field",
+                     "static method", "virtual method", "gone", "again"};
+    for (int i = 0; i < what.length; ++i) {
+      try { System.out.println(what[i] + " " + run(i)); }
+      catch (Throwable t) { System.out.println(what[i] + " " + t.getClass().getName()); }
+    }
+  }
+}
+""",
+}
+CHANGED_V2 = {
+    "J.java": "public interface J { String m(); }\n",
+    "L.java": "public class L { public static int f2 = 3; public int g2 = 4;\n"
+              "  public static int s2() { return 5; } public int v2() { return 6; } }\n",
+}
+if javac is not None and java is not None:
+    with tempfile.TemporaryDirectory() as root:
+        for version, sources in (("v1", CHANGED_V1), ("v2", CHANGED_V2)):
+            os.makedirs(os.path.join(root, version, "src"))
+            paths = []
+            for name, text in sources.items():
+                paths.append(os.path.join(root, version, "src", name))
+                with open(paths[-1], "w") as source:
+                    source.write(text)
+            subprocess.run([javac, "-nowarn", "-source", "8", "-target", "8", "-bootclasspath",
+                            os.path.join(runtime, "lib", "rt.jar"), "-cp",
+                            os.path.join(root, "v1"), "-d", os.path.join(root, version),
+                            *paths], check=True, capture_output=True)
+        os.remove(os.path.join(root, "v1", "Gone.class"))
+        cp = os.path.join(root, "v2") + ":" + os.path.join(root, "v1")
+        ours = run(["-cp", cp, "Changed"])
+        theirs = subprocess.run([java, "-cp", cp, "Changed"], capture_output=True, text=True)
+        expect(theirs.returncode == 0 and "virtual java.lang.AbstractMethodError\n" in
+               theirs.stdout and "again java.lang.NoClassDefFoundError\n" in theirs.stdout,
+               f"java on changed classes: {theirs.returncode} {theirs.stdout!r}")
+        expect(ours.returncode == theirs.returncode and ours.stdout == theirs.stdout,
+               f"changed classes: {ours.returncode} {ours.stdout!r} {ours.stderr!r} against "
+               f"{theirs.stdout!r}")
+
 # The banner: -showversion prints it during core initialisation.
 r = run(["-showversion", "Hello"])
 expect(r.stderr.startswith(

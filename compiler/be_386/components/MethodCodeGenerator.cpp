@@ -358,8 +358,17 @@ void MethodCodeGenerator::catchEntryAndTable(bool withBody) {
       case 2:
         out.dd(Number::withFixup(FixupKind::TDINDEX32, ref->classDescriptor()));
         break;
-      case 3:
-        u::ErrorUtil::shouldNotReachHereInfo("support catch of unavailable types");
+      case 3: {
+        // A class the compiler knows only by name: its descriptor is the
+        // module's absent one, which the kernel resolves through the
+        // class's types table when an exception first meets the handler.
+        Symbol* absent = ref->classDescriptor();
+        if (absent == nullptr) {
+          u::ErrorUtil::shouldNotReachHereInfo("support catch of unavailable types");
+        }
+        out.dd(Number::withFixup(FixupKind::TDINDEX32, absent));
+        break;
+      }
       default:
         u::ErrorUtil::shouldNotReachHere();
     }

@@ -355,8 +355,9 @@ TEST(CatchTable, BadTablesAndCatchTypesEndTheCompilation) {
   };
   const Case cases[] = {
       {"start inside an instruction", shift, 1, inside},
-      {"class not available", 0, 3,
-       "should not reach here (extra information: support catch of unavailable types)"},
+      // A class known only by name is caught through the module's absent
+      // descriptor, which the kernel resolves when the handler is searched.
+      {"class known only by name", 0, 3, "no failure"},
       {"unknown resolution form", 0, 7, "should not reach here"},
       {"linkage failure", 0, 2, "no failure"},
   };
@@ -369,7 +370,14 @@ TEST(CatchTable, BadTablesAndCatchTypesEndTheCompilation) {
     pool.states["java/lang/ArithmeticException"] = cs.state;
     ASSERT_EQ(pool.className(entry.catchType), "java/lang/ArithmeticException");
     auto m = classFileMethod(cf, k, &pool);
-    EXPECT_EQ(failureOf([&] { g.compile(*m); }), cs.failure);
+    MethodCompilationRecord* record = nullptr;
+    EXPECT_EQ(failureOf([&] { record = &g.compile(*m); }), cs.failure);
+    if (cs.failure != "no failure" || record == nullptr) continue;
+    // The handler's catch type is the class descriptor the reference gives.
+    PlacedTable placed(*record, g.bytes());
+    EXPECT_EQ(placed.types, std::vector<std::string>{"java/lang/ArithmeticException"});
+    ASSERT_EQ(placed.table().length, 1u);
+    EXPECT_EQ(placed.table().entries[0].catchType, 1);
   }
 }
 

@@ -100,6 +100,8 @@ class Printer {
  public:
   // Field modifier bits of the reflection record.
   static constexpr uint16_t kStatic = 0x8, kConstantValue = 0x400;
+  // How the placing handler names an absent descriptor's symbol.
+  static constexpr const char* kAbsent = "absent type descriptor";
 
   Printer(PlacingOutputHandler& out, std::FILE* to) : out_(out), to_(to) {}
 
@@ -110,7 +112,40 @@ class Printer {
     const std::vector<jit::SymbolID>& types = out_.typeIndexes();
     if (index == 0 || index > types.size()) return "?" + std::to_string(index);
     const PlacingOutputHandler::Symbol& s = out_.symbol(types[index - 1u]);
+    if (s.what == kAbsent) return "absent " + absentName(s.address);
     return s.generated ? "own " + placedName(s.address) : s.what;
+  }
+  // The dotted name an absent descriptor loads its class by.
+  std::string absentName(uint64_t address) const {
+    return text(reinterpret_cast<const td::AbsentTypeDesc*>(address)->name);
+  }
+  // One line per absent descriptor of the request: the class, the class
+  // expected not to be an interface, then each member the code uses in slot
+  // order (name, descriptor, tag) with its cell, which must be unresolved.
+  bool printAbsent() {
+    bool ok = true;
+    for (const PlacingOutputHandler::Symbol& s : out_.symbols()) {
+      if (s.what != kAbsent) continue;
+      const auto* a = reinterpret_cast<const td::AbsentTypeDesc*>(s.address);
+      std::fprintf(to_, "absent %s tag %u class %u\n", absentName(s.address).c_str(), a->tag,
+                   a->shouldNotBeInterface);
+      const auto* meta = reinterpret_cast<const td::AbsentTypeMetaInfo*>(a->metaInfo);
+      for (uint32_t i = 0; i < meta->memberNum; ++i) {
+        const uint8_t* names =
+            td::RelOffset16::target(meta, static_cast<int16_t>(meta->memberNames));
+        const uint8_t* descriptors =
+            td::RelOffset16::target(meta, static_cast<int16_t>(meta->memberSignatures));
+        const uint8_t* tags = td::RelOffset16::target(meta, static_cast<int16_t>(meta->memberTags));
+        std::fprintf(to_, "  member %u %s %s tag 0x%02x\n", i, text(u32(names + 4 * i)).c_str(),
+                     text(u32(descriptors + 4 * i)).c_str(), tags[i]);
+        if (a->members[i] != -1) {
+          std::fprintf(to_, "  FAIL: member %u's cell holds %lld\n", i,
+                       static_cast<long long>(a->members[i]));
+          ok = false;
+        }
+      }
+    }
+    return ok;
   }
   // The name of a placed descriptor, or of a kernel symbol's block.
   std::string placedName(uint64_t address) const {
@@ -327,7 +362,7 @@ class Printer {
   // A types-table index as a class name ('/' separators).
   std::string className(uint16_t index) const {
     std::string what = typeAt(index);
-    for (const char* prefix : {"type ", "own "}) {
+    for (const char* prefix : {"type ", "own ", "absent "}) {
       if (what.rfind(prefix, 0) == 0) what = what.substr(std::strlen(prefix));
     }
     return slashed(what);
@@ -623,6 +658,7 @@ int main(int argc, char** argv) {
       patchSelfRelative(const_cast<td::ClassOrInterfTypeDesc*>(t));
       ok = printer.print(t) && ok;
     }
+    ok = printer.printAbsent() && ok;
     if (out.placedTypes.count(name) == 0) {
       std::printf("  FAIL: no descriptor of %s\n", dotted(name).c_str());
       ok = false;

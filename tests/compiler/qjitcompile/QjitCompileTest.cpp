@@ -8,8 +8,10 @@
 // failing its status); each virtual-table slot the class's own method of
 // that number or the nearest superclass's declaration.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -878,7 +880,9 @@ TEST(QjitCompile, AClassBeyondFifteenBitOffsetsReadsBackThroughTheFarTable) {
 // became abstract, an interface method whose implementation became static,
 // a method with two default implementations (its virtual-table slot).
 // Each entry holds the kernel's procedure that throws what java throws for
-// the call (java runs the calls over the same class files).
+// the call (java runs the calls over the same class files): in memory the
+// kernel's own symbol of the catalogue procedure, named in the kernel's
+// table of runtime entries.
 TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   const std::string path =
       std::string(SLOTS_V2) + ":" + SLOTS_V1 + ":" + QVM_BOOT_CLASSES + ":" + PROGRAM_CLASSES;
@@ -892,8 +896,23 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
   std::map<std::string, Printed> classes = parse(printed);
   std::istringstream thrown(commandOutput(std::string(QVM_JAVA) + " -cp " + SLOTS_V2 + ":" +
                                           SLOTS_V1 + ":" + SLOTS_PROBE + " Probe"));
-  const JavapClass kernel = javap("com/corvantis/vex/runtime/compilerinterface/CompilerInterface");
-  ASSERT_FALSE(kernel.methodOrder.empty());
+  // The catalogue: number to name, from the table of runtime entries
+  // ("<slot> <no> <name> ...").
+  std::map<int, std::string> catalogue;
+  {
+    std::ifstream def(RUNTIME_ENTRIES);
+    std::string line;
+    while (std::getline(def, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      std::string slot, number, name;
+      words >> slot >> number >> name;
+      if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0]))) {
+        catalogue[std::stoi(number)] = name;
+      }
+    }
+  }
+  ASSERT_FALSE(catalogue.empty());
   // The entry of each call, in the probe's order.
   const std::vector<std::string> entries = {
       classes["s/Impl"].itables.empty() ? "" : classes["s/Impl"].itables[0],
@@ -905,14 +924,129 @@ TEST(QjitCompile, EntriesThatNoLongerLinkHoldTheProceduresThrowingJavasErrors) {
     ASSERT_TRUE(std::getline(thrown, error));
     ASSERT_EQ(error.rfind("java.lang.", 0), 0u) << error;
     std::istringstream in(entry);
-    std::string table, k, kind, owner;
-    size_t index = 0;
-    in >> table >> k >> kind >> owner >> index;
-    ASSERT_EQ(kind, "method") << entry;
-    ASSERT_EQ(owner, "com/corvantis/vex/runtime/compilerinterface/CompilerInterface") << entry;
-    ASSERT_LT(index, kernel.methodOrder.size());
-    const std::string& procedure = kernel.methodOrder[index];
-    EXPECT_EQ(procedure.substr(0, procedure.find('(')), "VR_Throw" + error.substr(10) + "0")
-        << entry;
+    std::string table, k, kind;
+    int number = 0;
+    in >> table >> k >> kind >> number;
+    ASSERT_EQ(kind, "rts") << entry;
+    ASSERT_EQ(catalogue.count(number), 1u) << entry;
+    EXPECT_EQ(catalogue[number], "VR_Throw" + error.substr(10) + "0") << entry;
   }
+}
+
+namespace {
+
+// The member uses of the classes in `gone` that javap -c shows in a class
+// file's code, as "name descriptor tag": the kernel's tag of the bytecode
+// (0 to 7 for invokevirtual, invokespecial, invokestatic, invokeinterface,
+// putfield, getfield, putstatic, getstatic), bit 7 for an interface member.
+std::set<std::string> absentUses(const std::string& file, const std::set<std::string>& gone) {
+  static const std::map<std::string, int> kTags = {
+      {"invokevirtual", 0}, {"invokespecial", 1}, {"invokestatic", 2}, {"invokeinterface", 3},
+      {"putfield", 4},      {"getfield", 5},      {"putstatic", 6},    {"getstatic", 7}};
+  std::set<std::string> out;
+  std::istringstream lines(commandOutput(std::string(QVM_JAVAP) + " -c -p '" + file + "'"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string pc, op;
+    words >> pc >> op;
+    auto tag = kTags.find(op);
+    const size_t comment = line.find("// ");
+    if (tag == kTags.end() || comment == std::string::npos) continue;
+    std::istringstream refWords(line.substr(comment + 3));
+    std::string kind, ref;
+    refWords >> kind >> ref;
+    const size_t dot = ref.find('.'), colon = ref.find(':');
+    const std::string cls = ref.substr(0, dot);
+    if (gone.count(cls) == 0) continue;
+    std::string name = ref.substr(dot + 1, colon - dot - 1);
+    if (name.size() > 1 && name[0] == '"') name = name.substr(1, name.size() - 2);
+    const int value = tag->second | (kind == "InterfaceMethod" ? 0x80 : 0);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", value);
+    out.insert(cls + " " + name + " " + ref.substr(colon + 1) + " tag " + hex);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A class whose code uses classes missing from the class path: each missing
+// class is an absent descriptor of the request that lists every member use
+// javap shows in the code (name, descriptor and the tag of the bytecode),
+// once each, with its cell unresolved; the catch of a missing class and
+// the type tests compile against the same descriptors.
+TEST(QjitCompile, AbsentDescriptorsListTheMemberUsesOfMissingClasses) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qjit-absent-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(PROGRAM_CLASSES, dir, std::filesystem::copy_options::recursive);
+  const std::set<std::string> gone = {"prog/Rect", "prog/Square", "prog/Oops"};
+  for (const std::string& g : gone) {
+    ASSERT_TRUE(std::filesystem::remove(dir / (g + ".class"))) << g;
+  }
+  int status = -1;
+  const std::string printed = commandOutput(
+      std::string(QJIT_COMPILE) + " '" + dir.string() + ":" + QVM_BOOT_CLASSES + "' prog.Main",
+      &status);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+  std::istringstream lines(printed);
+  std::string line, current;
+  std::set<std::string> absent, members;
+  size_t memberLines = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("absent ", 0) == 0) {
+      std::istringstream words(line.substr(7));
+      std::string name, tagWord, tag;
+      words >> name >> tagWord >> tag;
+      EXPECT_EQ(tag, "8") << line;
+      current = slashed(name);
+      absent.insert(current);
+      continue;
+    }
+    if (line.rfind("  member ", 0) != 0 || current.empty()) continue;
+    std::istringstream words(line.substr(9));
+    std::string slot, rest;
+    words >> slot;
+    std::getline(words, rest);
+    members.insert(current + rest);
+    ++memberLines;
+  }
+  EXPECT_EQ(absent, gone) << printed;
+  const std::set<std::string> uses =
+      absentUses(std::string(PROGRAM_CLASSES) + "/prog/Main.class", gone);
+  EXPECT_FALSE(uses.empty());
+  EXPECT_EQ(members, uses) << printed;
+  // Each use once.
+  EXPECT_EQ(memberLines, members.size()) << printed;
+}
+
+// Nested classes compiled without their outer class on the class path: the
+// inner-class record still names the outer class, through its absent
+// descriptor, as the class files do.
+TEST(QjitCompile, InnerClassRecordsNameAnOuterClassTheCompilerDoesNotHave) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qjit-outer-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(ANNOTATED_CLASSES, dir, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(dir / "a" / "Outer.class"));
+  int status = -1;
+  const std::string printed =
+      commandOutput(std::string(QJIT_COMPILE) + " '" + dir.string() + ":" + QVM_BOOT_CLASSES +
+                        "' 'a.Outer$Nested' 'a.Outer$Inner'",
+                    &status);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+  const std::map<std::string, std::vector<std::string>> seen = printedDeclarations(printed);
+  for (const char* name : {"a/Outer$Nested", "a/Outer$Inner"}) {
+    std::vector<std::string> expected =
+        DeclarationReader((dir / (std::string(name) + ".class")).string()).lines();
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "inner outer a/Outer"), expected.end())
+        << name;
+    ASSERT_EQ(seen.count(name), 1u) << name << "\n" << printed;
+    EXPECT_EQ(seen.at(name), expected) << name;
+  }
+  std::filesystem::remove_all(dir);
 }

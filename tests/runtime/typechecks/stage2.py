@@ -58,18 +58,37 @@ cases = [
 PENDING = {
     "links": "app.Driver does not compile: its lambdas meet \"Baseline compilation failed: not "
              "implemented feature InvokeDynamicCPCache\"",
-    "late": "app.Driver does not compile: a catch of a class the compiler cannot load meets "
-            "\"Baseline compilation failed: should not reach here (extra information: support "
-            "catch of unavailable types)\"",
-    "dispatch": "sites 1-45 run alike; site 46 (a virtual call of a method whose defaults "
-                "conflict in v2) jumps to address 0 (\"system exception at 0x0000000000000000\", "
-                "status 9): the class's table slot for a conflicting or re-abstracted method is "
-                "empty (site 47, an interface call of a re-abstracted method, likewise)",
     "loaders": "sites 1-5 run alike; the library's Class lacks getDeclaredConstructor "
                "(NoSuchMethodError) for the instance of the second loader's class",
-    "fuzz": "p0 site 2 (a call java answers with AbstractMethodError) jumps to address 0 "
-            "(\"system exception at 0x0000000000000000\", status 9), which ends the run",
+    "fuzz": "three invokespecial super calls of a method that v2 makes package-private in "
+            "another package (p185 site 6, p221 site 4, p271 site 7) run the method where java "
+            "raises IllegalAccessError",
 }
+
+
+def final_mutations(out):
+    """The fuzzer's programs whose v2 makes a class or a method final."""
+    programs = set()
+    with open(os.path.join(out, "mutations.txt")) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3 and words[2] in ("final-class", "final-method"):
+                programs.add(words[0])
+    return programs
+
+
+def listed_divergence(name, out, java, ours):
+    """A line of the listed divergence: a final superclass or method gives
+    VerifyError under Java 8's verification, where java 17 raises
+    IncompatibleClassChangeError (the fuzzer's programs only)."""
+    if name != "fuzz" or not java.startswith("p") or " site " not in java:
+        return False
+    program = java.split()[0][1:]
+    return (program in final_mutations(out) and
+            java.endswith(": java.lang.IncompatibleClassChangeError") and
+            ours == java.replace("IncompatibleClassChangeError", "VerifyError"))
+
+
 failures = 0
 for name, path, main in cases:
     out = os.path.join(scenarios, name)
@@ -82,6 +101,11 @@ for name, path, main in cases:
         problems.append(f"status {r.returncode} (java: 0); stderr {r.stderr[:2000]!r}")
     want, got = expected.splitlines(), r.stdout.splitlines()
     differ = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
+    listed = [d for d in differ if listed_divergence(name, out, d[1], d[2])]
+    differ = [d for d in differ if d not in listed]
+    if listed:
+        print(f"{name}: {len(listed)} lines of the listed divergence (VerifyError for a final "
+              f"superclass or method, java 17: IncompatibleClassChangeError)")
     if len(want) != len(got) or differ:
         problems.append(f"{len(differ)} lines differ, {len(got)} lines for java's {len(want)}")
         problems += [f"  line {i + 1}: java {w!r}, qrun {g!r}" for i, w, g in differ[:40]]
