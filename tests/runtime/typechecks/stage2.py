@@ -56,8 +56,6 @@ cases = [
 # Reviewed: drivers qrun cannot run alike yet, with the first difference seen.
 # Each must still differ; one that runs alike leaves this table.
 PENDING = {
-    "links": "app.Driver does not compile: its lambdas meet \"Baseline compilation failed: not "
-             "implemented feature InvokeDynamicCPCache\"",
     "loaders": "sites 1-5 run alike; the library's Class lacks getDeclaredConstructor "
                "(NoSuchMethodError) for the instance of the second loader's class",
     "fuzz": "three invokespecial super calls of a method that v2 makes package-private in "
