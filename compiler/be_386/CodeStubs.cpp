@@ -143,10 +143,23 @@ void CodeStubs::emitCallStub(fe::JMethod* procedure, fe::IRObject* argument) {
   emitCallRel32(procedure);
 }
 
+fe::IRObject* CodeStubs::procedureTarget(int32_t index) {
+  if (fe::pcO::isJitToMem() && formMem::handler() != nullptr) {
+    // In memory the stub names the kernel's own symbol of the procedure.
+    // The procedure's method object may carry another symbol: the compiled
+    // compiler-interface class names its methods by their code-table
+    // entries, which hold no code for the runtime procedures.
+    AnonymousDataObject* entry = AnonymousDataObject::make();
+    formMem::setSymbol(entry, formMem::handler()->createRTSymbol(index));
+    return entry;
+  }
+  return opStd::runtimeProcObject(index);
+}
+
 fe::IRObject* CodeStubs::emitNativeThunk(int32_t n) {
   bool inMemory = fe::pcO::isJitToMem();
   fe::IRObject* classSymbol = currentClass()->moduleObject();
-  fe::JMethod* target = opStd::runtimeProcObject(inMemory ? kLinkNative1 : kLinkNative0);
+  fe::IRObject* target = procedureTarget(inMemory ? kLinkNative1 : kLinkNative0);
   CodeDef::newSegment();
   if (opAttrs::is64Bit()) {
     // mov r10d, n
@@ -185,17 +198,8 @@ fe::IRObject* CodeStubs::emitVTableStub(int32_t words, int32_t procIndex) {
   check(procIndex == kThrowAbstractMethodError0 || procIndex == kThrowIllegalAccessError0 ||
             procIndex == kThrowIncompatibleClassChangeError0,
         835);
-  if (opAttrs::is64Bit() && fe::pcO::isJitToMem() && formMem::handler() != nullptr) {
-    // In memory the entry is the kernel's own symbol of the procedure. The
-    // procedure's method object may carry another symbol: the compiled
-    // compiler-interface class names its methods by their code-table
-    // entries, which are empty for the runtime procedures.
-    AnonymousDataObject* entry = AnonymousDataObject::make();
-    formMem::setSymbol(entry, formMem::handler()->createRTSymbol(procIndex));
-    return entry;
-  }
+  if (opAttrs::is64Bit()) return procedureTarget(procIndex);
   fe::JMethod* thrower = opStd::runtimeProcObject(procIndex);
-  if (opAttrs::is64Bit()) return thrower;
   fe::Name name = ir::makeName("%S'%d_stub%d", {currentClass()->className(), procIndex, words});
   if (fe::IRObject* found = opAttrs::findSymbol(name)) return found;
   CodeDef::newSegment();

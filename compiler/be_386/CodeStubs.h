@@ -40,6 +40,9 @@ struct CodeStubs {
   // procIndex (145, 155 or 157); words: the method's argument words. On
   // x86-64 the table points at the throw procedure itself.
   static fe::IRObject* emitVTableStub(int32_t words, int32_t procIndex);
+  // What a stub calls or a table names for catalogue procedure `index`: in
+  // memory the kernel's symbol of the procedure, else its method object.
+  static fe::IRObject* procedureTarget(int32_t index);
   // The code-segment record of a method: not supported here, always fails.
   [[noreturn]] static void emitSegmentRecord();
 

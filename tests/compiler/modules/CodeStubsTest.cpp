@@ -12,10 +12,14 @@
 
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
+#include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
+#include "compiler/be_386/opStd.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
 
@@ -393,6 +397,44 @@ TEST(CodeStubs, EncodingFailures) {
   EXPECT_EQ(CodeDef::current()->length, 4);
   EXPECT_EQ(CodeDef::current()->alignment, 8);
   CodeDef::closeSegment();
+}
+
+// Written to memory, the stubs name the kernel's own symbol of each
+// catalogue procedure, whatever symbol the procedure's method object
+// carries already (in a request the compiled compiler-interface class gives
+// each of its methods the symbol of its code-table entry, which holds no
+// code for a runtime procedure: calls through it went to address 0).
+TEST(CodeStubs, InMemoryStubsNameTheKernelsSymbolOfTheProcedure) {
+  ModuleScope m("p/Natives");
+  testing::RecordingOutputHandler handler;
+  formMem::setHandler(&handler);
+  constexpr SymbolID kStale = 4242;
+  for (int32_t proc : {CodeStubs::kLinkNative1, 145, 155, 157}) {
+    fe::ObjectModelAttrs::setIndexAttr(opStd::runtimeProcObject(proc), kStale);
+  }
+  // The symbol the handler made for procedure `proc`, from its log.
+  auto rtSymbol = [&handler](int32_t proc) {
+    const std::string call = "createRTSymbol " + std::to_string(proc) + " -> sym";
+    for (const std::string& line : handler.log) {
+      if (line.rfind(call, 0) == 0) return std::stoi(line.substr(call.size()));
+    }
+    return -1;
+  };
+  for (int32_t proc : {145, 155, 157}) {
+    SCOPED_TRACE(proc);
+    fe::IRObject* entry = CodeStubs::emitVTableStub(3, proc);
+    ASSERT_TRUE(formMem::hasSymbol(entry));
+    EXPECT_NE(formMem::symbolOf(entry), kStale);
+    EXPECT_EQ(formMem::symbolOf(entry), rtSymbol(proc));
+    EXPECT_EQ(CodeDef::codeSegmentOf(entry), nullptr);
+  }
+  fe::IRObject* thunk = CodeStubs::emitNativeThunk(5);
+  const CodeSegmentDef* s = CodeDef::codeSegmentOf(thunk);
+  ASSERT_EQ(s->fixupCount, 2);
+  EXPECT_EQ(s->fixups[1]->kind, 7);
+  ASSERT_TRUE(formMem::hasSymbol(s->fixups[1]->symbol));
+  EXPECT_EQ(formMem::symbolOf(s->fixups[1]->symbol), rtSymbol(CodeStubs::kLinkNative1));
+  formMem::setHandler(nullptr);
 }
 
 }  // namespace
