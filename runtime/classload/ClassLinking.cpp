@@ -215,17 +215,19 @@ void ClassInitialization::markFailed(void* ee, ClassOrInterfTypeDesc* td) noexce
   WaitNotify::notify(self, td->classObject, true);
 }
 
+// Initialises the superinterfaces of `td` that declare default methods, each
+// interface's own superinterfaces before it, in the order of the interface
+// lists. A failure leaves the failed interface marked and the caller (the
+// class being initialised) to mark itself: the interfaces passed through
+// ran no initialiser of their own and stay usable.
 bool ClassInitialization::initDefaultSuperinterfaces(void* ee, ClassOrInterfTypeDesc* td) noexcept {
   for (uint32_t i = 0; i < ClassLinking::directSuperInterfaceCount(td); ++i) {
     ClassOrInterfTypeDesc* s = ClassLinking::directSuperInterface(td, i);
-    bool ok = s != nullptr;
-    if (ok && s->hasModifier(mods::HAS_DEFAULTS)) {
-      ok = s->initialized != 0 || initClass(ee, s);
-    } else if (ok && s->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS)) {
-      ok = initDefaultSuperinterfaces(ee, s);
+    if (s == nullptr) return false;
+    if (s->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS) && !initDefaultSuperinterfaces(ee, s)) {
+      return false;
     }
-    if (!ok) {
-      markFailed(ee, td);
+    if (s->hasModifier(mods::HAS_DEFAULTS) && s->initialized == 0 && !initClass(ee, s)) {
       return false;
     }
   }
@@ -267,6 +269,7 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
   // class's leaves its interfaces without default methods.
   if (!td->asTypeDesc()->isInterface() && td->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS) &&
       !initDefaultSuperinterfaces(ee, td)) {
+    markFailed(ee, td);
     return false;
   }
   if (td->initAndErrorData.clinit != 0) {

@@ -3,6 +3,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 
 namespace qkrn::typechecks {
 
@@ -12,6 +13,13 @@ namespace {
 
 uint64_t address(const void* p) noexcept {
   return reinterpret_cast<uint64_t>(p);
+}
+
+// The built-in array class, which every array's header names, lists no
+// interfaces; every array is Cloneable and Serializable all the same.
+bool arrayImplements(const ClassTypeDesc* c, const InterfTypeDesc* i) noexcept {
+  return c == typedesc::builtin::BuiltinTypeDescs::arrayTD() &&
+         TypeChecks::isCloneableOrSerializable(reinterpret_cast<const TypeDesc*>(i));
 }
 
 // The table word of a record while one writer fills it.
@@ -29,12 +37,17 @@ void store(uint64_t* word, uint64_t value) noexcept {
 
 uint64_t* InterfaceTypeChecks::findIVMT(const ClassTypeDesc* c, const InterfTypeDesc* i) noexcept {
   const int32_t k = TypeChecks::superInterfacePosition(c, reinterpret_cast<const TypeDesc*>(i));
-  return k < 0 ? nullptr : typedesc::Members::superInterfaceTable(c, static_cast<uint32_t>(k));
+  if (k >= 0) return typedesc::Members::superInterfaceTable(c, static_cast<uint32_t>(k));
+  // Neither interface an array implements has methods: its table is never
+  // indexed, so it is the descriptor itself (offset 0).
+  if (arrayImplements(c, i)) return reinterpret_cast<uint64_t*>(const_cast<ClassTypeDesc*>(c));
+  return nullptr;
 }
 
 bool InterfaceTypeChecks::implementsInterface(const ClassTypeDesc* c,
                                               const InterfTypeDesc* i) noexcept {
-  return TypeChecks::superInterfacePosition(c, reinterpret_cast<const TypeDesc*>(i)) >= 0;
+  return TypeChecks::superInterfacePosition(c, reinterpret_cast<const TypeDesc*>(i)) >= 0 ||
+         arrayImplements(c, i);
 }
 
 uint64_t* InterfaceTypeChecks::resolveIVMT(uint64_t ref, InterfTypeDesc* i) noexcept {

@@ -29,11 +29,6 @@ bool isObjectClass(const TypeDesc* t) noexcept {
   return reinterpret_cast<const ClassTypeDesc*>(t)->level == 0;
 }
 
-bool isCloneableOrSerializable(const TypeDesc* t) noexcept {
-  return t == CoreTypeDescs::get(CoreClass::Cloneable)->asTypeDesc() ||
-         t == CoreTypeDescs::get(CoreClass::Serializable)->asTypeDesc();
-}
-
 // Dimensions and element of an array descriptor (any tag but 0, 3 and 4).
 struct Shape {
   uint32_t dims;
@@ -66,6 +61,11 @@ int32_t TypeChecks::superInterfacePosition(const ClassOrInterfTypeDesc* td,
     }
   }
   return -1;
+}
+
+bool TypeChecks::isCloneableOrSerializable(const TypeDesc* t) noexcept {
+  return t == CoreTypeDescs::get(CoreClass::Cloneable)->asTypeDesc() ||
+         t == CoreTypeDescs::get(CoreClass::Serializable)->asTypeDesc();
 }
 
 bool TypeChecks::isArrayCompatible(const TypeDesc* elem) noexcept {

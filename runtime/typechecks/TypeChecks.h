@@ -67,6 +67,9 @@ struct TypeChecks {
   // or interface, or -1.
   static int32_t superInterfacePosition(const ClassOrInterfTypeDesc* td,
                                         const TypeDesc* iface) noexcept;
+  // The two interfaces every array implements: java.lang.Cloneable and
+  // java.io.Serializable.
+  static bool isCloneableOrSerializable(const TypeDesc* t) noexcept;
   // Element types whose arrays every deeper array is assignable to:
   // java.lang.Object, java.lang.Cloneable and java.io.Serializable.
   static bool isArrayCompatible(const TypeDesc* elem) noexcept;

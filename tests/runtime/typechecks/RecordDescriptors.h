@@ -5,7 +5,9 @@
 // direct and flattened superinterfaces, and every field and method with its
 // name, modifiers and types (reference types as absent descriptors, which
 // print their names). Methods are sorted by name as compiled metadata is;
-// instance initialisers carry the raw initialiser bit.
+// instance initialisers carry the raw initialiser bit. Interfaces with
+// default methods, and types whose superinterfaces have some, carry the
+// modifier bits class initialisation reads, as the compiler sets them.
 #pragma once
 
 #include <algorithm>
@@ -103,6 +105,11 @@ class Builder {
   std::map<std::string, uint16_t> types_;
 };
 
+// When set, gives the initialiser a described class with a static
+// initialiser runs (nullptr: none).
+using Initialiser = void (*)() noexcept;
+inline Initialiser (*initialiserFor)(const std::string& className) = nullptr;
+
 // The flattened superinterface list of a described class or interface.
 inline std::vector<ClassOrInterfTypeDesc*> flatInterfaces(ClassOrInterfTypeDesc* td) {
   std::vector<ClassOrInterfTypeDesc*> out;
@@ -147,6 +154,11 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
       c->level = 0;
     } else {
       c->level = super->level + 1;
+      // Levels beyond the inline display live behind base0.
+      if (c->level > ClassTypeDesc::BASE_INLINE) {
+        c->base0 =
+            reinterpret_cast<uint64_t>(k.image.raw(8 * (c->level - ClassTypeDesc::BASE_INLINE), 8));
+      }
       for (uint32_t l = 1; l < c->level; ++l) c->setAncestorAt(l, super->ancestorAt(l, nullptr));
       c->setAncestorAt(c->level, c);
     }
@@ -258,6 +270,19 @@ inline TypeDesc* describe(void* ee, void* body) noexcept {
   td->typesTable = reinterpret_cast<uint64_t>(b.finishTable());
   td->accFlags = p->accessFlags();
   td->modifiers |= p->accessFlags();
+  bool clinit = false;
+  for (const M& m : methods) {
+    clinit = clinit || m.name == "<clinit>";
+    // A default method: an interface's method neither abstract nor static.
+    if (isInterface && (m.flags & 0x408) == 0) td->modifiers |= mods::HAS_DEFAULTS;
+  }
+  const uint32_t defaults = mods::HAS_DEFAULTS | mods::SUPERINTERFS_HAVE_DEFAULTS;
+  bool superDefaults = !isInterface && super->hasModifier(mods::SUPERINTERFS_HAVE_DEFAULTS);
+  for (auto* d : direct) superDefaults = superDefaults || d->hasModifier(defaults);
+  if (superDefaults) td->modifiers |= mods::SUPERINTERFS_HAVE_DEFAULTS;
+  if (clinit && initialiserFor != nullptr) {
+    td->initAndErrorData.clinit = reinterpret_cast<uint64_t>(initialiserFor(name));
+  }
   ClassObject::blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
   td->asTypeDesc()->classObject = cls;
   td->setPrepared();

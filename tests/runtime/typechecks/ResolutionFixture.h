@@ -193,10 +193,14 @@ class ResolutionTest : public classloadtest::LoadingTest {
   uint64_t loader = 0;
 };
 
-// The links scenario's directories, v2 before v1.
-inline void useLinksScenario() {
-  const std::string dir = std::string(QVM_SCENARIOS_OUT) + "/links";
+// A scenario's directories, v2 before v1.
+inline void useScenario(const std::string& name) {
+  const std::string dir = std::string(QVM_SCENARIOS_OUT) + "/" + name;
   gAppDirs = {dir + "/v2", dir + "/v1"};
+}
+
+inline void useLinksScenario() {
+  useScenario("links");
 }
 
 }  // namespace resolutiontest

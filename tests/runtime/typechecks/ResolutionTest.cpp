@@ -6,14 +6,21 @@
 // java's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
+#include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/thread/ExecEnv.h"
+#include "runtime/typedesc/ClassLoadingServices.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/typechecks/ResolutionFixture.h"
 
 namespace {
@@ -100,6 +107,215 @@ TEST_F(ResolutionTest, EverySiteOfTheLinkScenarioResolvesAsJava17LinksIt) {
       EXPECT_EQ(ours, "ok") << "java printed " << java;
     }
   }
+}
+
+// ---- Initialisation through the absent entries ----
+//
+// The described classes run a recording initialiser of their own (one per
+// class with a static initialiser): it notes the class, and raises
+// IllegalStateException for the classes whose initialiser java 17 saw fail.
+
+struct Initialisers {
+  static constexpr int kCount = 64;
+  std::array<std::string, kCount> names;
+  int used = 0;
+  std::vector<std::string> ran;
+  std::vector<std::string> failing;
+};
+Initialisers gInit;
+
+template <int I>
+void recordingInitialiser() noexcept {
+  const std::string& name = gInit.names[I];
+  gInit.ran.push_back(name);
+  if (std::find(gInit.failing.begin(), gInit.failing.end(), name) != gInit.failing.end()) {
+    StandardExceptions::raiseNamed(qkrn::thread::ExecEnv::current(),
+                                   "java.lang.IllegalStateException", name.c_str());
+  }
+}
+
+template <int... I>
+constexpr std::array<recorddescs::Initialiser, sizeof...(I)> initialiserTable(
+    std::integer_sequence<int, I...>) {
+  return {&recordingInitialiser<I>...};
+}
+constexpr auto kInitialisers =
+    initialiserTable(std::make_integer_sequence<int, Initialisers::kCount>());
+
+recorddescs::Initialiser initialiserOf(const std::string& name) {
+  for (int i = 0; i < gInit.used; ++i) {
+    if (gInit.names[i] == name) return kInitialisers[i];
+  }
+  EXPECT_LT(gInit.used, Initialisers::kCount) << "more initialisers than the table holds";
+  if (gInit.used == Initialisers::kCount) return nullptr;
+  gInit.names[gInit.used] = name;
+  return kInitialisers[gInit.used++];
+}
+
+// java's run as the sites see it: each site's printed outcome, and the
+// classes whose initialisers began before it ("init <class> ..." lines).
+struct JavaRun {
+  std::map<int, std::string> outcome;
+  std::map<int, std::vector<std::string>> initialised;
+  std::vector<std::string> failing;  // "init <class> fails"
+};
+
+JavaRun readRun(const std::string& path) {
+  JavaRun run;
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> inits;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (first == "init") {
+      inits.push_back(second);
+      std::string third;
+      if (words >> third && third == "fails") run.failing.push_back(second);
+      continue;
+    }
+    int n;
+    char rest[512];
+    if (std::sscanf(line.c_str(), "site %d: %511[^\n]", &n, rest) == 2) {
+      run.outcome[n] = rest;
+      run.initialised[n] = std::move(inits);
+      inits.clear();
+    }
+  }
+  return run;
+}
+
+class ScenarioInitTest : public ResolutionTest {
+ protected:
+  void SetUp() override {
+    gInit = Initialisers();
+    recorddescs::initialiserFor = &initialiserOf;
+    ResolutionTest::SetUp();
+    // Class objects of absent types resolve through the absent types.
+    services = qkrn::typedesc::ClassLoadingServices::current;
+    ASSERT_NE(services, nullptr);
+    savedResolveAbsent = services->resolveAbsent;
+    qkrn::classload::resolve::AbsentTypes::install();
+  }
+  void TearDown() override {
+    if (services != nullptr) services->resolveAbsent = savedResolveAbsent;
+    ResolutionTest::TearDown();
+    recorddescs::initialiserFor = nullptr;
+  }
+
+  qkrn::typedesc::ClassLoadingServices* services = nullptr;
+  decltype(qkrn::typedesc::ClassLoadingServices::resolveAbsent) savedResolveAbsent = nullptr;
+
+  // A site's use through the absent entries, as compiled code makes it: the
+  // pending error's class, or "ok".
+  std::string use(const Site& s, uint64_t accessor) {
+    using qkrn::classload::resolve::AbsentTypes;
+    if (s.kind == 0 || s.kind == 9) {
+      qkrn::typedesc::AbsentTypeDesc* type = absent(s.referenced, accessor, {});
+      const uint64_t object = VR_MetaNEW_body(ee(), absent(s.name, accessor, {}));
+      EXPECT_NE(object, 0u) << s.name << ": " << takePending(ee());
+      const bool passed = s.kind == 0 ? VR_GenericInstanceof_body(ee(), object, type) != 0
+                                      : VR_GenericCast_body(ee(), object, type) == object;
+      const std::string pending = takePending(ee());
+      return !pending.empty() ? pending.substr(0, pending.find(':')) : passed ? "ok" : "no";
+    }
+    bool done;
+    if (s.kind == 10) {
+      done = VR_MetaNEW_body(ee(), absent(s.referenced, accessor, {})) != 0;
+    } else if (s.kind == 11 || s.kind == 12) {
+      // An array of `name` dimensions over the class (one element each), or
+      // the class object of the class or that array type.
+      const int dims = std::stoi(s.name);
+      qkrn::typedesc::AbsentTypeDesc* element = absent(s.referenced, accessor, {});
+      if (s.kind == 11) {
+        const std::vector<int32_t> lengths(static_cast<size_t>(dims), 1);
+        done = VR_MetaNEW_OPENV_body(ee(), element, dims, dims, lengths.data()) != 0;
+      } else {
+        done = VR_GetClassObject(reinterpret_cast<qkrn::typedesc::TypeDesc*>(element),
+                                 static_cast<uint32_t>(dims)) != 0;
+      }
+    } else {
+      // The absent member tags of getstatic, putstatic and invokestatic.
+      const uint8_t tag = s.kind == 2 ? 7 : s.kind == 4 ? 6 : 2;
+      qkrn::typedesc::AbsentTypeDesc* atd =
+          absent(s.referenced, accessor,
+                 {{s.name, s.descriptor, static_cast<uint8_t>(tag | (s.iface ? 0x80 : 0))}});
+      done = AbsentTypes::memberValue(ee(), atd, 0) != AbsentTypes::UNRESOLVED;
+    }
+    const std::string pending = takePending(ee());
+    EXPECT_EQ(done, pending.empty()) << pending;
+    return done ? "ok" : pending.substr(0, pending.find(':'));
+  }
+
+  // Every listed site in order: its outcome against java's, and for "init"
+  // sites the initialisers it ran against those java began for it.
+  // The accessor's loader is the application loader unless `loaderOf`
+  // names another for the site.
+  void replay(const std::string& scenario,
+              const std::function<uint64_t(const Site&)>& loaderOf = nullptr) {
+    useScenario(scenario);
+    const JavaRun java = readRun(std::string(QVM_SCENARIOS_OUT) + "/" + scenario + "/expected.txt");
+    gInit.failing = java.failing;
+    const std::vector<Site> sites =
+        readSites(std::string(QVM_SCENARIOS_SRC) + "/" + scenario + "/sites.txt");
+    ASSERT_FALSE(sites.empty());
+    for (const Site& s : sites) {
+      SCOPED_TRACE("site " + std::to_string(s.number) + " " + s.referenced + "." + s.name);
+      ASSERT_TRUE(java.outcome.count(s.number)) << "java printed no such site";
+      const uint64_t accessor = load(s.accessor, loaderOf ? loaderOf(s) : 0);
+      gInit.ran.clear();
+      const std::string ours = use(s, accessor);
+      const std::string& theirs = java.outcome.at(s.number);
+      const std::string javaError = theirs.substr(0, theirs.find(' '));
+      if (javaError.starts_with("java.lang.") &&
+          (javaError.ends_with("Error") || javaError.ends_with("Exception"))) {
+        EXPECT_EQ(ours, javaError);
+      } else {
+        EXPECT_EQ(ours, (s.kind == 0 && theirs == "false") ? "no" : "ok") << "java: " << theirs;
+      }
+      if (s.check == "init") {
+        EXPECT_EQ(gInit.ran, java.initialised.at(s.number));
+      }
+    }
+  }
+};
+
+// Which use initialises which class, superclasses and default-method
+// superinterfaces first, and a failed initialisation's later uses.
+TEST_F(ScenarioInitTest, TheInitScenarioInitialisesAsJava17Does) {
+  replay("init");
+}
+
+// Classes gone at run time fail each use reached; a late class is
+// initialised at its first use.
+TEST_F(ScenarioInitTest, TheLateScenarioFailsAndInitialisesAsJava17Does) {
+  replay("late");
+}
+
+// Holder's members used from a class whose loader defines its own Box
+// (sites marked "split" and "split2": one loader each, leaving lib.Holder
+// and app.Site to the application loader): a use naming Box fails once both loaders
+// have their Box, and a Box defined after such a use fails itself.
+TEST_F(ScenarioInitTest, TheLoadersScenarioKeepsJava17sLoaderConstraints) {
+  std::map<std::string, uint64_t> loaders;
+  replay("loaders", [&](const Site& s) {
+    if (s.check == "app") return loader;
+    uint64_t& split = loaders[s.check];
+    if (split == 0) {
+      split = newLoader();
+      gDelegates[{split, "lib.Holder"}] = loader;
+      gDelegates[{split, "app.Site"}] = loader;
+    }
+    return split;
+  });
+  EXPECT_EQ(loaders.size(), 2u);
+}
+
+// Casts and instance tests over a class chain and interfaces, one class
+// leaving an interface in v2.
+TEST_F(ScenarioInitTest, TheDispatchScenariosTypeTestsAnswerAsJava17s) {
+  replay("dispatch");
 }
 
 // The kernel's own message texts (java 17 words its messages differently).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
@@ -181,6 +182,25 @@ TEST(TypeChecks, EdgeCasesOfSubtypesAndInstances) {
   EXPECT_EQ(InterfaceTypeChecks::findIVMT(qkrn::typedesc::builtin::BuiltinTypeDescs::arrayTD(),
                                           w.interfaceOf(e.comparable)),
             nullptr);
+  // Compiled instance tests and casts of an interface reach arrays through
+  // the interface entries: Cloneable and Serializable only, each with a
+  // table (never indexed: neither has methods).
+  for (int id : {C, S, e.comparable}) {
+    SCOPED_TRACE(w.shapes[id].name);
+    const bool expected = id != e.comparable;
+    auto* iface = w.interfaceOf(id);
+    EXPECT_EQ(VR_iis0(kernelArray, iface), expected ? 1u : 0u);
+    EXPECT_EQ(InterfaceTypeChecks::implementsInterface(TypeChecks::classOf(kernelArray), iface),
+              expected);
+    EXPECT_EQ(InterfaceTypeChecks::findIVMT(TypeChecks::classOf(kernelArray), iface) != nullptr,
+              expected);
+    if (expected) {
+      EXPECT_EQ(InterfaceTypeChecks::mightInterfaceCast(kernelArray, iface),
+                InterfaceTypeChecks::findIVMT(TypeChecks::classOf(kernelArray), iface));
+    }
+  }
+  InterfaceTypeChecks::checkCast(nullptr, kernelArray, w.interfaceOf(C));
+  InterfaceTypeChecks::checkCast(nullptr, kernelArray, w.interfaceOf(S));
   // The class-chain test alone.
   EXPECT_TRUE(TypeChecks::isSubclass(w.classOf(e.deep[8]), w.classOf(e.deep[1])));
   EXPECT_TRUE(TypeChecks::isSubclass(w.classOf(e.string), w.classOf(O)));

@@ -47,18 +47,46 @@ with tempfile.TemporaryDirectory() as tmp:
 # (scenario, class path below its output directory, main class)
 cases = [
     ("links", ["v2", "v1"], "app.Driver"),
+    ("init", ["v2", "v1"], "app.Driver"),
+    ("late", ["v2", "v1"], "app.Driver"),
+    ("dispatch", ["v2", "v1"], "app.Driver"),
+    ("loaders", ["v2", "v1"], "app.Driver"),
     ("fuzz", ["c2-0", "c2-1", "c2-2", "c1"], "FuzzMain"),
 ]
-# Reviewed: drivers qrun cannot run alike yet, with the reason. Each must still
-# differ; one that runs alike leaves this table.
+# Reviewed: drivers qrun cannot run alike yet, with the first difference seen.
+# Each must still differ; one that runs alike leaves this table.
 PENDING = {
-    "links": "app.Driver has invokedynamic sites, whose cache records the baseline tier "
-             "does not make yet (InvokeDynamicCPCache)",
-    "fuzz": "a final superclass or method gives VerifyError where java 17 gives "
-            "IncompatibleClassChangeError (the listed divergence, not normalised here); "
-            "arrays of arrays fail instanceof and casts against Object[], Cloneable[] and "
-            "Serializable[]",
+    "loaders": "sites 1-5 run alike; the library's Class lacks getDeclaredConstructor "
+               "(NoSuchMethodError) for the instance of the second loader's class",
+    "fuzz": "three invokespecial super calls of a method that v2 makes package-private in "
+            "another package (p185 site 6, p221 site 4, p271 site 7) run the method where java "
+            "raises IllegalAccessError",
 }
+
+
+def final_mutations(out):
+    """The fuzzer's programs whose v2 makes a class or a method final."""
+    programs = set()
+    with open(os.path.join(out, "mutations.txt")) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3 and words[2] in ("final-class", "final-method"):
+                programs.add(words[0])
+    return programs
+
+
+def listed_divergence(name, out, java, ours):
+    """A line of the listed divergence: a final superclass or method gives
+    VerifyError under Java 8's verification, where java 17 raises
+    IncompatibleClassChangeError (the fuzzer's programs only)."""
+    if name != "fuzz" or not java.startswith("p") or " site " not in java:
+        return False
+    program = java.split()[0][1:]
+    return (program in final_mutations(out) and
+            java.endswith(": java.lang.IncompatibleClassChangeError") and
+            ours == java.replace("IncompatibleClassChangeError", "VerifyError"))
+
+
 failures = 0
 for name, path, main in cases:
     out = os.path.join(scenarios, name)
@@ -71,6 +99,11 @@ for name, path, main in cases:
         problems.append(f"status {r.returncode} (java: 0); stderr {r.stderr[:2000]!r}")
     want, got = expected.splitlines(), r.stdout.splitlines()
     differ = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
+    listed = [d for d in differ if listed_divergence(name, out, d[1], d[2])]
+    differ = [d for d in differ if d not in listed]
+    if listed:
+        print(f"{name}: {len(listed)} lines of the listed divergence (VerifyError for a final "
+              f"superclass or method, java 17: IncompatibleClassChangeError)")
     if len(want) != len(got) or differ:
         problems.append(f"{len(differ)} lines differ, {len(got)} lines for java's {len(want)}")
         problems += [f"  line {i + 1}: java {w!r}, qrun {g!r}" for i, w, g in differ[:40]]

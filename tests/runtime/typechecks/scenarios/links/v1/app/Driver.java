@@ -3,20 +3,42 @@ package app;
 import lib.*;
 
 // Each site uses one member reference; run against the v2 classes, most of
-// them no longer link. A site prints its value or the error's class.
+// them no longer link. A site prints its value or the error's class. (No
+// lambdas: the sites' references stay in this class's own methods.)
 public class Driver {
-  interface Site {
-    Object run() throws Throwable;
-  }
-
-  static void site(int n, Site s) {
-    String out;
-    try {
-      out = String.valueOf(s.run());
-    } catch (Throwable t) {
-      out = t.getClass().getName();
+  static Object run(int n) throws Throwable {
+    switch (n) {
+      case 1: return A.sf;
+      case 2: return new A().f;
+      case 3: return A.sm();
+      case 4: return A.g = "x";
+      case 5: return new A().h = "x";
+      case 6: return new A().p;
+      case 7: return new A().pk();
+      case 8: return new A().pr();
+      case 9: return new A().gone();
+      case 10: return K.s();
+      case 11: return IK2.s2();
+      case 12: return T.x;
+      case 13: return new C().d();
+      case 14: {
+        CA c = new DA();
+        return c.m();
+      }
+      case 15: return new R().callSuper();
+      case 16: return new E1().callSuper();
+      case 17: return new E2().callSuper();
+      case 18: return new CS().callSuper();
+      case 19: return new Peer().priv();
+      case 20: return new Peer().pkg();
+      case 21: return sub2() instanceof I1;
+      case 22: return sub2() instanceof Base2;
+      case 23: return c() instanceof I1;
+      case 24: return d1() instanceof J2;
+      case 25: return ((I1) sub2()).getClass().getName();
+      case 26: return ((J1) d1()).getClass().getName();
+      default: return null;
     }
-    System.out.println("site " + n + ": " + out);
   }
 
   static Object sub2() {
@@ -32,34 +54,14 @@ public class Driver {
   }
 
   public static void main(String[] args) {
-    site(1, () -> A.sf);
-    site(2, () -> new A().f);
-    site(3, () -> A.sm());
-    site(4, () -> A.g = "x");
-    site(5, () -> new A().h = "x");
-    site(6, () -> new A().p);
-    site(7, () -> new A().pk());
-    site(8, () -> new A().pr());
-    site(9, () -> new A().gone());
-    site(10, () -> K.s());
-    site(11, () -> IK2.s2());
-    site(12, () -> T.x);
-    site(13, () -> new C().d());
-    site(14, () -> {
-      CA c = new DA();
-      return c.m();
-    });
-    site(15, () -> new R().callSuper());
-    site(16, () -> new E1().callSuper());
-    site(17, () -> new E2().callSuper());
-    site(18, () -> new CS().callSuper());
-    site(19, () -> new Peer().priv());
-    site(20, () -> new Peer().pkg());
-    site(21, () -> sub2() instanceof I1);
-    site(22, () -> sub2() instanceof Base2);
-    site(23, () -> c() instanceof I1);
-    site(24, () -> d1() instanceof J2);
-    site(25, () -> ((I1) sub2()).getClass().getName());
-    site(26, () -> ((J1) d1()).getClass().getName());
+    for (int n = 1; n <= 26; n++) {
+      String out;
+      try {
+        out = String.valueOf(run(n));
+      } catch (Throwable t) {
+        out = t.getClass().getName();
+      }
+      System.out.println("site " + n + ": " + out);
+    }
   }
 }

@@ -1,0 +1,7 @@
+package lib;
+
+public class Base {
+  public String m() {
+    return "Base.m";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public interface ID {
+  default String m() {
+    return "ID.m";
+  }
+}

@@ -1,0 +1,4 @@
+package lib;
+
+// An interface without methods.
+public interface IZero {}

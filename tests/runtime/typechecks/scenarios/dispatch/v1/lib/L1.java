@@ -1,0 +1,3 @@
+package lib;
+
+public class L1 extends L0 {}

@@ -1,0 +1,3 @@
+package lib;
+
+public class L5 extends L4 {}

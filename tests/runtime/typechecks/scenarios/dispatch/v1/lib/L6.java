@@ -1,0 +1,7 @@
+package lib;
+
+public class L6 extends L5 implements I6 {
+  public int compareTo(Object o) {
+    return 0;
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class Obj implements IObj {
+  public String toString() {
+    return "Obj.toString";
+  }
+}

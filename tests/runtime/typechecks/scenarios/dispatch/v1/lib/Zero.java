@@ -1,0 +1,7 @@
+package lib;
+
+public class Zero implements IZero {
+  public String toString() {
+    return "Zero";
+  }
+}

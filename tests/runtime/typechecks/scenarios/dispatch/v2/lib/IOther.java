@@ -1,0 +1,7 @@
+package lib;
+
+public interface IOther {
+  default String m() {
+    return "IOther.m";
+  }
+}

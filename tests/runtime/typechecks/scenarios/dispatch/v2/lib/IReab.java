@@ -1,0 +1,5 @@
+package lib;
+
+public interface IReab extends ID {
+  String m();
+}

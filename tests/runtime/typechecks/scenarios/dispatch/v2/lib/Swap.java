@@ -1,0 +1,7 @@
+package lib;
+
+public class Swap {
+  public String m() {
+    return "Swap.m";
+  }
+}

@@ -1,0 +1,5 @@
+package lib;
+
+public class BadBase {
+  public static int v = Log.fail("lib.BadBase");
+}

@@ -1,0 +1,9 @@
+package lib;
+
+public class BadIfaceUser implements IBad {
+  static {
+    Log.init("lib.BadIfaceUser");
+  }
+
+  public static String s = "BadIfaceUser.s";
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class ChangeUser implements IChange {
+  static {
+    Log.init("lib.ChangeUser");
+  }
+}

@@ -1,0 +1,9 @@
+package lib;
+
+public interface IBadDeep {
+  int V = Log.fail("lib.IBadDeep");
+
+  default String d() {
+    return "IBadDeep.d";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class ViaBadMid implements IBadMid {
+  static {
+    Log.init("lib.ViaBadMid");
+  }
+}

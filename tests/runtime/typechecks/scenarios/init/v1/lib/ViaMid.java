@@ -1,0 +1,7 @@
+package lib;
+
+public class ViaMid implements IMid {
+  static {
+    Log.init("lib.ViaMid");
+  }
+}

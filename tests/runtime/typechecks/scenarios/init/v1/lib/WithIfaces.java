@@ -1,0 +1,7 @@
+package lib;
+
+public class WithIfaces implements IPlain, IDef {
+  static {
+    Log.init("lib.WithIfaces");
+  }
+}

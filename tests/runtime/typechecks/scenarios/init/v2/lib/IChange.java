@@ -1,0 +1,9 @@
+package lib;
+
+public interface IChange {
+  String F = Log.init("lib.IChange");
+
+  default String added() {
+    return "IChange.added";
+  }
+}

@@ -1,0 +1,7 @@
+package lib;
+
+public class Mid extends Top {
+  static {
+    Log.init("lib.Mid");
+  }
+}

@@ -1,0 +1,9 @@
+package lib;
+
+public class Turn {
+  static {
+    Log.init("lib.Turn");
+  }
+
+  public static final int K = Integer.parseInt("2");
+}

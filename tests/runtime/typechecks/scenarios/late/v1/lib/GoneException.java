@@ -1,0 +1,4 @@
+package lib;
+
+// Deleted after compilation (gone.txt).
+public class GoneException extends RuntimeException {}

@@ -1,0 +1,4 @@
+package lib;
+
+// Present, but its interface is gone.
+public class UsesIGone implements IGone {}
