@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
@@ -15,9 +14,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcFinalizers.h"
-#include "compiler/fe/pcO.h"
 #include "compiler/u/CompilerError.h"
-#include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::be {
 
@@ -53,16 +50,6 @@ bool implements(fe::JClass* cls, std::string_view name) {
   return false;
 }
 
-// A method read from a class file whose whole code is `return`: its body
-// does nothing (the front end builds no tree of it to ask).
-bool isOnlyReturn(fe::JMethod* method) {
-  constexpr uint8_t kReturn = 0xb1;
-  if (method->isNative()) return false;
-  const u::ParsedCode* code = baseline::VZC::parsedCodeOf(method);
-  return code != nullptr && code->code != nullptr && code->code->size() == 1 &&
-         (*code->code)[0] == kReturn;
-}
-
 }  // namespace
 
 bool JavaDescLayout::isReferenceClass(fe::JClass* cls) {
@@ -76,12 +63,7 @@ bool JavaDescLayout::isReferenceClass(fe::JClass* cls) {
 }
 
 bool JavaDescLayout::hasFinalizer(fe::JClass* cls) {
-  if (fe::pcFinalizers::hasEmptyFinalizer(cls)) return false;
-  // A finalizer whose body does nothing (java.lang.Object's, or a class's
-  // own empty override) counts as none; one the override rules leave open
-  // counts as a finalizer.
-  fe::JMethod* finalizer = fe::pcFinalizers::finalizerOf(cls);
-  return finalizer == nullptr || !(fe::pcO::isEmptyMethod(finalizer) || isOnlyReturn(finalizer));
+  return !fe::pcFinalizers::hasEmptyFinalizer(cls);
 }
 
 std::vector<int32_t> JavaDescLayout::referenceFieldOffsets(fe::JClass* cls) {

@@ -268,11 +268,6 @@ bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
     ClassOrInterfTypeDesc* td = compileBootClass(ee, entry.name);
     if (td == nullptr) return false;
     if (entry.slot != kNone) CoreTypeDescs::registerCore(entry.slot, td);
-    // Patching gave these three the ordinary element code, since they were
-    // not registered yet: every deeper array is assignable to their arrays.
-    if (entry.slot == CoreClass::Object) td->elemTypeCode = typedesc::ETC_OBJECT;
-    if (entry.slot == CoreClass::Cloneable) td->elemTypeCode = typedesc::ETC_CLONEABLE;
-    if (entry.slot == CoreClass::Serializable) td->elemTypeCode = typedesc::ETC_SERIALIZABLE;
     if (entry.slot == CoreClass::Class) giveClassObjectsTheirClass();
     if (entry.slot == CoreClass::Throwable) {
       // Failures are read through Throwable's message and cause from here

@@ -68,8 +68,7 @@ uint64_t* InterfaceTypeChecks::mightInterfaceCast(uint64_t ref, InterfTypeDesc* 
 }
 
 void InterfaceTypeChecks::checkCast(void* ee, uint64_t ref, const InterfTypeDesc* i) noexcept {
-  // Arrays (Cloneable and Serializable) through the instance test.
-  if (ref != 0 && !TypeChecks::isNullOrInstance(ref, reinterpret_cast<const TypeDesc*>(i))) {
+  if (ref != 0 && !implementsInterface(TypeChecks::classOf(ref), i)) {
     TypeChecks::raiseClassCast(ee, ref);
   }
 }

@@ -104,10 +104,8 @@ uint64_t* VR_icast0(void* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
   return table;
 }
 
-// An array is an instance of Cloneable and Serializable, which its built-in
-// class does not list: the type checks' own instance test answers for it.
 uint64_t VR_iis0(uint64_t ref, InterfTypeDesc* i) noexcept {
-  return ref != 0 && TypeChecks::isNullOrInstance(ref, reinterpret_cast<const TypeDesc*>(i));
+  return InterfaceTypeChecks::implementsInterface(TypeChecks::classOf(ref), i);
 }
 
 void VR_InterfaceCheckCast(void* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
