@@ -92,6 +92,13 @@ natives::JavaMethod method(ClassOrInterfTypeDesc* td, const char* name, const ch
   return reinterpret_cast<natives::JavaMethod>(JavaCalls::findMethod(td, name, descriptor));
 }
 
+// The run()V of a thread object's own class, or the nearest inherited one.
+natives::JavaMethod threadRunOf(uint64_t thread) noexcept {
+  auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
+      jobject::JavaObj::headerOfReference(thread)->typeDesc);
+  return method(td, "run", "()V");
+}
+
 // The class loaders' half of the class road: Java loaders asked through
 // their own methods and fields.
 uint64_t loaderLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
@@ -381,6 +388,7 @@ bool JavaCalls::bindThreadLayer(thread::ExecEnv* ee) noexcept {
     }
   }
   b.run = method(t, "run", "()V");
+  b.runOf = &threadRunOf;
   b.exit = method(t, "exit", "()V");
   b.dispatchUncaughtException = method(t, "dispatchUncaughtException", "(Ljava/lang/Throwable;)V");
   b.threadConstructor = method(t, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");

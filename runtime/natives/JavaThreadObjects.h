@@ -44,7 +44,11 @@ struct JavaThreadFields {
 
 struct JavaThreadBinding {
   JavaThreadFields fields;
-  JavaMethod run = nullptr;                          // (this)
+  JavaMethod run = nullptr;  // (this)
+  // The run()V a thread object's class has, its own or inherited (the
+  // dispatch of Thread.run on the receiver); when unbound or answering
+  // null, `run` serves.
+  JavaMethod (*runOf)(uint64_t thread) noexcept = nullptr;
   JavaMethod exit = nullptr;                         // (this)
   JavaMethod dispatchUncaughtException = nullptr;    // (this, throwable)
   JavaMethod threadConstructor = nullptr;            // (this, group, name or 0)

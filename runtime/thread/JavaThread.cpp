@@ -195,7 +195,9 @@ void JavaThread::javaThreadBody(void* argument) noexcept {
 
 void JavaThread::runThreadBody(ExecEnv* self) noexcept {
   uint64_t thread = self->getThreadObject();
-  JavaCall::invoke(self, binding().run, thread);
+  // Thread.run dispatched on the thread object: a subclass's own run runs.
+  natives::JavaMethod run = binding().runOf != nullptr ? binding().runOf(thread) : nullptr;
+  JavaCall::invoke(self, run != nullptr ? run : binding().run, thread);
   if (uint64_t exception = self->exceptionObj; exception != 0) {
     self->exceptionObj = 0;
     dispatchUncaughtException(self, thread, exception);
