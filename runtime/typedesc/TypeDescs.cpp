@@ -262,7 +262,14 @@ PrepareResult TypeDescPreparation::registerTypeDesc(ClassOrInterfTypeDesc* td,
       return PrepareResult::TooManyInterfaces;
     }
   }
-  excepts::CodeSegments::registerClass(td);
+  // A class defined at run time registers on a managed thread: its waits for
+  // the registration and heap locks must let a collection through (the
+  // collector takes the heap lock, then waits for every managed thread).
+  if (startUp) {
+    excepts::CodeSegments::registerClass(td);
+  } else {
+    excepts::CodeSegments::registerClass_gc_aware(td);
+  }
   memory::gc::GCRoots::registerRuntimeTypes(td);
   if (td->asTypeDesc()->isInterface()) {
     static_cast<InterfTypeDesc*>(td)->rtINum = static_cast<uint16_t>(++interfaceCounter);
