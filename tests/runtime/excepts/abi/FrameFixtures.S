@@ -4,6 +4,7 @@
 // compiled code through a transition that notes the return-address slot and
 // the frame base in the thread record (r15) and calls the kernel callback.
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 4
@@ -19,12 +20,7 @@ abi_kernelCallback: .quad 0
         .p2align 4
         .globl  \name, \name\()_ret, \name\()_kret, \name\()_end
 \name:
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $8, %rsp
+        PROLOGUE \segment
         testq   %rcx, %rcx
         jz      1f
         decq    %rcx

@@ -4,6 +4,7 @@
 // slot and frame base in the thread record (r15) and calls the kernel
 // callback (System V, the thread record in rdi).
 #include "runtime/jobject/ThreadLayout.h"
+#include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data
         .p2align 4
@@ -18,12 +19,7 @@ st_kernelCallback: .quad 0
         .p2align 4
         .globl  \name, \name\()_ret, \name\()_kret, \name\()_end
 \name:
-        pushq   %rbp
-        leaq    \segment(%rip), %rbp
-        pushq   %rbp
-        movq    %rsp, %rbp
-        movl    -0xc00(%rbp), %eax
-        subq    $8, %rsp
+        PROLOGUE \segment
         testq   %rcx, %rcx
         jz      1f
         decq    %rcx
