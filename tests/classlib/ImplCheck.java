@@ -1292,7 +1292,81 @@ public class ImplCheck {
         case 9: steps.add(new Step("getOrDefault", OBJ2, key(), "none")); break;
         case 10: steps.add(new Step(new String[] {"keySet", "values", "entrySet", "size",
             "isEmpty", "clone"}[random.nextInt(6)], NONE)); break;
+        case 11:
+          if (random.nextInt(3) > 0) {
+            steps.add(computeStep(key()));
+            break;
+          }
+          // fall through
         default: steps.add(new Step(random.nextInt(10) == 0 ? "clear" : "size", NONE)); break;
+      }
+    }
+    return steps;
+  }
+
+  static final Class<?>[] OBJ_FUNCTION = {Object.class, java.util.function.Function.class};
+  static final Class<?>[] OBJ_BIFUNCTION = {Object.class, java.util.function.BiFunction.class};
+  static final Class<?>[] OBJ2_BIFUNCTION =
+      {Object.class, Object.class, java.util.function.BiFunction.class};
+
+  /** A deterministic choice from a value: 0 .. n-1 (null gives 0). */
+  static int pick(Object o, int n) {
+    return o == null ? 0 : Math.floorMod(o.hashCode() * 31 + 7, n);
+  }
+
+  // The functions the compute and merge steps pass, the same on both sides; each answers null
+  // for some inputs, which removes the key (or adds none).
+  static final java.util.function.Function<Object, Object> ABSENT =
+      k -> pick(k, 4) == 1 ? null : "a" + k;
+  static final java.util.function.BiFunction<Object, Object, Object> PRESENT =
+      (k, v) -> pick(v, 3) == 1 ? null : v + "p";
+  static final java.util.function.BiFunction<Object, Object, Object> COMPUTE =
+      (k, v) -> pick(v == null ? k : v, 5) == 2 ? null : (v == null ? "c" + k : v + "c");
+  static final java.util.function.BiFunction<Object, Object, Object> MERGE =
+      (old, v) -> pick(old, 4) == 3 ? null : old + "+" + v;
+
+  /** A step of the compute and merge family on a key. */
+  static Step computeStep(Object key) {
+    switch (random.nextInt(4)) {
+      case 0: return new Step("computeIfAbsent", OBJ_FUNCTION, key, ABSENT);
+      case 1: return new Step("computeIfPresent", OBJ_BIFUNCTION, key, PRESENT);
+      case 2: return new Step("compute", OBJ_BIFUNCTION, key, COMPUTE);
+      default:
+        Object value = key();
+        return new Step("merge", OBJ2_BIFUNCTION, key, value == null ? "m" : value, MERGE);
+    }
+  }
+
+  /**
+   * Keys whose chains get long: numbers 1 above a multiple of 16 share a bucket until the table
+   * outgrows it, and strings of three "Aa" and "BB" blocks share a hash code (bucket 0 of 16
+   * and 32 buckets, 32 of 64). Of these at most 7 share a bucket of a 64-bucket table, and
+   * fewer than 48 exist, so no chain of a table that size gets long.
+   */
+  static Object collidingKey() {
+    if (random.nextBoolean()) {
+      return 1 + (random.nextInt(12) << (4 + random.nextInt(2)));
+    }
+    StringBuilder sb = new StringBuilder();
+    int blocks = 1 + random.nextInt(7);
+    for (int i = 0; i < 3; i++) {
+      sb.append((blocks >> i & 1) != 0 ? "Aa" : "BB");
+    }
+    return sb.toString();
+  }
+
+  /**
+   * Scripts of put, the compute and merge family and removals over colliding keys: long chains
+   * grow small tables, and the family adds keys where put does not.
+   */
+  static List<Step> collidingScript(int length) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      Object key = collidingKey();
+      switch (random.nextInt(5)) {
+        case 0: case 1: steps.add(new Step("put", OBJ2, key, i)); break;
+        case 2: case 3: steps.add(computeStep(key)); break;
+        default: steps.add(new Step("remove", OBJ, key)); break;
       }
     }
     return steps;
@@ -1327,6 +1401,15 @@ public class ImplCheck {
       script("LinkedHashMap", mapScript(false, length),
           new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
       script("LinkedHashSet", setScript(length));
+    }
+    for (int round = 0; round < 60; round++) {
+      int length = 10 + random.nextInt(45);
+      for (String cls : new String[] {"HashMap", "LinkedHashMap", "Hashtable"}) {
+        script(cls, collidingScript(length));
+      }
+      script("LinkedHashMap", collidingScript(length),
+          new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
+      script("HashMap", collidingScript(length), new Class<?>[] {int.class}, random.nextInt(9));
     }
     // Maps and sets built from other maps and sets take the platform's capacities, which
     // decide their iteration order.

@@ -7,15 +7,25 @@ import java.util.function.Function;
 
 /**
  * A hash table of keys to values. Buckets are a power of two in number; a key's bucket is its
- * hash code with the high half folded into the low half, masked. New keys go to the end of
- * their bucket's chain, and a table that grows splits each chain in order, so iteration
- * visits buckets in index order and each chain oldest first.
+ * hash code with the high half folded into the low half, masked. put adds a new key at the end
+ * of its bucket's chain, the compute and merge family at its head; a table that grows splits
+ * each chain in order, so iteration visits buckets in index order and each chain in chain
+ * order. A chain that grows past LONG_CHAIN nodes in a table smaller than
+ * LONG_CHAIN_MIN_CAPACITY doubles the table. These rules fix the iteration order that
+ * programs see, as the platform's HashMap gives it for the same operations.
  */
 public class HashMap<K, V> extends AbstractMap<K, V>
     implements Map<K, V>, Cloneable, java.io.Serializable {
   static final int DEFAULT_INITIAL_CAPACITY = 16;
   static final int MAXIMUM_CAPACITY = 1 << 30;
   static final float DEFAULT_LOAD_FACTOR = 0.75f;
+  /**
+   * A chain that already holds this many nodes when put adds a key to it may grow the table
+   * (one fewer when the compute and merge family adds it).
+   */
+  static final int LONG_CHAIN = 8;
+  /** Tables smaller than this grow when a chain gets long. */
+  static final int LONG_CHAIN_MIN_CAPACITY = 64;
 
   /** A key, its value, its folded hash and the next node of its bucket. */
   static class Node<K, V> implements Map.Entry<K, V> {
@@ -185,7 +195,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     if (p == null) {
       tab[i] = newNode(hash, key, value);
     } else {
-      while (true) {
+      for (int chain = 1; ; ++chain) {
         K k;
         if (p.hash == hash && ((k = p.key) == key || (key != null && key.equals(k)))) {
           V oldValue = p.value;
@@ -197,6 +207,9 @@ public class HashMap<K, V> extends AbstractMap<K, V>
         }
         if (p.next == null) {
           p.next = newNode(hash, key, value);
+          if (chain >= LONG_CHAIN) {
+            longChain(tab);
+          }
           break;
         }
         p = p.next;
@@ -212,7 +225,62 @@ public class HashMap<K, V> extends AbstractMap<K, V>
 
   /** A new node of this map's kind; LinkedHashMap's nodes also join its order. */
   Node<K, V> newNode(int hash, K key, V value) {
-    return new Node<>(hash, key, value, null);
+    return newNode(hash, key, value, null);
+  }
+
+  Node<K, V> newNode(int hash, K key, V value, Node<K, V> next) {
+    return new Node<>(hash, key, value, next);
+  }
+
+  /** A chain of tab got long: a small table doubles (longer chains stay lists). */
+  final void longChain(Node<K, V>[] tab) {
+    if (tab.length < LONG_CHAIN_MIN_CAPACITY) {
+      resize();
+    }
+  }
+
+  /**
+   * The table for a compute or merge step: a map past its threshold (the family adds keys
+   * without growing) or without a table grows first.
+   */
+  final Node<K, V>[] tableForCompute() {
+    Node<K, V>[] tab = table;
+    if (size > threshold || tab == null || tab.length == 0) {
+      tab = resize();
+    }
+    return tab;
+  }
+
+  /** The node of key in its chain, or null. */
+  static <K, V> Node<K, V> find(Node<K, V> first, int hash, Object key) {
+    for (Node<K, V> e = first; e != null; e = e.next) {
+      K k;
+      if (e.hash == hash && ((k = e.key) == key || (key != null && key.equals(k)))) {
+        return e;
+      }
+    }
+    return null;
+  }
+
+  /**
+   * Adds a key of the compute and merge family at the head of its chain; the table grows only
+   * at the family's next step (or put's next addition).
+   */
+  final void addFirst(Node<K, V>[] tab, int hash, K key, V value) {
+    int i = (tab.length - 1) & hash;
+    Node<K, V> first = tab[i];
+    int chain = 0;
+    for (Node<K, V> e = first; e != null; e = e.next) {
+      ++chain;
+    }
+    tab[i] = newNode(hash, key, value, first);
+    // The family counts one node fewer than put does.
+    if (chain >= LONG_CHAIN - 1) {
+      longChain(tab);
+    }
+    ++modCount;
+    ++size;
+    afterNodeInsertion();
   }
 
   /** Hooks for LinkedHashMap: an existing key was reached, a key added, a node removed. */
@@ -507,8 +575,11 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   @Override
   public V computeIfAbsent(K key, Function<? super K, ? extends V> mappingFunction) {
     Objects.requireNonNull(mappingFunction);
-    Node<K, V> e = getNode(key);
+    int hash = hash(key);
+    Node<K, V>[] tab = tableForCompute();
+    Node<K, V> e = find(tab[(tab.length - 1) & hash], hash, key);
     if (e != null && e.value != null) {
+      afterNodeAccess(e);
       return e.value;
     }
     int mc = modCount;
@@ -523,7 +594,53 @@ public class HashMap<K, V> extends AbstractMap<K, V>
       e.value = v;
       afterNodeAccess(e);
     } else {
-      putVal(hash(key), key, v, false);
+      addFirst(tab, hash, key, v);
+    }
+    return v;
+  }
+
+  @Override
+  public V computeIfPresent(K key,
+      BiFunction<? super K, ? super V, ? extends V> remappingFunction) {
+    Objects.requireNonNull(remappingFunction);
+    Node<K, V> e = getNode(key);
+    if (e == null || e.value == null) {
+      return null;
+    }
+    int mc = modCount;
+    V v = remappingFunction.apply(key, e.value);
+    if (mc != modCount) {
+      throw new ConcurrentModificationException();
+    }
+    if (v == null) {
+      removeNode(e.hash, key, null, false);
+    } else {
+      e.value = v;
+      afterNodeAccess(e);
+    }
+    return v;
+  }
+
+  @Override
+  public V compute(K key, BiFunction<? super K, ? super V, ? extends V> remappingFunction) {
+    Objects.requireNonNull(remappingFunction);
+    int hash = hash(key);
+    Node<K, V>[] tab = tableForCompute();
+    Node<K, V> e = find(tab[(tab.length - 1) & hash], hash, key);
+    int mc = modCount;
+    V v = remappingFunction.apply(key, e == null ? null : e.value);
+    if (mc != modCount) {
+      throw new ConcurrentModificationException();
+    }
+    if (e != null) {
+      if (v != null) {
+        e.value = v;
+        afterNodeAccess(e);
+      } else {
+        removeNode(hash, key, null, false);
+      }
+    } else if (v != null) {
+      addFirst(tab, hash, key, v);
     }
     return v;
   }
@@ -533,14 +650,25 @@ public class HashMap<K, V> extends AbstractMap<K, V>
       BiFunction<? super V, ? super V, ? extends V> remappingFunction) {
     Objects.requireNonNull(value);
     Objects.requireNonNull(remappingFunction);
-    Node<K, V> e = getNode(key);
+    int hash = hash(key);
+    Node<K, V>[] tab = tableForCompute();
+    Node<K, V> e = find(tab[(tab.length - 1) & hash], hash, key);
     if (e == null) {
-      putVal(hash(key), key, value, false);
+      addFirst(tab, hash, key, value);
       return value;
     }
-    V v = e.value == null ? value : remappingFunction.apply(e.value, value);
+    V v;
+    if (e.value == null) {
+      v = value;
+    } else {
+      int mc = modCount;
+      v = remappingFunction.apply(e.value, value);
+      if (mc != modCount) {
+        throw new ConcurrentModificationException();
+      }
+    }
     if (v == null) {
-      removeNode(hash(key), key, null, false);
+      removeNode(hash, key, null, false);
     } else {
       e.value = v;
       afterNodeAccess(e);

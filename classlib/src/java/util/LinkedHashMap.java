@@ -13,8 +13,8 @@ public class LinkedHashMap<K, V> extends HashMap<K, V> implements Map<K, V> {
     Entry<K, V> before;
     Entry<K, V> after;
 
-    Entry(int hash, K key, V value) {
-      super(hash, key, value, null);
+    Entry(int hash, K key, V value, Node<K, V> next) {
+      super(hash, key, value, next);
     }
   }
 
@@ -60,8 +60,8 @@ public class LinkedHashMap<K, V> extends HashMap<K, V> implements Map<K, V> {
   }
 
   @Override
-  Node<K, V> newNode(int hash, K key, V value) {
-    Entry<K, V> p = new Entry<>(hash, key, value);
+  Node<K, V> newNode(int hash, K key, V value, Node<K, V> next) {
+    Entry<K, V> p = new Entry<>(hash, key, value, next);
     linkLast(p);
     return p;
   }
