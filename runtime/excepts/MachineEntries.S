@@ -6,6 +6,7 @@
    register (rax, or xmm0) and the flags. */
 
 #include "runtime/common/MultiCPUenv.h"
+#include "runtime/jobject/ThreadLayout.h"
 
 /* The kernel descriptor's cpuFeatures word; bit 0x40 is SSE4.1. */
 #define Q2J_CPUFLAGS (VR_ComponentDescriptor + 88)
@@ -429,7 +430,11 @@ END VR_LinkNative0
    returns, the exception pending. Its frame has the compiled layout (the
    caller's rbp, then its own segment word, which names no class), so that
    a stack walk inside the linking (the stack trace of an
-   UnsatisfiedLinkError) passes over it to the stub's caller. */
+   UnsatisfiedLinkError) passes over it to the stub's caller. The linking's
+   runtime-call record replaces the one the native wrapper made for the call
+   and is cleared when the linking returns: the wrapper's record is put back
+   before the native runs, or a walk inside the native (the caller-class
+   natives) would find no compiled frame on its first call. */
         .data
         .p2align 4
 VR_LinkNative1_segment:
@@ -443,7 +448,7 @@ ENTRY VR_LinkNative1
         pushq   %rbp
         movq    %rsp, %rbp
         andq    $-16, %rsp
-        subq    $176, %rsp
+        subq    $224, %rsp
         movq    %rdi, 0(%rsp)
         movq    %rsi, 8(%rsp)
         movq    %rdx, 16(%rsp)
@@ -458,12 +463,29 @@ ENTRY VR_LinkNative1
         movaps  %xmm5, 128(%rsp)
         movaps  %xmm6, 144(%rsp)
         movaps  %xmm7, 160(%rsp)
-        movq    %rdi, %rcx
-        movq    %r11, %rdx
-        movl    %r10d, %r8d
+        movq    %r10, 176(%rsp)
+        movq    %r11, 184(%rsp)
+        call    qkrn_thunkExecEnv
+        movq    %rax, 192(%rsp)
+        testq   %rax, %rax
+        jz      2f
+        movq    EXECENV_rtCallList+RTCALL_frameAddr(%rax), %rcx
+        movq    %rcx, 200(%rsp)
+        movq    EXECENV_rtCallList+RTCALL_frameBase(%rax), %rcx
+        movq    %rcx, 208(%rsp)
+2:      movq    0(%rsp), %rcx
+        movq    184(%rsp), %rdx
+        movl    176(%rsp), %r8d
         call    qvm_thunk_VR_LinkNative2
         movq    %rax, %r11
-        movq    0(%rsp), %rdi
+        movq    192(%rsp), %rax
+        testq   %rax, %rax
+        jz      3f
+        movq    200(%rsp), %rcx
+        movq    %rcx, EXECENV_rtCallList+RTCALL_frameAddr(%rax)
+        movq    208(%rsp), %rcx
+        movq    %rcx, EXECENV_rtCallList+RTCALL_frameBase(%rax)
+3:      movq    0(%rsp), %rdi
         movq    8(%rsp), %rsi
         movq    16(%rsp), %rdx
         movq    24(%rsp), %rcx

@@ -217,6 +217,38 @@ uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDes
   return result;
 }
 
+const InnerClassInfo* Members::innerClassInfo(const ClassOrInterfTypeDesc* td) noexcept {
+  const MetaInfo* meta = metaOf(td);
+  return reinterpret_cast<const InnerClassInfo*>(RelOffset16::target(meta, meta->innerClassInfo));
+}
+
+uint16_t Members::declaringClassIndex(const ClassOrInterfTypeDesc* td) noexcept {
+  const InnerClassInfo* info = innerClassInfo(td);
+  return info == nullptr ? 0 : info->outer;
+}
+
+uint32_t Members::memberClassNum(const ClassOrInterfTypeDesc* td) noexcept {
+  const InnerClassInfo* info = innerClassInfo(td);
+  return info == nullptr || arrayOf(metaOf(td), info->entries) == nullptr ? 0 : info->count;
+}
+
+EnclosedClassInfo Members::memberClass(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept {
+  EnclosedClassInfo entry;
+  std::memcpy(&entry, arrayOf(metaOf(td), innerClassInfo(td)->entries) + 4 * uint64_t{i},
+              sizeof entry);
+  return entry;
+}
+
+bool Members::enclosingMethod(const ClassOrInterfTypeDesc* td, EnclosingMethodInfo* out) noexcept {
+  const InnerClassInfo* info = innerClassInfo(td);
+  const uint8_t* record = info == nullptr ? nullptr : arrayOf(metaOf(td), info->enclosingMethod);
+  if (record == nullptr) return false;
+  std::memcpy(&out->clazz, record, 2);
+  std::memcpy(&out->name, record + 2, 4);
+  std::memcpy(&out->descriptor, record + 6, 4);
+  return true;
+}
+
 uint32_t Members::methodNum(const ClassOrInterfTypeDesc* td) noexcept {
   return metaOf(td)->methodNum;
 }

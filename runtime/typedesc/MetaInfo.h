@@ -68,6 +68,28 @@ struct EnclosedClassInfo {
 };
 QVM_DECL_ASSERT_LAYOUT(EnclosedClassInfo)
 
+// A class's nesting record (reached from MetaInfo::innerClassInfo): the
+// declaring class's types-table index (0: none, as for top-level, local and
+// anonymous classes), the enclosing-method record, and the member classes
+// as {types-table index, access flags} entries. Offsets are relative to the
+// MetaInfo.
+struct InnerClassInfo {
+  uint16_t outer;
+  int16_t enclosingMethod;
+  uint16_t count;
+  int16_t entries;
+};
+static_assert(sizeof(InnerClassInfo) == 8);
+
+// A local or anonymous class's enclosing method, unaligned: the enclosing
+// class's types-table index, then the method's name and descriptor as
+// member-name references (EMPTY when the class sits in an initialiser).
+struct EnclosingMethodInfo {
+  uint16_t clazz;
+  uint32_t name;
+  uint32_t descriptor;
+};
+
 struct AbsentTypeMetaInfo {
   uint16_t memberNum;
   uint16_t memberNames;
@@ -158,6 +180,17 @@ struct Members {
                                              const char* descriptor) noexcept {
     return findDeclaredMethod(td, name, descriptor);
   }
+
+  // ---- Nesting ----
+  // The class's nesting record, or null when it has none.
+  static const InnerClassInfo* innerClassInfo(const ClassOrInterfTypeDesc* td) noexcept;
+  // The types-table index of the declaring class, 0 for none.
+  static uint16_t declaringClassIndex(const ClassOrInterfTypeDesc* td) noexcept;
+  static uint32_t memberClassNum(const ClassOrInterfTypeDesc* td) noexcept;
+  static EnclosedClassInfo memberClass(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
+  // The enclosing method of a local or anonymous class; false when the
+  // class has none.
+  static bool enclosingMethod(const ClassOrInterfTypeDesc* td, EnclosingMethodInfo* out) noexcept;
 
   // ---- Types ----
   // The signature of the owner's types-table entry (absent entries as absent

@@ -136,22 +136,6 @@ void raiseFormatted(void* ee, const char* errorClass, const char* format, ...) n
   text.free();
 }
 
-// The inner-class information of compiled metadata: the outer class's
-// types-table index (0: none), the enclosing-method record, and the classes
-// the class lists as inner classes ({types-table index, flags} entries).
-struct InnerClassInfo {
-  uint16_t outer;
-  int16_t enclosingMethod;
-  uint16_t count;
-  int16_t entries;
-};
-
-const InnerClassInfo* innerClassInfoOf(const ClassOrInterfTypeDesc* td) noexcept {
-  const typedesc::MetaInfo* meta = Members::metaOf(td);
-  return reinterpret_cast<const InnerClassInfo*>(
-      typedesc::RelOffset16::target(meta, meta->innerClassInfo));
-}
-
 // The dotted name of the class at types-table entry `index` of td.
 void appendClassName(const ClassOrInterfTypeDesc* td, uint16_t index,
                      util::BStringBuffer* out) noexcept {
@@ -168,12 +152,12 @@ void appendClassName(const ClassOrInterfTypeDesc* td, uint16_t index,
 // The outer class a compiled class names, when its loader has loaded it
 // (the check never loads a class).
 uint64_t describedOuterClass(uint64_t cls, const ClassOrInterfTypeDesc* td) noexcept {
-  const InnerClassInfo* info = innerClassInfoOf(td);
-  if (info == nullptr || info->outer == 0) return 0;
+  const uint16_t outerIndex = Members::declaringClassIndex(td);
+  if (outerIndex == 0) return 0;
   thread::ExecEnv* self = thread::ExecEnv::current();
   if (self == nullptr) return 0;
   util::BStringBuffer name;
-  appendClassName(td, info->outer, &name);
+  appendClassName(td, outerIndex, &name);
   const uint64_t outer =
       !name.isEmpty() ? ClassLoading::findLoadedClass(self, loaderOf(cls), name.chars()) : 0;
   name.free();
@@ -181,17 +165,12 @@ uint64_t describedOuterClass(uint64_t cls, const ClassOrInterfTypeDesc* td) noex
 }
 
 bool describedListsInner(const ClassOrInterfTypeDesc* outer, uint64_t inner) noexcept {
-  const InnerClassInfo* info = innerClassInfoOf(outer);
-  if (info == nullptr) return false;
-  const uint8_t* entries = typedesc::RelOffset16::target(Members::metaOf(outer), info->entries);
-  if (entries == nullptr) return false;
   const char* innerName = nameOf(inner);
   bool listed = false;
-  for (uint32_t i = 0; i < info->count && !listed; ++i) {
-    typedesc::EnclosedClassInfo entry;
-    std::memcpy(&entry, entries + 4 * uint64_t{i}, sizeof entry);
+  const uint32_t count = Members::memberClassNum(outer);
+  for (uint32_t i = 0; i < count && !listed; ++i) {
     util::BStringBuffer name;
-    appendClassName(outer, entry.clazz, &name);
+    appendClassName(outer, Members::memberClass(outer, i).clazz, &name);
     listed = !name.isEmpty() && std::strcmp(name.chars(), innerName) == 0;
     name.free();
   }

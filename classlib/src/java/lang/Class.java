@@ -43,8 +43,10 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     return (isInterface() ? "interface " : (isPrimitive() ? "" : "class ")) + getName();
   }
 
+  /** Loads and initialises the class through the loader of the caller's class. */
   public static Class<?> forName(String className) throws ClassNotFoundException {
-    return forName0(className, true, null, null);
+    Class<?> caller = sun.reflect.Reflection.getCallerClass();
+    return forName0(className, true, caller == null ? null : caller.getClassLoader0(), caller);
   }
 
   public static Class<?> forName(String name, boolean initialize, ClassLoader loader)
@@ -83,20 +85,28 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
 
   private native String getName0();
 
+  /** The name in source; "" for an anonymous class. */
   public String getSimpleName() {
     if (isArray()) {
       return getComponentType().getSimpleName() + "[]";
     }
-    String n = getName();
-    int dot = n.lastIndexOf('.');
-    int dollar = n.lastIndexOf('$');
-    int cut = Math.max(dot, dollar);
-    String simple = n.substring(cut + 1);
-    int i = 0;
-    while (dollar > dot && i < simple.length() && Character.isDigit(simple.charAt(i))) {
+    String binary = getSimpleBinaryName();
+    if (binary == null) {
+      String n = getName();
+      return n.substring(n.lastIndexOf('.') + 1);
+    }
+    // "$" and, for a local or anonymous class, the number the compiler put first.
+    int i = 1;
+    while (i < binary.length() && binary.charAt(i) >= '0' && binary.charAt(i) <= '9') {
       i++;
     }
-    return simple.substring(i);
+    return binary.substring(i);
+  }
+
+  /** The part of the name after the enclosing class's name; null for a top-level class. */
+  private String getSimpleBinaryName() {
+    Class<?> enclosing = getEnclosingClass();
+    return enclosing == null ? null : getName().substring(enclosing.getName().length());
   }
 
   /** The name in source form; null for local and anonymous classes and their arrays. */
@@ -105,19 +115,31 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
       String component = getComponentType().getCanonicalName();
       return component == null ? null : component + "[]";
     }
-    Class<?> enclosing = getDeclaringClass();
+    if (isLocalOrAnonymousClass()) {
+      return null;
+    }
+    Class<?> enclosing = getEnclosingClass();
     if (enclosing == null) {
-      return getName().indexOf('$') >= 0 && isLocalOrAnonymousName() ? null : getName();
+      return getName();
     }
     String outer = enclosing.getCanonicalName();
     return outer == null ? null : outer + "." + getSimpleName();
   }
 
-  /** A top-level name whose part after its last '$' starts with a digit. */
-  private boolean isLocalOrAnonymousName() {
-    String n = getName();
-    int dollar = n.lastIndexOf('$');
-    return dollar >= 0 && dollar + 1 < n.length() && Character.isDigit(n.charAt(dollar + 1));
+  public boolean isAnonymousClass() {
+    return isLocalOrAnonymousClass() && getSimpleName().isEmpty();
+  }
+
+  public boolean isLocalClass() {
+    return isLocalOrAnonymousClass() && !getSimpleName().isEmpty();
+  }
+
+  public boolean isMemberClass() {
+    return !isLocalOrAnonymousClass() && getDeclaringClass0() != null;
+  }
+
+  private boolean isLocalOrAnonymousClass() {
+    return getEnclosingMethod0() != null;
   }
 
   public String getTypeName() {
@@ -150,11 +172,103 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
 
   native void setSigners(Object[] signers);
 
+  /** The class of which this one is a member; null for other classes. */
   public Class<?> getDeclaringClass() {
     return getDeclaringClass0();
   }
 
   private native Class<?> getDeclaringClass0();
+
+  /** The class in whose body this one is declared, as member, local or anonymous class. */
+  public Class<?> getEnclosingClass() {
+    Object[] enclosing = getEnclosingMethod0();
+    return enclosing == null ? getDeclaringClass0() : (Class<?>) enclosing[0];
+  }
+
+  /** The member classes of this class, of every access. */
+  public Class<?>[] getDeclaredClasses() {
+    return getDeclaredClasses0();
+  }
+
+  /** The public member classes of this class and of its superclasses. */
+  public Class<?>[] getClasses() {
+    java.util.ArrayList<Class<?>> found = new java.util.ArrayList<>();
+    for (Class<?> c = this; c != null; c = c.getSuperclass()) {
+      for (Class<?> member : c.getDeclaredClasses0()) {
+        if (java.lang.reflect.Modifier.isPublic(member.getModifiers())) {
+          found.add(member);
+        }
+      }
+    }
+    return found.toArray(new Class<?>[found.size()]);
+  }
+
+  /** The method whose body declares this local or anonymous class, else null. */
+  public java.lang.reflect.Method getEnclosingMethod() {
+    Object[] enclosing = getEnclosingMethod0();
+    if (enclosing == null || enclosing[1] == null || ((String) enclosing[1]).startsWith("<")) {
+      return null;
+    }
+    Class<?> owner = (Class<?>) enclosing[0];
+    for (java.lang.reflect.Method m : owner.getDeclaredMethods0(false)) {
+      if (m.getName().equals(enclosing[1])
+          && descriptor(m.getParameterTypes(), m.getReturnType()).equals(enclosing[2])) {
+        return m;
+      }
+    }
+    throw new InternalError("Enclosing method not found");
+  }
+
+  /** The constructor whose body declares this local or anonymous class, else null. */
+  public java.lang.reflect.Constructor<?> getEnclosingConstructor() {
+    Object[] enclosing = getEnclosingMethod0();
+    if (enclosing == null || !"<init>".equals(enclosing[1])) {
+      return null;
+    }
+    Class<?> owner = (Class<?>) enclosing[0];
+    for (java.lang.reflect.Constructor<?> c : owner.getDeclaredConstructors0(false)) {
+      if (descriptor(c.getParameterTypes(), void.class).equals(enclosing[2])) {
+        return c;
+      }
+    }
+    throw new InternalError("Enclosing constructor not found");
+  }
+
+  /** The method descriptor of these parameter and result types. */
+  private static String descriptor(Class<?>[] parameters, Class<?> result) {
+    StringBuilder sb = new StringBuilder("(");
+    for (Class<?> p : parameters) {
+      appendDescriptor(sb, p);
+    }
+    return appendDescriptor(sb.append(')'), result).toString();
+  }
+
+  private static StringBuilder appendDescriptor(StringBuilder sb, Class<?> type) {
+    if (type.isArray()) {
+      return sb.append(type.getName().replace('.', '/'));
+    }
+    if (!type.isPrimitive()) {
+      return sb.append('L').append(type.getName().replace('.', '/')).append(';');
+    }
+    String codes = "IJSBCFDZV";
+    String[] keywords = {"int", "long", "short", "byte", "char", "float", "double", "boolean",
+        "void"};
+    for (int i = 0; i < keywords.length; i++) {
+      if (keywords[i].equals(type.getName())) {
+        return sb.append(codes.charAt(i));
+      }
+    }
+    throw new InternalError(type.getName());
+  }
+
+  /** The member classes (from the kernel). */
+  private native Class<?>[] getDeclaredClasses0();
+
+  /**
+   * For a local or anonymous class: {enclosing class, method name, method descriptor}, the
+   * last two null for a class declared in an initialiser; null for any other class.
+   */
+  private native Object[] getEnclosingMethod0();
 
   public ProtectionDomain getProtectionDomain() {
     return getProtectionDomain0();

@@ -9,4 +9,10 @@ public final class Reflection {
    * passed); null when there is none.
    */
   public static native Class<?> getCallerClass();
+
+  /**
+   * The class whose method runs depth frames up: 0 is Reflection itself, 1 the method calling
+   * this one (reflective frames not counted); null past the end of the stack.
+   */
+  public static native Class<?> getCallerClass(int depth);
 }

@@ -20,7 +20,9 @@
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -107,6 +109,27 @@ uint64_t declaredMembers(thread::ExecEnv* env, uint64_t self, ReflectClass kind,
     elementsOf(array)[k++] = member;
   }
   return array;
+}
+
+// The class object of the type at a types-table index of td, an absent
+// type resolved first; 0 with the resolution's exception pending.
+uint64_t classAt(thread::ExecEnv* env, ClassOrInterfTypeDesc* td, uint16_t index) noexcept {
+  TypeDesc* type = typedesc::TypesTable::typeAt(reinterpret_cast<uint64_t*>(td->typesTable), index);
+  if (type == nullptr) {
+    if (StandardExceptions::pending(env) == 0) {
+      StandardExceptions::throwCode(env, ExceptionCode::NoClassDefFoundError);
+    }
+    return 0;
+  }
+  return ReflectionObjects::classObjectOf(type);
+}
+
+// The class's descriptor when it is a class or interface; null for
+// primitive and array types, and with the compiler's exception pending.
+ClassOrInterfTypeDesc* classOrInterfaceOf(thread::ExecEnv* env, uint64_t self) noexcept {
+  TypeDesc* td = typeOf(env, self);
+  return td != nullptr && td->isClassOrInterface() ? reinterpret_cast<ClassOrInterfTypeDesc*>(td)
+                                                   : nullptr;
 }
 
 }  // namespace
@@ -352,6 +375,51 @@ uint64_t ClassNatives::enumValues0(thread::ExecEnv* env, uint64_t self) noexcept
   jni::JNIMetaCall::call0(&result, env, values, jni::CallKind::STATIC, 0, jni::ArgsKind::JVALUES,
                           nullptr, nullptr);
   return env->exceptionObj != 0 ? 0 : jni::JNIReference::decode(result);
+}
+
+uint64_t ClassNatives::getDeclaringClass0(thread::ExecEnv* env, uint64_t self) noexcept {
+  ClassOrInterfTypeDesc* td = classOrInterfaceOf(env, self);
+  if (td == nullptr) return 0;
+  const uint16_t index = typedesc::Members::declaringClassIndex(td);
+  return index == 0 ? 0 : classAt(env, td, index);
+}
+
+uint64_t ClassNatives::getDeclaredClasses0(thread::ExecEnv* env, uint64_t self) noexcept {
+  ClassOrInterfTypeDesc* td = classOrInterfaceOf(env, self);
+  if (td == nullptr) return env->exceptionObj != 0 ? 0 : newClassArray(env, 0);
+  const uint32_t n = typedesc::Members::memberClassNum(td);
+  const uint64_t result = newClassArray(env, static_cast<int32_t>(n));
+  if (result == 0) return 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t member = classAt(env, td, typedesc::Members::memberClass(td, i).clazz);
+    if (member == 0) return 0;
+    elementsOf(result)[i] = member;
+  }
+  return result;
+}
+
+uint64_t ClassNatives::getEnclosingMethod0(thread::ExecEnv* env, uint64_t self) noexcept {
+  ClassOrInterfTypeDesc* td = classOrInterfaceOf(env, self);
+  typedesc::EnclosingMethodInfo info;
+  if (td == nullptr || !typedesc::Members::enclosingMethod(td, &info)) return 0;
+  const uint64_t enclosing = classAt(env, td, info.clazz);
+  if (enclosing == 0) return 0;
+  const auto* component = reinterpret_cast<const bincomps::ComponentDescriptor*>(td->compDesc);
+  uint64_t name = 0;
+  uint64_t descriptor = 0;
+  if (info.name != typedesc::StringRef::EMPTY) {
+    name = JavaString::newStringFromBytes(env, info.name, component);
+    if (name == 0) return 0;
+    descriptor = JavaString::newStringFromBytes(env, info.descriptor, component);
+    if (descriptor == 0) return 0;
+  }
+  const uint64_t result = memory::jalloc::Allocator::newArray(
+      env, reinterpret_cast<const TypeDesc*>(CoreTypeDescs::getClass(CoreClass::Object)), 3);
+  if (result == 0) return 0;
+  elementsOf(result)[0] = enclosing;
+  elementsOf(result)[1] = name;
+  elementsOf(result)[2] = descriptor;
+  return result;
 }
 
 }  // namespace qkrn::natives::lang

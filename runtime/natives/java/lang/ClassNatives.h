@@ -55,6 +55,16 @@ struct ClassNatives {
   // new array in declaration order), the class initialised first; null for
   // a class without values(), and for primitive and array types.
   static uint64_t enumValues0(thread::ExecEnv* env, uint64_t self) noexcept;
+  // Nesting, from the class's nesting record; primitive and array types
+  // have none. The declaring class of a member class (null for top-level,
+  // local and anonymous classes); the member classes as a new Class[]; for
+  // a local or anonymous class a new Object[3] {enclosing class, method
+  // name, method descriptor}, the last two null for a class declared in an
+  // initialiser, else null. A named class that cannot be resolved raises
+  // what its resolution raises.
+  static uint64_t getDeclaringClass0(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getDeclaredClasses0(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getEnclosingMethod0(thread::ExecEnv* env, uint64_t self) noexcept;
   // The same decision over a dotted class name.
   static bool assertionStatusOf(const char* dottedName, bool bootLoader) noexcept;
 };

@@ -90,11 +90,14 @@ struct Seen {
   const qkrn::jobject::CodeSegment* walkedSegment;
   uint64_t walkedCallSite;
   uint64_t walkedReturn;
+  // The runtime-call record the native itself sees.
+  uint64_t nativeFrameAddr;
 } seen;
 
 double native(void* env, void* object, uint64_t a, uint64_t b, uint64_t c, uint64_t d, double x0,
               double x1, double x2, double x3, double x4, double x5, double x6, double x7) {
   ++seen.natives;
+  seen.nativeFrameAddr = qkrn::thread::ExecEnv::current()->rtCallList.frameAddr;
   const uint64_t ints[6] = {
       reinterpret_cast<uint64_t>(env), reinterpret_cast<uint64_t>(object), a, b, c, d};
   const double doubles[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
@@ -121,7 +124,7 @@ uint64_t transition() noexcept {
 // What the linking callback records: its arguments, the transition, and the
 // first frame of a walk from inside it (an exception made there walks so).
 void recordLink(void* env, void* td, int32_t method) noexcept {
-  seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}, nullptr, 0, 0};
+  seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}, nullptr, 0, 0, 0};
   qkrn::excepts::StackFrame frame{};
   const qkrn::excepts::StackFrame* first = qkrn::excepts::FrameWalk::start(
       reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(qkrn::thread::ExecEnv::current()), &frame);
@@ -164,7 +167,9 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
                   recordLink(env, td, method);
                   return nullptr;
                 });
+    // The native wrapper's record of the call.
     ee->rtCallList.frameAddr = 0x5a5a;
+    ee->rtCallList.frameBase = 0x6b6b;
     void* env = reinterpret_cast<void*>(0xe0e0);
     const double result = stub(env, reinterpret_cast<void*>(0x0b1), 3, 0xfffffffff4ull, 5, 6, 0.5,
                                1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
@@ -172,10 +177,15 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     EXPECT_EQ(seen.env, env);
     EXPECT_EQ(reinterpret_cast<uint64_t>(seen.typeDesc), 0x7d5e0u);
     EXPECT_EQ(seen.method, 42);
-    // Recorded around the body (a stack address), cleared after it.
+    // Recorded around the body (a stack address); the wrapper's record is put
+    // back after it, before the native runs (its walks start there).
     EXPECT_NE(seen.frameAddrInside, 0x5a5au);
     EXPECT_NE(seen.frameAddrInside, 0u);
-    EXPECT_EQ(ee->rtCallList.frameAddr, 0u);
+    EXPECT_EQ(ee->rtCallList.frameAddr, 0x5a5au);
+    EXPECT_EQ(ee->rtCallList.frameBase, 0x6b6bu);
+    if (links) {
+      EXPECT_EQ(seen.nativeFrameAddr, 0x5a5au);
+    }
     // The walk's first frame is the linker's: its own segment (no class,
     // covering the call site), returning to the stub after its call.
     ASSERT_NE(seen.walkedSegment, nullptr);

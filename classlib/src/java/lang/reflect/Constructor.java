@@ -70,15 +70,14 @@ public final class Constructor<T> extends Executable {
 
   /**
    * Makes a new instance with initargs, unwrapping primitive arguments. Without
-   * setAccessible(true) only public constructors of public classes may be called.
+   * setAccessible(true) the caller must have access to the constructor.
    */
   @SuppressWarnings("unchecked")
   public T newInstance(Object... initargs) throws InstantiationException, IllegalAccessException,
       IllegalArgumentException, InvocationTargetException {
-    if (!override && !(Modifier.isPublic(modifiers)
-        && Modifier.isPublic(clazz.getModifiers()))) {
-      throw new IllegalAccessException("cannot access a member of " + clazz + " with modifiers \""
-          + Modifier.toString(modifiers & Modifier.constructorModifiers()) + "\"");
+    if (!override) {
+      checkAccess(sun.reflect.Reflection.getCallerClass(), clazz, modifiers,
+          Modifier.constructorModifiers());
     }
     if ((clazz.getModifiers() & Modifier.ENUM) != 0) {
       throw new IllegalArgumentException("Cannot reflectively create enum objects");

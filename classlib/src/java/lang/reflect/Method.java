@@ -96,15 +96,14 @@ public final class Method extends Executable {
 
   /**
    * Calls the method on obj (ignored for a static method) with args, unwrapping primitive
-   * arguments and wrapping a primitive result. Without setAccessible(true) only public methods
-   * of public classes may be called.
+   * arguments and wrapping a primitive result. Without setAccessible(true) the caller must have
+   * access to the method.
    */
   public Object invoke(Object obj, Object... args)
       throws IllegalAccessException, IllegalArgumentException, InvocationTargetException {
-    if (!override && !(Modifier.isPublic(modifiers)
-        && Modifier.isPublic(clazz.getModifiers()))) {
-      throw new IllegalAccessException("cannot access a member of " + clazz + " with modifiers \""
-          + Modifier.toString(modifiers & Modifier.methodModifiers()) + "\"");
+    if (!override) {
+      checkAccess(sun.reflect.Reflection.getCallerClass(), clazz, modifiers,
+          Modifier.methodModifiers());
     }
     if (!Modifier.isStatic(modifiers)) {
       if (obj == null) {
