@@ -1356,6 +1356,44 @@ public class ImplCheck {
   }
 
   /**
+   * Keys that fill tree bins: multiples of 64 share a bucket of a 64-bucket table (and split
+   * as the table grows), and the 16 strings of four "Aa" and "BB" blocks share one hash code.
+   * Keys of one hash code are all strings, so no tree orders two keys by identity.
+   */
+  static Object treeKey() {
+    if (random.nextInt(3) > 0) {
+      return random.nextInt(70) << 6;
+    }
+    StringBuilder sb = new StringBuilder();
+    int blocks = random.nextInt(16);
+    for (int i = 0; i < 4; i++) {
+      sb.append((blocks >> i & 1) != 0 ? "Aa" : "BB");
+    }
+    return sb.toString();
+  }
+
+  /** Scripts that make, grow, split, shrink and untreeify tree bins. */
+  static List<Step> treeScript(int length, boolean set) {
+    List<Step> steps = new ArrayList<>();
+    for (int i = 0; i < length; i++) {
+      Object key = treeKey();
+      int pick = random.nextInt(10);
+      if (set) {
+        steps.add(new Step(pick < 6 ? "add" : pick < 9 ? "remove" : "contains", OBJ, key));
+      } else if (pick < 4) {
+        steps.add(new Step("put", OBJ2, key, i));
+      } else if (pick < 6) {
+        steps.add(computeStep(key));
+      } else if (pick < 9) {
+        steps.add(new Step("remove", OBJ, key));
+      } else {
+        steps.add(new Step(random.nextBoolean() ? "get" : "containsKey", OBJ, key));
+      }
+    }
+    return steps;
+  }
+
+  /**
    * Scripts of put, the compute and merge family and removals over colliding keys: long chains
    * grow small tables, and the family adds keys where put does not.
    */
@@ -1410,6 +1448,14 @@ public class ImplCheck {
       script("LinkedHashMap", collidingScript(length),
           new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
       script("HashMap", collidingScript(length), new Class<?>[] {int.class}, random.nextInt(9));
+    }
+    for (int round = 0; round < 40; round++) {
+      int length = 40 + random.nextInt(round < 30 ? 160 : 600);
+      script("HashMap", treeScript(length, false));
+      script("LinkedHashMap", treeScript(length, false));
+      script("LinkedHashMap", treeScript(length, false),
+          new Class<?>[] {int.class, float.class, boolean.class}, 4, 0.75f, true);
+      script("HashSet", treeScript(length, true));
     }
     // Maps and sets built from other maps and sets take the platform's capacities, which
     // decide their iteration order.

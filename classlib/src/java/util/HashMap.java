@@ -11,8 +11,12 @@ import java.util.function.Function;
  * of its bucket's chain, the compute and merge family at its head; a table that grows splits
  * each chain in order, so iteration visits buckets in index order and each chain in chain
  * order. A chain that grows past LONG_CHAIN nodes in a table smaller than
- * LONG_CHAIN_MIN_CAPACITY doubles the table. These rules fix the iteration order that
- * programs see, as the platform's HashMap gives it for the same operations.
+ * LONG_CHAIN_MIN_CAPACITY doubles the table; in a larger table it becomes a tree bin: its
+ * nodes also form a red-black tree ordered by hash (then by compareTo for keys of one
+ * comparable class), whose root leads the bin's chain and whose new nodes follow their tree
+ * parent in it. A tree bin split by a resize, or losing nodes, turns back into a plain chain
+ * when it gets short. These rules fix the iteration order that programs see, as the
+ * platform's HashMap gives it for the same operations.
  */
 public class HashMap<K, V> extends AbstractMap<K, V>
     implements Map<K, V>, Cloneable, java.io.Serializable {
@@ -24,8 +28,10 @@ public class HashMap<K, V> extends AbstractMap<K, V>
    * (one fewer when the compute and merge family adds it).
    */
   static final int LONG_CHAIN = 8;
-  /** Tables smaller than this grow when a chain gets long. */
+  /** Tables smaller than this grow when a chain gets long; larger ones make it a tree bin. */
   static final int LONG_CHAIN_MIN_CAPACITY = 64;
+  /** A tree bin that a resize leaves with at most this many nodes becomes a chain. */
+  static final int SHORT_TREE = 6;
 
   /** A key, its value, its folded hash and the next node of its bucket. */
   static class Node<K, V> implements Map.Entry<K, V> {
@@ -166,13 +172,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
       return null;
     }
     int hash = hash(key);
-    for (Node<K, V> e = tab[(tab.length - 1) & hash]; e != null; e = e.next) {
-      K k;
-      if (e.hash == hash && ((k = e.key) == key || (key != null && key.equals(k)))) {
-        return e;
-      }
-    }
-    return null;
+    return find(tab[(tab.length - 1) & hash], hash, key);
   }
 
   @Override
@@ -194,6 +194,16 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     Node<K, V> p = tab[i];
     if (p == null) {
       tab[i] = newNode(hash, key, value);
+    } else if (p instanceof TreeNode) {
+      Node<K, V> e = ((TreeNode<K, V>) p).putTreeVal(this, tab, hash, key, value);
+      if (e != null) {
+        V oldValue = e.value;
+        if (!onlyIfAbsent || oldValue == null) {
+          e.value = value;
+        }
+        afterNodeAccess(e);
+        return oldValue;
+      }
     } else {
       for (int chain = 1; ; ++chain) {
         K k;
@@ -208,7 +218,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
         if (p.next == null) {
           p.next = newNode(hash, key, value);
           if (chain >= LONG_CHAIN) {
-            longChain(tab);
+            longChain(tab, hash);
           }
           break;
         }
@@ -232,11 +242,43 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     return new Node<>(hash, key, value, next);
   }
 
-  /** A chain of tab got long: a small table doubles (longer chains stay lists). */
-  final void longChain(Node<K, V>[] tab) {
+  /** The chain of hash in tab got long: a small table doubles, else the chain becomes a tree. */
+  final void longChain(Node<K, V>[] tab, int hash) {
     if (tab.length < LONG_CHAIN_MIN_CAPACITY) {
       resize();
+      return;
     }
+    int index = (tab.length - 1) & hash;
+    TreeNode<K, V> hd = null;
+    TreeNode<K, V> tl = null;
+    for (Node<K, V> e = tab[index]; e != null; e = e.next) {
+      TreeNode<K, V> p = replacementTreeNode(e, null);
+      if (tl == null) {
+        hd = p;
+      } else {
+        p.prev = tl;
+        tl.next = p;
+      }
+      tl = p;
+    }
+    if ((tab[index] = hd) != null) {
+      hd.treeify(tab);
+    }
+  }
+
+  /** A tree node of this map's kind; LinkedHashMap's also join its order. */
+  TreeNode<K, V> newTreeNode(int hash, K key, V value, Node<K, V> next) {
+    return new TreeNode<>(hash, key, value, next);
+  }
+
+  /** A tree node in place of p (LinkedHashMap keeps p's place in its order). */
+  TreeNode<K, V> replacementTreeNode(Node<K, V> p, Node<K, V> next) {
+    return new TreeNode<>(p.hash, p.key, p.value, next);
+  }
+
+  /** A plain node in place of the tree node p. */
+  Node<K, V> replacementNode(Node<K, V> p, Node<K, V> next) {
+    return new Node<>(p.hash, p.key, p.value, next);
   }
 
   /**
@@ -251,8 +293,11 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     return tab;
   }
 
-  /** The node of key in its chain, or null. */
+  /** The node of key in the bin that starts with first, or null. */
   static <K, V> Node<K, V> find(Node<K, V> first, int hash, Object key) {
+    if (first instanceof TreeNode) {
+      return ((TreeNode<K, V>) first).getTreeNode(hash, key);
+    }
     for (Node<K, V> e = first; e != null; e = e.next) {
       K k;
       if (e.hash == hash && ((k = e.key) == key || (key != null && key.equals(k)))) {
@@ -269,14 +314,18 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   final void addFirst(Node<K, V>[] tab, int hash, K key, V value) {
     int i = (tab.length - 1) & hash;
     Node<K, V> first = tab[i];
-    int chain = 0;
-    for (Node<K, V> e = first; e != null; e = e.next) {
-      ++chain;
-    }
-    tab[i] = newNode(hash, key, value, first);
-    // The family counts one node fewer than put does.
-    if (chain >= LONG_CHAIN - 1) {
-      longChain(tab);
+    if (first instanceof TreeNode) {
+      ((TreeNode<K, V>) first).putTreeVal(this, tab, hash, key, value);
+    } else {
+      int chain = 0;
+      for (Node<K, V> e = first; e != null; e = e.next) {
+        ++chain;
+      }
+      tab[i] = newNode(hash, key, value, first);
+      // The family counts one node fewer than put does.
+      if (chain >= LONG_CHAIN - 1) {
+        longChain(tab, hash);
+      }
     }
     ++modCount;
     ++size;
@@ -340,6 +389,10 @@ public class HashMap<K, V> extends AbstractMap<K, V>
           continue;
         }
         oldTab[j] = null;
+        if (e instanceof TreeNode) {
+          ((TreeNode<K, V>) e).split(this, newTab, j, oldCap);
+          continue;
+        }
         Node<K, V> loHead = null;
         Node<K, V> loTail = null;
         Node<K, V> hiHead = null;
@@ -387,30 +440,37 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   }
 
   final Node<K, V> removeNode(int hash, Object key, Object value, boolean matchValue) {
+    return removeNode(hash, key, value, matchValue, true);
+  }
+
+  /** Removes the node of key; movable false keeps a tree bin's first node (for iterators). */
+  final Node<K, V> removeNode(int hash, Object key, Object value, boolean matchValue,
+      boolean movable) {
     Node<K, V>[] tab = table;
     if (tab == null) {
       return null;
     }
     int index = (tab.length - 1) & hash;
-    Node<K, V> prev = null;
-    for (Node<K, V> e = tab[index]; e != null; prev = e, e = e.next) {
-      K k;
-      if (e.hash == hash && ((k = e.key) == key || (key != null && key.equals(k)))) {
-        if (matchValue && !Objects.equals(value, e.value)) {
-          return null;
-        }
-        if (prev == null) {
-          tab[index] = e.next;
-        } else {
-          prev.next = e.next;
-        }
-        ++modCount;
-        --size;
-        afterNodeRemoval(e);
-        return e;
-      }
+    Node<K, V> first = tab[index];
+    Node<K, V> node = find(first, hash, key);
+    if (node == null || (matchValue && !Objects.equals(value, node.value))) {
+      return null;
     }
-    return null;
+    if (node instanceof TreeNode) {
+      ((TreeNode<K, V>) node).removeTreeNode(this, tab, movable);
+    } else if (node == first) {
+      tab[index] = node.next;
+    } else {
+      Node<K, V> prev = first;
+      while (prev.next != node) {
+        prev = prev.next;
+      }
+      prev.next = node.next;
+    }
+    ++modCount;
+    --size;
+    afterNodeRemoval(node);
+    return node;
   }
 
   @Override
@@ -769,7 +829,7 @@ public class HashMap<K, V> extends AbstractMap<K, V>
         throw new ConcurrentModificationException();
       }
       current = null;
-      removeNode(p.hash, p.key, null, false);
+      removeNode(p.hash, p.key, null, false, false);
       expectedModCount = modCount;
     }
   }
@@ -798,6 +858,581 @@ public class HashMap<K, V> extends AbstractMap<K, V>
     public void forEachRemaining(Consumer<? super Map.Entry<K, V>> action) {
       while (hasNext()) {
         action.accept(nextNode());
+      }
+    }
+  }
+
+  /** For a key of a class C that implements Comparable directly, C; else null. */
+  static Class<?> comparableClassFor(Object x) {
+    if (!(x instanceof Comparable)) {
+      return null;
+    }
+    Class<?> c = x.getClass();
+    if (c == String.class) {
+      return c;
+    }
+    for (Class<?> i : c.getInterfaces()) {
+      if (i == Comparable.class) {
+        return c;
+      }
+    }
+    return null;
+  }
+
+  /** k compared with x when x is of class kc, else 0. */
+  @SuppressWarnings({"rawtypes", "unchecked"})
+  static int compareComparables(Class<?> kc, Object k, Object x) {
+    return (x == null || x.getClass() != kc) ? 0 : ((Comparable) k).compareTo(x);
+  }
+
+  /**
+   * A node of a tree bin: also a red-black tree node ordered by hash, then by compareTo for
+   * keys of one comparable class, then by class name and identity hash. The bin's chain (next)
+   * starts at the tree's root.
+   */
+  static final class TreeNode<K, V> extends LinkedHashMap.Entry<K, V> {
+    TreeNode<K, V> parent;
+    TreeNode<K, V> left;
+    TreeNode<K, V> right;
+    /** The node before this one in the bin's chain. */
+    TreeNode<K, V> prev;
+    boolean red;
+
+    TreeNode(int hash, K key, V val, Node<K, V> next) {
+      super(hash, key, val, next);
+    }
+
+    final TreeNode<K, V> root() {
+      TreeNode<K, V> r = this;
+      for (TreeNode<K, V> p; (p = r.parent) != null; ) {
+        r = p;
+      }
+      return r;
+    }
+
+    /** Makes root the first node of its bin's chain. */
+    static <K, V> void moveRootToFront(Node<K, V>[] tab, TreeNode<K, V> root) {
+      if (root == null || tab == null || tab.length == 0) {
+        return;
+      }
+      int index = (tab.length - 1) & root.hash;
+      TreeNode<K, V> first = (TreeNode<K, V>) tab[index];
+      if (root != first) {
+        tab[index] = root;
+        TreeNode<K, V> rp = root.prev;
+        Node<K, V> rn = root.next;
+        if (rn != null) {
+          ((TreeNode<K, V>) rn).prev = rp;
+        }
+        if (rp != null) {
+          rp.next = rn;
+        }
+        if (first != null) {
+          first.prev = root;
+        }
+        root.next = first;
+        root.prev = null;
+      }
+    }
+
+    /** The node of k below this one, or null; kc is k's comparable class once known. */
+    final TreeNode<K, V> find(int h, Object k, Class<?> kc) {
+      TreeNode<K, V> p = this;
+      do {
+        int ph;
+        int dir;
+        K pk;
+        TreeNode<K, V> pl = p.left;
+        TreeNode<K, V> pr = p.right;
+        TreeNode<K, V> q;
+        if ((ph = p.hash) > h) {
+          p = pl;
+        } else if (ph < h) {
+          p = pr;
+        } else if ((pk = p.key) == k || (k != null && k.equals(pk))) {
+          return p;
+        } else if (pl == null) {
+          p = pr;
+        } else if (pr == null) {
+          p = pl;
+        } else if ((kc != null || (kc = comparableClassFor(k)) != null)
+            && (dir = compareComparables(kc, k, pk)) != 0) {
+          p = (dir < 0) ? pl : pr;
+        } else if ((q = pr.find(h, k, kc)) != null) {
+          return q;
+        } else {
+          p = pl;
+        }
+      } while (p != null);
+      return null;
+    }
+
+    final TreeNode<K, V> getTreeNode(int h, Object k) {
+      return ((parent != null) ? root() : this).find(h, k, null);
+    }
+
+    /** The order of two keys that nothing else tells apart. */
+    static int tieBreakOrder(Object a, Object b) {
+      int d;
+      if (a == null || b == null
+          || (d = a.getClass().getName().compareTo(b.getClass().getName())) == 0) {
+        d = (System.identityHashCode(a) <= System.identityHashCode(b) ? -1 : 1);
+      }
+      return d;
+    }
+
+    /** Builds the tree of the chain that starts here. */
+    final void treeify(Node<K, V>[] tab) {
+      TreeNode<K, V> root = null;
+      for (TreeNode<K, V> x = this, next; x != null; x = next) {
+        next = (TreeNode<K, V>) x.next;
+        x.left = x.right = null;
+        if (root == null) {
+          x.parent = null;
+          x.red = false;
+          root = x;
+        } else {
+          K k = x.key;
+          int h = x.hash;
+          Class<?> kc = null;
+          for (TreeNode<K, V> p = root; ; ) {
+            int dir;
+            int ph;
+            K pk = p.key;
+            if ((ph = p.hash) > h) {
+              dir = -1;
+            } else if (ph < h) {
+              dir = 1;
+            } else if ((kc == null && (kc = comparableClassFor(k)) == null)
+                || (dir = compareComparables(kc, k, pk)) == 0) {
+              dir = tieBreakOrder(k, pk);
+            }
+            TreeNode<K, V> xp = p;
+            if ((p = (dir <= 0) ? p.left : p.right) == null) {
+              x.parent = xp;
+              if (dir <= 0) {
+                xp.left = x;
+              } else {
+                xp.right = x;
+              }
+              root = balanceInsertion(root, x);
+              break;
+            }
+          }
+        }
+      }
+      moveRootToFront(tab, root);
+    }
+
+    /** A plain chain of the nodes from here on, in chain order. */
+    final Node<K, V> untreeify(HashMap<K, V> map) {
+      Node<K, V> hd = null;
+      Node<K, V> tl = null;
+      for (Node<K, V> q = this; q != null; q = q.next) {
+        Node<K, V> p = map.replacementNode(q, null);
+        if (tl == null) {
+          hd = p;
+        } else {
+          tl.next = p;
+        }
+        tl = p;
+      }
+      return hd;
+    }
+
+    /** Adds k after its tree parent in the chain; an existing node of k is answered instead. */
+    final TreeNode<K, V> putTreeVal(HashMap<K, V> map, Node<K, V>[] tab, int h, K k, V v) {
+      Class<?> kc = null;
+      boolean searched = false;
+      TreeNode<K, V> root = (parent != null) ? root() : this;
+      for (TreeNode<K, V> p = root; ; ) {
+        int dir;
+        int ph;
+        K pk;
+        if ((ph = p.hash) > h) {
+          dir = -1;
+        } else if (ph < h) {
+          dir = 1;
+        } else if ((pk = p.key) == k || (k != null && k.equals(pk))) {
+          return p;
+        } else if ((kc == null && (kc = comparableClassFor(k)) == null)
+            || (dir = compareComparables(kc, k, pk)) == 0) {
+          if (!searched) {
+            TreeNode<K, V> q;
+            TreeNode<K, V> ch;
+            searched = true;
+            if (((ch = p.left) != null && (q = ch.find(h, k, kc)) != null)
+                || ((ch = p.right) != null && (q = ch.find(h, k, kc)) != null)) {
+              return q;
+            }
+          }
+          dir = tieBreakOrder(k, pk);
+        }
+        TreeNode<K, V> xp = p;
+        if ((p = (dir <= 0) ? p.left : p.right) == null) {
+          Node<K, V> xpn = xp.next;
+          TreeNode<K, V> x = map.newTreeNode(h, k, v, xpn);
+          if (dir <= 0) {
+            xp.left = x;
+          } else {
+            xp.right = x;
+          }
+          xp.next = x;
+          x.parent = x.prev = xp;
+          if (xpn != null) {
+            ((TreeNode<K, V>) xpn).prev = x;
+          }
+          moveRootToFront(tab, balanceInsertion(root, x));
+          return null;
+        }
+      }
+    }
+
+    /** Takes this node out of its bin; a bin left too small becomes a chain. */
+    final void removeTreeNode(HashMap<K, V> map, Node<K, V>[] tab, boolean movable) {
+      int n;
+      if (tab == null || (n = tab.length) == 0) {
+        return;
+      }
+      int index = (n - 1) & hash;
+      TreeNode<K, V> first = (TreeNode<K, V>) tab[index];
+      TreeNode<K, V> root = first;
+      TreeNode<K, V> rl;
+      TreeNode<K, V> succ = (TreeNode<K, V>) next;
+      TreeNode<K, V> pred = prev;
+      if (pred == null) {
+        tab[index] = first = succ;
+      } else {
+        pred.next = succ;
+      }
+      if (succ != null) {
+        succ.prev = pred;
+      }
+      if (first == null) {
+        return;
+      }
+      if (root.parent != null) {
+        root = root.root();
+      }
+      if (root == null || (movable
+          && (root.right == null || (rl = root.left) == null || rl.left == null))) {
+        tab[index] = first.untreeify(map);
+        return;
+      }
+      TreeNode<K, V> p = this;
+      TreeNode<K, V> pl = left;
+      TreeNode<K, V> pr = right;
+      TreeNode<K, V> replacement;
+      if (pl != null && pr != null) {
+        TreeNode<K, V> s = pr;
+        TreeNode<K, V> sl;
+        while ((sl = s.left) != null) {
+          s = sl;
+        }
+        boolean c = s.red;
+        s.red = p.red;
+        p.red = c;
+        TreeNode<K, V> sr = s.right;
+        TreeNode<K, V> pp = p.parent;
+        if (s == pr) {
+          p.parent = s;
+          s.right = p;
+        } else {
+          TreeNode<K, V> sp = s.parent;
+          if ((p.parent = sp) != null) {
+            if (s == sp.left) {
+              sp.left = p;
+            } else {
+              sp.right = p;
+            }
+          }
+          if ((s.right = pr) != null) {
+            pr.parent = s;
+          }
+        }
+        p.left = null;
+        if ((p.right = sr) != null) {
+          sr.parent = p;
+        }
+        if ((s.left = pl) != null) {
+          pl.parent = s;
+        }
+        if ((s.parent = pp) == null) {
+          root = s;
+        } else if (p == pp.left) {
+          pp.left = s;
+        } else {
+          pp.right = s;
+        }
+        replacement = sr != null ? sr : p;
+      } else if (pl != null) {
+        replacement = pl;
+      } else if (pr != null) {
+        replacement = pr;
+      } else {
+        replacement = p;
+      }
+      if (replacement != p) {
+        TreeNode<K, V> pp = replacement.parent = p.parent;
+        if (pp == null) {
+          (root = replacement).red = false;
+        } else if (p == pp.left) {
+          pp.left = replacement;
+        } else {
+          pp.right = replacement;
+        }
+        p.left = p.right = p.parent = null;
+      }
+      TreeNode<K, V> r = p.red ? root : balanceDeletion(root, replacement);
+      if (replacement == p) {
+        TreeNode<K, V> pp = p.parent;
+        p.parent = null;
+        if (pp != null) {
+          if (p == pp.left) {
+            pp.left = null;
+          } else if (p == pp.right) {
+            pp.right = null;
+          }
+        }
+      }
+      if (movable) {
+        moveRootToFront(tab, r);
+      }
+    }
+
+    /**
+     * Splits the bin at index of a table being doubled into its low and high halves (chain
+     * order kept); a half of at most SHORT_TREE nodes becomes a chain, a longer one a tree of
+     * its own (or stays the whole tree when the other half is empty).
+     */
+    final void split(HashMap<K, V> map, Node<K, V>[] tab, int index, int bit) {
+      TreeNode<K, V> loHead = null;
+      TreeNode<K, V> loTail = null;
+      TreeNode<K, V> hiHead = null;
+      TreeNode<K, V> hiTail = null;
+      int lc = 0;
+      int hc = 0;
+      for (TreeNode<K, V> e = this, next; e != null; e = next) {
+        next = (TreeNode<K, V>) e.next;
+        e.next = null;
+        if ((e.hash & bit) == 0) {
+          if ((e.prev = loTail) == null) {
+            loHead = e;
+          } else {
+            loTail.next = e;
+          }
+          loTail = e;
+          ++lc;
+        } else {
+          if ((e.prev = hiTail) == null) {
+            hiHead = e;
+          } else {
+            hiTail.next = e;
+          }
+          hiTail = e;
+          ++hc;
+        }
+      }
+      if (loHead != null) {
+        if (lc <= SHORT_TREE) {
+          tab[index] = loHead.untreeify(map);
+        } else {
+          tab[index] = loHead;
+          if (hiHead != null) {
+            loHead.treeify(tab);
+          }
+        }
+      }
+      if (hiHead != null) {
+        if (hc <= SHORT_TREE) {
+          tab[index + bit] = hiHead.untreeify(map);
+        } else {
+          tab[index + bit] = hiHead;
+          if (loHead != null) {
+            hiHead.treeify(tab);
+          }
+        }
+      }
+    }
+
+    static <K, V> TreeNode<K, V> rotateLeft(TreeNode<K, V> root, TreeNode<K, V> p) {
+      TreeNode<K, V> r;
+      TreeNode<K, V> pp;
+      TreeNode<K, V> rl;
+      if (p != null && (r = p.right) != null) {
+        if ((rl = p.right = r.left) != null) {
+          rl.parent = p;
+        }
+        if ((pp = r.parent = p.parent) == null) {
+          (root = r).red = false;
+        } else if (pp.left == p) {
+          pp.left = r;
+        } else {
+          pp.right = r;
+        }
+        r.left = p;
+        p.parent = r;
+      }
+      return root;
+    }
+
+    static <K, V> TreeNode<K, V> rotateRight(TreeNode<K, V> root, TreeNode<K, V> p) {
+      TreeNode<K, V> l;
+      TreeNode<K, V> pp;
+      TreeNode<K, V> lr;
+      if (p != null && (l = p.left) != null) {
+        if ((lr = p.left = l.right) != null) {
+          lr.parent = p;
+        }
+        if ((pp = l.parent = p.parent) == null) {
+          (root = l).red = false;
+        } else if (pp.right == p) {
+          pp.right = l;
+        } else {
+          pp.left = l;
+        }
+        l.right = p;
+        p.parent = l;
+      }
+      return root;
+    }
+
+    static <K, V> TreeNode<K, V> balanceInsertion(TreeNode<K, V> root, TreeNode<K, V> x) {
+      x.red = true;
+      for (TreeNode<K, V> xp, xpp, xppl, xppr; ; ) {
+        if ((xp = x.parent) == null) {
+          x.red = false;
+          return x;
+        } else if (!xp.red || (xpp = xp.parent) == null) {
+          return root;
+        }
+        if (xp == (xppl = xpp.left)) {
+          if ((xppr = xpp.right) != null && xppr.red) {
+            xppr.red = false;
+            xp.red = false;
+            xpp.red = true;
+            x = xpp;
+          } else {
+            if (x == xp.right) {
+              root = rotateLeft(root, x = xp);
+              xpp = (xp = x.parent) == null ? null : xp.parent;
+            }
+            if (xp != null) {
+              xp.red = false;
+              if (xpp != null) {
+                xpp.red = true;
+                root = rotateRight(root, xpp);
+              }
+            }
+          }
+        } else {
+          if (xppl != null && xppl.red) {
+            xppl.red = false;
+            xp.red = false;
+            xpp.red = true;
+            x = xpp;
+          } else {
+            if (x == xp.left) {
+              root = rotateRight(root, x = xp);
+              xpp = (xp = x.parent) == null ? null : xp.parent;
+            }
+            if (xp != null) {
+              xp.red = false;
+              if (xpp != null) {
+                xpp.red = true;
+                root = rotateLeft(root, xpp);
+              }
+            }
+          }
+        }
+      }
+    }
+
+    static <K, V> TreeNode<K, V> balanceDeletion(TreeNode<K, V> root, TreeNode<K, V> x) {
+      for (TreeNode<K, V> xp, xpl, xpr; ; ) {
+        if (x == null || x == root) {
+          return root;
+        } else if ((xp = x.parent) == null) {
+          x.red = false;
+          return x;
+        } else if (x.red) {
+          x.red = false;
+          return root;
+        } else if ((xpl = xp.left) == x) {
+          if ((xpr = xp.right) != null && xpr.red) {
+            xpr.red = false;
+            xp.red = true;
+            root = rotateLeft(root, xp);
+            xpr = (xp = x.parent) == null ? null : xp.right;
+          }
+          if (xpr == null) {
+            x = xp;
+          } else {
+            TreeNode<K, V> sl = xpr.left;
+            TreeNode<K, V> sr = xpr.right;
+            if ((sr == null || !sr.red) && (sl == null || !sl.red)) {
+              xpr.red = true;
+              x = xp;
+            } else {
+              if (sr == null || !sr.red) {
+                if (sl != null) {
+                  sl.red = false;
+                }
+                xpr.red = true;
+                root = rotateRight(root, xpr);
+                xpr = (xp = x.parent) == null ? null : xp.right;
+              }
+              if (xpr != null) {
+                xpr.red = (xp == null) ? false : xp.red;
+                if ((sr = xpr.right) != null) {
+                  sr.red = false;
+                }
+              }
+              if (xp != null) {
+                xp.red = false;
+                root = rotateLeft(root, xp);
+              }
+              x = root;
+            }
+          }
+        } else {
+          if (xpl != null && xpl.red) {
+            xpl.red = false;
+            xp.red = true;
+            root = rotateRight(root, xp);
+            xpl = (xp = x.parent) == null ? null : xp.left;
+          }
+          if (xpl == null) {
+            x = xp;
+          } else {
+            TreeNode<K, V> sl = xpl.left;
+            TreeNode<K, V> sr = xpl.right;
+            if ((sl == null || !sl.red) && (sr == null || !sr.red)) {
+              xpl.red = true;
+              x = xp;
+            } else {
+              if (sl == null || !sl.red) {
+                if (sr != null) {
+                  sr.red = false;
+                }
+                xpl.red = true;
+                root = rotateLeft(root, xpl);
+                xpl = (xp = x.parent) == null ? null : xp.left;
+              }
+              if (xpl != null) {
+                xpl.red = (xp == null) ? false : xp.red;
+                if ((sl = xpl.left) != null) {
+                  sl.red = false;
+                }
+              }
+              if (xp != null) {
+                xp.red = false;
+                root = rotateRight(root, xp);
+              }
+              x = root;
+            }
+          }
+        }
       }
     }
   }

@@ -59,6 +59,43 @@ public class LinkedHashMap<K, V> extends HashMap<K, V> implements Map<K, V> {
     }
   }
 
+  /** Puts q in p's place in the iteration order. */
+  private void transferLinks(Entry<K, V> p, Entry<K, V> q) {
+    Entry<K, V> b = q.before = p.before;
+    Entry<K, V> a = q.after = p.after;
+    if (b == null) {
+      head = q;
+    } else {
+      b.after = q;
+    }
+    if (a == null) {
+      tail = q;
+    } else {
+      a.before = q;
+    }
+  }
+
+  @Override
+  Node<K, V> replacementNode(Node<K, V> p, Node<K, V> next) {
+    Entry<K, V> q = new Entry<>(p.hash, p.key, p.value, next);
+    transferLinks((Entry<K, V>) p, q);
+    return q;
+  }
+
+  @Override
+  TreeNode<K, V> newTreeNode(int hash, K key, V value, Node<K, V> next) {
+    TreeNode<K, V> p = new TreeNode<>(hash, key, value, next);
+    linkLast(p);
+    return p;
+  }
+
+  @Override
+  TreeNode<K, V> replacementTreeNode(Node<K, V> p, Node<K, V> next) {
+    TreeNode<K, V> q = new TreeNode<>(p.hash, p.key, p.value, next);
+    transferLinks((Entry<K, V>) p, q);
+    return q;
+  }
+
   @Override
   Node<K, V> newNode(int hash, K key, V value, Node<K, V> next) {
     Entry<K, V> p = new Entry<>(hash, key, value, next);
@@ -194,7 +231,7 @@ public class LinkedHashMap<K, V> extends HashMap<K, V> implements Map<K, V> {
         throw new ConcurrentModificationException();
       }
       current = null;
-      removeNode(p.hash, p.key, null, false);
+      removeNode(p.hash, p.key, null, false, false);
       expectedModCount = modCount;
     }
   }
