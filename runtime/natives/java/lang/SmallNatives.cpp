@@ -125,4 +125,24 @@ double StrictMathNatives::IEEEremainder(thread::ExecEnv*, double a, double b) no
   return std::remainder(a, b);
 }
 
+void CompilerNatives::registerNatives(thread::ExecEnv*) noexcept {}
+
+void CompilerNatives::initialize(thread::ExecEnv*) noexcept {}
+
+uint8_t CompilerNatives::compileClass(thread::ExecEnv*, uint64_t) noexcept {
+  return 0;
+}
+
+uint8_t CompilerNatives::compileClasses(thread::ExecEnv*, uint64_t) noexcept {
+  return 0;
+}
+
+uint64_t CompilerNatives::command(thread::ExecEnv*, uint64_t) noexcept {
+  return 0;
+}
+
+void CompilerNatives::enable(thread::ExecEnv*) noexcept {}
+
+void CompilerNatives::disable(thread::ExecEnv*) noexcept {}
+
 }  // namespace qkrn::natives::lang

@@ -39,6 +39,18 @@ struct StringNatives {
 };
 
 // The bits unchanged between the floating and the integer form.
+// java.lang.Compiler: there is no compiler to steer from Java code. The void
+// natives do nothing, the compile requests answer false, command null.
+struct CompilerNatives {
+  static void registerNatives(thread::ExecEnv* env) noexcept;
+  static void initialize(thread::ExecEnv* env) noexcept;
+  static uint8_t compileClass(thread::ExecEnv* env, uint64_t cls) noexcept;
+  static uint8_t compileClasses(thread::ExecEnv* env, uint64_t name) noexcept;
+  static uint64_t command(thread::ExecEnv* env, uint64_t any) noexcept;
+  static void enable(thread::ExecEnv* env) noexcept;
+  static void disable(thread::ExecEnv* env) noexcept;
+};
+
 struct FloatingBitsNatives {
   static int64_t doubleToRawLongBits(thread::ExecEnv* env, double value) noexcept;
   static double longBitsToDouble(thread::ExecEnv* env, int64_t bits) noexcept;
