@@ -651,12 +651,11 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
 // doPrivileged frame (not on run's frames), names the caller's class and no
 // context; the access-control context of that stack (boot-loader classes
 // without domains, a privileged frame without context) is null.
-// Disabled until calls to members of another application class link at run
-// time: JniPrivileged compiles, but its call of JniController.doPrivileged
-// (a class its parsing did not bind) reaches a stub in JniPrivileged's own
-// module whose native link cell holds a link thunk, and that thunk's call
-// cell is 0, so the call jumps to address 0. The kernel's raises and the
-// library's natives the case needs are in place (ExceptionsRun).
+// The classes belong to a loader that is not the system loader: the
+// compiler takes a name its parsing did not bind from the boot loader for
+// the system loader's classes (that loader asks its parent first), and
+// this fixture's boot class path holds the p classes too, so JniPrivileged
+// would call a boot-loader copy of JniController whose native is unbound.
 struct PrivilegedSeen {
   std::vector<std::string> classes;
   std::vector<uint64_t> records;
@@ -689,7 +688,8 @@ int32_t inspectNative(void* env, uint64_t) noexcept {
   return 0;
 }
 
-TEST_F(JniCalls, DISABLED_DoPrivilegedHandsItsRecordToItsOwnFrame) {
+TEST_F(JniCalls, DoPrivilegedHandsItsRecordToItsOwnFrame) {
+  qkrn::classload::StandardClassLoaders::systemLoader = newLoader();
   const uint64_t controller = load("p.JniController");
   auto* controllerTd = compile(controller);
   ASSERT_NE(controllerTd, nullptr);
