@@ -4,9 +4,11 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::jni {
 
@@ -45,6 +47,40 @@ constinit const JavaVMInitArgs* savedArgs = nullptr;
 constinit bool destroyed = false;
 // The once-lock: the first caller past the checks claims creation.
 constinit bool creationClaimed = false;
+
+// The texts of the host's options (null ones left out), in an array of the
+// runtime allocator for the duration of the creation.
+class OptionTexts {
+ public:
+  explicit OptionTexts(const JavaVMInitArgs* args) noexcept {
+    if (args->nOptions <= 0) return;
+    const auto* allocator = memory::rtalloc::RuntimeAllocator::checkedMallocTable();
+    texts_ = static_cast<const char**>(
+        allocator->allocate(sizeof(const char*) * static_cast<uint64_t>(args->nOptions)));
+    if (texts_ == nullptr) {
+      failed_ = true;
+      return;
+    }
+    for (int32_t i = 0; i < args->nOptions; ++i) {
+      if (args->options[i].optionString != nullptr)
+        texts_[count_++] = args->options[i].optionString;
+    }
+  }
+  ~OptionTexts() {
+    if (texts_ != nullptr) memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(texts_);
+  }
+  OptionTexts(const OptionTexts&) = delete;
+  OptionTexts& operator=(const OptionTexts&) = delete;
+
+  bool ok() const noexcept { return !failed_; }
+  const char* const* texts() const noexcept { return texts_; }
+  int32_t count() const noexcept { return count_; }
+
+ private:
+  const char** texts_ = nullptr;
+  int32_t count_ = 0;
+  bool failed_ = false;
+};
 
 // Hands the calling thread back to native code: registers and stack end
 // saved first, then SAFE, then a poll.
@@ -153,6 +189,11 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   if (initArgs == nullptr || !JavaVMSupport::versionOk(initArgs->version)) {
     return JavaVMSupport::JNI_EVERSION;
   }
+  // A record whose option list cannot be read is refused before anything
+  // starts.
+  if (initArgs->nOptions < 0 || (initArgs->nOptions > 0 && initArgs->options == nullptr)) {
+    return JavaVMSupport::JNI_ERR;
+  }
   if (__atomic_exchange_n(&qkrn::jni::creationClaimed, true, __ATOMIC_ACQ_REL)) {
     return JavaVMSupport::JNI_EEXIST;
   }
@@ -164,7 +205,16 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   // The start-up steps of an executable's entry: the core initialisation,
   // the core-class bootstrap on the main thread's record, its attachment,
   // the Java-level start.
-  if (!Init::initRuntime()) {
+  // The option parser reads the host's options while the core starts; it
+  // keeps copies of what it takes, so the host's texts are not read later.
+  qkrn::jni::OptionTexts options(initArgs);
+  if (!options.ok()) return JavaVMSupport::JNI_ERR;
+  const qkrn::vmopts::VMOptionsParser::InvocationOptions invocation = {
+      options.texts(), options.count(), initArgs->ignoreUnrecognized != 0};
+  qkrn::vmopts::VMOptionsParser::setInvocationOptions(&invocation);
+  const bool started = Init::initRuntime();
+  qkrn::vmopts::VMOptionsParser::setInvocationOptions(nullptr);
+  if (!started) {
     *vm = nullptr;
     *env = nullptr;
     return JavaVMSupport::JNI_ERR;
