@@ -56,6 +56,14 @@ public class HostMain {
       } catch (InterruptedException e) {
         System.out.println("worker interrupted");
       }
+      Thread[] live = new Thread[16];
+      int n = Thread.currentThread().getThreadGroup().enumerate(live);
+      String[] names = new String[n];
+      for (int i = 0; i < n; ++i) names[i] = live[i].getName();
+      java.util.Arrays.sort(names);
+      StringBuilder text = new StringBuilder("live threads:");
+      for (String name : names) text.append(' ').append(name);
+      System.out.println(text);
       System.out.println("worker done");
     }
   }

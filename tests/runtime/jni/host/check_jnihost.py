@@ -22,7 +22,9 @@ ARGUMENTS = ["one", "two words", "", "\u00fcber \u20ac"]
 # What the host prints of a machine's life (CLASSES: the class directory
 # given as -Djava.class.path; -Xmx64m shows as the maximum memory). "Java
 # sees" is what HostMain's describeCurrent answers on each attached thread
-# (a generated name shows as Thread-<n>).
+# (a generated name shows as Thread-<n>). The worker lists its group's live
+# threads once DestroyJavaVM waits for it: the destroying thread has left
+# the group before it waits.
 LIFE = """default arguments 0x10008: 0
 create 0x20000: -3, untouched 1
 machines before: 0, count 0
@@ -70,6 +72,7 @@ arguments of version 0x20000:
   Java sees: Thread-<n>, daemon false, group main
   detach: 0
   detach again: -2
+live threads: worker
 worker done
 DestroyJavaVM: 0
 create after destroy: -5
@@ -86,7 +89,7 @@ NOT_FOUND = (
     # The diagnostic printer ends every message with a line break.
     "\n")
 
-CASES = ("kernel", "compiler", "no marker", "host without marker")
+CASES = ("kernel", "compiler", "destroy elsewhere", "no marker", "host without marker")
 failed = set()
 
 
@@ -125,6 +128,16 @@ def main():
         life = LIFE.replace("CLASSES", classes)
         expect(out == life, f"{name}: standard output\n--- wanted\n{life}--- got\n{out}")
         check_trace(name, err)
+
+    # DestroyJavaVM from a thread never attached: it attaches, leaves its
+    # group and waits for the worker (the creator detached before).
+    status, out, err = run(host, ["destroy-elsewhere", classes] + ARGUMENTS, path)
+    life = LIFE.replace("CLASSES", classes).replace(
+        "live threads: worker\nworker done\nDestroyJavaVM: 0\n",
+        "the creator detaches: 0\nlive threads: worker\nworker done\n"
+        "DestroyJavaVM from a new thread: 0\n")
+    expect(status == 0 and out == life,
+           f"destroy elsewhere: status {status}\n--- wanted\n{life}--- got\n{out}{err}")
 
     # No marker on PATH: the kernel is given to the host by its file.
     kernel = f"{home}/profile1.8.0_91/jre/vexrt/libqkrn.so"

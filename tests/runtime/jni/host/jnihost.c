@@ -9,8 +9,10 @@
  *
  *   jnihost [--kernel FILE] [--via-compiler] SCENARIO CLASSES [ARGUMENTS...]
  *
- * SCENARIO "main": the whole life of one machine (below). "create": only the
- * creation's answer (for a missing installation). --kernel names the library
+ * SCENARIO "main": the whole life of one machine (below); "destroy-elsewhere"
+ * the same, but the creating thread detaches and a new native thread
+ * destroys the machine. "create": only the creation's answer (for a missing
+ * installation). --kernel names the library
  * to load instead of finding it through the marker. */
 #include <dlfcn.h>
 #include <jni.h>
@@ -162,8 +164,15 @@ static jint createWith(const char* classes, JNIEnv** env) {
   return create(&vm, (void**)env, &args);
 }
 
-/* The whole life of one machine. */
-static int mainScenario(const char* classes, int argc, char** argv) {
+/* DestroyJavaVM from a thread that was never attached. */
+static void* destroyer(void* answer) {
+  *(jint*)answer = (*vm)->DestroyJavaVM(vm);
+  return NULL;
+}
+
+/* The whole life of one machine; with `elsewhere` the creating thread
+ * detaches after main and a new native thread destroys the machine. */
+static int mainScenario(const char* classes, int argc, char** argv, int elsewhere) {
   JavaVMInitArgs probe = {0x10008, 0, NULL, JNI_FALSE};
   printf("default arguments 0x10008: %d\n", (int)defaults(&probe));
 
@@ -246,7 +255,16 @@ static int mainScenario(const char* classes, int argc, char** argv) {
   /* Let the program's worker go: DestroyJavaVM waits until it has ended. */
   jmethodID release = (*env)->GetStaticMethodID(env, cls, "release", "()V");
   (*env)->CallStaticVoidMethodA(env, cls, release, NULL);
-  printf("DestroyJavaVM: %d\n", (int)(*vm)->DestroyJavaVM(vm));
+  if (elsewhere) {
+    printf("the creator detaches: %d\n", (int)(*vm)->DetachCurrentThread(vm));
+    jint answer = 1;
+    pthread_t t;
+    pthread_create(&t, NULL, destroyer, &answer);
+    pthread_join(t, NULL);
+    printf("DestroyJavaVM from a new thread: %d\n", (int)answer);
+  } else {
+    printf("DestroyJavaVM: %d\n", (int)(*vm)->DestroyJavaVM(vm));
+  }
   printf("create after destroy: %d\n", (int)createWith(classes, &again));
   count = -1;
   printf("machines after destroy: %d", (int)created(listed, 2, &count));
@@ -298,7 +316,9 @@ int main(int argc, char** argv) {
   created = (CreatedFn)need(handle, "JNI_GetCreatedJavaVMs");
   defaults = (DefaultsFn)need(handle, "JNI_GetDefaultJavaVMInitArgs");
 
-  if (strcmp(scenario, "main") == 0) return mainScenario(classes, argc - i - 2, argv + i + 2);
+  if (strcmp(scenario, "main") == 0 || strcmp(scenario, "destroy-elsewhere") == 0) {
+    return mainScenario(classes, argc - i - 2, argv + i + 2, scenario[0] == 'd');
+  }
   if (strcmp(scenario, "create") == 0) {
     JNIEnv* env = (JNIEnv*)1;
     const jint made = createWith(classes, &env);
