@@ -103,6 +103,10 @@ def run(host, arguments, path):
     environment = dict(os.environ)
     environment["PATH"] = path
     environment["LC_ALL"] = "C.UTF-8"
+    # Under the sanitizers: the host ends with exit() after DestroyJavaVM,
+    # where the leak checker would count the kernel's records that only
+    # objects of the Java heap (no root region of its own) still reach.
+    environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     done = subprocess.run([host] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           stdin=subprocess.DEVNULL, env=environment, timeout=240)
     return done.returncode, done.stdout.decode("utf-8", "replace"), \
