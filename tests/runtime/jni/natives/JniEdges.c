@@ -86,6 +86,13 @@ static jstring JNICALL callThrower(JNIEnv* env, jclass cls) {
   return (*env)->NewStringUTF(env, "no exception");
 }
 
+static jboolean JNICALL describe(JNIEnv* env, jclass cls, jthrowable t) {
+  (void)cls;
+  if (t != NULL) (*env)->Throw(env, t);
+  (*env)->ExceptionDescribe(env);
+  return (*env)->ExceptionCheck(env);
+}
+
 static jint JNICALL lazyValue(JNIEnv* env, jclass cls) {
   (void)env;
   (void)cls;
@@ -310,6 +317,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved) {
       NATIVE(spill, "(IDJFLjava/lang/Object;DIDBDCDSDZDJDF)Ljava/lang/String;"),
       NATIVE(throwNew, "(Ljava/lang/String;Ljava/lang/String;)I"),
       NATIVE(callThrower, "()Ljava/lang/String;"),
+      NATIVE(describe, "(Ljava/lang/Throwable;)Z"),
       NATIVE(fresh, "(I)Ljava/lang/String;"),
       NATIVE(freshArray, "(I)[I"),
       NATIVE(localCapacity, "()Ljava/lang/String;"),

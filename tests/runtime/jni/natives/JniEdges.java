@@ -28,6 +28,7 @@ public class JniEdges {
   static native int throwNew(String className, String message);
   static native String callThrower();
   static native void missing();
+  static native boolean describe(Throwable t);
   // Objects made fresh on every call.
   static native String fresh(int i);
   static native int[] freshArray(int i);
@@ -92,6 +93,11 @@ public class JniEdges {
     } catch (IllegalStateException e) {
       System.out.println("pending after the native: " + e.getMessage());
     }
+    // ExceptionDescribe prints nothing for a ThreadDeath or without an exception, else the
+    // trace on standard error; no exception stays pending.
+    System.out.println("described ThreadDeath, pending " + describe(new ThreadDeath()));
+    System.out.println("described nothing, pending " + describe(null));
+    System.out.println("described, pending " + describe(new RuntimeException("described")));
     System.out.println("Lazy.value " + Lazy.value());
     try {
       missing();

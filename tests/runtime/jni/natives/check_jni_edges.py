@@ -3,7 +3,8 @@
 by System.loadLibrary) on the staged qrun, each case in its own process:
 
 - "calls", "fresh", "close-race": against java 17 (both with -Xmx32m):
-  standard output and exit status equal. 3,000 native calls of 1,000 local
+  standard output, exit status and standard error but for the frames'
+  lines equal. 3,000 native calls of 1,000 local
   references each and 10,000 unpopped frames must not exhaust the heap;
   100,000 fresh objects come back intact while another thread collects;
   eight writers and a closer on one stream end cleanly.
@@ -62,6 +63,10 @@ def run(command):
         done.stderr.decode("utf-8", "replace")
 
 
+def not_frames(text):
+    return [line for line in text.splitlines() if not line.startswith("\tat ")]
+
+
 def record(case, problems):
     results[case] = problems
     for p in problems:
@@ -83,6 +88,11 @@ def main():
                                 got[1] + "--- qrun's standard error\n" + got[2])
             if got[0] != want[0]:
                 problems.append(f"status: java {want[0]}, qrun {got[0]}: {got[2]}")
+            # Standard error (ExceptionDescribe's traces) alike but for the
+            # frames' locations.
+            if not_frames(got[2]) != not_frames(want[2]):
+                problems.append("standard error differs\n--- java\n" + want[2] + "--- qrun\n" +
+                                got[2])
             if case[0] == "close-race" and os.path.getsize(case[1]) == 0:
                 problems.append("the writers wrote nothing")
             record(case[0], problems)
