@@ -1,5 +1,7 @@
 #include "runtime/jni/JavaVMSupport.h"
 
+#include <cstdio>
+
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
@@ -8,6 +10,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::jni {
@@ -44,6 +47,8 @@ struct TheJavaVM {
 constinit TheJavaVM theVM = {&invokeTable};
 
 constinit const JavaVMInitArgs* savedArgs = nullptr;
+// The profile code of a host that configured none, for the creation.
+constinit char hostProfileCode[16] = {};
 constinit bool destroyed = false;
 // The once-lock: the first caller past the checks claims creation.
 constinit bool creationClaimed = false;
@@ -205,6 +210,16 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   // The start-up steps of an executable's entry: the core initialisation,
   // the core-class bootstrap on the main thread's record, its attachment,
   // the Java-level start.
+  // A host program is no component and hands no profile code; the files
+  // named after it (the class-to-library map, the run-time compiler) are
+  // those of the installation built for the kernel's own Java version, as
+  // the launcher names them.
+  if (qkrn::vmopts::VMOptions::profileCode() == nullptr &&
+      qkrn::vmopts::VMOptions::javaVersionCode() != 0) {
+    std::snprintf(qkrn::jni::hostProfileCode, sizeof qkrn::jni::hostProfileCode, "%u",
+                  qkrn::vmopts::VMOptions::javaVersionCode());
+    qkrn::vmopts::VMOptions::setProfileCode(qkrn::jni::hostProfileCode);
+  }
   // The option parser reads the host's options while the core starts; it
   // keeps copies of what it takes, so the host's texts are not read later.
   qkrn::jni::OptionTexts options(initArgs);
