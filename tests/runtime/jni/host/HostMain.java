@@ -32,6 +32,10 @@ public class HostMain {
         new ArithmeticException("the cause"));
   }
 
+  public static ThreadGroup newGroup() {
+    return new ThreadGroup("host-group");
+  }
+
   public static String describeCurrent() {
     Thread t = Thread.currentThread();
     String name = t.getName();

@@ -72,6 +72,14 @@ arguments of version 0x20000:
   Java sees: Thread-<n>, daemon false, group main
   detach: 0
   detach again: -2
+a thread of the program's group:
+  GetEnv before attaching: -2, env null 1
+  attach: 0
+  attach again: 0, same env 1
+  GetEnv attached: 0, same env 1
+  Java sees: grouped, daemon false, group host-group
+  detach: 0
+  detach again: -2
 live threads: worker
 worker done
 DestroyJavaVM: 0

@@ -90,6 +90,7 @@ static jint JNICALL detachHere(JNIEnv* env, jclass cls) {
 
 struct Attached {
   const char* name; /* the attach arguments' name, or NULL */
+  jobject group;    /* the attach arguments' group (a global reference), or NULL */
   jint version;     /* the attach arguments' version */
   int daemon;       /* attach through AttachCurrentThreadAsDaemon first */
   char lines[1024]; /* what the thread saw, printed by the main thread */
@@ -108,7 +109,7 @@ static void* attachedThread(void* p) {
   void* env = (void*)1;
   append(a, "  GetEnv before attaching: %ld", (*vm)->GetEnv(vm, &env, JNI_VERSION_1_8));
   append(a, ", env null %ld\n", (long)(env == NULL));
-  JavaVMAttachArgs args = {a->version, (char*)a->name, NULL};
+  JavaVMAttachArgs args = {a->version, (char*)a->name, a->group};
   JNIEnv* first = NULL;
   const jint attached = a->daemon ? (*vm)->AttachCurrentThreadAsDaemon(vm, (void**)&first, &args)
                                   : (*vm)->AttachCurrentThread(vm, (void**)&first, &args);
@@ -142,10 +143,12 @@ static void* attachedThread(void* p) {
   return NULL;
 }
 
-static void runThread(const char* title, const char* name, jint version, int daemon) {
+static void runThread(const char* title, const char* name, jobject group, jint version,
+                      int daemon) {
   struct Attached a;
   memset(&a, 0, sizeof a);
   a.name = name;
+  a.group = group;
   a.version = version;
   a.daemon = daemon;
   pthread_t t;
@@ -248,9 +251,15 @@ static int mainScenario(const char* classes, int argc, char** argv, int elsewher
   if (pending) (*env)->ExceptionDescribe(env);
   printf("after ExceptionDescribe, exception %d\n", (int)(*env)->ExceptionCheck(env));
 
-  runThread("a named thread:", "host-worker", JNI_VERSION_1_8, 0);
-  runThread("a daemon thread:", "host-daemon", JNI_VERSION_1_2, 1);
-  runThread("arguments of version 0x20000:", "ignored", 0x20000, 0);
+  runThread("a named thread:", "host-worker", NULL, JNI_VERSION_1_8, 0);
+  runThread("a daemon thread:", "host-daemon", NULL, JNI_VERSION_1_2, 1);
+  runThread("arguments of version 0x20000:", "ignored", NULL, 0x20000, 0);
+  /* A thread group of the program's, handed over as a global reference. */
+  jmethodID newGroup = (*env)->GetStaticMethodID(env, cls, "newGroup", "()Ljava/lang/ThreadGroup;");
+  jobject groupRef = (*env)->CallStaticObjectMethodA(env, cls, newGroup, NULL);
+  jobject group = groupRef != NULL ? (*env)->NewGlobalRef(env, groupRef) : NULL;
+  runThread("a thread of the program's group:", "grouped", group, JNI_VERSION_1_6, 0);
+  if (group != NULL) (*env)->DeleteGlobalRef(env, group);
 
   /* Let the program's worker go: DestroyJavaVM waits until it has ended. */
   jmethodID release = (*env)->GetStaticMethodID(env, cls, "release", "()V");
