@@ -6,8 +6,8 @@ import java.io.PrintStream;
 /**
  * The edge cases of native methods, driven from Java through a gcc-built JNI library
  * (libjniedges.so, loaded by System.loadLibrary; its JNI_OnLoad registers the natives). The
- * first argument names the case; "calls", "fresh" and "close-race" print the same on java 17,
- * the others print the kernel's own answers (or end the process).
+ * first argument names the case; "calls", "privileged", "fresh" and "close-race" print the same
+ * on java 17, the others print the kernel's own answers (or end the process).
  */
 public class JniEdges {
   static {
@@ -169,10 +169,55 @@ public class JniEdges {
     System.out.println("writers stopped " + stopped[0]);
   }
 
+  // The kernel's doPrivileged natives: a result, a checked exception wrapped, an unchecked one
+  // as it is, a nested call, and the context of the stack inside.
+  static void privileged() throws Exception {
+    String r = java.security.AccessController.doPrivileged(
+        new java.security.PrivilegedAction<String>() {
+          public String run() {
+            return "context " + (java.security.AccessController.getContext() != null);
+          }
+        });
+    System.out.println("privileged: " + r);
+    try {
+      java.security.AccessController.doPrivileged(
+          new java.security.PrivilegedExceptionAction<Object>() {
+            public Object run() throws Exception {
+              throw new IOException("checked");
+            }
+          });
+    } catch (java.security.PrivilegedActionException e) {
+      System.out.println("wrapped " + e.getException());
+    }
+    try {
+      java.security.AccessController.doPrivileged(new java.security.PrivilegedAction<Object>() {
+        public Object run() {
+          throw new IllegalStateException("unchecked");
+        }
+      });
+    } catch (IllegalStateException e) {
+      System.out.println("as it is: " + e.getMessage());
+    }
+    Integer n = java.security.AccessController.doPrivileged(
+        new java.security.PrivilegedAction<Integer>() {
+          public Integer run() {
+            return java.security.AccessController.doPrivileged(
+                new java.security.PrivilegedAction<Integer>() {
+                  public Integer run() {
+                    return 42;
+                  }
+                });
+          }
+        });
+    System.out.println("nested " + n);
+  }
+
   public static void main(String[] args) throws Exception {
     String which = args.length > 0 ? args[0] : "calls";
     if (which.equals("calls")) {
       calls();
+    } else if (which.equals("privileged")) {
+      privileged();
     } else if (which.equals("fresh")) {
       fresh();
     } else if (which.equals("close-race")) {
