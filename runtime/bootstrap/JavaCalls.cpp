@@ -392,12 +392,14 @@ bool JavaCalls::bindThreadLayer(thread::ExecEnv* ee) noexcept {
   b.exit = method(t, "exit", "()V");
   b.dispatchUncaughtException = method(t, "dispatchUncaughtException", "(Ljava/lang/Throwable;)V");
   b.threadConstructor = method(t, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");
+  b.unnamedThreadConstructor =
+      method(t, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/Runnable;)V");
   b.threadGroupConstructor = method(g, "<init>", "()V");
   b.childThreadGroupConstructor =
       method(g, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");
   b.shutdown = method(s, "shutdown", "()V");
-  if (b.threadConstructor == nullptr || b.threadGroupConstructor == nullptr ||
-      b.childThreadGroupConstructor == nullptr) {
+  if (b.threadConstructor == nullptr || b.unnamedThreadConstructor == nullptr ||
+      b.threadGroupConstructor == nullptr || b.childThreadGroupConstructor == nullptr) {
     errorhandling::report::ErrorOutput::print(
         "java.lang.Thread or ThreadGroup lacks a constructor the kernel calls");
     return false;

@@ -1,12 +1,17 @@
 #include "runtime/jni/JavaVMSupport.h"
 
+#include <cstdio>
+
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/vmopts/VMOptions.h"
+#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::jni {
 
@@ -42,9 +47,45 @@ struct TheJavaVM {
 constinit TheJavaVM theVM = {&invokeTable};
 
 constinit const JavaVMInitArgs* savedArgs = nullptr;
+// The profile code of a host that configured none, for the creation.
+constinit char hostProfileCode[16] = {};
 constinit bool destroyed = false;
 // The once-lock: the first caller past the checks claims creation.
 constinit bool creationClaimed = false;
+
+// The texts of the host's options (null ones left out), in an array of the
+// runtime allocator for the duration of the creation.
+class OptionTexts {
+ public:
+  explicit OptionTexts(const JavaVMInitArgs* args) noexcept {
+    if (args->nOptions <= 0) return;
+    const auto* allocator = memory::rtalloc::RuntimeAllocator::checkedMallocTable();
+    texts_ = static_cast<const char**>(
+        allocator->allocate(sizeof(const char*) * static_cast<uint64_t>(args->nOptions)));
+    if (texts_ == nullptr) {
+      failed_ = true;
+      return;
+    }
+    for (int32_t i = 0; i < args->nOptions; ++i) {
+      if (args->options[i].optionString != nullptr)
+        texts_[count_++] = args->options[i].optionString;
+    }
+  }
+  ~OptionTexts() {
+    if (texts_ != nullptr) memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(texts_);
+  }
+  OptionTexts(const OptionTexts&) = delete;
+  OptionTexts& operator=(const OptionTexts&) = delete;
+
+  bool ok() const noexcept { return !failed_; }
+  const char* const* texts() const noexcept { return texts_; }
+  int32_t count() const noexcept { return count_; }
+
+ private:
+  const char** texts_ = nullptr;
+  int32_t count_ = 0;
+  bool failed_ = false;
+};
 
 // Hands the calling thread back to native code: registers and stack end
 // saved first, then SAFE, then a poll.
@@ -153,6 +194,11 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   if (initArgs == nullptr || !JavaVMSupport::versionOk(initArgs->version)) {
     return JavaVMSupport::JNI_EVERSION;
   }
+  // A record whose option list cannot be read is refused before anything
+  // starts.
+  if (initArgs->nOptions < 0 || (initArgs->nOptions > 0 && initArgs->options == nullptr)) {
+    return JavaVMSupport::JNI_ERR;
+  }
   if (__atomic_exchange_n(&qkrn::jni::creationClaimed, true, __ATOMIC_ACQ_REL)) {
     return JavaVMSupport::JNI_EEXIST;
   }
@@ -164,7 +210,26 @@ int JNI_CreateJavaVM(void** vm, void** env, void* args) noexcept {
   // The start-up steps of an executable's entry: the core initialisation,
   // the core-class bootstrap on the main thread's record, its attachment,
   // the Java-level start.
-  if (!Init::initRuntime()) {
+  // A host program is no component and hands no profile code; the files
+  // named after it (the class-to-library map, the run-time compiler) are
+  // those of the installation built for the kernel's own Java version, as
+  // the launcher names them.
+  if (qkrn::vmopts::VMOptions::profileCode() == nullptr &&
+      qkrn::vmopts::VMOptions::javaVersionCode() != 0) {
+    std::snprintf(qkrn::jni::hostProfileCode, sizeof qkrn::jni::hostProfileCode, "%u",
+                  qkrn::vmopts::VMOptions::javaVersionCode());
+    qkrn::vmopts::VMOptions::setProfileCode(qkrn::jni::hostProfileCode);
+  }
+  // The option parser reads the host's options while the core starts; it
+  // keeps copies of what it takes, so the host's texts are not read later.
+  qkrn::jni::OptionTexts options(initArgs);
+  if (!options.ok()) return JavaVMSupport::JNI_ERR;
+  const qkrn::vmopts::VMOptionsParser::InvocationOptions invocation = {
+      options.texts(), options.count(), initArgs->ignoreUnrecognized != 0};
+  qkrn::vmopts::VMOptionsParser::setInvocationOptions(&invocation);
+  const bool started = Init::initRuntime();
+  qkrn::vmopts::VMOptionsParser::setInvocationOptions(nullptr);
+  if (!started) {
     *vm = nullptr;
     *env = nullptr;
     return JavaVMSupport::JNI_ERR;

@@ -49,9 +49,12 @@ struct JavaThreadBinding {
   // dispatch of Thread.run on the receiver); when unbound or answering
   // null, `run` serves.
   JavaMethod (*runOf)(uint64_t thread) noexcept = nullptr;
-  JavaMethod exit = nullptr;                         // (this)
-  JavaMethod dispatchUncaughtException = nullptr;    // (this, throwable)
-  JavaMethod threadConstructor = nullptr;            // (this, group, name or 0)
+  JavaMethod exit = nullptr;                       // (this)
+  JavaMethod dispatchUncaughtException = nullptr;  // (this, throwable)
+  JavaMethod threadConstructor = nullptr;          // (this, group, name)
+  // (this, group, null Runnable): names the thread "Thread-" and the next
+  // number; for a thread attached without a name.
+  JavaMethod unnamedThreadConstructor = nullptr;
   JavaMethod threadGroupConstructor = nullptr;       // (this)
   JavaMethod childThreadGroupConstructor = nullptr;  // (this, parent, name)
   JavaMethod shutdown = nullptr;                     // java.lang.Shutdown.shutdown(), static

@@ -276,7 +276,12 @@ void JavaThread::initThreadObjectForAttachedThread(ExecEnv* self, uint64_t group
     nameRef = binding().newString(self, name);
     if (self->exceptionObj != 0) return;
   }
-  JavaCall::invoke(self, binding().threadConstructor, t, group, nameRef);
+  // Without a name the thread is named as Thread(group, null) names it.
+  if (nameRef == 0 && binding().unnamedThreadConstructor != nullptr) {
+    JavaCall::invoke(self, binding().unnamedThreadConstructor, t, group, 0);
+  } else {
+    JavaCall::invoke(self, binding().threadConstructor, t, group, nameRef);
+  }
   JavaThreadObjects::daemon(t) = daemon ? 1 : 0;
 }
 

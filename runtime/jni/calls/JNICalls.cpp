@@ -234,9 +234,10 @@ void exceptionDescribe0(thread::ExecEnv* ee, uint64_t t) noexcept {
     return;
   }
   // The thread's name between the quotes.
+  // The record keeps the Thread's body address; the call takes its reference.
   uint64_t name = 0;
-  if (ee->threadObj != 0 &&
-      !callOn(ee, ee->threadObj, "getName", "()Ljava/lang/String;", nullptr, &name)) {
+  if (const uint64_t thread = ee->getThreadObject();
+      thread != 0 && !callOn(ee, thread, "getName", "()Ljava/lang/String;", nullptr, &name)) {
     return;
   }
   static constexpr char kPrefix[] = "Exception in thread \"";

@@ -18,6 +18,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/lang/ArrayCopyNatives.h"
 #include "runtime/natives/java/lang/StrictMathBinding.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"
@@ -118,14 +119,12 @@ void setOSFile(ExecEnv* env, uint64_t fileDescriptor, int32_t osHandle) noexcept
       excepts::StandardExceptions::throwCode(env, excepts::ExceptionCode::NullPointerException);
       return 0;
     }
-    const auto* td = reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(
-        jobject::JavaObj::headerOfReference(object)->typeDesc);
-    const int32_t offset = typedesc::Members::builtInFieldOffset(td, "virtualFile", "J");
     filesys::vfs::OSVirtualFile* file = filesys::vfs::OSVirtualFile::create(env, osHandle);
+    // The descriptor holds the streams' open-file record over the file (a
+    // record there before is let go), as an opened stream's does. The
+    // allocation may have let a collection run: decode again.
     if (file != nullptr) {
-      // The allocation may have let a collection run: decode again.
-      memory::heapword::fieldU64(JNIReference::decode(fileDescriptor),
-                                 static_cast<uint32_t>(offset)) = reinterpret_cast<uint64_t>(file);
+      natives::io::IOUtils::attach(env, JNIReference::decode(fileDescriptor), file);
     }
     return 0;
   });
@@ -227,6 +226,14 @@ bool JVMInterface::libraryPath(char* buffer, uint64_t size, const char* subdirec
 }
 
 bool JVMInterface::loadVMLibraries() noexcept {
+  if (!loadShim()) return false;
+  char path[4096];
+  if (!libraryPath(path, sizeof path, nullptr, "java")) return false;
+  javaLibrary = load(path);
+  return javaLibrary != nullptr && natives::lang::StrictMathBinding::init(javaLibrary, path);
+}
+
+bool JVMInterface::loadShim() noexcept {
   char path[4096];
   if (!libraryPath(path, sizeof path, "vexvm", "jvm")) {
     ErrorOutput::printf("FATAL ERROR: Unable to load %s\n", "libjvm.so");
@@ -244,9 +251,7 @@ bool JVMInterface::loadVMLibraries() noexcept {
   }
   shim = handle;
   JVMI_InitJVMInterface(reinterpret_cast<int (*)(int, void* const*)>(initialize));
-  if (!libraryPath(path, sizeof path, nullptr, "java")) return false;
-  javaLibrary = load(path);
-  return javaLibrary != nullptr && natives::lang::StrictMathBinding::init(javaLibrary, path);
+  return true;
 }
 
 void JVMInterface::unloadVMLibraries() noexcept {

@@ -22,6 +22,9 @@ struct JVMInterface {
   // Unable to load %s" or "FATAL ERROR: Unable to find %s in %s" on
   // standard error) when one of them is missing.
   static bool loadVMLibraries() noexcept;
+  // Its first half: loads the shim and hands it the table (start-up, whose
+  // native-library loader loads "java" as the boot loader's library).
+  static bool loadShim() noexcept;
   // The exit actions: closes the "java" library, then the shim.
   static void unloadVMLibraries() noexcept;
   // "<native-library directory>/[<subdirectory>/]lib<name>.so" into the

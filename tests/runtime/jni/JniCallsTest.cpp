@@ -30,12 +30,15 @@
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -379,7 +382,8 @@ TEST_F(JniCalls, PendingExceptionsCallCountersAndTheStackReserve) {
 // The JVM interface's class-name and OS-file services, called as the shim
 // calls them: Class.getName's text for classes, arrays and primitives (a
 // null class raises NullPointerException and answers null); a new OS file
-// in the descriptor's `virtualFile`, its `fd` untouched.
+// in the descriptor's `virtualFile` (the streams' open-file record over it),
+// its `fd` untouched.
 TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
   using qkrn::jni::jvm::JVMInterface;
   using qkrn::typedesc::TypeDesc;
@@ -427,17 +431,29 @@ TEST_F(JniCalls, TheClassNameAndOsFileServicesOfTheJvmInterface) {
       static_cast<uint32_t>(Members::builtInFieldOffset(fdType, "virtualFile", "J"));
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7) << "the constructor ran";
   EXPECT_EQ(qkrn::memory::heapword::fieldU64(descriptor, fileOffset), 0u);
+  // The offsets of this descriptor class, looked up afresh.
+  qkrn::natives::io::IOUtils::setLayoutForTests(-1, -1, -1);
+  const int handle = ::dup(2);
+  ASSERT_GE(handle, 0);
   nativeCall([&](void* e) {
-    setOSFile(e, descriptor, 2);
+    setOSFile(e, descriptor, handle);
     return 0;
   });
   EXPECT_EQ(takePending(ee()), "");
-  auto* file = reinterpret_cast<qkrn::filesys::vfs::OSVirtualFile*>(
+  // The field holds the streams' open-file record over the new file, with
+  // the descriptor as its one user.
+  auto* record = reinterpret_cast<qkrn::natives::io::StreamFile*>(
       qkrn::memory::heapword::fieldU64(descriptor, fileOffset));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->handle(), 2);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->users, 1u);
+  auto* file = static_cast<qkrn::filesys::vfs::OSVirtualFile*>(record->file);
+  EXPECT_EQ(file->handle(), handle);
   EXPECT_EQ(qkrn::memory::heapword::fieldS32(descriptor, fdOffset), 7);
-  qkrn::filesys::vfs::VirtualFile::release(file);
+  // The last user's release closes the descriptor.
+  qkrn::memory::heapword::fieldU64(descriptor, fileOffset) = 0;
+  qkrn::natives::io::IOUtils::release(env(), record);
+  EXPECT_EQ(::fcntl(handle, F_GETFD), -1) << "closed";
+  qkrn::natives::io::IOUtils::setLayoutForTests(-1, -1, -1);
 }
 
 // The JVM interface's services over the class library's natives and the
@@ -651,12 +667,11 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
 // doPrivileged frame (not on run's frames), names the caller's class and no
 // context; the access-control context of that stack (boot-loader classes
 // without domains, a privileged frame without context) is null.
-// Disabled until calls to members of another application class link at run
-// time: JniPrivileged compiles, but its call of JniController.doPrivileged
-// (a class its parsing did not bind) reaches a stub in JniPrivileged's own
-// module whose native link cell holds a link thunk, and that thunk's call
-// cell is 0, so the call jumps to address 0. The kernel's raises and the
-// library's natives the case needs are in place (ExceptionsRun).
+// The classes belong to a loader that is not the system loader: the
+// compiler takes a name its parsing did not bind from the boot loader for
+// the system loader's classes (that loader asks its parent first), and
+// this fixture's boot class path holds the p classes too, so JniPrivileged
+// would call a boot-loader copy of JniController whose native is unbound.
 struct PrivilegedSeen {
   std::vector<std::string> classes;
   std::vector<uint64_t> records;
@@ -689,7 +704,8 @@ int32_t inspectNative(void* env, uint64_t) noexcept {
   return 0;
 }
 
-TEST_F(JniCalls, DISABLED_DoPrivilegedHandsItsRecordToItsOwnFrame) {
+TEST_F(JniCalls, DoPrivilegedHandsItsRecordToItsOwnFrame) {
+  qkrn::classload::StandardClassLoaders::systemLoader = newLoader();
   const uint64_t controller = load("p.JniController");
   auto* controllerTd = compile(controller);
   ASSERT_NE(controllerTd, nullptr);
