@@ -6,6 +6,7 @@
    register (rax, or xmm0) and the flags. */
 
 #include "runtime/common/MultiCPUenv.h"
+#include "runtime/jobject/ThreadLayout.h"
 
 /* The kernel descriptor's cpuFeatures word; bit 0x40 is SSE4.1. */
 #define Q2J_CPUFLAGS (VR_ComponentDescriptor + 88)
@@ -429,7 +430,11 @@ END VR_LinkNative0
    returns, the exception pending. Its frame has the compiled layout (the
    caller's rbp, then its own segment word, which names no class), so that
    a stack walk inside the linking (the stack trace of an
-   UnsatisfiedLinkError) passes over it to the stub's caller. */
+   UnsatisfiedLinkError) passes over it to the stub's caller. The
+   environment (rdi) is the thread record: the wrapper's runtime-call record
+   (frame address and base), which the linking's own transition replaces
+   and clears, is put back before the native runs, so that the native's
+   first call keeps its Java frames walkable like every later call. */
         .data
         .p2align 4
 VR_LinkNative1_segment:
@@ -443,7 +448,11 @@ ENTRY VR_LinkNative1
         pushq   %rbp
         movq    %rsp, %rbp
         andq    $-16, %rsp
-        subq    $176, %rsp
+        subq    $192, %rsp
+        movq    EXECENV_rtCallList+RTCALL_frameAddr(%rdi), %rax
+        movq    %rax, 176(%rsp)
+        movq    EXECENV_rtCallList+RTCALL_frameBase(%rdi), %rax
+        movq    %rax, 184(%rsp)
         movq    %rdi, 0(%rsp)
         movq    %rsi, 8(%rsp)
         movq    %rdx, 16(%rsp)
@@ -477,6 +486,10 @@ ENTRY VR_LinkNative1
         movaps  128(%rsp), %xmm5
         movaps  144(%rsp), %xmm6
         movaps  160(%rsp), %xmm7
+        movq    176(%rsp), %r10
+        movq    %r10, EXECENV_rtCallList+RTCALL_frameAddr(%rdi)
+        movq    184(%rsp), %r10
+        movq    %r10, EXECENV_rtCallList+RTCALL_frameBase(%rdi)
         leaq    8(%rbp), %rsp
         popq    %rbp
         testq   %r11, %r11

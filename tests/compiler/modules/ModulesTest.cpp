@@ -703,8 +703,8 @@ TEST(ConstantData, CalcStandardTypesAndValues) {
   // A value whose type is no number, pointer or literal form has no kind.
   auto* record = fe::RequestArena::current().make<fe::JPointerType>();
   record->form = fe::ty_record;
-  auto* odd = dynamic_cast<fe::NumConstRecord*>(
-      fe::pcK::numberFactory()->newValue(t.prim[fe::prim_int]));
+  auto* odd =
+      dynamic_cast<fe::NumConstRecord*>(fe::pcK::numberFactory()->newValue(t.prim[fe::prim_int]));
   ASSERT_NE(odd, nullptr);
   odd->type = record;
   EXPECT_EQ(failureOf([&] { Calc::valueKind(*odd); }), "assert at src/be_386/Calc:112");
