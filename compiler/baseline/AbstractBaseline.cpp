@@ -65,7 +65,7 @@ BaselineCPContext::Entry incompatible(BaselineCPContext& ctx, int32_t i, fe::JCl
 }
 
 bool isAccessible(BaselineCPContext& ctx, fe::JMember* member, fe::JClass* qualifying) {
-  return !AbstractBaseline::accessChecks() ||
+  return !AbstractBaseline::accessChecks(ctx.cls) ||
          fe::pcO::isAccessibleDefault(member, qualifying, ctx.cls);
 }
 
@@ -181,8 +181,15 @@ int32_t AbstractBaseline::stringLiteralIndex(const BaselineCPContext& ctx, int32
   return strings->indexOf(utf8Text(ctx, e.index1()));
 }
 
-bool AbstractBaseline::accessChecks() {
-  return u::CompilerEnv::option("VerifyAll");
+bool AbstractBaseline::accessChecks(fe::JClass* context) {
+  // Link-time access checks always run, whatever "VerifyAll" says; only the
+  // reflection accessor classes, which reach members of any class, are
+  // exempt (as the kernel's resolver exempts them).
+  for (fe::JClass* c = context; c != nullptr; c = c->superclass()) {
+    if (c->className().equals(std::string_view("sun/reflect/MagicAccessorImpl"))) return false;
+    if (!c->isOrdinary()) break;
+  }
+  return true;
 }
 
 fe::IRType* AbstractBaseline::classOfRef(BaselineCPContext& ctx, int32_t i) {
@@ -252,7 +259,7 @@ BaselineCPContext::Entry AbstractBaseline::resolveClass(BaselineCPContext& ctx, 
     verifier::bcVerifier::verifyClass(e);
     if (const fe::NodeTriple* error = classError(e)) {
       entry = ctx.linkError(i, error->code, text(error->message));
-    } else if (accessChecks() && !e->isAccessibleFrom(ctx.cls)) {
+    } else if (accessChecks(ctx.cls) && !e->isAccessibleFrom(ctx.cls)) {
       entry = ctx.linkError(i, fe::stdexc_IllegalAccessError,
                             "tried to access class " + text(e->className()) + " from class " +
                                 text(ctx.cls->className()));

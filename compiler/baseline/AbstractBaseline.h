@@ -113,8 +113,10 @@ struct AbstractBaseline {
   static fe::IRObject* methodTypeCache(BaselineCPContext& ctx, int32_t i);
   static fe::IRObject* invokeHandleCache(BaselineCPContext& ctx, int32_t i);
   static fe::IRObject* invokeDynamicCache(BaselineCPContext& ctx, int32_t i);
-  // Whether the context's access checks run (the option "VerifyAll").
-  static bool accessChecks();
+  // Whether access checks run for references of the context class: always,
+  // but for the reflection accessor classes (subclasses of
+  // sun/reflect/MagicAccessorImpl).
+  static bool accessChecks(fe::JClass* context);
 
   // The index in the class file's method table of the entry whose name and
   // descriptor the class maps to `method`; none is an internal error.

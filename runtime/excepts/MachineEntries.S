@@ -430,11 +430,11 @@ END VR_LinkNative0
    returns, the exception pending. Its frame has the compiled layout (the
    caller's rbp, then its own segment word, which names no class), so that
    a stack walk inside the linking (the stack trace of an
-   UnsatisfiedLinkError) passes over it to the stub's caller. The linking's
-   runtime-call record replaces the one the native wrapper made for the call
-   and is cleared when the linking returns: the wrapper's record is put back
-   before the native runs, or a walk inside the native (the caller-class
-   natives) would find no compiled frame on its first call. */
+   UnsatisfiedLinkError) passes over it to the stub's caller. The
+   environment (rdi) is the thread record: the wrapper's runtime-call record
+   (frame address and base), which the linking's own transition replaces
+   and clears, is put back before the native runs, so that the native's
+   first call keeps its Java frames walkable like every later call. */
         .data
         .p2align 4
 VR_LinkNative1_segment:
@@ -448,7 +448,11 @@ ENTRY VR_LinkNative1
         pushq   %rbp
         movq    %rsp, %rbp
         andq    $-16, %rsp
-        subq    $224, %rsp
+        subq    $192, %rsp
+        movq    EXECENV_rtCallList+RTCALL_frameAddr(%rdi), %rax
+        movq    %rax, 176(%rsp)
+        movq    EXECENV_rtCallList+RTCALL_frameBase(%rdi), %rax
+        movq    %rax, 184(%rsp)
         movq    %rdi, 0(%rsp)
         movq    %rsi, 8(%rsp)
         movq    %rdx, 16(%rsp)
@@ -463,29 +467,12 @@ ENTRY VR_LinkNative1
         movaps  %xmm5, 128(%rsp)
         movaps  %xmm6, 144(%rsp)
         movaps  %xmm7, 160(%rsp)
-        movq    %r10, 176(%rsp)
-        movq    %r11, 184(%rsp)
-        call    qkrn_thunkExecEnv
-        movq    %rax, 192(%rsp)
-        testq   %rax, %rax
-        jz      2f
-        movq    EXECENV_rtCallList+RTCALL_frameAddr(%rax), %rcx
-        movq    %rcx, 200(%rsp)
-        movq    EXECENV_rtCallList+RTCALL_frameBase(%rax), %rcx
-        movq    %rcx, 208(%rsp)
-2:      movq    0(%rsp), %rcx
-        movq    184(%rsp), %rdx
-        movl    176(%rsp), %r8d
+        movq    %rdi, %rcx
+        movq    %r11, %rdx
+        movl    %r10d, %r8d
         call    qvm_thunk_VR_LinkNative2
         movq    %rax, %r11
-        movq    192(%rsp), %rax
-        testq   %rax, %rax
-        jz      3f
-        movq    200(%rsp), %rcx
-        movq    %rcx, EXECENV_rtCallList+RTCALL_frameAddr(%rax)
-        movq    208(%rsp), %rcx
-        movq    %rcx, EXECENV_rtCallList+RTCALL_frameBase(%rax)
-3:      movq    0(%rsp), %rdi
+        movq    0(%rsp), %rdi
         movq    8(%rsp), %rsi
         movq    16(%rsp), %rdx
         movq    24(%rsp), %rcx
@@ -499,6 +486,10 @@ ENTRY VR_LinkNative1
         movaps  128(%rsp), %xmm5
         movaps  144(%rsp), %xmm6
         movaps  160(%rsp), %xmm7
+        movq    176(%rsp), %r10
+        movq    %r10, EXECENV_rtCallList+RTCALL_frameAddr(%rdi)
+        movq    184(%rsp), %r10
+        movq    %r10, EXECENV_rtCallList+RTCALL_frameBase(%rdi)
         leaq    8(%rbp), %rsp
         popq    %rbp
         testq   %r11, %r11

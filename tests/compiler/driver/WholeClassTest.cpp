@@ -324,8 +324,8 @@ std::multiset<std::pair<std::string, std::string>> linkageErrors(const KernelReq
 // References compiled against first versions of p.Gone and p.GoneSub,
 // served their second: the classes compile, and each method's code throws
 // the linkage error that `java` throws for it, with the message of its
-// kind. Access is checked only under "VerifyAll": without it the call of
-// the now private method is compiled as a call.
+// kind. Access is checked with and without "VerifyAll": the call of the
+// now private method throws IllegalAccessError either way.
 TEST_F(WholeClass, ReferencesThatNoLongerLinkThrowJavasLinkageErrors) {
   std::map<std::string, std::string> java = javaLinkErrors();
   const std::map<std::string, std::string> message = {
@@ -344,7 +344,6 @@ TEST_F(WholeClass, ReferencesThatNoLongerLinkThrowJavasLinkageErrors) {
     Received got(r.output);
     std::multiset<std::pair<std::string, std::string>> expected;
     for (const auto& [method, error] : java) {
-      if (method == "nowPrivate" && !verifyAll) continue;
       expected.insert({"VR_Throw" + error.substr(error.rfind('.') + 1), message.at(method)});
     }
     EXPECT_EQ(linkageErrors(r, got), expected) << "VerifyAll " << verifyAll;

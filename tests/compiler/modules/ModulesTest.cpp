@@ -700,6 +700,14 @@ TEST(ConstantData, CalcStandardTypesAndValues) {
   EXPECT_EQ(Calc::realValue(4, 2.5)->realValue(), 2.5);
   EXPECT_EQ(failureOf([] { Calc::realValue(2, 1.0); }), "assert at src/be_386/Calc:263");
   EXPECT_EQ(Calc::valueKind(*fe::pcK::numberFactory()->newValue(t.prim[fe::prim_ZZ])), 8);
+  // A value whose type is no number, pointer or literal form has no kind.
+  auto* record = fe::RequestArena::current().make<fe::JPointerType>();
+  record->form = fe::ty_record;
+  auto* odd =
+      dynamic_cast<fe::NumConstRecord*>(fe::pcK::numberFactory()->newValue(t.prim[fe::prim_int]));
+  ASSERT_NE(odd, nullptr);
+  odd->type = record;
+  EXPECT_EQ(failureOf([&] { Calc::valueKind(*odd); }), "assert at src/be_386/Calc:112");
 }
 
 // The sizes the number values were given by the tests' hooks against the

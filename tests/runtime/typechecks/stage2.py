@@ -55,11 +55,7 @@ cases = [
 ]
 # Reviewed: drivers qrun cannot run alike yet, with the first difference seen.
 # Each must still differ; one that runs alike leaves this table.
-PENDING = {
-    "fuzz": "three invokespecial super calls of a method that v2 makes package-private in "
-            "another package (p185 site 6, p221 site 4, p271 site 7) run the method where java "
-            "raises IllegalAccessError",
-}
+PENDING = {}
 
 
 def final_mutations(out):

@@ -73,8 +73,11 @@
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
+#include "runtime/classload/nativelibs/NativeMethodsLinking.h"
+#include "runtime/excepts/MachineEntries.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/ThreadLayout.h"
+#include "runtime/thread/ExecEnv.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
 
 using namespace qjit::codegen_testing;  // NOLINT
@@ -1570,6 +1573,41 @@ Area& descriptorArea() {
   return area;
 }
 
+// Native methods are linked on their first call, as in the kernel: each
+// descriptor's link slot starts at a thunk of the back end's form
+//     mov r10d, <native index>; lea r11, [rip + descriptor]; call VR_LinkNative1; ret
+// and the kernel's VR_LinkNative1 asks VR_LinkNative2, here the harness's
+// linker below (the JNI short name through dlsym), which stores the C
+// function into the slot. A native linked twice is a failure: later calls
+// must go straight to the C function.
+struct NativeLink {
+  std::string name;
+  void* body;
+  uint8_t* descriptor;
+  uint64_t* slot;
+  int links;
+};
+std::vector<NativeLink> gNativeLinks;
+
+void* linkNative(void* env, void* td, int32_t index) noexcept {
+  if (env != static_cast<void*>(gExecEnv)) harnessFailure("native linking with another thread");
+  if (index < 0 || static_cast<size_t>(index) >= gNativeLinks.size())
+    harnessFailure("native linking of an unknown index " + std::to_string(index));
+  NativeLink& link = gNativeLinks[static_cast<size_t>(index)];
+  if (td != static_cast<void*>(link.descriptor))
+    harnessFailure("native " + link.name + " linked with another descriptor");
+  if (++link.links > 1)
+    harnessFailure("native " + link.name + " linked twice: a later call did not skip linking");
+  *link.slot = reinterpret_cast<uint64_t>(link.body);
+  return link.body;
+}
+
+// The link slots, written by the linker after the code is sealed.
+Area& linkSlotArea() {
+  static Area area(1 << 20);
+  return area;
+}
+
 std::string javaName(const std::string& internal) {
   std::string s = internal;
   for (char& c : s) {
@@ -1756,8 +1794,9 @@ struct Harness {
     }
     addresses["stringLiterals"] = reinterpret_cast<uint64_t>(strings);
 
-    // The class descriptor of each native method: its C function in the link
-    // slot the wrapper reads.
+    // The class descriptor of each native method: the link slot the wrapper
+    // reads, holding the linking thunk until the first call links the C
+    // function.
     std::string jniClass = cf.name;
     std::replace(jniClass.begin(), jniClass.end(), '/', '_');
     for (auto& [name, m] : methods) {
@@ -1766,8 +1805,25 @@ struct Harness {
       void* body = dlsym(RTLD_DEFAULT, symbol.c_str());
       if (body == nullptr) harnessFailure("no C function " + symbol);
       int32_t offset = m.method->nativeLinkOffset();
-      auto* descriptor = area->take(static_cast<size_t>(offset) + 8, 16);
-      std::memcpy(descriptor + offset, &body, 8);
+      auto* descriptor = linkSlotArea().take(static_cast<size_t>(offset) + 8, 16);
+      uint8_t* thunk = area->take(19, 16);
+      const auto index = static_cast<uint32_t>(gNativeLinks.size());
+      auto rel = [&](const void* target, const uint8_t* end) {
+        int64_t d = reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(end);
+        if (d != static_cast<int32_t>(d)) harnessFailure("linking thunk out of reach");
+        return static_cast<int32_t>(d);
+      };
+      const int32_t toDescriptor = rel(descriptor, thunk + 13);
+      const int32_t toLinker = rel(reinterpret_cast<const void*>(&VR_LinkNative1), thunk + 18);
+      uint8_t code[19] = {0x41, 0xBA, 0, 0,    0, 0, 0x4C, 0x8D, 0x1D, 0,
+                          0,    0,    0, 0xE8, 0, 0, 0,    0,    0xC3};
+      std::memcpy(code + 2, &index, 4);
+      std::memcpy(code + 9, &toDescriptor, 4);
+      std::memcpy(code + 14, &toLinker, 4);
+      std::memcpy(thunk, code, sizeof code);
+      auto* slot = reinterpret_cast<uint64_t*>(descriptor + offset);
+      *slot = reinterpret_cast<uint64_t>(thunk);
+      gNativeLinks.push_back({name, body, descriptor, slot, 0});
       addresses["native:" + name] = reinterpret_cast<uint64_t>(descriptor);
     }
 
@@ -2031,6 +2087,9 @@ int main(int argc, char** argv) {
                  "usage: cg_run <classdir> <Class> <method> <args...> | --table <file> | --list\n");
     return 2;
   }
+  // The kernel's linking entry finds the thread as the current one.
+  qkrn::thread::ExecEnv::setCurrent(reinterpret_cast<qkrn::thread::ExecEnv*>(gExecEnv));
+  qkrn::classload::nativelibs::NativeMethodsLinking::setLinkOverrideForTests(&linkNative);
   eeWord<uint64_t>(EXECENV_gcPointTrapAddress) = reinterpret_cast<uint64_t>(gTrapPage);
   eeWord<uint64_t>(EXECENV_gcPointTrapAddressFast) = reinterpret_cast<uint64_t>(gTrapPage);
   for (int i = 0; i < kThrowableCount; ++i) gExceptions[i].classIndex = i;

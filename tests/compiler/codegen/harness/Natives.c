@@ -103,3 +103,11 @@ EXPORT jint Java_cg_Natives_lockedDivide(JNIEnv* env, jclass cls, jint a, jint b
   }
   return b == -1 ? (jint)(0u - (unsigned)a) : a / b;
 }
+
+EXPORT jdouble Java_cg_Natives_link6i8d(JNIEnv* env, jclass cls, jint a, jint b, jint c, jint d,
+                                        jint e, jint f, jdouble g, jdouble h, jdouble i, jdouble j,
+                                        jdouble k, jdouble l, jdouble m, jdouble n) {
+  ENTER(env, cls, 0);
+  return ((((a * 3.0 + b) * 3 + c) * 3 + d) * 3 + e) * 3 + f + g + 2 * h + 4 * i + 8 * j + 16 * k +
+         32 * l + 64 * m + 128 * n;
+}

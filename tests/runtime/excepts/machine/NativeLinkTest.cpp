@@ -84,20 +84,22 @@ struct Seen {
   int links;
   int natives;
   uint64_t frameAddrInside;
+  // The runtime-call record the native itself sees.
+  uint64_t frameAddrInNative;
+  uint64_t frameBaseInNative;
   uint64_t ints[6];
   double doubles[8];
   // The first frame a walk inside the linking finds.
   const qkrn::jobject::CodeSegment* walkedSegment;
   uint64_t walkedCallSite;
   uint64_t walkedReturn;
-  // The runtime-call record the native itself sees.
-  uint64_t nativeFrameAddr;
 } seen;
 
 double native(void* env, void* object, uint64_t a, uint64_t b, uint64_t c, uint64_t d, double x0,
               double x1, double x2, double x3, double x4, double x5, double x6, double x7) {
   ++seen.natives;
-  seen.nativeFrameAddr = qkrn::thread::ExecEnv::current()->rtCallList.frameAddr;
+  seen.frameAddrInNative = qkrn::thread::ExecEnv::current()->rtCallList.frameAddr;
+  seen.frameBaseInNative = qkrn::thread::ExecEnv::current()->rtCallList.frameBase;
   const uint64_t ints[6] = {
       reinterpret_cast<uint64_t>(env), reinterpret_cast<uint64_t>(object), a, b, c, d};
   const double doubles[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
@@ -124,7 +126,7 @@ uint64_t transition() noexcept {
 // What the linking callback records: its arguments, the transition, and the
 // first frame of a walk from inside it (an exception made there walks so).
 void recordLink(void* env, void* td, int32_t method) noexcept {
-  seen = {env, td, method, seen.links + 1, 0, transition(), {}, {}, nullptr, 0, 0, 0};
+  seen = {env, td, method, seen.links + 1, 0, transition(), 0, 0, {}, {}, nullptr, 0, 0};
   qkrn::excepts::StackFrame frame{};
   const qkrn::excepts::StackFrame* first = qkrn::excepts::FrameWalk::start(
       reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(qkrn::thread::ExecEnv::current()), &frame);
@@ -167,25 +169,23 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
                   recordLink(env, td, method);
                   return nullptr;
                 });
-    // The native wrapper's record of the call.
+    // The caller's (a native wrapper's) runtime-call record.
     ee->rtCallList.frameAddr = 0x5a5a;
     ee->rtCallList.frameBase = 0x6b6b;
-    void* env = reinterpret_cast<void*>(0xe0e0);
+    // The JNI environment is the thread record.
+    void* env = ee;
     const double result = stub(env, reinterpret_cast<void*>(0x0b1), 3, 0xfffffffff4ull, 5, 6, 0.5,
                                1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
     EXPECT_EQ(seen.links, 1);
     EXPECT_EQ(seen.env, env);
     EXPECT_EQ(reinterpret_cast<uint64_t>(seen.typeDesc), 0x7d5e0u);
     EXPECT_EQ(seen.method, 42);
-    // Recorded around the body (a stack address); the wrapper's record is put
-    // back after it, before the native runs (its walks start there).
+    // Recorded around the body (a stack address); the caller's record is
+    // back when the stub returns or goes on to the native.
     EXPECT_NE(seen.frameAddrInside, 0x5a5au);
     EXPECT_NE(seen.frameAddrInside, 0u);
     EXPECT_EQ(ee->rtCallList.frameAddr, 0x5a5au);
     EXPECT_EQ(ee->rtCallList.frameBase, 0x6b6bu);
-    if (links) {
-      EXPECT_EQ(seen.nativeFrameAddr, 0x5a5au);
-    }
     // The walk's first frame is the linker's: its own segment (no class,
     // covering the call site), returning to the stub after its call.
     ASSERT_NE(seen.walkedSegment, nullptr);
@@ -196,7 +196,9 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     if (links) {
       ASSERT_EQ(seen.natives, 1);
       EXPECT_EQ(result, 0.5 + 7.5 + 3);
-      const uint64_t ints[6] = {0xe0e0, 0x0b1, 3, 0xfffffffff4ull, 5, 6};
+      EXPECT_EQ(seen.frameAddrInNative, 0x5a5au);
+      EXPECT_EQ(seen.frameBaseInNative, 0x6b6bu);
+      const uint64_t ints[6] = {reinterpret_cast<uint64_t>(ee), 0x0b1, 3, 0xfffffffff4ull, 5, 6};
       for (int i = 0; i < 6; ++i) EXPECT_EQ(seen.ints[i], ints[i]) << i;
       for (int i = 0; i < 8; ++i) EXPECT_EQ(seen.doubles[i], 0.5 + i) << i;
     } else {

@@ -42,6 +42,12 @@ public class Natives {
   // Throws ArithmeticException for a zero divisor, holding the class's lock.
   static synchronized native int lockedDivide(int a, int b);
 
+  // Every argument register of the C call taken (two ints on the stack): the
+  // first call, which links the method, must keep them all.
+  static native double link6i8d(
+      int a, int b, int c, int d, int e, int f, double g, double h, double i, double j, double k,
+      double l, double m, double n);
+
   static int twice(int a, long b, int c, double d, int e, int f, int g) {
     return 2 * a;
   }

@@ -37,6 +37,9 @@ public class Driver {
       case 24: return d1() instanceof J2;
       case 25: return ((I1) sub2()).getClass().getName();
       case 26: return ((J1) d1()).getClass().getName();
+      case 27: return new SuperCalls().callPackage();
+      case 28: return new SuperCalls().callProtected();
+      case 29: return new SuperCalls().callPrivate();
       default: return null;
     }
   }
@@ -54,7 +57,7 @@ public class Driver {
   }
 
   public static void main(String[] args) {
-    for (int n = 1; n <= 26; n++) {
+    for (int n = 1; n <= 29; n++) {
       String out;
       try {
         out = String.valueOf(run(n));
