@@ -17,6 +17,7 @@
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
+#include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
@@ -125,7 +126,14 @@ constexpr Step kSteps[] = {
     {56, "virtual-machine libraries", &loadVMLibraries},
 };
 
+// The compiler's totals ("vex.jit.show.total.time", "vex.jit.loud") are
+// printed by the clean-up that ends every Java-level way out.
+void printCompilerTotals(thread::ExecEnv*) noexcept {
+  jit::JitDriver::printTotals();
+}
+
 bool runSteps() noexcept {
+  Term::services.printCompilerTotals = &printCompilerTotals;
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);
     if (!step.run()) return false;

@@ -177,6 +177,23 @@ if javac is not None and java is not None:
                f"changed classes: {ours.returncode} {ours.stdout!r} {ours.stderr!r} against "
                f"{theirs.stdout!r}")
 
+# The compiler's totals at the end count every compilation, the core
+# classes' first: the loud log's per-compilation lines add up to them.
+sample = os.path.join(os.path.dirname(os.path.abspath(home)), "samples", "hello")
+r = run(["-Dvex.jit.loud=true", "-cp", sample, "Hello"])
+compiled = re.findall(r"^\[JIT compiler\] compile (\S+)$", r.stdout, re.M)
+finished = [int(n) for n in re.findall(r"^\[JIT compiler\] compilation finished in \d+ms, "
+                                       r"classes: (\d+)$", r.stdout, re.M)]
+totals = re.findall(r"^JITCompiler: total compilation time: \d+ms, classes: (\d+)$", r.stdout,
+                    re.M)
+expect(r.returncode == 0 and compiled[:1] == ["java.lang.Object"] and
+       len(finished) == len(compiled) and totals == [str(sum(finished))] and
+       "Hello, world!\n" in r.stdout, f"compiler totals: {r.returncode} {r.stdout[-300:]!r}")
+r = run(["-Dvex.jit.show.total.time=true", "-cp", sample, "Hello"])
+expect(r.returncode == 0 and re.fullmatch(
+    r"Hello, world!\nJITCompiler: total compilation time: \d+ms, classes: " + totals[0] + "\n"
+    if totals else "x", r.stdout) is not None, f"total time: {r.stdout!r}")
+
 # The banner: -showversion prints it during core initialisation.
 r = run(["-showversion", "Hello"])
 expect(r.stderr.startswith(
