@@ -7,8 +7,9 @@ text and status.
   class: Main", status 1. java 17 is the oracle of each exception's class and
   text (it prints them after its own launcher line); the version error keeps
   Java 8's text and is compared by class.
-- Main methods that cannot be launched (not static, not public, in an
-  interface) and missing class-path entries.
+- Main classes named with "/" separators, main methods that cannot be
+  launched (not static, not public, in an interface) and missing class-path
+  entries.
 - Private copies of the staged home (qrun copied, everything else linked
   entry by entry), each lacking one piece or holding a malformed
   class-to-library map: status 9 and the text that names what is missing.
@@ -43,14 +44,14 @@ def run(qrun, args, cwd):
     return result
 
 
-def compile_java(directory, name, text):
+def compile_java(directory, name, text, package=""):
     os.makedirs(directory, exist_ok=True)
     path = os.path.join(directory, name + ".java")
     with open(path, "w") as f:
         f.write(text)
     subprocess.run(["javac", "-nowarn", "-source", "8", "-target", "8", "-bootclasspath", rt_jar,
                     "-d", directory, path], check=True, capture_output=True)
-    with open(os.path.join(directory, name + ".class"), "rb") as f:
+    with open(os.path.join(directory, package, name + ".class"), "rb") as f:
         return f.read()
 
 
@@ -169,6 +170,19 @@ with tempfile.TemporaryDirectory() as work:
                                     text=True, cwd=work)
             expect(theirs.returncode == status and theirs.stdout == ours.stdout,
                    f"main {name}: java {theirs.returncode} {theirs.stdout!r}")
+
+    # A main class named with '/' separators runs; a missing one is named
+    # as written.
+    packaged = os.path.join(work, "packaged")
+    compile_java(packaged, "Main",
+                 'package p; public class Main { public static void main(String[] a) '
+                 '{ System.out.println("p.Main " + a.length); } }', package="p")
+    for main, out, status in (("p/Main", "p.Main 1\n", 0), ("p.Main", "p.Main 1\n", 0),
+                              ("no/Such", "", 1)):
+        ours = run(qrun, ["-cp", packaged, main, "x"], work)
+        expect(ours.returncode == status and ours.stdout == out and
+               (status == 0 or ours.stderr.endswith(f"Could not find the main class: {main}\n")),
+               f"main class {main}: {ours.returncode} {ours.stdout!r} {ours.stderr!r}")
 
     # Class-path entries that do not exist: skipped when another holds the
     # class, the class not found when none does.
