@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/bincomps/ClassToDllMapping.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
@@ -312,6 +313,7 @@ TEST(OptionParserFuzz, SeededOptionsAgreeWithTheRules) {
   EXPECT_GT(refused, 1000);
   VMOptions::resetPropertiesForTesting();
   ClassToDllMapping::resetForTesting();
+  qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(textOption);
 }
 
 // ---- The class-to-library map ----------------------------------------------------
