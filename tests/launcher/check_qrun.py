@@ -59,6 +59,31 @@ expect(started_without_main(r) and
        r.stderr.startswith("Warning: unknown VEX property: vex.no.such\n\n"),
        f"-Dvex.no.such: {r.returncode} {r.stderr!r}")
 
+# The run-time kind as the banner names it: -Xrt only after the bytecode
+# launcher's marker, and only raising; "vex.rt" may lower it, a raise or an
+# unknown name is refused with the warning; an unknown -Xrt kind fails the
+# start without a text of its own.
+WARNING = ("Warning: Property setting -Dvex.rt={} is ignored: incorrect property value "
+           "specified\n\n")
+kinds = [
+    ([], "Desktop", ""),
+    (["-Xrt:server"], "Desktop", ""),
+    (["-XXvex.qjavaXX", "-Xrt:server"], "Server", ""),
+    (["-XXvex.qjavaXX", "-Xrt=server", "-Xrt:classic"], "Server", ""),
+    (["-Dvex.rt=classic"], "Classic", ""),
+    (["-Dvex.rt=SERVER"], "Server", ""),
+    (["-XXvex.qjavaXX", "-Xrt:desktop", "-Dvex.rt=server"], "Desktop", WARNING.format("server")),
+    (["-XXvex.qjavaXX", "-Xrt:desktop", "-Dvex.rt=classic"], "Classic", ""),
+    (["-Dvex.rt=nonsense"], "Desktop", WARNING.format("nonsense")),
+]
+for options, kind, warning in kinds:
+    r = run([*options, "-version"])
+    expect(r.returncode == 0 and r.stderr.startswith(warning + 'java version "1.8.0_91"\n') and
+           f"\n Runtime: {kind} [" in r.stderr, f"kind {options}: {r.returncode} {r.stderr!r}")
+r = run(["-XXvex.qjavaXX", "-Xrt:bogus", "-version"])
+expect(r.returncode == 9 and r.stderr == "System properties cannot be initialized\n",
+       f"-Xrt:bogus: {r.returncode} {r.stderr!r}")
+
 # Run by path from another directory, without the marker on PATH: the
 # kernel and the Java home are found next to the launcher, the start
 # completes and the class loader finds no Hello there.
