@@ -11,8 +11,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -53,38 +55,23 @@ std::string noise(std::mt19937_64& random, int maxLength) {
   return s;
 }
 
-// The size syntax: decimal digits within 64 bits, optionally one of kKmMgG
-// that must not push it beyond 64 bits.
+// The size syntax: decimal digits within 64 bits (strtoull is the judge),
+// optionally one of k, m, g in either case, which must not push the value
+// beyond 64 bits either.
 std::optional<std::uint64_t> modelSize(const std::string& text) {
-  std::size_t i = 0;
-  unsigned __int128 n = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    n = n * 10 + static_cast<unsigned>(text[i++] - '0');
-    if (n > UINT64_MAX) return std::nullopt;
-  }
-  if (i == 0) return std::nullopt;
-  if (i == text.size()) return static_cast<std::uint64_t>(n);
-  if (i + 1 != text.size()) return std::nullopt;
-  int shift = 0;
-  switch (text[i]) {
-    case 'k':
-    case 'K':
-      shift = 10;
-      break;
-    case 'm':
-    case 'M':
-      shift = 20;
-      break;
-    case 'g':
-    case 'G':
-      shift = 30;
-      break;
-    default:
-      return std::nullopt;
-  }
-  n <<= shift;
-  if (n > UINT64_MAX) return std::nullopt;
-  return static_cast<std::uint64_t>(n);
+  static const std::string kUnits = "kKmMgG";
+  const std::size_t digits = text.find_first_not_of("0123456789");
+  const std::string number = text.substr(0, digits);
+  const std::string unit = digits == std::string::npos ? "" : text.substr(digits);
+  if (number.empty() || unit.size() > 1) return std::nullopt;
+  if (!unit.empty() && kUnits.find(unit[0]) == std::string::npos) return std::nullopt;
+  errno = 0;
+  const unsigned long long n = std::strtoull(number.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  const unsigned shift =
+      unit.empty() ? 0 : 10 * (1 + static_cast<unsigned>(kUnits.find(unit[0])) / 2);
+  if (shift != 0 && n > (UINT64_MAX >> shift)) return std::nullopt;
+  return static_cast<std::uint64_t>(n) << shift;
 }
 
 std::string expandModel(const std::string& value, const std::string& exeDir) {
