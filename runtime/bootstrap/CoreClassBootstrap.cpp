@@ -251,6 +251,9 @@ bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
     return false;
   }
   Init::traceStep(0, "compiler arguments");
+  // The compiler's statistics count the core classes too: their settings
+  // are read before the first compilation.
+  jit::JitStatistics::init();
   if (classload::ClassLoading::loadClass(ee, 0, kCompilerInterface) == 0 ||
       !jit::JitDriver::fillArguments(ee)) {
     util::BStringBuffer reason;

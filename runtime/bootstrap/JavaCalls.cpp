@@ -1,5 +1,9 @@
 #include "runtime/bootstrap/JavaCalls.h"
 
+#include <unistd.h>
+
+#include <atomic>
+
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
@@ -11,6 +15,7 @@
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/WeakRefs.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
@@ -265,8 +270,22 @@ void attachSystemThread(thread::ExecEnv* self, const char* name, int32_t priorit
   self->exceptionObj = 0;
 }
 
+// Set once the runtime's system thread is a member of the system group:
+// its starter waits for it, so the group lists the threads in the order
+// they were started (as Thread.start adds a thread before it returns).
+constinit std::atomic<bool> finalizerListed{false};
+constinit std::atomic<bool> referenceHandlerListed{false};
+
+void awaitListed(const std::atomic<bool>& listed) noexcept {
+  // GC-safe: the new thread's Java code may collect meanwhile.
+  memory::gc::sections::runGCSafe([&listed] {
+    while (!listed.load(std::memory_order_acquire)) ::usleep(200);
+  });
+}
+
 void startFinalizerThread(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Finalizer", kFinalizerPriority);
+  finalizerListed.store(true, std::memory_order_release);
 }
 
 void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
@@ -279,6 +298,7 @@ constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
 
 [[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
+  referenceHandlerListed.store(true, std::memory_order_release);
   // Waits on Reference.lock while nothing is pending; enqueues one
   // reference per call. An exception (an enqueue that failed) is dropped
   // and the loop goes on, as the handler's own loop would.
@@ -462,7 +482,14 @@ bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
                                            "unable to create the Reference Handler thread");
     return false;
   }
+  awaitListed(referenceHandlerListed);
   return true;
+}
+
+void JavaCalls::awaitFinalizerListed() noexcept {
+  if (memory::gc::Finalization::finalizerThreadStart == &startFinalizerThread) {
+    awaitListed(finalizerListed);
+  }
 }
 
 void JavaCalls::installFinalizers() noexcept {

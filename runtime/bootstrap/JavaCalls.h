@@ -50,6 +50,10 @@ struct JavaCalls {
   // first makes its Java thread object: "Finalizer" in the system group,
   // daemon, priority 8.
   static void installFinalizers() noexcept;
+  // After the Finalizer thread was started with the routine above: waits
+  // (GC-safe) until it is a member of the system group, as Thread.start
+  // adds a thread before it returns.
+  static void awaitFinalizerListed() noexcept;
   // Reference processing over our java.lang.ref: the collector takes the
   // reference kinds from Reference and its Soft, Weak and Phantom
   // subclasses, makes references pending on Reference.pending under

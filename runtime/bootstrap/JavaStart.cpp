@@ -79,6 +79,7 @@ bool javaStep0(ExecEnv* ee) noexcept {
   // effective).
   if (!JavaCalls::startReferenceHandling(ee)) return false;
   if (!Init::initJava0(ee)) return false;
+  JavaCalls::awaitFinalizerListed();
   // The finalizer thread, the virtual file system (started with the class
   // road) and then the class library's own system start.
   callStatic(ee, "java.lang.System", "initializeSystemClass", "()V");

@@ -14,9 +14,12 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
+#include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitMemory.h"
+#include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSExceptionHandler.h"
@@ -71,6 +74,19 @@ bool checkCpu() noexcept {
   return false;
 }
 
+// The virtual machine's shim library (its JVM_Initialize takes the JVMI
+// table) and the class library's "java" library with its strict sine,
+// cosine and tangent; the exit actions close both.
+bool loadVMLibraries() noexcept {
+  using classload::nativelibs::NativeLibrarySettings;
+  if (NativeLibrarySettings::directory == nullptr) {
+    NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
+  }
+  if (!jni::jvm::JVMInterface::loadVMLibraries()) return false;
+  Term::services.unloadVMLibraries = &jni::jvm::JVMInterface::unloadVMLibraries;
+  return true;
+}
+
 bool reserveJitMemory() noexcept {
   return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
 }
@@ -78,8 +94,8 @@ bool reserveJitMemory() noexcept {
 // The steps in their fixed order. The object model's, allocator's and
 // string pool's steps run as Init::initCore, in their own fixed order; the
 // steps whose owners are not built yet (the JNI tables, the global
-// references, the start-up accelerator, the signal dispatcher, the virtual
-// machine's libraries) join at their numbers when they land.
+// references, the start-up accelerator, the signal dispatcher) join at
+// their numbers when they land.
 constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
     {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
@@ -107,9 +123,17 @@ constexpr Step kSteps[] = {
     {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
     {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
     {55, "library link farm", &always<&os::LibraryLinkFarm::create>},
+    {56, "virtual-machine libraries", &loadVMLibraries},
 };
 
+// The compiler's totals ("vex.jit.show.total.time", "vex.jit.loud") are
+// printed by the clean-up that ends every Java-level way out.
+void printCompilerTotals(thread::ExecEnv*) noexcept {
+  jit::JitDriver::printTotals();
+}
+
 bool runSteps() noexcept {
+  Term::services.printCompilerTotals = &printCompilerTotals;
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);
     if (!step.run()) return false;

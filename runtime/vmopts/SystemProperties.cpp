@@ -216,12 +216,14 @@ bool VMOptions::initTempDirectory(PropertyTable*) noexcept {
   if (fits) text.copyTo(temp.directory);
   text.free();
   if (!fits) return false;
-  temp.known = true;
   const int parentFd = openParent();
   if (parentFd < 0) return false;
   const int fd = openLevel(parentFd, temp.leaf, temp.directory);
   ::close(parentFd);
   if (fd < 0) return false;
+  // Only a directory this run made or checked is the run's: a refused one
+  // is neither used nor removed at exit.
+  temp.known = true;
   // A directory left by an earlier process with the same id is emptied.
   return clearAt(fd);
 }

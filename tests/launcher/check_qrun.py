@@ -59,6 +59,31 @@ expect(started_without_main(r) and
        r.stderr.startswith("Warning: unknown VEX property: vex.no.such\n\n"),
        f"-Dvex.no.such: {r.returncode} {r.stderr!r}")
 
+# The run-time kind as the banner names it: -Xrt only after the bytecode
+# launcher's marker, and only raising; "vex.rt" may lower it, a raise or an
+# unknown name is refused with the warning; an unknown -Xrt kind fails the
+# start without a text of its own.
+WARNING = ("Warning: Property setting -Dvex.rt={} is ignored: incorrect property value "
+           "specified\n\n")
+kinds = [
+    ([], "Desktop", ""),
+    (["-Xrt:server"], "Desktop", ""),
+    (["-XXvex.qjavaXX", "-Xrt:server"], "Server", ""),
+    (["-XXvex.qjavaXX", "-Xrt=server", "-Xrt:classic"], "Server", ""),
+    (["-Dvex.rt=classic"], "Classic", ""),
+    (["-Dvex.rt=SERVER"], "Server", ""),
+    (["-XXvex.qjavaXX", "-Xrt:desktop", "-Dvex.rt=server"], "Desktop", WARNING.format("server")),
+    (["-XXvex.qjavaXX", "-Xrt:desktop", "-Dvex.rt=classic"], "Classic", ""),
+    (["-Dvex.rt=nonsense"], "Desktop", WARNING.format("nonsense")),
+]
+for options, kind, warning in kinds:
+    r = run([*options, "-version"])
+    expect(r.returncode == 0 and r.stderr.startswith(warning + 'java version "1.8.0_91"\n') and
+           f"\n Runtime: {kind} [" in r.stderr, f"kind {options}: {r.returncode} {r.stderr!r}")
+r = run(["-XXvex.qjavaXX", "-Xrt:bogus", "-version"])
+expect(r.returncode == 9 and r.stderr == "System properties cannot be initialized\n",
+       f"-Xrt:bogus: {r.returncode} {r.stderr!r}")
+
 # Run by path from another directory, without the marker on PATH: the
 # kernel and the Java home are found next to the launcher, the start
 # completes and the class loader finds no Hello there.
@@ -176,6 +201,23 @@ if javac is not None and java is not None:
         expect(ours.returncode == theirs.returncode and ours.stdout == theirs.stdout,
                f"changed classes: {ours.returncode} {ours.stdout!r} {ours.stderr!r} against "
                f"{theirs.stdout!r}")
+
+# The compiler's totals at the end count every compilation, the core
+# classes' first: the loud log's per-compilation lines add up to them.
+sample = os.path.join(os.path.dirname(os.path.abspath(home)), "samples", "hello")
+r = run(["-Dvex.jit.loud=true", "-cp", sample, "Hello"])
+compiled = re.findall(r"^\[JIT compiler\] compile (\S+)$", r.stdout, re.M)
+finished = [int(n) for n in re.findall(r"^\[JIT compiler\] compilation finished in \d+ms, "
+                                       r"classes: (\d+)$", r.stdout, re.M)]
+totals = re.findall(r"^JITCompiler: total compilation time: \d+ms, classes: (\d+)$", r.stdout,
+                    re.M)
+expect(r.returncode == 0 and compiled[:1] == ["java.lang.Object"] and
+       len(finished) == len(compiled) and totals == [str(sum(finished))] and
+       "Hello, world!\n" in r.stdout, f"compiler totals: {r.returncode} {r.stdout[-300:]!r}")
+r = run(["-Dvex.jit.show.total.time=true", "-cp", sample, "Hello"])
+expect(r.returncode == 0 and re.fullmatch(
+    r"Hello, world!\nJITCompiler: total compilation time: \d+ms, classes: " + totals[0] + "\n"
+    if totals else "x", r.stdout) is not None, f"total time: {r.stdout!r}")
 
 # The banner: -showversion prints it during core initialisation.
 r = run(["-showversion", "Hello"])

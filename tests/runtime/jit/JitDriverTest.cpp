@@ -1,8 +1,9 @@
 // The driver over a stand-in compiler library (dlopen'ed like libqjit):
 // the library path, the missing-library, missing-factory and null-instance
 // texts, a retry after a failed load, each outcome of a compilation as the
-// exception the caller receives, and the statistics' lines and progress
-// file read back from the file system.
+// exception the caller receives, a program the library emits placed and
+// run, and the statistics' lines and progress file read back from the file
+// system.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/typedesc/TypeDesc.h"
+#include "runtime/typedesc/TypesTable.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jit/JitTestThread.h"
 
@@ -222,6 +225,55 @@ TEST(JitDriver, EachOutcomeReachesTheCallerAsItsException) {
   EXPECT_EQ(a.rfind("$jittomem", 0), 0u);
   EXPECT_EQ(std::stoi(b.substr(9)), std::stoi(a.substr(9)) + 1);
   EXPECT_EQ(b.substr(b.size() - 3), ".so");
+}
+
+template <typename T>
+T readAt(uint64_t address) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const void*>(address), sizeof v);
+  return v;
+}
+
+// A program emitted by the stand-in library through its side of the
+// interface is placed by the driver's finish: the code runs (the near call
+// and the rip-relative operand give 102), and each data word holds what its
+// fixup kind makes of its symbol, read in the layout compiled components use.
+TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
+  JitTestThread t;
+  JitPools pools;
+  JitDriver::setLibraryPathForTesting(QVM_FAKE_JIT_LIBRARY);
+  const Outcome o = compileOnce(t, pools, "program");
+  ASSERT_TRUE(o.placed) << o.className << ": " << o.message << " (" << o.cause << ")";
+  CompilerOutputHandlerImpl& h = pools.handler;
+  const qkrn::bincomps::ComponentDescriptor* cd = h.descriptor();
+  ASSERT_NE(cd, nullptr);
+  const uint64_t mainAt = h.segments().get(0).base;
+  const uint64_t nearAt = h.segments().get(1).base;
+  const uint64_t dataAt = h.segments().get(2).base;
+  const uint64_t typeAt = h.segments().get(3).base;
+  EXPECT_EQ(mainAt % 16, 0u);
+  EXPECT_EQ(h.segments().get(4).base % 32, 0u);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(mainAt)(), 102);
+  EXPECT_EQ(readAt<uint64_t>(dataAt + 8), nearAt);
+  EXPECT_EQ(readAt<uint32_t>(dataAt + 16), dataAt + 4 - cd->baseAddress);
+  EXPECT_EQ(readAt<uint32_t>(dataAt + 20), 5u << 24) << "hello: offset 0, length 5";
+  EXPECT_EQ(readAt<uint32_t>(dataAt + 28), 0x80000000u) << "the first long byte string";
+  EXPECT_EQ(readAt<uint64_t>(dataAt + 32), reinterpret_cast<uint64_t>(cd));
+  const char* chars = reinterpret_cast<const char*>(cd->byteStringChars);
+  EXPECT_EQ(std::string(chars, 5 + 200), "hello" + std::string(200, 'z'));
+  // The local types table: slot 0, the generated descriptor, the absent one.
+  auto* slots = reinterpret_cast<const uint64_t*>(cd->typesTable);
+  const auto* header = qkrn::typedesc::TypesTable::header(const_cast<uint64_t*>(slots));
+  EXPECT_EQ(header->totalTDs, 3u);
+  EXPECT_EQ(header->exportedNum, 1u);
+  EXPECT_EQ(header->absentNum, 1u);
+  EXPECT_EQ(slots[header->exportedBase], typeAt);
+  EXPECT_EQ(slots[header->absentBase], qkrn::typedesc::TypesTable::ABSENT_MARK);
+  EXPECT_EQ(readAt<uint64_t>(header->absentTypesTable),
+            typeAt + sizeof(qkrn::typedesc::ElemTypeDesc));
+  EXPECT_EQ(readAt<uint16_t>(dataAt + 24), header->exportedBase);
+  EXPECT_EQ(readAt<uint16_t>(dataAt + 26), header->absentBase);
+  pools.handler.release();
 }
 
 TEST(JitStatistics, TheProgressFileHoldsTheRunningClassCount) {

@@ -131,8 +131,10 @@ TEST_F(TempFixture, PlantedLevelsAreRefused) {
         << c.what;
     EXPECT_TRUE(victimIntact()) << c.what;
     EXPECT_TRUE(fs::is_directory(victim)) << c.what;
-    // Removal at exit never goes through a planted link either.
-    VMOptions::removeTempDirectory();
+    // A refused directory is not the run's: nothing names it, and the exit
+    // has nothing to remove (no warning), never going through a planted link.
+    EXPECT_EQ(VMOptions::tempDirectory(), nullptr) << c.what;
+    EXPECT_TRUE(VMOptions::removeTempDirectory()) << c.what;
     EXPECT_TRUE(victimIntact()) << c.what;
   }
 }

@@ -6,6 +6,10 @@ class Shutdown {
   private static int hookCount;
   private static boolean shuttingDown;
   private static final Object lock = new Object();
+  // Held for the whole sequence: a second caller of exit waits until the
+  // first one's hooks have run and the process ends (a hook that calls
+  // exit itself waits forever, as documented).
+  private static final Object sequenceLock = new Object();
 
   private Shutdown() {}
 
@@ -82,13 +86,17 @@ class Shutdown {
   }
 
   static void exit(int status) {
-    runHooks();
-    halt(status);
+    synchronized (sequenceLock) {
+      runHooks();
+      halt(status);
+    }
   }
 
   /** Called by the kernel when the last non-daemon thread has ended. */
   static void shutdown() {
-    runHooks();
+    synchronized (sequenceLock) {
+      runHooks();
+    }
   }
 
   static void halt(int status) {

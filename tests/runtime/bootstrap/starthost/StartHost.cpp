@@ -34,9 +34,10 @@ void onStep(int number, const char* name) noexcept {
     qkrn::bootstrap::Term::terminate(0);
   }
   // The "java" library needs libqkrn.so: in this executable, which holds
-  // the kernel itself, it would bring in a second kernel whose natives run
-  // on uninitialised state. The core-class bootstrap ends here; the
-  // Java-level start is run by the staged qrun.
+  // the kernel itself, it brings in a second kernel (step 56 only looks up
+  // its strict math entries there), whose natives would run on
+  // uninitialised state. The core-class bootstrap ends before they could;
+  // the Java-level start is run by the staged qrun.
   if (number == 0 && std::strcmp(name, "java library") == 0) {
     qkrn::bootstrap::Term::terminate(0);
   }

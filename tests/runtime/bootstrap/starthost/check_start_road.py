@@ -46,10 +46,10 @@ expect(result.returncode == 0, f"trace run status {result.returncode}: {result.s
 expect(trace and trace[-1] == ("0", "class road") and
        all(n != "0" for n, _ in trace[:-1]), f"the bootstrap follows the core steps: {trace}")
 expect(steps == sorted(steps) and len(set(steps)) == len(steps), f"steps in order: {steps}")
-for required in (1, 2, 3, 6, 8, 9, 16, 17, 25, 27, 28, 46, 50, 54, 55):
+for required in (1, 2, 3, 6, 8, 9, 16, 17, 25, 27, 28, 46, 50, 54, 55, 56):
     expect(required in steps, f"step {required} runs ({steps})")
-expect(steps.index(16) < steps.index(17) < steps.index(25) < steps.index(28) < steps.index(50),
-       "discovery, table, properties, heap, map in that order")
+expect(steps.index(16) < steps.index(17) < steps.index(25) < steps.index(28) < steps.index(50) <
+       steps.index(56), "discovery, table, properties, heap, map, libraries in that order")
 
 # The core-class bootstrap on the real start road: the class road, the
 # compiler's arguments, then the core classes in their order, Object first;
