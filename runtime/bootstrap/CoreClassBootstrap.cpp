@@ -19,7 +19,6 @@
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitOutputTables.h"
-#include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
@@ -346,9 +345,6 @@ bool CoreClassBootstrap::createMainThreadObjects(thread::ExecEnv* ee) noexcept {
   if (NativeLibrarySettings::directory == nullptr) {
     NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
   }
-  // The virtual-machine shim first: it keeps the table of services that
-  // the platform's libraries reach.
-  if (!jni::jvm::JVMInterface::loadShim()) return false;
   classload::nativelibs::NativeLibrariesLoading::loadJavaDLL(ee);
   return true;
 }
