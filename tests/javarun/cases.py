@@ -47,6 +47,7 @@ CASES = [
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
+    {"name": "strict-math", "main": "StrictMathTable"},
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
