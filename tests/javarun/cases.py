@@ -48,6 +48,14 @@ CASES = [
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
     {"name": "strict-math", "main": "StrictMathTable"},
+    # The class library's numeric and text tables (integers in every radix, Character, String,
+    # the wrapper caches, Math, seeded Random).
+    {"name": "tables-ints", "main": "LibraryTables", "args": ["ints"]},
+    {"name": "tables-chars", "main": "LibraryTables", "args": ["chars"]},
+    {"name": "tables-strings", "main": "LibraryTables", "args": ["strings"]},
+    {"name": "tables-caches", "main": "LibraryTables", "args": ["caches"]},
+    {"name": "tables-math", "main": "LibraryTables", "args": ["math"]},
+    {"name": "tables-random", "main": "LibraryTables", "args": ["random"]},
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
