@@ -1,5 +1,7 @@
 #include "runtime/bootstrap/JavaCalls.h"
 
+#include <unistd.h>
+
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
@@ -11,6 +13,7 @@
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/WeakRefs.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
@@ -317,6 +320,23 @@ bool startSignalDispatcher() noexcept {
                                   record, &signalDispatcherLoop, kSignalDispatcherStackSize);
 }
 
+constexpr int32_t kSignalFileWatcherPriority = 5;
+constexpr uint32_t kSignalFileWatcherStackSize = 0x40000;
+
+[[noreturn]] void signalFileWatcherLoop(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Signal file watcher", kSignalFileWatcherPriority);
+  for (;;) {
+    memory::gc::sections::runGCSafe([] { ::usleep(signals::SignalThreads::kPollMicros); });
+    signals::SignalThreads::watchOnce(self);
+  }
+}
+
+bool startSignalFileWatcher() noexcept {
+  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  return record != nullptr && memory::gc::CollectorThreads::startKernelThread(
+                                  record, &signalFileWatcherLoop, kSignalFileWatcherStackSize);
+}
+
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
     &loaderLoadClass, &loaderFindNative,      &loaderClassName,
     &loaderParent,    &loaderParallelLockMap, &forEachLoadedLibraryName};
@@ -499,6 +519,7 @@ void JavaCalls::installFinalizers() noexcept {
 
 void JavaCalls::installSignalDispatcher() noexcept {
   signals::SignalDispatcher::threadStarter = &startSignalDispatcher;
+  signals::SignalThreads::fileWatcherStarter = &startSignalFileWatcher;
 }
 
 }  // namespace qkrn::bootstrap

@@ -107,8 +107,9 @@ bool javaStep1(ExecEnv* ee) noexcept {
   if (ee->exceptionObj != 0) return false;
   classload::StandardClassLoaders::systemLoader = system;
   // The signal dispatcher's thread (already running when a Java handler
-  // was installed). The signal-file watcher is not built.
+  // was installed) and, when a trigger file is named, the file watcher.
   signals::SignalDispatcher::startThread();
+  if (signals::SignalThreads::isFileWatcherNeeded()) signals::SignalThreads::startFileWatcher();
   return ee->exceptionObj == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/signals/SignalDispatcher.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 #include "runtime/bootstrap/Term.h"
@@ -140,6 +142,26 @@ void SignalDispatcher::resetForTesting() noexcept {
   dispatcher.initialised.store(false, std::memory_order_release);
   for (auto& state : dispatcher.states) state.store(kDefault, std::memory_order_relaxed);
   dispatcher.threadStarted = false;
+}
+
+bool SignalThreads::isFileWatcherNeeded() noexcept {
+  return SignalSettings::terminatorFile != nullptr || SignalSettings::ctrlcSignalFile != nullptr;
+}
+
+void SignalThreads::startFileWatcher() noexcept {
+  if (fileWatcherStarter != nullptr) fileWatcherStarter();
+}
+
+void SignalThreads::watchOnce(thread::ExecEnv* self) noexcept {
+  struct stat info;
+  if (SignalSettings::terminatorFile != nullptr &&
+      gcAware([&] { return ::stat(SignalSettings::terminatorFile, &info) == 0; })) {
+    bootstrap::Term::halt(self, 1, false);
+  }
+  if (SignalSettings::ctrlcSignalFile != nullptr &&
+      gcAware([&] { return ::stat(SignalSettings::ctrlcSignalFile, &info) == 0; })) {
+    SignalDispatcher::raiseSignal_gc_aware(2);
+  }
 }
 
 }  // namespace qkrn::signals

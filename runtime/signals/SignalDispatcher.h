@@ -20,6 +20,28 @@ namespace qkrn::signals {
 struct SignalSettings {
   static constinit inline bool javaSignals = true;
   static constinit inline bool terminationInSignalThread = true;
+  // The signal-file watcher's trigger files ("vex.terminator",
+  // "vex.ctrlc.signal.file"), null when not given.
+  static constinit inline char* terminatorFile = nullptr;
+  static constinit inline char* ctrlcSignalFile = nullptr;
+};
+
+// The "Signal file watcher" (system group, daemon, priority 5): every 500 ms
+// it halts the process with status 1 while the terminator file exists and
+// raises SIGINT while the Ctrl-C file exists (the files are never removed).
+// Not built: the lock-statistics trigger ("vex.lock.stat"), whose thread
+// and lock dump does not exist yet.
+struct SignalThreads {
+  static constexpr unsigned kPollMicros = 500'000;
+  // Starts the watcher thread, whose body sleeps kPollMicros and calls
+  // watchOnce for ever; installed by start-up.
+  using Starter = bool (*)() noexcept;
+  static constinit inline Starter fileWatcherStarter = nullptr;
+
+  static bool isFileWatcherNeeded() noexcept;
+  static void startFileWatcher() noexcept;
+  // One round of the watcher's checks.
+  static void watchOnce(thread::ExecEnv* self) noexcept;
 };
 
 struct SignalDispatcher {

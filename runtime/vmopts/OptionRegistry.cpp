@@ -167,6 +167,10 @@ bool registerChecks(PropertyTable* t) noexcept {
                                &validateCdToUserDir);
   ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
                               nullptr, false);
+  ok &= t->defineStringOption("vex.terminator", &signals::SignalSettings::terminatorFile, nullptr,
+                              nullptr, nullptr, false);
+  ok &= t->defineStringOption("vex.ctrlc.signal.file", &signals::SignalSettings::ctrlcSignalFile,
+                              nullptr, nullptr, nullptr, false);
   return ok;
 }
 

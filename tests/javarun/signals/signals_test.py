@@ -7,7 +7,9 @@ usage: signals_test.py JAVA QRUN CLASSES"""
 import os
 import signal
 import subprocess
+import shutil
 import sys
+import tempfile
 
 TIMEOUT = 60
 
@@ -23,11 +25,26 @@ SCENARIOS = [
     ("sigterm-ignored", "ignore", [(signal.SIGTERM, None)], "go\n", 0),
 ]
 
+WORK = tempfile.mkdtemp(prefix="qvm-signals-")
+TERMINATOR = os.path.join(WORK, "terminate")
+CTRLC = os.path.join(WORK, "ctrlc")
+
+
+def touch(path):
+    return lambda: open(path, "w").close()
+
+
 # qrun alone: with "vex.nosignals" the Java signal support is off, sun.misc.Signal knows no
-# signal and SIGTERM is dropped. (name, options, mode, sends, stdin, status, standard output)
+# signal and SIGTERM is dropped; the signal-file watcher halts with status 1 once the
+# "vex.terminator" file exists (no hooks) and raises SIGINT once the "vex.ctrlc.signal.file"
+# file exists. (name, options, mode, sends, stdin, status, standard output)
 QRUN_ONLY = [
     ("nosignals-drops-sigterm", ["-Dvex.nosignals=true"], "plain", [(signal.SIGTERM, None)],
      "go\n", 0, "Unknown signal: TERM\nready\nline go\nhook after 0\n"),
+    ("terminator-file-halts", ["-Dvex.terminator=" + TERMINATOR], "hooks",
+     [(touch(TERMINATOR), None)], None, 1, "ready\n"),
+    ("ctrlc-file-raises-sigint", ["-Dvex.ctrlc.signal.file=" + CTRLC], "hooks",
+     [(touch(CTRLC), None)], None, 130, "ready\nhook after 0\n"),
 ]
 
 
@@ -50,7 +67,10 @@ def run(launcher, classes, mode, sends, stdin_text):
     try:
         if not sends or read_until("ready"):
             for sig, reply in sends:
-                process.send_signal(sig)
+                if callable(sig):
+                    sig()  # an action of the test's own, such as making a trigger file
+                else:
+                    process.send_signal(sig)
                 if reply is not None and not read_until(reply):
                     break
             if stdin_text is not None:
@@ -95,6 +115,7 @@ def main():
                 name, got, status, out, expected, err.strip()[:400]))
         else:
             print("ok %s: status %s" % (name, got))
+    shutil.rmtree(WORK, ignore_errors=True)
     total = len(SCENARIOS) + len(QRUN_ONLY)
     print("%d passed, %d failed" % (total - failures, failures))
     return 1 if failures else 0
