@@ -1029,7 +1029,9 @@ public class ImplCheck {
     int queries;
 
     QrunNumbers(String qrun, String classes) throws Exception {
-      process = new ProcessBuilder(qrun, "-cp", classes, "NumberText")
+      // A bounded heap: without a limit the runtime's heap grows far before it collects
+      // (a million queries reached 20 GB).
+      process = new ProcessBuilder(qrun, "-Xmx128m", "-cp", classes, "NumberText")
           .redirectError(ProcessBuilder.Redirect.INHERIT).start();
       to = new java.io.BufferedWriter(new java.io.OutputStreamWriter(process.getOutputStream(),
           java.nio.charset.StandardCharsets.US_ASCII));
