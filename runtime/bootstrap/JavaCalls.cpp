@@ -21,6 +21,7 @@
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/os/OSThread.h"
+#include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
@@ -309,6 +310,50 @@ constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
   }
 }
 
+constexpr int32_t kSignalDispatcherPriority = 10;
+constexpr uint32_t kSignalDispatcherStackSize = 0x100000;
+
+// The "Signal Dispatcher" thread: takes each handed-over signal and calls
+// sun.misc.Signal.dispatch(int) with it. Without that method (a library
+// that lacks it) signals are still taken, so raisers never wait forever.
+[[noreturn]] void signalDispatcherLoop(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Signal Dispatcher", kSignalDispatcherPriority);
+  uint64_t dispatch = 0;
+  if (ClassOrInterfTypeDesc* signal = JavaCalls::bootClass(self, "sun.misc.Signal");
+      signal != nullptr && classload::ClassInitialization::ensureInitialized(self, signal)) {
+    dispatch = JavaCalls::findMethod(signal, "dispatch", "(I)V");
+  }
+  self->exceptionObj = 0;
+  for (;;) {
+    const uint64_t number = static_cast<uint32_t>(signals::SignalDispatcher::takeSignal());
+    if (dispatch != 0) JavaCalls::call(self, dispatch, &number, 1);
+    self->exceptionObj = 0;
+  }
+}
+
+bool startSignalDispatcher() noexcept {
+  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  return record != nullptr && memory::gc::CollectorThreads::startKernelThread(
+                                  record, &signalDispatcherLoop, kSignalDispatcherStackSize);
+}
+
+constexpr int32_t kSignalFileWatcherPriority = 5;
+constexpr uint32_t kSignalFileWatcherStackSize = 0x40000;
+
+[[noreturn]] void signalFileWatcherLoop(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "Signal file watcher", kSignalFileWatcherPriority);
+  for (;;) {
+    memory::gc::sections::runGCSafe([] { ::usleep(signals::SignalThreads::kPollMicros); });
+    signals::SignalThreads::watchOnce(self);
+  }
+}
+
+bool startSignalFileWatcher() noexcept {
+  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  return record != nullptr && memory::gc::CollectorThreads::startKernelThread(
+                                  record, &signalFileWatcherLoop, kSignalFileWatcherStackSize);
+}
+
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
     &loaderLoadClass, &loaderFindNative,      &loaderClassName,
     &loaderParent,    &loaderParallelLockMap, &forEachLoadedLibraryName};
@@ -496,6 +541,11 @@ void JavaCalls::installFinalizers() noexcept {
   memory::gc::Finalization::finalizeRoutine = &runFinalizer;
   memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
   memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
+}
+
+void JavaCalls::installSignalDispatcher() noexcept {
+  signals::SignalDispatcher::threadStarter = &startSignalDispatcher;
+  signals::SignalThreads::fileWatcherStarter = &startSignalFileWatcher;
 }
 
 }  // namespace qkrn::bootstrap

@@ -64,6 +64,11 @@ struct JavaCalls {
   // runtime thread with a plain Thread object, not Reference.startHandler's
   // ReferenceHandler, until Thread.start runs a subclass's run.
   static bool startReferenceHandling(thread::ExecEnv* ee) noexcept;
+  // The signal dispatcher starts its "Signal Dispatcher" thread (system
+  // group, daemon, priority 10) through this layer: a runtime thread that
+  // hands each signal it takes to sun.misc.Signal.dispatch(int); and the
+  // "Signal file watcher" (system group, daemon, priority 5).
+  static void installSignalDispatcher() noexcept;
 };
 
 }  // namespace qkrn::bootstrap

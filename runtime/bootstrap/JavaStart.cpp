@@ -21,6 +21,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/OSTime.h"
+#include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
@@ -78,6 +79,9 @@ bool javaStep0(ExecEnv* ee) noexcept {
   // the first collection can run (the next step makes collections
   // effective).
   if (!JavaCalls::startReferenceHandling(ee)) return false;
+  // Java signal handlers (the class library's own, installed by
+  // initializeSystemClass, among them) get their dispatcher thread.
+  JavaCalls::installSignalDispatcher();
   if (!Init::initJava0(ee)) return false;
   JavaCalls::awaitFinalizerListed();
   // The finalizer thread, the virtual file system (started with the class
@@ -103,9 +107,11 @@ bool javaStep1(ExecEnv* ee) noexcept {
   const uint64_t system = JavaCalls::call(ee, code, nullptr, 0);
   if (ee->exceptionObj != 0) return false;
   classload::StandardClassLoaders::systemLoader = system;
-  // The signal dispatcher's thread and the signal-file watcher come with
-  // the dispatcher; until then every Java signal takes its default action.
-  return true;
+  // The signal dispatcher's thread (already running when a Java handler
+  // was installed) and, when a trigger file is named, the file watcher.
+  signals::SignalDispatcher::startThread();
+  if (signals::SignalThreads::isFileWatcherNeeded()) signals::SignalThreads::startFileWatcher();
+  return ee->exceptionObj == 0;
 }
 
 bool javaStep2(ExecEnv* ee) noexcept {

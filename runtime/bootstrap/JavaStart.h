@@ -3,10 +3,10 @@
 //
 // TEMPORARY SEAMS of the Java-level start (Init::initJava, JavaStart.cpp)
 // until their owners land: the "Finalizer" thread is not started; the
-// signal dispatcher's thread and the signal-file watcher are not started
-// (every Java signal takes its default action); the agents: without
-// -javaagent: nothing, with one "Error initializing instrumentation: check
-// -javaagent option" and a failed start; the management agent is not
+// agents: without -javaagent: nothing, with one "Error initializing
+// instrumentation: check -javaagent option" and a failed start; the
+// lock-statistics trigger of the signal-file watcher is not built; the
+// management agent is not
 // started when a com.sun.management property is given. The splash screen
 // and the Eclipse RCP launch are not built.
 #pragma once

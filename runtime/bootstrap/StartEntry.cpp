@@ -31,6 +31,7 @@
 #include "runtime/os/PosixClock.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -94,8 +95,8 @@ bool reserveJitMemory() noexcept {
 // The steps in their fixed order. The object model's, allocator's and
 // string pool's steps run as Init::initCore, in their own fixed order; the
 // steps whose owners are not built yet (the JNI tables, the global
-// references, the start-up accelerator, the signal dispatcher) join at
-// their numbers when they land.
+// references, the start-up accelerator) join at their numbers when they
+// land.
 constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
     {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
@@ -121,6 +122,7 @@ constexpr Step kSteps[] = {
     {28, "allocator, heap and string pool", &Init::initCore},
     {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},
     {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
+    {53, "signal dispatcher", &signals::SignalDispatcher::init},
     {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
     {55, "library link farm", &always<&os::LibraryLinkFarm::create>},
     {56, "virtual-machine libraries", &loadVMLibraries},

@@ -1,23 +1,96 @@
-// TEMPORARY SEAM until the signal dispatcher lands: every raised Java signal
-// takes the default action: termination with exit status 3.
-// Tests may observe each raise (number and calling thread) first.
+// Java signals: the per-signal handler states, the one-slot hand-off of a
+// raised signal to the "Signal Dispatcher" thread (which calls
+// sun.misc.Signal.dispatch) and the settings that turn the support off.
+// Raisers are the break-handler thread (SIGINT, SIGTERM, SIGHUP), the
+// virtual-machine interface and sun.misc.Signal.raise.
 #pragma once
+
+#include <cstdint>
 
 #include "runtime/bootstrap/Term.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::signals {
+
+// The options of the "signals" group; each variable holds the negation of
+// its property ("vex.nosignals", "vex.disable.termination.in.signal.thread").
+struct SignalSettings {
+  static constinit inline bool javaSignals = true;
+  static constinit inline bool terminationInSignalThread = true;
+  // The signal-file watcher's trigger files ("vex.terminator",
+  // "vex.ctrlc.signal.file"), null when not given.
+  static constinit inline char* terminatorFile = nullptr;
+  static constinit inline char* ctrlcSignalFile = nullptr;
+};
+
+// The "Signal file watcher" (system group, daemon, priority 5): every 500 ms
+// it halts the process with status 1 while the terminator file exists and
+// raises SIGINT while the Ctrl-C file exists (the files are never removed).
+// Not built: the lock-statistics trigger ("vex.lock.stat"), whose thread
+// and lock dump does not exist yet.
+struct SignalThreads {
+  static constexpr unsigned kPollMicros = 500'000;
+  // Starts the watcher thread, whose body sleeps kPollMicros and calls
+  // watchOnce for ever; installed by start-up.
+  using Starter = bool (*)() noexcept;
+  static constinit inline Starter fileWatcherStarter = nullptr;
+
+  static bool isFileWatcherNeeded() noexcept;
+  static void startFileWatcher() noexcept;
+  // One round of the watcher's checks.
+  static void watchOnce(thread::ExecEnv* self) noexcept;
+};
 
 struct SignalDispatcher {
   static constexpr int kDefaultActionExitStatus = bootstrap::kSignalExitStatus;
+  // Handler states, indexed by signal number 0 to 21.
+  static constexpr int32_t kStates = 22;
+  static constexpr int32_t kDefault = 0;
+  static constexpr int32_t kIgnore = 1;
+  static constexpr int32_t kJavaHandler = 2;
 
   using Observer = void (*)(int number) noexcept;
+  // Starts the "Signal Dispatcher" thread, whose body loops over takeSignal
+  // and sun.misc.Signal.dispatch; installed by start-up. False when the
+  // thread could not be made.
+  using ThreadStarter = bool (*)() noexcept;
+  static constinit inline ThreadStarter threadStarter = nullptr;
 
-  // Delivers a Java signal number: for now always the default action.
+  // Start-up: the two events, the lock, every state 0. False (after
+  // "Not enough memory to initialize signals") when an event cannot be made.
+  static bool init() noexcept;
+  // Starts the dispatcher thread once (through threadStarter), unless Java
+  // signals are off and termination in the signal thread is disabled.
+  static void startThread() noexcept;
+
+  // Delivers a Java signal number: nothing when Java signals are off; the
+  // default action (termination with status 3) before init or in state 0;
+  // nothing in state 1; the hand-off to the dispatcher thread in state 2.
   static void raiseSignal(int number) noexcept;
   static void raiseSignal_gc_aware(int number) noexcept;
+  // Hands the number to the dispatcher thread and returns once that thread
+  // has taken it; one signal is in flight at a time.
+  static void sendSignalToDispatcher(int number) noexcept;
+  static void sendSignalToDispatcher_gc_aware(int number) noexcept;
 
-  // Tests only: called with the number before the action is taken.
+  // The dispatcher thread's side: waits (GC-safe) for a handed-over number,
+  // acknowledges it and answers it.
+  static int32_t takeSignal() noexcept;
+
+  // HUP 1, INT 2, TERM 15, BREAK 21.
+  static bool isSupported(int32_t number) noexcept;
+  static bool isValidState(int32_t state) noexcept;
+  // The previous state; the caller checks number and state.
+  static int32_t setState(int32_t number, int32_t state) noexcept;
+  static int32_t getState(int32_t number) noexcept;
+
+  // Tests only: called with the number before a default action is taken.
   static void setObserver(Observer observer) noexcept;
+  // Tests only: back to the state before init (no dispatcher).
+  static void resetForTesting() noexcept;
 };
 
 }  // namespace qkrn::signals

@@ -27,6 +27,7 @@
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSInfo.h"
+#include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
@@ -166,6 +167,10 @@ bool registerChecks(PropertyTable* t) noexcept {
                                &validateCdToUserDir);
   ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
                               nullptr, false);
+  ok &= t->defineStringOption("vex.terminator", &signals::SignalSettings::terminatorFile, nullptr,
+                              nullptr, nullptr, false);
+  ok &= t->defineStringOption("vex.ctrlc.signal.file", &signals::SignalSettings::ctrlcSignalFile,
+                              nullptr, nullptr, nullptr, false);
   return ok;
 }
 
@@ -303,6 +308,17 @@ bool registerMemoryManager(PropertyTable* t) noexcept {
   return ok;
 }
 
+bool registerSignals(PropertyTable* t) noexcept {
+  using signals::SignalSettings;
+  // Inverted: each variable holds the negation of its property (default
+  // false), so both start true.
+  bool ok =
+      t->defineBooleanOption("vex.nosignals", &SignalSettings::javaSignals, true, true, nullptr);
+  ok &= t->defineBooleanOption("vex.disable.termination.in.signal.thread",
+                               &SignalSettings::terminationInSignalThread, true, true, nullptr);
+  return ok;
+}
+
 bool registerStackTraces(PropertyTable* t) noexcept {
   using excepts::stacktrace::StackTraceSettings;
   bool ok = t->defineBooleanOption("vex.stack.trace", &excepts::ExceptionSettings::stackTraceOption,
@@ -419,6 +435,7 @@ bool VMOptions::registerOptions(PropertyTable* t) noexcept {
   ok &= registerLoadErrors(t);
   ok &= registerMemoryManager(t);
   ok &= RuntimeKindOptions::registerOptions(t);
+  ok &= registerSignals(t);
   ok &= registerStackTraces(t);
   ok &= registerThreads(t);
   ok &= registerUsageList(t);

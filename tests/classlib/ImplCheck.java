@@ -944,12 +944,144 @@ public class ImplCheck {
     failures.add(what + ": ours " + mine + ", platform " + platform);
   }
 
-  static void floats(int seeded) throws Exception {
+  /**
+   * The float and double conversions under test: our FloatingDecimal's run here, or qrun's
+   * (the whole library compiled and run by the runtime, see QrunNumbers). Parse outcomes are
+   * in outcome()'s form.
+   */
+  interface NumberTexts {
+    String toDouble(double d) throws Exception;
+
+    String toFloat(float f) throws Exception;
+
+    String hexDouble(double d) throws Exception;
+
+    String hexFloat(float f) throws Exception;
+
+    String parseDouble(String text) throws Exception;
+
+    String parseFloat(String text) throws Exception;
+  }
+
+  /** Our FloatingDecimal, renamed and loaded beside the platform's classes. */
+  static NumberTexts ourNumberTexts() throws Exception {
     Class<?> fd = ours("FloatingDecimal");
     Method toDouble = method(fd, "toJavaFormat", double.class);
     Method toFloat = method(fd, "toJavaFormat", float.class);
+    Method hexDouble = method(fd, "toHexString", double.class);
+    Method hexFloat = method(fd, "toHexString", float.class);
     Method parseDouble = method(fd, "parseDouble", String.class);
     Method parseFloat = method(fd, "parseFloat", String.class);
+    return new NumberTexts() {
+      public String toDouble(double d) throws Exception {
+        return (String) toDouble.invoke(null, d);
+      }
+
+      public String toFloat(float f) throws Exception {
+        return (String) toFloat.invoke(null, f);
+      }
+
+      public String hexDouble(double d) throws Exception {
+        return (String) hexDouble.invoke(null, d);
+      }
+
+      public String hexFloat(float f) throws Exception {
+        return (String) hexFloat.invoke(null, f);
+      }
+
+      public String parseDouble(String text) {
+        return outcome(parseDouble, null, new Object[] {text});
+      }
+
+      public String parseFloat(String text) {
+        return outcome(parseFloat, null, new Object[] {text});
+      }
+    };
+  }
+
+  /** Hexadecimal UTF-16 units, four digits each: texts of any characters on one line. */
+  static String hexUnits(String text) {
+    StringBuilder b = new StringBuilder(text.length() * 4);
+    for (int i = 0; i < text.length(); i++) {
+      String h = Integer.toHexString(text.charAt(i) | 0x10000);
+      b.append(h, 1, 5);
+    }
+    return b.toString();
+  }
+
+  static String fromHexUnits(String hex) {
+    StringBuilder b = new StringBuilder(hex.length() / 4);
+    for (int i = 0; i + 4 <= hex.length(); i += 4) {
+      b.append((char) Integer.parseInt(hex.substring(i, i + 4), 16));
+    }
+    return b.toString();
+  }
+
+  /**
+   * The conversions as qrun runs them: the corpus program NumberText answers one query line
+   * (an operation and its argument in hexadecimal) with one line, in a qrun process fed
+   * through a pipe.
+   */
+  static final class QrunNumbers implements NumberTexts {
+    final Process process;
+    final java.io.BufferedWriter to;
+    final java.io.BufferedReader from;
+    int queries;
+
+    QrunNumbers(String qrun, String classes) throws Exception {
+      // A bounded heap: without a limit the runtime's heap grows far before it collects
+      // (a million queries reached 20 GB).
+      process = new ProcessBuilder(qrun, "-Xmx128m", "-cp", classes, "NumberText")
+          .redirectError(ProcessBuilder.Redirect.INHERIT).start();
+      to = new java.io.BufferedWriter(new java.io.OutputStreamWriter(process.getOutputStream(),
+          java.nio.charset.StandardCharsets.US_ASCII));
+      from = new java.io.BufferedReader(new java.io.InputStreamReader(process.getInputStream(),
+          java.nio.charset.StandardCharsets.US_ASCII));
+    }
+
+    String ask(String operation, String argument) throws Exception {
+      to.write(operation + " " + argument + "\n");
+      to.flush();
+      String answer = from.readLine();
+      if (answer == null) {
+        throw new IllegalStateException("qrun ended after " + queries + " queries (exit "
+            + process.waitFor() + ")");
+      }
+      queries++;
+      return fromHexUnits(answer);
+    }
+
+    public String toDouble(double d) throws Exception {
+      return ask("d", Long.toHexString(Double.doubleToRawLongBits(d)));
+    }
+
+    public String toFloat(float f) throws Exception {
+      return ask("f", Integer.toHexString(Float.floatToRawIntBits(f)));
+    }
+
+    public String hexDouble(double d) throws Exception {
+      return ask("hd", Long.toHexString(Double.doubleToRawLongBits(d)));
+    }
+
+    public String hexFloat(float f) throws Exception {
+      return ask("hf", Integer.toHexString(Float.floatToRawIntBits(f)));
+    }
+
+    public String parseDouble(String text) throws Exception {
+      return ask("pd", hexUnits(text));
+    }
+
+    public String parseFloat(String text) throws Exception {
+      return ask("pf", hexUnits(text));
+    }
+
+    int close() throws Exception {
+      to.close();
+      return process.waitFor();
+    }
+  }
+
+  static void floats(int seeded, NumberTexts ours) throws Exception {
     Function<String, Object> platformDouble = t -> Double.parseDouble(t);
     Function<String, Object> platformFloat = t -> Float.parseFloat(t);
     List<Double> doubles = new ArrayList<>();
@@ -1003,26 +1135,24 @@ public class ImplCheck {
     }
     List<String> texts = new ArrayList<>();
     for (double d : doubles) {
-      String mine = (String) toDouble.invoke(null, d);
+      String mine = ours.toDouble(d);
       String platform = Double.toString(d);
       boolean finite = !Double.isNaN(d) && !Double.isInfinite(d);
       printed("Double.toString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")", mine,
           platform, finite ? new java.math.BigDecimal(d).abs() : null, platformDouble, d);
       texts.add(mine);
     }
-    Method hexDouble = method(fd, "toHexString", double.class);
-    Method hexFloat = method(fd, "toHexString", float.class);
     for (double d : doubles) {
       compare("Double.toHexString(" + Long.toHexString(Double.doubleToRawLongBits(d)) + ")",
-          (String) hexDouble.invoke(null, d), Double.toHexString(d));
+          ours.hexDouble(d), Double.toHexString(d));
     }
     for (float f : floats) {
       compare("Float.toHexString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")",
-          (String) hexFloat.invoke(null, f), Float.toHexString(f));
+          ours.hexFloat(f), Float.toHexString(f));
     }
     List<String> floatTexts = new ArrayList<>();
     for (float f : floats) {
-      String mine = (String) toFloat.invoke(null, f);
+      String mine = ours.toFloat(f);
       String platform = Float.toString(f);
       boolean finite = !Float.isNaN(f) && !Float.isInfinite(f);
       printed("Float.toString(" + Integer.toHexString(Float.floatToRawIntBits(f)) + ")", mine,
@@ -1092,11 +1222,11 @@ public class ImplCheck {
     Method platformParseDouble = Double.class.getMethod("parseDouble", String.class);
     Method platformParseFloat = Float.class.getMethod("parseFloat", String.class);
     for (String t : inputs) {
-      compare("Double.parseDouble(\"" + t + "\")", outcome(parseDouble, null, new Object[] {t}),
+      compare("Double.parseDouble(\"" + t + "\")", ours.parseDouble(t),
           outcome(platformParseDouble, null, new Object[] {t}));
     }
     for (String t : floatInputs) {
-      compare("Float.parseFloat(\"" + t + "\")", outcome(parseFloat, null, new Object[] {t}),
+      compare("Float.parseFloat(\"" + t + "\")", ours.parseFloat(t),
           outcome(platformParseFloat, null, new Object[] {t}));
     }
     System.out.println("floats and doubles, checked independently where the platform differs: "
@@ -2113,6 +2243,16 @@ public class ImplCheck {
   }
 
   public static void main(String[] args) throws Exception {
+    if (args.length > 1 && args[1].equals("--through-qrun")) {
+      // ImplCheck.java <rt.jar> --through-qrun <qrun> <classes> <count>: the float and double
+      // text and parsing of the library as qrun runs it, against the platform.
+      QrunNumbers qrun = new QrunNumbers(args[2], args[3]);
+      floats(Integer.parseInt(args[4]), qrun);
+      int status = qrun.close();
+      System.out.println(qrun.queries + " queries answered by qrun, exit status " + status);
+      report(args.length > 5);
+      System.exit(failures.isEmpty() && checks > 0 && status == 0 ? 0 : 1);
+    }
     loader = load(args[0]);
     compare("Throwable printing", throwables(ours("Throwable")), throwables(Throwable.class));
     integerConversions();
@@ -2130,18 +2270,22 @@ public class ImplCheck {
     writers();
     dataStreams();
     byteBuffers();
-    floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000);
-    // The first three mismatches of each operation, and how many it has in all.
+    floats(args.length > 1 ? Integer.parseInt(args[1]) : 1000000, ourNumberTexts());
+    report(args.length > 2);
+    System.exit(failures.isEmpty() && checks > 0 ? 0 : 1);
+  }
+
+  /** The first three mismatches of each operation (all when asked), and how many in all. */
+  static void report(boolean all) {
     Map<String, Integer> perOperation = new java.util.LinkedHashMap<>();
     for (String f : failures) {
       String operation = f.split("[\\[( ]", 2)[0];
       int seen = perOperation.merge(operation, 1, Integer::sum);
-      if (seen <= 3 || args.length > 2) {
+      if (seen <= 3 || all) {
         System.out.println("MISMATCH " + f);
       }
     }
     perOperation.forEach((op, n) -> System.out.println(op + ": " + n + " mismatches"));
     System.out.println(checks + " checks, " + failures.size() + " mismatches");
-    System.exit(failures.isEmpty() && checks > 0 ? 0 : 1);
   }
 }

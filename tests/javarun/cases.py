@@ -27,6 +27,23 @@ COLLECTOR_DIAGNOSTICS = ("the collector's trace and heap checker may write to st
 
 HEAP = "-Xmx16m"
 
+
+
+def _hex_units(text):
+    return "".join("%04x" % ord(c) for c in text)
+
+
+# NumberText's queries: raw bits to print (d, f) and in hexadecimal (hd, hf), texts to parse
+# (pd, pf) as UTF-16 units.
+NUMBER_QUERIES = "".join(
+    ["%s\n" % q for q in ("d 3fb999999999999a", "d 1", "d 7fefffffffffffff", "d 8000000000000000",
+                          "d 7ff8000000000000", "f 3dcccccd", "f 1", "hd 3fb999999999999a",
+                          "hf 7f7fffff")]
+    + ["%s %s\n" % (op, _hex_units(t))
+       for t in ("0.1", "2.4703282292062328e-324", "0x1.8p1", "1e400", "-0", "abc",
+                 "9007199254740993")
+       for op in ("pd", "pf")])
+
 CASES = [
     # The programs of the class-library slice.
     {"name": "arithmetic", "main": "Arithmetic"},
@@ -47,6 +64,18 @@ CASES = [
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
+    {"name": "strict-math", "main": "StrictMathTable"},
+    # The class library's numeric and text tables (integers in every radix, Character, String,
+    # the wrapper caches, Math, seeded Random).
+    {"name": "tables-ints", "main": "LibraryTables", "args": ["ints"]},
+    {"name": "tables-chars", "main": "LibraryTables", "args": ["chars"]},
+    {"name": "tables-strings", "main": "LibraryTables", "args": ["strings"]},
+    {"name": "tables-caches", "main": "LibraryTables", "args": ["caches"]},
+    {"name": "tables-math", "main": "LibraryTables", "args": ["math"]},
+    {"name": "tables-random", "main": "LibraryTables", "args": ["random"]},
+    # Float and double text and parsing on request (the checker drives it with 10^4 to 10^6
+    # values: tests/classlib's javarun.number_text_through_qrun); here a few fixed queries.
+    {"name": "number-text", "main": "NumberText", "stdin": NUMBER_QUERIES},
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},

@@ -9,8 +9,8 @@ against java 17 where the two agree.
   wins, the hook and the compiler's totals print once, no caller returns,
   main never wakes (java 17 the oracle of the output; ten runs).
 - A signal whose default action ends the process (TERM, INT, HUP) while
-  main sleeps: status 3 and no Java-level shutdown, as the signal dispatcher
-  is not running (java runs the hooks and gives 128+n or 0).
+  main sleeps: the Java-level shutdown runs the hook and the status is
+  128+n, as on java.
 - -version: status 0, the banner, nothing loaded (main never runs).
 - Every way out removes the run's temporary directory
   (/tmp/corvantis-vex-<user>/vex-<pid>).
@@ -154,7 +154,9 @@ with tempfile.TemporaryDirectory() as classes:
         time.sleep(0.2)
         process.send_signal(getattr(signal, "SIG" + name))
         status, out, err = finish(process)
-        expect(line == "sleeping\n" and status == 3 and out == "" and err == "",
+        number = getattr(signal, "SIG" + name)
+        expect(line == "sleeping\n" and status == 128 + number and out == "hook runs\n" and
+               err == "",
                f"SIG{name}: {status} {line!r} {out!r} {err!r}")
         expect(temp_gone(process.pid), f"SIG{name}: the temporary directory stays")
 

@@ -535,6 +535,15 @@ public final class Character implements java.io.Serializable, Comparable<Charact
         || (codePoint >= 0xff21 && codePoint <= 0xff3a)) {
       return codePoint + 0x20;
     }
+    // The upper-case forms of the two Latin-1 letters whose upper case lies
+    // beyond Latin-1 (micro sign and y with diaeresis) map back, so that
+    // case-insensitive comparison of Latin-1 text agrees.
+    if (codePoint == 0x39c) {
+      return 0x3bc;
+    }
+    if (codePoint == 0x178) {
+      return 0xff;
+    }
     return codePoint;
   }
 

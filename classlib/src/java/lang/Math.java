@@ -346,4 +346,178 @@ public final class Math {
   public static long floorMod(long x, long y) {
     return x - floorDiv(x, y) * y;
   }
+
+  public static double sinh(double x) {
+    return StrictMath.sinh(x);
+  }
+
+  public static double cosh(double x) {
+    return StrictMath.cosh(x);
+  }
+
+  public static double tanh(double x) {
+    return StrictMath.tanh(x);
+  }
+
+  public static double expm1(double x) {
+    return StrictMath.expm1(x);
+  }
+
+  public static double log1p(double x) {
+    return StrictMath.log1p(x);
+  }
+
+  private static java.util.Random randomSource;
+
+  public static synchronized double random() {
+    if (randomSource == null) {
+      randomSource = new java.util.Random();
+    }
+    return randomSource.nextDouble();
+  }
+
+  public static int getExponent(double d) {
+    return (int) (((Double.doubleToRawLongBits(d) & 0x7ff0000000000000L) >> 52) - 1023);
+  }
+
+  public static int getExponent(float f) {
+    return ((Float.floatToRawIntBits(f) & 0x7f800000) >> 23) - 127;
+  }
+
+  /** 2^n for n in the normal exponent range. */
+  private static double powerOfTwo(int n) {
+    return Double.longBitsToDouble((((long) n) + 1023) << 52);
+  }
+
+  public static double ulp(double d) {
+    int exp = getExponent(d);
+    if (exp == 1024) {
+      return abs(d); // NaN or infinity
+    }
+    if (exp == -1023) {
+      return Double.MIN_VALUE; // zero or subnormal
+    }
+    exp -= 52;
+    if (exp >= -1022) {
+      return powerOfTwo(exp);
+    }
+    return Double.longBitsToDouble(1L << (exp + 1074));
+  }
+
+  public static float ulp(float f) {
+    int exp = getExponent(f);
+    if (exp == 128) {
+      return abs(f);
+    }
+    if (exp == -127) {
+      return Float.MIN_VALUE;
+    }
+    exp -= 23;
+    if (exp >= -126) {
+      return Float.intBitsToFloat((exp + 127) << 23);
+    }
+    return Float.intBitsToFloat(1 << (exp + 149));
+  }
+
+  public static double nextAfter(double start, double direction) {
+    if (start > direction) {
+      if (start != 0.0d) {
+        long bits = Double.doubleToRawLongBits(start);
+        return Double.longBitsToDouble(bits + ((bits > 0L) ? -1L : 1L));
+      }
+      return -Double.MIN_VALUE;
+    } else if (start < direction) {
+      long bits = Double.doubleToRawLongBits(start + 0.0d);
+      return Double.longBitsToDouble(bits + ((bits >= 0L) ? 1L : -1L));
+    } else if (start == direction) {
+      return direction;
+    }
+    return start + direction; // a NaN
+  }
+
+  public static float nextAfter(float start, double direction) {
+    if (start > direction) {
+      if (start != 0.0f) {
+        int bits = Float.floatToRawIntBits(start);
+        return Float.intBitsToFloat(bits + ((bits > 0) ? -1 : 1));
+      }
+      return -Float.MIN_VALUE;
+    } else if (start < direction) {
+      int bits = Float.floatToRawIntBits(start + 0.0f);
+      return Float.intBitsToFloat(bits + ((bits >= 0) ? 1 : -1));
+    } else if (start == direction) {
+      return (float) direction;
+    }
+    return start + (float) direction;
+  }
+
+  public static double nextUp(double d) {
+    if (d < Double.POSITIVE_INFINITY) {
+      long bits = Double.doubleToRawLongBits(d + 0.0d);
+      return Double.longBitsToDouble(bits + ((bits >= 0L) ? 1L : -1L));
+    }
+    return d;
+  }
+
+  public static float nextUp(float f) {
+    if (f < Float.POSITIVE_INFINITY) {
+      int bits = Float.floatToRawIntBits(f + 0.0f);
+      return Float.intBitsToFloat(bits + ((bits >= 0) ? 1 : -1));
+    }
+    return f;
+  }
+
+  public static double nextDown(double d) {
+    if (d != d || d == Double.NEGATIVE_INFINITY) {
+      return d;
+    }
+    if (d == 0.0) {
+      return -Double.MIN_VALUE;
+    }
+    return Double.longBitsToDouble(Double.doubleToRawLongBits(d) + ((d > 0.0d) ? -1L : 1L));
+  }
+
+  public static float nextDown(float f) {
+    if (f != f || f == Float.NEGATIVE_INFINITY) {
+      return f;
+    }
+    if (f == 0.0f) {
+      return -Float.MIN_VALUE;
+    }
+    return Float.intBitsToFloat(Float.floatToRawIntBits(f) + ((f > 0.0f) ? -1 : 1));
+  }
+
+  /**
+   * d * 2^scaleFactor: the part of the scale below 512 first, then steps of 2^512, so that a
+   * result in the normal range is exact and a subnormal one is rounded once.
+   */
+  public static double scalb(double d, int scaleFactor) {
+    final int maxScale = 1023 + 1022 + 53 + 1;
+    int increment;
+    double delta;
+    if (scaleFactor < 0) {
+      scaleFactor = max(scaleFactor, -maxScale);
+      increment = -512;
+      delta = powerOfTwo(-512);
+    } else {
+      scaleFactor = min(scaleFactor, maxScale);
+      increment = 512;
+      delta = powerOfTwo(512);
+    }
+    int t = (scaleFactor >> 8) >>> 23; // 511 for a negative scale, else 0
+    int adjust = ((scaleFactor + t) & 511) - t;
+    d *= powerOfTwo(adjust);
+    scaleFactor -= adjust;
+    while (scaleFactor != 0) {
+      d *= delta;
+      scaleFactor -= increment;
+    }
+    return d;
+  }
+
+  public static float scalb(float f, int scaleFactor) {
+    final int maxScale = 127 + 126 + 24 + 1;
+    scaleFactor = max(min(scaleFactor, maxScale), -maxScale);
+    return (float) ((double) f * powerOfTwo(scaleFactor));
+  }
 }

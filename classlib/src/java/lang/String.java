@@ -134,9 +134,23 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   @Override
   public char charAt(int index) {
     if (index < 0 || index >= count) {
-      throw new StringIndexOutOfBoundsException(index);
+      throw charIndexError(index);
     }
     return value[offset + index];
+  }
+
+  /**
+   * java 17's text for an index outside the string: "String index out of range: 3" for text of
+   * Latin-1 characters only, "index 3, length 2" for any other (its two internal forms).
+   */
+  private StringIndexOutOfBoundsException charIndexError(int index) {
+    for (int i = 0; i < count; i++) {
+      if (value[offset + i] > 0xff) {
+        return new StringIndexOutOfBoundsException(
+            Texts.INDEX + index + Texts.LENGTH + count);
+      }
+    }
+    return new StringIndexOutOfBoundsException(index);
   }
 
   public int codePointAt(int index) {
@@ -425,27 +439,15 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   }
 
   public String substring(int beginIndex) {
-    if (beginIndex < 0) {
-      throw new StringIndexOutOfBoundsException(beginIndex);
-    }
-    int length = count - beginIndex;
-    if (length < 0) {
-      throw new StringIndexOutOfBoundsException(length);
-    }
-    return beginIndex == 0 ? this : new String(value, offset + beginIndex, length);
+    return substring(beginIndex, count);
   }
 
   public String substring(int beginIndex, int endIndex) {
-    if (beginIndex < 0) {
-      throw new StringIndexOutOfBoundsException(beginIndex);
-    }
-    if (endIndex > count) {
-      throw new StringIndexOutOfBoundsException(endIndex);
+    if (beginIndex < 0 || beginIndex > endIndex || endIndex > count) {
+      throw new StringIndexOutOfBoundsException(
+          Texts.BEGIN + beginIndex + Texts.END + endIndex + Texts.LENGTH + count);
     }
     int length = endIndex - beginIndex;
-    if (length < 0) {
-      throw new StringIndexOutOfBoundsException(length);
-    }
     return (beginIndex == 0 && endIndex == count) ? this
                                                    : new String(value, offset + beginIndex, length);
   }

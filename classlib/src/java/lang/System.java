@@ -73,6 +73,8 @@ public final class System {
     setIn0(new BufferedInputStream(fdIn));
     setOut0(newPrintStream(fdOut, props.getProperty("sun.stdout.encoding")));
     setErr0(newPrintStream(fdErr, props.getProperty("sun.stderr.encoding")));
+    // SIGINT, SIGTERM and SIGHUP run the shutdown hooks and exit.
+    Terminator.setup();
   }
 
   private static PrintStream newPrintStream(FileOutputStream fos, String enc) {

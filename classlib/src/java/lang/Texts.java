@@ -11,6 +11,11 @@ final class Texts {
   static final String CHARSET_NAME = "charsetName".intern();
   static final String NEGATIVE_TIMEOUT = "timeout value is negative".intern();
   static final String NANOS_OUT_OF_RANGE = "nanosecond timeout value out of range".intern();
+  // A substring's bounds: "begin 2, end 1, length 3".
+  static final String BEGIN = "begin ".intern();
+  static final String END = ", end ".intern();
+  static final String LENGTH = ", length ".intern();
+  static final String INDEX = "index ".intern();
 
   private Texts() {}
 }

@@ -1,6 +1,5 @@
 #include "runtime/natives/java/lang/SmallNatives.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "runtime/bootstrap/Term.h"
@@ -10,6 +9,7 @@
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/natives/java/lang/StrictMathRoutines.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/thread/ExecEnv.h"
 
@@ -92,38 +92,35 @@ float FloatingBitsNatives::intBitsToFloat(thread::ExecEnv*, int32_t bits) noexce
 }
 
 // clang-format off
-double StrictMathNatives::sin(thread::ExecEnv*, double a) noexcept { return std::sin(a); }
-double StrictMathNatives::cos(thread::ExecEnv*, double a) noexcept { return std::cos(a); }
-double StrictMathNatives::tan(thread::ExecEnv*, double a) noexcept { return std::tan(a); }
-double StrictMathNatives::asin(thread::ExecEnv*, double a) noexcept { return std::asin(a); }
-double StrictMathNatives::acos(thread::ExecEnv*, double a) noexcept { return std::acos(a); }
-double StrictMathNatives::atan(thread::ExecEnv*, double a) noexcept { return std::atan(a); }
-double StrictMathNatives::exp(thread::ExecEnv*, double a) noexcept { return std::exp(a); }
-double StrictMathNatives::log(thread::ExecEnv*, double a) noexcept { return std::log(a); }
-double StrictMathNatives::log10(thread::ExecEnv*, double a) noexcept { return std::log10(a); }
-double StrictMathNatives::sqrt(thread::ExecEnv*, double a) noexcept { return std::sqrt(a); }
-double StrictMathNatives::cbrt(thread::ExecEnv*, double a) noexcept { return std::cbrt(a); }
-double StrictMathNatives::sinh(thread::ExecEnv*, double a) noexcept { return std::sinh(a); }
-double StrictMathNatives::cosh(thread::ExecEnv*, double a) noexcept { return std::cosh(a); }
-double StrictMathNatives::tanh(thread::ExecEnv*, double a) noexcept { return std::tanh(a); }
-double StrictMathNatives::expm1(thread::ExecEnv*, double a) noexcept { return std::expm1(a); }
-double StrictMathNatives::log1p(thread::ExecEnv*, double a) noexcept { return std::log1p(a); }
+double StrictMathNatives::sin(thread::ExecEnv*, double a) noexcept { return strictmath::sin(a); }
+double StrictMathNatives::cos(thread::ExecEnv*, double a) noexcept { return strictmath::cos(a); }
+double StrictMathNatives::tan(thread::ExecEnv*, double a) noexcept { return strictmath::tan(a); }
+double StrictMathNatives::asin(thread::ExecEnv*, double a) noexcept { return strictmath::asin(a); }
+double StrictMathNatives::acos(thread::ExecEnv*, double a) noexcept { return strictmath::acos(a); }
+double StrictMathNatives::atan(thread::ExecEnv*, double a) noexcept { return strictmath::atan(a); }
+double StrictMathNatives::exp(thread::ExecEnv*, double a) noexcept { return strictmath::exp(a); }
+double StrictMathNatives::log(thread::ExecEnv*, double a) noexcept { return strictmath::log(a); }
+double StrictMathNatives::log10(thread::ExecEnv*, double a) noexcept { return strictmath::log10(a); }
+double StrictMathNatives::sqrt(thread::ExecEnv*, double a) noexcept { return strictmath::sqrt(a); }
+double StrictMathNatives::cbrt(thread::ExecEnv*, double a) noexcept { return strictmath::cbrt(a); }
+double StrictMathNatives::sinh(thread::ExecEnv*, double a) noexcept { return strictmath::sinh(a); }
+double StrictMathNatives::cosh(thread::ExecEnv*, double a) noexcept { return strictmath::cosh(a); }
+double StrictMathNatives::tanh(thread::ExecEnv*, double a) noexcept { return strictmath::tanh(a); }
+double StrictMathNatives::expm1(thread::ExecEnv*, double a) noexcept { return strictmath::expm1(a); }
+double StrictMathNatives::log1p(thread::ExecEnv*, double a) noexcept { return strictmath::log1p(a); }
 double StrictMathNatives::atan2(thread::ExecEnv*, double y, double x) noexcept {
-  return std::atan2(y, x);
+  return strictmath::atan2(y, x);
 }
 double StrictMathNatives::pow(thread::ExecEnv*, double a, double b) noexcept {
-  return std::pow(a, b);
+  return strictmath::pow(a, b);
 }
 double StrictMathNatives::hypot(thread::ExecEnv*, double a, double b) noexcept {
-  return std::hypot(a, b);
+  return strictmath::hypot(a, b);
+}
+double StrictMathNatives::IEEEremainder(thread::ExecEnv*, double a, double b) noexcept {
+  return strictmath::IEEEremainder(a, b);
 }
 // clang-format on
-
-// IEEE 754 remainder: a - b * n with n the integer nearest a / b, ties to
-// even, which the C library's remainder computes exactly.
-double StrictMathNatives::IEEEremainder(thread::ExecEnv*, double a, double b) noexcept {
-  return std::remainder(a, b);
-}
 
 void CompilerNatives::registerNatives(thread::ExecEnv*) noexcept {}
 

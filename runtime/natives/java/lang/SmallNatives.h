@@ -1,5 +1,5 @@
 // The small natives of java.lang.Runtime, Shutdown, String, Float and
-// Double, and java.lang.StrictMath over the C library's functions.
+// Double, and java.lang.StrictMath over the strict routines (StrictMathRoutines.h).
 #pragma once
 
 #include <cstdint>
