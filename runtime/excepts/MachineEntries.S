@@ -431,10 +431,11 @@ END VR_LinkNative0
    caller's rbp, then its own segment word, which names no class), so that
    a stack walk inside the linking (the stack trace of an
    UnsatisfiedLinkError) passes over it to the stub's caller. The
-   environment (rdi) is the thread record: the wrapper's runtime-call record
-   (frame address and base), which the linking's own transition replaces
-   and clears, is put back before the native runs, so that the native's
-   first call keeps its Java frames walkable like every later call. */
+   environment (rdi) is the thread record: what the wrapper recorded for
+   the call (the runtime-call record's frame address and base, the stack
+   end and the register dump), which the linking's own transition replaces,
+   is put back before the native runs, so that the native's first call sees
+   the thread as every later call does. */
         .data
         .p2align 4
 VR_LinkNative1_segment:
@@ -448,11 +449,19 @@ ENTRY VR_LinkNative1
         pushq   %rbp
         movq    %rsp, %rbp
         andq    $-16, %rsp
-        subq    $192, %rsp
+        subq    $336, %rsp
         movq    EXECENV_rtCallList+RTCALL_frameAddr(%rdi), %rax
         movq    %rax, 176(%rsp)
         movq    EXECENV_rtCallList+RTCALL_frameBase(%rdi), %rax
         movq    %rax, 184(%rsp)
+        movq    EXECENV_stackEnd(%rdi), %rax
+        movq    %rax, 192(%rsp)
+        movl    EXECENV_regDumpSize(%rdi), %eax
+        movq    %rax, 200(%rsp)
+        .irp    slot, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movq    EXECENV_regDump+\slot*8(%rdi), %rax
+        movq    %rax, 208+\slot*8(%rsp)
+        .endr
         movq    %rdi, 0(%rsp)
         movq    %rsi, 8(%rsp)
         movq    %rdx, 16(%rsp)
@@ -490,6 +499,14 @@ ENTRY VR_LinkNative1
         movq    %r10, EXECENV_rtCallList+RTCALL_frameAddr(%rdi)
         movq    184(%rsp), %r10
         movq    %r10, EXECENV_rtCallList+RTCALL_frameBase(%rdi)
+        movq    192(%rsp), %r10
+        movq    %r10, EXECENV_stackEnd(%rdi)
+        movl    200(%rsp), %r10d
+        movl    %r10d, EXECENV_regDumpSize(%rdi)
+        .irp    slot, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        movq    208+\slot*8(%rsp), %r10
+        movq    %r10, EXECENV_regDump+\slot*8(%rdi)
+        .endr
         leaq    8(%rbp), %rsp
         popq    %rbp
         testq   %r11, %r11

@@ -16,11 +16,7 @@ import sys
 
 # Reviewed: the part of the program qrun does not run alike yet (the first
 # line of java's output it covers), with the reason.
-PENDING = {
-    "link6i8d ": "the one native linked by its JNI name on its first call: the kernel's "
-                 "look-up for the application class's loader never searches the library that "
-                 "System.loadLibrary loaded, so the first call raises UnsatisfiedLinkError",
-}
+PENDING: dict[str, str] = {}
 
 
 def run(command, extra_env):

@@ -87,6 +87,10 @@ struct Seen {
   // The runtime-call record the native itself sees.
   uint64_t frameAddrInNative;
   uint64_t frameBaseInNative;
+  // The stack end and register dump the native itself sees.
+  uint64_t stackEndInNative;
+  uint32_t dumpSizeInNative;
+  uint64_t dumpInNative[16];
   uint64_t ints[6];
   double doubles[8];
   // The first frame a walk inside the linking finds.
@@ -100,6 +104,10 @@ double native(void* env, void* object, uint64_t a, uint64_t b, uint64_t c, uint6
   ++seen.natives;
   seen.frameAddrInNative = qkrn::thread::ExecEnv::current()->rtCallList.frameAddr;
   seen.frameBaseInNative = qkrn::thread::ExecEnv::current()->rtCallList.frameBase;
+  seen.stackEndInNative = qkrn::thread::ExecEnv::current()->stackEnd;
+  seen.dumpSizeInNative = qkrn::thread::ExecEnv::current()->regDumpSize;
+  std::memcpy(seen.dumpInNative, qkrn::thread::ExecEnv::current()->regDump,
+              sizeof seen.dumpInNative);
   const uint64_t ints[6] = {
       reinterpret_cast<uint64_t>(env), reinterpret_cast<uint64_t>(object), a, b, c, d};
   const double doubles[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
@@ -126,7 +134,12 @@ uint64_t transition() noexcept {
 // What the linking callback records: its arguments, the transition, and the
 // first frame of a walk from inside it (an exception made there walks so).
 void recordLink(void* env, void* td, int32_t method) noexcept {
-  seen = {env, td, method, seen.links + 1, 0, transition(), 0, 0, {}, {}, nullptr, 0, 0};
+  seen = {env, td, method, seen.links + 1, 0, transition(), 0, 0, 0, 0, {}, {}, {}, nullptr, 0, 0};
+  // The linking's own safe transition saves its context over the wrapper's.
+  qkrn::thread::ExecEnv* ee = qkrn::thread::ExecEnv::current();
+  ee->stackEnd = 0x1110;
+  ee->regDumpSize = 8;
+  for (uint64_t& word : ee->regDump) word = 0x2222;
   qkrn::excepts::StackFrame frame{};
   const qkrn::excepts::StackFrame* first = qkrn::excepts::FrameWalk::start(
       reinterpret_cast<qkrn::jobject::ExecEnvLayout*>(qkrn::thread::ExecEnv::current()), &frame);
@@ -172,6 +185,10 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     // The caller's (a native wrapper's) runtime-call record.
     ee->rtCallList.frameAddr = 0x5a5a;
     ee->rtCallList.frameBase = 0x6b6b;
+    // The wrapper's saved context.
+    ee->stackEnd = 0x7770;
+    ee->regDumpSize = 128;
+    for (int i = 0; i < 16; ++i) ee->regDump[i] = 0x3000 + i;
     // The JNI environment is the thread record.
     void* env = ee;
     const double result = stub(env, reinterpret_cast<void*>(0x0b1), 3, 0xfffffffff4ull, 5, 6, 0.5,
@@ -186,6 +203,7 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     EXPECT_NE(seen.frameAddrInside, 0u);
     EXPECT_EQ(ee->rtCallList.frameAddr, 0x5a5au);
     EXPECT_EQ(ee->rtCallList.frameBase, 0x6b6bu);
+    EXPECT_EQ(ee->stackEnd, 0x7770u);
     // The walk's first frame is the linker's: its own segment (no class,
     // covering the call site), returning to the stub after its call.
     ASSERT_NE(seen.walkedSegment, nullptr);
@@ -198,6 +216,10 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
       EXPECT_EQ(result, 0.5 + 7.5 + 3);
       EXPECT_EQ(seen.frameAddrInNative, 0x5a5au);
       EXPECT_EQ(seen.frameBaseInNative, 0x6b6bu);
+      // The wrapper's context, not the linking's, as on every later call.
+      EXPECT_EQ(seen.stackEndInNative, 0x7770u);
+      EXPECT_EQ(seen.dumpSizeInNative, 128u);
+      for (int i = 0; i < 16; ++i) EXPECT_EQ(seen.dumpInNative[i], 0x3000u + i) << i;
       const uint64_t ints[6] = {reinterpret_cast<uint64_t>(ee), 0x0b1, 3, 0xfffffffff4ull, 5, 6};
       for (int i = 0; i < 6; ++i) EXPECT_EQ(seen.ints[i], ints[i]) << i;
       for (int i = 0; i < 8; ++i) EXPECT_EQ(seen.doubles[i], 0.5 + i) << i;
