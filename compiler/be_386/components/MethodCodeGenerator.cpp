@@ -139,7 +139,8 @@ void MethodCodeGenerator::generateNormal() {
 
   if (body != nullptr) {
     require(visitor_ != nullptr, "no bytecode code visitor");
-    fe_jbc::BytecodeReader reader(*body, &patched);
+    // Without patched runs the reader looks up none.
+    fe_jbc::BytecodeReader reader(*body, patched.empty() ? nullptr : &patched);
     reader.accept(*visitor_);
   }
   commonEpilogue();
