@@ -564,6 +564,19 @@ TEST(ByteTemplates, ARunWithALabelOrSymbolIsRefused) {
             hex(gas().assemble("push rbx\npush r12\npush rbx\npush r12\n").bytes));
 }
 
+// An emitter set up for machine code, its assembler and a template store
+// with one key.
+struct Rig {
+  Rig(Feature::Set features, int32_t k) : emitter(features), a(&emitter) {
+    emitter.setUp();
+    key.add(k);
+  }
+  ByteEmitter emitter;
+  Assembler a;
+  ByteTemplates templates;
+  ByteTemplates::Key key;
+};
+
 // A run with symbols is kept with its fixups, each by its symbol's place in
 // the list: a later use copies the bytes and makes the same fixups against
 // that use's symbols, as writing the run again would. A run that makes a
@@ -618,12 +631,11 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     // Templated: two uses with different symbols and labels.
-    ByteEmitter emitter(features);
-    emitter.setUp();
-    Assembler a(&emitter);
-    ByteTemplates templates;
-    ByteTemplates::Key key;
-    key.add(7);
+    Rig rig(features, 7);
+    ByteEmitter& emitter = rig.emitter;
+    Assembler& a = rig.a;
+    ByteTemplates& templates = rig.templates;
+    const ByteTemplates::Key& key = rig.key;
     int runs = 0;
     qkrn::assembler::Label* l1 = a.newBoundLabel("first");
     a.push(GPR::RBP);
@@ -671,23 +683,19 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
   }
 
   // With short jumps the run is always written through the assembler.
-  ByteEmitter shortJumps(Feature::Set::of({Feature::AMD64, Feature::SHORTJUMPS}));
-  shortJumps.setUp();
-  Assembler s(&shortJumps);
-  ByteTemplates templates;
-  ByteTemplates::Key key;
-  key.add(1);
+  Rig shortJumps(Feature::Set::of({Feature::AMD64, Feature::SHORTJUMPS}), 1);
+  Assembler& s = shortJumps.a;
   int runs = 0;
   qkrn::assembler::Label* target = s.newBoundLabel("target");
   Symbol* const list[] = {target};
   for (int i = 0; i < 2; ++i) {
-    templates.emitWithSymbols(s, key, list, [&] {
+    shortJumps.templates.emitWithSymbols(s, shortJumps.key, list, [&] {
       ++runs;
       s.jmp(target);
     });
   }
   EXPECT_EQ(runs, 2);
-  EXPECT_EQ(shortJumps.getSegment()->getShortJumps().size(), 2u);
+  EXPECT_EQ(shortJumps.emitter.getSegment()->getShortJumps().size(), 2u);
 }
 
 TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {
