@@ -297,6 +297,17 @@ void CodeDef::genByte(int32_t v) {
   emit(1, static_cast<uint64_t>(v), 546);
 }
 
+void CodeDef::genBytes(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  CodeSegmentDef& segment = currentSegment();
+  check(bytes.size() <= static_cast<size_t>(INT32_MAX - segment.length), 546);
+  const auto n = static_cast<int32_t>(bytes.size());
+  ensureRoom(segment, n);
+  check(static_cast<int64_t>(segment.length) + n <= segment.capacity, 546);
+  std::memcpy(segment.data + segment.length, bytes.data(), bytes.size());
+  segment.length += n;
+}
+
 void CodeDef::genShort(int32_t v) {
   emit(2, static_cast<uint64_t>(static_cast<uint32_t>(v) & 0xFFFFu), 602);
 }
