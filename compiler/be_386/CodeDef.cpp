@@ -104,11 +104,10 @@ void checkRange(std::span<const uint8_t> bytes, int32_t pos, int32_t n, int line
 
 // The attachment cells of an object, by tag.
 fe::IRExtCell* findCell(fe::IRObject* object, int8_t tag) {
-  for (fe::IRExt* e = object->ext(); e != nullptr;) {
-    auto* cell = dynamic_cast<fe::IRExtCell*>(e);
-    if (cell == nullptr) return nullptr;
+  // Only the first attachment needs a type test: cells link to cells.
+  for (auto* cell = dynamic_cast<fe::IRExtCell*>(object->ext()); cell != nullptr;
+       cell = cell->next) {
     if (cell->tag == tag) return cell;
-    e = cell->next;
   }
   return nullptr;
 }
