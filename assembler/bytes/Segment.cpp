@@ -318,6 +318,14 @@ Fixup* Segment::addFixup(Fixup::Kind kind, Symbol* target) {
   return f;
 }
 
+Fixup* Segment::addFixupAt(Fixup::Kind kind, Symbol* target, int32_t position) {
+  checkRange(position, kind.width().nbytes());
+  Label* source = newBoundLabel(position);
+  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
+  fixups_.push_back(f);
+  return f;
+}
+
 std::vector<Fixup*>& Segment::getFixups() {
   checkAlive();
   return fixups_;

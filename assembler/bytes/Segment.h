@@ -116,6 +116,9 @@ class QKRN_EXPORT Segment {
 
   // Fixups and short jumps.
   virtual Fixup* addFixup(Fixup::Kind kind, Symbol* target);
+  // A fixup whose field starts at `position` in the written bytes (copied
+  // code whose fields are already there); the field must fit them.
+  Fixup* addFixupAt(Fixup::Kind kind, Symbol* target, int32_t position);
   virtual std::vector<Fixup*>& getFixups();
   virtual void addShortJump(Label* opcodeLabel, Fixup* fixup, int32_t longOpcode);
   const std::vector<ShortJump*>& getShortJumps() const { return shortJumps_; }

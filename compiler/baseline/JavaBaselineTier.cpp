@@ -266,9 +266,7 @@ class CodeDefInstall final : public rts::CodeDefSink {
     be::CodeDef::addFixupRecord(static_cast<fe::IRObject*>(const_cast<void*>(target)),
                                 static_cast<int32_t>(addend), offset, static_cast<uint8_t>(code));
   }
-  void appendCode(std::span<const uint8_t> bytes) override {
-    for (uint8_t b : bytes) be::CodeDef::genByte(b);
-  }
+  void appendCode(std::span<const uint8_t> bytes) override { be::CodeDef::genBytes(bytes); }
   void setSegmentFlag(int8_t flag) override {
     be::CodeDef::setHandlerFlag(be::CodeDef::current(), static_cast<uint8_t>(flag));
   }

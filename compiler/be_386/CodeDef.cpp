@@ -104,11 +104,10 @@ void checkRange(std::span<const uint8_t> bytes, int32_t pos, int32_t n, int line
 
 // The attachment cells of an object, by tag.
 fe::IRExtCell* findCell(fe::IRObject* object, int8_t tag) {
-  for (fe::IRExt* e = object->ext(); e != nullptr;) {
-    auto* cell = dynamic_cast<fe::IRExtCell*>(e);
-    if (cell == nullptr) return nullptr;
+  // Only the first attachment needs a type test: cells link to cells.
+  for (auto* cell = dynamic_cast<fe::IRExtCell*>(object->ext()); cell != nullptr;
+       cell = cell->next) {
     if (cell->tag == tag) return cell;
-    e = cell->next;
   }
   return nullptr;
 }
@@ -295,6 +294,17 @@ CodeSegmentDef* CodeDef::stringSegment(std::u16string_view text, bool wide) {
 void CodeDef::genByte(int32_t v) {
   check(v >= 0 && v <= 255, 580);
   emit(1, static_cast<uint64_t>(v), 546);
+}
+
+void CodeDef::genBytes(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  CodeSegmentDef& segment = currentSegment();
+  check(bytes.size() <= static_cast<size_t>(INT32_MAX - segment.length), 546);
+  const auto n = static_cast<int32_t>(bytes.size());
+  ensureRoom(segment, n);
+  check(static_cast<int64_t>(segment.length) + n <= segment.capacity, 546);
+  std::memcpy(segment.data + segment.length, bytes.data(), bytes.size());
+  segment.length += n;
 }
 
 void CodeDef::genShort(int32_t v) {

@@ -133,6 +133,8 @@ struct CodeDef {
 
   // Emission into the current segment.
   static void genByte(int32_t v);
+  // The bytes at once: what genByte of each would write (nothing for none).
+  static void genBytes(std::span<const uint8_t> bytes);
   static void genShort(int32_t v);
   static void genLong(int32_t v);
   static void genChar(char16_t c);

@@ -8,6 +8,7 @@
 
 namespace qjit::be386 {
 
+using qkrn::assembler::Symbol;
 using qkrn::assembler::Width;
 using qkrn::assembler::md::Register32;
 using qkrn::assembler::md::Register8;
@@ -211,7 +212,7 @@ void emitXmmRestores(Assembler& a, std::span<const XMM> list) {
 }
 
 // The kinds of run the frame keeps as byte templates.
-enum class FrameRun : int32_t { GPR_SAVES = 1, XMM_SAVES, RESTORES };
+enum class FrameRun : int32_t { HEADER = 1, XMM_SAVES, RESTORES };
 
 ByteTemplates::Key runKey(FrameRun run, std::span<const GPR> gprs, std::span<const XMM> xmms) {
   ByteTemplates::Key key;
@@ -227,23 +228,30 @@ ByteTemplates::Key runKey(FrameRun run, std::span<const GPR> gprs, std::span<con
 int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   Assembler& a = assembler();
   const CodeGenMethod& m = method();
-  a.push(GPR::RBP);
-  if (isManaged(m.callingConvention())) {
-    u::Assert::checkBare(m.codeSegmentSymbol() != nullptr);
-    a.lea(GPR::RBP, AddrMode::M(m.codeSegmentSymbol()));
-    a.push(GPR::RBP);
-  } else {
-    a.push(0);
-  }
-  a.mov(GPR::RBP, GPR::RSP);
+  const bool managed = isManaged(m.callingConvention());
+  Symbol* code = m.codeSegmentSymbol();
+  if (managed) u::Assert::checkBare(code != nullptr);
   int32_t offset = 0;
   auto gprs = savedGprs();
   for (GPR g : gprs) {
     if (g != GPR::RBP) offset -= pointerSize();
   }
-  templates_.emit(a, runKey(FrameRun::GPR_SAVES, gprs, {}), [&](Assembler& x) {
+  // The frame words and the register saves: the same run for every method
+  // of a convention and register list but for the code symbol.
+  ByteTemplates::Key key = runKey(FrameRun::HEADER, gprs, {});
+  key.add(managed ? 1 : 0);
+  Symbol* const symbols[] = {code};
+  templates_.emitWithSymbols(a, key, symbols, [&] {
+    a.push(GPR::RBP);
+    if (managed) {
+      a.lea(GPR::RBP, AddrMode::M(code));
+      a.push(GPR::RBP);
+    } else {
+      a.push(0);
+    }
+    a.mov(GPR::RBP, GPR::RSP);
     for (GPR g : gprs) {
-      if (g != GPR::RBP) x.push(g);
+      if (g != GPR::RBP) a.push(g);
     }
   });
   stackProbe();

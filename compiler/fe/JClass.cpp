@@ -701,6 +701,9 @@ JType* JClass::scanDescriptorType(fe_jbc::DescriptorScanner& scanner, const Name
   int32_t end = scanner.position();
   check(end > start, 1125);
   JType* element;
+  // A class element is a class by construction: no type test is needed to
+  // answer its pointer type.
+  JClass* cls = nullptr;
   switch (descriptor.at(start)) {
     case 'B':
       element = pcK::byteType();
@@ -732,14 +735,15 @@ JType* JClass::scanDescriptorType(fe_jbc::DescriptorScanner& scanner, const Name
     case 'L': {
       check(descriptor.at(end - 1) == ';', 1138);
       Name className = NameTable::intern(Text{descriptor.data() + start + 1, end - start - 2});
-      element = lookupNested(className, true);
+      cls = lookupNested(className, true);
+      element = cls;
       break;
     }
     default:
       u::Traps::caseTrap();
   }
   if (scanner.isArray()) return pcK::makeArrayType(element, scanner.arrayDims())->ptr;
-  if (auto* cls = dynamic_cast<JClass*>(element)) return cls->pointerTypeRef;
+  if (cls != nullptr) return cls->pointerTypeRef;
   return element;
 }
 

@@ -27,6 +27,13 @@ JType* asJType(IRType* type) {
   return t;
 }
 
+// A member type as seen in mode `v`; the type itself, already a JType, when
+// the view leaves it unchanged (no type test then).
+JType* viewOf(JType* type, int32_t v) {
+  IRType* seen = pcO::typeView(type, v);
+  return seen == type ? type : asJType(seen);
+}
+
 }  // namespace
 
 void pcO::setMethodParamType(JMethod* m, int32_t i, JType* type) {
@@ -91,9 +98,9 @@ void pcO::copySignatureAs(JMethod* s, JMethod* t, int32_t v) {
                                      : nullptr;
   }
   for (int32_t i = a; i < n; ++i) {
-    t->setDeclaredParamType(i - a, asJType(typeView(s->paramType(i), v)));
+    t->setDeclaredParamType(i - a, viewOf(s->paramType(i), v));
   }
-  t->resultType = asJType(typeView(s->resultType, v));
+  t->resultType = viewOf(s->resultType, v);
   setParamObjectTypes(t);
 }
 

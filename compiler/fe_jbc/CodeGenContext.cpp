@@ -67,7 +67,7 @@ CodeGenContext::~CodeGenContext() = default;
 void CodeGenContext::compileMethod(const be386::CodeGenMethod& method) {
   {
     EmitterReset reset(*machineEmitter_);
-    be386::MethodCompilationRecord record(method);
+    be386::MethodCompilationRecord record(method, &tablePool_);
     machineContext_->beginMethod(record);
     // The code segment is bound to the method's symbol before any data
     // segment imports fixups, so references to the code's labels retarget

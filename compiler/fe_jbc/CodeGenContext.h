@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/u/Backend.h"
 #include "compiler/u/TargetPlatform.h"
 
@@ -80,6 +81,8 @@ class CodeGenContext final : public u::Backend {
   std::unique_ptr<qkrn::assembler::bytes::ByteEmitter> machineEmitter_;
   std::unique_ptr<ClassContext> machineContext_;
   be386::MethodCodeGenerator* machineGenerator_ = nullptr;
+  // The machine records' data tables, kept from one method to the next.
+  be386::MethodDataTablePool tablePool_;
   std::unique_ptr<qkrn::assembler::text::TextEmitter> textEmitter_;
   std::unique_ptr<ClassContext> textContext_;
   be386::MethodCodeGenerator* textGenerator_ = nullptr;

@@ -1,5 +1,6 @@
 #include "compiler/u/BytecodeLabels.h"
 
+#include <charconv>
 #include <string>
 
 #include "compiler/u/CompilerError.h"
@@ -32,8 +33,11 @@ QJIT_NO_VPTR_CHECK qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
   checkIndex(i);
   auto index = static_cast<size_t>(i);
   if (labels_[index] == nullptr) {
-    std::string name = "BCL" + std::to_string(i);
-    labels_[index] = emitter_->newLabel(name.c_str());
+    // "BCL" and the offset, written in place: every label of every method
+    // gets its name, though only listings read it.
+    char name[3 + 11 + 1] = {'B', 'C', 'L'};
+    *std::to_chars(name + 3, name + sizeof name - 1, i).ptr = '\0';
+    labels_[index] = emitter_->newLabel(name);
     if (positions_[index] != INVALID_POSITION) emitter_->bind(labels_[index], positions_[index]);
   }
   return labels_[index];

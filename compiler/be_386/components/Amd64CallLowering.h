@@ -83,6 +83,7 @@ class Amd64CallLowering final : public CallLowering {
   void emitFatalError(std::string_view text) override;
   void setLiveRegisters(std::span<const GPR> registers) override;
   void clearLiveRegisters() override;
+  bool runtimeCallsLeaveOnlyCode() const override { return !liveRegisters_.has_value(); }
   GPR forwardIncomingArguments(const CodeGenMethod& method) override;
   GPR prepareNativeCall(const CodeGenMethod& method, GPR environment) override;
   void invokeStatic(const CodeGenMethod& method, const CodeGenClass& cls) override;

@@ -23,6 +23,8 @@ namespace qjit::be386 {
 
 class ByteTemplates {
  public:
+  using Symbol = qkrn::assembler::Symbol;
+
   // Keys are short lists of numbers (kind of run, registers, sizes).
   static constexpr size_t kMaxKey = 40;
   // Beyond this many distinct runs, further runs are assembled each time.
@@ -52,7 +54,12 @@ class ByteTemplates {
       return;
     }
     const uint64_t features = static_cast<uint64_t>(out->features().bitset());
-    const std::vector<uint8_t>* bytes = find(key, features);
+    const Entry* found = findEntry(key, features);
+    if (found != nullptr && found->refused) {
+      emitRun(a);
+      return;
+    }
+    const std::vector<uint8_t>* bytes = found != nullptr ? &found->bytes : nullptr;
     if (bytes == nullptr) {
       if (entries_.size() >= kMaxEntries) {
         emitRun(a);
@@ -77,17 +84,93 @@ class ByteTemplates {
     out->getSegment()->addBytes(*bytes);
   }
 
+  // Emits the run `emitRun()`, which writes through `a` (or through an
+  // assembler over the same emitter) and refers to no symbol outside
+  // `symbols`, from the kept bytes and fixups when `a` writes machine code.
+  template <typename EmitRun>
+  void emitWithSymbols(qkrn::assembler::Assembler& a, const Key& key,
+                       std::span<Symbol* const> symbols, EmitRun&& emitRun) {
+    auto* out = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(a.getEmitter());
+    if (out == nullptr || out->getSegment() == nullptr || !key.fits() ||
+        out->supports(qkrn::assembler::md::Feature::SHORTJUMPS)) {
+      emitRun();
+      return;
+    }
+    qkrn::assembler::bytes::Segment& s = *out->getSegment();
+    const uint64_t features = static_cast<uint64_t>(out->features().bitset());
+    const Entry* e = findEntry(key, features);
+    if (e == nullptr) {
+      if (entries_.size() >= kMaxEntries) {
+        emitRun();
+        return;
+      }
+      record(s, key, features, symbols, emitRun);
+      return;
+    }
+    if (e->refused) {
+      emitRun();
+      return;
+    }
+    const int32_t start = s.length();
+    s.addBytes(e->bytes);
+    for (const FixupRecord& f : e->fixups) {
+      s.addFixupAt(f.kind, symbols[f.symbol], start + f.offset);
+    }
+  }
+
  private:
+  struct FixupRecord {
+    qkrn::assembler::bytes::FixupKind kind = qkrn::assembler::bytes::FixupKind::ADDR32;
+    int32_t offset = 0;
+    size_t symbol = 0;
+  };
   struct Entry {
     std::vector<int32_t> key;
     uint64_t features = 0;
     std::vector<uint8_t> bytes;
+    std::vector<FixupRecord> fixups;
+    bool refused = false;
   };
 
-  const std::vector<uint8_t>* find(const Key& key, uint64_t features) const {
+  // Writes the run in place and keeps what it wrote, or keeps it as refused.
+  template <typename EmitRun>
+  void record(qkrn::assembler::bytes::Segment& s, const Key& key, uint64_t features,
+              std::span<Symbol* const> symbols, EmitRun& emitRun) {
+    const int32_t start = s.length();
+    const size_t labels = s.labels().size();
+    const size_t fixups = s.getFixups().size();
+    const size_t jumps = s.getShortJumps().size();
+    emitRun();
+    Entry entry;
+    entry.key.assign(key.values().begin(), key.values().end());
+    entry.features = features;
+    const auto& newFixups = std::span(s.getFixups()).subspan(fixups);
+    const auto& newLabels = std::span(s.labels()).subspan(labels);
+    // Every label the run made must be the source of its own fixup.
+    entry.refused = newLabels.size() != newFixups.size() || s.getShortJumps().size() != jumps;
+    for (size_t i = 0; !entry.refused && i < newFixups.size(); ++i) {
+      const qkrn::assembler::bytes::Fixup& f = *newFixups[i];
+      auto found = std::ranges::find(symbols, f.target());
+      if (f.source() != newLabels[i] || found == symbols.end() || f.sourceOffset() < start) {
+        entry.refused = true;
+        break;
+      }
+      entry.fixups.push_back(
+          {f.kind(), f.sourceOffset() - start, static_cast<size_t>(found - symbols.begin())});
+    }
+    if (entry.refused) {
+      entry.fixups.clear();
+    } else {
+      auto run = s.bytes().subspan(static_cast<size_t>(start));
+      entry.bytes.assign(run.begin(), run.end());
+    }
+    entries_.push_back(std::move(entry));
+  }
+
+  const Entry* findEntry(const Key& key, uint64_t features) const {
     auto k = key.values();
     for (const Entry& e : entries_) {
-      if (e.features == features && std::ranges::equal(e.key, k)) return &e.bytes;
+      if (e.features == features && std::ranges::equal(e.key, k)) return &e;
     }
     return nullptr;
   }

@@ -25,8 +25,7 @@ class CallLowering : public CodeGenComponent {
   // Emits a call of the runtime entry with the operands as its arguments.
   virtual void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) = 0;
   void callRuntime(RuntimeEntry entry, std::initializer_list<RuntimeCallOperand> operands) {
-    std::vector<RuntimeCallOperand> list(operands);
-    callRuntime(entry, std::span<const RuntimeCallOperand>(list));
+    callRuntime(entry, std::span<const RuntimeCallOperand>(operands.begin(), operands.end()));
   }
   // Reports a failure of unmanaged code (a call of VR_FatalError with a
   // message built from `text` and the method's name, when the target asks
@@ -38,6 +37,10 @@ class CallLowering : public CodeGenComponent {
     u::ErrorUtil::notImplemented("setLiveRegisters");
   }
   virtual void clearLiveRegisters() { u::ErrorUtil::notImplemented("clearLiveRegisters"); }
+  // Whether a runtime call made now leaves nothing but its bytes and fixups
+  // (no registers kept alive, no record of its own), so that a kept copy of
+  // them may stand for it.
+  virtual bool runtimeCallsLeaveOnlyCode() const { return false; }
   // A native method's call: places its arguments (the thread record as the
   // JNI environment first) and answers the register that keeps the
   // caller's stack pointer.

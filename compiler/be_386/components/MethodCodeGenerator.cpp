@@ -139,7 +139,8 @@ void MethodCodeGenerator::generateNormal() {
 
   if (body != nullptr) {
     require(visitor_ != nullptr, "no bytecode code visitor");
-    fe_jbc::BytecodeReader reader(*body, &patched);
+    // Without patched runs the reader looks up none.
+    fe_jbc::BytecodeReader reader(*body, patched.empty() ? nullptr : &patched);
     reader.accept(*visitor_);
   }
   commonEpilogue();
@@ -405,9 +406,31 @@ void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   CodeEmitter& e = codeEmitter();
   setCatchEntryOffset(e.getCurrentPosition());
   epilogueEmitter()->resetStackPointer();
-  e.mov(GPR::RDX, GPR::RSP);
-  callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, GPR::RDX});
-  e.jmp(epilogueEmitter()->rethrowLabel());
+  Label* rethrow = epilogueEmitter()->rethrowLabel();
+  auto run = [&] {
+    e.mov(GPR::RDX, GPR::RSP);
+    callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, GPR::RDX});
+    e.jmp(rethrow);
+  };
+  // The same run in every method but for its three symbols: the table, the
+  // runtime entry and the rethrow label. Its bytes depend on the entry's
+  // convention and target kind, the target system and whether the method is
+  // managed (an unmanaged caller of a managed entry fails in the call).
+  const CallTarget* entry = nullptr;
+  const CodeGenEnvironment& environment = e.environment();
+  try {
+    entry = environment.runtimeEntryMethod(RuntimeEntry::VR_BaselineCatch).symbol();
+  } catch (const u::CompilerException&) {
+    entry = nullptr;  // the call itself reports it
+  }
+  if (entry == nullptr || !callLowering().runtimeCallsLeaveOnlyCode()) return run();
+  ByteTemplates::Key key;
+  key.add(static_cast<int32_t>(environment.runtimeEntryConvention(RuntimeEntry::VR_BaselineCatch)));
+  key.add(static_cast<int32_t>(entry->callTargetKind()));
+  key.add(static_cast<int32_t>(e.targetPlatform().os()));
+  key.add(isManaged(method().callingConvention()) ? 1 : 0);
+  Symbol* const symbols[] = {table, entry->asmSymbol(), rethrow};
+  catchEntries_.emitWithSymbols(e, key, symbols, run);
 }
 
 void Amd64MethodCodeGenerator::emitNativePrologue() {

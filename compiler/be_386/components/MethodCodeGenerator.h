@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "assembler/md/Register.h"
+#include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/ValueKinds.h"
 #include "runtime/jobject/ExportedDeclarations.h"
@@ -122,6 +123,8 @@ class Amd64MethodCodeGenerator final : public MethodCodeGenerator {
 
  private:
   bool resultSlotReserved_ = false;
+  // The catch entry's run, kept by its few varying inputs.
+  ByteTemplates catchEntries_;
 };
 
 }  // namespace qjit::be386

@@ -20,10 +20,19 @@ class DataSymbol final : public qkrn::assembler::Symbol {
  public:
   explicit DataSymbol(std::string name) : name_(std::move(name)) {}
   std::string toString() const override { return name_; }
+  void rename(std::string name) { name_ = std::move(name); }
 
  private:
   std::string name_;
 };
+
+// A new data table of `bytes` capacity named `name`.
+std::unique_ptr<MethodDataTable> newTable(int32_t bytes, std::string name) {
+  auto table = std::make_unique<MethodDataTable>();
+  table->symbol = std::make_unique<DataSymbol>(std::move(name));
+  table->segment = std::make_unique<qkrn::assembler::bytes::Segment>(bytes > 0 ? bytes : 1);
+  return table;
+}
 
 // A direct call target standing for a symbol that someone else keeps.
 class SymbolTarget final : public CallTarget {
@@ -199,9 +208,33 @@ void CodeGenEnvironment::leaveMethod(const MethodCompilationRecord& record) cons
 MethodDataTable::MethodDataTable() = default;
 MethodDataTable::~MethodDataTable() = default;
 
-MethodCompilationRecord::MethodCompilationRecord(const CodeGenMethod& method) : method_(method) {}
+MethodDataTablePool::MethodDataTablePool() = default;
+MethodDataTablePool::~MethodDataTablePool() = default;
+
+std::unique_ptr<MethodDataTable> MethodDataTablePool::take(int32_t bytes, std::string name) {
+  u::Assert::checkBare(bytes >= 0);
+  if (free_.empty()) return newTable(bytes, std::move(name));
+  std::unique_ptr<MethodDataTable> table = std::move(free_.back());
+  free_.pop_back();
+  // Only this file makes tables: the symbol is a data symbol.
+  static_cast<DataSymbol*>(table->symbol.get())->rename(std::move(name));
+  return table;
+}
+
+void MethodDataTablePool::give(std::unique_ptr<MethodDataTable> table) {
+  if (free_.size() >= kMaxTables || table->segment->capacity() > kMaxCapacity) return;
+  table->segment->reset();
+  free_.push_back(std::move(table));
+}
+
+MethodCompilationRecord::MethodCompilationRecord(const CodeGenMethod& method,
+                                                 MethodDataTablePool* pool)
+    : method_(method), pool_(pool) {}
 MethodCompilationRecord::~MethodCompilationRecord() {
   if (environment_ != nullptr) environment_->leaveMethod(*this);
+  if (pool_ != nullptr) {
+    for (auto& table : dataTables_) pool_->give(std::move(table));
+  }
 }
 
 void MethodCompilationRecord::setLabels(std::unique_ptr<u::BytecodeLabels> labels) {
@@ -233,10 +266,8 @@ std::optional<std::vector<TypeKind>> MethodCompilationRecord::takePendingVariadi
 
 MethodDataTable& MethodCompilationRecord::newDataTable(int32_t bytes, std::string name) {
   u::Assert::checkBare(bytes >= 0);
-  auto table = std::make_unique<MethodDataTable>();
-  table->symbol = std::make_unique<DataSymbol>(std::move(name));
-  table->segment = std::make_unique<qkrn::assembler::bytes::Segment>(bytes > 0 ? bytes : 1);
-  dataTables_.push_back(std::move(table));
+  dataTables_.push_back(pool_ != nullptr ? pool_->take(bytes, std::move(name))
+                                         : newTable(bytes, std::move(name)));
   return *dataTables_.back();
 }
 

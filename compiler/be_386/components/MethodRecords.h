@@ -240,9 +240,36 @@ struct MethodDataTable {
   ~MethodDataTable();
 };
 
+// Data tables that finished methods gave back, emptied, for the next
+// methods' records: one compilation after another then allocates no symbol,
+// segment or record storage for its tables. A table comes back renamed and
+// empty; its symbol is the same object (the output keeps a method's symbols
+// for that method only). Tables whose buffer grew large are freed instead.
+class MethodDataTablePool {
+ public:
+  MethodDataTablePool();
+  MethodDataTablePool(const MethodDataTablePool&) = delete;
+  MethodDataTablePool& operator=(const MethodDataTablePool&) = delete;
+  ~MethodDataTablePool();
+
+  // An empty table of at least `bytes` capacity whose symbol is `name`.
+  std::unique_ptr<MethodDataTable> take(int32_t bytes, std::string name);
+  void give(std::unique_ptr<MethodDataTable> table);
+  size_t size() const { return free_.size(); }
+
+  static constexpr size_t kMaxTables = 64;
+  static constexpr int32_t kMaxCapacity = 64 * 1024;
+
+ private:
+  std::vector<std::unique_ptr<MethodDataTable>> free_;
+};
+
 class MethodCompilationRecord {
  public:
-  explicit MethodCompilationRecord(const CodeGenMethod& method);
+  // Tables come from `pool` and go back to it when the record goes; without
+  // a pool each table is made new.
+  explicit MethodCompilationRecord(const CodeGenMethod& method,
+                                   MethodDataTablePool* pool = nullptr);
   ~MethodCompilationRecord();
   const CodeGenMethod& method() const { return method_; }
 
@@ -277,6 +304,7 @@ class MethodCompilationRecord {
 
  private:
   const CodeGenMethod& method_;
+  MethodDataTablePool* pool_ = nullptr;
   std::unique_ptr<u::BytecodeLabels> labels_;
   std::vector<std::unique_ptr<MethodDataTable>> dataTables_;
   std::vector<std::unique_ptr<qkrn::assembler::bytes::Segment>> segments_;

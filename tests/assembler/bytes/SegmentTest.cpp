@@ -79,6 +79,29 @@ TEST(Segment, ResolvesRelativeFixupsToItsOwnLabels) {
   EXPECT_EQ(s.getDWord(10), 86);
 }
 
+// Copied code whose fields are already written gets its fixups at their
+// positions: the same records and resolution as fixups added while writing;
+// a field that does not fit the written bytes is refused.
+TEST(Segment, FixupsAtWrittenPositionsResolveAsWrittenOnes) {
+  Segment s;
+  for (int i = 0; i < 10; ++i) s.addByte(0x90);
+  s.addDWord(-4);
+  Segment::Label* target = s.newBoundLabel(100);
+  Fixup* f = s.addFixupAt(FixupKind::CODE_OFFS32, target, 10);
+  EXPECT_EQ(f->sourceOffset(), 10);
+  EXPECT_EQ(f->getAddend(), -4);
+  ASSERT_EQ(s.getFixups().size(), 1u);
+  EXPECT_EQ(s.getFixups()[0], f);
+  for (int i = 0; i < 86; ++i) s.addByte(0x90);
+  EXPECT_TRUE(s.tryResolveFixup(f, true));
+  EXPECT_EQ(s.getDWord(10), 86);
+  EXPECT_EQ(errorOf([&] { s.addFixupAt(FixupKind::ADDR64, target, 96); }),
+            "Position 96 is outside the written bytes");
+  EXPECT_EQ(errorOf([&] { s.addFixupAt(FixupKind::ADDR32, target, -1); }),
+            "Position -1 is outside the written bytes");
+  EXPECT_EQ(s.getFixups().size(), 1u);
+}
+
 TEST(Segment, TurnsAbsoluteFixupsIntoSegmentSymbolPlusOffset) {
   NamedSymbol placed("placed");
   Segment s;

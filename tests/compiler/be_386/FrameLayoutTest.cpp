@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -561,6 +562,140 @@ TEST(ByteTemplates, ARunWithALabelOrSymbolIsRefused) {
   auto b = emitter.getSegment()->bytes();
   EXPECT_EQ(hex({b.begin(), b.end()}),
             hex(gas().assemble("push rbx\npush r12\npush rbx\npush r12\n").bytes));
+}
+
+// An emitter set up for machine code, its assembler and a template store
+// with one key.
+struct Rig {
+  Rig(Feature::Set features, int32_t k) : emitter(features), a(&emitter) {
+    emitter.setUp();
+    key.add(k);
+  }
+  ByteEmitter emitter;
+  Assembler a;
+  ByteTemplates templates;
+  ByteTemplates::Key key;
+};
+
+// A run with symbols is kept with its fixups, each by its symbol's place in
+// the list: a later use copies the bytes and makes the same fixups against
+// that use's symbols, as writing the run again would. A run that makes a
+// label, or names a symbol outside its list, is kept as refused and written
+// each time; with short jumps nothing is kept.
+TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
+  using qkrn::assembler::Symbol;
+  using qkrn::assembler::bytes::Segment;
+  struct Fix {
+    int kind;
+    int32_t offset;
+    const Symbol* target;
+    bool operator==(const Fix&) const = default;
+  };
+  auto fixups = [](Segment& s) {
+    std::vector<Fix> out;
+    for (auto* f : s.getFixups())
+      out.push_back({f->kind().ordinal(), f->sourceOffset(), f->target()});
+    return out;
+  };
+  auto features = fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64);
+  Symbol table1, entry1, table2, entry2, stray;
+  // Each row: the run's instructions over (table, entry, label); whether it
+  // is kept.
+  struct Row {
+    const char* what;
+    bool kept;
+    std::function<void(Assembler&, Symbol*, Symbol*, qkrn::assembler::Label*)> run;
+  };
+  const Row rows[] = {
+      {"catch-entry shape", true,
+       [](Assembler& x, Symbol* t, Symbol* e, qkrn::assembler::Label* l) {
+         x.mov(GPR::RDX, GPR::RSP);
+         x.lea(GPR::RDI, AddrMode::M(t));
+         x.mov(GPR::RSI, GPR::RDX);
+         x.call(e);
+         x.jmp(l);
+       }},
+      {"no symbol at all", true,
+       [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) { x.push(GPR::RBX); }},
+      {"a label of its own", false,
+       [](Assembler& x, Symbol* t, Symbol*, qkrn::assembler::Label*) {
+         x.lea(GPR::RDI, AddrMode::M(t));
+         x.bind(x.newLabel("own"));
+       }},
+      {"a symbol outside the list", false,
+       [&stray](Assembler& x, Symbol*, Symbol* e, qkrn::assembler::Label*) {
+         x.call(e);
+         x.call(&stray);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // Templated: two uses with different symbols and labels.
+    Rig rig(features, 7);
+    ByteEmitter& emitter = rig.emitter;
+    Assembler& a = rig.a;
+    ByteTemplates& templates = rig.templates;
+    const ByteTemplates::Key& key = rig.key;
+    int runs = 0;
+    qkrn::assembler::Label* l1 = a.newBoundLabel("first");
+    a.push(GPR::RBP);
+    Symbol* const first[] = {&table1, &entry1, l1};
+    templates.emitWithSymbols(a, key, first, [&] {
+      ++runs;
+      r.run(a, &table1, &entry1, l1);
+    });
+    a.pop(GPR::RBP);
+    qkrn::assembler::Label* l2 = a.newBoundLabel("second");
+    Symbol* const second[] = {&table2, &entry2, l2};
+    templates.emitWithSymbols(a, key, second, [&] {
+      ++runs;
+      r.run(a, &table2, &entry2, l2);
+    });
+    EXPECT_EQ(runs, r.kept ? 1 : 2);
+
+    // Written directly, the same steps.
+    ByteEmitter direct(features);
+    direct.setUp();
+    Assembler d(&direct);
+    qkrn::assembler::Label* m1 = d.newBoundLabel("first");
+    d.push(GPR::RBP);
+    r.run(d, &table1, &entry1, m1);
+    d.pop(GPR::RBP);
+    qkrn::assembler::Label* m2 = d.newBoundLabel("second");
+    r.run(d, &table2, &entry2, m2);
+
+    auto b = emitter.getSegment()->bytes();
+    auto db = direct.getSegment()->bytes();
+    EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
+    // Fixups alike, with the direct run's labels standing for ours.
+    std::vector<Fix> expected = fixups(*direct.getSegment());
+    for (Fix& f : expected) {
+      if (f.target == m1) f.target = l1;
+      if (f.target == m2) f.target = l2;
+    }
+    EXPECT_EQ(fixups(*emitter.getSegment()), expected);
+    // Resolved, the relative jumps reach the same places.
+    emitter.getSegment()->resolveFixups(false);
+    direct.getSegment()->resolveFixups(false);
+    b = emitter.getSegment()->bytes();
+    db = direct.getSegment()->bytes();
+    EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
+  }
+
+  // With short jumps the run is always written through the assembler.
+  Rig shortJumps(Feature::Set::of({Feature::AMD64, Feature::SHORTJUMPS}), 1);
+  Assembler& s = shortJumps.a;
+  int runs = 0;
+  qkrn::assembler::Label* target = s.newBoundLabel("target");
+  Symbol* const list[] = {target};
+  for (int i = 0; i < 2; ++i) {
+    shortJumps.templates.emitWithSymbols(s, shortJumps.key, list, [&] {
+      ++runs;
+      s.jmp(target);
+    });
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(shortJumps.emitter.getSegment()->getShortJumps().size(), 2u);
 }
 
 TEST(FrameLayout, ImpossibleMethodNumbersAreRefused) {

@@ -227,5 +227,49 @@ TEST(CodeGenComponent, RegistryWiring) {
             "assert");
 }
 
+// Pooled data tables: a finished record gives its tables back emptied and
+// unbound, and the next record's tables are those objects, renamed, with
+// their buffers; a table whose buffer grew past the limit is freed.
+TEST(MethodDataTablePool, TablesComeBackEmptyRenamedAndReused) {
+  Method m(CallingConvention::MANAGED);
+  MethodDataTablePool pool;
+  const qkrn::assembler::Symbol* symbols[2] = {};
+  {
+    MethodCompilationRecord record(m, &pool);
+    MethodDataTable& a = record.newDataTable(28, "catchTable");
+    MethodDataTable& b = record.newDataTable(8, "switch");
+    a.segment->addDWord(7);
+    a.segment->addFixup(qkrn::assembler::bytes::FixupKind::ADDR32, b.symbol.get());
+    a.segment->addDWord(0);
+    a.segment->bind(a.symbol.get());
+    a.segment->setAlignment(8);
+    symbols[0] = a.symbol.get();
+    symbols[1] = b.symbol.get();
+    EXPECT_EQ(pool.size(), 0u);
+  }
+  EXPECT_EQ(pool.size(), 2u);
+  {
+    MethodCompilationRecord record(m, &pool);
+    MethodDataTable& t = record.newDataTable(12, "StringConstant1");
+    EXPECT_TRUE(t.symbol.get() == symbols[0] || t.symbol.get() == symbols[1]);
+    EXPECT_EQ(t.symbol->toString(), "StringConstant1");
+    EXPECT_EQ(t.segment->length(), 0);
+    EXPECT_TRUE(t.segment->getFixups().empty());
+    EXPECT_TRUE(t.segment->labels().empty());
+    EXPECT_FALSE(t.segment->isBound());
+    EXPECT_EQ(t.segment->getAlignment(), 0);
+    EXPECT_EQ(pool.size(), 1u);
+    // A table that grew large is not kept.
+    MethodDataTable& big = record.newDataTable(8, "big");
+    for (int i = 0; i < MethodDataTablePool::kMaxCapacity / 4 + 1; ++i) big.segment->addDWord(i);
+    EXPECT_EQ(pool.size(), 0u);
+  }
+  EXPECT_EQ(pool.size(), 1u);
+  // Without a pool every table is new.
+  MethodCompilationRecord plain(m);
+  EXPECT_EQ(plain.newDataTable(4, "x").symbol->toString(), "x");
+  EXPECT_EQ(pool.size(), 1u);
+}
+
 }  // namespace
 }  // namespace qjit::be386

@@ -5,6 +5,7 @@
 // tables when the metadata passes 0x7fff bytes, and the word emitters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ class DescData : public ::testing::Test {
   ModuleScope module{"p/Desc"};
   fe::IRObject* sym = nullptr;
 };
+
+// Bytes written at once land as written one by one: after earlier bytes,
+// across the segment's growth, and none for an empty run.
+TEST_F(DescData, BytesWrittenAtOnceEqualBytesWrittenOneByOne) {
+  std::vector<uint8_t> run(1000);
+  for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 7 + 3);
+  CodeSegmentDef* once = header([&] {
+    CodeDef::genByte(0xAA);
+    CodeDef::genBytes(run);
+    CodeDef::genBytes({});
+    CodeDef::genByte(0xBB);
+  });
+  CodeSegmentDef* each = header([&] {
+    CodeDef::genByte(0xAA);
+    for (uint8_t b : run) CodeDef::genByte(b);
+    CodeDef::genByte(0xBB);
+  });
+  ASSERT_EQ(once->length, 1002);
+  EXPECT_TRUE(std::ranges::equal(once->bytes(), each->bytes()));
+}
 
 TEST_F(DescData, EqualPartsAreSharedPerSectionAndFixupFlag) {
   JavaDesc::setSection(0);
