@@ -29,6 +29,19 @@ abi_depth:      .quad 0
 #define GPR(n) abi_canaries + 8 * n(%rip)
 #define XMM(n) abi_canaries + 128 + 16 * n(%rip)
 
+// The return point of a call (result 2) and the landing pad (result 1) of a
+// caller, then its end.
+.macro RESULT_EXITS name
+\name\()_ret:
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+\name\()_pad:
+        movq    $1, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+\name\()_end:
+.endm
+
 .macro DUMP
         DUMP_REGISTERS abi_dump
         movq    $1, abi_result(%rip)
@@ -254,14 +267,7 @@ abi_T:
         movq    %rdx, %rcx
         movq    %r8, %rdx
         call    *%r11
-abi_T_ret:
-        movq    $2, abi_result(%rip)
-        EPILOGUE
-abi_T_pad:
-        movq    $1, abi_result(%rip)
-        EPILOGUE
-        .p2align 4
-abi_T_end:
+        RESULT_EXITS abi_T
 
 // Constructors that a trace test binds to exception classes: each leaves
 // compiled code through a transition that notes its return-address slot and
@@ -299,13 +305,6 @@ abi_C:
         PROLOGUE abi_segC
         andq    $-16, %rsp
         call    *%rcx
-abi_C_ret:
-        movq    $2, abi_result(%rip)
-        EPILOGUE
-abi_C_pad:
-        movq    $1, abi_result(%rip)
-        EPILOGUE
-        .p2align 4
-abi_C_end:
+        RESULT_EXITS abi_C
 
         .section .note.GNU-stack,"",@progbits
