@@ -103,6 +103,12 @@ throw0_end:
 // A throw entry: a compiled runtime method with its own segment whose one
 // site's landing pad restores every register and forwards again. `source`
 // leaves the exception in rax (all registers are saved before it runs).
+// While it runs, the thread record's runtime-call record names the entry's
+// return address and its caller's frame base, as a thunk's transition does:
+// the constructor that `source` runs through JavaCall then saves that
+// record, and the stack trace it fills in walks on from the compiled caller
+// (for a fault's resume point, the faulting instruction of the faulting
+// method) instead of stopping at the constructor's frames.
 .macro THROW_ENTRY name, source
         .data
         .p2align 4
@@ -153,7 +159,12 @@ throw0_end:
         .endr
         andq    $-16, %rsp
         cld
+        leaq    16(%rbp), %rax
+        movq    %rax, EXECENV_rtCallList + RTCALL_frameAddr(%r15)
+        movq    8(%rbp), %rax
+        movq    %rax, EXECENV_rtCallList + RTCALL_frameBase(%r15)
         \source
+        movq    $0, EXECENV_rtCallList + RTCALL_frameAddr(%r15)
         movq    %rax, EXECENV_exceptionObj(%r15)
         call    ExceptionHandling_throw0
         ud2

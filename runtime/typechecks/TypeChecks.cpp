@@ -180,7 +180,7 @@ TypeDesc* ArrayTypeChecks::objarraysCheck(uint64_t src, uint64_t dst) noexcept {
   }
   if (d->dimensions == 1) return dstElem;
   return reinterpret_cast<TypeDesc*>(
-      typedesc::ArrayTypeRegistry::getArrayTypeDesc(dstElem, d->dimensions - 1u));
+      typedesc::ArrayTypeRegistry::getArrayTypeDesc_gc_aware(dstElem, d->dimensions - 1u));
 }
 
 }  // namespace qkrn::typechecks

@@ -3,6 +3,7 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -28,9 +29,11 @@ ArrayTypeDesc* findIn(const TypeDesc* elem, uint32_t dims) noexcept {
   return nullptr;
 }
 
-// Gives the descriptor its class object and links it at the head of its chain.
-void enter(ArrayTypeDesc* td) noexcept {
-  void* body = ClassObject::create(reinterpret_cast<TypeDesc*>(td));
+// Gives the descriptor its class object and links it at the head of its
+// chain (the class object from the GC-aware path for `gcAware`).
+void enter(ArrayTypeDesc* td, bool gcAware) noexcept {
+  void* body = gcAware ? ClassObject::create_gc_aware(reinterpret_cast<TypeDesc*>(td))
+                       : ClassObject::create(reinterpret_cast<TypeDesc*>(td));
   if (body == nullptr) QKRN_OUT_OF_MEMORY("Not enough memory to create array class object");
   td->classObject = jobject::JavaObj::toReference(body);
   uint64_t* head = &buckets[ArrayTypeRegistry::bucketOf(td->elemTypeDesc(), td->dimNum)];
@@ -51,10 +54,26 @@ void ArrayTypeRegistry::init() noexcept {
   objectArrayClass = ClassObject::fromReference(getArrayTypeDesc(object, 1)->classObject);
 }
 
-ArrayTypeDesc* ArrayTypeRegistry::getArrayTypeDesc(TypeDesc* elem, uint32_t dims) noexcept {
+namespace {
+
+// The registry's lock. A GC-aware caller (a managed thread that may be
+// GC-unsafe) waits for it GC-safe: its holder may be waiting for a
+// collection, which must not wait for this thread in turn.
+void lockRegistry(bool gcAware) noexcept {
+  if (gcAware) {
+    memory::gc::sections::runGCSafe([] { lock.enter(); });
+  } else {
+    lock.enter();
+  }
+}
+
+ArrayTypeDesc* getOrMake(TypeDesc* elem, uint32_t dims, bool gcAware) noexcept {
   if (ArrayTypeDesc* td = findIn(elem, dims)) return td;
-  os::CriticalSectionGuard guard(lock);
-  if (ArrayTypeDesc* td = findIn(elem, dims)) return td;
+  lockRegistry(gcAware);
+  if (ArrayTypeDesc* td = findIn(elem, dims)) {
+    lock.leave();
+    return td;
+  }
   auto* td = static_cast<ArrayTypeDesc*>(
       memory::rtalloc::RuntimeAllocator::checkedMallocTable()->allocate(sizeof(ArrayTypeDesc)));
   if (td == nullptr) {
@@ -64,27 +83,22 @@ ArrayTypeDesc* ArrayTypeRegistry::getArrayTypeDesc(TypeDesc* elem, uint32_t dims
   td->tag = TAG_ARRAY;
   td->dimNum = static_cast<uint8_t>(dims);
   td->elemType = reinterpret_cast<uint64_t>(elem);
-  enter(td);
+  enter(td, gcAware);
+  lock.leave();
   return td;
 }
 
-ArrayTypeDesc* ArrayTypeRegistry::getArrayTypeDesc_gc_aware(TypeDesc* elem,
-                                                            uint32_t dims) noexcept {
-  return getArrayTypeDesc(elem, dims);
+ArrayTypeDesc* registerOnce(ArrayTypeDesc* td, bool gcAware) noexcept {
+  lockRegistry(gcAware);
+  ArrayTypeDesc* known = findIn(td->elemTypeDesc(), td->dimNum);
+  if (known == nullptr) enter(td, gcAware);
+  lock.leave();
+  return known != nullptr ? known : td;
 }
 
-ArrayTypeDesc* ArrayTypeRegistry::registerArrayTypeDesc(ArrayTypeDesc* td) noexcept {
-  os::CriticalSectionGuard guard(lock);
-  if (ArrayTypeDesc* known = findIn(td->elemTypeDesc(), td->dimNum)) return known;
-  enter(td);
-  return td;
-}
-
-ArrayTypeDesc* ArrayTypeRegistry::registerArrayTypeDesc_gc_aware(ArrayTypeDesc* td) noexcept {
-  return registerArrayTypeDesc(td);
-}
-
-void* ArrayTypeRegistry::getArrayClass(TypeDesc* elem, uint32_t dims) noexcept {
+// The class object of (elem, dims), building the chain of class objects of
+// 1 .. dims dimensions that each links to the next.
+void* arrayClass(TypeDesc* elem, uint32_t dims, bool gcAware) noexcept {
   if (dims == 1 && objectArrayClass != nullptr &&
       elem == CoreTypeDescs::get(CoreClass::Object)->asTypeDesc()) {
     return objectArrayClass;
@@ -100,7 +114,7 @@ void* ArrayTypeRegistry::getArrayClass(TypeDesc* elem, uint32_t dims) noexcept {
   // Build the chain: the class of k dimensions is linked from that of k - 1.
   void* previous = ClassObject::fromReference(elem->classObject);
   for (uint32_t k = 1; k <= dims; ++k) {
-    void* cls = ClassObject::fromReference(getArrayTypeDesc(elem, k)->classObject);
+    void* cls = ClassObject::fromReference(getOrMake(elem, k, gcAware)->classObject);
     if (previous != nullptr) {
       __atomic_store_n(&ClassObject::blockOf(previous)->nextDimensionClass,
                        reinterpret_cast<uint64_t>(cls), __ATOMIC_RELEASE);
@@ -110,8 +124,31 @@ void* ArrayTypeRegistry::getArrayClass(TypeDesc* elem, uint32_t dims) noexcept {
   return previous;
 }
 
+}  // namespace
+
+ArrayTypeDesc* ArrayTypeRegistry::getArrayTypeDesc(TypeDesc* elem, uint32_t dims) noexcept {
+  return getOrMake(elem, dims, false);
+}
+
+ArrayTypeDesc* ArrayTypeRegistry::getArrayTypeDesc_gc_aware(TypeDesc* elem,
+                                                            uint32_t dims) noexcept {
+  return getOrMake(elem, dims, true);
+}
+
+ArrayTypeDesc* ArrayTypeRegistry::registerArrayTypeDesc(ArrayTypeDesc* td) noexcept {
+  return registerOnce(td, false);
+}
+
+ArrayTypeDesc* ArrayTypeRegistry::registerArrayTypeDesc_gc_aware(ArrayTypeDesc* td) noexcept {
+  return registerOnce(td, true);
+}
+
+void* ArrayTypeRegistry::getArrayClass(TypeDesc* elem, uint32_t dims) noexcept {
+  return arrayClass(elem, dims, false);
+}
+
 void* ArrayTypeRegistry::getArrayClass_gc_aware(TypeDesc* elem, uint32_t dims) noexcept {
-  return getArrayClass(elem, dims);
+  return arrayClass(elem, dims, true);
 }
 
 void* ArrayTypeRegistry::objectArrayTypeDesc() noexcept {

@@ -1,7 +1,11 @@
 // One array descriptor and one class object per (element type, dimensions)
 // for the whole process: a hash table of 1,024 chains through `nextArrayTD`.
 // Lookups take no lock; insertions take the registry's lock after the new
-// descriptor is complete and has its class object.
+// descriptor is complete and has its class object. The _gc_aware twins are
+// for managed threads that may be GC-unsafe (compiled code's entries, the
+// run-time compiler): they wait for the lock GC-safe and make the class
+// object through ClassObject::create_gc_aware, so a collection that a fresh
+// page of the class-objects heap needs is requested GC-safe.
 #pragma once
 
 #include <cstdint>

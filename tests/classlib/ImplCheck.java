@@ -62,7 +62,7 @@ public class ImplCheck {
    * kernel call sites: equal elements are the same frame.
    */
   public static final class Frames {
-    public static boolean same(StackTraceElement a, StackTraceElement b) {
+    public static boolean same(StackTraceElement a, StackTraceElement b, boolean bothInnermost) {
       return a.equals(b);
     }
   }
@@ -202,7 +202,7 @@ public class ImplCheck {
                 } else if (owner.equals("java/lang/StackTraceElement")
                     && mn.equals("sameFrame")) {
                   super.visitMethodInsn(Opcodes.INVOKESTATIC, frames, "same",
-                      "(Ljava/lang/StackTraceElement;Ljava/lang/StackTraceElement;)Z", false);
+                      "(Ljava/lang/StackTraceElement;Ljava/lang/StackTraceElement;Z)Z", false);
                 } else if (mn.equals("defineClass")
                     && md.equals("(Ljava/lang/String;[BIILqvmcheck/ProtectionDomain;)"
                         + "Ljava/lang/Class;")) {

@@ -314,7 +314,9 @@ uint64_t CompilerOutputHandlerImpl::usedMemory() const noexcept {
 bool CompilerOutputHandlerImpl::reset() noexcept {
   release();
   usedAtStart_ = usedMemory();
-  void* memory = memory::HCA::allocate(sizeof(bincomps::ComponentDescriptor));
+  // Compiles run GC-unsafe: the heap lock is waited for, and a collection
+  // requested, GC-safe.
+  void* memory = memory::HCA::allocate_gc_aware(sizeof(bincomps::ComponentDescriptor));
   if (memory == nullptr) {
     if (void* ee = os::ThreadLocalStorage::get())
       excepts::StandardExceptions::raiseNamed(

@@ -64,13 +64,16 @@ constinit std::atomic<bool> installed{false};
 
 bool RuntimeAllocator::collectForNativeMemory(uint32_t attempt, std::uint64_t size,
                                               bool gcAware) noexcept {
+  // A GC-aware caller may be GC-unsafe: it requests the collection GC-safe.
+  const uint32_t kind = attempt == 0 ? 0 : 1;
+  int giveUp;
   if (gcAware) {
     MemoryManager::lockHeap();
+    giveUp = MemoryManager::collectForAllocation_gc_aware(attempt, kind, size, size, 9);
   } else {
     HeapLock::lockFast();
+    giveUp = MemoryManager::collectForAllocation(attempt, kind, size, size, 9);
   }
-  const int giveUp =
-      MemoryManager::collectForAllocation(attempt, attempt == 0 ? 0 : 1, size, size, 9);
   HeapLock::unlockFast();
   return giveUp == 0;
 }

@@ -182,7 +182,13 @@ void* ClassObject::createForDefinedClass(uint64_t loadingRecord, uint64_t loader
   return body;
 }
 
-void* ClassObject::create(TypeDesc* td) noexcept {
+namespace {
+
+// A new class object for a descriptor; `gcAware`: the caller is a managed
+// thread that may be GC-unsafe, so a fresh page of the class-objects heap is
+// taken through the GC-aware heap lock and any collection it needs is
+// requested GC-safe.
+void* createFor(TypeDesc* td, bool gcAware) noexcept {
   util::BStringBuffer name;
   switch (td->tag) {
     case TAG_CLASS:
@@ -199,14 +205,20 @@ void* ClassObject::create(TypeDesc* td) noexcept {
     default:
       QKRN_RUNTIME_ERROR("Unsupported type descriptor kind: %d", static_cast<int>(td->tag));
   }
-  void* body = create0(name.chars());
+  void* body = createBlock(name.chars(), gcAware);
   name.free();
-  if (body != nullptr) blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
+  if (body != nullptr) ClassObject::blockOf(body)->typeDesc = reinterpret_cast<uint64_t>(td);
   return body;
 }
 
+}  // namespace
+
+void* ClassObject::create(TypeDesc* td) noexcept {
+  return createFor(td, false);
+}
+
 void* ClassObject::create_gc_aware(TypeDesc* td) noexcept {
-  return create(td);
+  return createFor(td, true);
 }
 
 void ClassObject::release(void* body) noexcept {

@@ -73,7 +73,8 @@ public class Throwable implements Serializable {
 
   public synchronized Throwable initCause(Throwable cause) {
     if (this.cause != this) {
-      throw new IllegalStateException("Can't overwrite cause with " + String.valueOf(cause), this);
+      throw new IllegalStateException(
+          "Can't overwrite cause with " + (cause == null ? "a null" : cause.toString()), this);
     }
     if (cause == this) {
       throw new IllegalArgumentException("Self-causation not permitted", this);
@@ -217,7 +218,8 @@ public class Throwable implements Serializable {
     StackTraceElement[] frames = ourStackTrace();
     int mine = frames.length - 1;
     int theirs = enclosing.length - 1;
-    while (mine >= 0 && theirs >= 0 && frames[mine].sameFrame(enclosing[theirs])) {
+    while (mine >= 0 && theirs >= 0
+        && frames[mine].sameFrame(enclosing[theirs], mine == 0 && theirs == 0)) {
       mine--;
       theirs--;
     }

@@ -17,6 +17,9 @@ abi_segC:       .zero 40
 abi_segD:       .zero 40
 abi_segEA:      .zero 40
 abi_segEB:      .zero 40
+        .globl  abi_segT, abi_traceHook
+abi_segT:       .zero 40
+abi_traceHook:  .quad 0
         .globl  abi_args
 abi_args:       .quad 0, 0, 0
 abi_quotient:   .quad 0
@@ -25,6 +28,19 @@ abi_depth:      .quad 0
 
 #define GPR(n) abi_canaries + 8 * n(%rip)
 #define XMM(n) abi_canaries + 128 + 16 * n(%rip)
+
+// The return point of a call (result 2) and the landing pad (result 1) of a
+// caller, then its end.
+.macro RESULT_EXITS name
+\name\()_ret:
+        movq    $2, abi_result(%rip)
+        EPILOGUE
+\name\()_pad:
+        movq    $1, abi_result(%rip)
+        EPILOGUE
+        .p2align 4
+\name\()_end:
+.endm
 
 .macro DUMP
         DUMP_REGISTERS abi_dump
@@ -242,19 +258,53 @@ abi_D_pad:
         .p2align 4
 abi_D_end:
 
+// Calls the entry in rcx with rdx and r8 as its rcx and rdx inside a try
+// region.
+        .globl  abi_T, abi_T_ret, abi_T_pad, abi_T_end
+abi_T:
+        PROLOGUE abi_segT
+        movq    %rcx, %r11
+        movq    %rdx, %rcx
+        movq    %r8, %rdx
+        call    *%r11
+        RESULT_EXITS abi_T
+
+// Constructors that a trace test binds to exception classes: each leaves
+// compiled code through a transition that notes its return-address slot and
+// frame base (as the call of a throwable's fill-in native does), calls
+// abi_traceHook (System V: thread record, this) and goes on in the kernel's
+// own constructor.
+.macro TRACE_INIT name, kernel
+        .globl  \name
+        .p2align 4
+\name:
+        movq    %rsp, EXECENV_rtCallList + RTCALL_frameAddr(%r15)
+        movq    %rbp, EXECENV_rtCallList + RTCALL_frameBase(%r15)
+        pushq   %rcx
+        pushq   %rdx
+        pushq   %rsi
+        pushq   %rdi
+        subq    $8, %rsp
+        movq    %r15, %rdi
+        movq    %rcx, %rsi
+        call    *abi_traceHook(%rip)
+        movq    $0, EXECENV_rtCallList + RTCALL_frameAddr(%r15)
+        addq    $8, %rsp
+        popq    %rdi
+        popq    %rsi
+        popq    %rdx
+        popq    %rcx
+        jmp     \kernel
+.endm
+        TRACE_INIT abi_traceInitNoArgs, ExceptionClasses_initNoArgs
+        TRACE_INIT abi_traceInitString, ExceptionClasses_initString
+
 // Calls the native (System V) function in rcx inside a try region.
         .globl  abi_C, abi_C_ret, abi_C_pad, abi_C_end
 abi_C:
         PROLOGUE abi_segC
         andq    $-16, %rsp
         call    *%rcx
-abi_C_ret:
-        movq    $2, abi_result(%rip)
-        EPILOGUE
-abi_C_pad:
-        movq    $1, abi_result(%rip)
-        EPILOGUE
-        .p2align 4
-abi_C_end:
+        RESULT_EXITS abi_C
 
         .section .note.GNU-stack,"",@progbits

@@ -3,7 +3,9 @@
 // landing pad with the fault's registers and a NullPointerException (new,
 // or the preallocated one with stack traces off); a recursion that meets the guard page in its
 // prologue reaches the outermost caller's pad with StackOverflowError and
-// every register the frames keep, 100 times on the same thread.
+// every register the frames keep, 100 times on the same thread. The stack
+// trace a fault's exception fills in starts at the faulting method and goes
+// on through its callers.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -13,12 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "runtime/excepts/CodeSegment.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/stacktrace/Backtrace.h"
+#include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
@@ -36,6 +41,12 @@ extern const char abi_C_pad[], abi_C_end[];
 extern qkrn::jobject::CodeSegment abi_segD;
 extern uint64_t abi_quotient, abi_remainder;
 void abi_D() noexcept;
+extern qkrn::jobject::CodeSegment abi_segT;
+void abi_T() noexcept;
+extern const char abi_T_ret[], abi_T_pad[], abi_T_end[];
+void abi_traceInitNoArgs() noexcept;
+void abi_traceInitString() noexcept;
+extern void (*abi_traceHook)(qkrn::jobject::ExecEnvLayout*, uint64_t) noexcept;
 void abi_D64() noexcept;
 extern const char abi_D32_fault[], abi_D64_fault[], abi_D_pad[], abi_D_end[];
 void abi_E() noexcept;
@@ -82,6 +93,7 @@ class Faults : public ::testing::Test {
     describe(&abi_segE, abi_E, abi_E_end, abi_E_pad);
     describe(&abi_segC, abi_C, abi_C_end, abi_C_pad);
     describe(&abi_segD, abi_D, abi_D_end, abi_D_pad);
+    describe(&abi_segT, abi_T, abi_T_end, abi_T_pad);
     for (int i = 0; i < 48; ++i) abi_canaries[i] = 0x3c3c000000000000ull + 0x1111 * i;
   }
 
@@ -316,6 +328,99 @@ TEST_F(Faults, DivisionsByZeroRaiseAndMinimumByMinusOneCompletes) {
       EXPECT_EQ(static_cast<int64_t>(abi_remainder), c.remainder);
     }
   });
+}
+
+// The backtrace that the constructor of a traced exception captured.
+uint64_t tracedBacktrace = 0;
+void captureTrace(qkrn::jobject::ExecEnvLayout* ee, uint64_t) noexcept {
+  tracedBacktrace =
+      qkrn::excepts::stacktrace::StackTrace::capture(static_cast<ExecEnv*>(ee), false);
+}
+
+// The exceptions of a null read and a division by zero, and of the throw
+// entry called directly (as the compiler's explicit checks call it), fill in
+// a trace that starts at the compiled method where they arose (at the
+// faulting instruction, or at the call) and goes on through its caller: the
+// throw entry hands its caller's frame to the constructor's walk.
+TEST_F(Faults, TheTraceOfARaisedExceptionStartsAtTheMethodWhereItArose) {
+  using qkrn::excepts::ExceptionClasses;
+  using qkrn::excepts::stacktrace::Backtrace;
+  for (ExceptionCode code :
+       {ExceptionCode::NullPointerException, ExceptionCode::ArithmeticException}) {
+    const int32_t c = static_cast<int32_t>(code);
+    ExceptionClasses::bindLibraryClass(c, ExceptionClasses::lookup(c)->td, abi_traceInitNoArgs,
+                                       abi_traceInitString);
+  }
+  abi_traceHook = &captureTrace;
+  const auto* typeN = reinterpret_cast<const void*>(abi_segN.type);
+  const auto* typeD = reinterpret_cast<const void*>(abi_segD.type);
+  const auto* typeT = reinterpret_cast<const void*>(abi_segT.type);
+  const uint64_t callerSite = addr(abi_T_ret) - 1;
+  struct Frame {
+    const void* type;
+    uint64_t callSite;
+  };
+  struct Case {
+    const char* what;
+    void (*entry)() noexcept;
+    uint64_t a0, a1;
+    const char* exception;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {"null read",
+       abi_N,
+       0,
+       0,
+       "java.lang.NullPointerException",
+       {{typeN, addr(abi_N_fault)}, {typeT, callerSite}}},
+      {"int division by zero",
+       abi_D,
+       7,
+       0,
+       "java.lang.ArithmeticException",
+       {{typeD, addr(abi_D32_fault)}, {typeT, callerSite}}},
+      {"long division by zero",
+       abi_D64,
+       5,
+       0,
+       "java.lang.ArithmeticException",
+       {{typeD, addr(abi_D64_fault)}, {typeT, callerSite}}},
+      {"explicit null check",
+       VR_ThrowNullPointerException,
+       0,
+       0,
+       "java.lang.NullPointerException",
+       {{typeT, callerSite}}},
+      {"explicit division check",
+       VR_ThrowArithmeticException,
+       0,
+       0,
+       "java.lang.ArithmeticException",
+       {{typeT, callerSite}}},
+  };
+  onKernelThread([&] {
+    ExecEnv* ee = self;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      tracedBacktrace = 0;
+      self->exceptionObj = 0;
+      qkrn::thread::JavaCall::invoke(self, abi_T, reinterpret_cast<uint64_t>(k.entry), k.a0, k.a1);
+      ASSERT_NE(self->exceptionObj, 0u);
+      EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), k.exception);
+      ASSERT_NE(tracedBacktrace, 0u) << "the constructor ran";
+      const int32_t depth = Backtrace::depth(ee, tracedBacktrace);
+      ASSERT_EQ(depth, static_cast<int32_t>(k.frames.size()));
+      for (int32_t i = 0; i < depth; ++i) {
+        EXPECT_EQ(reinterpret_cast<const void*>(Backtrace::typeWord(tracedBacktrace, i)),
+                  k.frames[i].type)
+            << "frame " << i;
+        EXPECT_EQ(Backtrace::secondWord(tracedBacktrace, i), k.frames[i].callSite) << "frame " << i;
+      }
+    }
+  });
+  abi_traceHook = nullptr;
+  ExceptionClasses::unbindLibraryClasses();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // or found no memory: the verdicts (first match of their reasons), the
 // failure collections with their retry levels and the policy's state
 // machine, an engine that retries after a collection made room, the
-// GC-aware heap lock, and the forever area's fatal end.
+// GC-aware heap lock, the class objects that GC-unsafe threads make, and the
+// forever area's fatal end.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +22,13 @@
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -468,6 +474,71 @@ TEST(HCA, TheGCAwareFormSharesTheArea) {
   EXPECT_EQ(static_cast<char*>(HCA::allocate_gc_aware(8)), c + 8);
   EXPECT_EQ(record->gcSafetyState(), GC_SAFETY_UNSAFE);
   EXPECT_FALSE(HeapLock::isHeld());
+}
+
+// The thread-safety state of the threads that requested collections.
+std::atomic<int> safeRequests{0};
+std::atomic<int> unsafeRequests{0};
+int safetyRecordingCollection(GCRequest*) noexcept {
+  const bool safe = gc::sections::GCSafe::isSafe(gc::sections::GCSafe::currentExecEnv());
+  (safe ? safeRequests : unsafeRequests).fetch_add(1);
+  return 0;
+}
+
+// A managed thread that may be GC-unsafe makes class objects through the
+// GC-aware entries: compiled code asking for the class object of a new array
+// type (VR_GetClassObject), a new array type for the run-time compiler's
+// tables or the array-copy check, a class prepared at run time. When the
+// class-objects heap needs a fresh page and the policy collects first, the
+// collection is requested GC-safe (from the UNSAFE thread the request is
+// fatal, "GC invocation from unsafe state."), and the thread is UNSAFE again
+// afterwards. The same holds for the GC-aware collection that compiled-code
+// memory asks for when native memory runs out.
+TEST(GCAwareAllocations, AFreshPageOfTheClassObjectsHeapCollectsGCSafe) {
+  fixture::CoreKernel& kernel = fixture::CoreKernel::get();
+  using qkrn::typedesc::ArrayTypeRegistry;
+  using qkrn::typedesc::TypeDesc;
+  using qkrn::typedesc::classobj::ClassObject;
+  threadtest::ThreadRecord record;
+  ASSERT_EQ(record->gcSafetyState(), GC_SAFETY_UNSAFE);
+  TypeDesc* element = kernel.image.newClass("gcaware.Element")->asTypeDesc();
+  TypeDesc* other = kernel.image.newClass("gcaware.Other")->asTypeDesc();
+  TypeDesc* prepared = kernel.image.newClass("gcaware.Prepared")->asTypeDesc();
+  uint32_t dims = 0;
+  uint32_t otherDims = 0;
+  struct Path {
+    const char* what;
+    std::function<bool()> make;  // one new class object (or more); false on failure
+  };
+  const Path paths[] = {
+      {"VR_GetClassObject of a new array type",
+       [&] { return VR_GetClassObject(element, ++dims) != 0; }},
+      {"getArrayTypeDesc_gc_aware",
+       [&] { return ArrayTypeRegistry::getArrayTypeDesc_gc_aware(other, ++otherDims) != nullptr; }},
+      {"ClassObject::create_gc_aware", [&] { return ClassObject::create_gc_aware(prepared); }},
+      // The collection of the compiled-code memory when native memory ran
+      // out: the GC-aware heap lock, then the request.
+      {"a GC-aware collection for native memory",
+       [&] { return rtalloc::RuntimeAllocator::collectForNativeMemory(0, 64, true); }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    Collections collections(&safetyRecordingCollection);
+    // The next page makes the growth check due, and the due ratio check
+    // then asks for a collection before the heap grows.
+    setRatioCheckDue(true);
+    MemoryPolicy::ratioCheckBusy = MemoryManager::busy() + 1;
+    safeRequests = 0;
+    unsafeRequests = 0;
+    // A page of the heap holds fewer than 250 class objects.
+    for (int i = 0; i < 250 && safeRequests + unsafeRequests == 0; ++i) {
+      ASSERT_TRUE(path.make()) << i;
+    }
+    EXPECT_GT(safeRequests.load(), 0) << "no fresh page was taken";
+    EXPECT_EQ(unsafeRequests.load(), 0);
+    EXPECT_EQ(record->gcSafetyState(), GC_SAFETY_UNSAFE);
+    EXPECT_FALSE(HeapLock::isHeld());
+  }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
