@@ -28,6 +28,7 @@
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/runtime/memory/gc/ReferenceClasses.h"
+#include "tests/testing/FreshProcess.h"
 
 namespace gctest {
 namespace {
@@ -464,7 +465,7 @@ TEST_F(FinalizationTest, RunAllFinalizersRunsEveryAllocatedFinalizerOnce) {
 // The Finalizer thread, started once per process (a child): it finalizes
 // the objects each collection finds dead, without anybody running a round.
 TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
     startCollectorOnce();
     static std::atomic<int> count{0};
