@@ -10,6 +10,7 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
@@ -269,6 +270,11 @@ void startFinalizerThread(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Finalizer", kFinalizerPriority);
 }
 
+// The GC Invoker, a daemon of the system group at the normal priority.
+void startInvokerThread(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "System thread I", natives::lang::ThreadObjects::NORM_PRIORITY);
+}
+
 void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Secondary finalizer", natives::lang::ThreadObjects::NORM_PRIORITY);
 }
@@ -467,6 +473,7 @@ void JavaCalls::installFinalizers() noexcept {
   memory::gc::Finalization::finalizeRoutine = &runFinalizer;
   memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
   memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
+  memory::gc::GCInvocation::invokerThreadStart = &startInvokerThread;
 }
 
 }  // namespace qkrn::bootstrap

@@ -48,7 +48,8 @@ struct JavaCalls {
   // Finalization runs each object's finalize()V (its class's or the nearest
   // superclass's, as the virtual table would), and the Finalizer thread
   // first makes its Java thread object: "Finalizer" in the system group,
-  // daemon, priority 8.
+  // daemon, priority 8. The GC Invoker makes its own: "System thread I",
+  // daemon, priority 5.
   static void installFinalizers() noexcept;
   // Reference processing over our java.lang.ref: the collector takes the
   // reference kinds from Reference and its Soft, Weak and Phantom

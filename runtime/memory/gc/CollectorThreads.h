@@ -5,14 +5,12 @@
 //
 // Kernel threads that act as Java threads (the GC Invoker and the
 // finalizer threads) run on a thread record of their own, GC-safe whenever
-// they wait. The finalizer threads run Java code and are on the thread list
-// with their stacks scanned; the Invoker holds no reference but the
-// reference lock (a root of its own) and runs only between collections, so
-// it stays off the list.
-//
-// Temporary: the class library brings their Java thread objects
-// ("System thread I", "Finalizer", "Secondary finalizer"); until then the
-// records carry no thread object.
+// they wait. Start-up gives each its Java thread object ("System thread I",
+// "Finalizer", "Secondary finalizer") on the thread itself, through the
+// hooks of `GCInvocation` and `Finalization`. Threads that run Java code are
+// on the thread list with their stacks scanned; an Invoker without a thread
+// object holds no reference but the reference lock (a root of its own) and
+// runs only between collections, so it stays off the list.
 #pragma once
 
 #include <cstdint>

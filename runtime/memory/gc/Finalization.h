@@ -12,8 +12,8 @@
 // (`CollectorThreads`). Start-up sets how a finalizer runs
 // (`finalizeRoutine`) and gives the Finalizer thread its Java thread object
 // (`finalizerThreadStart`) and each Secondary finalizer thread its own
-// (`secondaryThreadStart`). Temporary: the privileged frame of the caller
-// comes with the class library.
+// (`secondaryThreadStart`); the caller of a Secondary finalizer runs it as
+// a privileged action.
 #pragma once
 
 #include <cstdint>

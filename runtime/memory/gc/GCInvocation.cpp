@@ -17,17 +17,23 @@ namespace qkrn::memory::gc {
 namespace {
 
 constexpr uint32_t kInvokerStackSize = 0x10000;
+// Compiled code's frames (the thread object's constructor) need more.
+constexpr uint32_t kJavaInvokerStackSize = 0x100000;
 
 constinit os::CriticalSection startLock{};
 constinit bool started = false;
 constinit os::Event requested{};
 constinit os::Event finished{};
 constinit thread::ExecEnv* invokerRecord = nullptr;
+// Set once the Invoker's start (its Java thread object) has run.
+constinit os::Event begun{};
 
 // The GC Invoker: each request runs on the main GC thread while the
 // Invoker holds the reference lock's monitor, whose waiters it notifies
 // when references became pending.
 void invokerLoop(thread::ExecEnv* self) noexcept {
+  if (GCInvocation::invokerThreadStart != nullptr) GCInvocation::invokerThreadStart(self);
+  os::Event::set(&begun);
   for (;;) {
     os::Event::wait_gc_aware(&requested);
     GCInvocation::exceptionFlag = 0;
@@ -54,7 +60,7 @@ void GCInvocation::start() noexcept {
   os::CriticalSectionGuard guard(startLock);
   if (started) return;
   if (os::Event::init(&requested, false) == nullptr ||
-      os::Event::init(&finished, true) == nullptr) {
+      os::Event::init(&finished, true) == nullptr || os::Event::init(&begun, true) == nullptr) {
     QKRN_RUNTIME_ERROR("Unable to create GC Invoker thread -- cannot create event.");
   }
   // The class library's reference classes are compiled by now (in a
@@ -63,12 +69,24 @@ void GCInvocation::start() noexcept {
   WeakRefs::prepare();
   thread::ExecEnv* self = thread::ExecEnv::current();
   if (self != nullptr) WeakRefs::prepareLock(self);
-  invokerRecord = CollectorThreads::newKernelThreadRecord();
-  if (invokerRecord == nullptr ||
-      !CollectorThreads::startKernelThread(invokerRecord, &invokerLoop, kInvokerStackSize, false)) {
+  // An Invoker that runs Java code (its thread object's constructor) is
+  // listed, so that a collection scans its stack.
+  const bool runsJava = invokerThreadStart != nullptr;
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  if (record == nullptr ||
+      !CollectorThreads::startKernelThread(
+          record, &invokerLoop, runsJava ? kJavaInvokerStackSize : kInvokerStackSize, runsJava)) {
     QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
   }
+  // Collections are not booted before this returns: while the Invoker makes
+  // its thread object, a request of its own could never be served.
+  os::Event::wait_gc_aware(&begun);
+  __atomic_store_n(&invokerRecord, record, __ATOMIC_RELEASE);
   __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+}
+
+thread::ExecEnv* GCInvocation::invokerThread() noexcept {
+  return __atomic_load_n(&invokerRecord, __ATOMIC_ACQUIRE);
 }
 
 bool GCInvocation::isStarted() noexcept {

@@ -20,6 +20,7 @@
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/thread/sync/Monitors.h"
@@ -489,6 +490,39 @@ TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
   });
   EXPECT_EQ(child.exitCode(), 0) << child.err;
   EXPECT_EQ(child.out, "12 1\n");
+}
+
+// The Invoker with a start of its own (start-up makes its Java thread
+// object there): the start runs first, on the Invoker's own record, before
+// GCInvocation::start returns; that record is listed, and collections run
+// with it on the list (it waits GC-safe).
+TEST(GCInvoker, RunsItsStartBeforeStartReturnsAndIsThenListed) {
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
+    static std::atomic<ExecEnv*> self{nullptr};
+    static std::atomic<bool> done{false};
+    GCInvocation::invokerThreadStart = [](ExecEnv* ee) noexcept {
+      self = ExecEnv::current() == ee ? ee : nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done = true;
+    };
+    startCollectorOnce();
+    ExecEnv* invoker = GCInvocation::invokerThread();
+    bool listed = false;
+    {
+      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
+      qkrn::thread::ThreadList::Iterator it;
+      qkrn::thread::ThreadList::startIteration(&it);
+      while (ExecEnv* r = qkrn::thread::ThreadList::next(&it)) listed |= r == invoker;
+    }
+    const uint64_t before = GC::collectionCount();
+    for (int i = 0; i < 3; ++i) GCInvocation::explicitCall(1);
+    std::printf("done %d, own record %d, listed %d, collections %d\n", done.load() ? 1 : 0,
+                invoker != nullptr && self.load() == invoker ? 1 : 0, listed ? 1 : 0,
+                static_cast<int>(GC::collectionCount() - before));
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.err;
+  EXPECT_EQ(child.out, "done 1, own record 1, listed 1, collections 3\n");
 }
 
 }  // namespace
