@@ -12,6 +12,8 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/WeakRefs.h"
+#include "runtime/memory/gc/policies/GCMem.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/LibraryObjects.h"
@@ -164,6 +166,27 @@ uint64_t newNamedException(void* e, const char* className, const char* message) 
   } else {
     thread::JavaCall::invoke(ee, noArgs, object);
   }
+  return ee->exceptionObj == 0 ? object : 0;
+}
+
+// new java.lang.management.MemoryUsage(init, used, committed, max) of our
+// class library; 0 with the exception pending (the constructor's checks
+// raise IllegalArgumentException).
+uint64_t newMemoryUsage(thread::ExecEnv* ee,
+                        const memory::gc::policies::PoolUsage& usage) noexcept {
+  ClassOrInterfTypeDesc* td = JavaCalls::bootClass(ee, "java.lang.management.MemoryUsage");
+  if (td == nullptr || !classload::ClassInitialization::ensureInitialized(ee, td)) return 0;
+  const int32_t i = Members::findDeclaredMethod(td, "<init>", "(JJJJ)V");
+  if (i < 0 || !td->asTypeDesc()->isClass()) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoSuchMethodError,
+                                           "java.lang.management.MemoryUsage.<init>(JJJJ)V");
+    return 0;
+  }
+  const uint64_t object =
+      memory::jalloc::Allocator::newInstance(ee, static_cast<ClassTypeDesc*>(td));
+  if (object == 0) return 0;
+  const uint64_t args[5] = {object, usage.init, usage.used, usage.committed, usage.max};
+  JavaCalls::call(ee, td->methodCodeAddress(static_cast<uint32_t>(i)), args, 5);
   return ee->exceptionObj == 0 ? object : 0;
 }
 
@@ -474,6 +497,10 @@ void JavaCalls::installFinalizers() noexcept {
   memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
   memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
   memory::gc::GCInvocation::invokerThreadStart = &startInvokerThread;
+}
+
+void JavaCalls::installMemoryUsage() noexcept {
+  memory::gc::policies::MemoryPolicy::memoryUsageMaker = &newMemoryUsage;
 }
 
 }  // namespace qkrn::bootstrap

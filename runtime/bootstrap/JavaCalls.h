@@ -51,6 +51,9 @@ struct JavaCalls {
   // daemon, priority 8. The GC Invoker makes its own: "System thread I",
   // daemon, priority 5.
   static void installFinalizers() noexcept;
+  // The memory policy makes its java.lang.management.MemoryUsage objects
+  // through our class library's constructor.
+  static void installMemoryUsage() noexcept;
   // Reference processing over our java.lang.ref: the collector takes the
   // reference kinds from Reference and its Soft, Weak and Phantom
   // subclasses, makes references pending on Reference.pending under

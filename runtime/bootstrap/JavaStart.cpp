@@ -74,6 +74,7 @@ bool javaStep0(ExecEnv* ee) noexcept {
   // Finalizers run through our classes' finalize, on a Finalizer thread
   // with its Java thread object: set before the thread starts.
   JavaCalls::installFinalizers();
+  JavaCalls::installMemoryUsage();
   // The collector's reference processing reaches our java.lang.ref before
   // the first collection can run (the next step makes collections
   // effective).
