@@ -33,8 +33,10 @@ struct CollectorThreads {
   // start from `stackTop`, and puts it on the thread list.
   static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
                                  bool listed = true) noexcept;
-  // Starts `body(record)` on a new native thread attached to `record`;
-  // false when the thread cannot be made.
+  // Starts `body(record)` on a new native thread attached to `record`
+  // and returns once the thread has attached (and, when `listed`, put its
+  // record on the list), GC-safe meanwhile; false when the thread cannot
+  // be made.
   static bool startKernelThread(thread::ExecEnv* record, void (*body)(thread::ExecEnv*) noexcept,
                                 uint32_t stackSize, bool listed = true) noexcept;
 

@@ -463,8 +463,11 @@ TEST_F(FinalizationTest, RunAllFinalizersRunsEveryAllocatedFinalizerOnce) {
   *root_ = 0;
 }
 
-// The Finalizer thread, started once per process (a child): it finalizes
-// the objects each collection finds dead, without anybody running a round.
+// The Finalizer thread, started once per process (a child): it is listed
+// when its start returns (never at some later moment, where a thread list
+// read by start-up's next step would miss it or find it appended), and it
+// finalizes the objects each collection finds dead, without anybody running
+// a round.
 TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
   if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
@@ -475,7 +478,9 @@ TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
       tid = qkrn::os::OSThread::currentTid();
       ++count;
     };
+    const size_t before = listedThreads();
     if (!Finalization::startFinalizerThread()) std::_Exit(3);
+    if (listedThreads() != before + 1) std::_Exit(5);
     static FinClass* cls = new FinClass(0, {}, FinClass::kRecord);
     for (int round = 1; round <= 3; ++round) {
       Mutator m([](Mutator& self) {
