@@ -306,8 +306,11 @@ void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
 constinit uint64_t tryHandlePending = 0;
 constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
 
-[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
+void startReferenceHandler(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
+}
+
+[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
   // Waits on Reference.lock while nothing is pending; enqueues one
   // reference per call. An exception (an enqueue that failed) is dropped
   // and the loop goes on, as the handler's own loop would.
@@ -483,8 +486,10 @@ bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
   }
   WeakRefs::prepareLock(ee);
   thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  // Its thread object is in the system group when the start returns.
   if (record == nullptr || !memory::gc::CollectorThreads::startKernelThread(
-                               record, &referenceHandlerLoop, kReferenceHandlerStackSize)) {
+                               record, &referenceHandlerLoop, kReferenceHandlerStackSize, true,
+                               &startReferenceHandler)) {
     excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
                                            "unable to create the Reference Handler thread");
     return false;

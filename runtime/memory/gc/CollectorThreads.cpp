@@ -14,9 +14,11 @@ namespace {
 
 struct StartArgs {
   thread::ExecEnv* record;
-  void (*body)(thread::ExecEnv*) noexcept;
+  CollectorThreads::ThreadStep body;
+  CollectorThreads::ThreadStep start;
   bool listed;
-  // Set by the new thread once its record is attached (and listed).
+  // Set by the new thread once its record is attached (and listed) and its
+  // start has run.
   os::Event attached;
 };
 
@@ -41,13 +43,14 @@ void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stac
   record->peakStackTop = record->stackStart;
 }
 
-bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
-                                         void (*body)(thread::ExecEnv*) noexcept,
-                                         uint32_t stackSize, bool listed) noexcept {
+bool CollectorThreads::startKernelThread(thread::ExecEnv* record, ThreadStep body,
+                                         uint32_t stackSize, bool listed,
+                                         ThreadStep start) noexcept {
   auto* args = static_cast<StartArgs*>(os::OSMalloc::malloc(sizeof(StartArgs)));
   if (args == nullptr) return false;
   args->record = record;
   args->body = body;
+  args->start = start;
   args->listed = listed;
   if (os::Event::init(&args->attached, true) == nullptr) {
     os::OSMalloc::free(args);
@@ -59,9 +62,10 @@ bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
       [](void* a) noexcept {
         auto* start = static_cast<StartArgs*>(a);
         thread::ExecEnv* self = start->record;
-        void (*run)(thread::ExecEnv*) noexcept = start->body;
+        const ThreadStep run = start->body;
         attachKernelThread(self, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
                            start->listed);
+        if (start->start != nullptr) start->start(self);
         // The starter frees the arguments once woken: not touched after.
         os::Event::set(&start->attached);
         run(self);
@@ -73,9 +77,10 @@ bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
     return false;
   }
   os::OSThread::resume(os::OSThread::getSuspendData(record->osThread));
-  // The thread is on the list when this returns, never at some later
-  // moment: what start-up does next (and a thread list read then) finds it.
-  // GC-safe: a collection may hold the list lock the thread waits for.
+  // The thread is on the list (with its thread object) when this returns,
+  // never at some later moment: what start-up does next (and a thread list
+  // or group read then) finds it. GC-safe: a collection may hold the list
+  // lock the thread waits for.
   os::Event::wait_gc_aware(&args->attached);
   os::Event::destroy(&args->attached);
   os::OSMalloc::free(args);

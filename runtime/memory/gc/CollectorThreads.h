@@ -35,10 +35,13 @@ struct CollectorThreads {
                                  bool listed = true) noexcept;
   // Starts `body(record)` on a new native thread attached to `record`
   // and returns once the thread has attached (and, when `listed`, put its
-  // record on the list), GC-safe meanwhile; false when the thread cannot
-  // be made.
-  static bool startKernelThread(thread::ExecEnv* record, void (*body)(thread::ExecEnv*) noexcept,
-                                uint32_t stackSize, bool listed = true) noexcept;
+  // record on the list) and has run `start(record)` when given (where
+  // start-up gives it its Java thread object), GC-safe meanwhile: what the
+  // caller does next, a thread enumeration included, finds the thread
+  // complete. False when the thread cannot be made.
+  using ThreadStep = void (*)(thread::ExecEnv* record) noexcept;
+  static bool startKernelThread(thread::ExecEnv* record, ThreadStep body, uint32_t stackSize,
+                                bool listed = true, ThreadStep start = nullptr) noexcept;
 
   static constinit inline thread_local bool current = false;
 };

@@ -25,15 +25,11 @@ constinit bool started = false;
 constinit os::Event requested{};
 constinit os::Event finished{};
 constinit thread::ExecEnv* invokerRecord = nullptr;
-// Set once the Invoker's start (its Java thread object) has run.
-constinit os::Event begun{};
 
 // The GC Invoker: each request runs on the main GC thread while the
 // Invoker holds the reference lock's monitor, whose waiters it notifies
 // when references became pending.
 void invokerLoop(thread::ExecEnv* self) noexcept {
-  if (GCInvocation::invokerThreadStart != nullptr) GCInvocation::invokerThreadStart(self);
-  os::Event::set(&begun);
   for (;;) {
     os::Event::wait_gc_aware(&requested);
     GCInvocation::exceptionFlag = 0;
@@ -60,7 +56,7 @@ void GCInvocation::start() noexcept {
   os::CriticalSectionGuard guard(startLock);
   if (started) return;
   if (os::Event::init(&requested, false) == nullptr ||
-      os::Event::init(&finished, true) == nullptr || os::Event::init(&begun, true) == nullptr) {
+      os::Event::init(&finished, true) == nullptr) {
     QKRN_RUNTIME_ERROR("Unable to create GC Invoker thread -- cannot create event.");
   }
   // The class library's reference classes are compiled by now (in a
@@ -73,14 +69,15 @@ void GCInvocation::start() noexcept {
   // listed, so that a collection scans its stack.
   const bool runsJava = invokerThreadStart != nullptr;
   thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  // The start has run when this returns, before collections are booted:
+  // while the Invoker makes its thread object, a request of its own could
+  // never be served.
   if (record == nullptr ||
-      !CollectorThreads::startKernelThread(
-          record, &invokerLoop, runsJava ? kJavaInvokerStackSize : kInvokerStackSize, runsJava)) {
+      !CollectorThreads::startKernelThread(record, &invokerLoop,
+                                           runsJava ? kJavaInvokerStackSize : kInvokerStackSize,
+                                           runsJava, invokerThreadStart)) {
     QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
   }
-  // Collections are not booted before this returns: while the Invoker makes
-  // its thread object, a request of its own could never be served.
-  os::Event::wait_gc_aware(&begun);
   __atomic_store_n(&invokerRecord, record, __ATOMIC_RELEASE);
   __atomic_store_n(&started, true, __ATOMIC_RELEASE);
 }

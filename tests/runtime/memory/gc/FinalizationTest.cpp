@@ -463,9 +463,10 @@ TEST_F(FinalizationTest, RunAllFinalizersRunsEveryAllocatedFinalizerOnce) {
   *root_ = 0;
 }
 
-// The Finalizer thread, started once per process (a child): it is listed
+// The Finalizer thread, started once per process (a child): it is listed,
+// and its start hook (where start-up gives it its thread object) has run,
 // when its start returns (never at some later moment, where a thread list
-// read by start-up's next step would miss it or find it appended), and it
+// or group read by start-up's next step would miss it), and it
 // finalizes the objects each collection finds dead, without anybody running
 // a round.
 TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
@@ -478,9 +479,15 @@ TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
       tid = qkrn::os::OSThread::currentTid();
       ++count;
     };
+    static std::atomic<bool> started{false};
+    Finalization::finalizerThreadStart = [](ExecEnv*) noexcept {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      started = true;
+    };
     const size_t before = listedThreads();
     if (!Finalization::startFinalizerThread()) std::_Exit(3);
-    if (listedThreads() != before + 1) std::_Exit(5);
+    if (listedThreads() != before + 1 || !started) std::_Exit(5);
+    Finalization::finalizerThreadStart = nullptr;
     static FinClass* cls = new FinClass(0, {}, FinClass::kRecord);
     for (int round = 1; round <= 3; ++round) {
       Mutator m([](Mutator& self) {
