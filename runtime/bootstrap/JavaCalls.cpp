@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
@@ -14,7 +12,10 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/WeakRefs.h"
+#include "runtime/memory/gc/policies/GCMem.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
@@ -172,6 +173,27 @@ uint64_t newNamedException(void* e, const char* className, const char* message) 
   return ee->exceptionObj == 0 ? object : 0;
 }
 
+// new java.lang.management.MemoryUsage(init, used, committed, max) of our
+// class library; 0 with the exception pending (the constructor's checks
+// raise IllegalArgumentException).
+uint64_t newMemoryUsage(thread::ExecEnv* ee,
+                        const memory::gc::policies::PoolUsage& usage) noexcept {
+  ClassOrInterfTypeDesc* td = JavaCalls::bootClass(ee, "java.lang.management.MemoryUsage");
+  if (td == nullptr || !classload::ClassInitialization::ensureInitialized(ee, td)) return 0;
+  const int32_t i = Members::findDeclaredMethod(td, "<init>", "(JJJJ)V");
+  if (i < 0 || !td->asTypeDesc()->isClass()) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoSuchMethodError,
+                                           "java.lang.management.MemoryUsage.<init>(JJJJ)V");
+    return 0;
+  }
+  const uint64_t object =
+      memory::jalloc::Allocator::newInstance(ee, static_cast<ClassTypeDesc*>(td));
+  if (object == 0) return 0;
+  const uint64_t args[5] = {object, usage.init, usage.used, usage.committed, usage.max};
+  JavaCalls::call(ee, td->methodCodeAddress(static_cast<uint32_t>(i)), args, 5);
+  return ee->exceptionObj == 0 ? object : 0;
+}
+
 // ClassLoader.findNative(loader, name): the symbol in the libraries the
 // loader (or, for the boot loader, the system) loaded; 0 when none has it.
 void* loaderFindNative(void* ee, uint64_t loader, const char* name) noexcept {
@@ -271,22 +293,13 @@ void attachSystemThread(thread::ExecEnv* self, const char* name, int32_t priorit
   self->exceptionObj = 0;
 }
 
-// Set once the runtime's system thread is a member of the system group:
-// its starter waits for it, so the group lists the threads in the order
-// they were started (as Thread.start adds a thread before it returns).
-constinit std::atomic<bool> finalizerListed{false};
-constinit std::atomic<bool> referenceHandlerListed{false};
-
-void awaitListed(const std::atomic<bool>& listed) noexcept {
-  // GC-safe: the new thread's Java code may collect meanwhile.
-  memory::gc::sections::runGCSafe([&listed] {
-    while (!listed.load(std::memory_order_acquire)) ::usleep(200);
-  });
-}
-
 void startFinalizerThread(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Finalizer", kFinalizerPriority);
-  finalizerListed.store(true, std::memory_order_release);
+}
+
+// The GC Invoker, a daemon of the system group at the normal priority.
+void startInvokerThread(thread::ExecEnv* self) noexcept {
+  attachSystemThread(self, "System thread I", natives::lang::ThreadObjects::NORM_PRIORITY);
 }
 
 void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
@@ -297,9 +310,11 @@ void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
 constinit uint64_t tryHandlePending = 0;
 constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
 
-[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
+void startReferenceHandler(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
-  referenceHandlerListed.store(true, std::memory_order_release);
+}
+
+[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
   // Waits on Reference.lock while nothing is pending; enqueues one
   // reference per call. An exception (an enqueue that failed) is dropped
   // and the loop goes on, as the handler's own loop would.
@@ -521,26 +536,26 @@ bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
   }
   WeakRefs::prepareLock(ee);
   thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
+  // Its thread object is in the system group when the start returns.
   if (record == nullptr || !memory::gc::CollectorThreads::startKernelThread(
-                               record, &referenceHandlerLoop, kReferenceHandlerStackSize)) {
+                               record, &referenceHandlerLoop, kReferenceHandlerStackSize, true,
+                               &startReferenceHandler)) {
     excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
                                            "unable to create the Reference Handler thread");
     return false;
   }
-  awaitListed(referenceHandlerListed);
   return true;
-}
-
-void JavaCalls::awaitFinalizerListed() noexcept {
-  if (memory::gc::Finalization::finalizerThreadStart == &startFinalizerThread) {
-    awaitListed(finalizerListed);
-  }
 }
 
 void JavaCalls::installFinalizers() noexcept {
   memory::gc::Finalization::finalizeRoutine = &runFinalizer;
   memory::gc::Finalization::finalizerThreadStart = &startFinalizerThread;
   memory::gc::Finalization::secondaryThreadStart = &startSecondaryFinalizer;
+  memory::gc::GCInvocation::invokerThreadStart = &startInvokerThread;
+}
+
+void JavaCalls::installMemoryUsage() noexcept {
+  memory::gc::policies::MemoryPolicy::memoryUsageMaker = &newMemoryUsage;
 }
 
 void JavaCalls::installSignalDispatcher() noexcept {

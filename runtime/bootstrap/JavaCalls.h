@@ -48,12 +48,12 @@ struct JavaCalls {
   // Finalization runs each object's finalize()V (its class's or the nearest
   // superclass's, as the virtual table would), and the Finalizer thread
   // first makes its Java thread object: "Finalizer" in the system group,
-  // daemon, priority 8.
+  // daemon, priority 8. The GC Invoker makes its own: "System thread I",
+  // daemon, priority 5.
   static void installFinalizers() noexcept;
-  // After the Finalizer thread was started with the routine above: waits
-  // (GC-safe) until it is a member of the system group, as Thread.start
-  // adds a thread before it returns.
-  static void awaitFinalizerListed() noexcept;
+  // The memory policy makes its java.lang.management.MemoryUsage objects
+  // through our class library's constructor.
+  static void installMemoryUsage() noexcept;
   // Reference processing over our java.lang.ref: the collector takes the
   // reference kinds from Reference and its Soft, Weak and Phantom
   // subclasses, makes references pending on Reference.pending under

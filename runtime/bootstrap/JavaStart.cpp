@@ -75,6 +75,7 @@ bool javaStep0(ExecEnv* ee) noexcept {
   // Finalizers run through our classes' finalize, on a Finalizer thread
   // with its Java thread object: set before the thread starts.
   JavaCalls::installFinalizers();
+  JavaCalls::installMemoryUsage();
   // The collector's reference processing reaches our java.lang.ref before
   // the first collection can run (the next step makes collections
   // effective).
@@ -83,7 +84,6 @@ bool javaStep0(ExecEnv* ee) noexcept {
   // initializeSystemClass, among them) get their dispatcher thread.
   JavaCalls::installSignalDispatcher();
   if (!Init::initJava0(ee)) return false;
-  JavaCalls::awaitFinalizerListed();
   // The finalizer thread, the virtual file system (started with the class
   // road) and then the class library's own system start.
   callStatic(ee, "java.lang.System", "initializeSystemClass", "()V");

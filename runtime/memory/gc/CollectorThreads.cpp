@@ -1,6 +1,7 @@
 #include "runtime/memory/gc/CollectorThreads.h"
 
 #include "runtime/os/CriticalSection.h"
+#include "runtime/os/Event.h"
 #include "runtime/os/OSMalloc.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
@@ -13,8 +14,12 @@ namespace {
 
 struct StartArgs {
   thread::ExecEnv* record;
-  void (*body)(thread::ExecEnv*) noexcept;
+  CollectorThreads::ThreadStep body;
+  CollectorThreads::ThreadStep start;
   bool listed;
+  // Set by the new thread once its record is attached (and listed) and its
+  // start has run.
+  os::Event attached;
 };
 
 }  // namespace
@@ -38,28 +43,47 @@ void CollectorThreads::attachKernelThread(thread::ExecEnv* record, uint64_t stac
   record->peakStackTop = record->stackStart;
 }
 
-bool CollectorThreads::startKernelThread(thread::ExecEnv* record,
-                                         void (*body)(thread::ExecEnv*) noexcept,
-                                         uint32_t stackSize, bool listed) noexcept {
+bool CollectorThreads::startKernelThread(thread::ExecEnv* record, ThreadStep body,
+                                         uint32_t stackSize, bool listed,
+                                         ThreadStep start) noexcept {
   auto* args = static_cast<StartArgs*>(os::OSMalloc::malloc(sizeof(StartArgs)));
   if (args == nullptr) return false;
-  *args = StartArgs{record, body, listed};
+  args->record = record;
+  args->body = body;
+  args->start = start;
+  args->listed = listed;
+  if (os::Event::init(&args->attached, true) == nullptr) {
+    os::OSMalloc::free(args);
+    return false;
+  }
   uint32_t tid = 0;
   const int error = os::OSThread::create(
       record->osThread,
       [](void* a) noexcept {
-        const StartArgs start = *static_cast<StartArgs*>(a);
-        os::OSMalloc::free(a);
-        attachKernelThread(start.record, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
-                           start.listed);
-        start.body(start.record);
+        auto* start = static_cast<StartArgs*>(a);
+        thread::ExecEnv* self = start->record;
+        const ThreadStep run = start->body;
+        attachKernelThread(self, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
+                           start->listed);
+        if (start->start != nullptr) start->start(self);
+        // The starter frees the arguments once woken: not touched after.
+        os::Event::set(&start->attached);
+        run(self);
       },
       args, stackSize, &tid);
   if (error != 0) {
+    os::Event::destroy(&args->attached);
     os::OSMalloc::free(args);
     return false;
   }
   os::OSThread::resume(os::OSThread::getSuspendData(record->osThread));
+  // The thread is on the list (with its thread object) when this returns,
+  // never at some later moment: what start-up does next (and a thread list
+  // or group read then) finds it. GC-safe: a collection may hold the list
+  // lock the thread waits for.
+  os::Event::wait_gc_aware(&args->attached);
+  os::Event::destroy(&args->attached);
+  os::OSMalloc::free(args);
   return true;
 }
 

@@ -5,14 +5,12 @@
 //
 // Kernel threads that act as Java threads (the GC Invoker and the
 // finalizer threads) run on a thread record of their own, GC-safe whenever
-// they wait. The finalizer threads run Java code and are on the thread list
-// with their stacks scanned; the Invoker holds no reference but the
-// reference lock (a root of its own) and runs only between collections, so
-// it stays off the list.
-//
-// Temporary: the class library brings their Java thread objects
-// ("System thread I", "Finalizer", "Secondary finalizer"); until then the
-// records carry no thread object.
+// they wait. Start-up gives each its Java thread object ("System thread I",
+// "Finalizer", "Secondary finalizer") on the thread itself, through the
+// hooks of `GCInvocation` and `Finalization`. Threads that run Java code are
+// on the thread list with their stacks scanned; an Invoker without a thread
+// object holds no reference but the reference lock (a root of its own) and
+// runs only between collections, so it stays off the list.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +33,15 @@ struct CollectorThreads {
   // start from `stackTop`, and puts it on the thread list.
   static void attachKernelThread(thread::ExecEnv* record, uint64_t stackTop,
                                  bool listed = true) noexcept;
-  // Starts `body(record)` on a new native thread attached to `record`;
-  // false when the thread cannot be made.
-  static bool startKernelThread(thread::ExecEnv* record, void (*body)(thread::ExecEnv*) noexcept,
-                                uint32_t stackSize, bool listed = true) noexcept;
+  // Starts `body(record)` on a new native thread attached to `record`
+  // and returns once the thread has attached (and, when `listed`, put its
+  // record on the list) and has run `start(record)` when given (where
+  // start-up gives it its Java thread object), GC-safe meanwhile: what the
+  // caller does next, a thread enumeration included, finds the thread
+  // complete. False when the thread cannot be made.
+  using ThreadStep = void (*)(thread::ExecEnv* record) noexcept;
+  static bool startKernelThread(thread::ExecEnv* record, ThreadStep body, uint32_t stackSize,
+                                bool listed = true, ThreadStep start = nullptr) noexcept;
 
   static constinit inline thread_local bool current = false;
 };

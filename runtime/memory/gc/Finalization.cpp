@@ -313,12 +313,8 @@ bool Finalization::startFinalizerThread() noexcept {
   thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
   if (record == nullptr) return false;
   return CollectorThreads::startKernelThread(
-      record,
-      [](thread::ExecEnv* self) noexcept {
-        if (finalizerThreadStart != nullptr) finalizerThreadStart(self);
-        finalizerLoop(self);
-      },
-      kFinalizerStackSize);
+      record, [](thread::ExecEnv* self) noexcept { finalizerLoop(self); }, kFinalizerStackSize,
+      true, finalizerThreadStart);
 }
 
 uint32_t Finalization::runOnSecondaryFinalizer(

@@ -12,8 +12,8 @@
 // (`CollectorThreads`). Start-up sets how a finalizer runs
 // (`finalizeRoutine`) and gives the Finalizer thread its Java thread object
 // (`finalizerThreadStart`) and each Secondary finalizer thread its own
-// (`secondaryThreadStart`). Temporary: the privileged frame of the caller
-// comes with the class library.
+// (`secondaryThreadStart`); the caller of a Secondary finalizer runs it as
+// a privileged action.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +61,9 @@ struct Finalization {
   static uint32_t runRound(thread::ExecEnv* self) noexcept;
   // For ever: waits for the finalizer event (GC-safe), then a round.
   [[noreturn]] static void finalizerLoop(thread::ExecEnv* self) noexcept;
-  // Starts the Finalizer thread: `finalizerThreadStart` (when set), then
-  // `finalizerLoop` for ever; false when the thread cannot be made.
+  // Starts the Finalizer thread: `finalizerThreadStart` (when set), which
+  // has run when this returns, then `finalizerLoop` for ever; false when
+  // the thread cannot be made.
   static bool startFinalizerThread() noexcept;
   // `Runtime.runFinalization`: a round on a Secondary finalizer thread,
   // waited for (GC-safe); answers how many objects were finalized.

@@ -17,6 +17,8 @@ namespace qkrn::memory::gc {
 namespace {
 
 constexpr uint32_t kInvokerStackSize = 0x10000;
+// Compiled code's frames (the thread object's constructor) need more.
+constexpr uint32_t kJavaInvokerStackSize = 0x100000;
 
 constinit os::CriticalSection startLock{};
 constinit bool started = false;
@@ -63,12 +65,25 @@ void GCInvocation::start() noexcept {
   WeakRefs::prepare();
   thread::ExecEnv* self = thread::ExecEnv::current();
   if (self != nullptr) WeakRefs::prepareLock(self);
-  invokerRecord = CollectorThreads::newKernelThreadRecord();
-  if (invokerRecord == nullptr ||
-      !CollectorThreads::startKernelThread(invokerRecord, &invokerLoop, kInvokerStackSize, false)) {
+  // An Invoker that runs Java code (its thread object's constructor) is
+  // listed, so that a collection scans its stack.
+  const bool runsJava = invokerThreadStart != nullptr;
+  thread::ExecEnv* record = CollectorThreads::newKernelThreadRecord();
+  // The start has run when this returns, before collections are booted:
+  // while the Invoker makes its thread object, a request of its own could
+  // never be served.
+  if (record == nullptr ||
+      !CollectorThreads::startKernelThread(record, &invokerLoop,
+                                           runsJava ? kJavaInvokerStackSize : kInvokerStackSize,
+                                           runsJava, invokerThreadStart)) {
     QKRN_RUNTIME_ERROR("Unable to start GC Invoker thread.");
   }
+  __atomic_store_n(&invokerRecord, record, __ATOMIC_RELEASE);
   __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+}
+
+thread::ExecEnv* GCInvocation::invokerThread() noexcept {
+  return __atomic_load_n(&invokerRecord, __ATOMIC_ACQUIRE);
 }
 
 bool GCInvocation::isStarted() noexcept {

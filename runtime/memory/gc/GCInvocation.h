@@ -6,16 +6,22 @@
 // collection is over. The requester waits GC-safe and holds the heap lock,
 // so at most one request is outstanding.
 //
-// The Invoker runs on a kernel thread with a thread record of its own, off
-// the thread list (`CollectorThreads`), and holds the monitor of the
-// reference lock around every collection. Temporary: its Java thread object ("System thread I")
-// comes with the class library.
+// The Invoker runs on a kernel thread with a thread record of its own
+// (`CollectorThreads`) and holds the monitor of the reference lock around
+// every collection. Start-up gives it its Java thread object ("System
+// thread I") through `invokerThreadStart`, which runs Java code: an Invoker
+// that has it is on the thread list (its stack is scanned; it is GC-safe
+// whenever it waits), one without it stays off the list.
 #pragma once
 
 #include <cstdint>
 
 namespace qkrn::os {
 struct Event;
+}
+
+namespace qkrn::thread {
+struct ExecEnv;
 }
 
 namespace qkrn::memory::gc {
@@ -62,6 +68,14 @@ struct GCInvocation {
   static bool isStarted() noexcept;
   static os::Event* requestEvent() noexcept;
   static os::Event* doneEvent() noexcept;
+
+  // Runs first on the Invoker thread (start-up gives it its Java thread
+  // object there); `start` returns once it has run, before collections can
+  // be booted, so the Invoker never has to serve a request of its own.
+  using ThreadStart = void (*)(thread::ExecEnv* self) noexcept;
+  static constinit inline ThreadStart invokerThreadStart = nullptr;
+  // The Invoker's thread record once started (null before).
+  static thread::ExecEnv* invokerThread() noexcept;
 
   static const GCRequest& lastRequest() noexcept { return request; }
   static uint32_t requestCount() noexcept { return requests; }

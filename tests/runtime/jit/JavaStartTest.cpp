@@ -5,9 +5,12 @@
 // read back from the String objects made).
 #include "runtime/bootstrap/CoreLayoutCheck.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
+#include "runtime/memory/gc/policies/GCMem.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
@@ -231,6 +234,52 @@ TEST_F(JavaStart, TheArgumentsArrayLeavesOutTheProgramNameAndDecodesThePlatformB
   ASSERT_NE(array, 0u) << takePending(ee());
   EXPECT_TRUE(elements(array).empty());
   CommandLine::init(0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using qkrn::memory::gc::policies::MemoryPolicy;
+using qkrn::memory::gc::policies::PoolUsage;
+
+// The memory policy's MemoryUsage objects are our class library's, made
+// through its constructor: the four figures read back through the getters,
+// figures the constructor refuses leave its IllegalArgumentException
+// pending, and without start-up's binding the policy raises InternalError.
+TEST_F(JavaStart, TheMemoryPolicyMakesMemoryUsagesOfOurClass) {
+  auto* self = static_cast<qkrn::thread::ExecEnv*>(ee());
+  MemoryPolicy::memoryUsageMaker = nullptr;
+  EXPECT_EQ(MemoryPolicy::newMemoryUsage(self, PoolUsage{1, 2, 3, 4}), 0u);
+  EXPECT_EQ(takePending(ee()),
+            "java.lang.InternalError: java.lang.management.MemoryUsage is not bound");
+  qkrn::bootstrap::JavaCalls::installMemoryUsage();
+  ASSERT_TRUE(compileFromLibrary("java.lang.management.MemoryUsage"))
+      << reasons["java.lang.management.MemoryUsage"];
+  ClassOrInterfTypeDesc* td = compiled["java.lang.management.MemoryUsage"];
+  const PoolUsage figures[] = {{2048, 1024, 4096, 8192}, {0, 0, 0, uint64_t(-1)}};
+  for (const PoolUsage& u : figures) {
+    const uint64_t usage = MemoryPolicy::newMemoryUsage(self, u);
+    ASSERT_NE(usage, 0u) << takePending(ee());
+    uint64_t read[4] = {};
+    const char* getters[] = {"getInit", "getUsed", "getCommitted", "getMax"};
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t code = qkrn::bootstrap::JavaCalls::findMethod(td, getters[i], "()J");
+      ASSERT_NE(code, 0u) << getters[i];
+      read[i] = qkrn::bootstrap::JavaCalls::call(self, code, &usage, 1);
+      ASSERT_EQ(takePending(ee()), "");
+    }
+    EXPECT_EQ(read[0], u.init);
+    EXPECT_EQ(read[1], u.used);
+    EXPECT_EQ(read[2], u.committed);
+    EXPECT_EQ(read[3], u.max);
+  }
+  EXPECT_EQ(MemoryPolicy::newMemoryUsage(self, PoolUsage{0, 5, 4, 10}), 0u);
+  const uint64_t refused = qkrn::excepts::StandardExceptions::pending(ee());
+  EXPECT_EQ(thrownText(refused),
+            "java.lang.IllegalArgumentException: used = 5 should be <= committed = 4");
+  qkrn::excepts::StandardExceptions::clearPending(ee());
+  MemoryPolicy::memoryUsageMaker = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
@@ -302,6 +303,15 @@ void MemoryPolicy::afterCollection(bool defragmented) noexcept {
 
 void MemoryPolicy::resetPeakUsage() noexcept {
   GCMem::resetPeakUsage();
+}
+
+uint64_t MemoryPolicy::newMemoryUsage(thread::ExecEnv* self, const PoolUsage& usage) noexcept {
+  if (memoryUsageMaker == nullptr) {
+    excepts::StandardExceptions::throwCode(self, excepts::ExceptionCode::InternalError,
+                                           "java.lang.management.MemoryUsage is not bound");
+    return 0;
+  }
+  return memoryUsageMaker(self, usage);
 }
 
 uint64_t MemoryPolicy::totalMemory() noexcept {

@@ -14,7 +14,13 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::gc::policies {
+
+struct PoolUsage;
 
 enum class MemoryState : uint32_t { BOOT = 0, GREEN = 1, RED = 2, OOM = 3, YELLOW = 4 };
 
@@ -144,6 +150,13 @@ struct MemoryPolicy {
 
   // Each memory pool's peak record := its current usage.
   static void resetPeakUsage() noexcept;
+  // A java.lang.management.MemoryUsage of the four figures (init, used,
+  // committed, max); 0 with the exception pending. Start-up binds how our
+  // class library's object is made (`memoryUsageMaker`); unbound, the
+  // answer is 0 with an InternalError pending.
+  static uint64_t newMemoryUsage(thread::ExecEnv* self, const PoolUsage& usage) noexcept;
+  using MemoryUsageMaker = uint64_t (*)(thread::ExecEnv* self, const PoolUsage& usage) noexcept;
+  static constinit inline MemoryUsageMaker memoryUsageMaker = nullptr;
 
   // busyAfterGC plus the growth of busy since then rounded up to 2 MB.
   static uint64_t totalMemory() noexcept;

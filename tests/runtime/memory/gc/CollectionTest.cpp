@@ -39,6 +39,7 @@
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
 #include "tests/testing/ChildProcess.h"
+#include "tests/testing/FreshProcess.h"
 
 namespace gctest {
 namespace {
@@ -521,7 +522,7 @@ TEST_F(CollectionTest, ManyCheckedAndTracedCollectionsOfRandomGraphs) {
 // object's header dump (and its block's, for an object in a block) in
 // "block.dump.log".
 TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   enum Shape { SMALL_INSTANCE, NORMAL_ARRAY, LARGE_ARRAY };
   struct Case {
     Shape shape;
@@ -591,7 +592,7 @@ TEST(HeapChecker, DamageEndsTheNextCollectionWithItsTextAndABlockDump) {
 // Start-up's 2 MB boot limit: 8 MB of live objects allocated from the
 // start neither hang nor fail; the first failure collection leaves BOOT.
 TEST(BootLimit, EightMegabytesOfLiveObjectsGrowPastIt) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   using qkrn::memory::gc::policies::MemoryPolicy;
   using qkrn::memory::gc::policies::MemoryState;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
@@ -629,7 +630,7 @@ TEST(BootLimit, EightMegabytesOfLiveObjectsGrowPastIt) {
 // graph to "vex.gc.heap" and ends the process with status 9: the records
 // parse back into the graph that was built.
 TEST(HeapSerializer, TheFirstCollectionWritesTheGraphAndEndsTheProcess) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   char dir[] = "/tmp/qvm-serialXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
@@ -704,7 +705,7 @@ TEST(HeapSerializer, TheFirstCollectionWritesTheGraphAndEndsTheProcess) {
 // objects below a root follow as indented type labels, and their marks are
 // gone again for the next heap check.
 TEST(HeapProfiler, RootsAreWrittenWithTheirBytesAndGraphs) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   char dir[] = "/tmp/qvm-profileXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
@@ -797,7 +798,7 @@ TEST_F(CollectionTest, TracedCollectionsOfRandomGraphsAreClean) {
 // damaged element of a reference array. The reports in "vex.gc.trace.log"
 // name the invalid value, the damaged place and the root path.
 TEST(HeapTracer, DamageIsReportedWithItsPathAndEndsTheProcess) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   enum Damage { ROOT, FIELD, ELEMENT };
   struct Case {
     Damage damage;
@@ -895,7 +896,7 @@ int flippedSlotChildren() {
 // nothing wrong (the flipped word was null or still a valid reference) or
 // ends the process with one of the two corruption texts; it never crashes.
 TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   char dir[] = "/tmp/qvm-flipXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   int reported = 0;
@@ -971,7 +972,7 @@ TEST(HeapTracer, AFlippedReferenceSlotIsReportedNeverACrash) {
 // interior or a free cell), and the objects kept by the real roots keep
 // their payload. 10 rounds, 100 with QVM_GC_FULL_SCALE set.
 TEST(AmbiguousRoots, SeededStackAndRegisterWordsOnlyEverFindObjectStarts) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   const int rounds = fullScale() ? 100 : 10;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([rounds] {
     startCollector();

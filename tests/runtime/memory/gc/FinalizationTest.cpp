@@ -20,6 +20,7 @@
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/thread/sync/Monitors.h"
@@ -28,6 +29,7 @@
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/runtime/memory/gc/ReferenceClasses.h"
+#include "tests/testing/FreshProcess.h"
 
 namespace gctest {
 namespace {
@@ -461,10 +463,14 @@ TEST_F(FinalizationTest, RunAllFinalizersRunsEveryAllocatedFinalizerOnce) {
   *root_ = 0;
 }
 
-// The Finalizer thread, started once per process (a child): it finalizes
-// the objects each collection finds dead, without anybody running a round.
+// The Finalizer thread, started once per process (a child): it is listed,
+// and its start hook (where start-up gives it its thread object) has run,
+// when its start returns (never at some later moment, where a thread list
+// or group read by start-up's next step would miss it), and it
+// finalizes the objects each collection finds dead, without anybody running
+// a round.
 TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
     startCollectorOnce();
     static std::atomic<int> count{0};
@@ -473,7 +479,15 @@ TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
       tid = qkrn::os::OSThread::currentTid();
       ++count;
     };
+    static std::atomic<bool> started{false};
+    Finalization::finalizerThreadStart = [](ExecEnv*) noexcept {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      started = true;
+    };
+    const size_t before = listedThreads();
     if (!Finalization::startFinalizerThread()) std::_Exit(3);
+    if (listedThreads() != before + 1 || !started) std::_Exit(5);
+    Finalization::finalizerThreadStart = nullptr;
     static FinClass* cls = new FinClass(0, {}, FinClass::kRecord);
     for (int round = 1; round <= 3; ++round) {
       Mutator m([](Mutator& self) {
@@ -488,6 +502,39 @@ TEST(FinalizerThread, FinalizesWhatCollectionsFindDead) {
   });
   EXPECT_EQ(child.exitCode(), 0) << child.err;
   EXPECT_EQ(child.out, "12 1\n");
+}
+
+// The Invoker with a start of its own (start-up makes its Java thread
+// object there): the start runs first, on the Invoker's own record, before
+// GCInvocation::start returns; that record is listed, and collections run
+// with it on the list (it waits GC-safe).
+TEST(GCInvoker, RunsItsStartBeforeStartReturnsAndIsThenListed) {
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
+  const qvm::testing::ChildResult child = qvm::testing::runInChild([] {
+    static std::atomic<ExecEnv*> self{nullptr};
+    static std::atomic<bool> done{false};
+    GCInvocation::invokerThreadStart = [](ExecEnv* ee) noexcept {
+      self = ExecEnv::current() == ee ? ee : nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done = true;
+    };
+    startCollectorOnce();
+    ExecEnv* invoker = GCInvocation::invokerThread();
+    bool listed = false;
+    {
+      qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());
+      qkrn::thread::ThreadList::Iterator it;
+      qkrn::thread::ThreadList::startIteration(&it);
+      while (ExecEnv* r = qkrn::thread::ThreadList::next(&it)) listed |= r == invoker;
+    }
+    const uint64_t before = GC::collectionCount();
+    for (int i = 0; i < 3; ++i) GCInvocation::explicitCall(1);
+    std::printf("done %d, own record %d, listed %d, collections %d\n", done.load() ? 1 : 0,
+                invoker != nullptr && self.load() == invoker ? 1 : 0, listed ? 1 : 0,
+                static_cast<int>(GC::collectionCount() - before));
+  });
+  EXPECT_EQ(child.exitCode(), 0) << child.err;
+  EXPECT_EQ(child.out, "done 1, own record 1, listed 1, collections 3\n");
 }
 
 }  // namespace

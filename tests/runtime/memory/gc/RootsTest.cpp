@@ -26,6 +26,7 @@
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/testing/ChildProcess.h"
+#include "tests/testing/FreshProcess.h"
 
 namespace gctest {
 namespace {
@@ -279,6 +280,7 @@ constexpr const char* kAbandoned =
 // With "vex.skip.dead.threads" a thread that ended without detaching is
 // reported once as a warning and skipped by this and later collections.
 TEST(CollectorGuards, AnAbandonedThreadIsReportedOnceAndSkippedWhenAllowed) {
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   auto result = qvm::testing::runInChild([] {
     startWholeCollector();
     qkrn::thread::ThreadSettings::skipDeadThreads = true;
@@ -299,6 +301,7 @@ TEST(CollectorGuards, AnAbandonedThreadIsReportedOnceAndSkippedWhenAllowed) {
 }
 
 TEST(CollectorGuards, FatalCasesEndTheProcessWithTheirTexts) {
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   struct Case {
     const char* name;
     void (*body)();
@@ -402,6 +405,7 @@ TEST(CollectorGuards, TheBootLimitAppliesOnlyWhileCollectionsRun) {
 
 // Ending the other threads at exit ends the collector's too.
 TEST(CollectorGuards, CancellingOtherThreadsEndsTheMainGCThread) {
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   auto result = qvm::testing::runInChild([] {
     startThreadLayer();
     MarkerEnv::get();

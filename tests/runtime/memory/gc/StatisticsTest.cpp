@@ -26,6 +26,7 @@
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/runtime/memory/testing/Collections.h"
 #include "tests/testing/ChildProcess.h"
+#include "tests/testing/FreshProcess.h"
 
 namespace gctest {
 namespace {
@@ -76,7 +77,7 @@ size_t countOf(const std::string& text, const std::string& what) {
 // second's heap check meets relisted blocks whose unswept cells the wash
 // has just dead-marked: they hold no object and are not "wrong-sized".
 TEST(GCStatistics, EachCollectionWritesItsRecordsUnderOneHeader) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
@@ -207,7 +208,7 @@ TEST(GCStatistics, PerKindCountersCoverExactlyTheBlocksTheSweepKept) {
 // oldest slot; a count of 1 is indented by seven blanks, a larger count
 // printed as "%6d ", a count of 0 prints nothing.
 TEST(GCStatistics, FinalizationListsPrintTheirTypeGroups) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {
@@ -257,7 +258,7 @@ TEST(GCStatistics, FinalizationListsPrintTheirTypeGroups) {
 // "vex.gc.stat": a finalizer batch writes its time and the global-reference
 // counters, then a rule.
 TEST(GCStatistics, AFinalizerBatchWritesItsTimeAndTheReferenceCounters) {
-  if (GC::mainThread() != nullptr) GTEST_SKIP() << "needs a process whose collector is not started";
+  if (qvm::testing::rerunAloneIfOtherThreadsRun()) return;
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const qvm::testing::ChildResult child = qvm::testing::runInChild([&] {

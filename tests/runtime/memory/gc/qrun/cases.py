@@ -7,6 +7,7 @@ DIAGNOSTICS = ("the collector's trace and heap checker may write to standard err
 CASES = [
     {"name": "churn", "main": "GcChurn", "options": [HEAP]},
     {"name": "weak-refs", "main": "GcWeakRefs", "options": [HEAP]},
+    {"name": "memory-usages", "main": "MemoryUsages"},
 ]
 for _name, _main in (("churn", "GcChurn"), ("weak-refs", "GcWeakRefs")):
     for _option in ("vex.gc.trace", "vex.gc.heap.check"):
