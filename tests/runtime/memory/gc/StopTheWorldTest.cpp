@@ -239,10 +239,11 @@ TEST_F(StopTheWorldTest, MachineCodePollersSleepersSuspendedTargetsAndChurnEvery
       StopTheWorld::restartAll();
       ASSERT_GE(counted, kPollers) << "cycle " << cycle;
       ASSERT_LE(counted, kPollers + 5) << "cycle " << cycle;
-      // Sleepers that enter their region while the points are armed wait
-      // at its entry poll, inside the handler but never counted.
+      // Sleepers and the churning thread that enter their region while the
+      // points are armed wait at its entry poll, inside the handler but
+      // never counted.
       ASSERT_GE(inside, counted + 1) << "cycle " << cycle;
-      ASSERT_LE(inside, counted + 1 + 4) << "cycle " << cycle;
+      ASSERT_LE(inside, counted + 1 + 4 + 1) << "cycle " << cycle;
       if (sample) {
         for (int i = 0; i < kPollers; ++i) {
           EXPECT_EQ(later[i], stopped[i])
