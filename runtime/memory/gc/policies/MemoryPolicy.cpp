@@ -123,7 +123,19 @@ bool MemoryPolicy::isRatioCheckDue() noexcept {
   if (elapsed >= LONG_PAUSE_MS) return true;
   // Milliseconds against microseconds, as they are: the ratio is tuned to
   // that comparison.
-  return elapsed * ratio > static_cast<int64_t>(smoothedMarkSweep);
+  if (elapsed * ratio > static_cast<int64_t>(smoothedMarkSweep)) return true;
+  // The comparison alone lets the heap grow by whatever the mutators
+  // allocate in about ninety times a collection's duration, without bound
+  // when there is no heap limit; growth past the bound is due regardless.
+  return isGrowthBoundPassed();
+}
+
+uint64_t MemoryPolicy::growthBound() noexcept {
+  return busyAfterGC > MIN_GROWTH_BOUND ? busyAfterGC : MIN_GROWTH_BOUND;
+}
+
+bool MemoryPolicy::isGrowthBoundPassed() noexcept {
+  return above(MemoryManager::busy(), busyAfterGC) >= growthBound();
 }
 
 bool MemoryPolicy::isPhysMemCheckDue(uint64_t request) noexcept {

@@ -58,6 +58,7 @@ struct MemoryPolicy {
   // Elapsed times of 48 hours or more make the ratio check due and count
   // as no mutator time.
   static constexpr int64_t LONG_PAUSE_MS = 172800000;
+  static constexpr uint64_t MIN_GROWTH_BOUND = 16 * STEP;     // 32 MB
   static constexpr uint64_t NATIVE_GROWTH_LIMIT = 0x4000000;  // 64 MB
   static constexpr uint32_t REASON_SYSTEM_GC = 1;
   static constexpr uint32_t REASON_NATIVE_GROWTH = 7;
@@ -103,8 +104,16 @@ struct MemoryPolicy {
   static bool isOverBudget(uint64_t request) noexcept;
   // The foreground ratio check: in GREEN with a non-zero ratio, due when
   // the mutator time since the last collection (ms) times the ratio passes
-  // the smoothed mark-and-sweep time (µs), or after 48 hours.
+  // the smoothed mark-and-sweep time (µs), after 48 hours, or once the
+  // growth bound is passed.
   static bool isRatioCheckDue() noexcept;
+  // The busy growth since the last collection that makes the ratio check
+  // due whatever the time: busyAfterGC, at least MIN_GROWTH_BOUND, so the
+  // heap stays within about twice its live size (plus the minimum) even
+  // without a heap limit, at a collection cost proportional to what is
+  // allocated.
+  static uint64_t growthBound() noexcept;
+  static bool isGrowthBoundPassed() noexcept;
   // Whether `request` more busy bytes cross a step of factor x 2 MB of
   // growth since the last collection.
   static bool isPhysMemCheckDue(uint64_t request) noexcept;

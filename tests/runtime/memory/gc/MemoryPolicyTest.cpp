@@ -225,6 +225,65 @@ TEST_F(MemoryPolicyTest, RatioCheckComparesMutatorMillisecondsWithMarkSweepMicro
   }
 }
 
+// Without a heap limit nothing else stops growth: a collection that takes
+// milliseconds keeps the time comparison false for hundreds of milliseconds,
+// in which a mutator can allocate hundreds of megabytes. Growth of busy
+// bytes past the bound (the busy size after the last collection, at least
+// 32 MB) makes the check due at once, and the growth verdict collects.
+TEST_F(MemoryPolicyTest, GrowthPastTheBoundMakesTheRatioCheckDue) {
+  constexpr uint64_t kPage = 16384;
+  struct Case {
+    MemoryState state;
+    int32_t ratio;
+    uint64_t busyAfterGC;
+    int64_t growth;  // busy - busyAfterGC, negative when below
+    int64_t elapsedMs;
+    bool due;
+  };
+  const Case cases[] = {
+      // The time comparison alone (smoothed 3 ms: due after 273 ms).
+      {MemoryState::GREEN, 11, kMB, 0, 272, false},
+      {MemoryState::GREEN, 11, kMB, 0, 273, true},
+      // The minimum bound over a small live heap, and right at start-up.
+      {MemoryState::GREEN, 11, kMB, 32 * kMB - kPage, 1, false},
+      {MemoryState::GREEN, 11, kMB, 32 * kMB, 1, true},
+      {MemoryState::GREEN, 11, 0, 32 * kMB, 0, true},
+      {MemoryState::GREEN, 11, kMB, 20000 * kMB, 0, true},
+      // A large live heap may grow by its own size.
+      {MemoryState::GREEN, 11, 100 * kMB, 100 * kMB - kPage, 1, false},
+      {MemoryState::GREEN, 11, 100 * kMB, 100 * kMB, 1, true},
+      {MemoryState::GREEN, 11, 100 * kMB, -50 * static_cast<int64_t>(kMB), 1, false},
+      // The check off, and the states in which the limits govern.
+      {MemoryState::GREEN, 0, kMB, 20000 * kMB, 1, false},
+      {MemoryState::BOOT, 11, kMB, 20000 * kMB, 1, false},
+      {MemoryState::RED, 11, kMB, 20000 * kMB, 1, false},
+      {MemoryState::YELLOW, 11, kMB, 20000 * kMB, 1, false},
+  };
+  for (const Case& c : cases) {
+    MemoryPolicy::current = c.state;
+    MemoryPolicy::ratio = c.ratio;
+    MemoryPolicy::smoothedMarkSweep = 3000;
+    MemoryPolicy::lastGCEndMs = nowMs - c.elapsedMs;
+    MemoryPolicy::busyAfterGC = c.busyAfterGC;
+    MemoryPolicy::usedAfterGC = c.busyAfterGC / 2;
+    const uint64_t busy = static_cast<uint64_t>(static_cast<int64_t>(c.busyAfterGC) + c.growth);
+    usage(busy / 2, busy);
+    EXPECT_EQ(MemoryPolicy::isRatioCheckDue(), c.due)
+        << "state " << static_cast<int>(c.state) << " ratio " << c.ratio << " after "
+        << c.busyAfterGC << " growth " << c.growth << " elapsed " << c.elapsedMs;
+    // In GREEN without a limit and with memory to spare, a first attempt
+    // collects for the ratio check exactly when it is due, and otherwise
+    // grows; a retry never asks for the ratio collection again.
+    if (c.state == MemoryState::GREEN) {
+      EXPECT_EQ(MemoryManager::growthVerdict(0, kPage, false), c.due ? 3 : 0) << c.growth;
+      EXPECT_EQ(MemoryManager::growthVerdict(1, kPage, false), 0) << c.growth;
+    }
+  }
+  // The growth verdicts above were not the limit's: GREEN keeps the largest.
+  MemoryPolicy::current = MemoryState::GREEN;
+  EXPECT_EQ(MemoryPolicy::currentLimit(), kMaxLimit);
+}
+
 TEST_F(MemoryPolicyTest, PhysicalMemoryChecksAndShortfalls) {
   const uint64_t busy = 100 * kMB;
   usage(0, busy);
