@@ -12,6 +12,7 @@
 // machine with them); the usage counters are the memory manager's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qkrn::memory::gc::policies {
@@ -179,8 +180,27 @@ struct MemoryPolicy {
   // Free physical memory for a care level of the system cache.
   using FreePhysical = uint64_t (*)(int32_t careLevel) noexcept;
   static int64_t systemClock() noexcept;
-  // sysinfo's free memory, plus the buffer memory counted as free by the
-  // care level: all of it at 0, half at 1, a quarter at 2, none at 3.
+  // Figures of the system's memory report, in bytes; `available` is
+  // UINT64_MAX when the report has no estimate of it.
+  struct MemInfo {
+    uint64_t free = 0;
+    uint64_t available = UINT64_MAX;
+    uint64_t buffers = 0;
+    uint64_t cached = 0;
+  };
+  // Free physical memory for a care level: the kernel's estimate of
+  // available memory (free memory less its reserve, plus the reclaimable
+  // cache), with the share of the cache (buffers and page cache) counted as
+  // free by the care level: all of it at 0, half at 1, a quarter at 2, none
+  // at 3. Without the estimate: free memory plus that share of the buffers.
+  // Free memory alone never falls below the kernel's reserve (tens of
+  // megabytes), so a barrier below it would never be reached.
+  static uint64_t freePhysicalOf(const MemInfo& info, int32_t careLevel) noexcept;
+  // Reads "MemFree:", "MemAvailable:", "Buffers:" and "Cached:" (kB) from
+  // the text of /proc/meminfo; false when it has no well-formed MemFree.
+  static bool parseMemInfo(const char* text, size_t length, MemInfo* info) noexcept;
+  // freePhysicalOf over /proc/meminfo, or over sysinfo when that cannot be
+  // read.
   static uint64_t systemFreePhysical(int32_t careLevel) noexcept;
   static constinit inline Clock clock = &systemClock;
   static constinit inline FreePhysical freePhysical = &systemFreePhysical;

@@ -5,11 +5,13 @@
 // (overweight promotion, thrashing, smoothing), the reports, and the two
 // memory pools with their fatal texts.
 #include <fcntl.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/memory/MemoryManager.h"
@@ -323,6 +325,83 @@ TEST_F(MemoryPolicyTest, PhysicalMemoryChecksAndShortfalls) {
   // The system's own answer counts at least the free memory the kernel reports.
   EXPECT_GT(MemoryPolicy::systemFreePhysical(3), 0u);
   EXPECT_GE(MemoryPolicy::systemFreePhysical(0), MemoryPolicy::systemFreePhysical(3));
+}
+
+// The free figure must be able to fall below the barrier as memory runs
+// out. The kernel keeps free memory above its own reserve (tens of
+// megabytes, more than the 32 MB barrier on a large machine) by evicting
+// cache until nothing is left to evict and processes are killed instead;
+// the available estimate leaves that reserve out and so reaches 0.
+TEST_F(MemoryPolicyTest, FreePhysicalMemoryReachesZeroAsMemoryRunsOut) {
+  using MemInfo = MemoryPolicy::MemInfo;
+  struct Case {
+    MemInfo info;
+    int32_t careLevel;
+    uint64_t freePhysical;
+  };
+  const uint64_t none = UINT64_MAX;
+  const Case cases[] = {
+      // Much cache: the care level decides how much of it counts.
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 0, 23000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 1, 13500 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 2, 8750 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 3, 4000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 9, 4000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, -1, 23000 * kMB},
+      // Memory run out: free memory at the kernel's reserve, the estimate
+      // near 0 and under the barrier at every care level.
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 0, 10 * kMB},
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 1, 6 * kMB},
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 3, 2 * kMB},
+      // Cache that cannot be reclaimed (shared memory) above the estimate.
+      {{70 * kMB, 10 * kMB, 0, 500 * kMB}, 1, 5 * kMB},
+      {{70 * kMB, 0, 0, 500 * kMB}, 0, 0},
+      // No estimate: free memory and a share of the buffers.
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 0, 78 * kMB},
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 1, 74 * kMB},
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 3, 70 * kMB},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MemoryPolicy::freePhysicalOf(c.info, c.careLevel), c.freePhysical)
+        << "available " << c.info.available << " care " << c.careLevel;
+  }
+
+  struct Text {
+    const char* text;
+    bool ok;
+    MemInfo info;
+  };
+  const Text texts[] = {
+      {"MemTotal:       24681816 kB\nMemFree:         4756508 kB\n"
+       "MemAvailable:   23774688 kB\nBuffers:          327076 kB\n"
+       "Cached:         18524108 kB\nSwapCached:            7 kB\n",
+       true,
+       {4756508ull * 1024, 23774688ull * 1024, 327076ull * 1024, 18524108ull * 1024}},
+      // An older kernel without the estimate.
+      {"MemFree: 100 kB\nBuffers: 8 kB\nCached: 50 kB\n", true, {102400, none, 8192, 51200}},
+      {"MemTotal: 100 kB\n", false, {}},
+      {"MemFree: kB\n", false, {}},
+      {"", false, {}},
+  };
+  for (const Text& t : texts) {
+    MemInfo info{};
+    EXPECT_EQ(MemoryPolicy::parseMemInfo(t.text, std::strlen(t.text), &info), t.ok) << t.text;
+    if (!t.ok) continue;
+    EXPECT_EQ(info.free, t.info.free) << t.text;
+    EXPECT_EQ(info.available, t.info.available) << t.text;
+    EXPECT_EQ(info.buffers, t.info.buffers) << t.text;
+    EXPECT_EQ(info.cached, t.info.cached) << t.text;
+  }
+
+  // The system's own figures: within the machine's memory as sysinfo gives
+  // it, and ordered by care level.
+  struct sysinfo record {};
+  ASSERT_EQ(sysinfo(&record), 0);
+  const uint64_t total = uint64_t{record.totalram} * record.mem_unit;
+  const uint64_t all = MemoryPolicy::systemFreePhysical(0);
+  EXPECT_LE(all, total);
+  EXPECT_GE(all, MemoryPolicy::systemFreePhysical(1));
+  EXPECT_GE(MemoryPolicy::systemFreePhysical(1), MemoryPolicy::systemFreePhysical(3));
 }
 
 TEST_F(MemoryPolicyTest, InflationStepsTheLimitAndEntersRed) {

@@ -3,7 +3,9 @@ short-lived objects while its live data stays tiny, so without -Xmx the heap mus
 collected as it grows. The run's peak resident size (the kernel's figure from wait4, which takes
 in the runtime process that qrun waits for) must stay under a fixed bound, and not far above the
 same program's under -Xmx64m, measured in the same test (the reference also absorbs what a
-sanitizer adds). Standard output and status must be java 17's."""
+sanitizer adds). A third run turns the ratio check off and sets the physical-memory barrier to
+the whole machine's memory, so only the low-physical-memory collections bound the heap. Standard
+output and status must be java 17's."""
 import argparse
 import os
 import sys
@@ -50,18 +52,36 @@ def main():
     with tempfile.TemporaryDirectory(prefix="qvm-peak-rss") as directory:
         status, out, peak = measured([args.qrun, *program], directory)
         ref_status, ref_out, ref_peak = measured([args.qrun, "-Xmx64m", *program], directory)
-        expected = None
+        # A third of the work: without those collections it would take gigabytes.
+        short = ["-cp", args.classes, MAIN, str(int(args.iterations) // 3)]
+        barrier = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+        phys_status, phys_out, phys_peak = measured(
+            [args.qrun, "-Dvex.gc.ratio=0", f"-Dvex.gc.phys.mem.barrier={barrier}", *short],
+            directory)
+        expected = short_expected = None
         if args.java:
             java_status, expected, _ = measured([args.java, *program], directory)
-            if java_status != 0:
-                failures.append(f"java exited with status {java_status}")
+            short_status, short_expected, _ = measured([args.java, *short], directory)
+            if java_status != 0 or short_status != 0:
+                failures.append(f"java exited with status {java_status} or {short_status}")
         print(f"peak resident size: {peak // MB} MB without a heap limit, "
-              f"{ref_peak // MB} MB with -Xmx64m")
-        if status != 0 or ref_status != 0:
-            failures.append(f"qrun exited with status {status} ({ref_status} with -Xmx64m)")
-        for name, text in (("without a heap limit", out), ("with -Xmx64m", ref_out)):
-            if expected is not None and text != expected:
-                failures.append(f"output {name} {text!r} differs from java's {expected!r}")
+              f"{ref_peak // MB} MB with -Xmx64m, {phys_peak // MB} MB collected for low "
+              f"physical memory only")
+        if status != 0 or ref_status != 0 or phys_status != 0:
+            failures.append(f"qrun exited with status {status} ({ref_status} with -Xmx64m, "
+                            f"{phys_status} for low physical memory)")
+        for name, text, want in (("without a heap limit", out, expected),
+                                 ("with -Xmx64m", ref_out, expected),
+                                 ("for low physical memory", phys_out, short_expected)):
+            if want is not None and text != want:
+                failures.append(f"output {name} {text!r} differs from java's {want!r}")
+        if not args.sanitized and phys_peak > args.bound_mb * MB:
+            failures.append(f"peak {phys_peak // MB} MB collected for low physical memory "
+                            f"passes the bound of {args.bound_mb} MB")
+        if phys_peak > ref_peak + args.over_reference_mb * MB:
+            failures.append(f"peak {phys_peak // MB} MB collected for low physical memory is "
+                            f"more than {args.over_reference_mb} MB above the -Xmx64m run's "
+                            f"{ref_peak // MB} MB")
         if not args.sanitized and peak > args.bound_mb * MB:
             failures.append(f"peak {peak // MB} MB passes the bound of {args.bound_mb} MB")
         if peak > ref_peak + args.over_reference_mb * MB:
