@@ -20,6 +20,7 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
@@ -222,6 +223,58 @@ bool registerCollector(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
                                false, nullptr);
   memory::OomLogSettings::current = &oomLogSettings;
+  return ok;
+}
+
+// The memory policy's options. The integer ones are read into these and
+// handed to the policy, whose setters keep their ranges.
+constinit std::int64_t policyRatio = 0;
+constinit std::int64_t policyBootLimit = 0;
+constinit std::int64_t physMemBarrier = 0;
+constinit std::int64_t physMemCheckFactor = 0;
+constinit std::int64_t sysCacheCareLevel = 0;
+
+bool validatePolicyRatio(std::int64_t value, OptionOrigin) noexcept {
+  memory::gc::policies::MemoryPolicy::setRatio(value);
+  return true;
+}
+bool validatePolicyBootLimit(std::int64_t value, OptionOrigin) noexcept {
+  memory::gc::policies::MemoryPolicy::setMinimumHeapStep(value);
+  return true;
+}
+bool validatePhysMemBarrier(std::int64_t value, OptionOrigin) noexcept {
+  memory::gc::policies::MemoryPolicySettings::current.physMemBarrier =
+      value < 0 ? 0 : static_cast<std::uint64_t>(value);
+  return true;
+}
+bool validatePhysMemCheckFactor(std::int64_t value, OptionOrigin) noexcept {
+  memory::gc::policies::MemoryPolicySettings::setPhysMemCheckIntervalFactor(value);
+  return true;
+}
+bool validateSysCacheCareLevel(std::int64_t value, OptionOrigin) noexcept {
+  memory::gc::policies::MemoryPolicySettings::setSysCacheCareLevel(value);
+  return true;
+}
+
+bool registerMemoryPolicy(PropertyTable* t) noexcept {
+  auto& policy = memory::gc::policies::MemoryPolicySettings::current;
+  bool ok =
+      t->defineIntegerOption("vex.gc.ratio", &policyRatio, policy.ratio, &validatePolicyRatio);
+  ok &=
+      t->defineIntegerOption("vex.gc.bootlimit", &policyBootLimit,
+                             static_cast<std::int64_t>(policy.bootLimit), &validatePolicyBootLimit);
+  ok &= t->defineBooleanOption("vex.gc.disable.phys.mem.check", &policy.disablePhysMemCheck, false,
+                               false, nullptr);
+  ok &= t->defineIntegerOption("vex.gc.phys.mem.barrier", &physMemBarrier,
+                               static_cast<std::int64_t>(policy.physMemBarrier),
+                               &validatePhysMemBarrier);
+  ok &= t->defineIntegerOption("vex.gc.phys.mem.check.interval.factor", &physMemCheckFactor,
+                               policy.physMemCheckIntervalFactor, &validatePhysMemCheckFactor);
+  ok &= t->defineIntegerOption("vex.gc.sys.cache.care.level", &sysCacheCareLevel,
+                               policy.sysCacheCareLevel, &validateSysCacheCareLevel);
+  ok &= t->defineBooleanOption("vex.gc.disable.threshing.check", &policy.disableThreshingCheck,
+                               false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.no.swap", &policy.noSwap, false, false, nullptr);
   return ok;
 }
 
@@ -429,6 +482,7 @@ bool VMOptions::registerOptions(PropertyTable* t) noexcept {
   ok &= registerChecks(t);
   ok &= registerFileSystem(t);
   ok &= registerCollector(t);
+  ok &= registerMemoryPolicy(t);
   ok &= registerDiagnostics(t);
   ok &= registerJit(t);
   ok &= defineInstallationPaths(t);

@@ -1,8 +1,11 @@
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
@@ -124,7 +127,19 @@ bool MemoryPolicy::isRatioCheckDue() noexcept {
   if (elapsed >= LONG_PAUSE_MS) return true;
   // Milliseconds against microseconds, as they are: the ratio is tuned to
   // that comparison.
-  return elapsed * ratio > static_cast<int64_t>(smoothedMarkSweep);
+  if (elapsed * ratio > static_cast<int64_t>(smoothedMarkSweep)) return true;
+  // The comparison alone lets the heap grow by whatever the mutators
+  // allocate in about ninety times a collection's duration, without bound
+  // when there is no heap limit; growth past the bound is due regardless.
+  return isGrowthBoundPassed();
+}
+
+uint64_t MemoryPolicy::growthBound() noexcept {
+  return busyAfterGC > MIN_GROWTH_BOUND ? busyAfterGC : MIN_GROWTH_BOUND;
+}
+
+bool MemoryPolicy::isGrowthBoundPassed() noexcept {
+  return above(MemoryManager::busy(), busyAfterGC) >= growthBound();
 }
 
 bool MemoryPolicy::isPhysMemCheckDue(uint64_t request) noexcept {
@@ -399,14 +414,74 @@ int64_t MemoryPolicy::systemClock() noexcept {
   return os::OSTime::nanoTime() / 1000000;
 }
 
-uint64_t MemoryPolicy::systemFreePhysical(int32_t careLevel) noexcept {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) return UINT64_MAX;
-  const uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
-  const uint64_t free = uint64_t{info.freeram} * unit;
-  const uint64_t buffers = uint64_t{info.bufferram} * unit;
+uint64_t MemoryPolicy::freePhysicalOf(const MemInfo& info, int32_t careLevel) noexcept {
   const int shift = careLevel < 0 ? 0 : careLevel > 2 ? 64 : careLevel;
-  return free + (shift >= 64 ? 0 : buffers >> shift);
+  if (info.available == UINT64_MAX) {
+    // No estimate of available memory: what is free and the buffers.
+    return info.free + (shift >= 64 ? 0 : info.buffers >> shift);
+  }
+  // The available figure counts the reclaimable cache in full and leaves out
+  // the kernel's reserve, so it reaches 0 as memory runs out; the care level
+  // takes back a share of the cache from it.
+  const uint64_t cache = info.buffers + info.cached;
+  const uint64_t counted = cache < info.available ? cache : info.available;
+  return info.available - counted + (shift >= 64 ? 0 : counted >> shift);
+}
+
+bool MemoryPolicy::parseMemInfo(const char* text, size_t length, MemInfo* info) noexcept {
+  *info = MemInfo{};
+  struct Field {
+    const char* name;
+    uint64_t* value;
+  };
+  const Field fields[] = {{"MemFree:", &info->free},
+                          {"MemAvailable:", &info->available},
+                          {"Buffers:", &info->buffers},
+                          {"Cached:", &info->cached}};
+  bool sawFree = false;
+  size_t at = 0;
+  while (at < length) {
+    size_t end = at;
+    while (end < length && text[end] != '\n') ++end;
+    for (const Field& f : fields) {
+      const size_t n = std::strlen(f.name);
+      if (end - at <= n || std::memcmp(text + at, f.name, n) != 0) continue;
+      size_t i = at + n;
+      while (i < end && text[i] == ' ') ++i;
+      uint64_t kb = 0;
+      bool digits = false;
+      while (i < end && text[i] >= '0' && text[i] <= '9' && kb < (UINT64_MAX >> 14)) {
+        kb = kb * 10 + static_cast<uint64_t>(text[i] - '0');
+        digits = true;
+        ++i;
+      }
+      if (!digits) return false;
+      *f.value = kb * 1024;
+      if (f.value == &info->free) sawFree = true;
+    }
+    at = end + 1;
+  }
+  return sawFree;
+}
+
+uint64_t MemoryPolicy::systemFreePhysical(int32_t careLevel) noexcept {
+  char text[4096];
+  ssize_t length = -1;
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    length = ::read(fd, text, sizeof text);
+    ::close(fd);
+  }
+  MemInfo info{};
+  if (length > 0 && parseMemInfo(text, static_cast<size_t>(length), &info)) {
+    return freePhysicalOf(info, careLevel);
+  }
+  struct sysinfo record {};
+  if (sysinfo(&record) != 0) return UINT64_MAX;
+  const uint64_t unit = record.mem_unit == 0 ? 1 : record.mem_unit;
+  info.free = uint64_t{record.freeram} * unit;
+  info.buffers = uint64_t{record.bufferram} * unit;
+  return freePhysicalOf(info, careLevel);
 }
 
 }  // namespace qkrn::memory::gc::policies

@@ -12,6 +12,7 @@
 // machine with them); the usage counters are the memory manager's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qkrn::thread {
@@ -64,6 +65,7 @@ struct MemoryPolicy {
   // Elapsed times of 48 hours or more make the ratio check due and count
   // as no mutator time.
   static constexpr int64_t LONG_PAUSE_MS = 172800000;
+  static constexpr uint64_t MIN_GROWTH_BOUND = 16 * STEP;     // 32 MB
   static constexpr uint64_t NATIVE_GROWTH_LIMIT = 0x4000000;  // 64 MB
   static constexpr uint32_t REASON_SYSTEM_GC = 1;
   static constexpr uint32_t REASON_NATIVE_GROWTH = 7;
@@ -109,8 +111,16 @@ struct MemoryPolicy {
   static bool isOverBudget(uint64_t request) noexcept;
   // The foreground ratio check: in GREEN with a non-zero ratio, due when
   // the mutator time since the last collection (ms) times the ratio passes
-  // the smoothed mark-and-sweep time (µs), or after 48 hours.
+  // the smoothed mark-and-sweep time (µs), after 48 hours, or once the
+  // growth bound is passed.
   static bool isRatioCheckDue() noexcept;
+  // The busy growth since the last collection that makes the ratio check
+  // due whatever the time: busyAfterGC, at least MIN_GROWTH_BOUND, so the
+  // heap stays within about twice its live size (plus the minimum) even
+  // without a heap limit, at a collection cost proportional to what is
+  // allocated.
+  static uint64_t growthBound() noexcept;
+  static bool isGrowthBoundPassed() noexcept;
   // Whether `request` more busy bytes cross a step of factor x 2 MB of
   // growth since the last collection.
   static bool isPhysMemCheckDue(uint64_t request) noexcept;
@@ -183,8 +193,27 @@ struct MemoryPolicy {
   // Free physical memory for a care level of the system cache.
   using FreePhysical = uint64_t (*)(int32_t careLevel) noexcept;
   static int64_t systemClock() noexcept;
-  // sysinfo's free memory, plus the buffer memory counted as free by the
-  // care level: all of it at 0, half at 1, a quarter at 2, none at 3.
+  // Figures of the system's memory report, in bytes; `available` is
+  // UINT64_MAX when the report has no estimate of it.
+  struct MemInfo {
+    uint64_t free = 0;
+    uint64_t available = UINT64_MAX;
+    uint64_t buffers = 0;
+    uint64_t cached = 0;
+  };
+  // Free physical memory for a care level: the kernel's estimate of
+  // available memory (free memory less its reserve, plus the reclaimable
+  // cache), with the share of the cache (buffers and page cache) counted as
+  // free by the care level: all of it at 0, half at 1, a quarter at 2, none
+  // at 3. Without the estimate: free memory plus that share of the buffers.
+  // Free memory alone never falls below the kernel's reserve (tens of
+  // megabytes), so a barrier below it would never be reached.
+  static uint64_t freePhysicalOf(const MemInfo& info, int32_t careLevel) noexcept;
+  // Reads "MemFree:", "MemAvailable:", "Buffers:" and "Cached:" (kB) from
+  // the text of /proc/meminfo; false when it has no well-formed MemFree.
+  static bool parseMemInfo(const char* text, size_t length, MemInfo* info) noexcept;
+  // freePhysicalOf over /proc/meminfo, or over sysinfo when that cannot be
+  // read.
   static uint64_t systemFreePhysical(int32_t careLevel) noexcept;
   static constinit inline Clock clock = &systemClock;
   static constinit inline FreePhysical freePhysical = &systemFreePhysical;

@@ -5,11 +5,13 @@
 // (overweight promotion, thrashing, smoothing), the reports, and the two
 // memory pools with their fatal texts.
 #include <fcntl.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/memory/MemoryManager.h"
@@ -225,6 +227,65 @@ TEST_F(MemoryPolicyTest, RatioCheckComparesMutatorMillisecondsWithMarkSweepMicro
   }
 }
 
+// Without a heap limit nothing else stops growth: a collection that takes
+// milliseconds keeps the time comparison false for hundreds of milliseconds,
+// in which a mutator can allocate hundreds of megabytes. Growth of busy
+// bytes past the bound (the busy size after the last collection, at least
+// 32 MB) makes the check due at once, and the growth verdict collects.
+TEST_F(MemoryPolicyTest, GrowthPastTheBoundMakesTheRatioCheckDue) {
+  constexpr uint64_t kPage = 16384;
+  struct Case {
+    MemoryState state;
+    int32_t ratio;
+    uint64_t busyAfterGC;
+    int64_t growth;  // busy - busyAfterGC, negative when below
+    int64_t elapsedMs;
+    bool due;
+  };
+  const Case cases[] = {
+      // The time comparison alone (smoothed 3 ms: due after 273 ms).
+      {MemoryState::GREEN, 11, kMB, 0, 272, false},
+      {MemoryState::GREEN, 11, kMB, 0, 273, true},
+      // The minimum bound over a small live heap, and right at start-up.
+      {MemoryState::GREEN, 11, kMB, 32 * kMB - kPage, 1, false},
+      {MemoryState::GREEN, 11, kMB, 32 * kMB, 1, true},
+      {MemoryState::GREEN, 11, 0, 32 * kMB, 0, true},
+      {MemoryState::GREEN, 11, kMB, 20000 * kMB, 0, true},
+      // A large live heap may grow by its own size.
+      {MemoryState::GREEN, 11, 100 * kMB, 100 * kMB - kPage, 1, false},
+      {MemoryState::GREEN, 11, 100 * kMB, 100 * kMB, 1, true},
+      {MemoryState::GREEN, 11, 100 * kMB, -50 * static_cast<int64_t>(kMB), 1, false},
+      // The check off, and the states in which the limits govern.
+      {MemoryState::GREEN, 0, kMB, 20000 * kMB, 1, false},
+      {MemoryState::BOOT, 11, kMB, 20000 * kMB, 1, false},
+      {MemoryState::RED, 11, kMB, 20000 * kMB, 1, false},
+      {MemoryState::YELLOW, 11, kMB, 20000 * kMB, 1, false},
+  };
+  for (const Case& c : cases) {
+    MemoryPolicy::current = c.state;
+    MemoryPolicy::ratio = c.ratio;
+    MemoryPolicy::smoothedMarkSweep = 3000;
+    MemoryPolicy::lastGCEndMs = nowMs - c.elapsedMs;
+    MemoryPolicy::busyAfterGC = c.busyAfterGC;
+    MemoryPolicy::usedAfterGC = c.busyAfterGC / 2;
+    const uint64_t busy = static_cast<uint64_t>(static_cast<int64_t>(c.busyAfterGC) + c.growth);
+    usage(busy / 2, busy);
+    EXPECT_EQ(MemoryPolicy::isRatioCheckDue(), c.due)
+        << "state " << static_cast<int>(c.state) << " ratio " << c.ratio << " after "
+        << c.busyAfterGC << " growth " << c.growth << " elapsed " << c.elapsedMs;
+    // In GREEN without a limit and with memory to spare, a first attempt
+    // collects for the ratio check exactly when it is due, and otherwise
+    // grows; a retry never asks for the ratio collection again.
+    if (c.state == MemoryState::GREEN) {
+      EXPECT_EQ(MemoryManager::growthVerdict(0, kPage, false), c.due ? 3 : 0) << c.growth;
+      EXPECT_EQ(MemoryManager::growthVerdict(1, kPage, false), 0) << c.growth;
+    }
+  }
+  // The growth verdicts above were not the limit's: GREEN keeps the largest.
+  MemoryPolicy::current = MemoryState::GREEN;
+  EXPECT_EQ(MemoryPolicy::currentLimit(), kMaxLimit);
+}
+
 TEST_F(MemoryPolicyTest, PhysicalMemoryChecksAndShortfalls) {
   const uint64_t busy = 100 * kMB;
   usage(0, busy);
@@ -264,6 +325,83 @@ TEST_F(MemoryPolicyTest, PhysicalMemoryChecksAndShortfalls) {
   // The system's own answer counts at least the free memory the kernel reports.
   EXPECT_GT(MemoryPolicy::systemFreePhysical(3), 0u);
   EXPECT_GE(MemoryPolicy::systemFreePhysical(0), MemoryPolicy::systemFreePhysical(3));
+}
+
+// The free figure must be able to fall below the barrier as memory runs
+// out. The kernel keeps free memory above its own reserve (tens of
+// megabytes, more than the 32 MB barrier on a large machine) by evicting
+// cache until nothing is left to evict and processes are killed instead;
+// the available estimate leaves that reserve out and so reaches 0.
+TEST_F(MemoryPolicyTest, FreePhysicalMemoryReachesZeroAsMemoryRunsOut) {
+  using MemInfo = MemoryPolicy::MemInfo;
+  struct Case {
+    MemInfo info;
+    int32_t careLevel;
+    uint64_t freePhysical;
+  };
+  const uint64_t none = UINT64_MAX;
+  const Case cases[] = {
+      // Much cache: the care level decides how much of it counts.
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 0, 23000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 1, 13500 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 2, 8750 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 3, 4000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, 9, 4000 * kMB},
+      {{4000 * kMB, 23000 * kMB, 300 * kMB, 18700 * kMB}, -1, 23000 * kMB},
+      // Memory run out: free memory at the kernel's reserve, the estimate
+      // near 0 and under the barrier at every care level.
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 0, 10 * kMB},
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 1, 6 * kMB},
+      {{70 * kMB, 10 * kMB, 2 * kMB, 6 * kMB}, 3, 2 * kMB},
+      // Cache that cannot be reclaimed (shared memory) above the estimate.
+      {{70 * kMB, 10 * kMB, 0, 500 * kMB}, 1, 5 * kMB},
+      {{70 * kMB, 0, 0, 500 * kMB}, 0, 0},
+      // No estimate: free memory and a share of the buffers.
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 0, 78 * kMB},
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 1, 74 * kMB},
+      {{70 * kMB, none, 8 * kMB, 500 * kMB}, 3, 70 * kMB},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MemoryPolicy::freePhysicalOf(c.info, c.careLevel), c.freePhysical)
+        << "available " << c.info.available << " care " << c.careLevel;
+  }
+
+  struct Text {
+    const char* text;
+    bool ok;
+    MemInfo info;
+  };
+  const Text texts[] = {
+      {"MemTotal:       24681816 kB\nMemFree:         4756508 kB\n"
+       "MemAvailable:   23774688 kB\nBuffers:          327076 kB\n"
+       "Cached:         18524108 kB\nSwapCached:            7 kB\n",
+       true,
+       {4756508ull * 1024, 23774688ull * 1024, 327076ull * 1024, 18524108ull * 1024}},
+      // An older kernel without the estimate.
+      {"MemFree: 100 kB\nBuffers: 8 kB\nCached: 50 kB\n", true, {102400, none, 8192, 51200}},
+      {"MemTotal: 100 kB\n", false, {}},
+      {"MemFree: kB\n", false, {}},
+      {"", false, {}},
+  };
+  for (const Text& t : texts) {
+    MemInfo info{};
+    EXPECT_EQ(MemoryPolicy::parseMemInfo(t.text, std::strlen(t.text), &info), t.ok) << t.text;
+    if (!t.ok) continue;
+    EXPECT_EQ(info.free, t.info.free) << t.text;
+    EXPECT_EQ(info.available, t.info.available) << t.text;
+    EXPECT_EQ(info.buffers, t.info.buffers) << t.text;
+    EXPECT_EQ(info.cached, t.info.cached) << t.text;
+  }
+
+  // The system's own figures: within the machine's memory as sysinfo gives
+  // it, and ordered by care level.
+  struct sysinfo record {};
+  ASSERT_EQ(sysinfo(&record), 0);
+  const uint64_t total = uint64_t{record.totalram} * record.mem_unit;
+  const uint64_t all = MemoryPolicy::systemFreePhysical(0);
+  EXPECT_LE(all, total);
+  EXPECT_GE(all, MemoryPolicy::systemFreePhysical(1));
+  EXPECT_GE(MemoryPolicy::systemFreePhysical(1), MemoryPolicy::systemFreePhysical(3));
 }
 
 TEST_F(MemoryPolicyTest, InflationStepsTheLimitAndEntersRed) {
