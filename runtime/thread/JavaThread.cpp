@@ -134,6 +134,9 @@ ExecEnv* JavaThread::createNativeThread(ExecEnv* self, uint64_t thread) noexcept
   bool daemon = isDaemon(thread);
   {
     LockGuard guard(threads);
+    // The list lock is waited for GC-safe too: a collector holds it while
+    // it waits for the unsafe threads to stop, this one among them.
+    LockGuard listGuard(ThreadList::lock());
     ThreadList::add(r);
     JavaThreadObjects::eetop(thread) = reinterpret_cast<uint64_t>(r);
     threadStarted(daemon);
@@ -247,7 +250,10 @@ ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint
   }
   if (record->exceptionObj != 0) {
     ExecEnv::setCurrent(nullptr);
-    ThreadList::remove(record);
+    {
+      LockGuard listGuard(ThreadList::lock());
+      ThreadList::remove(record);
+    }
     if (!daemon) {
       LockGuard guard(counters);
       --nonDaemons;
