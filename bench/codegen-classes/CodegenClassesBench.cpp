@@ -1,13 +1,16 @@
 // The speed of generated object code: virtual and interface dispatch.
 //
-// BM_GeneratedDispatch, BM_InterpretedDispatch and BM_JitDispatch report, as
-// manual times, the median of three runs of Dispatch.loop (10^8 calls):
-// compiled and placed by the standalone harness (cg_run --time in its linked
-// mode, where the harness's own VR_MightInterfaceCast serves the interface
-// calls), interpreted by java -Xint, and run by plain java; both java runs
-// time themselves with System.nanoTime. Every run prints the loop's
-// checksum; a difference fails the benchmark. The ratio to plain java is a
-// counter of BM_GeneratedDispatch.
+// BM_GeneratedDispatch, BM_QrunDispatch, BM_InterpretedDispatch and
+// BM_JitDispatch report, as manual times, the median of the runs of
+// Dispatch.loop (10^8 calls): compiled and placed by the standalone harness
+// (cg_run --time in its linked mode, where the harness's own
+// VR_MightInterfaceCast serves the interface calls), compiled by the
+// run-time compiler and run by the whole runtime (qrun, where the kernel's
+// VR_MightInterfaceCast serves them), interpreted by java -Xint, and run by
+// plain java; qrun and both java runs time themselves with System.nanoTime.
+// Every run prints the loop's checksum; a difference fails the benchmark.
+// The ratios to java -Xint and plain java are counters of the two compiled
+// sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,7 +36,7 @@ struct Timing {
 
 constexpr const char* kIterations = "25000000";  // four calls each
 
-enum class Side { GENERATED, INTERPRETED, JIT };
+enum class Side { GENERATED, QRUN, INTERPRETED, JIT };
 
 const Timing& timing(Side side) {
   static std::map<Side, Timing> cache;
@@ -46,6 +49,11 @@ const Timing& timing(Side side) {
       // cg_run's --time takes the median of five calls.
       command = std::string("CG_RUN_LINKED=1 ") + QVM_BENCH_CG_RUN + " " + classes +
                 " Dispatch --time loop " + kIterations;
+      break;
+    case Side::QRUN:
+      // Dispatch built against our class library; five runs, as the harness.
+      command = std::string(QVM_BENCH_QRUN) + " -cp " + QVM_BENCH_DISPATCH_QRUN_CLASSES +
+                " Dispatch loop " + kIterations + " 5";
       break;
     case Side::INTERPRETED:
       command = "java -Xint -cp " + classes + " Dispatch loop " + kIterations + " 3";
@@ -69,15 +77,20 @@ void dispatchBenchmark(benchmark::State& state, Side side) {
     return;
   }
   for (auto _ : state) state.SetIterationTime(mine.seconds);
-  if (side == Side::GENERATED) {
+  if (side == Side::GENERATED || side == Side::QRUN) {
     state.counters["interpreted_over_generated"] = timing(Side::INTERPRETED).seconds / mine.seconds;
     state.counters["jit_over_generated"] = timing(Side::JIT).seconds / mine.seconds;
-    state.SetLabel("VR_MightInterfaceCast: the harness's stand-in");
+    state.SetLabel(side == Side::GENERATED ? "VR_MightInterfaceCast: the harness's stand-in"
+                                           : "VR_MightInterfaceCast: the kernel's");
   }
 }
 
 BENCHMARK_CAPTURE(dispatchBenchmark, GeneratedDispatch, Side::GENERATED)
     ->Name("BM_GeneratedDispatch")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dispatchBenchmark, QrunDispatch, Side::QRUN)
+    ->Name("BM_QrunDispatch")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(dispatchBenchmark, InterpretedDispatch, Side::INTERPRETED)
