@@ -27,9 +27,11 @@
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
+#include "compiler/fe/JMember.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
@@ -310,7 +312,41 @@ const std::vector<Row>& rows() {
          FarField field(far);
          rig.meta().loadLinkCell(field, 0, 1, GPR::RBX);
        }},
+      // ---- The class's attributes, segments and symbols ----
+      {"segment of an empty kind-2 slot", "assert at src/be_386/opAttrs:743",
+       [] { opAttrs::segment(2); }},
+      {"segment of kind 0", "assert at src/be_386/opAttrs:716", [] { opAttrs::newSegment(0); }},
+      {"segment of one kind twice", "assert at src/be_386/opAttrs:718",
+       [] {
+         opAttrs::newSegment(1);
+         opAttrs::newSegment(1);
+       }},
+      {"location of an object without one", "assert at src/be_386/opAttrs:336",
+       [] { opAttrs::locationSegment(opAttrs::rawProcSymbol(name("a"))); }},
+      {"offset of an object without a location", "assert at src/be_386/opAttrs:345",
+       [] { opAttrs::locationOffset(opAttrs::rawProcSymbol(name("a"))); }},
+      {"location set twice", "assert at src/be_386/opAttrs:238",
+       [] {
+         fe::IRObject* o = opAttrs::rawProcSymbol(name("a"));
+         fe::IRObject* segment = opAttrs::newSegment(1);
+         opAttrs::setLocation(o, segment, -12);
+         opAttrs::setLocation(o, segment, 4);
+       }},
+      {"array type of 256 dimensions", "assert at src/be_386/opAttrs:997",
+       [] { opAttrs::arrayTypeSymbol(opAttrs::currentModule(), nullptr, 256); }},
+      // ---- IR utilities ----
+      {"object of an absent inline-frame list", "assert at src/be_386/ir:2573",
+       [] { IrObjectList::objectAt(nullptr, 0); }},
+      {"class of an absent inline-frame list", "assert at src/be_386/ir:2554",
+       [] { IrObjectList::classAt(nullptr, 0); }},
       // ---- Constant data and layout ----
+      {"literal slots written twice", "assert #3393 at src/be_386/opDef:353",
+       [] {
+         fe::JClassObj* table = opAttrs::currentModule()->classObject();
+         table->addLiteral(name("one"));
+         opDef::emitLiteralSlots(table);
+         opDef::emitLiteralSlots(table);
+       }},
       {"value kind of a form without one", "assert #12 at src/be_386/opDef:180",
        [] { opDef::valueKind(valueOfForm(fe::ty_aux8)->valueType()); }},
       {"value kind of a record value", "assert at src/be_386/Calc:112",
