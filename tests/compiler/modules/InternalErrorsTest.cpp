@@ -250,11 +250,12 @@ const std::vector<Row>& rows() {
       {"call target passed on the stack", "illegal argument for RTS call (CallTarget)",
        [] {
          Rig rig(realCalls());
-         rig.callLowering().callRuntime(RuntimeEntry::VR_ArrayCastFrom,
-                                        {GPR::RDX, IntArgument::valueOf(3), &rig.slotTarget(),
-                                         GPR::RBX, &rig.slotTarget()});
+         rig.callLowering().callRuntime(
+             RuntimeEntry::VR_ArrayCastFrom,
+             {GPR::RDX, IntArgument::valueOf(3), &rig.slotTarget(), GPR::RBX, &rig.slotTarget()});
        }},
-      {"operand count against the catalogue", "runtime entry VR_MonitorEnter takes 1 arguments, given 2",
+      {"operand count against the catalogue",
+       "runtime entry VR_MonitorEnter takes 1 arguments, given 2",
        [] {
          Rig rig(realCalls());
          rig.callLowering().callRuntime(RuntimeEntry::VR_MonitorEnter, {GPR::RBX, GPR::RSI});
@@ -305,7 +306,8 @@ const std::vector<Row>& rows() {
          rig.checks().putInstanceField(field, K::CLASS);
        }},
       // ---- Link-cache emitter (the unreachable-case error) ----
-      {"link-cache member kind", "should not reach here (extra information: link-cache member kind 0)",
+      {"link-cache member kind",
+       "should not reach here (extra information: link-cache member kind 0)",
        [] {
          Rig rig(realCalls());
          FarClass far(&rig.slotTarget());
@@ -353,7 +355,8 @@ const std::vector<Row>& rows() {
        [] { Calc::valueKind(*valueOfForm(fe::ty_record)); }},
       {"real type of two bytes", "assert #2 at src/be_386/Calc:77", [] { Calc::stdType(4, 2); }},
       // ---- Standard runtime objects ----
-      {"exception code 15", "assert #15 at src/be_386/opStd:91", [] { opStd::stdExceptionProc(15); }},
+      {"exception code 15", "assert #15 at src/be_386/opStd:91",
+       [] { opStd::stdExceptionProc(15); }},
       {"runtime data entry 40", "assert at src/be_386/opStd:39",
        [] { opStd::runtimeDataObject(40); }},
       // ---- Code stubs ----
@@ -440,8 +443,8 @@ const std::vector<Row>& rows() {
          }
          constants.push_back([] {
            CodeDef::newSegment();
-           opDef::emitConstant(*fe::pcK::numberFactory()->newValue(
-               fe::pcK::stdTypes().prim[fe::prim_ZZ]));
+           opDef::emitConstant(
+               *fe::pcK::numberFactory()->newValue(fe::pcK::stdTypes().prim[fe::prim_ZZ]));
          });
          return failuresOf(constants);
        }},
@@ -495,8 +498,7 @@ TEST(InternalErrorTexts, EachEndsTheClassCompilationWithItsText) {
     hooks.prepareModule();
     EXPECT_EQ(failureOf([&] { hooks.generateModule(m.cls->number, 0); }), row.text);
     EXPECT_EQ(driver.calls,
-              (std::vector<std::string>{"compile p/Bad", "check",
-                                        "report p/Bad: " + row.text}));
+              (std::vector<std::string>{"compile p/Bad", "check", "report p/Bad: " + row.text}));
     EXPECT_EQ(opAttrs::currentModule(), nullptr);
     EXPECT_EQ(opAttrs::currentProc(), nullptr);
     EXPECT_EQ(opDef::constantCount(), 0);
@@ -515,8 +517,7 @@ TEST(InternalErrorTexts, EachEndsTheClassCompilationWithItsText) {
     EXPECT_EQ(failureOf([&] { hooks.generateModule(m.cls->number, 0); }), "no failure");
     EXPECT_EQ(opDef::constantCount(), 1);
     hooks.finishModule();
-    EXPECT_EQ(driver.calls,
-              (std::vector<std::string>{"compile p/Bad", "clear", "write", "check"}));
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"compile p/Bad", "clear", "write", "check"}));
   }
 }
 
