@@ -177,8 +177,9 @@ class PerRunDivergences(unittest.TestCase):
 
     def test_a_fatal_end_row_wants_its_status_and_keeps_standard_output_exact(self):
         tool = load_tool()
-        rows = [tool.Divergence("r", "exit status 9", "piece-01 Part 2.116 L4875", "w")]
-        self.assertEqual(rows[0].status, 9)
+        rows = [tool.Divergence("r", "exit status 9: Uncaught exception: Out of memory",
+                                "piece-01 Part 2.116 L4875", "w")]
+        self.assertEqual((rows[0].status, rows[0].report), (9, "Uncaught exception: Out of memory"))
         run = tool.Run
         case = {"name": "r", "main": "M", "status": 1}
         java = run(1, "filling\n", 'Exception in thread "main" java.lang.OutOfMemoryError: '
@@ -188,7 +189,9 @@ class PerRunDivergences(unittest.TestCase):
         self.assertEqual(tool.compare(case, java, ours, {}, rows), [])
         self.assertTrue(tool.compare(case, java, ours, {}))
         for changed in (run(1, ours.stdout, ours.stderr), run(0, ours.stdout, ours.stderr),
-                        run(9, "filling \n", ours.stderr), run(9, "", ours.stderr)):
+                        run(9, "filling \n", ours.stderr), run(9, "", ours.stderr),
+                        run(9, ours.stdout, ""), run(9, ours.stdout, "Fatal error: out of memory\n"),
+                        run(9, ours.stdout, "x Uncaught exception: Out of memory\n")):
             with self.subTest(status=changed.status, stdout=changed.stdout):
                 self.assertTrue(tool.compare(case, java, changed, {}, rows))
 
@@ -206,9 +209,10 @@ class PerRunDivergences(unittest.TestCase):
             "identity java.lang.CloneNotSupportedException piece-04 Part 10.101 L3902 w",
             good + "\n" + good,
             "identity | exit status | piece-01 Part 2.116 L4875 | w",
-            "identity | exit status nine | piece-01 Part 2.116 L4875 | w",
-            "identity | exit status 9 | piece-01 Part 2.116 L4875 | w\n"
-            "identity | exit status 8 | piece-01 Part 2.116 L4875 | w",
+            "identity | exit status 9 | piece-01 Part 2.116 L4875 | w",
+            "identity | exit status nine: report | piece-01 Part 2.116 L4875 | w",
+            "identity | exit status 9: a | piece-01 Part 2.116 L4875 | w\n"
+            "identity | exit status 8: b | piece-01 Part 2.116 L4875 | w",
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "divergences.txt")
