@@ -436,6 +436,34 @@ class WholeRuns(unittest.TestCase):
             self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
             self.assertIn("FAIL identity", done.stdout)
 
+    def test_a_listed_fatal_end_passes_with_its_status_and_report_only(self):
+        """oom-uncaught on qrun: java's standard output, then the fatal report and status 9
+        in place of java's trace and 1."""
+        out = f'"{JAVA}" "$@" 2>/dev/null\n'
+        report = 'echo "Uncaught exception: Out of memory" >&2\n'
+        bodies = {
+            # stand-in body: passes with the table
+            "report-and-9": (out + 'echo "Fatal error: out of memory" >&2\n' + report + "exit 9",
+                             True),
+            "as-java": (f'exec "{JAVA}" "$@"', False),
+            "9-without-the-report": (out + "exit 9", False),
+            "the-report-and-1": (out + report + "exit 1", False),
+            "other-output": (f'"{JAVA}" "$@" 2>/dev/null | sed "s/heap/stack/"\n' + report +
+                             "exit 9", False),
+        }
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, (body, passes) in bodies.items():
+                with self.subTest(stand_in=name):
+                    qrun = self.launcher(tmp, "qrun-" + name, 'case "$*" in *Hello*) exec "' +
+                                         JAVA + '" "$@";; esac\n' + body)
+                    done = self.compare(qrun, "oom-uncaught", divergences=DIVERGENCES)
+                    self.assertEqual(done.returncode, 0 if passes else 1,
+                                     done.stdout + done.stderr)
+                    if passes:
+                        # Without the table java's status and trace are wanted.
+                        done = self.compare(qrun, "oom-uncaught")
+                        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+
     def test_skips_while_hello_fails_and_shows_why(self):
         with tempfile.TemporaryDirectory() as tmp:
             qrun = self.launcher(tmp, "qrun", 'echo "the start is not built" >&2; exit 9')
