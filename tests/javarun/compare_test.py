@@ -117,7 +117,7 @@ class PerRunDivergences(unittest.TestCase):
 
     def rows(self, *classes):
         tool = load_tool()
-        return tool, [tool.Divergence("r", c, "piece-03 Part 7.140 L3633", "w") for c in classes]
+        return tool, [tool.Divergence("r", c, "w") for c in classes]
 
     def test_lines_of_a_listed_class_compare_by_class_name_wherever_they_stand(self):
         tool, rows = self.rows(self.ROW, "java.lang.CloneNotSupportedException")
@@ -177,8 +177,7 @@ class PerRunDivergences(unittest.TestCase):
 
     def test_a_fatal_end_row_wants_its_status_and_keeps_standard_output_exact(self):
         tool = load_tool()
-        rows = [tool.Divergence("r", "exit status 9: Uncaught exception: Out of memory",
-                                "piece-01 Part 2.116 L4875", "w")]
+        rows = [tool.Divergence("r", "exit status 9: Uncaught exception: Out of memory", "w")]
         self.assertEqual((rows[0].status, rows[0].report), (9, "Uncaught exception: Out of memory"))
         run = tool.Run
         case = {"name": "r", "main": "M", "status": 1}
@@ -198,30 +197,28 @@ class PerRunDivergences(unittest.TestCase):
     def test_bad_rows_are_refused(self):
         tool = load_tool()
         cases = [{"name": "identity", "main": "Identity"}]
-        good = "identity | java.lang.CloneNotSupportedException | piece-04 Part 10.101 L3902 | w"
+        good = "identity | java.lang.CloneNotSupportedException | w"
         bad = [
-            "nosuch | java.lang.CloneNotSupportedException | piece-04 Part 10.101 L3902 | w",
-            "identity | CloneNotSupportedException | piece-04 Part 10.101 L3902 | w",
-            "identity | java.lang.CloneNotSupportedException | Part 10.101 | w",
-            "identity | java.lang.CloneNotSupportedException | piece-04 Part 10.101 | w",
-            "identity | java.lang.CloneNotSupportedException | piece-04 Part 10.101 L3902 |",
-            "identity | java.lang.CloneNotSupportedException | piece-04 Part 10.101 L3902",
-            "identity java.lang.CloneNotSupportedException piece-04 Part 10.101 L3902 w",
+            "nosuch | java.lang.CloneNotSupportedException | w",
+            "identity | CloneNotSupportedException | w",
+            "identity | java.lang.CloneNotSupportedException | w | an extra field",
+            "identity | java.lang.CloneNotSupportedException |",
+            "identity | java.lang.CloneNotSupportedException",
+            "identity java.lang.CloneNotSupportedException w",
             good + "\n" + good,
-            "identity | exit status | piece-01 Part 2.116 L4875 | w",
-            "identity | exit status 9 | piece-01 Part 2.116 L4875 | w",
-            "identity | exit status nine: report | piece-01 Part 2.116 L4875 | w",
-            "identity | exit status 9: a | piece-01 Part 2.116 L4875 | w\n"
-            "identity | exit status 8: b | piece-01 Part 2.116 L4875 | w",
+            "identity | exit status | w",
+            "identity | exit status 9 | w",
+            "identity | exit status nine: report | w",
+            "identity | exit status 9: a | w\n"
+            "identity | exit status 8: b | w",
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "divergences.txt")
             with open(path, "w") as f:
                 f.write("# comment\n\n" + good + "\n")
             rows = tool.load_divergences(path, cases)
-            self.assertEqual([(r.run, r.what, r.source, r.why) for r in rows["identity"]],
-                             [("identity", "java.lang.CloneNotSupportedException",
-                               "piece-04 Part 10.101 L3902", "w")])
+            self.assertEqual([(r.run, r.what, r.why) for r in rows["identity"]],
+                             [("identity", "java.lang.CloneNotSupportedException", "w")])
             for text in bad:
                 with self.subTest(table=text):
                     with open(path, "w") as f:
@@ -430,7 +427,7 @@ class WholeRuns(unittest.TestCase):
             elsewhere = os.path.join(tmp, "elsewhere.txt")
             with open(elsewhere, "w") as f:
                 f.write("files-and-streams | java.lang.CloneNotSupportedException | "
-                        "piece-04 Part 10.101 L3902 | another run's row\n")
+                        "another run's row\n")
             qrun = os.path.join(tmp, "qrun-identity")
             done = self.compare(qrun, "identity", divergences=elsewhere)
             self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
