@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Tests of tools/javarun_compare: how it normalises traces, what its table checks refuse,
-and whole runs of its qrun mode against stand-in launchers (shell scripts over java) that
-behave like java, print something else, end with another status, or cannot run Hello.
+its table of reviewed per-run divergences, and whole runs of its qrun mode against stand-in
+launchers (shell scripts over java) that behave like java, print something else, end with
+another status, or cannot run Hello.
 
-compare_test.py <javarun_compare> <case table> <corpus classes> <java> <javac>
+compare_test.py <javarun_compare> <case table> <corpus classes> <java> <javac> <divergences>
 """
 import os
 import stat
@@ -16,7 +17,7 @@ import unittest
 sys.dont_write_bytecode = True
 import javarun_tool  # noqa: E402
 
-TOOL = TABLE = CLASSES = JAVA = JAVAC = None
+TOOL = TABLE = CLASSES = JAVA = JAVAC = DIVERGENCES = None
 
 
 def load_tool():
@@ -109,6 +110,143 @@ class Normalise(unittest.TestCase):
                                            run(1, OURS_TRACE, "y"), self.divergences), [])
 
 
+class PerRunDivergences(unittest.TestCase):
+    """The reviewed table of runs whose exception texts are qrun's by design."""
+
+    ROW = "java.io.FileNotFoundException"
+
+    def rows(self, *classes):
+        tool = load_tool()
+        return tool, [tool.Divergence("r", c, "w") for c in classes]
+
+    def test_lines_of_a_listed_class_compare_by_class_name_wherever_they_stand(self):
+        tool, rows = self.rows(self.ROW, "java.lang.CloneNotSupportedException")
+        alike = [
+            # printed by the program after its own text, with and without a message
+            ("missing: java.io.FileNotFoundException: x.txt (No such file or directory)",
+             "missing: java.io.FileNotFoundException: No such file or directory"),
+            ("java.lang.CloneNotSupportedException: Identity$NotCloneable",
+             "java.lang.CloneNotSupportedException"),
+            # a trace's first line and its cause on standard error
+            ('Exception in thread "main" java.io.FileNotFoundException: a (b)',
+             'Exception in thread "main" java.io.FileNotFoundException'),
+            ("Caused by: java.io.FileNotFoundException: a", "Caused by: java.io.FileNotFoundException: b"),
+        ]
+        for java, ours in alike:
+            with self.subTest(java=java):
+                self.assertEqual(tool.mask_divergent_lines(java + "\nnext\n", rows),
+                                 tool.mask_divergent_lines(ours + "\nnext\n", rows))
+        differ = [
+            # another class, or the listed one with another class's name around it
+            ("missing: java.io.FileNotFoundException: x", "missing: java.io.IOException: x"),
+            ("java.io.FileNotFoundExceptions: a", "java.io.FileNotFoundExceptions: b"),
+            ("my.java.io.FileNotFoundException: a", "my.java.io.FileNotFoundException: b"),
+            # the text before the class is the program's and stays exact
+            ("missing: java.io.FileNotFoundException: a", "lost: java.io.FileNotFoundException: a"),
+            # the class not followed by ": " or the line's end
+            ("java.io.FileNotFoundException was a", "java.io.FileNotFoundException was b"),
+            # other lines of the same text
+            ("java.io.FileNotFoundException: a\nline one", "java.io.FileNotFoundException: a\nline 1"),
+            # a frame of the listed class is not its message
+            ("\tat java.io.FileNotFoundException.<init>(A)", "\tat java.io.FileNotFoundException.<init>(B)"),
+        ]
+        for java, ours in differ:
+            with self.subTest(java=java, ours=ours):
+                self.assertNotEqual(tool.mask_divergent_lines(java, rows),
+                                    tool.mask_divergent_lines(ours, rows))
+        # No rows: the text is left as it is.
+        self.assertEqual(tool.mask_divergent_lines(alike[0][0], []), alike[0][0])
+
+    def test_compare_applies_a_run_s_rows_on_both_streams_and_nowhere_else(self):
+        tool, rows = self.rows(self.ROW)
+        run = tool.Run
+        case = {"name": "r", "main": "M"}
+        java = run(0, "missing: java.io.FileNotFoundException: f (No such file or directory)\n",
+                   'Exception in thread "t" java.io.FileNotFoundException: f (No such)\n')
+        ours = run(0, "missing: java.io.FileNotFoundException: No such file or directory\n",
+                   'Exception in thread "t" java.io.FileNotFoundException: No such\n')
+        self.assertEqual(tool.compare(case, java, ours, {}, rows), [])
+        # Without the run's rows the same texts differ, on both streams.
+        problems = tool.compare(case, java, ours, {})
+        self.assertTrue(any("stdout" in p for p in problems), problems)
+        self.assertTrue(any("stderr" in p for p in problems), problems)
+        # The rows do not hide a different status or another line's change.
+        self.assertTrue(tool.compare(case, java, run(1, ours.stdout, ours.stderr), {}, rows))
+        self.assertTrue(tool.compare(case, java, run(0, ours.stdout + "more\n", ours.stderr),
+                                     {}, rows))
+
+    def test_a_fatal_end_row_wants_its_status_and_keeps_standard_output_exact(self):
+        tool = load_tool()
+        rows = [tool.Divergence("r", "exit status 9: Uncaught exception: Out of memory", "w")]
+        self.assertEqual((rows[0].status, rows[0].report), (9, "Uncaught exception: Out of memory"))
+        run = tool.Run
+        case = {"name": "r", "main": "M", "status": 1}
+        java = run(1, "filling\n", 'Exception in thread "main" java.lang.OutOfMemoryError: '
+                   "Java heap space\n\tat M.main(M.java:9)\n")
+        ours = run(9, "filling\n", "Fatal error: out of memory\nUncaught exception: Out of "
+                   "memory\n")
+        self.assertEqual(tool.compare(case, java, ours, {}, rows), [])
+        self.assertTrue(tool.compare(case, java, ours, {}))
+        for changed in (run(1, ours.stdout, ours.stderr), run(0, ours.stdout, ours.stderr),
+                        run(9, "filling \n", ours.stderr), run(9, "", ours.stderr),
+                        run(9, ours.stdout, ""), run(9, ours.stdout, "Fatal error: out of memory\n"),
+                        run(9, ours.stdout, "x Uncaught exception: Out of memory\n")):
+            with self.subTest(status=changed.status, stdout=changed.stdout):
+                self.assertTrue(tool.compare(case, java, changed, {}, rows))
+
+    def test_bad_rows_are_refused(self):
+        tool = load_tool()
+        cases = [{"name": "identity", "main": "Identity"}]
+        good = "identity | java.lang.CloneNotSupportedException | w"
+        bad = [
+            "nosuch | java.lang.CloneNotSupportedException | w",
+            "identity | CloneNotSupportedException | w",
+            "identity | java.lang.CloneNotSupportedException | w | an extra field",
+            "identity | java.lang.CloneNotSupportedException |",
+            "identity | java.lang.CloneNotSupportedException",
+            "identity java.lang.CloneNotSupportedException w",
+            good + "\n" + good,
+            "identity | exit status | w",
+            "identity | exit status 9 | w",
+            "identity | exit status nine: report | w",
+            "identity | exit status 9: a | w\n"
+            "identity | exit status 8: b | w",
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "divergences.txt")
+            with open(path, "w") as f:
+                f.write("# comment\n\n" + good + "\n")
+            rows = tool.load_divergences(path, cases)
+            self.assertEqual([(r.run, r.what, r.why) for r in rows["identity"]],
+                             [("identity", "java.lang.CloneNotSupportedException", "w")])
+            for text in bad:
+                with self.subTest(table=text):
+                    with open(path, "w") as f:
+                        f.write(text + "\n")
+                    with self.assertRaises(SystemExit):
+                        tool.load_divergences(path, cases)
+
+    def test_the_corpus_divergences_are_seen_on_java(self):
+        """Each row's run exists and, on java, prints the row's class or ends with another
+        status than the row's."""
+        tool = load_tool()
+        cases, _ = tool.load_table(TABLE)
+        rows = tool.load_divergences(DIVERGENCES, cases)
+        self.assertTrue(rows)
+        by_name = {case["name"]: case for case in cases}
+        for name, listed in rows.items():
+            ran = tool.run([JAVA, *tool.JAVA_OPTIONS], by_name[name], CLASSES)
+            for row in listed:
+                with self.subTest(run=name, what=row.what):
+                    if row.status is not None:
+                        self.assertEqual(ran.status, by_name[name].get("status", 0))
+                        self.assertNotEqual(ran.status, row.status)
+                    else:
+                        self.assertNotEqual(
+                            tool.mask_divergent_lines(ran.stdout + ran.stderr, [row]),
+                            ran.stdout + ran.stderr)
+
+
 class FloatText(unittest.TestCase):
     def test_text_longer_than_the_shortest_form_is_found(self):
         tool = load_tool()
@@ -193,9 +331,11 @@ class WholeRuns(unittest.TestCase):
         return (f'e=$(mktemp); "{JAVA}" "$@" 2>"$e"; s=$?; sed "{sed}" "$e" >&2; rm -f "$e"; '
                 'exit $s')
 
-    def compare(self, qrun, *cases, cwd=None, pending=None):
+    def compare(self, qrun, *cases, cwd=None, pending=None, divergences=None):
         only = [a for c in cases for a in ("--only", c)]
         listed = ["--pending", pending] if pending else []
+        if divergences:
+            listed += ["--divergences", divergences]
         return subprocess.run([sys.executable, "-B", TOOL, "qrun", "--table", TABLE,
                                "--classes", CLASSES, "--qrun", qrun, "--java", JAVA, "--javac",
                                JAVAC, *only, *listed], capture_output=True, text=True,
@@ -255,6 +395,72 @@ class WholeRuns(unittest.TestCase):
             done = self.compare(qrun, "uncaught-index")
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
+    def test_a_listed_run_s_exception_text_passes_and_nothing_else_does(self):
+        """qrun's texts of the reviewed rows: CloneNotSupportedException without a message
+        (identity) and FileNotFoundException without the path (files-and-streams), both on
+        standard output."""
+        stripped = {
+            "identity": f'"{JAVA}" "$@" | sed "s/CloneNotSupportedException: .*/'
+                        'CloneNotSupportedException/"',
+            "files-and-streams": f'"{JAVA}" "$@" | sed "s/FileNotFoundException: .*/'
+                                 'FileNotFoundException: No such file or directory/"',
+        }
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, body in stripped.items():
+                with self.subTest(run=name):
+                    hello = f'case "$*" in *Hello*) exec "{JAVA}" "$@";; esac\n'
+                    qrun = self.launcher(tmp, "qrun-" + name, hello + body)
+                    done = self.compare(qrun, name, divergences=DIVERGENCES)
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    self.assertIn(f"run {name}: java.", done.stdout)
+                    # Without the table the text differs.
+                    done = self.compare(qrun, name)
+                    self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                    self.assertIn(f"FAIL {name}", done.stdout)
+                    # A text difference beside the listed one still fails.
+                    qrun = self.launcher(tmp, "qrun-more-" + name,
+                                         hello + body + ' | sed "s/true/false/"')
+                    done = self.compare(qrun, name, divergences=DIVERGENCES)
+                    self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                    self.assertIn(f"FAIL {name}", done.stdout)
+            # A row holds in its own run only.
+            elsewhere = os.path.join(tmp, "elsewhere.txt")
+            with open(elsewhere, "w") as f:
+                f.write("files-and-streams | java.lang.CloneNotSupportedException | "
+                        "another run's row\n")
+            qrun = os.path.join(tmp, "qrun-identity")
+            done = self.compare(qrun, "identity", divergences=elsewhere)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("FAIL identity", done.stdout)
+
+    def test_a_listed_fatal_end_passes_with_its_status_and_report_only(self):
+        """oom-uncaught on qrun: java's standard output, then the fatal report and status 9
+        in place of java's trace and 1."""
+        out = f'"{JAVA}" "$@" 2>/dev/null\n'
+        report = 'echo "Uncaught exception: Out of memory" >&2\n'
+        bodies = {
+            # stand-in body: passes with the table
+            "report-and-9": (out + 'echo "Fatal error: out of memory" >&2\n' + report + "exit 9",
+                             True),
+            "as-java": (f'exec "{JAVA}" "$@"', False),
+            "9-without-the-report": (out + "exit 9", False),
+            "the-report-and-1": (out + report + "exit 1", False),
+            "other-output": (f'"{JAVA}" "$@" 2>/dev/null | sed "s/heap/stack/"\n' + report +
+                             "exit 9", False),
+        }
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, (body, passes) in bodies.items():
+                with self.subTest(stand_in=name):
+                    qrun = self.launcher(tmp, "qrun-" + name, 'case "$*" in *Hello*) exec "' +
+                                         JAVA + '" "$@";; esac\n' + body)
+                    done = self.compare(qrun, "oom-uncaught", divergences=DIVERGENCES)
+                    self.assertEqual(done.returncode, 0 if passes else 1,
+                                     done.stdout + done.stderr)
+                    if passes:
+                        # Without the table java's status and trace are wanted.
+                        done = self.compare(qrun, "oom-uncaught")
+                        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+
     def test_skips_while_hello_fails_and_shows_why(self):
         with tempfile.TemporaryDirectory() as tmp:
             qrun = self.launcher(tmp, "qrun", 'echo "the start is not built" >&2; exit 9')
@@ -271,6 +477,6 @@ class WholeRuns(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL, TABLE, CLASSES, JAVA, JAVAC = (os.path.abspath(a) if os.sep in a else a
-                                         for a in sys.argv[1:6])
+    TOOL, TABLE, CLASSES, JAVA, JAVAC, DIVERGENCES = (os.path.abspath(a) if os.sep in a else a
+                                                      for a in sys.argv[1:7])
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -7,7 +7,8 @@ text and status.
   class: Main", status 1. java 17 is the oracle of each exception's class and
   text (it prints them after its own launcher line); the version error keeps
   Java 8's text and is compared by class.
-- Main classes named with "/" separators, main methods that cannot be
+- Main classes named with "/" separators, no main class named (an empty
+  name: "Main class not specified."), main methods that cannot be
   launched (not static, not public, in an interface) and missing class-path
   entries.
 - Private copies of the staged home (qrun copied, everything else linked
@@ -183,6 +184,29 @@ with tempfile.TemporaryDirectory() as work:
         expect(ours.returncode == status and ours.stdout == out and
                (status == 0 or ours.stderr.endswith(f"Could not find the main class: {main}\n")),
                f"main class {main}: {ours.returncode} {ours.stdout!r} {ours.stderr!r}")
+
+    # No main class named: an empty name reaches the launcher as no class at
+    # all; it loads nothing and says so, whatever else the command holds.
+    # (java 17 words this case as a class not found: no oracle here.)
+    unnamed = [
+        ["-cp", packaged, ""],
+        ["-cp", packaged, "", "p.Main", "x"],
+        ["-Dp=v", "-ea", "-cp", packaged, ""],
+        ["-showversion", "-cp", packaged, ""],
+    ]
+    for args in unnamed:
+        ours = run(qrun, args, work)
+        # -showversion's banner comes first, on standard error.
+        banner, said, rest = ours.stderr.rpartition("Main class not specified.\n")
+        expect(ours.returncode == 1 and ours.stdout == "" and said and rest == "" and
+               (banner.startswith('java version "1.8.0_91"\n') if "-showversion" in args
+                else banner == ""),
+               f"no main class {args}: {ours.returncode} {ours.stdout!r} {ours.stderr!r}")
+    # -version needs no class and launches nothing.
+    ours = run(qrun, ["-version", "-cp", packaged, ""], work)
+    expect(ours.returncode == 0 and ours.stderr.startswith('java version "1.8.0_91"\n') and
+           "Main class" not in ours.stderr,
+           f"-version with no main class: {ours.returncode} {ours.stderr!r}")
 
     # Class-path entries that do not exist: skipped when another holds the
     # class, the class not found when none does.

@@ -47,7 +47,7 @@ public class FilesAndStreams {
     try {
       new FileInputStream("no-such-file.txt");
     } catch (FileNotFoundException e) {
-      System.out.println("missing: " + e.getMessage());
+      System.out.println("missing: " + e);
     }
     try (RandomAccessFile raf = new RandomAccessFile("data.bin", "rw")) {
       raf.writeInt(0x12345678);

@@ -86,7 +86,7 @@ public class Identity {
       new NotCloneable().tryClone();
       System.out.println("cloned");
     } catch (CloneNotSupportedException e) {
-      System.out.println("CloneNotSupportedException " + e.getMessage());
+      System.out.println(e);
     }
     String s1 = new String("same");
     String s2 = new String("same");
