@@ -15,7 +15,7 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/bootstrap/Init.h"
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/errorhandling/report/LinkErrors.h"
@@ -386,7 +386,7 @@ void checkExporterFile(void* handle, const char* name) noexcept {
 
 // ---- Library search path ----------------------------------------------------
 
-constinit bootstrap::OnceFlag searchPathMade;
+constinit common::OnceFlag searchPathMade;
 constinit BStringBuffer searchPath{&memory::rtalloc::RuntimeAllocator::checkedInstance,
                                    BStringBuffer::ForStaticStorage{}};
 

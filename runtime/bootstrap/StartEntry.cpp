@@ -9,12 +9,12 @@
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaStart.h"
-#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/bootstrap/StartEntry.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/jit/JitDriver.h"
@@ -48,7 +48,7 @@ struct CommandLineState {
 };
 constinit CommandLineState commandLine{};
 constinit std::atomic<StartStepTrace> stepTrace{nullptr};
-constinit OnceFlag runtimeSteps;
+constinit common::OnceFlag runtimeSteps;
 
 struct Step {
   int number;
