@@ -134,8 +134,21 @@ void printCompilerTotals(thread::ExecEnv*) noexcept {
   jit::JitDriver::printTotals();
 }
 
+static_assert(signals::SignalDispatcher::kDefaultActionExitStatus == kSignalExitStatus);
+
+// A Java signal's default action and the signal-file watcher's halt end the
+// process through termination. Installed before the first step: the
+// break-signal thread (step 3) can deliver a signal from then on.
+void installSignalTermination() noexcept {
+  signals::SignalTermination::exit = [](int status) noexcept { Term::terminate(status); };
+  signals::SignalTermination::halt = [](thread::ExecEnv* self, int status) noexcept {
+    Term::halt(self, status, false);
+  };
+}
+
 bool runSteps() noexcept {
   Term::services.printCompilerTotals = &printCompilerTotals;
+  installSignalTermination();
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);
     if (!step.run()) return false;
