@@ -5,6 +5,7 @@
 #include "runtime/bootstrap/CoreLayoutCheck.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaCalls.h"
+#include "runtime/bootstrap/ReflectiveFrames.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
@@ -111,7 +112,7 @@ void giveClassObjectsTheirClass() noexcept {
 bool runAll(thread::ExecEnv* ee) noexcept {
   return CoreClassBootstrap::startClassRoad(ee) && CoreClassBootstrap::compileCoreClasses(ee) &&
          CoreClassBootstrap::completeCoreSteps(ee) &&
-         CoreClassBootstrap::bindExceptionClasses(ee) &&
+         CoreClassBootstrap::bindExceptionClasses(ee) && ReflectiveFrames::record(ee) &&
          CoreClassBootstrap::createMainThreadObjects(ee);
 }
 
