@@ -5,7 +5,6 @@
 
 #include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/bincomps/Loader.h"
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaStart.h"
@@ -21,6 +20,7 @@
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSFile.h"
@@ -68,7 +68,7 @@ bool markStarted() noexcept {
 }
 
 bool checkCpu() noexcept {
-  if (CPUInfo::isSupported()) return true;
+  if (os::CPUInfo::isSupported()) return true;
   ErrorOutput::print(
       "Fatal error: current CPU type is not supported.\n"
       "This application requires at least Pentium-class processor.\n");
@@ -101,7 +101,7 @@ constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
     {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
     {3, "break-signal handler thread", &always<&os::OSSignalHandler::start>},
-    {6, "processor detection", &always<&CPUInfo::ensureDetected>},
+    {6, "processor detection", &always<&os::CPUInfo::ensureDetected>},
     {7, "floating-point unit", &always<&excepts::FPU::resetAll>},
     {8, "supported processor", &checkCpu},
     {9, "kernel and C library versions", &os::OSVersion::checkMinimum},
