@@ -13,9 +13,8 @@
 #include "runtime/bincomps/ExportSection.h"
 #include "runtime/bincomps/ImportSection.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/bootstrap/Init.h"
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/errorhandling/report/LinkErrors.h"
@@ -27,6 +26,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/TextScrambler.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -386,7 +386,7 @@ void checkExporterFile(void* handle, const char* name) noexcept {
 
 // ---- Library search path ----------------------------------------------------
 
-constinit bootstrap::OnceFlag searchPathMade;
+constinit common::OnceFlag searchPathMade;
 constinit BStringBuffer searchPath{&memory::rtalloc::RuntimeAllocator::checkedInstance,
                                    BStringBuffer::ForStaticStorage{}};
 
@@ -682,8 +682,8 @@ int VR_Loader(void* handle, ComponentDescriptor* cd) noexcept {
 
   qkrn::os::OSInfo::ensureInitialized();
   cd->multiCPUenv = qkrn::os::OSInfo::configuredProcessors() > 1 ? 1 : 0;
-  qkrn::bootstrap::CPUInfo::ensureDetected();
-  cd->cpuFeatures = qkrn::bootstrap::CPUInfo::getFeatures();
+  qkrn::os::CPUInfo::ensureDetected();
+  cd->cpuFeatures = qkrn::os::CPUInfo::getFeatures();
   qkrn::memory::gc::GCPoints::initTrapScheme();
 
   // The first word of the dynamic loader's record of the module.

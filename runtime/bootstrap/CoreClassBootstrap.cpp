@@ -5,7 +5,7 @@
 #include "runtime/bootstrap/CoreLayoutCheck.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaCalls.h"
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/bootstrap/ReflectiveFrames.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
@@ -13,6 +13,7 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -87,7 +88,7 @@ constexpr CoreClassBootstrap::CoreClassEntry kCoreClasses[] = {
     {"java.lang.Double", CoreClass::Double, false},
 };
 
-constinit OnceFlag bootstrapSteps;
+constinit common::OnceFlag bootstrapSteps;
 // Whether Throwable's message and cause are where the kernel reads them,
 // and whether every core layout (String's among them) is checked.
 constinit bool throwableChecked = false;
@@ -111,7 +112,7 @@ void giveClassObjectsTheirClass() noexcept {
 bool runAll(thread::ExecEnv* ee) noexcept {
   return CoreClassBootstrap::startClassRoad(ee) && CoreClassBootstrap::compileCoreClasses(ee) &&
          CoreClassBootstrap::completeCoreSteps(ee) &&
-         CoreClassBootstrap::bindExceptionClasses(ee) &&
+         CoreClassBootstrap::bindExceptionClasses(ee) && ReflectiveFrames::record(ee) &&
          CoreClassBootstrap::createMainThreadObjects(ee);
 }
 

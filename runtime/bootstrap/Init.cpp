@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
@@ -30,9 +30,9 @@ namespace {
 
 constinit std::atomic<bool> started{false};
 constinit std::atomic<EntryPointKind> entryKind{EntryPointKind::kUnknown};
-constinit OnceFlag coreSteps;
-constinit OnceFlag coreClassSteps;
-constinit OnceFlag finalizerThread;
+constinit common::OnceFlag coreSteps;
+constinit common::OnceFlag coreClassSteps;
+constinit common::OnceFlag finalizerThread;
 
 // The steps of subsystems 3 and 4 in the core initialisation's order. The
 // collector's remaining steps (memory policy, compactor tables, direct

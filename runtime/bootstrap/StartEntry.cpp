@@ -5,22 +5,22 @@
 
 #include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/bincomps/Loader.h"
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaStart.h"
-#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/bootstrap/StartEntry.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSFile.h"
@@ -48,7 +48,7 @@ struct CommandLineState {
 };
 constinit CommandLineState commandLine{};
 constinit std::atomic<StartStepTrace> stepTrace{nullptr};
-constinit OnceFlag runtimeSteps;
+constinit common::OnceFlag runtimeSteps;
 
 struct Step {
   int number;
@@ -68,7 +68,7 @@ bool markStarted() noexcept {
 }
 
 bool checkCpu() noexcept {
-  if (CPUInfo::isSupported()) return true;
+  if (os::CPUInfo::isSupported()) return true;
   ErrorOutput::print(
       "Fatal error: current CPU type is not supported.\n"
       "This application requires at least Pentium-class processor.\n");
@@ -101,7 +101,7 @@ constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
     {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
     {3, "break-signal handler thread", &always<&os::OSSignalHandler::start>},
-    {6, "processor detection", &always<&CPUInfo::ensureDetected>},
+    {6, "processor detection", &always<&os::CPUInfo::ensureDetected>},
     {7, "floating-point unit", &always<&excepts::FPU::resetAll>},
     {8, "supported processor", &checkCpu},
     {9, "kernel and C library versions", &os::OSVersion::checkMinimum},
@@ -134,8 +134,21 @@ void printCompilerTotals(thread::ExecEnv*) noexcept {
   jit::JitDriver::printTotals();
 }
 
+static_assert(signals::SignalDispatcher::kDefaultActionExitStatus == kSignalExitStatus);
+
+// A Java signal's default action and the signal-file watcher's halt end the
+// process through termination. Installed before the first step: the
+// break-signal thread (step 3) can deliver a signal from then on.
+void installSignalTermination() noexcept {
+  signals::SignalTermination::exit = [](int status) noexcept { Term::terminate(status); };
+  signals::SignalTermination::halt = [](thread::ExecEnv* self, int status) noexcept {
+    Term::halt(self, status, false);
+  };
+}
+
 bool runSteps() noexcept {
   Term::services.printCompilerTotals = &printCompilerTotals;
+  installSignalTermination();
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);
     if (!step.run()) return false;

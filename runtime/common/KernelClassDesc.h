@@ -27,7 +27,7 @@ struct KernelClassDesc {
   // bytes with the header; its display holds itself at its level.
   // `references` lists the offsets (from the object's lock word) of its
   // reference fields, so that the collector keeps what they point to.
-  // Its users build it once, under a bootstrap::OnceFlag.
+  // Its users build it once, under a common::OnceFlag.
   void build(const char* dottedName, uint32_t size, uint32_t level,
              std::initializer_list<uint32_t> references = {}) noexcept;
 };

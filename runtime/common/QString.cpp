@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/common/ByteString.h"
 #include "runtime/common/KernelClassDesc.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
@@ -51,7 +51,7 @@ int8_t* arrayBytes(uint64_t array) noexcept {
 constinit KernelClassDesc qstringTD = {};
 constinit KernelClassDesc internedTD = {};
 constinit KernelClassDesc tableTD = {};
-constinit bootstrap::OnceFlag descriptorsBuilt;
+constinit common::OnceFlag descriptorsBuilt;
 
 void ensureDescriptors() noexcept {
   descriptorsBuilt.run([] {

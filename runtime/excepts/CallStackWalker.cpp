@@ -21,6 +21,28 @@ typedesc::TypeDesc* voidType() noexcept {
 
 }  // namespace
 
+bool CallStackWalkerSettings::addReflectiveCode(uint64_t start, uint64_t length) noexcept {
+  if (length == 0) return false;
+  for (CodeRange& range : reflectiveCode) {
+    if (range.start == range.end) {
+      range = {start, start + length};
+      return true;
+    }
+  }
+  return false;
+}
+
+void CallStackWalkerSettings::clearReflectiveCode() noexcept {
+  for (CodeRange& range : reflectiveCode) range = {};
+}
+
+bool CallStackWalkerSettings::isReflectiveCode(uint64_t address) noexcept {
+  for (const CodeRange& range : reflectiveCode) {
+    if (address - range.start < range.end - range.start) return true;
+  }
+  return false;
+}
+
 bool CallStackEntry::isReflective() const noexcept {
   return reflective || hasModifier(type, typedesc::mods::METHOD_ACCESSOR_IMPL);
 }
@@ -71,8 +93,7 @@ void FrameView::load(CallStackWalker* walker, const StackFrame* position) noexce
 CallStackEntry FrameView::nextEntry() noexcept {
   const typedesc::TypeDesc* invoker = CallStackWalkerSettings::privilegedInvoker;
   if (inlineType == nullptr) {
-    const bool reflective =
-        codeStart != 0 && codeStart == CallStackWalkerSettings::methodInvokeCode;
+    const bool reflective = CallStackWalkerSettings::isReflectiveCode(callSite);
     exhausted = 1;
     PrivilegedFrame* record =
         invoker != nullptr && type == invoker ? owner->popPrivilegedFrame() : calledRecord;

@@ -82,12 +82,26 @@ struct CallStackWalker {
   bool recordBelow(const FrameHeader* header) const noexcept;
 };
 
-// TEMPORARY SEAM until the first Java programs run on the class library: the
-// code address of java.lang.reflect.Method.invoke and the descriptor of the
-// privileged-action invoker class, which tests set.
+// What the walker recognises by address. Start-up fills both once the class
+// library's reflection and privileged-action classes are compiled (tests set
+// them directly): the code of the reflective invocation methods
+// (java.lang.reflect.Method.invoke, Constructor.newInstance), whose physical
+// frames are reported reflective, and the privileged-action invoker class.
 struct CallStackWalkerSettings {
-  static constinit inline uint64_t methodInvokeCode = 0;
+  struct CodeRange {
+    uint64_t start;
+    uint64_t end;  // one past the last byte
+  };
+  static constexpr int kReflectiveRanges = 4;
+  static constinit inline CodeRange reflectiveCode[kReflectiveRanges] = {};
   static constinit inline typedesc::TypeDesc* privilegedInvoker = nullptr;
+
+  // Records [start, start + length) as reflective invocation code; false
+  // when the table is full or the range is empty.
+  static bool addReflectiveCode(uint64_t start, uint64_t length) noexcept;
+  static void clearReflectiveCode() noexcept;
+  // Whether a call site lies in recorded reflective invocation code.
+  static bool isReflectiveCode(uint64_t address) noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/common/KernelClassDesc.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/jobject/HeapObj.h"
 
 namespace qkrn::excepts {
@@ -80,7 +80,7 @@ constexpr Spec kSpecs[kClassCount] = {
 
 constinit common::KernelClassDesc descriptors[kClassCount] = {};
 constinit ExceptionClasses::Class classes[kClassCount] = {};
-constinit bootstrap::OnceFlag built;
+constinit common::OnceFlag built;
 
 uint32_t levelOf(int index) noexcept {
   uint32_t level = 0;

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/CPUInfo.h"
 
 namespace qkrn::excepts {
 
@@ -34,7 +34,7 @@ void byteLoop(volatile unsigned char* byte, std::int64_t n, unsigned char value)
 
 void Memory::zeroQwords(void* address, std::int64_t count) noexcept {
   auto* word = static_cast<std::uint64_t*>(address);
-  const auto threshold = static_cast<std::int64_t>(bootstrap::CPUInfo::getZeroQwordsThreshold());
+  const auto threshold = static_cast<std::int64_t>(os::CPUInfo::getZeroQwordsThreshold());
   if (count < threshold || count <= 0) {
     wordLoop(word, count);
     return;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
@@ -18,7 +18,7 @@ constinit uint64_t stackOverflow = 0;
 constinit uint64_t nullPointer = 0;
 constinit uint64_t arrayIndex = 0;
 constinit std::atomic<bool> initialised{false};
-constinit bootstrap::OnceFlag once;
+constinit common::OnceFlag once;
 
 bool root(uint64_t* slot) noexcept {
   return jobject::strings::DirectGlobalReferenceManager::add_gc_aware(slot);

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/os/CPUInfo.h"
 
 namespace qkrn::os {
 
@@ -37,8 +37,8 @@ std::int32_t OSInfo::physicalProcessorsOf(std::int32_t configured, std::int32_t 
 
 void OSInfo::init() noexcept {
   record.pid.store(static_cast<std::int32_t>(::getpid()), kRelaxed);
-  bootstrap::CPUInfo::ensureDetected();
-  auto logical = static_cast<std::int32_t>(bootstrap::CPUInfo::getLogicalProcessors());
+  os::CPUInfo::ensureDetected();
+  auto logical = static_cast<std::int32_t>(os::CPUInfo::getLogicalProcessors());
   auto configured = static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_CONF));
   record.configuredProcessors.store(configured, kRelaxed);
   record.onlineProcessors.store(static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_ONLN)),

@@ -1,10 +1,10 @@
 #include "runtime/signals/SignalDispatcher.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
@@ -40,7 +40,10 @@ void defaultAction(int number) noexcept {
   if (SignalDispatcher::Observer o = observer.load(std::memory_order_acquire); o != nullptr) {
     o(number);
   }
-  bootstrap::Term::exitOnSignal();
+  if (SignalTermination::Exit exit = SignalTermination::exit; exit != nullptr) {
+    exit(SignalDispatcher::kDefaultActionExitStatus);
+  }
+  ::_exit(SignalDispatcher::kDefaultActionExitStatus);
 }
 
 }  // namespace
@@ -156,7 +159,8 @@ void SignalThreads::watchOnce(thread::ExecEnv* self) noexcept {
   struct stat info;
   if (SignalSettings::terminatorFile != nullptr &&
       gcAware([&] { return ::stat(SignalSettings::terminatorFile, &info) == 0; })) {
-    bootstrap::Term::halt(self, 1, false);
+    if (SignalTermination::Halt halt = SignalTermination::halt; halt != nullptr) halt(self, 1);
+    ::_exit(1);
   }
   if (SignalSettings::ctrlcSignalFile != nullptr &&
       gcAware([&] { return ::stat(SignalSettings::ctrlcSignalFile, &info) == 0; })) {

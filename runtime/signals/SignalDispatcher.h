@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "runtime/bootstrap/Term.h"
-
 namespace qkrn::thread {
 struct ExecEnv;
 }
@@ -44,8 +42,21 @@ struct SignalThreads {
   static void watchOnce(thread::ExecEnv* self) noexcept;
 };
 
+// How a Java signal ends the process. Start-up installs the kernel's
+// termination (exit actions, the run's temporary directory removed); with
+// nothing installed (before that, or in a test) the process ends at once
+// with the status. Neither hook returns.
+struct SignalTermination {
+  // Ends the process with the status (a signal's default action).
+  using Exit = void (*)(int status) noexcept;
+  // Managed: ends the process with the status from a Java thread.
+  using Halt = void (*)(thread::ExecEnv* self, int status) noexcept;
+  static constinit inline Exit exit = nullptr;
+  static constinit inline Halt halt = nullptr;
+};
+
 struct SignalDispatcher {
-  static constexpr int kDefaultActionExitStatus = bootstrap::kSignalExitStatus;
+  static constexpr int kDefaultActionExitStatus = 3;
   // Handler states, indexed by signal number 0 to 21.
   static constexpr int32_t kStates = 22;
   static constexpr int32_t kDefault = 0;

@@ -1,7 +1,7 @@
 // The version banner of -version, -showversion and "vex.showversion".
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ComponentRegistry.h"
-#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSInfo.h"
@@ -28,8 +28,8 @@ void VMOptions::buildVersionBanner(util::BStringBuffer* out) noexcept {
   }
   out->append("]\n");
   out->append("CPU features [");
-  bootstrap::CPUInfo::ensureDetected();
-  bootstrap::CPUInfo::appendFeatureNames(out, bootstrap::CPUInfo::getFeatures());
+  os::CPUInfo::ensureDetected();
+  os::CPUInfo::appendFeatureNames(out, os::CPUInfo::getFeatures());
   out->append("]\n");
   out->append("Components:\n");
   bincomps::ComponentRegistryLock guard;

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "runtime/bootstrap/OnceFlag.h"
 #include "runtime/common/KernelClassDesc.h"
+#include "runtime/common/OnceFlag.h"
 #include "runtime/common/QString.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -17,7 +17,7 @@ using excepts::StandardExceptions;
 using Layout = CompilerArguments::Layout;
 
 constinit KernelClassDesc argumentsTD = {};
-constinit bootstrap::OnceFlag descriptorBuilt;
+constinit common::OnceFlag descriptorBuilt;
 
 typedesc::ClassTypeDesc* descriptor() noexcept {
   descriptorBuilt.run([] {

@@ -1,7 +1,5 @@
 #include "runtime/excepts/stacktrace/CallStackUtils.h"
 
-#include <cstring>
-
 #include "runtime/excepts/CallStackWalker.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
@@ -15,32 +13,6 @@ namespace qkrn::excepts::stacktrace {
 namespace {
 
 constexpr int32_t BOTH = CallStackWalker::SKIP_REFLECTIVE | CallStackWalker::SKIP_RUNTIME;
-
-bool named(const typedesc::TypeDesc* td, const char* name) noexcept {
-  return td->isClassOrInterface() &&
-         std::strcmp(reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(td)->nameText(),
-                     name) == 0;
-}
-
-// Whether the caller queries pass the entry as a frame of a reflective call:
-// the walker's own mark, and the frames our class library's reflective calls
-// run through (Method.invoke, Constructor.newInstance and the natives they
-// call), which carry no mark of their own. Printed stack traces still show
-// these frames.
-bool reflectiveCall(const CallStackEntry& entry) noexcept {
-  if (entry.isReflective()) return true;
-  const typedesc::TypeDesc* td = entry.type;
-  if (td == nullptr) return false;
-  using typedesc::CoreClass;
-  using typedesc::CoreTypeDescs;
-  if (td == reinterpret_cast<const typedesc::TypeDesc*>(CoreTypeDescs::get(CoreClass::Method)) ||
-      td ==
-          reinterpret_cast<const typedesc::TypeDesc*>(CoreTypeDescs::get(CoreClass::Constructor))) {
-    return true;
-  }
-  return named(td, "sun.reflect.NativeMethodAccessorImpl") ||
-         named(td, "sun.reflect.NativeConstructorAccessorImpl");
-}
 
 }  // namespace
 
@@ -58,10 +30,8 @@ typedesc::TypeDesc* CallStackUtils::getCallerClassTD(thread::ExecEnv* ee, int32_
   CallStackWalker walker;
   CallStackWalker::init(ee, BOTH, &walker);
   CallStackEntry entry;
-  for (int32_t i = 0; walker.next(&entry);) {
-    if (reflectiveCall(entry)) continue;
+  for (int32_t i = 0; walker.next(&entry); ++i) {
     if (i == depth) return entry.type;
-    ++i;
   }
   return nullptr;
 }
@@ -71,7 +41,7 @@ typedesc::TypeDesc* CallStackUtils::getCallerClass(thread::ExecEnv* ee) noexcept
   CallStackWalker::init(ee, CallStackWalker::SKIP_RUNTIME, &walker);
   CallStackEntry entry;
   for (int32_t i = 0; walker.next(&entry); ++i) {
-    if (i >= 2 && !reflectiveCall(entry)) return entry.type;
+    if (i >= 2 && !entry.isReflective()) return entry.type;
   }
   return nullptr;
 }

@@ -1,6 +1,5 @@
 #include "runtime/memory/gc/GCStatistics.h"
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/Finalization.h"

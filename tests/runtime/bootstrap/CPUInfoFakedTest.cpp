@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/util/BStringBuffer.h"
 #include "tests/runtime/bootstrap/FakeCpu.h"
 
 namespace {
 
-using qkrn::bootstrap::CpuFacts;
-using qkrn::bootstrap::CpuFeature;
-using qkrn::bootstrap::CPUInfo;
-using qkrn::bootstrap::featureBit;
+using qkrn::os::CpuFacts;
+using qkrn::os::CpuFeature;
+using qkrn::os::CPUInfo;
+using qkrn::os::featureBit;
 using qvm::testing::FakeCpu;
-using R = qkrn::bootstrap::CpuidResults;
+using R = qkrn::os::CpuidResults;
 
 constexpr std::uint32_t b(int n) {
   return 1u << n;
@@ -320,9 +320,9 @@ TEST(CPUInfoNames, FeatureNamesInBitOrder) {
 }
 
 TEST(CPUInfoNames, VendorCodes) {
-  EXPECT_EQ(CPUInfo::vendorOf("GenuineIntel"), qkrn::bootstrap::CpuVendor::kIntel);
-  EXPECT_EQ(CPUInfo::vendorOf("AuthenticAMD"), qkrn::bootstrap::CpuVendor::kAmd);
-  EXPECT_EQ(CPUInfo::vendorOf("GenuineIntem"), qkrn::bootstrap::CpuVendor::kOther);
+  EXPECT_EQ(CPUInfo::vendorOf("GenuineIntel"), qkrn::os::CpuVendor::kIntel);
+  EXPECT_EQ(CPUInfo::vendorOf("AuthenticAMD"), qkrn::os::CpuVendor::kAmd);
+  EXPECT_EQ(CPUInfo::vendorOf("GenuineIntem"), qkrn::os::CpuVendor::kOther);
 }
 
 }  // namespace

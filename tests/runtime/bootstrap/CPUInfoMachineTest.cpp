@@ -12,18 +12,18 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/os/OSInfo.h"
 
 namespace {
 
-using qkrn::bootstrap::CpuFacts;
-using qkrn::bootstrap::CpuFeature;
-using qkrn::bootstrap::CpuidResults;
-using qkrn::bootstrap::CPUInfo;
-using qkrn::bootstrap::CpuVendor;
-using qkrn::bootstrap::featureBit;
-using qkrn::bootstrap::MachineCpuidSource;
+using qkrn::os::CpuFacts;
+using qkrn::os::CpuFeature;
+using qkrn::os::CpuidResults;
+using qkrn::os::CPUInfo;
+using qkrn::os::CpuVendor;
+using qkrn::os::featureBit;
+using qkrn::os::MachineCpuidSource;
 
 // The first processor's entry of /proc/cpuinfo.
 std::string cpuinfoField(const std::string& field) {

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/bootstrap/CpuidSource.h"
+#include "runtime/os/CpuidSource.h"
 
 namespace qvm::testing {
 
-class FakeCpu final : public qkrn::bootstrap::CpuidSource {
+class FakeCpu final : public qkrn::os::CpuidSource {
  public:
-  using Results = qkrn::bootstrap::CpuidResults;
+  using Results = qkrn::os::CpuidResults;
 
   // Leaf 0 with the highest basic leaf and the vendor text; leaf 0x80000000
   // with the highest extended leaf (0: none).

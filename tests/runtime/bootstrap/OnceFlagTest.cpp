@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 
 namespace {
 
-using qkrn::bootstrap::OnceFlag;
+using qkrn::common::OnceFlag;
 
 TEST(OnceFlag, RacingCallersRunTheWorkOnceAndShareItsResult) {
   for (bool outcome : {true, false}) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/excepts/ArrayMemNatives.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -92,7 +92,7 @@ void copyUnitsBackward(const char* from, char* to, uint64_t n) noexcept {
 }  // namespace
 
 void ArrayCopyNatives::blockCopy(const void* source, void* destination, int64_t n) noexcept {
-  const uint64_t threshold = bootstrap::CPUInfo::getCacheSize() / 2;
+  const uint64_t threshold = os::CPUInfo::getCacheSize() / 2;
   if (static_cast<uint64_t>(n) >= threshold) {
     excepts::ArrayMemNatives::LARGE_ARRAYMEM_COPY(source, destination, n);
   } else {

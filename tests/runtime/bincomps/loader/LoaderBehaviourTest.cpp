@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/memory/rtalloc/MemorySettings.h"
 #include "runtime/natives/TextScrambler.h"
+#include "runtime/os/CPUInfo.h"
 #include "runtime/util/BStringBuffer.h"
 #include "tests/runtime/bincomps/loader/LoaderHarness.h"
 
@@ -163,7 +163,7 @@ TEST(LoaderBehaviour, MachineFactsAndTheLoadBiasAreCopiedIntoTheDescriptor) {
     const long processors = ::sysconf(_SC_NPROCESSORS_CONF);
     std::printf("multi %d features %d delta %d\n",
                 kernel.cd.multiCPUenv == (processors > 1 ? 1u : 0u),
-                kernel.cd.cpuFeatures == qkrn::bootstrap::CPUInfo::getFeatures(),
+                kernel.cd.cpuFeatures == qkrn::os::CPUInfo::getFeatures(),
                 kernel.cd.imageRelocationDelta == kKernelBias);
   });
   EXPECT_EQ(child.out, "multi 1 features 1 delta 1\n") << child.err;

@@ -189,8 +189,9 @@ class Frames : public ::testing::Test {
     options = 0;
     nested = false;
     CallStackWalkerSettings::privilegedInvoker = nullptr;
-    CallStackWalkerSettings::methodInvokeCode = 0;
+    CallStackWalkerSettings::clearReflectiveCode();
   }
+  void TearDown() override { CallStackWalkerSettings::clearReflectiveCode(); }
   alignas(16) unsigned char record[0x800];
 };
 
@@ -272,7 +273,9 @@ TEST_F(Frames, FiltersDropReflectiveAndRuntimeEntriesAndCarryPrivilegedRecords) 
   PrivilegedFrame newer{0x1000, 0, &older};
   self->privilegedFrames = addr(&newer);
   CallStackWalkerSettings::privilegedInvoker = f.runtimeClass->asTypeDesc();
-  CallStackWalkerSettings::methodInvokeCode = addr(abi_M0);
+  // M0's code stands for Method.invoke's: its physical entry is reflective.
+  ASSERT_TRUE(
+      CallStackWalkerSettings::addReflectiveCode(addr(abi_M0), addr(abi_M0_end) - addr(abi_M0)));
   struct Case {
     int options;
     std::vector<const TypeDesc*> types;

@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/bootstrap/CPUInfo.h"
 #include "runtime/excepts/ArrayMemNatives.h"
 #include "runtime/excepts/Memory.h"
 #include "runtime/excepts/Utf16.h"
+#include "runtime/os/CPUInfo.h"
 
 namespace {
 
@@ -122,9 +122,8 @@ TEST(MemoryRoutines, NonTemporalPathsStartWhereTheyShould) {
 
   // zeroQwords takes the non-temporal path from the processor's threshold
   // on, an unaligned start and all.
-  qkrn::bootstrap::CPUInfo::detect();
-  const auto threshold =
-      static_cast<std::int64_t>(qkrn::bootstrap::CPUInfo::getZeroQwordsThreshold());
+  qkrn::os::CPUInfo::detect();
+  const auto threshold = static_cast<std::int64_t>(qkrn::os::CPUInfo::getZeroQwordsThreshold());
   ASSERT_GT(threshold, 0);
   for (std::int64_t count : {threshold - 1, threshold, threshold + 17}) {
     for (int misaligned : {0, 1}) {

@@ -155,7 +155,7 @@ class StackTraces : public ::testing::Test {
     savedThrowable = CoreTypeDescs::get(CoreClass::Throwable);
     CoreTypeDescs::registerCore(CoreClass::Throwable, Classes::get().throwable);
     qkrn::excepts::CallStackWalkerSettings::privilegedInvoker = nullptr;
-    qkrn::excepts::CallStackWalkerSettings::methodInvokeCode = 0;
+    qkrn::excepts::CallStackWalkerSettings::clearReflectiveCode();
   }
   void TearDown() override {
     CoreTypeDescs::registerCore(CoreClass::Throwable, savedThrowable);
@@ -351,6 +351,80 @@ TEST_F(StackTraces, TheCallerQueriesCountAsTheirWalksReport) {
   fromKernel(callers);
   EXPECT_EQ(seen, (std::vector<const TypeDesc*>{c.type(2), c.type(1), nullptr, nullptr, nullptr}))
       << "getCallerClass passes over a reflective entry at index 2";
+}
+
+// A frame whose call site lies in recorded reflective invocation code (as
+// Method.invoke's and Constructor.newInstance's do) is passed by the caller
+// queries wherever it stands, whatever its class; a range that ends at the
+// call site leaves the frame counted.
+TEST_F(StackTraces, TheCallerQueriesPassFramesInReflectiveInvocationCode) {
+  Classes& c = Classes::get();
+  using qkrn::excepts::CallStackWalkerSettings;
+  std::vector<const TypeDesc*> seen;
+  auto callers = [&](ExecEnv* ee) {
+    seen.clear();
+    for (int32_t depth = 0; depth < 3; ++depth) {
+      seen.push_back(CallStackUtils::getCallerClassTD(ee, depth));
+    }
+    seen.push_back(CallStackUtils::getCallerClass(ee));
+  };
+  struct Case {
+    const char* name;
+    uint64_t start, end;  // the recorded range, or none
+    std::vector<const TypeDesc*> expected;
+  };
+  const uint64_t m1 = addr(st_M1), m1End = addr(st_M1_end);
+  const uint64_t m0 = addr(st_M0), m0End = addr(st_M0_end);
+  const uint64_t m1Site = addr(st_M1_ret) - 1;
+  const std::vector<Case> cases = {
+      {"none", 0, 0, {c.type(2), c.type(1), c.type(0), c.type(0)}},
+      {"the middle frame", m1, m1End, {c.type(2), c.type(0), nullptr, c.type(0)}},
+      {"the outermost frame", m0, m0End, {c.type(2), c.type(1), nullptr, nullptr}},
+      // The middle frame's call site is its return address minus one.
+      {"a range ending at the middle frame's call site",
+       m1,
+       m1Site,
+       {c.type(2), c.type(1), c.type(0), c.type(0)}},
+      {"the middle frame's call site alone",
+       m1Site,
+       m1Site + 1,
+       {c.type(2), c.type(0), nullptr, c.type(0)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CallStackWalkerSettings::clearReflectiveCode();
+    if (k.end != k.start) {
+      ASSERT_TRUE(CallStackWalkerSettings::addReflectiveCode(k.start, k.end - k.start));
+    }
+    fromKernel(callers);
+    EXPECT_EQ(seen, k.expected);
+  }
+  CallStackWalkerSettings::clearReflectiveCode();
+}
+
+// The table of reflective invocation code: ranges are half open, an empty
+// one is refused, and so is a fifth.
+TEST(ReflectiveCode, RangesAreHalfOpenAndTheTableIsBounded) {
+  using qkrn::excepts::CallStackWalkerSettings;
+  CallStackWalkerSettings::clearReflectiveCode();
+  EXPECT_FALSE(CallStackWalkerSettings::addReflectiveCode(0x1000, 0));
+  EXPECT_FALSE(CallStackWalkerSettings::isReflectiveCode(0x1000));
+  for (int i = 0; i < CallStackWalkerSettings::kReflectiveRanges; ++i) {
+    EXPECT_TRUE(CallStackWalkerSettings::addReflectiveCode(0x1000 * (i + 1), 0x10)) << i;
+  }
+  EXPECT_FALSE(CallStackWalkerSettings::addReflectiveCode(0x9000, 0x10));
+  struct Probe {
+    uint64_t address;
+    bool inside;
+  };
+  const Probe probes[] = {{0xfff, false}, {0x1000, true},  {0x100f, true},  {0x1010, false},
+                          {0x4008, true}, {0x4010, false}, {0x9000, false}, {0, false}};
+  for (const Probe& p : probes) {
+    EXPECT_EQ(CallStackWalkerSettings::isReflectiveCode(p.address), p.inside)
+        << std::hex << p.address;
+  }
+  CallStackWalkerSettings::clearReflectiveCode();
+  EXPECT_FALSE(CallStackWalkerSettings::isReflectiveCode(0x1000));
 }
 
 // The classes of every entry but the first, innermost first.

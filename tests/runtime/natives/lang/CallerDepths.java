@@ -7,9 +7,10 @@ import java.util.stream.Collectors;
 import java.util.stream.Stream;
 
 /**
- * Which class calls: the classes 0 to 4 frames above a method, reflective frames not counted,
- * and Class.forName(String) loading through its caller's loader (from application classes,
- * through Method.invoke, and from a class of a loader without parent).
+ * Which class calls: the classes 0 to 6 frames above a method, reflective frames not counted
+ * (through Method.invoke and Constructor.newInstance, alone and nested in each other), and
+ * Class.forName(String) loading through its caller's loader (from application classes, through
+ * Method.invoke and Constructor.newInstance, and from a class of a loader without parent).
  *
  * On the class library built here the frames come from sun.reflect.Reflection.getCallerClass
  * (depth 0 is Reflection itself, 1 the method calling it); on java 17, which has no such
@@ -56,7 +57,7 @@ public class CallerDepths {
 
   static void print(String where) throws Exception {
     StringBuilder sb = new StringBuilder(where + ":");
-    for (int depth = 0; depth <= 4; depth++) {
+    for (int depth = 0; depth <= 6; depth++) {
       Class<?> c = at(depth);
       sb.append(' ').append(c == null ? "none" : c.getName());
     }
@@ -80,6 +81,46 @@ public class CallerDepths {
   static class Third {
     void call() throws Exception {
       print("Third.call");
+      Fourth.class.getDeclaredConstructor().newInstance();
+    }
+  }
+
+  static class Fourth {
+    Fourth() throws Exception {
+      print("Fourth.<init> (through Constructor.newInstance)");
+      Fifth.class.getDeclaredMethod("call").invoke(null);
+    }
+  }
+
+  static class Fifth {
+    static void call() throws Exception {
+      print("Fifth.call (through Method.invoke from a constructor)");
+      Sixth.class.getDeclaredConstructor(String.class).newInstance("twice");
+    }
+  }
+
+  static class Sixth {
+    Sixth(String how) throws Exception {
+      print("Sixth.<init> (through Constructor.newInstance " + how + ")");
+      Method self = Sixth.class.getDeclaredMethod("again", int.class);
+      self.invoke(null, 2);
+    }
+
+    /** Calls itself through Method.invoke: every level sees its reflective caller's class. */
+    static void again(int left) throws Exception {
+      print("Sixth.again(" + left + ")");
+      if (left > 0) {
+        Sixth.class.getDeclaredMethod("again", int.class).invoke(null, left - 1);
+      }
+    }
+  }
+
+  /** Loads its companion by name from a constructor that Constructor.newInstance runs. */
+  public static class Finder {
+    public Finder() throws Exception {
+      Class<?> c = Class.forName("CallerDepths$Companion");
+      System.out.println("forName in a constructor through Constructor.newInstance: "
+          + c.getName() + " " + (c.getClassLoader() == Finder.class.getClassLoader()));
     }
   }
 
@@ -111,11 +152,13 @@ public class CallerDepths {
     Method forName = Class.class.getMethod("forName", String.class);
     Object reflective = forName.invoke(null, "CallerDepths$Companion");
     System.out.println("forName through Method.invoke: " + reflective);
+    Finder.class.getConstructor().newInstance();
     System.out.println(Alone.find());
     String path = System.getProperty("java.class.path");
     URLClassLoader alone = new URLClassLoader(new URL[] {new URL("file:" + path + "/")}, null);
     Class<?> copy = alone.loadClass("CallerDepths$Alone");
     System.out.println(copy.getMethod("find").invoke(null));
+    alone.loadClass("CallerDepths$Finder").getConstructor().newInstance();
     try {
       Class.forName("CallerDepths$Absent");
     } catch (ClassNotFoundException e) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +19,8 @@ namespace {
 
 using qkrn::signals::SignalDispatcher;
 using qkrn::signals::SignalSettings;
+using qkrn::signals::SignalTermination;
+using qkrn::signals::SignalThreads;
 
 struct DispatcherScope {
   DispatcherScope() { EXPECT_TRUE(SignalDispatcher::init()); }
@@ -92,6 +98,65 @@ TEST(SignalDispatcher, TheDefaultActionEndsTheProcessWithStatusThree) {
     });
     EXPECT_EQ(result.exitCode(), SignalDispatcher::kDefaultActionExitStatus) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A signal ends the process through the termination start-up installs (here
+// a stand-in that ends with 40 + the status it was given); with none
+// installed, at once with the same status.
+TEST(SignalDispatcher, TheDefaultActionEndsThroughTheInstalledTermination) {
+  struct Case {
+    const char* name;
+    bool installed;
+    int expected;
+  };
+  const Case cases[] = {{"installed", true, 43}, {"none installed", false, 3}};
+  for (const Case& c : cases) {
+    auto result = qvm::testing::runInChild([&] {
+      SignalDispatcher::init();
+      if (c.installed) SignalTermination::exit = [](int status) noexcept { ::_exit(40 + status); };
+      SignalDispatcher::raiseSignal(15);
+      std::_Exit(0);
+    });
+    EXPECT_EQ(result.exitCode(), c.expected) << c.name;
+  }
+}
+
+// The signal-file watcher halts with status 1 while the terminator file
+// exists, through the installed halt when there is one; without the file it
+// does nothing.
+TEST(SignalThreads, TheTerminatorFileHaltsThroughTheInstalledHalt) {
+  char path[] = "/tmp/qvm-terminatorXXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string missing = std::string(path) + ".absent";
+  struct Case {
+    const char* name;
+    const char* file;
+    bool installed;
+    int expected;
+  };
+  const Case cases[] = {{"installed", path, true, 41},
+                        {"none installed", path, false, 1},
+                        {"no file", missing.c_str(), true, 0}};
+  for (const Case& c : cases) {
+    auto result = qvm::testing::runInChild([&] {
+      SignalSettings::terminatorFile = const_cast<char*>(c.file);
+      if (c.installed) {
+        SignalTermination::halt = [](qkrn::thread::ExecEnv*, int status) noexcept {
+          ::_exit(40 + status);
+        };
+      }
+      SignalThreads::watchOnce(nullptr);
+      std::_Exit(0);
+    });
+    EXPECT_EQ(result.exitCode(), c.expected) << c.name;
+  }
+  ::unlink(path);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
-#include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/common/OnceFlag.h"
 
 #include <time.h>
 
-#include "runtime/bootstrap/MachineWords.h"
+#include "runtime/common/MultiCPUenv.h"
 
-namespace qkrn::bootstrap {
+namespace qkrn::common {
 
 namespace {
 
 // A full fence, needed only when other processors may observe the stores.
 void fenceIfMultiprocessor() noexcept {
-  if (Q2J_multiCPUenv() != 0) __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  if (__atomic_load_n(&Q2J_multiCPUenv, __ATOMIC_RELAXED) != 0)
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
 void sleepTenMilliseconds() noexcept {
@@ -50,4 +51,4 @@ bool OnceFlag::run(Work work, void* context) noexcept {
   }
 }
 
-}  // namespace qkrn::bootstrap
+}  // namespace qkrn::common

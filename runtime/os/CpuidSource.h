@@ -7,7 +7,7 @@
 
 #include "runtime/jobject/ExportedDeclarations.h"
 
-namespace qkrn::bootstrap {
+namespace qkrn::os {
 
 // The four registers one CPUID leaf answers. Shared with the hand-written
 // routine that fills it.
@@ -45,4 +45,4 @@ class MachineCpuidSource final : public CpuidSource {
   static const MachineCpuidSource instance;
 };
 
-}  // namespace qkrn::bootstrap
+}  // namespace qkrn::os

@@ -1,4 +1,4 @@
-#include "runtime/bootstrap/CPUInfo.h"
+#include "runtime/os/CPUInfo.h"
 
 #include <atomic>
 #include <cstring>
@@ -9,12 +9,11 @@
 extern "C" {
 int CPUInfo_hasCPUID() noexcept;
 int CPUInfo_osSavesSSEState() noexcept;
-void CPUInfo_cpuid(std::uint32_t leaf, std::uint32_t subleaf,
-                   qkrn::bootstrap::CpuidResults* out) noexcept;
+void CPUInfo_cpuid(std::uint32_t leaf, std::uint32_t subleaf, qkrn::os::CpuidResults* out) noexcept;
 std::uint64_t CPUInfo_xgetbv(std::uint32_t index) noexcept;
 }
 
-namespace qkrn::bootstrap {
+namespace qkrn::os {
 
 namespace {
 
@@ -332,4 +331,4 @@ void CPUInfo::appendFeatureNames(util::BStringBuffer* out, std::uint32_t feature
   }
 }
 
-}  // namespace qkrn::bootstrap
+}  // namespace qkrn::os

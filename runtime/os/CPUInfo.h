@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-#include "runtime/bootstrap/CpuidSource.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/os/CpuidSource.h"
 
 namespace qkrn::util {
 class BStringBuffer;
 }
 
-namespace qkrn::bootstrap {
+namespace qkrn::os {
 
 // Bits of the feature word, in their fixed order.
 enum class CpuFeature : std::uint32_t {
@@ -116,4 +116,4 @@ struct CPUInfo {
   static int osSavesSSEState() noexcept;
 };
 
-}  // namespace qkrn::bootstrap
+}  // namespace qkrn::os

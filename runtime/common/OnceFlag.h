@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace qkrn::bootstrap {
+namespace qkrn::common {
 
 struct OnceFlag {
   std::uint32_t lock = 0;
@@ -29,4 +29,4 @@ struct OnceFlag {
 };
 static_assert(sizeof(OnceFlag) == 8);
 
-}  // namespace qkrn::bootstrap
+}  // namespace qkrn::common
