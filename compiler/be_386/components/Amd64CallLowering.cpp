@@ -433,7 +433,16 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
     check(explicitTarget.has_value() && *explicitTarget != kSavedStackReg, __LINE__);
     a.mov(*explicitTarget, AddrMode::M(Width::QWORD, kSavedStackReg, -16));
   }
+  dropInstructionScratch();
   return kSavedStackReg;
+}
+
+void Amd64CallLowering::dropInstructionScratch() {
+  if (liveRegisters_ && std::find(liveRegisters_->begin(), liveRegisters_->end(),
+                                  kInstructionScratchReg) != liveRegisters_->end()) {
+    return;
+  }
+  e().xor_(kInstructionScratchReg.asReg32(), kInstructionScratchReg.asReg32());
 }
 
 void Amd64CallLowering::emitFatalError(std::string_view text) {

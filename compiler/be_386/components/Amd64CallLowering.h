@@ -9,6 +9,14 @@
 // pointer, R13 the saved frame pointer of managed calls, R12 the target of
 // link calls, R11 the target of indirect calls and the type descriptor of
 // virtual dispatch, R15 the thread record.
+//
+// RBX is the one callee-saved register the generated code uses for a single
+// instruction's values (the object or array an access goes through, a lock
+// object, a shuffled operand-stack word). Every callee saves RBX in its own
+// frame, and the collector scans those frames conservatively, so a stale
+// object address left in RBX would keep a dead object alive for as long as
+// the call lasts. The placement therefore ends with `xor ebx, ebx` unless
+// the caller declared RBX live across the call (`setLiveRegisters`).
 #pragma once
 
 #include <cstdint>
@@ -73,6 +81,7 @@ class Amd64CallLowering final : public CallLowering {
   static constexpr GPR kLinkTargetReg = GPR::R12;
   static constexpr GPR kIndirectTargetReg = GPR::R11;
   static constexpr GPR kThreadReg = GPR::R15;
+  static constexpr GPR kInstructionScratchReg = GPR::RBX;
 
   Amd64CallLowering(rts::RTSConstants* environment, const CodeGenEnvironment& codeGenEnvironment);
 
@@ -151,7 +160,8 @@ class Amd64CallLowering final : public CallLowering {
   // The scratch XMM register of variadic FLOAT stack arguments of a row.
   static XMM scratchXmm(const PlatformRuntimeTable& row);
 
-  // Places a call's arguments (see the file comment); answers R14.
+  // Places a call's arguments and clears RBX (see the file comment);
+  // answers R14.
   GPR placeArguments(const ArgumentLayout& layout, const CallArgumentSource& source,
                      std::optional<GPR> explicitTarget);
 
@@ -186,6 +196,8 @@ class Amd64CallLowering final : public CallLowering {
   void classChecks(JavaInvoke kind, const CodeGenClass& cls);
   void emitTableCall(JavaInvoke kind, const CodeGenMethod& method, const CodeGenClass& cls);
   void afterCall(const CodeGenMethod& method);
+  // Clears RBX before a call unless it is declared live across the call.
+  void dropInstructionScratch();
   void checkReceiver(const ArgumentLayout& layout);
   void callTarget(const CallTarget& target);
   void loadExplicit(GPR reg, TypeKind kind, const RuntimeCallOperand& operand);

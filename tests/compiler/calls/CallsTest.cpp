@@ -98,10 +98,13 @@ std::string entriesText(Rig& rig) {
 }
 
 const std::string kStart = "mov r14, rsp\nand rsp, -16\n";
+// The end of every placement: RBX, the generated code's scratch register that
+// callees save, carries no stale value into the call unless declared live.
+const std::string kClear = "xor ebx, ebx\n";
 
 // The null check of a receiver register, raising through the lowering.
 std::string nullCheckText(const std::string& reg) {
-  return "cmp " + reg + ", 0\n{disp32} jnz ok_" + reg + "\n" + kStart +
+  return "cmp " + reg + ", 0\n{disp32} jnz ok_" + reg + "\n" + kStart + kClear +
          "call rt_VR_ThrowNullPointerException\nmov rsp, r14\nok_" + reg + ":\n";
 }
 
@@ -139,10 +142,10 @@ std::vector<Template> templates() {
   std::vector<Template> t;
   t.push_back({"RegisterOperandIntoVexRegister",
                [](Rig& r) { r.callLowering().callRuntime(E::VR_MonitorEnter, {GPR::RBX}); },
-               kStart + "mov rcx, rbx\ncall rt_VR_MonitorEnter\nmov rsp, r14\n"});
+               kStart + "mov rcx, rbx\n" + kClear + "call rt_VR_MonitorEnter\nmov rsp, r14\n"});
   t.push_back({"OperandAlreadyInPlaceIsNotMoved",
                [](Rig& r) { r.callLowering().callRuntime(E::VR_Throw, {GPR::RCX}); },
-               kStart + "call rt_VR_Throw\nmov rsp, r14\n"});
+               kStart + kClear + "call rt_VR_Throw\nmov rsp, r14\n"});
   // A 5-argument VEXRT entry: four registers and one pushed immediate; the
   // symbol argument as its address, the memory operand loaded.
   t.push_back({"FifthArgumentPushedImmediate",
@@ -154,7 +157,8 @@ std::vector<Template> templates() {
                },
                "mov r14, rsp\nsub rsp, 8\nand rsp, -16\nadd rsp, 8\n"
                "mov rcx, rdx\nmov edx, 3\nlea r8, [rip+slot]\nmov r9, qword ptr [rbx+8]\n"
-               "push 200\ncall rt_VR_ArrayCastFrom\nmov rsp, r14\n"});
+               "push 200\n" +
+                   kClear + "call rt_VR_ArrayCastFrom\nmov rsp, r14\n"});
   // The lengths of a multi-array call: the pointer to the operand-stack top
   // at the start of the sequence, and the call removes the counted slots.
   t.push_back({"VarArgCountPassesTheOperandStackTop",
@@ -163,8 +167,9 @@ std::vector<Template> templates() {
                                               {&r.slotTarget(), IntArgument::valueOf(3),
                                                IntArgument::valueOf(2), u::VarArgCount(2)});
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 2\nlea r9, [r14]\nadd r14, 16\n"
-                        "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\n"});
+               kStart +
+                   "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 2\nlea r9, [r14]\nadd r14, 16\n" +
+                   kClear + "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\n"});
   // Live registers: a VEXRT callee keeps RBX and R11 (nothing pushed); a
   // VEX callee loses R11 and keeps RBX.
   t.push_back(
@@ -196,8 +201,8 @@ std::vector<Template> templates() {
          r.callLowering().callRuntime(E::VR_MightInterfaceCast, {GPR::RCX, &r.slotTarget()});
          r.callLowering().clearLiveRegisters();
        },
-       "push rdx\n" + kStart +
-           "lea rdx, [rip+slot]\ncall rt_VR_MightInterfaceCast\nmov rsp, r14\npop rdx\n"});
+       "push rdx\n" + kStart + "lea rdx, [rip+slot]\n" + kClear +
+           "call rt_VR_MightInterfaceCast\nmov rsp, r14\npop rdx\n"});
   // Java calls from the operand stack. A static VEX call of six ints: four
   // registers, the two stack arguments pushed first to last (the callee
   // finds the last one at offset 0).
@@ -215,7 +220,8 @@ std::vector<Template> templates() {
                "mov ecx, dword ptr [r14+40]\nmov edx, dword ptr [r14+32]\n"
                "mov r8d, dword ptr [r14+24]\nmov r9d, dword ptr [r14+16]\n"
                "mov r10d, dword ptr [r14+8]\npush r10\nmov r10d, dword ptr [r14]\npush r10\n"
-               "add r14, 48\ncall callee\nmov rsp, r14\npush rax\ncallee: ret\n"});
+               "add r14, 48\n" +
+                   kClear + "call callee\nmov rsp, r14\npush rax\ncallee: ret\n"});
   // The C convention on Linux pushes the stack arguments last to first.
   t.push_back({"UnixCallEightLongs",
                [](Rig& r) {
@@ -232,7 +238,8 @@ std::vector<Template> templates() {
                "mov rdx, qword ptr [r14+80]\nmov rcx, qword ptr [r14+64]\n"
                "mov r8, qword ptr [r14+48]\nmov r9, qword ptr [r14+32]\n"
                "push qword ptr [r14]\npush qword ptr [r14+16]\n"
-               "add r14, 128\ncall callee\nmov rsp, r14\ncallee: ret\n"});
+               "add r14, 128\n" +
+                   kClear + "call callee\nmov rsp, r14\ncallee: ret\n"});
   // Floating arguments and results: XMM loads by kind, the result stored
   // into reserved slots.
   t.push_back({"FloatingArgumentsAndDoubleResult",
@@ -245,9 +252,12 @@ std::vector<Template> templates() {
                  r.callLowering().invokeStatic(c, f.cls);
                  f.bindCallee();
                },
-               kStart + "movss xmm0, dword ptr [r14+24]\nmovsd xmm1, qword ptr [r14+8]\n"
-                        "mov ecx, dword ptr [r14]\nadd r14, 32\ncall callee\nmov rsp, r14\n"
-                        "push rax\npush rax\nmovsd qword ptr [rsp], xmm0\ncallee: ret\n"});
+               kStart +
+                   "movss xmm0, dword ptr [r14+24]\nmovsd xmm1, qword ptr [r14+8]\n"
+                   "mov ecx, dword ptr [r14]\nadd r14, 32\n" +
+                   kClear +
+                   "call callee\nmov rsp, r14\n"
+                   "push rax\npush rax\nmovsd qword ptr [rsp], xmm0\ncallee: ret\n"});
   // Results of every narrow kind and the two-slot long.
   for (auto [kind, text] :
        std::vector<std::pair<K, std::string>>{{K::BOOLEAN, "movsx eax, al\npush rax\n"},
@@ -267,7 +277,7 @@ std::vector<Template> templates() {
                    r.callLowering().invokeStatic(c, f.cls);
                    f.bindCallee();
                  },
-                 kStart + "call callee\nmov rsp, r14\n" + text + "callee: ret\n"});
+                 kStart + kClear + "call callee\nmov rsp, r14\n" + text + "callee: ret\n"});
   }
   // A virtual call through the receiver's type descriptor.
   t.push_back({"VirtualCallThroughTypeDescriptor",
@@ -283,7 +293,7 @@ std::vector<Template> templates() {
                  r.callLowering().invokeVirtual(c, f.cls);
                },
                kStart + "mov rcx, qword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n" +
-                   nullCheckText("rcx") +
+                   kClear + nullCheckText("rcx") +
                    "mov r11, qword ptr [rcx-9]\ncall qword ptr [r11+0x148]\nmov rsp, r14\n"
                    "push rax\n"});
   // The interface call: the lookup keeps the argument registers it takes
@@ -303,8 +313,9 @@ std::vector<Template> templates() {
                kStart +
                    "mov rcx, qword ptr [r14+24]\nmov edx, dword ptr [r14+16]\n"
                    "mov r8d, dword ptr [r14+8]\nmov r9d, dword ptr [r14]\nadd r14, 32\n" +
-                   nullCheckText("rcx") + "push rcx\npush rdx\npush r14\n" + kStart +
-                   "lea rdx, [rip+slot]\ncall rt_VR_MightInterfaceCast\nmov rsp, r14\n"
+                   kClear + nullCheckText("rcx") + "push rcx\npush rdx\npush r14\n" + kStart +
+                   "lea rdx, [rip+slot]\n" + kClear +
+                   "call rt_VR_MightInterfaceCast\nmov rsp, r14\n"
                    "pop r14\npop rdx\npop rcx\ncall qword ptr [rax+24]\nmov rsp, r14\n"});
   // The managed transition around a call-list record at rbp-0x40.
   t.push_back({"ManagedTransition",
@@ -359,7 +370,8 @@ TEST(VariadicCall, UnixCountsXmmRegistersInAl) {
   std::string expected = kStart +
                          "mov edi, dword ptr [r14+40]\nmovsd xmm0, qword ptr [r14+24]\n"
                          "cvtss2sd xmm1, dword ptr [r14+16]\nmovsd xmm2, qword ptr [r14]\n"
-                         "add r14, 48\nmov al, 3\n";
+                         "add r14, 48\nmov al, 3\n" +
+                         kClear;
   EXPECT_EQ(hexBytes(rig.bytes()), hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes))
       << expected;
 }
@@ -511,6 +523,77 @@ TEST(RunVarArgCount, EntryReadsLengthsAndTheCallRemovesThem) {
     if (deeper != 0) {
       EXPECT_EQ(r.out[1], 0x1234u);
     }
+    EXPECT_EQ(r.leftoverBytes, 0);
+  }
+}
+
+// RBX on the processor: the generated code's scratch register, which every
+// callee saves in its own frame. A stale value the caller left there (the
+// object of its last field or array access) reaches runtime entries and Java
+// callees cleared, so no frame below the caller holds a dead object's address
+// for the collector's conservative scan; an RBX declared live across a
+// runtime call (the array of a reference store around its store check)
+// reaches the callee and survives the call.
+TEST(RunScratchRegister, CalleesSeeItClearedUnlessDeclaredLive) {
+  constexpr uint64_t kStale = 0x7ff01234abcdULL;
+  enum class Call { RUNTIME, RUNTIME_KEEPING_RBX, JAVA };
+  struct Case {
+    const char* name;
+    Call call;
+    uint64_t seenByCallee;
+    uint64_t afterCall;
+  };
+  const Case cases[] = {
+      {"runtime entry", Call::RUNTIME, 0, 0},
+      {"runtime entry, RBX live", Call::RUNTIME_KEEPING_RBX, kStale, kStale},
+      {"Java callee", Call::JAVA, 0, 0},
+  };
+  // Each callee answers the RBX it was entered with.
+  auto answerRbx = [](CodeEmitter& a) {
+    a.mov(GPR::RAX, GPR::RBX);
+    a.ret(0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RigOptions o = realOptions();
+    o.entryBody = [&](RuntimeEntry, CodeEmitter& a) { answerRbx(a); };
+    Rig rig(o);
+    CodeEmitter& a = rig.e();
+    a.mov(GPR::RBX, Number(static_cast<int64_t>(kStale)));
+    auto* done = a.newLabel("done");
+    switch (c.call) {
+      case Call::RUNTIME:
+        rig.callLowering().callRuntime(RuntimeEntry::VR_Throw, {GPR::RCX});
+        a.push(GPR::RAX);
+        break;
+      case Call::RUNTIME_KEEPING_RBX: {
+        GPR live[] = {GPR::RBX};
+        rig.callLowering().setLiveRegisters(live);
+        rig.callLowering().callRuntime(RuntimeEntry::VR_Throw, {GPR::RCX});
+        rig.callLowering().clearLiveRegisters();
+        a.push(GPR::RAX);
+        break;
+      }
+      case Call::JAVA: {
+        Fixture f(rig);
+        Callee callee;
+        callee.result = K::INT;
+        callee.target = &f.callee;
+        rig.callLowering().invokeStatic(callee, f.cls);
+        a.jmp(done);
+        a.bind(static_cast<qkrn::assembler::Label*>(f.callee.asmSymbol()));
+        answerRbx(a);
+        break;
+      }
+    }
+    a.bind(done);
+    a.push(GPR::RBX);
+    a.xor_(Register32::R14D, Register32::R14D);
+    RunResult r = rig.run({}, 2);
+    ASSERT_EQ(r.exitCode, 0u);
+    ASSERT_EQ(r.out.size(), 2u);
+    EXPECT_EQ(r.out[1], c.seenByCallee);
+    EXPECT_EQ(r.out[0], c.afterCall);
     EXPECT_EQ(r.leftoverBytes, 0);
   }
 }
@@ -674,12 +757,13 @@ std::vector<ObjTemplate> objectTemplates() {
     t.push_back({"NewPrimitiveArrayPassesTheShift",
                  [k](Rig& r, ObjClass&) { r.checks().newPrimitiveArray(k); },
                  "pop rax\n" + kStart + "mov ecx, " + std::to_string(shift) +
-                     "\nlea rdx, [rip+slot]\nmov r8, rax\ncall rt_VR_NEW_PRIMARRAY\n"
+                     "\nlea rdx, [rip+slot]\nmov r8, rax\n" + kClear +
+                     "call rt_VR_NEW_PRIMARRAY\n"
                      "mov rsp, r14\npush rax\n"});
   }
   t.push_back({"NewReferenceArray", [](Rig& r, ObjClass& c) { r.checks().newReferenceArray(c); },
-               "pop rax\n" + kStart +
-                   "mov ecx, 0\nlea rdx, [rip+slot]\nmov r8, rax\ncall rt_VR_NEW_REFARRAY\n"
+               "pop rax\n" + kStart + "mov ecx, 0\nlea rdx, [rip+slot]\nmov r8, rax\n" + kClear +
+                   "call rt_VR_NEW_REFARRAY\n"
                    "mov rsp, r14\npush rax\n"});
   // anewarray of int[][]: a three-dimensional multi-array with one length.
   t.push_back({"NewArrayOfArrays",
@@ -690,8 +774,8 @@ std::vector<ObjTemplate> objectTemplates() {
                  arrays.inner = &c;
                  r.checks().newReferenceArray(arrays);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
-                        "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n" +
+                   kClear + "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
   t.push_back({"MultiArrayThreeOfFour",
                [](Rig& r, ObjClass& c) {
                  static ObjClass arrays(K::ARRAY, nullptr);
@@ -700,8 +784,9 @@ std::vector<ObjTemplate> objectTemplates() {
                  arrays.inner = &c;
                  r.checks().newMultiArray(arrays, 3);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 4\nmov r8d, 3\nlea r9, [r14]\nadd r14, 24\n"
-                        "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart +
+                   "lea rcx, [rip+slot]\nmov edx, 4\nmov r8d, 3\nlea r9, [r14]\nadd r14, 24\n" +
+                   kClear + "call rt_VR_NEW_ARRAY_MD_REVERSE\nmov rsp, r14\npush rax\n"});
   // `new` of a class whose hierarchy has a static initialiser tests the
   // initialised word first.
   t.push_back({"NewInitialisesTheClass",
@@ -710,17 +795,19 @@ std::vector<ObjTemplate> objectTemplates() {
                  r.checks().allocate(c);
                },
                "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
-                   "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart +
-                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
-  t.push_back({"NewWithoutInitialiser", [](Rig& r, ObjClass& c) { r.checks().allocate(c); },
-               kStart + "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+                   "lea rcx, [rip+slot]\n" + kClear +
+                   "call rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart +
+                   "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_NEW\nmov rsp, r14\npush rax\n"});
   t.push_back(
-      {"NewOfAbstractClassThrows",
-       [](Rig& r, ObjClass& c) {
-         c.abstract = true;
-         r.checks().allocate(c);
-       },
-       kStart + "lea rcx, [rip+slot]\ncall rt_VRS_ThrowInstantiationError\nmov rsp, r14\n"});
+      {"NewWithoutInitialiser", [](Rig& r, ObjClass& c) { r.checks().allocate(c); },
+       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewOfAbstractClassThrows",
+               [](Rig& r, ObjClass& c) {
+                 c.abstract = true;
+                 r.checks().allocate(c);
+               },
+               kStart + "lea rcx, [rip+slot]\n" + kClear +
+                   "call rt_VRS_ThrowInstantiationError\nmov rsp, r14\n"});
   // Type tests against java.lang.Object: none for checkcast, a null test for
   // instanceof.
   t.push_back({"CheckCastToObject", [](Rig& r, ObjClass& c) { r.checks().checkCast(c); }, ""});
@@ -745,8 +832,8 @@ std::vector<ObjTemplate> objectTemplates() {
                "cmp dword ptr [rax+0xb4], 7\n{disp32} jl fail\nmov rax, qword ptr [rax+0xe8]\n"
                "mov rax, qword ptr [rax]\nlea r11, [rip+slot]\ncmp rax, r11\n{disp32} jz done\n"
                "fail:\n" +
-                   kStart +
-                   "mov rcx, rdx\ncall rt_VR_ThrowClassCastExceptionByObj\nmov rsp, r14\n"
+                   kStart + "mov rcx, rdx\n" + kClear +
+                   "call rt_VR_ThrowClassCastExceptionByObj\nmov rsp, r14\n"
                    "done:\npush rdx\n"});
   // An interface-typed element is a plain reference.
   t.push_back({"InterfaceCheckCastKeepsTheReference",
@@ -755,8 +842,8 @@ std::vector<ObjTemplate> objectTemplates() {
                  iface = ObjClass(K::INTERFACE, &r.slotTarget());
                  r.checks().checkCast(iface);
                },
-               "mov rcx, qword ptr [rsp]\n" + kStart +
-                   "lea rdx, [rip+slot]\ncall rt_VR_InterfaceCheckCast\nmov rsp, r14\n"});
+               "mov rcx, qword ptr [rsp]\n" + kStart + "lea rdx, [rip+slot]\n" + kClear +
+                   "call rt_VR_InterfaceCheckCast\nmov rsp, r14\n"});
   return t;
 }
 
@@ -838,13 +925,14 @@ TEST(CallInitialisation, StaticCallInitialisesVirtualCallDoesNot) {
     if (isStatic) {
       rig.callLowering().invokeStatic(c, cls);
       expected = "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
-                 "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart +
+                 "lea rcx, [rip+slot]\n" + kClear +
+                 "call rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n" + kStart + kClear +
                  "call callee\nmov rsp, r14\n";
     } else {
       c.kinds = {K::CLASS};
       c.staticMethod = false;
       rig.callLowering().invokeVirtual(c, cls);
-      expected = kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheckText("rcx") +
+      expected = kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + kClear + nullCheckText("rcx") +
                  "call callee\nmov rsp, r14\n";
     }
     f.bindCallee();
@@ -1035,7 +1123,8 @@ TEST(FieldInitialisation, StaticAccessInitialisesInstanceAccessDoesNot) {
     const CallTarget* symbol() const override { return at; }
   };
   const std::string init = "cmp qword ptr [rip+slot+0x50], 0\n{disp32} jnz done\n" + kStart +
-                           "lea rcx, [rip+slot]\ncall rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n";
+                           "lea rcx, [rip+slot]\n" + kClear +
+                           "call rt_Q2J_INIT_CLASS\nmov rsp, r14\ndone:\n";
   for (int form = 0; form < 3; ++form) {
     Rig rig(realOptions());
     ObjClass cls(K::CLASS, &rig.slotTarget());

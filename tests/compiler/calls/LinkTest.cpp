@@ -33,9 +33,11 @@ using qkrn::assembler::md::Number;
 using qkrn::assembler::md::Register32;
 
 const std::string kStart = "mov r14, rsp\nand rsp, -16\n";
+// The end of every placement: the scratch register callees save is cleared.
+const std::string kClear = "xor ebx, ebx\n";
 
 std::string call(const std::string& entry) {
-  return kStart + "call rt_" + entry + "\nmov rsp, r14\n";
+  return kStart + kClear + "call rt_" + entry + "\nmov rsp, r14\n";
 }
 
 std::string nullCheck(const std::string& reg) {
@@ -281,7 +283,7 @@ void PrintTo(const Template& t, std::ostream* os) {
 std::string cellLoad(const std::string& dst, int32_t cell, const std::string& entry, int slot) {
   std::string text = "mov " + dst + ", qword ptr [rip+slot+" + std::to_string(cell) + "]\ncmp " +
                      dst + ", -1\n{disp32} jnz cell\n" + kStart + "lea rcx, [rip+slot]\nmov edx, " +
-                     std::to_string(slot) + "\ncall rt_" + entry + "\nmov rsp, r14\n";
+                     std::to_string(slot) + "\n" + kClear + "call rt_" + entry + "\nmov rsp, r14\n";
   if (dst != "rax") text += "mov " + dst + ", rax\n";
   return text + "cell:\n";
 }
@@ -332,13 +334,14 @@ std::vector<Template> templates() {
                cellLoad("rbx", 0x38 + 8 * 7, "VR_MetaGetStaticFieldAddr", 7) +
                    "mov rdx, qword ptr [rip+slot+0x78]\ncmp rdx, 1\n{disp32} jz long\n"
                    "pop rax\nmov qword ptr [rbx], rax\n" +
-                   kFence + "{disp32} jmp done\nlong:\n" + kStart +
-                   "lea rcx, [rip-4]\ncall rt_VR_FatalError\nmov rsp, r14\ndone:\n"});
-  t.push_back({"NewObject", [](World& w) { w.rig.meta().newObject(w.far); },
-               kStart + "lea rcx, [rip+slot]\ncall rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+                   kFence + "{disp32} jmp done\nlong:\n" + kStart + "lea rcx, [rip-4]\n" + kClear +
+                   "call rt_VR_FatalError\nmov rsp, r14\ndone:\n"});
+  t.push_back(
+      {"NewObject", [](World& w) { w.rig.meta().newObject(w.far); },
+       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
   t.push_back({"NewReferenceArrayOfAClass", [](World& w) { w.rig.meta().newReferenceArray(w.far); },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
-                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n" +
+                   kClear + "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
   t.push_back({"NewReferenceArrayOfArrays",
                [](World& w) {
                  static LinkClass arrays(K::ARRAY, nullptr, nullptr);
@@ -347,8 +350,8 @@ std::vector<Template> templates() {
                  arrays.inner = &w.far;
                  w.rig.meta().newReferenceArray(arrays);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
-                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n" +
+                   kClear + "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
   t.push_back({"NewMultiArrayTwoOfThree",
                [](World& w) {
                  static LinkClass arrays(K::ARRAY, nullptr, nullptr);
@@ -357,14 +360,16 @@ std::vector<Template> templates() {
                  arrays.inner = &w.far;
                  w.rig.meta().newMultiArray(arrays, 2);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 2\nlea r9, [r14]\nadd r14, 16\n"
-                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart +
+                   "lea rcx, [rip+slot]\nmov edx, 3\nmov r8d, 2\nlea r9, [r14]\nadd r14, 16\n" +
+                   kClear + "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
   t.push_back({"ClassObject", [](World& w) { w.rig.meta().classObject(w.far, 3); },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 3\ncall rt_VR_GetClassObject\n"
-                        "mov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 3\n" + kClear +
+                   "call rt_VR_GetClassObject\n"
+                   "mov rsp, r14\npush rax\n"});
   t.push_back({"InstanceOfAClass", [](World& w) { w.rig.meta().instanceOf(w.far); },
-               "pop rax\n" + kStart +
-                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericInstanceof\n"
+               "pop rax\n" + kStart + "mov rcx, rax\nlea rdx, [rip+slot]\n" + kClear +
+                   "call rt_VR_GenericInstanceof\n"
                    "mov rsp, r14\nmovzx eax, al\npush rax\n"});
   t.push_back({"CheckCastToAnArrayKeepsTheReference",
                [](World& w) {
@@ -375,7 +380,8 @@ std::vector<Template> templates() {
                  w.rig.meta().checkCast(arrays);
                },
                "mov rax, qword ptr [rsp]\n" + kStart +
-                   "mov rcx, rax\nmov edx, 2\nlea r8, [rip+slot]\ncall rt_VR_MetaArrayCast\n"
+                   "mov rcx, rax\nmov edx, 2\nlea r8, [rip+slot]\n" + kClear +
+                   "call rt_VR_MetaArrayCast\n"
                    "mov rsp, r14\n"});
   // The bytecodes by index: a resolved field takes the resolved access, one
   // linked at run time the link cache, a failed one its throw.
@@ -397,47 +403,51 @@ std::vector<Template> templates() {
                  w.ref(4, kFailed);
                  w.rig.checks().putField(4);
                },
-               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoSuchFieldError\nmov rsp, r14\n"});
-  t.push_back({"NewByIndexLinkedAtRunTime",
-               [](World& w) {
-                 w.ref(2, kRun).class_ = &w.far;
-                 w.rig.checks().newObject(2);
-               },
-               kStart + "lea rcx, [rip+slot]\ncall rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
-  t.push_back({"NewByIndexResolved",
-               [](World& w) {
-                 w.ref(2, kResolved).class_ = &w.near;
-                 w.rig.checks().newObject(2);
-               },
-               kStart + "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip-4]\n" + kClear +
+                   "call rt_VR_ThrowNoSuchFieldError\nmov rsp, r14\n"});
+  t.push_back(
+      {"NewByIndexLinkedAtRunTime",
+       [](World& w) {
+         w.ref(2, kRun).class_ = &w.far;
+         w.rig.checks().newObject(2);
+       },
+       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+  t.push_back(
+      {"NewByIndexResolved",
+       [](World& w) {
+         w.ref(2, kResolved).class_ = &w.near;
+         w.rig.checks().newObject(2);
+       },
+       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_NEW\nmov rsp, r14\npush rax\n"});
   t.push_back({"InstanceOfByIndexLinkedAtRunTime",
                [](World& w) {
                  w.ref(2, kRun).class_ = &w.far;
                  w.rig.checks().instanceOf(2);
                },
-               "pop rax\n" + kStart +
-                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericInstanceof\n"
+               "pop rax\n" + kStart + "mov rcx, rax\nlea rdx, [rip+slot]\n" + kClear +
+                   "call rt_VR_GenericInstanceof\n"
                    "mov rsp, r14\nmovzx eax, al\npush rax\n"});
   t.push_back({"CheckCastByIndexLinkedAtRunTime",
                [](World& w) {
                  w.ref(2, kRun).class_ = &w.far;
                  w.rig.checks().checkCast(2);
                },
-               "mov rax, qword ptr [rsp]\n" + kStart +
-                   "mov rcx, rax\nlea rdx, [rip+slot]\ncall rt_VR_GenericCast\nmov rsp, r14\n"});
+               "mov rax, qword ptr [rsp]\n" + kStart + "mov rcx, rax\nlea rdx, [rip+slot]\n" +
+                   kClear + "call rt_VR_GenericCast\nmov rsp, r14\n"});
   t.push_back({"AnewarrayByIndexLinkedAtRunTime",
                [](World& w) {
                  w.ref(2, kRun).class_ = &w.far;
                  w.rig.checks().newReferenceArray(2);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n"
-                        "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n" +
+                   kClear + "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
   t.push_back({"MultianewarrayByIndexFailed",
                [](World& w) {
                  w.ref(2, kFailed).error = {RuntimeEntry::VR_ThrowNoClassDefFoundError, "x"};
                  w.rig.checks().newMultiArray(2, 2);
                },
-               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
+               kStart + "lea rcx, [rip-4]\n" + kClear +
+                   "call rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
   // Class constants by index: a resolved class's object through its
   // symbol, an array's through its innermost element and dimension count
   // (at run time through the element's link symbol), a failed one's throw.
@@ -446,8 +456,9 @@ std::vector<Template> templates() {
                  w.ref(2, kResolved).class_ = &w.near;
                  w.rig.checks().classConstant(2);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 0\ncall rt_VR_GetClassObject\n"
-                        "mov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 0\n" + kClear +
+                   "call rt_VR_GetClassObject\n"
+                   "mov rsp, r14\npush rax\n"});
   t.push_back({"ClassConstantOfAnArrayByIndexLinkedAtRunTime",
                [](World& w) {
                  static LinkClass arrays(K::ARRAY, nullptr, nullptr);
@@ -457,14 +468,16 @@ std::vector<Template> templates() {
                  w.ref(2, kRun).class_ = &arrays;
                  w.rig.checks().classConstant(2);
                },
-               kStart + "lea rcx, [rip+slot]\nmov edx, 2\ncall rt_VR_GetClassObject\n"
-                        "mov rsp, r14\npush rax\n"});
+               kStart + "lea rcx, [rip+slot]\nmov edx, 2\n" + kClear +
+                   "call rt_VR_GetClassObject\n"
+                   "mov rsp, r14\npush rax\n"});
   t.push_back({"ClassConstantByIndexFailed",
                [](World& w) {
                  w.ref(2, kFailed).error = {RuntimeEntry::VR_ThrowNoClassDefFoundError, "x"};
                  w.rig.checks().classConstant(2);
                },
-               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
+               kStart + "lea rcx, [rip-4]\n" + kClear +
+                   "call rt_VR_ThrowNoClassDefFoundError\nmov rsp, r14\n"});
   // Invokes by index: resolved, through the link cache (the target in R12,
   // the receiver checked), failed.
   t.push_back({"InvokeStaticByIndexResolved",
@@ -477,8 +490,9 @@ std::vector<Template> templates() {
                  w.rig.callLowering().invokeStaticByIndex(9);
                  w.bindCallee();
                },
-               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nmov rsp, r14\n"
-                        "push rax\ncallee: ret\n"});
+               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\n" + kClear +
+                   "call callee\nmov rsp, r14\n"
+                   "push rax\ncallee: ret\n"});
   t.push_back({"InvokeVirtualByIndexThroughTheLinkCache",
                [](World& w) {
                  w.method.kinds = {K::CLASS, K::LONG};
@@ -487,7 +501,7 @@ std::vector<Template> templates() {
                  w.rig.callLowering().invokeVirtualByIndex(9);
                },
                cellLoad("r12", 0x38 + 8 * 19, "VR_MetaGetMethodAddr", 19) + kStart +
-                   "mov rcx, qword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n" +
+                   "mov rcx, qword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n" + kClear +
                    nullCheck("rcx") + "call r12\nmov rsp, r14\n"});
   t.push_back({"InvokeStaticByIndexThroughTheLinkCacheHasNoReceiver",
                [](World& w) {
@@ -495,14 +509,15 @@ std::vector<Template> templates() {
                  w.ref(9, kRun).method_ = &w.method;
                  w.rig.callLowering().invokeStaticByIndex(9);
                },
-               cellLoad("r12", 0x38 + 8 * 39, "VR_MetaGetMethodAddr", 39) + kStart +
+               cellLoad("r12", 0x38 + 8 * 39, "VR_MetaGetMethodAddr", 39) + kStart + kClear +
                    "call r12\nmov rsp, r14\npush rax\npush rax\nmovsd qword ptr [rsp], xmm0\n"});
   t.push_back({"InvokeInterfaceByIndexFailed",
                [](World& w) {
                  w.ref(9, kFailed).error = {RuntimeEntry::VR_ThrowAbstractMethodError, "m"};
                  w.rig.callLowering().invokeInterfaceByIndex(9);
                },
-               kStart + "lea rcx, [rip-4]\ncall rt_VR_ThrowAbstractMethodError\nmov rsp, r14\n"});
+               kStart + "lea rcx, [rip-4]\n" + kClear +
+                   "call rt_VR_ThrowAbstractMethodError\nmov rsp, r14\n"});
   // Call sites: the cell's entry address (resolved on first use), the
   // appendix as a trailing argument when there is one.
   t.push_back(
@@ -513,33 +528,35 @@ std::vector<Template> templates() {
          w.rig.callLowering().invokeDynamicByIndex(6);
        },
        "mov r12, qword ptr [rip+slot+8]\ntest r12, r12\n{disp32} jnz resolved\n" + kStart +
-           "lea rcx, [rip+slot]\ncall rt_VR_ResolveInvokeDynamic\nmov rsp, r14\nmov r12, rax\n"
+           "lea rcx, [rip+slot]\n" + kClear +
+           "call rt_VR_ResolveInvokeDynamic\nmov rsp, r14\nmov r12, rax\n"
            "resolved:\nmov rcx, qword ptr [rip+slot+16]\ntest rcx, rcx\n{disp32} jz plain\n"
            "push rcx\n" +
            kStart +
            "mov ecx, dword ptr [r14+24]\nmov rdx, qword ptr [r14+8]\nmov r8, qword ptr [r14]\n"
-           "add r14, 32\n{disp32} jmp go\nplain:\n" +
-           kStart +
-           "mov ecx, dword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n"
+           "add r14, 32\n" +
+           kClear + "{disp32} jmp go\nplain:\n" + kStart +
+           "mov ecx, dword ptr [r14+16]\nmov rdx, qword ptr [r14]\nadd r14, 24\n" + kClear +
            "go:\ncall r12\nmov rsp, r14\npush rax\n"});
   // invoke/invokeExact: a call site of the handle cell, the handle first.
-  t.push_back(
-      {"InvokeExactThroughTheHandleCell",
-       [](World& w) {
-         w.pool.descriptors[6] = "()V";
-         w.pool.cell = &w.rig.slotTarget();
-         w.method.handle = MethodHandleKind::INVOKE_EXACT;
-         w.method.staticMethod = false;
-         w.ref(6, kResolved).method_ = &w.method;
-         w.rig.callLowering().invokeVirtualByIndex(6);
-       },
-       "mov r12, qword ptr [rip+slot+8]\ntest r12, r12\n{disp32} jnz resolved\n" + kStart +
-           "lea rcx, [rip+slot]\ncall rt_VR_ResolveInvokeHandle\nmov rsp, r14\nmov r12, rax\n"
-           "resolved:\nmov rcx, qword ptr [rip+slot+16]\ntest rcx, rcx\n{disp32} jz plain\n"
-           "push rcx\n" +
-           kStart + "mov rcx, qword ptr [r14+8]\nmov rdx, qword ptr [r14]\nadd r14, 16\n" +
-           "{disp32} jmp go\nplain:\n" + kStart +
-           "mov rcx, qword ptr [r14]\nadd r14, 8\ngo:\ncall r12\nmov rsp, r14\n"});
+  t.push_back({"InvokeExactThroughTheHandleCell",
+               [](World& w) {
+                 w.pool.descriptors[6] = "()V";
+                 w.pool.cell = &w.rig.slotTarget();
+                 w.method.handle = MethodHandleKind::INVOKE_EXACT;
+                 w.method.staticMethod = false;
+                 w.ref(6, kResolved).method_ = &w.method;
+                 w.rig.callLowering().invokeVirtualByIndex(6);
+               },
+               "mov r12, qword ptr [rip+slot+8]\ntest r12, r12\n{disp32} jnz resolved\n" + kStart +
+                   "lea rcx, [rip+slot]\n" + kClear +
+                   "call rt_VR_ResolveInvokeHandle\nmov rsp, r14\nmov r12, rax\n"
+                   "resolved:\nmov rcx, qword ptr [rip+slot+16]\ntest rcx, rcx\n{disp32} jz plain\n"
+                   "push rcx\n" +
+                   kStart + "mov rcx, qword ptr [r14+8]\nmov rdx, qword ptr [r14]\nadd r14, 16\n" +
+                   kClear + "{disp32} jmp go\nplain:\n" + kStart +
+                   "mov rcx, qword ptr [r14]\nadd r14, 8\n" + kClear +
+                   "go:\ncall r12\nmov rsp, r14\n"});
   // invokeBasic: through the handle's form and its entry's member name (the
   // rig's built-in field n is at 0x40 + 8n, addressed as fields are).
   t.push_back({"InvokeBasicThroughTheForm",
@@ -550,10 +567,11 @@ std::vector<Template> templates() {
                  w.ref(6, kResolved).method_ = &w.method;
                  w.rig.callLowering().invokeVirtualByIndex(6);
                },
-               kStart + "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n"
-                        "mov rax, qword ptr [rcx+0x3f]\nmov rax, qword ptr [rax+0x47]\n"
-                        "call qword ptr [rax+0x4f]\nmov rsp, r14\npush rax\n"
-                        "movss dword ptr [rsp], xmm0\n"});
+               kStart + "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n" +
+                   kClear +
+                   "mov rax, qword ptr [rcx+0x3f]\nmov rax, qword ptr [rax+0x47]\n"
+                   "call qword ptr [rax+0x4f]\nmov rsp, r14\npush rax\n"
+                   "movss dword ptr [rsp], xmm0\n"});
   // linkToVirtual: the member name (last argument) popped into R12, the
   // receiver checked.
   t.push_back({"LinkToVirtualPopsTheMemberName",
@@ -564,7 +582,7 @@ std::vector<Template> templates() {
                  w.rig.callLowering().invokeStaticByIndex(6);
                },
                "pop r12\n" + kStart +
-                   "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n" +
+                   "mov rcx, qword ptr [r14+8]\nmov edx, dword ptr [r14]\nadd r14, 16\n" + kClear +
                    nullCheck("rcx") +
                    "call qword ptr [r12+0x4f]\nmov rsp, r14\npush rax\npush rax\n"});
   t.push_back({"LinkToStaticChecksNoReceiver",
@@ -574,8 +592,8 @@ std::vector<Template> templates() {
                  w.ref(6, kResolved).method_ = &w.method;
                  w.rig.callLowering().invokeStaticByIndex(6);
                },
-               "pop r12\n" + kStart +
-                   "mov rcx, qword ptr [r14]\nadd r14, 16\ncall qword ptr [r12+0x4f]\n"
+               "pop r12\n" + kStart + "mov rcx, qword ptr [r14]\nadd r14, 16\n" + kClear +
+                   "call qword ptr [r12+0x4f]\n"
                    "mov rsp, r14\n"});
   // A variadic C callee: the kinds the record holds pending become the
   // call's variadic arguments (taken by the call), AL counts the XMM ones.
@@ -589,9 +607,12 @@ std::vector<Template> templates() {
                  if (w.rig.record().hasPendingVariadicKinds()) throw std::logic_error("not taken");
                  w.bindCallee();
                },
-               kStart + "mov edi, dword ptr [r14+24]\nmovsd xmm0, qword ptr [r14+8]\n"
-                        "cvtss2sd xmm1, dword ptr [r14]\nadd r14, 32\nmov al, 2\ncall callee\n"
-                        "mov rsp, r14\ncallee: ret\n"});
+               kStart +
+                   "mov edi, dword ptr [r14+24]\nmovsd xmm0, qword ptr [r14+8]\n"
+                   "cvtss2sd xmm1, dword ptr [r14]\nadd r14, 32\nmov al, 2\n" +
+                   kClear +
+                   "call callee\n"
+                   "mov rsp, r14\ncallee: ret\n"});
   return t;
 }
 
@@ -1164,8 +1185,8 @@ TEST(ManagedCalls, CallToManagedPreparesTheDelegatesClass) {
            call("VR_PrepareType") +
            "pop rcx\ncmp qword ptr [r15+8], 0\n{disp32} jz ready\nadd rsp, 24\npush rax\n"
            "{disp32} jmp done\nready:\n" +
-           kStart +
-           "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nadd r14, 16\nmov rsp, r14\n"
+           kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\n" + kClear +
+           "call callee\nadd r14, 16\nmov rsp, r14\n"
            "push rax\ndone:\n" +
            leaveManaged(k) + "mov r15, 0\ncallee: ret\n";
   });
@@ -1185,9 +1206,8 @@ TEST(ManagedCalls, IndirectCallToManagedReadsTargetAndThreadUnderTheArguments) {
     m.kindOfCall = CallKind::INDIRECT_CALL_TO_MANAGED;
     w.rig.callLowering().invokeStatic(m, w.near);
     return "mov r15, qword ptr [rsp+8]\n" + enterManaged(k) + kStart +
-           "mov ecx, dword ptr [r14]\nadd r14, 40\nmov r11, qword ptr [r14-16]\ncall r11\n"
-           "mov rsp, r14\n" +
-           leaveManaged(k) + "mov r15, 0\n";
+           "mov ecx, dword ptr [r14]\nadd r14, 40\nmov r11, qword ptr [r14-16]\n" + kClear +
+           "call r11\nmov rsp, r14\n" + leaveManaged(k) + "mov r15, 0\n";
   });
 }
 
@@ -1205,8 +1225,10 @@ std::vector<Template> uncheckedTemplates() {
                  m.kindOfCall = CallKind::INDIRECT_CALL;
                  w.rig.callLowering().invokeStatic(m, w.near);
                },
-               kStart + "mov ecx, dword ptr [r14+16]\nmovsd xmm0, qword ptr [r14]\nadd r14, 40\n"
-                        "mov r11, qword ptr [r14-16]\ncall r11\nmov rsp, r14\npush rax\n"});
+               kStart +
+                   "mov ecx, dword ptr [r14+16]\nmovsd xmm0, qword ptr [r14]\nadd r14, 40\n"
+                   "mov r11, qword ptr [r14-16]\n" +
+                   kClear + "call r11\nmov rsp, r14\npush rax\n"});
   // A static real target is called directly.
   t.push_back({"StaticTargetDirectly",
                [](World& w) {
@@ -1221,8 +1243,9 @@ std::vector<Template> uncheckedTemplates() {
                  w.rig.callLowering().invokeStatic(m, w.near);
                  w.bindCallee();
                },
-               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\ncall callee\nmov rsp, r14\n"
-                        "push rax\ncallee: ret\n"});
+               kStart + "mov ecx, dword ptr [r14]\nadd r14, 8\n" + kClear +
+                   "call callee\nmov rsp, r14\n"
+                   "push rax\ncallee: ret\n"});
   // A table-dispatched instance target of a class: the vtable call.
   t.push_back({"VirtualTargetThroughTheTable",
                [](World& w) {
@@ -1238,7 +1261,7 @@ std::vector<Template> uncheckedTemplates() {
                  m.real = &target;
                  w.rig.callLowering().invokeVirtual(m, w.near);
                },
-               kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheck("rcx") +
+               kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + kClear + nullCheck("rcx") +
                    "mov r11, qword ptr [rcx-9]\ncall qword ptr [r11+0x140]\nmov rsp, r14\n"});
   // An unchecked constructor call: the new reference twice under the
   // moved arguments (receiver and value), then the constructor's call.
@@ -1258,8 +1281,8 @@ std::vector<Template> uncheckedTemplates() {
                  w.rig.callLowering().invokeStatic(m, w.near);
                  w.bindCallee();
                },
-               kStart +
-                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"
+               kStart + "lea rcx, [rip+slot]\n" + kClear +
+                   "call rt_VR_NEW\nmov rsp, r14\npush rax\n"
                    "mov rax, qword ptr [rsp]\npush rax\n"
                    "mov rbx, qword ptr [rsp+16]\nmov qword ptr [rsp], rbx\n"
                    "mov rbx, qword ptr [rsp+24]\nmov qword ptr [rsp+8], rbx\n"
@@ -1268,7 +1291,7 @@ std::vector<Template> uncheckedTemplates() {
                    kStart +
                    "mov rcx, qword ptr [r14+24]\nmov edx, dword ptr [r14+16]\n"
                    "mov r8, qword ptr [r14]\nadd r14, 32\n" +
-                   nullCheck("rcx") + "call callee\nmov rsp, r14\ncallee: ret\n"});
+                   kClear + nullCheck("rcx") + "call callee\nmov rsp, r14\ncallee: ret\n"});
   // Without arguments the reference is duplicated.
   t.push_back({"NewWithoutArgumentsDuplicatesTheReference",
                [](World& w) {
@@ -1285,10 +1308,10 @@ std::vector<Template> uncheckedTemplates() {
                  w.rig.callLowering().invokeStatic(m, w.near);
                  w.bindCallee();
                },
-               kStart +
-                   "lea rcx, [rip+slot]\ncall rt_VR_NEW\nmov rsp, r14\npush rax\n"
+               kStart + "lea rcx, [rip+slot]\n" + kClear +
+                   "call rt_VR_NEW\nmov rsp, r14\npush rax\n"
                    "push qword ptr [rsp]\n" +
-                   kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + nullCheck("rcx") +
+                   kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + kClear + nullCheck("rcx") +
                    "call callee\nmov rsp, r14\ncallee: ret\n"});
   return t;
 }

@@ -8,6 +8,9 @@ CASES = [
     {"name": "churn", "main": "GcChurn", "options": [HEAP]},
     {"name": "weak-refs", "main": "GcWeakRefs", "options": [HEAP]},
     {"name": "memory-usages", "main": "MemoryUsages"},
+    # A dead object's address left in the compiled caller's scratch register, which its callees
+    # save in their frames, keeps nothing alive.
+    {"name": "dead-register", "main": "GcDeadRegister", "options": [HEAP]},
 ]
 for _name, _main in (("churn", "GcChurn"), ("weak-refs", "GcWeakRefs")):
     for _option in ("vex.gc.trace", "vex.gc.heap.check"):
