@@ -6,6 +6,7 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/bootstrap/OnceFlag.h"
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
@@ -277,6 +278,18 @@ bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
       // on: their layout is checked first.
       CoreLayoutCheck::checkKernelFields("java.lang.Throwable");
       throwableChecked = true;
+    }
+    // String is initialised here, outside any compilation: the next
+    // compilations make Strings, whose first allocation would run String's
+    // initializer inside them, and a class that initializer first uses (its
+    // comparator) cannot be compiled during another compilation.
+    if (entry.slot == CoreClass::String &&
+        !classload::ClassInitialization::ensureInitialized(ee, td)) {
+      util::BStringBuffer reason;
+      describePending(ee, &reason);
+      ErrorOutput::printf("Core class %s cannot be initialised: %s", entry.name, reason.chars());
+      reason.free();
+      return false;
     }
     if (entry.slot == CoreClass::String && !jit::mem::FixupsTable::applyDeferredStrings(ee)) {
       util::BStringBuffer reason;
