@@ -37,7 +37,8 @@ NOT_AT_START = [
     "java.lang.IllegalStateException", "java.lang.SecurityException", "java.io.IOException",
     "java.io.UTFDataFormatException", "java.io.SyncFailedException",
     "java.io.InterruptedIOException", "java.util.zip.ZipException",
-    "java.util.zip.DataFormatException", "java.util.LinkedList", "java.util.Collections", "java.util.Random",
+    "java.util.zip.DataFormatException", "java.util.Vector", "java.util.Stack",
+    "java.util.LinkedList", "java.util.Collections", "java.util.Random",
     "java.io.RandomAccessFile", "java.io.BufferedReader", "java.lang.reflect.Array",
 ]
 # Bound at start-up: raised by compiled code's traps, the compiler and the
