@@ -148,6 +148,26 @@ const char* nameOfCode(int32_t code) noexcept {
   return code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
 }
 
+// The class of our library that names the exceptions bound at start-up.
+constexpr const char* kStartupExceptionClasses =
+    "com.corvantis.vex.runtime.excepts.StartupExceptionClasses";
+
+// Loads the exceptions bound at start-up without compiling them, then
+// compiles the class that names them all: that one compilation takes them
+// in, reading the classes they share once rather than once per exception.
+// Quiet: whatever it leaves uncompiled is compiled alone afterwards, where
+// a failure is reported.
+void compileTogether(thread::ExecEnv* ee) noexcept {
+  for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
+    if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
+    if (classload::ClassLoading::loadClass(ee, 0, nameOfCode(code)) == 0)
+      excepts::StandardExceptions::clearPending(ee);
+  }
+  const uint64_t names = classload::ClassLoading::loadClass(ee, 0, kStartupExceptionClasses);
+  if (names != 0) ClassObject::ensureCompiled(ee, ClassObject::fromReference(names));
+  excepts::StandardExceptions::clearPending(ee);
+}
+
 // Hands a compiled class to the kernel's raises with its constructors.
 void bindLibraryClass(int32_t code, ClassOrInterfTypeDesc* td) noexcept {
   if (!td->asTypeDesc()->isClass()) return;
@@ -401,6 +421,7 @@ bool CoreClassBootstrap::completeCoreSteps(thread::ExecEnv* ee) noexcept {
 
 bool CoreClassBootstrap::bindExceptionClasses(thread::ExecEnv* ee) noexcept {
   Init::traceStep(0, "exception classes");
+  compileTogether(ee);
   for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
     if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
     const char* name = nameOfCode(code);

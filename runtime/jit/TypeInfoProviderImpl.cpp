@@ -456,16 +456,12 @@ int32_t TypeInfoProviderImpl::getID(ClassRef cls) {
 }
 
 // A class of the boot loader that is being compiled names a class its
-// parsing did not bind (only supertypes are bound): the answer is the boot
-// loader's class when the boot loader has already loaded it, so that the
-// compiler sees its members. A class not loaded yet is not loaded here: it
-// answers none, the compiler leaves an absent descriptor, and the class is
-// loaded and compiled on its first use (AbsentTypes). Loading every named
-// class here made each compilation take in the whole closure of the
-// classes it names: compiling java.lang.Object compiled most of the class
-// library at start-up, though a program uses a small part of it. The same
-// answer serves the system loader's classes and every loader's java.*
-// names (below); other names of other loaders answer none.
+// parsing did not bind (only supertypes are bound): the boot loader loads
+// it, without initialising it, so that the compiler sees its members. The
+// boot loader runs no Java code, so this is safe inside a compilation. The
+// same answer serves the system loader's classes and every loader's java.*
+// names (below); other names of other loaders answer none. A class that
+// cannot be loaded answers none too (its use fails when it runs).
 common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string_view name) {
   void* body = bodyOf(cls);
   if (body == nullptr || name.empty() || name.front() == '[') return 0;
@@ -482,7 +478,7 @@ common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string
   std::string dotted(name);
   for (char& ch : dotted) ch = ch == '/' ? '.' : ch;
   void* ee = currentEE();
-  const uint64_t loaded = classload::ClassLoading::findLoadedClass(ee, 0, dotted.c_str());
+  const uint64_t loaded = classload::ClassLoading::loadClass(ee, 0, dotted.c_str());
   if (loaded == 0) excepts::StandardExceptions::clearPending(ee);
   return loaded;
 }

@@ -112,10 +112,8 @@ class TypeInfoProviderImpl final : public common::jit::TypeInfoProvider {
   static int32_t classLoaderIdOf(uint64_t loader) noexcept;
 
  private:
-  // A class a boot class being compiled names without binding it, when the
-  // boot loader has loaded it already; 0 otherwise (the compiler then
-  // leaves an absent descriptor, resolved on first use) and for other
-  // loaders' classes.
+  // A class a boot class being compiled names without binding it, loaded
+  // by the boot loader; 0 for other loaders' classes or when it fails.
   static ClassRef bootImport(ClassRef cls, std::string_view name);
 
   JitCompileSession* session_ = nullptr;
