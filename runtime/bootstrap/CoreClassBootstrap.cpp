@@ -6,6 +6,7 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/bootstrap/ReflectiveFrames.h"
+#include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
@@ -20,6 +21,7 @@
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitOutputTables.h"
+#include "runtime/jni/LocalReference.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
@@ -107,6 +109,103 @@ void giveClassObjectsTheirClass() noexcept {
     jobject::HeapObj* header = &ClassObject::blockOf(body)->header;
     if (header->typeDesc == 0) jobject::HeapObj::formatPermanent(header, cls);
   }
+}
+
+// The standard exceptions that compiled code's traps, the compiler, class
+// loading and linking, monitors and thread control raise are bound at
+// start-up: they may be raised where no class can be compiled (inside a
+// compilation, or with the class road's locks held). The rest, raised by
+// the class library's natives and conversions, are compiled and bound on
+// their first raise, so that a program that never raises them does not
+// pay for them at start.
+bool isBoundOnFirstRaise(excepts::ExceptionCode code) noexcept {
+  using excepts::ExceptionCode;
+  switch (code) {
+    case ExceptionCode::UnknownError:
+    case ExceptionCode::CloneNotSupportedException:
+    case ExceptionCode::IllegalAccessException:
+    case ExceptionCode::InstantiationException:
+    case ExceptionCode::NoSuchMethodException:
+    case ExceptionCode::NoSuchFieldException:
+    case ExceptionCode::IllegalArgumentException:
+    case ExceptionCode::IllegalThreadStateException:
+    case ExceptionCode::NumberFormatException:
+    case ExceptionCode::StringIndexOutOfBoundsException:
+    case ExceptionCode::IllegalStateException:
+    case ExceptionCode::SecurityException:
+    case ExceptionCode::IOException:
+    case ExceptionCode::UTFDataFormatException:
+    case ExceptionCode::SyncFailedException:
+    case ExceptionCode::InterruptedIOException:
+    case ExceptionCode::ZipException:
+    case ExceptionCode::DataFormatException:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* nameOfCode(int32_t code) noexcept {
+  return code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
+}
+
+// The class of our library that names the exceptions bound at start-up.
+constexpr const char* kStartupExceptionClasses =
+    "com.corvantis.vex.runtime.excepts.StartupExceptionClasses";
+
+// Loads the exceptions bound at start-up without compiling them, then
+// compiles the class that names them all: that one compilation takes them
+// in, reading the classes they share once rather than once per exception.
+// Quiet: whatever it leaves uncompiled is compiled alone afterwards, where
+// a failure is reported.
+void compileTogether(thread::ExecEnv* ee) noexcept {
+  for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
+    if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
+    if (classload::ClassLoading::loadClass(ee, 0, nameOfCode(code)) == 0)
+      excepts::StandardExceptions::clearPending(ee);
+  }
+  const uint64_t names = classload::ClassLoading::loadClass(ee, 0, kStartupExceptionClasses);
+  if (names != 0) ClassObject::ensureCompiled(ee, ClassObject::fromReference(names));
+  excepts::StandardExceptions::clearPending(ee);
+}
+
+// Hands a compiled class to the kernel's raises with its constructors.
+void bindLibraryClass(int32_t code, ClassOrInterfTypeDesc* td) noexcept {
+  if (!td->asTypeDesc()->isClass()) return;
+  using Constructor = excepts::ExceptionClasses::Constructor;
+  auto constructor = [td](const char* descriptor) noexcept {
+    // Constructors are not inherited: only the class's own count.
+    const int32_t i = typedesc::Members::findDeclaredMethod(td, "<init>", descriptor);
+    return i < 0 ? nullptr
+                 : reinterpret_cast<Constructor>(td->methodCodeAddress(static_cast<uint32_t>(i)));
+  };
+  excepts::ExceptionClasses::bindLibraryClass(
+      code, static_cast<typedesc::ClassTypeDesc*>(td), constructor("()V"),
+      constructor("(Ljava/lang/String;)V"), constructor("(Ljava/lang/Throwable;)V"));
+}
+
+// The binder of the classes left for their first raise: loads and compiles
+// the class quietly (a failure leaves the kernel's descriptor in place).
+// The exception pending when the raise began (an earlier one a runtime
+// raise keeps) is held by a local reference meanwhile, since a compilation
+// refuses to run with one pending and may collect.
+bool bindOnFirstRaise(void* e, int32_t code) noexcept {
+  auto* ee = static_cast<thread::ExecEnv*>(e);
+  const uint64_t pending = ee->exceptionObj;
+  const bool held = pending != 0 && pending != excepts::StandardExceptions::placeholder();
+  if (held && jni::LocalReference::add(ee, pending) == 0) return false;
+  ee->exceptionObj = 0;
+  bool bound = false;
+  if (const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, nameOfCode(code))) {
+    typedesc::TypeDesc* td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
+    if (td != nullptr && td->isClassOrInterface()) {
+      bindLibraryClass(code, reinterpret_cast<ClassOrInterfTypeDesc*>(td));
+      bound = excepts::ExceptionClasses::isLibraryBound(code);
+    }
+  }
+  ee->exceptionObj = pending;
+  if (held) jni::LocalReference::deleteReference(pending, ee);
+  return bound;
 }
 
 bool runAll(thread::ExecEnv* ee) noexcept {
@@ -279,6 +378,18 @@ bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
       CoreLayoutCheck::checkKernelFields("java.lang.Throwable");
       throwableChecked = true;
     }
+    // String is initialised here, outside any compilation: the next
+    // compilations make Strings, whose first allocation would run String's
+    // initializer inside them, and a class that initializer first uses (its
+    // comparator) cannot be compiled during another compilation.
+    if (entry.slot == CoreClass::String &&
+        !classload::ClassInitialization::ensureInitialized(ee, td)) {
+      util::BStringBuffer reason;
+      describePending(ee, &reason);
+      ErrorOutput::printf("Core class %s cannot be initialised: %s", entry.name, reason.chars());
+      reason.free();
+      return false;
+    }
     if (entry.slot == CoreClass::String && !jit::mem::FixupsTable::applyDeferredStrings(ee)) {
       util::BStringBuffer reason;
       describePending(ee, &reason);
@@ -311,27 +422,32 @@ bool CoreClassBootstrap::completeCoreSteps(thread::ExecEnv* ee) noexcept {
 
 bool CoreClassBootstrap::bindExceptionClasses(thread::ExecEnv* ee) noexcept {
   Init::traceStep(0, "exception classes");
-  using Constructor = excepts::ExceptionClasses::Constructor;
-  auto constructor = [](ClassOrInterfTypeDesc* td, const char* descriptor) noexcept {
-    // Constructors are not inherited: only the class's own count.
-    const int32_t i = typedesc::Members::findDeclaredMethod(td, "<init>", descriptor);
-    return i < 0 ? nullptr
-                 : reinterpret_cast<Constructor>(td->methodCodeAddress(static_cast<uint32_t>(i)));
-  };
+  compileTogether(ee);
   for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
-    const char* name =
-        code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
+    if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
+    const char* name = nameOfCode(code);
     if (classload::ClassLoading::loadClass(ee, 0, name) == 0) {
       excepts::StandardExceptions::clearPending(ee);
       continue;
     }
     ClassOrInterfTypeDesc* td = compileBootClass(ee, name);
     if (td == nullptr) return false;
-    if (!td->asTypeDesc()->isClass()) continue;
-    excepts::ExceptionClasses::bindLibraryClass(
-        code, static_cast<typedesc::ClassTypeDesc*>(td), constructor(td, "()V"),
-        constructor(td, "(Ljava/lang/String;)V"), constructor(td, "(Ljava/lang/Throwable;)V"));
+    bindLibraryClass(code, td);
   }
+  // The others wait for their first raise; those whose class is compiled
+  // already (a superclass of one bound above) are bound now.
+  for (int32_t code = 0; code < excepts::kExceptionCodeCount; ++code) {
+    if (excepts::ExceptionClasses::isLibraryBound(code)) continue;
+    const uint64_t cls = classload::ClassLoading::findLoadedClass(ee, 0, nameOfCode(code));
+    if (cls == 0) {
+      excepts::StandardExceptions::clearPending(ee);
+      continue;
+    }
+    typedesc::TypeDesc* td = ClassObject::typeDescOf(ClassObject::fromReference(cls));
+    if (td != nullptr && td->isClassOrInterface())
+      bindLibraryClass(code, reinterpret_cast<ClassOrInterfTypeDesc*>(td));
+  }
+  excepts::ExceptionClasses::setLibraryBinder(&bindOnFirstRaise);
   JavaCalls::installNamedExceptions();
   return true;
 }

@@ -81,6 +81,13 @@ constexpr Spec kSpecs[kClassCount] = {
 constinit common::KernelClassDesc descriptors[kClassCount] = {};
 constinit ExceptionClasses::Class classes[kClassCount] = {};
 constinit common::OnceFlag built;
+// Which classes are the library's (written before `classes` is read by a
+// raise on another thread: release and acquire).
+constinit bool libraryBound[kClassCount] = {};
+constinit ExceptionClasses::LibraryBinder libraryBinder = nullptr;
+// Set while this thread runs the binder: a raise inside the binding uses
+// the class as it is.
+constinit thread_local bool binding = false;
 
 uint32_t levelOf(int index) noexcept {
   uint32_t level = 0;
@@ -90,6 +97,7 @@ uint32_t levelOf(int index) noexcept {
 
 void bindKernelClasses() noexcept {
   for (int i = 0; i < kClassCount; ++i) {
+    __atomic_store_n(&libraryBound[i], false, __ATOMIC_RELEASE);
     classes[i] = {kSpecs[i].name, descriptors[i].td(),
                   (kSpecs[i].ctors & NO_ARGS) ? &ExceptionClasses_initNoArgs : nullptr,
                   (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr, nullptr};
@@ -159,11 +167,48 @@ void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* t
   classes[index].noArgs = noArgs;
   classes[index].withString = withString;
   classes[index].withCause = withCause;
+  __atomic_store_n(&libraryBound[index], true, __ATOMIC_RELEASE);
 }
 
 void ExceptionClasses::unbindLibraryClasses() noexcept {
   ensureBuilt();
+  __atomic_store_n(&libraryBinder, nullptr, __ATOMIC_RELEASE);
   bindKernelClasses();
+}
+
+void ExceptionClasses::setLibraryBinder(LibraryBinder binder) noexcept {
+  __atomic_store_n(&libraryBinder, binder, __ATOMIC_RELEASE);
+}
+
+bool ExceptionClasses::isLibraryBound(int32_t code) noexcept {
+  const int index = code == -1 ? kThrowable : code;
+  if (index < 0 || index >= kClassCount) return false;
+  return __atomic_load_n(&libraryBound[index], __ATOMIC_ACQUIRE);
+}
+
+const ExceptionClasses::Class* ExceptionClasses::forInstance(void* ee, int32_t code) noexcept {
+  const Class* c = lookup(code);
+  if (c == nullptr || isLibraryBound(code) || binding) return c;
+  if (const LibraryBinder binder = __atomic_load_n(&libraryBinder, __ATOMIC_ACQUIRE)) {
+    binding = true;
+    binder(ee, code);
+    binding = false;
+  }
+  return c;
+}
+
+bool ExceptionClasses::isInstanceOf(uint64_t object, int32_t code) noexcept {
+  const Class* c = lookup(code);
+  if (c == nullptr || object == 0) return false;
+  const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
+      jobject::JavaObj::headerOfReference(object)->typeDesc);
+  if (td == nullptr || !td->isClass()) return false;
+  const auto* cls = reinterpret_cast<const typedesc::ClassTypeDesc*>(td);
+  for (uint32_t level = cls->level; level > 0; --level) {
+    const typedesc::ClassTypeDesc* a = level == cls->level ? cls : cls->ancestorAt(level, nullptr);
+    if (a != nullptr && std::strcmp(a->nameText(), c->name) == 0) return true;
+  }
+  return false;
 }
 
 uint64_t ExceptionClasses::message(uint64_t exception) noexcept {

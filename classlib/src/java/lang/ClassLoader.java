@@ -128,18 +128,39 @@ public abstract class ClassLoader {
     }
   }
 
+  // The library lists are made by the first library load (libraryLists), not at start-up: a
+  // program that loads no library never needs them. Each is assigned once, under the class's
+  // lock; the kernel reads loadedLibraryNames and takes null for no library.
+
   /** The paths of every library loaded, by any loader. */
-  private static final java.util.Vector<String> loadedLibraryNames =
-      new java.util.Vector<String>();
+  private static java.util.Vector<String> loadedLibraryNames;
   /** The libraries of the bootstrap loader (loaded by classes without a loader). */
-  private static final java.util.Vector<NativeLibrary> systemNativeLibraries =
-      new java.util.Vector<NativeLibrary>();
+  private static java.util.Vector<NativeLibrary> systemNativeLibraries;
   /** The libraries whose JNI_OnLoad runs, innermost last. */
-  private static final java.util.Stack<NativeLibrary> nativeLibraryContext =
-      new java.util.Stack<NativeLibrary>();
+  private static java.util.Stack<NativeLibrary> nativeLibraryContext;
   /** This loader's libraries. */
-  private final java.util.Vector<NativeLibrary> nativeLibraries =
-      new java.util.Vector<NativeLibrary>();
+  private java.util.Vector<NativeLibrary> nativeLibraries;
+
+  /** The library list of a loader (null: the bootstrap loader's), made with the others. */
+  private static synchronized java.util.Vector<NativeLibrary> libraryLists(ClassLoader loader) {
+    if (loadedLibraryNames == null) {
+      loadedLibraryNames = new java.util.Vector<String>();
+      systemNativeLibraries = new java.util.Vector<NativeLibrary>();
+      nativeLibraryContext = new java.util.Stack<NativeLibrary>();
+    }
+    if (loader == null) {
+      return systemNativeLibraries;
+    }
+    if (loader.nativeLibraries == null) {
+      loader.nativeLibraries = new java.util.Vector<NativeLibrary>();
+    }
+    return loader.nativeLibraries;
+  }
+
+  /** The library list of a loader as it is: null while it has loaded none. */
+  private static synchronized java.util.Vector<NativeLibrary> loadedLibraries(ClassLoader loader) {
+    return loader != null ? loader.nativeLibraries : systemNativeLibraries;
+  }
 
   /** The name of a library built into the kernel ("lib" and ".so" stripped), or null. */
   private static native String findBuiltinLib(String name);
@@ -225,8 +246,7 @@ public abstract class ClassLoader {
       name = path;
     }
     ClassLoader loader = fromClass == null ? null : fromClass.getClassLoader();
-    java.util.Vector<NativeLibrary> libs =
-        loader != null ? loader.nativeLibraries : systemNativeLibraries;
+    java.util.Vector<NativeLibrary> libs = libraryLists(loader);
     synchronized (libs) {
       for (int i = 0; i < libs.size(); i++) {
         if (name.equals(libs.elementAt(i).name)) {
@@ -269,8 +289,10 @@ public abstract class ClassLoader {
 
   /** The address of a native symbol in the loader's libraries, or 0 (the kernel's linker asks). */
   static long findNative(ClassLoader loader, String name) {
-    java.util.Vector<NativeLibrary> libs =
-        loader != null ? loader.nativeLibraries : systemNativeLibraries;
+    java.util.Vector<NativeLibrary> libs = loadedLibraries(loader);
+    if (libs == null) {
+      return 0;
+    }
     synchronized (libs) {
       for (int i = 0; i < libs.size(); i++) {
         long address = libs.elementAt(i).find(name);

@@ -9,7 +9,6 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -43,10 +42,8 @@ void FileDescriptorNatives::sync(thread::ExecEnv* env, uint64_t self) noexcept {
   use.file()->force(env, true);
   const uint64_t thrown = env->exceptionObj;
   if (thrown == 0) return;
-  const auto* io =
-      excepts::ExceptionClasses::lookup(static_cast<int32_t>(ExceptionCode::IOException));
-  if (io == nullptr || !typechecks::TypeChecks::isNullOrInstance(
-                           thrown, reinterpret_cast<const typedesc::TypeDesc*>(io->td))) {
+  if (!excepts::ExceptionClasses::isInstanceOf(thrown,
+                                               static_cast<int32_t>(ExceptionCode::IOException))) {
     return;
   }
   env->exceptionObj = 0;

@@ -13,7 +13,6 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
@@ -38,10 +37,7 @@ void appendDottedName(util::BStringBuffer& buffer, uint64_t name) noexcept {
 }
 
 bool pendingIs(thread::ExecEnv* env, ExceptionCode code) noexcept {
-  const auto* cls = excepts::ExceptionClasses::lookup(static_cast<int32_t>(code));
-  return env->exceptionObj != 0 && cls != nullptr &&
-         typechecks::TypeChecks::isNullOrInstance(
-             env->exceptionObj, reinterpret_cast<const typedesc::TypeDesc*>(cls->td));
+  return excepts::ExceptionClasses::isInstanceOf(env->exceptionObj, static_cast<int32_t>(code));
 }
 
 using classload::nativelibs::BuiltInLibraries;

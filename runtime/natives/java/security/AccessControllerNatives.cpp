@@ -14,7 +14,6 @@
 #include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
-#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 
@@ -29,11 +28,7 @@ using excepts::StandardExceptions;
 using excepts::stacktrace::CallStackUtils;
 
 bool isInstanceOfCode(uint64_t object, ExceptionCode code) noexcept {
-  const excepts::ExceptionClasses::Class* c =
-      excepts::ExceptionClasses::lookup(static_cast<int32_t>(code));
-  return c != nullptr && object != 0 &&
-         typechecks::TypeChecks::isNullOrInstance(
-             object, reinterpret_cast<const typedesc::TypeDesc*>(c->td));
+  return excepts::ExceptionClasses::isInstanceOf(object, static_cast<int32_t>(code));
 }
 
 // The pending exception of `run`, wrapped in a PrivilegedActionException
