@@ -571,10 +571,11 @@ void ByteEmitter::formatS_I(int32_t op, const Number& imm, Width w) {
 void ByteEmitter::formatSR(int32_t op, Register r, Width w) {
   // A push or pop of a 64-bit register: at most a REX.B and the opcode.
   if (w == FIXED_WIDTH && op <= 0xF8 && isAmd64() && r.family() == Register::Family::GPR) {
-    const uint8_t bytes[Segment::kFewBytes] = {static_cast<uint8_t>(REX_BASE | 1),
-                                               static_cast<uint8_t>(op + (r.code() & 7))};
-    const bool extended = r.code() >= 8;
-    seg().addFew(extended ? bytes : bytes + 1, extended ? 2 : 1);
+    uint8_t bytes[Segment::kFewBytes] = {};
+    int32_t n = 0;
+    if (r.code() >= 8) bytes[n++] = static_cast<uint8_t>(REX_BASE | 1);
+    bytes[n++] = static_cast<uint8_t>(op + (r.code() & 7));
+    seg().addFew(bytes, n);
     return;
   }
   Encoding e;
