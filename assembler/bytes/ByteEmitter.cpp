@@ -253,20 +253,24 @@ void ByteEmitter::group1(int ext, int accOpcode, const AddrMode& m, int32_t imm)
     return Emitter::cmp(m, imm);
   }
   Width immWidth = checkImmSize(imm, w);
+  Encoding e;
   if (w != Width::BYTE && Immediate::fitsTo(imm, Width::BYTE)) {
-    prefixes(nullptr, &m, w);
-    seg().addByte(0x83);
-    modRM(ext, m, 1);
+    prefixes(e, nullptr, &m, w);
+    e.add(0x83);
+    modRM(e, ext, m, 1);
+    write(e);
     seg().addByte(imm & 0xFF);
     return;
   }
   if (m.isRegister() && isAccumulator(*m.asRegister())) {
-    formatS(w == Width::BYTE ? accOpcode : accOpcode + 1, w);
+    prefixes(e, nullptr, nullptr, w);
+    e.addOpcode(w == Width::BYTE ? accOpcode : accOpcode + 1);
   } else {
-    prefixes(nullptr, &m, w);
-    seg().addByte(w == Width::BYTE ? 0x80 : 0x81);
-    modRM(ext, m, immWidth.nbytes());
+    prefixes(e, nullptr, &m, w);
+    e.add(w == Width::BYTE ? 0x80 : 0x81);
+    modRM(e, ext, m, immWidth.nbytes());
   }
+  write(e);
   Immediate::emit(seg(), imm, immWidth);
 }
 
@@ -363,7 +367,7 @@ void ByteEmitter::ret(int32_t popBytes) {
 
 // --- encoding primitives --------------------------------------------------
 
-void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
+void ByteEmitter::prefixes(Encoding& e, const Register* r, const AddrMode* m, Width w) const {
   // REX bits first; an 8-bit register among SPL to DIL needs a REX even
   // without them, and AH to BH cannot have one.
   int rex = w == Width::QWORD ? 8 : 0;
@@ -393,22 +397,28 @@ void ByteEmitter::prefixes(const Register* r, const AddrMode* m, Width w) {
   if (rex != 0) rex |= REX_BASE;
   if (high && rex != 0) AsmError::error("Cannot use high register in rex instruction");
   if (rex != 0 && !isAmd64()) AsmError::error("Instruction is not supported in 32-bit mode");
-  // Written at once: one update of the segment's length.
-  uint8_t bytes[3];
-  int n = 0;
   if (m != nullptr && m->hasPrefix()) {
     QKRN_DEBUG_ASSERT(m->prefix()->isSegmentOverride());
-    bytes[n++] = static_cast<uint8_t>(m->prefix()->code());
+    e.add(m->prefix()->code());
   }
-  if (w == Width::WORD) bytes[n++] = 0x66;
-  if (rex != 0) bytes[n++] = static_cast<uint8_t>(rex);
-  seg().addFew(bytes, n);
+  if (w == Width::WORD) e.add(0x66);
+  if (rex != 0) e.add(rex);
 }
 
-void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
-  Segment& s = seg();
+void ByteEmitter::Encoding::addOpcode(int32_t op) {
+  QKRN_DEBUG_ASSERT(op >= 0);
+  if (op > 0xFF) {
+    const int32_t escape = op >> 8;
+    QKRN_DEBUG_ASSERT(escape == 0x0F || escape == 0x0F38 || escape == 0x0F3A);
+    if (escape > 0xFF) add(escape >> 8);
+    add(escape & 0xFF);
+  }
+  add(op & 0xFF);
+}
+
+void ByteEmitter::modRM(Encoding& e, int g, const AddrMode& m, int immBytes) const {
   if (m.isRegister()) {
-    s.addByte(modRMByte(3, g, m.asRegister()->code() & 7));
+    e.add(modRMByte(3, g, m.asRegister()->code() & 7));
     return;
   }
   Symbol* symbol = m.symbol();
@@ -433,44 +443,95 @@ void ByteEmitter::modRM(int g, const AddrMode& m, int immBytes) {
     mod = 0, dispSize = 4;
   }
   int rm = hasBase ? base & 7 : 5;
-  // ModRM, SIB and an own displacement are written at once.
-  uint8_t bytes[6];
-  int n = 0;
   if (index >= 0) {
     if (index == 4) AsmError::error("Invalid effective address");
     Width scale = adjustWidth(*m.scale());
     int ss = scale == Width::BYTE ? 0 : scale == Width::WORD ? 1 : scale == Width::DWORD ? 2 : 3;
     QKRN_DEBUG_ASSERT(scale == Width::BYTE || scale == Width::WORD || scale == Width::DWORD ||
                       scale == Width::QWORD);
-    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, 4));
-    bytes[n++] = static_cast<uint8_t>(modRMByte(ss, index & 7, rm));
+    e.add(modRMByte(mod, g, 4));
+    e.add(modRMByte(ss, index & 7, rm));
   } else if (rm == 4 || (!hasBase && isAmd64() && symbol == nullptr)) {
-    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, 4));
-    bytes[n++] = static_cast<uint8_t>(modRMByte(0, 4, rm));
+    e.add(modRMByte(mod, g, 4));
+    e.add(modRMByte(0, 4, rm));
   } else {
-    bytes[n++] = static_cast<uint8_t>(modRMByte(mod, g, rm));
+    e.add(modRMByte(mod, g, rm));
   }
   if (symbol == nullptr) {
     if (dispSize == 1) {
-      bytes[n++] = static_cast<uint8_t>(disp);
+      e.add(static_cast<uint8_t>(disp));
     } else if (dispSize == 4) {
-      const uint32_t u = static_cast<uint32_t>(disp);
-      bytes[n++] = static_cast<uint8_t>(u);
-      bytes[n++] = static_cast<uint8_t>(u >> 8);
-      bytes[n++] = static_cast<uint8_t>(u >> 16);
-      bytes[n++] = static_cast<uint8_t>(u >> 24);
+      e.addDWord(disp);
     }
-    s.addFew(bytes, n);
     return;
   }
-  // A symbol's displacement field is where its fixup starts.
-  s.addFew(bytes, n);
+  // A symbol's displacement field is where its fixup starts: it is written
+  // with the fixup, after the bytes before it.
+  e.symbol = symbol;
   if (isAmd64()) {
-    s.addFixup(FixupKind::OFFS32, symbol);
-    s.addDWord(disp - 4 - immBytes);
+    e.symbolKind = FixupKind::OFFS32;
+    e.symbolDisp = disp - 4 - immBytes;
   } else {
-    s.addFixup(FixupKind::ADDR32, symbol);
-    s.addDWord(disp);
+    e.symbolKind = FixupKind::ADDR32;
+    e.symbolDisp = disp;
+  }
+}
+
+bool ByteEmitter::plainModRM(int32_t op, int reg, const AddrMode& m, Width w) {
+  if (op > 0xFF || !isAmd64() || (w != FIXED_WIDTH && w != Width::DWORD && w != Width::QWORD)) {
+    return false;
+  }
+  int rmCode;
+  int mod;
+  int32_t disp = 0;
+  if (m.isRegister()) {
+    const Register mReg = *m.asRegister();
+    if (mReg.family() != Register::Family::GPR && mReg.family() != Register::Family::REG32) {
+      return false;
+    }
+    rmCode = mReg.code();
+    mod = 3;
+  } else {
+    if (m.baseCode() < 0 || m.indexCode() >= 0 || m.symbol() != nullptr || m.hasPrefix()) {
+      return false;
+    }
+    rmCode = m.baseCode();
+    disp = m.disp();
+    if (disp == 0 && (rmCode & 7) != 5) {
+      mod = 0;
+    } else if (disp >= -128 && disp <= 127) {
+      mod = 1;
+    } else {
+      mod = 2;
+    }
+  }
+  uint8_t bytes[Segment::kFewBytes] = {};
+  int32_t n = 0;
+  const int rex = (w == Width::QWORD ? 8 : 0) | (reg >= 8 ? 4 : 0) | (rmCode >= 8 ? 1 : 0);
+  if (rex != 0) bytes[n++] = static_cast<uint8_t>(REX_BASE | rex);
+  bytes[n++] = static_cast<uint8_t>(op);
+  bytes[n++] = static_cast<uint8_t>(modRMByte(mod, reg & 7, rmCode & 7));
+  // [RSP]-based and [R12]-based operands need a SIB byte without index.
+  if (mod != 3 && (rmCode & 7) == 4) bytes[n++] = static_cast<uint8_t>(modRMByte(0, 4, 4));
+  if (mod == 1) {
+    bytes[n++] = static_cast<uint8_t>(disp);
+  } else if (mod == 2) {
+    const uint32_t u = static_cast<uint32_t>(disp);
+    bytes[n++] = static_cast<uint8_t>(u);
+    bytes[n++] = static_cast<uint8_t>(u >> 8);
+    bytes[n++] = static_cast<uint8_t>(u >> 16);
+    bytes[n++] = static_cast<uint8_t>(u >> 24);
+  }
+  seg().addFew(bytes, n);
+  return true;
+}
+
+void ByteEmitter::write(const Encoding& e) {
+  Segment& s = seg();
+  s.addFew(e.bytes, e.n);
+  if (e.symbol != nullptr) {
+    s.addFixup(e.symbolKind, e.symbol);
+    s.addDWord(e.symbolDisp);
   }
 }
 
@@ -495,8 +556,10 @@ void ByteEmitter::formatB_I(int32_t op, const Number& imm, Width w) {
 }
 
 void ByteEmitter::formatS(int32_t op, Width w) {
-  prefixes(nullptr, nullptr, w);
-  seg().addOpcode(op);
+  Encoding e;
+  prefixes(e, nullptr, nullptr, w);
+  e.addOpcode(op);
+  write(e);
 }
 
 void ByteEmitter::formatS_I(int32_t op, const Number& imm, Width w) {
@@ -506,8 +569,19 @@ void ByteEmitter::formatS_I(int32_t op, const Number& imm, Width w) {
 }
 
 void ByteEmitter::formatSR(int32_t op, Register r, Width w) {
-  prefixes(&r, nullptr, w);
-  seg().addOpcode(op + (r.code() & 7));
+  // A push or pop of a 64-bit register: at most a REX.B and the opcode.
+  if (w == FIXED_WIDTH && op <= 0xF8 && isAmd64() && r.family() == Register::Family::GPR) {
+    uint8_t bytes[Segment::kFewBytes] = {};
+    int32_t n = 0;
+    if (r.code() >= 8) bytes[n++] = static_cast<uint8_t>(REX_BASE | 1);
+    bytes[n++] = static_cast<uint8_t>(op + (r.code() & 7));
+    seg().addFew(bytes, n);
+    return;
+  }
+  Encoding e;
+  prefixes(e, &r, nullptr, w);
+  e.addOpcode(op + (r.code() & 7));
+  write(e);
 }
 
 void ByteEmitter::formatSR_I64(int32_t op, Register r, Width w, const Number& imm) {
@@ -518,33 +592,46 @@ void ByteEmitter::formatSR_I64(int32_t op, Register r, Width w, const Number& im
 
 void ByteEmitter::formatME(int32_t op, int ext, const AddrMode& m, Width w) {
   QKRN_DEBUG_ASSERT(op >= 0 && ext >= 0 && ext <= 7);
-  prefixes(nullptr, &m, w);
-  seg().addOpcode(op);
-  modRM(ext, m, 0);
+  if (plainModRM(op, ext, m, w)) return;
+  Encoding e;
+  prefixes(e, nullptr, &m, w);
+  e.addOpcode(op);
+  modRM(e, ext, m, 0);
+  write(e);
 }
 
 void ByteEmitter::formatME_I(int32_t op, int ext, const AddrMode& m, Width w, const Number& imm,
                              bool byteImm) {
   Width iw = checkImmSize(imm, byteImm ? Width::BYTE : w);
-  prefixes(nullptr, &m, w);
-  seg().addOpcode(op);
-  modRM(ext, m, iw.nbytes());
+  Encoding e;
+  prefixes(e, nullptr, &m, w);
+  e.addOpcode(op);
+  modRM(e, ext, m, iw.nbytes());
+  write(e);
   Immediate::emit(seg(), imm, iw);
 }
 
 void ByteEmitter::formatMR(int32_t op, Register r, const AddrMode& m, Width w) {
   QKRN_DEBUG_ASSERT(op >= 0);
-  prefixes(&r, &m, w);
-  seg().addOpcode(op);
-  modRM(r.code() & 7, m, 0);
+  if ((r.family() == Register::Family::GPR || r.family() == Register::Family::REG32) &&
+      plainModRM(op, r.code(), m, w)) {
+    return;
+  }
+  Encoding e;
+  prefixes(e, &r, &m, w);
+  e.addOpcode(op);
+  modRM(e, r.code() & 7, m, 0);
+  write(e);
 }
 
 void ByteEmitter::formatMR_I(int32_t op, Register r, const AddrMode& m, Width w, const Number& imm,
                              bool byteImm) {
   Width iw = checkImmSize(imm, byteImm ? Width::BYTE : w);
-  prefixes(&r, &m, w);
-  seg().addOpcode(op);
-  modRM(r.code() & 7, m, iw.nbytes());
+  Encoding e;
+  prefixes(e, &r, &m, w);
+  e.addOpcode(op);
+  modRM(e, r.code() & 7, m, iw.nbytes());
+  write(e);
   Immediate::emit(seg(), imm, iw);
 }
 

@@ -100,9 +100,31 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
     return *seg_;
   }
   [[noreturn]] static void notSetUp();
+  // The bytes of one instruction up to its immediate, gathered and written
+  // to the segment at once; a symbol displacement is written with its fixup.
+  struct Encoding {
+    uint8_t bytes[Segment::kFewBytes] = {};
+    int32_t n = 0;
+    Symbol* symbol = nullptr;
+    FixupKind symbolKind = FixupKind::OFFS32;
+    int32_t symbolDisp = 0;
+    void add(int32_t b) { bytes[n++] = static_cast<uint8_t>(b); }
+    void addDWord(int32_t d) {
+      const uint32_t u = static_cast<uint32_t>(d);
+      add(u & 0xFF), add((u >> 8) & 0xFF), add((u >> 16) & 0xFF), add(u >> 24);
+    }
+    // One to three bytes, most significant first.
+    void addOpcode(int32_t op);
+  };
+
   bool usualAddressSize(const AddrMode& m) const;
-  void prefixes(const Register* r, const AddrMode* m, Width w);
-  void modRM(int g, const AddrMode& m, int immBytes);
+  void prefixes(Encoding& e, const Register* r, const AddrMode* m, Width w) const;
+  void modRM(Encoding& e, int g, const AddrMode& m, int immBytes) const;
+  void write(const Encoding& e);
+  // Writes the usual shapes at once (x86-64, one-byte opcode, 32- or 64-bit
+  // or fixed width, a 32- or 64-bit register or [base + disp] operand);
+  // false for any other shape, which the general path writes.
+  bool plainModRM(int32_t op, int reg, const AddrMode& m, Width w);
   void group1(int ext, int accOpcode, const AddrMode& m, int32_t imm);
   bool tryArithmetic(const Instruction& i, std::span<const Operand> args);
 

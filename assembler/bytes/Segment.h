@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,12 +62,22 @@ class QKRN_EXPORT Segment {
   }
   void addQWord(int64_t q);
   void addBytes(std::span<const uint8_t> bs);
-  // A few bytes (at most 16) at once: the encoder's parts of one instruction.
+  // A few bytes (at most kFewBytes) at once: the encoder's parts of one
+  // instruction. `b` holds kFewBytes readable bytes, of which the first `n`
+  // are written: with room to spare the whole block is copied in one move
+  // and only `n` of it counts as written.
+  static constexpr int32_t kFewBytes = 16;
   void addFew(const uint8_t* b, int32_t n) {
-    QKRN_DEBUG_ASSERT(n >= 0 && n <= 16);
-    if (capacity_ - length_ < n) ensureCapacity(n);
-    uint8_t* p = bytes_.get() + length_;
-    for (int32_t i = 0; i < n; ++i) p[i] = b[i];
+    QKRN_DEBUG_ASSERT(n >= 0 && n <= kFewBytes);
+    uint8_t* p;
+    if (capacity_ - length_ >= kFewBytes) {
+      p = bytes_.get() + length_;
+      std::memcpy(p, b, kFewBytes);
+    } else {
+      ensureCapacity(n);
+      p = bytes_.get() + length_;
+      for (int32_t i = 0; i < n; ++i) p[i] = b[i];
+    }
     length_ += n;
   }
   // An opcode of one to three bytes, most significant first.

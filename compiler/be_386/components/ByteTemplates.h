@@ -48,7 +48,7 @@ class ByteTemplates {
   // `a` writes machine code.
   template <typename EmitRun>
   void emit(qkrn::assembler::Assembler& a, const Key& key, EmitRun&& emitRun) {
-    auto* out = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(a.getEmitter());
+    auto* out = byteEmitterOf(a);
     if (out == nullptr || out->getSegment() == nullptr || !key.fits()) {
       emitRun(a);
       return;
@@ -90,7 +90,7 @@ class ByteTemplates {
   template <typename EmitRun>
   void emitWithSymbols(qkrn::assembler::Assembler& a, const Key& key,
                        std::span<Symbol* const> symbols, EmitRun&& emitRun) {
-    auto* out = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(a.getEmitter());
+    auto* out = byteEmitterOf(a);
     if (out == nullptr || out->getSegment() == nullptr || !key.fits() ||
         out->supports(qkrn::assembler::md::Feature::SHORTJUMPS)) {
       emitRun();
@@ -167,6 +167,17 @@ class ByteTemplates {
     entries_.push_back(std::move(entry));
   }
 
+  // The assembler's emitter as a byte emitter, or null; the answer for the
+  // last emitter seen is kept, as one template set serves one emitter.
+  qkrn::assembler::bytes::ByteEmitter* byteEmitterOf(qkrn::assembler::Assembler& a) {
+    qkrn::assembler::Emitter* e = a.getEmitter();
+    if (e != lastEmitter_) {
+      lastEmitter_ = e;
+      lastByteEmitter_ = dynamic_cast<qkrn::assembler::bytes::ByteEmitter*>(e);
+    }
+    return lastByteEmitter_;
+  }
+
   const Entry* findEntry(const Key& key, uint64_t features) const {
     auto k = key.values();
     for (const Entry& e : entries_) {
@@ -176,6 +187,8 @@ class ByteTemplates {
   }
 
   std::vector<Entry> entries_;
+  qkrn::assembler::Emitter* lastEmitter_ = nullptr;
+  qkrn::assembler::bytes::ByteEmitter* lastByteEmitter_ = nullptr;
 };
 
 }  // namespace qjit::be386

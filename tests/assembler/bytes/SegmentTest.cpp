@@ -30,6 +30,33 @@ TEST(Segment, WritesOpcodesMostSignificantFirst) {
   EXPECT_EQ(hex(s.bytes()), "90 0F AF 0F 38 14 0F 3A 0F");
 }
 
+// The encoder hands each instruction over as one block of bytes: copied at
+// once when the buffer has room for the whole block, byte by byte near its
+// end. Both ways give the bytes GNU as gives for the same listing, at every
+// starting capacity, and the written length counts only the instruction.
+TEST(Segment, InstructionBlocksWriteTheSameBytesAtAnyCapacity) {
+  const std::string gas =
+      "49 8B 84 24 80 00 00 00 41 57 53 48 8D 65 F8 89 0C 24 4D 03 4D 00 5D 48 8B 95 45 23 01 00";
+  for (int32_t capacity : {0, 1, 7, 15, 16, 17, 29, 30, 64}) {
+    SCOPED_TRACE(capacity);
+    Segment s(capacity);
+    ByteEmitter emitter(features64());
+    emitter.setUp(&s);
+    Assembler a(&emitter);
+    a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::R12, 0x80));
+    EXPECT_EQ(s.length(), 8);
+    a.push(GPR::R15);
+    a.push(GPR::RBX);
+    a.lea(GPR::RSP, AddrMode::M(GPR::RBP, -8));
+    a.mov(AddrMode::M(Width::DWORD, GPR::RSP), Register32::ECX);
+    a.add(GPR::R9, AddrMode::M(Width::QWORD, GPR::R13));
+    a.pop(GPR::RBP);
+    a.mov(GPR::RDX, AddrMode::M(Width::QWORD, GPR::RBP, 0x12345));
+    EXPECT_EQ(hex(s.bytes()), gas);
+    EXPECT_EQ(s.length(), 30);
+  }
+}
+
 TEST(Segment, ReadsAndPatchesLittleEndianValues) {
   Segment s;
   s.addQWord(0);
