@@ -117,11 +117,16 @@ ClassSet classesBelow(const std::string& root, const std::string& package) {
   return set;
 }
 
-// One pass: every class its own request, as the kernel asks for them.
+// One pass: every class its own request, as the kernel asks for them. The
+// kernel holds its classes in memory and logs nothing: the requests share the
+// class files read once, and the provider keeps no call log.
 void compileAll(const std::vector<std::string>& dirs, const std::vector<std::string>& names) {
+  static qjit::testing::SharedClassFiles files;
   for (const std::string& name : names) {
     qjit::testing::KernelRequest r;
     for (const std::string& d : dirs) r.provider.addClassDir(d);
+    r.provider.shareClassFiles(files);
+    r.provider.logCalls = false;
     r.provider.setJavap(QVM_JAVAP);
     r.provider.markCompiledPrefix("java/");
     r.provider.markCompiled(kCompilerInterface);

@@ -324,8 +324,10 @@ void ExtraPass::checkClass(JClass* cls) {
   }
   const WellKnownNames& w = NameTable::wellKnown();
   for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+    // The name first: it rules out nearly every member without a cast.
+    if (!o->nameString().equals(w.main)) continue;
     auto* m = dynamic_cast<JMethod*>(o);
-    if (m != nullptr && m->mode == ob_proc && m->nameString().equals(w.main) &&
+    if (m != nullptr && m->mode == ob_proc &&
         m->descriptorEquals(w.mainDescriptor) && m->isPublic()) {
       cls->setStateBit(20);
     }

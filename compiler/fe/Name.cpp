@@ -10,16 +10,12 @@
 
 namespace qjit::fe {
 
-void Name::checkLive() const {
-  if (generation_ != 0 && generation_ != RequestArena::liveGeneration()) {
-    throw u::InternalError("stale name");
-  }
+void Name::stale() {
+  throw u::InternalError("stale name");
 }
 
-uint8_t Name::at(int32_t i) const {
-  checkLive();
-  if (i < 0 || i >= length_) u::Traps::indexOutOfBounds(i, length_);
-  return bytes_[i];
+void Name::outOfBounds(int32_t i) const {
+  u::Traps::indexOutOfBounds(i, length_);
 }
 
 bool Name::equals(const Name& other) const {

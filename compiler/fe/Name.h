@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/fe/RequestArena.h"
 #include "runtime/common/ByteString.h"
 
 namespace qjit::fe {
@@ -54,7 +55,11 @@ class Name {
     checkLive();
     return bytes_;
   }
-  uint8_t at(int32_t i) const;
+  uint8_t at(int32_t i) const {
+    checkLive();
+    if (i < 0 || i >= length_) outOfBounds(i);
+    return bytes_[i];
+  }
   int32_t hashCode() const {
     checkLive();
     return hash_;
@@ -77,7 +82,9 @@ class Name {
   std::string str() const { return std::string(view()); }
   Text text() const { return {data(), length()}; }
 
-  void checkLive() const;
+  void checkLive() const {
+    if (generation_ != 0 && generation_ != RequestArena::liveGeneration()) stale();
+  }
 
   // For tables that own their names (a table of one request holds only that
   // request's names): the fields without the liveness check.
@@ -96,6 +103,9 @@ class Name {
   }
 
  private:
+  [[noreturn]] static void stale();
+  [[noreturn]] void outOfBounds(int32_t i) const;
+
   const uint8_t* bytes_ = nullptr;
   int32_t length_ = 0;
   int32_t hash_ = 0;

@@ -10,10 +10,11 @@ namespace qjit::fe {
 namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
-uint32_t gLiveGeneration = 0;
 uint32_t gLastGeneration = 0;
 
 }  // namespace
+
+uint32_t gLiveRequestGeneration = 0;
 
 struct RequestArena::Chunk {
   Chunk* next;
@@ -32,16 +33,12 @@ RequestArena& RequestArena::current() noexcept {
   return arena;
 }
 
-uint32_t RequestArena::liveGeneration() noexcept {
-  return gLiveGeneration;
-}
-
 void RequestArena::begin() {
   if (active_) throw u::InternalError("request arena already in use");
   // Generation 0 is reserved for process-lived names.
   if (++gLastGeneration == 0) ++gLastGeneration;
   generation_ = gLastGeneration;
-  gLiveGeneration = generation_;
+  gLiveRequestGeneration = generation_;
   active_ = true;
 }
 
@@ -57,7 +54,7 @@ void RequestArena::release() noexcept {
   chunks_ = nullptr;
   cursor_ = limit_ = nullptr;
   bytesInUse_ = 0;
-  if (active_ && gLiveGeneration == generation_) gLiveGeneration = 0;
+  if (active_ && gLiveRequestGeneration == generation_) gLiveRequestGeneration = 0;
   active_ = false;
 }
 

@@ -16,6 +16,10 @@
 
 namespace qjit::fe {
 
+// The generation of the open request, 0 when none is open: read on every use
+// of a name, so kept where the check can read it without a call.
+extern uint32_t gLiveRequestGeneration;
+
 class RequestArena {
  public:
   // The arena of the running process; the compiler serves one request at a time.
@@ -30,7 +34,7 @@ class RequestArena {
   bool active() const noexcept { return active_; }
   uint32_t generation() const noexcept { return generation_; }
   // The generation whose names may be read, 0 when no request is open.
-  static uint32_t liveGeneration() noexcept;
+  static uint32_t liveGeneration() noexcept { return gLiveRequestGeneration; }
 
   void* allocate(size_t size, size_t alignment = alignof(std::max_align_t));
   uint8_t* copyBytes(const uint8_t* bytes, size_t length);

@@ -65,17 +65,19 @@ StoreState& st() {
 int32_t FoldedNameTraits::hash(const fe::Name& key) {
   uint32_t h = 0;
   const uint8_t* bytes = key.data();
-  for (int32_t i = 0; i < key.length(); ++i) {
+  const int32_t length = key.length();
+  for (int32_t i = 0; i < length; ++i) {
     h = 31u * h + static_cast<uint32_t>(static_cast<int8_t>(fe::foldCase(bytes[i])));
   }
   return static_cast<int32_t>(h);
 }
 
 bool FoldedNameTraits::equals(const fe::Name& a, const fe::Name& b) {
-  if (a.length() != b.length()) return false;
+  const int32_t length = a.length();
+  if (length != b.length()) return false;
   const uint8_t* x = a.data();
   const uint8_t* y = b.data();
-  for (int32_t i = 0; i < a.length(); ++i) {
+  for (int32_t i = 0; i < length; ++i) {
     if (fe::foldCase(x[i]) != fe::foldCase(y[i])) return false;
   }
   return true;

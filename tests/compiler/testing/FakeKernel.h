@@ -29,13 +29,16 @@
 
 #include "runtime/common/jit/CompilerInterface.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"
+#include "tests/compiler/testing/CompiledClassInfo.h"
 #include "tests/compiler/testing/KernelProviderBase.h"
+#include "tests/compiler/testing/SharedClassFiles.h"
 
 namespace qjit::testing {
 
 namespace jit = qkrn::common::jit;
 
-// Heap objects in the kernel's layouts, alive as long as the heap.
+// Heap objects in the kernel's layouts, alive as long as the heap. Strings
+// of equal text are one object, as the kernel's interned names are.
 class FakeHeap {
  public:
   uint64_t byteArray(const void* bytes, size_t n) {
@@ -46,13 +49,15 @@ class FakeHeap {
     return reinterpret_cast<uint64_t>(object) + 1;
   }
   uint64_t string(std::string_view text) {
+    auto known = strings_.find(text);
+    if (known != strings_.end()) return known->second;
     uint64_t value = byteArray(text.data(), text.size());
     uint8_t* object = allocate(40);
     int32_t offset = 0, count = static_cast<int32_t>(text.size());
     std::memcpy(object + jit::KernelBytes::kStringOffset, &offset, sizeof offset);
     std::memcpy(object + jit::KernelBytes::kStringValue, &value, sizeof value);
     std::memcpy(object + jit::KernelBytes::kStringCount, &count, sizeof count);
-    return reinterpret_cast<uint64_t>(object) + 1;
+    return strings_[std::string(text)] = reinterpret_cast<uint64_t>(object) + 1;
   }
 
   struct Arguments {
@@ -94,6 +99,7 @@ class FakeHeap {
     return reinterpret_cast<uint8_t*>(blocks_.back().data());
   }
   std::deque<std::vector<uint64_t>> blocks_;
+  std::map<std::string, uint64_t, std::less<>> strings_;
 };
 
 class FakeTypeInfoProvider final : public KernelProviderBase {
@@ -111,6 +117,9 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   // Every class whose name begins with the prefix answers isCompiled.
   void markCompiledPrefix(std::string prefix) { compiledPrefixes_.push_back(std::move(prefix)); }
   void setJavap(std::string path) { javap_ = std::move(path); }
+  // Class files and compiled-class readings come from (and go to) `shared`,
+  // which outlives the provider; the class directories are the provider's.
+  void shareClassFiles(SharedClassFiles& shared) { shared_ = &shared; }
   // A compiled class the kernel failed to verify: its code and message, and
   // whether the failure is one of the class's definition.
   void setVerifyError(const std::string& name, int32_t code, std::string message, bool classDef) {
@@ -125,10 +134,10 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   ClassRef classRef(const std::string& name) {
     auto known = refs_.find(name);
     if (known != refs_.end()) return known->second;
-    std::vector<uint8_t> bytes;
-    if (!find(name, bytes)) return 0;
+    std::shared_ptr<const std::vector<uint8_t>> bytes = find(name);
+    if (bytes == nullptr) return 0;
     classes_.push_back(
-        Entry{name, std::move(bytes), firstId_ + static_cast<int32_t>(classes_.size())});
+        Entry{name, std::move(bytes), firstId_ + static_cast<int32_t>(classes_.size()), nullptr});
     ClassRef ref = 0x10001 + 0x10 * static_cast<uint64_t>(classes_.size() - 1);
     refs_[name] = ref;
     return ref;
@@ -143,12 +152,12 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
 
   ByteArrayRef getBytecode(ClassRef cls) override {
     Entry& e = served("getBytecode", cls);
-    return heap_.byteArray(e.bytes.data(), e.bytes.size());
+    return heap_.byteArray(e.bytes->data(), e.bytes->size());
   }
   int32_t getBytecodeChecksum(ClassRef cls) override {
     Entry& e = served("getBytecodeChecksum", cls);
     uint32_t sum = 0;
-    for (uint8_t b : e.bytes) sum = sum * 31 + b;
+    for (uint8_t b : *e.bytes) sum = sum * 31 + b;
     return static_cast<int32_t>(sum);
   }
   int32_t getClassloaderID(ClassRef cls) override {
@@ -267,22 +276,12 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   }
 
   // A compiled class as javap reads it.
-  struct Member {
-    std::string name, descriptor;
-    int32_t access = 0;
-    int32_t offset = 0;
-  };
-  struct Info {
-    int32_t access = 0;
-    std::string superName;
-    std::vector<std::string> interfaces;
-    std::vector<Member> fields, methods;
-    int32_t level = 0;
-    int32_t size = 0;
-  };
+  using Member = CompiledClassInfo::Member;
+  using Info = CompiledClassInfo;
   const Info& info(const std::string& name) {
-    auto known = infos_.find(name);
-    if (known != infos_.end()) return known->second;
+    std::map<std::string, Info>& infos = shared_ != nullptr ? shared_->infos : infos_;
+    auto known = infos.find(name);
+    if (known != infos.end()) return known->second;
     Info i = javapInfo(name);
     if (!i.superName.empty()) {
       const Info& super = info(i.superName);
@@ -297,20 +296,25 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
       f.offset = i.size;
       i.size += 8;
     }
-    return infos_[name] = std::move(i);
+    return infos[name] = std::move(i);
   }
 
  private:
   struct Entry {
     std::string name;
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     int32_t id;
+    // Its reading once it has been asked for as a compiled class.
+    const Info* info = nullptr;
   };
   const Info& compiledInfo(const char* operation, CompiledType type) {
     if (type < 8) throw std::logic_error("fake kernel: not a compiled type");
-    const std::string& name = served(operation, type - 8).name;
-    if (!compiled(name)) throw std::logic_error("fake kernel: not compiled: " + name);
-    return info(name);
+    Entry& e = served(operation, type - 8);
+    if (e.info == nullptr) {
+      if (!compiled(e.name)) throw std::logic_error("fake kernel: not compiled: " + e.name);
+      e.info = &info(e.name);
+    }
+    return *e.info;
   }
   bool compiled(const std::string& name) const {
     if (compiled_.count(name) != 0) return true;
@@ -326,11 +330,15 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   // The header and members of a class from `javap -p -s -v`.
   Info javapInfo(const std::string& name) {
     std::string file;
-    for (const std::string& dir : dirs_) {
-      std::filesystem::path path = std::filesystem::path(dir) / (name + ".class");
-      if (std::filesystem::exists(path)) {
-        file = path.string();
-        break;
+    if (shared_ != nullptr) {
+      if (const SharedClassFiles::File* shared = shared_->find(dirs_, name)) file = shared->path;
+    } else {
+      for (const std::string& dir : dirs_) {
+        std::filesystem::path path = std::filesystem::path(dir) / (name + ".class");
+        if (std::filesystem::exists(path)) {
+          file = path.string();
+          break;
+        }
       }
     }
     if (file.empty() || javap_.empty()) throw std::logic_error("fake kernel: no javap of " + name);
@@ -418,28 +426,37 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     }
     return classes_[index];
   }
-  void call(const char* operation, std::string_view argument) {
-    if (logCalls) calls.push_back(std::string(operation) + " " + std::string(argument));
+  // Logs "operation argument" or "operation argument extra" (while logCalls
+  // is on) and runs onCall.
+  void call(const char* operation, std::string_view argument, std::string_view extra = {}) {
+    if (logCalls) {
+      std::string line = std::string(operation) + " " + std::string(argument);
+      if (!extra.empty()) line += " " + std::string(extra);
+      calls.push_back(std::move(line));
+    }
     if (onCall) onCall(operation);
   }
   Entry& served(const char* operation, ClassRef cls, std::string_view extra = {}) {
     Entry& e = entry(cls);
-    call(operation, extra.empty() ? e.name : e.name + " " + std::string(extra));
+    call(operation, e.name, extra);
     return e;
   }
-  bool find(const std::string& name, std::vector<uint8_t>& bytes) const {
+  // The bytes of the class of that name: given ones first, then the class
+  // directories'; null when there are none.
+  std::shared_ptr<const std::vector<uint8_t>> find(const std::string& name) {
     auto given = given_.find(name);
-    if (given != given_.end()) {
-      bytes = given->second;
-      return true;
+    if (given != given_.end()) return std::make_shared<const std::vector<uint8_t>>(given->second);
+    if (shared_ != nullptr) {
+      const SharedClassFiles::File* file = shared_->find(dirs_, name);
+      return file != nullptr ? file->bytes : nullptr;
     }
     for (const std::string& dir : dirs_) {
       std::ifstream in(std::filesystem::path(dir) / (name + ".class"), std::ios::binary);
       if (!in) continue;
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      return true;
+      return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                          std::istreambuf_iterator<char>());
     }
-    return false;
+    return nullptr;
   }
 
   FakeHeap& heap_;
@@ -456,6 +473,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   };
   std::map<std::string, VerifyError> verifyErrors_;
   std::string javap_;
+  SharedClassFiles* shared_ = nullptr;
   std::deque<Entry> classes_;
   std::map<std::string, ClassRef> refs_;
   int32_t firstId_ = 100;

@@ -1,0 +1,26 @@
+// What the fake kernel answers for a compiled class: its header and members
+// as javap reads them from the class file (class-file order), with the
+// inheritance level and object size the fake lays out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qjit::testing {
+
+struct CompiledClassInfo {
+  struct Member {
+    std::string name, descriptor;
+    int32_t access = 0;
+    int32_t offset = 0;
+  };
+  int32_t access = 0;
+  std::string superName;
+  std::vector<std::string> interfaces;
+  std::vector<Member> fields, methods;
+  int32_t level = 0;
+  int32_t size = 0;
+};
+
+}  // namespace qjit::testing
