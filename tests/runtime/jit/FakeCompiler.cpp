@@ -6,6 +6,7 @@
 //   bad-output       an append to a segment that does not exist;
 //   oom              a code segment larger than the pool;
 //   bad-alloc        a C++ allocation failure;
+//   foreign-error    a C++ exception of no kind the interface names;
 //   query            asks the class's name; a failure of the query passes
 //                    through the compiler unchanged;
 //   query-then-error asks the class's name and, when the query fails, gives
@@ -42,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +181,7 @@ class FakeCompiler final : public JITCompiler {
     if (version != INTERFACE_VERSION) throw CompileEntryError("interface version");
     if (is("entry-error")) throw CompileEntryError("cannot compile");
     if (is("bad-alloc")) throw std::bad_alloc();
+    if (is("foreign-error")) throw std::runtime_error("foreign");
     if (is("oom")) out.generateCodeSegment(INT32_MAX, 1);
     if (is("bad-output")) {
       const uint8_t b = 0xC3;

@@ -603,7 +603,8 @@ using namespace jitrun;
 // The arguments record follows the runtime's Java version code: its text
 // "1.%d.0_%02d", and the method-handle fields' offsets only from Java 7 on
 // (a Java 6 code leaves every entry absent, which reads as
-// NullPointerException), found in the compiled classes of our library.
+// NullPointerException), found in the compiled boot classes (stand-ins of
+// the three classes behind our library on the boot class path).
 TEST_F(ClassLibraryRun, TheArgumentsFollowTheJavaVersionCode) {
   using qkrn::common::jit::BuiltInField;
   using qkrn::common::jit::CompilerArguments;

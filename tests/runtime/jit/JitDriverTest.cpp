@@ -211,6 +211,8 @@ TEST(JitDriver, EachOutcomeReachesTheCallerAsItsException) {
       // The compiler's own failure: an InternalError of its text as the cause.
       {"entry-error", nullptr, nullptr, false, "java.lang.InternalError", kFailed,
        "java.lang.InternalError: cannot compile"},
+      // Any other C++ exception: the failure without a cause.
+      {"foreign-error", nullptr, nullptr, false, "java.lang.InternalError", kFailed, ""},
       // Faulty output and refused symbols: the handler's error as the cause.
       {"bad-output", nullptr, nullptr, false, "java.lang.InternalError", kFailed,
        "java.lang.InternalError: JIT output: appendSegment: unknown segment 5"},
