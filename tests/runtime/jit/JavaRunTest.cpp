@@ -11,13 +11,16 @@
 // the string-literal cells of compiled code registered as collector roots.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 
 #include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/StringPool.h"
+#include "runtime/os/VirtualMemory.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
@@ -308,6 +311,37 @@ TEST_F(JavaRun, AMissingLibraryNamesItsPathAndTheNextRequestRetries) {
   ASSERT_NE(td, nullptr);
   EXPECT_TRUE(JitDriver::isLoaded());
   EXPECT_EQ(call(td, "mulAdd", "(III)I", {{3, 4, 5}, {false, false, false}}), 17);
+}
+
+// The real compiler's failures map as the stand-in's do: out of memory in
+// the code memory (here an output handler over pools with 64 bytes left)
+// reaches the caller unchanged, the class keeps its record, and a later
+// request with memory compiles it.
+TEST_F(JavaRun, OutOfCodeMemoryReachesTheCallerUnchangedAndALaterRequestCompiles) {
+  const uint64_t cls = load("p.Calc");
+  ASSERT_NE(cls, 0u);
+  constexpr uint64_t kPool = 4096;
+  const auto base = reinterpret_cast<uint64_t>(qkrn::os::VirtualMemory::reserve(2 * kPool));
+  ASSERT_NE(base, 0u);
+  qkrn::jit::mem::JitMemoryPoolImpl code(base, kPool, PROT_READ | PROT_WRITE | PROT_EXEC);
+  qkrn::jit::mem::JitMemoryPoolImpl data(base + kPool, kPool, PROT_READ | PROT_WRITE);
+  ASSERT_NE(code.allocate(kPool - 64, 1), 0u);
+  ASSERT_NE(data.allocate(kPool - 64, 1), 0u);
+  {
+    qkrn::jit::mem::CompilerOutputHandlerImpl small(code, data, base, 2 * kPool);
+    JitDriver::setOutputHandlerForTesting(&small);
+    EXPECT_EQ(ClassObject::ensureCompiled(ee(), ClassObject::fromReference(cls)), nullptr);
+    JitDriver::setOutputHandlerForTesting(nullptr);
+  }
+  munmap(reinterpret_cast<void*>(base), 2 * kPool);
+  EXPECT_EQ(failureWithCause(),
+            "java.lang.OutOfMemoryError: Not enough memory for JIT compilation: increase "
+            "vex.jit.memory.reserve value");
+  EXPECT_NE(LoadingRecords::recordOf(cls), nullptr);
+  EXPECT_EQ(JitDriver::typeQueries().session(), nullptr);
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  EXPECT_EQ(call(td, "add", "(II)I", {{40, 2}, {false, false}}), 42);
 }
 
 }  // namespace
