@@ -266,7 +266,14 @@ void CompilerOutputHandlerImpl::defineLabel(SymbolID symbol, SegmentID segment, 
   if (kind == SYM_LABEL) {
     symbols_.setValue(symbol, address);
   } else if (kind == SYM_TYPE_NEAR) {
-    types_.setTypeDesc(static_cast<int32_t>(symbols_.valueAsInt(symbol)), address);
+    // Only the descriptors the output itself contains are placed so; an
+    // existing class within reach has a near type symbol too, and placing
+    // it would point that class's slot of the types table into the output.
+    const auto index = static_cast<int32_t>(symbols_.valueAsInt(symbol));
+    const uint32_t entryKind = types_.entry(index).kind;
+    if (entryKind != TDE_GENERATED && entryKind != TDE_GENERATED_ABSENT)
+      failOutput("defineLabel: symbol %d names a type the compilation does not define", symbol);
+    types_.setTypeDesc(index, address);
   } else {
     FatalErrors::runtimeError(
         kModule, __LINE__, "Unexpected symbol kind %d in defineLabel, symbolID = %d", kind, symbol);

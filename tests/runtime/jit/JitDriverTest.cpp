@@ -1,27 +1,38 @@
 // The driver over a stand-in compiler library (dlopen'ed like libqjit):
 // the library path, the missing-library, missing-factory and null-instance
 // texts, a retry after a failed load, each outcome of a compilation as the
-// exception the caller receives, a program the library emits placed and
-// run, and the statistics' lines and progress file read back from the file
-// system.
+// exception the caller receives (the compiler's failures, faulty output,
+// refused runtime symbols, exceptions of the type queries, the kernel's own
+// finish), a program the library emits placed and run (far calls through
+// stubs that objdump reads back, string literals registered as collector
+// roots), and the statistics' lines and progress file read back from the
+// file system.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "runtime/RTSProc.h"
 #include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/compilerinterface/RTSymbolResolver.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
+#include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/strings/DirectGlobalReferences.h"
+#include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
+#include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
@@ -30,6 +41,7 @@
 
 namespace {
 
+using qkrn::RTSProc;
 using qkrn::excepts::StandardExceptions;
 using qkrn::jit::JitDriver;
 using qkrn::jit::JitSettings;
@@ -39,11 +51,23 @@ using qkrn::jit::mem::JitMemoryPoolImpl;
 using qvm::testing::JitPools;
 using qvm::testing::JitTestThread;
 
-// No query is answered: the stand-in compiler asks none.
-class NoQueries final : public qkrn::common::jit::TypeInfoProvider {
+// The stand-in compiler asks only the class's name: the query raises the
+// exception a case names (none: the test fails) and reaches the compiler as
+// the kernel's queries do, JavaExceptionPending of the pending exception's
+// kind. Every other query is a failure of the test.
+class ScriptedQueries final : public qkrn::common::jit::TypeInfoProvider {
  public:
   using CT = qkrn::common::jit::CompiledType;
   using CR = qkrn::common::jit::ClassRef;
+  const char* raisedClass = nullptr;
+  const char* raisedMessage = nullptr;
+
+  uint64_t getName(CR) override {
+    if (raisedClass == nullptr) return fail();
+    void* ee = qkrn::os::ThreadLocalStorage::get();
+    StandardExceptions::raiseNamed(ee, raisedClass, raisedMessage);
+    throw qkrn::common::jit::JavaExceptionPending(JitDriver::pendingKind(ee));
+  }
   CT asCompiled(CR) override { return fail(); }
   int32_t getAccessFlags(CT) override { return fail(); }
   int32_t getArrayDimensions(CT) override { return fail(); }
@@ -82,7 +106,6 @@ class NoQueries final : public qkrn::common::jit::TypeInfoProvider {
   int32_t getClassloaderID(CR) override { return fail(); }
   int32_t getID(CR) override { return fail(); }
   CR getImport(CR, std::string_view) override { return fail(); }
-  uint64_t getName(CR) override { return fail(); }
   bool isCompiled(CR) override { return fail() != 0; }
   bool needVerify(CR) override { return fail() != 0; }
   bool isTrustedClass(CR) override { return fail() != 0; }
@@ -90,7 +113,7 @@ class NoQueries final : public qkrn::common::jit::TypeInfoProvider {
 
  private:
   static int32_t fail() {
-    ADD_FAILURE() << "the stand-in compiler asked a query";
+    ADD_FAILURE() << "the stand-in compiler asked an unexpected query";
     return 0;
   }
 };
@@ -103,11 +126,15 @@ struct Outcome {
   std::string cause;
 };
 
-Outcome compileOnce(JitTestThread& t, JitPools& pools, const char* mode) {
+Outcome compileOnce(JitTestThread& t, JitPools& pools, const char* mode,
+                    qkrn::common::jit::ClassRef cls = 0, const char* raisedClass = nullptr,
+                    const char* raisedMessage = nullptr) {
   setenv("QVM_FAKE_JIT_MODE", mode, 1);
-  NoQueries queries;
+  ScriptedQueries queries;
+  queries.raisedClass = raisedClass;
+  queries.raisedMessage = raisedMessage;
   qkrn::bincomps::ComponentDescriptor* cd =
-      JitDriver::runCompiler(t.record.bytes, 0, "p.Example", 0, 0, queries, pools.handler);
+      JitDriver::runCompiler(t.record.bytes, cls, "p.Example", 0, 0, queries, pools.handler);
   Outcome o{cd != nullptr, "", "", ""};
   if (const uint64_t failure = t.record.pending(); failure != 0) {
     o.className = StandardExceptions::lastClassName ? StandardExceptions::lastClassName : "";
@@ -169,24 +196,49 @@ TEST(JitDriver, EachOutcomeReachesTheCallerAsItsException) {
   JitTestThread t;
   JitPools pools;
   JitDriver::setLibraryPathForTesting(QVM_FAKE_JIT_LIBRARY);
+  constexpr const char* kFailed = "JIT compiler failed to compile p.Example";
   const struct {
     const char* mode;
+    // The exception the class-name query raises, if the mode asks it.
+    const char* raisedClass;
+    const char* raisedMessage;
     bool placed;
     const char* className;
     const char* message;
     const char* cause;
   } cases[] = {
-      {"emit", true, "", "", ""},
-      {"entry-error", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example",
+      {"emit", nullptr, nullptr, true, "", "", ""},
+      // The compiler's own failure: an InternalError of its text as the cause.
+      {"entry-error", nullptr, nullptr, false, "java.lang.InternalError", kFailed,
        "java.lang.InternalError: cannot compile"},
-      {"bad-output", false, "java.lang.InternalError", "JIT compiler failed to compile p.Example",
+      // Any other C++ exception: the failure without a cause.
+      {"foreign-error", nullptr, nullptr, false, "java.lang.InternalError", kFailed, ""},
+      // Faulty output and refused symbols: the handler's error as the cause.
+      {"bad-output", nullptr, nullptr, false, "java.lang.InternalError", kFailed,
        "java.lang.InternalError: JIT output: appendSegment: unknown segment 5"},
-      {"oom", false, "java.lang.OutOfMemoryError",
+      {"bad-rt-symbol", nullptr, nullptr, false, "java.lang.InternalError", kFailed,
+       "java.lang.InternalError: Invalid RT symbol: VR_RTStat"},
+      // Out of memory in the pools passes unchanged.
+      {"oom", nullptr, nullptr, false, "java.lang.OutOfMemoryError",
        "Not enough memory for JIT compilation: increase vex.jit.memory.reserve value", ""},
-      {"null", false, "java.lang.InternalError", "Unable to create instance of JIT compiler", ""},
+      // A query's exception: out of memory and thread death pass unchanged,
+      // any other becomes the cause, also when the compiler then gives up
+      // with its own failure.
+      {"query", "java.lang.OutOfMemoryError", "no memory for the name", false,
+       "java.lang.OutOfMemoryError", "no memory for the name", ""},
+      {"query", "java.lang.ThreadDeath", nullptr, false, "java.lang.ThreadDeath", "", ""},
+      {"query", "java.lang.IllegalArgumentException", "no such name", false,
+       "java.lang.InternalError", kFailed, "java.lang.IllegalArgumentException: no such name"},
+      {"query-then-error", "java.lang.IllegalArgumentException", "no such name", false,
+       "java.lang.InternalError", kFailed, "java.lang.IllegalArgumentException: no such name"},
+      // An exception of the kernel's finish reaches the caller unwrapped.
+      {"unplaced-label", nullptr, nullptr, false, "java.lang.InternalError",
+       "JIT output: finish: symbol 2 of the compilation was never defined", ""},
+      {"null", nullptr, nullptr, false, "java.lang.InternalError",
+       "Unable to create instance of JIT compiler", ""},
   };
   for (const auto& c : cases) {
-    const Outcome o = compileOnce(t, pools, c.mode);
+    const Outcome o = compileOnce(t, pools, c.mode, 0, c.raisedClass, c.raisedMessage);
     EXPECT_EQ(o.placed, c.placed) << c.mode;
     EXPECT_EQ(o.className, c.className) << c.mode;
     EXPECT_EQ(o.message, c.message) << c.mode;
@@ -234,15 +286,105 @@ T readAt(uint64_t address) {
   return v;
 }
 
+// The address a rel32 word at `word` leads to (it counts from the word's end).
+uint64_t relativeTarget(uint64_t word) {
+  return word + 4 + static_cast<uint64_t>(int64_t{readAt<int32_t>(word)});
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+  pclose(p);
+  return out;
+}
+
+// objdump's listing of the n bytes placed at `at`, addressed as placed.
+std::string placedListing(uint64_t at, size_t n) {
+  const std::string path = testing::TempDir() + "qvm-jit-stub-" + std::to_string(getpid());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, reinterpret_cast<const void*>(at), n), static_cast<ssize_t>(n));
+  close(fd);
+  char vma[32];
+  std::snprintf(vma, sizeof vma, "0x%llx", static_cast<unsigned long long>(at));
+  const std::string listing = commandOutput(
+      "objdump -D -b binary -mi386:x86-64 --adjust-vma=" + std::string(vma) + " " + path);
+  unlink(path.c_str());
+  return listing;
+}
+
+}  // namespace
+
+// The method the far calls of the stand-in's program reach: compiled code
+// of a class whose component lies in the test binary, beyond 2 GiB of the
+// run-time code memory.
+extern "C" __attribute__((noinline)) int qvmJitDriverTestFarMethod() {
+  return 40;
+}
+
+namespace {
+
+uint32_t beyondReachCodeTable[1];
+
+// A compiled class whose method 0 is qvmJitDriverTestFarMethod, through a
+// method-code table as compiled components lay it out (the table in the
+// test binary's data, within 4 GiB of its code).
+struct ClassBeyondReach {
+  qkrn::bincomps::ComponentDescriptor cd{};
+  qkrn::typedesc::ClassOrInterfTypeDesc td{};
+  ClassBeyondReach() {
+    cd.baseAddress = reinterpret_cast<uint64_t>(&qvmJitDriverTestFarMethod) - 16;
+    beyondReachCodeTable[0] = 16;
+    td.compDesc = reinterpret_cast<uint64_t>(&cd);
+    td.methodCodeTable =
+        static_cast<uint32_t>(reinterpret_cast<uint64_t>(beyondReachCodeTable) - cd.baseAddress);
+  }
+};
+
+// A far-jump stub: objdump reads it as an indirect jmp through a rip-relative
+// cell; the cell's address, or 0 when the listing is not that.
+uint64_t stubCell(uint64_t stub) {
+  const std::string listing = placedListing(stub, 6);
+  EXPECT_NE(listing.find("jmp    *"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("(%rip)"), std::string::npos) << listing;
+  const size_t hash = listing.find("# 0x");
+  if (hash == std::string::npos) {
+    ADD_FAILURE() << listing;
+    return 0;
+  }
+  return std::stoull(listing.substr(hash + 2), nullptr, 16);
+}
+
+std::u16string javaText(uint64_t s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+                        static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+}
+
 // A program emitted by the stand-in library through its side of the
-// interface is placed by the driver's finish: the code runs (the near call
-// and the rip-relative operand give 102), and each data word holds what its
-// fixup kind makes of its symbol, read in the layout compiled components use.
+// interface is placed by the driver's finish: the code runs (the far call
+// through a stub, the near call and the rip-relative operand give 142),
+// every far call or jump gets a stub of its own whose cell holds the
+// target, and each data word holds what its fixup kind makes of its symbol,
+// read in the layout compiled components use.
 TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
+  using qkrn::jobject::strings::DirectGlobalReferenceManager;
+  using qkrn::jobject::strings::StringPool;
   JitTestThread t;
+  ASSERT_TRUE(StringPool::init());
   JitPools pools;
+  ClassBeyondReach beyond;
+  const uint64_t farMethod = reinterpret_cast<uint64_t>(&qvmJitDriverTestFarMethod);
+  const uint64_t kernelRoutine =
+      qkrn::compilerinterface::RTSymbolResolver::resolve(t.record.bytes, RTSProc::VR_MonitorEnter);
+  ASSERT_NE(kernelRoutine, 0u);
+  ASSERT_TRUE(pools.handler.reach().isFar(farMethod)) << "the test binary lies beyond 2 GiB";
+  ASSERT_TRUE(pools.handler.reach().isFar(kernelRoutine));
   JitDriver::setLibraryPathForTesting(QVM_FAKE_JIT_LIBRARY);
-  const Outcome o = compileOnce(t, pools, "program");
+  const Outcome o =
+      compileOnce(t, pools, "program", reinterpret_cast<qkrn::common::jit::ClassRef>(&beyond.td));
   ASSERT_TRUE(o.placed) << o.className << ": " << o.message << " (" << o.cause << ")";
   CompilerOutputHandlerImpl& h = pools.handler;
   const qkrn::bincomps::ComponentDescriptor* cd = h.descriptor();
@@ -251,16 +393,60 @@ TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
   const uint64_t nearAt = h.segments().get(1).base;
   const uint64_t dataAt = h.segments().get(2).base;
   const uint64_t typeAt = h.segments().get(3).base;
+  const uint64_t tailAt = h.segments().get(5).base;
   EXPECT_EQ(mainAt % 16, 0u);
   EXPECT_EQ(h.segments().get(4).base % 32, 0u);
-  EXPECT_EQ(reinterpret_cast<int (*)()>(mainAt)(), 102);
+  EXPECT_EQ(h.segments().get(4).uninitialized, 1);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(mainAt)(), 142);
+
+  // The near call is direct; each far call or jump has its own stub (two
+  // to the same method, two to the same kernel routine), in reach of the
+  // code, its cell holding the target.
+  EXPECT_EQ(relativeTarget(mainAt + 16), nearAt);
+  const struct {
+    uint64_t word;
+    uint64_t target;
+  } farBranches[] = {{mainAt + 5, farMethod},
+                     {tailAt + 1, farMethod},
+                     {tailAt + 6, kernelRoutine},
+                     {tailAt + 11, kernelRoutine}};
+  std::vector<uint64_t> stubs, cells;
+  for (const auto& b : farBranches) {
+    const uint64_t stub = relativeTarget(b.word);
+    EXPECT_FALSE(h.reach().isFar(stub));
+    const uint64_t cell = stubCell(stub);
+    ASSERT_NE(cell, 0u);
+    EXPECT_EQ(readAt<uint64_t>(cell), b.target);
+    EXPECT_EQ(cell % 8, 0u);
+    stubs.push_back(stub);
+    cells.push_back(cell);
+  }
+  std::sort(stubs.begin(), stubs.end());
+  std::sort(cells.begin(), cells.end());
+  EXPECT_EQ(std::unique(stubs.begin(), stubs.end()), stubs.end()) << "one stub per fixup";
+  EXPECT_EQ(std::unique(cells.begin(), cells.end()), cells.end()) << "one cell per stub";
+
   EXPECT_EQ(readAt<uint64_t>(dataAt + 8), nearAt);
   EXPECT_EQ(readAt<uint32_t>(dataAt + 16), dataAt + 4 - cd->baseAddress);
   EXPECT_EQ(readAt<uint32_t>(dataAt + 20), 5u << 24) << "hello: offset 0, length 5";
   EXPECT_EQ(readAt<uint32_t>(dataAt + 28), 0x80000000u) << "the first long byte string";
   EXPECT_EQ(readAt<uint64_t>(dataAt + 32), reinterpret_cast<uint64_t>(cd));
+  EXPECT_EQ(readAt<uint64_t>(dataAt + 64), kernelRoutine);
   const char* chars = reinterpret_cast<const char*>(cd->byteStringChars);
   EXPECT_EQ(std::string(chars, 5 + 200), "hello" + std::string(200, 'z'));
+
+  // The string literals: one interned object per text, the one any other
+  // interning of the text answers, each word a root of the collector.
+  auto* words = reinterpret_cast<uint64_t*>(dataAt + 40);
+  EXPECT_EQ(javaText(words[0]), u"hello");
+  EXPECT_EQ(words[1], words[0]);
+  EXPECT_EQ(javaText(words[2]), u"w\u00f6rld");
+  EXPECT_EQ(StringPool::intern(t.record.bytes,
+                               qkrn::jobject::JavaString::newStringUTF(t.record.bytes, "hello")),
+            words[0]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;
+
   // The local types table: slot 0, the generated descriptor, the absent one.
   auto* slots = reinterpret_cast<const uint64_t*>(cd->typesTable);
   const auto* header = qkrn::typedesc::TypesTable::header(const_cast<uint64_t*>(slots));
@@ -274,6 +460,7 @@ TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
   EXPECT_EQ(readAt<uint16_t>(dataAt + 24), header->exportedBase);
   EXPECT_EQ(readAt<uint16_t>(dataAt + 26), header->absentBase);
   pools.handler.release();
+  StringPool::resetForTests();
 }
 
 TEST(JitStatistics, TheProgressFileHoldsTheRunningClassCount) {

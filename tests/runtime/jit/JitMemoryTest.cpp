@@ -96,6 +96,39 @@ TEST(JitMemoryPool, RoundsFromTheBaseAndCommitsWholePagesWithItsProtection) {
   t.record.clearPending();
 }
 
+// Alignment counts from the pool's base: each row takes `before` bytes
+// first, then asks for `size` bytes with the alignment.
+TEST(JitMemoryPool, AlignmentRoundsTheUsedCountUpFromThePoolsBase) {
+  JitTestThread t;
+  const uint64_t page = 4096;
+  const struct {
+    uint64_t before;
+    int32_t alignment;
+    uint64_t size;
+    uint64_t expectedOffset;
+    uint64_t usedAfter;
+  } rows[] = {
+      {13, 8, 4, 16, 20},  // alignment 8 after 13 bytes
+      {1, 8, 1, 8, 9},     // after the first byte
+      {7, 6, 1, 12, 13},   // 6 is no power of two: 7 rounds up to 12
+      {12, 6, 2, 12, 14},  // a multiple stays
+      {7, 6, 0, 12, 12},   // zero bytes still round
+      {5, 1, 3, 5, 8},     // alignment 1 keeps the count
+      {5, 0, 3, 5, 8},     // and so does no alignment
+      {1, 4096, 1, 4096, 4097},
+  };
+  for (const auto& r : rows) {
+    Reservation area(2 * page);
+    ASSERT_NE(area.base, 0u);
+    JitMemoryPoolImpl pool(area.base, 2 * page, PROT_READ | PROT_WRITE);
+    ASSERT_EQ(pool.allocate(r.before, 1), area.base);
+    EXPECT_EQ(pool.allocate(r.size, r.alignment), area.base + r.expectedOffset)
+        << r.before << " then " << r.size << " aligned to " << r.alignment;
+    EXPECT_EQ(pool.used(), r.usedAfter) << r.before << " then " << r.size;
+  }
+  EXPECT_EQ(t.record.pending(), 0u);
+}
+
 TEST(JitMemory, ReservationSizeKeepsWholePagePairsBetweenTwoPagesAndTwoGiB) {
   const struct {
     uint64_t requested;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,11 @@ TEST(OutputHandler, PlacesRecordedCodeThatRunsThroughEveryFixupKind) {
   ASSERT_TRUE(h.reach().isFar(reinterpret_cast<uint64_t>(&qvmJitTestFarTarget)))
       << "the test binary's code lies beyond 2 GiB of the reservation";
   EXPECT_EQ(h.localTypesTableSymbol(), 0);
+  // The local types table's symbol is answered, not made anew.
+  const int32_t symbolsBefore = h.symbols().count();
   EXPECT_EQ(h.createRTSymbol(static_cast<int32_t>(RTSProc::LINK_LocalTypesTable)), 0);
+  EXPECT_EQ(h.createRTSymbol(static_cast<int32_t>(RTSProc::LINK_LocalTypesTable)), 0);
+  EXPECT_EQ(h.symbols().count(), symbolsBefore);
 
   // main: sub rsp,8; call far; add eax,[rip+two]; call near; add rsp,8; ret
   const std::vector<uint8_t> mainCode = {0x48, 0x83, 0xEC, 0x08, 0xE8, 0xFC, 0xFF, 0xFF, 0xFF,
@@ -295,6 +300,71 @@ TEST(OutputHandler, AnEmptyCompilationStillGetsAOneSlotTypesTableAndTablesGrow) 
   h.release();
 }
 
+// The short form of a packed byte-string reference holds offsets up to
+// 0xFFFFFF and lengths up to 127; beyond either, the string takes the next
+// entry of the long-entry table.
+TEST(OutputHandler, ByteStringsBeyondTheShortFormsReachTakeTheLongForm) {
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  ASSERT_TRUE(h.reset());
+  const struct {
+    std::string text;
+    uint32_t offset;
+    uint32_t packed;
+  } rows[] = {
+      {std::string(0xFFFFFF, 'a'), 0, 0x80000000u},  // too long: long entry 0
+      {"b", 0xFFFFFF, 1u << 24 | 0xFFFFFFu},         // the last offset the short form holds
+      {"cc", 0x1000000, 0x80000001u},                // one beyond it: long entry 1
+      {std::string(127, 'd'), 0x1000002, 0x80000002u},
+  };
+  const int32_t seg = h.generateDataSegment(4 * std::size(rows), 4);
+  std::vector<int32_t> symbols;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    symbols.push_back(h.createBStringSymbol(rows[i].text));
+    h.generateFixup(seg, static_cast<int32_t>(4 * i), 7, symbols.back());
+  }
+  qkrn::bincomps::ComponentDescriptor* cd = h.finish();
+  ASSERT_NE(cd, nullptr) << StandardExceptions::lastMessage;
+  const uint64_t words = h.segments().get(seg).base;
+  const char* chars = reinterpret_cast<const char*>(cd->byteStringChars);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(read<uint32_t>(words + 4 * i), rows[i].packed) << i;
+    EXPECT_EQ(h.symbols().valueOf(symbols[i]), rows[i].packed) << i;
+    EXPECT_EQ(std::string(chars + rows[i].offset, rows[i].text.size()), rows[i].text) << i;
+  }
+  // The long entries: {offset, length} in the order of their indexes.
+  ASSERT_NE(cd->globalByteStringsInfo, 0u);
+  const uint64_t longs = cd->globalByteStringsInfo;
+  const std::vector<uint32_t> entries = {read<uint32_t>(longs),      read<uint32_t>(longs + 4),
+                                         read<uint32_t>(longs + 8),  read<uint32_t>(longs + 12),
+                                         read<uint32_t>(longs + 16), read<uint32_t>(longs + 20)};
+  EXPECT_EQ(entries, std::vector<uint32_t>({0, 0xFFFFFF, 0x1000000, 2, 0x1000002, 127}));
+  h.release();
+}
+
+// Equal texts of one compilation are one symbol: one string-literal list
+// entry, one byte-string record counted once in the pool's length.
+TEST(OutputHandler, EqualTextsShareOneSymbolAndOneEntry) {
+  qkrn::jit::mem::JitSymbolTable symbols;
+  qkrn::jit::mem::JitStringTable literals(symbols);
+  qkrn::jit::mem::JitByteStringTable byteStrings(symbols);
+  const int32_t hello = literals.add("hello");
+  EXPECT_EQ(literals.add("hello"), hello);
+  const int32_t other = literals.add("hello!");
+  EXPECT_NE(other, hello);
+  EXPECT_EQ(literals.count(), 2);
+  EXPECT_EQ(symbols.valueOf(hello), 0u) << "the first list position";
+  EXPECT_EQ(symbols.valueOf(other), 1u);
+  const int32_t bytes = byteStrings.add("hello");
+  EXPECT_NE(bytes, hello) << "a byte string is no literal";
+  EXPECT_EQ(byteStrings.add("hello"), bytes);
+  EXPECT_EQ(byteStrings.totalLength(), 5u);
+  EXPECT_EQ(symbols.kindOf(bytes), qkrn::jit::mem::SYM_BSTRING);
+  EXPECT_EQ(symbols.valueOf(bytes), 0xFFFFFFFFu) << "placed only at finish";
+  EXPECT_EQ(symbols.count(), 3);
+}
+
 TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouched) {
   JitTestThread t;
   JitPools pools;
@@ -377,6 +447,14 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
          h.generateDataSegment(8, 0);
        },
        "JIT output: segment alignment 0"},
+      // A type the compilation does not make (here an existing one within
+      // reach, whose symbol is a near type like a generated one): placing it
+      // would make the existing class's slot point into the output.
+      {"label on an existing type",
+       [](CompilerOutputHandlerImpl& h, int32_t s, int32_t, const uint8_t*) {
+         h.defineLabel(h.createTypeDescSymbol(h.segments().get(s).base + 64), s, 0);
+       },
+       "JIT output: defineLabel: symbol 2 names a type the compilation does not define"},
   };
   for (const auto& c : cases) {
     bool thrown = false;
@@ -392,6 +470,7 @@ TEST(OutputHandler, FaultyOutputIsRefusedWithAnInternalErrorBeforeMemoryIsTouche
     EXPECT_STREQ(StandardExceptions::lastMessage, c.message) << c.what;
     t.record.clearPending();
   }
+  EXPECT_EQ(h.types().typeDescOf(0), at + 64) << "the existing type keeps its address";
   for (int i = 0; i < 6; ++i) EXPECT_EQ(read<uint8_t>(at + i), 0xC3);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(read<uint8_t>(h.segments().get(next).base + i), 0x90);
   // Exhausted pools reach the compiler as out of memory.
@@ -503,6 +582,30 @@ TEST(OutputHandlerDeathTest, ContractBreachesEndTheProcessWithTheirTexts) {
          h.finish();
        },
        "runtime/jit/mem/FixupsTable.*JIT: OFFSET_32 fixup at 0x[0-9a-f]+ to far symbol 0x"},
+      {"OFFSET_32 to a far symbol within a 32-bit displacement",
+       [] {
+         JitTestThread t;
+         JitPools pools;
+         // Told that the reservation spans 2 GiB from its base, the handler
+         // reaches nothing below the base: a method placed just below it is
+         // far, though the code's displacement to it fits 32 bits.
+         CompilerOutputHandlerImpl h(pools.code, pools.data, pools.base, uint64_t{1} << 31);
+         qkrn::bincomps::ComponentDescriptor cd{};
+         cd.baseAddress = pools.base - 64;
+         const uint64_t table = pools.data.allocate(uint64_t{4}, 4);
+         const uint32_t entry = 16;
+         std::memcpy(reinterpret_cast<void*>(table), &entry, sizeof entry);
+         qkrn::typedesc::ClassOrInterfTypeDesc td{};
+         td.compDesc = reinterpret_cast<uint64_t>(&cd);
+         td.methodCodeTable = static_cast<uint32_t>(table - cd.baseAddress);
+         h.reset();
+         const int32_t s = h.generateCodeSegment(8, 8);
+         const int32_t below = h.createMethodSymbol(reinterpret_cast<uint64_t>(&td), 0);
+         if (!h.isFarSymbol(below) || h.symbols().valueOf(below) != pools.base - 48) return;
+         h.generateFixup(s, 0, 0, below);
+         h.finish();
+       },
+       "JIT: OFFSET_32 fixup at 0x[0-9a-f]+ to far symbol 0x"},
       {"RVA_32 to the base",
        [] {
          JitTestThread t;
