@@ -327,8 +327,8 @@ void ExtraPass::checkClass(JClass* cls) {
     // The name first: it rules out nearly every member without a cast.
     if (!o->nameString().equals(w.main)) continue;
     auto* m = dynamic_cast<JMethod*>(o);
-    if (m != nullptr && m->mode == ob_proc &&
-        m->descriptorEquals(w.mainDescriptor) && m->isPublic()) {
+    if (m != nullptr && m->mode == ob_proc && m->descriptorEquals(w.mainDescriptor) &&
+        m->isPublic()) {
       cls->setStateBit(20);
     }
   }

@@ -59,5 +59,4 @@ uint8_t DescriptorScanner::currentChar() const {
   return text_.data[pos_];
 }
 
-
 }  // namespace qjit::fe_jbc

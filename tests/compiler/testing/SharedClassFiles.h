@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -44,8 +44,8 @@ class SharedClassFiles {
       std::filesystem::path path = std::filesystem::path(dir) / (name + ".class");
       std::ifstream in(path, std::ios::binary);
       if (!in) continue;
-      file.bytes = std::make_shared<const std::vector<uint8_t>>(
-          std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      file.bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                std::istreambuf_iterator<char>());
       file.path = path.string();
       return &file;
     }
