@@ -505,24 +505,19 @@ bool ByteEmitter::plainModRM(int32_t op, int reg, const AddrMode& m, Width w) {
       mod = 2;
     }
   }
-  uint8_t bytes[Segment::kFewBytes] = {};
-  int32_t n = 0;
+  Encoding e;
   const int rex = (w == Width::QWORD ? 8 : 0) | (reg >= 8 ? 4 : 0) | (rmCode >= 8 ? 1 : 0);
-  if (rex != 0) bytes[n++] = static_cast<uint8_t>(REX_BASE | rex);
-  bytes[n++] = static_cast<uint8_t>(op);
-  bytes[n++] = static_cast<uint8_t>(modRMByte(mod, reg & 7, rmCode & 7));
+  if (rex != 0) e.add(REX_BASE | rex);
+  e.add(op);
+  e.add(modRMByte(mod, reg & 7, rmCode & 7));
   // [RSP]-based and [R12]-based operands need a SIB byte without index.
-  if (mod != 3 && (rmCode & 7) == 4) bytes[n++] = static_cast<uint8_t>(modRMByte(0, 4, 4));
+  if (mod != 3 && (rmCode & 7) == 4) e.add(modRMByte(0, 4, 4));
   if (mod == 1) {
-    bytes[n++] = static_cast<uint8_t>(disp);
+    e.add(static_cast<uint8_t>(disp));
   } else if (mod == 2) {
-    const uint32_t u = static_cast<uint32_t>(disp);
-    bytes[n++] = static_cast<uint8_t>(u);
-    bytes[n++] = static_cast<uint8_t>(u >> 8);
-    bytes[n++] = static_cast<uint8_t>(u >> 16);
-    bytes[n++] = static_cast<uint8_t>(u >> 24);
+    e.addDWord(disp);
   }
-  seg().addFew(bytes, n);
+  write(e);
   return true;
 }
 
@@ -571,11 +566,10 @@ void ByteEmitter::formatS_I(int32_t op, const Number& imm, Width w) {
 void ByteEmitter::formatSR(int32_t op, Register r, Width w) {
   // A push or pop of a 64-bit register: at most a REX.B and the opcode.
   if (w == FIXED_WIDTH && op <= 0xF8 && isAmd64() && r.family() == Register::Family::GPR) {
-    uint8_t bytes[Segment::kFewBytes] = {};
-    int32_t n = 0;
-    if (r.code() >= 8) bytes[n++] = static_cast<uint8_t>(REX_BASE | 1);
-    bytes[n++] = static_cast<uint8_t>(op + (r.code() & 7));
-    seg().addFew(bytes, n);
+    Encoding e;
+    if (r.code() >= 8) e.add(REX_BASE | 1);
+    e.add(op + (r.code() & 7));
+    write(e);
     return;
   }
   Encoding e;

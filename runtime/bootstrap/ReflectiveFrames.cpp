@@ -16,7 +16,9 @@ using typedesc::ClassOrInterfTypeDesc;
 using typedesc::CoreClass;
 using typedesc::CoreTypeDescs;
 
-// The code segment of a declared method of `td`, recorded whole.
+// The code of a declared method of `td`: from its start to the next method
+// of the class that starts after it, or to the end of the class's segment.
+// Only that method's call sites are reflective, not the rest of its class.
 void recordMethodCode(const ClassOrInterfTypeDesc* td, const char* name,
                       const char* descriptor) noexcept {
   if (td == nullptr) return;
@@ -26,7 +28,13 @@ void recordMethodCode(const ClassOrInterfTypeDesc* td, const char* name,
   if (code == 0) return;
   const jobject::CodeSegment* segment = excepts::CodeSegmentIndex::find(code);
   if (segment == nullptr) return;
-  excepts::CallStackWalkerSettings::addReflectiveCode(segment->start, segment->length);
+  uint64_t end = segment->end();
+  const uint32_t methods = typedesc::Members::methodNum(td);
+  for (uint32_t i = 0; i < methods; ++i) {
+    const uint64_t other = td->methodCodeAddress(i);
+    if (other > code && other < end) end = other;
+  }
+  excepts::CallStackWalkerSettings::addReflectiveCode(code, end - code);
 }
 
 constexpr const char* kAccessorClasses[] = {"sun.reflect.NativeMethodAccessorImpl",

@@ -13,6 +13,7 @@
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/ExecEnv.h"
@@ -82,21 +83,6 @@ uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) no
   return 0;
 }
 
-// Whether the class of an exception object is java.lang.ClassNotFoundException
-// or descends from it (by name: the class may be the kernel's stand-in or a
-// compiled one).
-bool isClassNotFoundObject(uint64_t exception) noexcept {
-  const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
-      jobject::JavaObj::headerOfReference(exception)->typeDesc);
-  if (td == nullptr || !td->isClass()) return false;
-  const auto* c = reinterpret_cast<const typedesc::ClassTypeDesc*>(td);
-  for (uint32_t level = 1; level <= c->level; ++level) {
-    const typedesc::ClassTypeDesc* a = c->ancestorAt(level, nullptr);
-    if (a != nullptr && std::strcmp(a->nameText(), kClassNotFound) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) noexcept {
@@ -145,7 +131,8 @@ void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexc
     cause = StandardExceptions::newStandardException(
         ee, excepts::ExceptionCode::ClassNotFoundException, message);
     if (cause == 0) return;  // its creation's failure stays pending
-  } else if (!isClassNotFoundObject(pending)) {
+  } else if (!excepts::ExceptionClasses::isInstanceOf(
+                 pending, static_cast<int32_t>(excepts::ExceptionCode::ClassNotFoundException))) {
     return;
   }
   StandardExceptions::clearPending(ee);

@@ -188,6 +188,19 @@ std::vector<std::string> failuresOf(const std::vector<std::function<void()>>& op
   return texts;
 }
 
+// What making the call lowering raises, plus the text its check would give for each fixed
+// convention row that does not keep `reg` (the rows are data: no input changes them).
+std::vector<std::string> conventionRowsNotSaving(GPR reg, const std::string& text) {
+  std::vector<std::string> texts = failuresOf({[] { Rig rig(realCalls()); }});
+  for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
+    auto saved = row->savedGprs(nullptr);
+    if (std::find(saved.begin(), saved.end(), reg) == saved.end()) {
+      texts.push_back(text + " must be non-volatile register for " + std::string(row->name));
+    }
+  }
+  return texts;
+}
+
 struct Row {
   const char* name;
   // The exact text. For a row without a road, the part of it that the code
@@ -391,31 +404,11 @@ const std::vector<Row>& rows() {
        "checked once, when the call lowering is made, over the platform's fixed convention rows, "
        "which all keep R14; no input changes the rows",
        "compiler/be_386/components/Amd64CallLowering.cpp",
-       [] {
-         std::vector<std::string> texts = failuresOf({[] { Rig rig(realCalls()); }});
-         for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
-           auto saved = row->savedGprs(nullptr);
-           if (std::find(saved.begin(), saved.end(), GPR::R14) == saved.end()) {
-             texts.push_back("savedStackReg (R14) must be non-volatile register for " +
-                             std::string(row->name));
-           }
-         }
-         return texts;
-       }},
+       [] { return conventionRowsNotSaving(GPR::R14, "savedStackReg (R14)"); }},
       {"saved frame register clobbered by a convention", "savedFPReg (", nullptr, true,
        "checked with the saved stack register over the same fixed rows, which all keep R13",
        "compiler/be_386/components/Amd64CallLowering.cpp",
-       [] {
-         std::vector<std::string> texts = failuresOf({[] { Rig rig(realCalls()); }});
-         for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
-           auto saved = row->savedGprs(nullptr);
-           if (std::find(saved.begin(), saved.end(), GPR::R13) == saved.end()) {
-             texts.push_back("savedFPReg (R13) must be non-volatile register for " +
-                             std::string(row->name));
-           }
-         }
-         return texts;
-       }},
+       [] { return conventionRowsNotSaving(GPR::R13, "savedFPReg (R13)"); }},
       {"thread record placed in another register",
        "Another eeReg placements are not implemented (only ", nullptr, true,
        "the placement is an argument of the call lowering's private emitRuntimeCall, and every "

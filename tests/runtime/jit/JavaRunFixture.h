@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -230,6 +231,18 @@ class JavaRun : public LoadingTest {
     BootClassPathOptions::javaHome = nullptr;
     BootClassPathIndex::initialize();
     LoadingTest::TearDown();
+  }
+
+  // A copy of p.Calc under java.home before the test classes on the boot class path: the
+  // boot loader then finds p.Calc in the trusted home and p.Objects outside it.
+  void putCalcUnderJavaHome() {
+    const std::string underHome = tree.dir("home/lib/classes/p");
+    std::filesystem::copy_file(std::string(QVM_JIT_CLASSES) + "/p/Calc.class",
+                               underHome + "/Calc.class",
+                               std::filesystem::copy_options::overwrite_existing);
+    path = tree.path("home/lib/classes") + ":" + QVM_JIT_CLASSES;
+    BootClassPathOptions::bootClassPath = path.c_str();
+    BootClassPathIndex::initialize();
   }
 
   // The class of a fresh application loader (or of the given one).

@@ -249,16 +249,7 @@ TEST_F(JavaRun, EightThreadsRacingForOneClassShareOneCompilation) {
 // switch follows the setting.
 TEST_F(JavaRun, TrustAndClassFileVersionAnswers) {
   TypeInfoProviderImpl& q = JitDriver::typeQueries();
-  // The boot path: a copy of p.Calc under java.home, then the class
-  // directory outside it (where p.Objects is found).
-  const std::string underHome = tree.dir("home/lib/classes/p");
-  ASSERT_EQ(std::system(("cp " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class") + " " +
-                         shellQuote(underHome))
-                            .c_str()),
-            0);
-  path = tree.path("home/lib/classes") + ":" + QVM_JIT_CLASSES;
-  BootClassPathOptions::bootClassPath = path.c_str();
-  BootClassPathIndex::initialize();
+  putCalcUnderJavaHome();
   const uint64_t trusted = load("p.Calc", 0);
   const uint64_t untrustedBoot = load("p.Objects", 0);
   const uint64_t application = load("p.Calc");
@@ -543,14 +534,7 @@ TEST_F(FakeLibraryRun, EveryClassOfTheComponentIsBoundAndCounted) {
 // The trust and class-file version answers as the library receives them
 // through its side of the interface, and the trust mark of the bound class.
 TEST_F(FakeLibraryRun, TheTrustAndVersionAnswersReachTheLibrary) {
-  const std::string underHome = tree.dir("home/lib/classes/p");
-  ASSERT_EQ(std::system(("cp " + shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Calc.class") + " " +
-                         shellQuote(underHome))
-                            .c_str()),
-            0);
-  path = tree.path("home/lib/classes") + ":" + QVM_JIT_CLASSES;
-  BootClassPathOptions::bootClassPath = path.c_str();
-  BootClassPathIndex::initialize();
+  putCalcUnderJavaHome();
   qkrn::classload::classfile::ClassFileSettings settings{false, 8091};
   const struct {
     const char* what;

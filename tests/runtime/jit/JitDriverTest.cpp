@@ -38,8 +38,11 @@
 #include "runtime/typedesc/TypesTable.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/jit/JitTestThread.h"
+#include "tests/runtime/jit/PlacedListing.h"
 
 namespace {
+
+using qkrn::jit::testing::placedListing;
 
 using qkrn::RTSProc;
 using qkrn::excepts::StandardExceptions;
@@ -289,31 +292,6 @@ T readAt(uint64_t address) {
 // The address a rel32 word at `word` leads to (it counts from the word's end).
 uint64_t relativeTarget(uint64_t word) {
   return word + 4 + static_cast<uint64_t>(int64_t{readAt<int32_t>(word)});
-}
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-  pclose(p);
-  return out;
-}
-
-// objdump's listing of the n bytes placed at `at`, addressed as placed.
-std::string placedListing(uint64_t at, size_t n) {
-  const std::string path = testing::TempDir() + "qvm-jit-stub-" + std::to_string(getpid());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, reinterpret_cast<const void*>(at), n), static_cast<ssize_t>(n));
-  close(fd);
-  char vma[32];
-  std::snprintf(vma, sizeof vma, "0x%llx", static_cast<unsigned long long>(at));
-  const std::string listing = commandOutput(
-      "objdump -D -b binary -mi386:x86-64 --adjust-vma=" + std::string(vma) + " " + path);
-  unlink(path.c_str());
-  return listing;
 }
 
 }  // namespace

@@ -27,12 +27,15 @@
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "tests/runtime/jit/JitTestThread.h"
+#include "tests/runtime/jit/PlacedListing.h"
 
 extern "C" __attribute__((noinline)) int qvmJitTestFarTarget() {
   return 40;
 }
 
 namespace {
+
+using qkrn::jit::testing::placedListing;
 
 using qkrn::RTSProc;
 using qkrn::common::jit::JavaExceptionPending;
@@ -60,32 +63,6 @@ struct FarClass {
     td.methodCodeTable = static_cast<uint32_t>(reinterpret_cast<uint64_t>(table) - cd.baseAddress);
   }
 };
-
-std::string run(const char* command) {
-  std::string out;
-  FILE* p = popen(command, "r");
-  if (p == nullptr) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-  pclose(p);
-  return out;
-}
-
-// objdump's listing of n bytes placed at address `at`.
-std::string disassemble(uint64_t at, size_t n) {
-  char path[] = "/tmp/jitstubXXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, reinterpret_cast<const void*>(at), n), static_cast<ssize_t>(n));
-  close(fd);
-  char command[256];
-  std::snprintf(command, sizeof command,
-                "objdump -D -b binary -mi386:x86-64 --adjust-vma=0x%llx %s",
-                static_cast<unsigned long long>(at), path);
-  std::string listing = run(command);
-  unlink(path);
-  return listing;
-}
 
 template <typename T>
 T read(uint64_t address) {
@@ -203,7 +180,7 @@ TEST(OutputHandler, PlacesRecordedCodeThatRunsThroughEveryFixupKind) {
   // The far call went through one new 6-byte stub whose cell holds the target.
   EXPECT_GE(pools.code.used(), codeUsedBefore + 6);
   const uint64_t stub = mainAt + 9 + static_cast<uint64_t>(int64_t{read<int32_t>(mainAt + 5)});
-  const std::string listing = disassemble(stub, 6);
+  const std::string listing = placedListing(stub, 6);
   EXPECT_NE(listing.find("jmp    *"), std::string::npos) << listing;
   EXPECT_NE(listing.find("(%rip)"), std::string::npos) << listing;
   const size_t hash = listing.find("# 0x");
