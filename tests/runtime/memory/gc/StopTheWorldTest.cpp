@@ -45,17 +45,49 @@ bool splitAt(const std::string& text, const std::string& prefix, std::string* li
 }
 
 // Blocks GC-safe on an event until the test ends, as a thread waiting for a
-// monitor or sleeping does.
+// monitor or sleeping does. A region entry marks the thread safe before its
+// entry poll, and a stop armed in between holds the thread at that poll; the
+// body therefore counts its progress inside the region, once the entry poll
+// has passed, and `settled` waits for that.
 struct SafeWaiter {
   qkrn::os::Event event{};
   SafeWaiter() { qkrn::os::Event::init(&event, true); }
   ~SafeWaiter() { qkrn::os::Event::destroy(&event); }
   Mutator::Body body() {
     return [this](Mutator& m) {
-      m.progress.fetch_add(1);
-      qkrn::os::Event::wait_gc_aware(&event);
+      runGCSafe([&] {
+        m.progress.fetch_add(1);
+        qkrn::os::Event::wait(&event);
+      });
     };
   }
+  static bool settled(const Mutator& m) {
+    return m.progress.load() > 0 && qkrn::memory::gc::sections::GCSafe::isSafe(m.ee());
+  }
+  // Set on every exit path of a test, so the waiters end and can be joined.
+  struct Release {
+    SafeWaiter& waiter;
+    ~Release() { qkrn::os::Event::set(&waiter.event); }
+  };
+};
+
+// Stops the world for a scope and restarts it however the scope ends: a
+// failed assertion must not leave threads stopped (and the thread-list lock
+// held) for the watchdog to find.
+class StoppedWorld {
+ public:
+  StoppedWorld() { StopTheWorld::stopAll(); }
+  ~StoppedWorld() { restart(); }
+  StoppedWorld(const StoppedWorld&) = delete;
+  StoppedWorld& operator=(const StoppedWorld&) = delete;
+  void restart() {
+    if (!stopped_) return;
+    stopped_ = false;
+    StopTheWorld::restartAll();
+  }
+
+ private:
+  bool stopped_ = true;
 };
 
 // Counts without ever polling, in the state the body sets.
@@ -103,17 +135,19 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
     const int kCycles = fullScale() ? 10000 : 100;
     SafeWaiter waiter;
     std::vector<std::unique_ptr<Mutator>> pollers, waiters;
+    SafeWaiter::Release release{waiter};
     for (int i = 0; i < kPollers; ++i) pollers.push_back(std::make_unique<Mutator>(pollingLoop()));
     for (int i = 0; i < (fullScale() ? 8 : 3); ++i) {
       waiters.push_back(std::make_unique<Mutator>(waiter.body()));
     }
+    // Past their entry polls, the waiters are neither counted nor stopped.
     ASSERT_TRUE(waitFor([&] {
       for (auto& w : waiters)
-        if (!qkrn::memory::gc::sections::GCSafe::isSafe(w->ee())) return false;
+        if (!SafeWaiter::settled(*w)) return false;
       return true;
     }));
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-      StopTheWorld::stopAll();
+      StoppedWorld world;
       ASSERT_EQ(StopTheWorld::lastCountedThreads(), kPollers) << "cycle " << cycle;
       ASSERT_EQ(StopTheWorld::stoppedCount(), kPollers) << "cycle " << cycle;
       if (cycle % (kCycles / 5) == 0) {
@@ -125,12 +159,11 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
           EXPECT_LT(p->ee()->stackEnd, p->ee()->stackStart);
         }
       }
-      StopTheWorld::restartAll();
+      world.restart();
       if (cycle % (kCycles / 5) == 0) {
         for (auto& p : pollers) EXPECT_TRUE(advances(*p));
       }
     }
-    qkrn::os::Event::set(&waiter.event);
   }
 }
 
@@ -271,6 +304,65 @@ TEST_F(StopTheWorldTest, MachineCodePollersSleepersSuspendedTargetsAndChurnEvery
   }
 }
 
+// A region entry marks the thread safe first and polls second. When the stop
+// arms the points in between, the thread is not counted (it is safe), yet its
+// entry poll holds it inside the handler until the restart, without a report
+// and with the roots it recorded left as they were; then it runs again. The
+// thread here is safe when the stop counts and polls only once the points
+// are armed, as a thread descheduled between the two steps does.
+TEST_F(StopTheWorldTest, AThreadSafeBeforeTheStopIsHeldAtItsEntryPollUncounted) {
+  Watchdog dog("entry poll", 60);
+  for (bool single : {true, false}) {
+    SCOPED_TRACE(single ? "shared trap page" : "a trap page per thread");
+    GCPoints::setSingleTrapPage(single);
+    std::atomic<bool> armed{false};
+    std::atomic<bool> polled{false};
+    Mutator poller(pollingLoop());
+    Mutator entering([&](Mutator& m) {
+      ExecEnv* ee = m.ee();
+      ee->enterGCSafeRegion();
+      m.progress.fetch_add(1);
+      while (!armed.load(std::memory_order_acquire) && !m.stop.load()) std::this_thread::yield();
+      ee->gcPoll();
+      polled = true;
+      ee->leaveGCSafeRegion();
+      pollingLoop()(m);
+    });
+    // However the test ends, the thread is let go.
+    struct Release {
+      std::atomic<bool>& armed;
+      ~Release() { armed = true; }
+    } release{armed};
+    ASSERT_TRUE(waitFor([&] { return entering.progress.load() > 0; }));
+    ASSERT_TRUE(advances(poller));
+    ExecEnv* ee = entering.ee();
+    const uint64_t stackEnd = ee->stackEnd;
+    const uint64_t rsp = ee->regDump[kRsp];
+
+    StoppedWorld world;
+    EXPECT_EQ(StopTheWorld::lastCountedThreads(), 1);
+    armed = true;
+    ASSERT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == 2; }))
+        << StopTheWorld::stoppedCount();
+    EXPECT_FALSE(polled.load());
+    EXPECT_EQ(ee->gcSafetyState(), GC_SAFETY_SAFE);
+    EXPECT_EQ(ee->memoryManagerData[0xc9], 0) << "shouldSignalToGC";
+    EXPECT_EQ(ee->stackEnd, stackEnd);
+    EXPECT_EQ(ee->regDump[kRsp], rsp);
+    EXPECT_TRUE(frozen(poller));
+    world.restart();
+
+    EXPECT_TRUE(waitFor([&] { return polled.load(); }));
+    EXPECT_TRUE(advances(entering));
+    EXPECT_TRUE(waitFor([] { return StopTheWorld::stoppedCount() == 0; }))
+        << StopTheWorld::stoppedCount();
+    // Unsafe and polling now, it is counted and reports like the poller.
+    StoppedWorld again;
+    EXPECT_EQ(StopTheWorld::lastCountedThreads(), 2);
+    EXPECT_EQ(StopTheWorld::stoppedCount(), 2);
+  }
+}
+
 // Threads starting and ending between stops, and a thread whose stack has
 // not started, never hold a stop up.
 TEST_F(StopTheWorldTest, ThreadsComingAndGoingAndUnstartedThreadsAreNotWaitedFor) {
@@ -397,7 +489,7 @@ TEST_F(StopTheWorldTest, TheDetailedLogOfAFixedScenario) {
       m.ee()->stackStart = 0;
       while (!m.stop.load()) std::this_thread::yield();
     });
-    while (!qkrn::memory::gc::sections::GCSafe::isSafe(safe.ee())) std::this_thread::yield();
+    while (!SafeWaiter::settled(safe)) std::this_thread::yield();
     std::printf("P=%X S=%X U=%X state=%d\n", poller.tid(), safe.tid(), unstarted.tid(),
                 poller.ee()->threadState);
     std::fflush(stdout);
