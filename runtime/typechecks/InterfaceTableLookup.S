@@ -7,8 +7,9 @@
 // class word then naming it when the distance fits 16 bits. A class that
 // does not list the interface, or has no record, goes to the C++ look-up
 // through its thunk (the incompatible-class table). Changes only rax.
-// IFaceOps_weakCastNoCache and IFaceOps_weakCastFromRich (below) answer
-// distances by the same scan.
+// qkrn_getInterfaceVMT, the look-up of the interface-dispatch stubs, takes
+// the same cached path; IFaceOps_weakCastNoCache and
+// IFaceOps_weakCastFromRich (below) answer distances by the same scan.
 //
 // Offsets: the class word at descriptor + 0x124, the interface number at
 // + 0xa8, the record at + 0x18, the types table at + 0x20; in the record
@@ -62,15 +63,13 @@
 8:      add     rax, rsi
 .endm
 
-        .p2align 4
-        .globl  VR_MightInterfaceCast
-        .hidden VR_MightInterfaceCast
-        .type   VR_MightInterfaceCast, @function
-VR_MightInterfaceCast:
-        test    rcx, rcx
-        jz      3f
-        push    rsi
-        mov     rsi, qword ptr [rcx - 9]
+// The cached look-up of the interface in rdx for the class descriptor in
+// rsi, the caller's rsi on top of the stack: the class word naming the
+// interface answers at once; otherwise the scan answers and fills the class
+// word. Either answer returns in rax with rsi restored. A class that has no
+// record or does not list the interface jumps to \miss, rsi restored and
+// the caller's return address on top.
+.macro  CACHED_LOOKUP miss
         mov     eax, dword ptr [rsi + 0x124]
         test    eax, eax
         jz      4f
@@ -106,8 +105,20 @@ VR_MightInterfaceCast:
         pop     r9
         pop     r8
         pop     rdi
-2:      pop     rsi
-        jmp     qvm_thunk_qkrn_typechecks_mightInterfaceCast
+        pop     rsi
+        jmp     \miss
+.endm
+
+        .p2align 4
+        .globl  VR_MightInterfaceCast
+        .hidden VR_MightInterfaceCast
+        .type   VR_MightInterfaceCast, @function
+VR_MightInterfaceCast:
+        test    rcx, rcx
+        jz      3f
+        push    rsi
+        mov     rsi, qword ptr [rcx - 9]
+        CACHED_LOOKUP qvm_thunk_qkrn_typechecks_mightInterfaceCast
 3:      xor     eax, eax
         ret
         .size   VR_MightInterfaceCast, . - VR_MightInterfaceCast
@@ -120,6 +131,31 @@ VR_MightInterfaceCast:
 InterfaceCalls_getIVMT:
         jmp     VR_MightInterfaceCast
         .size   InterfaceCalls_getIVMT, . - InterfaceCalls_getIVMT
+
+// qkrn_getInterfaceVMT (receiver in rcx, plain or interface-typed; interface
+// descriptor in rdx), which every interface-dispatch stub calls with the
+// caller's arguments live: the receiver's table for the interface by the
+// same cached look-up, without a call when the class word or the scan
+// answers. Null, and a class that has no record or does not list the
+// interface, go to the register-saving bridge into the C++ look-up, which
+// answers 0 for a class lacking the interface (the stub then raises
+// IncompatibleClassChangeError). Changes only rax.
+        .p2align 4
+        .globl  qkrn_getInterfaceVMT
+        .hidden qkrn_getInterfaceVMT
+        .type   qkrn_getInterfaceVMT, @function
+qkrn_getInterfaceVMT:
+        push    rsi
+        mov     rsi, rcx
+        test    sil, 1
+        jnz     1f
+        shr     rsi, 16                         // an interface-typed value: the reference above its distance
+        jz      2f
+1:      mov     rsi, qword ptr [rsi - 9]
+        CACHED_LOOKUP qkrn_getInterfaceVMT_slow
+2:      pop     rsi
+        jmp     qkrn_getInterfaceVMT_slow
+        .size   qkrn_getInterfaceVMT, . - qkrn_getInterfaceVMT
 // IFaceOps_weakCastNoCache (object in rcx, interface descriptor in rdx): the
 // distance of the object's table for the interface below its class
 // descriptor, by the same scan, reading and filling no cache; a class that

@@ -58,13 +58,8 @@ uint64_t* InterfaceTypeChecks::resolveIVMT(uint64_t ref, InterfTypeDesc* i) noex
 
 uint64_t* InterfaceTypeChecks::mightInterfaceCast(uint64_t ref, InterfTypeDesc* i) noexcept {
   if (ref == 0) return nullptr;
-  ClassTypeDesc* c = TypeChecks::classOf(ref);
-  if (uint64_t* table = classWordHit(c, i)) return table;
-  uint64_t* table = findIVMT(c, i);
-  if (table == nullptr) return resolveIVMT(ref, i);
-  const uint32_t w = makeClassWord(i, address(c) - address(table));
-  if (w != 0) __atomic_store_n(&c->interfCastTCache2L, w, __ATOMIC_RELAXED);
-  return table;
+  if (uint64_t* table = classWordLookup(TypeChecks::classOf(ref), i)) return table;
+  return resolveIVMT(ref, i);
 }
 
 void InterfaceTypeChecks::checkCast(void* ee, uint64_t ref, const InterfTypeDesc* i) noexcept {
@@ -125,6 +120,15 @@ uint64_t* InterfaceTypeChecks::classWordHit(const ClassTypeDesc* c,
   const uint32_t w = __atomic_load_n(&c->interfCastTCache2L, __ATOMIC_RELAXED);
   if (!classWordMatches(w, i)) return nullptr;
   return reinterpret_cast<uint64_t*>(address(c) - classWordDistance(w));
+}
+
+uint64_t* InterfaceTypeChecks::classWordLookup(ClassTypeDesc* c, const InterfTypeDesc* i) noexcept {
+  if (uint64_t* table = classWordHit(c, i)) return table;
+  uint64_t* table = findIVMT(c, i);
+  if (table == nullptr) return nullptr;
+  const uint32_t w = makeClassWord(i, address(c) - address(table));
+  if (w != 0) __atomic_store_n(&c->interfCastTCache2L, w, __ATOMIC_RELAXED);
+  return table;
 }
 
 uint64_t* InterfaceTypeChecks::lookupAndFill(const ClassTypeDesc* c, const InterfTypeDesc* i,

@@ -134,6 +134,10 @@ struct InterfaceTypeChecks {
   }
   // The table from the class word, or null.
   static uint64_t* classWordHit(const ClassTypeDesc* c, const InterfTypeDesc* i) noexcept;
+  // Class word, then scan, filling the class word when found; null, changing
+  // nothing, when the class lacks the interface. The look-up of
+  // VR_MightInterfaceCast and of the interface-dispatch stubs.
+  static uint64_t* classWordLookup(ClassTypeDesc* c, const InterfTypeDesc* i) noexcept;
   // Class word, then scan; fills the record (and the class word) when found;
   // null, changing nothing, when the class lacks the interface.
   static uint64_t* lookupAndFill(const ClassTypeDesc* c, const InterfTypeDesc* i,

@@ -77,11 +77,15 @@ uint64_t AbsentStubsGenerator::interfaceStub(void* ee, const typedesc::InterfTyp
 
 }  // namespace qkrn::jit::asm_
 
-// The look-up behind qkrn_getInterfaceVMT: the plain reference's class's
-// table for the interface, or 0.
+// The look-up behind qkrn_getInterfaceVMT_slow, and the C++ twin of
+// qkrn_getInterfaceVMT: the class word, then the scan, for the class of the
+// plain reference (an interface-typed value carries it above its distance);
+// 0 for null and for a class lacking the interface.
 extern "C" uint64_t qkrn_getInterfaceVMT_lookup(
     uint64_t receiver, const qkrn::typedesc::InterfTypeDesc* iface) noexcept {
   if ((receiver & 1) == 0) receiver >>= 16;
-  const qkrn::typedesc::ClassTypeDesc* cls = qkrn::typechecks::TypeChecks::classOf(receiver);
-  return reinterpret_cast<uint64_t>(qkrn::typechecks::InterfaceTypeChecks::findIVMT(cls, iface));
+  if (receiver == 0) return 0;
+  qkrn::typedesc::ClassTypeDesc* cls = qkrn::typechecks::TypeChecks::classOf(receiver);
+  return reinterpret_cast<uint64_t>(
+      qkrn::typechecks::InterfaceTypeChecks::classWordLookup(cls, iface));
 }

@@ -45,10 +45,14 @@ class AbsentStubsGenerator : public RTCodeGenerator {
 }  // namespace qkrn::jit::asm_
 
 // The receiver's (rcx; plain or interface-typed) table for the interface
-// (rdx) in rax, or 0 when its class does not list the interface. Keeps every
-// register but rax and the flags.
+// (rdx) in rax, or 0 when its class does not list the interface: the class
+// word naming the interface, or the scan filling it, without a call (in
+// runtime/typechecks/InterfaceTableLookup.S); the rest through
+// qkrn_getInterfaceVMT_slow. Both keep every register but rax and the flags.
 extern "C" void qkrn_getInterfaceVMT() noexcept;
-// Its look-up in C++ (the same answers; called with the C convention).
+extern "C" void qkrn_getInterfaceVMT_slow() noexcept;
+// Their look-up in C++ (the same answers and class words; called with the C
+// convention).
 extern "C" uint64_t qkrn_getInterfaceVMT_lookup(
     uint64_t receiver, const qkrn::typedesc::InterfTypeDesc* iface) noexcept;
 // Raises IncompatibleClassChangeError at the caller's site: a second name of

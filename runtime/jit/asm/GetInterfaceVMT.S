@@ -1,16 +1,18 @@
-// qkrn_getInterfaceVMT: the receiver (rcx, plain or interface-typed) and an
-// interface descriptor (rdx) give the receiver's interface method table in
-// rax, or 0. The interface-dispatch stubs call it with the caller's
-// arguments live, so it keeps every register but rax: the volatile ones
-// (general and all sixteen xmm) around the C++ look-up, with the stack
+// qkrn_getInterfaceVMT_slow: the receiver (rcx, plain or interface-typed)
+// and an interface descriptor (rdx) give the receiver's interface method
+// table in rax, or 0, from the C++ look-up. qkrn_getInterfaceVMT (in
+// runtime/typechecks/InterfaceTableLookup.S) answers class-word and scan
+// hits itself and comes here for the rest, with the caller's arguments
+// live: this bridge keeps every register but rax, the volatile ones
+// (general and all sixteen xmm) saved around the call, with the stack
 // aligned for it.
         .intel_syntax noprefix
         .text
         .p2align 4
-        .globl  qkrn_getInterfaceVMT
-        .hidden qkrn_getInterfaceVMT
-        .type   qkrn_getInterfaceVMT, @function
-qkrn_getInterfaceVMT:
+        .globl  qkrn_getInterfaceVMT_slow
+        .hidden qkrn_getInterfaceVMT_slow
+        .type   qkrn_getInterfaceVMT_slow, @function
+qkrn_getInterfaceVMT_slow:
         push    rbp
         mov     rbp, rsp
         and     rsp, -16
@@ -69,5 +71,5 @@ qkrn_getInterfaceVMT:
         mov     rsp, rbp
         pop     rbp
         ret
-        .size   qkrn_getInterfaceVMT, . - qkrn_getInterfaceVMT
+        .size   qkrn_getInterfaceVMT_slow, . - qkrn_getInterfaceVMT_slow
         .section .note.GNU-stack,"",@progbits

@@ -177,15 +177,20 @@ struct World {
 
 // An interface-dispatch stub entered with a receiver whose class lacks the
 // interface raises IncompatibleClassChangeError at the caller's site, with
-// the registers the incompatible-class entry's convention keeps.
+// the registers the incompatible-class entry's convention keeps, whether
+// its class word is empty or names another interface (left as it was).
 TEST(TypeCheckEntries, InterfaceStubsRaiseAtTheCallersSiteForReceiversLackingTheInterface) {
   World e;
   TypeWorld& w = e.w;
   const uint64_t lacking = w.newObject(e.lacking);
+  // The lacking class's word empty, then naming another interface.
+  const uint32_t words[] = {0, 0x40u << 16 | w.interfaceOf(e.comparable)->rtINum};
   int round = 100;
   for (uint64_t receiver : {lacking, lacking << 16}) {
     for (bool misaligned : {false, true}) {
       SCOPED_TRACE(misaligned ? "misaligned" : "aligned");
+      const uint32_t word = words[round % 2];
+      w.classOf(e.lacking)->interfCastTCache2L = word;
       qkrn::jit::asm_::AbsentStubsGenerator g(64);
       g.emitInterfaceDispatch(w.interfaceOf(e.iface), 1);
       const uint64_t stub = g.install(nullptr);
@@ -197,6 +202,7 @@ TEST(TypeCheckEntries, InterfaceStubsRaiseAtTheCallersSiteForReceiversLackingThe
       EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
       ASSERT_NE(StandardExceptions::lastClassName, nullptr);
       EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.IncompatibleClassChangeError");
+      EXPECT_EQ(w.classOf(e.lacking)->interfCastTCache2L, word);
     }
   }
 }
@@ -1162,13 +1168,14 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   }
 }
 
-// VR_MightInterfaceCast and InterfaceCalls_getIVMT scan the super-interface
-// list in assembly: over random well-formed metadata (16- and 32-bit table
-// offsets, list and offset pointers through negative self-relative words,
-// tables more than 0xFFFF below the descriptor, lists of 0 to 300 entries,
-// class words empty, right or naming another interface), both entries give
-// the C++ look-up's table (the incompatible-class table for an interface
-// the class lacks) and leave the same class word, keeping every register
+// VR_MightInterfaceCast, InterfaceCalls_getIVMT and the stubs' look-up
+// qkrn_getInterfaceVMT scan the super-interface list in assembly: over
+// random well-formed metadata (16- and 32-bit table offsets, list and offset
+// pointers through negative self-relative words, tables more than 0xFFFF
+// below the descriptor, lists of 0 to 300 entries, class words empty, right
+// or naming another interface), the entries give the C++ look-up's table
+// (the incompatible-class table for an interface the class lacks; 0 from
+// the stubs' look-up) and leave the same class word, keeping every register
 // but rax.
 TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
   const char* env = std::getenv("QVM_TYPECHECKS_CAST_WORLDS");
@@ -1227,6 +1234,23 @@ TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
       EXPECT_EQ(r.s.gprOut[RAX], entryAddr(expected));
       EXPECT_EQ(cd->interfCastTCache2L, cppWord);
       const bool listed = InterfaceTypeChecks::findIVMT(cd, i) != nullptr;
+      // The interface-dispatch stubs' look-up from the same state: the same
+      // class word and scan, 0 for a class lacking the interface, for plain
+      // and interface-typed receivers alike.
+      cd->interfCastTCache2L = wordBefore;
+      const uint64_t twin = qkrn_getInterfaceVMT_lookup(objects[o], i);
+      const uint32_t twinWord = cd->interfCastTCache2L;
+      cd->interfCastTCache2L = wordBefore;
+      EXPECT_EQ(twin, listed || InterfaceTypeChecks::classWordMatches(wordBefore, i)
+                          ? entryAddr(expected)
+                          : 0u);
+      const uint64_t receiver = pick(2) == 0 ? objects[o] : objects[o] << 16 | 0x28;
+      const Call s = callCode(entryAddr(reinterpret_cast<const void*>(&qkrn_getInterfaceVMT)),
+                              {receiver, entryAddr(i)}, pick(2) == 0, ++round);
+      expectPreserved(s, 4, '*');
+      EXPECT_EQ(s.s.caught, 0u);
+      EXPECT_EQ(s.s.gprOut[RAX], twin);
+      EXPECT_EQ(cd->interfCastTCache2L, twinWord);
       found += listed ? 1 : 0;
       lacking += listed ? 0 : 1;
       wordsFilled += wordBefore == 0 && cppWord != 0 ? 1 : 0;

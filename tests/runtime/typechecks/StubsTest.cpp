@@ -3,17 +3,22 @@
 // placement and fixups, the arguments they pass on, and the fatal texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assembler/md/Immediate.h"
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
 #include "runtime/jit/asm/RTCodeGenerator.h"
 #include "runtime/jit/mem/JitMemory.h"
+#include "runtime/typechecks/TypeChecks.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/runtime/typechecks/TypeWorld.h"
 #include "tests/testing/ChildProcess.h"
@@ -203,6 +208,164 @@ TEST(DispatchStubs, StubsReachTheReceiversImplementationWithEveryArgument) {
   EXPECT_EQ(qkrn_getInterfaceVMT_lookup(object << 16, world.interfaceOf(i)),
             reinterpret_cast<uint64_t>(world.expectedTable(d, i)));
   EXPECT_EQ(qkrn_getInterfaceVMT_lookup(world.newObject(c), world.interfaceOf(other)), 0u);
+}
+
+// Dispatch worlds for the cached look-up: classes implementing I and J in
+// every metadata form (16- and 32-bit table offsets, list pointers through
+// negative self-relative words, tables more than 0xFFFF below the
+// descriptor, a subclass inheriting its tables), each table entry the stubs
+// call being placed code that answers its (class, interface) pair.
+class AnswerCode : public RTCodeGenerator {
+ public:
+  AnswerCode() : RTCodeGenerator(16) {}
+  // movabs rax, value; ret
+  uint64_t place(uint64_t value) {
+    asm_.mov(Register(GPR::RAX), Immediate::addr64(absolute(value)));
+    asm_.ret(0);
+    return install(nullptr);
+  }
+};
+
+struct DispatchWorld {
+  static constexpr int32_t SLOT_I = 5, SLOT_J = 0;
+  typeworld::TypeWorld w{4u << 20};
+  int i, j, k;
+  std::vector<int> classes;
+  uint64_t stubI = 0, stubJ = 0;
+
+  DispatchWorld() {
+    i = w.addInterface("d.I", {}, 8);
+    j = w.addInterface("d.J", {}, 3);
+    k = w.addInterface("d.K", {}, 1);  // implemented by nobody: its number only
+    const int narrow = w.addClass("d.Narrow", -1, {i, j});
+    const int wide = w.addClass("d.Wide", -1, {j, i});
+    const int negative = w.addClass("d.Negative", -1, {i, j});
+    const int far = w.addClass("d.Far", -1, {j, i});
+    const int sub = w.addClass("d.Sub", narrow, {});
+    classes = {narrow, wide, negative, far, sub};
+    w.setOptions(wide, {true, false, 0});
+    w.setOptions(negative, {true, true, 0});
+    w.setOptions(far, {true, false, 0x2000});
+    w.build();
+    for (int c : classes) {
+      w.expectedTable(c, i)[SLOT_I] = AnswerCode().place(answer(c, i));
+      w.expectedTable(c, j)[SLOT_J] = AnswerCode().place(answer(c, j));
+    }
+    AbsentStubsGenerator gi(64);
+    gi.emitInterfaceDispatch(w.interfaceOf(i), SLOT_I);
+    stubI = gi.install(nullptr);
+    AbsentStubsGenerator gj(64);
+    gj.emitInterfaceDispatch(w.interfaceOf(j), SLOT_J);
+    stubJ = gj.install(nullptr);
+  }
+  static uint64_t answer(int c, int iface) {
+    return 0xA115000000000000ull | uint64_t(c) << 16 | uint64_t(iface);
+  }
+  uint64_t distance(int c, int iface) const {
+    return reinterpret_cast<uint64_t>(w.classOf(c)) -
+           reinterpret_cast<uint64_t>(w.expectedTable(c, iface));
+  }
+};
+
+// The receiver in rcx: the fourth integer argument of the C convention.
+uint64_t callWithReceiver(uint64_t stub, uint64_t receiver) {
+  return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t)>(stub)(1, 2, 3,
+                                                                                      receiver);
+}
+
+// The class word is a cache: whatever it holds (empty, naming the called
+// interface, naming another one), each call reaches the receiver's own
+// implementation, plain or interface-typed, and leaves the word the C++
+// look-up leaves, named after the interface called when its table lies
+// within 0xFFFF of the descriptor.
+TEST(DispatchStubs, TheClassWordChangesNoAnswerOfTheInterfaceStubs) {
+  DispatchWorld d;
+  auto& w = d.w;
+  std::mt19937_64 rng(1218);
+  const uint32_t numK = w.interfaceOf(d.k)->rtINum;
+  int filled = 0, takenFromWord = 0;
+  for (int step = 0; step < 4000; ++step) {
+    // Two classes alternating, then any.
+    const int c = step < 200 ? d.classes[step % 2] : d.classes[rng() % d.classes.size()];
+    const int iface = rng() % 2 == 0 ? d.i : d.j;
+    const int other = iface == d.i ? d.j : d.i;
+    SCOPED_TRACE(::testing::Message() << "step " << step << " class " << w.shapes[c].name
+                                      << " interface " << w.shapes[iface].name);
+    qkrn::typedesc::ClassTypeDesc* cd = w.classOf(c);
+    const qkrn::typedesc::InterfTypeDesc* id = w.interfaceOf(iface);
+    const uint32_t right =
+        qkrn::typechecks::InterfaceTypeChecks::makeClassWord(id, d.distance(c, iface));
+    const uint32_t states[] = {
+        0,
+        right,
+        qkrn::typechecks::InterfaceTypeChecks::makeClassWord(w.interfaceOf(other),
+                                                             d.distance(c, other)),
+        0x40u << 16 | numK,
+    };
+    if (step >= 200 && rng() % 3 == 0) cd->interfCastTCache2L = states[rng() % 4];
+    const uint32_t before = cd->interfCastTCache2L;
+    // The C++ twin's table and word from the same state.
+    const uint64_t expectedTable = qkrn_getInterfaceVMT_lookup(w.newObject(c), id);
+    const uint32_t expectedWord = cd->interfCastTCache2L;
+    cd->interfCastTCache2L = before;
+    EXPECT_EQ(expectedTable, reinterpret_cast<uint64_t>(w.expectedTable(c, iface)));
+    const uint64_t object = w.newObject(c);
+    const uint64_t receiver = rng() % 2 == 0 ? object : object << 16 | (rng() & 0xfff8);
+    const uint64_t got = callWithReceiver(iface == d.i ? d.stubI : d.stubJ, receiver);
+    EXPECT_EQ(got, DispatchWorld::answer(c, iface));
+    EXPECT_EQ(cd->interfCastTCache2L, expectedWord);
+    EXPECT_EQ(cd->interfCastTCache2L, right != 0 ? right : before);
+    takenFromWord += before != 0 && before == right ? 1 : 0;
+    filled += before != right && cd->interfCastTCache2L == right ? 1 : 0;
+  }
+  EXPECT_GT(takenFromWord, 0);
+  EXPECT_GT(filled, 0);
+  // A table beyond 0xFFFF below the descriptor is never named by the class word.
+  const uint32_t farWord = w.classOf(d.classes[3])->interfCastTCache2L;
+  EXPECT_NE(farWord & 0xffff, w.interfaceOf(d.i)->rtINum);
+  EXPECT_NE(farWord & 0xffff, w.interfaceOf(d.j)->rtINum);
+}
+
+// Eight threads call through the two stubs with receivers of the five
+// classes, so the stubs' look-ups fill and overwrite the same class words
+// all the time: every call reaches its receiver's implementation.
+TEST(DispatchStubs, RacingStubCallsThroughSharedClassWordsAllReachTheirImplementation) {
+  DispatchWorld d;
+  const char* env = std::getenv("QVM_TYPECHECKS_RACE_OPS");
+  const long total = env != nullptr ? std::atol(env) : 4000000;
+  struct Receiver {
+    uint64_t value;
+    int cls;
+  };
+  std::vector<Receiver> receivers;
+  for (int c : d.classes) {
+    const uint64_t object = d.w.newObject(c);
+    receivers.push_back({object, c});
+    receivers.push_back({object << 16 | 0x18, c});
+  }
+  std::atomic<uint64_t> wrong{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < 8; ++t) {
+    pool.emplace_back([&, t] {
+      uint64_t seed = 0x9E3779B97F4A7C15ull * (t + 1), bad = 0;
+      for (long n = 0; n < total / 8; ++n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const Receiver& r = receivers[seed % receivers.size()];
+        const bool viaI = (seed >> 20) % 2 == 0;
+        const uint64_t got = callWithReceiver(viaI ? d.stubI : d.stubJ, r.value);
+        if (got != DispatchWorld::answer(r.cls, viaI ? d.i : d.j)) ++bad;
+      }
+      wrong += bad;
+    });
+  }
+  for (auto& t : pool) t.join();
+  EXPECT_EQ(wrong.load(), 0u);
+  for (int c : {d.classes[0], d.classes[1], d.classes[2], d.classes[4]}) {
+    EXPECT_NE(d.w.classOf(c)->interfCastTCache2L, 0u)
+        << d.w.shapes[c].name << ": filled by the stubs";
+  }
 }
 
 // A generator emitting raw fixups for the placement rules.
