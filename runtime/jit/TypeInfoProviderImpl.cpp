@@ -456,12 +456,15 @@ int32_t TypeInfoProviderImpl::getID(ClassRef cls) {
 }
 
 // A class of the boot loader that is being compiled names a class its
-// parsing did not bind (only supertypes are bound): the boot loader loads
-// it, without initialising it, so that the compiler sees its members. The
-// boot loader runs no Java code, so this is safe inside a compilation. The
-// same answer serves the system loader's classes and every loader's java.*
-// names (below); other names of other loaders answer none. A class that
-// cannot be loaded answers none too (its use fails when it runs).
+// parsing did not bind (only supertypes are bound): when the boot loader
+// has already loaded it, the compiler sees its members. A class not loaded
+// yet is answered as none: the compiler gives it an absent descriptor, and
+// the class is loaded through the caller's loader when the code first uses
+// it, as a lazily loading virtual machine does (no compilation loads, so
+// loading order, initialisation order and loading errors stay those of the
+// program's run). The same answer serves the system loader's classes and
+// every loader's java.* names (below); other names of other loaders answer
+// none.
 common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string_view name) {
   void* body = bodyOf(cls);
   if (body == nullptr || name.empty() || name.front() == '[') return 0;
@@ -478,7 +481,7 @@ common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string
   std::string dotted(name);
   for (char& ch : dotted) ch = ch == '/' ? '.' : ch;
   void* ee = currentEE();
-  const uint64_t loaded = classload::ClassLoading::loadClass(ee, 0, dotted.c_str());
+  const uint64_t loaded = classload::ClassLoading::findLoadedClass(ee, 0, dotted.c_str());
   if (loaded == 0) excepts::StandardExceptions::clearPending(ee);
   return loaded;
 }

@@ -17,8 +17,9 @@ class BStringBuffer;
 namespace qkrn::typedesc {
 
 struct ClassLoadingServices {
-  // The real descriptor of an absent type, or null when resolution failed
-  // (the failure is then pending on the thread). Unset: null.
+  // The real descriptor of an absent type (an absent class, or an absent
+  // array whose tag says so), or null when resolution failed (the failure
+  // is then pending on the thread). Unset: null.
   TypeDesc* (*resolveAbsent)(AbsentTypeDesc* absent) noexcept = nullptr;
   // The remembered standard loader for ID 1 or 2 (a reference). Unset: 0.
   uint64_t (*standardLoader)(uint32_t classloaderID) noexcept = nullptr;

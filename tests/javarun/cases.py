@@ -79,6 +79,7 @@ CASES = [
     {"name": "array-edges", "main": "ArrayEdges"},
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
+    {"name": "lazy-types", "main": "LazyTypes"},
     {"name": "switches", "main": "Switches"},
     {"name": "dispatch", "main": "Dispatch"},
     {"name": "app-classes", "main": "AppClasses"},

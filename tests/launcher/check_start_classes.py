@@ -47,10 +47,18 @@ compiled = collections.Counter(name for name, _ in compiles)
 expect("java.lang.Object" in compiled and "Hello" in compiled,
        f"Object and Hello are not both compiled: {sorted(compiled)}")
 expect(TOGETHER in compiled, f"{TOGETHER} is not compiled at start")
-# java.lang.StackOverflowError is a preallocated exception's class, which the
-# core classes' step compiles before the exceptions are bound.
-for name in BOUND_AT_START[1:]:
-    expect(name not in compiled, f"{name} has a compilation of its own")
+# The preallocated exceptions' classes are core classes: the core classes'
+# step compiles each before the exceptions are bound (a compilation takes in
+# only classes already loaded, and none of these is loaded before its turn).
+PREALLOCATED = {
+    "java.lang.OutOfMemoryError", "java.lang.StackOverflowError",
+    "java.lang.NullPointerException", "java.lang.ArrayIndexOutOfBoundsException",
+}
+for name in PREALLOCATED:
+    expect(name in compiled, f"{name} is not compiled by the core classes' step")
+for name in BOUND_AT_START:
+    if name not in PREALLOCATED:
+        expect(name not in compiled, f"{name} has a compilation of its own")
 for name, count in compiled.items():
     expect(count == 1, f"{name} compiled {count} times")
 

@@ -171,8 +171,11 @@ bool usageListOn() noexcept {
   return s != nullptr && s->usageList != nullptr && s->usageList[0] != '\0';
 }
 
+// The types table's absent part holds both absent classes and arrays of
+// them (an array named only in a signature, a field type or a handler):
+// each is resolved by its own tag.
 TypeDesc* resolveHook(AbsentTypeDesc* atd) noexcept {
-  return AbsentTypes::resolveAbsent(thread::ExecEnv::current(), atd);
+  return AbsentTypes::resolveType(thread::ExecEnv::current(), reinterpret_cast<TypeDesc*>(atd));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ struct AbsentTypes {
   // `fromClass`).
   static typedesc::ClassOrInterfTypeDesc* usingClass(const typedesc::AbsentTypeDesc* atd) noexcept;
 
-  // Makes the type descriptors resolve absent types through resolveAbsent.
+  // Makes the type descriptors resolve absent types through resolveType.
   static void install() noexcept;
 };
 

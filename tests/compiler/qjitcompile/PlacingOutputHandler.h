@@ -54,6 +54,8 @@ class PlacingOutputHandler final : public qkrn::common::jit::CompilerOutputHandl
     bool typeDescriptor = false;
     bool generated = false;
     uint32_t byteString = 0;  // the member-name reference of a byte string
+    SymbolID element = 0;     // of an array type: its element type's symbol
+    int32_t dimensions = 0;   // and its dimensions
   };
   struct Fixup {
     SegmentID segment;
@@ -138,8 +140,11 @@ class PlacingOutputHandler final : public qkrn::common::jit::CompilerOutputHandl
   }
   SymbolID createArrayTypeDescSymbol(SymbolID element, int32_t dimensions) override {
     checkSymbol(element);
-    return block("array " + symbols_[size_t(element)].what + " " + std::to_string(dimensions),
-                 true);
+    const SymbolID id =
+        block("array " + symbols_[size_t(element)].what + " " + std::to_string(dimensions), true);
+    symbols_.back().element = element;
+    symbols_.back().dimensions = dimensions;
+    return id;
   }
   SymbolID createBStringSymbol(std::string_view text) override {
     SymbolID id = block("bstring " + std::string(text), false);

@@ -111,7 +111,14 @@ class Printer {
   std::string typeAt(uint16_t index) const {
     const std::vector<jit::SymbolID>& types = out_.typeIndexes();
     if (index == 0 || index > types.size()) return "?" + std::to_string(index);
-    const PlacingOutputHandler::Symbol& s = out_.symbol(types[index - 1u]);
+    return typeOfSymbol(types[index - 1u]);
+  }
+  // An array type names its element type the same way ("array absent p.A 2").
+  std::string typeOfSymbol(jit::SymbolID id) const {
+    const PlacingOutputHandler::Symbol& s = out_.symbol(id);
+    if (s.element != 0) {
+      return "array " + typeOfSymbol(s.element) + " " + std::to_string(s.dimensions);
+    }
     if (s.what == kAbsent) return "absent " + absentName(s.address);
     return s.generated ? "own " + placedName(s.address) : s.what;
   }

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1074,4 +1075,126 @@ TEST(QjitCompile, InnerClassRecordsNameAnOuterClassTheCompilerDoesNotHave) {
     EXPECT_EQ(seen.at(name), expected) << name;
   }
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The reference types of a descriptor's parts, each as a descriptor ("P"
+// for any primitive type): a field's type, or a method's parameters then
+// its result.
+std::vector<std::string> descriptorTypes(const std::string& descriptor) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < descriptor.size();) {
+    const char c = descriptor[i];
+    if (c == '(' || c == ')') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (descriptor[end] == '[') ++end;
+    end = descriptor[end] == 'L' ? descriptor.find(';', end) + 1 : end + 1;
+    const std::string part = descriptor.substr(i, end - i);
+    out.push_back(part.size() == 1 ? "P" : part);
+    i = end;
+  }
+  return out;
+}
+
+// A type as the printout names it ("absent g.Gone", "type java/lang/Object",
+// "own g.Signatures", "builtin 5", "array <type> N") as a descriptor, "P"
+// for a built-in type.
+std::string printedTypeDescriptor(const std::string& printed) {
+  if (printed.rfind("builtin ", 0) == 0) return "P";
+  if (printed.rfind("array ", 0) == 0) {
+    const size_t space = printed.rfind(' ');
+    const std::string element = printedTypeDescriptor(printed.substr(6, space - 6));
+    return std::string(std::stoul(printed.substr(space + 1)), '[') + element;
+  }
+  for (const char* prefix : {"absent ", "type ", "own "}) {
+    if (printed.rfind(prefix, 0) == 0) {
+      return "L" + slashed(printed.substr(std::strlen(prefix))) + ";";
+    }
+  }
+  return "?" + printed;
+}
+
+}  // namespace
+
+// A class that names classes missing from the class path only in its
+// declarations and a handler (field types, parameter, result and thrown
+// types, arrays of one and two dimensions, a caught type): every such entry
+// of its types table is the request's absent descriptor of that class (or an
+// array over it), which decodes to the class's name, and every member's
+// types read back what javap says of the class file.
+TEST(QjitCompile, TypesNamedOnlyInDeclarationsGetAbsentDescriptors) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qjit-absentsig-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(ABSENTSIG_CLASSES, dir, std::filesystem::copy_options::recursive);
+  const std::set<std::string> gone = {"g.Gone", "g.GoneException"};
+  for (const std::string& g : gone) {
+    ASSERT_TRUE(std::filesystem::remove(dir / (slashed(g) + ".class"))) << g;
+  }
+  int status = -1;
+  const std::string printed = commandOutput(
+      std::string(QJIT_COMPILE) + " '" + dir.string() + ":" + QVM_BOOT_CLASSES + "' g.Signatures",
+      &status);
+  const std::string file = (dir / "g" / "Signatures.class").string();
+  const std::string javapText = commandOutput(std::string(QVM_JAVAP) + " -p -s '" + file + "'");
+  const std::vector<std::string> declarations = DeclarationReader(file).lines();
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(printed.find("FAIL"), std::string::npos) << printed;
+
+  // javap's members: name -> descriptor types.
+  std::map<std::string, std::vector<std::string>> expected;
+  {
+    std::istringstream lines(javapText);
+    std::string line, name;
+    while (std::getline(lines, line)) {
+      const size_t at = line.find("descriptor: ");
+      if (at != std::string::npos) {
+        if (!name.empty()) expected[name] = descriptorTypes(line.substr(at + 12));
+        name.clear();
+        continue;
+      }
+      if (line.rfind("  ", 0) != 0 || line.find("static {}") != std::string::npos) continue;
+      const size_t open = line.find('(');
+      const std::string head = line.substr(0, open == std::string::npos ? line.find(';') : open);
+      name = head.substr(head.rfind(' ') + 1);
+      if (name == "g.Signatures") name = "<init>";
+    }
+  }
+  ASSERT_EQ(expected.size(), 7u) << javapText;
+
+  std::map<std::string, std::vector<std::string>> seen;
+  std::set<std::string> absent;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("absent ", 0) == 0) {
+      std::istringstream words(line.substr(7));
+      std::string name, tagWord, tag;
+      words >> name >> tagWord >> tag;
+      EXPECT_EQ(tag, "8") << line;
+      EXPECT_TRUE(absent.insert(name).second) << "one descriptor per class: " << line;
+    } else if (line.rfind("  field ", 0) == 0) {
+      const size_t type = line.find(" type "), mods = line.find(" modifiers ");
+      seen[line.substr(8, type - 8)] = {
+          printedTypeDescriptor(line.substr(type + 6, mods - type - 6))};
+    } else if (line.rfind("  method ", 0) == 0) {
+      const size_t open = line.find('('), close = line.find(") ");
+      std::vector<std::string> types;
+      std::istringstream params(line.substr(open + 1, close - open - 1));
+      for (std::string p; std::getline(params, p, ',');) {
+        types.push_back(printedTypeDescriptor(p.substr(p[0] == ' ' ? 1 : 0)));
+      }
+      const size_t mods = line.find(" modifiers ");
+      types.push_back(printedTypeDescriptor(line.substr(close + 2, mods - close - 2)));
+      seen[line.substr(9, open - 9)] = types;
+    }
+  }
+  EXPECT_EQ(absent, gone) << printed;
+  EXPECT_EQ(seen, expected) << printed;
+  // The thrown lists name the missing exception class as the class file does.
+  EXPECT_EQ(printedDeclarations(printed)["g/Signatures"], declarations) << printed;
 }

@@ -1,0 +1,5 @@
+package g;
+
+// Removed from the class path before the compilation, like Gone.
+public class GoneException extends Exception {
+}
