@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The splash screen through a qrun whose executable descriptor asks for one
-(standins/SplashLauncher.cpp), run from private homes: the launcher copied
+(standins/PackagedLauncher.cpp), run from private homes: the launcher copied
 into bin (it finds the kernel and java.home next to itself), every staged
 file linked, and lib/amd64/libsplashscreen.so the recording stand-in, the
 stand-in without SplashLoadFile, or absent.

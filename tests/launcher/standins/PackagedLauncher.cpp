@@ -1,14 +1,20 @@
-// qrun as the executable of an application with a splash screen: what a
-// packaging tool would have written into the executable's descriptor comes
-// from the environment, set here before the runtime is entered with the
-// entry kind of such an executable (5).
+// qrun as the executable of a packaged application: what a packaging tool
+// would have written into the executable's descriptor, and what an Eclipse
+// RCP executable tells the kernel, come from the environment, set here
+// before the runtime is entered.
 //
+//   QVM_ENTRY_KIND    the entry kind (5, an executable with a splash screen,
+//                     without it; 3 for an Eclipse RCP executable)
 //   QVM_SPLASH_SHOW   "0" leaves showSplash clear (set otherwise)
 //   QVM_SPLASH_IMAGE  the image block's bytes (an empty block without it)
 //   QVM_SPLASH_NO_BLOCK  set: no image block at all (a null pointer)
 //   QVM_SPLASH_FILE   the splash file name (multiAppSplash), none without it
+//   QVM_RCP_SUFFIX    handed to the kernel's
+//                     EclipseMainMethodLauncher_setLibrarySuffix
 //
 // The command line is qrun's.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,30 @@ extern "C" void qrun_callEntry(std::uint64_t entry, std::uint64_t a, std::uint64
 namespace {
 
 constexpr std::uint64_t kEntryKindExecutableWithSplash = 5;
+
+std::uint64_t entryKind() {
+  const char* kind = std::getenv("QVM_ENTRY_KIND");
+  return kind != nullptr ? std::strtoull(kind, nullptr, 10) : kEntryKindExecutableWithSplash;
+}
+
+// The kernel's exported suffix setter, found through the kernel that the
+// runtime entry table points into (the kernel is already loaded).
+void setLibrarySuffix(const char* suffix) {
+  using qkrn::bincomps::RuntimeEntrySlot;
+  Dl_info info{};
+  const auto entry = VR_RTMethodTable.entries[RuntimeEntrySlot::VR_EntryPoint];
+  void* kernel = nullptr;
+  if (::dladdr(reinterpret_cast<void*>(entry), &info) != 0) {
+    kernel = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  }
+  void* setter =
+      kernel != nullptr ? ::dlsym(kernel, "EclipseMainMethodLauncher_setLibrarySuffix") : nullptr;
+  if (setter == nullptr) {
+    std::fprintf(stderr, "packaged launcher: no EclipseMainMethodLauncher_setLibrarySuffix\n");
+    std::exit(70);
+  }
+  reinterpret_cast<void (*)(const char*)>(setter)(suffix);
+}
 
 std::uint64_t address(const void* pointer) {
   return reinterpret_cast<std::uint64_t>(pointer);
@@ -63,6 +93,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   describeSplash();
+  if (const char* suffix = std::getenv("QVM_RCP_SUFFIX"); suffix != nullptr) {
+    setLibrarySuffix(suffix);
+  }
   static std::vector<const char*> options;
   for (const std::string& option : t.options) options.push_back(option.c_str());
   options.push_back(nullptr);
@@ -76,8 +109,8 @@ int main(int argc, char** argv) {
   const auto& entries = VR_RTMethodTable.entries;
   qrun_callEntry(entries[RuntimeEntrySlot::VRS_SetStartupOptions], address(options.data()),
                  address(mainClass), 0, 0, 0);
-  qrun_callEntry(entries[RuntimeEntrySlot::VR_EntryPoint], kEntryKindExecutableWithSplash,
+  qrun_callEntry(entries[RuntimeEntrySlot::VR_EntryPoint], entryKind(),
                  static_cast<std::uint64_t>(arguments.size() - 1), address(arguments.data()), 0, 0);
-  std::fputs("splash launcher: the runtime returned from its start entry\n", stderr);
+  std::fputs("packaged launcher: the runtime returned from its start entry\n", stderr);
   return 9;
 }
