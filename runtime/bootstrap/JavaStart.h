@@ -5,10 +5,8 @@
 // until their owners land: the "Finalizer" thread is not started; the
 // agents: without -javaagent: nothing, with one "Error initializing
 // instrumentation: check -javaagent option" and a failed start; the
-// lock-statistics trigger of the signal-file watcher is not built; the
-// management agent is not
-// started when a com.sun.management property is given. The splash screen
-// and the Eclipse RCP launch are not built.
+// management agent is not started when a com.sun.management property is
+// given. The Eclipse RCP launch is not built.
 #pragma once
 
 #include <cstdint>

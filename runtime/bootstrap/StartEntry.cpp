@@ -6,10 +6,12 @@
 #include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/bincomps/Loader.h"
 #include "runtime/bootstrap/CoreClassBootstrap.h"
+#include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/JavaStart.h"
 #include "runtime/bootstrap/StartEntry.h"
 #include "runtime/bootstrap/Term.h"
+#include "runtime/bootstrap/splash/JavaSplash.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
@@ -216,7 +218,15 @@ extern "C" {
     Term::exitOnError();
   }
   if (!Init::initJava(ee)) Term::exitOnError();
-  bootstrap::MainMethodLauncher::runMain(ee);
+  if (bootstrap::splash::JavaSplash::hasSplash()) bootstrap::splash::JavaSplash::showSplash(ee);
+  // An Eclipse RCP executable launches its application through the RCP
+  // launcher (which ends the process except with -version).
+  if (static_cast<bootstrap::EntryPointKind>(kind) ==
+      bootstrap::EntryPointKind::kEclipseRcpExecutable) {
+    bootstrap::EclipseMainMethodLauncher::eclipseLauncherRun(ee);
+  } else {
+    bootstrap::MainMethodLauncher::runMain(ee);
+  }
   thread::JavaThread::detachCurrentThread(ee, false, true);
   Term::exit();
 }

@@ -9,6 +9,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
+#include "runtime/thread/sync/JavaLockStatistics.h"
 
 namespace qkrn::signals {
 
@@ -148,7 +149,8 @@ void SignalDispatcher::resetForTesting() noexcept {
 }
 
 bool SignalThreads::isFileWatcherNeeded() noexcept {
-  return SignalSettings::terminatorFile != nullptr || SignalSettings::ctrlcSignalFile != nullptr;
+  return SignalSettings::terminatorFile != nullptr || SignalSettings::ctrlcSignalFile != nullptr ||
+         SignalSettings::lockStat;
 }
 
 void SignalThreads::startFileWatcher() noexcept {
@@ -157,6 +159,10 @@ void SignalThreads::startFileWatcher() noexcept {
 
 void SignalThreads::watchOnce(thread::ExecEnv* self) noexcept {
   struct stat info;
+  if (SignalSettings::lockStat &&
+      gcAware([&] { return ::stat(SignalThreads::kLockStatisticsFile, &info) == 0; })) {
+    thread::sync::JavaLockStatistics::dump();
+  }
   if (SignalSettings::terminatorFile != nullptr &&
       gcAware([&] { return ::stat(SignalSettings::terminatorFile, &info) == 0; })) {
     if (SignalTermination::Halt halt = SignalTermination::halt; halt != nullptr) halt(self, 1);

@@ -22,15 +22,19 @@ struct SignalSettings {
   // "vex.ctrlc.signal.file"), null when not given.
   static constinit inline char* terminatorFile = nullptr;
   static constinit inline char* ctrlcSignalFile = nullptr;
+  // "vex.lock.stat": the watcher prints the thread and lock dump while the
+  // lock-statistics file exists.
+  static constinit inline bool lockStat = false;
 };
 
 // The "Signal file watcher" (system group, daemon, priority 5): every 500 ms
-// it halts the process with status 1 while the terminator file exists and
-// raises SIGINT while the Ctrl-C file exists (the files are never removed).
-// Not built: the lock-statistics trigger ("vex.lock.stat"), whose thread
-// and lock dump does not exist yet.
+// it prints the thread and lock dump while the lock-statistics file exists
+// (with "vex.lock.stat"), halts the process with status 1 while the
+// terminator file exists and raises SIGINT while the Ctrl-C file exists
+// (the files are never removed).
 struct SignalThreads {
   static constexpr unsigned kPollMicros = 500'000;
+  static constexpr const char* kLockStatisticsFile = "/tmp/vex.lockstat";
   // Starts the watcher thread, whose body sleeps kPollMicros and calls
   // watchOnce for ever; installed by start-up.
   using Starter = bool (*)() noexcept;

@@ -29,6 +29,7 @@
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/signals/SignalDispatcher.h"
+#include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
@@ -90,6 +91,9 @@ struct OptionVariables {
   std::int64_t jitDynamicCodeReserve = 0;
   // Collector.
   std::int64_t heapLimit = 0;
+  bool reportUncaughtOutOfMemoryOnlyOnce = false;
+  bool doNotReportUncaughtOutOfMemory = false;
+  char* reportUncaughtOutOfMemory = nullptr;  // never holds the text: see its validator
   // Time zone.
   char* userTimezone = nullptr;
   // Usage list, memory manager.
@@ -114,6 +118,39 @@ bool acceptNothing(bool, OptionOrigin) noexcept {
 bool validateHeapLimit(std::int64_t value, OptionOrigin origin) noexcept {
   VMOptions::setHeapLimit(static_cast<std::uint64_t>(value), origin);
   return true;
+}
+// The uncaught out-of-memory report: each switch is handed to the thread
+// layer as soon as it is parsed, so the report obeys the last value given.
+bool validateReportOnlyOnce(bool value, OptionOrigin) noexcept {
+  options.reportUncaughtOutOfMemoryOnlyOnce = value;
+  thread::JavaThread::setReportUncaughtOutOfMemoryOnlyOnce(value);
+  return true;
+}
+bool validateDoNotReport(bool value, OptionOrigin) noexcept {
+  options.doNotReportUncaughtOutOfMemory = value;
+  thread::JavaThread::setDoNotReportUncaughtOutOfMemory(value);
+  return true;
+}
+constexpr const char* kReportUncaughtOutOfMemory = "vex.gc.report.uncaught.out.of.memory";
+constexpr const char* kReportUncaughtOutOfMemoryOnlyOnce =
+    "vex.gc.report.uncaught.out.of.memory.only.once";
+constexpr const char* kDoNotReportUncaughtOutOfMemory =
+    "vex.gc.do.not.report.uncaught.out.of.memory";
+// "never", "once" or "always": the first two set their switch (as the
+// kernel's own setting); the text itself is not kept.
+bool validateReportUncaughtOutOfMemory(const char* value, OptionOrigin) noexcept {
+  const char* text = value != nullptr ? value : "";
+  if (std::strcmp(text, "never") == 0) {
+    return table.setProperty(kDoNotReportUncaughtOutOfMemory, "true", OptionOrigin::kKernel);
+  }
+  if (std::strcmp(text, "once") == 0) {
+    return table.setProperty(kReportUncaughtOutOfMemoryOnlyOnce, "true", OptionOrigin::kKernel);
+  }
+  if (std::strcmp(text, "always") == 0) return true;
+  ErrorOutput::printf(
+      "Warning: Property setting -D%s=%s is ignored: incorrect property value specified\n",
+      kReportUncaughtOutOfMemory, text);
+  return false;
 }
 bool validateJitMemoryReserve(std::int64_t value, OptionOrigin) noexcept {
   options.jitMemoryReserve = value;
@@ -222,6 +259,14 @@ bool registerCollector(PropertyTable* t) noexcept {
                                true, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
                                false, nullptr);
+  ok &= t->defineBooleanOption(kReportUncaughtOutOfMemoryOnlyOnce,
+                               &options.reportUncaughtOutOfMemoryOnlyOnce, false, false,
+                               &validateReportOnlyOnce);
+  ok &= t->defineBooleanOption(kDoNotReportUncaughtOutOfMemory,
+                               &options.doNotReportUncaughtOutOfMemory, false, false,
+                               &validateDoNotReport);
+  ok &= t->defineStringOption(kReportUncaughtOutOfMemory, &options.reportUncaughtOutOfMemory,
+                              nullptr, &validateReportUncaughtOutOfMemory, nullptr, false);
   memory::OomLogSettings::current = &oomLogSettings;
   return ok;
 }
@@ -358,6 +403,8 @@ bool registerMemoryManager(PropertyTable* t) noexcept {
   ok &=
       t->defineBooleanOption("vex.disable.key.objects",
                              &memory::jalloc::Allocator::disableKeyObjects, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.lock.stat", &signals::SignalSettings::lockStat, false, false,
+                               nullptr);
   return ok;
 }
 

@@ -369,6 +369,9 @@ registered = {
     "vex.usage.list": "", "vex.jit.disable.reflstub.usg": "false",
     "vex.vcf.disable.rt.jar": "false", "vex.vcf.disable.javac.useJavaUtilZip": "false",
     "vex.show.runtime.frames.in.stack.traces": "true", "vex.max.stack.trace.depth": "8",
+    "vex.gc.report.uncaught.out.of.memory.only.once": "false",
+    "vex.gc.do.not.report.uncaught.out.of.memory": "false",
+    "vex.gc.report.uncaught.out.of.memory": "always", "vex.lock.stat": "false",
 }
 result, p = run(given_host, [f"-D{k}={v}" for k, v in registered.items()] + ["-Dvex.not.one=1"],
                 "M", props=["vex.gc.stat", "vex.tlh.allocation.threshold"])
