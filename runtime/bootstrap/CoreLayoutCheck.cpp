@@ -38,6 +38,8 @@ constexpr CoreLayoutCheck::KernelField kFields[] = {
     {"java.io.FileDescriptor", "virtualFile", "J", CoreLayoutCheck::kAnyOffset},
     {"java.lang.Class", "classFileData", "J",
      static_cast<int32_t>(typedesc::classobj::ClassBody::CLASS_FILE_DATA)},
+    {"java.lang.Class", "signers", "[Ljava/lang/Object;",
+     static_cast<int32_t>(typedesc::classobj::ClassBody::SIGNERS)},
     {"java.lang.ref.Reference", "referent", "Ljava/lang/Object;",
      fromReference(Reference::REFERENT_OFFSET_VAL)},
     {"java.lang.ref.Reference", "next", "Ljava/lang/ref/Reference;",

@@ -258,7 +258,6 @@ void runFinalizer(thread::ExecEnv* self, uint64_t object) noexcept {
 }
 
 constexpr int32_t kFinalizerPriority = 8;
-constexpr int32_t kReferenceHandlerPriority = 10;
 
 // A runtime thread that runs Java code gets its Java thread object: the
 // name in the system group, a daemon, the priority. Without the object (the
@@ -304,25 +303,6 @@ void startInvokerThread(thread::ExecEnv* self) noexcept {
 
 void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
   attachSystemThread(self, "Secondary finalizer", natives::lang::ThreadObjects::NORM_PRIORITY);
-}
-
-// Reference.tryHandlePending(boolean), found when the handling starts.
-constinit uint64_t tryHandlePending = 0;
-constexpr uint32_t kReferenceHandlerStackSize = 0x100000;
-
-void startReferenceHandler(thread::ExecEnv* self) noexcept {
-  attachSystemThread(self, "Reference Handler", kReferenceHandlerPriority);
-}
-
-[[noreturn]] void referenceHandlerLoop(thread::ExecEnv* self) noexcept {
-  // Waits on Reference.lock while nothing is pending; enqueues one
-  // reference per call. An exception (an enqueue that failed) is dropped
-  // and the loop goes on, as the handler's own loop would.
-  const uint64_t waitForNotify = 1;
-  for (;;) {
-    JavaCalls::call(self, tryHandlePending, &waitForNotify, 1);
-    self->exceptionObj = 0;
-  }
 }
 
 constexpr int32_t kSignalDispatcherPriority = 10;
@@ -527,24 +507,19 @@ bool JavaCalls::startReferenceHandling(thread::ExecEnv* ee) noexcept {
   }
   // The collector binds the kinds and the statics it shares with
   // java.lang.ref (a missing static is fatal there, naming it).
-  tryHandlePending = findMethod(reference, "tryHandlePending", "(Z)Z");
-  if (!WeakRefs::prepare() || tryHandlePending == 0) {
+  const uint64_t startHandler = findMethod(reference, "startHandler", "()V");
+  if (!WeakRefs::prepare() || startHandler == 0) {
     excepts::StandardExceptions::throwCode(
         ee, excepts::ExceptionCode::InternalError,
-        "java.lang.ref is not compiled or lacks Reference.tryHandlePending(Z)Z");
+        "java.lang.ref is not compiled or lacks Reference.startHandler()V");
     return false;
   }
   WeakRefs::prepareLock(ee);
-  thread::ExecEnv* record = memory::gc::CollectorThreads::newKernelThreadRecord();
-  // Its thread object is in the system group when the start returns.
-  if (record == nullptr || !memory::gc::CollectorThreads::startKernelThread(
-                               record, &referenceHandlerLoop, kReferenceHandlerStackSize, true,
-                               &startReferenceHandler)) {
-    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
-                                           "unable to create the Reference Handler thread");
-    return false;
-  }
-  return true;
+  // The class library starts its own handler thread: a Thread subclass
+  // whose run enqueues what becomes pending. Thread.start has made it a
+  // member of the system group when the call returns.
+  call(ee, startHandler, nullptr, 0);
+  return ee->exceptionObj == 0;
 }
 
 void JavaCalls::installFinalizers() noexcept {

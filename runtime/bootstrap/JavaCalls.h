@@ -58,11 +58,10 @@ struct JavaCalls {
   // reference kinds from Reference and its Soft, Weak and Phantom
   // subclasses, makes references pending on Reference.pending under
   // Reference.lock and advances SoftReference.clock; the "Reference
-  // Handler" thread (system group, daemon, priority 10) enqueues what
-  // becomes pending through Reference.tryHandlePending. Before collections
-  // can run. False with the exception pending. TEMPORARY: the handler is a
-  // runtime thread with a plain Thread object, not Reference.startHandler's
-  // ReferenceHandler, until Thread.start runs a subclass's run.
+  // Handler" thread that Reference.startHandler starts (its ReferenceHandler:
+  // system group, daemon, priority 10) enqueues what becomes pending through
+  // Reference.tryHandlePending. Before collections can run. False with the
+  // exception pending.
   static bool startReferenceHandling(thread::ExecEnv* ee) noexcept;
   // The signal dispatcher starts its "Signal Dispatcher" thread (system
   // group, daemon, priority 10) through this layer: a runtime thread that

@@ -249,6 +249,12 @@ bool Members::enclosingMethod(const ClassOrInterfTypeDesc* td, EnclosingMethodIn
   return true;
 }
 
+uint32_t Members::genericSignature(const ClassOrInterfTypeDesc* td, uint32_t index) noexcept {
+  // One u32 reference per entry; no table when neither the class nor a
+  // member has a signature.
+  return plainElement<uint32_t>(metaOf(td), metaOf(td)->genericSignatures, index);
+}
+
 uint32_t Members::methodNum(const ClassOrInterfTypeDesc* td) noexcept {
   return metaOf(td)->methodNum;
 }

@@ -192,6 +192,18 @@ struct Members {
   // class has none.
   static bool enclosingMethod(const ClassOrInterfTypeDesc* td, EnclosingMethodInfo* out) noexcept;
 
+  // ---- Generic signatures ----
+  // The member-name reference of the generic signature at a table index: 0
+  // the class, 1 + i field i, 1 + fieldNum + i method i; EMPTY when the class
+  // records none there.
+  static uint32_t genericSignature(const ClassOrInterfTypeDesc* td, uint32_t index) noexcept;
+  static uint32_t fieldGenericSignature(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept {
+    return genericSignature(td, 1 + i);
+  }
+  static uint32_t methodGenericSignature(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept {
+    return genericSignature(td, 1 + fieldNum(td) + i);
+  }
+
   // ---- Types ----
   // The signature of the owner's types-table entry (absent entries as absent
   // descriptors, unresolved).

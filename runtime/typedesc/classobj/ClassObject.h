@@ -49,7 +49,9 @@ struct ClassBody {
   static constexpr uint32_t CLASS_LOADER = 0x20;
   static constexpr uint32_t CLASS_FILE_DATA = 0x60;
   static constexpr uint32_t PROTECTION_DOMAIN = 0x68;
-  static constexpr uint32_t MIN_SIZE = 0x70;
+  // The class's signers (an Object[]), set by its loader.
+  static constexpr uint32_t SIGNERS = 0x70;
+  static constexpr uint32_t MIN_SIZE = 0x78;
 };
 
 struct ClassObject {

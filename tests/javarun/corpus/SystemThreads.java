@@ -2,10 +2,10 @@ import java.lang.ref.ReferenceQueue;
 import java.lang.ref.WeakReference;
 
 /**
- * The runtime's own Java threads that every program has: "Reference Handler" (priority 10)
- * and "Finalizer" (priority 8), daemons of the system group. A weak reference to a dropped
- * object is cleared and enqueued through the reference handler, and dropped objects'
- * finalizers run on the Finalizer thread. Collections are asked for until each happens
+ * The runtime's own Java threads that every program has: "Reference Handler" (priority 10,
+ * java.lang.ref's Thread subclass) and "Finalizer" (priority 8), daemons of the system group.
+ * A weak reference to a dropped object is cleared and enqueued through the reference
+ * handler, and dropped objects' finalizers run on the Finalizer thread. Collections are asked for until each happens
  * (bounded), so the output does not depend on timing.
  */
 public class SystemThreads {
@@ -39,7 +39,13 @@ public class SystemThreads {
       Thread t = threads[i];
       if (t.getName().equals("Reference Handler") || t.getName().equals("Finalizer")) {
         System.out.println(t.getName() + ": daemon " + t.isDaemon() + ", priority "
-            + t.getPriority() + ", group " + t.getThreadGroup().getName());
+            + t.getPriority() + ", group " + t.getThreadGroup().getName() + ", alive "
+            + t.isAlive());
+      }
+      // The reference handler is java.lang.ref's own Thread subclass, started as any thread.
+      if (t.getName().equals("Reference Handler")) {
+        System.out.println(t.getName() + ": " + t.getClass().getName() + ", a Thread subclass "
+            + (t.getClass().getSuperclass() == Thread.class));
       }
     }
 

@@ -4,11 +4,12 @@ import java.security.ProtectionDomain;
 
 /**
  * The run-time representation of a class, interface, array type or primitive type. The kernel
- * creates every instance and reads name, classLoader, classFileData and protectionDomain by
- * layout: with the fields laid out in declaration order they sit at 0x18, 0x20, 0x60 and 0x68
- * from the body.
+ * creates every instance and reads name, classLoader, classFileData, protectionDomain and
+ * signers by layout: with the fields laid out in declaration order they sit at 0x18, 0x20, 0x60,
+ * 0x68 and 0x70 from the body.
  */
-public final class Class<T> implements java.io.Serializable, java.lang.reflect.Type {
+public final class Class<T> implements java.io.Serializable, java.lang.reflect.Type,
+    java.lang.reflect.GenericDeclaration {
   private static final int ANNOTATION = 0x00002000;
   private static final int ENUM = 0x00004000;
 
@@ -32,6 +33,8 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   /** The kernel's loading record of a class defined at run time; 0 or 1 when none. */
   private transient long classFileData;
   private transient ProtectionDomain protectionDomain;
+  /** The signers its loader gave the class; read and written by the kernel's natives. */
+  private transient Object[] signers;
 
   /** Only the kernel creates class objects. */
   private Class(ClassLoader loader) {
@@ -169,6 +172,87 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   public native int getModifiers();
 
   public native Object[] getSigners();
+
+  // ---- Generic signature ----
+
+  /** The class's generic signature, or null when the class file records none. */
+  private native String getGenericSignature0();
+
+  private sun.reflect.generics.GenericSignatures.ClassSignature genericSignature() {
+    String signature = isPrimitive() || isArray() ? null : getGenericSignature0();
+    return signature == null ? null
+        : sun.reflect.generics.GenericSignatures.ofClass(signature, this);
+  }
+
+  @Override
+  @SuppressWarnings("unchecked")
+  public java.lang.reflect.TypeVariable<Class<T>>[] getTypeParameters() {
+    String signature = isPrimitive() || isArray() ? null : getGenericSignature0();
+    return (java.lang.reflect.TypeVariable<Class<T>>[]) (signature == null
+        ? new java.lang.reflect.TypeVariable<?>[0]
+        : sun.reflect.generics.GenericSignatures.typeParametersOf(signature, this));
+  }
+
+  /** The superclass with its type arguments; as getSuperclass for a class without them. */
+  public java.lang.reflect.Type getGenericSuperclass() {
+    sun.reflect.generics.GenericSignatures.ClassSignature s = genericSignature();
+    if (s == null || isInterface()) {
+      return getSuperclass();
+    }
+    return s.superclass;
+  }
+
+  /** The direct interfaces with their type arguments. */
+  public java.lang.reflect.Type[] getGenericInterfaces() {
+    sun.reflect.generics.GenericSignatures.ClassSignature s = genericSignature();
+    return s == null ? getInterfaces() : s.interfaces.clone();
+  }
+
+  /**
+   * The declaration as in source: modifiers, kind, name and type parameters with their
+   * bounds.
+   */
+  public String toGenericString() {
+    if (isPrimitive()) {
+      return toString();
+    }
+    StringBuilder sb = new StringBuilder();
+    Class<?> component = this;
+    int dimensions = 0;
+    while (component.isArray()) {
+      component = component.getComponentType();
+      dimensions++;
+    }
+    int modifiers = getModifiers() & java.lang.reflect.Modifier.classModifiers();
+    if (modifiers != 0) {
+      sb.append(java.lang.reflect.Modifier.toString(modifiers)).append(' ');
+    }
+    if (isAnnotation()) {
+      sb.append('@');
+    }
+    if (isInterface()) {
+      sb.append("interface");
+    } else if (isEnum()) {
+      sb.append("enum");
+    } else {
+      sb.append("class");
+    }
+    sb.append(' ').append(getName());
+    if (dimensions == 0) {
+      java.lang.reflect.TypeVariable<?>[] parameters = getTypeParameters();
+      if (parameters.length > 0) {
+        sb.append('<');
+        for (int i = 0; i < parameters.length; i++) {
+          if (i > 0) {
+            sb.append(',');
+          }
+          sb.append(sun.reflect.generics.GenericSignatures.declarationText(parameters[i]));
+        }
+        sb.append('>');
+      }
+    }
+    return sb.toString();
+  }
 
   native void setSigners(Object[] signers);
 

@@ -62,6 +62,11 @@ public abstract class ClassLoader {
   private native Class<?> defineClass1(String name, byte[] b, int off, int len,
       java.security.ProtectionDomain pd, String source);
 
+  /** Gives a class this loader defined its signers. */
+  protected final void setSigners(Class<?> c, Object[] signers) {
+    c.setSigners(signers);
+  }
+
   protected final void resolveClass(Class<?> c) {
     resolveClass0(c);
   }

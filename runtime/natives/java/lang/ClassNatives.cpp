@@ -275,6 +275,31 @@ uint64_t ClassNatives::getProtectionDomain0(thread::ExecEnv*, uint64_t self) noe
   return classobj::ClassObject::getProtectionDomain(bodyOf(self));
 }
 
+uint64_t ClassNatives::getGenericSignature0(thread::ExecEnv* env, uint64_t self) noexcept {
+  TypeDesc* td = typeOf(env, self);
+  if (td == nullptr || !td->isClassOrInterface()) return 0;
+  auto* cls = reinterpret_cast<ClassOrInterfTypeDesc*>(td);
+  const uint32_t ref = typedesc::Members::genericSignature(cls, 0);
+  if (ref == typedesc::StringRef::EMPTY) return 0;
+  return JavaString::newStringFromBytes(
+      env, ref, reinterpret_cast<const bincomps::ComponentDescriptor*>(cls->compDesc));
+}
+
+uint64_t ClassNatives::getSigners(thread::ExecEnv* env, uint64_t self) noexcept {
+  const uint64_t signers = classobj::ClassObject::field(bodyOf(self), classobj::ClassBody::SIGNERS);
+  if (signers == 0) return 0;
+  // A copy: the caller may change it without changing the class's signers.
+  if (!JavaObj::isArray(JavaObj::fromReference(signers))) {
+    StandardExceptions::throwCode(env, ExceptionCode::ClassCastException);
+    return 0;
+  }
+  return memory::jalloc::Allocator::cloneArray(env, signers);
+}
+
+void ClassNatives::setSigners(thread::ExecEnv*, uint64_t self, uint64_t signers) noexcept {
+  classobj::ClassObject::field(bodyOf(self), classobj::ClassBody::SIGNERS) = signers;
+}
+
 bool ClassNatives::assertionStatusOf(const char* name, bool bootLoader) noexcept {
   const size_t length = std::strlen(name);
   for (const vmopts::AssertionDirective* d = vmopts::AssertionDirectives::head(); d != nullptr;

@@ -32,6 +32,9 @@ struct ClassNatives {
   static uint64_t forName0(thread::ExecEnv* env, uint64_t name, uint8_t initialize, uint64_t loader,
                            uint64_t caller) noexcept;
   static uint64_t getProtectionDomain0(thread::ExecEnv* env, uint64_t self) noexcept;
+  // The class's generic signature as a new String; null when it has none,
+  // and for primitive and array types.
+  static uint64_t getGenericSignature0(thread::ExecEnv* env, uint64_t self) noexcept;
   // A copy of the signers array, or null.
   static uint64_t getSigners(thread::ExecEnv* env, uint64_t self) noexcept;
   static void setSigners(thread::ExecEnv* env, uint64_t self, uint64_t signers) noexcept;

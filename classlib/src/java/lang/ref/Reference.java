@@ -82,13 +82,19 @@ public abstract class Reference<T> {
     @Override
     public void run() {
       while (true) {
-        tryHandlePending(true);
+        try {
+          tryHandlePending(true);
+        } catch (Throwable dropped) {
+          // An enqueue that failed (no memory for the queue's work): the references still
+          // pending are taken on the next round, so the handler lives on.
+        }
       }
     }
   }
 
   /**
-   * Starts the reference handler in the root thread group; called once by the start-up code.
+   * Starts the reference handler in the root thread group: a daemon at the highest priority.
+   * Called once by the start-up code, from the main thread, before collections can run.
    */
   static void startHandler() {
     ThreadGroup tg = Thread.currentThread().getThreadGroup();

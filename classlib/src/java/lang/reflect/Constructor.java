@@ -48,6 +48,22 @@ public final class Constructor<T> extends Executable {
   }
 
   @Override
+  String genericSignatureText() {
+    return signature;
+  }
+
+  @Override
+  @SuppressWarnings("unchecked")
+  public TypeVariable<Constructor<T>>[] getTypeParameters() {
+    return (TypeVariable<Constructor<T>>[]) super.getTypeParameters();
+  }
+
+  @Override
+  public String toGenericString() {
+    return describeGeneric(Modifier.constructorModifiers(), false, null, clazz.getTypeName());
+  }
+
+  @Override
   public boolean equals(Object obj) {
     if (obj instanceof Constructor) {
       Constructor<?> other = (Constructor<?>) obj;

@@ -1,8 +1,101 @@
 package java.lang.reflect;
 
 /** What methods and constructors share. */
-public abstract class Executable extends AccessibleObject implements Member {
+public abstract class Executable extends AccessibleObject
+    implements Member, GenericDeclaration {
   Executable() {}
+
+  /** The generic signature the class file records for this member, or null. */
+  abstract String genericSignatureText();
+
+  private sun.reflect.generics.GenericSignatures.MethodSignature genericSignature() {
+    String text = genericSignatureText();
+    return text == null ? null : sun.reflect.generics.GenericSignatures.ofMethod(text, this);
+  }
+
+  @Override
+  public TypeVariable<?>[] getTypeParameters() {
+    String text = genericSignatureText();
+    return text == null ? new TypeVariable<?>[0]
+        : sun.reflect.generics.GenericSignatures.typeParametersOf(text, this);
+  }
+
+  /**
+   * The parameter types with their type arguments. Where the signature leaves out parameters
+   * the compiler added (an inner class's outer instance), the plain types.
+   */
+  public Type[] getGenericParameterTypes() {
+    sun.reflect.generics.GenericSignatures.MethodSignature s = genericSignature();
+    Class<?>[] plain = getParameterTypes();
+    return s == null || s.parameters.length != plain.length ? plain : s.parameters.clone();
+  }
+
+  public Type[] getGenericExceptionTypes() {
+    sun.reflect.generics.GenericSignatures.MethodSignature s = genericSignature();
+    return s == null || s.exceptions == null ? getExceptionTypes() : s.exceptions.clone();
+  }
+
+  /** The result type with its type arguments (void for a constructor). */
+  Type genericResultType() {
+    sun.reflect.generics.GenericSignatures.MethodSignature s = genericSignature();
+    return s == null ? null : s.result;
+  }
+
+  /**
+   * The declaration as in source: modifiers, type parameters with their bounds, the result
+   * type (when given), the name, the generic parameter types (the last as "..." for a
+   * variable-arity member) and the thrown types.
+   */
+  String describeGeneric(int modifierMask, boolean isDefault, Type resultType, String name) {
+    StringBuilder sb = new StringBuilder();
+    String mods = Modifier.toString(getModifiers() & modifierMask);
+    if (!mods.isEmpty()) {
+      sb.append(mods).append(' ');
+    }
+    if (isDefault) {
+      sb.append("default ");
+    }
+    TypeVariable<?>[] variables = getTypeParameters();
+    if (variables.length > 0) {
+      sb.append('<');
+      for (int i = 0; i < variables.length; i++) {
+        if (i > 0) {
+          sb.append(',');
+        }
+        sb.append(sun.reflect.generics.GenericSignatures.declarationText(variables[i]));
+      }
+      sb.append("> ");
+    }
+    if (resultType != null) {
+      sb.append(resultType.getTypeName()).append(' ');
+    }
+    sb.append(name).append('(');
+    Type[] params = getGenericParameterTypes();
+    for (int i = 0; i < params.length; i++) {
+      if (i > 0) {
+        sb.append(',');
+      }
+      String typeName = params[i].getTypeName();
+      if (i == params.length - 1 && isVarArgs()) {
+        typeName = typeName.substring(0, typeName.length() - 2) + "...";
+      }
+      sb.append(typeName);
+    }
+    sb.append(')');
+    Type[] exceptions = getGenericExceptionTypes();
+    if (exceptions.length > 0) {
+      sb.append(" throws ");
+      for (int i = 0; i < exceptions.length; i++) {
+        if (i > 0) {
+          sb.append(',');
+        }
+        sb.append(exceptions[i].getTypeName());
+      }
+    }
+    return sb.toString();
+  }
+
+  public abstract String toGenericString();
 
   @Override
   public abstract Class<?> getDeclaringClass();

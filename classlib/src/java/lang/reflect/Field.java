@@ -39,6 +39,18 @@ public final class Field extends AccessibleObject implements Member {
     return type;
   }
 
+  /** The declared type with its type arguments; as getType without a generic signature. */
+  public Type getGenericType() {
+    return signature == null ? type
+        : sun.reflect.generics.GenericSignatures.ofField(signature, clazz);
+  }
+
+  public String toGenericString() {
+    String mods = Modifier.toString(modifiers & Modifier.fieldModifiers());
+    return (mods.isEmpty() ? "" : mods + " ") + getGenericType().getTypeName() + " "
+        + clazz.getTypeName() + "." + name;
+  }
+
   @Override
   public boolean equals(Object obj) {
     if (obj instanceof Field) {

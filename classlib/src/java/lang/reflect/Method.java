@@ -39,6 +39,29 @@ public final class Method extends Executable {
   }
 
   @Override
+  @SuppressWarnings("unchecked")
+  public TypeVariable<Method>[] getTypeParameters() {
+    return (TypeVariable<Method>[]) super.getTypeParameters();
+  }
+
+  @Override
+  String genericSignatureText() {
+    return signature;
+  }
+
+  /** The result type with its type arguments; as getReturnType without a generic signature. */
+  public Type getGenericReturnType() {
+    Type t = genericResultType();
+    return t == null ? returnType : t;
+  }
+
+  @Override
+  public String toGenericString() {
+    return describeGeneric(Modifier.methodModifiers(), isDefault(), getGenericReturnType(),
+        clazz.getTypeName() + "." + name);
+  }
+
+  @Override
   public Class<?>[] getParameterTypes() {
     return parameterTypes.clone();
   }

@@ -87,6 +87,10 @@ public class Modifier {
     return sb.toString();
   }
 
+  public static int classModifiers() {
+    return PUBLIC | PROTECTED | PRIVATE | ABSTRACT | STATIC | FINAL | STRICT;
+  }
+
   public static int methodModifiers() {
     return PUBLIC | PROTECTED | PRIVATE | ABSTRACT | STATIC | FINAL | SYNCHRONIZED | NATIVE
         | STRICT;

@@ -9,6 +9,7 @@
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -71,6 +72,14 @@ uint64_t memberName(void* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noe
   return jobject::strings::StringPool::intern(ee, name);
 }
 
+// The generic signature of a member-name reference as a new String; 0 for
+// none (and 0 with the exception pending when it cannot be made).
+uint64_t signatureString(void* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noexcept {
+  if (stringRef == typedesc::StringRef::EMPTY) return 0;
+  return jobject::JavaString::newStringFromBytes(
+      ee, stringRef, reinterpret_cast<const bincomps::ComponentDescriptor*>(td->compDesc));
+}
+
 // Writes a field of the new object by name (the class library declares
 // every field written here; a missing one is left unwritten).
 template <typename T>
@@ -93,9 +102,13 @@ uint64_t newExecutable(void* ee, ReflectClass which, ClassOrInterfTypeDesc* td,
     return Members::throwsTypeIndex(td, index, k);
   });
   if (exceptions == 0) return 0;
+  const uint32_t signatureRef = Members::methodGenericSignature(td, index);
+  const uint64_t signature = signatureString(ee, td, signatureRef);
+  if (signature == 0 && signatureRef != typedesc::StringRef::EMPTY) return 0;
   const uint64_t object = Allocator::newInstance(ee, cls);
   if (object == 0) return 0;
   put<uint64_t>(object, "clazz", kClassSig, ReflectionObjects::classObjectOf(td->asTypeDesc()));
+  put<uint64_t>(object, "signature", kStringSig, signature);
   put<int32_t>(object, "slot", "I", static_cast<int32_t>(index));
   put<uint64_t>(object, "parameterTypes", kClassArraySig, params);
   put<uint64_t>(object, "exceptionTypes", kClassArraySig, exceptions);
@@ -141,8 +154,12 @@ uint64_t ReflectionObjects::newField(void* ee, ClassOrInterfTypeDesc* td, uint32
   if (type == 0) return 0;
   const uint64_t name = memberName(ee, td, Members::fieldName(td, index));
   if (name == 0) return 0;
+  const uint32_t signatureRef = Members::fieldGenericSignature(td, index);
+  const uint64_t signature = signatureString(ee, td, signatureRef);
+  if (signature == 0 && signatureRef != typedesc::StringRef::EMPTY) return 0;
   const uint64_t object = Allocator::newInstance(ee, cls);
   if (object == 0) return 0;
+  put<uint64_t>(object, "signature", kStringSig, signature);
   put<uint64_t>(object, "clazz", kClassSig, classObjectOf(td->asTypeDesc()));
   put<int32_t>(object, "slot", "I", static_cast<int32_t>(index));
   put<uint64_t>(object, "name", kStringSig, name);

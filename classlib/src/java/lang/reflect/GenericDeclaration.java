@@ -1,0 +1,6 @@
+package java.lang.reflect;
+
+/** A class, method or constructor that declares type variables. */
+public interface GenericDeclaration {
+  TypeVariable<?>[] getTypeParameters();
+}
