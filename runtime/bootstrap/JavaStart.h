@@ -2,11 +2,10 @@
 // place) and the launch of the application's main method.
 //
 // TEMPORARY SEAMS of the Java-level start (Init::initJava, JavaStart.cpp)
-// until their owners land: the "Finalizer" thread is not started; the
-// agents: without -javaagent: nothing, with one "Error initializing
-// instrumentation: check -javaagent option" and a failed start; the
-// management agent is not started when a com.sun.management property is
-// given. The Eclipse RCP launch is not built.
+// until their owners land: the agents: without -javaagent: nothing, with
+// one "Error initializing instrumentation: check -javaagent option" and a
+// failed start; the management agent is not started when a
+// com.sun.management property is given.
 #pragma once
 
 #include <cstdint>
