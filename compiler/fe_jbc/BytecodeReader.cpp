@@ -35,6 +35,18 @@ void BytecodeReader::setRange(int32_t start, int32_t end) {
 
 const Opcode& BytecodeReader::next() {
   ModelChecks::require(hasMore(), "next at the end of the code");
+  // Most instructions have a fixed length and fit in the range: their
+  // operands are read straight from the code. The others (WIDE, switches,
+  // unknown bytes, an instruction cut off by the range end) take the checked
+  // road, which also gives their failures.
+  const Opcode* plain = Opcode::byOpcode(code_[static_cast<size_t>(pos_)]);
+  if (plain != nullptr && plain->hasPlainForm() && plain->length() <= end_ - pos_ &&
+      static_cast<size_t>(plain->operandCount()) <= operands_.size()) {
+    current_ = plain;
+    operandCount_ = plain->operandCount();
+    pos_ = plain->readPlainOperands(code_, pos_, operands_.data());
+    return *plain;
+  }
   const Opcode& op = Opcode::decode(*this, pos_);
   current_ = &op;
   operandCount_ = op.operandCountAt(*this, pos_);
