@@ -1,6 +1,6 @@
 // The encodings the byte emitter writes without the instruction tables (its
 // own call, cmp, jcc, jmp, lea, mov, pop, push and ret, and the group-1
-// arithmetic handed over in one operand array) against GNU as: a
+// arithmetic and the moves of numbers handed over in one operand array) against GNU as: a
 // seeded sweep of typed calls with random operands, on x86-64 and on x86. The
 // same call on the listing emitter goes through the tables; its listing,
 // assembled by gas, must give the same bytes and relocations, or, for the
@@ -135,6 +135,12 @@ const std::vector<Call>& arithmetic() {
       QALU_SHAPES(ADD, "add"), QALU_SHAPES(OR, "or"),   QALU_SHAPES(ADC, "adc"),
       QALU_SHAPES(SBB, "sbb"), QALU_SHAPES(AND, "and"), QALU_SHAPES(SUB, "sub"),
       QALU_SHAPES(XOR, "xor"), QALU_SHAPES(CMP, "cmp"),
+      // Moves of numbers: 32-bit immediates and any number (64-bit values and
+      // numbers with fixups among them) into registers and memory.
+      {"mov reg, imm", QALU(MOV, d.reg1, Number(d.imm)), none},
+      {"mov reg, number", QALU(MOV, d.reg1, d.number), none},
+      {"mov mem, imm", QALU(MOV, d.mem, Number(d.imm)), none},
+      {"mov mem, number", QALU(MOV, d.mem, d.number), none},
   };
   return all;
 }
@@ -254,6 +260,51 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
               amd64 ? "x86-64" : "x86", result.encoded, result.refused, result.batch.equal,
               result.batch.judgedByDisassembly);
   return result;
+}
+
+// The moves of numbers at the edges of the immediate forms, as 32-bit and as
+// 64-bit numbers, into every 64-bit and 32-bit register and into 32- and
+// 64-bit memory: the direct bytes are the tables' own, and both refuse alike.
+TEST(DirectSweep, MovesOfNumbersAtTheImmediateEdgesMatchTheTables) {
+  const int64_t edges[] = {0,         1,         -1,         127,       -128,
+                           INT32_MAX, INT32_MIN, 0x80000000, 0xFFFFFFFF, int64_t{INT32_MIN} - 1,
+                           INT64_MAX, INT64_MIN};
+  std::vector<Operand> targets;
+  for (GPR g : GPR::values()) {
+    targets.emplace_back(g);
+    targets.emplace_back(Register32::byOrdinal(g.ordinal()));
+  }
+  targets.emplace_back(M::M(Width::DWORD, GPR::RBP, -8));
+  targets.emplace_back(M::M(Width::QWORD, GPR::R12, 0x1000));
+  int written = 0;
+  for (const Operand& target : targets) {
+    for (int64_t v : edges) {
+      std::vector<Number> numbers = {Number(v)};
+      if (v >= INT32_MIN && v <= INT32_MAX) numbers.emplace_back(static_cast<int32_t>(v));
+      for (const Number& n : numbers) {
+        const Operand args[] = {target, Operand(n)};
+        auto run = [&](bool direct) {
+          ByteEmitter e(features64());
+          e.setUp();
+          try {
+            if (direct) {
+              e.emit(GPI::MOV, std::span<const Operand>(args));
+            } else {
+              e.emit(GPI::MOV, args[0], args[1]);
+            }
+          } catch (const AsmError& x) {
+            return std::string("refused: ") + x.what();
+          }
+          return hex(e.getSegment()->bytes());
+        };
+        const std::string direct = run(true);
+        EXPECT_EQ(direct, run(false)) << Immediate::toString(n) << " into " << target.toString();
+        if (direct.rfind("refused", 0) != 0) ++written;
+      }
+    }
+  }
+  // Most of the pairs are encodable: the comparison is not between refusals.
+  EXPECT_GT(written, 300);
 }
 
 TEST(DirectSweep, TypedCallsMatchGasOn64BitAnd32Bit) {
