@@ -2,12 +2,14 @@
 
 #include "assembler/AsmError.h"
 #include "assembler/md/instructions/GeneralPurposeInstruction.h"
+#include "assembler/md/instructions/SSEInstruction.h"
 #include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::bytes {
 
 using md::Immediate;
 using md::instructions::GeneralPurposeInstruction;
+using md::instructions::SSEInstruction;
 
 namespace {
 
@@ -135,7 +137,7 @@ void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a
 }
 
 void ByteEmitter::emit(const Instruction& i, std::span<const Operand> args) {
-  if (tryArithmetic(i, args) || tryMoveImmediate(i, args)) return;
+  if (tryArithmetic(i, args) || tryMoveImmediate(i, args) || tryScalarMove(i, args)) return;
   i.format().emit(*this, args);
 }
 
@@ -254,6 +256,27 @@ bool ByteEmitter::tryMoveImmediate(const Instruction& i, std::span<const Operand
   const Width w = adjustWidth(m.width());
   if (w != Width::DWORD && w != Width::QWORD) return false;
   formatME_I(0xC7, 0, m, w, value, false);
+  return true;
+}
+
+// Scalar loads and stores of doubles and floats on x86-64 (movsd and movss
+// between an XMM register and memory of the scalar's width or of no stated
+// width), written without the tables as the tables write them: the mandatory
+// prefix, then REX if needed, 0F 10 (load) or 0F 11 (store) and the operand.
+// Register-to-register moves and every other operand go to the tables.
+bool ByteEmitter::tryScalarMove(const Instruction& i, std::span<const Operand> args) {
+  const bool isDouble = &i == &SSEInstruction::MOVSD;
+  if ((!isDouble && &i != &SSEInstruction::MOVSS) || args.size() != 2 || !isAmd64()) return false;
+  const bool load = args[0].isRegister();
+  const Operand& regOp = load ? args[0] : args[1];
+  const Operand& memOp = load ? args[1] : args[0];
+  if (!regOp.isRegister() || !regOp.reg().isXMM()) return false;
+  if (!memOp.isAddrMode() || memOp.addrMode().isRegister()) return false;
+  const AddrMode& m = memOp.addrMode();
+  const Width scalar = isDouble ? Width::QWORD : Width::DWORD;
+  if (m.width() != Width::NO_WIDTH && adjustWidth(m.width()) != scalar) return false;
+  formatB(isDouble ? 0xF2 : 0xF3);
+  formatMR(load ? 0x0F10 : 0x0F11, regOp.reg(), m, Width::ZERO);
   return true;
 }
 

@@ -128,6 +128,7 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   void group1(int ext, int accOpcode, const AddrMode& m, int32_t imm);
   bool tryArithmetic(const Instruction& i, std::span<const Operand> args);
   bool tryMoveImmediate(const Instruction& i, std::span<const Operand> args);
+  bool tryScalarMove(const Instruction& i, std::span<const Operand> args);
 
   // The largest buffer a torn-down segment may keep for reuse.
   static constexpr int32_t kSpareCapacity = 64 * 1024;

@@ -1,6 +1,7 @@
 // The encodings the byte emitter writes without the instruction tables (its
 // own call, cmp, jcc, jmp, lea, mov, pop, push and ret, and the group-1
-// arithmetic and the moves of numbers handed over in one operand array) against GNU as: a
+// arithmetic, the moves of numbers and the scalar SSE loads and stores handed
+// over in one operand array) against GNU as: a
 // seeded sweep of typed calls with random operands, on x86-64 and on x86. The
 // same call on the listing emitter goes through the tables; its listing,
 // assembled by gas, must give the same bytes and relocations, or, for the
@@ -60,6 +61,12 @@ Divergence registerAsMemory(const Draw& d, bool) {
 Divergence moffs(const Draw& d, bool amd64) {
   return !amd64 && isAccumulator(d.reg1) && isMoffs(d.mem) ? Divergence::MOFFS_FORM
                                                            : Divergence::NONE;
+}
+// A segment override: ours comes after the SSE prefix, gas's before it.
+// The direct and table bytes are still compared whole below.
+Divergence ssePrefix(const Draw& d, bool) {
+  return !d.mem.isRegister() && d.mem.hasPrefix() ? Divergence::SSE_PREFIX_BEFORE_SEGMENT
+                                                  : Divergence::NONE;
 }
 Divergence loadForms(const Draw& d, bool amd64) {
   Divergence m = moffs(d, amd64);
@@ -122,6 +129,15 @@ const std::vector<Call>& calls() {
       e.emit(GPI::insn, args[0], args[1]);               \
     }                                                    \
   }
+#define QSSE(insn, x, y)                                 \
+  [](Emitter& e, const Draw& d, Symbol*, Route route) {  \
+    const Operand args[] = {Operand(x), Operand(y)};     \
+    if (route == Route::DIRECT) {                        \
+      e.emit(SSI::insn, std::span<const Operand>(args)); \
+    } else {                                             \
+      e.emit(SSI::insn, args[0], args[1]);               \
+    }                                                    \
+  }
 #define QALU_SHAPES(insn, name)                                   \
   {name " reg, imm", QALU(insn, d.reg1, Number(d.imm)), none},    \
       {name " mem, imm", QALU(insn, d.mem, Number(d.imm)), none}, \
@@ -141,11 +157,17 @@ const std::vector<Call>& arithmetic() {
       {"mov reg, number", QALU(MOV, d.reg1, d.number), none},
       {"mov mem, imm", QALU(MOV, d.mem, Number(d.imm)), none},
       {"mov mem, number", QALU(MOV, d.mem, d.number), none},
+      // Scalar loads and stores of doubles and floats.
+      {"movsd reg, mem", QSSE(MOVSD, d.reg1, d.mem), ssePrefix},
+      {"movsd mem, reg", QSSE(MOVSD, d.mem, d.reg1), ssePrefix},
+      {"movss reg, mem", QSSE(MOVSS, d.reg1, d.mem), ssePrefix},
+      {"movss mem, reg", QSSE(MOVSS, d.mem, d.reg1), ssePrefix},
   };
   return all;
 }
 
 #undef QALU_SHAPES
+#undef QSSE
 #undef QALU
 
 // Every call of the sweep: the typed calls, then the arithmetic.
@@ -243,7 +265,7 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
     // Written without the tables, the bytes are the tables' own, but for the
     // named alternate forms.
     const Divergence divergence = call.divergence(d, amd64);
-    if (divergence == Divergence::NONE) {
+    if (divergence == Divergence::NONE || divergence == Divergence::SSE_PREFIX_BEFORE_SEGMENT) {
       EXPECT_EQ(hex(direct.getSegment()->bytes()), hex(table.getSegment()->bytes())) << description;
     }
     TextEmitter text(features);
