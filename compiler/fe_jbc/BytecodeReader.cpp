@@ -13,7 +13,11 @@ constexpr const char* kEndOfStream = "Unexpected end of bytecode stream";
 }
 
 BytecodeReader::BytecodeReader(const be386::MethodCode& method, const PatchedMap* patched)
-    : code_(method.code()), codeLength_(method.codeLength()), operands_(4), patched_(patched) {
+    : code_(method.code()),
+      entries_(&Opcode::entriesByByte()),
+      codeLength_(method.codeLength()),
+      operands_(4),
+      patched_(patched) {
   ModelChecks::require(codeLength_ >= 0 && static_cast<size_t>(codeLength_) <= code_.size(),
                        "method code shorter than its code length");
   setRange(0, codeLength_);
@@ -39,7 +43,7 @@ const Opcode& BytecodeReader::next() {
   // operands are read straight from the code. The others (WIDE, switches,
   // unknown bytes, an instruction cut off by the range end) take the checked
   // road, which also gives their failures.
-  const Opcode* plain = Opcode::byOpcode(code_[static_cast<size_t>(pos_)]);
+  const Opcode* plain = (*entries_)[code_[static_cast<size_t>(pos_)]];
   if (plain != nullptr && plain->hasPlainForm() && plain->length() <= end_ - pos_ &&
       static_cast<size_t>(plain->operandCount()) <= operands_.size()) {
     current_ = plain;

@@ -479,6 +479,10 @@ std::vector<const Opcode*> Opcode::values() {
   return v;
 }
 
+const std::array<const Opcode*, 256>& Opcode::entriesByByte() {
+  return table().byOpcode;
+}
+
 const Opcode* Opcode::byOpcode(int32_t byte) {
   if (byte < 0 || byte > 255) return nullptr;
   return table().byOpcode[static_cast<size_t>(byte)];

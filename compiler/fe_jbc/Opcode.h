@@ -6,6 +6,7 @@
 // `ByteSource`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,6 +87,9 @@ class Opcode {
   static std::vector<const Opcode*> values();
   // The entry of an opcode byte, or null (0xCB-0xFD).
   static const Opcode* byOpcode(int32_t byte);
+  // The entries of all 256 opcode bytes (null for 0xCB-0xFD), for readers
+  // that look up every instruction.
+  static const std::array<const Opcode*, 256>& entriesByByte();
   static std::optional<TypeKind> typeOfLetter(char letter);
   static int32_t operandSize(char letter, bool wide);
   static TypeKind arrayElementType(int32_t atype);
