@@ -2,12 +2,14 @@
 
 #include "assembler/AsmError.h"
 #include "assembler/md/instructions/GeneralPurposeInstruction.h"
+#include "assembler/md/instructions/SSEInstruction.h"
 #include "runtime/errorhandling/Assert.h"
 
 namespace qkrn::assembler::bytes {
 
 using md::Immediate;
 using md::instructions::GeneralPurposeInstruction;
+using md::instructions::SSEInstruction;
 
 namespace {
 
@@ -135,7 +137,7 @@ void ByteEmitter::emit(const Instruction& i, const Operand& a1, const Operand& a
 }
 
 void ByteEmitter::emit(const Instruction& i, std::span<const Operand> args) {
-  if (tryArithmetic(i, args)) return;
+  if (tryArithmetic(i, args) || tryMoveImmediate(i, args) || tryScalarMove(i, args)) return;
   i.format().emit(*this, args);
 }
 
@@ -215,6 +217,66 @@ bool ByteEmitter::tryArithmetic(const Instruction& i, std::span<const Operand> a
   const AddrMode& m = memOp.addrMode();
   if (m.width() != Width::NO_WIDTH && adjustWidth(m.width()) != w) return false;
   formatMR(ext * 8 + (memoryFirst ? 0 : 2) + (w == Width::BYTE ? 0 : 1), r, m, w);
+  return true;
+}
+
+// Moves of a plain number into a 32- or 64-bit register or a 32- or 64-bit
+// memory operand on x86-64, written without the tables in the forms the
+// tables choose: a 64-bit register takes C7 /0 with a sign-extended 32-bit
+// immediate when the value fits one, else B8+r with all 64 bits; a 32-bit
+// register takes B8+r; memory takes C7 /0. Values that fit no signed 32-bit
+// immediate (but for a 64-bit register), 64-bit numbers (but for a 64-bit
+// register), numbers with fixups and every other operand go to the tables.
+bool ByteEmitter::tryMoveImmediate(const Instruction& i, std::span<const Operand> args) {
+  if (&i != &GeneralPurposeInstruction::MOV || args.size() != 2 || !isAmd64()) return false;
+  const Operand& a = args[0];
+  const Operand& b = args[1];
+  if (!b.isNumber()) return false;
+  const Number& value = b.number();
+  const bool plainInt = value.kind() == Number::Kind::INT;
+  if (!plainInt && value.kind() != Number::Kind::LONG) return false;
+  const bool fitsDword = Immediate::fitsTo(value.longValue(), Width::DWORD);
+  if (a.isRegister()) {
+    const Register r = a.reg();
+    if (r.family() == Register::Family::GPR) {
+      if (fitsDword) {
+        formatME_I(0xC7, 0, r.toAddrMode(), Width::QWORD, value, false);
+      } else {
+        formatSR_I64(0xB8, r, Width::QWORD, value);
+      }
+      return true;
+    }
+    if (r.family() != Register::Family::REG32 || !plainInt || !fitsDword) return false;
+    formatSR_I64(0xB8, r, Width::DWORD, value);
+    return true;
+  }
+  if (!plainInt || !a.isAddrMode() || a.addrMode().isRegister() || !fitsDword) return false;
+  const AddrMode& m = a.addrMode();
+  if (m.width() == Width::NO_WIDTH) return false;
+  const Width w = adjustWidth(m.width());
+  if (w != Width::DWORD && w != Width::QWORD) return false;
+  formatME_I(0xC7, 0, m, w, value, false);
+  return true;
+}
+
+// Scalar loads and stores of doubles and floats on x86-64 (movsd and movss
+// between an XMM register and memory of the scalar's width or of no stated
+// width), written without the tables as the tables write them: the mandatory
+// prefix, then REX if needed, 0F 10 (load) or 0F 11 (store) and the operand.
+// Register-to-register moves and every other operand go to the tables.
+bool ByteEmitter::tryScalarMove(const Instruction& i, std::span<const Operand> args) {
+  const bool isDouble = &i == &SSEInstruction::MOVSD;
+  if ((!isDouble && &i != &SSEInstruction::MOVSS) || args.size() != 2 || !isAmd64()) return false;
+  const bool load = args[0].isRegister();
+  const Operand& regOp = load ? args[0] : args[1];
+  const Operand& memOp = load ? args[1] : args[0];
+  if (!regOp.isRegister() || !regOp.reg().isXMM()) return false;
+  if (!memOp.isAddrMode() || memOp.addrMode().isRegister()) return false;
+  const AddrMode& m = memOp.addrMode();
+  const Width scalar = isDouble ? Width::QWORD : Width::DWORD;
+  if (m.width() != Width::NO_WIDTH && adjustWidth(m.width()) != scalar) return false;
+  formatB(isDouble ? 0xF2 : 0xF3);
+  formatMR(load ? 0x0F10 : 0x0F11, regOp.reg(), m, Width::ZERO);
   return true;
 }
 

@@ -127,6 +127,8 @@ class QKRN_EXPORT ByteEmitter : public Emitter {
   bool plainModRM(int32_t op, int reg, const AddrMode& m, Width w);
   void group1(int ext, int accOpcode, const AddrMode& m, int32_t imm);
   bool tryArithmetic(const Instruction& i, std::span<const Operand> args);
+  bool tryMoveImmediate(const Instruction& i, std::span<const Operand> args);
+  bool tryScalarMove(const Instruction& i, std::span<const Operand> args);
 
   // The largest buffer a torn-down segment may keep for reuse.
   static constexpr int32_t kSpareCapacity = 64 * 1024;

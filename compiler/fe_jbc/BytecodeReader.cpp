@@ -13,7 +13,11 @@ constexpr const char* kEndOfStream = "Unexpected end of bytecode stream";
 }
 
 BytecodeReader::BytecodeReader(const be386::MethodCode& method, const PatchedMap* patched)
-    : code_(method.code()), codeLength_(method.codeLength()), operands_(4), patched_(patched) {
+    : code_(method.code()),
+      entries_(&Opcode::entriesByByte()),
+      codeLength_(method.codeLength()),
+      operands_(4),
+      patched_(patched) {
   ModelChecks::require(codeLength_ >= 0 && static_cast<size_t>(codeLength_) <= code_.size(),
                        "method code shorter than its code length");
   setRange(0, codeLength_);
@@ -35,6 +39,18 @@ void BytecodeReader::setRange(int32_t start, int32_t end) {
 
 const Opcode& BytecodeReader::next() {
   ModelChecks::require(hasMore(), "next at the end of the code");
+  // Most instructions have a fixed length and fit in the range: their
+  // operands are read straight from the code. The others (WIDE, switches,
+  // unknown bytes, an instruction cut off by the range end) take the checked
+  // road, which also gives their failures.
+  const Opcode* plain = (*entries_)[code_[static_cast<size_t>(pos_)]];
+  if (plain != nullptr && plain->hasPlainForm() && plain->length() <= end_ - pos_ &&
+      static_cast<size_t>(plain->operandCount()) <= operands_.size()) {
+    current_ = plain;
+    operandCount_ = plain->operandCount();
+    pos_ = plain->readPlainOperands(code_, pos_, operands_.data());
+    return *plain;
+  }
   const Opcode& op = Opcode::decode(*this, pos_);
   current_ = &op;
   operandCount_ = op.operandCountAt(*this, pos_);

@@ -5,6 +5,7 @@
 // to the visitor as one `patchedInstruction` each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -46,6 +47,7 @@ class BytecodeReader final : public ByteSource {
   void dispatch(const Opcode& op, BytecodeVisitor& visitor);
 
   std::span<const uint8_t> code_;
+  const std::array<const Opcode*, 256>* entries_;
   int32_t codeLength_;
   int32_t pos_ = 0;
   int32_t end_ = 0;

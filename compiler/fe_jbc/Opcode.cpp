@@ -47,6 +47,11 @@ Opcode::Opcode(const Spec& spec)
     : name_(kNames.at(static_cast<size_t>(spec.ordinal))),
       ordinal_(spec.ordinal),
       opcode_(spec.opcode) {
+  applySpec(spec);
+  preparePlainForm();
+}
+
+void Opcode::applySpec(const Spec& spec) {
   switch (spec.form) {
     case Spec::WIDE:
       return;
@@ -127,9 +132,99 @@ void Opcode::parseSignature(std::string_view text) {
   }
   std::string_view push = effect.substr(gt + 1);
   ModelChecks::require(push.size() == 1, "push part of an opcode signature is not one letter");
-  typeOfLetter(push[0]);
+  pushType_ = typeOfLetter(push[0]);
   signature_ = std::move(sig);
   hasSignature_ = true;
+}
+
+void Opcode::preparePlainForm() {
+  plainReadCount_ = -1;
+  if (!hasSignature_ || operandCount_ < 0 || length_ < 1 || ordinal_ == op::TABLESWITCH ||
+      ordinal_ == op::LOOKUPSWITCH) {
+    return;
+  }
+  // The same walk over the operand letters as readFixedOperands without a
+  // WIDE prefix; a form it would refuse keeps the checked road.
+  int32_t n = hasImplicitOperand() ? operandCount_ - 1 : operandCount_;
+  size_t k = 0;
+  int32_t bytes = 1;
+  if (n >= 1) {
+    bool marked = false;
+    for (char c : std::string_view(signature_)) {
+      if (c == ':') break;
+      if (c == 'w') {
+        marked = true;
+        continue;
+      }
+      if (k == kMaxPlainReads) return;
+      PlainRead read;
+      switch (c) {
+        case 'c':
+        case 'l':
+        case 'u':
+          read = marked ? PlainRead::U2 : PlainRead::U1;
+          break;
+        case 'f':
+        case 'm':
+        case 't':
+          if (marked) return;
+          read = PlainRead::U2;
+          break;
+        case 'i':
+          read = marked ? PlainRead::S2 : PlainRead::S1;
+          break;
+        case 'j':
+          read = marked ? PlainRead::BRANCH4 : PlainRead::BRANCH2;
+          break;
+        default:
+          return;
+      }
+      bytes += operandSize(c, marked);
+      marked = false;
+      plainReads_[k++] = read;
+    }
+  }
+  int32_t total = static_cast<int32_t>(k) + (hasImplicitOperand() ? 1 : 0);
+  if (total != operandCount_ || bytes != length_) return;
+  plainReadCount_ = static_cast<int8_t>(k);
+}
+
+int32_t Opcode::readPlainOperands(std::span<const uint8_t> code, int32_t p, int32_t* out) const {
+  const uint8_t* at = code.data() + p + 1;
+  auto u2 = [](const uint8_t* b) { return (static_cast<int32_t>(b[0]) << 8) | b[1]; };
+  for (int8_t k = 0; k < plainReadCount_; ++k) {
+    switch (plainReads_[k]) {
+      case PlainRead::U1:
+        *out++ = at[0];
+        at += 1;
+        break;
+      case PlainRead::S1:
+        *out++ = static_cast<int8_t>(at[0]);
+        at += 1;
+        break;
+      case PlainRead::U2:
+        *out++ = u2(at);
+        at += 2;
+        break;
+      case PlainRead::S2:
+        *out++ = static_cast<int16_t>(u2(at));
+        at += 2;
+        break;
+      case PlainRead::BRANCH2:
+        *out++ = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(u2(at))) +
+                                      static_cast<uint32_t>(p));
+        at += 2;
+        break;
+      case PlainRead::BRANCH4:
+        *out++ = static_cast<int32_t>(
+            ((static_cast<uint32_t>(u2(at)) << 16) | static_cast<uint32_t>(u2(at + 2))) +
+            static_cast<uint32_t>(p));
+        at += 4;
+        break;
+    }
+  }
+  if (hasImplicitOperand()) *out = implicitOperand_;
+  return p + length_;
 }
 
 std::optional<std::string_view> Opcode::signature() const {
@@ -187,8 +282,7 @@ int32_t Opcode::operandSize(char letter, bool wide) {
 }
 
 std::optional<TypeKind> Opcode::pushType() const {
-  if (!hasSignature_) return std::nullopt;
-  return typeOfLetter(signature_.back());
+  return pushType_;
 }
 
 std::optional<TypeKind> Opcode::popType(int32_t i) const {
@@ -383,6 +477,10 @@ std::vector<const Opcode*> Opcode::values() {
   std::vector<const Opcode*> v;
   for (const auto& e : table().entries) v.push_back(e.get());
   return v;
+}
+
+const std::array<const Opcode*, 256>& Opcode::entriesByByte() {
+  return table().byOpcode;
 }
 
 const Opcode* Opcode::byOpcode(int32_t byte) {

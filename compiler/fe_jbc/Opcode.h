@@ -6,6 +6,7 @@
 // `ByteSource`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,6 +87,9 @@ class Opcode {
   static std::vector<const Opcode*> values();
   // The entry of an opcode byte, or null (0xCB-0xFD).
   static const Opcode* byOpcode(int32_t byte);
+  // The entries of all 256 opcode bytes (null for 0xCB-0xFD), for readers
+  // that look up every instruction.
+  static const std::array<const Opcode*, 256>& entriesByByte();
   static std::optional<TypeKind> typeOfLetter(char letter);
   static int32_t operandSize(char letter, bool wide);
   static TypeKind arrayElementType(int32_t atype);
@@ -100,6 +104,15 @@ class Opcode {
   int32_t readOperands(const ByteSource& source, int32_t p, std::span<int32_t> out) const;
   static int32_t alignAfter(int32_t p) { return ((p + 4) / 4) * 4; }
 
+  // True when the unprefixed instruction has a fixed length and its operands
+  // are read from its own bytes only (not WIDE, not a switch): the reader then
+  // takes `readPlainOperands`.
+  bool hasPlainForm() const { return plainReadCount_ >= 0; }
+  // Reads the operands of the unprefixed instruction at p, all of whose
+  // `length()` bytes lie in `code` (the caller checks); gives the values of
+  // `readOperands` and returns the position of the next instruction.
+  int32_t readPlainOperands(std::span<const uint8_t> code, int32_t p, int32_t* out) const;
+
   struct Spec;
   explicit Opcode(const Spec& spec);
 
@@ -107,7 +120,13 @@ class Opcode {
   int32_t readFixedOperands(const ByteSource& source, int32_t p, std::span<int32_t> out,
                             bool wide) const;
   void relocateSwitchTargets(int32_t p, std::span<int32_t> out, int32_t n) const;
+  void applySpec(const Spec& spec);
   void parseSignature(std::string_view text);
+  void preparePlainForm();
+
+  // How the unprefixed form reads each operand from its bytes.
+  enum class PlainRead : uint8_t { U1, S1, U2, S2, BRANCH2, BRANCH4 };
+  static constexpr size_t kMaxPlainReads = 4;
 
   std::string name_;
   int32_t ordinal_ = 0;
@@ -122,6 +141,9 @@ class Opcode {
   int32_t popCount_ = -1;
   int32_t arithmeticOp_ = 0;
   int32_t implicitOperand_ = kNoImplicitOperand;
+  std::optional<TypeKind> pushType_;
+  PlainRead plainReads_[kMaxPlainReads] = {};
+  int8_t plainReadCount_ = -1;
 };
 
 }  // namespace qjit::fe_jbc

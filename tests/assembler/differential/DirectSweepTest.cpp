@@ -1,6 +1,7 @@
 // The encodings the byte emitter writes without the instruction tables (its
 // own call, cmp, jcc, jmp, lea, mov, pop, push and ret, and the group-1
-// arithmetic handed over in one operand array) against GNU as: a
+// arithmetic, the moves of numbers and the scalar SSE loads and stores handed
+// over in one operand array) against GNU as: a
 // seeded sweep of typed calls with random operands, on x86-64 and on x86. The
 // same call on the listing emitter goes through the tables; its listing,
 // assembled by gas, must give the same bytes and relocations, or, for the
@@ -60,6 +61,12 @@ Divergence registerAsMemory(const Draw& d, bool) {
 Divergence moffs(const Draw& d, bool amd64) {
   return !amd64 && isAccumulator(d.reg1) && isMoffs(d.mem) ? Divergence::MOFFS_FORM
                                                            : Divergence::NONE;
+}
+// A segment override: ours comes after the SSE prefix, gas's before it.
+// The direct and table bytes are still compared whole below.
+Divergence ssePrefix(const Draw& d, bool) {
+  return !d.mem.isRegister() && d.mem.hasPrefix() ? Divergence::SSE_PREFIX_BEFORE_SEGMENT
+                                                  : Divergence::NONE;
 }
 Divergence loadForms(const Draw& d, bool amd64) {
   Divergence m = moffs(d, amd64);
@@ -122,6 +129,15 @@ const std::vector<Call>& calls() {
       e.emit(GPI::insn, args[0], args[1]);               \
     }                                                    \
   }
+#define QSSE(insn, x, y)                                 \
+  [](Emitter& e, const Draw& d, Symbol*, Route route) {  \
+    const Operand args[] = {Operand(x), Operand(y)};     \
+    if (route == Route::DIRECT) {                        \
+      e.emit(SSI::insn, std::span<const Operand>(args)); \
+    } else {                                             \
+      e.emit(SSI::insn, args[0], args[1]);               \
+    }                                                    \
+  }
 #define QALU_SHAPES(insn, name)                                   \
   {name " reg, imm", QALU(insn, d.reg1, Number(d.imm)), none},    \
       {name " mem, imm", QALU(insn, d.mem, Number(d.imm)), none}, \
@@ -135,11 +151,23 @@ const std::vector<Call>& arithmetic() {
       QALU_SHAPES(ADD, "add"), QALU_SHAPES(OR, "or"),   QALU_SHAPES(ADC, "adc"),
       QALU_SHAPES(SBB, "sbb"), QALU_SHAPES(AND, "and"), QALU_SHAPES(SUB, "sub"),
       QALU_SHAPES(XOR, "xor"), QALU_SHAPES(CMP, "cmp"),
+      // Moves of numbers: 32-bit immediates and any number (64-bit values and
+      // numbers with fixups among them) into registers and memory.
+      {"mov reg, imm", QALU(MOV, d.reg1, Number(d.imm)), none},
+      {"mov reg, number", QALU(MOV, d.reg1, d.number), none},
+      {"mov mem, imm", QALU(MOV, d.mem, Number(d.imm)), none},
+      {"mov mem, number", QALU(MOV, d.mem, d.number), none},
+      // Scalar loads and stores of doubles and floats.
+      {"movsd reg, mem", QSSE(MOVSD, d.reg1, d.mem), ssePrefix},
+      {"movsd mem, reg", QSSE(MOVSD, d.mem, d.reg1), ssePrefix},
+      {"movss reg, mem", QSSE(MOVSS, d.reg1, d.mem), ssePrefix},
+      {"movss mem, reg", QSSE(MOVSS, d.mem, d.reg1), ssePrefix},
   };
   return all;
 }
 
 #undef QALU_SHAPES
+#undef QSSE
 #undef QALU
 
 // Every call of the sweep: the typed calls, then the arithmetic.
@@ -237,7 +265,7 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
     // Written without the tables, the bytes are the tables' own, but for the
     // named alternate forms.
     const Divergence divergence = call.divergence(d, amd64);
-    if (divergence == Divergence::NONE) {
+    if (divergence == Divergence::NONE || divergence == Divergence::SSE_PREFIX_BEFORE_SEGMENT) {
       EXPECT_EQ(hex(direct.getSegment()->bytes()), hex(table.getSegment()->bytes())) << description;
     }
     TextEmitter text(features);
@@ -254,6 +282,51 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
               amd64 ? "x86-64" : "x86", result.encoded, result.refused, result.batch.equal,
               result.batch.judgedByDisassembly);
   return result;
+}
+
+// The moves of numbers at the edges of the immediate forms, as 32-bit and as
+// 64-bit numbers, into every 64-bit and 32-bit register and into 32- and
+// 64-bit memory: the direct bytes are the tables' own, and both refuse alike.
+TEST(DirectSweep, MovesOfNumbersAtTheImmediateEdgesMatchTheTables) {
+  const int64_t edges[] = {0,         1,         -1,         127,       -128,
+                           INT32_MAX, INT32_MIN, 0x80000000, 0xFFFFFFFF, int64_t{INT32_MIN} - 1,
+                           INT64_MAX, INT64_MIN};
+  std::vector<Operand> targets;
+  for (GPR g : GPR::values()) {
+    targets.emplace_back(g);
+    targets.emplace_back(Register32::byOrdinal(g.ordinal()));
+  }
+  targets.emplace_back(M::M(Width::DWORD, GPR::RBP, -8));
+  targets.emplace_back(M::M(Width::QWORD, GPR::R12, 0x1000));
+  int written = 0;
+  for (const Operand& target : targets) {
+    for (int64_t v : edges) {
+      std::vector<Number> numbers = {Number(v)};
+      if (v >= INT32_MIN && v <= INT32_MAX) numbers.emplace_back(static_cast<int32_t>(v));
+      for (const Number& n : numbers) {
+        const Operand args[] = {target, Operand(n)};
+        auto run = [&](bool direct) {
+          ByteEmitter e(features64());
+          e.setUp();
+          try {
+            if (direct) {
+              e.emit(GPI::MOV, std::span<const Operand>(args));
+            } else {
+              e.emit(GPI::MOV, args[0], args[1]);
+            }
+          } catch (const AsmError& x) {
+            return std::string("refused: ") + x.what();
+          }
+          return hex(e.getSegment()->bytes());
+        };
+        const std::string direct = run(true);
+        EXPECT_EQ(direct, run(false)) << Immediate::toString(n) << " into " << target.toString();
+        if (direct.rfind("refused", 0) != 0) ++written;
+      }
+    }
+  }
+  // Most of the pairs are encodable: the comparison is not between refusals.
+  EXPECT_GT(written, 300);
 }
 
 TEST(DirectSweep, TypedCallsMatchGasOn64BitAnd32Bit) {

@@ -139,6 +139,51 @@ TEST(BytecodeReader, OperandArrayGrowsToExactlyTheNeededSize) {
   EXPECT_NE(readerFailureOf([&] { r.singleOperand(); }), "no failure");
 }
 
+// The reader reads fixed-length instructions straight from the code: for
+// every entry and operand bytes of every sign, those reads equal the checked
+// road's, and only WIDE and the two switches keep the checked road.
+TEST(BytecodeReader, PlainReadsEqualTheCheckedReads) {
+  std::vector<std::string> checkedOnly;
+  for (const Opcode* op : Opcode::values()) {
+    if (!op->hasPlainForm()) {
+      checkedOnly.emplace_back(op->name());
+      continue;
+    }
+    for (uint8_t fill : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      // Three NOPs first, so branch targets are taken relative to 3.
+      std::vector<uint8_t> bytes = {0x00, 0x00, 0x00, static_cast<uint8_t>(op->opcode())};
+      for (int32_t i = 1; i < op->length(); ++i) {
+        bytes.push_back(static_cast<uint8_t>(fill + i));
+      }
+      VectorCode code(bytes);
+      BytecodeReader source(code);
+      std::vector<int32_t> checked(8, -7);
+      std::vector<int32_t> plain(8, -7);
+      int32_t checkedNext = op->readOperands(source, 3, checked);
+      int32_t plainNext = op->readPlainOperands(code.code(), 3, plain.data());
+      EXPECT_EQ(plainNext, checkedNext) << op->name() << " fill " << int{fill};
+      EXPECT_EQ(plain, checked) << op->name() << " fill " << int{fill};
+
+      // The reader answers the same through next().
+      BytecodeReader r(code);
+      r.setRange(3, static_cast<int32_t>(bytes.size()));
+      EXPECT_EQ(&r.next(), op);
+      EXPECT_EQ(r.pos(), checkedNext);
+      ASSERT_EQ(r.operandCount(), op->operandCount());
+      for (int32_t i = 0; i < r.operandCount(); ++i) {
+        EXPECT_EQ(r.operand(i), checked[static_cast<size_t>(i)]) << op->name() << " " << i;
+      }
+      // Cut off by the range end, the instruction still fails as truncated.
+      if (op->length() > 1) {
+        BytecodeReader cut(code);
+        cut.setRange(3, static_cast<int32_t>(bytes.size()) - 1);
+        EXPECT_EQ(readerFailureOf([&] { cut.next(); }), kEnd) << op->name();
+      }
+    }
+  }
+  EXPECT_EQ(checkedOnly, (std::vector<std::string>{"TABLESWITCH", "LOOKUPSWITCH", "WIDE"}));
+}
+
 TEST(BytecodeReader, BadCodeEndsWithAnInternalError) {
   struct Case {
     const char* what;
