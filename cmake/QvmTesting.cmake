@@ -110,7 +110,7 @@ endfunction()
 
 # qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s]
 #                     [COST s])
-# COST, for a test that runs long: roughly its seconds under the sanitizers;
+# COST, for a test that runs long: roughly its seconds in a test run;
 # ctest starts the costliest tests first (see qvm_test_cost).
 function(qvm_add_script_test name)
   cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;COST" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
@@ -181,8 +181,8 @@ function(qvm_add_fuzz_replay target)
 endfunction()
 
 # qvm_test_cost(<gtest program> COST <seconds> TESTS <Suite.Name>...)
-# Tells ctest which cases of a program run long (their time under the
-# sanitizers, roughly), so that a parallel run starts them first instead of
+# Tells ctest which cases of a program run long (roughly their seconds in a
+# test run), so that a parallel run starts them first instead of
 # leaving them for the end while the other slots idle. ctest uses the measured
 # times of earlier runs where its build tree has them; a fresh CI tree has
 # none. Script tests take COST in qvm_add_script_test.
