@@ -108,9 +108,12 @@ function(qvm_test_helper_options dir)
   endforeach()
 endfunction()
 
-# qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
+# qvm_add_script_test(<name> COMMAND ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s]
+#                     [COST s])
+# COST, for a test that runs long: roughly its seconds in a test run;
+# ctest starts the costliest tests first (see qvm_test_cost).
 function(qvm_add_script_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;COST" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "test ${name} has no labels")
   endif()
@@ -123,6 +126,9 @@ function(qvm_add_script_test name)
   add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${T_ENVIRONMENT}")
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
 endfunction()
 
 # qvm_add_test_labels(<gtest program> TESTS <Suite.Name>... LABELS <label>...)
@@ -172,4 +178,31 @@ function(qvm_add_fuzz_replay target)
   # The replay driver tests the target's optional entries as weak symbols,
   # which needs them in another translation unit than the target's own.
   set_target_properties(${target} PROPERTIES QVM_NO_UNITY TRUE)
+endfunction()
+
+# qvm_test_cost(<gtest program> COST <seconds> TESTS <Suite.Name>...)
+# Tells ctest which cases of a program run long (roughly their seconds in a
+# test run), so that a parallel run starts them first instead of
+# leaving them for the end while the other slots idle. ctest uses the measured
+# times of earlier runs where its build tree has them; a fresh CI tree has
+# none. Script tests take COST in qvm_add_script_test.
+function(qvm_test_cost name)
+  cmake_parse_arguments(T "" "COST" "TESTS" ${ARGN})
+  if(NOT T_COST OR NOT T_TESTS)
+    message(FATAL_ERROR "qvm_test_cost(${name}): COST and TESTS expected")
+  endif()
+  string(MD5 group "${T_TESTS}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_cost_${group}.cmake)
+  set(body "")
+  foreach(test IN LISTS T_TESTS)
+    string(APPEND body
+      "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
+      "if(at GREATER -1)\n"
+      "  set_tests_properties([==[${test}]==] PROPERTIES COST ${T_COST})\n"
+      "else()\n"
+      "  message(WARNING \"${name} has no test ${test} to give a cost\")\n"
+      "endif()\n")
+  endforeach()
+  file(WRITE ${script} "${body}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
