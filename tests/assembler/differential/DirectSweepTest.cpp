@@ -148,9 +148,14 @@ const std::vector<Call>& calls() {
 
 const std::vector<Call>& arithmetic() {
   static const std::vector<Call> all = {
-      QALU_SHAPES(ADD, "add"), QALU_SHAPES(OR, "or"),   QALU_SHAPES(ADC, "adc"),
-      QALU_SHAPES(SBB, "sbb"), QALU_SHAPES(AND, "and"), QALU_SHAPES(SUB, "sub"),
-      QALU_SHAPES(XOR, "xor"), QALU_SHAPES(CMP, "cmp"),
+      QALU_SHAPES(ADD, "add"),
+      QALU_SHAPES(OR, "or"),
+      QALU_SHAPES(ADC, "adc"),
+      QALU_SHAPES(SBB, "sbb"),
+      QALU_SHAPES(AND, "and"),
+      QALU_SHAPES(SUB, "sub"),
+      QALU_SHAPES(XOR, "xor"),
+      QALU_SHAPES(CMP, "cmp"),
       // Moves of numbers: 32-bit immediates and any number (64-bit values and
       // numbers with fixups among them) into registers and memory.
       {"mov reg, imm", QALU(MOV, d.reg1, Number(d.imm)), none},
@@ -288,7 +293,7 @@ SweepResult sweep(bool amd64, uint32_t seed, int rounds) {
 // 64-bit numbers, into every 64-bit and 32-bit register and into 32- and
 // 64-bit memory: the direct bytes are the tables' own, and both refuse alike.
 TEST(DirectSweep, MovesOfNumbersAtTheImmediateEdgesMatchTheTables) {
-  const int64_t edges[] = {0,         1,         -1,         127,       -128,
+  const int64_t edges[] = {0,         1,         -1,         127,        -128,
                            INT32_MAX, INT32_MIN, 0x80000000, 0xFFFFFFFF, int64_t{INT32_MIN} - 1,
                            INT64_MAX, INT64_MIN};
   std::vector<Operand> targets;
