@@ -106,7 +106,7 @@ TEST(ClassObject, BlockLayoutAndPermanentHeader) {
   EXPECT_EQ(block->header.typeDesc, reinterpret_cast<uint64_t>(k.cls));
   EXPECT_TRUE(qkrn::jobject::JavaObj::isPermanent(body));
   EXPECT_TRUE(ClassObjectRegistry::contains(body));
-  EXPECT_EQ(ClassObject::blockSize(), 0x70u + 0x48u);
+  EXPECT_EQ(ClassObject::blockSize(), 0x78u + 0x48u);
 }
 
 TEST(ClassObject, ModifiersOfArraysFollowTheirElementType) {
