@@ -70,25 +70,7 @@ ClassOrInterfTypeDesc* loadMainClass(thread::ExecEnv* ee, uint64_t* classObject)
                                            "Main class not specified.");
     return nullptr;
   }
-  util::BStringBuffer name;
-  name.init();
-  name.append(configured);
-  name.replaceChar('/', '.');
-  const uint64_t cls = classload::ClassLoading::loadClass(
-      ee, classload::StandardClassLoaders::systemLoader, name.chars());
-  name.free();
-  using typedesc::classobj::ClassObject;
-  typedesc::TypeDesc* td =
-      cls == 0 ? nullptr : ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
-  if (td != nullptr && !td->isClassOrInterface()) td = nullptr;
-  auto* type = reinterpret_cast<ClassOrInterfTypeDesc*>(td);
-  if (type != nullptr) classload::ClassInitialization::ensureInitialized(ee, type);
-  if (ee->exceptionObj != 0 || type == nullptr) {
-    classload::ClassLoading::replaceClassNotFound(ee, configured);
-    return nullptr;
-  }
-  *classObject = cls;
-  return type;
+  return MainMethodLauncher::loadClass(ee, configured, classObject);
 }
 
 // Class.newInstance() of the type: its no-argument constructor on a fresh

@@ -189,13 +189,8 @@ uint64_t CommandLine::toJavaArgs(ExecEnv* ee) noexcept {
   return array;
 }
 
-void MainMethodLauncher::runMain(ExecEnv* ee) noexcept {
-  if (vmopts::VMOptionsParser::versionOnly()) return;
-  const char* configured = vmopts::VMOptions::launcherMainClass();
-  if (configured == nullptr || configured[0] == '\0') {
-    reportLaunchError(ee, 0, "Main class not specified.");
-    return;
-  }
+ClassOrInterfTypeDesc* MainMethodLauncher::loadClass(ExecEnv* ee, const char* configured,
+                                                     uint64_t* classObject) noexcept {
   util::BStringBuffer name;
   name.append(configured);
   name.replaceChar('/', '.');
@@ -210,6 +205,22 @@ void MainMethodLauncher::runMain(ExecEnv* ee) noexcept {
   if (type != nullptr) classload::ClassInitialization::ensureInitialized(ee, type);
   if (ee->exceptionObj != 0 || type == nullptr) {
     classload::ClassLoading::replaceClassNotFound(ee, configured);
+    return nullptr;
+  }
+  *classObject = cls;
+  return type;
+}
+
+void MainMethodLauncher::runMain(ExecEnv* ee) noexcept {
+  if (vmopts::VMOptionsParser::versionOnly()) return;
+  const char* configured = vmopts::VMOptions::launcherMainClass();
+  if (configured == nullptr || configured[0] == '\0') {
+    reportLaunchError(ee, 0, "Main class not specified.");
+    return;
+  }
+  uint64_t cls = 0;
+  ClassOrInterfTypeDesc* type = loadClass(ee, configured, &cls);
+  if (type == nullptr) {
     const uint64_t failure = ee->exceptionObj;
     ee->exceptionObj = 0;
     util::BStringBuffer message;

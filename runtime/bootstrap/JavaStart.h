@@ -13,6 +13,9 @@
 namespace qkrn::thread {
 struct ExecEnv;
 }
+namespace qkrn::typedesc {
+struct ClassOrInterfTypeDesc;
+}
 
 namespace qkrn::bootstrap {
 
@@ -23,6 +26,13 @@ struct MainMethodLauncher {
   // the exit status 1, as does an exception escaping main (handed to the
   // thread's uncaught-exception dispatch first).
   static void runMain(thread::ExecEnv* ee) noexcept;
+  // The class named by the configured text ('/' or '.' between the parts),
+  // loaded through the system loader, compiled and initialised; its class
+  // object goes to *classObject. Null with the exception pending: a class
+  // that cannot be found is NoClassDefFoundError with the first exception
+  // as its cause.
+  static typedesc::ClassOrInterfTypeDesc* loadClass(thread::ExecEnv* ee, const char* configured,
+                                                    uint64_t* classObject) noexcept;
   // Prints the exception as an uncaught exception of the current thread
   // (when given) and the message (when given) on standard error; the exit
   // status becomes 1.
