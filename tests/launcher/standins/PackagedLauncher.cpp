@@ -23,11 +23,9 @@
 #include <vector>
 
 #include "launcher/ArgumentTranslation.h"
+#include "launcher/RuntimeEntry.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bincomps/ThisComponent.h"
-
-extern "C" void qrun_callEntry(std::uint64_t entry, std::uint64_t a, std::uint64_t b,
-                               std::uint64_t c, std::uint64_t d, std::uint64_t e);
 
 namespace {
 
@@ -85,7 +83,6 @@ void describeSplash() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using qkrn::bincomps::RuntimeEntrySlot;
   using qvm::launcher::Translation;
   const Translation t = qvm::launcher::translateArguments(argc, argv, std::getenv("CLASSPATH"));
   if (t.outcome != Translation::Outcome::kRun) {
@@ -96,21 +93,7 @@ int main(int argc, char** argv) {
   if (const char* suffix = std::getenv("QVM_RCP_SUFFIX"); suffix != nullptr) {
     setLibrarySuffix(suffix);
   }
-  static std::vector<const char*> options;
-  for (const std::string& option : t.options) options.push_back(option.c_str());
-  options.push_back(nullptr);
-  static std::vector<char*> arguments;
-  arguments.push_back(argv[0]);
-  for (const std::string& argument : t.programArguments) {
-    arguments.push_back(const_cast<char*>(argument.c_str()));
-  }
-  arguments.push_back(nullptr);
-  const char* mainClass = t.mainClass.empty() ? nullptr : t.mainClass.c_str();
-  const auto& entries = VR_RTMethodTable.entries;
-  qrun_callEntry(entries[RuntimeEntrySlot::VRS_SetStartupOptions], address(options.data()),
-                 address(mainClass), 0, 0, 0);
-  qrun_callEntry(entries[RuntimeEntrySlot::VR_EntryPoint], entryKind(),
-                 static_cast<std::uint64_t>(arguments.size() - 1), address(arguments.data()), 0, 0);
+  qvm::launcher::enterRuntime(t, argv[0], entryKind());
   std::fputs("packaged launcher: the runtime returned from its start entry\n", stderr);
   return 9;
 }
