@@ -27,6 +27,7 @@
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/thread/ThreadSettings.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -306,7 +307,7 @@ void startSecondaryFinalizer(thread::ExecEnv* self) noexcept {
 }
 
 constexpr int32_t kSignalDispatcherPriority = 10;
-constexpr uint32_t kSignalDispatcherStackSize = 0x100000;
+constexpr uint32_t kSignalDispatcherStackSize = thread::ThreadSettings::kJavaSystemThreadStackSize;
 
 // The "Signal Dispatcher" thread: takes each handed-over signal and calls
 // sun.misc.Signal.dispatch(int) with it. Without that method (a library
@@ -322,6 +323,14 @@ constexpr uint32_t kSignalDispatcherStackSize = 0x100000;
   for (;;) {
     const uint64_t number = static_cast<uint32_t>(signals::SignalDispatcher::takeSignal());
     if (dispatch != 0) JavaCalls::call(self, dispatch, &number, 1);
+    // A signal whose handler could not be started is not dropped silently:
+    // the failure goes to the thread's uncaught-exception dispatch.
+    if (const uint64_t escaped = self->exceptionObj; escaped != 0) {
+      self->exceptionObj = 0;
+      if (const uint64_t thread = self->getThreadObject(); thread != 0) {
+        thread::JavaThread::dispatchUncaughtException(self, thread, escaped);
+      }
+    }
     self->exceptionObj = 0;
   }
 }

@@ -10,6 +10,11 @@ namespace qkrn::thread {
 
 struct ThreadSettings {
   static constexpr uint32_t kDefaultStackSize = 327680;  // 0x50000
+  // The stack of the runtime's own threads that run Java code (the signal
+  // dispatcher, the finalizers, the collector's Invoker). Java code may meet
+  // a class not compiled yet, and the compiler runs on the thread that needs
+  // the class: it keeps a mebibyte free below its deepest level.
+  static constexpr uint32_t kJavaSystemThreadStackSize = 0x400000;
 
   // The stack size of every created or attached thread (-Xss); 0: default.
   static constinit inline uint32_t stackSize = 0;

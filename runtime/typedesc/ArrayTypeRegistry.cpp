@@ -163,6 +163,12 @@ AbsentArrayTypeDesc* ArrayTypeRegistry::newUnresolvedArrayTypeDesc(TypeDesc* abs
   if (td == nullptr) {
     QKRN_OUT_OF_MEMORY("Not enough memory to allocate unresolved array type descriptor");
   }
+  return initUnresolvedArrayTypeDesc(td, absentElem, dims);
+}
+
+AbsentArrayTypeDesc* ArrayTypeRegistry::initUnresolvedArrayTypeDesc(AbsentArrayTypeDesc* td,
+                                                                    TypeDesc* absentElem,
+                                                                    uint32_t dims) noexcept {
   *td = AbsentArrayTypeDesc{};
   td->tag = TAG_ABSENT_ARRAY;
   td->dimNum = static_cast<uint8_t>(dims);

@@ -35,6 +35,11 @@ struct ArrayTypeRegistry {
   // in the table.
   static AbsentArrayTypeDesc* newUnresolvedArrayTypeDesc(TypeDesc* absentElem,
                                                          uint32_t dims) noexcept;
+  // The same descriptor made in the caller's memory (the data of the
+  // compiled code that names it, which lives as long as the code).
+  static AbsentArrayTypeDesc* initUnresolvedArrayTypeDesc(AbsentArrayTypeDesc* td,
+                                                          TypeDesc* absentElem,
+                                                          uint32_t dims) noexcept;
 
   static uint32_t bucketOf(const TypeDesc* elem, uint32_t dims) noexcept {
     return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(elem)) * 31u + dims) & (BUCKETS - 1);

@@ -205,7 +205,15 @@ uint64_t TDTable::buildLocalTypesTable(JitSymbolTable& symbols, int32_t localTyp
       static_cast<uint64_t>(sizeof(TypesTableHeader)) + 8 * (static_cast<uint64_t>(n) + 1), 8);
   const uint64_t hashes = block == 0 ? 0 : data.allocate(4 * uint64_t{generated}, 4);
   const uint64_t absentTypes = hashes == 0 ? 0 : data.allocate(8 * uint64_t{absent}, 8);
-  if (absentTypes == 0) {
+  // Descriptors of arrays over absent classes live in the compilation's data,
+  // as long as the code that names them.
+  using typedesc::AbsentArrayTypeDesc;
+  const uint32_t absentArrayNum = counters_[TDE_ABSENT_ARRAY];
+  const uint64_t absentArrays =
+      absentTypes == 0 || absentArrayNum == 0
+          ? 0
+          : data.allocate(sizeof(AbsentArrayTypeDesc) * uint64_t{absentArrayNum}, 16);
+  if (absentTypes == 0 || (absentArrayNum != 0 && absentArrays == 0)) {
     RuntimeAllocator::checkedInstance.release(order);
     return 0;
   }
@@ -228,6 +236,7 @@ uint64_t TDTable::buildLocalTypesTable(JitSymbolTable& symbols, int32_t localTyp
   slots[0] = 0;
   auto* hashIndex = reinterpret_cast<uint32_t*>(hashes);
   auto* absentTable = reinterpret_cast<uint64_t*>(absentTypes);
+  auto* nextAbsentArray = reinterpret_cast<AbsentArrayTypeDesc*>(absentArrays);
   for (int32_t pos = 0; pos < n; ++pos) {
     TDEntry& e = entries_[order[pos]];
     const uint32_t slot = static_cast<uint32_t>(pos) + 1;
@@ -250,8 +259,9 @@ uint64_t TDTable::buildLocalTypesTable(JitSymbolTable& symbols, int32_t localTyp
       case TDE_ABSENT_ARRAY:
         if (e.kind == TDE_ABSENT_ARRAY) {
           auto* elem = reinterpret_cast<typedesc::TypeDesc*>(entries_[e.element].typeDesc);
-          e.typeDesc = reinterpret_cast<uint64_t>(
-              typedesc::ArrayTypeRegistry::newUnresolvedArrayTypeDesc(elem, e.dimensions));
+          e.typeDesc =
+              reinterpret_cast<uint64_t>(typedesc::ArrayTypeRegistry::initUnresolvedArrayTypeDesc(
+                  nextAbsentArray++, elem, e.dimensions));
         }
         slots[slot] = typedesc::TypesTable::ABSENT_MARK;
         absentTable[slot - header->absentBase] = e.typeDesc;

@@ -17,6 +17,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadList.h"
+#include "runtime/thread/ThreadSettings.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/typedesc/TypeDesc.h"
 
@@ -266,7 +267,7 @@ uint32_t Finalization::runRound(thread::ExecEnv* self) noexcept {
 
 namespace {
 
-constexpr uint32_t kFinalizerStackSize = 0x100000;
+constexpr uint32_t kFinalizerStackSize = thread::ThreadSettings::kJavaSystemThreadStackSize;
 
 // The Secondary finalizer's task and its end; one at a time.
 constinit os::CriticalSection secondaryLock{};

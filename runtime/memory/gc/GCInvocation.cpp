@@ -11,6 +11,7 @@
 #include "runtime/os/Event.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/ThreadSettings.h"
 
 namespace qkrn::memory::gc {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr uint32_t kInvokerStackSize = 0x10000;
 // Compiled code's frames (the thread object's constructor) need more.
-constexpr uint32_t kJavaInvokerStackSize = 0x100000;
+constexpr uint32_t kJavaInvokerStackSize = thread::ThreadSettings::kJavaSystemThreadStackSize;
 
 constinit os::CriticalSection startLock{};
 constinit bool started = false;
