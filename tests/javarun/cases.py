@@ -86,6 +86,8 @@ CASES = [
     # Class signers set by a defining loader; generic signatures through reflection.
     {"name": "signers", "main": "Signers"},
     {"name": "generic-types", "main": "GenericTypes"},
+    # Annotations through reflection.
+    {"name": "annotations", "main": "Annotations"},
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},

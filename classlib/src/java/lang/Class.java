@@ -400,7 +400,137 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
     throw new ClassCastException(this.toString());
   }
 
-  /** The class object of a primitive type by its keyword. */
+  // ---- Annotations ----
+
+  /**
+   * The kernel's bytes of the class's visible annotations and type annotations (the library's
+   * self-contained form, sun.reflect.annotation.AnnotationBytes); null when it has none.
+   */
+  native byte[] getRawAnnotations();
+
+  native byte[] getRawTypeAnnotations();
+
+  /** The class's annotations, its own and those inherited, made once (in annotationData). */
+  private static final class AnnotationData {
+    final java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> annotations;
+    final java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> declaredAnnotations;
+
+    AnnotationData(java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> annotations,
+        java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> declaredAnnotations) {
+      this.annotations = annotations;
+      this.declaredAnnotations = declaredAnnotations;
+    }
+  }
+
+  /**
+   * The superclass's inherited annotations (those whose type is @Inherited), in its order, then
+   * the class's own, an own one taking the place of an inherited one of its type.
+   */
+  private AnnotationData annotationData() {
+    Object known = annotationData;
+    if (known != null) {
+      return (AnnotationData) known;
+    }
+    java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> declared =
+        sun.reflect.annotation.AnnotationParser.parseAnnotations(getRawAnnotations(), this);
+    java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+        java.lang.annotation.Annotation> all = declared;
+    Class<?> superclass = getSuperclass();
+    if (superclass != null) {
+      all = new java.util.LinkedHashMap<>();
+      for (java.util.Map.Entry<Class<? extends java.lang.annotation.Annotation>,
+          java.lang.annotation.Annotation> e
+          : superclass.annotationData().annotations.entrySet()) {
+        if (sun.reflect.annotation.AnnotationType.of(e.getKey()).isInherited()) {
+          all.put(e.getKey(), e.getValue());
+        }
+      }
+      all.putAll(declared);
+    }
+    AnnotationData made = new AnnotationData(all, declared);
+    annotationData = made;
+    return made;
+  }
+
+  @Override
+  @SuppressWarnings("unchecked")
+  public <A extends java.lang.annotation.Annotation> A getAnnotation(Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return (A) annotationData().annotations.get(annotationClass);
+  }
+
+  @Override
+  public boolean isAnnotationPresent(
+      Class<? extends java.lang.annotation.Annotation> annotationClass) {
+    return getAnnotation(annotationClass) != null;
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A[] getAnnotationsByType(
+      Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return sun.reflect.annotation.AnnotationSupport.associated(
+        annotationData().declaredAnnotations, this, annotationClass);
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getAnnotations() {
+    return sun.reflect.annotation.AnnotationParser.toArray(annotationData().annotations);
+  }
+
+  @Override
+  @SuppressWarnings("unchecked")
+  public <A extends java.lang.annotation.Annotation> A getDeclaredAnnotation(
+      Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return (A) annotationData().declaredAnnotations.get(annotationClass);
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A[] getDeclaredAnnotationsByType(
+      Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return sun.reflect.annotation.AnnotationSupport.directlyAndIndirectlyPresent(
+        annotationData().declaredAnnotations, annotationClass);
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getDeclaredAnnotations() {
+    return sun.reflect.annotation.AnnotationParser.toArray(annotationData().declaredAnnotations);
+  }
+
+  /** The annotation machinery's way into this class's internals (registered on first use). */
+  private static final class AnnotationAccess extends sun.reflect.annotation.ClassAccess {
+    static {
+      sun.reflect.annotation.ClassAccess.register(new AnnotationAccess());
+    }
+
+    @Override
+    public byte[] rawAnnotations(Class<?> c) {
+      return c.getRawAnnotations();
+    }
+
+    @Override
+    public Object annotationType(Class<?> c) {
+      return c.annotationType;
+    }
+
+    @Override
+    public void setAnnotationType(Class<?> c, Object type) {
+      c.annotationType = type;
+    }
+
+    @Override
+    public Class<?> define(ClassLoader loader, String name, byte[] bytes) {
+      return loader.defineClass(name, bytes, 0, bytes.length);
+    }
+  }
+
   // ---- Declared members ----
 
   private native java.lang.reflect.Field[] getDeclaredFields0(boolean publicOnly);

@@ -14,6 +14,7 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/natives/java/lang/reflect/AnnotationBytes.h"
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
@@ -283,6 +284,26 @@ uint64_t ClassNatives::getGenericSignature0(thread::ExecEnv* env, uint64_t self)
   if (ref == typedesc::StringRef::EMPTY) return 0;
   return JavaString::newStringFromBytes(
       env, ref, reinterpret_cast<const bincomps::ComponentDescriptor*>(cls->compDesc));
+}
+
+namespace {
+
+uint64_t rawAnnotationsOf(thread::ExecEnv* env, uint64_t self,
+                          reflect::AnnotationBytes::Block block) noexcept {
+  TypeDesc* td = typeOf(env, self);
+  if (td == nullptr || !td->isClassOrInterface()) return 0;
+  return reflect::AnnotationBytes::ofClass(env, reinterpret_cast<ClassOrInterfTypeDesc*>(td),
+                                           block);
+}
+
+}  // namespace
+
+uint64_t ClassNatives::getRawAnnotations(thread::ExecEnv* env, uint64_t self) noexcept {
+  return rawAnnotationsOf(env, self, reflect::AnnotationBytes::Block::Annotations);
+}
+
+uint64_t ClassNatives::getRawTypeAnnotations(thread::ExecEnv* env, uint64_t self) noexcept {
+  return rawAnnotationsOf(env, self, reflect::AnnotationBytes::Block::TypeAnnotations);
 }
 
 uint64_t ClassNatives::getSigners(thread::ExecEnv* env, uint64_t self) noexcept {

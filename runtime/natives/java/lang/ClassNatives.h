@@ -35,6 +35,11 @@ struct ClassNatives {
   // The class's generic signature as a new String; null when it has none,
   // and for primitive and array types.
   static uint64_t getGenericSignature0(thread::ExecEnv* env, uint64_t self) noexcept;
+  // The class's visible annotations and visible type annotations as new
+  // byte[]s in the library's self-contained form (AnnotationBytes); null
+  // when the class has none, and for primitive and array types.
+  static uint64_t getRawAnnotations(thread::ExecEnv* env, uint64_t self) noexcept;
+  static uint64_t getRawTypeAnnotations(thread::ExecEnv* env, uint64_t self) noexcept;
   // A copy of the signers array, or null.
   static uint64_t getSigners(thread::ExecEnv* env, uint64_t self) noexcept;
   static void setSigners(thread::ExecEnv* env, uint64_t self, uint64_t signers) noexcept;

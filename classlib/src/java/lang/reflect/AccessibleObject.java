@@ -1,7 +1,7 @@
 package java.lang.reflect;
 
 /** A reflected member whose language access checks can be switched off. */
-public class AccessibleObject {
+public class AccessibleObject implements AnnotatedElement {
   boolean override;
 
   protected AccessibleObject() {}
@@ -19,6 +19,35 @@ public class AccessibleObject {
 
   public boolean isAccessible() {
     return override;
+  }
+
+  @Override
+  public <T extends java.lang.annotation.Annotation> T getAnnotation(Class<T> annotationClass) {
+    throw new AssertionError("All subclasses should override this method");
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getAnnotations() {
+    return getDeclaredAnnotations();
+  }
+
+  /** Members inherit no annotations: the same as getAnnotation. */
+  @Override
+  public <T extends java.lang.annotation.Annotation> T getDeclaredAnnotation(
+      Class<T> annotationClass) {
+    return getAnnotation(annotationClass);
+  }
+
+  /** Members inherit no annotations: the same as getAnnotationsByType. */
+  @Override
+  public <T extends java.lang.annotation.Annotation> T[] getDeclaredAnnotationsByType(
+      Class<T> annotationClass) {
+    return getAnnotationsByType(annotationClass);
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getDeclaredAnnotations() {
+    throw new AssertionError("All subclasses should override this method");
   }
 
   /**

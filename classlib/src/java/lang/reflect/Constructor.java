@@ -53,6 +53,38 @@ public final class Constructor<T> extends Executable {
   }
 
   @Override
+  byte[] annotationBytes() {
+    return annotations;
+  }
+
+  @Override
+  byte[] parameterAnnotationBytes() {
+    return parameterAnnotations;
+  }
+
+  /**
+   * An enum's constructor has the name and ordinal first, a member class's the outer instance;
+   * a local or anonymous class's cannot be counted reliably and stays as recorded.
+   */
+  @Override
+  boolean handleParameterNumberMismatch(int resultLength, Class<?>[] parameterTypes) {
+    int count = parameterTypes.length;
+    if (clazz.isEnum()) {
+      return resultLength + 2 == count && parameterTypes[0] == String.class
+          && parameterTypes[1] == int.class;
+    }
+    if (clazz.isAnonymousClass() || clazz.isLocalClass()) {
+      return false;
+    }
+    if (clazz.isMemberClass() && (clazz.getModifiers() & Modifier.STATIC) == 0
+        && resultLength + 1 == count) {
+      return true;
+    }
+    throw new java.lang.annotation.AnnotationFormatError(
+        "Parameter annotations don't match number of parameters");
+  }
+
+  @Override
   @SuppressWarnings("unchecked")
   public TypeVariable<Constructor<T>>[] getTypeParameters() {
     return (TypeVariable<Constructor<T>>[]) super.getTypeParameters();

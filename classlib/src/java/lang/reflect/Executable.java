@@ -114,6 +114,75 @@ public abstract class Executable extends AccessibleObject
 
   public abstract Class<?>[] getExceptionTypes();
 
+  /** The kernel's annotation bytes of the member and of its parameters (null for none). */
+  abstract byte[] annotationBytes();
+
+  abstract byte[] parameterAnnotationBytes();
+
+  /** The run-time annotations of the declaration, made from its annotation bytes once. */
+  private transient java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+      java.lang.annotation.Annotation> declaredAnnotations;
+
+  private synchronized java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+      java.lang.annotation.Annotation> declaredAnnotations() {
+    if (declaredAnnotations == null) {
+      declaredAnnotations = sun.reflect.annotation.AnnotationParser.parseAnnotations(
+          annotationBytes(), getDeclaringClass());
+    }
+    return declaredAnnotations;
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A getAnnotation(Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return annotationClass.cast(declaredAnnotations().get(annotationClass));
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A[] getAnnotationsByType(
+      Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return sun.reflect.annotation.AnnotationSupport.directlyAndIndirectlyPresent(
+        declaredAnnotations(), annotationClass);
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getDeclaredAnnotations() {
+    return sun.reflect.annotation.AnnotationParser.toArray(declaredAnnotations());
+  }
+
+  /**
+   * The run-time annotations of each parameter. Where the class file lists fewer parameters
+   * than the member has, those it leaves out are the leading ones the compiler added (see
+   * handleParameterNumberMismatch) and get none.
+   */
+  public java.lang.annotation.Annotation[][] getParameterAnnotations() {
+    Class<?>[] parameterTypes = getParameterTypes();
+    int count = parameterTypes.length;
+    byte[] bytes = parameterAnnotationBytes();
+    if (bytes == null) {
+      return new java.lang.annotation.Annotation[count][0];
+    }
+    java.lang.annotation.Annotation[][] result =
+        sun.reflect.annotation.AnnotationParser.parseParameterAnnotations(bytes,
+            getDeclaringClass());
+    if (result.length != count && handleParameterNumberMismatch(result.length, parameterTypes)) {
+      java.lang.annotation.Annotation[][] shifted = new java.lang.annotation.Annotation[count][];
+      System.arraycopy(result, 0, shifted, count - result.length, result.length);
+      for (int i = 0; i < count - result.length; i++) {
+        shifted[i] = new java.lang.annotation.Annotation[0];
+      }
+      result = shifted;
+    }
+    return result;
+  }
+
+  /**
+   * Whether parameter annotations for only `resultLength` of the parameters are to be shifted
+   * to the last ones; AnnotationFormatError where the count cannot be explained.
+   */
+  abstract boolean handleParameterNumberMismatch(int resultLength, Class<?>[] parameterTypes);
+
   public boolean isVarArgs() {
     return (getModifiers() & Modifier.VARARGS) != 0;
   }

@@ -39,6 +39,38 @@ public final class Field extends AccessibleObject implements Member {
     return type;
   }
 
+  /** The run-time annotations of the declaration, made from its annotation bytes once. */
+  private transient java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+      java.lang.annotation.Annotation> declaredAnnotations;
+
+  private synchronized java.util.Map<Class<? extends java.lang.annotation.Annotation>,
+      java.lang.annotation.Annotation> declaredAnnotations() {
+    if (declaredAnnotations == null) {
+      declaredAnnotations = sun.reflect.annotation.AnnotationParser.parseAnnotations(
+          annotations, getDeclaringClass());
+    }
+    return declaredAnnotations;
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A getAnnotation(Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return annotationClass.cast(declaredAnnotations().get(annotationClass));
+  }
+
+  @Override
+  public <A extends java.lang.annotation.Annotation> A[] getAnnotationsByType(
+      Class<A> annotationClass) {
+    java.util.Objects.requireNonNull(annotationClass);
+    return sun.reflect.annotation.AnnotationSupport.directlyAndIndirectlyPresent(
+        declaredAnnotations(), annotationClass);
+  }
+
+  @Override
+  public java.lang.annotation.Annotation[] getDeclaredAnnotations() {
+    return sun.reflect.annotation.AnnotationParser.toArray(declaredAnnotations());
+  }
+
   /** The declared type with its type arguments; as getType without a generic signature. */
   public Type getGenericType() {
     return signature == null ? type

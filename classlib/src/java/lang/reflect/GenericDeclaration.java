@@ -1,6 +1,6 @@
 package java.lang.reflect;
 
 /** A class, method or constructor that declares type variables. */
-public interface GenericDeclaration {
+public interface GenericDeclaration extends AnnotatedElement {
   TypeVariable<?>[] getTypeParameters();
 }

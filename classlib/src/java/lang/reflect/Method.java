@@ -39,6 +39,30 @@ public final class Method extends Executable {
   }
 
   @Override
+  byte[] annotationBytes() {
+    return annotations;
+  }
+
+  @Override
+  byte[] parameterAnnotationBytes() {
+    return parameterAnnotations;
+  }
+
+  @Override
+  boolean handleParameterNumberMismatch(int resultLength, Class<?>[] parameterTypes) {
+    throw new java.lang.annotation.AnnotationFormatError(
+        "Parameter annotations don't match number of parameters");
+  }
+
+  /** The default of an annotation element method (a new copy of an array); else null. */
+  public Object getDefaultValue() {
+    if (annotationDefault == null) {
+      return null;
+    }
+    return sun.reflect.annotation.AnnotationParser.defaultValue(this, annotationDefault);
+  }
+
+  @Override
   @SuppressWarnings("unchecked")
   public TypeVariable<Method>[] getTypeParameters() {
     return (TypeVariable<Method>[]) super.getTypeParameters();

@@ -7,6 +7,7 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/lang/reflect/AnnotationBytes.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/StringRef.h"
@@ -29,6 +30,15 @@ using typedesc::TypeDesc;
 constexpr const char* kClassSig = "Ljava/lang/Class;";
 constexpr const char* kClassArraySig = "[Ljava/lang/Class;";
 constexpr const char* kStringSig = "Ljava/lang/String;";
+constexpr const char* kBytesSig = "[B";
+
+using Block = AnnotationBytes::Block;
+
+// False when making a block's byte[] left an exception pending (an absent
+// block answers 0 with nothing pending).
+bool made(void* ee, uint64_t bytes) noexcept {
+  return bytes != 0 || excepts::StandardExceptions::pending(ee) == 0;
+}
 
 // The type at a types-table index, absent entries resolved; null with the
 // resolution's exception pending.
@@ -105,8 +115,14 @@ uint64_t newExecutable(void* ee, ReflectClass which, ClassOrInterfTypeDesc* td,
   const uint32_t signatureRef = Members::methodGenericSignature(td, index);
   const uint64_t signature = signatureString(ee, td, signatureRef);
   if (signature == 0 && signatureRef != typedesc::StringRef::EMPTY) return 0;
+  const uint64_t annotations = AnnotationBytes::ofMethod(ee, td, Block::Annotations, index);
+  if (!made(ee, annotations)) return 0;
+  const uint64_t parameterAnnotations = AnnotationBytes::ofMethod(ee, td, Block::Parameters, index);
+  if (!made(ee, parameterAnnotations)) return 0;
   const uint64_t object = Allocator::newInstance(ee, cls);
   if (object == 0) return 0;
+  put<uint64_t>(object, "annotations", kBytesSig, annotations);
+  put<uint64_t>(object, "parameterAnnotations", kBytesSig, parameterAnnotations);
   put<uint64_t>(object, "clazz", kClassSig, ReflectionObjects::classObjectOf(td->asTypeDesc()));
   put<uint64_t>(object, "signature", kStringSig, signature);
   put<int32_t>(object, "slot", "I", static_cast<int32_t>(index));
@@ -157,8 +173,11 @@ uint64_t ReflectionObjects::newField(void* ee, ClassOrInterfTypeDesc* td, uint32
   const uint32_t signatureRef = Members::fieldGenericSignature(td, index);
   const uint64_t signature = signatureString(ee, td, signatureRef);
   if (signature == 0 && signatureRef != typedesc::StringRef::EMPTY) return 0;
+  const uint64_t annotations = AnnotationBytes::ofField(ee, td, Block::Annotations, index);
+  if (!made(ee, annotations)) return 0;
   const uint64_t object = Allocator::newInstance(ee, cls);
   if (object == 0) return 0;
+  put<uint64_t>(object, "annotations", kBytesSig, annotations);
   put<uint64_t>(object, "signature", kStringSig, signature);
   put<uint64_t>(object, "clazz", kClassSig, classObjectOf(td->asTypeDesc()));
   put<int32_t>(object, "slot", "I", static_cast<int32_t>(index));
@@ -174,8 +193,11 @@ uint64_t ReflectionObjects::newMethod(void* ee, ClassOrInterfTypeDesc* td,
   if (returnType == 0) return 0;
   const uint64_t name = memberName(ee, td, Members::methodName(td, index));
   if (name == 0) return 0;
+  const uint64_t annotationDefault = AnnotationBytes::ofMethod(ee, td, Block::Default, index);
+  if (!made(ee, annotationDefault)) return 0;
   const uint64_t object = newExecutable(ee, ReflectClass::Method, td, index);
   if (object == 0) return 0;
+  put<uint64_t>(object, "annotationDefault", kBytesSig, annotationDefault);
   put<uint64_t>(object, "name", kStringSig, name);
   put<uint64_t>(object, "returnType", kClassSig, returnType);
   return object;

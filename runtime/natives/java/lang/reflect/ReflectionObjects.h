@@ -25,8 +25,11 @@ struct ReflectionObjects {
   static constexpr uint16_t METHOD_MODIFIERS = 0x1dff;
 
   // Each answers the new object (a reference) with clazz, slot (the member
-  // index), the name, the types and the modifiers set; 0 with the exception
-  // pending (allocation, or a member type that cannot be resolved).
+  // index), the name, the types, the modifiers and the annotation bytes
+  // (AnnotationBytes: annotations, a method's and constructor's
+  // parameterAnnotations, a method's annotationDefault) set; 0 with the
+  // exception pending (allocation, or a member type that cannot be
+  // resolved).
   static uint64_t newField(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index) noexcept;
   static uint64_t newMethod(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index) noexcept;
   static uint64_t newConstructor(void* ee, typedesc::ClassOrInterfTypeDesc* td,
