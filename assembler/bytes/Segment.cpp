@@ -124,8 +124,8 @@ Segment::Segment(Symbol* s) : Segment() {
 
 Segment::~Segment() = default;
 
-void Segment::checkAlive() const {
-  if (isAppended_) AsmError::error("Segment is used after it was appended");
+void Segment::usedAfterAppend() {
+  AsmError::error("Segment is used after it was appended");
 }
 
 void Segment::ensureCapacity(int32_t n) {
@@ -140,11 +140,8 @@ void Segment::ensureCapacity(int32_t n) {
   capacity_ = static_cast<int32_t>(grown);
 }
 
-void Segment::checkRange(int32_t p, int32_t n) const {
-  checkAlive();
-  if (p < 0 || static_cast<int64_t>(p) + n > length_) {
-    AsmError::error("Position " + std::to_string(p) + " is outside the written bytes");
-  }
+void Segment::outsideWrittenBytes(int32_t p) {
+  AsmError::error("Position " + std::to_string(p) + " is outside the written bytes");
 }
 
 void Segment::addWord(int32_t w) {

@@ -149,10 +149,20 @@ class QKRN_EXPORT Segment {
   virtual std::string toString() const;
 
  private:
-  void checkAlive() const;
+  // Checked on every use; the failures are out of line.
+  void checkAlive() const {
+    if (isAppended_) [[unlikely]]
+      usedAfterAppend();
+  }
+  [[noreturn]] static void usedAfterAppend();
   void addEscapedOpcode(int32_t op);
   void ensureCapacity(int32_t n);
-  void checkRange(int32_t p, int32_t n) const;
+  void checkRange(int32_t p, int32_t n) const {
+    checkAlive();
+    if (p < 0 || static_cast<int64_t>(p) + n > length_) [[unlikely]]
+      outsideWrittenBytes(p);
+  }
+  [[noreturn]] static void outsideWrittenBytes(int32_t p);
   void sortLabels();
   void convertLongJumps(const std::vector<ShortJump*>& longJumps, std::vector<Fixup*>& replaced);
 

@@ -9,18 +9,6 @@ AddrMode::Scaled::Scaled(Width scale, GPR index) : scale_(scale), index_(index) 
   QKRN_DEBUG_ASSERT(couldBeScaled(scale));
 }
 
-AddrMode AddrMode::basedMemory(Width w, std::optional<GPR> base, int32_t disp, Symbol* symbol) {
-  AddrMode a(w);
-  a.base_ = base ? static_cast<int8_t>(base->code()) : -1;
-  a.disp_ = disp;
-  a.symbol_ = symbol;
-  return a;
-}
-
-AddrMode AddrMode::regDisp(Width w, GPR base, int32_t disp) {
-  return basedMemory(w, base, disp, nullptr);
-}
-
 AddrMode AddrMode::symbolDisp(Width w, Symbol* symbol, int32_t disp) {
   QKRN_DEBUG_ASSERT(symbol != nullptr);
   return basedMemory(w, std::nullopt, disp, symbol);
@@ -66,12 +54,6 @@ AddrMode AddrMode::M(Width w, Scaled sc) {
 AddrMode AddrMode::M(Width w, Scaled sc, int32_t d) {
   return scaledMemory(w, std::nullopt, sc.scale(), sc.index(), d, nullptr);
 }
-AddrMode AddrMode::M(Width w, GPR b) {
-  return regDisp(w, b, 0);
-}
-AddrMode AddrMode::M(Width w, GPR b, int32_t d) {
-  return regDisp(w, b, d);
-}
 AddrMode AddrMode::M(Width w, GPR b, Scaled sc) {
   return M(w, b, sc, 0);
 }
@@ -89,12 +71,6 @@ AddrMode AddrMode::M(Scaled sc) {
 }
 AddrMode AddrMode::M(Scaled sc, int32_t d) {
   return M(Width::NO_WIDTH, sc, d);
-}
-AddrMode AddrMode::M(GPR b) {
-  return regDisp(Width::NO_WIDTH, b, 0);
-}
-AddrMode AddrMode::M(GPR b, int32_t d) {
-  return regDisp(Width::NO_WIDTH, b, d);
 }
 AddrMode AddrMode::M(GPR b, Scaled sc) {
   return M(b, sc, 0);

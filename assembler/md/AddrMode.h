@@ -37,16 +37,16 @@ class QKRN_EXPORT AddrMode {
   static AddrMode M(Width w, Symbol* s, Scaled sc);
   static AddrMode M(Width w, Scaled sc);
   static AddrMode M(Width w, Scaled sc, int32_t d);
-  static AddrMode M(Width w, GPR b);
-  static AddrMode M(Width w, GPR b, int32_t d);
+  static AddrMode M(Width w, GPR b) { return regDisp(w, b, 0); }
+  static AddrMode M(Width w, GPR b, int32_t d) { return regDisp(w, b, d); }
   static AddrMode M(Width w, GPR b, Scaled sc);
   static AddrMode M(Width w, GPR b, Scaled sc, int32_t d);
   static AddrMode M(Width w, GPR b, GPR i);
   static AddrMode M(Width w, GPR b, GPR i, int32_t d);
   static AddrMode M(Scaled sc);
   static AddrMode M(Scaled sc, int32_t d);
-  static AddrMode M(GPR b);
-  static AddrMode M(GPR b, int32_t d);
+  static AddrMode M(GPR b) { return regDisp(Width::NO_WIDTH, b, 0); }
+  static AddrMode M(GPR b, int32_t d) { return regDisp(Width::NO_WIDTH, b, d); }
   static AddrMode M(GPR b, Scaled sc);
   static AddrMode M(GPR b, Scaled sc, int32_t d);
   static AddrMode M(GPR b, GPR i);
@@ -115,8 +115,16 @@ class QKRN_EXPORT AddrMode {
 
  private:
   constexpr explicit AddrMode(Width w) : width_(w) {}
-  static AddrMode basedMemory(Width w, std::optional<GPR> base, int32_t disp, Symbol* symbol);
-  static AddrMode regDisp(Width w, GPR base, int32_t disp);
+  static AddrMode basedMemory(Width w, std::optional<GPR> base, int32_t disp, Symbol* symbol) {
+    AddrMode a(w);
+    a.base_ = base ? static_cast<int8_t>(base->code()) : -1;
+    a.disp_ = disp;
+    a.symbol_ = symbol;
+    return a;
+  }
+  static AddrMode regDisp(Width w, GPR base, int32_t disp) {
+    return basedMemory(w, base, disp, nullptr);
+  }
   static AddrMode symbolDisp(Width w, Symbol* symbol, int32_t disp);
   static AddrMode scaledMemory(Width w, std::optional<GPR> base, Width scale, GPR index,
                                int32_t disp, Symbol* symbol);

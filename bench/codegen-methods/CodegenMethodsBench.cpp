@@ -39,16 +39,42 @@ std::string output(const std::string& command) {
   return qvm::bench::commandOutput(command);
 }
 
+// What an installation takes of each segment: the bytes, once the
+// segment's own fixups are resolved, and the fixups left for the kernel (the
+// tests' recording output also logs each method by name, which is no part
+// of compiling).
+class InstallingOutput final : public qjit::fe_jbc::MethodOutput {
+ public:
+  void installCode(const CodeGenMethod&, qkrn::assembler::bytes::Segment& code, bool,
+                   int32_t) override {
+    take(code);
+  }
+  void installDataObject(qkrn::assembler::bytes::Segment& data) override { take(data); }
+  std::string describe(const CodeGenMethod& m) override { return m.qualifiedName(); }
+  void take(qkrn::assembler::bytes::Segment& s) {
+    s.resolveFixups(false);
+    bytes.insert(bytes.end(), s.bytes().begin(), s.bytes().end());
+    for (auto* f : s.getFixups()) fixups.push_back({f->sourceOffset(), f->target()});
+  }
+  struct Fixup {
+    int32_t offset;
+    const void* target;
+  };
+  std::vector<uint8_t> bytes;
+  std::vector<Fixup> fixups;
+};
+
 // The corpus classes, each with its back end and the methods it compiles.
 struct Corpus {
   struct Class {
     // The run-time compiler's own path: the object model is ready, so the
     // intrinsic prepass is skipped as in production.
     explicit Class(const std::string& name)
-        : cls(name), backend(&cls.pool, nullptr, Lowering::AMD64) {
+        : cls(name), backend(&cls.pool, nullptr, Lowering::AMD64, &output) {
       backend.environment.platform.modelReady = true;
     }
     ClassUnderTest cls;
+    InstallingOutput output;
     Backend backend;
     std::vector<std::unique_ptr<TestMethod>> methods;
   };
@@ -87,9 +113,9 @@ void BM_CompileCorpus(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& cls : c.classes) {
       for (auto& m : cls->methods) cls->backend.context.compileMethod(*m);
-      benchmark::DoNotOptimize(cls->backend.output.codes.back().data());
-      cls->backend.output.codes.clear();
-      cls->backend.output.log.clear();
+      benchmark::DoNotOptimize(cls->output.bytes.data());
+      cls->output.bytes.clear();
+      cls->output.fixups.clear();
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));

@@ -83,23 +83,6 @@ class SymbolTarget final : public CallTarget {
   CallTargetKind kind_;
 };
 
-// The catalogue's data procedure behind each runtime data word the code
-// generators ask for.
-std::string_view runtimeDataName(int32_t number) {
-  switch (number) {
-    case be386::CodeGenEnvironment::kMultiCpuEnv:
-      return "Q2J_multiCPUenv";
-    case be386::CodeGenEnvironment::kFloatSignFlip:
-      return "VR_FLOAT_SIGN_FLIP";
-    case be386::CodeGenEnvironment::kDoubleSignFlip:
-      return "VR_DOUBLE_SIGN_FLIP";
-    case be386::CodeGenEnvironment::kGcPointsTrapAddress:
-      return "VR_gcPointsTrapAddress";
-    default:
-      return {};
-  }
-}
-
 // The environment of the generated code: the kernel's runtime catalogue
 // gives each runtime entry its convention and its procedure symbol.
 class TierEnvironment final : public be386::CodeGenEnvironment {
@@ -115,7 +98,7 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   const CallTarget& runtimeData(int32_t number) const override {
     auto& slot = data_[number];
     if (!slot) {
-      const std::string_view name = runtimeDataName(number);
+      const std::string_view name = be386::CodeGenEnvironment::runtimeDataProcedure(number);
       int32_t proc = 0;
       for (int32_t p = 1; p < rts::RTSProcTable::COUNT && !name.empty(); ++p) {
         if (rts::RTSProcTable::entries(p).name == name) proc = p;

@@ -16,38 +16,36 @@
 
 namespace qjit::u {
 
-BytecodeLabels::BytecodeLabels(qkrn::assembler::Emitter* emitter, int32_t n)
-    : emitter_(emitter),
-      labels_(static_cast<size_t>(n) + 1, nullptr),
-      positions_(static_cast<size_t>(n) + 1, INVALID_POSITION) {
+BytecodeLabels::BytecodeLabels(qkrn::assembler::Emitter* emitter, int32_t n) : emitter_(emitter) {
   Assert::check(n >= 0, "src/be_386/BytecodeLabels", 30);
+  entries_.resize(static_cast<size_t>(n) + 1);
 }
 
 void BytecodeLabels::checkIndex(int32_t i) const {
-  if (i < 0 || static_cast<size_t>(i) >= labels_.size()) {
-    Traps::indexOutOfBounds(i, static_cast<int64_t>(labels_.size()));
+  if (i < 0 || static_cast<size_t>(i) >= entries_.size()) {
+    Traps::indexOutOfBounds(i, static_cast<int64_t>(entries_.size()));
   }
 }
 
 QJIT_NO_VPTR_CHECK qkrn::assembler::Label* BytecodeLabels::labelAt(int32_t i) {
   checkIndex(i);
-  auto index = static_cast<size_t>(i);
-  if (labels_[index] == nullptr) {
+  Entry& e = entries_[static_cast<size_t>(i)];
+  if (e.label == nullptr) {
     // "BCL" and the offset, written in place: every label of every method
     // gets its name, though only listings read it.
     char name[3 + 11 + 1] = {'B', 'C', 'L'};
     *std::to_chars(name + 3, name + sizeof name - 1, i).ptr = '\0';
-    labels_[index] = emitter_->newLabel(name);
-    if (positions_[index] != INVALID_POSITION) emitter_->bind(labels_[index], positions_[index]);
+    e.label = emitter_->newLabel(name);
+    if (e.position != INVALID_POSITION) emitter_->bind(e.label, e.position);
   }
-  return labels_[index];
+  return e.label;
 }
 
 QJIT_NO_VPTR_CHECK void BytecodeLabels::markHere(int32_t i) {
   checkIndex(i);
-  auto index = static_cast<size_t>(i);
-  positions_[index] = emitter_->getCurrentPosition();
-  if (labels_[index] != nullptr) emitter_->bind(labels_[index], positions_[index]);
+  Entry& e = entries_[static_cast<size_t>(i)];
+  e.position = emitter_->getCurrentPosition();
+  if (e.label != nullptr) emitter_->bind(e.label, e.position);
 }
 
 }  // namespace qjit::u

@@ -25,9 +25,14 @@ class BytecodeLabels {
  private:
   void checkIndex(int32_t i) const;
 
+  // Per position its label, made on first request, and the code position
+  // once reached: one array, one allocation per method.
+  struct Entry {
+    qkrn::assembler::Label* label = nullptr;
+    int32_t position = INVALID_POSITION;
+  };
   qkrn::assembler::Emitter* emitter_;
-  std::vector<qkrn::assembler::Label*> labels_;
-  std::vector<int32_t> positions_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace qjit::u

@@ -175,6 +175,22 @@ class CodeGenEnvironment {
   static constexpr int32_t kFloatSignFlip = 12;
   static constexpr int32_t kDoubleSignFlip = 14;
   static constexpr int32_t kGcPointsTrapAddress = 17;
+  // The catalogue's data procedure holding a runtime data entry, empty for
+  // an unknown number.
+  static constexpr std::string_view runtimeDataProcedure(int32_t number) {
+    switch (number) {
+      case kMultiCpuEnv:
+        return "Q2J_multiCPUenv";
+      case kFloatSignFlip:
+        return "VR_FLOAT_SIGN_FLIP";
+      case kDoubleSignFlip:
+        return "VR_DOUBLE_SIGN_FLIP";
+      case kGcPointsTrapAddress:
+        return "VR_gcPointsTrapAddress";
+      default:
+        return {};
+    }
+  }
 
   CodeGenEnvironment();
   CodeGenEnvironment(const CodeGenEnvironment&) = delete;

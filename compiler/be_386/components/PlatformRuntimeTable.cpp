@@ -191,6 +191,7 @@ ArgumentLayout::ArgumentLayout(const CallSignature& callee, bool indirect, bool 
     fixedArgumentCount_ = n - 1;
     count = n - 1 + (variadicKinds == nullptr ? 0 : static_cast<int32_t>(variadicKinds->size()));
   }
+  kinds_.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count && (!variadic || i < fixedArgumentCount_); ++i) {
     kinds_.push_back(callee.parameterKind(skipped_ + i));
   }
@@ -199,29 +200,31 @@ ArgumentLayout::ArgumentLayout(const CallSignature& callee, bool indirect, bool 
   }
   u::Assert::checkBare(static_cast<int32_t>(kinds_.size()) == count);
 
-  // Registers, one pass in argument order.
+  // Registers, one pass in argument order; an argument passed on the stack
+  // holds a stack place without its offset (-1) until the second pass.
   const bool homes = table_.shadowAreaBytes > 0;
   size_t g = 0, x = 0;
   int32_t h = 0, s = 0;
   places_.reserve(kinds_.size());
-  std::vector<std::optional<ArgumentPlace>> slots(kinds_.size());
   for (size_t i = 0; i < kinds_.size(); ++i) {
     bool isVar = variadic && static_cast<int32_t>(i) >= fixedArgumentCount_;
     if (isFloating(kinds_[i])) {
       if (x < table_.argumentXmms.size()) {
-        slots[i].emplace(XmmArgLocation(table_.argumentXmms[x], homes ? h : -1, isVar));
+        places_.emplace_back(XmmArgLocation(table_.argumentXmms[x], homes ? h : -1, isVar));
         if (homes) h += 8;
         ++x;
         if (!table_.separateArgumentCounters) ++g;
       } else {
+        places_.emplace_back(StackArgLocation(-1, isVar));
         ++s;
       }
     } else if (g < table_.argumentGprs.size()) {
-      slots[i].emplace(GprArgLocation(table_.argumentGprs[g], homes ? h : -1, isVar));
+      places_.emplace_back(GprArgLocation(table_.argumentGprs[g], homes ? h : -1, isVar));
       if (homes) h += 8;
       ++g;
       if (!table_.separateArgumentCounters) ++x;
     } else {
+      places_.emplace_back(StackArgLocation(-1, isVar));
       ++s;
     }
   }
@@ -230,9 +233,9 @@ ArgumentLayout::ArgumentLayout(const CallSignature& callee, bool indirect, bool 
   // Stack slots, from the first or (reversed) from the last argument.
   int32_t offset = table_.shadowAreaBytes;
   auto visit = [&](size_t i) {
-    if (slots[i].has_value()) return;
-    bool isVar = variadic && static_cast<int32_t>(i) >= fixedArgumentCount_;
-    slots[i].emplace(StackArgLocation(offset, isVar));
+    const auto* pending = std::get_if<StackArgLocation>(&places_[i]);
+    if (pending == nullptr) return;
+    places_[i] = StackArgLocation(offset, pending->isVariadic());
     offset += 8;
     --s;
   };
@@ -242,7 +245,6 @@ ArgumentLayout::ArgumentLayout(const CallSignature& callee, bool indirect, bool 
     for (size_t i = 0; i < kinds_.size(); ++i) visit(i);
   }
   u::Assert::checkBare(s == 0);
-  for (auto& p : slots) places_.push_back(*p);
 }
 
 TypeKind ArgumentLayout::argumentKind(int32_t i) const {

@@ -49,11 +49,13 @@ class NamedSymbol final : public Symbol {
 
 class NamedTarget final : public CallTarget {
  public:
-  explicit NamedTarget(std::string name) : symbol(name) {}
-  CallTargetKind callTargetKind() const override { return CallTargetKind::DIRECT; }
+  explicit NamedTarget(std::string name, CallTargetKind kind = CallTargetKind::DIRECT)
+      : symbol(name), kind(kind) {}
+  CallTargetKind callTargetKind() const override { return kind; }
   std::string toString() const override { return symbol.name; }
   Symbol* asmSymbol() const override { return const_cast<NamedSymbol*>(&symbol); }
   NamedSymbol symbol;
+  CallTargetKind kind;
 };
 
 class HostPlatform final : public u::TargetPlatform {
@@ -69,9 +71,16 @@ class HostPlatform final : public u::TargetPlatform {
 class TestEnvironment final : public CodeGenEnvironment {
  public:
   u::TargetPlatform& targetPlatform() const override { return platform; }
+  // A runtime data word in the harness's mapping, reached RIP-relative; with
+  // `farRuntimeData` its address is loaded whole, as the code reaches the
+  // kernel's own data words.
   const CallTarget& runtimeData(int32_t number) const override {
     auto& slot = data[number];
-    if (!slot) slot = std::make_unique<NamedTarget>("runtimeData" + std::to_string(number));
+    if (!slot) {
+      slot = std::make_unique<NamedTarget>(
+          "runtimeData" + std::to_string(number),
+          farRuntimeData ? CallTargetKind::FAR : CallTargetKind::DIRECT);
+    }
     return *slot;
   }
   // The catalogue's convention of the entry's procedure.
@@ -96,6 +105,7 @@ class TestEnvironment final : public CodeGenEnvironment {
   }
   int32_t builtInFieldOffset(int32_t field) const override { return field; }
   mutable HostPlatform platform;
+  bool farRuntimeData = false;
   mutable std::map<int32_t, std::unique_ptr<NamedTarget>> data;
   mutable std::map<RuntimeEntry, CallingConvention> conventions;
   mutable std::map<RuntimeEntry, std::unique_ptr<NamedTarget>> targets;

@@ -5,11 +5,24 @@
 // installCode/installDataObject into a recording code definition. The bytes,
 // fixups and data records equal those of the same method described from the
 // class file (the descriptor the standalone harness runs against java).
+//
+// The same corpus through each of the two code definitions the runtime
+// interface installs into, the recording one and the driver's (a whole
+// request through the built-in tier, read back from the kernel's side): every
+// method the harness compiles is installed with the harness path's bytes and
+// fixups. Where the driver's environment reaches runtime data through the
+// kernel's symbols, the harness's path is compiled in that symbol form; each
+// such difference is listed in kSymbolForms with its reason and the methods
+// it shows in, and the harness runs the corpus in both forms against java
+// (check_corpus.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assembler/bytes/Fixup.h"
@@ -21,6 +34,7 @@
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/ParsedAttribute.h"
+#include "tests/compiler/codegen/InstalledCode.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -29,6 +43,8 @@ namespace {
 
 using qkrn::assembler::Symbol;
 using qkrn::assembler::bytes::Segment;
+
+const char* const kCorpus[] = {"Arith", "Flow", "Exc", "Handlers", "Spin"};
 
 // What the code definitions receive: per record its bytes, flag, code range
 // and fixups (target by name, addend, offset, kind code), and the order of
@@ -41,6 +57,8 @@ class RecordingCodeDef final : public rts::CodeDefSink {
     int32_t flag = -1;
     int32_t range = -1;
     int32_t alignment = 0;
+    // Each fixup as the kernel would place it: "offset kindN role".
+    std::vector<std::tuple<int32_t, int32_t, std::string>> placed;
   };
   int32_t newSegmentRecord() override {
     records.emplace_back();
@@ -55,6 +73,9 @@ class RecordingCodeDef final : public rts::CodeDefSink {
         .fixups.push_back(static_cast<const Symbol*>(target)->toString() + "+" +
                           std::to_string(addend) + "@" + std::to_string(offset) + " kind " +
                           std::to_string(code));
+    records.at(static_cast<size_t>(current))
+        .placed.emplace_back(offset, be::CodeDef::kernelFixupKind(code),
+                             static_cast<const Symbol*>(target)->toString());
   }
   void appendCode(std::span<const uint8_t> bytes) override {
     auto& r = records.at(static_cast<size_t>(current)).bytes;
@@ -93,10 +114,30 @@ class InstallingOutput final : public fe_jbc::MethodOutput {
     rts::CodeInstall::installCode(code, 0, hasCatchEntry ? catchEntryOffset : -1, codeDef);
   }
   void installDataObject(Segment& data) override {
+    tableNames.insert(data.getSymbol()->toString());
     rts::CodeInstall::installDataObject(data, codeDef);
   }
   std::string describe(const CodeGenMethod& m) override { return m.qualifiedName(); }
+  // The records from `first` on as one method's code and tables.
+  InstalledMethod method(size_t first) {
+    InstalledMethod m;
+    for (size_t r = first; r < codeDef.records.size(); ++r) {
+      Placed p;
+      p.bytes = codeDef.records[r].bytes;
+      for (const auto& [offset, kind, target] : codeDef.records[r].placed) {
+        p.fixups.push_back(std::to_string(offset) + " kind" + std::to_string(kind) + " " +
+                           harnessRole(target, tableNames, cls));
+      }
+      std::sort(p.fixups.begin(), p.fixups.end());
+      (r == first ? m.code : m.tables.emplace_back()) = std::move(p);
+    }
+    std::sort(m.tables.begin(), m.tables.end());
+    tableNames.clear();
+    return m;
+  }
   RecordingCodeDef codeDef;
+  std::set<std::string> tableNames;
+  std::string cls;
 };
 
 // The Code attribute as the class-file reader keeps it.
@@ -185,7 +226,7 @@ class ReferenceMethod final : public CodeGenMethod {
 
 TEST(RuntimeInterface, CorpusThroughReferencesInstallsTheClassFilePathsCode) {
   int methods = 0, withData = 0, withCatch = 0;
-  for (const char* name : {"Arith", "Flow", "Exc", "Handlers", "Spin"}) {
+  for (const char* name : kCorpus) {
     SCOPED_TRACE(name);
     ClassUnderTest cls(name);
     const auto& cf = cls.cf;
@@ -254,6 +295,227 @@ TEST(RuntimeInterface, CorpusThroughReferencesInstallsTheClassFilePathsCode) {
   EXPECT_GE(withData, 10);
   EXPECT_GE(withCatch, 10);
 }
+
+// Where the driver's code definitions receive other symbols than the
+// harness's path names, by design. Each form, the methods of the corpus it
+// shows in, and whether the bytes differ too (the harness's path is then
+// compiled in the driver's form, its runtime data's addresses loaded whole)
+// or only the symbol (compared by what it names).
+struct SymbolForm {
+  const char* code;
+  const char* harness;
+  const char* driver;
+  const char* reason;
+  bool bytesDiffer;
+  std::set<std::string> methods;
+};
+const SymbolForm kSymbolForms[] = {
+    {"runtime data words (the sign-flip masks of fneg and dneg)",
+     "a word in the harness's mapping, reached RIP-relative (OFFS32)",
+     "the catalogue's data procedure (VR_FLOAT_SIGN_FLIP, VR_DOUBLE_SIGN_FLIP), its address "
+     "loaded whole (ADDR64)",
+     "the kernel's data lie in its image, beyond a 32-bit displacement from run-time code",
+     true,
+     {"Arith.dneg", "Arith.fneg"}},
+    {"catch types (TDINDEX32 in the catch table)",
+     "the class named in the harness's constant pool",
+     "the class's type descriptor: the kernel's, or the absent descriptor the class writes for a "
+     "class the compiler knows only by name",
+     "type indices are the kernel's, given when it places the code",
+     false,
+     {"Exc.afterCatchInLoop", "Exc.bySupertype", "Exc.byThrowable", "Exc.byType",
+      "Exc.finallyOverrides", "Exc.inLoop", "Exc.lockedCatching", "Exc.nestedCatch",
+      "Exc.notCaught", "Exc.rethrown", "Exc.throwNull", "Handlers.byType", "Handlers.inLoop"}},
+    {"string literals (ldc of a String)",
+     "a slot of the harness's literal table",
+     "a slot of a table of the method holding the literals' string symbols",
+     "the kernel makes the strings when it places the code; the slot numbers are the table's "
+     "(compared with the slots' displacements cleared)",
+     false,
+     {"Flow.nullTests", "Flow.refCompare", "Flow.stringConstant"}},
+    {"the class object of a static synchronized method",
+     "the harness's class-object slot",
+     "the class's type descriptor, whose first word is the class object",
+     "the class object is the kernel's",
+     false,
+     {"Exc.locked", "Exc.lockedCatching", "Exc.lockedDouble", "Exc.lockedLong", "Exc.lockedVoid",
+      "Handlers.locked"}},
+};
+
+// The code definitions the runtime interface installs into.
+enum class CodeDefs { RECORDING, DRIVER };
+
+// The environment each code definition is installed from: the recording one
+// from the harness's, with the intrinsic prepass; the driver's from the
+// tier's, the object model ready and runtime data reached through the
+// kernel's symbols.
+struct Forms {
+  bool modelReady;
+  bool farRuntimeData;
+  // String literals are slots of a table the kernel fills, numbered its way.
+  bool kernelLiterals;
+};
+Forms formsOf(CodeDefs defs) {
+  return defs == CodeDefs::DRIVER ? Forms{true, true, true} : Forms{false, false, false};
+}
+
+// The method with its string-literal slots' displacements cleared: the
+// slot numbers are the literal table's.
+InstalledMethod withoutLiteralSlots(InstalledMethod m) {
+  for (const std::string& fixup : m.code.fixups) {
+    if (!fixup.ends_with(" stringLiterals")) continue;
+    size_t at = std::stoul(fixup.substr(0, fixup.find(' ')));
+    for (size_t i = at; i < at + 4 && i < m.code.bytes.size(); ++i) m.code.bytes[i] = 0;
+  }
+  return m;
+}
+
+// The harness path's installation of each static method of `cls` that it
+// compiles, by name.
+std::map<std::string, InstalledMethod> harnessPath(ClassUnderTest& cls, const Forms& forms) {
+  PlacingOutput output(cls.cf.name);
+  Backend harness(&cls.pool, nullptr, Lowering::AMD64, &output);
+  harness.environment.platform.modelReady = forms.modelReady;
+  harness.environment.farRuntimeData = forms.farRuntimeData;
+  std::map<std::string, InstalledMethod> out;
+  const auto& cf = cls.cf;
+  for (size_t k = 0; k < cf.methods.size(); ++k) {
+    if ((cf.methods[k].access & 0x0008) == 0 || !cf.methodCodes[k]) continue;
+    auto m = classFileMethod(cf, k, &cls.pool);
+    m->codeSymbol.name = "code:" + cf.methods[k].name;
+    bool compiled = true;
+    try {
+      harness.context.compileMethod(*m);
+    } catch (const u::CompilerException&) {
+      compiled = false;  // not handled by the generator yet
+    }
+    size_t before = output.methods.size();
+    output.finishMethod(compiled);
+    if (output.methods.size() > before) {
+      out[cf.methods[k].name + cf.methods[k].descriptor] = output.methods.back();
+    }
+  }
+  return out;
+}
+
+// The corpus class's methods as the recording code definition receives
+// them: described through their references, compiled by the production
+// components and installed by the runtime interface.
+std::vector<InstalledMethod> recordingPath(ClassUnderTest& cls, const Forms& forms) {
+  const auto& cf = cls.cf;
+  qjit::testing::ModelFixture f;
+  {
+    auto builder = f.cls(cf.name);
+    for (const auto& member : cf.methods) {
+      builder.method(member.name, member.descriptor, member.access);
+    }
+  }
+  rts::ReferenceCache cache;
+  rts::RTSConstants::setCurrent(&cache);
+  ParsedCodes codes;
+  InstallingOutput output;
+  output.cls = cf.name;
+  Backend backend(&cls.pool, nullptr, Lowering::AMD64, &output);
+  backend.environment.platform.modelReady = forms.modelReady;
+  backend.environment.farRuntimeData = forms.farRuntimeData;
+  std::vector<InstalledMethod> out;
+  for (size_t k = 0; k < cf.methods.size(); ++k) {
+    const auto& member = cf.methods[k];
+    if ((member.access & 0x0008) == 0 || !cf.methodCodes[k]) continue;
+    fe::JMethod* jm = f.method(cf.name, member.name, member.descriptor);
+    codes.add(jm, *cf.methodCodes[k]);
+    ReferenceMethod byRefs(rts::RTSConstants::methodRefOf(jm), &codes, &cls.pool, cf.name);
+    size_t first = output.codeDef.records.size();
+    try {
+      backend.context.compileMethod(byRefs);
+    } catch (const u::CompilerException&) {
+      output.codeDef.records.resize(first);
+      output.tableNames.clear();
+      continue;
+    }
+    out.push_back(output.method(first));
+  }
+  rts::RTSConstants::setCurrent(nullptr);
+  return out;
+}
+
+// The class requested from the driver, every method compiled by the
+// built-in tier into the driver's code definitions.
+std::vector<InstalledMethod> driverPath(ClassUnderTest& cls) {
+  BuiltInTierScope tier;
+  qjit::testing::KernelRequest r;
+  std::string outcome = requestClass(r, cls.cf.name, classesDir(), QVM_BOOT_CLASSES, QVM_JAVAP);
+  EXPECT_EQ(outcome, "ok") << r.output.text();
+  return ReceivedCode(r, cls.cf.name).methods;
+}
+
+class RuntimeInterfaceEndToEnd : public ::testing::TestWithParam<CodeDefs> {};
+
+TEST_P(RuntimeInterfaceEndToEnd, EveryMethodIsTheHarnessPathsCodeButForTheListedSymbolForms) {
+  // The kernel's catalogue names, which the driver finds by name.
+  ASSERT_NE(qkrn_rtsProcName(1), nullptr);
+  const Forms forms = formsOf(GetParam());
+  std::set<std::string> shown[std::size(kSymbolForms)];  // per form, its methods
+  int methods = 0;
+  for (const char* name : kCorpus) {
+    SCOPED_TRACE(name);
+    ClassUnderTest cls(name);
+    auto expected = harnessPath(cls, forms);
+    auto ownForm = harnessPath(cls, formsOf(CodeDefs::RECORDING));
+    std::vector<InstalledMethod> installed =
+        GetParam() == CodeDefs::DRIVER ? driverPath(cls) : recordingPath(cls, forms);
+    if (forms.kernelLiterals) {
+      for (auto& m : installed) m = withoutLiteralSlots(m);
+      for (auto& [method, m] : expected) m = withoutLiteralSlots(m);
+      for (auto& [method, m] : ownForm) m = withoutLiteralSlots(m);
+    }
+    std::multiset<InstalledMethod> left(installed.begin(), installed.end());
+    for (const auto& [method, code] : expected) {
+      SCOPED_TRACE(method);
+      ++methods;
+      std::string qualified = std::string(name) + "." + method.substr(0, method.find('('));
+      auto found = left.find(code);
+      EXPECT_NE(found, left.end()) << "not installed: " << code;
+      if (found != left.end()) left.erase(found);
+      // The forms the method shows: its bytes differ from the harness's
+      // own form only through runtime data words; the others are symbols
+      // of its code and tables.
+      auto own = ownForm.find(method);
+      if (own != ownForm.end() && own->second.code.bytes != code.code.bytes) {
+        shown[0].insert(qualified);
+      }
+      for (const Placed& table : code.tables) {
+        for (const std::string& fixup : table.fixups) {
+          if (fixup.find(" type:") != std::string::npos) shown[1].insert(qualified);
+        }
+      }
+      for (const std::string& fixup : code.code.fixups) {
+        if (fixup.ends_with(" stringLiterals")) shown[2].insert(qualified);
+        if (fixup.find(" type:") != std::string::npos) shown[3].insert(qualified);
+      }
+    }
+    // The driver's request compiles the instance methods too; the recording
+    // path installs exactly the harness's methods.
+    if (GetParam() == CodeDefs::RECORDING) {
+      EXPECT_TRUE(left.empty());
+    }
+  }
+  EXPECT_GE(methods, 100);
+  // The recording path's environment is the harness's: its symbols are the
+  // harness's own. The driver's shows each listed form in its methods.
+  if (GetParam() == CodeDefs::RECORDING) return;
+  for (size_t i = 0; i < std::size(kSymbolForms); ++i) {
+    SCOPED_TRACE(kSymbolForms[i].code);
+    EXPECT_EQ(shown[i], kSymbolForms[i].methods);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeDefinitions, RuntimeInterfaceEndToEnd,
+                         ::testing::Values(CodeDefs::RECORDING, CodeDefs::DRIVER),
+                         [](const ::testing::TestParamInfo<CodeDefs>& info) {
+                           return info.param == CodeDefs::DRIVER ? std::string("Driver")
+                                                                 : std::string("Recording");
+                         });
 
 }  // namespace
 }  // namespace qjit::codegen_testing

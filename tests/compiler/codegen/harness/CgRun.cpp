@@ -2084,7 +2084,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: cg_run <classdir> <Class> <method> <args...> | --table <file> | --list\n");
+                 "usage: cg_run <classdir> <Class> [--far-data] [--replace <m>=<r>]... <method> "
+                 "<args...> | --table <file> | --list\n");
     return 2;
   }
   // The kernel's linking entry finds the thread as the current one.
@@ -2099,7 +2100,12 @@ int main(int argc, char** argv) {
   }
   gClassDir = argv[1];
   Harness h;
-  // --replace <m>=<r> options before the mode.
+  // --far-data and --replace <m>=<r> options before the mode.
+  while (argc >= 4 && std::string(argv[3]) == "--far-data") {
+    h.environment.farRuntimeData = true;
+    for (int i = 3; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+    argc -= 1;
+  }
   while (argc >= 5 && std::string(argv[3]) == "--replace") {
     std::string pair = argv[4];
     size_t eq = pair.find('=');

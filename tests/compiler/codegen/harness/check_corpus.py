@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs each call table of the corpus through cg_run and through CgDriver on
 java (default and -Xint) and requires the three outputs to be
-byte-identical. The classes come from a class path of directories (the
+byte-identical; cg_run runs each table twice, with the runtime data words
+in its mapping (RIP-relative) and with their addresses loaded whole
+(--far-data, the form in which the code reaches the kernel's data words),
+and both outputs must be java's. The classes come from a class path of directories (the
 table cg/<Name>.calls runs class cg.<Name>). A missing java fails the run.
 
     check_corpus.py [--library-path <dir>] <cg_run> <classpath> <table>...
@@ -41,6 +44,12 @@ def main():
         if not homes:
             sys.exit("no class for " + table)
         ours = run([cg_run, homes[0], name, "--table", table])
+        far = run([cg_run, homes[0], name, "--far-data", "--table", table])
+        if far != ours:
+            for a, b in zip(ours.splitlines(), far.splitlines()):
+                if a != b:
+                    print("cg_run: %s\ncg_run --far-data: %s" % (a, b))
+            sys.exit("%s differs with the runtime data's addresses loaded whole" % table)
         for flags in ([], ["-Xint"]):
             theirs = run([java] + flags + java_options + ["-cp", classpath, "CgDriver", name,
                                                           table])
