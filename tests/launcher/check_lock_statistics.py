@@ -159,7 +159,10 @@ def private_tmp_works():
     return probe.returncode == 0
 
 
-PRIVATE = private_tmp_works()
+# The private /tmp would hide a build tree (or working directory) below
+# /tmp: there the machine's /tmp is used.
+BELOW_TMP = any(os.path.realpath(p).startswith("/tmp/") for p in (qrun, os.getcwd()))
+PRIVATE = not BELOW_TMP and private_tmp_works()
 
 
 def start(options, trigger, classes, millis):

@@ -44,6 +44,15 @@ def private(script):
                           capture_output=True, text=True, timeout=300)
 
 
+def under_tmp(path):
+    return os.path.realpath(path).startswith("/tmp/")
+
+
+# The private /tmp would hide a build tree that lies below /tmp.
+if under_tmp(qrun) or under_tmp(classes):
+    print("skipped: the build tree lies below /tmp, which the private mount namespace hides")
+    sys.exit(77)
+
 probe = private("true")
 if probe.returncode != 0:
     print(f"skipped: no private mount namespace ({probe.stderr.strip()})")
