@@ -43,7 +43,7 @@ const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
 
 // ---- LoadedClassEntry ----
 
-LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint32_t hash,
+LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject,
                                            uint64_t loader) noexcept {
   LoadedClassEntry* entry = nullptr;
   uint64_t weak = 0;
@@ -57,7 +57,6 @@ LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint3
     return nullptr;
   }
   entry->name = classNameOf(classObject);
-  entry->hash = hash;
   entry->loader = weak;
   entry->classObject = classObject;
   return entry;
@@ -190,7 +189,7 @@ bool LoadedClassesTable::add(void* ee, uint64_t classObject, int32_t nameHash,
     if (count >= threshold && !grow(ee)) return false;
   }
   const uint32_t hash = static_cast<uint32_t>(nameHash) ^ loaderHash(loader);
-  LoadedClassEntry* entry = LoadedClassEntry::create(ee, classObject, hash, loader);
+  LoadedClassEntry* entry = LoadedClassEntry::create(ee, classObject, loader);
   if (entry == nullptr) return false;
   uint32_t i = home(hash);
   while (slots[i].entry != nullptr) i = (i + 1) & (capacity - 1);

@@ -19,14 +19,13 @@
 
 namespace qkrn::classload {
 
+// An entry (its hash lives in its slot of the table).
 struct LoadedClassEntry {
   const char* name;  // the class object's name
-  uint32_t hash;     // name hash XOR the loader's identity hash
   uint64_t loader;   // weak global reference
   uint64_t classObject;
 
-  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint32_t hash,
-                                  uint64_t loader) noexcept;
+  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint64_t loader) noexcept;
   static void free(LoadedClassEntry* entry) noexcept;
   // The live loader, or 0 once it was collected.
   uint64_t liveLoader() const noexcept;
@@ -36,7 +35,7 @@ struct LoadedClassEntry {
 // passes the slots of other names without touching their entries.
 struct LoadedClassSlot {
   LoadedClassEntry* entry;  // null: an empty slot
-  uint32_t hash;
+  uint32_t hash;            // name hash XOR the loader's identity hash
 };
 
 // Open addressing with linear probing from a slot that mixes the hash (the
