@@ -43,7 +43,7 @@ const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
 
 // ---- LoadedClassEntry ----
 
-LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint32_t hash,
+LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject,
                                            uint64_t loader) noexcept {
   LoadedClassEntry* entry = nullptr;
   uint64_t weak = 0;
@@ -57,10 +57,8 @@ LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject, uint3
     return nullptr;
   }
   entry->name = classNameOf(classObject);
-  entry->hash = hash;
   entry->loader = weak;
   entry->classObject = classObject;
-  entry->next = nullptr;
   return entry;
 }
 
@@ -75,11 +73,21 @@ uint64_t LoadedClassEntry::liveLoader() const noexcept {
 
 // ---- LoadedClassesTable ----
 
+namespace {
+
+LoadedClassSlot* allocateSlots(uint32_t capacity) noexcept {
+  auto* fresh =
+      static_cast<LoadedClassSlot*>(alloc().allocateArray(capacity, sizeof(LoadedClassSlot)));
+  if (fresh != nullptr) std::memset(fresh, 0, uint64_t{capacity} * sizeof(LoadedClassSlot));
+  return fresh;
+}
+
+}  // namespace
+
 bool LoadedClassesTable::init() noexcept {
-  auto** fresh = static_cast<LoadedClassEntry**>(alloc().allocateWords(kInitialCapacity));
+  LoadedClassSlot* fresh = allocateSlots(kInitialCapacity);
   if (fresh == nullptr) return false;
-  std::memset(fresh, 0, kInitialCapacity * sizeof(LoadedClassEntry*));
-  buckets = fresh;
+  slots = fresh;
   count = 0;
   capacity = kInitialCapacity;
   threshold = static_cast<uint32_t>(kInitialCapacity * 0.75);
@@ -87,82 +95,88 @@ bool LoadedClassesTable::init() noexcept {
 }
 
 void LoadedClassesTable::release() noexcept {
-  if (buckets == nullptr) return;
+  if (slots == nullptr) return;
   for (uint32_t i = 0; i < capacity; ++i) {
-    LoadedClassEntry* e = buckets[i];
-    while (e != nullptr) {
-      LoadedClassEntry* next = e->next;
-      LoadedClassEntry::free(e);
-      e = next;
-    }
+    if (slots[i].entry != nullptr) LoadedClassEntry::free(slots[i].entry);
   }
-  alloc().release(buckets);
-  buckets = nullptr;
+  alloc().release(slots);
+  slots = nullptr;
   count = capacity = threshold = 0;
+}
+
+void LoadedClassesTable::erase(uint32_t i) noexcept {
+  const uint32_t mask = capacity - 1;
+  for (uint32_t j = (i + 1) & mask; slots[j].entry != nullptr; j = (j + 1) & mask) {
+    const uint32_t k = home(slots[j].hash);
+    // The entry at j stays when its home lies cyclically in (i, j].
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    slots[i] = slots[j];
+    i = j;
+  }
+  slots[i] = {nullptr, 0};
+}
+
+void LoadedClassesTable::drop(uint32_t i) noexcept {
+  LoadedClassEntry::free(slots[i].entry);
+  erase(i);
+  --count;
 }
 
 LoadedClassEntry* LoadedClassesTable::find(const char* name, int32_t nameHash,
                                            uint64_t loader) noexcept {
   const uint32_t hash = static_cast<uint32_t>(nameHash) ^ loaderHash(loader);
-  LoadedClassEntry** link = &buckets[hash & (capacity - 1)];
-  while (LoadedClassEntry* e = *link) {
-    if (e->hash != hash || std::strcmp(e->name, name) != 0) {
-      link = &e->next;
-      continue;
+  const uint32_t mask = capacity - 1;
+  uint32_t i = home(hash);
+  while (LoadedClassEntry* e = slots[i].entry) {
+    if (slots[i].hash == hash && std::strcmp(e->name, name) == 0) {
+      const uint64_t live = e->liveLoader();
+      if (live == loader) return e;
+      if (live == 0) {
+        // The loader was collected: the entry goes, and the count with it;
+        // slot i now holds the run's next entry, if any.
+        drop(i);
+        continue;
+      }
     }
-    const uint64_t live = e->liveLoader();
-    if (live == loader) return e;
-    if (live != 0) {
-      link = &e->next;
-      continue;
-    }
-    // The loader was collected: the entry goes, and the count with it.
-    *link = e->next;
-    LoadedClassEntry::free(e);
-    --count;
+    i = (i + 1) & mask;
   }
   return nullptr;
 }
 
 void LoadedClassesTable::purgeDead() noexcept {
-  for (uint32_t i = 0; i < capacity; ++i) {
-    LoadedClassEntry** link = &buckets[i];
-    while (LoadedClassEntry* e = *link) {
-      if (e->liveLoader() != 0) {
-        link = &e->next;
-        continue;
-      }
-      *link = e->next;
-      LoadedClassEntry::free(e);
-      --count;
+  // A removal moves a later entry (or, across the end, an earlier one) into
+  // slot i, which is looked at again.
+  for (uint32_t i = 0; i < capacity;) {
+    LoadedClassEntry* e = slots[i].entry;
+    if (e != nullptr && e->liveLoader() == 0) {
+      drop(i);
+    } else {
+      ++i;
     }
   }
 }
 
 bool LoadedClassesTable::grow(void* ee) noexcept {
   const uint32_t larger = capacity * 2;
-  LoadedClassEntry** fresh = nullptr;
-  memory::gc::sections::runGCSafe(
-      [&] { fresh = static_cast<LoadedClassEntry**>(alloc().allocateWords(larger)); });
+  LoadedClassSlot* fresh = nullptr;
+  memory::gc::sections::runGCSafe([&] { fresh = allocateSlots(larger); });
   if (fresh == nullptr) {
     outOfMemory(ee, "Unable to resize table of loaded classes");
     return false;
   }
-  std::memset(fresh, 0, larger * sizeof(LoadedClassEntry*));
-  for (uint32_t i = 0; i < capacity; ++i) {
-    LoadedClassEntry* e = buckets[i];
-    while (e != nullptr) {
-      LoadedClassEntry* next = e->next;
-      LoadedClassEntry** head = &fresh[e->hash & (larger - 1)];
-      e->next = *head;
-      *head = e;
-      e = next;
-    }
-  }
-  alloc().release(buckets);
-  buckets = fresh;
+  LoadedClassSlot* old = slots;
+  const uint32_t oldCapacity = capacity;
+  slots = fresh;
   capacity = larger;
   threshold = static_cast<uint32_t>(larger * 0.75);
+  for (uint32_t i = 0; i < oldCapacity; ++i) {
+    if (old[i].entry == nullptr) continue;
+    uint32_t j = home(old[i].hash);
+    while (slots[j].entry != nullptr) j = (j + 1) & (capacity - 1);
+    slots[j] = old[i];
+  }
+  alloc().release(old);
   return true;
 }
 
@@ -175,11 +189,11 @@ bool LoadedClassesTable::add(void* ee, uint64_t classObject, int32_t nameHash,
     if (count >= threshold && !grow(ee)) return false;
   }
   const uint32_t hash = static_cast<uint32_t>(nameHash) ^ loaderHash(loader);
-  LoadedClassEntry* entry = LoadedClassEntry::create(ee, classObject, hash, loader);
+  LoadedClassEntry* entry = LoadedClassEntry::create(ee, classObject, loader);
   if (entry == nullptr) return false;
-  LoadedClassEntry** head = &buckets[hash & (capacity - 1)];
-  entry->next = *head;
-  *head = entry;
+  uint32_t i = home(hash);
+  while (slots[i].entry != nullptr) i = (i + 1) & (capacity - 1);
+  slots[i] = {entry, hash};
   ++count;
   return true;
 }

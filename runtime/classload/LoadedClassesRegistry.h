@@ -19,24 +19,32 @@
 
 namespace qkrn::classload {
 
+// An entry (its hash lives in its slot of the table).
 struct LoadedClassEntry {
   const char* name;  // the class object's name
-  uint32_t hash;     // name hash XOR the loader's identity hash
   uint64_t loader;   // weak global reference
   uint64_t classObject;
-  LoadedClassEntry* next;
 
-  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint32_t hash,
-                                  uint64_t loader) noexcept;
+  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint64_t loader) noexcept;
   static void free(LoadedClassEntry* entry) noexcept;
   // The live loader, or 0 once it was collected.
   uint64_t liveLoader() const noexcept;
 };
 
+// A slot of the table: the entry and its hash beside it, so that a look-up
+// passes the slots of other names without touching their entries.
+struct LoadedClassSlot {
+  LoadedClassEntry* entry;  // null: an empty slot
+  uint32_t hash;            // name hash XOR the loader's identity hash
+};
+
+// Open addressing with linear probing from a slot that mixes the hash (the
+// names' Java hashes of one package lie close together); an entry's removal
+// moves the later entries of its run back, so that no slot is left marked.
 struct LoadedClassesTable {
   static constexpr uint32_t kInitialCapacity = 1024;
 
-  LoadedClassEntry** buckets;
+  LoadedClassSlot* slots;
   uint32_t count;
   uint32_t capacity;
   uint32_t threshold;
@@ -47,16 +55,27 @@ struct LoadedClassesTable {
   bool add(void* ee, uint64_t classObject, int32_t nameHash, uint64_t loader) noexcept;
   // Frees every entry whose loader was collected.
   void purgeDead() noexcept;
-  // Doubles the bucket array; false with OutOfMemoryError pending.
+  // Doubles the slot array; false with OutOfMemoryError pending.
   bool grow(void* ee) noexcept;
 
-  // Visits the entries: buckets in index order, each chain from its head.
+  // Visits the entries in slot order.
   template <typename F>
   void forEach(F visit) const {
     for (uint32_t i = 0; i < capacity; ++i) {
-      for (LoadedClassEntry* e = buckets[i]; e != nullptr; e = e->next) visit(e);
+      if (LoadedClassEntry* e = slots[i].entry) visit(e);
     }
   }
+
+ private:
+  uint32_t home(uint32_t hash) const noexcept {
+    const uint32_t h = hash * 0x9E3779B1u;
+    return (h ^ (h >> 15)) & (capacity - 1);
+  }
+  // Empties slot i, moving back the entries of the run after it whose home
+  // slot does not lie between i and their own.
+  void erase(uint32_t i) noexcept;
+  // Frees the entry of slot i and empties the slot.
+  void drop(uint32_t i) noexcept;
 };
 
 struct LoadedClassesRegistry {

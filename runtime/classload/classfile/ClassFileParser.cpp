@@ -130,12 +130,11 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
   // One block: the parser, then its own copy of the bytes (which texts and
-  // members view) and of the requested name, then the constant pool's
-  // entries (their count is the file's u2 at offset 8).
-  const uint32_t kept = requestedName != nullptr ? nameLength : 0;
+  // members view), then the constant pool's entries (their count is the
+  // file's u2 at offset 8). The requested name is needed only until the
+  // file's own name is read, while the caller's text lives.
   const uint32_t poolCount = length >= 10 ? (uint32_t{bytes[8]} << 8) | bytes[9] : 0;
-  const uint64_t poolOffset =
-      (sizeof(ClassFileParser) + uint64_t{length} + kept + 7) & ~uint64_t{7};
+  const uint64_t poolOffset = (sizeof(ClassFileParser) + uint64_t{length} + 7) & ~uint64_t{7};
   void* memory =
       parsermemory::allocator().allocate(poolOffset + uint64_t{poolCount} * sizeof(uint64_t));
   if (memory == nullptr) {
@@ -152,9 +151,7 @@ ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
     if (length != 0) std::memcpy(p->bytes_, bytes, length);
     p->length_ = length;
     if (requestedName != nullptr) {
-      p->requestedName_ = p->bytes_ + length;
-      if (nameLength != 0) std::memcpy(p->requestedName_, requestedName, nameLength);
-      p->name_ = {p->requestedName_, nameLength};
+      p->name_ = {requestedName, nameLength};
       p->hasName_ = true;
     }
     p->checksum_ = adler32(p->bytes_, length);
@@ -194,16 +191,17 @@ ClassFileParser::~ClassFileParser() {
 }
 
 void ClassFileParser::compactTables() noexcept {
+  // The 8-byte tables first, then the 2-byte ones, so that none needs
+  // padding.
   auto align8 = [](uint64_t n) { return (n + 7) & ~uint64_t{7}; };
   const uint64_t records = align8(parseState_.compactBytes());
   const uint64_t fields = uint64_t{fieldCount_} * sizeof(ParsedField);
   const uint64_t methods = uint64_t{methodCount_} * sizeof(ParsedMethod);
-  const uint64_t buckets =
-      methodCount_ != 0 ? uint64_t{MemberTable::capacityFor(methodCount_)} * sizeof(void*) : 0;
   const uint64_t interfaces = uint64_t{interfaceCount_} * sizeof(void*);
-  const uint64_t indexes = align8(uint64_t{interfaceCount_} * sizeof(uint16_t));
+  const uint64_t buckets = methodCount_ != 0 ? MemberTable::bucketBytes(methodCount_) : 0;
+  const uint64_t indexes = uint64_t{interfaceCount_} * sizeof(uint16_t);
   const uint64_t inner = uint64_t{innerClassCount_} * 2 * sizeof(uint16_t);
-  const uint64_t total = records + fields + methods + buckets + interfaces + indexes + inner;
+  const uint64_t total = records + fields + methods + interfaces + buckets + indexes + inner;
   if (total == 0) return;
   // Without memory for the block the tables stay where they are.
   auto* block = static_cast<uint8_t*>(parsermemory::allocator().allocate(total));
@@ -220,13 +218,12 @@ void ClassFileParser::compactTables() noexcept {
   };
   move(fields_, fields);
   move(methods_, methods);
+  move(interfaces_, interfaces);
   if (methodCount_ != 0) {
-    methodTable_.rebuildInto(methods_, methodCount_, reinterpret_cast<ParsedMemberKey**>(at));
+    methodTable_.rebuildInto(methods_, methodCount_, reinterpret_cast<uint16_t*>(at));
     at += buckets;
   }
-  move(interfaces_, interfaces);
-  move(interfaceIndexes_, uint64_t{interfaceCount_} * sizeof(uint16_t));
-  at = block + align8(static_cast<uint64_t>(at - block));
+  move(interfaceIndexes_, indexes);
   move(innerClasses_, inner);
   tables_ = block;
 }
@@ -247,8 +244,8 @@ void ClassFileParser::parse() {
   ClassFileReader r(*this, bytes_, length_, formatChecks_);
   const uint32_t magic = r.readU4();
   if (magic != 0xCAFEBABEu) Messages::incompatibleMagic(*this, magic);
-  minor_ = static_cast<int32_t>(r.readU2());
-  major_ = static_cast<int32_t>(r.readU2());
+  minor_ = static_cast<uint16_t>(r.readU2());
+  major_ = static_cast<uint16_t>(r.readU2());
   if (!isSupportedVersion(major_, minor_)) Messages::unsupportedVersion(*this, major_, minor_);
   pool_.read(*this, r, poolRoom_);
   readAccessFlags(r);
@@ -277,7 +274,7 @@ void ClassFileParser::readAccessFlags(ClassFileReader& r) {
 }
 
 void ClassFileParser::readThisClass(ClassFileReader& r) {
-  thisIndex_ = r.readU2();
+  thisIndex_ = static_cast<uint16_t>(r.readU2());
   if (formatChecks_ && !isTag(pool_, thisIndex_, tags::CLASS)) {
     Messages::invalidThisClassIndex(*this, thisIndex_);
   }
@@ -296,7 +293,7 @@ void ClassFileParser::readThisClass(ClassFileReader& r) {
 }
 
 void ClassFileParser::readSuperIndex(ClassFileReader& r) {
-  superIndex_ = r.readU2();
+  superIndex_ = static_cast<uint16_t>(r.readU2());
   if (superIndex_ == 0) {
     if (formatChecks_ && !name_.equals("java/lang/Object")) {
       Messages::invalidSuperclassIndex(*this, 0);
@@ -351,7 +348,7 @@ const char* supertypeName(void* c) noexcept {
 }  // namespace
 
 void ClassFileParser::readInterfaces(ClassFileReader& r) {
-  interfaceCount_ = r.readU2();
+  interfaceCount_ = static_cast<uint16_t>(r.readU2());
   if (interfaceCount_ == 0) return;
   interfaceIndexes_ = static_cast<uint16_t*>(allocate(interfaceCount_ * sizeof(uint16_t)));
   interfaces_ = static_cast<void**>(allocate(interfaceCount_ * sizeof(void*)));
@@ -389,7 +386,7 @@ void ClassFileParser::collectDescriptor(ByteText descriptor) {
 // Fields
 
 void ClassFileParser::readFields(ClassFileReader& r) {
-  fieldCount_ = r.readU2();
+  fieldCount_ = static_cast<uint16_t>(r.readU2());
   if (fieldCount_ == 0) return;
   fields_ = static_cast<ParsedField*>(allocate(fieldCount_ * sizeof(ParsedField)));
   for (uint32_t i = 0; i < fieldCount_; ++i) new (&fields_[i]) ParsedField();
@@ -423,7 +420,7 @@ void ClassFileParser::readFields(ClassFileReader& r) {
     Messages::duplicateMember(*this, true);
   }
   // The table was only for the duplicate check; the members keep no links.
-  for (uint32_t i = 0; i < fieldCount_; ++i) fields_[i].next = nullptr;
+  for (uint32_t i = 0; i < fieldCount_; ++i) fields_[i].next = 0;
 }
 
 ByteText ClassFileParser::utf8At(uint32_t index) {
@@ -510,7 +507,7 @@ void ClassFileParser::checkConstantValue(uint32_t valueIndex, const ParsedField&
 // Methods
 
 void ClassFileParser::readMethods(ClassFileReader& r) {
-  methodCount_ = r.readU2();
+  methodCount_ = static_cast<uint16_t>(r.readU2());
   if (methodCount_ == 0) return;
   methods_ = static_cast<ParsedMethod*>(allocate(methodCount_ * sizeof(ParsedMethod)));
   for (uint32_t i = 0; i < methodCount_; ++i) new (&methods_[i]) ParsedMethod();
@@ -691,7 +688,7 @@ void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
     if (formatChecks_ && inner == outer) Messages::outerAndInner(*this);
     innerClasses_[2 * i] = static_cast<uint16_t>(inner);
     innerClasses_[2 * i + 1] = static_cast<uint16_t>(outer);
-    innerClassCount_ = i + 1;
+    innerClassCount_ = static_cast<uint16_t>(i + 1);
     const uint32_t raw = r.readU2();
     uint32_t flags = raw & 0x763F;
     if ((flags & ACC_INTERFACE) != 0 && major_ < 50) flags |= ACC_ABSTRACT;

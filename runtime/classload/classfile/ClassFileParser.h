@@ -142,41 +142,45 @@ class ClassFileParser {
   bool checkMethodModifiers(uint32_t flags, ByteText name) const noexcept;
   bool checkInheritedConstraints(void* ee, void* interface, int depth) noexcept;
 
+  // Fields by size, widest first, so that the parser's block carries no
+  // padding: it is kept with every class until the class is compiled.
   void* ee_ = nullptr;
   uint8_t* bytes_ = nullptr;
-  uint32_t length_ = 0;
-  uint32_t checksum_ = 0;
-  uint8_t* requestedName_ = nullptr;
+  // The requested name during creation (a view of the caller's text), then
+  // the parsed name (a view of the kept bytes).
   ByteText name_;
-  bool hasName_ = false;
   uint64_t loader_ = 0;
   void* classObject_ = nullptr;
-  int32_t id_ = 0;
-  uint16_t accessFlags_ = 0;
-  int32_t major_ = 0;
-  int32_t minor_ = 0;
-  ConstantPool pool_;
-  ClassFileParseState parseState_;
-  uint32_t thisIndex_ = 0;
-  uint32_t superIndex_ = 0;
   void* superclass_ = nullptr;
-  uint32_t interfaceCount_ = 0;
   uint16_t* interfaceIndexes_ = nullptr;
   void** interfaces_ = nullptr;
-  uint32_t fieldCount_ = 0;
   ParsedField* fields_ = nullptr;
-  uint32_t methodCount_ = 0;
   ParsedMethod* methods_ = nullptr;
-  MemberTable methodTable_;
   uint16_t* innerClasses_ = nullptr;
-  uint32_t innerClassCount_ = 0;
-  bool formatChecks_ = false;
-  bool trusted_ = false;
-  bool trustedClass_ = false;
   // Room for the constant pool's entries in the parser's own block.
   uint64_t* poolRoom_ = nullptr;
   // The block of the compacted tables (null until parsing ends).
   void* tables_ = nullptr;
+  ConstantPool pool_;
+  ClassFileParseState parseState_;
+  MemberTable methodTable_;
+  uint32_t length_ = 0;
+  uint32_t checksum_ = 0;
+  int32_t id_ = 0;
+  // The class file's u2 items.
+  uint16_t minor_ = 0;
+  uint16_t major_ = 0;
+  uint16_t accessFlags_ = 0;
+  uint16_t thisIndex_ = 0;
+  uint16_t superIndex_ = 0;
+  uint16_t interfaceCount_ = 0;
+  uint16_t fieldCount_ = 0;
+  uint16_t methodCount_ = 0;
+  uint16_t innerClassCount_ = 0;
+  bool hasName_ = false;
+  bool formatChecks_ = false;
+  bool trusted_ = false;
+  bool trustedClass_ = false;
 };
 
 }  // namespace qkrn::classload::classfile

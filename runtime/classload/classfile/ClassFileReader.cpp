@@ -18,16 +18,18 @@ ByteText ClassFileReader::readUtf8() {
   if (validateUtf8_) {
     // The ASCII prefix is skipped eight bytes at a time while no byte is 0
     // or above 0x7F (a byte minus one sets its top bit only from 0, and
-    // every borrow starts at a 0 byte), then byte by byte; the rest is
-    // decoded.
+    // every borrow starts at a 0 byte); a text of eight bytes or more ends
+    // with its last eight bytes as one word, a shorter one byte by byte; the
+    // rest is decoded.
     const uint8_t* p = start;
     const uint8_t* end = start + n;
-    while (end - p >= 8) {
+    auto plain = [](const uint8_t* at) {
       uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      if (((w | (w - 0x0101010101010101ull)) & 0x8080808080808080ull) != 0) break;
-      p += 8;
-    }
+      std::memcpy(&w, at, sizeof w);
+      return ((w | (w - 0x0101010101010101ull)) & 0x8080808080808080ull) == 0;
+    };
+    while (end - p >= 8 && plain(p)) p += 8;
+    if (p < end && n >= 8 && end - p < 8 && plain(end - 8)) p = end;
     while (p < end && *p != 0 && *p < 0x80) ++p;
     if (p < end && !isValidUtf8(p, end)) ClassFormatMessages::illegalUtf8(parser_);
   }

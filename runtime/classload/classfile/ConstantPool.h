@@ -87,13 +87,13 @@ class ConstantPool {
   // The text of a Utf8 entry named by a checked reference.
   ByteText textOf(uint32_t utf8Index) const noexcept { return utf8At(utf8Index); }
 
-  uint32_t count_ = 0;
   uint64_t* entries_ = nullptr;
-  bool ownsEntries_ = true;
   // The class-file bytes that the reader reads (Utf8 offsets count from
   // here).
   const uint8_t* base_ = nullptr;
+  uint32_t count_ = 0;
   int32_t maxBootstrapIndex_ = -1;
+  bool ownsEntries_ = true;
 };
 
 }  // namespace qkrn::classload::classfile

@@ -53,48 +53,55 @@ uint32_t MemberTable::capacityFor(uint32_t count) noexcept {
 }
 
 bool MemberTable::build(ParsedMemberKey* members, uint32_t count, bool checkDuplicates) {
+  members_ = members;
   capacity_ = capacityFor(count);
-  buckets_ = static_cast<ParsedMemberKey**>(parsermemory::allocator().allocateWords(capacity_));
+  buckets_ = static_cast<uint16_t*>(parsermemory::allocator().allocateArray(capacity_, 2));
   if (buckets_ == nullptr) return false;
-  for (uint32_t i = 0; i < capacity_; ++i) buckets_[i] = nullptr;
-  for (uint32_t i = 0; i < count; ++i) insert(&members[i], checkDuplicates);
+  std::memset(buckets_, 0, uint64_t{capacity_} * sizeof(uint16_t));
+  for (uint32_t i = 0; i < count; ++i) insert(i, checkDuplicates);
   return true;
 }
 
 void MemberTable::rebuildInto(ParsedMemberKey* members, uint32_t count,
-                              ParsedMemberKey** storage) noexcept {
+                              uint16_t* storage) noexcept {
   if (ownsBuckets_) parsermemory::release(buckets_);
   ownsBuckets_ = false;
+  members_ = members;
   capacity_ = capacityFor(count);
   buckets_ = storage;
-  for (uint32_t i = 0; i < capacity_; ++i) buckets_[i] = nullptr;
+  std::memset(buckets_, 0, uint64_t{capacity_} * sizeof(uint16_t));
   for (uint32_t i = 0; i < count; ++i) {
-    ParsedMemberKey*& head = buckets_[static_cast<uint32_t>(members[i].hash) & (capacity_ - 1)];
+    uint16_t& head = buckets_[static_cast<uint32_t>(members[i].hash) & (capacity_ - 1)];
     members[i].next = head;
-    head = &members[i];
+    head = static_cast<uint16_t>(i + 1);
   }
 }
 
-void MemberTable::insert(ParsedMemberKey* member, bool checkDuplicates) {
-  ParsedMemberKey*& head = buckets_[static_cast<uint32_t>(member->hash) & (capacity_ - 1)];
+void MemberTable::insert(uint32_t index, bool checkDuplicates) {
+  ParsedMemberKey* member = &members_[index];
+  uint16_t& head = buckets_[static_cast<uint32_t>(member->hash) & (capacity_ - 1)];
   if (checkDuplicates) {
-    for (ParsedMemberKey* m = head; m != nullptr; m = m->next) {
-      if (m->hash == member->hash && m->name.equals(member->name) &&
-          m->descriptor.equals(member->descriptor)) {
+    for (uint32_t m = head; m != 0; m = members_[m - 1].next) {
+      const ParsedMemberKey& other = members_[m - 1];
+      if (other.hash == member->hash && other.name.equals(member->name) &&
+          other.descriptor.equals(member->descriptor)) {
         throw DuplicateMemberException{};
       }
     }
   }
   member->next = head;
-  head = member;
+  head = static_cast<uint16_t>(index + 1);
 }
 
 ParsedMemberKey* MemberTable::find(ByteText name, ByteText descriptor) const noexcept {
   if (buckets_ == nullptr) return nullptr;
   const int32_t hash = ParsedMemberKey::hashOf(name, descriptor);
-  for (ParsedMemberKey* m = buckets_[static_cast<uint32_t>(hash) & (capacity_ - 1)]; m != nullptr;
-       m = m->next) {
-    if (m->hash == hash && m->name.equals(name) && m->descriptor.equals(descriptor)) return m;
+  for (uint32_t m = buckets_[static_cast<uint32_t>(hash) & (capacity_ - 1)]; m != 0;
+       m = members_[m - 1].next) {
+    ParsedMemberKey& member = members_[m - 1];
+    if (member.hash == hash && member.name.equals(name) && member.descriptor.equals(descriptor)) {
+      return &member;
+    }
   }
   return nullptr;
 }

@@ -19,9 +19,12 @@ class ConstantPool;
 struct ParsedMemberKey {
   ByteText name;
   ByteText descriptor;
-  uint16_t flags = 0;
   int32_t hash = 0;
-  ParsedMemberKey* next = nullptr;
+  uint16_t flags = 0;
+  // The next member of the same bucket of a MemberTable: its index in the
+  // members' array + 1, 0 at the end of the chain (a class has at most
+  // 65,535 members of a kind).
+  uint16_t next = 0;
 
   static int32_t hashOf(ByteText name, ByteText descriptor) noexcept {
     return name.hash() ^ descriptor.hash();
@@ -31,7 +34,7 @@ struct ParsedMemberKey {
     descriptor = d;
     flags = f;
     hash = hashOf(n, d);
-    next = nullptr;
+    next = 0;
   }
   void markSynthetic() noexcept { flags |= 0x1000; }
 };
@@ -49,22 +52,27 @@ class MemberTable {
   MemberTable& operator=(const MemberTable&) = delete;
 
   // Links the members into buckets in array order (each chain lists the last
-  // inserted first). False when memory runs out.
+  // inserted first). False when memory runs out. The table keeps `members`.
   bool build(ParsedMemberKey* members, uint32_t count, bool checkDuplicates);
   // The smallest power of two at or above (int)(float(count) / 0.75f).
   static uint32_t capacityFor(uint32_t count) noexcept;
   ParsedMemberKey* find(ByteText name, ByteText descriptor) const noexcept;
   uint32_t capacity() const noexcept { return capacity_; }
   // Links the members (already checked for duplicates) again into buckets
-  // in `storage`, capacityFor(count) words that the caller owns.
-  void rebuildInto(ParsedMemberKey* members, uint32_t count, ParsedMemberKey** storage) noexcept;
+  // in `storage`, bucketBytes(count) bytes (2-aligned) that the caller owns.
+  void rebuildInto(ParsedMemberKey* members, uint32_t count, uint16_t* storage) noexcept;
+  static uint64_t bucketBytes(uint32_t count) noexcept {
+    return uint64_t{capacityFor(count)} * sizeof(uint16_t);
+  }
 
  private:
-  void insert(ParsedMemberKey* member, bool checkDuplicates);
+  void insert(uint32_t index, bool checkDuplicates);
 
+  ParsedMemberKey* members_ = nullptr;
+  // Per bucket, the index + 1 of the chain's first member, 0 for none.
+  uint16_t* buckets_ = nullptr;
   uint32_t capacity_ = 0;
   bool ownsBuckets_ = true;
-  ParsedMemberKey** buckets_ = nullptr;
 };
 
 // A record's number is its place among the records (numberOf).
@@ -107,12 +115,12 @@ class ClassFileParseState {
                     uint32_t slotCount) noexcept;
 
   ClassRefRecord* records_ = nullptr;
-  bool ownsRecords_ = true;
-  uint32_t size_ = 0;
-  uint32_t recordCapacity_ = 0;
   // Open addressing over record numbers + 1 (0 = empty slot).
   uint32_t* slots_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t recordCapacity_ = 0;
   uint32_t slotCount_ = 0;
+  bool ownsRecords_ = true;
 };
 
 // Registers the class names of the pool's Class entries and member

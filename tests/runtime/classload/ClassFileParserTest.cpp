@@ -428,7 +428,7 @@ TEST(MemberTable, CollidingHashesShareABucketAndAreFoundApart) {
   ASSERT_TRUE(t.build(members.data(), 2, true));
   EXPECT_EQ(t.find(bt("Aa"), bt("()V")), &members[0]);
   EXPECT_EQ(t.find(bt("BB"), bt("()V")), &members[1]);
-  EXPECT_EQ(members[1].next, &members[0]);  // chains list the last inserted first
+  EXPECT_EQ(members[1].next, 1u);  // chains list the last inserted first (index + 1)
   std::vector<ParsedMemberKey> dup(2);
   dup[0].init(bt("x"), bt("I"), 1);
   dup[1].init(bt("x"), bt("I"), 2);

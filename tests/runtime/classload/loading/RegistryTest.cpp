@@ -84,7 +84,7 @@ TEST_F(RegistryTest, ACollectedLoadersEntryIsPurgedByTheNextFindAndLowersTheCoun
   ASSERT_TRUE(registerFor(ee(), a2, l2));
   EXPECT_EQ(LoadedClassesRegistry::table.count, 3u);
   collectLoader(l1);
-  // Another loader's lookup of the same name walks the bucket.
+  // Another loader's lookup of the same name passes the entry.
   EXPECT_EQ(LoadedClassesRegistry::find(ee(), "p.A", hashOf("p.A"), l2), a2);
   // The collected loader's object (or a new one at its address) finds
   // nothing: its weak reference reads null.
@@ -115,6 +115,63 @@ TEST_F(RegistryTest, LoadersThatComeAndGoDoNotGrowTheTable) {
   const uint64_t kept = makeClass("churn.Kept", last);
   ASSERT_TRUE(registerFor(ee(), kept, last));
   EXPECT_EQ(LoadedClassesRegistry::find(ee(), "churn.Kept", hashOf("churn.Kept"), last), kept);
+}
+
+TEST_F(RegistryTest, RemovalsInCrowdedRunsKeepEveryOtherEntryFindable) {
+  // Three loaders of 250 names fill the 1,024 slots to 750: long runs, some
+  // across the array's end. The first collected loader's entries go one by
+  // one through look-ups, the second's all at once before growth; each
+  // removal moves later entries back, and every live entry stays findable.
+  const uint64_t keep = newLoader(), lazy = newLoader(), purged = newLoader();
+  std::vector<std::string> names;
+  for (int i = 0; i < 250; ++i) names.push_back("crowd.C" + std::to_string(i));
+  std::vector<uint64_t> kept;
+  for (const std::string& n : names) {
+    kept.push_back(makeClass(n.c_str(), keep));
+    ASSERT_TRUE(registerFor(ee(), kept.back(), keep));
+    ASSERT_TRUE(registerFor(ee(), makeClass(n.c_str(), lazy), lazy));
+    ASSERT_TRUE(registerFor(ee(), makeClass(n.c_str(), purged), purged));
+  }
+  ASSERT_EQ(LoadedClassesRegistry::table.capacity, 1024u);
+  auto everyKeptClassIsFound = [&] {
+    for (size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(LoadedClassesRegistry::find(ee(), names[i].c_str(), hashOf(names[i].c_str()), keep),
+                kept[i])
+          << names[i];
+    }
+  };
+  collectLoader(lazy);
+  for (size_t i = 0; i < names.size(); i += 2) {
+    EXPECT_EQ(LoadedClassesRegistry::find(ee(), names[i].c_str(), hashOf(names[i].c_str()), lazy),
+              0u);
+  }
+  EXPECT_EQ(LoadedClassesRegistry::table.count, 750u - 125u);
+  everyKeptClassIsFound();
+  collectLoader(purged);
+  // Registering at the threshold purges first (the rest of the first
+  // loader's entries too): the table keeps its size.
+  std::vector<uint64_t> added;
+  for (uint32_t i = 0; LoadedClassesRegistry::table.count < 768u; ++i) {
+    const std::string n = "crowd.Extra" + std::to_string(i);
+    added.push_back(makeClass(n.c_str(), keep));
+    ASSERT_TRUE(registerFor(ee(), added.back(), keep));
+  }
+  const uint64_t last = makeClass("crowd.Last", keep);
+  ASSERT_TRUE(registerFor(ee(), last, keep));
+  EXPECT_EQ(LoadedClassesRegistry::table.capacity, 1024u);
+  EXPECT_EQ(LoadedClassesRegistry::table.count, 250u + added.size() + 1u);
+  everyKeptClassIsFound();
+  for (size_t i = 1; i < names.size(); i += 2) {
+    EXPECT_EQ(LoadedClassesRegistry::find(ee(), names[i].c_str(), hashOf(names[i].c_str()), lazy),
+              0u);
+  }
+  EXPECT_EQ(LoadedClassesRegistry::table.count, 250u + added.size() + 1u);
+  EXPECT_EQ(LoadedClassesRegistry::find(ee(), "crowd.Last", hashOf("crowd.Last"), keep), last);
+  std::set<uint64_t> listed;
+  LoadedClassesRegistry::table.forEach(
+      [&](qkrn::classload::LoadedClassEntry* e) { listed.insert(e->classObject); });
+  EXPECT_EQ(listed.size(), LoadedClassesRegistry::table.count);
+  for (uint64_t c : kept) EXPECT_EQ(listed.count(c), 1u);
 }
 
 TEST_F(RegistryTest, The769thLiveEntryDoublesTheTableFirstAndKeepsEveryEntry) {
@@ -232,7 +289,7 @@ TEST_F(RegistryTest, RunningOutOfMemoryRaisesEachTextAndKeepsTheTableWhole) {
             "java.lang.OutOfMemoryError: Not enough memory to allocate loaded class entry");
   EXPECT_EQ(LoadedClassesRegistry::table.count, 0u);
 
-  refusedSize = 8 * 2048;  // the doubled bucket array
+  refusedSize = sizeof(qkrn::classload::LoadedClassSlot) * 2048;  // the doubled slot array
   std::vector<std::string> names;
   for (int i = 0; i < 769; ++i) names.push_back("oom.C" + std::to_string(i));
   for (int i = 0; i < 768; ++i) {
