@@ -119,7 +119,8 @@ ClassSet classesBelow(const std::string& root, const std::string& package) {
 
 // One pass: every class its own request, as the kernel asks for them. The
 // kernel holds its classes in memory and logs nothing: the requests share the
-// class files read once, and the provider keeps no call log.
+// class files read once, and neither the provider nor the output handler
+// keeps a call log (the handler still keeps every segment's bytes).
 void compileAll(const std::vector<std::string>& dirs, const std::vector<std::string>& names) {
   static qjit::testing::SharedClassFiles files;
   for (const std::string& name : names) {
@@ -127,6 +128,7 @@ void compileAll(const std::vector<std::string>& dirs, const std::vector<std::str
     for (const std::string& d : dirs) r.provider.addClassDir(d);
     r.provider.shareClassFiles(files);
     r.provider.logCalls = false;
+    r.output.logCalls = false;
     r.provider.setJavap(QVM_JAVAP);
     r.provider.markCompiledPrefix("java/");
     r.provider.markCompiled(kCompilerInterface);

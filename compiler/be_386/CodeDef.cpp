@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "compiler/be_386/CodeGenOptions.h"
 #include "compiler/be_386/opAttrs.h"
@@ -140,9 +141,10 @@ void removeCell(fe::IRObject* object, int8_t tag) {
 CodeSegmentDef* segmentCell(fe::IRObject* object, int8_t tag) {
   fe::IRExtCell* cell = findCell(object, tag);
   if (cell == nullptr) return nullptr;
-  auto* segment = dynamic_cast<CodeSegmentDef*>(cell);
-  if (segment == nullptr) u::Traps::guardTrap();
-  return segment;
+  // The segment type is final: its exact type is the cast's test, without
+  // the walk of a general cast.
+  if (typeid(*cell) != typeid(CodeSegmentDef)) u::Traps::guardTrap();
+  return static_cast<CodeSegmentDef*>(cell);
 }
 
 // A segment is the attachment cell itself, so it can hang on one object under

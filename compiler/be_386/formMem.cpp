@@ -388,8 +388,9 @@ void formMem::emitFixups(SegmentID id, CodeSegmentDef* segment, int32_t base) {
     } else {
       // An array class is made by the kernel on its first reference, by
       // any kind of fixup (a primitive array's class is loaded by address).
-      auto* array = dynamic_cast<ArrayTypeSymbol*>(f.symbol);
-      if (array != nullptr && !hasSymbol(array)) arrayTypeSymbol(array);
+      if (fe::isExactly<ArrayTypeSymbol>(f.symbol) && !hasSymbol(f.symbol)) {
+        arrayTypeSymbol(static_cast<ArrayTypeSymbol*>(f.symbol));
+      }
       target = symbolOf(f.symbol);
     }
     out().generateFixup(id, base + f.offset, static_cast<int32_t>(kind), target);

@@ -18,6 +18,7 @@ class DescriptorScanner;
 namespace qjit::fe {
 
 class JClass;
+struct DescriptorSignature;
 
 class ClassCompleter {
  public:
@@ -87,6 +88,8 @@ class JClass final : public JClassBase {
   JClassRefType* classRefType = nullptr;
   Name packageName;
   u::HashtableData<Name, JClass*>* nameCache = nullptr;
+  // The method descriptors read in this class (see DescriptorSignatures).
+  u::HashtableData<Name, DescriptorSignature*>* signatureCache = nullptr;
   std::vector<JMember*>* memberIndex = nullptr;
   Name componentName;
   uint32_t state = 0;

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
@@ -10,6 +14,10 @@ namespace qjit::fe {
 namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
+// Standard chunks kept from one request for the next: a request of one class
+// takes a few; freeing and taking them again costs the general heap a merge
+// of its small free blocks each time.
+constexpr int32_t kSpareChunks = 16;
 uint32_t gLastGeneration = 0;
 
 }  // namespace
@@ -21,6 +29,26 @@ struct RequestArena::Chunk {
   size_t size;
   // The payload follows.
 };
+
+namespace {
+
+// A chunk's header, rounded so that its payload is aligned as malloc aligns.
+constexpr size_t kChunkHeader = (sizeof(void*) + sizeof(size_t) + alignof(std::max_align_t) - 1) &
+                                ~(alignof(std::max_align_t) - 1);
+
+void poison([[maybe_unused]] void* chunk, [[maybe_unused]] size_t payload) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(static_cast<uint8_t*>(chunk) + kChunkHeader, payload);
+#endif
+}
+
+void unpoison([[maybe_unused]] void* chunk, [[maybe_unused]] size_t payload) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(static_cast<uint8_t*>(chunk) + kChunkHeader, payload);
+#endif
+}
+
+}  // namespace
 
 struct RequestArena::Destructor {
   Destructor* next;
@@ -48,7 +76,14 @@ void RequestArena::release() noexcept {
   Chunk* chunk = chunks_;
   while (chunk != nullptr) {
     Chunk* next = chunk->next;
-    std::free(chunk);
+    if (chunk->size == kChunkSize && spareCount_ < kSpareChunks) {
+      poison(chunk, chunk->size);
+      chunk->next = spare_;
+      spare_ = chunk;
+      ++spareCount_;
+    } else {
+      std::free(chunk);
+    }
     chunk = next;
   }
   chunks_ = nullptr;
@@ -58,21 +93,49 @@ void RequestArena::release() noexcept {
   active_ = false;
 }
 
+RequestArena::~RequestArena() {
+  release();
+  while (spare_ != nullptr) {
+    Chunk* next = spare_->next;
+    unpoison(spare_, spare_->size);
+    std::free(spare_);
+    spare_ = next;
+  }
+  spareCount_ = 0;
+}
+
+RequestArena::Chunk* RequestArena::newChunk() {
+  static_assert(sizeof(Chunk) <= kChunkHeader);
+  if (spare_ != nullptr) {
+    Chunk* chunk = spare_;
+    spare_ = chunk->next;
+    --spareCount_;
+    unpoison(chunk, chunk->size);
+    return chunk;
+  }
+  auto* chunk = static_cast<Chunk*>(std::malloc(kChunkHeader + kChunkSize));
+  if (chunk == nullptr) throw std::bad_alloc();
+  chunk->size = kChunkSize;
+  return chunk;
+}
+
 void* RequestArena::allocate(size_t size, size_t alignment) {
   if (!active_) throw u::InternalError("no request is open");
   if (size == 0) size = 1;
   uintptr_t at = (reinterpret_cast<uintptr_t>(cursor_) + alignment - 1) & ~(alignment - 1);
   if (cursor_ == nullptr || at + size > reinterpret_cast<uintptr_t>(limit_)) {
-    size_t payload = size + alignment > kChunkSize ? size + alignment : kChunkSize;
-    size_t header =
-        (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    auto* chunk = static_cast<Chunk*>(std::malloc(header + payload));
-    if (chunk == nullptr) throw std::bad_alloc();
+    Chunk* chunk;
+    if (size + alignment > kChunkSize) {
+      chunk = static_cast<Chunk*>(std::malloc(kChunkHeader + size + alignment));
+      if (chunk == nullptr) throw std::bad_alloc();
+      chunk->size = size + alignment;
+    } else {
+      chunk = newChunk();
+    }
     chunk->next = chunks_;
-    chunk->size = payload;
     chunks_ = chunk;
-    cursor_ = reinterpret_cast<uint8_t*>(chunk) + header;
-    limit_ = cursor_ + payload;
+    cursor_ = reinterpret_cast<uint8_t*>(chunk) + kChunkHeader;
+    limit_ = cursor_ + chunk->size;
     at = (reinterpret_cast<uintptr_t>(cursor_) + alignment - 1) & ~(alignment - 1);
   }
   cursor_ = reinterpret_cast<uint8_t*>(at + size);

@@ -28,7 +28,9 @@ class RequestArena {
   // Starts a request: a new generation, an empty arena. Fails when one is open.
   void begin();
   // Ends the request: runs the registered destructors (newest first) and frees
-  // every chunk. The generation becomes stale.
+  // every chunk, but for a few of the standard size that the next request
+  // takes again (empty, and poisoned meanwhile under AddressSanitizer). The
+  // generation becomes stale.
   void release() noexcept;
 
   bool active() const noexcept { return active_; }
@@ -54,14 +56,19 @@ class RequestArena {
   RequestArena() = default;
   RequestArena(const RequestArena&) = delete;
   RequestArena& operator=(const RequestArena&) = delete;
-  ~RequestArena() { release(); }
+  ~RequestArena();
 
  private:
   struct Chunk;
   struct Destructor;
   void registerDestructor(void* object, void (*destroy)(void*));
 
+  // A chunk of the standard size: a kept one, else a new one.
+  Chunk* newChunk();
+
   Chunk* chunks_ = nullptr;
+  Chunk* spare_ = nullptr;
+  int32_t spareCount_ = 0;
   uint8_t* cursor_ = nullptr;
   uint8_t* limit_ = nullptr;
   Destructor* destructors_ = nullptr;

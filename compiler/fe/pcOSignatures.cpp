@@ -2,12 +2,12 @@
 // descriptor, copies between methods through a type view, re-typing from a
 // code text, parameter objects, the static counterpart of a method, and the
 // small predicates and list operations on a class's methods.
+#include "compiler/fe/DescriptorSignatures.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/fe_jbc/DescriptorScanner.h"
 #include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
@@ -42,32 +42,19 @@ void pcO::setMethodParamType(JMethod* m, int32_t i, JType* type) {
 
 void pcO::setMethodSignature(JMethod* m, const Name& name, const Name& d, int32_t) {
   JClass* c = classByNumber(m->ownerNumber);
-  check(d.length() > 0 && d.at(0) == '(', 1427);
-  int32_t p = d.length() - 1;
-  while (p >= 0 && d.at(p) != ')') --p;
-  u::Assert::checkCode(p >= 0, 60, kModule, 1429);
-  fe_jbc::DescriptorScanner scanner;
-  scanner.initRange(d.text(), 1, p);
-  int32_t count = 0;
-  while (scanner.hasMore()) {
-    check(scanner.next(), 1436);
-    ++count;
-  }
-  u::Assert::checkCode(scanner.position() == p, 90, kModule, 1439);
+  DescriptorSignature& signature = DescriptorSignatures::of(c, d);
+  const auto count = static_cast<int32_t>(signature.params.size());
   if (count > 2) {
     m->moreParamTypes =
         RequestArena::current().make<std::vector<JType*>>(static_cast<size_t>(count - 2), nullptr);
   }
-  scanner.initRange(d.text(), 1, p);
-  int32_t stored = 0;
-  while (scanner.hasMore()) m->setDeclaredParamType(stored++, c->scanDescriptorType(scanner, d));
-  check(scanner.position() == p, 1456);
-  check(stored == count, 1457);
+  for (int32_t i = 0; i < count; ++i) {
+    m->setDeclaredParamType(i, signature.params[static_cast<size_t>(i)]);
+  }
   if (name.equals(NameTable::wellKnown().init)) {
     m->resultType = c->pointerTypeRef;
   } else {
-    scanner.initRange(d.text(), p + 1, d.length());
-    m->resultType = c->scanDescriptorType(scanner, d);
+    m->resultType = DescriptorSignatures::resultOf(c, signature, d);
   }
   if (!jitMode()) makeParamObjects(m);
 }

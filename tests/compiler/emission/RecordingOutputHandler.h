@@ -2,7 +2,8 @@
 // and segment numbers from 1 in call order and logs every call as one line
 // of canonical text, so that a test compares the whole conversation of a
 // write or a request with the expected one. Segments keep their appended
-// bytes for the decoding checks.
+// bytes for the decoding checks. With `logCalls` off and no `onCall` the
+// lines are not made (benchmarks: the kernel keeps records, not texts).
 #pragma once
 
 #include <cstdint>
@@ -26,36 +27,49 @@ class RecordingOutputHandler final : public qkrn::common::jit::CompilerOutputHan
   // Called with each line before it is logged: a test throws from it to
   // fail a request at a chosen call.
   std::function<void(const std::string& line)> onCall;
+  bool logCalls = true;
 
   void appendSegment(SegmentID segment, const uint8_t* data, int32_t offset,
                      int32_t length) override {
-    add("appendSegment seg" + std::to_string(segment) + " " + std::to_string(offset) + " " +
-        std::to_string(length));
+    add([&] {
+      return "appendSegment seg" + std::to_string(segment) + " " + std::to_string(offset) + " " +
+             std::to_string(length);
+    });
     bytes[segment].insert(bytes[segment].end(), data + offset, data + offset + length);
   }
   SymbolID createArrayTypeDescSymbol(SymbolID element, int32_t dimensions) override {
-    return symbol("createArrayTypeDescSymbol sym" + std::to_string(element) + " " +
-                  std::to_string(dimensions));
+    return symbol([&] {
+      return "createArrayTypeDescSymbol sym" + std::to_string(element) + " " +
+             std::to_string(dimensions);
+    });
   }
   SymbolID createBStringSymbol(std::string_view text) override {
-    return symbol("createBStringSymbol \"" + std::string(text) + "\"");
+    return symbol([&] { return "createBStringSymbol \"" + std::string(text) + "\""; });
   }
   SymbolID createGeneratedAbsentTypeDescSymbol() override {
-    return symbol("createGeneratedAbsentTypeDescSymbol");
+    return symbol([&] { return std::string("createGeneratedAbsentTypeDescSymbol"); });
   }
-  SymbolID createGeneratedSymbol() override { return symbol("createGeneratedSymbol"); }
+  SymbolID createGeneratedSymbol() override {
+    return symbol([&] { return std::string("createGeneratedSymbol"); });
+  }
   SymbolID createStringSymbol(std::string_view text) override {
-    return symbol("createStringSymbol \"" + std::string(text) + "\"");
+    return symbol([&] { return "createStringSymbol \"" + std::string(text) + "\""; });
   }
   void defineLabel(SymbolID symbol, SegmentID segment, int32_t offset) override {
-    add("defineLabel sym" + std::to_string(symbol) + " seg" + std::to_string(segment) + " " +
-        std::to_string(offset));
+    add([&] {
+      return "defineLabel sym" + std::to_string(symbol) + " seg" + std::to_string(segment) + " " +
+             std::to_string(offset);
+    });
   }
   void defineNullChecksInfo(SegmentID code, SegmentID table) override {
-    add("defineNullChecksInfo seg" + std::to_string(code) + " seg" + std::to_string(table));
+    add([&] {
+      return "defineNullChecksInfo seg" + std::to_string(code) + " seg" + std::to_string(table);
+    });
   }
   void defineStackTraceInfo(SegmentID code, SegmentID table) override {
-    add("defineStackTraceInfo seg" + std::to_string(code) + " seg" + std::to_string(table));
+    add([&] {
+      return "defineStackTraceInfo seg" + std::to_string(code) + " seg" + std::to_string(table);
+    });
   }
   SegmentID generateCodeSegment(int32_t size, int32_t alignment) override {
     return segment("generateCodeSegment", size, alignment);
@@ -64,32 +78,36 @@ class RecordingOutputHandler final : public qkrn::common::jit::CompilerOutputHan
     return segment("generateDataSegment", size, alignment);
   }
   void generateFixup(SegmentID segment, int32_t offset, int32_t kind, SymbolID symbol) override {
-    add("generateFixup seg" + std::to_string(segment) + " " + std::to_string(offset) + " kind" +
-        std::to_string(kind) + " sym" + std::to_string(symbol));
+    add([&] {
+      return "generateFixup seg" + std::to_string(segment) + " " + std::to_string(offset) +
+             " kind" + std::to_string(kind) + " sym" + std::to_string(symbol);
+    });
   }
   SegmentID generateUninitializedDataSegment(int32_t size, int32_t alignment) override {
     return segment("generateUninitializedDataSegment", size, alignment);
   }
   SymbolID createBuiltInTDSymbol(int32_t td) override {
-    return symbol("createBuiltInTDSymbol " + std::to_string(td));
+    return symbol([&] { return "createBuiltInTDSymbol " + std::to_string(td); });
   }
   SymbolID createFieldSymbol(uint64_t cls, int32_t i) override {
-    return symbol("createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i));
+    return symbol(
+        [&] { return "createFieldSymbol " + std::to_string(cls) + " " + std::to_string(i); });
   }
   SymbolID createGeneratedTypeDescSymbol() override {
-    return symbol("createGeneratedTypeDescSymbol");
+    return symbol([&] { return std::string("createGeneratedTypeDescSymbol"); });
   }
   SymbolID createMethodSymbol(uint64_t cls, int32_t i) override {
-    return symbol("createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i));
+    return symbol(
+        [&] { return "createMethodSymbol " + std::to_string(cls) + " " + std::to_string(i); });
   }
   SymbolID createRTSymbol(int32_t proc) override {
-    return symbol("createRTSymbol " + std::to_string(proc));
+    return symbol([&] { return "createRTSymbol " + std::to_string(proc); });
   }
   SymbolID createTypeDescSymbol(uint64_t type) override {
-    return symbol("createTypeDescSymbol " + std::to_string(type));
+    return symbol([&] { return "createTypeDescSymbol " + std::to_string(type); });
   }
   bool isFarSymbol(SymbolID s) override {
-    add("isFarSymbol sym" + std::to_string(s));
+    add([&] { return "isFarSymbol sym" + std::to_string(s); });
     return false;
   }
 
@@ -101,17 +119,24 @@ class RecordingOutputHandler final : public qkrn::common::jit::CompilerOutputHan
   }
 
  private:
-  void add(std::string line) {
+  // Logs the line `make` answers, made only when someone reads it.
+  template <class Make>
+  void add(const Make& make) {
+    if (!logCalls && !onCall) return;
+    std::string line = make();
     if (onCall) onCall(line);
-    log.push_back(std::move(line));
+    if (logCalls) log.push_back(std::move(line));
   }
-  SymbolID symbol(std::string line) {
-    add(line + " -> sym" + std::to_string(nextSymbol_));
+  template <class Make>
+  SymbolID symbol(const Make& make) {
+    add([&] { return make() + " -> sym" + std::to_string(nextSymbol_); });
     return nextSymbol_++;
   }
   SegmentID segment(const char* call, int32_t size, int32_t alignment) {
-    add(std::string(call) + " " + std::to_string(size) + " " + std::to_string(alignment) +
-        " -> seg" + std::to_string(nextSegment_));
+    add([&] {
+      return std::string(call) + " " + std::to_string(size) + " " + std::to_string(alignment) +
+             " -> seg" + std::to_string(nextSegment_);
+    });
     bytes[nextSegment_];
     return nextSegment_++;
   }

@@ -14,6 +14,9 @@ struct CompiledClassInfo {
     std::string name, descriptor;
     int32_t access = 0;
     int32_t offset = 0;
+    // The kernel's strings of the name and descriptor, made once in the
+    // heap of the shared readings (0 until asked for).
+    mutable uint64_t nameString = 0, descriptorString = 0;
   };
   int32_t access = 0;
   std::string superName;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/compiler/testing/CompiledClassInfo.h"
+#include "tests/compiler/testing/FakeHeap.h"
 
 namespace qjit::testing {
 
@@ -54,6 +55,10 @@ class SharedClassFiles {
 
   // The readings of compiled classes by name, filled by the providers.
   std::map<std::string, CompiledClassInfo> infos;
+  // The kernel's strings of the compiled classes' member names and
+  // descriptors: the kernel interns them once, for as long as it holds the
+  // classes, so every request is served the same objects.
+  FakeHeap heap;
 
  private:
   std::vector<std::string> dirs_;
