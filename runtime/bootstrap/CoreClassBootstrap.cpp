@@ -195,6 +195,12 @@ void compileCoreClassesTogether(thread::ExecEnv* ee, const CoreClassBootstrap::C
     if (classload::ClassLoading::loadClass(ee, 0, entry->name) == 0)
       excepts::StandardExceptions::clearPending(ee);
   }
+  // Nested classes of these that every start uses (the Reference Handler's
+  // thread, the boxing cache): their users take them in.
+  for (const char* name : {"java.lang.ref.Reference$ReferenceHandler", "java.lang.Integer$Cache"}) {
+    if (classload::ClassLoading::loadClass(ee, 0, name) == 0)
+      excepts::StandardExceptions::clearPending(ee);
+  }
   compileNamedClasses(ee, kStartupCoreClasses);
 }
 

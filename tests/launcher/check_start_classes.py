@@ -41,15 +41,14 @@ TOGETHER = "com.corvantis.vex.runtime.excepts.StartupExceptionClasses"
 CORE_TOGETHER = "com.corvantis.vex.runtime.bootstrap.StartupCoreClasses"
 # Hello's start, compilation by compilation: Object, String (whose
 # initializer compiles its comparator) and Class alone, then the groups;
-# alone after them only the classes whose users are core classes (compiled
-# before the groups) and the main class.
+# alone after them only a class whose user is compiled before the groups
+# (String's charsets) and the main class.
 START = [
     "java.lang.Object", "java.lang.String", "java.lang.String$CaseInsensitiveOrder",
     "java.lang.Class", CORE_TOGETHER, TOGETHER,
     "com.corvantis.vex.runtime.bootstrap.StartupSystemClasses",
     "com.corvantis.vex.runtime.bootstrap.StartupLauncherClasses",
-    "java.lang.ref.Reference$ReferenceHandler", "java.lang.Charsets", "java.lang.Integer$Cache",
-    "Hello",
+    "java.lang.Charsets", "Hello",
 ]
 
 r = subprocess.run([qrun, "-Dvex.jit.loud=true", "-cp", hello, "Hello"], env=ENV,
