@@ -1,6 +1,7 @@
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "runtime/bootstrap/CoreLayoutCheck.h"
 #include "runtime/bootstrap/Init.h"
@@ -149,6 +150,15 @@ const char* nameOfCode(int32_t code) noexcept {
   return code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
 }
 
+// Compiles the class of our library that names a group of loaded classes,
+// so that its one compilation takes them in. Quiet: whatever it leaves
+// uncompiled is compiled alone afterwards, where a failure is reported.
+void compileNamedClasses(thread::ExecEnv* ee, const char* namer) noexcept {
+  const uint64_t names = classload::ClassLoading::loadClass(ee, 0, namer);
+  if (names != 0) ClassObject::ensureCompiled(ee, ClassObject::fromReference(names));
+  excepts::StandardExceptions::clearPending(ee);
+}
+
 // The class of our library that names the exceptions bound at start-up.
 constexpr const char* kStartupExceptionClasses =
     "com.corvantis.vex.runtime.excepts.StartupExceptionClasses";
@@ -164,9 +174,111 @@ void compileTogether(thread::ExecEnv* ee) noexcept {
     if (classload::ClassLoading::loadClass(ee, 0, nameOfCode(code)) == 0)
       excepts::StandardExceptions::clearPending(ee);
   }
-  const uint64_t names = classload::ClassLoading::loadClass(ee, 0, kStartupExceptionClasses);
-  if (names != 0) ClassObject::ensureCompiled(ee, ClassObject::fromReference(names));
-  excepts::StandardExceptions::clearPending(ee);
+  compileNamedClasses(ee, kStartupExceptionClasses);
+}
+
+// The class of our library that names the core classes compiled after
+// java.lang.Class.
+constexpr const char* kStartupCoreClasses =
+    "com.corvantis.vex.runtime.bootstrap.StartupCoreClasses";
+
+// Loads the core classes after the given entry without compiling them (the
+// compiler-interface class aside: every compilation names it, loaded), then
+// compiles the class that names them all: one compilation takes them in and
+// reads what they share once. Quiet: each is still compiled, registered and
+// checked in its turn, alone when this left it uncompiled, so a failure is
+// reported for its class.
+void compileCoreClassesTogether(thread::ExecEnv* ee, const CoreClassBootstrap::CoreClassEntry* from,
+                                const CoreClassBootstrap::CoreClassEntry* end) noexcept {
+  for (const CoreClassBootstrap::CoreClassEntry* entry = from; entry != end; ++entry) {
+    if (std::strcmp(entry->name, kCompilerInterface) == 0) continue;
+    if (classload::ClassLoading::loadClass(ee, 0, entry->name) == 0)
+      excepts::StandardExceptions::clearPending(ee);
+  }
+  // Nested classes of these that every start uses (the Reference Handler's
+  // thread, the boxing cache): their users take them in.
+  for (const char* name : {"java.lang.ref.Reference$ReferenceHandler", "java.lang.Integer$Cache"}) {
+    if (classload::ClassLoading::loadClass(ee, 0, name) == 0)
+      excepts::StandardExceptions::clearPending(ee);
+  }
+  compileNamedClasses(ee, kStartupCoreClasses);
+}
+
+// The library classes every start runs, in two groups compiled one after
+// the other (one compilation holds all its classes' working memory until it
+// ends, so the two halves keep the peak lower than one): the Java-level
+// initialisation's and the main class loader's. Each group's class names the
+// first classes of its list; the others, nested and package-private ones,
+// are taken in through their users. (Those whose users are core classes,
+// compiled already, are compiled on first use.)
+struct StartGroup {
+  const char* namer;
+  const char* const* classes;
+  size_t count;
+};
+
+constexpr const char* kSystemClasses[] = {
+    "sun.reflect.NativeMethodAccessorImpl",
+    "sun.reflect.NativeConstructorAccessorImpl",
+    "java.lang.StackTraceElement",
+    "java.lang.Math",
+    "java.lang.System",
+    "java.util.Properties",
+    "java.io.FileInputStream",
+    "java.io.FileDescriptor",
+    "java.io.FileOutputStream",
+    "java.io.BufferedInputStream",
+    "java.io.BufferedOutputStream",
+    "java.io.PrintStream",
+    "sun.misc.Signal",
+    "java.lang.Shutdown",
+    "java.util.Hashtable$Entry",
+    "java.io.DefaultEncoding",
+    "java.lang.Terminator",
+    "java.lang.Terminator$1",
+    "sun.misc.NativeSignalHandler",
+    "java.io.FileInputStream$1",
+};
+
+constexpr const char* kLauncherClasses[] = {
+    "java.lang.ClassLoader",
+    "sun.misc.Launcher",
+    "java.util.ArrayList",
+    "java.io.File",
+    "java.lang.StringBuilder",
+    "java.net.URL",
+    "sun.misc.ParseUtil",
+    "java.util.HashMap",
+    "sun.misc.URLClassPath",
+    "java.io.ByteArrayOutputStream",
+    "java.security.CodeSource",
+    "java.security.ProtectionDomain",
+    "sun.misc.Launcher$AppClassLoader",
+    "java.util.ArrayList$Itr",
+    "sun.misc.URLClassPath$1",
+    "java.util.HashMap$Node",
+};
+
+constexpr StartGroup kStartGroups[] = {
+    {"com.corvantis.vex.runtime.bootstrap.StartupSystemClasses", kSystemClasses,
+     std::size(kSystemClasses)},
+    {"com.corvantis.vex.runtime.bootstrap.StartupLauncherClasses", kLauncherClasses,
+     std::size(kLauncherClasses)},
+};
+
+// Loads each group's classes, then compiles the class that names them: one
+// compilation per group in place of one per class. Quiet: a class left out
+// is compiled on its first use, as any other.
+bool compileLibraryClassesOfTheStart(thread::ExecEnv* ee) noexcept {
+  Init::traceStep(0, "library classes of the start");
+  for (const StartGroup& group : kStartGroups) {
+    for (size_t i = 0; i < group.count; ++i) {
+      if (classload::ClassLoading::loadClass(ee, 0, group.classes[i]) == 0)
+        excepts::StandardExceptions::clearPending(ee);
+    }
+    compileNamedClasses(ee, group.namer);
+  }
+  return true;
 }
 
 // Hands a compiled class to the kernel's raises with its constructors.
@@ -211,8 +323,8 @@ bool bindOnFirstRaise(void* e, int32_t code) noexcept {
 bool runAll(thread::ExecEnv* ee) noexcept {
   return CoreClassBootstrap::startClassRoad(ee) && CoreClassBootstrap::compileCoreClasses(ee) &&
          CoreClassBootstrap::completeCoreSteps(ee) &&
-         CoreClassBootstrap::bindExceptionClasses(ee) && ReflectiveFrames::record(ee) &&
-         CoreClassBootstrap::createMainThreadObjects(ee);
+         CoreClassBootstrap::bindExceptionClasses(ee) && compileLibraryClassesOfTheStart(ee) &&
+         ReflectiveFrames::record(ee) && CoreClassBootstrap::createMainThreadObjects(ee);
 }
 
 }  // namespace
@@ -371,7 +483,10 @@ bool CoreClassBootstrap::compileCoreClasses(thread::ExecEnv* ee) noexcept {
     ClassOrInterfTypeDesc* td = compileBootClass(ee, entry.name);
     if (td == nullptr) return false;
     if (entry.slot != kNone) CoreTypeDescs::registerCore(entry.slot, td);
-    if (entry.slot == CoreClass::Class) giveClassObjectsTheirClass();
+    if (entry.slot == CoreClass::Class) {
+      giveClassObjectsTheirClass();
+      compileCoreClassesTogether(ee, &entry + 1, std::end(kCoreClasses));
+    }
     if (entry.slot == CoreClass::Throwable) {
       // Failures are read through Throwable's message and cause from here
       // on: their layout is checked first.

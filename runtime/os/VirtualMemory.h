@@ -36,7 +36,8 @@ struct VirtualMemory {
   // A range with no access and no swap reservation, or null.
   static void* reserve(uint64_t size) noexcept;
   static void* reserve_gc_aware(uint64_t size) noexcept;
-  // Read-write pages over part of a reserved range; false when that fails.
+  // Read-write pages over part of a reserved range, fresh and zero-filled
+  // (each made resident by its first touch); false when that fails.
   static bool commit(void* address, uint64_t size) noexcept;
   static bool commit_gc_aware(void* address, uint64_t size) noexcept;
   // commit, then the range cleared with eight-byte stores.

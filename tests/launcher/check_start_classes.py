@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""What qrun compiles to start: Hello's start compiles each class once,
-and the standard exceptions bound at start-up in one compilation (through
-the library class that names them all), not one compilation each; the
-standard exceptions bound on their first raise, raised by the runtime's
-natives, are caught by their own classes as on java 17.
+"""What qrun compiles to start: Hello's start compiles each class once;
+the core classes after java.lang.Class, the standard exceptions bound at
+start-up and the library classes every start runs are compiled in a few
+compilations (each through the library class that names a group), not one
+compilation each; the standard exceptions bound on their first raise,
+raised by the runtime's natives, are caught by their own classes as on
+java 17.
 
     check_start_classes.py HOME HELLO_CLASSES FIXTURE_CLASSES JAVA"""
 import collections
@@ -36,6 +38,18 @@ BOUND_AT_START = [
     "java.lang.InterruptedException", "java.lang.ClassCastException", "java.lang.ThreadDeath",
 ]
 TOGETHER = "com.corvantis.vex.runtime.excepts.StartupExceptionClasses"
+CORE_TOGETHER = "com.corvantis.vex.runtime.bootstrap.StartupCoreClasses"
+# Hello's start, compilation by compilation: Object, String (whose
+# initializer compiles its comparator) and Class alone, then the groups;
+# alone after them only a class whose user is compiled before the groups
+# (String's charsets) and the main class.
+START = [
+    "java.lang.Object", "java.lang.String", "java.lang.String$CaseInsensitiveOrder",
+    "java.lang.Class", CORE_TOGETHER, TOGETHER,
+    "com.corvantis.vex.runtime.bootstrap.StartupSystemClasses",
+    "com.corvantis.vex.runtime.bootstrap.StartupLauncherClasses",
+    "java.lang.Charsets", "Hello",
+]
 
 r = subprocess.run([qrun, "-Dvex.jit.loud=true", "-cp", hello, "Hello"], env=ENV,
                    capture_output=True, text=True)
@@ -47,18 +61,16 @@ compiled = collections.Counter(name for name, _ in compiles)
 expect("java.lang.Object" in compiled and "Hello" in compiled,
        f"Object and Hello are not both compiled: {sorted(compiled)}")
 expect(TOGETHER in compiled, f"{TOGETHER} is not compiled at start")
+expect([name for name, _ in compiles] == START,
+       f"Hello's start compiles {[name for name, _ in compiles]}, expected {START}")
 # The preallocated exceptions' classes are core classes: the core classes'
-# step compiles each before the exceptions are bound (a compilation takes in
-# only classes already loaded, and none of these is loaded before its turn).
-PREALLOCATED = {
-    "java.lang.OutOfMemoryError", "java.lang.StackOverflowError",
-    "java.lang.NullPointerException", "java.lang.ArrayIndexOutOfBoundsException",
-}
-for name in PREALLOCATED:
-    expect(name in compiled, f"{name} is not compiled by the core classes' step")
+# step compiles them (with the other core classes after Class) before the
+# exceptions are bound; none has a compilation of its own.
+together = dict(compiles)
+expect(int(together.get(CORE_TOGETHER, 0)) >= 27,
+       f"{CORE_TOGETHER} took in {together.get(CORE_TOGETHER)} classes")
 for name in BOUND_AT_START:
-    if name not in PREALLOCATED:
-        expect(name not in compiled, f"{name} has a compilation of its own")
+    expect(name not in compiled, f"{name} has a compilation of its own")
 for name, count in compiled.items():
     expect(count == 1, f"{name} compiled {count} times")
 

@@ -91,12 +91,17 @@ void RuntimeAllocator::createHeapRegion() noexcept {
   const uint64_t base = roundUpPage(address);
   region.size = r - (base - address);
   region.pageTableSize = t - 2 * s;
-  if (!os::VirtualMemory::commitZeroed(reinterpret_cast<void*>(base), region.pageTableSize)) {
+  // The page table and the mark stack are fresh anonymous mappings, zero
+  // when committed: the system gives each page on its first store. Clearing
+  // them with stores would make the whole table resident at start-up (one
+  // entry per 16 KB page of both areas, megabytes on a large machine) where
+  // a run touches the entries of the pages it uses.
+  if (!os::VirtualMemory::commit(reinterpret_cast<void*>(base), region.pageTableSize)) {
     QKRN_RUNTIME_ERROR("Cannot commit BIBOP pages");
   }
   const uint64_t markStack = base + region.pageTableSize + 2 * s;
-  if (!os::VirtualMemory::commitZeroed(reinterpret_cast<void*>(markStack),
-                                       region.size - region.pageTableSize - 2 * s)) {
+  if (!os::VirtualMemory::commit(reinterpret_cast<void*>(markStack),
+                                 region.size - region.pageTableSize - 2 * s)) {
     QKRN_RUNTIME_ERROR("Cannot commit mark stack");
   }
   region.base = base;

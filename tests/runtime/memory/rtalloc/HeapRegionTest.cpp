@@ -32,6 +32,7 @@ constexpr uint64_t k64M = 67108864;
 
 using qvm::testing::permissionsAt;
 using qvm::testing::resident;
+using qvm::testing::residentPages;
 
 // One region per test process: 64 MB areas.
 void ensureRegion() {
@@ -101,6 +102,50 @@ TEST(HeapRegion, ReservedOnceWithCommittedPageTableAndMarkStack) {
                        "created\n"),
             std::string::npos)
       << r.err;
+}
+
+// A large reserve's page table (megabytes) costs no resident memory until
+// its entries are written: zero-filled without stores, each page resident
+// from its first store. Run in a child, whose region is made for it (in a
+// fresh run of this program when this one has made its region already).
+TEST(HeapRegion, PageTableAndMarkStackBecomeResidentOnlyWhereWritten) {
+  if (RuntimeAllocator::heapRegionExists()) {
+    auto fresh = runInChild([] {
+      execl("/proc/self/exe", "objects_rtalloc_tests",
+            "--gtest_filter=HeapRegion.PageTableAndMarkStackBecomeResidentOnlyWhereWritten",
+            nullptr);
+      _exit(127);
+    });
+    EXPECT_EQ(fresh.exitCode(), 0) << fresh.out << fresh.err;
+    return;
+  }
+  auto r = runInChild([] {
+    RuntimeAllocator::setInitialReserveSize(8ull << 30);
+    PageTable::init();
+    const auto table = RuntimeAllocator::pageTableRange();
+    const auto markStack = RuntimeAllocator::markStackRange();
+    if (table.size < (8ull << 30) / kPage * 2 * 4) _exit(2);
+    if (permissionsAt(table.address) != "rw-p") _exit(3);
+    if (permissionsAt(markStack.address) != "rw-p") _exit(3);
+    for (bool page : residentPages(reinterpret_cast<void*>(table.address), table.size))
+      if (page) _exit(4);
+    for (bool page : residentPages(reinterpret_cast<void*>(markStack.address), markStack.size))
+      if (page) _exit(4);
+    // Written: that page alone becomes resident; the table reads zero.
+    const uint64_t block = table.address + table.size + 300000 * kPage;
+    PageTable::setSizeClass(block, 5);
+    if (!resident(reinterpret_cast<uint64_t>(PageTable::entryOf(block)))) _exit(5);
+    int residentCount = 0;
+    for (bool page : residentPages(reinterpret_cast<void*>(table.address), table.size))
+      residentCount += page ? 1 : 0;
+    if (residentCount != 1) _exit(6);
+    const auto* entries = reinterpret_cast<const uint32_t*>(table.address);
+    for (uint64_t i = 0; i < table.size / 4; ++i) {
+      if (entries + i != PageTable::entryOf(block) && entries[i] != 0) _exit(7);
+    }
+    _exit(PageTable::sizeClassOf(block) == 5 ? 0 : 8);
+  });
+  EXPECT_EQ(r.exitCode(), 0) << r.err;
 }
 
 TEST(PageTable, EntriesOutsideTheTableReadAsNoBlock) {
