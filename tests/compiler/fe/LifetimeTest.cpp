@@ -56,6 +56,8 @@ TEST(RequestLifetime, HundredRequestsGiveIdenticalResults) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+// A released request's chunks are freed, or kept poisoned for the next
+// request: either way a read through a stale pointer is reported.
 TEST(RequestLifetimeDeathTest, RawReadOfAReleasedArenaIsReported) {
   EXPECT_DEATH(
       {
@@ -67,7 +69,7 @@ TEST(RequestLifetimeDeathTest, RawReadOfAReleasedArenaIsReported) {
         volatile uint8_t byte = raw[0];
         (void)byte;
       },
-      "heap-use-after-free");
+      "heap-use-after-free|use-after-poison");
 }
 #endif
 
