@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "runtime/bincomps/Loader.h"
+#include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/Assert.h"
@@ -330,6 +331,9 @@ bool registerJit(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.jit.loud", &jit::JitSettings::loud, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.jit.stat", &jit::JitSettings::stat, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.jit.show.total.time", &jit::JitSettings::showTotalTime, false,
+                               false, nullptr);
+  ok &= t->defineBooleanOption("vex.jit.disable.loader.constraints",
+                               &classload::ClassLoadingSettings::disableLoaderConstraints, false,
                                false, nullptr);
   ok &= t->defineStringOption("vex.jit.progress.file", &o.jitProgressFile, nullptr, nullptr,
                               nullptr, false);
