@@ -14,7 +14,6 @@
 #include "runtime/bootstrap/splash/JavaSplash.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
-#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
@@ -81,10 +80,6 @@ bool checkCpu() noexcept {
 // table) and the class library's "java" library with its strict sine,
 // cosine and tangent; the exit actions close both.
 bool loadVMLibraries() noexcept {
-  using classload::nativelibs::NativeLibrarySettings;
-  if (NativeLibrarySettings::directory == nullptr) {
-    NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
-  }
   if (!jni::jvm::JVMInterface::loadVMLibraries()) return false;
   Term::services.unloadVMLibraries = &jni::jvm::JVMInterface::unloadVMLibraries;
   return true;

@@ -11,6 +11,7 @@
 #include "runtime/bincomps/Loader.h"
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
@@ -459,6 +460,10 @@ void publishSettings() noexcept {
   classload::bootclassload::BootClassPathOptions::nativeLibraryDirectory =
       VMOptions::nativeLibraryDirectory();
   filesys::vfs::VfsSettings::javaHome = VMOptions::runtimeDirectory();
+  // The class library's libraries, unless a test named its own directory.
+  if (classload::nativelibs::NativeLibrarySettings::directory == nullptr) {
+    classload::nativelibs::NativeLibrarySettings::directory = VMOptions::nativeLibraryDirectory();
+  }
   excepts::ExceptionSettings::noStackTrace = VMOptions::noStackTrace();
 }
 
