@@ -33,7 +33,6 @@
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/vmopts/VMOptions.h"
 #include "runtime/zip/ZipLibrary.h"
 
 namespace qkrn::bootstrap {
@@ -573,10 +572,6 @@ bool CoreClassBootstrap::createMainThreadObjects(thread::ExecEnv* ee) noexcept {
   // The "java" library holds the natives' adapters: the main thread's
   // Thread and ThreadGroup constructors already call natives.
   Init::traceStep(0, "java library");
-  using classload::nativelibs::NativeLibrarySettings;
-  if (NativeLibrarySettings::directory == nullptr) {
-    NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
-  }
   classload::nativelibs::NativeLibrariesLoading::loadJavaDLL(ee);
   return true;
 }

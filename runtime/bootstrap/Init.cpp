@@ -103,8 +103,9 @@ bool Init::initJava0(void* ee) noexcept {
   return true;
 }
 
-// Seam: the start entry sets the flag when core initialisation begins and
-// records how the runtime was entered; until it exists, tests set them.
+// The start entry and JNI_CreateJavaVM set the flag when core
+// initialisation begins and record how the runtime was entered; tests set
+// them too.
 bool Init::isStarted() noexcept {
   return started.load(std::memory_order_acquire);
 }

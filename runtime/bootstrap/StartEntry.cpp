@@ -14,11 +14,9 @@
 #include "runtime/bootstrap/splash/JavaSplash.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
-#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
-#include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
@@ -81,13 +79,7 @@ bool checkCpu() noexcept {
 // table) and the class library's "java" library with its strict sine,
 // cosine and tangent; the exit actions close both.
 bool loadVMLibraries() noexcept {
-  using classload::nativelibs::NativeLibrarySettings;
-  if (NativeLibrarySettings::directory == nullptr) {
-    NativeLibrarySettings::directory = vmopts::VMOptions::nativeLibraryDirectory();
-  }
-  if (!jni::jvm::JVMInterface::loadVMLibraries()) return false;
-  Term::services.unloadVMLibraries = &jni::jvm::JVMInterface::unloadVMLibraries;
-  return true;
+  return jni::jvm::JVMInterface::loadVMLibraries();
 }
 
 bool reserveJitMemory() noexcept {
@@ -130,12 +122,6 @@ constexpr Step kSteps[] = {
     {56, "virtual-machine libraries", &loadVMLibraries},
 };
 
-// The compiler's totals ("vex.jit.show.total.time", "vex.jit.loud") are
-// printed by the clean-up that ends every Java-level way out.
-void printCompilerTotals(thread::ExecEnv*) noexcept {
-  jit::JitDriver::printTotals();
-}
-
 static_assert(signals::SignalDispatcher::kDefaultActionExitStatus == kSignalExitStatus);
 
 // A Java signal's default action and the signal-file watcher's halt end the
@@ -149,7 +135,6 @@ void installSignalTermination() noexcept {
 }
 
 bool runSteps() noexcept {
-  Term::services.printCompilerTotals = &printCompilerTotals;
   installSignalTermination();
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);

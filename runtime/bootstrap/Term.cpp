@@ -5,10 +5,13 @@
 #include "runtime/bootstrap/PlaceholderEntry.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/jit/JitDriver.h"
 #include "runtime/jni/calls/NativeCall.h"
+#include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCStatistics.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/CriticalSection.h"
-#include "runtime/os/OSFile.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -97,7 +100,8 @@ void Term::shutdownJava(thread::ExecEnv* self) noexcept {
 void Term::releaseResources(thread::ExecEnv* self) noexcept {
   run(services.writeTrialRunLog, self);
   run(services.shutdownBootClassPath, self);
-  run(services.printCompilerTotals, self);
+  // "vex.jit.show.total.time", "vex.jit.loud".
+  jit::JitDriver::printTotals();
   run(services.shutdownRemoteFileSystem, self);
 }
 
@@ -106,9 +110,10 @@ void Term::runExitActions() noexcept {
   run(services.printVcfStatistics);
   run(services.writeComponentList);
   run(services.finishWorkingSetReport);
-  run(services.writeGCStatistics);
-  run(services.unloadVMLibraries);
-  run(services.printGCTimings);
+  // The collector's reports need its records: none before it starts.
+  if (memory::gc::GC::isInitialized()) memory::gc::GCStatistics::printTotals();
+  jni::jvm::JVMInterface::unloadVMLibraries();
+  if (memory::gc::GC::isInitialized()) memory::gc::GC::printTimings();
 }
 
 void Term::atExit1() noexcept {
@@ -125,14 +130,6 @@ void SystemDependentTerm::exitProcess(int status) noexcept {
   if (const char* own = vmopts::VMOptions::tempDirectory()) {
     if (!vmopts::VMOptions::removeTempDirectory()) {
       ErrorOutput::printf("Cannot remove the temporary directory %s\n", own);
-    }
-    ::_exit(status);
-  }
-  const char* directory = Term::services.temporaryDirectory;
-  if (directory != nullptr && directory[0] != '\0' && os::OSFile::exists(directory)) {
-    auto remove = Term::services.removeDirectory;
-    if (remove == nullptr || !remove(directory)) {
-      ErrorOutput::printf("Cannot remove the temporary directory %s\n", directory);
     }
   }
   ::_exit(status);

@@ -21,34 +21,30 @@ namespace qkrn::bootstrap {
 inline constexpr int kFatalErrorExitStatus = 9;
 inline constexpr int kSignalExitStatus = 3;
 
-// TEMPORARY SEAM until their owners land: the services that termination
-// calls, each an optional hook that start-up (and tests) fill in; an unset
-// hook is a step with nothing to do yet. Each hook decides for itself
-// whether its option is set (the trial-run log, vex.vcf.stat, vex.log.dlls,
-// vex.print.ws.size, the collector's timings).
+// TEMPORARY SEAM until their owners land: the steps of termination that
+// this kernel does not build, each an optional hook (tests fill them in to
+// see the order); an unset hook is a step with nothing to do yet. Each hook
+// decides for itself whether its option is set (the trial-run log,
+// vex.vcf.stat, vex.log.dlls, vex.print.ws.size). The built steps between
+// them (the compiler's totals, the collector's statistics and timings, the
+// virtual-machine libraries, the run's temporary directory) are called
+// directly.
 struct TermServices {
   using Action = void (*)() noexcept;
   using ManagedAction = void (*)(thread::ExecEnv* self) noexcept;
 
-  // releaseResources, in this order.
+  // releaseResources, in this order (the compiler's totals after the boot
+  // class path).
   ManagedAction writeTrialRunLog = nullptr;
   ManagedAction shutdownBootClassPath = nullptr;
-  ManagedAction printCompilerTotals = nullptr;
   ManagedAction shutdownRemoteFileSystem = nullptr;
 
-  // The exit actions, in this order.
+  // The exit actions, in this order (then the collector's statistics, the
+  // virtual-machine libraries and the collector's timings).
   Action saveStartupMap = nullptr;
   Action printVcfStatistics = nullptr;
   Action writeComponentList = nullptr;
   Action finishWorkingSetReport = nullptr;
-  Action writeGCStatistics = nullptr;
-  Action unloadVMLibraries = nullptr;
-  Action printGCTimings = nullptr;
-
-  // The run's temporary directory (null or empty: none), and the removal of
-  // a directory tree (true on success).
-  const char* temporaryDirectory = nullptr;
-  bool (*removeDirectory)(const char* path) noexcept = nullptr;
 };
 
 struct Term {
@@ -89,8 +85,9 @@ struct Term {
 };
 
 struct SystemDependentTerm {
-  // Removes the run's temporary directory ("Cannot remove the temporary
-  // directory %s" when that fails) and ends the process with `_exit`.
+  // Removes the run's temporary directory (`VMOptions::removeTempDirectory`;
+  // "Cannot remove the temporary directory %s" when that fails) and ends the
+  // process with `_exit`.
   [[noreturn]] static void exitProcess(int status) noexcept;
   // The signal thread's exit, which this platform never takes.
   [[noreturn]] static void exitProcessFromSignalThread(int status) noexcept;

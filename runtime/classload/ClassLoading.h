@@ -13,8 +13,8 @@
 
 namespace qkrn::classload {
 
-// TEMPORARY SEAM until the standard class loaders are created at start-up:
-// the system (application) class loader, set by tests.
+// The system (application) class loader: the Java-level start stores the
+// loader that ClassLoader.getSystemClassLoader answers; tests set their own.
 struct StandardClassLoaders {
   static constinit inline uint64_t systemLoader = 0;
 };

@@ -1,5 +1,7 @@
-// TEMPORARY SEAM until start-up registers the options: the settings class
-// loading reads, with their defaults. Tests set them.
+// The settings class loading reads, with their defaults: the option
+// registry binds the two options, -Xverify and the verification options set
+// the mode, and the registration copies the runtime's version code from the
+// version record. Tests may set them directly.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,19 @@
-// TEMPORARY SEAM until the first Java programs bring the class library: the
-// classes of the standard exceptions (codes 0-49, plus java.lang.Throwable
-// and java.lang.ReflectiveOperationException as their ancestors) as
-// hand-built kernel descriptors with Java's superclass chains, and their
-// constructors <init>()V and <init>(Ljava/lang/String;)V written in assembly
-// (ExceptionClasses.S) with the compiled convention: `this` in rcx, the
-// message in rdx. Start-up replaces each by our class library's compiled
-// class once it is compiled (`bindLibraryClass`). An instance keeps its
-// message String at MESSAGE_OFFSET from the object (Throwable.detailMessage)
-// and its cause at CAUSE_OFFSET; the collector follows both.
+// The classes of the standard exceptions (codes 0-49, plus
+// java.lang.Throwable and java.lang.ReflectiveOperationException as their
+// ancestors). Start-up binds our class library's compiled classes
+// (`bindLibraryClass`): the classes compiled code's traps and the compiler
+// raise at once, the rest on their first raise through the binder.
+//
+// TEMPORARY SEAM until a raise before Throwable is bound is fatal (naming
+// the asker) and the kernel tests run over the class library's classes:
+// each code also has a hand-built kernel descriptor with Java's superclass
+// chain and constructors <init>()V and <init>(Ljava/lang/String;)V written
+// in assembly (ExceptionClasses.S) with the compiled convention (`this` in
+// rcx, the message in rdx), used while the library class is not bound (the
+// core-class bootstrap before Throwable, a thread that cannot compile the
+// class at that moment, kernel tests). An instance keeps its message String
+// at MESSAGE_OFFSET from the object (Throwable.detailMessage) and its cause
+// at CAUSE_OFFSET; the collector follows both.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// TEMPORARY SEAM until start-up registers the vex. options and reads the
-// component configuration: the settings that decide whether the virtual
-// machine's NullPointerException and ArrayIndexOutOfBoundsException are new
-// objects with their own stack trace or the shared preallocated ones. Tests
-// set them.
+// The settings that decide whether the virtual machine's
+// NullPointerException and ArrayIndexOutOfBoundsException are new objects
+// with their own stack trace or the shared preallocated ones. The option
+// registry binds "vex.stack.trace" to `stackTraceOption`, and start-up copies
+// the component configuration's NoStackTrace into `noStackTrace`; tests may
+// set them directly.
 #pragma once
 
 namespace qkrn::excepts {

@@ -10,13 +10,16 @@
 // descriptor in r8, the thread record in r15; `run`'s result comes back in
 // rax. A null action throws NullPointerException.
 //
-// TEMPORARY SEAM until the first Java programs bring the class library:
-// java.security.PrivilegedAction and PrivilegedExceptionAction (their
-// descriptors and the table offset of `run`) are set through
-// `setActionInterface`, and the invoker class through `describe` (tests
-// set both). Until the class is described, the code's segment names no
-// class: forwarding then returns into the invoker, which restores the head
-// and forwards on, and walks see no Java frame there.
+// TEMPORARY SEAM: java.security.PrivilegedAction and
+// PrivilegedExceptionAction (their descriptors and the table offset of
+// `run`) are set through `setActionInterface`, and the invoker class through
+// `describe`; only tests set them. The class library's doPrivileged natives
+// (AccessControllerNatives) push their privileged frame themselves and call
+// `run` through the JNI meta-call, so Java code never reaches this invoker
+// until they are routed through it (or it goes). Until the class is
+// described, the code's segment names no class: forwarding then returns
+// into the invoker, which restores the head and forwards on, and walks see
+// no Java frame there.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
+#include "runtime/thread/ThreadSettings.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 
@@ -102,7 +103,9 @@ int destroyJavaVM(void* vm) noexcept {
   auto* ee = static_cast<ExecEnv*>(env);
   ee->leaveGCSafeRegion();
   thread::JavaThread::detachCurrentThread(ee, false, true);
-  if (JavaVMSettings::killThreadsOnExit) thread::JavaThread::cancelOtherThreads();
+  // "vex.kill.threads.on.exit": every other registered thread is cancelled
+  // before the exit actions.
+  if (thread::ThreadSettings::killThreadsOnExit) thread::JavaThread::cancelOtherThreads();
   bootstrap::Term::runExitActions();
   __atomic_store_n(&destroyed, true, __ATOMIC_RELEASE);
   // The documented API answers 0 after a successful destruction.

@@ -38,13 +38,6 @@ struct JavaVMAttachArgs {
   uint64_t group;
 };
 
-// TEMPORARY SEAM until the options registry binds it: the boolean property
-// "vex.kill.threads.on.exit" (default false): DestroyJavaVM cancels every
-// other registered thread before the exit actions.
-struct JavaVMSettings {
-  static constinit inline bool killThreadsOnExit = false;
-};
-
 struct JavaVMSupport {
   static constexpr int JNI_OK = 0;
   static constexpr int JNI_ERR = -1;

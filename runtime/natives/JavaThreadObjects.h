@@ -1,5 +1,7 @@
-// TEMPORARY SEAM until the class library's java.lang.Thread and ThreadGroup
-// exist: how the thread layer reaches the Java side of a thread.
+// How the thread layer reaches the Java side of a thread: start-up fills
+// the binding from the class library's compiled Thread, ThreadGroup and
+// Shutdown (`JavaCalls::bindThreadLayer`), which keeps the layer free of
+// the library's layout:
 //   - the offsets of the java.lang.Thread fields that the layer reads and
 //     writes (eetop, priority, name, daemon, stillborn, throwableFromStop,
 //     tid, threadStatus), from the object's body, and the procedure field of
@@ -13,8 +15,9 @@
 //   - the type descriptors of the managed classes JavaThread and MainThread,
 //     which are prepared (VR_PrepareType) before their managed code runs;
 //     null until the class library has them, and then nothing is prepared.
-// Tests fill the binding with objects built by hand and routines of their
-// own. Unbound methods do nothing; unbound allocations answer 0.
+// Kernel tests without the class library fill the binding with objects
+// built by hand and routines of their own. Unbound methods do nothing;
+// unbound allocations answer 0.
 #pragma once
 
 #include <cstdint>

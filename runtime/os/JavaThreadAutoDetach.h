@@ -21,8 +21,9 @@ struct JavaThreadAutoDetach {
   // the fatal "wrong native thread state at exit".
   static void onThreadExit(void* value) noexcept;
 
-  // Until the invocation interface exists, the thread layer installs its
-  // detach here; with none installed the thread counts as never attached.
+  // The thread layer installs the invocation interface's detach here
+  // (JavaVMSupport::detach), which keeps this layer below it; with none
+  // installed the thread counts as never attached.
   static void setDetachFunction(DetachFunction detach) noexcept;
 };
 

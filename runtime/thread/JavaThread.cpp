@@ -109,6 +109,7 @@ ExecEnv* JavaThread::create_gc_aware(uint64_t thread) noexcept {
 }
 
 void JavaThread::free(ExecEnv* record) noexcept {
+  MainThread::recordFreed(record);
   ExecEnv::destr(record);
   RuntimeAllocator::checkedInstance.release(record);
 }

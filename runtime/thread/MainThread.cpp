@@ -25,7 +25,7 @@ bool MainThread::init(uint64_t stackTop) noexcept {
 ExecEnv* MainThread::createRecord() noexcept {
   ExecEnv* r = JavaThread::create(0);
   if (r == nullptr) QKRN_RUNTIME_ERROR("%s", "Main thread creation failed");
-  mainRecord = r;
+  __atomic_store_n(&mainRecord, r, __ATOMIC_RELEASE);
   ExecEnv::setCurrent(r);
   ThreadList::add(r);
   callTestingHook(r);
@@ -84,11 +84,13 @@ void MainThread::callTestingHook(ExecEnv* record) noexcept {
 }
 
 os::OSThread* MainThread::osThread() noexcept {
-  return mainRecord == nullptr ? nullptr : mainRecord->osThread;
+  const ExecEnv* main = record();
+  return main == nullptr ? nullptr : main->osThread;
 }
 
 uint32_t MainThread::threadId() noexcept {
-  return mainRecord == nullptr ? 0 : mainRecord->osThreadID;
+  const ExecEnv* main = record();
+  return main == nullptr ? 0 : main->osThreadID;
 }
 
 }  // namespace qkrn::thread

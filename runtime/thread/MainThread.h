@@ -23,7 +23,15 @@ struct MainThread {
   static void managedInit(ExecEnv* self) noexcept;
   static void callTestingHook(ExecEnv* record) noexcept;
 
-  static ExecEnv* record() noexcept { return mainRecord; }
+  // The main thread's record; null once it has been freed (a host that
+  // created the machine through JNI_CreateJavaVM detaches the thread, or
+  // destroys the machine on it).
+  static ExecEnv* record() noexcept { return __atomic_load_n(&mainRecord, __ATOMIC_ACQUIRE); }
+  // Called as a record is freed: the main record is then gone.
+  static void recordFreed(ExecEnv* record) noexcept {
+    __atomic_compare_exchange_n(&mainRecord, &record, nullptr, false, __ATOMIC_ACQ_REL,
+                                __ATOMIC_ACQUIRE);
+  }
   static os::OSThread* osThread() noexcept;
   static uint32_t threadId() noexcept;
   static uint64_t systemGroup() noexcept { return systemThreadGroup; }

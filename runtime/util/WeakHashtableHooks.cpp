@@ -8,8 +8,8 @@ namespace qkrn::util {
 
 namespace {
 
-// Until the JNI layer, the memory manager and the thread layer bind these,
-// reaching one is a fault in the caller's set-up.
+// Until the string pool (or a test) installs its bindings, reaching one is a
+// fault in the caller's set-up.
 std::uintptr_t createWeakReference(void*) noexcept {
   QKRN_RUNTIME_ERROR("%s is not bound", "WeakGlobalReference.create");
 }

@@ -2,7 +2,9 @@
 // (JNI), a pool of fixed-size nodes (memory manager), raising Java's
 // OutOfMemoryError in the calling thread, and the safepoint poll.
 //
-// Those layers do not exist yet. Until they install their bindings with
+// The string pool's start-up installs the kernel's bindings (weak global
+// references, FixedPool, the preallocated OutOfMemoryError, a GC-safe
+// poll); this header keeps the utility free of those layers. Before any
 // install(), each hook ends the process with a runtime error naming itself;
 // tests install fakes.
 #pragma once

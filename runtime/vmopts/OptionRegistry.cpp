@@ -9,7 +9,9 @@
 #include <initializer_list>
 
 #include "runtime/bincomps/Loader.h"
+#include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
@@ -20,6 +22,7 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
@@ -94,6 +97,11 @@ struct OptionVariables {
   bool reportUncaughtOutOfMemoryOnlyOnce = false;
   bool doNotReportUncaughtOutOfMemory = false;
   char* reportUncaughtOutOfMemory = nullptr;  // never holds the text: see its validator
+  // Safe points: each value goes to GCPoints as it is parsed.
+  bool logSafePoints = false;
+  bool logSafePointsDetailed = false;
+  char* safePointsLoggingLevel = nullptr;
+  bool singleTrapPage = true;
   // Time zone.
   char* userTimezone = nullptr;
   // Usage list, memory manager.
@@ -151,6 +159,21 @@ bool validateReportUncaughtOutOfMemory(const char* value, OptionOrigin) noexcept
       "Warning: Property setting -D%s=%s is ignored: incorrect property value specified\n",
       kReportUncaughtOutOfMemory, text);
   return false;
+}
+bool validateLogSafePoints(bool value, OptionOrigin) noexcept {
+  memory::gc::GCPoints::setLogSafePoints(value);
+  return true;
+}
+bool validateLogSafePointsDetailed(bool value, OptionOrigin) noexcept {
+  memory::gc::GCPoints::setLogSafePointsDetailed(value);
+  return true;
+}
+bool validateSafePointsLoggingLevel(const char* value, OptionOrigin) noexcept {
+  return memory::gc::GCPoints::setLoggingLevel(value);
+}
+bool validateSingleTrapPage(bool value, OptionOrigin) noexcept {
+  memory::gc::GCPoints::setSingleTrapPage(value);
+  return true;
 }
 bool validateJitMemoryReserve(std::int64_t value, OptionOrigin) noexcept {
   options.jitMemoryReserve = value;
@@ -255,6 +278,14 @@ bool registerCollector(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.ignore.system.gc", &gc.ignoreSystemGC, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.heap.check", &gc.heapCheck, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.trace", &gc.trace, false, false, nullptr);
+  ok &= t->defineBooleanOption("vex.gc.log.safe.points", &options.logSafePoints, false, false,
+                               &validateLogSafePoints);
+  ok &= t->defineBooleanOption("vex.gc.log.safe.points.detailed", &options.logSafePointsDetailed,
+                               false, false, &validateLogSafePointsDetailed);
+  ok &= t->defineStringOption("vex.gc.safe.points.logging.level", &options.safePointsLoggingLevel,
+                              nullptr, &validateSafePointsLoggingLevel, nullptr, false);
+  ok &= t->defineBooleanOption("vex.gc.single.trap.memory.page", &options.singleTrapPage, true,
+                               false, &validateSingleTrapPage);
   ok &= t->defineBooleanOption("vex.gc.fatal.invoke.gc.from.unsafe", &gc.fatalInvokeFromUnsafe,
                                true, false, nullptr);
   ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
@@ -330,6 +361,9 @@ bool registerJit(PropertyTable* t) noexcept {
   ok &= t->defineBooleanOption("vex.jit.loud", &jit::JitSettings::loud, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.jit.stat", &jit::JitSettings::stat, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.jit.show.total.time", &jit::JitSettings::showTotalTime, false,
+                               false, nullptr);
+  ok &= t->defineBooleanOption("vex.jit.disable.loader.constraints",
+                               &classload::ClassLoadingSettings::disableLoaderConstraints, false,
                                false, nullptr);
   ok &= t->defineStringOption("vex.jit.progress.file", &o.jitProgressFile, nullptr, nullptr,
                               nullptr, false);
@@ -455,6 +489,10 @@ void publishSettings() noexcept {
   classload::bootclassload::BootClassPathOptions::nativeLibraryDirectory =
       VMOptions::nativeLibraryDirectory();
   filesys::vfs::VfsSettings::javaHome = VMOptions::runtimeDirectory();
+  // The class library's libraries, unless a test named its own directory.
+  if (classload::nativelibs::NativeLibrarySettings::directory == nullptr) {
+    classload::nativelibs::NativeLibrarySettings::directory = VMOptions::nativeLibraryDirectory();
+  }
   excepts::ExceptionSettings::noStackTrace = VMOptions::noStackTrace();
 }
 

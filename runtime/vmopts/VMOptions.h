@@ -142,8 +142,8 @@ struct VMOptions {
   static bool runtimeDirectoryGiven() noexcept;
   static void setRuntimeDirectoryGiven(bool given) noexcept;
 
-  // "vex.show.load.errors" (boolean, default false). Temporary home until the
-  // typed property registry owns the option.
+  // "vex.show.load.errors" (boolean, default false; the registry binds the
+  // variable behind these).
   static bool showLoadErrors() noexcept;
   static void setShowLoadErrors(bool show) noexcept;
 

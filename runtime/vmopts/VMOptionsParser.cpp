@@ -458,6 +458,7 @@ bool ClassLoaderOptions::registerOptions(PropertyTable* table) noexcept {
                                    &validateVerifyNone);
   if (VMOptions::versionInitialized()) {
     classFileSettings.javaVersionCode = VMOptions::javaVersionCode();
+    classload::ClassLoadingSettings::javaVersionCode = VMOptions::javaVersionCode();
   }
   ok &=
       table->defineBooleanOption("vex.ignore.class.file.version",

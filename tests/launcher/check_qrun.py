@@ -219,6 +219,31 @@ expect(r.returncode == 0 and re.fullmatch(
     r"Hello, world!\nJITCompiler: total compilation time: \d+ms, classes: " + totals[0] + "\n"
     if totals else "x", r.stdout) is not None, f"total time: {r.stdout!r}")
 
+# Jar files on the class path are skipped, with one warning for the process.
+with tempfile.TemporaryDirectory() as cwd:
+    for name in ("a.jar", "b.zip"):
+        with open(os.path.join(cwd, name), "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))
+    r = run(["-cp", f"a.jar:b.zip:{sample}", "Hello"], cwd=cwd)
+    expect(r.returncode == 0 and r.stdout == "Hello, world!\n" and
+           r.stderr == f"Warning: class path entry file:{cwd}/a.jar skipped: only directories "
+           "are searched\n", f"jar entries: {r.returncode} {r.stdout!r} {r.stderr!r}")
+
+# Termination's built steps in their order: the compiler's totals in the
+# clean-up that needs Java code, then the collector's statistics and its
+# timing report ("vex.timings.log" in the current directory) among the exit
+# actions.
+with tempfile.TemporaryDirectory() as cwd:
+    r = run(["-Dvex.jit.show.total.time=true", "-Dvex.show.total.alloc.size=true",
+             "-Dvex.gc.timings=true", "-cp", sample, "Hello"], cwd=cwd)
+    expect(r.returncode == 0 and re.fullmatch(
+        r"Hello, world!\nJITCompiler: total compilation time: \d+ms, classes: \d+\n"
+        r"Total Java heap allocation statistics: allocated \d+ Mb, reclaimed \d+ Mb\n"
+        r"Total JIT O2 heap allocation statistics: allocated 0 Mb, reclaimed 0 Mb\n",
+        r.stdout) is not None, f"termination steps: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    log = os.path.join(cwd, "vex.timings.log")
+    expect(os.path.isfile(log) and os.path.getsize(log) > 0, "termination steps: no timings log")
+
 # The banner: -showversion prints it during core initialisation.
 r = run(["-showversion", "Hello"])
 expect(r.stderr.startswith(

@@ -15,9 +15,10 @@ namespace qkrn::classload::bootclassload {
 
 class ClassPathEntry;
 
-// Temporary: the settings the boot class path reads, with their defaults,
-// until start-up registers the options ("sun.boot.class.path",
-// "vex.log.boot.class.loading") and keeps java.home. Tests set them.
+// The settings the boot class path reads, with their defaults: the option
+// registry binds "vex.log.boot.class.loading", and start-up publishes the
+// built "sun.boot.class.path", java.home and the native-library directory
+// once the options are final. Tests may set them directly.
 struct BootClassPathOptions {
   static constinit inline const char* bootClassPath = "";
   static constinit inline bool logBootClassLoading = false;

@@ -11,8 +11,9 @@ class BStringBuffer;
 
 namespace qkrn::classload::nativelibs {
 
-// TEMPORARY SEAM until start-up keeps java.home: the class library's
-// native-library directory. Tests set it.
+// The class library's native-library directory ("<java.home>/lib/amd64"):
+// start-up sets it from the installation it found, unless a test set its
+// own first.
 struct NativeLibrarySettings {
   static constinit inline const char* directory = nullptr;
 };

@@ -21,10 +21,10 @@ inline constexpr uint32_t OPEN_CREATE_TRUNCATE = 0x004;
 inline constexpr uint32_t OPEN_CREATE = 0x020;
 inline constexpr uint32_t OPEN_CLOSE_ON_EXEC = 0x080;
 
-// Temporary: the settings this layer reads, with their defaults, until the
-// option registry publishes them ("vex.vfs.flush.files.disabled",
-// "vex.vfs.flush.files.verbose", "vex.do.not.cache.paths") and start-up
-// keeps java.home. Tests set them.
+// The settings this layer reads, with their defaults: the option registry
+// binds "vex.vfs.flush.files.disabled", "vex.vfs.flush.files.verbose" and
+// "vex.do.not.cache.paths", and start-up publishes java.home once the
+// options are final. Tests may set them directly.
 struct VfsSettings {
   static constinit inline bool flushFilesDisabled = false;
   static constinit inline bool flushFilesVerbose = false;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
@@ -390,14 +389,11 @@ void GC::init() noexcept {
   HeapProfiler::init();
   GCTimers::registerIfWanted();
   GCStatistics::initLogs();
-  if (bootstrap::Term::services.writeGCStatistics == nullptr) {
-    bootstrap::Term::services.writeGCStatistics = &GCStatistics::printTotals;
-  }
-  // The timing report is one of the exit actions.
-  if (bootstrap::Term::services.printGCTimings == nullptr) {
-    bootstrap::Term::services.printGCTimings = &GC::printTimings;
-  }
   initialized = true;
+}
+
+bool GC::isInitialized() noexcept {
+  return initialized;
 }
 
 GCThreadRecord* GC::createMainThread(GCThreadRecord* record) noexcept {

@@ -79,6 +79,8 @@ struct GC {
   // initialize GC" when it cannot be had), roots, stop-the-world. Repeated
   // calls do nothing.
   static void init() noexcept;
+  // Whether `init` has run (termination reports the collector only then).
+  static bool isInitialized() noexcept;
   // Creates and starts the main GC thread on `record`; null when it cannot
   // ("Unable to create main GC thread -- cannot create event." or the
   // thread creation's own report).

@@ -215,7 +215,8 @@ bool GCPoints::logSafePointsDetailed() noexcept {
   return logDetailed.load(std::memory_order_relaxed);
 }
 
-void GCPoints::setLoggingLevel(const char* value) noexcept {
+bool GCPoints::setLoggingLevel(const char* value) noexcept {
+  if (value == nullptr) value = "";
   if (std::strcmp(value, "normal") == 0) {
     setLogSafePoints(true);
   } else if (std::strcmp(value, "detailed") == 0) {
@@ -226,7 +227,9 @@ void GCPoints::setLoggingLevel(const char* value) noexcept {
                            "Warning: Property setting -D%s=%s is ignored: incorrect property "
                            "value specified\n",
                            "vex.gc.safe.points.logging.level", value);
+    return false;
   }
+  return true;
 }
 
 }  // namespace qkrn::memory::gc

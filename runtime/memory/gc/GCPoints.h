@@ -57,8 +57,8 @@ struct GCPoints {
   [[noreturn]] static void genTrapCheckOnAddress(uint64_t address) noexcept;
 
   // Settings of the trap scheme ("vex.gc.single.trap.memory.page",
-  // "vex.gc.log.safe.points"). Temporary until the options registry binds
-  // them: tests set them directly.
+  // "vex.gc.log.safe.points"): the option registry's validators hand the
+  // options' values here; tests set them directly.
   static void setSingleTrapPage(bool on) noexcept;
   static bool singleTrapPage() noexcept;
   static void setLogSafePoints(bool on) noexcept;
@@ -69,8 +69,8 @@ struct GCPoints {
   static bool logSafePointsDetailed() noexcept;
   // "vex.gc.safe.points.logging.level": "normal" switches the log on,
   // "detailed" both logs, "none" changes nothing; any other value is
-  // ignored with a warning on standard error.
-  static void setLoggingLevel(const char* value) noexcept;
+  // ignored with a warning on standard error, and false.
+  static bool setLoggingLevel(const char* value) noexcept;
 };
 
 }  // namespace qkrn::memory::gc

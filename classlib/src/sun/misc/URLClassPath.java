@@ -9,10 +9,15 @@ import java.net.URL;
 import java.util.ArrayList;
 
 /**
- * The search path of a URLClassLoader: directories named by file URLs ending in '/'. Other
- * entries (jar files) are not searched in this slice of the library.
+ * The search path of a URLClassLoader: directories named by file URLs ending in '/'.
+ *
+ * <p>TEMPORARY SEAM until jar files on the class path are built: other entries (jar and zip
+ * files, other protocols) are not searched; the first search that passes one says so once
+ * per process on standard error.
  */
 public class URLClassPath {
+  private static boolean skipWarned;
+
   private final ArrayList<URL> path = new ArrayList<>();
 
   public URLClassPath(URL[] urls) {
@@ -31,11 +36,21 @@ public class URLClassPath {
     return path.toArray(new URL[path.size()]);
   }
 
+  private static void warnSkipped(URL entry) {
+    synchronized (URLClassPath.class) {
+      if (skipWarned) return;
+      skipWarned = true;
+    }
+    System.err.println("Warning: class path entry " + entry + " skipped: only directories are"
+        + " searched");
+  }
+
   /** The first entry's file of that name, or null. */
   public Resource getResource(String name, boolean check) {
     URL[] urls = getURLs();
     for (URL base : urls) {
       if (!base.getProtocol().equals("file") || !base.getFile().endsWith("/")) {
+        warnSkipped(base);
         continue;
       }
       final URL url;

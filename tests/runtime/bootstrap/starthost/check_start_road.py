@@ -291,6 +291,10 @@ failing = [
      "Invalid system property value: 12q\nFailed to set property vex.gc.heaplimit\n"
      "System properties cannot be initialized\n"),
     (["-bogus", "-Xms1m"], 0, ""),
+    (["-Dvex.gc.safe.points.logging.level=NONE"], 9,
+     "Warning: Property setting -Dvex.gc.safe.points.logging.level=NONE is ignored: incorrect "
+     "property value specified\nFailed to set property vex.gc.safe.points.logging.level\n"
+     "System properties cannot be initialized\n"),
 ]
 for options, status, err in failing:
     result, _ = run(given_host, options, "M")
@@ -353,12 +357,15 @@ registered = {
     "vex.gc.reduce.large.obj.conservatism": "false", "vex.gc.reduce.conservatism": "false",
     "vex.pin.interned.const.strings": "true", "vex.ignore.system.gc": "true",
     "vex.gc.heap.check": "false", "vex.gc.trace": "false",
+    "vex.gc.log.safe.points": "false", "vex.gc.log.safe.points.detailed": "false",
+    "vex.gc.safe.points.logging.level": "none", "vex.gc.single.trap.memory.page": "true",
     "vex.gc.fatal.invoke.gc.from.unsafe": "true", "vex.gc.verbose.out.of.memory": "false",
     "vex.showversion": "false", "vex.cpu.info": "true", "vex.dump.all.properties": "false",
     "vex.detect.sysinfo": "false", "vex.show.sysinfo": "false",
     "vex.runtime.error.message": "msg", "vex.stringpool.stat": "false",
     "vex.jit.compiler.options": "x", "vex.jit.loud": "false", "vex.jit.stat": "false",
-    "vex.jit.show.total.time": "false", "vex.jit.progress.file": "",
+    "vex.jit.show.total.time": "false", "vex.jit.disable.loader.constraints": "false",
+    "vex.jit.progress.file": "",
     "vex.jit.memory.reserve": "512m", "vex.jit.dynamic.code.segments.memory.reserve": "16m",
     "vex.show.load.errors": "true", "vex.remove.import.jumps.from.vmt": "false",
     "vex.remove.import.jumps.from.ivmt": "false", "vex.disable.tlfop": "false",

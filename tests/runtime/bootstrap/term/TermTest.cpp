@@ -1,6 +1,7 @@
 // Termination in child processes: every way out runs the exit actions once,
 // in order, and ends with its status; a crash inside an exit action, two
-// terminating threads, the temporary directory, the placeholder entries.
+// terminating threads, the run's temporary directory, the placeholder
+// entries.
 #include "runtime/bootstrap/Term.h"
 
 #include <ftw.h>
@@ -16,11 +17,14 @@
 #include <thread>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/vmopts/PropertyTable.h"
+#include "runtime/vmopts/VMOptions.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
 
 using qkrn::bootstrap::Term;
+using qkrn::vmopts::VMOptions;
 using qvm::testing::runInChild;
 
 // Writes at once: termination ends the process without flushing stdio.
@@ -35,14 +39,12 @@ void sayEveryExitAction() {
   t.printVcfStatistics = []() noexcept { say("vcf statistics"); };
   t.writeComponentList = []() noexcept { say("component list"); };
   t.finishWorkingSetReport = []() noexcept { say("working set"); };
-  t.writeGCStatistics = []() noexcept { say("gc statistics"); };
-  t.unloadVMLibraries = []() noexcept { say("vm libraries"); };
-  t.printGCTimings = []() noexcept { say("gc timings"); };
 }
 
+// The hooked exit actions; the built ones after them (the collector's
+// reports, the libraries) run directly (launcher.qrun checks their output).
 constexpr const char* kEveryExitAction =
-    "startup map\nvcf statistics\ncomponent list\nworking set\ngc statistics\nvm libraries\n"
-    "gc timings\n";
+    "startup map\nvcf statistics\ncomponent list\nworking set\n";
 
 TEST(Termination, EveryWayOutRunsTheExitActionsOnceAndEndsWithItsStatus) {
   struct Row {
@@ -123,43 +125,60 @@ bool removeTree(const char* path) noexcept {
 }
 
 // The process ends by removing the run's temporary directory with what it
-// holds; a directory that cannot be removed only gives the warning.
+// holds; a link planted in its place is left alone with the warning, and a
+// directory already gone is no error.
 TEST(Termination, TheTemporaryDirectoryGoesWithTheProcess) {
   char templ[] = "/tmp/qvm-term-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string directory = templ;
-  ASSERT_EQ(mkdir((directory + "/links").c_str(), 0700), 0);
-  FILE* f = std::fopen((directory + "/links/file").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  const std::string root = templ;
+  const std::string victim = root + "/victim";
+  ASSERT_EQ(mkdir(victim.c_str(), 0700), 0);
   struct Row {
-    bool (*remove)(const char*) noexcept;
-    bool gone;
-    std::string err;
+    const char* what;
+    void (*meanwhile)(const std::string& directory, const std::string& victim);
+    bool kept;  // something is left at the directory's path
+    bool warned;
   };
   const Row rows[] = {
-      {[](const char*) noexcept { return false; }, false,
-       "Cannot remove the temporary directory " + directory + "\n\n"},
-      {&removeTree, true, ""},
+      {"filled",
+       [](const std::string& d, const std::string&) {
+         if (mkdir((d + "/links").c_str(), 0700) != 0) _exit(2);
+         if (FILE* f = std::fopen((d + "/links/file").c_str(), "w")) std::fclose(f);
+       },
+       false, false},
+      {"replaced by a link",
+       [](const std::string& d, const std::string& v) {
+         if (rmdir(d.c_str()) != 0 || symlink(v.c_str(), d.c_str()) != 0) _exit(2);
+       },
+       true, true},
+      {"already gone",
+       [](const std::string& d, const std::string&) {
+         if (rmdir(d.c_str()) != 0) _exit(2);
+       },
+       false, false},
   };
   for (const Row& row : rows) {
+    std::string directory;
     auto result = runInChild([&] {
-      Term::services.temporaryDirectory = directory.c_str();
-      Term::services.removeDirectory = row.remove;
+      VMOptions::setTempRootForTesting(root.c_str());
+      if (!VMOptions::initTempDirectory(&VMOptions::properties())) _exit(2);
+      const std::string made = VMOptions::tempDirectory();
+      say(made.c_str());
+      row.meanwhile(made, victim);
       Term::terminate(4);
     });
-    EXPECT_EQ(result.exitCode(), 4) << "the status stays";
-    EXPECT_EQ(result.err, row.err);
-    EXPECT_EQ(access(directory.c_str(), F_OK) != 0, row.gone);
+    EXPECT_EQ(result.exitCode(), 4) << row.what << ": the status stays " << result.err;
+    directory = result.out.substr(0, result.out.find('\n'));
+    ASSERT_FALSE(directory.empty()) << row.what;
+    EXPECT_EQ(result.err,
+              row.warned ? "Cannot remove the temporary directory " + directory + "\n\n" : "")
+        << row.what;
+    struct stat st {};
+    EXPECT_EQ(lstat(directory.c_str(), &st) == 0, row.kept) << row.what;
+    if (row.kept) unlink(directory.c_str());
+    EXPECT_EQ(access(victim.c_str(), F_OK), 0) << row.what << ": the link's target stays";
   }
-  removeTree(directory.c_str());
-  // A directory that does not exist (any more) is left alone.
-  auto missing = runInChild([&] {
-    Term::services.temporaryDirectory = directory.c_str();
-    Term::terminate(0);
-  });
-  EXPECT_EQ(missing.exitCode(), 0);
-  EXPECT_EQ(missing.err, "");
+  removeTree(root.c_str());
 }
 
 TEST(Termination, EntriesThisBuildLacksArePlaceholders) {

@@ -9,6 +9,26 @@ public class HostMain {
 
   static native int detachHere();
 
+  static native void tick();
+
+  /** A daemon thread that calls tick every millisecond, for as long as it runs. */
+  public static void startTicker() {
+    Thread ticker = new Thread(new Runnable() {
+      public void run() {
+        try {
+          for (;;) {
+            tick();
+            Thread.sleep(1);
+          }
+        } catch (InterruptedException e) {
+          System.out.println("ticker interrupted");
+        }
+      }
+    }, "ticker");
+    ticker.setDaemon(true);
+    ticker.start();
+  }
+
   public static int add(int a, int b) {
     return a + b;
   }

@@ -8,6 +8,8 @@ process of its own (one machine per process):
   program's own lines among them in order (DestroyJavaVM answers only after
   the program's non-daemon worker printed its last line), and on standard
   error only the trace that ExceptionDescribe printed;
+- "vex.kill.threads.on.exit": after DestroyJavaVM the program's daemon
+  thread has stopped with the option set and still runs without it;
 - no marker on PATH (the kernel named to the host): JNI_CreateJavaVM
   answers -1 after the installation message, and writes null.
 
@@ -97,7 +99,8 @@ NOT_FOUND = (
     # The diagnostic printer ends every message with a line break.
     "\n")
 
-CASES = ("kernel", "compiler", "destroy elsewhere", "no marker", "host without marker")
+CASES = ("kernel", "compiler", "destroy elsewhere", "kill threads on exit", "no marker",
+         "host without marker")
 failed = set()
 
 
@@ -150,6 +153,14 @@ def main():
         "DestroyJavaVM from a new thread: 0\n")
     expect(status == 0 and out == life,
            f"destroy elsewhere: status {status}\n--- wanted\n{life}--- got\n{out}{err}")
+
+    # "vex.kill.threads.on.exit": DestroyJavaVM cancels the program's daemon
+    # thread only when the option is set.
+    for kill, after in (("true", "none"), ("false", "some")):
+        status, out, err = run(host, ["kill", classes, kill], path)
+        wanted = f"create: 0\nticking 1\nDestroyJavaVM: 0\nticks after destroy: {after}\n"
+        expect(status == 0 and out == wanted,
+               f"kill threads on exit: {kill}: status {status} {out!r} {err!r}")
 
     # No marker on PATH: the kernel is given to the host by its file.
     kernel = f"{home}/profile1.8.0_91/jre/vexrt/libqkrn.so"

@@ -167,6 +167,47 @@ static jint createWith(const char* classes, JNIEnv** env) {
   return create(&vm, (void**)env, &args);
 }
 
+/* HostMain.tick: each call of the program's daemon ticker. */
+static volatile int ticks;
+static void JNICALL tick(JNIEnv* env, jclass cls) {
+  (void)env;
+  (void)cls;
+  __atomic_add_fetch(&ticks, 1, __ATOMIC_RELAXED);
+}
+
+static int ticksNow(void) {
+  return __atomic_load_n(&ticks, __ATOMIC_RELAXED);
+}
+
+/* A daemon Java thread keeps calling tick; DestroyJavaVM with
+ * "-Dvex.kill.threads.on.exit=<kill>" either cancels it or leaves it
+ * running. */
+static int killScenario(const char* classes, const char* kill) {
+  char classPath[4200];
+  char killOption[64];
+  snprintf(classPath, sizeof classPath, "-Djava.class.path=%s", classes);
+  snprintf(killOption, sizeof killOption, "-Dvex.kill.threads.on.exit=%s", kill);
+  JavaVMOption options[2] = {{classPath, NULL}, {killOption, NULL}};
+  JavaVMInitArgs args = {0x10008, 2, options, JNI_FALSE};
+  JNIEnv* env = NULL;
+  const jint made = create(&vm, (void**)&env, &args);
+  printf("create: %d\n", (int)made);
+  if (made != 0 || env == NULL) return 1;
+  jclass cls = (*env)->FindClass(env, "HostMain");
+  if (cls == NULL) return 1;
+  JNINativeMethod natives[] = {{(char*)"tick", (char*)"()V", (void*)&tick}};
+  (*env)->RegisterNatives(env, cls, natives, 1);
+  jmethodID start = (*env)->GetStaticMethodID(env, cls, "startTicker", "()V");
+  (*env)->CallStaticVoidMethodA(env, cls, start, NULL);
+  for (int i = 0; i < 20000 && ticksNow() == 0; ++i) usleep(1000);
+  printf("ticking %d\n", ticksNow() > 0);
+  printf("DestroyJavaVM: %d\n", (int)(*vm)->DestroyJavaVM(vm));
+  const int before = ticksNow();
+  usleep(300000);
+  printf("ticks after destroy: %s\n", ticksNow() == before ? "none" : "some");
+  return 0;
+}
+
 /* DestroyJavaVM from a thread that was never attached. */
 static void* destroyer(void* answer) {
   *(jint*)answer = (*vm)->DestroyJavaVM(vm);
@@ -327,6 +368,9 @@ int main(int argc, char** argv) {
 
   if (strcmp(scenario, "main") == 0 || strcmp(scenario, "destroy-elsewhere") == 0) {
     return mainScenario(classes, argc - i - 2, argv + i + 2, scenario[0] == 'd');
+  }
+  if (strcmp(scenario, "kill") == 0 && argc - i >= 3) {
+    return killScenario(classes, argv[i + 2]);
   }
   if (strcmp(scenario, "create") == 0) {
     JNIEnv* env = (JNIEnv*)1;

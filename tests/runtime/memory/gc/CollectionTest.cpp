@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapLock.h"
@@ -1228,7 +1227,6 @@ TEST_F(CollectionTest, VerboseCollectionsPrintTheirSummary) {
 // With "vex.gc.timings" the exit action writes the phase report to
 // "vex.timings.log", or to standard output when the file cannot be made.
 TEST_F(CollectionTest, TimingsReportListsThePhasesAtExit) {
-  EXPECT_EQ(qkrn::bootstrap::Term::services.printGCTimings, &GC::printTimings);
   GCSettings::current.timings = true;
   GCInvocation::explicitCall(1);
   GCInvocation::explicitCall(1);

@@ -778,7 +778,6 @@ void sayEveryTerminationStep() {
   auto& t = qkrn::bootstrap::Term::services;
   t.writeTrialRunLog = [](ExecEnv*) noexcept { say("trial-run log"); };
   t.shutdownBootClassPath = [](ExecEnv*) noexcept { say("boot class path"); };
-  t.printCompilerTotals = [](ExecEnv*) noexcept { say("compiler totals"); };
   t.shutdownRemoteFileSystem = [](ExecEnv*) noexcept { say("remote file system"); };
   t.saveStartupMap = []() noexcept { say("exit actions"); };
 }
@@ -881,7 +880,7 @@ TEST_F(JavaThreads, TheMainThreadsEndWaitsThenShutsDownAndTheProcessEndsWithItsS
   EXPECT_EQ(result.exitCode(), 1) << result.err;
   EXPECT_EQ(result.out,
             "java.lang.Shutdown.shutdown()\n"
-            "trial-run log\nboot class path\ncompiler totals\nremote file system\n"
+            "trial-run log\nboot class path\nremote file system\n"
             "returned: after the worker 1, on main 1, non-daemons 0\n"
             "exit actions\n");
 }
@@ -968,7 +967,7 @@ TEST_F(JavaThreads, TheInvocationInterfaceAttachesDetachesAndDestroys) {
             "getenv 2.0 -1\nenv null 1\ngetenv unattached -2\ndetach unattached -2\n"
             "attach 0\nis current 1\nsafe 1\nattach again 0\nsame env 1\ngetenv 0\nsame env 1\n"
             "detach 0\ngetenv after -2\nattach 2.0 args 0\ndetach 0\n"
-            "trial-run log\nboot class path\ncompiler totals\nremote file system\n"
+            "trial-run log\nboot class path\nremote file system\n"
             "exit actions\ndestroy 0\ndestroyed 1\n");
 }
 }  // namespace
