@@ -67,6 +67,11 @@ class EpilogueEmitter : public CodeGenComponent {
   virtual void emitManagedEpilogueStep(GPR scratch) = 0;
   virtual GPR receiverOperand() const = 0;
   virtual int32_t emitFrameHeader() = 0;
+  // The offset emitFrameHeader returns, without writing code.
+  virtual int32_t frameHeaderEnd() const = 0;
+  // Adds to `key` what the incoming arguments' stores depend on; false when
+  // they are not kept as a run (variadic methods).
+  virtual bool addIncomingArgumentsKey(ByteTemplates::Key& key) const = 0;
   virtual void restoreSavedRegisters() = 0;
   virtual int32_t incomingArgumentBase() const = 0;
   virtual int32_t extraSlotValue() const = 0;
@@ -93,6 +98,10 @@ class EpilogueEmitter : public CodeGenComponent {
     return ((size + alignment - 1) / alignment) * alignment;
   }
 
+  // Prologues and epilogues are kept as byte runs per frame shape, up to
+  // this many shapes each.
+  static constexpr size_t kFrameShapes = 4096;
+
   void prologue(bool hasBody, bool lockReceiver, bool callsManaged);
   void epilogue(bool isNormal);
   // Reads one word of every page of the estimated frame, top down.
@@ -106,6 +115,12 @@ class EpilogueEmitter : public CodeGenComponent {
   int32_t extraSlot_ = kUnset;
 
  private:
+  // The words that decide a frame shape's prologue or epilogue bytes besides
+  // the ones the caller adds.
+  ByteTemplates::Key frameShapeKey(int32_t run) const;
+
+  ByteTemplates prologues_{kFrameShapes};
+  ByteTemplates epilogues_{kFrameShapes};
   Assembler& asm_;
   int32_t stackReserve_;
   std::optional<FrameSlot> frameSlot_;
@@ -136,6 +151,8 @@ class Amd64EpilogueEmitter final : public EpilogueEmitter {
   void emitManagedEpilogueStep(GPR) override {}
   GPR receiverOperand() const override { return incomingLayout().firstArgumentRegister(); }
   int32_t emitFrameHeader() override;
+  int32_t frameHeaderEnd() const override;
+  bool addIncomingArgumentsKey(ByteTemplates::Key& key) const override;
   void restoreSavedRegisters() override;
   int32_t incomingArgumentBase() const override { return 3 * pointerSize(); }
   int32_t extraSlotValue() const override;
