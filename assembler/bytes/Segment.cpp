@@ -309,15 +309,21 @@ Symbol* Segment::getSymbol() const {
 }
 
 Fixup* Segment::addFixup(Fixup::Kind kind, Symbol* target) {
-  Label* source = newBoundLabel(length_);
-  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
-  fixups_.push_back(f);
-  return f;
+  checkAlive();
+  return addFixupFrom(kind, length_, target);
 }
 
 Fixup* Segment::addFixupAt(Fixup::Kind kind, Symbol* target, int32_t position) {
   checkRange(position, kind.width().nbytes());
-  Label* source = newBoundLabel(position);
+  return addFixupFrom(kind, position, target);
+}
+
+Fixup* Segment::addFixupFrom(Fixup::Kind kind, int32_t position, Symbol* target) {
+  // The source label is made and bound here at once: it is new, so it binds
+  // without the general checks of bindLabel.
+  Label* source = &poolOf(labelPools_).emplace_back(this, Label::Passkey());
+  labels_.push_back(source);
+  source->bind(position);
   Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
   fixups_.push_back(f);
   return f;

@@ -98,10 +98,6 @@ class EpilogueEmitter : public CodeGenComponent {
     return ((size + alignment - 1) / alignment) * alignment;
   }
 
-  // Prologues and epilogues are kept as byte runs per frame shape, up to
-  // this many shapes each.
-  static constexpr size_t kFrameShapes = 4096;
-
   void prologue(bool hasBody, bool lockReceiver, bool callsManaged);
   void epilogue(bool isNormal);
   // Reads one word of every page of the estimated frame, top down.
@@ -119,8 +115,9 @@ class EpilogueEmitter : public CodeGenComponent {
   // the ones the caller adds.
   ByteTemplates::Key frameShapeKey(int32_t run) const;
 
-  ByteTemplates prologues_{kFrameShapes};
-  ByteTemplates epilogues_{kFrameShapes};
+  // Prologues and epilogues, kept as byte runs per frame shape.
+  ByteTemplates prologues_{ByteTemplates::kFrameShapes};
+  ByteTemplates epilogues_{ByteTemplates::kFrameShapes};
   Assembler& asm_;
   int32_t stackReserve_;
   std::optional<FrameSlot> frameSlot_;

@@ -34,6 +34,9 @@ class ByteTemplates {
   // By default, beyond this many distinct runs, further runs are assembled
   // each time.
   static constexpr size_t kDefaultMaxEntries = 64;
+  // The limit of a store that keeps one run per frame shape (prologues,
+  // epilogues, catch entries).
+  static constexpr size_t kFrameShapes = 4096;
 
   class Key {
    public:

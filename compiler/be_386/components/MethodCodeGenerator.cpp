@@ -405,17 +405,18 @@ std::pair<GPR, GPR> Amd64MethodCodeGenerator::nativeRegisters() {
 void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   CodeEmitter& e = codeEmitter();
   setCatchEntryOffset(e.getCurrentPosition());
-  epilogueEmitter()->resetStackPointer();
   Label* rethrow = epilogueEmitter()->rethrowLabel();
   auto run = [&] {
+    epilogueEmitter()->resetStackPointer();
     e.mov(GPR::RDX, GPR::RSP);
     callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, GPR::RDX});
     e.jmp(rethrow);
   };
   // The same run in every method but for its three symbols: the table, the
-  // runtime entry and the rethrow label. Its bytes depend on the entry's
-  // convention and target kind, the target system and whether the method is
-  // managed (an unmanaged caller of a managed entry fails in the call).
+  // runtime entry and the rethrow label. Its bytes depend on the frame's
+  // stack base, the entry's convention and target kind, the target system
+  // and whether the method is managed (an unmanaged caller of a managed
+  // entry fails in the call).
   const CallTarget* entry = nullptr;
   const CodeGenEnvironment& environment = e.environment();
   try {
@@ -425,6 +426,7 @@ void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   }
   if (entry == nullptr || !callLowering().runtimeCallsLeaveOnlyCode()) return run();
   ByteTemplates::Key key;
+  key.add(epilogueEmitter()->stackBase());
   key.add(static_cast<int32_t>(environment.runtimeEntryConvention(RuntimeEntry::VR_BaselineCatch)));
   key.add(static_cast<int32_t>(entry->callTargetKind()));
   key.add(static_cast<int32_t>(e.targetPlatform().os()));
