@@ -37,6 +37,7 @@ void EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   receiverSlot_ = -1;
   extraSlot_ = kUnset;
   callListRecordOffset_ = -1;
+  setFrameShapeKey();
 }
 
 int32_t EpilogueEmitter::localOffset(int32_t i) const {
@@ -78,10 +79,9 @@ void EpilogueEmitter::resetStackPointer() {
   asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, stackBase_));
 }
 
-ByteTemplates::Key EpilogueEmitter::frameShapeKey(int32_t run) const {
+void EpilogueEmitter::setFrameShapeKey() {
   const CodeGenMethod& m = method();
   ByteTemplates::Key key;
-  key.add(run);
   key.add(static_cast<int32_t>(m.callingConvention()));
   auto gprs = savedGprs();
   key.add(static_cast<int32_t>(gprs.size()));
@@ -89,7 +89,7 @@ ByteTemplates::Key EpilogueEmitter::frameShapeKey(int32_t run) const {
   auto xmms = savedXmms();
   key.add(static_cast<int32_t>(xmms.size()));
   for (XMM x : xmms) key.add(x.code());
-  return key;
+  frameShape_ = key;
 }
 
 void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManaged) {
@@ -131,7 +131,7 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
       asm_.mov(AddrMode::M(Width::QWORD, GPR::RBP, frameSlot_->offset()), GPR::RAX);
     }
   };
-  ByteTemplates::Key key = frameShapeKey(1);
+  ByteTemplates::Key key = frameShape_;
   key.add(isManaged(m.callingConvention()) ? probeTotal() : 0);
   key.add(lockReceiver ? receiverOperand().code() : -1);
   key.add(hasBody ? current - low : -1);
@@ -157,7 +157,7 @@ void EpilogueEmitter::epilogue(bool isNormal) {
   const CodeGenMethod& m = method();
   const bool loadsReceiver = isNormal && m.isConstructor();
   // The same bytes for every method of one frame shape.
-  ByteTemplates::Key key = frameShapeKey(2);
+  ByteTemplates::Key key = frameShape_;
   key.add(stackBase_);
   key.add(loadsReceiver ? localOffset(0) : kUnset);
   key.add(savedAreaOffset_);

@@ -111,9 +111,10 @@ class EpilogueEmitter : public CodeGenComponent {
   int32_t extraSlot_ = kUnset;
 
  private:
-  // The words that decide a frame shape's prologue or epilogue bytes besides
-  // the ones the caller adds.
-  ByteTemplates::Key frameShapeKey(int32_t run) const;
+  // The words that decide a frame shape's prologue and epilogue bytes besides
+  // the ones each adds: the convention and the saved registers.
+  void setFrameShapeKey();
+  ByteTemplates::Key frameShape_;
 
   // Prologues and epilogues, kept as byte runs per frame shape.
   ByteTemplates prologues_{ByteTemplates::kFrameShapes};
