@@ -109,9 +109,11 @@ Segment::Segment(int32_t capacity) {
 
 namespace {
 
-// The pool new records go into, made on first use.
+// The pool new records go into, made on first use (inline: every label and
+// fixup passes here).
 template <typename T>
-RecordPool<T>& poolOf(std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
+[[gnu::always_inline]] inline RecordPool<T>& poolOf(
+    std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
   if (pools.empty()) pools.push_back(std::make_unique<RecordPool<T>>());
   return *pools.front();
 }
