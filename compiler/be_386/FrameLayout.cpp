@@ -214,8 +214,11 @@ Amd64EpilogueEmitter::Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Ar
 void Amd64EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   EpilogueEmitter::setMethodInfo(record);
   const CodeGenMethod& m = method();
+  // The previous method's layout lends its buffers to this one's.
+  ArgumentLayout::Storage storage;
+  if (incomingLayout_.has_value()) storage = incomingLayout_->releaseStorage();
   incomingLayout_.reset();
-  incomingLayout_.emplace(m, false, false, os_, nullptr, m.isVariadic());
+  incomingLayout_.emplace(m, false, false, os_, nullptr, m.isVariadic(), std::move(storage));
   windowsVariadic_ = m.isVariadic() && u::TargetOSes::isWindows(os_);
   unixVariadic_ = m.isVariadic() && u::TargetOSes::isUnix(os_);
 }
