@@ -81,7 +81,8 @@ void EpilogueEmitter::resetStackPointer() {
 
 void EpilogueEmitter::setFrameShapeKey() {
   const CodeGenMethod& m = method();
-  ByteTemplates::Key key;
+  ByteTemplates::Key& key = frameShape_;
+  key.clear();
   key.add(static_cast<int32_t>(m.callingConvention()));
   auto gprs = savedGprs();
   key.add(static_cast<int32_t>(gprs.size()));
@@ -89,7 +90,6 @@ void EpilogueEmitter::setFrameShapeKey() {
   auto xmms = savedXmms();
   key.add(static_cast<int32_t>(xmms.size()));
   for (XMM x : xmms) key.add(x.code());
-  frameShape_ = key;
 }
 
 void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManaged) {

@@ -30,7 +30,7 @@ class ByteTemplates {
   using Symbol = qkrn::assembler::Symbol;
 
   // Keys are short lists of numbers (kind of run, registers, sizes).
-  static constexpr size_t kMaxKey = 64;
+  static constexpr size_t kMaxKey = 48;
   // By default, beyond this many distinct runs, further runs are assembled
   // each time.
   static constexpr size_t kDefaultMaxEntries = 64;
@@ -44,6 +44,7 @@ class ByteTemplates {
       if (n_ < kMaxKey) values_[n_] = v;
       ++n_;
     }
+    void clear() { n_ = 0; }
     bool fits() const { return n_ <= kMaxKey; }
     // Only the added values are read.
     std::span<const int32_t> values() const { return {values_, std::min(n_, kMaxKey)}; }
