@@ -567,19 +567,27 @@ bool ByteEmitter::plainModRM(int32_t op, int reg, const AddrMode& m, Width w) {
       mod = 2;
     }
   }
-  Encoding e;
+  // At most REX, opcode, ModRM, SIB and a 32-bit displacement, gathered in
+  // a buffer of the segment's few-bytes size (only the first n count) and
+  // written in one move; no symbol, so no fixup.
+  uint8_t b[Segment::kFewBytes] = {};
+  int32_t n = 0;
   const int rex = (w == Width::QWORD ? 8 : 0) | (reg >= 8 ? 4 : 0) | (rmCode >= 8 ? 1 : 0);
-  if (rex != 0) e.add(REX_BASE | rex);
-  e.add(op);
-  e.add(modRMByte(mod, reg & 7, rmCode & 7));
+  if (rex != 0) b[n++] = static_cast<uint8_t>(REX_BASE | rex);
+  b[n++] = static_cast<uint8_t>(op);
+  b[n++] = static_cast<uint8_t>(modRMByte(mod, reg & 7, rmCode & 7));
   // [RSP]-based and [R12]-based operands need a SIB byte without index.
-  if (mod != 3 && (rmCode & 7) == 4) e.add(modRMByte(0, 4, 4));
+  if (mod != 3 && (rmCode & 7) == 4) b[n++] = static_cast<uint8_t>(modRMByte(0, 4, 4));
   if (mod == 1) {
-    e.add(static_cast<uint8_t>(disp));
+    b[n++] = static_cast<uint8_t>(disp);
   } else if (mod == 2) {
-    e.addDWord(disp);
+    const auto u = static_cast<uint32_t>(disp);
+    b[n++] = static_cast<uint8_t>(u);
+    b[n++] = static_cast<uint8_t>(u >> 8);
+    b[n++] = static_cast<uint8_t>(u >> 16);
+    b[n++] = static_cast<uint8_t>(u >> 24);
   }
-  write(e);
+  seg().addFew(b, n);
   return true;
 }
 

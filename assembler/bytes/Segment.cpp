@@ -109,9 +109,11 @@ Segment::Segment(int32_t capacity) {
 
 namespace {
 
-// The pool new records go into, made on first use.
+// The pool new records go into, made on first use (inline: every label and
+// fixup passes here).
 template <typename T>
-RecordPool<T>& poolOf(std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
+[[gnu::always_inline]] inline RecordPool<T>& poolOf(
+    std::vector<std::unique_ptr<RecordPool<T>>>& pools) {
   if (pools.empty()) pools.push_back(std::make_unique<RecordPool<T>>());
   return *pools.front();
 }
@@ -309,15 +311,21 @@ Symbol* Segment::getSymbol() const {
 }
 
 Fixup* Segment::addFixup(Fixup::Kind kind, Symbol* target) {
-  Label* source = newBoundLabel(length_);
-  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
-  fixups_.push_back(f);
-  return f;
+  checkAlive();
+  return addFixupFrom(kind, length_, target);
 }
 
 Fixup* Segment::addFixupAt(Fixup::Kind kind, Symbol* target, int32_t position) {
   checkRange(position, kind.width().nbytes());
-  Label* source = newBoundLabel(position);
+  return addFixupFrom(kind, position, target);
+}
+
+Fixup* Segment::addFixupFrom(Fixup::Kind kind, int32_t position, Symbol* target) {
+  // The source label is made and bound here at once: it is new, so it binds
+  // without the general checks of bindLabel.
+  Label* source = &poolOf(labelPools_).emplace_back(this, Label::Passkey());
+  labels_.push_back(source);
+  source->bind(position);
   Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
   fixups_.push_back(f);
   return f;

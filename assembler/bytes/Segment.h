@@ -156,6 +156,8 @@ class QKRN_EXPORT Segment {
   }
   [[noreturn]] static void usedAfterAppend();
   void addEscapedOpcode(int32_t op);
+  // A fixup whose source label is made at `position`.
+  Fixup* addFixupFrom(Fixup::Kind kind, int32_t position, Symbol* target);
   void ensureCapacity(int32_t n);
   void checkRange(int32_t p, int32_t n) const {
     checkAlive();

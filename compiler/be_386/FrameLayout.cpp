@@ -37,6 +37,7 @@ void EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   receiverSlot_ = -1;
   extraSlot_ = kUnset;
   callListRecordOffset_ = -1;
+  setFrameShapeKey();
 }
 
 int32_t EpilogueEmitter::localOffset(int32_t i) const {
@@ -78,17 +79,34 @@ void EpilogueEmitter::resetStackPointer() {
   asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, stackBase_));
 }
 
+void EpilogueEmitter::setFrameShapeKey() {
+  const CodeGenMethod& m = method();
+  ByteTemplates::Key& key = frameShape_;
+  key.clear();
+  key.add(static_cast<int32_t>(m.callingConvention()));
+  auto gprs = savedGprs();
+  key.add(static_cast<int32_t>(gprs.size()));
+  for (GPR g : gprs) key.add(g.code());
+  auto xmms = savedXmms();
+  key.add(static_cast<int32_t>(xmms.size()));
+  for (XMM x : xmms) key.add(x.code());
+}
+
 void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManaged) {
   const CodeGenMethod& m = method();
-  savedAreaOffset_ = emitFrameHeader();
+  // The frame is laid out first; its code, which depends only on the
+  // layout's numbers and the code symbol, is then written, or copied when a
+  // method of the same shape wrote it before. A managed frame names its code.
+  if (isManaged(m.callingConvention())) u::Assert::checkBare(m.codeSegmentSymbol() != nullptr);
+  savedAreaOffset_ = frameHeaderEnd();
   int32_t current = savedAreaOffset_;
   if (lockReceiver) {
     receiverSlot_ = current - pointerSize();
-    asm_.push(receiverOperand());
     current = receiverSlot_;
   }
+  int32_t low = current;
   if (hasBody) {
-    int32_t low = layOutLocals(m.localCount(), current);
+    low = layOutLocals(m.localCount(), current);
     if (callsManaged) {
       if (isManaged(m.callingConvention())) {
         throw u::InternalError("CallToManaged may be only in unmanaged code");
@@ -99,18 +117,37 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
     frameSlot_.emplace(this, low, m.stackAllocationSize(), m.stackAllocationAlignment(),
                        pointerSize());
     low -= frameSlot_->endOffset();
-    if (current != low) {
-      u::Assert::checkBare(current > low);
-      asm_.sub(GPR::RSP, current - low);
-    }
+    u::Assert::checkBare(current >= low);
+  }
+  auto run = [&] {
+    u::Assert::checkBare(emitFrameHeader() == savedAreaOffset_);
+    if (lockReceiver) asm_.push(receiverOperand());
+    if (!hasBody) return;
+    if (current != low) asm_.sub(GPR::RSP, current - low);
     storeIncomingArguments();
     if (!frameSlot_->wordAligned()) {
       asm_.lea(GPR::RAX, AddrMode::M(GPR::RBP, frameSlot_->offset()));
       asm_.and_(GPR::RAX, -frameSlot_->alignment());
       asm_.mov(AddrMode::M(Width::QWORD, GPR::RBP, frameSlot_->offset()), GPR::RAX);
     }
-    current = low;
+  };
+  ByteTemplates::Key key = frameShape_;
+  key.add(isManaged(m.callingConvention()) ? probeTotal() : 0);
+  key.add(lockReceiver ? receiverOperand().code() : -1);
+  key.add(hasBody ? current - low : -1);
+  if (hasBody && !frameSlot_->wordAligned()) {
+    key.add(frameSlot_->offset());
+    key.add(frameSlot_->alignment());
+  } else {
+    key.add(0);
   }
+  if (!hasBody || addIncomingArgumentsKey(key)) {
+    Symbol* const symbols[] = {m.codeSegmentSymbol()};
+    prologues_.emitWithSymbols(asm_, key, symbols, run);
+  } else {
+    run();
+  }
+  if (hasBody) current = low;
   stackBase_ = isManaged(m.callingConvention())
                    ? emitManagedPrologueStep(current, GPR::RAX, GPR::RBX)
                    : current;
@@ -118,16 +155,25 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
 
 void EpilogueEmitter::epilogue(bool isNormal) {
   const CodeGenMethod& m = method();
-  resetStackPointer();
-  if (isNormal && m.isConstructor()) asm_.mov(GPR::RAX, localOperand(0));
-  if (isManaged(m.callingConvention())) emitManagedEpilogueStep(GPR::RCX);
-  if (savedAreaOffset_ != 0) {
-    asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, savedAreaOffset_));
-  } else {
-    asm_.mov(GPR::RSP, GPR::RBP);
-  }
-  restoreSavedRegisters();
-  asm_.ret(calleePoppedBytes());
+  const bool loadsReceiver = isNormal && m.isConstructor();
+  // The same bytes for every method of one frame shape.
+  ByteTemplates::Key key = frameShape_;
+  key.add(stackBase_);
+  key.add(loadsReceiver ? localOffset(0) : kUnset);
+  key.add(savedAreaOffset_);
+  key.add(calleePoppedBytes());
+  epilogues_.emitWithSymbols(asm_, key, {}, [&] {
+    resetStackPointer();
+    if (loadsReceiver) asm_.mov(GPR::RAX, localOperand(0));
+    if (isManaged(m.callingConvention())) emitManagedEpilogueStep(GPR::RCX);
+    if (savedAreaOffset_ != 0) {
+      asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, savedAreaOffset_));
+    } else {
+      asm_.mov(GPR::RSP, GPR::RBP);
+    }
+    restoreSavedRegisters();
+    asm_.ret(calleePoppedBytes());
+  });
 }
 
 int32_t EpilogueEmitter::probeTotal() const {
@@ -168,8 +214,11 @@ Amd64EpilogueEmitter::Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Ar
 void Amd64EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   EpilogueEmitter::setMethodInfo(record);
   const CodeGenMethod& m = method();
+  // The previous method's layout lends its buffers to this one's.
+  ArgumentLayout::Storage storage;
+  if (incomingLayout_.has_value()) storage = incomingLayout_->releaseStorage();
   incomingLayout_.reset();
-  incomingLayout_.emplace(m, false, false, os_, nullptr, m.isVariadic());
+  incomingLayout_.emplace(m, false, false, os_, nullptr, m.isVariadic(), std::move(storage));
   windowsVariadic_ = m.isVariadic() && u::TargetOSes::isWindows(os_);
   unixVariadic_ = m.isVariadic() && u::TargetOSes::isUnix(os_);
 }
@@ -225,17 +274,43 @@ ByteTemplates::Key runKey(FrameRun run, std::span<const GPR> gprs, std::span<con
 
 }  // namespace
 
+int32_t Amd64EpilogueEmitter::frameHeaderEnd() const {
+  int32_t offset = 0;
+  for (GPR g : savedGprs()) {
+    if (g != GPR::RBP) offset -= pointerSize();
+  }
+  return offset - 16 * static_cast<int32_t>(savedXmms().size());
+}
+
+bool Amd64EpilogueEmitter::addIncomingArgumentsKey(ByteTemplates::Key& key) const {
+  if (windowsVariadic() || unixVariadic()) return false;
+  const ArgumentLayout& layout = incomingLayout();
+  key.add(layout.argumentCount());
+  int32_t n = 0;
+  for (int32_t i = 0; i < layout.argumentCount(); ++i) {
+    TypeKind k = layout.argumentKind(i);
+    const ArgumentPlace& place = layout.place(i);
+    key.add(static_cast<int32_t>(k));
+    if (const auto* g = std::get_if<GprArgLocation>(&place)) {
+      key.add(g->reg().code());
+    } else if (const auto* x = std::get_if<XmmArgLocation>(&place)) {
+      key.add(100 + x->reg().code());
+    } else {
+      key.add(-1);
+    }
+    key.add(localOffset(n));
+    n += isWide(k) ? 2 : 1;
+  }
+  return true;
+}
+
 int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   Assembler& a = assembler();
   const CodeGenMethod& m = method();
   const bool managed = isManaged(m.callingConvention());
   Symbol* code = m.codeSegmentSymbol();
   if (managed) u::Assert::checkBare(code != nullptr);
-  int32_t offset = 0;
   auto gprs = savedGprs();
-  for (GPR g : gprs) {
-    if (g != GPR::RBP) offset -= pointerSize();
-  }
   // The frame words and the register saves: the same run for every method
   // of a convention and register list but for the code symbol.
   ByteTemplates::Key key = runKey(FrameRun::HEADER, gprs, {});
@@ -258,7 +333,7 @@ int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   auto xmms = savedXmms();
   templates_.emit(a, runKey(FrameRun::XMM_SAVES, {}, xmms),
                   [&](Assembler& x) { emitXmmSaves(x, xmms); });
-  return offset - 16 * static_cast<int32_t>(xmms.size());
+  return frameHeaderEnd();
 }
 
 void Amd64EpilogueEmitter::restoreSavedRegisters() {

@@ -67,6 +67,11 @@ class EpilogueEmitter : public CodeGenComponent {
   virtual void emitManagedEpilogueStep(GPR scratch) = 0;
   virtual GPR receiverOperand() const = 0;
   virtual int32_t emitFrameHeader() = 0;
+  // The offset emitFrameHeader returns, without writing code.
+  virtual int32_t frameHeaderEnd() const = 0;
+  // Adds to `key` what the incoming arguments' stores depend on; false when
+  // they are not kept as a run (variadic methods).
+  virtual bool addIncomingArgumentsKey(ByteTemplates::Key& key) const = 0;
   virtual void restoreSavedRegisters() = 0;
   virtual int32_t incomingArgumentBase() const = 0;
   virtual int32_t extraSlotValue() const = 0;
@@ -106,6 +111,14 @@ class EpilogueEmitter : public CodeGenComponent {
   int32_t extraSlot_ = kUnset;
 
  private:
+  // The words that decide a frame shape's prologue and epilogue bytes besides
+  // the ones each adds: the convention and the saved registers.
+  void setFrameShapeKey();
+  ByteTemplates::Key frameShape_;
+
+  // Prologues and epilogues, kept as byte runs per frame shape.
+  ByteTemplates prologues_{ByteTemplates::kFrameShapes};
+  ByteTemplates epilogues_{ByteTemplates::kFrameShapes};
   Assembler& asm_;
   int32_t stackReserve_;
   std::optional<FrameSlot> frameSlot_;
@@ -136,6 +149,8 @@ class Amd64EpilogueEmitter final : public EpilogueEmitter {
   void emitManagedEpilogueStep(GPR) override {}
   GPR receiverOperand() const override { return incomingLayout().firstArgumentRegister(); }
   int32_t emitFrameHeader() override;
+  int32_t frameHeaderEnd() const override;
+  bool addIncomingArgumentsKey(ByteTemplates::Key& key) const override;
   void restoreSavedRegisters() override;
   int32_t incomingArgumentBase() const override { return 3 * pointerSize(); }
   int32_t extraSlotValue() const override;

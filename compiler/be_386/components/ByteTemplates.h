@@ -6,6 +6,10 @@
 // write machine code) always go through the assembler, so both outputs show
 // the same instructions. A run may refer to no symbol or label: one that does
 // fails as an internal error.
+//
+// Runs are found by a hash of their key and the emitter's features in an
+// open-addressed index, so a store may keep many runs (a whole prologue per
+// frame shape) at the cost of one probe or two per use.
 #pragma once
 
 #include <algorithm>
@@ -26,9 +30,13 @@ class ByteTemplates {
   using Symbol = qkrn::assembler::Symbol;
 
   // Keys are short lists of numbers (kind of run, registers, sizes).
-  static constexpr size_t kMaxKey = 40;
-  // Beyond this many distinct runs, further runs are assembled each time.
-  static constexpr size_t kMaxEntries = 64;
+  static constexpr size_t kMaxKey = 48;
+  // By default, beyond this many distinct runs, further runs are assembled
+  // each time.
+  static constexpr size_t kDefaultMaxEntries = 64;
+  // The limit of a store that keeps one run per frame shape (prologues,
+  // epilogues, catch entries).
+  static constexpr size_t kFrameShapes = 4096;
 
   class Key {
    public:
@@ -36,13 +44,19 @@ class ByteTemplates {
       if (n_ < kMaxKey) values_[n_] = v;
       ++n_;
     }
+    void clear() { n_ = 0; }
     bool fits() const { return n_ <= kMaxKey; }
+    // Only the added values are read.
     std::span<const int32_t> values() const { return {values_, std::min(n_, kMaxKey)}; }
 
    private:
-    int32_t values_[kMaxKey] = {};
+    int32_t values_[kMaxKey];
     size_t n_ = 0;
   };
+
+  explicit ByteTemplates(size_t maxEntries = kDefaultMaxEntries) : maxEntries_(maxEntries) {}
+  size_t maxEntries() const { return maxEntries_; }
+  size_t size() const { return entries_.size(); }
 
   // Emits the run `emitRun(Assembler&)` through `a`, from the kept bytes when
   // `a` writes machine code.
@@ -54,14 +68,15 @@ class ByteTemplates {
       return;
     }
     const uint64_t features = static_cast<uint64_t>(out->features().bitset());
-    const Entry* found = findEntry(key, features);
+    const uint64_t hash = hashOf(key, features);
+    const Entry* found = findEntry(key, features, hash);
     if (found != nullptr && found->refused) {
       emitRun(a);
       return;
     }
     const std::vector<uint8_t>* bytes = found != nullptr ? &found->bytes : nullptr;
     if (bytes == nullptr) {
-      if (entries_.size() >= kMaxEntries) {
+      if (entries_.size() >= maxEntries_) {
         emitRun(a);
         return;
       }
@@ -74,12 +89,13 @@ class ByteTemplates {
         throw u::InternalError("Byte template refers to a label or symbol");
       }
       auto run = s.bytes();
-      Entry& e = entries_.emplace_back();
+      Entry e;
       e.key.assign(key.values().begin(), key.values().end());
       e.features = features;
+      e.hash = hash;
       e.bytes.assign(run.begin(), run.end());
       scratch.tearDown();
-      bytes = &e.bytes;
+      bytes = &addEntry(std::move(e)).bytes;
     }
     out->getSegment()->addBytes(*bytes);
   }
@@ -98,13 +114,14 @@ class ByteTemplates {
     }
     qkrn::assembler::bytes::Segment& s = *out->getSegment();
     const uint64_t features = static_cast<uint64_t>(out->features().bitset());
-    const Entry* e = findEntry(key, features);
+    const uint64_t hash = hashOf(key, features);
+    const Entry* e = findEntry(key, features, hash);
     if (e == nullptr) {
-      if (entries_.size() >= kMaxEntries) {
+      if (entries_.size() >= maxEntries_) {
         emitRun();
         return;
       }
-      record(s, key, features, symbols, emitRun);
+      record(s, key, features, hash, symbols, emitRun);
       return;
     }
     if (e->refused) {
@@ -127,6 +144,7 @@ class ByteTemplates {
   struct Entry {
     std::vector<int32_t> key;
     uint64_t features = 0;
+    uint64_t hash = 0;
     std::vector<uint8_t> bytes;
     std::vector<FixupRecord> fixups;
     bool refused = false;
@@ -134,7 +152,7 @@ class ByteTemplates {
 
   // Writes the run in place and keeps what it wrote, or keeps it as refused.
   template <typename EmitRun>
-  void record(qkrn::assembler::bytes::Segment& s, const Key& key, uint64_t features,
+  void record(qkrn::assembler::bytes::Segment& s, const Key& key, uint64_t features, uint64_t hash,
               std::span<Symbol* const> symbols, EmitRun& emitRun) {
     const int32_t start = s.length();
     const size_t labels = s.labels().size();
@@ -144,6 +162,7 @@ class ByteTemplates {
     Entry entry;
     entry.key.assign(key.values().begin(), key.values().end());
     entry.features = features;
+    entry.hash = hash;
     const auto& newFixups = std::span(s.getFixups()).subspan(fixups);
     const auto& newLabels = std::span(s.labels()).subspan(labels);
     // Every label the run made must be the source of its own fixup.
@@ -164,7 +183,7 @@ class ByteTemplates {
       auto run = s.bytes().subspan(static_cast<size_t>(start));
       entry.bytes.assign(run.begin(), run.end());
     }
-    entries_.push_back(std::move(entry));
+    addEntry(std::move(entry));
   }
 
   // The assembler's emitter as a byte emitter, or null; the answer for the
@@ -178,15 +197,51 @@ class ByteTemplates {
     return lastByteEmitter_;
   }
 
-  const Entry* findEntry(const Key& key, uint64_t features) const {
-    auto k = key.values();
-    for (const Entry& e : entries_) {
-      if (e.features == features && std::ranges::equal(e.key, k)) return &e;
+  static uint64_t hashOf(const Key& key, uint64_t features) {
+    uint64_t h = 0xcbf29ce484222325ULL ^ features;
+    for (int32_t v : key.values()) {
+      h ^= static_cast<uint32_t>(v);
+      h *= 0x100000001b3ULL;
     }
-    return nullptr;
+    return h ^ (h >> 29);
   }
 
+  // The index has at least twice as many slots as entries, so a probe run
+  // always ends at an empty slot.
+  const Entry* findEntry(const Key& key, uint64_t features, uint64_t hash) const {
+    if (index_.empty()) return nullptr;
+    auto k = key.values();
+    const size_t mask = index_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint32_t slot = index_[i];
+      if (slot == 0) return nullptr;
+      const Entry& e = entries_[slot - 1];
+      if (e.hash == hash && e.features == features && std::ranges::equal(e.key, k)) return &e;
+    }
+  }
+
+  const Entry& addEntry(Entry&& entry) {
+    if (2 * (entries_.size() + 1) > index_.size()) {
+      size_t slots = index_.empty() ? 64 : 2 * index_.size();
+      index_.assign(slots, 0);
+      for (size_t n = 0; n < entries_.size(); ++n) place(entries_[n].hash, n);
+    }
+    entries_.push_back(std::move(entry));
+    place(entries_.back().hash, entries_.size() - 1);
+    return entries_.back();
+  }
+
+  void place(uint64_t hash, size_t n) {
+    const size_t mask = index_.size() - 1;
+    size_t i = hash & mask;
+    while (index_[i] != 0) i = (i + 1) & mask;
+    index_[i] = static_cast<uint32_t>(n + 1);
+  }
+
+  size_t maxEntries_;
   std::vector<Entry> entries_;
+  // Entry numbers plus one by hash; zero marks an empty slot.
+  std::vector<uint32_t> index_;
   qkrn::assembler::Emitter* lastEmitter_ = nullptr;
   qkrn::assembler::bytes::ByteEmitter* lastByteEmitter_ = nullptr;
 };

@@ -541,9 +541,14 @@ void CodeEmitter::volatileFence(GPR scratch) {
 void CodeEmitter::gcPoll(GPR reg, bool preserve) {
   const CodeGenMethod& m = method();
   if (!isGcAware(m.callingConvention()) || m.noPoll()) return;
-  if (preserve) push(reg);
-  pollGc(reg);
-  if (preserve) pop(reg);
+  ByteTemplates::Key key;
+  key.add(reg.code());
+  key.add(preserve ? 1 : 0);
+  polls_.emitWithSymbols(*this, key, {}, [&] {
+    if (preserve) push(reg);
+    pollGc(reg);
+    if (preserve) pop(reg);
+  });
 }
 
 void CodeEmitter::enterGcSafe(GPR reg) {

@@ -22,6 +22,7 @@
 #include "assembler/md/AddrMode.h"
 #include "assembler/md/Immediate.h"
 #include "assembler/md/Register.h"
+#include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/MethodRecords.h"
@@ -169,6 +170,8 @@ class CodeEmitter : public qkrn::assembler::Assembler,
   CallLowering* callLowering_ = nullptr;
   ThreadRegisterProvider* threadRegisterProvider_ = nullptr;
   MethodCompilationRecord* record_ = nullptr;
+  // The poll runs, kept per register and form.
+  ByteTemplates polls_;
   int32_t wordSize_;
   bool enrichmentChecks_;
   bool baadFoodFiller_;

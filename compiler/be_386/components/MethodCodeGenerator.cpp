@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "assembler/Symbol.h"
-#include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
 #include "assembler/md/Immediate.h"
@@ -29,12 +28,10 @@ namespace qjit::be386 {
 using qkrn::assembler::Label;
 using qkrn::assembler::Symbol;
 using qkrn::assembler::Width;
-using qkrn::assembler::bytes::ByteEmitter;
 using qkrn::assembler::bytes::FixupKind;
 using qkrn::assembler::md::AddrMode;
 using qkrn::assembler::md::CC;
 using qkrn::assembler::md::GPR;
-using qkrn::assembler::md::Number;
 using qkrn::assembler::md::XMM;
 
 namespace {
@@ -333,56 +330,57 @@ void MethodCodeGenerator::catchEntryAndTable(bool withBody) {
   catchTable_ = table.symbol.get();
   emitCatchEntry(catchTable_);
 
-  qkrn::assembler::bytes::Segment& segment = *table.segment;
-  segment.bind(catchTable_);
-  segment.setAlignment(pointerSize());
-  ByteEmitter out(qkrn::assembler::md::Feature::Set{});
-  out.setUp(&segment);
+  // The table is plain words and two kinds of fixup, written straight into
+  // its segment.
+  qkrn::assembler::bytes::Segment& out = *table.segment;
+  out.bind(catchTable_);
+  out.setAlignment(pointerSize());
   require(m.codeSegmentSymbol() != nullptr, "the method has no code symbol");
-  out.dq(Number::withFixup(FixupKind::ADDR64, m.codeSegmentSymbol()));
-  out.dd(n);
+  out.addFixup(FixupKind::ADDR64, m.codeSegmentSymbol());
+  out.addQWord(0);
+  out.addDWord(n);
   for (int32_t i = 0; i < entries; ++i) {
-    out.dd(codeOffsetOf(body->handlerStart(i)));
-    out.dd(codeOffsetOf(body->handlerEnd(i)));
-    out.dd(codeOffsetOf(body->handlerPc(i)));
+    out.addDWord(codeOffsetOf(body->handlerStart(i)));
+    out.addDWord(codeOffsetOf(body->handlerEnd(i)));
+    out.addDWord(codeOffsetOf(body->handlerPc(i)));
     int32_t index = body->handlerCatchIndex(i);
     if (index == 0) {
-      out.dd(CatchTableLayout::kCatchAll);
+      out.addDWord(CatchTableLayout::kCatchAll);
       continue;
     }
     fe_jbc::ConstantPoolView* pool = m.constantPool();
     require(pool != nullptr, "a method with handlers has no constant pool");
     ConstantPoolReference* ref = pool->classRef(index);
     require(ref != nullptr, "a catch type without its class reference");
+    Symbol* type = nullptr;
     switch (ref->state()) {
       case 1:
       case 2:
-        out.dd(Number::withFixup(FixupKind::TDINDEX32, ref->classDescriptor()));
+        type = ref->classDescriptor();
         break;
-      case 3: {
+      case 3:
         // A class the compiler knows only by name: its descriptor is the
         // module's absent one, which the kernel resolves through the
         // class's types table when an exception first meets the handler.
-        Symbol* absent = ref->classDescriptor();
-        if (absent == nullptr) {
+        type = ref->classDescriptor();
+        if (type == nullptr) {
           u::ErrorUtil::shouldNotReachHereInfo("support catch of unavailable types");
         }
-        out.dd(Number::withFixup(FixupKind::TDINDEX32, absent));
         break;
-      }
       default:
         u::ErrorUtil::shouldNotReachHere();
     }
+    out.addFixup(FixupKind::TDINDEX32, type);
+    out.addDWord(0);
   }
   if (extra) {
     int32_t end = codeOffsetOf(body == nullptr ? 0 : body->codeLength());
-    out.dd(codeOffsetOf(0));
-    out.dd(end);
-    out.dd(end);
-    out.dd(CatchTableLayout::kCatchAll);
+    out.addDWord(codeOffsetOf(0));
+    out.addDWord(end);
+    out.addDWord(end);
+    out.addDWord(CatchTableLayout::kCatchAll);
   }
-  out.tearDown();
-  u::Assert::checkBare(segment.length() ==
+  u::Assert::checkBare(out.length() ==
                        CatchTableLayout::kHeaderSize + CatchTableLayout::kRecordSize * n);
 }
 
@@ -405,17 +403,18 @@ std::pair<GPR, GPR> Amd64MethodCodeGenerator::nativeRegisters() {
 void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   CodeEmitter& e = codeEmitter();
   setCatchEntryOffset(e.getCurrentPosition());
-  epilogueEmitter()->resetStackPointer();
   Label* rethrow = epilogueEmitter()->rethrowLabel();
   auto run = [&] {
+    epilogueEmitter()->resetStackPointer();
     e.mov(GPR::RDX, GPR::RSP);
     callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, GPR::RDX});
     e.jmp(rethrow);
   };
   // The same run in every method but for its three symbols: the table, the
-  // runtime entry and the rethrow label. Its bytes depend on the entry's
-  // convention and target kind, the target system and whether the method is
-  // managed (an unmanaged caller of a managed entry fails in the call).
+  // runtime entry and the rethrow label. Its bytes depend on the frame's
+  // stack base, the entry's convention and target kind, the target system
+  // and whether the method is managed (an unmanaged caller of a managed
+  // entry fails in the call).
   const CallTarget* entry = nullptr;
   const CodeGenEnvironment& environment = e.environment();
   try {
@@ -425,6 +424,7 @@ void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   }
   if (entry == nullptr || !callLowering().runtimeCallsLeaveOnlyCode()) return run();
   ByteTemplates::Key key;
+  key.add(epilogueEmitter()->stackBase());
   key.add(static_cast<int32_t>(environment.runtimeEntryConvention(RuntimeEntry::VR_BaselineCatch)));
   key.add(static_cast<int32_t>(entry->callTargetKind()));
   key.add(static_cast<int32_t>(e.targetPlatform().os()));

@@ -124,7 +124,7 @@ class Amd64MethodCodeGenerator final : public MethodCodeGenerator {
  private:
   bool resultSlotReserved_ = false;
   // The catch entry's run, kept by its few varying inputs.
-  ByteTemplates catchEntries_;
+  ByteTemplates catchEntries_{ByteTemplates::kFrameShapes};
 };
 
 }  // namespace qjit::be386

@@ -170,12 +170,16 @@ GPR XmmArgLocation::shadowGpr() const {
 
 ArgumentLayout::ArgumentLayout(const CallSignature& callee, bool indirect, bool indirectToManaged,
                                u::TargetOS os, const std::vector<TypeKind>* variadicKinds,
-                               bool variadic)
+                               bool variadic, Storage storage)
     : callee_(callee),
       table_(PlatformRuntimeTable::forCallee(callee, os)),
+      kinds_(std::move(storage.kinds)),
+      places_(std::move(storage.places)),
       indirect_(indirect),
       indirectToManaged_(indirectToManaged),
       variadic_(variadic) {
+  kinds_.clear();
+  places_.clear();
   // Argument kinds.
   skipped_ = indirect ? 1 : (indirectToManaged ? 2 : 0);
   int32_t n = callee.parameterCount() - skipped_;

@@ -128,10 +128,20 @@ using ArgumentPlace = std::variant<GprArgLocation, XmmArgLocation, StackArgLocat
 // constructor returns.
 class ArgumentLayout {
  public:
+  // The buffers of a layout, which a later layout may take over so that one
+  // layout after another allocates nothing.
+  struct Storage {
+    std::vector<TypeKind> kinds;
+    std::vector<ArgumentPlace> places;
+  };
+
   // `variadicKinds` null: no extra arguments.
   ArgumentLayout(const CallSignature& callee, bool indirect, bool indirectToManaged, u::TargetOS os,
-                 const std::vector<TypeKind>* variadicKinds, bool variadic);
+                 const std::vector<TypeKind>* variadicKinds, bool variadic, Storage storage = {});
   virtual ~ArgumentLayout() = default;
+
+  // Hands over the buffers; the layout is empty afterwards.
+  Storage releaseStorage() { return {std::move(kinds_), std::move(places_)}; }
 
   const CallSignature& callee() const { return callee_; }
   const PlatformRuntimeTable& table() const { return table_; }

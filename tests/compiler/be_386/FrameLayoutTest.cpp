@@ -564,6 +564,38 @@ TEST(ByteTemplates, ARunWithALabelOrSymbolIsRefused) {
             hex(gas().assemble("push rbx\npush r12\npush rbx\npush r12\n").bytes));
 }
 
+// Many runs are kept apart by their whole key (the index grows past its
+// first slots and keeps finding each one); beyond the store's limit a new
+// run is written through the assembler every time.
+TEST(ByteTemplates, ManyKeysAreFoundAgainAndTheLimitHolds) {
+  ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
+  emitter.setUp();
+  Assembler a(&emitter);
+  constexpr int kKept = 300;
+  ByteTemplates templates(kKept);
+  int runs = 0;
+  auto use = [&](int k) {
+    ByteTemplates::Key key;
+    key.add(k % 7);
+    key.add(k);
+    templates.emit(a, key, [&](Assembler& x) {
+      ++runs;
+      x.add(GPR::RAX, k);
+    });
+  };
+  std::string expected;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < kKept + 20; ++k) {
+      use(k);
+      expected += "add rax, " + std::to_string(k) + "\n";
+    }
+  }
+  EXPECT_EQ(templates.size(), static_cast<size_t>(kKept));
+  EXPECT_EQ(runs, kKept + 2 * 20);
+  auto b = emitter.getSegment()->bytes();
+  EXPECT_EQ(hex({b.begin(), b.end()}), hex(gas().assemble(expected).bytes));
+}
+
 // An emitter set up for machine code, its assembler and a template store
 // with one key.
 struct Rig {
