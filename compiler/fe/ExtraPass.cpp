@@ -261,7 +261,7 @@ bool ExtraPass::propagateStubs(JClass* cls) {
   return false;
 }
 
-void ExtraPass::checkClass(JClass* cls) {
+void ExtraPass::checkClass(JClass* cls, bool nativeCounterparts) {
   IRObject* module = cls->moduleObject();
   if ((module->flags() & (1u << 11)) == 0) return;
   if ((module->flags() & 1u) != 0) {
@@ -287,7 +287,7 @@ void ExtraPass::checkClass(JClass* cls) {
   markSharedNames(cls->firstMethod());
   markSharedNames(cls->firstField());
   std::vector<JMethod*> natives;
-  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+  for (IRObject* o = nativeCounterparts ? cls->firstMethod() : nullptr; o != nullptr; o = o->next) {
     auto* m = static_cast<JMethod*>(o);
     if (isExactly<JSyntheticMethod>(m) || !m->isNative() || m->isReplaceable()) continue;
     IRNode* body = m->valueNode();
