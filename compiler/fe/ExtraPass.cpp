@@ -280,7 +280,10 @@ void ExtraPass::checkClass(JClass* cls, bool nativeCounterparts) {
       f->setType(!pcO::frontEndFlag() && f->isClassRefForm());
     }
   }
-  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+  // A class made from the kernel's type information (object flag 12) is
+  // checked as soon as its members are declared, each of which normalised its
+  // signature in its own form: nothing has changed them since.
+  for (IRObject* o = cls->objFlag12() ? nullptr : cls->firstMethod(); o != nullptr; o = o->next) {
     if (!isExactly<JSyntheticMethod>(o))
       static_cast<JMethod*>(o)->normalizeSignature(nullptr, nullptr);
   }
