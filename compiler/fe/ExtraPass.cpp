@@ -261,7 +261,7 @@ bool ExtraPass::propagateStubs(JClass* cls) {
   return false;
 }
 
-void ExtraPass::checkClass(JClass* cls) {
+void ExtraPass::checkClass(JClass* cls, bool nativeCounterparts) {
   IRObject* module = cls->moduleObject();
   if ((module->flags() & (1u << 11)) == 0) return;
   if ((module->flags() & 1u) != 0) {
@@ -280,14 +280,17 @@ void ExtraPass::checkClass(JClass* cls) {
       f->setType(!pcO::frontEndFlag() && f->isClassRefForm());
     }
   }
-  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+  // A class made from the kernel's type information (object flag 12) is
+  // checked as soon as its members are declared, each of which normalised its
+  // signature in its own form: nothing has changed them since.
+  for (IRObject* o = cls->objFlag12() ? nullptr : cls->firstMethod(); o != nullptr; o = o->next) {
     if (!isExactly<JSyntheticMethod>(o))
       static_cast<JMethod*>(o)->normalizeSignature(nullptr, nullptr);
   }
   markSharedNames(cls->firstMethod());
   markSharedNames(cls->firstField());
   std::vector<JMethod*> natives;
-  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+  for (IRObject* o = nativeCounterparts ? cls->firstMethod() : nullptr; o != nullptr; o = o->next) {
     auto* m = static_cast<JMethod*>(o);
     if (isExactly<JSyntheticMethod>(m) || !m->isNative() || m->isReplaceable()) continue;
     IRNode* body = m->valueNode();

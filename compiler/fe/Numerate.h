@@ -70,7 +70,10 @@ struct ExtraPass {
   // Checks and completes a class once (module-object flag 11): marks members
   // that share a name (bit 5), records a public static main (state bit 20),
   // then checks the alias target, or the superclass and the interfaces.
-  static void checkClass(JClass* cls);
+  // Each native method gets its static counterpart unless the class's
+  // natives are never compiled nor called through the class
+  // (`nativeCounterparts` false: the kernel's compiler interface class).
+  static void checkClass(JClass* cls, bool nativeCounterparts = true);
   // A class whose superclass or an interface is special, an alias or a class
   // stub becomes an alias of it or the same kind of stub; true when changed.
   static bool propagateStubs(JClass* cls);

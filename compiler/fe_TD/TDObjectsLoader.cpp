@@ -58,6 +58,13 @@ fe::JClass* classOf(fe::JClass* cls, CompiledType type) {
   return cls->lookupNested(u::TypeInfoCalls::getName(u::TypeInfoCalls::handle(object)), false);
 }
 
+// Whether a class is the kernel's compiler interface class, whose members
+// are the runtime procedures and data entries of its catalogue.
+bool isCompilerInterface(fe::JClass* cls) {
+  return cls->className().equals(
+      known::KnownNames::className(known::KnownNames::kCompilerInterface));
+}
+
 // Flags2 bits copied from the kernel's modifiers unchanged.
 constexpr uint32_t kCopiedModifiers = 0x200000 | 0x100 | 0x40000 | 0x80000 | 0x100000;
 
@@ -165,7 +172,11 @@ CompiledType TDObjectsLoader::compiledTypeOf(fe::JClass* cls) {
 
 void TDObjectsLoader::checkClass(fe::JClass* cls) {
   int32_t unit = fe::pcK::currentNumber();
-  fe::ExtraPass::checkClass(cls);
+  // The compiler interface class's natives are the kernel's runtime
+  // procedures, reached through the kernel's symbols of them: their static
+  // counterparts (the link slots of natives compiled here) would never be
+  // used.
+  fe::ExtraPass::checkClass(cls, !isCompilerInterface(cls));
   u::Assert::check(fe::pcK::currentNumber() == unit, kModule, 352);
 }
 
@@ -212,9 +223,7 @@ void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
   // code reaches them through the kernel's symbols of the procedures (see
   // opStd), never through symbols of the class's members, which would name
   // address 0.
-  const bool inMemory =
-      fe::pcO::isJitToMem() &&
-      !cls->className().equals(known::KnownNames::className(known::KnownNames::kCompilerInterface));
+  const bool inMemory = fe::pcO::isJitToMem() && !isCompilerInterface(cls);
   for (int32_t i = kernel().getFieldsNum(ct) - 1; i >= 0; --i) {
     auto m = static_cast<uint32_t>(kernel().getFieldModifiers(ct, i));
     fe::JVarMember* f = cls->addField(text(kernel().getFieldName(ct, i)),

@@ -9,11 +9,19 @@
 //
 // The ordered variant (OrderedHashtableData) also links its entries in
 // insertion order, and its iterators follow that list instead of the buckets.
+//
+// A table takes its entries from blocks it owns (8 entries first, each block
+// twice the last up to 1,024): a removed entry goes to the table's free list
+// for its next put, and the blocks go back to the heap with the table.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "compiler/fe/Name.h"
@@ -92,12 +100,19 @@ class HashtableData {
   }
   HashtableData(const HashtableData&) = delete;
   HashtableData& operator=(const HashtableData&) = delete;
-  ~HashtableData() { deleteEntries(); }
+  ~HashtableData() {
+    destroyEntries();
+    freeBlocks(nullptr);
+  }
 
-  // Empties the table and gives it a new capacity and load factor.
+  // Empties the table and gives it a new capacity and load factor; the
+  // newest entry block stays for the entries to come.
   void init(int32_t capacity, float loadFactor) {
     Assert::check(capacity > 0 && loadFactor > 0.0f, "src/u/Hashtable", 73);
-    deleteEntries();
+    destroyEntries();
+    freeBlocks(blocks_);
+    if (blocks_ != nullptr) blocks_->used = 0;
+    free_ = nullptr;
     buckets_.assign(static_cast<size_t>(capacity), nullptr);
     threshold_ = hashtableThreshold(capacity, loadFactor);
     loadFactor_ = loadFactor;
@@ -266,17 +281,77 @@ class HashtableData {
   };
 
  private:
-  // Entries are allocated one by one, so that a table's memory follows its
-  // count and freed entries go back to the general heap.
-  static Entry* newEntry() { return new Entry(); }
-  static void freeEntry(Entry* e) { delete e; }
-  void deleteEntries() noexcept {
+  // An entry's storage: a live entry, or a link of the free list.
+  union Slot {
+    Slot() {}
+    ~Slot() {}
+    Entry entry;
+    Slot* nextFree;
+  };
+
+  // A block of entry storage; its slots follow the header.
+  struct BlockHeader {
+    BlockHeader* previous;  // the older block
+    int32_t size;           // its slots
+    int32_t used;           // slots handed out from it so far
+    Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+  };
+  static_assert(sizeof(BlockHeader) % alignof(Slot) == 0 &&
+                alignof(Slot) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static constexpr int32_t kFirstBlockEntries = 8;
+  static constexpr int32_t kLargestBlockEntries = 1024;
+
+  Entry* newEntry() {
+    Slot* slot = free_;
+    if (slot != nullptr) {
+      free_ = slot->nextFree;
+    } else {
+      if (blocks_ == nullptr || blocks_->used == blocks_->size) addBlock();
+      slot = blocks_->slots() + blocks_->used++;
+    }
+    return new (&slot->entry) Entry();
+  }
+
+  void freeEntry(Entry* e) noexcept {
+    e->~Entry();
+    Slot* slot = reinterpret_cast<Slot*>(e);
+    slot->nextFree = free_;
+    free_ = slot;
+  }
+
+  void addBlock() {
+    int32_t size =
+        blocks_ == nullptr ? kFirstBlockEntries : std::min(2 * blocks_->size, kLargestBlockEntries);
+    void* memory = ::operator new(sizeof(BlockHeader) + sizeof(Slot) * static_cast<size_t>(size));
+    blocks_ = new (memory) BlockHeader{blocks_, size, 0};
+  }
+
+  // Frees every block older than `keep` (all of them for none).
+  void freeBlocks(BlockHeader* keep) noexcept {
+    BlockHeader* b = keep != nullptr ? keep->previous : blocks_;
+    while (b != nullptr) {
+      BlockHeader* previous = b->previous;
+      ::operator delete(b);
+      b = previous;
+    }
+    if (keep != nullptr) {
+      keep->previous = nullptr;
+    } else {
+      blocks_ = nullptr;
+    }
+  }
+
+  // Ends every entry's lifetime and empties the buckets.
+  void destroyEntries() noexcept {
     for (Entry*& head : buckets_) {
-      while (head != nullptr) {
-        Entry* next = head->next;
-        delete head;
-        head = next;
+      if constexpr (!std::is_trivially_destructible_v<Entry>) {
+        for (Entry* e = head; e != nullptr;) {
+          Entry* next = e->next;
+          e->~Entry();
+          e = next;
+        }
       }
+      head = nullptr;
     }
   }
 
@@ -285,8 +360,10 @@ class HashtableData {
   int32_t threshold_ = 0;
   float loadFactor_ = 0.75f;
   int32_t modCount_ = 0;
-  Entry* first_ = nullptr;  // ordered tables: the oldest entry
-  Entry* last_ = nullptr;   // ordered tables: the newest entry
+  Entry* first_ = nullptr;         // ordered tables: the oldest entry
+  Entry* last_ = nullptr;          // ordered tables: the newest entry
+  BlockHeader* blocks_ = nullptr;  // the newest block of entry storage
+  Slot* free_ = nullptr;           // removed entries' storage
 };
 
 // The ordered table of the class-file reader: a hash table that also keeps its

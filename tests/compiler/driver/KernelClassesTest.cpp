@@ -17,6 +17,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_TD/TDObjectsLoader.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -159,6 +160,50 @@ TEST_F(KernelClasses, ACompiledSuperclassAndInterfaceComeFromTheKernel) {
                     }),
             "ok");
   EXPECT_TRUE(last->output.log.empty());
+}
+
+TEST_F(KernelClasses, OnlyTheCompilerInterfacesNativesGoWithoutStaticCounterparts) {
+  // Natives and static counterparts of a class's method list.
+  struct Natives {
+    int natives = 0;
+    int counterparts = 0;
+  };
+  auto count = [](fe::JClass* cls) {
+    Natives n;
+    for (fe::IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
+      if (dynamic_cast<fe::JSyntheticMethod*>(o) != nullptr) {
+        ++n.counterparts;
+      } else if (static_cast<fe::JMethod*>(o)->isNative()) {
+        ++n.natives;
+      }
+    }
+    return n;
+  };
+  Natives kernelInterface, compiled;
+  bool found = false;
+  std::string outcome = request(
+      "p/Tiered",
+      [&] {
+        fe::JClass* ci = known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface);
+        ASSERT_NE(ci, nullptr);
+        kernelInterface = count(ci);
+        compiled = count(fe::pcO::classByNumber(fe::pcK::currentNumber()));
+        // Its procedures are still found by name.
+        found = ci->findMethod(fe::NameTable::intern(std::string_view("VR_Adjust_D2I")),
+                               fe::Name()) != nullptr;
+      },
+      [](KernelRequest& r) {
+        const char* ci = "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
+        r.provider.markCompiled(ci);
+        r.arguments.compilerInterfaceClass = r.provider.classRef(ci);
+      });
+  ASSERT_EQ(outcome, "ok");
+  EXPECT_GT(kernelInterface.natives, 200);
+  EXPECT_EQ(kernelInterface.counterparts, 0);
+  EXPECT_TRUE(found);
+  // A class compiled here gets one per native: its natives' link slots.
+  EXPECT_GT(compiled.natives, 0);
+  EXPECT_EQ(compiled.counterparts, compiled.natives);
 }
 
 TEST_F(KernelClasses, AClassTheKernelFailedToVerifyBecomesAStub) {

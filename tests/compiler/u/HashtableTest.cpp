@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -129,6 +130,36 @@ TEST(Hashtable, AgreesWithStdUnorderedMapOnRandomOperations) {
     ++seen;
   }
   EXPECT_EQ(seen, model.size());
+}
+
+TEST(Hashtable, EveryValueEndsOnceThroughRemoveReplaceInitAndDestruction) {
+  // Values that count their owners: an entry's storage taken again after a
+  // remove, or kept across init, must have ended the old value exactly once.
+  auto tracked = std::make_shared<int>(0);
+  std::vector<ProbeKey> keys;
+  for (int i = 0; i < 3000; ++i) keys.push_back({i % 61, i});
+  {
+    HashtableData<const ProbeKey*, std::shared_ptr<int>> table;
+    for (const ProbeKey& k : keys) table.put(&k, tracked);
+    EXPECT_EQ(tracked.use_count(), 3001);
+    for (size_t i = 0; i < keys.size(); i += 2) table.remove(&keys[i]);
+    EXPECT_EQ(tracked.use_count(), 1501);
+    for (size_t i = 0; i < keys.size(); i += 4) table.put(&keys[i], tracked);  // reused storage
+    for (size_t i = 1; i < keys.size(); i += 4) table.put(&keys[i], nullptr);  // replaced
+    EXPECT_EQ(tracked.use_count(), 1 + 750 + 750);
+    EXPECT_EQ(table.count(), 2250);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const bool live = i % 4 == 0 || i % 4 == 3;
+      EXPECT_EQ(table.get(&keys[i]) == tracked, live) << i;
+    }
+    table.init(11, 0.75f);
+    EXPECT_EQ(tracked.use_count(), 1);
+    EXPECT_EQ(table.count(), 0);
+    for (const ProbeKey& k : keys) table.put(&k, tracked);  // after init, from the kept block on
+    EXPECT_EQ(table.count(), 3000);
+    EXPECT_EQ(tracked.use_count(), 3001);
+  }
+  EXPECT_EQ(tracked.use_count(), 1);
 }
 
 TEST(IntCell, EqualValuesAreEqualKeys) {
