@@ -155,17 +155,6 @@ void* ArrayTypeRegistry::objectArrayTypeDesc() noexcept {
   return objectArrayClass;
 }
 
-AbsentArrayTypeDesc* ArrayTypeRegistry::newUnresolvedArrayTypeDesc(TypeDesc* absentElem,
-                                                                   uint32_t dims) noexcept {
-  auto* td = static_cast<AbsentArrayTypeDesc*>(
-      memory::rtalloc::RuntimeAllocator::checkedMallocTable()->allocate(
-          sizeof(AbsentArrayTypeDesc)));
-  if (td == nullptr) {
-    QKRN_OUT_OF_MEMORY("Not enough memory to allocate unresolved array type descriptor");
-  }
-  return initUnresolvedArrayTypeDesc(td, absentElem, dims);
-}
-
 AbsentArrayTypeDesc* ArrayTypeRegistry::initUnresolvedArrayTypeDesc(AbsentArrayTypeDesc* td,
                                                                     TypeDesc* absentElem,
                                                                     uint32_t dims) noexcept {

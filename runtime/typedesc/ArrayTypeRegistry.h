@@ -31,12 +31,9 @@ struct ArrayTypeRegistry {
   static void* getArrayClass_gc_aware(TypeDesc* elem, uint32_t dims) noexcept;
   // The cached class object of java.lang.Object[].
   static void* objectArrayTypeDesc() noexcept;
-  // A new descriptor of an array whose element type was absent; not entered
-  // in the table.
-  static AbsentArrayTypeDesc* newUnresolvedArrayTypeDesc(TypeDesc* absentElem,
-                                                         uint32_t dims) noexcept;
-  // The same descriptor made in the caller's memory (the data of the
-  // compiled code that names it, which lives as long as the code).
+  // The descriptor of an array whose element type was absent, made in the
+  // caller's memory (the data of the compiled code that names it, which
+  // lives as long as the code); not entered in the table.
   static AbsentArrayTypeDesc* initUnresolvedArrayTypeDesc(AbsentArrayTypeDesc* td,
                                                           TypeDesc* absentElem,
                                                           uint32_t dims) noexcept;

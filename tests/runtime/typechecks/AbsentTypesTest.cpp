@@ -75,14 +75,14 @@ TEST_F(AbsentTypesTest, FirstUseLoadsThroughTheUsersLoaderAndLaterUsesAnswerFrom
   EXPECT_EQ(services->resolveAbsent(again), t);
   services->resolveAbsent = saved;
   // An absent array of two dimensions is the array type over the class.
-  auto* array = qkrn::typedesc::ArrayTypeRegistry::newUnresolvedArrayTypeDesc(
-      reinterpret_cast<TypeDesc*>(a), 2);
+  qkrn::typedesc::AbsentArrayTypeDesc storage{};
+  auto* array = qkrn::typedesc::ArrayTypeRegistry::initUnresolvedArrayTypeDesc(
+      &storage, reinterpret_cast<TypeDesc*>(a), 2);
   ASSERT_NE(array, nullptr);
   TypeDesc* resolved = AbsentTypes::resolveType(ee(), reinterpret_cast<TypeDesc*>(array));
   ASSERT_NE(resolved, nullptr) << takePending(ee());
   EXPECT_EQ(resolved,
             reinterpret_cast<TypeDesc*>(qkrn::typedesc::ArrayTypeRegistry::getArrayTypeDesc(t, 2)));
-  qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.release(array);
 }
 
 TEST_F(AbsentTypesTest, FailuresAreRecordedAndReplayedWithoutLoadingAgain) {

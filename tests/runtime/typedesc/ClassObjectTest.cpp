@@ -85,14 +85,14 @@ TEST(ArrayTypeRegistry, UnresolvedArraysAreNotEntered) {
   fixture::CoreKernel& k = fixture::CoreKernel::get();
   ComponentImage image;
   AbsentTypeDesc* absent = image.newAbsent("x.Missing", k.string);
-  AbsentArrayTypeDesc* td =
-      ArrayTypeRegistry::newUnresolvedArrayTypeDesc(reinterpret_cast<TypeDesc*>(absent), 3);
+  AbsentArrayTypeDesc storage{};
+  AbsentArrayTypeDesc* td = ArrayTypeRegistry::initUnresolvedArrayTypeDesc(
+      &storage, reinterpret_cast<TypeDesc*>(absent), 3);
   EXPECT_EQ(td->tag, TAG_ABSENT_ARRAY);
   EXPECT_EQ(td->dimNum, 3);
   EXPECT_EQ(td->reserved1, 0u);
   EXPECT_EQ(td->elemType, reinterpret_cast<uint64_t>(absent));
   EXPECT_EQ(ArrayTypeRegistry::find(reinterpret_cast<TypeDesc*>(absent), 3), nullptr);
-  qkrn::memory::rtalloc::RuntimeAllocator::checkedMallocTable()->release(td);
 }
 
 TEST(ClassObject, BlockLayoutAndPermanentHeader) {
