@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <string>
@@ -264,6 +265,12 @@ ExecEnv* abandonedThread() {
     ee->enterGCSafeRegion();
   });
   t.join();
+  // The thread library's join returns when the kernel clears the thread id,
+  // a moment before the task itself is released; until then the thread is
+  // still there to signal. Wait until its /proc entry is gone.
+  const std::string task = "/proc/self/task/" + std::to_string(ee->osThreadID);
+  for (int i = 0; i < 5000 && std::filesystem::exists(task); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return ee;
 }
 
