@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "runtime/bootstrap/PlaceholderEntry.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/jit/JitDriver.h"
@@ -99,7 +100,8 @@ void Term::shutdownJava(thread::ExecEnv* self) noexcept {
 
 void Term::releaseResources(thread::ExecEnv* self) noexcept {
   run(services.writeTrialRunLog, self);
-  run(services.shutdownBootClassPath, self);
+  // Closes the entries and removes the unpack directory.
+  classload::bootclassload::BootClassPathIndex::shutdown();
   // "vex.jit.show.total.time", "vex.jit.loud".
   jit::JitDriver::printTotals();
   run(services.shutdownRemoteFileSystem, self);

@@ -26,17 +26,16 @@ inline constexpr int kSignalExitStatus = 3;
 // see the order); an unset hook is a step with nothing to do yet. Each hook
 // decides for itself whether its option is set (the trial-run log,
 // vex.vcf.stat, vex.log.dlls, vex.print.ws.size). The built steps between
-// them (the compiler's totals, the collector's statistics and timings, the
-// virtual-machine libraries, the run's temporary directory) are called
-// directly.
+// them (the boot class path's shutdown, the compiler's totals, the
+// collector's statistics and timings, the virtual-machine libraries, the
+// run's temporary directory) are called directly.
 struct TermServices {
   using Action = void (*)() noexcept;
   using ManagedAction = void (*)(thread::ExecEnv* self) noexcept;
 
-  // releaseResources, in this order (the compiler's totals after the boot
-  // class path).
+  // releaseResources, in this order (the boot class path's shutdown and
+  // the compiler's totals between them).
   ManagedAction writeTrialRunLog = nullptr;
-  ManagedAction shutdownBootClassPath = nullptr;
   ManagedAction shutdownRemoteFileSystem = nullptr;
 
   // The exit actions, in this order (then the collector's statistics, the

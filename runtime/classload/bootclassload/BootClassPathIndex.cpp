@@ -259,6 +259,11 @@ void BootClassPathIndex::shutdown() noexcept {
   shutDown = true;
 }
 
+bool BootClassPathIndex::isShutDown() noexcept {
+  LockScope scope;
+  return shutDown;
+}
+
 int32_t BootClassPathIndex::entryCount() noexcept {
   return entryTotal;
 }

@@ -79,7 +79,10 @@ class BootClassPathIndex {
                            const char* suffix, util::BStringBuffer& out) noexcept;
   // "[BootClassLoad] <text>" on standard output when the trace is on.
   static void log(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+  // Closes every entry and removes the unpack directory; later finds
+  // answer 0.
   static void shutdown() noexcept;
+  static bool isShutDown() noexcept;
 
   // For tests: the entries in search order.
   static int32_t entryCount() noexcept;

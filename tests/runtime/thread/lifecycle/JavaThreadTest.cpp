@@ -21,6 +21,7 @@
 
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
+#include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jni/calls/NativeCall.h"
@@ -773,12 +774,18 @@ void say(const char* line) noexcept {
   if (write(STDOUT_FILENO, text.data(), text.size()) < 0) _exit(2);
 }
 
-// Termination's hooks, each saying its name.
+// Termination's hooks, each saying its name; the boot class path's shutdown,
+// called directly between them, is said by the step after it when done.
 void sayEveryTerminationStep() {
+  using qkrn::classload::bootclassload::BootClassPathIndex;
   auto& t = qkrn::bootstrap::Term::services;
-  t.writeTrialRunLog = [](ExecEnv*) noexcept { say("trial-run log"); };
-  t.shutdownBootClassPath = [](ExecEnv*) noexcept { say("boot class path"); };
-  t.shutdownRemoteFileSystem = [](ExecEnv*) noexcept { say("remote file system"); };
+  t.writeTrialRunLog = [](ExecEnv*) noexcept {
+    say(BootClassPathIndex::isShutDown() ? "boot class path already shut" : "trial-run log");
+  };
+  t.shutdownRemoteFileSystem = [](ExecEnv*) noexcept {
+    if (BootClassPathIndex::isShutDown()) say("boot class path");
+    say("remote file system");
+  };
   t.saveStartupMap = []() noexcept { say("exit actions"); };
 }
 
