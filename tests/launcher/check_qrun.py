@@ -59,6 +59,27 @@ expect(started_without_main(r) and
        r.stderr.startswith("Warning: unknown VEX property: vex.no.such\n\n"),
        f"-Dvex.no.such: {r.returncode} {r.stderr!r}")
 
+# The options of the features this kernel does not build are known (no
+# unknown-property warning), and giving any of them, whatever its value and
+# origin, stops the start naming the feature and the option; left alone,
+# they change nothing (the starts above and below).
+unbuilt = [
+    ("StartupAccelerator", "vex.sa.disable", "true"),
+    ("StartupAccelerator", "vex.sa.disable", "false"),
+    ("StartupAccelerator", "vex.sa.create.map", "run.wsm"),
+    ("StartupAccelerator", "vex.sa.external.map", ""),
+    ("StartupAccelerator", "vex.shutdown.by.timeout", "5"),
+    ("WorkingSetReport", "vex.print.ws.size", ""),
+    ("WorkingSetReport", "vex.print.ws.size", "libc.so.6"),
+    ("VcfStatistics", "vex.vcf.stat", "true"),
+]
+for feature, option, value in unbuilt:
+    text = f"{feature} not built: option {option} is set\n"
+    for how, r in (("-D", run([f"-D{option}={value}", "-cp", ".", "Hello"])),
+                   ("VEXVMPROP", run(["Hello"], env={"VEXVMPROP": f'-D{option}="{value}"'}))):
+        expect(r.returncode == 9 and text in r.stderr and "unknown VEX property" not in r.stderr
+               and r.stdout == "", f"{how} {option}={value!r}: {r.returncode} {r.stderr!r}")
+
 # The run-time kind as the banner names it: -Xrt only after the bytecode
 # launcher's marker, and only raising; "vex.rt" may lower it, a raise or an
 # unknown name is refused with the warning; an unknown -Xrt kind fails the
