@@ -82,11 +82,14 @@ struct CallStackWalker {
   bool recordBelow(const FrameHeader* header) const noexcept;
 };
 
-// What the walker recognises by address. Start-up fills both once the class
-// library's reflection and privileged-action classes are compiled (tests set
-// them directly): the code of the reflective invocation methods
-// (java.lang.reflect.Method.invoke, Constructor.newInstance), whose physical
-// frames are reported reflective, and the privileged-action invoker class.
+// What the walker recognises by address: the code of the reflective
+// invocation methods (java.lang.reflect.Method.invoke,
+// Constructor.newInstance), whose physical frames are reported reflective,
+// which start-up records once the class library's reflection classes are
+// compiled; and a privileged-action invoker class, whose frames (physical
+// or inlined) take the privileged records at the cursor. No class of this
+// runtime is one: the doPrivileged natives push their own records, which
+// the walk hands to the native's caller, so only kernel tests set it.
 struct CallStackWalkerSettings {
   struct CodeRange {
     uint64_t start;
