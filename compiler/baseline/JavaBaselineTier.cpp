@@ -36,6 +36,7 @@
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
@@ -363,9 +364,11 @@ struct JavaBaselineTier::Parts {
   InstallOutput output{codeDef};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;
   std::unique_ptr<be386::JavaBaselineBridge> bridge;
-  // The open class's descriptors and reference cache.
+  // Opens and closes each class for VZC: the method marks and the class's
+  // reference cache.
+  fe_jbc::BaselineRunner runner;
+  // The open class's descriptors.
   fe::JClass* cls = nullptr;
-  std::unique_ptr<rts::ReferenceCache> cache;
 };
 
 JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
@@ -425,6 +428,10 @@ void JavaBaselineTier::registerBuiltIn() noexcept {
 
 JavaBaselineTier::~JavaBaselineTier() = default;
 
+BaselineSupport* JavaBaselineTier::support() {
+  return &parts_->runner;
+}
+
 bool JavaBaselineTier::init() {
   ready = parts_->bridge->init();
   return ready;
@@ -434,7 +441,6 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   // Fresh descriptors, references and code records: nothing of an earlier
   // class (or request, whose objects are gone) is kept.
   Parts& p = *parts_;
-  p.cache = std::make_unique<rts::ReferenceCache>();
   p.strings.reset();
   p.codeDef.beginClass();
   p.cls = cls;
@@ -454,12 +460,9 @@ int32_t JavaBaselineTier::compile(int32_t index) {
   fe::JMethod* method = VZC::methodAt(index);
   // The class's numbering starts at 0 with its first method.
   if (index == 0 || method->ownerClass() != p.cls) beginClass(method->ownerClass());
-  // The references live while the method compiles; the bridge's result
-  // codes are the tier's (0 compiled, 1 out of memory, 2 failed).
-  rts::RTSConstants::setCurrent(p.cache.get());
-  int32_t code = p.bridge->compileMethod(method);
-  rts::RTSConstants::setCurrent(nullptr);
-  return code;
+  // The bridge's result codes are the tier's (0 compiled, 1 out of memory,
+  // 2 failed).
+  return p.bridge->compileMethod(method);
 }
 
 int32_t JavaBaselineTier::genReplacementWrapper(int32_t method) {

@@ -36,6 +36,9 @@ class JavaBaselineTier final : public BaselineCompiler {
 
   // The built-in generator runs no steps of the driver's.
   void* runner() override { return nullptr; }
+  // The runner that VZC opens and closes every class with: it marks the
+  // class's methods and installs the class's reference cache.
+  BaselineSupport* support() override;
   bool init() override;
   int32_t genReplacementWrapper(int32_t method) override;
   int32_t genNativeWrapper(int32_t method) override;
@@ -55,7 +58,7 @@ class JavaBaselineTier final : public BaselineCompiler {
 
   // The back end's descriptor of a method of the class being compiled, made
   // on first request and kept while the class is open. Needs the class's
-  // reference cache installed (as compile does).
+  // reference cache installed (as VZC's start of the class does).
   const be386::CodeGenMethod& lookupProc(fe::JMethod* method);
 
  private:
