@@ -182,22 +182,23 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   const be386::CodeGenClass* current_ = nullptr;
 };
 
-// The Code attributes of the class file's methods, and the operand values
-// of its Class entries (catch types) through the tier's constant-pool
-// context.
+// The tier's code generator of the class being compiled: the Code
+// attributes of the class file's methods, and the operand values of its
+// Class entries (catch types) through its bridge, the tier's constant-pool
+// context, which it owns.
 class ClassFileCodes final : public rts::BaselineCodeGen {
  public:
-  explicit ClassFileCodes(CPImplContext& context) : context_(context) {}
   int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
     return VZC::parsedCodeOf(method);
   }
   rts::OperandValue* constantValue(int32_t index) override {
-    return AbstractBaseline::constantValue(context_.context(), index);
+    return AbstractBaseline::constantValue(bridge_.context(), index);
   }
+  CPImplContext& bridge() noexcept { return bridge_; }
 
  private:
-  CPImplContext& context_;
+  CPImplContext bridge_{*this};
 };
 
 // The request's code definitions as the runtime interface's installation
@@ -356,10 +357,10 @@ const bool kRegistered = (JavaBaselineTier::registerBuiltIn(), true);
 
 struct JavaBaselineTier::Parts {
   TierEnvironment environment;
-  CPImplContext context;
+  ClassFileCodes codes;
+  CPImplContext& context = codes.bridge();
   TierPool pool{context};
   TierStrings strings{context};
-  ClassFileCodes codes{context};
   CodeDefInstall codeDef;
   InstallOutput output{codeDef};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;
@@ -444,7 +445,7 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   p.strings.reset();
   p.codeDef.beginClass();
   p.cls = cls;
-  p.context.begin(cls, &p.codes, &p.pool);
+  p.context.begin(cls, &p.pool);
   p.environment.setCurrentClass(&p.context.classOf(cls));
 }
 
