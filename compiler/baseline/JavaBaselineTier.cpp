@@ -373,21 +373,22 @@ struct JavaBaselineTier::Parts {
 };
 
 JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
+  parts_->bridge = std::make_unique<be386::JavaBaselineBridge>(
+      static_cast<be386::JavaBaselineBridge::RuntimeInterface&>(*this));
+}
+
+fe_jbc::CodeGenContext& JavaBaselineTier::backend() {
   Parts& p = *parts_;
-  p.bridge = std::make_unique<be386::JavaBaselineBridge>(
-      [this](fe::JMethod* m) -> const be386::CodeGenMethod& { return lookupProc(m); },
-      [&p]() -> fe_jbc::CodeGenContext* {
-        TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
-          p.backend = std::make_unique<fe_jbc::CodeGenContext>(
-              p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
-                registerComponents(c, p.environment, &p.pool, &p.strings);
-              });
-          return p.backend.get();
+  TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
+    p.backend = std::make_unique<fe_jbc::CodeGenContext>(
+        p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
+          registerComponents(c, p.environment, &p.pool, &p.strings);
         });
-        auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
-        if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
-        return backend;
-      });
+    return p.backend.get();
+  });
+  auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
+  if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
+  return *backend;
 }
 
 void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
