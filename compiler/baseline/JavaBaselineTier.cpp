@@ -365,9 +365,6 @@ struct JavaBaselineTier::Parts {
   InstallOutput output{codeDef};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;
   std::unique_ptr<be386::JavaBaselineBridge> bridge;
-  // Opens and closes each class for VZC: the method marks and the class's
-  // reference cache.
-  fe_jbc::BaselineRunner runner;
   // The open class's descriptors.
   fe::JClass* cls = nullptr;
 };
@@ -431,7 +428,7 @@ void JavaBaselineTier::registerBuiltIn() noexcept {
 JavaBaselineTier::~JavaBaselineTier() = default;
 
 BaselineSupport* JavaBaselineTier::support() {
-  return &parts_->runner;
+  return &rts::RTSConstants::baselineRunner();
 }
 
 bool JavaBaselineTier::init() {

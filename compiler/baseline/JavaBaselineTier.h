@@ -40,8 +40,9 @@ class JavaBaselineTier final : public BaselineCompiler,
 
   // The built-in generator runs no steps of the driver's.
   void* runner() override { return nullptr; }
-  // The runner that VZC opens and closes every class with: it marks the
-  // class's methods and installs the class's reference cache.
+  // The runtime constants' baseline runner, which VZC opens and closes
+  // every class with: it marks the class's methods and installs the class's
+  // reference cache.
   BaselineSupport* support() override;
   bool init() override;
   int32_t genReplacementWrapper(int32_t method) override;
