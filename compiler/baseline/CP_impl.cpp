@@ -327,10 +327,8 @@ qkrn::assembler::Symbol* TierEntry::classDescriptor() const {
   return class_->symbol()->asmSymbol();
 }
 
-void CPImplContext::begin(fe::JClass* cls, rts::BaselineCodeGen* codes,
-                          fe_jbc::ConstantPoolView* pool) {
+void CPImplContext::begin(fe::JClass* cls, fe_jbc::ConstantPoolView* pool) {
   current_ = cls;
-  codes_ = codes;
   pool_ = pool;
   this->cls = nullptr;
   classFile = nullptr;
@@ -448,7 +446,7 @@ const ModelField& CPImplContext::fieldOf(fe::JVarMember* field) {
 
 ModelMethod& CPImplContext::methodOf(fe::JMethod* method) {
   auto& slot = methods_[method];
-  if (!slot) slot = std::make_unique<ModelMethod>(*this, method, codes_, pool_);
+  if (!slot) slot = std::make_unique<ModelMethod>(*this, method, &codeGen(), pool_);
   return *slot;
 }
 

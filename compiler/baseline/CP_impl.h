@@ -21,6 +21,7 @@
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
+#include "compiler/rts/BaselineBridge.h"
 #include "compiler/rts/MethodCodeRef.h"
 
 namespace qjit::rts {
@@ -211,12 +212,14 @@ class TierEntry final : public be386::ConstantPoolReference {
 };
 
 // The built-in tier's context over one class: its entries and views live
-// until the next class begins.
-class CPImplContext final : public BaselineCPContext {
+// until the next class begins. It is the bridge of the tier's code
+// generator, which reads the class's Code attributes and catch types.
+class CPImplContext final : public rts::BaselineBridge {
  public:
+  explicit CPImplContext(rts::BaselineCodeGen& codeGen) noexcept : BaselineBridge(codeGen) {}
   // Starts the class: everything of the previous class is dropped. The
   // class's file is read on first use.
-  void begin(fe::JClass* cls, rts::BaselineCodeGen* codes, fe_jbc::ConstantPoolView* pool);
+  void begin(fe::JClass* cls, fe_jbc::ConstantPoolView* pool);
   fe::JClass* currentClass() const { return current_; }
   // The context with its class file read.
   BaselineCPContext& context();
@@ -245,7 +248,6 @@ class CPImplContext final : public BaselineCPContext {
  private:
   TierEntry* newEntry(CPItem item, int32_t state);
   fe::JClass* current_ = nullptr;
-  rts::BaselineCodeGen* codes_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   std::vector<std::unique_ptr<TierEntry>> entries_;
   std::map<fe::IRType*, std::unique_ptr<ModelClass>> classes_;

@@ -36,6 +36,7 @@
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
@@ -181,22 +182,23 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   const be386::CodeGenClass* current_ = nullptr;
 };
 
-// The Code attributes of the class file's methods, and the operand values
-// of its Class entries (catch types) through the tier's constant-pool
-// context.
+// The tier's code generator of the class being compiled: the Code
+// attributes of the class file's methods, and the operand values of its
+// Class entries (catch types) through its bridge, the tier's constant-pool
+// context, which it owns.
 class ClassFileCodes final : public rts::BaselineCodeGen {
  public:
-  explicit ClassFileCodes(CPImplContext& context) : context_(context) {}
   int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
     return VZC::parsedCodeOf(method);
   }
   rts::OperandValue* constantValue(int32_t index) override {
-    return AbstractBaseline::constantValue(context_.context(), index);
+    return AbstractBaseline::constantValue(bridge_.context(), index);
   }
+  CPImplContext& bridge() noexcept { return bridge_; }
 
  private:
-  CPImplContext& context_;
+  CPImplContext bridge_{*this};
 };
 
 // The request's code definitions as the runtime interface's installation
@@ -355,35 +357,35 @@ const bool kRegistered = (JavaBaselineTier::registerBuiltIn(), true);
 
 struct JavaBaselineTier::Parts {
   TierEnvironment environment;
-  CPImplContext context;
+  ClassFileCodes codes;
+  CPImplContext& context = codes.bridge();
   TierPool pool{context};
   TierStrings strings{context};
-  ClassFileCodes codes{context};
   CodeDefInstall codeDef;
   InstallOutput output{codeDef};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;
   std::unique_ptr<be386::JavaBaselineBridge> bridge;
-  // The open class's descriptors and reference cache.
+  // The open class's descriptors.
   fe::JClass* cls = nullptr;
-  std::unique_ptr<rts::ReferenceCache> cache;
 };
 
 JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
+  parts_->bridge = std::make_unique<be386::JavaBaselineBridge>(
+      static_cast<be386::JavaBaselineBridge::RuntimeInterface&>(*this));
+}
+
+fe_jbc::CodeGenContext& JavaBaselineTier::backend() {
   Parts& p = *parts_;
-  p.bridge = std::make_unique<be386::JavaBaselineBridge>(
-      [this](fe::JMethod* m) -> const be386::CodeGenMethod& { return lookupProc(m); },
-      [&p]() -> fe_jbc::CodeGenContext* {
-        TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
-          p.backend = std::make_unique<fe_jbc::CodeGenContext>(
-              p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
-                registerComponents(c, p.environment, &p.pool, &p.strings);
-              });
-          return p.backend.get();
+  TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
+    p.backend = std::make_unique<fe_jbc::CodeGenContext>(
+        p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
+          registerComponents(c, p.environment, &p.pool, &p.strings);
         });
-        auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
-        if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
-        return backend;
-      });
+    return p.backend.get();
+  });
+  auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
+  if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
+  return *backend;
 }
 
 void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
@@ -425,6 +427,10 @@ void JavaBaselineTier::registerBuiltIn() noexcept {
 
 JavaBaselineTier::~JavaBaselineTier() = default;
 
+BaselineSupport* JavaBaselineTier::support() {
+  return &rts::RTSConstants::baselineRunner();
+}
+
 bool JavaBaselineTier::init() {
   ready = parts_->bridge->init();
   return ready;
@@ -434,11 +440,10 @@ void JavaBaselineTier::beginClass(fe::JClass* cls) {
   // Fresh descriptors, references and code records: nothing of an earlier
   // class (or request, whose objects are gone) is kept.
   Parts& p = *parts_;
-  p.cache = std::make_unique<rts::ReferenceCache>();
   p.strings.reset();
   p.codeDef.beginClass();
   p.cls = cls;
-  p.context.begin(cls, &p.codes, &p.pool);
+  p.context.begin(cls, &p.pool);
   p.environment.setCurrentClass(&p.context.classOf(cls));
 }
 
@@ -454,12 +459,9 @@ int32_t JavaBaselineTier::compile(int32_t index) {
   fe::JMethod* method = VZC::methodAt(index);
   // The class's numbering starts at 0 with its first method.
   if (index == 0 || method->ownerClass() != p.cls) beginClass(method->ownerClass());
-  // The references live while the method compiles; the bridge's result
-  // codes are the tier's (0 compiled, 1 out of memory, 2 failed).
-  rts::RTSConstants::setCurrent(p.cache.get());
-  int32_t code = p.bridge->compileMethod(method);
-  rts::RTSConstants::setCurrent(nullptr);
-  return code;
+  // The bridge's result codes are the tier's (0 compiled, 1 out of memory,
+  // 2 failed).
+  return p.bridge->compileMethod(method);
 }
 
 int32_t JavaBaselineTier::genReplacementWrapper(int32_t method) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/be_386/components/JavaBaselineBridge.h"
 
 namespace qjit::be386 {
 class CodeGenEnvironment;
@@ -29,13 +30,20 @@ class ConstantPoolView;
 
 namespace qjit::baseline {
 
-class JavaBaselineTier final : public BaselineCompiler {
+// The tier is the bridge's runtime interface: it looks up the descriptors
+// and makes the back end.
+class JavaBaselineTier final : public BaselineCompiler,
+                               private be386::JavaBaselineBridge::RuntimeInterface {
  public:
   JavaBaselineTier();
   ~JavaBaselineTier() override;
 
   // The built-in generator runs no steps of the driver's.
   void* runner() override { return nullptr; }
+  // The runtime constants' baseline runner, which VZC opens and closes
+  // every class with: it marks the class's methods and installs the class's
+  // reference cache.
+  BaselineSupport* support() override;
   bool init() override;
   int32_t genReplacementWrapper(int32_t method) override;
   int32_t genNativeWrapper(int32_t method) override;
@@ -55,11 +63,13 @@ class JavaBaselineTier final : public BaselineCompiler {
 
   // The back end's descriptor of a method of the class being compiled, made
   // on first request and kept while the class is open. Needs the class's
-  // reference cache installed (as compile does).
-  const be386::CodeGenMethod& lookupProc(fe::JMethod* method);
+  // reference cache installed (as VZC's start of the class does).
+  const be386::CodeGenMethod& lookupProc(fe::JMethod* method) override;
 
  private:
   struct Parts;
+  // The built-in back end, made through the back-end factory.
+  fe_jbc::CodeGenContext& backend() override;
   int32_t compile(int32_t index);
   void beginClass(fe::JClass* cls);
   std::unique_ptr<Parts> parts_;

@@ -5,7 +5,7 @@
 
 namespace qjit::fe_jbc {
 
-BaselineRunner::BaselineRunner(BaselineClassSupport& support) : support_(support) {}
+BaselineRunner::BaselineRunner() = default;
 
 BaselineRunner::~BaselineRunner() {
   if (cache_ != nullptr && rts::RTSConstants::current() == cache_.get()) {
@@ -13,17 +13,17 @@ BaselineRunner::~BaselineRunner() {
   }
 }
 
-void BaselineRunner::begin(fe::JClass* cls) {
-  support_.findMethod(cls);
+void BaselineRunner::beginClass(fe::JClass* cls) {
+  baseline::BaselineSupport::beginClass(cls);
   auto fresh = std::make_unique<rts::ReferenceCache>();
   rts::RTSConstants::setCurrent(fresh.get());
   cache_ = std::move(fresh);
 }
 
-void BaselineRunner::end(fe::JClass* cls) {
+void BaselineRunner::clearMethodAttrs(fe::JClass* cls) {
   rts::RTSConstants::setCurrent(nullptr);
   cache_.reset();
-  support_.clearMethodAttrs(cls);
+  baseline::BaselineSupport::clearMethodAttrs(cls);
 }
 
 }  // namespace qjit::fe_jbc

@@ -1,14 +1,14 @@
-// How the baseline tier opens and closes its work on a class: `begin` lets
-// the tier's per-class support record the class and mark its methods, then
-// installs a fresh reference cache (every reference the class's compilation
-// makes lives there); `end` removes the cache first, then the marks.
-//
-// Temporary seam: `BaselineClassSupport` stands for the driver's per-class
-// baseline support (`findMethod`, `clearMethodAttrs`) until the driver
-// lands; tests record its calls.
+// How the baseline tier opens and closes its work on a class: the built-in
+// generator's services object. Opening a class marks its methods with their
+// class-file indexes (the driver's `BaselineSupport`), then installs a fresh
+// reference cache (every reference the class's compilation makes lives
+// there); closing it removes the cache first, then the marks. VZC brackets
+// every class the generator compiles with the two.
 #pragma once
 
 #include <memory>
+
+#include "compiler/baseline/BaselineSupport.h"
 
 namespace qjit::fe {
 class JClass;
@@ -20,25 +20,15 @@ class ReferenceCache;
 
 namespace qjit::fe_jbc {
 
-class BaselineClassSupport {
+class BaselineRunner final : public baseline::BaselineSupport {
  public:
-  virtual ~BaselineClassSupport() = default;
-  // Records the class and marks its methods for the baseline tier.
-  virtual void findMethod(fe::JClass* cls) = 0;
-  // Removes the baseline tier's marks from the class's methods.
-  virtual void clearMethodAttrs(fe::JClass* cls) = 0;
-};
+  BaselineRunner();
+  ~BaselineRunner() override;
 
-class BaselineRunner {
- public:
-  explicit BaselineRunner(BaselineClassSupport& support);
-  ~BaselineRunner();
-
-  void begin(fe::JClass* cls);
-  void end(fe::JClass* cls);
+  void beginClass(fe::JClass* cls) override;
+  void clearMethodAttrs(fe::JClass* cls) override;
 
  private:
-  BaselineClassSupport& support_;
   std::unique_ptr<rts::ReferenceCache> cache_;
 };
 

@@ -8,10 +8,11 @@
 // Both emitters are reset when a method starts and on every way out of a
 // compilation, so a failed method leaves no bytes or labels for the next.
 //
-// Temporary seam: the components of each context are made by the builder the
-// creator passes (the test harness's set, or the driver's once the
-// component factory of every target lands), and the method's code and data
-// go to a `MethodOutput` standing for the runtime interface's installation.
+// The creator gives the component set that each context registers (the
+// built-in tier's x86-64 set, `JavaBaselineTier::registerComponents`; tests
+// register their own) and the `MethodOutput` that receives each method's
+// code and data (the tier's installation into the request's code
+// definitions through `CodeInstall`; tests keep or run what they receive).
 #pragma once
 
 #include <functional>
@@ -43,7 +44,7 @@ namespace qjit::fe_jbc {
 
 class ClassContext;
 
-// Where compiled methods go.
+// Where compiled methods go: the runtime interface's installation.
 class MethodOutput {
  public:
   virtual ~MethodOutput() = default;
@@ -60,7 +61,8 @@ class MethodOutput {
 
 class CodeGenContext final : public u::Backend {
  public:
-  // Registers a context's components over its emitter.
+  // Registers a context's components over its emitter: the target's
+  // component set.
   using ContextBuilder = std::function<void(ClassContext& context)>;
 
   // `listing` receives the text listings (standard error by default).

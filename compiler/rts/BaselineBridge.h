@@ -4,14 +4,14 @@
 // operands are unwrapped into compiler objects. Each baseline code generator
 // owns one bridge.
 //
-// Temporary seam: the bridge stands alone until the driver's baseline tier
-// (`AbstractBaseline`, whose seven subclass operations these are) lands and
-// becomes its base; `BaselineCodeGen` (MethodCodeRef.h) stands for the
-// driver's per-class code generator.
+// The bridge is the built-in generator's constant-pool context of the
+// driver's `AbstractBaseline` layer: the tier's context (`CPImplContext`)
+// extends it and answers the context's seven entry operations.
 #pragma once
 
 #include <cstdint>
 
+#include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/rts/MethodCodeRef.h"
 #include "compiler/rts/ReferenceValues.h"
 
@@ -31,7 +31,7 @@ struct BaselineOperand {
   uint8_t flag = 0;
 };
 
-class BaselineBridge {
+class BaselineBridge : public baseline::BaselineCPContext {
  public:
   // `codeGen` created the bridge and owns it; it is set once.
   explicit BaselineBridge(BaselineCodeGen& codeGen) noexcept : codeGen_(codeGen) {}

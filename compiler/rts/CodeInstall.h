@@ -3,9 +3,11 @@
 // with the segment's bytes and the fixups it cannot resolve itself,
 // translated to the code definitions' kind codes.
 //
-// Temporary seam: `CodeDefSink` stands for the driver's code definitions,
-// exception-site tables and the object model's data-length update until the
-// driver lands; tests record what it receives.
+// `CodeDefSink` is where the installation writes: segment records, fixups,
+// exception sites and the data objects' lengths. The built-in tier's
+// installation (`compiler/baseline/JavaBaselineTier.cpp`) writes them into
+// the request's code definitions (`be::CodeDef`) and the object model; tests
+// record what it receives.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ class FixupKind;
 
 namespace qjit::rts {
 
+// The code definitions as the installation sees them.
 class CodeDefSink {
  public:
   virtual ~CodeDefSink() = default;

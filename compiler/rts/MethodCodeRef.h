@@ -3,10 +3,12 @@
 // the class-file reader parsed. A native or replaceable method has no view of
 // its own code (no bytes, limits 0, no handlers).
 //
-// Temporary seam: `BaselineCodeGen` stands for the baseline tier's per-class
-// code generator of the driver (the Code attribute of a method's parsed record
-// and the operand value of a class constant, and the operand code of the
-// instruction being generated) until the driver lands; tests implement it.
+// `BaselineCodeGen` is the code generator of the method's class as the view
+// reads it: the Code attribute of a method's parsed record, the operand value
+// of a class constant and the operand code of the instruction being
+// generated. The built-in tier's code generator (`compiler/baseline`), which
+// owns the class's bridge, answers from the class file and its constant-pool
+// context; tests implement it over their own class readers.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@ struct ParsedCode;
 
 namespace qjit::rts {
 
+// The code generator of one class.
 class BaselineCodeGen {
  public:
   virtual ~BaselineCodeGen() = default;

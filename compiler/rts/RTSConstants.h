@@ -34,6 +34,10 @@ class JMethod;
 class JType;
 }  // namespace qjit::fe
 
+namespace qjit::fe_jbc {
+class BaselineRunner;
+}
+
 namespace qjit::rts {
 
 class RTSConstants {
@@ -95,6 +99,9 @@ class RTSConstants {
   // when a class starts and cleared (null) when it ends; answers the value.
   static ReferenceCache* setCurrent(ReferenceCache* cache) noexcept;
   static ReferenceCache* current() noexcept;
+  // The process's one baseline runner, which installs and clears the cache
+  // for every class the built-in tier compiles.
+  static fe_jbc::BaselineRunner& baselineRunner();
   // The object's reference in the installed cache, made on first use.
   static SymbolRef* symbolRefOf(fe::IRObject* object);
   // Reference and pointer types share the reference of the type they

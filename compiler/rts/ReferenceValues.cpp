@@ -9,6 +9,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSConstants.h"
@@ -301,6 +302,11 @@ ReferenceCache* RTSConstants::setCurrent(ReferenceCache* cache) noexcept {
 
 ReferenceCache* RTSConstants::current() noexcept {
   return gCurrent;
+}
+
+fe_jbc::BaselineRunner& RTSConstants::baselineRunner() {
+  static fe_jbc::BaselineRunner runner;
+  return runner;
 }
 
 TypeRef* RTSConstants::primitiveTypeRef(TypeKind kind) {

@@ -2,27 +2,23 @@
 
 #include <iostream>
 #include <new>
-#include <utility>
 
 #include "compiler/fe_jbc/CodeGenContext.h"
 
 namespace qjit::be386 {
 
-JavaBaselineBridge::JavaBaselineBridge(Lookup lookupProc, BackendFactory backend,
-                                       std::ostream* errors)
-    : lookupProc_(std::move(lookupProc)),
-      makeBackend_(std::move(backend)),
-      errors_(errors != nullptr ? *errors : std::cerr) {}
+JavaBaselineBridge::JavaBaselineBridge(RuntimeInterface& runtime, std::ostream* errors)
+    : runtime_(runtime), errors_(errors != nullptr ? *errors : std::cerr) {}
 
 bool JavaBaselineBridge::init() {
-  if (backend_ == nullptr) backend_ = makeBackend_();
+  if (backend_ == nullptr) backend_ = &runtime_.backend();
   return true;
 }
 
 int8_t JavaBaselineBridge::compile(fe::JMethod* method) {
   try {
     init();
-    backend_->compileMethod(lookupProc_(method));
+    backend_->compileMethod(runtime_.lookupProc(method));
     return classify(nullptr);
   } catch (...) {
     return classify(std::current_exception());

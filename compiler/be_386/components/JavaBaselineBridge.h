@@ -5,14 +5,13 @@
 // running out of memory is printed to standard error; nothing is printed on
 // standard output.
 //
-// Temporary seam: the descriptor lookup is the function the creator passes
-// until the runtime interface answers `lookupProc` with back-end
-// descriptors.
+// The bridge compiles through a runtime interface: the back end's method
+// descriptors (`lookupProc`) and the back end it makes once. The built-in
+// tier (`compiler/baseline`) is the production one.
 #pragma once
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <iosfwd>
 
 namespace qjit::fe {
@@ -29,11 +28,18 @@ class CodeGenMethod;
 
 class JavaBaselineBridge {
  public:
-  using Lookup = std::function<const CodeGenMethod&(fe::JMethod*)>;
-  using BackendFactory = std::function<fe_jbc::CodeGenContext*()>;
+  // What the bridge compiles through.
+  class RuntimeInterface {
+   public:
+    virtual ~RuntimeInterface() = default;
+    // The back end's descriptor of the method.
+    virtual const CodeGenMethod& lookupProc(fe::JMethod* method) = 0;
+    // The back end; asked once, by the first `init`.
+    virtual fe_jbc::CodeGenContext& backend() = 0;
+  };
 
   // `errors` receives the failures' reports (standard error by default).
-  JavaBaselineBridge(Lookup lookupProc, BackendFactory backend, std::ostream* errors = nullptr);
+  explicit JavaBaselineBridge(RuntimeInterface& runtime, std::ostream* errors = nullptr);
 
   // Makes the back end on the first call; always true.
   bool init();
@@ -49,8 +55,7 @@ class JavaBaselineBridge {
  private:
   int8_t compile(fe::JMethod* method);
 
-  Lookup lookupProc_;
-  BackendFactory makeBackend_;
+  RuntimeInterface& runtime_;
   std::ostream& errors_;
   fe_jbc::CodeGenContext* backend_ = nullptr;
 };

@@ -119,17 +119,32 @@ TEST(JavaBaselineBridge, ResultCodesAndWhereFailuresGo) {
   fe::JMethod* const okKey = reinterpret_cast<fe::JMethod*>(1);
   fe::JMethod* const failingKey = reinterpret_cast<fe::JMethod*>(2);
   fe::JMethod* const hugeKey = reinterpret_cast<fe::JMethod*>(3);
-  JavaBaselineBridge bridge(
-      [&](fe::JMethod* m) -> const CodeGenMethod& {
-        if (m == hugeKey) throw std::bad_alloc();
-        return m == okKey ? *ok : *failing;
-      },
-      [&]() {
-        ++made;
-        backend = std::make_unique<Backend>(&arith.pool);
-        return &backend->context;
-      },
-      &errors);
+  struct Runtime final : JavaBaselineBridge::RuntimeInterface {
+    const CodeGenMethod& lookupProc(fe::JMethod* m) override {
+      if (m == hugeKey) throw std::bad_alloc();
+      return m == okKey ? *ok : *failing;
+    }
+    fe_jbc::CodeGenContext& backend() override {
+      ++*made;
+      *made_ = std::make_unique<Backend>(pool);
+      return (*made_)->context;
+    }
+    fe::JMethod* okKey = nullptr;
+    fe::JMethod* hugeKey = nullptr;
+    const CodeGenMethod* ok = nullptr;
+    const CodeGenMethod* failing = nullptr;
+    fe_jbc::ConstantPoolView* pool = nullptr;
+    int* made = nullptr;
+    std::unique_ptr<Backend>* made_ = nullptr;
+  } runtime;
+  runtime.okKey = okKey;
+  runtime.hugeKey = hugeKey;
+  runtime.ok = ok.get();
+  runtime.failing = failing.get();
+  runtime.pool = &arith.pool;
+  runtime.made = &made;
+  runtime.made_ = &backend;
+  JavaBaselineBridge bridge(runtime, &errors);
   EXPECT_FALSE(bridge.initialised());
   EXPECT_TRUE(bridge.init());
   EXPECT_TRUE(bridge.init());

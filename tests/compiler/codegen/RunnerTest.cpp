@@ -1,61 +1,102 @@
-// The baseline runner: a fresh reference cache per class, installed after
-// the support has marked the class and removed before the marks go.
+// The baseline runner: the driver's per-class support of the built-in
+// generator. Opening a class marks its methods with their class-file indexes
+// and then installs a fresh reference cache; closing it removes the cache
+// before the marks go.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
+#include "compiler/fe/NameTable.h"
+#include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
+#include "compiler/u/ClassFileRecord.h"
+#include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::fe_jbc {
 namespace {
 
-class RecordingSupport final : public BaselineClassSupport {
- public:
-  void findMethod(fe::JClass* cls) override {
-    log.push_back(std::string("find ") + (rts::RTSConstants::current() ? "cache" : "none") +
-                  (cls == expected ? "" : " other"));
-  }
-  void clearMethodAttrs(fe::JClass* cls) override {
-    log.push_back(std::string("clear ") + (rts::RTSConstants::current() ? "cache" : "none") +
-                  (cls == expected ? "" : " other"));
-  }
-  fe::JClass* expected = nullptr;
-  std::vector<std::string> log;
+// A class file of p/A whose method table lists a native first (which gets no
+// index), then run()V and get()I.
+struct ClassFileOfA {
+  ClassFileOfA();
+  u::ClassFileRecord* record = u::ClassFileRecord::create();
+  std::vector<u::MethodInfoRecord*> table;
+  std::vector<std::unique_ptr<u::MethodInfoRecord>> methods;
 };
 
-TEST(BaselineRunner, EachClassGetsItsOwnCacheBetweenTheSupportsSteps) {
+ClassFileOfA::ClassFileOfA() {
+  const char* texts[] = {"", "run", "()V", "get", "()I", "peek"};
+  for (const char* text : texts) {
+    u::ConstantPoolEntry e;
+    e.tagByte = *text == 0 ? 0 : u::ClassFileRecord::kUtf8Tag;
+    e.textName = fe::NameTable::intern(text);
+    record->constantPool.push_back(e);
+  }
+  record->constantPoolCount = static_cast<uint16_t>(record->constantPool.size());
+  const std::tuple<int32_t, uint16_t, uint16_t> entries[] = {{0x100, 5, 2}, {0, 1, 2}, {0, 3, 4}};
+  for (const auto& [flags, name, descriptor] : entries) {
+    methods.push_back(std::make_unique<u::MethodInfoRecord>());
+    methods.back()->accessFlags = flags;
+    methods.back()->nameIndex = name;
+    methods.back()->descriptorIndex = descriptor;
+    table.push_back(methods.back().get());
+  }
+  record->methods = &table;
+  record->methodsCount = 3;
+}
+
+TEST(BaselineRunner, EachClassGetsItsOwnCacheAfterItsMethodsAreMarked) {
   qjit::testing::ModelFixture f;
-  f.cls("p/A").method("run", "()V");
+  f.cls("p/A").method("peek", "()V", 0x101).method("run", "()V").method("get", "()I");
   fe::JClass* a = f.get("p/A");
   fe::JMethod* run = f.method("p/A", "run", "()V");
-  RecordingSupport support;
-  support.expected = a;
-  BaselineRunner runner(support);
+  fe::JMethod* get = f.method("p/A", "get", "()I");
+  ClassFileOfA file;
+  fe::ObjectModelAttrs::setClassFile(a, file.record);
+  be::opAttrs::setCurrentModule(a);
+  BaselineRunner runner;
   ASSERT_EQ(rts::RTSConstants::current(), nullptr);
 
-  runner.begin(a);
+  runner.beginClass(a);
+  EXPECT_EQ(runner.currentClass(), a);
+  EXPECT_EQ(runner.methodIndexOf(run), 1);
+  EXPECT_EQ(runner.methodIndexOf(get), 2);
   rts::ReferenceCache* first = rts::RTSConstants::current();
   ASSERT_NE(first, nullptr);
   rts::MethodRef* ref = rts::RTSConstants::methodRefOf(run);
   EXPECT_EQ(rts::RTSConstants::methodRefOf(run), ref);
-  runner.end(a);
+  runner.clearMethodAttrs(a);
   EXPECT_EQ(rts::RTSConstants::current(), nullptr);
-  // The marks are cleared after the cache is gone; they were made before it
-  // came.
-  EXPECT_EQ(support.log, (std::vector<std::string>{"find none", "clear none"}));
+  EXPECT_EQ(runner.currentClass(), nullptr);
+  // The marks are gone with the class.
+  EXPECT_EQ(qjit::testing::failureOf([&] { runner.methodIndexOf(run); }),
+            "assert at src/baseline/AbstractBaseline:205");
+  // Closing a class that is not open fails; the cache is gone all the same.
+  EXPECT_EQ(qjit::testing::failureOf([&] { runner.clearMethodAttrs(a); }),
+            "assert at src/baseline/AbstractBaseline:190");
 
   // The next class starts with an empty cache.
-  runner.begin(a);
+  runner.beginClass(a);
   ASSERT_NE(rts::RTSConstants::current(), nullptr);
   EXPECT_EQ(rts::RTSConstants::current()->size(), 0u);
   rts::RTSConstants::methodRefOf(run);
   EXPECT_EQ(rts::RTSConstants::current()->size(), 2u);  // the method and its owner
-  runner.end(a);
+  runner.clearMethodAttrs(a);
+  EXPECT_EQ(rts::RTSConstants::current(), nullptr);
+
+  // A class that is not the module being emitted is refused before any
+  // cache is installed.
+  be::opAttrs::setCurrentModule(nullptr);
+  EXPECT_EQ(qjit::testing::failureOf([&] { runner.beginClass(a); }),
+            "assert at src/baseline/AbstractBaseline:150");
   EXPECT_EQ(rts::RTSConstants::current(), nullptr);
 }
 

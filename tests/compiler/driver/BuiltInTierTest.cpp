@@ -22,6 +22,7 @@
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
+#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
@@ -148,6 +149,17 @@ TEST(BuiltInTierDescriptors, StaticEntriesCheckInitialisationWhereAnInitialiserR
         << name;
   }
   rts::RTSConstants::setCurrent(nullptr);
+}
+
+// Every built-in tier opens and closes its classes with the runtime
+// constants' one baseline runner.
+TEST(BuiltInTierDescriptors, TheTiersSupportIsTheProcesssBaselineRunner) {
+  baseline::JavaBaselineTier first;
+  baseline::JavaBaselineTier second;
+  fe_jbc::BaselineRunner& runner = rts::RTSConstants::baselineRunner();
+  EXPECT_EQ(first.support(), &runner);
+  EXPECT_EQ(second.support(), &runner);
+  EXPECT_EQ(runner.currentClass(), nullptr);
 }
 
 // A request the tier cannot compile (a profiled one: the tier has no

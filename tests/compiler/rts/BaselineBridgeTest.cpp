@@ -4,6 +4,9 @@
 // each operation (and its answers while the assertion-only checks are off).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
@@ -78,6 +81,28 @@ TEST(BaselineBridge, WrapsEachObjectIntoTheOneReferenceOfItsKind) {
   RTSConstants::setCurrent(&next);
   EXPECT_NE(BaselineBridge::wrapObject(count), field);
   RTSConstants::setCurrent(&m.cache);
+}
+
+// The bridge is a constant-pool context of the driver's AbstractBaseline
+// layer: a generator's context extends it and answers the seven entry
+// operations, which the bridge alone leaves to the layer's failures.
+TEST(BaselineBridge, IsAContextOfTheConstantPoolLayerLeavingItsEntriesToTheGenerator) {
+  BridgeModel m;
+  FakeCodeGen codeGen;
+  BaselineBridge bridge(codeGen);
+  baseline::BaselineCPContext& context = bridge;
+  EXPECT_EQ(context.cls, nullptr);
+  EXPECT_TRUE(context.cache.empty());
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { context.linkError(1, 2, "x"); }, "assert at src/baseline/AbstractBaseline:300"},
+      {[&] { context.resolvedEntry(1, {}); }, "assert at src/baseline/AbstractBaseline:304"},
+      {[&] { context.classErrorEntry(1, nullptr); }, "assert at src/baseline/AbstractBaseline:308"},
+      {[&] { context.pendingEntry({}); }, "assert at src/baseline/AbstractBaseline:312"},
+      {[&] { context.entryState(nullptr); }, "assert at src/baseline/AbstractBaseline:316"},
+      {[&] { context.entryClass(nullptr); }, "assert at src/baseline/AbstractBaseline:320"},
+      {[&] { context.entryMember(nullptr); }, "assert at src/baseline/AbstractBaseline:324"},
+  };
+  for (const auto& [call, text] : cases) EXPECT_EQ(failureOf(call), text);
 }
 
 TEST(BaselineBridge, OperandsKeepTheirValueAndFlagUnderANewCode) {

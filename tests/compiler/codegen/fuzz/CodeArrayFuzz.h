@@ -33,10 +33,24 @@ class CodeArrayFuzzer {
  public:
   // One corpus class with its back end, its bridge, the static methods with
   // code and one method that compiles, with its code as first compiled.
+  struct Subject;
+  // The bridge's runtime interface of a subject: its back end, and the
+  // method being fuzzed as every method's descriptor.
+  struct SubjectRuntime final : be386::JavaBaselineBridge::RuntimeInterface {
+    SubjectRuntime(CodeArrayFuzzer& fuzzer, Subject& subject) : fuzzer(fuzzer), subject(subject) {}
+    const be386::CodeGenMethod& lookupProc(fe::JMethod* key) override {
+      if (key == kOutOfMemoryKey) throw std::bad_alloc();
+      return *fuzzer.current_;
+    }
+    fe_jbc::CodeGenContext& backend() override { return subject.backend.context; }
+    CodeArrayFuzzer& fuzzer;
+    Subject& subject;
+  };
   struct Subject {
     explicit Subject(const std::string& name) : cls(name), backend(&cls.pool) {}
     ClassUnderTest cls;
     Backend backend;
+    std::unique_ptr<SubjectRuntime> runtime;
     std::unique_ptr<be386::JavaBaselineBridge> bridge;
     std::vector<size_t> methods;
     std::unique_ptr<TestMethod> sound;
@@ -54,12 +68,8 @@ class CodeArrayFuzzer {
     for (const char* name : {"Arith", "Flow", "Exc", "Handlers", "Spin"}) {
       auto s = std::make_unique<Subject>(name);
       Subject* self = s.get();
-      s->bridge = std::make_unique<be386::JavaBaselineBridge>(
-          [this](fe::JMethod* key) -> const be386::CodeGenMethod& {
-            if (key == kOutOfMemoryKey) throw std::bad_alloc();
-            return *current_;
-          },
-          [self]() { return &self->backend.context; }, &errors_);
+      s->runtime = std::make_unique<SubjectRuntime>(*this, *self);
+      s->bridge = std::make_unique<be386::JavaBaselineBridge>(*s->runtime, &errors_);
       s->bridge->init();
       const auto& cf = s->cls.cf;
       for (size_t k = 0; k < cf.methods.size(); ++k) {
