@@ -128,7 +128,9 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   int32_t parameterCount() const override { return static_cast<int32_t>(parameters_.size()); }
   be386::TypeKind resultKind() const override { return result_; }
   be386::CallKind callKind() const override;
-  int32_t intrinsicParameterCount() const override { return 0; }
+  // The literal-argument count of the method's intrinsic record (the
+  // prepass asks only methods of call kind INTRINSIC_CALL).
+  int32_t intrinsicParameterCount() const override;
   bool isStatic() const override;
   bool isConstructor() const override;
   bool isVariadic() const override;
