@@ -135,6 +135,11 @@ class TestEnvironment final : public CodeGenEnvironment {
     return *slot;
   }
   int32_t builtInFieldOffset(int32_t field) const override { return field; }
+  // The method-level tests allocate no arrays: an internal error naming the
+  // kind.
+  const CallTarget& primitiveArrayClass(TypeKind kind) const override {
+    u::ErrorUtil::shouldNotReachHereInfo("No array class for " + std::string(nameOf(kind)));
+  }
   mutable HostPlatform platform;
   bool farRuntimeData = false;
   mutable std::map<int32_t, std::unique_ptr<NamedTarget>> data;
