@@ -101,7 +101,9 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   // What the call lowering reads of a callee. The class that declares the
   // method; the symbol a direct call reaches; whether the method is
   // dispatched through its class's table and the byte offset of its entry
-  // in the type descriptor (virtual table) or in the interface table.
+  // in the type descriptor (virtual table) or in the interface table. The
+  // defaults are those of a method outside any class's tables, as the
+  // runtime entries' views are.
   virtual const CodeGenClass* declaringClass() const { return nullptr; }
   virtual const CallTarget* symbol() const { return nullptr; }
   virtual bool hasTableSlot() const { return false; }
