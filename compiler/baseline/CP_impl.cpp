@@ -222,6 +222,19 @@ be386::CallKind ModelMethod::callKind() const {
 int32_t ModelMethod::intrinsicParameterCount() const {
   return known::Intrinsics::literalArgCount(ref_->intrinsic());
 }
+std::optional<be386::Intrinsic> ModelMethod::intrinsic() const {
+  if (callKind() != be386::CallKind::INTRINSIC_CALL) return std::nullopt;
+  return ref_->intrinsic();
+}
+bool ModelMethod::isStrict() const {
+  return ref_->isStrict();
+}
+bool ModelMethod::isGcPoint() const {
+  return ref_->hasFlagBit25();
+}
+bool ModelMethod::flagBit23() const {
+  return ref_->hasFlagBit23();
+}
 bool ModelMethod::isStatic() const {
   return ref_->isStatic();
 }

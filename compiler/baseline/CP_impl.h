@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,12 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   // The literal-argument count of the method's intrinsic record (the
   // prepass asks only methods of call kind INTRINSIC_CALL).
   int32_t intrinsicParameterCount() const override;
+  // The intrinsic of a method of call kind INTRINSIC_CALL, none for others.
+  std::optional<be386::Intrinsic> intrinsic() const override;
+  // The method object's strict flag, its flag bit 25 (a GC point) and bit 23.
+  bool isStrict() const override;
+  bool isGcPoint() const override;
+  bool flagBit23() const override;
   bool isStatic() const override;
   bool isConstructor() const override;
   bool isVariadic() const override;
