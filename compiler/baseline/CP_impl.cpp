@@ -8,6 +8,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/Intrinsic.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/CompilerError.h"
@@ -217,6 +218,22 @@ be386::CallingConvention ModelMethod::callingConvention() const {
 }
 be386::CallKind ModelMethod::callKind() const {
   return ref_->callKind();
+}
+int32_t ModelMethod::intrinsicParameterCount() const {
+  return known::Intrinsics::literalArgCount(ref_->intrinsic());
+}
+std::optional<be386::Intrinsic> ModelMethod::intrinsic() const {
+  if (callKind() != be386::CallKind::INTRINSIC_CALL) return std::nullopt;
+  return ref_->intrinsic();
+}
+bool ModelMethod::isStrict() const {
+  return ref_->isStrict();
+}
+bool ModelMethod::isGcPoint() const {
+  return ref_->hasFlagBit25();
+}
+bool ModelMethod::flagBit23() const {
+  return ref_->hasFlagBit23();
 }
 bool ModelMethod::isStatic() const {
   return ref_->isStatic();

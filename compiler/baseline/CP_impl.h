@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,15 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   int32_t parameterCount() const override { return static_cast<int32_t>(parameters_.size()); }
   be386::TypeKind resultKind() const override { return result_; }
   be386::CallKind callKind() const override;
-  int32_t intrinsicParameterCount() const override { return 0; }
+  // The literal-argument count of the method's intrinsic record (the
+  // prepass asks only methods of call kind INTRINSIC_CALL).
+  int32_t intrinsicParameterCount() const override;
+  // The intrinsic of a method of call kind INTRINSIC_CALL, none for others.
+  std::optional<be386::Intrinsic> intrinsic() const override;
+  // The method object's strict flag, its flag bit 25 (a GC point) and bit 23.
+  bool isStrict() const override;
+  bool isGcPoint() const override;
+  bool flagBit23() const override;
   bool isStatic() const override;
   bool isConstructor() const override;
   bool isVariadic() const override;

@@ -12,22 +12,22 @@
 
 namespace qjit::be {
 
-// Temporary seam: the compiler driver's per-class operations that the module
-// driver calls (its class compilation, method-flag clearing, error count,
-// object-file writing, environment check, known-math marking, the baseline
-// step and the failure report). The driver installs its own; tests install
-// recording ones until it lands.
+// The compiler driver's per-class operations that the module driver calls:
+// its class compilation, method-flag clearing, error count, object-file
+// writing, environment check, known-math marking, the baseline step and the
+// failure report. `u::CompileDriver` implements them; the back end's tests
+// install recording drivers to see the order of the calls.
 class ModuleDriver {
  public:
   virtual void compileModule(fe::JClass* cls) = 0;
-  virtual void clearMethodFlags(fe::JClass*) {}
+  virtual void clearMethodFlags(fe::JClass* cls) = 0;
   virtual int32_t errorCount() = 0;
   virtual void writeObjectFile(fe::JClass* cls) = 0;
-  virtual void checkEnv() {}
-  virtual void markKnownMath(fe::IRObject*) {}
-  virtual void setUseNewCompiler(bool) {}
+  virtual void checkEnv() = 0;
+  virtual void markKnownMath(fe::IRObject* first) = 0;
+  virtual void setUseNewCompiler(bool on) = 0;
   // Runs and clears a pending baseline step of the class; false when none.
-  virtual bool runBaselineStep(fe::JClass*) { return false; }
+  virtual bool runBaselineStep(fe::JClass* cls) = 0;
   // A failed class: the qualified name of its object and the failure's text.
   virtual void reportFailure(const fe::Name& className, const std::string& message) = 0;
 

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 
@@ -242,24 +243,6 @@ int32_t Amd64EpilogueEmitter::extraSlotValue() const {
 
 namespace {
 
-void emitXmmSaves(Assembler& a, std::span<const XMM> list) {
-  if (list.empty()) return;
-  auto n = static_cast<int32_t>(list.size());
-  a.sub(GPR::RSP, 16 * n);
-  for (int32_t i = 0; i < n; ++i) {
-    a.movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)), list[static_cast<size_t>(i)]);
-  }
-}
-
-void emitXmmRestores(Assembler& a, std::span<const XMM> list) {
-  if (list.empty()) return;
-  auto n = static_cast<int32_t>(list.size());
-  for (int32_t i = n - 1; i >= 0; --i) {
-    a.movdqu(list[static_cast<size_t>(i)], AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
-  }
-  a.add(GPR::RSP, 16 * n);
-}
-
 // The kinds of run the frame keeps as byte templates.
 enum class FrameRun : int32_t { HEADER = 1, XMM_SAVES, RESTORES };
 
@@ -332,7 +315,7 @@ int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   stackProbe();
   auto xmms = savedXmms();
   templates_.emit(a, runKey(FrameRun::XMM_SAVES, {}, xmms),
-                  [&](Assembler& x) { emitXmmSaves(x, xmms); });
+                  [&](Assembler& x) { CodeEmitter::saveXmms(x, xmms); });
   return frameHeaderEnd();
 }
 
@@ -340,7 +323,7 @@ void Amd64EpilogueEmitter::restoreSavedRegisters() {
   auto gprs = savedGprs();
   auto xmms = savedXmms();
   templates_.emit(assembler(), runKey(FrameRun::RESTORES, gprs, xmms), [&](Assembler& a) {
-    emitXmmRestores(a, xmms);
+    CodeEmitter::restoreXmms(a, xmms);
     for (size_t i = gprs.size(); i-- > 0;) {
       if (gprs[i] != GPR::RBP) a.pop(gprs[i]);
     }

@@ -11,12 +11,12 @@
 // receiver copy of a synchronized method, the locals, the call-list record,
 // the stack-allocation area, then the operand stack.
 //
-// Temporary until the code emitter lands: the frame writes through a plain
-// `Assembler` and keeps its own XMM save and restore runs (the emitter's
-// `saveXmms`/`restoreXmms` then replace them); the reference checks and
-// filler words of incoming arguments (off by default) and
-// `allocateStackBlock` (the emitter's `zeroFill` and `pushWordRegister`) are
-// not emitted yet.
+// The XMM save and restore runs are the code emitter's
+// (`CodeEmitter::saveXmms`/`restoreXmms` over the frame's assembler).
+// Temporary: the frame writes through a plain `Assembler`, not through the
+// code emitter, so the reference checks and filler words of incoming
+// arguments (both off by default) and `allocateStackBlock` (the emitter's
+// `zeroFill` and `pushWordRegister`) are not emitted yet.
 #pragma once
 
 #include <cstdint>

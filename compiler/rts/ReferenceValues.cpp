@@ -10,6 +10,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/BaselineRunner.h"
+#include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSConstants.h"
@@ -212,6 +213,18 @@ be386::CallKind MethodRef::callKind() const {
   const auto& kind = RTSConstants::callKindsByCode.at(static_cast<size_t>(code));
   if (!kind) u::ErrorUtil::shouldNotReachHereInfo("unexpected call kind: " + std::to_string(code));
   return *kind;
+}
+
+be386::Intrinsic MethodRef::intrinsic() const {
+  int32_t code = known::KnownNames::classifyMethod(method_);
+  if (code == CoreEnumIds::methodCodeCount && fe_jbc::ModelChecks::assertionChecks()) {
+    u::Assert::failBare();
+  }
+  const auto& table = RTSConstants::intrinsicsByMethodCode;
+  if (code < 0 || code >= static_cast<int32_t>(table.size())) {
+    u::Traps::indexOutOfBounds(code, static_cast<int64_t>(table.size()));
+  }
+  return table[static_cast<size_t>(code)];
 }
 
 int32_t MethodRef::vtableOffset() const {

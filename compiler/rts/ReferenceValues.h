@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "compiler/be_386/components/CallVocabulary.h"
+#include "compiler/be_386/components/Intrinsic.h"
 #include "compiler/be_386/components/ValueKinds.h"
 
 namespace qjit::fe {
@@ -131,6 +132,10 @@ class MethodRef final : public CompilerObjectRef, public OperandValue {
   // (INTRINSIC_CALL), an intrinsic code (INTRINSIC_WITH_BODY_CALL), else
   // NORMAL.
   be386::CallKind callKind() const;
+  // The intrinsic a method of call kind INTRINSIC_CALL stands for, by its
+  // method code; a method without one fails the bare assertion while
+  // assertion checks are on (else the table's index check fails).
+  be386::Intrinsic intrinsic() const;
   // Byte offset of the dispatch slot: 8 x slot in an interface table, else
   // after the class descriptor's head.
   int32_t vtableOffset() const;

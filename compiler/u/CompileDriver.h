@@ -39,6 +39,10 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
   void clearMethodFlags(fe::JClass* cls) override;
   int32_t errorCount() override;
   void writeObjectFile(fe::JClass* cls) override;
+  // The driver keeps no state of its own across a class beyond the baseline
+  // bracket, which the back end's finish ends (`runBaselineStep`): there is
+  // nothing to check after a class.
+  void checkEnv() override {}
   void markKnownMath(fe::IRObject* first) override;
   // The class's setting of "UseNewCompiler", which chooses the tier when the
   // back end is made (`Backend::create`).

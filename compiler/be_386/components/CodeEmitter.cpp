@@ -268,22 +268,22 @@ void CodeEmitter::pushTypeIndex(const CodeGenClass& cls) {
   push(Immediate::tdindex32(symbolOf(*target)));
 }
 
-void CodeEmitter::saveXmms(std::span<const XMM> list) {
+void CodeEmitter::saveXmms(Assembler& a, std::span<const XMM> list) {
   auto n = static_cast<int32_t>(list.size());
   if (n == 0) return;
-  sub(GPR::RSP, 16 * n);
+  a.sub(GPR::RSP, 16 * n);
   for (int32_t i = 0; i < n; ++i) {
-    movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)), list[static_cast<size_t>(i)]);
+    a.movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)), list[static_cast<size_t>(i)]);
   }
 }
 
-void CodeEmitter::restoreXmms(std::span<const XMM> list) {
+void CodeEmitter::restoreXmms(Assembler& a, std::span<const XMM> list) {
   auto n = static_cast<int32_t>(list.size());
   if (n == 0) return;
   for (int32_t i = n - 1; i >= 0; --i) {
-    movdqu(list[static_cast<size_t>(i)], AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
+    a.movdqu(list[static_cast<size_t>(i)], AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
   }
-  add(GPR::RSP, 16 * n);
+  a.add(GPR::RSP, 16 * n);
 }
 
 // ---------------------------------------------- moves, stores, conversions

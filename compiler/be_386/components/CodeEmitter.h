@@ -101,8 +101,14 @@ class CodeEmitter : public qkrn::assembler::Assembler,
   void pushSymbolAddress(const CallTarget& target, std::optional<GPR> scratch);
   void pushAddressValue(const CallTarget& target, TypeKind kind, std::optional<GPR> scratch);
   void pushTypeIndex(const CodeGenClass& cls);
-  void saveXmms(std::span<const XMM> list);
-  void restoreXmms(std::span<const XMM> list);
+  // The XMM save block: `sub rsp, 16n` and one `movdqu` per register, the
+  // first register highest; the restore reads them back in reverse and
+  // frees the block. The frame writes them into its kept runs, so both also
+  // come as operations on any assembler.
+  void saveXmms(std::span<const XMM> list) { saveXmms(*this, list); }
+  void restoreXmms(std::span<const XMM> list) { restoreXmms(*this, list); }
+  static void saveXmms(Assembler& a, std::span<const XMM> list);
+  static void restoreXmms(Assembler& a, std::span<const XMM> list);
 
   // Moves, stores and conversions.
   void store(TypeKind kind, GPR low, std::optional<GPR> high, const AddrMode& dst, bool isVolatile);

@@ -342,15 +342,6 @@ int32_t CodeGenMethod::argumentWords() const {
   return words;
 }
 
-const CallTarget& CodeGenEnvironment::runtimeEntryTarget(RuntimeEntry entry) const {
-  u::ErrorUtil::shouldNotReachHereInfo("No call target for runtime entry " +
-                                       std::string(nameOf(entry)));
-}
-
-const CallTarget& CodeGenEnvironment::primitiveArrayClass(TypeKind kind) const {
-  u::ErrorUtil::shouldNotReachHereInfo("No array class for " + std::string(nameOf(kind)));
-}
-
 std::string_view CodeGenEnvironment::runtimeEntryNativeSignature(RuntimeEntry entry) const {
   // Every runtime call asks: the catalogue's signatures by entry ordinal,
   // found once.

@@ -101,7 +101,9 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   // What the call lowering reads of a callee. The class that declares the
   // method; the symbol a direct call reaches; whether the method is
   // dispatched through its class's table and the byte offset of its entry
-  // in the type descriptor (virtual table) or in the interface table.
+  // in the type descriptor (virtual table) or in the interface table. The
+  // defaults are those of a method outside any class's tables, as the
+  // runtime entries' views are.
   virtual const CodeGenClass* declaringClass() const { return nullptr; }
   virtual const CallTarget* symbol() const { return nullptr; }
   virtual bool hasTableSlot() const { return false; }
@@ -200,18 +202,17 @@ class CodeGenEnvironment {
   virtual const CallTarget& runtimeData(int32_t number) const = 0;
   virtual CallingConvention runtimeEntryConvention(RuntimeEntry entry) const = 0;
   virtual int32_t builtInFieldOffset(int32_t field) const = 0;
-  // The call target of a runtime entry; an environment that has none fails
-  // with an internal error naming the entry.
-  virtual const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const;
+  // The call target of a runtime entry.
+  virtual const CallTarget& runtimeEntryTarget(RuntimeEntry entry) const = 0;
   // The entry's native signature in the runtime catalogue ("(I*I)L"), empty
   // for an entry the catalogue does not list.
   virtual std::string_view runtimeEntryNativeSignature(RuntimeEntry entry) const;
   // Whether failures of unmanaged code are reported through VR_FatalError
   // (otherwise such a failure emits nothing).
   virtual bool fatalErrorReports() const { return true; }
-  // The class symbol of the one-dimensional array of a primitive kind; an
-  // environment that has none fails with an internal error.
-  virtual const CallTarget& primitiveArrayClass(TypeKind kind) const;
+  // The class symbol that `newarray` of a primitive kind names to the
+  // allocator.
+  virtual const CallTarget& primitiveArrayClass(TypeKind kind) const = 0;
   // The class whose method is being compiled, when known.
   virtual const CodeGenClass* currentClass() const { return nullptr; }
 

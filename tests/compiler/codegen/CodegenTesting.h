@@ -30,6 +30,7 @@
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/ErrorUtil.h"
 #include "tests/compiler/codegen/Javap.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
 
@@ -38,6 +39,36 @@ namespace qjit::codegen_testing {
 using namespace qjit::be386;  // NOLINT: the fixtures speak the back end's vocabulary
 using qkrn::assembler::Symbol;
 using qkrn::assembler::md::GPR;
+
+// A runtime-check emitter that refuses every operation with "not
+// implemented feature " and the operation's name: the method-level tests and
+// the harness's unlinked mode compile methods without fields, objects or
+// arrays, and a method that needs one ends its compilation with that
+// internal error (the tests of the context's failure paths rely on it).
+class RefusingRuntimeCheckEmitter final : public RuntimeCheckEmitter {
+ public:
+  RefusingRuntimeCheckEmitter() : RuntimeCheckEmitter(nullptr, u::Architecture::AMD64) {}
+  void getField(int32_t) override { refuse("getField"); }
+  void putField(int32_t) override { refuse("putField"); }
+  void getStatic(int32_t) override { refuse("getStatic"); }
+  void putStatic(int32_t) override { refuse("putStatic"); }
+  void arrayLoad(TypeKind) override { refuse("arrayLoad"); }
+  void arrayStore(TypeKind) override { refuse("arrayStore"); }
+  void arrayLength() override { refuse("arrayLength"); }
+  void newObject(int32_t) override { refuse("newObject"); }
+  void newPrimitiveArray(TypeKind) override { refuse("newPrimitiveArray"); }
+  void newReferenceArray(int32_t) override { refuse("newReferenceArray"); }
+  void newMultiArray(int32_t, int32_t) override { refuse("newMultiArray"); }
+  void instanceOf(int32_t) override { refuse("instanceOf"); }
+  void checkCast(int32_t) override { refuse("checkCast"); }
+  void classConstant(int32_t) override { refuse("classConstant"); }
+  void initialisationCheck() override { refuse("initialisationCheck"); }
+
+ private:
+  [[noreturn]] static void refuse(const char* operation) {
+    u::ErrorUtil::notImplemented(operation);
+  }
+};
 
 // A symbol known by its name.
 class NamedSymbol final : public Symbol {
@@ -104,6 +135,11 @@ class TestEnvironment final : public CodeGenEnvironment {
     return *slot;
   }
   int32_t builtInFieldOffset(int32_t field) const override { return field; }
+  // The method-level tests allocate no arrays: an internal error naming the
+  // kind.
+  const CallTarget& primitiveArrayClass(TypeKind kind) const override {
+    u::ErrorUtil::shouldNotReachHereInfo("No array class for " + std::string(nameOf(kind)));
+  }
   mutable HostPlatform platform;
   bool farRuntimeData = false;
   mutable std::map<int32_t, std::unique_ptr<NamedTarget>> data;
@@ -378,9 +414,8 @@ struct GeneratorContext {
     auto cl = std::make_unique<RecordingCallLowering>();
     calls = cl.get();
     context.registerComponent<CallLowering>("CallLowering", std::move(cl));
-    context.registerComponent<RuntimeCheckEmitter>(
-        "RuntimeCheckEmitter",
-        std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+    context.registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter",
+                                                   std::make_unique<RefusingRuntimeCheckEmitter>());
     auto v = std::make_unique<MarkingVisitor>();
     visitor = v.get();
     context.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(v));

@@ -76,8 +76,7 @@ struct Backend {
                                                   std::make_unique<RecordingCallLowering>());
               }
               c.registerComponent<RuntimeCheckEmitter>(
-                  "RuntimeCheckEmitter",
-                  std::make_unique<RuntimeCheckEmitter>(nullptr, u::Architecture::AMD64));
+                  "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>());
               auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
               op->setConstantPool(pool, &strings);
               c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));

@@ -162,6 +162,45 @@ TEST(BuiltInTierDescriptors, TheTiersSupportIsTheProcesssBaselineRunner) {
   EXPECT_EQ(runner.currentClass(), nullptr);
 }
 
+// The tier's method descriptor answers the intrinsic of an intrinsic call
+// and its literal-argument count (which the prepass reads), and the method
+// object's strict flag, GC-point flag (bit 25) and flag bit 23; a plain
+// method has no intrinsic and none of the flags.
+TEST(BuiltInTierDescriptors, IntrinsicsAndFlagsComeFromTheMethodObject) {
+  qjit::testing::ModelFixture f;
+  const std::string fields = "com/corvantis/qx/internal/FieldAccessIntrinsics";
+  const char* getBoolean = "(Ljava/lang/Object;Ljava/lang/String;Ljava/lang/String;)Z";
+  // Natives: their descriptors need no code attribute.
+  f.cls(fields).method("getBoolean", getBoolean, 0x109);
+  f.cls("q/P").method("plain", "()V", 0x109).method("strict", "()V", 0x909);
+  f.get(fields)->trusted = true;
+  fe::JMethod* read = f.method(fields, "getBoolean", getBoolean);
+  read->flags |= 0x20u;
+  fe::JMethod* flagged = f.method("q/P", "strict", "()V");
+  flagged->flags |= (1u << 25) | (1u << 23);
+  rts::ReferenceCache cache;
+  rts::RTSConstants::setCurrent(&cache);
+  baseline::JavaBaselineTier tier;
+
+  const be386::CodeGenMethod& intrinsic = tier.lookupProc(read);
+  ASSERT_EQ(intrinsic.callKind(), be386::CallKind::INTRINSIC_CALL);
+  EXPECT_EQ(intrinsic.intrinsic(), be386::Intrinsic::FieldAccess_getBoolean);
+  const auto* backend = dynamic_cast<const be386::BackendMethod*>(&intrinsic);
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->intrinsicParameterCount(), 2);
+
+  const be386::CodeGenMethod& plain = tier.lookupProc(f.method("q/P", "plain", "()V"));
+  EXPECT_EQ(plain.intrinsic(), std::nullopt);
+  EXPECT_FALSE(plain.isStrict());
+  EXPECT_FALSE(plain.isGcPoint());
+  EXPECT_FALSE(plain.flagBit23());
+  const be386::CodeGenMethod& strict = tier.lookupProc(flagged);
+  EXPECT_TRUE(strict.isStrict());
+  EXPECT_TRUE(strict.isGcPoint());
+  EXPECT_TRUE(strict.flagBit23());
+  rts::RTSConstants::setCurrent(nullptr);
+}
+
 // A request the tier cannot compile (a profiled one: the tier has no
 // profile module) fails with the tier's internal error; the next request of
 // the process starts clean. A class constant compiles.

@@ -74,6 +74,9 @@ class RoadDriver final : public ModuleDriver {
   int32_t errorCount() override { return 0; }
   void writeObjectFile(fe::JClass*) override { calls.push_back("write"); }
   void checkEnv() override { calls.push_back("check"); }
+  void markKnownMath(fe::IRObject*) override {}
+  void setUseNewCompiler(bool) override {}
+  bool runBaselineStep(fe::JClass*) override { return false; }
   void reportFailure(const fe::Name& cls, const std::string& message) override {
     calls.push_back("report " + cls.str() + ": " + message);
   }

@@ -951,6 +951,8 @@ class RecordingDriver final : public ModuleDriver {
   int32_t errorCount() override { return errors; }
   void writeObjectFile(fe::JClass*) override { calls.push_back("write"); }
   void checkEnv() override { calls.push_back("check"); }
+  void markKnownMath(fe::IRObject*) override {}
+  void setUseNewCompiler(bool) override {}
   bool runBaselineStep(fe::JClass*) override {
     calls.push_back("baseline");
     return false;

@@ -11,6 +11,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/Intrinsic.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSConstants.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -116,6 +117,48 @@ TEST(MethodRef, CallKindPrecedence) {
 
   EXPECT_EQ(failureOf([&] { ref->unsupportedQuery(); }), "assert at baseline/AbstractBaseline:561");
   EXPECT_EQ(failureOf([&] { ref->asClassAttrView(); }), "should not call this");
+  RTSConstants::setCurrent(nullptr);
+}
+
+// The intrinsic of a method of call kind INTRINSIC_CALL and its record's
+// literal-argument count, which the prepass reads through the back end's
+// method descriptor: the unsigned division takes its operands from the
+// stack, the reflective field read takes its class and field names as
+// literals.
+TEST(MethodRef, IntrinsicOfAnIntrinsicCall) {
+  ModelFixture f;
+  ReferenceCache cache;
+  RTSConstants::setCurrent(&cache);
+  const std::string uint32 = "com/corvantis/qx/lang/UInt32";
+  const std::string fields = "com/corvantis/qx/internal/FieldAccessIntrinsics";
+  const char* getBoolean = "(Ljava/lang/Object;Ljava/lang/String;Ljava/lang/String;)Z";
+  f.cls(uint32).method("__qx__div__Lcom_corvantis_qx_lang_UInt32_2", "(II)I", 0x9);
+  f.cls(fields).method("getBoolean", getBoolean, 0x9);
+  f.cls("p/A").method("m", "()V");
+  f.get(uint32)->trusted = true;
+  f.get(fields)->trusted = true;
+  JMethod* div = f.method(uint32, "__qx__div__Lcom_corvantis_qx_lang_UInt32_2", "(II)I");
+  JMethod* read = f.method(fields, "getBoolean", getBoolean);
+  div->flags |= 0x20u;
+  read->flags |= 0x20u;
+  struct Row {
+    JMethod* method;
+    be386::Intrinsic expected;
+    int32_t literals;
+  };
+  const Row rows[] = {
+      {div, be386::Intrinsic::UInt32_div, 0},
+      {read, be386::Intrinsic::FieldAccess_getBoolean, 2},
+  };
+  for (const Row& r : rows) {
+    MethodRef* ref = RTSConstants::methodRefOf(r.method);
+    ASSERT_EQ(ref->callKind(), be386::CallKind::INTRINSIC_CALL) << r.method->nameString().str();
+    EXPECT_EQ(ref->intrinsic(), r.expected) << r.method->nameString().str();
+    EXPECT_EQ(known::Intrinsics::literalArgCount(ref->intrinsic()), r.literals);
+  }
+  // A method without a method code is no intrinsic call.
+  MethodRef* plain = RTSConstants::methodRefOf(f.method("p/A", "m", "()V"));
+  EXPECT_EQ(failureOf([&] { plain->intrinsic(); }), "assert");
   RTSConstants::setCurrent(nullptr);
 }
 

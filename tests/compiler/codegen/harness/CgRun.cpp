@@ -1668,8 +1668,7 @@ struct Harness {
             c.registerComponent<MetaAccessEmitter>(
                 "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
             c.registerComponent<RuntimeCheckEmitter>(
-                "RuntimeCheckEmitter",
-                std::make_unique<RuntimeCheckEmitter>(nullptr, qjit::u::Architecture::AMD64));
+                "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>());
           }
           auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
           op->setConstantPool(pool.get(), &strings);
