@@ -194,12 +194,19 @@ function(qvm_test_cost name)
   string(MD5 group "${T_TESTS}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_cost_${group}.cmake)
   set(body "")
+  # A parameterised case is listed with its parameter after "  # ", so a
+  # name matches a listed test that equals it or continues that way.
   foreach(test IN LISTS T_TESTS)
     string(APPEND body
-      "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
-      "if(at GREATER -1)\n"
-      "  set_tests_properties([==[${test}]==] PROPERTIES COST ${T_COST})\n"
-      "else()\n"
+      "set(found FALSE)\n"
+      "foreach(listed IN LISTS ${name}_TESTS)\n"
+      "  string(FIND \"\${listed}\" [==[${test}  # ]==] at)\n"
+      "  if(listed STREQUAL [==[${test}]==] OR at EQUAL 0)\n"
+      "    set_tests_properties(\"\${listed}\" PROPERTIES COST ${T_COST})\n"
+      "    set(found TRUE)\n"
+      "  endif()\n"
+      "endforeach()\n"
+      "if(NOT found)\n"
       "  message(WARNING \"${name} has no test ${test} to give a cost\")\n"
       "endif()\n")
   endforeach()
