@@ -84,8 +84,8 @@ class ByteTemplates {
       scratch.setUp();
       qkrn::assembler::Assembler scratchAssembler(&scratch);
       emitRun(scratchAssembler);
-      const qkrn::assembler::bytes::Segment& s = *scratch.getSegment();
-      if (!s.labels().empty() || !s.getShortJumps().empty()) {
+      qkrn::assembler::bytes::Segment& s = *scratch.getSegment();
+      if (!s.labels().empty() || !s.getFixups().empty() || !s.getShortJumps().empty()) {
         throw u::InternalError("Byte template refers to a label or symbol");
       }
       auto run = s.bytes();
@@ -165,12 +165,12 @@ class ByteTemplates {
     entry.hash = hash;
     const auto& newFixups = std::span(s.getFixups()).subspan(fixups);
     const auto& newLabels = std::span(s.labels()).subspan(labels);
-    // Every label the run made must be the source of its own fixup.
-    entry.refused = newLabels.size() != newFixups.size() || s.getShortJumps().size() != jumps;
+    // The run may make fixups to the given symbols, but no labels.
+    entry.refused = !newLabels.empty() || s.getShortJumps().size() != jumps;
     for (size_t i = 0; !entry.refused && i < newFixups.size(); ++i) {
       const qkrn::assembler::bytes::Fixup& f = *newFixups[i];
       auto found = std::ranges::find(symbols, f.target());
-      if (f.source() != newLabels[i] || found == symbols.end() || f.sourceOffset() < start) {
+      if (found == symbols.end() || f.sourceOffset() < start) {
         entry.refused = true;
         break;
       }
