@@ -102,7 +102,9 @@ class ByteTemplates {
 
   // Emits the run `emitRun()`, which writes through `a` (or through an
   // assembler over the same emitter) and refers to no symbol outside
-  // `symbols`, from the kept bytes and fixups when `a` writes machine code.
+  // `symbols` but labels it makes and binds itself, from the kept bytes and
+  // fixups when `a` writes machine code. The run's only effect is what it
+  // writes: copies do not run it.
   template <typename EmitRun>
   void emitWithSymbols(qkrn::assembler::Assembler& a, const Key& key,
                        std::span<Symbol* const> symbols, EmitRun&& emitRun) {
@@ -151,9 +153,15 @@ class ByteTemplates {
   };
 
   // Writes the run in place and keeps what it wrote, or keeps it as refused.
+  // Labels the run makes must be bound inside it; its relative references to
+  // them are kept resolved in the copied bytes (the distance within the run
+  // is the same wherever it is copied), so copies make no labels or fixups
+  // for them.
   template <typename EmitRun>
   void record(qkrn::assembler::bytes::Segment& s, const Key& key, uint64_t features, uint64_t hash,
               std::span<Symbol* const> symbols, EmitRun& emitRun) {
+    using qkrn::assembler::bytes::FixupKind;
+    using qkrn::assembler::bytes::SegmentLabel;
     const int32_t start = s.length();
     const size_t labels = s.labels().size();
     const size_t fixups = s.getFixups().size();
@@ -165,25 +173,50 @@ class ByteTemplates {
     entry.hash = hash;
     const auto& newFixups = std::span(s.getFixups()).subspan(fixups);
     const auto& newLabels = std::span(s.labels()).subspan(labels);
-    // The run may make fixups to the given symbols, but no labels.
-    entry.refused = !newLabels.empty() || s.getShortJumps().size() != jumps;
+    entry.refused = s.getShortJumps().size() != jumps;
+    for (size_t i = 0; !entry.refused && i < newLabels.size(); ++i) {
+      entry.refused = !newLabels[i]->isBound() || newLabels[i]->position() < start;
+    }
+    auto run = s.bytes().subspan(static_cast<size_t>(start));
+    if (!entry.refused) entry.bytes.assign(run.begin(), run.end());
     for (size_t i = 0; !entry.refused && i < newFixups.size(); ++i) {
       const qkrn::assembler::bytes::Fixup& f = *newFixups[i];
-      auto found = std::ranges::find(symbols, f.target());
-      if (found == symbols.end() || f.sourceOffset() < start) {
+      const int32_t field = f.sourceOffset() - start;
+      if (field < 0 ||
+          static_cast<size_t>(field + f.kind().width().nbytes()) > entry.bytes.size()) {
         entry.refused = true;
         break;
       }
-      entry.fixups.push_back(
-          {f.kind(), f.sourceOffset() - start, static_cast<size_t>(found - symbols.begin())});
+      SegmentLabel* label = SegmentLabel::from(f.target());
+      if (label != nullptr && std::ranges::find(newLabels, label) != newLabels.end()) {
+        if (f.kind() != FixupKind::CODE_OFFS32 && f.kind() != FixupKind::OFFS32) {
+          entry.refused = true;
+          break;
+        }
+        addToField(entry.bytes, field, label->position() - f.sourceOffset());
+        continue;
+      }
+      auto found = std::ranges::find(symbols, f.target());
+      if (found == symbols.end()) {
+        entry.refused = true;
+        break;
+      }
+      entry.fixups.push_back({f.kind(), field, static_cast<size_t>(found - symbols.begin())});
     }
     if (entry.refused) {
       entry.fixups.clear();
-    } else {
-      auto run = s.bytes().subspan(static_cast<size_t>(start));
-      entry.bytes.assign(run.begin(), run.end());
+      entry.bytes.clear();
     }
     addEntry(std::move(entry));
+  }
+
+  // Adds `delta` to the little-endian 32-bit field at `at`.
+  static void addToField(std::vector<uint8_t>& bytes, int32_t at, int32_t delta) {
+    auto p = bytes.begin() + at;
+    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    v += static_cast<uint32_t>(delta);
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
   }
 
   // The assembler's emitter as a byte emitter, or null; the answer for the

@@ -87,14 +87,28 @@ void BytecodeCodeVisitor::ifZero(BranchCondition condition, int32_t next, int32_
   operations().ifZero(condition, next, target);
 }
 
+namespace {
+
+// Conversions and arithmetic depend on their opcode alone: each kind is
+// written once through the assembler and copied afterwards.
+constexpr int32_t kConversionRun = 1, kArithmeticRun = 2;
+
+}  // namespace
+
 void BytecodeCodeVisitor::convert(ConversionOpcode conversion) {
-  if (fe_jbc::involvesFloating(conversion)) {
-    operations().convertFloating(conversion);
-  } else if (fe_jbc::involvesWide(conversion)) {
-    operations().convertWord(conversion);
-  } else {
-    operations().narrow(conversion);
-  }
+  ByteTemplates::Key key;
+  key.add(kConversionRun);
+  key.add(static_cast<int32_t>(conversion));
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] {
+    if (fe_jbc::involvesFloating(conversion)) {
+      o.convertFloating(conversion);
+    } else if (fe_jbc::involvesWide(conversion)) {
+      o.convertWord(conversion);
+    } else {
+      o.narrow(conversion);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::patchedInstruction(const fe_jbc::PatchedInstruction& record) {
@@ -210,14 +224,26 @@ void BytecodeCodeVisitor::arithmetic(TypeKind type, int32_t arithmeticOp) {
   switch (type) {
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
-      return operations().floatOp(type, arithmeticOp);
     case TypeKind::INT:
-      return operations().intOp(arithmeticOp);
     case TypeKind::LONG:
-      return operations().longOp(arithmeticOp);
+      break;
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
+  ByteTemplates::Key key;
+  key.add(kArithmeticRun);
+  key.add(static_cast<int32_t>(type));
+  key.add(arithmeticOp);
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] {
+    if (type == TypeKind::INT) {
+      o.intOp(arithmeticOp);
+    } else if (type == TypeKind::LONG) {
+      o.longOp(arithmeticOp);
+    } else {
+      o.floatOp(type, arithmeticOp);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::nop() {

@@ -100,6 +100,14 @@ class OperationEmitter : public CodeGenComponent {
   // A poll when the target is at or before the branch (target < next).
   void backwardBranchPoll(int32_t next, int32_t target);
 
+  // Emits `emitRun()`, an operation whose code depends on nothing but `key`
+  // and the emitter's features (no frame slot, constant or label from
+  // outside it), from the kept copy of its first run after that.
+  template <typename EmitRun>
+  void keptRun(const ByteTemplates::Key& key, EmitRun&& emitRun) {
+    keptRuns_.emitWithSymbols(codeEmitter(), key, {}, emitRun);
+  }
+
   // Target operations.
   virtual void pushLong(int64_t v) = 0;
   virtual void convertFloating(fe_jbc::ConversionOpcode conversion) = 0;
@@ -125,6 +133,8 @@ class OperationEmitter : public CodeGenComponent {
   RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   const StringLiterals* strings_ = nullptr;
+  // Arithmetic and conversions: a few hundred kinds at most.
+  ByteTemplates keptRuns_{256};
 };
 
 class Amd64OperationEmitter final : public OperationEmitter {
