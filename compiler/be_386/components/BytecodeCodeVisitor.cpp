@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 
+#include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/OperationEmitter.h"
@@ -10,6 +11,18 @@
 #include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
+
+namespace {
+
+// Conversions and arithmetic depend on their opcode alone: each kind is
+// written once through the assembler and copied afterwards.
+constexpr int32_t kConversionRun = 1, kArithmeticRun = 2;
+// Loads, stores and increments of locals depend on the local's frame offset
+// (and the increment) alone.
+constexpr int32_t kLoadRun = 3, kWideLoadRun = 4, kStoreRun = 5, kWideStoreRun = 6,
+                  kIncrementRun = 7;
+
+}  // namespace
 
 using fe_jbc::BranchCondition;
 using fe_jbc::ConversionOpcode;
@@ -41,8 +54,19 @@ void BytecodeCodeVisitor::beginInstruction(int32_t position) {
   operations().bindLabel(position);
 }
 
+ByteTemplates::Key BytecodeCodeVisitor::localRunKey(int32_t run, int32_t local) const {
+  u::Assert::checkBare(epilogueEmitter() != nullptr);
+  ByteTemplates::Key key;
+  key.add(run);
+  key.add(epilogueEmitter()->localOffset(local));
+  return key;
+}
+
 void BytecodeCodeVisitor::iinc(int32_t local, int32_t increment) {
-  operations().increment(local, increment);
+  ByteTemplates::Key key = localRunKey(kIncrementRun, local);
+  key.add(increment);
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] { o.increment(local, increment); });
 }
 
 void BytecodeCodeVisitor::fieldAccess(int32_t cpIndex, FieldAccessKind kind) {
@@ -86,14 +110,6 @@ void BytecodeCodeVisitor::stackOp(const fe_jbc::Opcode& op) {
 void BytecodeCodeVisitor::ifZero(BranchCondition condition, int32_t next, int32_t target) {
   operations().ifZero(condition, next, target);
 }
-
-namespace {
-
-// Conversions and arithmetic depend on their opcode alone: each kind is
-// written once through the assembler and copied afterwards.
-constexpr int32_t kConversionRun = 1, kArithmeticRun = 2;
-
-}  // namespace
 
 void BytecodeCodeVisitor::convert(ConversionOpcode conversion) {
   ByteTemplates::Key key;
@@ -174,11 +190,15 @@ void BytecodeCodeVisitor::arrayStore(TypeKind element) {
 }
 
 void BytecodeCodeVisitor::loadLocal(TypeKind type, int32_t local) {
-  if (slots(type) == 2) {
-    operations().loadWideLocal(local);
-  } else {
-    operations().loadLocal(local);
-  }
+  const bool wide = slots(type) == 2;
+  OperationEmitter& o = operations();
+  o.keptRun(localRunKey(wide ? kWideLoadRun : kLoadRun, local), [&] {
+    if (wide) {
+      o.loadWideLocal(local);
+    } else {
+      o.loadLocal(local);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::lookupSwitch(std::span<const int32_t> operands) {
@@ -205,11 +225,15 @@ void BytecodeCodeVisitor::newPrimitiveArray(TypeKind element) {
 }
 
 void BytecodeCodeVisitor::storeLocal(TypeKind type, int32_t local) {
-  if (slots(type) == 2) {
-    operations().storeWideLocal(local);
-  } else {
-    operations().storeLocal(local);
-  }
+  const bool wide = slots(type) == 2;
+  OperationEmitter& o = operations();
+  o.keptRun(localRunKey(wide ? kWideStoreRun : kStoreRun, local), [&] {
+    if (wide) {
+      o.storeWideLocal(local);
+    } else {
+      o.storeLocal(local);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::arrayLength() {

@@ -133,8 +133,9 @@ class OperationEmitter : public CodeGenComponent {
   RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   const StringLiterals* strings_ = nullptr;
-  // Arithmetic and conversions: a few hundred kinds at most.
-  ByteTemplates keptRuns_{256};
+  // Arithmetic and conversions (a few dozen kinds) and the accesses of
+  // locals, by frame offset.
+  ByteTemplates keptRuns_{1024};
 };
 
 class Amd64OperationEmitter final : public OperationEmitter {
