@@ -74,7 +74,7 @@ class ByteTemplates {
       emitRun(a);
       return;
     }
-    const std::vector<uint8_t>* bytes = found != nullptr ? &found->bytes : nullptr;
+    const Entry* bytes = found;
     if (bytes == nullptr) {
       if (entries_.size() >= maxEntries_) {
         emitRun(a);
@@ -95,9 +95,9 @@ class ByteTemplates {
       e.hash = hash;
       e.bytes.assign(run.begin(), run.end());
       scratch.tearDown();
-      bytes = &addEntry(std::move(e)).bytes;
+      bytes = &addEntry(std::move(e));
     }
-    out->getSegment()->addBytes(*bytes);
+    copyBytes(*out->getSegment(), *bytes);
   }
 
   // Emits the run `emitRun()`, which writes through `a` (or through an
@@ -131,7 +131,7 @@ class ByteTemplates {
       return;
     }
     const int32_t start = s.length();
-    s.addBytes(e->bytes);
+    copyBytes(s, *e);
     for (const FixupRecord& f : e->fixups) {
       s.addFixupAt(f.kind, symbols[f.symbol], start + f.offset);
     }
@@ -148,9 +148,20 @@ class ByteTemplates {
     uint64_t features = 0;
     uint64_t hash = 0;
     std::vector<uint8_t> bytes;
+    // A short run's bytes again, padded for the segment's one-move copy.
+    uint8_t few[qkrn::assembler::bytes::Segment::kFewBytes] = {};
     std::vector<FixupRecord> fixups;
     bool refused = false;
   };
+
+  static void copyBytes(qkrn::assembler::bytes::Segment& s, const Entry& e) {
+    const size_t n = e.bytes.size();
+    if (n <= sizeof e.few) {
+      s.addFew(e.few, static_cast<int32_t>(n));
+    } else {
+      s.addBytes(e.bytes);
+    }
+  }
 
   // Writes the run in place and keeps what it wrote, or keeps it as refused.
   // Labels the run makes must be bound inside it; its relative references to
@@ -258,6 +269,9 @@ class ByteTemplates {
       size_t slots = index_.empty() ? 64 : 2 * index_.size();
       index_.assign(slots, 0);
       for (size_t n = 0; n < entries_.size(); ++n) place(entries_[n].hash, n);
+    }
+    if (entry.bytes.size() <= sizeof entry.few) {
+      std::copy(entry.bytes.begin(), entry.bytes.end(), entry.few);
     }
     entries_.push_back(std::move(entry));
     place(entries_.back().hash, entries_.size() - 1);
