@@ -12,17 +12,10 @@
 
 namespace qjit::be386 {
 
-namespace {
-
-// Conversions and arithmetic depend on their opcode alone: each kind is
-// written once through the assembler and copied afterwards.
-constexpr int32_t kConversionRun = 1, kArithmeticRun = 2;
-// Loads, stores and increments of locals depend on the local's frame offset
-// (and the increment) alone.
-constexpr int32_t kLoadRun = 3, kWideLoadRun = 4, kStoreRun = 5, kWideStoreRun = 6,
-                  kIncrementRun = 7;
-
-}  // namespace
+// Conversions and arithmetic depend on their opcode alone, loads, stores
+// and increments of locals on the local's frame offset (and the increment):
+// each is written once through the assembler and copied afterwards.
+using KeptRun = OperationEmitter::KeptRun;
 
 using fe_jbc::BranchCondition;
 using fe_jbc::ConversionOpcode;
@@ -63,7 +56,7 @@ ByteTemplates::Key BytecodeCodeVisitor::localRunKey(int32_t run, int32_t local) 
 }
 
 void BytecodeCodeVisitor::iinc(int32_t local, int32_t increment) {
-  ByteTemplates::Key key = localRunKey(kIncrementRun, local);
+  ByteTemplates::Key key = localRunKey(KeptRun::kIncrementRun, local);
   key.add(increment);
   OperationEmitter& o = operations();
   o.keptRun(key, [&] { o.increment(local, increment); });
@@ -113,7 +106,7 @@ void BytecodeCodeVisitor::ifZero(BranchCondition condition, int32_t next, int32_
 
 void BytecodeCodeVisitor::convert(ConversionOpcode conversion) {
   ByteTemplates::Key key;
-  key.add(kConversionRun);
+  key.add(KeptRun::kConversionRun);
   key.add(static_cast<int32_t>(conversion));
   OperationEmitter& o = operations();
   o.keptRun(key, [&] {
@@ -192,7 +185,7 @@ void BytecodeCodeVisitor::arrayStore(TypeKind element) {
 void BytecodeCodeVisitor::loadLocal(TypeKind type, int32_t local) {
   const bool wide = slots(type) == 2;
   OperationEmitter& o = operations();
-  o.keptRun(localRunKey(wide ? kWideLoadRun : kLoadRun, local), [&] {
+  o.keptRun(localRunKey(wide ? KeptRun::kWideLoadRun : KeptRun::kLoadRun, local), [&] {
     if (wide) {
       o.loadWideLocal(local);
     } else {
@@ -227,7 +220,7 @@ void BytecodeCodeVisitor::newPrimitiveArray(TypeKind element) {
 void BytecodeCodeVisitor::storeLocal(TypeKind type, int32_t local) {
   const bool wide = slots(type) == 2;
   OperationEmitter& o = operations();
-  o.keptRun(localRunKey(wide ? kWideStoreRun : kStoreRun, local), [&] {
+  o.keptRun(localRunKey(wide ? KeptRun::kWideStoreRun : KeptRun::kStoreRun, local), [&] {
     if (wide) {
       o.storeWideLocal(local);
     } else {
@@ -255,7 +248,7 @@ void BytecodeCodeVisitor::arithmetic(TypeKind type, int32_t arithmeticOp) {
       u::ErrorUtil::shouldNotReachHere();
   }
   ByteTemplates::Key key;
-  key.add(kArithmeticRun);
+  key.add(KeptRun::kArithmeticRun);
   key.add(static_cast<int32_t>(type));
   key.add(arithmeticOp);
   OperationEmitter& o = operations();

@@ -100,6 +100,17 @@ class OperationEmitter : public CodeGenComponent {
   // A poll when the target is at or before the branch (target < next).
   void backwardBranchPoll(int32_t next, int32_t target);
 
+  // The kinds of kept runs, the first number of their keys.
+  enum KeptRun : int32_t {
+    kConversionRun = 1,
+    kArithmeticRun,
+    kLoadRun,
+    kWideLoadRun,
+    kStoreRun,
+    kWideStoreRun,
+    kIncrementRun,
+    kDivisionRun,
+  };
   // Emits `emitRun()`, an operation whose code depends on nothing but `key`
   // and the emitter's features (no frame slot, constant or label from
   // outside it), from the kept copy of its first run after that.
