@@ -611,9 +611,11 @@ struct Rig {
 
 // A run with symbols is kept with its fixups, each by its symbol's place in
 // the list: a later use copies the bytes and makes the same fixups against
-// that use's symbols, as writing the run again would. A run that makes a
-// label, or names a symbol outside its list, is kept as refused and written
-// each time; with short jumps nothing is kept.
+// that use's symbols, as writing the run again would. Labels the run makes
+// and binds itself are kept as positions: its relative references to them
+// are copied resolved. A run that leaves a label of its own unbound, refers
+// to one absolutely, or names a symbol outside its list, is kept as refused
+// and written each time; with short jumps nothing is kept.
 TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
   using qkrn::assembler::Symbol;
   using qkrn::assembler::bytes::Segment;
@@ -649,10 +651,32 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
        }},
       {"no symbol at all", true,
        [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) { x.push(GPR::RBX); }},
-      {"a label of its own", false,
+      {"a label of its own", true,
        [](Assembler& x, Symbol* t, Symbol*, qkrn::assembler::Label*) {
          x.lea(GPR::RDI, AddrMode::M(t));
          x.bind(x.newLabel("own"));
+       }},
+      {"jumps within the run", true,
+       [](Assembler& x, Symbol*, Symbol* e, qkrn::assembler::Label* l) {
+         qkrn::assembler::Label* skip = x.newLabel("skip");
+         qkrn::assembler::Label* back = x.newBoundLabel("back");
+         x.test(GPR::RAX, GPR::RAX);
+         x.jcc(qkrn::assembler::md::CC::Z, skip);
+         x.call(e);
+         x.jcc(qkrn::assembler::md::CC::NZ, back);
+         x.lea(GPR::RSI, AddrMode::M(skip));
+         x.bind(skip);
+         x.jmp(l);
+       }},
+      {"a label of its own left unbound", false,
+       [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) {
+         x.jmp(x.newLabel("never"));
+         x.push(GPR::RBX);
+       }},
+      {"an absolute reference to a label of its own", false,
+       [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) {
+         qkrn::assembler::Label* here = x.newBoundLabel("here");
+         x.mov(GPR::RAX, qkrn::assembler::md::Immediate::addr64(here));
        }},
       {"a symbol outside the list", false,
        [&stray](Assembler& x, Symbol*, Symbol* e, qkrn::assembler::Label*) {
@@ -696,22 +720,30 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
     qkrn::assembler::Label* m2 = d.newBoundLabel("second");
     r.run(d, &table2, &entry2, m2);
 
+    // Fixups alike, with the direct run's labels standing for ours; those to
+    // the run's own labels aside (a copy holds them resolved).
+    auto outsideOwn = [&](Segment& seg) {
+      std::vector<Fix> out;
+      for (Fix f : fixups(seg)) {
+        if (f.target == m1) f.target = l1;
+        if (f.target == m2) f.target = l2;
+        bool own =
+            qkrn::assembler::bytes::SegmentLabel::from(const_cast<Symbol*>(f.target)) != nullptr &&
+            f.target != l1 && f.target != l2;
+        if (!own) out.push_back(f);
+      }
+      return out;
+    };
+    EXPECT_EQ(outsideOwn(*emitter.getSegment()), outsideOwn(*direct.getSegment()));
+    // Resolved, the relative jumps reach the same places and the same
+    // fixups are left.
+    emitter.getSegment()->resolveFixups(false);
+    direct.getSegment()->resolveFixups(false);
     auto b = emitter.getSegment()->bytes();
     auto db = direct.getSegment()->bytes();
     EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
-    // Fixups alike, with the direct run's labels standing for ours.
-    std::vector<Fix> expected = fixups(*direct.getSegment());
-    for (Fix& f : expected) {
-      if (f.target == m1) f.target = l1;
-      if (f.target == m2) f.target = l2;
-    }
-    EXPECT_EQ(fixups(*emitter.getSegment()), expected);
-    // Resolved, the relative jumps reach the same places.
-    emitter.getSegment()->resolveFixups(false);
-    direct.getSegment()->resolveFixups(false);
-    b = emitter.getSegment()->bytes();
-    db = direct.getSegment()->bytes();
-    EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
+    EXPECT_EQ(outsideOwn(*emitter.getSegment()), outsideOwn(*direct.getSegment()));
+    EXPECT_EQ(emitter.getSegment()->getFixups().size(), direct.getSegment()->getFixups().size());
   }
 
   // With short jumps the run is always written through the assembler.
