@@ -262,18 +262,23 @@ bool sameText(const fe::Name& name, std::string_view kernelText) {
 // Reads the descriptor of method j as its declaration would: the classes it
 // names are resolved now, in the order a whole declaration resolves them,
 // and the method finds its signature read when it is declared.
-void readSignature(fe::JClass* cls, CompiledType ct, int32_t j) {
-  if ((kernel().getMethodModifiers(ct, j) & 0x200u) != 0) return;
-  fe::Name descriptor = text(kernel().getMethodSig(ct, j));
+// A descriptor string the kernel passed before (`read`) was read already.
+void readSignature(fe::JClass* cls, CompiledType ct, int32_t j,
+                   std::vector<qkrn::common::jit::QStringRef>& read) {
+  qkrn::common::jit::QStringRef sig = kernel().getMethodSig(ct, j);
+  if (std::find(read.begin(), read.end(), sig) != read.end()) return;
+  read.push_back(sig);
+  fe::Name descriptor = text(sig);
   fe::DescriptorSignature& signature = fe::DescriptorSignatures::of(cls, descriptor);
   fe::DescriptorSignatures::resultOf(cls, signature, descriptor);
 }
 
 // Whether method j of the compiler interface class is declared with the
 // class: its instance methods (the virtual-table slots and overrides see
-// every one), its static initializer and a main.
-bool declaredWithClass(CompiledType ct, int32_t j) {
-  if ((kernel().getMethodModifiers(ct, j) & fe::acc_static) == 0) return true;
+// every one), its static initializer and a main; and those it leaves out
+// (0x200), to be refused as a whole declaration refuses them.
+bool declaredWithClass(uint32_t modifiers, CompiledType ct, int32_t j) {
+  if ((modifiers & fe::acc_static) == 0 || (modifiers & 0x200u) != 0) return true;
   std::string_view name = qkrn::common::jit::KernelBytes::string(kernel().getMethodName(ct, j));
   const fe::WellKnownNames& w = fe::NameTable::wellKnown();
   return sameText(w.clinit, name) || sameText(w.main, name);
@@ -371,12 +376,14 @@ void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
     CompiledTypeAttr* attr = compiledTypeAttr(cls);
     attr->settled = fe::RequestArena::current().make<std::vector<uint8_t>>(count, 0);
     attr->methods = fe::RequestArena::current().make<std::vector<fe::JMethod*>>(count, nullptr);
+    std::vector<qkrn::common::jit::QStringRef> read;
     for (int32_t j = count - 1; j >= 0; --j) {
-      if (declaredWithClass(ct, j)) {
+      auto m = static_cast<uint32_t>(kernel().getMethodModifiers(ct, j));
+      if (declaredWithClass(m, ct, j)) {
         (*attr->settled)[static_cast<size_t>(j)] = 1;
         (*attr->methods)[static_cast<size_t>(j)] = declareMethod(cls, ct, j, false);
       } else {
-        readSignature(cls, ct, j);
+        readSignature(cls, ct, j, read);
       }
     }
   } else {
