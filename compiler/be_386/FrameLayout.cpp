@@ -233,6 +233,8 @@ std::span<const GPR> Amd64EpilogueEmitter::savedGprs(const CodeGenMethod& m) con
 }
 
 std::span<const XMM> Amd64EpilogueEmitter::savedXmms(const CodeGenMethod& m) const {
+  // A method that cannot change them leaves them as its caller had them.
+  if (m.writesNoCalleeSavedXmms()) return {};
   return PlatformRuntimeTable::forCallee(m, os_).savedXmms(&m);
 }
 

@@ -335,6 +335,16 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
   const bool variadicUnix = layout.isVariadic() && u::TargetOSes::isUnix(os);
   const XMM xmmScratch = scratchXmm(layout.table());
   const int32_t count = layout.argumentCount();
+  if (record() != nullptr && method().writesNoCalleeSavedXmms()) {
+    // Such a method's frame keeps no save of the registers its own callers
+    // expect to survive: each of its calls must keep them itself.
+    const auto& kept = PlatformRuntimeTable::VEX().calleeSavedXmms;
+    if (!layout.table().preservesXmms(kept, layout.callee())) {
+      fail("call of a " + std::string(layout.table().name) +
+           " callee that does not preserve xmm6, xmm7 and xmm10-xmm15 from " +
+           qualifiedMethodName());
+    }
+  }
   if (source.explicitOperands) {
     check(static_cast<int32_t>(source.operands.size()) == count, __LINE__);
   } else {

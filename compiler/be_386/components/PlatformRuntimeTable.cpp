@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -145,6 +146,14 @@ std::span<const XMM> PlatformRuntimeTable::savedXmms(const CallSignature* callee
   if (callee == nullptr) return kAllXmmsExceptXmm0;
   if (isFloating(callee->resultKind())) return kAllXmmsExceptXmm0;
   return kAllXmms;
+}
+
+bool PlatformRuntimeTable::preservesXmms(std::span<const XMM> list,
+                                         const CallSignature& callee) const {
+  auto saved = savedXmms(&callee);
+  return std::all_of(list.begin(), list.end(), [&](XMM x) {
+    return std::find(saved.begin(), saved.end(), x) != saved.end();
+  });
 }
 
 int32_t RegisterArgLocation::homeOffset() const {

@@ -57,6 +57,8 @@ struct PlatformRuntimeTable {
   // The registers that survive a call of `callee` (null: not given).
   std::span<const GPR> savedGprs(const CallSignature* callee) const;
   std::span<const XMM> savedXmms(const CallSignature* callee) const;
+  // Whether every register of `list` survives a call of `callee`.
+  bool preservesXmms(std::span<const XMM> list, const CallSignature& callee) const;
 };
 
 enum class ArgLocationKind : int32_t { IN_GPR = 1, IN_XMM = 2, ON_STACK = 3 };
