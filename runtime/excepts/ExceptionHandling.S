@@ -253,9 +253,10 @@ throw0_end:
 // Enters the handler that the method's exception table names, with the
 // exception pushed on the handler's empty operand stack; otherwise forwards
 // from the method's frame and returns to the pad, whose ordinary epilogue
-// then reaches the caller's landing pad. xmm6, xmm7 and xmm10-xmm15 survive
-// on both ways: a method that never writes them keeps no save of its own.
-#define CATCH_XMM(k) -(8 + 16 * ((k) + 1))(%rbp)
+// then reaches the caller's landing pad. rsi, rdi, xmm6, xmm7 and
+// xmm10-xmm15 survive on both ways: a method that never writes them keeps
+// no save of its own.
+#define CATCH_XMM(k) -(24 + 16 * ((k) + 1))(%rbp)
         .globl  VR_BaselineCatch
         .hidden VR_BaselineCatch
         .type   VR_BaselineCatch, @function
@@ -265,6 +266,8 @@ VR_BaselineCatch:
         pushq   $0
         movq    %rsp, %rbp
         pushq   %rdx
+        pushq   %rsi
+        pushq   %rdi
         subq    $(24 + 128), %rsp
         andq    $-16, %rsp
         movdqu  %xmm6, CATCH_XMM(0)
@@ -288,6 +291,8 @@ VR_BaselineCatch:
         movdqu  CATCH_XMM(5), %xmm13
         movdqu  CATCH_XMM(6), %xmm14
         movdqu  CATCH_XMM(7), %xmm15
+        movq    -16(%rbp), %rsi
+        movq    -24(%rbp), %rdi
         movq    (%rsp), %rcx            // the exception
         movq    -8(%rbp), %rdx          // the handler's stack pointer
         movq    %rbp, %rsp

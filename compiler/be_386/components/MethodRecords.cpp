@@ -323,7 +323,7 @@ bool CodeGenMethod::needsGcTransition(const CodeGenMethod& callee) const {
   return isGcAware(callingConvention()) && callee.isGcPoint();
 }
 
-bool CodeGenMethod::writesNoCalleeSavedXmms() const {
+bool CodeGenMethod::writesBaselineRegistersOnly() const {
   return callingConvention() == CallingConvention::MANAGED && !isNative() && !isReplaceable() &&
          !takesDialect();
 }

@@ -154,13 +154,14 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   // GC-safe state around the call: this method's convention is GC-aware and
   // the callee is a GC point.
   bool needsGcTransition(const CodeGenMethod& callee) const;
-  // Whether the method's code can never change the registers its convention
-  // makes a callee preserve beyond the general ones (VEX: xmm6, xmm7,
-  // xmm10-xmm15): a managed method with bytecode of its own, in a class
-  // without the dialect. Its code uses xmm0-xmm5, xmm8 and xmm9 only, and
-  // every call it makes reaches compiled Java code or a kernel entry of a
-  // convention that preserves them, so its frame needs no save of them.
-  bool writesNoCalleeSavedXmms() const;
+  // Whether the method's code can change only the registers of the
+  // baseline code (rax, rbx, rcx, rdx, r8-r14, xmm0-xmm5, xmm8, xmm9): a
+  // managed method with bytecode of its own, in a class without the
+  // dialect. Every call it makes reaches compiled Java code or a kernel
+  // entry of a convention that preserves the rest of what VEX keeps (rsi,
+  // rdi, r15, xmm6, xmm7, xmm10-xmm15), so its frame saves only
+  // `PlatformRuntimeTable::baselineSavedGprs`.
+  bool writesBaselineRegistersOnly() const;
   // The dialect check of a callee before an indirect call (`where` names
   // the site, "invoke"): an unmanaged callee may not pass interface values
   // in either special form, a managed one not in the forced short form. A

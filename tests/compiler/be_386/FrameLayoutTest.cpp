@@ -199,23 +199,24 @@ TEST(FrameLayout, ManagedPrologueAndEpilogueMatchGas) {
 }
 
 TEST(FrameLayout, OnlyMethodsThatMayWriteTheKeptXmmRegistersSaveThem) {
-  // A managed method of a class without the dialect writes none of xmm6,
-  // xmm7, xmm10-xmm15 and calls only code that keeps them: no save block.
-  // A class with the dialect, a native wrapper (its C call takes xmm6 and
-  // xmm7) and the conventions that keep more keep their blocks.
+  // A managed method of a class without the dialect writes none of rsi,
+  // rdi, r15, xmm6, xmm7, xmm10-xmm15 and calls only code that keeps them:
+  // it pushes rbx and r12-r14 and has no XMM block. A class with the
+  // dialect, a native wrapper (its C call takes rsi, rdi, xmm6 and xmm7) and
+  // the other conventions keep their rows' saves.
   struct Case {
     const char* what;
     CC convention;
     bool dialect, native;
-    size_t xmms;
+    size_t gprs, xmms;
   };
   const Case cases[] = {
-      {"managed, no dialect", CC::MANAGED, false, false, 0},
-      {"managed, dialect", CC::MANAGED, true, false, 8},
-      {"native wrapper, no dialect", CC::MANAGED, false, true, 8},
-      {"GC-aware, no dialect", CC::GCAWARE, false, false, 8},
-      {"unmanaged, no dialect", CC::UNMANAGED, false, false, 8},
-      {"VMCALL, no dialect", CC::VMCALL, false, false, 16},
+      {"managed, no dialect", CC::MANAGED, false, false, 5, 0},
+      {"managed, dialect", CC::MANAGED, true, false, 8, 8},
+      {"native wrapper, no dialect", CC::MANAGED, false, true, 8, 8},
+      {"GC-aware, no dialect", CC::GCAWARE, false, false, 8, 8},
+      {"unmanaged, no dialect", CC::UNMANAGED, false, false, 8, 8},
+      {"VMCALL, no dialect", CC::VMCALL, false, false, 14, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,12 +226,14 @@ TEST(FrameLayout, OnlyMethodsThatMayWriteTheKeptXmmRegistersSaveThem) {
     m.native = c.native;
     m.result = K::INT;
     Frame f(m);
+    EXPECT_EQ(f.e->savedGprs().size(), c.gprs);
     EXPECT_EQ(f.e->savedXmms().size(), c.xmms);
-    EXPECT_EQ(m.writesNoCalleeSavedXmms(), c.xmms == 0);
+    EXPECT_EQ(m.writesBaselineRegistersOnly(), c.xmms == 0);
   }
 
-  // The frame of the first case: the managed frame of the test above
-  // without the block, so its locals and probe move up by 128 bytes.
+  // The frame of the first case: the managed frame of the test above with
+  // four pushes and without the XMM block, so its locals move up by 152
+  // bytes; the probe covers 128 bytes less.
   FrameMethod m;
   m.params = {K::LONG, K::INT, K::DOUBLE};
   m.locals = 5;
@@ -240,16 +243,16 @@ TEST(FrameLayout, OnlyMethodsThatMayWriteTheKeptXmmRegistersSaveThem) {
   m.symbol = f.a.newBoundLabel("code", 0);
   f.e->prologue(true, false, false);
   EXPECT_EQ(f.e->probeTotal(), 8 * 5 + 8 * 3 + 24 + kReserve);
-  EXPECT_EQ(f.e->savedAreaOffset(), -56);
-  EXPECT_EQ(f.e->stackBase(), -96);
+  EXPECT_EQ(f.e->savedAreaOffset(), -32);
+  EXPECT_EQ(f.e->stackBase(), -72);
   f.e->epilogue(true);
-  std::string code =
-      "code:\npush rbp\nlea rbp, [rip+code]\npush rbp\nmov rbp, rsp\n" + kVexPushes +
-      probes({4096, 5208}) +
-      lines({"sub rsp, 40", "mov qword ptr [rbp-64], rcx", "mov edx, edx",
-             "mov qword ptr [rbp-80], rdx", "movsd qword ptr [rbp-88], xmm0", "lea rsp, [rbp-96]",
-             "lea rsp, [rbp-56]", "pop r15", "pop r14", "pop r13", "pop r12", "pop rdi", "pop rsi",
-             "pop rbx", "pop rbp", "pop rbp", "ret"});
+  std::string code = "code:\npush rbp\nlea rbp, [rip+code]\npush rbp\nmov rbp, rsp\n" +
+                     lines({"push rbx", "push r12", "push r13", "push r14"}) +
+                     probes({4096, 5208}) +
+                     lines({"sub rsp, 40", "mov qword ptr [rbp-40], rcx", "mov edx, edx",
+                            "mov qword ptr [rbp-56], rdx", "movsd qword ptr [rbp-64], xmm0",
+                            "lea rsp, [rbp-72]", "lea rsp, [rbp-32]", "pop r14", "pop r13",
+                            "pop r12", "pop rbx", "pop rbp", "pop rbp", "ret"});
   EXPECT_EQ(hex(f.bytes()), hex(gas().assemble(code).bytes));
 }
 

@@ -484,7 +484,8 @@ TEST(CallRefusals, AMethodWithoutTheXmmSavesCallsOnlyCalleesThatKeepThem) {
     } catch (const u::InternalError& e) {
       EXPECT_TRUE(c.refused) << e.what();
       EXPECT_EQ(std::string(e.what()),
-                "call of a UNIX callee that does not preserve xmm6, xmm7 and xmm10-xmm15 from "
+                "call of a UNIX callee that does not preserve rsi, rdi, r15, xmm6, xmm7 and "
+                "xmm10-xmm15 from "
                 "demo.Sample.run");
     }
   }
