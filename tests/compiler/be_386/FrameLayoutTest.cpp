@@ -831,6 +831,13 @@ TEST(FrameLayout, PrologueInterpreterUndoesEveryShape) {
   rt.symbol = &code;
   rt.locals = 1;
   checkUnwindsEverywhere(rt, false);
+  // Four pushes and no XMM block, the frames of methods without the dialect.
+  FrameMethod baseline;
+  baseline.dialect = false;
+  baseline.locals = 2;
+  baseline.params = {K::LONG};
+  baseline.symbol = &code;
+  checkUnwindsEverywhere(baseline, false);
 }
 
 }  // namespace
