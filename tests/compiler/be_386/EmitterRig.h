@@ -37,6 +37,7 @@ class TestMethod final : public CodeGenMethod {
   CC convention = CC::MANAGED;
   bool noPoll_ = false;
   bool longInterface = false;
+  bool dialect = true;
   int32_t locals = 4;
 
   CC callingConvention() const override { return convention; }
@@ -54,6 +55,7 @@ class TestMethod final : public CodeGenMethod {
   Symbol* codeSegmentSymbol() const override { return nullptr; }
   bool noPoll() const override { return noPoll_; }
   bool returnsLongInterface() const override { return longInterface; }
+  bool takesDialect() const override { return dialect; }
   std::string qualifiedName() const override { return "demo.Sample.run"; }
   // The constant pool the by-index operations resolve through.
   fe_jbc::ConstantPoolView* pool = nullptr;
@@ -109,6 +111,8 @@ struct RigOptions {
   std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
   // Whether unmanaged failures are reported through VR_FatalError.
   bool fatalErrorReports = true;
+  // Whether the method's class takes the dialect's annotations.
+  bool dialect = true;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes
