@@ -394,15 +394,14 @@ void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
                                           be386::StringLiterals* strings) {
   using namespace be386;  // NOLINT: the components' vocabulary
   auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-  CodeEmitter* code = ce.get();
   c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
   c.registerComponent<ThreadRegisterProvider>(
       "ThreadRegisterProvider",
       std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
   c.registerComponent<EpilogueEmitter>(
-      "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64,
-                                                                *code, u::TargetOS::LINUX, 5120,
-                                                                VarArgNumbers{24, 0, 4, 8, 16}));
+      "EpilogueEmitter",
+      std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, u::TargetOS::LINUX,
+                                             5120, VarArgNumbers{24, 0, 4, 8, 16}));
   c.registerComponent<CallLowering>("CallLowering",
                                     std::make_unique<Amd64CallLowering>(nullptr, environment));
   c.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",

@@ -39,10 +39,19 @@ class TestMethod final : public CodeGenMethod {
   bool longInterface = false;
   bool dialect = true;
   int32_t locals = 4;
+  // The parameters' kinds and, where given, their classes; the
+  // stack-allocation area and the code symbol (a managed frame's).
+  std::vector<K> params;
+  std::vector<const CodeGenClass*> classes;
+  int32_t allocSize = 0, allocAlign = 8;
+  Symbol* code = nullptr;
 
   CC callingConvention() const override { return convention; }
-  K parameterKind(int32_t) const override { return K::INT; }
-  int32_t parameterCount() const override { return 0; }
+  K parameterKind(int32_t i) const override { return params.at(static_cast<size_t>(i)); }
+  int32_t parameterCount() const override { return static_cast<int32_t>(params.size()); }
+  const CodeGenClass* parameterClass(int32_t i) const override {
+    return static_cast<size_t>(i) < classes.size() ? classes[static_cast<size_t>(i)] : nullptr;
+  }
   K resultKind() const override { return K::VOID; }
   CallKind callKind() const override { return CallKind::NORMAL; }
   bool isStatic() const override { return true; }
@@ -50,9 +59,9 @@ class TestMethod final : public CodeGenMethod {
   bool isVariadic() const override { return false; }
   int32_t localCount() const override { return locals; }
   int32_t maxStack() const override { return 8; }
-  int32_t stackAllocationSize() const override { return 0; }
-  int32_t stackAllocationAlignment() const override { return 8; }
-  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  int32_t stackAllocationSize() const override { return allocSize; }
+  int32_t stackAllocationAlignment() const override { return allocAlign; }
+  Symbol* codeSegmentSymbol() const override { return code; }
   bool noPoll() const override { return noPoll_; }
   bool returnsLongInterface() const override { return longInterface; }
   bool takesDialect() const override { return dialect; }

@@ -16,11 +16,13 @@
 #include "assembler/text/TextEmitter.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/ByteTemplates.h"
+#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
 #include "runtime/thread/ThreadContext.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/compiler/be_386/QuietEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
@@ -62,15 +64,27 @@ class FrameMethod final : public CodeGenMethod {
 constexpr int32_t kReserve = 5120;
 constexpr VarArgNumbers kVarArgs{24, 0, 4, 8, 16};
 
+const CodeGenEnvironment& frameEnvironment() {
+  return testing::QuietEnvironment::instance();
+}
+
+// A frame writing through `code`.
+std::unique_ptr<Amd64EpilogueEmitter> frameOver(CodeEmitter& code,
+                                                u::TargetOS os = u::TargetOS::LINUX) {
+  auto e = std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, os, kReserve,
+                                                  kVarArgs);
+  e->bind(BoundComponents{.codeEmitter = &code});
+  return e;
+}
+
 // One emitter over one method: prologue and epilogue bytes.
 struct Frame {
   explicit Frame(FrameMethod& m, u::TargetOS os = u::TargetOS::LINUX)
       : emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)),
-        a(&emitter),
+        a(frameEnvironment(), &emitter),
         record(m) {
     emitter.setUp();
-    e = std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, a, os, kReserve,
-                                               kVarArgs);
+    e = frameOver(a, os);
     e->setMethodInfo(record);
   }
   // The bytes with every label fixup resolved.
@@ -80,7 +94,7 @@ struct Frame {
     return {s.begin(), s.end()};
   }
   ByteEmitter emitter;
-  Assembler a;
+  Amd64CodeEmitter a;
   MethodCompilationRecord record;
   std::unique_ptr<Amd64EpilogueEmitter> e;
 };
@@ -544,7 +558,7 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
       method(CC::MANAGED, {K::LONG, K::INT, K::DOUBLE}, K::VOID), method(CC::C, {K::INT}, K::INT),
       method(CC::VMCALL, {}, K::INT), method(CC::UNMANAGED, {K::FLOAT}, K::DOUBLE),
       method(CC::VMCALL, {}, K::DOUBLE)};
-  auto frame = [](Assembler& a, Amd64EpilogueEmitter& e, FrameMethod& m,
+  auto frame = [](CodeEmitter& a, Amd64EpilogueEmitter& e, FrameMethod& m,
                   MethodCompilationRecord& record) {
     m.symbol = a.newBoundLabel("code", 0);
     e.setMethodInfo(record);
@@ -560,14 +574,13 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
     expected.push_back(hex(f.bytes()));
   }
   ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Assembler a(&emitter);
-  Amd64EpilogueEmitter e(nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, kReserve,
-                         kVarArgs);
+  Amd64CodeEmitter a(frameEnvironment(), &emitter);
+  auto e = frameOver(a);
   const size_t order[] = {0, 1, 2, 3, 4, 4, 2, 0, 3, 1, 0};
   for (size_t k : order) {
     emitter.setUp();
     MethodCompilationRecord record(methods[k]);
-    frame(a, e, methods[k], record);
+    frame(a, *e, methods[k], record);
     emitter.getSegment()->resolveFixups(false);
     auto b = emitter.getSegment()->bytes();
     EXPECT_EQ(hex({b.begin(), b.end()}), expected[k]) << "method " << k;
@@ -576,14 +589,13 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
   // A listing is written instruction by instruction every time.
   qkrn::assembler::text::TextEmitter text(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Assembler t(&text);
-  Amd64EpilogueEmitter listed(nullptr, u::Architecture::AMD64, t, u::TargetOS::LINUX, kReserve,
-                              kVarArgs);
+  Amd64CodeEmitter t(frameEnvironment(), &text);
+  auto listed = frameOver(t);
   std::vector<std::string> listings;
   for (int round = 0; round < 2; ++round) {
     text.setUp();
     MethodCompilationRecord record(methods[0]);
-    frame(t, listed, methods[0], record);
+    frame(t, *listed, methods[0], record);
     std::string listing;
     for (const std::string& line : text.getText()) listing += line + "\n";
     listings.push_back(listing);

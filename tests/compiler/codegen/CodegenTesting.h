@@ -20,7 +20,9 @@
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
+#include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
@@ -414,14 +416,18 @@ struct GeneratorContext {
         "ThreadRegisterProvider",
         std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
     context.registerComponent<EpilogueEmitter>(
-        "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64,
-                                                                  *code, u::TargetOS::LINUX, 5120,
-                                                                  VarArgNumbers{24, 0, 4, 8, 16}));
+        "EpilogueEmitter",
+        std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, u::TargetOS::LINUX,
+                                               5120, VarArgNumbers{24, 0, 4, 8, 16}));
     auto cl = std::make_unique<RecordingCallLowering>();
     calls = cl.get();
     context.registerComponent<CallLowering>("CallLowering", std::move(cl));
     context.registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter",
                                                    std::make_unique<RefusingRuntimeCheckEmitter>());
+    context.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",
+                                                 std::make_unique<Amd64MetaAccessEmitter>(nullptr));
+    context.registerComponent<OperationEmitter>("OperationEmitter",
+                                                std::make_unique<Amd64OperationEmitter>(nullptr));
     auto v = std::make_unique<MarkingVisitor>();
     visitor = v.get();
     context.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(v));

@@ -57,24 +57,23 @@ struct Backend {
             environment.platform, installer != nullptr ? *installer : output,
             [this, pool, lowering](fe_jbc::ClassContext& c) {
               auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-              CodeEmitter* code = ce.get();
               c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
               c.registerComponent<ThreadRegisterProvider>(
                   "ThreadRegisterProvider",
                   std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
               c.registerComponent<EpilogueEmitter>(
                   "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
-                                         nullptr, u::Architecture::AMD64, *code, u::TargetOS::LINUX,
-                                         5120, VarArgNumbers{24, 0, 4, 8, 16}));
+                                         nullptr, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
+                                         VarArgNumbers{24, 0, 4, 8, 16}));
               if (lowering == Lowering::AMD64) {
                 c.registerComponent<CallLowering>(
                     "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
-                c.registerComponent<MetaAccessEmitter>(
-                    "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
               } else {
                 c.registerComponent<CallLowering>("CallLowering",
                                                   std::make_unique<RecordingCallLowering>());
               }
+              c.registerComponent<MetaAccessEmitter>(
+                  "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
               c.registerComponent<RuntimeCheckEmitter>(
                   "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>());
               auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
