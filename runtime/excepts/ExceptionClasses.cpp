@@ -84,10 +84,6 @@ constinit common::OnceFlag built;
 // Which classes are the library's (written before `classes` is read by a
 // raise on another thread: release and acquire).
 constinit bool libraryBound[kClassCount] = {};
-constinit ExceptionClasses::LibraryBinder libraryBinder = nullptr;
-// Set while this thread runs the binder: a raise inside the binding uses
-// the class as it is.
-constinit thread_local bool binding = false;
 
 uint32_t levelOf(int index) noexcept {
   uint32_t level = 0;
@@ -172,29 +168,13 @@ void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* t
 
 void ExceptionClasses::unbindLibraryClasses() noexcept {
   ensureBuilt();
-  __atomic_store_n(&libraryBinder, nullptr, __ATOMIC_RELEASE);
   bindKernelClasses();
-}
-
-void ExceptionClasses::setLibraryBinder(LibraryBinder binder) noexcept {
-  __atomic_store_n(&libraryBinder, binder, __ATOMIC_RELEASE);
 }
 
 bool ExceptionClasses::isLibraryBound(int32_t code) noexcept {
   const int index = code == -1 ? kThrowable : code;
   if (index < 0 || index >= kClassCount) return false;
   return __atomic_load_n(&libraryBound[index], __ATOMIC_ACQUIRE);
-}
-
-const ExceptionClasses::Class* ExceptionClasses::forInstance(void* ee, int32_t code) noexcept {
-  const Class* c = lookup(code);
-  if (c == nullptr || isLibraryBound(code) || binding) return c;
-  if (const LibraryBinder binder = __atomic_load_n(&libraryBinder, __ATOMIC_ACQUIRE)) {
-    binding = true;
-    binder(ee, code);
-    binding = false;
-  }
-  return c;
 }
 
 bool ExceptionClasses::isInstanceOf(uint64_t object, int32_t code) noexcept {

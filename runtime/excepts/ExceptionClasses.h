@@ -65,24 +65,11 @@ struct ExceptionClasses {
   static void bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td, Constructor noArgs,
                                Constructor withString, Constructor withCause = nullptr) noexcept;
   // Every code's class is the kernel's own descriptor again (a process that
-  // defines the class library anew, as each kernel test does, binds again);
-  // the binder goes too.
+  // defines the class library anew, as each kernel test does, binds again).
   static void unbindLibraryClasses() noexcept;
 
-  // Compiles and binds a code's library class (bindLibraryClass) when a
-  // raise first needs it; false when it cannot now (the class cannot be
-  // compiled on this thread at this moment), nothing pending either way.
-  using LibraryBinder = bool (*)(void* ee, int32_t code) noexcept;
-  // Start-up binds the classes that compiled code's traps and the compiler
-  // raise, and leaves the rest to this binder (null: none).
-  static void setLibraryBinder(LibraryBinder binder) noexcept;
   // Whether the code's class is the class library's.
   static bool isLibraryBound(int32_t code) noexcept;
-  // The class to make an instance of: the library class, bound now through
-  // the binder when start-up left it for its first raise; the kernel's own
-  // descriptor while the library class cannot be had. Null for codes
-  // outside 0-49.
-  static const Class* forInstance(void* ee, int32_t code) noexcept;
   // Whether the object (not null) is an instance of the code's class, by
   // the names of its superclasses: only the boot loader defines java.*
   // classes, so the name decides for the kernel's descriptors and the

@@ -39,13 +39,6 @@ const ExceptionClasses::Class* creatable(ExceptionCode code) noexcept {
   return c;
 }
 
-// The same class for making an instance now: the class library's, bound
-// on this first raise when start-up left it for later.
-const ExceptionClasses::Class* creatable(void* ee, ExceptionCode code) noexcept {
-  creatable(code);
-  return ExceptionClasses::forInstance(ee, static_cast<int32_t>(code));
-}
-
 // Allocates an instance and runs the constructor on it with the argument;
 // 0 with the exception pending when either fails.
 uint64_t construct(void* ee, const ExceptionClasses::Class* c,
@@ -88,7 +81,7 @@ bool emptyString(uint64_t s) noexcept {
 }  // namespace
 
 uint64_t StandardExceptions::create(void* ee, ExceptionCode code) noexcept {
-  const ExceptionClasses::Class* c = creatable(ee, code);
+  const ExceptionClasses::Class* c = creatable(code);
   if (c->noArgs != nullptr) return construct(ee, c, c->noArgs, 0);
   // SyncFailedException has only the String constructor.
   const uint64_t empty = jobject::JavaString::newStringUTF(ee, "");
@@ -99,7 +92,7 @@ uint64_t StandardExceptions::create(void* ee, ExceptionCode code) noexcept {
 uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code,
                                                uint64_t message) noexcept {
   if (emptyString(message)) return create(ee, code);
-  const ExceptionClasses::Class* c = creatable(ee, code);
+  const ExceptionClasses::Class* c = creatable(code);
   if (c->withString == nullptr) {
     QKRN_RUNTIME_ERROR(
         "Unable to create ThreadDeath instance with message: no appropriate "
@@ -139,7 +132,7 @@ void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t c
     raisePlaceholder(ee, creatable(code)->name, nullptr);
     return;
   }
-  const ExceptionClasses::Class* c = creatable(ee, code);
+  const ExceptionClasses::Class* c = creatable(code);
   uint64_t exception;
   if (c->withCause != nullptr) {
     exception = construct(ee, c, c->withCause, cause);
