@@ -200,9 +200,9 @@ void EpilogueEmitter::stackProbe() {
   asm_.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -total));
 }
 
-Amd64EpilogueEmitter::Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu,
-                                           Assembler& assembler, u::TargetOS os,
-                                           int32_t stackReserve,
+Amd64EpilogueEmitter::Amd64EpilogueEmitter(const CodeGenEnvironment& environment,
+                                           u::Architecture cpu, Assembler& assembler,
+                                           u::TargetOS os, int32_t stackReserve,
                                            std::optional<VarArgNumbers> varargs)
     : EpilogueEmitter(environment, cpu, assembler, stackReserve), os_(os) {
   if (u::TargetOSes::isUnix(os)) {

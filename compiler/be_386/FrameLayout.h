@@ -51,7 +51,7 @@ class EpilogueEmitter : public CodeGenComponent {
  public:
   static constexpr int32_t kUnset = std::numeric_limits<int32_t>::min();
 
-  EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu, Assembler& assembler,
+  EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, Assembler& assembler,
                   int32_t stackReserve)
       : CodeGenComponent(environment, cpu), asm_(assembler), stackReserve_(stackReserve) {}
 
@@ -133,8 +133,9 @@ class EpilogueEmitter : public CodeGenComponent {
 class Amd64EpilogueEmitter final : public EpilogueEmitter {
  public:
   // `varargs` is required when the target system is a Unix.
-  Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu, Assembler& assembler,
-                       u::TargetOS os, int32_t stackReserve, std::optional<VarArgNumbers> varargs);
+  Amd64EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu,
+                       Assembler& assembler, u::TargetOS os, int32_t stackReserve,
+                       std::optional<VarArgNumbers> varargs);
 
   void setMethodInfo(MethodCompilationRecord& record) override;
 

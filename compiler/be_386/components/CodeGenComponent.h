@@ -18,7 +18,7 @@ class ThreadRegisterProvider;
 
 class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodStartListener {
  public:
-  CodeGenComponent(rts::RTSConstants* environment, u::Architecture cpu)
+  CodeGenComponent(const CodeGenEnvironment& environment, u::Architecture cpu)
       : pointerSize_(u::Architectures::pointerSize(cpu)), environment_(environment) {}
 
   // Looks up the components this one works with.
@@ -29,7 +29,7 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
   virtual void setMethodInfo(MethodCompilationRecord& record);
 
   int32_t pointerSize() const { return pointerSize_; }
-  rts::RTSConstants* environment() const { return environment_; }
+  const CodeGenEnvironment& environment() const { return environment_; }
   EpilogueEmitter* epilogueEmitter() const { return epilogueEmitter_; }
   ThreadRegisterProvider* threadRegisterProvider() const { return threadRegisterProvider_; }
   MethodCompilationRecord* record() const { return record_; }
@@ -39,7 +39,7 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
 
  private:
   int32_t pointerSize_;
-  rts::RTSConstants* environment_;
+  const CodeGenEnvironment& environment_;
   EpilogueEmitter* epilogueEmitter_ = nullptr;
   ThreadRegisterProvider* threadRegisterProvider_ = nullptr;
   MethodCompilationRecord* record_ = nullptr;

@@ -21,6 +21,7 @@
 #include "runtime/excepts/X86Instruction.h"
 #include "runtime/thread/ThreadContext.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
@@ -58,7 +59,6 @@ class FrameMethod final : public CodeGenMethod {
 
 constexpr int32_t kReserve = 5120;
 constexpr VarArgNumbers kVarArgs{24, 0, 4, 8, 16};
-
 // One emitter over one method: prologue and epilogue bytes.
 struct Frame {
   explicit Frame(FrameMethod& m, u::TargetOS os = u::TargetOS::LINUX)
@@ -66,8 +66,8 @@ struct Frame {
         a(&emitter),
         record(m) {
     emitter.setUp();
-    e = std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, a, os, kReserve,
-                                               kVarArgs);
+    e = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, a, os,
+                                               kReserve, kVarArgs);
     e->setMethodInfo(record);
   }
   // The bytes with every label fixup resolved.
@@ -500,7 +500,7 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
   }
   ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   Assembler a(&emitter);
-  Amd64EpilogueEmitter e(nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, kReserve,
+  Amd64EpilogueEmitter e(idleEnvironment(), u::Architecture::AMD64, a, u::TargetOS::LINUX, kReserve,
                          kVarArgs);
   const size_t order[] = {0, 1, 2, 3, 4, 4, 2, 0, 3, 1, 0};
   for (size_t k : order) {
@@ -516,8 +516,8 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
   qkrn::assembler::text::TextEmitter text(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   Assembler t(&text);
-  Amd64EpilogueEmitter listed(nullptr, u::Architecture::AMD64, t, u::TargetOS::LINUX, kReserve,
-                              kVarArgs);
+  Amd64EpilogueEmitter listed(idleEnvironment(), u::Architecture::AMD64, t, u::TargetOS::LINUX,
+                              kReserve, kVarArgs);
   std::vector<std::string> listings;
   for (int round = 0; round < 2; ++round) {
     text.setUp();

@@ -11,6 +11,7 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/fe_jbc/ContextFactory.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
@@ -167,7 +168,7 @@ TEST(ThreadRegister, R15InManagedConventionsOnly) {
   qkrn::assembler::bytes::ByteEmitter emitter(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   emitter.setUp();
-  Amd64ThreadRegisterProvider p(nullptr, u::Architecture::AMD64);
+  Amd64ThreadRegisterProvider p(idleEnvironment(), u::Architecture::AMD64);
   for (CallingConvention c : kCallingConventionNames.values()) {
     Method m(c);
     MethodCompilationRecord record(m);
@@ -190,16 +191,18 @@ TEST(CodeGenComponent, RegistryWiring) {
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   emitter.setUp();
   qkrn::assembler::Assembler a(&emitter);
-  fe_jbc::ClassContext registry(nullptr, emitter);
-  auto provider = std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64);
+  fe_jbc::ClassContext registry(idleEnvironment(), emitter);
+  auto provider =
+      std::make_unique<Amd64ThreadRegisterProvider>(idleEnvironment(), u::Architecture::AMD64);
   auto* p = provider.get();
   registry.registerComponent<ThreadRegisterProvider>("ThreadRegisterProvider", std::move(provider));
   // Without the frame component the lookup names what is missing.
   EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
             "Instance of EpilogueEmitter is not in context");
 
-  auto frame = std::make_unique<Amd64EpilogueEmitter>(
-      nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
+  auto frame = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, a,
+                                                      u::TargetOS::LINUX, 5120,
+                                                      VarArgNumbers{24, 0, 4, 8, 16});
   auto* e = frame.get();
   registry.registerComponent<EpilogueEmitter>("EpilogueEmitter", std::move(frame));
   registry.initComponents();
@@ -216,13 +219,13 @@ TEST(CodeGenComponent, RegistryWiring) {
   EXPECT_NE(e->epilogLabel(), nullptr);
   EXPECT_NE(e->epilogLabel(), e->rethrowLabel());
 
-  Amd64ThreadRegisterProvider fresh(nullptr, u::Architecture::X86);
+  Amd64ThreadRegisterProvider fresh(idleEnvironment(), u::Architecture::X86);
   EXPECT_EQ(fresh.pointerSize(), 4);
   EXPECT_EQ(failureOf([&] { fresh.method(); }), "assert");
   // A Unix frame needs the variable-argument numbers.
   EXPECT_EQ(failureOf([&] {
-              Amd64EpilogueEmitter(nullptr, u::Architecture::AMD64, a, u::TargetOS::LINUX, 5120,
-                                   std::nullopt);
+              Amd64EpilogueEmitter(idleEnvironment(), u::Architecture::AMD64, a, u::TargetOS::LINUX,
+                                   5120, std::nullopt);
             }),
             "assert");
 }
