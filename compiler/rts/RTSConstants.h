@@ -91,8 +91,8 @@ class RTSConstants {
   // The compiler's target platform (`CompilerTargetPlatform`): made on
   // first use, inside a request, since it chooses the target from the
   // request's equations "target_platform_os" and "target_platform_cpu", and
-  // kept for the instance's life. A failed choice fails this use and is
-  // tried again on the next.
+  // kept for the instance's life. A target it does not know is the
+  // platform's internal error ("unknown target platform CPU (...)").
   u::TargetPlatform& platform() const;
 
   // The runtime entry of catalogue number n. A number outside the kernel's

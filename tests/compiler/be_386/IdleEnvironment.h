@@ -1,6 +1,7 @@
 // The code-generation environment of tests of single components that read
-// nothing of it but the target platform: x86-64 Linux, every option off.
-// Any other query fails the test, naming what was asked.
+// nothing of it but the target platform: x86-64 Linux with every option off,
+// or the platform the test gives. Any other query fails the test, naming
+// what was asked.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,11 @@ namespace qjit::be386 {
 
 class IdleEnvironment final : public CodeGenEnvironment {
  public:
-  u::TargetPlatform& targetPlatform() const override { return platform_; }
+  IdleEnvironment() = default;
+  explicit IdleEnvironment(u::TargetPlatform& platform) : given_(&platform) {}
+  u::TargetPlatform& targetPlatform() const override {
+    return given_ != nullptr ? *given_ : platform_;
+  }
   const CallTarget& runtimeData(int32_t) const override { unused("runtimeData"); }
   CallingConvention runtimeEntryConvention(RuntimeEntry) const override {
     unused("runtimeEntryConvention");
@@ -38,6 +43,7 @@ class IdleEnvironment final : public CodeGenEnvironment {
     throw std::logic_error("the component asked the idle environment for " + query);
   }
   mutable Platform platform_;
+  u::TargetPlatform* given_ = nullptr;
 };
 
 // One idle environment shared by the tests of a program.
