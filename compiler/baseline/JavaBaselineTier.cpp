@@ -176,6 +176,8 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
 // context, which it owns.
 class ClassFileCodes final : public rts::BaselineCodeGen {
  public:
+  // The tier makes and recodes no operands of its own (its constant-pool
+  // answers are operand values), so the operand code of its state is 0.
   int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
     return VZC::parsedCodeOf(method);
