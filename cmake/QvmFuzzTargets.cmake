@@ -12,11 +12,16 @@ set(qvm_fuzz_sources
     tests/runtime/classload/fuzz/NameChecksFuzzTarget.cpp
     tests/runtime/zip/fuzz/ZipArchiveFuzzTarget.cpp
     tests/runtime/filesys/fuzz/PathsFuzzTarget.cpp)
+# The standard exceptions' stand-ins, bound at load (the fuzz preset builds
+# no tests, so not their object library).
+set(qvm_fuzz_exception_stand_ins
+    tests/runtime/excepts/testing/ExceptionStandIns.cpp
+    tests/runtime/excepts/testing/ExceptionStandIns.S)
 add_custom_target(qvm_fuzzers)
 foreach(source IN LISTS qvm_fuzz_sources)
   get_filename_component(name ${source} NAME_WE)
   string(REGEX REPLACE "FuzzTarget$" "" name ${name})
-  add_executable(fuzz_${name} ${source})
+  add_executable(fuzz_${name} ${source} ${qvm_fuzz_exception_stand_ins})
   target_link_libraries(fuzz_${name} PRIVATE qkrn_static)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_compile_definitions(fuzz_${name} PRIVATE
@@ -35,7 +40,8 @@ qvm_java_classes(fuzz_codegen_classes
   SOURCES ${fuzz_codegen_java_sources}
   RELEASE 8)
 add_executable(fuzz_CodeArrays tests/compiler/codegen/fuzz/CodeArraysFuzzTarget.cpp
-                               tests/compiler/testing/ClassFileCopy.cpp)
+                               tests/compiler/testing/ClassFileCopy.cpp
+                               ${qvm_fuzz_exception_stand_ins})
 target_link_libraries(fuzz_CodeArrays PRIVATE qjit_static qkrn_static)
 target_link_options(fuzz_CodeArrays PRIVATE -fsanitize=fuzzer)
 target_compile_definitions(fuzz_CodeArrays PRIVATE
@@ -51,8 +57,10 @@ add_dependencies(qvm_fuzzers fuzz_CodeArrays)
 add_executable(fuzz_FrontReader tests/compiler/fe_jbc/fuzz/FrontReaderFuzzTarget.cpp
                                 tests/compiler/testing/FrontEndFixture.cpp
                                 tests/compiler/testing/ModelFixture.cpp
-                                tests/compiler/testing/ClassFileCopy.cpp)
-add_executable(fuzz_FrontNames tests/compiler/fe_jbc/fuzz/FrontNamesFuzzTarget.cpp)
+                                tests/compiler/testing/ClassFileCopy.cpp
+                                ${qvm_fuzz_exception_stand_ins})
+add_executable(fuzz_FrontNames tests/compiler/fe_jbc/fuzz/FrontNamesFuzzTarget.cpp
+                               ${qvm_fuzz_exception_stand_ins})
 foreach(target fuzz_FrontReader fuzz_FrontNames)
   target_link_libraries(${target} PRIVATE qjit_static qkrn_static)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)

@@ -47,6 +47,12 @@ function(qvm_add_gtest name)
     set(T_TIMEOUT ${QVM_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Kernel test programs find the standard exceptions' classes bound, as a
+  # started runtime does: the stand-ins of tests/runtime/excepts/testing
+  # (ExceptionStandIns.h) bind at load.
+  if(qkrn_static IN_LIST T_LINK OR objects_heap_testing IN_LIST T_LINK)
+    list(APPEND T_LINK exception_stand_ins)
+  endif()
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
     set(main)
@@ -167,7 +173,7 @@ function(qvm_add_fuzz_replay target)
   cmake_parse_arguments(F "" "SOURCE" "DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${target} ${F_SOURCE}
                            ${CMAKE_SOURCE_DIR}/tests/runtime/classload/fuzz/FuzzReplayMain.cpp)
-  target_link_libraries(${target} PRIVATE qkrn_static)
+  target_link_libraries(${target} PRIVATE qkrn_static exception_stand_ins)
   target_compile_options(${target} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
   if(F_DEFINITIONS)
     target_compile_definitions(${target} PRIVATE ${F_DEFINITIONS})

@@ -1,6 +1,8 @@
 // A fixup records that the bytes of a segment refer to a symbol whose address
 // is still open. Its addend is not a field of the record: it is the current
-// content of the patched field itself.
+// content of the patched field itself. The field's position is a plain offset
+// in the owning segment, which moves it with its bytes (appending,
+// relaxation); no label is made for it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 namespace qkrn::assembler::bytes {
 
-class SegmentLabel;
+class Segment;
 
 class QKRN_EXPORT FixupKind {
  public:
@@ -52,15 +54,16 @@ class QKRN_EXPORT Fixup {
  public:
   using Kind = FixupKind;
 
-  Fixup(Kind kind, SegmentLabel* source, Symbol* target);
+  Fixup(Kind kind, Segment* segment, int32_t offset, Symbol* target)
+      : kind_(kind), offset_(offset), segment_(segment), target_(target) {}
   Fixup(const Fixup&) = delete;
   Fixup& operator=(const Fixup&) = delete;
 
   Kind kind() const { return kind_; }
-  SegmentLabel* source() const { return source_; }
+  Segment* segment() const { return segment_; }
   Symbol* target() const { return target_; }
-  // The source label's position.
-  int32_t sourceOffset() const;
+  // The patched field's position in the segment.
+  int32_t sourceOffset() const { return offset_; }
   // The field's content, read as a signed value of the kind's width.
   int64_t getAddend() const;
   void incAddend(int64_t delta);
@@ -68,8 +71,11 @@ class QKRN_EXPORT Fixup {
   Symbol* changeTargetTo(Symbol* s);
 
  private:
+  // The segment moves its fixups with their bytes.
+  friend class Segment;
   Kind kind_;
-  SegmentLabel* source_;
+  int32_t offset_;
+  Segment* segment_;
   Symbol* target_;
 };
 

@@ -23,17 +23,8 @@ std::string SegmentLabel::toString() const {
   return isBound() ? "Label@" + std::to_string(position()) : std::string("Label@unbound");
 }
 
-Fixup::Fixup(Kind kind, SegmentLabel* source, Symbol* target)
-    : kind_(kind), source_(source), target_(target) {
-  QKRN_DEBUG_ASSERT(source != nullptr && source->isBound());
-}
-
-int32_t Fixup::sourceOffset() const {
-  return source_->position();
-}
-
 int64_t Fixup::getAddend() const {
-  const Segment& s = *source_->segment();
+  const Segment& s = *segment_;
   switch (kind_.width().ordinal()) {
     case 1:
       return s.getByte(sourceOffset());
@@ -45,7 +36,7 @@ int64_t Fixup::getAddend() const {
 }
 
 void Fixup::incAddend(int64_t delta) {
-  Segment& s = *source_->segment();
+  Segment& s = *segment_;
   switch (kind_.width().ordinal()) {
     case 1:
       s.patchByte(sourceOffset(), static_cast<int32_t>(delta));
@@ -321,12 +312,7 @@ Fixup* Segment::addFixupAt(Fixup::Kind kind, Symbol* target, int32_t position) {
 }
 
 Fixup* Segment::addFixupFrom(Fixup::Kind kind, int32_t position, Symbol* target) {
-  // The source label is made and bound here at once: it is new, so it binds
-  // without the general checks of bindLabel.
-  Label* source = &poolOf(labelPools_).emplace_back(this, Label::Passkey());
-  labels_.push_back(source);
-  source->bind(position);
-  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, source, target);
+  Fixup* f = &poolOf(fixupPools_).emplace_back(kind, this, position, target);
   fixups_.push_back(f);
   return f;
 }
@@ -436,38 +422,47 @@ void Segment::convertLongJumps(const std::vector<ShortJump*>& longJumps,
   bytes_ = newBuffer(newCapacity);
   capacity_ = static_cast<int32_t>(newCapacity);
   length_ = 0;
+  // Per lengthened jump, in code order: its field's old position, and how
+  // far the bytes after that field move (the growth of this jump and of
+  // every one before it).
+  std::vector<int32_t> fields;
+  std::vector<int32_t> moves;
+  std::vector<int32_t> wideFields;
+  fields.reserve(longJumps.size());
+  moves.reserve(longJumps.size());
+  wideFields.reserve(longJumps.size());
   int32_t source = 0;
-  size_t next = 0;
   for (ShortJump* j : longJumps) {
-    Label* opcodeLabel = j->opcodePos();
-    Label* fieldLabel = j->fixupPos();
-    int32_t opPos = opcodeLabel->position();
-    int32_t fixPos = fieldLabel->position();
-    int32_t delta = length_ - source;
-    while (next < labels_.size()) {
-      Label* l = labels_[next++];
-      l->incrementPosition(delta);
-      if (l == fieldLabel) break;
-    }
+    int32_t opPos = j->opcodePos()->position();
+    int32_t fixPos = j->fixup()->sourceOffset();
     std::memcpy(bytes_.get() + length_, old.get() + source, static_cast<size_t>(opPos - source));
     length_ += opPos - source;
-    QKRN_DEBUG_ASSERT(opcodeLabel->position() == length_);
     addOpcode(j->longOpcode());
-    fieldLabel->incrementPosition((length_ - opcodeLabel->position()) - (fixPos - opPos));
-    Fixup* wide =
-        &poolOf(fixupPools_).emplace_back(FixupKind::CODE_OFFS32, fieldLabel, j->fixup()->target());
-    fixups_.push_back(wide);
-    replaced.push_back(j->fixup());
+    wideFields.push_back(length_);
     QKRN_DEBUG_ASSERT(FixupKind::CODE_OFFS8.width().nbytes() == 1);
     int32_t oldField = static_cast<int8_t>(old[fixPos]);
     addDWord(oldField + FixupKind::CODE_OFFS8.width().nbytes() -
              FixupKind::CODE_OFFS32.width().nbytes());
     source = fixPos + 1;
+    fields.push_back(fixPos);
+    moves.push_back(length_ - source);
   }
-  int32_t delta = length_ - source;
-  while (next < labels_.size()) labels_[next++]->incrementPosition(delta);
   std::memcpy(bytes_.get() + length_, old.get() + source, static_cast<size_t>(oldLength - source));
   length_ += oldLength - source;
+  // A position moves as far as the bytes of the last field before it.
+  auto moveOf = [&](int32_t p) {
+    auto before = std::lower_bound(fields.begin(), fields.end(), p) - fields.begin();
+    return before == 0 ? 0 : moves[static_cast<size_t>(before - 1)];
+  };
+  for (Label* l : labels_) l->incrementPosition(moveOf(l->position()));
+  for (Fixup* f : fixups_) f->offset_ += moveOf(f->offset_);
+  for (size_t k = 0; k < longJumps.size(); ++k) {
+    Fixup* narrow = longJumps[k]->fixup();
+    fixups_.push_back(
+        &poolOf(fixupPools_)
+             .emplace_back(FixupKind::CODE_OFFS32, this, wideFields[k], narrow->target()));
+    replaced.push_back(narrow);
+  }
 }
 
 void Segment::reset() {
@@ -505,7 +500,11 @@ Segment* Segment::append(Segment* other) {
     l->moveTo(this, offset);
     labels_.push_back(l);
   }
-  fixups_.insert(fixups_.end(), other->fixups_.begin(), other->fixups_.end());
+  for (Fixup* f : other->fixups_) {
+    f->segment_ = this;
+    f->offset_ += offset;
+    fixups_.push_back(f);
+  }
   shortJumps_.insert(shortJumps_.end(), other->shortJumps_.begin(), other->shortJumps_.end());
   for (auto& pool : other->labelPools_) labelPools_.push_back(std::move(pool));
   for (auto& pool : other->fixupPools_) fixupPools_.push_back(std::move(pool));

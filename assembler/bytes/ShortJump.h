@@ -18,7 +18,6 @@ class QKRN_EXPORT ShortJump {
   Fixup* fixup() const { return fixup_; }
   // 0xE9, or 0x0F80 plus the condition code.
   int longOpcode() const { return longOpcode_; }
-  SegmentLabel* fixupPos() const { return fixup_->source(); }
   SegmentLabel* targetPos() const { return SegmentLabel::from(fixup_->target()); }
 
  private:

@@ -22,6 +22,7 @@ struct ParsedCode;
 namespace qjit::baseline {
 
 class BaselineSupport;
+class VZ_map;
 
 // An exception-table entry of a method's Code attribute.
 struct ExceptionEntry {
@@ -104,33 +105,18 @@ class CBaseline final : public BaselineCompiler {
   Compile compile_ = nullptr;
 };
 
-// Numbers the methods that the native compiler refers to: from 0, in order
-// of first request, starting again for each class.
-class VZ_map {
- public:
-  // Brackets one class: begin asserts that no class is open.
-  void begin();
-  void end() noexcept { active_ = false; }
-  bool active() const noexcept { return active_; }
-  void beginClass() { clear(); }
-  void clear() noexcept { count_ = 0; }
-  int32_t indexOf(const void* object);
-  const void* objectAt(int32_t index) const;
-  int32_t count() const noexcept { return count_; }
-  size_t capacity() const noexcept { return map_.size(); }
-
- private:
-  std::vector<const void*> map_;
-  int32_t count_ = 0;
-  bool active_ = false;
-};
-
 // The driver's baseline module: makes the tier once per process (the
 // built-in generator with "UseJavaBaseline", else CBaseline), initialises it
 // and turns its result codes into success, a reported error or an internal
 // error.
 struct VZC {
   static constexpr const char* kInitFailure = "Can not init baseline JIT";
+
+  // Once: BaselineFrontInit, CBaselineModule, BaselineLinkage, VZ_prof,
+  // CodeDef, opAttrs, pcO and the compiler environment, in this order; the
+  // process has no tier yet.
+  static void init();
+  static bool initialised() noexcept;
 
   // The tier, made and initialised; an initialisation that fails reports
   // fault 450, which ends the request.
@@ -141,11 +127,12 @@ struct VZC {
 
   // The driver's per-class brackets and per-method step. startClass: the
   // class must be the back end's current module; the tier is made ready and
-  // its method numbering begins; profiling (options "gencfgprof" and
-  // "gencallorderprof") is refused. compileMethod hands the method to the
+  // its method numbering begins; the profile module starts the class
+  // (options "gencfgprof" and "gencallorderprof"). compileMethod hands the method to the
   // tier (replacement wrapper, native wrapper or body, by its index in the
   // class's numbering) and answers checkResult's answer. finishClass needs a
-  // ready tier; runBaselineStep ends the class's numbering.
+  // ready tier and ends the class's profile; runBaselineStep ends the
+  // class's numbering.
   static void startClass(fe::JClass* cls);
   static bool compileMethod(fe::JMethod* method);
   static void finishClass(fe::JClass* cls);

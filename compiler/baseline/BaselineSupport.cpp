@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/VZ_map.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opStd.h"
@@ -44,7 +46,6 @@ constexpr int32_t kStandardEntries[8] = {208, 37, 45, 46, 38, 39, 130, 186};
 struct NativeState {
   std::unique_ptr<CPImplSupport> support;
   std::unique_ptr<NativeCPContext> context;
-  int8_t methodIndexKind = 0;
 };
 
 NativeState& native() {
@@ -57,9 +58,9 @@ NativeState& native() {
 // ---- BaselineSupport -----------------------------------------------------
 
 int8_t BaselineSupport::methodIndexKind() {
-  NativeState& s = native();
-  if (s.methodIndexKind == 0) s.methodIndexKind = fe::AttrAPI::newKind();
-  return s.methodIndexKind;
+  if (!BaselineLinkage::initialised())
+    throw u::InternalError("BaselineLinkage: the module is not started");
+  return BaselineLinkage::methodIndexKind();
 }
 
 fe::IREntity* BaselineSupport::symbolFor(fe::IREntity* object) {

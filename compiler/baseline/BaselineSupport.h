@@ -75,7 +75,7 @@ class BaselineSupport {
   static fe::Name typeQuery(fe::IRType* type);
   static int16_t typeQuery2(fe::IRType* type);
 
-  // The attribute kind of the method indexes.
+  // The attribute kind of the method indexes (BaselineLinkage's).
   static int8_t methodIndexKind();
 
  private:

@@ -6,13 +6,21 @@
 
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/baseline/BaselineSupport.h"
+#include "compiler/baseline/VZ_map.h"
+#include "compiler/baseline/VZ_prof.h"
+#include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/opAttrs.h"
+#include "compiler/fe/InitChain.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/Diagnostics.h"
@@ -42,6 +50,22 @@ TierState& tiers() {
   static TierState s;
   return s;
 }
+
+void forgetTier() {
+  tiers().current = nullptr;
+}
+
+constinit const fe::InitStep kInitSteps[] = {
+    {"BaselineFrontInit", &fe::BaselineFrontInit::init},
+    {"CBaselineModule", &fe::CBaselineModule::init},
+    {"BaselineLinkage", &BaselineLinkage::init},
+    {"VZ_prof", &VZ_prof::init},
+    {"CodeDef", &be::CodeDef::init},
+    {"opAttrs", &be::opAttrs::init},
+    {"pcO", &fe::pcO::init},
+    {"CompilerEnv", &u::CompilerEnv::init},
+};
+constinit fe::InitChain gInit("VZC", kInitSteps, &forgetTier);
 
 }  // namespace
 
@@ -116,6 +140,8 @@ BaselineSupport* CBaseline::support() {
 bool CBaseline::init() {
   if (ready) return true;
   ModuleSetup::support();
+  BaselineLinkage::init();
+  rts::RTSProcTable::init();
   if (!bind()) return false;
   if (init0_(kInitArguments[0], kInitArguments[1], kInitArguments[2]) != 0) return false;
   ready = true;
@@ -141,31 +167,15 @@ int32_t CBaseline::compileMethod(int32_t method, const CodeAttribute& code) {
          0xFF;
 }
 
-// ---- VZ_map ------------------------------------------------------------
-
-void VZ_map::begin() {
-  u::Assert::check(!active_, "src/baseline/VZ_map", 92);
-  count_ = 0;
-  map_.assign(1000, nullptr);
-  active_ = true;
-}
-
-int32_t VZ_map::indexOf(const void* object) {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (map_[static_cast<size_t>(i)] == object) return i;
-  }
-  if (static_cast<size_t>(count_) == map_.size())
-    map_.resize(map_.empty() ? 1000 : 2 * map_.size());
-  map_[static_cast<size_t>(count_)] = object;
-  return count_++;
-}
-
-const void* VZ_map::objectAt(int32_t index) const {
-  if (index < 0 || index >= count_) u::Traps::indexOutOfBounds(index, count_);
-  return map_[static_cast<size_t>(index)];
-}
-
 // ---- VZC ---------------------------------------------------------------
+
+void VZC::init() {
+  gInit.run();
+}
+
+bool VZC::initialised() noexcept {
+  return gInit.done();
+}
 
 BaselineCompiler& VZC::ensureBaseline() {
   TierState& s = tiers();
@@ -214,11 +224,8 @@ void VZC::startClass(fe::JClass* cls) {
   BaselineCompiler& tier = ensureBaseline();
   tiers().map.begin();
   if (BaselineSupport* support = tier.support()) support->beginClass(cls);
-  // Profiled classes need the profile module, which this compiler does not
-  // have: the kernel passes both options off.
-  if (u::CompilerEnv::option("gencfgprof") || u::CompilerEnv::option("gencallorderprof")) {
-    u::ErrorUtil::notImplemented("VZ_prof");
-  }
+  VZ_prof::beginClass(cls, u::CompilerEnv::option("gencfgprof"),
+                      u::CompilerEnv::option("gencallorderprof"));
 }
 
 bool VZC::compileMethod(fe::JMethod* method) {
@@ -228,7 +235,7 @@ bool VZC::compileMethod(fe::JMethod* method) {
   be::opAttrs::setCurrentProc(method);
   int32_t code;
   try {
-    int32_t index = s.map.indexOf(method);
+    int32_t index = VZ_map::identity(s.map.indexOf(method));
     if (method->isReplaceable()) {
       code = tier.genReplacementWrapper(index);
     } else if (method->isNative()) {
@@ -246,9 +253,10 @@ bool VZC::compileMethod(fe::JMethod* method) {
   return checkResult(code);
 }
 
-void VZC::finishClass(fe::JClass*) {
+void VZC::finishClass(fe::JClass* cls) {
   TierState& s = tiers();
   u::Assert::check(s.current != nullptr && s.current->ready, kModule, 68);
+  VZ_prof::endClass(cls);
 }
 
 void VZC::runBaselineStep(fe::JClass* cls) {
@@ -265,7 +273,7 @@ VZ_map& VZC::methodMap() {
 }
 
 fe::JMethod* VZC::methodAt(int32_t index) {
-  return static_cast<fe::JMethod*>(const_cast<void*>(tiers().map.objectAt(index)));
+  return static_cast<fe::JMethod*>(tiers().map.objectAt(index));
 }
 
 bool VZC::codeAttributeOf(fe::JMethod* method, CodeAttribute& out) {

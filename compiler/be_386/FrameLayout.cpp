@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 
-#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 
@@ -31,14 +30,19 @@ void EpilogueEmitter::setMethodInfo(MethodCompilationRecord& record) {
   u::Assert::checkBare(m.stackAllocationSize() >= 0 && m.stackAllocationAlignment() > 0);
   localOffsets_.assign(static_cast<size_t>(method().localCount()), 0);
   frameSlot_.reset();
-  epilogLabel_ = asm_.newLabel("LaEpilog");
-  rethrowLabel_ = asm_.newLabel("LaEpilogForRethrow");
+  epilogLabel_ = assembler().newLabel("LaEpilog");
+  rethrowLabel_ = assembler().newLabel("LaEpilogForRethrow");
   stackBase_ = -1;
   savedAreaOffset_ = -1;
   receiverSlot_ = -1;
   extraSlot_ = kUnset;
   callListRecordOffset_ = -1;
   setFrameShapeKey();
+}
+
+CodeEmitter& EpilogueEmitter::assembler() const {
+  u::Assert::checkBare(codeEmitter() != nullptr);
+  return *codeEmitter();
 }
 
 int32_t EpilogueEmitter::localOffset(int32_t i) const {
@@ -77,7 +81,7 @@ int32_t EpilogueEmitter::callListRecordOffset() const {
 }
 
 void EpilogueEmitter::resetStackPointer() {
-  asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, stackBase_));
+  assembler().lea(GPR::RSP, AddrMode::M(GPR::RBP, stackBase_));
 }
 
 void EpilogueEmitter::setFrameShapeKey() {
@@ -120,19 +124,22 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
     low -= frameSlot_->endOffset();
     u::Assert::checkBare(current >= low);
   }
+  CodeEmitter& a = assembler();
   auto run = [&] {
     u::Assert::checkBare(emitFrameHeader() == savedAreaOffset_);
-    if (lockReceiver) asm_.push(receiverOperand());
+    if (lockReceiver) a.push(receiverOperand());
     if (!hasBody) return;
-    if (current != low) asm_.sub(GPR::RSP, current - low);
+    if (current != low) a.sub(GPR::RSP, current - low);
     storeIncomingArguments();
     if (!frameSlot_->wordAligned()) {
-      asm_.lea(GPR::RAX, AddrMode::M(GPR::RBP, frameSlot_->offset()));
-      asm_.and_(GPR::RAX, -frameSlot_->alignment());
-      asm_.mov(AddrMode::M(Width::QWORD, GPR::RBP, frameSlot_->offset()), GPR::RAX);
+      a.lea(GPR::RAX, AddrMode::M(GPR::RBP, frameSlot_->offset()));
+      a.and_(GPR::RAX, -frameSlot_->alignment());
+      a.mov(AddrMode::M(Width::QWORD, GPR::RBP, frameSlot_->offset()), GPR::RAX);
     }
   };
   ByteTemplates::Key key = frameShape_;
+  // The argument checks and filler words the code emitter adds.
+  key.add((a.enrichmentChecks() ? 1 : 0) | (a.baadFoodFiller() ? 2 : 0));
   key.add(isManaged(m.callingConvention()) ? probeTotal() : 0);
   key.add(lockReceiver ? receiverOperand().code() : -1);
   key.add(hasBody ? current - low : -1);
@@ -144,7 +151,7 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
   }
   if (!hasBody || addIncomingArgumentsKey(key)) {
     Symbol* const symbols[] = {m.codeSegmentSymbol()};
-    prologues_.emitWithSymbols(asm_, key, symbols, run);
+    prologues_.emitWithSymbols(a, key, symbols, run);
   } else {
     run();
   }
@@ -157,23 +164,24 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
 void EpilogueEmitter::epilogue(bool isNormal) {
   const CodeGenMethod& m = method();
   const bool loadsReceiver = isNormal && m.isConstructor();
+  CodeEmitter& a = assembler();
   // The same bytes for every method of one frame shape.
   ByteTemplates::Key key = frameShape_;
   key.add(stackBase_);
   key.add(loadsReceiver ? localOffset(0) : kUnset);
   key.add(savedAreaOffset_);
   key.add(calleePoppedBytes());
-  epilogues_.emitWithSymbols(asm_, key, {}, [&] {
+  epilogues_.emitWithSymbols(a, key, {}, [&] {
     resetStackPointer();
-    if (loadsReceiver) asm_.mov(GPR::RAX, localOperand(0));
+    if (loadsReceiver) a.mov(GPR::RAX, localOperand(0));
     if (isManaged(m.callingConvention())) emitManagedEpilogueStep(GPR::RCX);
     if (savedAreaOffset_ != 0) {
-      asm_.lea(GPR::RSP, AddrMode::M(GPR::RBP, savedAreaOffset_));
+      a.lea(GPR::RSP, AddrMode::M(GPR::RBP, savedAreaOffset_));
     } else {
-      asm_.mov(GPR::RSP, GPR::RBP);
+      a.mov(GPR::RSP, GPR::RBP);
     }
     restoreSavedRegisters();
-    asm_.ret(calleePoppedBytes());
+    a.ret(calleePoppedBytes());
   });
 }
 
@@ -190,21 +198,41 @@ int32_t EpilogueEmitter::probeTotal() const {
 
 void EpilogueEmitter::stackProbe() {
   if (!isManaged(method().callingConvention())) return;
+  CodeEmitter& a = assembler();
   int32_t total = probeTotal();
   // One read per page from the top down, then the frame's lowest word: every
   // page of the frame is touched, the last one too when the total is a whole
   // number of pages.
   for (int32_t off = kPage; off < total; off += kPage) {
-    asm_.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -off));
+    a.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -off));
   }
-  asm_.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -total));
+  a.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -total));
+}
+
+void EpilogueEmitter::allocateStackBlock(int32_t size) {
+  u::Assert::checkBare(frameSlot_.has_value() && size >= 0);
+  FrameSlot& slot = *frameSlot_;
+  const int32_t aligned = alignUp(size, slot.alignment());
+  const int32_t end = slot.used() + aligned;
+  u::Assert::checkBare(end <= slot.size());
+  CodeEmitter& a = assembler();
+  if (slot.wordAligned()) {
+    a.lea(GPR::RAX, AddrMode::M(GPR::RBP, slot.offset() - end));
+  } else {
+    // The prologue left the aligned top of the area in its first word.
+    a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RBP, slot.offset()));
+    a.sub(GPR::RAX, end);
+  }
+  a.zeroFill(GPR::RAX, aligned, GPR::RBX, GPR::RCX);
+  slot.setUsed(end);
+  a.pushWordRegister(GPR::RAX);
 }
 
 Amd64EpilogueEmitter::Amd64EpilogueEmitter(const CodeGenEnvironment& environment,
-                                           u::Architecture cpu, Assembler& assembler,
-                                           u::TargetOS os, int32_t stackReserve,
+                                           u::Architecture cpu, u::TargetOS os,
+                                           int32_t stackReserve,
                                            std::optional<VarArgNumbers> varargs)
-    : EpilogueEmitter(environment, cpu, assembler, stackReserve), os_(os) {
+    : EpilogueEmitter(environment, cpu, stackReserve), os_(os) {
   if (u::TargetOSes::isUnix(os)) {
     u::Assert::checkBare(cpu == u::Architecture::AMD64);
     u::Assert::checkBare(varargs.has_value());
@@ -230,10 +258,14 @@ const ArgumentLayout& Amd64EpilogueEmitter::incomingLayout() const {
 }
 
 std::span<const GPR> Amd64EpilogueEmitter::savedGprs(const CodeGenMethod& m) const {
+  // A method that cannot change the others saves only what it may change.
+  if (m.writesBaselineRegistersOnly()) return PlatformRuntimeTable::baselineSavedGprs();
   return PlatformRuntimeTable::forCallee(m, os_).savedGprs(&m);
 }
 
 std::span<const XMM> Amd64EpilogueEmitter::savedXmms(const CodeGenMethod& m) const {
+  // A method that cannot change them leaves them as its caller had them.
+  if (m.writesBaselineRegistersOnly()) return {};
   return PlatformRuntimeTable::forCallee(m, os_).savedXmms(&m);
 }
 
@@ -288,7 +320,7 @@ bool Amd64EpilogueEmitter::addIncomingArgumentsKey(ByteTemplates::Key& key) cons
 }
 
 int32_t Amd64EpilogueEmitter::emitFrameHeader() {
-  Assembler& a = assembler();
+  CodeEmitter& a = assembler();
   const CodeGenMethod& m = method();
   const bool managed = isManaged(m.callingConvention());
   Symbol* code = m.codeSegmentSymbol();
@@ -384,8 +416,20 @@ int32_t Amd64EpilogueEmitter::layOutLocals(int32_t localCount, int32_t frameOffs
   return cur;
 }
 
+void Amd64EpilogueEmitter::checkArgument(int32_t i, TypeKind kind, const AddrMode& value) {
+  CodeEmitter& a = assembler();
+  const CodeGenMethod& m = method();
+  if (const CodeGenClass* cls = m.parameterClass(incomingLayout().skippedParameters() + i)) {
+    a.checkReference(value, *cls);
+  } else if (kind == TypeKind::CLASS) {
+    // Known only by its kind: the form of an interface value needs the
+    // class, a class reference gets the enrichment check.
+    a.checkReference(value);
+  }
+}
+
 void Amd64EpilogueEmitter::storeIncomingArguments() {
-  Assembler& a = assembler();
+  CodeEmitter& a = assembler();
   const ArgumentLayout& layout = incomingLayout();
   int32_t n = 0;
   for (int32_t i = 0; i < layout.argumentCount(); ++i) {
@@ -399,6 +443,7 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
       // A 32-bit move clears the upper half of the register.
       if (!fullWord)
         a.mov(Register32::byOrdinal(g->reg().ordinal()), Register32::byOrdinal(g->reg().ordinal()));
+      checkArgument(i, k, AddrMode::fromRegister(g->reg()));
       a.mov(slot, g->reg());
     } else if (const auto* x = std::get_if<XmmArgLocation>(&place)) {
       u::Assert::checkBare(isFloating(k));
@@ -408,9 +453,11 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
         a.movss(AddrMode::M(Width::DWORD, GPR::RBP, localOffset(n)), x->reg());
         a.mov(upperHalf, 0);
       }
-    } else if (!fullWord) {
-      a.mov(upperHalf, 0);
+    } else {
+      if (!fullWord) a.mov(upperHalf, 0);
+      checkArgument(i, k, slot);
     }
+    if (isWide(k)) a.fillUnused(localOperand(n + 1));
     n += isWide(k) ? 2 : 1;
   }
   if (windowsVariadic()) {
@@ -426,7 +473,7 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
 }
 
 void Amd64EpilogueEmitter::storeUnixVariadicRegisters() {
-  Assembler& a = assembler();
+  CodeEmitter& a = assembler();
   const ArgumentLayout& layout = incomingLayout();
   const PlatformRuntimeTable& t = layout.table();
   int32_t gN = 0, xN = 0, sN = 0;

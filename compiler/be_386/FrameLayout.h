@@ -11,12 +11,10 @@
 // receiver copy of a synchronized method, the locals, the call-list record,
 // the stack-allocation area, then the operand stack.
 //
-// The XMM save and restore runs are the code emitter's
-// (`CodeEmitter::saveXmms`/`restoreXmms` over the frame's assembler).
-// Temporary: the frame writes through a plain `Assembler`, not through the
-// code emitter, so the reference checks and filler words of incoming
-// arguments (both off by default) and `allocateStackBlock` (the emitter's
-// `zeroFill` and `pushWordRegister`) are not emitted yet.
+// The frame writes through the code emitter it finds at bind: the XMM save
+// and restore runs (`CodeEmitter::saveXmms`/`restoreXmms`), the reference
+// checks of incoming arguments ("GenerateEnrichmentChecks"), the filler words
+// of wide arguments ("BaadFoodFiller") and the zero-filled stack blocks.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +25,7 @@
 
 #include "assembler/Assembler.h"
 #include "compiler/be_386/components/ByteTemplates.h"
+#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
@@ -51,9 +50,8 @@ class EpilogueEmitter : public CodeGenComponent {
  public:
   static constexpr int32_t kUnset = std::numeric_limits<int32_t>::min();
 
-  EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, Assembler& assembler,
-                  int32_t stackReserve)
-      : CodeGenComponent(environment, cpu), asm_(assembler), stackReserve_(stackReserve) {}
+  EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, int32_t stackReserve)
+      : CodeGenComponent(environment, cpu), stackReserve_(stackReserve) {}
 
   // Resets the frame state for a new method.
   void setMethodInfo(MethodCompilationRecord& record) override;
@@ -104,9 +102,15 @@ class EpilogueEmitter : public CodeGenComponent {
   void stackProbe();
   // The total the probe covers for the current method.
   int32_t probeTotal() const;
+  // Hands out the next `size` bytes (rounded up to the area's alignment) of
+  // the stack-allocation area, zero-filled, and pushes the block's address
+  // as a word value.
+  void allocateStackBlock(int32_t size);
 
  protected:
-  Assembler& assembler() const { return asm_; }
+  // The code emitter the frame writes through; none bound is an internal
+  // error.
+  CodeEmitter& assembler() const;
   std::vector<int32_t> localOffsets_;
   int32_t extraSlot_ = kUnset;
 
@@ -119,7 +123,6 @@ class EpilogueEmitter : public CodeGenComponent {
   // Prologues and epilogues, kept as byte runs per frame shape.
   ByteTemplates prologues_{ByteTemplates::kFrameShapes};
   ByteTemplates epilogues_{ByteTemplates::kFrameShapes};
-  Assembler& asm_;
   int32_t stackReserve_;
   std::optional<FrameSlot> frameSlot_;
   Label* epilogLabel_ = nullptr;
@@ -133,9 +136,8 @@ class EpilogueEmitter : public CodeGenComponent {
 class Amd64EpilogueEmitter final : public EpilogueEmitter {
  public:
   // `varargs` is required when the target system is a Unix.
-  Amd64EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu,
-                       Assembler& assembler, u::TargetOS os, int32_t stackReserve,
-                       std::optional<VarArgNumbers> varargs);
+  Amd64EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, u::TargetOS os,
+                       int32_t stackReserve, std::optional<VarArgNumbers> varargs);
 
   void setMethodInfo(MethodCompilationRecord& record) override;
 
@@ -162,6 +164,9 @@ class Amd64EpilogueEmitter final : public EpilogueEmitter {
 
  private:
   void storeUnixVariadicRegisters();
+  // The checks of reference argument i by its class, or by its kind where
+  // the descriptor gives none.
+  void checkArgument(int32_t i, TypeKind kind, const AddrMode& value);
 
   u::TargetOS os_;
   std::optional<VarArgNumbers> varargs_;

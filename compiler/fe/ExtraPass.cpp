@@ -17,16 +17,18 @@ namespace qjit::fe {
 
 namespace {
 
-// Members of one list that share a name string get bit 5 (their link names
-// then carry the descriptor).
-void markSharedNames(IRObject* first) {
+// Members that share a name string get bit 5 (their link names then carry
+// the descriptor). A member already marked marks nothing itself: members
+// not yet marked come first.
+void markSharedNames(const std::vector<IRObject*>& objects) {
   struct Member {
     IRObject* object;
     Name name;
     int32_t hash;
   };
   std::vector<Member> members;
-  for (IRObject* o = first; o != nullptr; o = o->next) {
+  members.reserve(objects.size());
+  for (IRObject* o : objects) {
     Name name = o->nameString();
     members.push_back({o, name, name.hashCode()});
   }
@@ -55,6 +57,12 @@ void markSharedNames(IRObject* first) {
     }
     start = end;
   }
+}
+
+void markSharedNames(IRObject* first) {
+  std::vector<IRObject*> objects;
+  for (IRObject* o = first; o != nullptr; o = o->next) objects.push_back(o);
+  markSharedNames(objects);
 }
 
 constexpr const char* kModule = "src/fe/ExtraPass";
@@ -163,6 +171,32 @@ void buildNativeBody(JClass* cls, JMethod* m, JMethod* counterpart) {
     body = proc;
   }
   body->r = block;
+}
+
+// A signature in the class-number form that names a special or stub class
+// takes the other form.
+void checkSignatureForm(JMethod* m) {
+  if (isExactly<JSyntheticMethod>(m) || !m->sigFormIs1()) return;
+  bool touches = isClassReferenceTo(m->resultType, specialOrStub);
+  for (int32_t i = m->leadingParams(); i < m->paramCount() && !touches; ++i) {
+    touches = isClassReferenceTo(m->paramType(i), specialOrStub);
+  }
+  if (touches) {
+    m->sigForm = 2;
+    m->normalizeSignature(nullptr, nullptr);
+  }
+}
+
+// A public static main(String[]) gives its class state bit 20.
+void checkMain(JClass* cls, IRObject* o) {
+  const WellKnownNames& w = NameTable::wellKnown();
+  // The name first: it rules out nearly every member without a cast.
+  if (!o->nameString().equals(w.main)) return;
+  auto* m = dynamic_cast<JMethod*>(o);
+  if (m != nullptr && m->mode == ob_proc && m->descriptorEquals(w.mainDescriptor) &&
+      m->isPublic()) {
+    cls->setStateBit(20);
+  }
 }
 
 }  // namespace
@@ -303,16 +337,7 @@ void ExtraPass::checkClass(JClass* cls, bool nativeCounterparts) {
     if (pass().nativeBodies) buildNativeBody(cls, m, counterpart);
   }
   for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
-    auto* m = static_cast<JMethod*>(o);
-    if (isExactly<JSyntheticMethod>(m) || !m->sigFormIs1()) continue;
-    bool touches = isClassReferenceTo(m->resultType, specialOrStub);
-    for (int32_t i = m->leadingParams(); i < m->paramCount() && !touches; ++i) {
-      touches = isClassReferenceTo(m->paramType(i), specialOrStub);
-    }
-    if (touches) {
-      m->sigForm = 2;
-      m->normalizeSignature(nullptr, nullptr);
-    }
+    checkSignatureForm(static_cast<JMethod*>(o));
   }
   for (IRObject* o = cls->firstField(); o != nullptr; o = o->next) {
     auto* f = static_cast<JVarMember*>(o);
@@ -325,21 +350,29 @@ void ExtraPass::checkClass(JClass* cls, bool nativeCounterparts) {
     check(s->slotValue == JVirtualMethod::kUnnumbered, 180);
     s->slotValue = nativeIndex++;
   }
-  const WellKnownNames& w = NameTable::wellKnown();
-  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) {
-    // The name first: it rules out nearly every member without a cast.
-    if (!o->nameString().equals(w.main)) continue;
-    auto* m = dynamic_cast<JMethod*>(o);
-    if (m != nullptr && m->mode == ob_proc && m->descriptorEquals(w.mainDescriptor) &&
-        m->isPublic()) {
-      cls->setStateBit(20);
-    }
-  }
+  for (IRObject* o = cls->firstMethod(); o != nullptr; o = o->next) checkMain(cls, o);
   if (cls->stateBit(19)) {
     checkClass(cls->specialTarget());
   } else if (!cls->isSpecialOrStub()) {
     if (JClass* s = cls->superclass()) checkClass(s);
     for (JClass* i : cls->superinterfaces()) checkClass(i);
+  }
+  pcK::setCurrentNumber(saved);
+}
+
+void ExtraPass::checkDeclaredMethods(JClass* cls, const std::vector<JMethod*>& declared,
+                                     IRObject* others) {
+  if (declared.empty()) return;
+  int32_t saved = pcK::currentNumber();
+  pcK::setCurrentNumber(cls->number);
+  std::vector<IRObject*> members(declared.begin(), declared.end());
+  for (IRObject* o = others; o != nullptr; o = o->next) {
+    if (std::find(declared.begin(), declared.end(), o) == declared.end()) members.push_back(o);
+  }
+  markSharedNames(members);
+  for (JMethod* m : declared) {
+    checkSignatureForm(m);
+    checkMain(cls, m);
   }
   pcK::setCurrentNumber(saved);
 }

@@ -1,29 +1,27 @@
 // A module's once-only start-up that consists of running the start-ups of
-// other modules in a fixed order. The once flag is set only after every step
-// has returned; a step that fails leaves the chain to run again from its
-// first step next time. A chain entered again while it runs (a cycle of
-// modules) returns at once.
-//
-// A step may name a module that has no start-up yet: such a step is a named
-// seam, skipped until its module binds its initialisation there.
+// other modules in a fixed order, then, for a module that has state of its
+// own (an attribute kind, say), its own step. The once flag is set only after
+// every step has returned; a step that fails leaves the chain to run again
+// from its first step next time. A chain entered again while it runs (a
+// cycle of modules) returns at once.
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 namespace qjit::fe {
 
 struct InitStep {
   const char* module;
-  void (*init)();  // none while the module is not built
+  void (*init)();
 };
 
 class InitChain {
  public:
   template <size_t N>
-  constexpr InitChain(const char* name, const InitStep (&steps)[N]) noexcept
-      : name_(name), steps_(steps, N) {}
+  constexpr InitChain(const char* name, const InitStep (&steps)[N],
+                      void (*own)() = nullptr) noexcept
+      : name_(name), steps_(steps, N), own_(own) {}
   InitChain(const InitChain&) = delete;
   InitChain& operator=(const InitChain&) = delete;
 
@@ -31,12 +29,11 @@ class InitChain {
   bool done() const noexcept { return done_; }
   const char* name() const noexcept { return name_; }
   std::span<const InitStep> steps() const noexcept { return steps_; }
-  // The modules of the chain that have no start-up yet, in chain order.
-  std::vector<const char*> pendingModules() const;
 
  private:
   const char* name_;
   std::span<const InitStep> steps_;
+  void (*own_)();
   bool done_ = false;
   bool running_ = false;
 };

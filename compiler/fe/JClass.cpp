@@ -596,6 +596,10 @@ void JClass::indexMembers(IRObject* first) {
 
 IRObject* JClass::firstMethod() {
   ensureParts(1u << part_methods);
+  if (methodsOnDemand) {
+    methodsOnDemand = false;
+    completer->declareRemainingMethods(this);
+  }
   return methodList;
 }
 
@@ -658,6 +662,8 @@ IRObject* JClass::findMember(int part, std::vector<JMember*>* array, MemberTable
 }
 
 JMethod* JClass::findMethod(const Name& name, const Name& descriptor) {
+  ensureParts(1u << part_methods);
+  if (methodsOnDemand) completer->declareMethodsNamed(this, name);
   IRObject* found = findMember(part_methods, methodArray, methodTable, name, descriptor, 6212);
   if (found == nullptr) return nullptr;
   auto* method = dynamic_cast<JMethod*>(found);
@@ -867,6 +873,7 @@ void JClass::dropParts() {
   constexpr uint32_t kInner = 1u << part_innerClasses;
   constexpr uint32_t kStrings = 1u << part_strings;
   if ((pending & kMethods) == 0) {
+    methodsOnDemand = false;
     pcO::resetMethodChain(methodList);
     methodList = nullptr;
     methodArray = nullptr;

@@ -24,6 +24,12 @@ class ClassCompleter {
  public:
   // Makes the pending parts in `mask` and clears their bits.
   virtual void complete(JClass* cls, uint32_t mask) = 0;
+  // For a class whose methods are declared on demand (JClass::methodsOnDemand):
+  // declares every method named `name` not declared yet.
+  virtual void declareMethodsNamed(JClass* cls, const Name& name);
+  // Declares the rest of its methods, leaving the method list as a whole
+  // declaration would have made it.
+  virtual void declareRemainingMethods(JClass* cls);
 
  protected:
   ~ClassCompleter() = default;
@@ -84,6 +90,10 @@ class JClass final : public JClassBase {
  public:
   uint32_t pending = 0;
   ClassCompleter* completer = nullptr;
+  // The methods part is made, but only the methods asked for by name are
+  // declared so far: the completer declares the others on a look-up of their
+  // name, all of them when the whole list is first walked.
+  bool methodsOnDemand = false;
   JPointerType* pointerTypeRef = nullptr;
   JClassRefType* classRefType = nullptr;
   Name packageName;

@@ -27,6 +27,18 @@ void attachAnnotationData(IRItem& item, IRAttr* value, int8_t kind) {
 
 }  // namespace
 
+// Only a completer that declares methods on demand marks a class so.
+void ClassCompleter::declareMethodsNamed(JClass* cls, const Name& name) {
+  (void)cls;
+  (void)name;
+  u::Assert::failAt(kModule, 471);
+}
+
+void ClassCompleter::declareRemainingMethods(JClass* cls) {
+  (void)cls;
+  u::Assert::failAt(kModule, 472);
+}
+
 void JClass::setCompleter(ClassCompleter* c) {
   check(c != nullptr, 470);
   completer = c;

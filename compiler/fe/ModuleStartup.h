@@ -1,9 +1,4 @@
 // The start-up chains of the compiler's front-end and baseline modules.
-//
-// Seams: the steps of modules that are not built yet (the class-file parser,
-// the baseline tier's map, set-up and linkage, and the core kind codes of the
-// runtime-procedure catalogue) are named in their chains and skipped until
-// those modules bind their initialisations there.
 #pragma once
 
 #include "compiler/fe/InitChain.h"
@@ -26,10 +21,28 @@ struct ModuleSetup {
   static const InitChain& chain() noexcept;
 };
 
+// The baseline tier's set-up: once, ModuleSetup, Activation, MemUtilModule,
+// the profile module, opStd, the compiler environment, the name table, the
+// baseline linkage, the baseline map, CodeDef, opAttrs, pcO, pcK, the core
+// kind codes and FormatIds, in this order.
+struct BaselineSetup {
+  static void init();
+  static bool initialised() noexcept;
+  static const InitChain& chain() noexcept;
+};
+
 // The baseline front end: once, the baseline map, ModuleSetup, the baseline
 // set-up, pcO, the class-file parser, the core kind codes and the baseline
 // linkage, in this order.
 struct BaselineFrontInit {
+  static void init();
+  static bool initialised() noexcept;
+  static const InitChain& chain() noexcept;
+};
+
+// The native baseline tier's module: once, the same steps as
+// BaselineFrontInit.
+struct CBaselineModule {
   static void init();
   static bool initialised() noexcept;
   static const InitChain& chain() noexcept;

@@ -74,6 +74,11 @@ struct ExtraPass {
   // natives are never compiled nor called through the class
   // (`nativeCounterparts` false: the kernel's compiler interface class).
   static void checkClass(JClass* cls, bool nativeCounterparts = true);
+  // The member checks of checkClass for methods declared after their class
+  // was checked (a class whose natives have no counterparts): `others`, the
+  // class's method list, may hold them too.
+  static void checkDeclaredMethods(JClass* cls, const std::vector<JMethod*>& declared,
+                                   IRObject* others);
   // A class whose superclass or an interface is special, an alias or a class
   // stub becomes an alias of it or the same kind of stub; true when changed.
   static bool propagateStubs(JClass* cls);

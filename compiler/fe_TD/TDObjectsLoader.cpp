@@ -1,7 +1,10 @@
 #include "compiler/fe_TD/TDObjectsLoader.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "compiler/fe/DescriptorSignatures.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JMember.h"
@@ -30,6 +33,10 @@ class CompiledTypeAttr final : public fe::IRAttr {
  public:
   const char* recordKind() const override { return "CompiledTypeAttr"; }
   CompiledType type = 0;
+  // A class whose methods are declared on demand: whether each method, by
+  // kernel index, is declared (or left out) yet, and each one declared.
+  std::vector<uint8_t>* settled = nullptr;
+  std::vector<fe::JMethod*>* methods = nullptr;
 };
 
 struct LoaderState {
@@ -41,6 +48,12 @@ struct LoaderState {
 LoaderState& st() {
   static LoaderState s;
   return s;
+}
+
+CompiledTypeAttr* compiledTypeAttr(fe::JClass* cls) {
+  auto* attr = static_cast<CompiledTypeAttr*>(fe::AttrAPI::find(*cls->moduleObject(), st().kind));
+  u::Assert::check(attr != nullptr, kModule, 55);
+  return attr;
 }
 
 u::KernelTypeInfo& kernel() {
@@ -165,9 +178,7 @@ fe::JClass* TDObjectsLoader::loadClass(const u::ClassHandle* classObject, const 
 }
 
 CompiledType TDObjectsLoader::compiledTypeOf(fe::JClass* cls) {
-  auto* attr = static_cast<CompiledTypeAttr*>(fe::AttrAPI::find(*cls->moduleObject(), st().kind));
-  u::Assert::check(attr != nullptr, kModule, 55);
-  return attr->type;
+  return compiledTypeAttr(cls)->type;
 }
 
 void TDObjectsLoader::checkClass(fe::JClass* cls) {
@@ -209,6 +220,129 @@ void TDObjectsLoader::loadHostClass(fe::JClass* cls, CompiledType ct) {
   if (host != 0) cls->setLinkedClassB(classOf(cls, host));
 }
 
+namespace {
+
+// Declares method j of the kernel's class; none for a method the class
+// leaves out (0x200).
+fe::JMethod* declareMethod(fe::JClass* cls, CompiledType ct, int32_t j, bool inMemory) {
+  auto m = static_cast<uint32_t>(kernel().getMethodModifiers(ct, j));
+  if ((m & 0x200u) != 0) {
+    u::Assert::check((m & fe::acc_static) == 0, kModule, 319);
+    u::Assert::check((cls->access & fe::acc_interface) == 0, kModule, 320);
+    return nullptr;
+  }
+  fe::JMethod* method = cls->addMethod(text(kernel().getMethodName(ct, j)),
+                                       text(kernel().getMethodSig(ct, j)), m, 2, true);
+  // A constructor of a compiled class carries the constructor mark as one
+  // read from a class file does: it takes no part in override search and
+  // gets no virtual-table slot, so the class's slots are the ones its
+  // compiled descriptor has.
+  if (fe::isExactly<fe::JVirtualMethod>(method) &&
+      method->nameString().equals(fe::NameTable::wellKnown().init)) {
+    method->access |= fe::acc_constructor;
+  }
+  if (fe::isExactly<fe::JVirtualMethod>(method)) {
+    u::Assert::check(kernel().getMethodVirtualNum(ct, j) != static_cast<int32_t>(0x80000000u),
+                     "src/fe/pcO", 4853);
+  }
+  if (inMemory && (m & fe::acc_abstract) == 0 && !method->flagBit3()) {
+    u::Assert::check((m & 0x200u) == 0, kModule, 331);
+    fe::ObjectModelAttrs::setIndexAttr(method,
+                                       u::JIT_RT_intfModule::output().createMethodSymbol(ct, j));
+  }
+  return method;
+}
+
+bool sameText(const fe::Name& name, std::string_view kernelText) {
+  return static_cast<size_t>(name.length()) == kernelText.size() &&
+         std::equal(kernelText.begin(), kernelText.end(), name.data(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+// Reads the descriptor of method j as its declaration would: the classes it
+// names are resolved now, in the order a whole declaration resolves them,
+// and the method finds its signature read when it is declared.
+// A descriptor string the kernel passed before (`read`) was read already.
+void readSignature(fe::JClass* cls, CompiledType ct, int32_t j,
+                   std::vector<qkrn::common::jit::QStringRef>& read) {
+  qkrn::common::jit::QStringRef sig = kernel().getMethodSig(ct, j);
+  if (std::find(read.begin(), read.end(), sig) != read.end()) return;
+  read.push_back(sig);
+  fe::Name descriptor = text(sig);
+  fe::DescriptorSignature& signature = fe::DescriptorSignatures::of(cls, descriptor);
+  fe::DescriptorSignatures::resultOf(cls, signature, descriptor);
+}
+
+// Whether method j of the compiler interface class is declared with the
+// class: its instance methods (the virtual-table slots and overrides see
+// every one), its static initializer and a main; and those it leaves out
+// (0x200), to be refused as a whole declaration refuses them.
+bool declaredWithClass(uint32_t modifiers, CompiledType ct, int32_t j) {
+  if ((modifiers & fe::acc_static) == 0 || (modifiers & 0x200u) != 0) return true;
+  std::string_view name = qkrn::common::jit::KernelBytes::string(kernel().getMethodName(ct, j));
+  const fe::WellKnownNames& w = fe::NameTable::wellKnown();
+  return sameText(w.clinit, name) || sameText(w.main, name);
+}
+
+// Declares the methods of a class declared on demand that `wanted` selects,
+// in the order a whole declaration takes, and checks them as the class's
+// check did its first ones. The methods part stays made.
+template <class Wanted>
+std::vector<fe::JMethod*> declareOnDemand(fe::JClass* cls, Wanted wanted) {
+  u::TimeRec::Scope phase(u::TimeRec::kTdObjectsLoader);
+  CompiledTypeAttr* attr = compiledTypeAttr(cls);
+  int32_t unit = fe::pcK::currentNumber();
+  fe::pcK::setCurrentNumber(cls->number);
+  const bool listPlaced = cls->stateBit(1);
+  std::vector<fe::JMethod*> declared;
+  for (int32_t j = static_cast<int32_t>(attr->settled->size()) - 1; j >= 0; --j) {
+    uint8_t& settled = (*attr->settled)[static_cast<size_t>(j)];
+    if (settled != 0 || !wanted(attr->type, j)) continue;
+    settled = 1;
+    fe::JMethod* method = declareMethod(cls, attr->type, j, false);
+    (*attr->methods)[static_cast<size_t>(j)] = method;
+    if (method != nullptr) declared.push_back(method);
+  }
+  // Adding a method clears the placed-list bit the class had.
+  if (listPlaced) cls->setStateBit(1);
+  fe::pcK::setCurrentNumber(unit);
+  return declared;
+}
+
+}  // namespace
+
+void TDClassCompleter::declareMethodsNamed(fe::JClass* cls, const fe::Name& name) {
+  std::vector<fe::JMethod*> declared = declareOnDemand(cls, [&name](CompiledType ct, int32_t j) {
+    return sameText(name, qkrn::common::jit::KernelBytes::string(kernel().getMethodName(ct, j)));
+  });
+  fe::ExtraPass::checkDeclaredMethods(cls, declared, cls->methodList);
+}
+
+void TDClassCompleter::declareRemainingMethods(fe::JClass* cls) {
+  std::vector<fe::JMethod*> declared =
+      declareOnDemand(cls, [](CompiledType, int32_t) { return true; });
+  // The kernel's methods in index order, after any the compiler added at the
+  // front since; the static initializer in its place.
+  CompiledTypeAttr* attr = compiledTypeAttr(cls);
+  std::vector<fe::IRObject*> added;
+  for (fe::IRObject* o = cls->methodList; o != nullptr; o = o->next) {
+    if (std::find(attr->methods->begin(), attr->methods->end(), o) == attr->methods->end()) {
+      added.push_back(o);
+    }
+  }
+  fe::IRObject* list = nullptr;
+  for (auto it = attr->methods->rbegin(); it != attr->methods->rend(); ++it) {
+    if (*it != nullptr) list = fe::pcO::linkObject(list, *it);
+  }
+  for (auto it = added.rbegin(); it != added.rend(); ++it) list = fe::pcO::linkObject(list, *it);
+  cls->setMethodList(list);
+  int32_t unit = fe::pcK::currentNumber();
+  fe::pcK::setCurrentNumber(cls->number);
+  fe::Numerate::placeClassInitializer(cls);
+  fe::pcK::setCurrentNumber(unit);
+  fe::ExtraPass::checkDeclaredMethods(cls, declared, list);
+}
+
 void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
   u::TimeRec::Scope phase(u::TimeRec::kTdObjectsLoader);
   int32_t unit = fe::pcK::currentNumber();
@@ -235,32 +369,25 @@ void TDObjectsLoader::loadMembers(fe::JClass* cls, CompiledType ct) {
                                          u::JIT_RT_intfModule::output().createFieldSymbol(ct, i));
     }
   }
-  for (int32_t j = kernel().getMethodsNum(ct) - 1; j >= 0; --j) {
-    auto m = static_cast<uint32_t>(kernel().getMethodModifiers(ct, j));
-    if ((m & 0x200u) != 0) {
-      u::Assert::check((m & fe::acc_static) == 0, kModule, 319);
-      u::Assert::check((cls->access & fe::acc_interface) == 0, kModule, 320);
-      continue;
+  const int32_t count = kernel().getMethodsNum(ct);
+  if (isCompilerInterface(cls)) {
+    // Its static methods, nearly all of it, wait for a look-up of their
+    // name: a request reaches a few of its runtime procedures.
+    CompiledTypeAttr* attr = compiledTypeAttr(cls);
+    attr->settled = fe::RequestArena::current().make<std::vector<uint8_t>>(count, 0);
+    attr->methods = fe::RequestArena::current().make<std::vector<fe::JMethod*>>(count, nullptr);
+    std::vector<qkrn::common::jit::QStringRef> read;
+    for (int32_t j = count - 1; j >= 0; --j) {
+      auto m = static_cast<uint32_t>(kernel().getMethodModifiers(ct, j));
+      if (declaredWithClass(m, ct, j)) {
+        (*attr->settled)[static_cast<size_t>(j)] = 1;
+        (*attr->methods)[static_cast<size_t>(j)] = declareMethod(cls, ct, j, false);
+      } else {
+        readSignature(cls, ct, j, read);
+      }
     }
-    fe::JMethod* method = cls->addMethod(text(kernel().getMethodName(ct, j)),
-                                         text(kernel().getMethodSig(ct, j)), m, 2, true);
-    // A constructor of a compiled class carries the constructor mark as one
-    // read from a class file does: it takes no part in override search and
-    // gets no virtual-table slot, so the class's slots are the ones its
-    // compiled descriptor has.
-    if (fe::isExactly<fe::JVirtualMethod>(method) &&
-        method->nameString().equals(fe::NameTable::wellKnown().init)) {
-      method->access |= fe::acc_constructor;
-    }
-    if (fe::isExactly<fe::JVirtualMethod>(method)) {
-      u::Assert::check(kernel().getMethodVirtualNum(ct, j) != static_cast<int32_t>(0x80000000u),
-                       "src/fe/pcO", 4853);
-    }
-    if (inMemory && (m & fe::acc_abstract) == 0 && !method->flagBit3()) {
-      u::Assert::check((m & 0x200u) == 0, kModule, 331);
-      fe::ObjectModelAttrs::setIndexAttr(method,
-                                         u::JIT_RT_intfModule::output().createMethodSymbol(ct, j));
-    }
+  } else {
+    for (int32_t j = count - 1; j >= 0; --j) declareMethod(cls, ct, j, inMemory);
   }
   cls->setStateBit(0);
   fe::Numerate::placeClassInitializer(cls);
@@ -284,6 +411,9 @@ void TDClassCompleter::complete(fe::JClass* cls, uint32_t mask) {
   if (take((1u << fe::part_methods) | (1u << fe::part_fields))) {
     TDObjectsLoader::loadMembers(cls, ct);
     TDObjectsLoader::checkClass(cls);
+    // Checked with the methods declared so far; the others are checked as
+    // they come.
+    if (isCompilerInterface(cls)) cls->methodsOnDemand = true;
   }
   if (take(1u << 16)) TDObjectsLoader::loadHostClass(cls, ct);
   u::Assert::check(mask == 0, kModule, 394);

@@ -22,6 +22,8 @@ inline constexpr uint32_t kPendingParts = 0xffff56e9u;
 class TDClassCompleter final : public fe::ClassCompleter {
  public:
   void complete(fe::JClass* cls, uint32_t mask) override;
+  void declareMethodsNamed(fe::JClass* cls, const fe::Name& name) override;
+  void declareRemainingMethods(fe::JClass* cls) override;
 };
 
 struct TDObjectsLoader {

@@ -68,15 +68,14 @@ void ContextFactory::registerComponents(ClassContext& c) {
   const CodeGenEnvironment& environment = c.environment();
   const u::Architecture cpu = c.targetPlatform().cpu();
   if (cpu != u::Architecture::AMD64) u::ErrorUtil::notImplemented("IA-32 code generation");
-  auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-  CodeEmitter* code = ce.get();
-  c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+  c.registerComponent<CodeEmitter>("CodeEmitter",
+                                   std::make_unique<Amd64CodeEmitter>(environment, &c.emitter()));
   c.registerComponent<ThreadRegisterProvider>(
       "ThreadRegisterProvider", std::make_unique<Amd64ThreadRegisterProvider>(environment, cpu));
   const rts::VarArgLayout layout;
   c.registerComponent<EpilogueEmitter>(
       "EpilogueEmitter",
-      std::make_unique<Amd64EpilogueEmitter>(environment, cpu, *code, c.targetPlatform().os(),
+      std::make_unique<Amd64EpilogueEmitter>(environment, cpu, c.targetPlatform().os(),
                                              layout.frameReserve(), varArgNumbers(layout)));
   c.registerComponent<CallLowering>("CallLowering",
                                     std::make_unique<Amd64CallLowering>(environment));

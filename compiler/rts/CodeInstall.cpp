@@ -43,9 +43,7 @@ void CodeInstall::importFixups(Segment& segment, CodeDefSink& codeDef) {
   for (Fixup* f : segment.getFixups()) {
     if (segment.tryResolveFixup(f, true)) continue;
     int32_t code = kindCode(f->kind());
-    // Through the segment's virtual label query: the compiler library reaches
-    // the kernel's assembler only through its interfaces.
-    int32_t offset = segment.getLabelPosition(f->source());
+    int32_t offset = f->sourceOffset();
     int64_t end = static_cast<int64_t>(offset) + f->kind().width().nbytes();
     if (offset < 0 || end > segment.length()) {
       u::ErrorUtil::shouldNotReachHereInfo("fixup at " + std::to_string(offset) +

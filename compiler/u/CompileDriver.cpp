@@ -79,6 +79,7 @@ CompileDriver& CompileDriver::instance() {
 
 void CompileDriver::init() {
   if (initialised_) return;
+  baseline::VZC::init();
   TimeRec::init();
   be::CodeStubs::init();
   NumUtil::init();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/Activation.h"
 #include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/IRItem.h"
@@ -289,6 +290,7 @@ void qcJIT::setUp() {
   FS::init();
   rts::RTSProcTable::init();
   fe::AttrAPI::init();
+  baseline::VZC::init();
   PhaseClock::init();
   fe::Numerate::init();
   FormatIds::init();

@@ -22,7 +22,6 @@
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/mem/JitOutputTables.h"
-#include "runtime/jni/LocalReference.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/HeapWords.h"
@@ -111,40 +110,6 @@ void giveClassObjectsTheirClass() noexcept {
   }
 }
 
-// The standard exceptions that compiled code's traps, the compiler, class
-// loading and linking, monitors and thread control raise are bound at
-// start-up: they may be raised where no class can be compiled (inside a
-// compilation, or with the class road's locks held). The rest, raised by
-// the class library's natives and conversions, are compiled and bound on
-// their first raise, so that a program that never raises them does not
-// pay for them at start.
-bool isBoundOnFirstRaise(excepts::ExceptionCode code) noexcept {
-  using excepts::ExceptionCode;
-  switch (code) {
-    case ExceptionCode::UnknownError:
-    case ExceptionCode::CloneNotSupportedException:
-    case ExceptionCode::IllegalAccessException:
-    case ExceptionCode::InstantiationException:
-    case ExceptionCode::NoSuchMethodException:
-    case ExceptionCode::NoSuchFieldException:
-    case ExceptionCode::IllegalArgumentException:
-    case ExceptionCode::IllegalThreadStateException:
-    case ExceptionCode::NumberFormatException:
-    case ExceptionCode::StringIndexOutOfBoundsException:
-    case ExceptionCode::IllegalStateException:
-    case ExceptionCode::SecurityException:
-    case ExceptionCode::IOException:
-    case ExceptionCode::UTFDataFormatException:
-    case ExceptionCode::SyncFailedException:
-    case ExceptionCode::InterruptedIOException:
-    case ExceptionCode::ZipException:
-    case ExceptionCode::DataFormatException:
-      return true;
-    default:
-      return false;
-  }
-}
-
 const char* nameOfCode(int32_t code) noexcept {
   return code < 0 ? "java.lang.Throwable" : excepts::ExceptionClasses::lookup(code)->name;
 }
@@ -158,18 +123,17 @@ void compileNamedClasses(thread::ExecEnv* ee, const char* namer) noexcept {
   excepts::StandardExceptions::clearPending(ee);
 }
 
-// The class of our library that names the exceptions bound at start-up.
+// The class of our library that names the standard exceptions.
 constexpr const char* kStartupExceptionClasses =
     "com.corvantis.vex.runtime.excepts.StartupExceptionClasses";
 
-// Loads the exceptions bound at start-up without compiling them, then
-// compiles the class that names them all: that one compilation takes them
-// in, reading the classes they share once rather than once per exception.
-// Quiet: whatever it leaves uncompiled is compiled alone afterwards, where
-// a failure is reported.
+// Loads the standard exceptions without compiling them, then compiles the
+// class that names them all: that one compilation takes them in, reading
+// the classes they share once rather than once per exception. Quiet:
+// whatever it leaves uncompiled is compiled alone afterwards, where a
+// failure is reported.
 void compileTogether(thread::ExecEnv* ee) noexcept {
   for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
-    if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
     if (classload::ClassLoading::loadClass(ee, 0, nameOfCode(code)) == 0)
       excepts::StandardExceptions::clearPending(ee);
   }
@@ -293,30 +257,6 @@ void bindLibraryClass(int32_t code, ClassOrInterfTypeDesc* td) noexcept {
   excepts::ExceptionClasses::bindLibraryClass(
       code, static_cast<typedesc::ClassTypeDesc*>(td), constructor("()V"),
       constructor("(Ljava/lang/String;)V"), constructor("(Ljava/lang/Throwable;)V"));
-}
-
-// The binder of the classes left for their first raise: loads and compiles
-// the class quietly (a failure leaves the kernel's descriptor in place).
-// The exception pending when the raise began (an earlier one a runtime
-// raise keeps) is held by a local reference meanwhile, since a compilation
-// refuses to run with one pending and may collect.
-bool bindOnFirstRaise(void* e, int32_t code) noexcept {
-  auto* ee = static_cast<thread::ExecEnv*>(e);
-  const uint64_t pending = ee->exceptionObj;
-  const bool held = pending != 0 && pending != excepts::StandardExceptions::placeholder();
-  if (held && jni::LocalReference::add(ee, pending) == 0) return false;
-  ee->exceptionObj = 0;
-  bool bound = false;
-  if (const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, nameOfCode(code))) {
-    typedesc::TypeDesc* td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
-    if (td != nullptr && td->isClassOrInterface()) {
-      bindLibraryClass(code, reinterpret_cast<ClassOrInterfTypeDesc*>(td));
-      bound = excepts::ExceptionClasses::isLibraryBound(code);
-    }
-  }
-  ee->exceptionObj = pending;
-  if (held) jni::LocalReference::deleteReference(pending, ee);
-  return bound;
 }
 
 bool runAll(thread::ExecEnv* ee) noexcept {
@@ -537,31 +477,14 @@ bool CoreClassBootstrap::completeCoreSteps(thread::ExecEnv* ee) noexcept {
 bool CoreClassBootstrap::bindExceptionClasses(thread::ExecEnv* ee) noexcept {
   Init::traceStep(0, "exception classes");
   compileTogether(ee);
+  // Every standard exception is bound here: a raise after start-up may come
+  // where no class can be compiled (inside a compilation, or with the class
+  // road's locks held), so none waits for its first raise.
   for (int32_t code = -1; code < excepts::kExceptionCodeCount; ++code) {
-    if (code >= 0 && isBoundOnFirstRaise(static_cast<excepts::ExceptionCode>(code))) continue;
-    const char* name = nameOfCode(code);
-    if (classload::ClassLoading::loadClass(ee, 0, name) == 0) {
-      excepts::StandardExceptions::clearPending(ee);
-      continue;
-    }
-    ClassOrInterfTypeDesc* td = compileBootClass(ee, name);
+    ClassOrInterfTypeDesc* td = compileBootClass(ee, nameOfCode(code));
     if (td == nullptr) return false;
     bindLibraryClass(code, td);
   }
-  // The others wait for their first raise; those whose class is compiled
-  // already (a superclass of one bound above) are bound now.
-  for (int32_t code = 0; code < excepts::kExceptionCodeCount; ++code) {
-    if (excepts::ExceptionClasses::isLibraryBound(code)) continue;
-    const uint64_t cls = classload::ClassLoading::findLoadedClass(ee, 0, nameOfCode(code));
-    if (cls == 0) {
-      excepts::StandardExceptions::clearPending(ee);
-      continue;
-    }
-    typedesc::TypeDesc* td = ClassObject::typeDescOf(ClassObject::fromReference(cls));
-    if (td != nullptr && td->isClassOrInterface())
-      bindLibraryClass(code, reinterpret_cast<ClassOrInterfTypeDesc*>(td));
-  }
-  excepts::ExceptionClasses::setLibraryBinder(&bindOnFirstRaise);
   JavaCalls::installNamedExceptions();
   return true;
 }

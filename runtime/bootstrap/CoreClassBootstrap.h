@@ -53,10 +53,9 @@ struct CoreClassBootstrap {
   static bool compileCoreClasses(thread::ExecEnv* ee) noexcept;
   static bool completeCoreSteps(thread::ExecEnv* ee) noexcept;
   static bool createMainThreadObjects(thread::ExecEnv* ee) noexcept;
-  // The library's classes of the standard exceptions (and Throwable) take
-  // the place of the kernel's descriptors, so that kernel raises are caught
-  // by Java code; a class our library lacks keeps the kernel's. False with
-  // the reason printed when one cannot be compiled.
+  // Binds the library's classes of every standard exception (and
+  // Throwable) for the kernel's raises, so that Java code catches them.
+  // False with the reason printed when one cannot be loaded or compiled.
   static bool bindExceptionClasses(thread::ExecEnv* ee) noexcept;
 
   // Loads a class through the boot loader and compiles it; its descriptor,

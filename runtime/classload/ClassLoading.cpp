@@ -128,6 +128,11 @@ void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexc
     if (pendingClass == nullptr || std::strcmp(pendingClass, kClassNotFound) != 0) return;
     const char* message = StandardExceptions::lastMessage;
     StandardExceptions::clearPending(ee);
+    if (!StandardExceptions::canCreate(ee, excepts::ExceptionCode::NoClassDefFoundError)) {
+      // The core-class bootstrap, before the classes are bound: by name too.
+      ClassLoadingErrors::raise(ee, kNoClassDefFound, binarySuper);
+      return;
+    }
     cause = StandardExceptions::newStandardException(
         ee, excepts::ExceptionCode::ClassNotFoundException, message);
     if (cause == 0) return;  // its creation's failure stays pending

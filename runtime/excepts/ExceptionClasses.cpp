@@ -1,9 +1,8 @@
 #include "runtime/excepts/ExceptionClasses.h"
 
+#include <array>
 #include <cstring>
 
-#include "runtime/common/KernelClassDesc.h"
-#include "runtime/common/OnceFlag.h"
 #include "runtime/jobject/HeapObj.h"
 
 namespace qkrn::excepts {
@@ -11,137 +10,97 @@ namespace qkrn::excepts {
 namespace {
 
 constexpr int kThrowable = kExceptionCodeCount;
-constexpr int kReflective = kExceptionCodeCount + 1;
-constexpr int kClassCount = kExceptionCodeCount + 2;
+constexpr int kClassCount = kExceptionCodeCount + 1;
 
-enum Ctors : uint8_t { NONE = 0, NO_ARGS = 1, STRING = 2, BOTH = 3 };
-
-struct Spec {
-  const char* name;
-  int parent;  // index of the superclass; -1: java.lang.Object
-  Ctors ctors;
+// By code, then java.lang.Throwable.
+constexpr const char* kNames[kClassCount] = {
+    "java.lang.StackOverflowError",
+    "java.lang.ArithmeticException",
+    "java.lang.NullPointerException",
+    "java.lang.ArrayStoreException",
+    "java.lang.ArrayIndexOutOfBoundsException",
+    "java.lang.IllegalMonitorStateException",
+    "java.lang.Error",
+    "java.lang.LinkageError",
+    "java.lang.ClassCircularityError",
+    "java.lang.ClassFormatError",
+    "java.lang.UnsupportedClassVersionError",
+    "java.lang.ExceptionInInitializerError",
+    "java.lang.IncompatibleClassChangeError",
+    "java.lang.AbstractMethodError",
+    "java.lang.IllegalAccessError",
+    "java.lang.InstantiationError",
+    "java.lang.NoSuchFieldError",
+    "java.lang.NoSuchMethodError",
+    "java.lang.NoClassDefFoundError",
+    "java.lang.UnsatisfiedLinkError",
+    "java.lang.VerifyError",
+    "java.lang.VirtualMachineError",
+    "java.lang.InternalError",
+    "java.lang.OutOfMemoryError",
+    "java.lang.UnknownError",
+    "java.lang.Exception",
+    "java.lang.ClassNotFoundException",
+    "java.lang.CloneNotSupportedException",
+    "java.lang.IllegalAccessException",
+    "java.lang.InstantiationException",
+    "java.lang.InterruptedException",
+    "java.lang.NoSuchMethodException",
+    "java.lang.NoSuchFieldException",
+    "java.lang.RuntimeException",
+    "java.lang.ClassCastException",
+    "java.lang.IllegalArgumentException",
+    "java.lang.IllegalThreadStateException",
+    "java.lang.NumberFormatException",
+    "java.lang.IndexOutOfBoundsException",
+    "java.lang.StringIndexOutOfBoundsException",
+    "java.lang.NegativeArraySizeException",
+    "java.lang.IllegalStateException",
+    "java.lang.SecurityException",
+    "java.lang.ThreadDeath",
+    "java.io.IOException",
+    "java.io.UTFDataFormatException",
+    "java.io.SyncFailedException",
+    "java.io.InterruptedIOException",
+    "java.util.zip.ZipException",
+    "java.util.zip.DataFormatException",
+    "java.lang.Throwable",
 };
 
-// By code, then the two ancestors without one.
-constexpr Spec kSpecs[kClassCount] = {
-    {"java.lang.StackOverflowError", 21, BOTH},
-    {"java.lang.ArithmeticException", 33, BOTH},
-    {"java.lang.NullPointerException", 33, BOTH},
-    {"java.lang.ArrayStoreException", 33, BOTH},
-    {"java.lang.ArrayIndexOutOfBoundsException", 38, BOTH},
-    {"java.lang.IllegalMonitorStateException", 33, BOTH},
-    {"java.lang.Error", kThrowable, BOTH},
-    {"java.lang.LinkageError", 6, BOTH},
-    {"java.lang.ClassCircularityError", 7, BOTH},
-    {"java.lang.ClassFormatError", 7, BOTH},
-    {"java.lang.UnsupportedClassVersionError", 9, BOTH},
-    {"java.lang.ExceptionInInitializerError", 7, BOTH},
-    {"java.lang.IncompatibleClassChangeError", 7, BOTH},
-    {"java.lang.AbstractMethodError", 12, BOTH},
-    {"java.lang.IllegalAccessError", 12, BOTH},
-    {"java.lang.InstantiationError", 12, BOTH},
-    {"java.lang.NoSuchFieldError", 12, BOTH},
-    {"java.lang.NoSuchMethodError", 12, BOTH},
-    {"java.lang.NoClassDefFoundError", 7, BOTH},
-    {"java.lang.UnsatisfiedLinkError", 7, BOTH},
-    {"java.lang.VerifyError", 7, BOTH},
-    {"java.lang.VirtualMachineError", 6, BOTH},
-    {"java.lang.InternalError", 21, BOTH},
-    {"java.lang.OutOfMemoryError", 21, BOTH},
-    {"java.lang.UnknownError", 21, BOTH},
-    {"java.lang.Exception", kThrowable, BOTH},
-    {"java.lang.ClassNotFoundException", kReflective, BOTH},
-    {"java.lang.CloneNotSupportedException", 25, BOTH},
-    {"java.lang.IllegalAccessException", kReflective, BOTH},
-    {"java.lang.InstantiationException", kReflective, BOTH},
-    {"java.lang.InterruptedException", 25, BOTH},
-    {"java.lang.NoSuchMethodException", kReflective, BOTH},
-    {"java.lang.NoSuchFieldException", kReflective, BOTH},
-    {"java.lang.RuntimeException", 25, BOTH},
-    {"java.lang.ClassCastException", 33, BOTH},
-    {"java.lang.IllegalArgumentException", 33, BOTH},
-    {"java.lang.IllegalThreadStateException", 35, BOTH},
-    {"java.lang.NumberFormatException", 35, BOTH},
-    {"java.lang.IndexOutOfBoundsException", 33, BOTH},
-    {"java.lang.StringIndexOutOfBoundsException", 38, BOTH},
-    {"java.lang.NegativeArraySizeException", 33, BOTH},
-    {"java.lang.IllegalStateException", 33, BOTH},
-    {"java.lang.SecurityException", 33, BOTH},
-    {"java.lang.ThreadDeath", 6, NO_ARGS},
-    {"java.io.IOException", 25, BOTH},
-    {"java.io.UTFDataFormatException", 44, BOTH},
-    {"java.io.SyncFailedException", 44, STRING},
-    {"java.io.InterruptedIOException", 44, BOTH},
-    {"java.util.zip.ZipException", 44, BOTH},
-    {"java.util.zip.DataFormatException", 25, BOTH},
-    {"java.lang.Throwable", -1, BOTH},
-    {"java.lang.ReflectiveOperationException", 25, BOTH},
-};
+using Classes = std::array<ExceptionClasses::Class, kClassCount>;
 
-constinit common::KernelClassDesc descriptors[kClassCount] = {};
-constinit ExceptionClasses::Class classes[kClassCount] = {};
-constinit common::OnceFlag built;
-// Which classes are the library's (written before `classes` is read by a
-// raise on another thread: release and acquire).
+constexpr Classes unboundClasses() noexcept {
+  Classes all{};
+  for (int i = 0; i < kClassCount; ++i) all[i].name = kNames[i];
+  return all;
+}
+
+constinit Classes classes = unboundClasses();
+// Which classes are bound (written before `classes` is read by a raise on
+// another thread: release and acquire).
 constinit bool libraryBound[kClassCount] = {};
-constinit ExceptionClasses::LibraryBinder libraryBinder = nullptr;
-// Set while this thread runs the binder: a raise inside the binding uses
-// the class as it is.
-constinit thread_local bool binding = false;
 
-uint32_t levelOf(int index) noexcept {
-  uint32_t level = 0;
-  for (int i = index; i >= 0; i = kSpecs[i].parent) ++level;
-  return level;
-}
-
-void bindKernelClasses() noexcept {
-  for (int i = 0; i < kClassCount; ++i) {
-    __atomic_store_n(&libraryBound[i], false, __ATOMIC_RELEASE);
-    classes[i] = {kSpecs[i].name, descriptors[i].td(),
-                  (kSpecs[i].ctors & NO_ARGS) ? &ExceptionClasses_initNoArgs : nullptr,
-                  (kSpecs[i].ctors & STRING) ? &ExceptionClasses_initString : nullptr, nullptr};
-  }
-}
-
-bool buildAll() noexcept {
-  for (int i = 0; i < kClassCount; ++i) {
-    descriptors[i].build(kSpecs[i].name, ExceptionClasses::INSTANCE_SIZE, levelOf(i),
-                         {ExceptionClasses::MESSAGE_OFFSET, ExceptionClasses::CAUSE_OFFSET});
-  }
-  for (int i = 0; i < kClassCount; ++i) {
-    typedesc::ClassTypeDesc* td = descriptors[i].td();
-    for (int a = kSpecs[i].parent; a >= 0; a = kSpecs[a].parent) {
-      td->setAncestorAt(levelOf(a), descriptors[a].td());
-    }
-  }
-  bindKernelClasses();
-  return true;
-}
-
-void ensureBuilt() noexcept {
-  built.run([]() noexcept { return buildAll(); });
+int indexOf(int32_t code) noexcept {
+  return code == -1 ? kThrowable : code;
 }
 
 }  // namespace
 
 const ExceptionClasses::Class* ExceptionClasses::lookup(int32_t code) noexcept {
   if (code < 0 || code >= kExceptionCodeCount) return nullptr;
-  ensureBuilt();
   return &classes[code];
 }
 
 int32_t ExceptionClasses::codeOf(const char* dottedName) noexcept {
   if (dottedName == nullptr) return -1;
   for (int32_t code = 0; code < kExceptionCodeCount; ++code) {
-    if (std::strcmp(kSpecs[code].name, dottedName) == 0) return code;
+    if (std::strcmp(kNames[code], dottedName) == 0) return code;
   }
   return -1;
 }
 
 typedesc::ClassTypeDesc* ExceptionClasses::throwable() noexcept {
-  ensureBuilt();
-  return classes[kThrowable].td;
+  return isLibraryBound(-1) ? classes[kThrowable].td : nullptr;
 }
 
 bool ExceptionClasses::isThrowable(uint64_t reference) noexcept {
@@ -160,9 +119,8 @@ bool ExceptionClasses::isThrowable(uint64_t reference) noexcept {
 void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* td,
                                         Constructor noArgs, Constructor withString,
                                         Constructor withCause) noexcept {
-  const int index = code == -1 ? kThrowable : code;
+  const int index = indexOf(code);
   if (index < 0 || index >= kClassCount || td == nullptr) return;
-  ensureBuilt();
   classes[index].td = td;
   classes[index].noArgs = noArgs;
   classes[index].withString = withString;
@@ -171,30 +129,16 @@ void ExceptionClasses::bindLibraryClass(int32_t code, typedesc::ClassTypeDesc* t
 }
 
 void ExceptionClasses::unbindLibraryClasses() noexcept {
-  ensureBuilt();
-  __atomic_store_n(&libraryBinder, nullptr, __ATOMIC_RELEASE);
-  bindKernelClasses();
-}
-
-void ExceptionClasses::setLibraryBinder(LibraryBinder binder) noexcept {
-  __atomic_store_n(&libraryBinder, binder, __ATOMIC_RELEASE);
+  for (int i = 0; i < kClassCount; ++i) {
+    __atomic_store_n(&libraryBound[i], false, __ATOMIC_RELEASE);
+    classes[i] = {kNames[i], nullptr, nullptr, nullptr, nullptr};
+  }
 }
 
 bool ExceptionClasses::isLibraryBound(int32_t code) noexcept {
-  const int index = code == -1 ? kThrowable : code;
+  const int index = indexOf(code);
   if (index < 0 || index >= kClassCount) return false;
   return __atomic_load_n(&libraryBound[index], __ATOMIC_ACQUIRE);
-}
-
-const ExceptionClasses::Class* ExceptionClasses::forInstance(void* ee, int32_t code) noexcept {
-  const Class* c = lookup(code);
-  if (c == nullptr || isLibraryBound(code) || binding) return c;
-  if (const LibraryBinder binder = __atomic_load_n(&libraryBinder, __ATOMIC_ACQUIRE)) {
-    binding = true;
-    binder(ee, code);
-    binding = false;
-  }
-  return c;
 }
 
 bool ExceptionClasses::isInstanceOf(uint64_t object, int32_t code) noexcept {

@@ -27,9 +27,9 @@ uint64_t& slot(void* ee) noexcept {
 // A permanent 24-byte object without a descriptor.
 alignas(16) constinit uint64_t placeholderObject[4] = {0x2010000u | 24u, 0, 0, 0};
 
-// The class of a code that may be created; fatal for the abstract one and
+// The class of a code that may be raised; fatal for the abstract one and
 // for codes outside 0-49.
-const ExceptionClasses::Class* creatable(ExceptionCode code) noexcept {
+const ExceptionClasses::Class* raisable(ExceptionCode code) noexcept {
   const auto n = static_cast<int32_t>(code);
   if (code == ExceptionCode::VirtualMachineError) {
     QKRN_RUNTIME_ERROR("Unable to create VirtualMachineError instance: it is abstract");
@@ -39,11 +39,17 @@ const ExceptionClasses::Class* creatable(ExceptionCode code) noexcept {
   return c;
 }
 
-// The same class for making an instance now: the class library's, bound
-// on this first raise when start-up left it for later.
-const ExceptionClasses::Class* creatable(void* ee, ExceptionCode code) noexcept {
-  creatable(code);
-  return ExceptionClasses::forInstance(ee, static_cast<int32_t>(code));
+// The same, for making an instance: fatal, naming the asker, while the
+// class is not bound.
+const ExceptionClasses::Class* creatable(ExceptionCode code,
+                                         const std::source_location& asker) noexcept {
+  const ExceptionClasses::Class* c = raisable(code);
+  if (!ExceptionClasses::isLibraryBound(static_cast<int32_t>(code))) {
+    QKRN_RUNTIME_ERROR("An exception %s was asked for by %s (%s:%u) before its class is bound",
+                       c->name, asker.function_name(), asker.file_name(),
+                       static_cast<unsigned>(asker.line()));
+  }
+  return c;
 }
 
 // Allocates an instance and runs the constructor on it with the argument;
@@ -87,8 +93,9 @@ bool emptyString(uint64_t s) noexcept {
 
 }  // namespace
 
-uint64_t StandardExceptions::create(void* ee, ExceptionCode code) noexcept {
-  const ExceptionClasses::Class* c = creatable(ee, code);
+uint64_t StandardExceptions::create(void* ee, ExceptionCode code,
+                                    std::source_location asker) noexcept {
+  const ExceptionClasses::Class* c = creatable(code, asker);
   if (c->noArgs != nullptr) return construct(ee, c, c->noArgs, 0);
   // SyncFailedException has only the String constructor.
   const uint64_t empty = jobject::JavaString::newStringUTF(ee, "");
@@ -96,10 +103,10 @@ uint64_t StandardExceptions::create(void* ee, ExceptionCode code) noexcept {
   return construct(ee, c, c->withString, empty);
 }
 
-uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code,
-                                               uint64_t message) noexcept {
-  if (emptyString(message)) return create(ee, code);
-  const ExceptionClasses::Class* c = creatable(ee, code);
+uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code, uint64_t message,
+                                               std::source_location asker) noexcept {
+  if (emptyString(message)) return create(ee, code, asker);
+  const ExceptionClasses::Class* c = creatable(code, asker);
   if (c->withString == nullptr) {
     QKRN_RUNTIME_ERROR(
         "Unable to create ThreadDeath instance with message: no appropriate "
@@ -108,24 +115,26 @@ uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code,
   return construct(ee, c, c->withString, message);
 }
 
-uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code,
-                                                  const char* message) noexcept {
-  if (message == nullptr || message[0] == '\0') return create(ee, code);
+uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code, const char* message,
+                                                  std::source_location asker) noexcept {
+  if (message == nullptr || message[0] == '\0') return create(ee, code, asker);
+  creatable(code, asker);
   const uint64_t text = jobject::JavaString::newStringUTF(ee, message);
   if (text == 0) return 0;
-  return createWithMessage(ee, code, text);
+  return createWithMessage(ee, code, text, asker);
+}
+
+bool StandardExceptions::canCreate(void* ee, ExceptionCode code) noexcept {
+  return holdsObjects(ee) && ExceptionClasses::isLibraryBound(static_cast<int32_t>(code)) &&
+         typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) != nullptr;
 }
 
 void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
-  if (!holdsObjects(ee)) {
-    raisePlaceholder(ee, creatable(code)->name, message);
-    return;
-  }
-  // Before start-up has compiled java.lang.String no exception object can
-  // be made: the raise is told by the placeholder, with its class and
-  // message kept, as on a record that cannot hold objects.
-  if (typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
-    raisePlaceholder(ee, creatable(code)->name, message);
+  // Where no object can be made (a record that cannot hold objects, the
+  // core-class bootstrap before the class is bound) the raise is told by
+  // the placeholder, with its class and message kept.
+  if (!canCreate(ee, code)) {
+    raisePlaceholder(ee, raisable(code)->name, message);
     return;
   }
   const uint64_t exception = newStandardException(ee, code, message);
@@ -135,11 +144,11 @@ void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* mes
 }
 
 void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept {
-  if (!holdsObjects(ee) || typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
-    raisePlaceholder(ee, creatable(code)->name, nullptr);
+  if (!canCreate(ee, code)) {
+    raisePlaceholder(ee, raisable(code)->name, nullptr);
     return;
   }
-  const ExceptionClasses::Class* c = creatable(ee, code);
+  const ExceptionClasses::Class* c = raisable(code);
   uint64_t exception;
   if (c->withCause != nullptr) {
     exception = construct(ee, c, c->withCause, cause);
@@ -158,6 +167,10 @@ void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t c
 
 void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept {
   const uint64_t earlier = slot(ee);
+  if (!ExceptionClasses::isLibraryBound(static_cast<int32_t>(code))) {
+    if (earlier == 0) throwCode(ee, code);
+    return;
+  }
   slot(ee) = 0;
   const uint64_t exception = create(ee, code);
   if (earlier != 0) {
@@ -167,14 +180,15 @@ void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept
   }
 }
 
-uint64_t StandardExceptions::vmException(void* ee, ExceptionCode code) noexcept {
+uint64_t StandardExceptions::vmException(void* ee, ExceptionCode code,
+                                         std::source_location asker) noexcept {
   if (!ExceptionSettings::stackTracesOn()) {
     const uint64_t shared = code == ExceptionCode::NullPointerException
                                 ? PreallocatedExceptions::nullPointerException()
                                 : PreallocatedExceptions::arrayIndexOutOfBoundsException();
     if (shared != 0) return shared;
   }
-  return create(ee, code);
+  return create(ee, code, asker);
 }
 
 uint64_t StandardExceptions::placeholder() noexcept {

@@ -12,11 +12,13 @@
 // that have no code (java.io.FileNotFoundException): once start-up has
 // installed `namedExceptionFactory`, an instance of the class library's
 // class; before that (or when the class cannot be had) a shared permanent
-// placeholder, with the class name and message of the last raise kept. A
-// name that has a code is raised through `throwCode`.
+// placeholder, with the class name and message of the last raise kept,
+// which the core-class bootstrap reports ("Core class X cannot be
+// compiled: ..."). A name that has a code is raised through `throwCode`.
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "runtime/excepts/ExceptionCode.h"
 
@@ -26,22 +28,35 @@ struct StandardExceptions {
   // ---- Creation ----
   // A new instance of the code's class through its no-argument constructor
   // (SyncFailedException, which has none, gets the empty String as its
-  // message). Code 21 (abstract) and codes outside 0-49 are fatal.
-  static uint64_t create(void* ee, ExceptionCode code) noexcept;
+  // message). Code 21 (abstract) and codes outside 0-49 are fatal, and so
+  // is a creation before start-up has bound the code's class (during the
+  // core-class bootstrap, before Throwable): the message names the class
+  // and the asker (`asker`, the caller's place by default).
+  static uint64_t create(void* ee, ExceptionCode code,
+                         std::source_location asker = std::source_location::current()) noexcept;
   // With a message String; a null or empty message falls back to `create`.
   // ThreadDeath with a message is fatal.
-  static uint64_t createWithMessage(void* ee, ExceptionCode code, uint64_t message) noexcept;
+  static uint64_t createWithMessage(
+      void* ee, ExceptionCode code, uint64_t message,
+      std::source_location asker = std::source_location::current()) noexcept;
   // With a NUL-terminated modified-UTF-8 message (null or empty: `create`).
-  static uint64_t newStandardException(void* ee, ExceptionCode code, const char* message) noexcept;
+  static uint64_t newStandardException(
+      void* ee, ExceptionCode code, const char* message,
+      std::source_location asker = std::source_location::current()) noexcept;
+  // Whether an instance of the code's class, with a message, can be made on
+  // the thread now: its class and String are bound and the record holds
+  // objects. `throwCode` raises the placeholder where it cannot.
+  static bool canCreate(void* ee, ExceptionCode code) noexcept;
 
   // ---- Raising ----
   // Creates the exception (with the message, when given) and makes it
   // pending; a failed creation leaves its own exception pending instead. On
   // a record that cannot hold objects (never set up as a thread's: the
   // scratch record of a native thread running a kernel callback, which only
-  // tells failure), and before start-up has compiled java.lang.String, the
-  // by-name placeholder is pending instead, its class name and a copy of
-  // its message kept in lastClassName and lastMessage.
+  // tells failure), and before start-up has bound the code's class (the
+  // core-class bootstrap), the by-name placeholder is pending instead, its
+  // class name and a copy of its message kept in lastClassName and
+  // lastMessage.
   static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
   // Makes the code's exception pending with `cause` (a reference, not null)
   // as the cause its getCause answers: through the class's (Throwable)
@@ -50,13 +65,16 @@ struct StandardExceptions {
   // A failed creation leaves its own exception pending instead.
   static void throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept;
   // For runtime code that holds no Java frame: creates the exception and
-  // makes it pending unless another exception already is, which then stays.
+  // makes it pending unless another exception already is, which then stays
+  // (the placeholder where `throwCode` raises it).
   static void raiseFromRuntime(void* ee, ExceptionCode code) noexcept;
   // The NullPointerException or ArrayIndexOutOfBoundsException the virtual
   // machine raises: a new one when stack traces are on, else the shared
   // preallocated one (not pending; 0 with the creation's exception pending
   // when creation failed).
-  static uint64_t vmException(void* ee, ExceptionCode code) noexcept;
+  static uint64_t vmException(
+      void* ee, ExceptionCode code,
+      std::source_location asker = std::source_location::current()) noexcept;
 
   // Makes the preallocated OutOfMemoryError pending on the thread; before it
   // exists, the fatal "Not enough memory for JVM initialization".

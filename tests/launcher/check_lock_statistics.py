@@ -107,7 +107,7 @@ def expect(ok, what):
         print("FAIL", what)
 
 
-def parse_dumps(lines):
+def parse_dumps(lines, check=expect):
     """The program's own lines and the dumps (lists of entries), checking
     that every dump line has its form."""
     program, dumps, entry = [], [], None
@@ -129,10 +129,10 @@ def parse_dumps(lines):
             entry["lines"].append(line)
             entry["holder"] = (int(m.group(1), 16), m.group(2))
         else:
-            expect(False, f"a line of no known form: {line!r}")
+            check(False, f"a line of no known form: {line!r}")
     for dump in dumps:
         for e in dump:
-            expect(len(e["lines"]) >= 2, f"an entry without its state line: {e['lines']}")
+            check(len(e["lines"]) >= 2, f"an entry without its state line: {e['lines']}")
     return program, dumps
 
 
@@ -224,7 +224,13 @@ with tempfile.TemporaryDirectory(dir=os.getcwd() if PRIVATE else None) as classe
         expect(r.returncode == 0 and r.stdout.splitlines() == expected_program,
                f"java: {r.returncode} {r.stdout!r} {r.stderr!r}")
 
-    status, lines, err, tasks = run(["-Dvex.lock.stat=true"], True, classes)
+    # Each class compiles on first use, so on a loaded machine the threads
+    # may take longer than the program's sleep to reach their places: the
+    # dump run is repeated with a longer sleep before it counts as failed.
+    for millis in (1600, 4000, 10000):
+        status, lines, err, tasks = run(["-Dvex.lock.stat=true"], True, classes, millis)
+        if any(picture_seen(d) for d in parse_dumps(lines, check=lambda ok, what: None)[1]):
+            break
     program, dumps = parse_dumps(lines)
     expect(status == 0 and program == expected_program and err == "",
            f"dump run: {status} {program} {err!r}")

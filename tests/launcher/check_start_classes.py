@@ -3,9 +3,9 @@
 the core classes after java.lang.Class, the standard exceptions bound at
 start-up and the library classes every start runs are compiled in a few
 compilations (each through the library class that names a group), not one
-compilation each; the standard exceptions bound on their first raise,
-raised by the runtime's natives, are caught by their own classes as on
-java 17.
+compilation each; the standard exceptions that only the runtime's natives
+and conversions raise, bound at start-up with the others, are caught by
+their own classes as on java 17.
 
     check_start_classes.py HOME HELLO_CLASSES FIXTURE_CLASSES JAVA"""
 import collections
@@ -27,8 +27,9 @@ def expect(ok, what):
         print("FAIL", what)
 
 
-# Bound at start-up: raised by compiled code's traps, the compiler and the
-# class road, where no class can be compiled. None is compiled on its own.
+# Every standard exception is bound at start-up (a raise may come where no
+# class can be compiled: inside a compilation, with the class road's locks
+# held). None is compiled on its own.
 BOUND_AT_START = [
     "java.lang.StackOverflowError", "java.lang.ArithmeticException",
     "java.lang.NullPointerException", "java.lang.ArrayStoreException",
@@ -36,6 +37,15 @@ BOUND_AT_START = [
     "java.lang.LinkageError", "java.lang.ClassFormatError", "java.lang.NoClassDefFoundError",
     "java.lang.InternalError", "java.lang.OutOfMemoryError", "java.lang.ClassNotFoundException",
     "java.lang.InterruptedException", "java.lang.ClassCastException", "java.lang.ThreadDeath",
+    "java.lang.UnknownError", "java.lang.CloneNotSupportedException",
+    "java.lang.IllegalAccessException", "java.lang.InstantiationException",
+    "java.lang.NoSuchMethodException", "java.lang.NoSuchFieldException",
+    "java.lang.IllegalArgumentException", "java.lang.IllegalThreadStateException",
+    "java.lang.NumberFormatException", "java.lang.StringIndexOutOfBoundsException",
+    "java.lang.IllegalStateException", "java.lang.SecurityException", "java.io.IOException",
+    "java.io.UTFDataFormatException", "java.io.SyncFailedException",
+    "java.io.InterruptedIOException", "java.util.zip.ZipException",
+    "java.util.zip.DataFormatException",
 ]
 TOGETHER = "com.corvantis.vex.runtime.excepts.StartupExceptionClasses"
 CORE_TOGETHER = "com.corvantis.vex.runtime.bootstrap.StartupCoreClasses"
@@ -85,6 +95,15 @@ with tempfile.TemporaryDirectory() as tmp:
     expect(outputs["qrun"].stdout == outputs["java"].stdout,
            f"FirstRaises: qrun {outputs['qrun'].stdout!r}, java {outputs['java'].stdout!r}")
     expect(outputs["java"].stdout.endswith("done\n"), "FirstRaises did not finish on java")
+    # Their raises compile nothing: every class they raise was bound at
+    # start-up.
+    run = subprocess.run([qrun, "-Dvex.jit.loud=true", "-cp", fixture, "FirstRaises",
+                          os.path.join(tmp, "loud.raf")], env=ENV, capture_output=True, text=True)
+    raised = set(re.findall(r"\[JIT compiler\] compile (\S+)\n", run.stdout))
+    expect(run.returncode == 0 and "FirstRaises" in raised,
+           f"FirstRaises, loud: {run.returncode} {run.stderr!r}")
+    for name in BOUND_AT_START:
+        expect(name not in raised, f"FirstRaises compiles {name}")
 
 print(f"{len(failures)} failure(s)")
 sys.exit(1 if failures else 0)

@@ -74,7 +74,7 @@ class ByteTemplates {
       emitRun(a);
       return;
     }
-    const std::vector<uint8_t>* bytes = found != nullptr ? &found->bytes : nullptr;
+    const Entry* bytes = found;
     if (bytes == nullptr) {
       if (entries_.size() >= maxEntries_) {
         emitRun(a);
@@ -84,8 +84,8 @@ class ByteTemplates {
       scratch.setUp();
       qkrn::assembler::Assembler scratchAssembler(&scratch);
       emitRun(scratchAssembler);
-      const qkrn::assembler::bytes::Segment& s = *scratch.getSegment();
-      if (!s.labels().empty() || !s.getShortJumps().empty()) {
+      qkrn::assembler::bytes::Segment& s = *scratch.getSegment();
+      if (!s.labels().empty() || !s.getFixups().empty() || !s.getShortJumps().empty()) {
         throw u::InternalError("Byte template refers to a label or symbol");
       }
       auto run = s.bytes();
@@ -95,14 +95,16 @@ class ByteTemplates {
       e.hash = hash;
       e.bytes.assign(run.begin(), run.end());
       scratch.tearDown();
-      bytes = &addEntry(std::move(e)).bytes;
+      bytes = &addEntry(std::move(e));
     }
-    out->getSegment()->addBytes(*bytes);
+    copyBytes(*out->getSegment(), *bytes);
   }
 
   // Emits the run `emitRun()`, which writes through `a` (or through an
   // assembler over the same emitter) and refers to no symbol outside
-  // `symbols`, from the kept bytes and fixups when `a` writes machine code.
+  // `symbols` but labels it makes and binds itself, from the kept bytes and
+  // fixups when `a` writes machine code. The run's only effect is what it
+  // writes: copies do not run it.
   template <typename EmitRun>
   void emitWithSymbols(qkrn::assembler::Assembler& a, const Key& key,
                        std::span<Symbol* const> symbols, EmitRun&& emitRun) {
@@ -129,7 +131,7 @@ class ByteTemplates {
       return;
     }
     const int32_t start = s.length();
-    s.addBytes(e->bytes);
+    copyBytes(s, *e);
     for (const FixupRecord& f : e->fixups) {
       s.addFixupAt(f.kind, symbols[f.symbol], start + f.offset);
     }
@@ -146,14 +148,31 @@ class ByteTemplates {
     uint64_t features = 0;
     uint64_t hash = 0;
     std::vector<uint8_t> bytes;
+    // A short run's bytes again, padded for the segment's one-move copy.
+    uint8_t few[qkrn::assembler::bytes::Segment::kFewBytes] = {};
     std::vector<FixupRecord> fixups;
     bool refused = false;
   };
 
+  static void copyBytes(qkrn::assembler::bytes::Segment& s, const Entry& e) {
+    const size_t n = e.bytes.size();
+    if (n <= sizeof e.few) {
+      s.addFew(e.few, static_cast<int32_t>(n));
+    } else {
+      s.addBytes(e.bytes);
+    }
+  }
+
   // Writes the run in place and keeps what it wrote, or keeps it as refused.
+  // Labels the run makes must be bound inside it; its relative references to
+  // them are kept resolved in the copied bytes (the distance within the run
+  // is the same wherever it is copied), so copies make no labels or fixups
+  // for them.
   template <typename EmitRun>
   void record(qkrn::assembler::bytes::Segment& s, const Key& key, uint64_t features, uint64_t hash,
               std::span<Symbol* const> symbols, EmitRun& emitRun) {
+    using qkrn::assembler::bytes::FixupKind;
+    using qkrn::assembler::bytes::SegmentLabel;
     const int32_t start = s.length();
     const size_t labels = s.labels().size();
     const size_t fixups = s.getFixups().size();
@@ -165,25 +184,50 @@ class ByteTemplates {
     entry.hash = hash;
     const auto& newFixups = std::span(s.getFixups()).subspan(fixups);
     const auto& newLabels = std::span(s.labels()).subspan(labels);
-    // Every label the run made must be the source of its own fixup.
-    entry.refused = newLabels.size() != newFixups.size() || s.getShortJumps().size() != jumps;
+    entry.refused = s.getShortJumps().size() != jumps;
+    for (size_t i = 0; !entry.refused && i < newLabels.size(); ++i) {
+      entry.refused = !newLabels[i]->isBound() || newLabels[i]->position() < start;
+    }
+    auto run = s.bytes().subspan(static_cast<size_t>(start));
+    if (!entry.refused) entry.bytes.assign(run.begin(), run.end());
     for (size_t i = 0; !entry.refused && i < newFixups.size(); ++i) {
       const qkrn::assembler::bytes::Fixup& f = *newFixups[i];
-      auto found = std::ranges::find(symbols, f.target());
-      if (f.source() != newLabels[i] || found == symbols.end() || f.sourceOffset() < start) {
+      const int32_t field = f.sourceOffset() - start;
+      if (field < 0 ||
+          static_cast<size_t>(field + f.kind().width().nbytes()) > entry.bytes.size()) {
         entry.refused = true;
         break;
       }
-      entry.fixups.push_back(
-          {f.kind(), f.sourceOffset() - start, static_cast<size_t>(found - symbols.begin())});
+      SegmentLabel* label = SegmentLabel::from(f.target());
+      if (label != nullptr && std::ranges::find(newLabels, label) != newLabels.end()) {
+        if (f.kind() != FixupKind::CODE_OFFS32 && f.kind() != FixupKind::OFFS32) {
+          entry.refused = true;
+          break;
+        }
+        addToField(entry.bytes, field, label->position() - f.sourceOffset());
+        continue;
+      }
+      auto found = std::ranges::find(symbols, f.target());
+      if (found == symbols.end()) {
+        entry.refused = true;
+        break;
+      }
+      entry.fixups.push_back({f.kind(), field, static_cast<size_t>(found - symbols.begin())});
     }
     if (entry.refused) {
       entry.fixups.clear();
-    } else {
-      auto run = s.bytes().subspan(static_cast<size_t>(start));
-      entry.bytes.assign(run.begin(), run.end());
+      entry.bytes.clear();
     }
     addEntry(std::move(entry));
+  }
+
+  // Adds `delta` to the little-endian 32-bit field at `at`.
+  static void addToField(std::vector<uint8_t>& bytes, int32_t at, int32_t delta) {
+    auto p = bytes.begin() + at;
+    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    v += static_cast<uint32_t>(delta);
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
   }
 
   // The assembler's emitter as a byte emitter, or null; the answer for the
@@ -225,6 +269,9 @@ class ByteTemplates {
       size_t slots = index_.empty() ? 64 : 2 * index_.size();
       index_.assign(slots, 0);
       for (size_t n = 0; n < entries_.size(); ++n) place(entries_[n].hash, n);
+    }
+    if (entry.bytes.size() <= sizeof entry.few) {
+      std::copy(entry.bytes.begin(), entry.bytes.end(), entry.few);
     }
     entries_.push_back(std::move(entry));
     place(entries_.back().hash, entries_.size() - 1);

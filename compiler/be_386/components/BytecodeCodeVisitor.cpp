@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 
+#include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/OperationEmitter.h"
@@ -10,6 +11,11 @@
 #include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
+
+// Conversions and arithmetic depend on their opcode alone, loads, stores
+// and increments of locals on the local's frame offset (and the increment):
+// each is written once through the assembler and copied afterwards.
+using KeptRun = OperationEmitter::KeptRun;
 
 using fe_jbc::BranchCondition;
 using fe_jbc::ConversionOpcode;
@@ -41,8 +47,19 @@ void BytecodeCodeVisitor::beginInstruction(int32_t position) {
   operations().bindLabel(position);
 }
 
+ByteTemplates::Key BytecodeCodeVisitor::localRunKey(int32_t run, int32_t local) const {
+  u::Assert::checkBare(epilogueEmitter() != nullptr);
+  ByteTemplates::Key key;
+  key.add(run);
+  key.add(epilogueEmitter()->localOffset(local));
+  return key;
+}
+
 void BytecodeCodeVisitor::iinc(int32_t local, int32_t increment) {
-  operations().increment(local, increment);
+  ByteTemplates::Key key = localRunKey(KeptRun::kIncrementRun, local);
+  key.add(increment);
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] { o.increment(local, increment); });
 }
 
 void BytecodeCodeVisitor::fieldAccess(int32_t cpIndex, FieldAccessKind kind) {
@@ -88,13 +105,19 @@ void BytecodeCodeVisitor::ifZero(BranchCondition condition, int32_t next, int32_
 }
 
 void BytecodeCodeVisitor::convert(ConversionOpcode conversion) {
-  if (fe_jbc::involvesFloating(conversion)) {
-    operations().convertFloating(conversion);
-  } else if (fe_jbc::involvesWide(conversion)) {
-    operations().convertWord(conversion);
-  } else {
-    operations().narrow(conversion);
-  }
+  ByteTemplates::Key key;
+  key.add(KeptRun::kConversionRun);
+  key.add(static_cast<int32_t>(conversion));
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] {
+    if (fe_jbc::involvesFloating(conversion)) {
+      o.convertFloating(conversion);
+    } else if (fe_jbc::involvesWide(conversion)) {
+      o.convertWord(conversion);
+    } else {
+      o.narrow(conversion);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::patchedInstruction(const fe_jbc::PatchedInstruction& record) {
@@ -160,11 +183,15 @@ void BytecodeCodeVisitor::arrayStore(TypeKind element) {
 }
 
 void BytecodeCodeVisitor::loadLocal(TypeKind type, int32_t local) {
-  if (slots(type) == 2) {
-    operations().loadWideLocal(local);
-  } else {
-    operations().loadLocal(local);
-  }
+  const bool wide = slots(type) == 2;
+  OperationEmitter& o = operations();
+  o.keptRun(localRunKey(wide ? KeptRun::kWideLoadRun : KeptRun::kLoadRun, local), [&] {
+    if (wide) {
+      o.loadWideLocal(local);
+    } else {
+      o.loadLocal(local);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::lookupSwitch(std::span<const int32_t> operands) {
@@ -191,11 +218,15 @@ void BytecodeCodeVisitor::newPrimitiveArray(TypeKind element) {
 }
 
 void BytecodeCodeVisitor::storeLocal(TypeKind type, int32_t local) {
-  if (slots(type) == 2) {
-    operations().storeWideLocal(local);
-  } else {
-    operations().storeLocal(local);
-  }
+  const bool wide = slots(type) == 2;
+  OperationEmitter& o = operations();
+  o.keptRun(localRunKey(wide ? KeptRun::kWideStoreRun : KeptRun::kStoreRun, local), [&] {
+    if (wide) {
+      o.storeWideLocal(local);
+    } else {
+      o.storeLocal(local);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::arrayLength() {
@@ -210,14 +241,26 @@ void BytecodeCodeVisitor::arithmetic(TypeKind type, int32_t arithmeticOp) {
   switch (type) {
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
-      return operations().floatOp(type, arithmeticOp);
     case TypeKind::INT:
-      return operations().intOp(arithmeticOp);
     case TypeKind::LONG:
-      return operations().longOp(arithmeticOp);
+      break;
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
+  ByteTemplates::Key key;
+  key.add(KeptRun::kArithmeticRun);
+  key.add(static_cast<int32_t>(type));
+  key.add(arithmeticOp);
+  OperationEmitter& o = operations();
+  o.keptRun(key, [&] {
+    if (type == TypeKind::INT) {
+      o.intOp(arithmeticOp);
+    } else if (type == TypeKind::LONG) {
+      o.longOp(arithmeticOp);
+    } else {
+      o.floatOp(type, arithmeticOp);
+    }
+  });
 }
 
 void BytecodeCodeVisitor::nop() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/fe_jbc/BytecodeVisitor.h"
 
@@ -68,6 +69,10 @@ class BytecodeCodeVisitor : public CodeGenComponent, public fe_jbc::BytecodeVisi
   RuntimeCheckEmitter& checks() const;
 
  private:
+  // The key of a kept run on a local: the run's kind and the local's frame
+  // offset.
+  ByteTemplates::Key localRunKey(int32_t run, int32_t local) const;
+
   OperationEmitter* operations_ = nullptr;
   RuntimeCheckEmitter* checks_ = nullptr;
   CallLowering* callLowering_ = nullptr;

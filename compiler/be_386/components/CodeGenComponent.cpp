@@ -1,13 +1,27 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/be_386/components/OperationEmitter.h"
+#include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/u/CompilerError.h"
 
 namespace qjit::be386 {
 
 void CodeGenComponent::bind(fe_jbc::ClassContext& registry) {
-  epilogueEmitter_ = registry.lookup<EpilogueEmitter>("EpilogueEmitter");
-  threadRegisterProvider_ = registry.lookup<ThreadRegisterProvider>("ThreadRegisterProvider");
+  BoundComponents c;
+  c.codeEmitter = registry.lookup<CodeEmitter>("CodeEmitter");
+  c.bytecodeVisitor = registry.lookup<BytecodeCodeVisitor>("BytecodeCodeVisitor");
+  c.operationEmitter = registry.lookup<OperationEmitter>("OperationEmitter");
+  c.epilogueEmitter = registry.lookup<EpilogueEmitter>("EpilogueEmitter");
+  c.threadRegisterProvider = registry.lookup<ThreadRegisterProvider>("ThreadRegisterProvider");
+  c.callLowering = registry.lookup<CallLowering>("CallLowering");
+  c.runtimeCheckEmitter = registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
+  c.metaAccessEmitter = registry.lookup<MetaAccessEmitter>("MetaAccessEmitter");
+  bind(c);
 }
 
 void CodeGenComponent::setMethodInfo(MethodCompilationRecord& record) {

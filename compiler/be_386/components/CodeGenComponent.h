@@ -13,8 +13,26 @@
 
 namespace qjit::be386 {
 
+class BytecodeCodeVisitor;
+class CallLowering;
+class CodeEmitter;
 class EpilogueEmitter;
+class MetaAccessEmitter;
+class OperationEmitter;
+class RuntimeCheckEmitter;
 class ThreadRegisterProvider;
+
+// The components of one registry that every component may work with.
+struct BoundComponents {
+  CodeEmitter* codeEmitter = nullptr;
+  BytecodeCodeVisitor* bytecodeVisitor = nullptr;
+  OperationEmitter* operationEmitter = nullptr;
+  EpilogueEmitter* epilogueEmitter = nullptr;
+  ThreadRegisterProvider* threadRegisterProvider = nullptr;
+  CallLowering* callLowering = nullptr;
+  RuntimeCheckEmitter* runtimeCheckEmitter = nullptr;
+  MetaAccessEmitter* metaAccessEmitter = nullptr;
+};
 
 class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodStartListener {
  public:
@@ -23,15 +41,31 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
 
   // Looks up the components this one works with.
   void initComponent(fe_jbc::ClassContext& registry) override { bind(registry); }
+  // Looks up, in this order, the code emitter, the bytecode visitor, the
+  // operation emitter, the frame, the thread-register provider, the call
+  // lowering, the runtime-check emitter and the member-access emitter; a
+  // missing one fails the registry's look-up. The intrinsic expander, the
+  // set's ninth component, is not part of this back end yet and is not
+  // looked up.
   void bind(fe_jbc::ClassContext& registry);
+  // Takes the components as given (a component used outside a registry).
+  void bind(const BoundComponents& components) { components_ = components; }
   void beginMethod(MethodCompilationRecord& record) override { setMethodInfo(record); }
   // Stores the record and its method.
   virtual void setMethodInfo(MethodCompilationRecord& record);
 
   int32_t pointerSize() const { return pointerSize_; }
   const CodeGenEnvironment& environment() const { return environment_; }
-  EpilogueEmitter* epilogueEmitter() const { return epilogueEmitter_; }
-  ThreadRegisterProvider* threadRegisterProvider() const { return threadRegisterProvider_; }
+  CodeEmitter* codeEmitter() const { return components_.codeEmitter; }
+  BytecodeCodeVisitor* bytecodeVisitor() const { return components_.bytecodeVisitor; }
+  OperationEmitter* operationEmitter() const { return components_.operationEmitter; }
+  EpilogueEmitter* epilogueEmitter() const { return components_.epilogueEmitter; }
+  ThreadRegisterProvider* threadRegisterProvider() const {
+    return components_.threadRegisterProvider;
+  }
+  CallLowering* callLowering() const { return components_.callLowering; }
+  RuntimeCheckEmitter* runtimeCheckEmitter() const { return components_.runtimeCheckEmitter; }
+  MetaAccessEmitter* metaAccessEmitter() const { return components_.metaAccessEmitter; }
   MethodCompilationRecord* record() const { return record_; }
   // The method being compiled; none before the first method is an internal
   // error.
@@ -40,8 +74,7 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
  private:
   int32_t pointerSize_;
   const CodeGenEnvironment& environment_;
-  EpilogueEmitter* epilogueEmitter_ = nullptr;
-  ThreadRegisterProvider* threadRegisterProvider_ = nullptr;
+  BoundComponents components_;
   MethodCompilationRecord* record_ = nullptr;
 };
 

@@ -222,25 +222,33 @@ void OperationEmitter::intOp(int32_t op) {
       // stays itself) and x % -1 is 0, where idiv would fault.
       AddrMode divisor = e.stackTop(TypeKind::INT);
       e.divisorCheck(divisor);
-      Label* divide = e.newLabel();
-      Label* done = e.newLabel();
-      e.mov(EAX, e.stackSlot(TypeKind::INT, 1));
-      e.cmp(divisor, -1);
-      e.jcc(CC::NE, divide);
-      e.neg(EAX);
-      e.xor_(EDX, EDX);
-      e.jmp(done);
-      e.bind(divide);
-      e.cdq();
-      e.idiv(divisor);
-      e.bind(done);
-      if (op == Op::DIV) {
-        e.popWord(RDX);
-        e.mov(e.stackTop(TypeKind::LONG), RAX);
-      } else {
-        e.popWord(RAX);
-        e.mov(e.stackTop(TypeKind::LONG), RDX);
-      }
+      // The zero check calls the runtime; what follows is kept per
+      // operation.
+      ByteTemplates::Key key;
+      key.add(kDivisionRun);
+      key.add(static_cast<int32_t>(TypeKind::INT));
+      key.add(op);
+      keptRun(key, [&] {
+        Label* divide = e.newLabel();
+        Label* done = e.newLabel();
+        e.mov(EAX, e.stackSlot(TypeKind::INT, 1));
+        e.cmp(divisor, -1);
+        e.jcc(CC::NE, divide);
+        e.neg(EAX);
+        e.xor_(EDX, EDX);
+        e.jmp(done);
+        e.bind(divide);
+        e.cdq();
+        e.idiv(divisor);
+        e.bind(done);
+        if (op == Op::DIV) {
+          e.popWord(RDX);
+          e.mov(e.stackTop(TypeKind::LONG), RAX);
+        } else {
+          e.popWord(RAX);
+          e.mov(e.stackTop(TypeKind::LONG), RDX);
+        }
+      });
       return;
     }
     default:
@@ -544,27 +552,33 @@ void Amd64OperationEmitter::divide(TypeKind kind, int32_t op) {
   CodeEmitter& e = codeEmitter();
   AddrMode divisor = e.stackTop(TypeKind::LONG);
   e.divisorCheck(divisor);
-  Label* divideLabel = e.newLabel();
-  Label* done = e.newLabel();
-  e.mov(RAX, e.stackSlot(TypeKind::LONG, 1));
-  e.cmp(divisor, -1);
-  e.jcc(CC::NE, divideLabel);
-  e.neg(RAX);
-  e.xor_(EDX, EDX);
-  e.jmp(done);
-  e.bind(divideLabel);
-  e.cqo();
-  e.idiv(divisor);
-  e.bind(done);
-  if (op == Op::DIV) {
-    e.popWord(RDX);
-    e.popWord(RDX);
-    e.mov(e.stackTop(TypeKind::LONG), RAX);
-  } else {
-    e.popWord(RAX);
-    e.popWord(RAX);
-    e.mov(e.stackTop(TypeKind::LONG), RDX);
-  }
+  ByteTemplates::Key key;
+  key.add(kDivisionRun);
+  key.add(static_cast<int32_t>(TypeKind::LONG));
+  key.add(op);
+  keptRun(key, [&] {
+    Label* divideLabel = e.newLabel();
+    Label* done = e.newLabel();
+    e.mov(RAX, e.stackSlot(TypeKind::LONG, 1));
+    e.cmp(divisor, -1);
+    e.jcc(CC::NE, divideLabel);
+    e.neg(RAX);
+    e.xor_(EDX, EDX);
+    e.jmp(done);
+    e.bind(divideLabel);
+    e.cqo();
+    e.idiv(divisor);
+    e.bind(done);
+    if (op == Op::DIV) {
+      e.popWord(RDX);
+      e.popWord(RDX);
+      e.mov(e.stackTop(TypeKind::LONG), RAX);
+    } else {
+      e.popWord(RAX);
+      e.popWord(RAX);
+      e.mov(e.stackTop(TypeKind::LONG), RDX);
+    }
+  });
 }
 
 void Amd64OperationEmitter::longOp(int32_t op) {

@@ -100,6 +100,25 @@ class OperationEmitter : public CodeGenComponent {
   // A poll when the target is at or before the branch (target < next).
   void backwardBranchPoll(int32_t next, int32_t target);
 
+  // The kinds of kept runs, the first number of their keys.
+  enum KeptRun : int32_t {
+    kConversionRun = 1,
+    kArithmeticRun,
+    kLoadRun,
+    kWideLoadRun,
+    kStoreRun,
+    kWideStoreRun,
+    kIncrementRun,
+    kDivisionRun,
+  };
+  // Emits `emitRun()`, an operation whose code depends on nothing but `key`
+  // and the emitter's features (no frame slot, constant or label from
+  // outside it), from the kept copy of its first run after that.
+  template <typename EmitRun>
+  void keptRun(const ByteTemplates::Key& key, EmitRun&& emitRun) {
+    keptRuns_.emitWithSymbols(codeEmitter(), key, {}, emitRun);
+  }
+
   // Target operations.
   virtual void pushLong(int64_t v) = 0;
   virtual void convertFloating(fe_jbc::ConversionOpcode conversion) = 0;
@@ -125,6 +144,9 @@ class OperationEmitter : public CodeGenComponent {
   RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   const StringLiterals* strings_ = nullptr;
+  // Arithmetic and conversions (a few dozen kinds) and the accesses of
+  // locals, by frame offset.
+  ByteTemplates keptRuns_{1024};
 };
 
 class Amd64OperationEmitter final : public OperationEmitter {

@@ -209,6 +209,42 @@ TEST(Segment, LengtheningOneJumpCanPushAnotherOutOfRange) {
   EXPECT_EQ(s->getLabelPosition(far), 136 + 7);
 }
 
+// Fixups carry plain offsets: a lengthened jump moves the ones after it
+// with their bytes and leaves the ones before it, whose addends still read
+// their own fields.
+TEST(Segment, RelaxationMovesTheFixupsAfterALengthenedJump) {
+  NamedSymbol ext("ext");
+  ByteEmitter e(Feature::Set::of({Feature::AMD64, Feature::SHORTJUMPS}));
+  e.setUp();
+  Segment* s = e.getSegment();
+  Fixup* before = s->addFixup(FixupKind::ADDR32, &ext);
+  s->addDWord(0x11223344);
+  Label* far = e.newLabel(nullptr);
+  e.jcc(CC::E, far);  // at 4, grows by 4
+  Label* mid = e.newBoundLabel(nullptr, e.getCurrentPosition());
+  Fixup* after = s->addFixup(FixupKind::ADDR64, &ext);
+  s->addQWord(-5);
+  for (int i = 0; i < 200; ++i) e.emit(GPI::NOP);
+  e.bind(far, e.getCurrentPosition());
+  Fixup* last = s->addFixup(FixupKind::ADDR32, &ext);
+  s->addDWord(7);
+  s->transformShortJumps();
+  EXPECT_EQ(before->sourceOffset(), 0);
+  EXPECT_EQ(before->getAddend(), 0x11223344);
+  EXPECT_EQ(s->getLabelPosition(mid), 10);
+  EXPECT_EQ(after->sourceOffset(), 10);
+  EXPECT_EQ(after->getAddend(), -5);
+  EXPECT_EQ(s->getLabelPosition(far), 218);
+  EXPECT_EQ(last->sourceOffset(), 218);
+  EXPECT_EQ(last->getAddend(), 7);
+  // The short field's fixup is replaced by the long one at the new field.
+  std::vector<int32_t> offsets;
+  for (Fixup* f : s->getFixups()) offsets.push_back(f->sourceOffset());
+  EXPECT_EQ(offsets, (std::vector<int32_t>{0, 10, 218, 6}));
+  s->resolveFixups(true);
+  EXPECT_EQ(hex(s->bytes().subspan(4, 6)), "0F 84 D0 00 00 00");
+}
+
 TEST(Segment, RelaxationNeedsEveryLabelBound) {
   ByteEmitter e(Feature::Set::of({Feature::AMD64, Feature::SHORTJUMPS}));
   e.setUp();
@@ -236,6 +272,8 @@ TEST(Segment, AppendMovesBytesLabelsAndFixups) {
   EXPECT_EQ(first.getLabelPosition(l), 24);
   ASSERT_EQ(first.getFixups().size(), 1u);
   EXPECT_EQ(first.getFixups()[0]->sourceOffset(), 24);
+  EXPECT_EQ(first.getFixups()[0]->segment(), &first);
+  EXPECT_EQ(first.getFixups()[0]->getAddend(), 0);
   EXPECT_TRUE(second.isAppended());
   EXPECT_EQ(second.length(), 0);
   EXPECT_EQ(errorOf([&] { second.newLabel(); }), "Segment is used after it was appended");

@@ -10,6 +10,7 @@
 #include "assembler/bytes/Fixup.h"
 #include "assembler/text/TextEmitter.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/OptionCatalogue.h"
@@ -163,14 +164,14 @@ Rig::Rig(RigOptions options)
   setOption(u::BoolOption::GenerateEnrichmentChecks, options.enrichment);
   method_.convention = options.convention;
   method_.noPoll_ = options.noPoll;
+  method_.dialect = options.dialect;
   env_ = std::make_unique<Env>(*this);
   context_ = std::make_unique<fe_jbc::ClassContext>(*env_, *emitter_);
 
   auto code = std::make_unique<Amd64CodeEmitter>(*env_, emitter_.get());
   code_ = code.get();
-  auto frame = std::make_unique<Amd64EpilogueEmitter>(*env_, u::Architecture::AMD64, *code_,
-                                                      u::TargetOS::LINUX, 5120,
-                                                      VarArgNumbers{24, 0, 4, 8, 16});
+  auto frame = std::make_unique<Amd64EpilogueEmitter>(
+      *env_, u::Architecture::AMD64, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
   frame_ = frame.get();
   options_ = options;
   std::unique_ptr<CallLowering> lowering;
@@ -192,14 +193,14 @@ Rig::Rig(RigOptions options)
       std::make_unique<Amd64ThreadRegisterProvider>(*env_, u::Architecture::AMD64));
   context_->registerComponent<CallLowering>("CallLowering", std::move(lowering));
   context_->registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-  if (options.realCallLowering) {
-    auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(*env_);
-    checks_ = checks.get();
-    context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
-    auto meta = std::make_unique<Amd64MetaAccessEmitter>(*env_);
-    meta_ = meta.get();
-    context_->registerComponent<MetaAccessEmitter>("MetaAccessEmitter", std::move(meta));
-  }
+  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(*env_);
+  checks_ = checks.get();
+  context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
+  auto meta = std::make_unique<Amd64MetaAccessEmitter>(*env_);
+  meta_ = meta.get();
+  context_->registerComponent<MetaAccessEmitter>("MetaAccessEmitter", std::move(meta));
+  context_->registerComponent<BytecodeCodeVisitor>(
+      "BytecodeCodeVisitor", std::make_unique<BytecodeCodeVisitor>(*env_, u::Architecture::AMD64));
   context_->initComponents();
 
   record_ = std::make_unique<MethodCompilationRecord>(method_);

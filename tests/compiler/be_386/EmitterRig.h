@@ -37,11 +37,21 @@ class TestMethod final : public CodeGenMethod {
   CC convention = CC::MANAGED;
   bool noPoll_ = false;
   bool longInterface = false;
+  bool dialect = true;
   int32_t locals = 4;
+  // The parameters' kinds and, where given, their classes; the
+  // stack-allocation area and the code symbol (a managed frame's).
+  std::vector<K> params;
+  std::vector<const CodeGenClass*> classes;
+  int32_t allocSize = 0, allocAlign = 8;
+  Symbol* code = nullptr;
 
   CC callingConvention() const override { return convention; }
-  K parameterKind(int32_t) const override { return K::INT; }
-  int32_t parameterCount() const override { return 0; }
+  K parameterKind(int32_t i) const override { return params.at(static_cast<size_t>(i)); }
+  int32_t parameterCount() const override { return static_cast<int32_t>(params.size()); }
+  const CodeGenClass* parameterClass(int32_t i) const override {
+    return static_cast<size_t>(i) < classes.size() ? classes[static_cast<size_t>(i)] : nullptr;
+  }
   K resultKind() const override { return K::VOID; }
   CallKind callKind() const override { return CallKind::NORMAL; }
   bool isStatic() const override { return true; }
@@ -49,11 +59,12 @@ class TestMethod final : public CodeGenMethod {
   bool isVariadic() const override { return false; }
   int32_t localCount() const override { return locals; }
   int32_t maxStack() const override { return 8; }
-  int32_t stackAllocationSize() const override { return 0; }
-  int32_t stackAllocationAlignment() const override { return 8; }
-  Symbol* codeSegmentSymbol() const override { return nullptr; }
+  int32_t stackAllocationSize() const override { return allocSize; }
+  int32_t stackAllocationAlignment() const override { return allocAlign; }
+  Symbol* codeSegmentSymbol() const override { return code; }
   bool noPoll() const override { return noPoll_; }
   bool returnsLongInterface() const override { return longInterface; }
+  bool takesDialect() const override { return dialect; }
   std::string qualifiedName() const override { return "demo.Sample.run"; }
   // The constant pool the by-index operations resolve through.
   fe_jbc::ConstantPoolView* pool = nullptr;
@@ -109,6 +120,8 @@ struct RigOptions {
   std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
   // Whether unmanaged failures are reported through VR_FatalError.
   bool fatalErrorReports = true;
+  // Whether the method's class takes the dialect's annotations.
+  bool dialect = true;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes

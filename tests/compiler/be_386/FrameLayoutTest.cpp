@@ -16,6 +16,7 @@
 #include "assembler/text/TextEmitter.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/ByteTemplates.h"
+#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
@@ -39,6 +40,7 @@ class FrameMethod final : public CodeGenMethod {
   std::vector<K> params;
   K result = K::VOID;
   bool isStatic_ = true, constructor = false, variadic = false;
+  bool dialect = true, native = false;
   int32_t locals = 0, stack = 0, allocSize = 0, allocAlign = 8;
   qkrn::assembler::Symbol* symbol = nullptr;
 
@@ -55,19 +57,30 @@ class FrameMethod final : public CodeGenMethod {
   int32_t stackAllocationSize() const override { return allocSize; }
   int32_t stackAllocationAlignment() const override { return allocAlign; }
   qkrn::assembler::Symbol* codeSegmentSymbol() const override { return symbol; }
+  bool takesDialect() const override { return dialect; }
+  bool isNative() const override { return native; }
 };
 
 constexpr int32_t kReserve = 5120;
 constexpr VarArgNumbers kVarArgs{24, 0, 4, 8, 16};
+
+// A frame writing through `code`.
+std::unique_ptr<Amd64EpilogueEmitter> frameOver(CodeEmitter& code,
+                                                u::TargetOS os = u::TargetOS::LINUX) {
+  auto e = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, os,
+                                                  kReserve, kVarArgs);
+  e->bind(BoundComponents{.codeEmitter = &code});
+  return e;
+}
+
 // One emitter over one method: prologue and epilogue bytes.
 struct Frame {
   explicit Frame(FrameMethod& m, u::TargetOS os = u::TargetOS::LINUX)
       : emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)),
-        a(&emitter),
+        a(idleEnvironment(), &emitter),
         record(m) {
     emitter.setUp();
-    e = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, a, os,
-                                               kReserve, kVarArgs);
+    e = frameOver(a, os);
     e->setMethodInfo(record);
   }
   // The bytes with every label fixup resolved.
@@ -77,7 +90,7 @@ struct Frame {
     return {s.begin(), s.end()};
   }
   ByteEmitter emitter;
-  Assembler a;
+  Amd64CodeEmitter a;
   MethodCompilationRecord record;
   std::unique_ptr<Amd64EpilogueEmitter> e;
 };
@@ -193,6 +206,64 @@ TEST(FrameLayout, ManagedPrologueAndEpilogueMatchGas) {
   auto expected = gas().assemble(prologue + epilogue);
   EXPECT_EQ(hex(f.bytes()), hex(expected.bytes));
   EXPECT_EQ(prologueLength, gas().assemble(prologue).bytes.size());
+}
+
+TEST(FrameLayout, OnlyMethodsThatMayWriteTheKeptXmmRegistersSaveThem) {
+  // A managed method of a class without the dialect writes none of rsi,
+  // rdi, r15, xmm6, xmm7, xmm10-xmm15 and calls only code that keeps them:
+  // it pushes rbx and r12-r14 and has no XMM block. A class with the
+  // dialect, a native wrapper (its C call takes rsi, rdi, xmm6 and xmm7) and
+  // the other conventions keep their rows' saves.
+  struct Case {
+    const char* what;
+    CC convention;
+    bool dialect, native;
+    size_t gprs, xmms;
+  };
+  const Case cases[] = {
+      {"managed, no dialect", CC::MANAGED, false, false, 5, 0},
+      {"managed, dialect", CC::MANAGED, true, false, 8, 8},
+      {"native wrapper, no dialect", CC::MANAGED, false, true, 8, 8},
+      {"GC-aware, no dialect", CC::GCAWARE, false, false, 8, 8},
+      {"unmanaged, no dialect", CC::UNMANAGED, false, false, 8, 8},
+      {"VMCALL, no dialect", CC::VMCALL, false, false, 14, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameMethod m;
+    m.convention = c.convention;
+    m.dialect = c.dialect;
+    m.native = c.native;
+    m.result = K::INT;
+    Frame f(m);
+    EXPECT_EQ(f.e->savedGprs().size(), c.gprs);
+    EXPECT_EQ(f.e->savedXmms().size(), c.xmms);
+    EXPECT_EQ(m.writesBaselineRegistersOnly(), c.xmms == 0);
+  }
+
+  // The frame of the first case: the managed frame of the test above with
+  // four pushes and without the XMM block, so its locals move up by 152
+  // bytes; the probe covers 128 bytes less.
+  FrameMethod m;
+  m.params = {K::LONG, K::INT, K::DOUBLE};
+  m.locals = 5;
+  m.stack = 3;
+  m.dialect = false;
+  Frame f(m);
+  m.symbol = f.a.newBoundLabel("code", 0);
+  f.e->prologue(true, false, false);
+  EXPECT_EQ(f.e->probeTotal(), 8 * 5 + 8 * 3 + 24 + kReserve);
+  EXPECT_EQ(f.e->savedAreaOffset(), -32);
+  EXPECT_EQ(f.e->stackBase(), -72);
+  f.e->epilogue(true);
+  std::string code = "code:\npush rbp\nlea rbp, [rip+code]\npush rbp\nmov rbp, rsp\n" +
+                     lines({"push rbx", "push r12", "push r13", "push r14"}) +
+                     probes({4096, 5208}) +
+                     lines({"sub rsp, 40", "mov qword ptr [rbp-40], rcx", "mov edx, edx",
+                            "mov qword ptr [rbp-56], rdx", "movsd qword ptr [rbp-64], xmm0",
+                            "lea rsp, [rbp-72]", "lea rsp, [rbp-32]", "pop r14", "pop r13",
+                            "pop r12", "pop rbx", "pop rbp", "pop rbp", "ret"});
+  EXPECT_EQ(hex(f.bytes()), hex(gas().assemble(code).bytes));
 }
 
 TEST(FrameLayout, IncomingArgumentsOfEveryPlace) {
@@ -483,7 +554,7 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
       method(CC::MANAGED, {K::LONG, K::INT, K::DOUBLE}, K::VOID), method(CC::C, {K::INT}, K::INT),
       method(CC::VMCALL, {}, K::INT), method(CC::UNMANAGED, {K::FLOAT}, K::DOUBLE),
       method(CC::VMCALL, {}, K::DOUBLE)};
-  auto frame = [](Assembler& a, Amd64EpilogueEmitter& e, FrameMethod& m,
+  auto frame = [](CodeEmitter& a, Amd64EpilogueEmitter& e, FrameMethod& m,
                   MethodCompilationRecord& record) {
     m.symbol = a.newBoundLabel("code", 0);
     e.setMethodInfo(record);
@@ -499,14 +570,13 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
     expected.push_back(hex(f.bytes()));
   }
   ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Assembler a(&emitter);
-  Amd64EpilogueEmitter e(idleEnvironment(), u::Architecture::AMD64, a, u::TargetOS::LINUX, kReserve,
-                         kVarArgs);
+  Amd64CodeEmitter a(idleEnvironment(), &emitter);
+  auto e = frameOver(a);
   const size_t order[] = {0, 1, 2, 3, 4, 4, 2, 0, 3, 1, 0};
   for (size_t k : order) {
     emitter.setUp();
     MethodCompilationRecord record(methods[k]);
-    frame(a, e, methods[k], record);
+    frame(a, *e, methods[k], record);
     emitter.getSegment()->resolveFixups(false);
     auto b = emitter.getSegment()->bytes();
     EXPECT_EQ(hex({b.begin(), b.end()}), expected[k]) << "method " << k;
@@ -515,14 +585,13 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
   // A listing is written instruction by instruction every time.
   qkrn::assembler::text::TextEmitter text(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Assembler t(&text);
-  Amd64EpilogueEmitter listed(idleEnvironment(), u::Architecture::AMD64, t, u::TargetOS::LINUX,
-                              kReserve, kVarArgs);
+  Amd64CodeEmitter t(idleEnvironment(), &text);
+  auto listed = frameOver(t);
   std::vector<std::string> listings;
   for (int round = 0; round < 2; ++round) {
     text.setUp();
     MethodCompilationRecord record(methods[0]);
-    frame(t, listed, methods[0], record);
+    frame(t, *listed, methods[0], record);
     std::string listing;
     for (const std::string& line : text.getText()) listing += line + "\n";
     listings.push_back(listing);
@@ -611,9 +680,11 @@ struct Rig {
 
 // A run with symbols is kept with its fixups, each by its symbol's place in
 // the list: a later use copies the bytes and makes the same fixups against
-// that use's symbols, as writing the run again would. A run that makes a
-// label, or names a symbol outside its list, is kept as refused and written
-// each time; with short jumps nothing is kept.
+// that use's symbols, as writing the run again would. Labels the run makes
+// and binds itself are kept as positions: its relative references to them
+// are copied resolved. A run that leaves a label of its own unbound, refers
+// to one absolutely, or names a symbol outside its list, is kept as refused
+// and written each time; with short jumps nothing is kept.
 TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
   using qkrn::assembler::Symbol;
   using qkrn::assembler::bytes::Segment;
@@ -649,10 +720,32 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
        }},
       {"no symbol at all", true,
        [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) { x.push(GPR::RBX); }},
-      {"a label of its own", false,
+      {"a label of its own", true,
        [](Assembler& x, Symbol* t, Symbol*, qkrn::assembler::Label*) {
          x.lea(GPR::RDI, AddrMode::M(t));
          x.bind(x.newLabel("own"));
+       }},
+      {"jumps within the run", true,
+       [](Assembler& x, Symbol*, Symbol* e, qkrn::assembler::Label* l) {
+         qkrn::assembler::Label* skip = x.newLabel("skip");
+         qkrn::assembler::Label* back = x.newBoundLabel("back");
+         x.test(GPR::RAX, GPR::RAX);
+         x.jcc(qkrn::assembler::md::CC::Z, skip);
+         x.call(e);
+         x.jcc(qkrn::assembler::md::CC::NZ, back);
+         x.lea(GPR::RSI, AddrMode::M(skip));
+         x.bind(skip);
+         x.jmp(l);
+       }},
+      {"a label of its own left unbound", false,
+       [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) {
+         x.jmp(x.newLabel("never"));
+         x.push(GPR::RBX);
+       }},
+      {"an absolute reference to a label of its own", false,
+       [](Assembler& x, Symbol*, Symbol*, qkrn::assembler::Label*) {
+         qkrn::assembler::Label* here = x.newBoundLabel("here");
+         x.mov(GPR::RAX, qkrn::assembler::md::Immediate::addr64(here));
        }},
       {"a symbol outside the list", false,
        [&stray](Assembler& x, Symbol*, Symbol* e, qkrn::assembler::Label*) {
@@ -696,22 +789,30 @@ TEST(ByteTemplates, ARunWithSymbolsIsCopiedWithItsFixupsRetargeted) {
     qkrn::assembler::Label* m2 = d.newBoundLabel("second");
     r.run(d, &table2, &entry2, m2);
 
+    // Fixups alike, with the direct run's labels standing for ours; those to
+    // the run's own labels aside (a copy holds them resolved).
+    auto outsideOwn = [&](Segment& seg) {
+      std::vector<Fix> out;
+      for (Fix f : fixups(seg)) {
+        if (f.target == m1) f.target = l1;
+        if (f.target == m2) f.target = l2;
+        bool own =
+            qkrn::assembler::bytes::SegmentLabel::from(const_cast<Symbol*>(f.target)) != nullptr &&
+            f.target != l1 && f.target != l2;
+        if (!own) out.push_back(f);
+      }
+      return out;
+    };
+    EXPECT_EQ(outsideOwn(*emitter.getSegment()), outsideOwn(*direct.getSegment()));
+    // Resolved, the relative jumps reach the same places and the same
+    // fixups are left.
+    emitter.getSegment()->resolveFixups(false);
+    direct.getSegment()->resolveFixups(false);
     auto b = emitter.getSegment()->bytes();
     auto db = direct.getSegment()->bytes();
     EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
-    // Fixups alike, with the direct run's labels standing for ours.
-    std::vector<Fix> expected = fixups(*direct.getSegment());
-    for (Fix& f : expected) {
-      if (f.target == m1) f.target = l1;
-      if (f.target == m2) f.target = l2;
-    }
-    EXPECT_EQ(fixups(*emitter.getSegment()), expected);
-    // Resolved, the relative jumps reach the same places.
-    emitter.getSegment()->resolveFixups(false);
-    direct.getSegment()->resolveFixups(false);
-    b = emitter.getSegment()->bytes();
-    db = direct.getSegment()->bytes();
-    EXPECT_EQ(hex({b.begin(), b.end()}), hex({db.begin(), db.end()}));
+    EXPECT_EQ(outsideOwn(*emitter.getSegment()), outsideOwn(*direct.getSegment()));
+    EXPECT_EQ(emitter.getSegment()->getFixups().size(), direct.getSegment()->getFixups().size());
   }
 
   // With short jumps the run is always written through the assembler.
@@ -770,6 +871,13 @@ TEST(FrameLayout, PrologueInterpreterUndoesEveryShape) {
   rt.symbol = &code;
   rt.locals = 1;
   checkUnwindsEverywhere(rt, false);
+  // Four pushes and no XMM block, the frames of methods without the dialect.
+  FrameMethod baseline;
+  baseline.dialect = false;
+  baseline.locals = 2;
+  baseline.params = {K::LONG};
+  baseline.symbol = &code;
+  checkUnwindsEverywhere(baseline, false);
 }
 
 }  // namespace

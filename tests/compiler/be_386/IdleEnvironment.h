@@ -1,7 +1,7 @@
 // The code-generation environment of tests of single components that read
-// nothing of it but the target platform: x86-64 Linux with every option off,
-// or the platform the test gives. Any other query fails the test, naming
-// what was asked.
+// nothing of it but the target platform: x86-64 Linux with every option off
+// (no argument checks, no filler words), or the platform the test gives. Any
+// other query fails the test, naming what was asked.
 #pragma once
 
 #include <cstdint>

@@ -2,14 +2,23 @@
 // registry wiring, and the x86-64 thread register.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -190,32 +199,79 @@ TEST(CodeGenComponent, RegistryWiring) {
   qkrn::assembler::bytes::ByteEmitter emitter(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   emitter.setUp();
-  qkrn::assembler::Assembler a(&emitter);
-  fe_jbc::ClassContext registry(idleEnvironment(), emitter);
+  const CodeGenEnvironment& environment = idleEnvironment();
+  fe_jbc::ClassContext registry(environment, emitter);
   auto provider =
-      std::make_unique<Amd64ThreadRegisterProvider>(idleEnvironment(), u::Architecture::AMD64);
+      std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64);
   auto* p = provider.get();
   registry.registerComponent<ThreadRegisterProvider>("ThreadRegisterProvider", std::move(provider));
-  // Without the frame component the lookup names what is missing.
-  EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
-            "Instance of EpilogueEmitter is not in context");
-
-  auto frame = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, a,
+  // The provider binds first; each look-up in bind order names the first
+  // component of the set still missing, which is then registered.
+  auto code = std::make_unique<Amd64CodeEmitter>(environment, &emitter);
+  auto visitor = std::make_unique<BytecodeCodeVisitor>(environment, u::Architecture::AMD64);
+  auto operations = std::make_unique<Amd64OperationEmitter>(environment);
+  auto frame = std::make_unique<Amd64EpilogueEmitter>(environment, u::Architecture::AMD64,
                                                       u::TargetOS::LINUX, 5120,
                                                       VarArgNumbers{24, 0, 4, 8, 16});
-  auto* e = frame.get();
-  registry.registerComponent<EpilogueEmitter>("EpilogueEmitter", std::move(frame));
+  auto lowering = std::make_unique<Amd64CallLowering>(environment);
+  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(environment);
+  auto meta = std::make_unique<Amd64MetaAccessEmitter>(environment);
+  const BoundComponents expected{code.get(), visitor.get(),  operations.get(), frame.get(),
+                                 p,          lowering.get(), checks.get(),     meta.get()};
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"CodeEmitter",
+       [&] { registry.registerComponent<CodeEmitter>("CodeEmitter", std::move(code)); }},
+      {"BytecodeCodeVisitor",
+       [&] {
+         registry.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(visitor));
+       }},
+      {"OperationEmitter",
+       [&] {
+         registry.registerComponent<OperationEmitter>("OperationEmitter", std::move(operations));
+       }},
+      {"EpilogueEmitter",
+       [&] { registry.registerComponent<EpilogueEmitter>("EpilogueEmitter", std::move(frame)); }},
+      {"CallLowering",
+       [&] { registry.registerComponent<CallLowering>("CallLowering", std::move(lowering)); }},
+      {"RuntimeCheckEmitter",
+       [&] {
+         registry.registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
+       }},
+      {"MetaAccessEmitter",
+       [&] {
+         registry.registerComponent<MetaAccessEmitter>("MetaAccessEmitter", std::move(meta));
+       }},
+  };
+  for (const auto& [name, add] : steps) {
+    EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
+              "Instance of " + name + " is not in context");
+    add();
+  }
   registry.initComponents();
-  EXPECT_EQ(p->epilogueEmitter(), e);
-  EXPECT_EQ(e->threadRegisterProvider(), p);
+  // Every component holds the whole set.
+  const CodeGenComponent* components[] = {
+      expected.bytecodeVisitor, expected.operationEmitter,    expected.epilogueEmitter,  p,
+      expected.callLowering,    expected.runtimeCheckEmitter, expected.metaAccessEmitter};
+  for (const CodeGenComponent* c : components) {
+    EXPECT_EQ(c->codeEmitter(), expected.codeEmitter);
+    EXPECT_EQ(c->bytecodeVisitor(), expected.bytecodeVisitor);
+    EXPECT_EQ(c->operationEmitter(), expected.operationEmitter);
+    EXPECT_EQ(c->epilogueEmitter(), expected.epilogueEmitter);
+    EXPECT_EQ(c->threadRegisterProvider(), p);
+    EXPECT_EQ(c->callLowering(), expected.callLowering);
+    EXPECT_EQ(c->runtimeCheckEmitter(), expected.runtimeCheckEmitter);
+    EXPECT_EQ(c->metaAccessEmitter(), expected.metaAccessEmitter);
+  }
   EXPECT_EQ(p->pointerSize(), 8);
 
   // beginMethod tells every component the method.
+  auto* e = expected.epilogueEmitter;
   Method m(CallingConvention::MANAGED);
   MethodCompilationRecord record(m);
   registry.beginMethod(record);
   EXPECT_EQ(&p->method(), &m);
   EXPECT_EQ(&e->method(), &m);
+  EXPECT_EQ(&expected.codeEmitter->method(), &m);
   EXPECT_NE(e->epilogLabel(), nullptr);
   EXPECT_NE(e->epilogLabel(), e->rethrowLabel());
 
@@ -224,7 +280,7 @@ TEST(CodeGenComponent, RegistryWiring) {
   EXPECT_EQ(failureOf([&] { fresh.method(); }), "assert");
   // A Unix frame needs the variable-argument numbers.
   EXPECT_EQ(failureOf([&] {
-              Amd64EpilogueEmitter(idleEnvironment(), u::Architecture::AMD64, a, u::TargetOS::LINUX,
+              Amd64EpilogueEmitter(idleEnvironment(), u::Architecture::AMD64, u::TargetOS::LINUX,
                                    5120, std::nullopt);
             }),
             "assert");

@@ -22,7 +22,9 @@
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
+#include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
@@ -373,12 +375,15 @@ class TestMethod final : public CodeGenMethod {
   const CodeGenMethod* replacementTarget() const override { return replacement; }
   bool hasExtraReceiver() const override { return extraReceiver; }
   bool needsInitialisationCheck() const override { return initialisationCheck; }
+  bool takesDialect() const override { return dialect; }
 
   SignatureParser signature;
   bool static_;
   std::string name = "Test.method";
   bool synchronized = false, native = false, replaceable = false, extraReceiver = false;
   bool initialisationCheck = false;
+  // A described method may stand for one of a class with the dialect.
+  bool dialect = true;
   std::unique_ptr<MethodCode> body;
   fe_jbc::ConstantPoolView* pool = nullptr;
   const CodeGenMethod* replacement = nullptr;
@@ -396,6 +401,9 @@ inline std::unique_ptr<TestMethod> classFileMethod(const qjit::testing::ClassFil
   m->name = cf.name + "." + member.name;
   m->synchronized = (member.access & 0x0020) != 0;
   m->native = (member.access & 0x0100) != 0;
+  // The class files compiled here are program classes, which take none of
+  // the dialect's annotations.
+  m->dialect = false;
   if (cf.methodCodes.at(k)) m->body = std::make_unique<AttributeCode>(*cf.methodCodes.at(k));
   m->pool = pool;
   return m;
@@ -431,13 +439,17 @@ struct GeneratorContext {
         std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64));
     context.registerComponent<EpilogueEmitter>(
         "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
-                               environment, u::Architecture::AMD64, *code, u::TargetOS::LINUX, 5120,
+                               environment, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
                                VarArgNumbers{24, 0, 4, 8, 16}));
     auto cl = std::make_unique<RecordingCallLowering>(environment);
     calls = cl.get();
     context.registerComponent<CallLowering>("CallLowering", std::move(cl));
     context.registerComponent<RuntimeCheckEmitter>(
         "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>(environment));
+    context.registerComponent<MetaAccessEmitter>(
+        "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
+    context.registerComponent<OperationEmitter>(
+        "OperationEmitter", std::make_unique<Amd64OperationEmitter>(environment));
     auto v = std::make_unique<MarkingVisitor>(environment);
     visitor = v.get();
     context.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(v));

@@ -54,25 +54,24 @@ struct Backend {
                    Lowering lowering = Lowering::RECORDING,
                    fe_jbc::MethodOutput* installer = nullptr)
       : factory([this, pool, lowering](fe_jbc::ClassContext& c) {
-          auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-          CodeEmitter* code = ce.get();
-          c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+          c.registerComponent<CodeEmitter>(
+              "CodeEmitter", std::make_unique<Amd64CodeEmitter>(environment, &c.emitter()));
           c.registerComponent<ThreadRegisterProvider>(
               "ThreadRegisterProvider",
               std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64));
           c.registerComponent<EpilogueEmitter>(
               "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
-                                     environment, u::Architecture::AMD64, *code, u::TargetOS::LINUX,
-                                     5120, VarArgNumbers{24, 0, 4, 8, 16}));
+                                     environment, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
+                                     VarArgNumbers{24, 0, 4, 8, 16}));
           if (lowering == Lowering::AMD64) {
             c.registerComponent<CallLowering>("CallLowering",
                                               std::make_unique<Amd64CallLowering>(environment));
-            c.registerComponent<MetaAccessEmitter>(
-                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
           } else {
             c.registerComponent<CallLowering>("CallLowering",
                                               std::make_unique<RecordingCallLowering>(environment));
           }
+          c.registerComponent<MetaAccessEmitter>(
+              "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
           c.registerComponent<RuntimeCheckEmitter>(
               "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>(environment));
           auto op = std::make_unique<Amd64OperationEmitter>(environment);

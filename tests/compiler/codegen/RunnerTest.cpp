@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/NameTable.h"
@@ -55,6 +56,8 @@ ClassFileOfA::ClassFileOfA() {
 
 TEST(BaselineRunner, EachClassGetsItsOwnCacheAfterItsMethodsAreMarked) {
   qjit::testing::ModelFixture f;
+  // The marks' attribute kind is the linkage module's, taken at its start.
+  baseline::BaselineLinkage::init();
   f.cls("p/A").method("peek", "()V", 0x101).method("run", "()V").method("get", "()I");
   fe::JClass* a = f.get("p/A");
   fe::JMethod* run = f.method("p/A", "run", "()V");

@@ -16,13 +16,16 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/BaselineSupport.h"
+#include "compiler/baseline/VZ_map.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NameTable.h"
+#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSConstants.h"
@@ -136,9 +139,25 @@ TEST(BaselineTier, TheBaseGeneratorAnswersNothing) {
             "assert at src/baseline/AbstractBaseline:109");
 }
 
+// The map's entries stand for methods: records that carry attributes.
+struct Mapped final : fe::IREntity {};
+
+int mappedCount(const std::vector<Mapped>& objects) {
+  return static_cast<int>(std::count_if(objects.begin(), objects.end(), [](const Mapped& m) {
+    return fe::AttrAPI::find(m, VZ_map::indexKind()) != nullptr;
+  }));
+}
+
 TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
+  VZ_map::init();
+  ASSERT_TRUE(VZ_map::initialised());
+  ASSERT_NE(VZ_map::indexKind(), 0);
+  fe::RequestArena& arena = fe::RequestArena::current();
+  arena.begin();
+  std::vector<Mapped> objects(1001);
   VZ_map map;
-  std::vector<int> objects(1001);
+  map.begin();
+  EXPECT_EQ(map.capacity(), 1000u);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(map.indexOf(&objects[i]), i);
   EXPECT_EQ(map.capacity(), 1000u);
   EXPECT_EQ(map.indexOf(&objects[1000]), 1000);
@@ -146,10 +165,33 @@ TEST(BaselineTier, TheMethodMapNumbersFirstRequestsAndDoublesPastAThousand) {
   EXPECT_EQ(map.indexOf(&objects[17]), 17);
   EXPECT_EQ(map.objectAt(1000), &objects[1000]);
   EXPECT_EQ(map.count(), 1001);
+  // The number rides on the method as its index attribute.
+  auto* attr =
+      dynamic_cast<BaselineIndexAttr*>(fe::AttrAPI::find(objects[17], VZ_map::indexKind()));
+  ASSERT_NE(attr, nullptr);
+  EXPECT_EQ(attr->index, 17);
+  EXPECT_EQ(mappedCount(objects), 1001);
+  EXPECT_EQ(testing::failureOf([&] { map.begin(); }), "assert at src/baseline/VZ_map:92");
+
+  // A new numbering drops every number of the old one.
   map.beginClass();
+  EXPECT_EQ(mappedCount(objects), 0);
+  EXPECT_EQ(map.indexOf(&objects[500]), 0);
   EXPECT_EQ(map.indexOf(&objects[500]), 0);
   EXPECT_EQ(testing::failureOf([&] { map.objectAt(1); }),
             "array index out of bounds: 1 (length 1)");
+
+  // The end of the class leaves no method numbered and the map gone.
+  map.end();
+  EXPECT_FALSE(map.active());
+  EXPECT_EQ(mappedCount(objects), 0);
+  EXPECT_EQ(testing::failureOf([&] { map.objectAt(0); }),
+            "array index out of bounds: 0 (length 0)");
+  map.begin();
+  EXPECT_EQ(map.indexOf(&objects[3]), 0);
+  map.end();
+  EXPECT_EQ(mappedCount(objects), 0);
+  arena.release();
 }
 
 // Requests whose back end starts the tier and feeds it a result code.

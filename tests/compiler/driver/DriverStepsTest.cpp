@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/VZ_map.h"
+#include "compiler/baseline/VZ_prof.h"
+#include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/u/CompilerErrors.h"
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/JitRtIntfModule.h"
@@ -139,6 +145,22 @@ TEST_F(DriverSteps, AVersionMismatchStartsNothing) {
   EXPECT_EQ(result.out,
             "CompileEntryError: Incorrect JIT interface version: 102 (expected 103) | 0 0 0 0\n"
             "CompileEntryError: Incorrect RTSProc version: 421 (expected 422) | 0 0 0 0\n");
+}
+
+TEST_F(DriverSteps, TheStartRunsTheBaselineModulesAfterTheObjectModel) {
+  // In a child: the first request of the process starts the compiler.
+  auto result = qvm::testing::runInChild([] {
+    std::string outcome = compile(nullptr);
+    std::printf("%s | %d %d %d %d | %d %d %d %d\n", outcome.c_str(),
+                baseline::VZC::initialised() ? 1 : 0, fe::BaselineFrontInit::initialised() ? 1 : 0,
+                fe::CBaselineModule::initialised() ? 1 : 0,
+                fe::BaselineSetup::initialised() ? 1 : 0, known::KnownNames::bodyCodeKind(),
+                baseline::VZ_map::indexKind(), baseline::BaselineLinkage::methodIndexKind(),
+                baseline::VZ_prof::slotKind());
+  });
+  // pcO's kinds and the well-known names' two come first (pcO starts before
+  // the baseline modules), then the map's, the linkage's and the profile's.
+  EXPECT_EQ(result.out, "ok | 1 1 1 1 | 33 34 35 36\n");
 }
 
 TEST_F(DriverSteps, ReportedErrorsGiveTheirTextsAndEndTheRequest) {

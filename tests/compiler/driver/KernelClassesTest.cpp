@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "compiler/fe_TD/TDObjectsLoader.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/u/CompileDriver.h"
+#include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/FakeKernel.h"
@@ -67,6 +69,24 @@ class KernelClasses : public ::testing::Test {
     std::string outcome = r.run(&JIT_RT_intfModule_Compiler_new, cls);
     u::qcJIT::setBackEnd(nullptr);
     return outcome;
+  }
+  // The kernel's compiler interface class, compiled, passed to the request.
+  static void withCompilerInterface(KernelRequest& r) {
+    const char* ci = "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
+    r.provider.markCompiled(ci);
+    r.arguments.compilerInterfaceClass = r.provider.classRef(ci);
+  }
+  // A request for p/Tiered with the compiler interface class, whose look
+  // gets the class as the request's model has it.
+  std::string lookAtCompilerInterface(const std::function<void(fe::JClass*)>& look) {
+    return request(
+        "p/Tiered",
+        [&look] {
+          fe::JClass* ci = known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface);
+          ASSERT_NE(ci, nullptr);
+          look(ci);
+        },
+        withCompilerInterface);
   }
   // p/Sound and p/Shape as the class being compiled (p/Part) sees them.
   static fe::JClass* find(const char* name) {
@@ -181,22 +201,13 @@ TEST_F(KernelClasses, OnlyTheCompilerInterfacesNativesGoWithoutStaticCounterpart
   };
   Natives kernelInterface, compiled;
   bool found = false;
-  std::string outcome = request(
-      "p/Tiered",
-      [&] {
-        fe::JClass* ci = known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface);
-        ASSERT_NE(ci, nullptr);
-        kernelInterface = count(ci);
-        compiled = count(fe::pcO::classByNumber(fe::pcK::currentNumber()));
-        // Its procedures are still found by name.
-        found = ci->findMethod(fe::NameTable::intern(std::string_view("VR_Adjust_D2I")),
-                               fe::Name()) != nullptr;
-      },
-      [](KernelRequest& r) {
-        const char* ci = "com/corvantis/vex/runtime/compilerinterface/CompilerInterface";
-        r.provider.markCompiled(ci);
-        r.arguments.compilerInterfaceClass = r.provider.classRef(ci);
-      });
+  std::string outcome = lookAtCompilerInterface([&](fe::JClass* ci) {
+    kernelInterface = count(ci);
+    compiled = count(fe::pcO::classByNumber(fe::pcK::currentNumber()));
+    // Its procedures are still found by name.
+    found = ci->findMethod(fe::NameTable::intern(std::string_view("VR_Adjust_D2I")), fe::Name()) !=
+            nullptr;
+  });
   ASSERT_EQ(outcome, "ok");
   EXPECT_GT(kernelInterface.natives, 200);
   EXPECT_EQ(kernelInterface.counterparts, 0);
@@ -204,6 +215,45 @@ TEST_F(KernelClasses, OnlyTheCompilerInterfacesNativesGoWithoutStaticCounterpart
   // A class compiled here gets one per native: its natives' link slots.
   EXPECT_GT(compiled.natives, 0);
   EXPECT_EQ(compiled.counterparts, compiled.natives);
+}
+
+// The compiler interface's static methods (its runtime procedures) wait for
+// a look-up of their name; the first walk of its method list declares the
+// rest, and the list is then the one a whole declaration makes: the
+// kernel's index order.
+TEST_F(KernelClasses, TheCompilerInterfacesStaticMethodsAreDeclaredOnDemand) {
+  const std::string procedure = "VR_Adjust_D2I";
+  auto has = [&procedure](const std::vector<std::string>& list) {
+    return std::any_of(list.begin(), list.end(), [&procedure](const std::string& m) {
+      return m.rfind(procedure + "(", 0) == 0;
+    });
+  };
+  std::vector<std::string> before, afterLookUp, walked, kernelOrder;
+  bool found = false;
+  std::string outcome = lookAtCompilerInterface([&](fe::JClass* ci) {
+    // The list as declared so far, without walking it.
+    before = names(ci->methodList);
+    found =
+        ci->findMethod(fe::NameTable::intern(std::string_view(procedure)), fe::Name()) != nullptr;
+    afterLookUp = names(ci->methodList);
+    walked = names(ci->firstMethod());
+    qkrn::common::jit::CompiledType ct = TDObjectsLoader::compiledTypeOf(ci);
+    u::KernelTypeInfo& kernel = u::JIT_RT_intfModule::typeInfo();
+    for (int32_t j = 0; j < kernel.getMethodsNum(ct); ++j) {
+      kernelOrder.push_back(
+          std::string(qkrn::common::jit::KernelBytes::string(kernel.getMethodName(ct, j))) +
+          std::string(qkrn::common::jit::KernelBytes::string(kernel.getMethodSig(ct, j))));
+    }
+  });
+  ASSERT_EQ(outcome, "ok");
+  ASSERT_GT(kernelOrder.size(), 200u);
+  // Its constructor and the few procedures the request used.
+  EXPECT_LT(before.size(), kernelOrder.size() / 10);
+  EXPECT_FALSE(has(before));
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(has(afterLookUp));
+  EXPECT_EQ(afterLookUp.size(), before.size() + 1);
+  EXPECT_EQ(walked, kernelOrder);
 }
 
 TEST_F(KernelClasses, AClassTheKernelFailedToVerifyBecomesAStub) {

@@ -5,9 +5,8 @@ import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
 
 /**
- * Exceptions that the runtime raises from its natives, each caught by its own class: the
- * runtime binds some of these classes only when it first raises them, and a catch of the class
- * must see the same class as code that names it.
+ * Exceptions that the runtime raises from its natives, each caught by its own class: a catch of
+ * the class must see the same class as the runtime's raise, which start-up bound.
  */
 public class FirstRaises {
   static class Plain {

@@ -41,6 +41,7 @@
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/excepts/testing/ExceptionStandIns.h"
 #include "tests/runtime/os/OsTestSupport.h"
 
 namespace jitrun {
@@ -345,7 +346,7 @@ class ClassLibraryRun : public JavaRun {
   }
   void TearDown() override {
     if (libraryExceptions) {
-      qkrn::excepts::ExceptionClasses::unbindLibraryClasses();
+      qvm::testing::ExceptionStandIns::bind();
       qkrn::excepts::StandardExceptions::namedExceptionFactory = nullptr;
     }
     JavaRun::TearDown();

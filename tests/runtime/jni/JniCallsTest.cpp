@@ -836,7 +836,7 @@ class JniReflection : public JniCalls {
       CoreTypeDescs::registerCore(core, td);
     }
     // The kernel raises the library's classes of the exceptions, as after
-    // start-up's binding (the kernel's own stand-ins have no names
+    // start-up's binding (the tests' stand-ins have no names
     // that Java code can read).
     using qkrn::excepts::ExceptionClasses;
     for (int32_t c = 0; c < qkrn::excepts::kExceptionCodeCount; ++c) {

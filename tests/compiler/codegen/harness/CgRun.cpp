@@ -73,6 +73,7 @@
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
+#include "compiler/u/OptionCatalogue.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/MachineEntries.h"
 #include "runtime/jobject/ExportedDeclarations.h"
@@ -1642,15 +1643,14 @@ struct Harness {
     environment.platform.modelReady = false;
     HarnessOutput output;
     ComponentSetFactory factory([&](qjit::fe_jbc::ClassContext& c) {
-      auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-      CodeEmitter* code = ce.get();
-      c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
+      c.registerComponent<CodeEmitter>(
+          "CodeEmitter", std::make_unique<Amd64CodeEmitter>(environment, &c.emitter()));
       c.registerComponent<ThreadRegisterProvider>(
           "ThreadRegisterProvider",
           std::make_unique<Amd64ThreadRegisterProvider>(environment, qjit::u::Architecture::AMD64));
       c.registerComponent<EpilogueEmitter>(
           "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
-                                 environment, qjit::u::Architecture::AMD64, *code,
+                                 environment, qjit::u::Architecture::AMD64,
                                  qjit::u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16}));
       if (linked) {
         c.registerComponent<CallLowering>("CallLowering",
@@ -2081,7 +2081,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: cg_run <classdir> <Class> [--far-data] [--replace <m>=<r>]... <method> "
+                 "usage: cg_run <classdir> <Class> [--far-data] [--enrichment-checks] "
+                 "[--replace <m>=<r>]... <method> "
                  "<args...> | --table <file> | --list\n");
     return 2;
   }
@@ -2097,9 +2098,22 @@ int main(int argc, char** argv) {
   }
   gClassDir = argv[1];
   Harness h;
-  // --far-data and --replace <m>=<r> options before the mode.
-  while (argc >= 4 && std::string(argv[3]) == "--far-data") {
-    h.environment.farRuntimeData = true;
+  // --far-data, --enrichment-checks and --replace <m>=<r> options before
+  // the mode.
+  for (bool more = true; more && argc >= 4;) {
+    std::string option = argv[3];
+    more = option == "--far-data" || option == "--enrichment-checks";
+    if (!more) break;
+    if (option == "--far-data") {
+      h.environment.farRuntimeData = true;
+    } else {
+      // Every reference the code takes in is checked: null or odd passes, any
+      // other word ends in VR_FatalError.
+      qjit::u::BoolOption& checks =
+          qjit::u::BoolOption::of(qjit::u::BoolOption::GenerateEnrichmentChecks);
+      checks.setValue(true);
+      checks.markRead();
+    }
     for (int i = 3; i + 1 < argc; ++i) argv[i] = argv[i + 1];
     argc -= 1;
   }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/VZ_map.h"
+#include "compiler/baseline/VZ_prof.h"
 #include "compiler/fe/InitChain.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JMember.h"
@@ -45,9 +48,12 @@ void stepB() {
   trace.push_back("B");
 }
 
-constinit const InitStep kTestSteps[] = {
-    {"A", &stepA}, {"Pending", nullptr}, {"Flaky", &stepFlaky}, {"B", &stepB}};
-InitChain testChain("Test", kTestSteps);
+void ownStep() {
+  trace.push_back("own");
+}
+
+constinit const InitStep kTestSteps[] = {{"A", &stepA}, {"Flaky", &stepFlaky}, {"B", &stepB}};
+InitChain testChain("Test", kTestSteps, &ownStep);
 
 void stepCycle();
 constinit const InitStep kCycleSteps[] = {{"A", &stepA}, {"Cycle", &stepCycle}, {"B", &stepB}};
@@ -57,7 +63,7 @@ void stepCycle() {
   cycleChain.run();  // entered again while it runs: returns at once
 }
 
-TEST(InitChain, RunsInOrderSkipsSeamsAndSetsTheFlagOnlyAfterSuccess) {
+TEST(InitChain, RunsInOrderThenItsOwnStepAndSetsTheFlagOnlyAfterSuccess) {
   trace.clear();
   failuresLeft = 1;
   EXPECT_EQ(failureOf([] { testChain.run(); }), "step failed");
@@ -66,11 +72,10 @@ TEST(InitChain, RunsInOrderSkipsSeamsAndSetsTheFlagOnlyAfterSuccess) {
   trace.clear();
   testChain.run();  // from the first step again
   EXPECT_TRUE(testChain.done());
-  EXPECT_EQ(trace, (std::vector<std::string>{"A", "flaky", "B"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "flaky", "B", "own"}));
   trace.clear();
   testChain.run();
   EXPECT_TRUE(trace.empty());
-  EXPECT_EQ(testChain.pendingModules(), (std::vector<const char*>{"Pending"}));
 
   trace.clear();
   cycleChain.run();
@@ -84,43 +89,50 @@ std::vector<std::string> moduleNames(const InitChain& chain) {
   return names;
 }
 
-std::vector<std::string> pendingNames(const InitChain& chain) {
-  std::vector<std::string> names;
-  for (const char* s : chain.pendingModules()) names.emplace_back(s);
-  return names;
-}
-
-TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndNameTheirSeams) {
+TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndTakeTheirKindsInThatOrder) {
   EXPECT_EQ(moduleNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
   EXPECT_EQ(moduleNames(ModuleSetup::chain()),
             (std::vector<std::string>{"pcO", "pcK", "JavaClassParser", "JUtil", "BaselineLinkage",
                                       "VZ_map", "RtConstInit", "CoreKindIds", "NameTable"}));
-  EXPECT_EQ(moduleNames(BaselineFrontInit::chain()),
-            (std::vector<std::string>{"VZ_map", "ModuleSetup", "BaselineSetup", "pcO",
-                                      "JavaClassParser", "CoreKindIds", "BaselineLinkage"}));
-  EXPECT_TRUE(pendingNames(RtConstInit::chain()).empty());
-  EXPECT_EQ(pendingNames(ModuleSetup::chain()),
-            (std::vector<std::string>{"BaselineLinkage", "VZ_map"}));
-  EXPECT_EQ(pendingNames(BaselineFrontInit::chain()),
-            (std::vector<std::string>{"VZ_map", "BaselineSetup", "BaselineLinkage"}));
+  const std::vector<std::string> front = {"VZ_map",          "ModuleSetup", "BaselineSetup",  "pcO",
+                                          "JavaClassParser", "CoreKindIds", "BaselineLinkage"};
+  EXPECT_EQ(moduleNames(BaselineFrontInit::chain()), front);
+  EXPECT_EQ(moduleNames(CBaselineModule::chain()), front);
+  EXPECT_EQ(
+      moduleNames(BaselineSetup::chain()),
+      (std::vector<std::string>{"ModuleSetup", "Activation", "MemUtilModule", "VZ_prof", "opStd",
+                                "CompilerEnv", "NameTable", "BaselineLinkage", "VZ_map", "CodeDef",
+                                "opAttrs", "pcO", "pcK", "CoreKindIds", "FormatIds"}));
 
   BaselineFrontInit::init();
   EXPECT_TRUE(BaselineFrontInit::initialised());
   EXPECT_TRUE(ModuleSetup::initialised());
+  EXPECT_TRUE(BaselineSetup::initialised());
   EXPECT_TRUE(RtConstInit::initialised());
+  EXPECT_TRUE(baseline::VZ_map::initialised());
+  EXPECT_TRUE(baseline::BaselineLinkage::initialised());
+  EXPECT_TRUE(baseline::VZ_prof::initialised());
+  EXPECT_FALSE(CBaselineModule::initialised());  // a chain of its own
   EXPECT_TRUE(pcO::isModelFlagSet());
   EXPECT_TRUE(u::IntCell::initialised());  // pcO runs it
   EXPECT_TRUE(fe_jbc::JavaClassParser::initialised());
   EXPECT_TRUE(rts::CoreKindIds::initialised());
   EXPECT_TRUE(rts::CoreEnumIds::initialised());
   EXPECT_TRUE(rts::RTSProcTable::initialised());
-  // pcO took its six attribute kinds after 25, then the well-known names
-  // their two classification kinds.
-  EXPECT_EQ(AttrAPI::counter(), 33);
+  // The map's start-up comes first, but the modules it imports start pcO
+  // first: pcO takes its six kinds after 25, the well-known names their two
+  // classification kinds, then the map its kind; then the linkage module (a
+  // ModuleSetup step) and last the profile module (a BaselineSetup step).
   EXPECT_EQ(known::KnownNames::callCodeKind(), 32);
   EXPECT_EQ(known::KnownNames::bodyCodeKind(), 33);
+  EXPECT_EQ(baseline::VZ_map::indexKind(), 34);
+  EXPECT_EQ(baseline::BaselineLinkage::methodIndexKind(), 35);
+  EXPECT_EQ(baseline::VZ_prof::slotKind(), 36);
+  EXPECT_EQ(AttrAPI::counter(), 36);
   BaselineFrontInit::init();  // once only: no kinds taken again
-  EXPECT_EQ(AttrAPI::counter(), 33);
+  CBaselineModule::init();    // every step is done already
+  EXPECT_TRUE(CBaselineModule::initialised());
+  EXPECT_EQ(AttrAPI::counter(), 36);
 }
 
 TEST(RuntimeProcMethod, ConventionsOfTheCatalogueCodes) {

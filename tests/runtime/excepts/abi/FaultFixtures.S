@@ -272,8 +272,8 @@ abi_T:
 // Constructors that a trace test binds to exception classes: each leaves
 // compiled code through a transition that notes its return-address slot and
 // frame base (as the call of a throwable's fill-in native does), calls
-// abi_traceHook (System V: thread record, this) and goes on in the kernel's
-// own constructor.
+// abi_traceHook (System V: thread record, this) and goes on in the stand-in's
+// own constructor (ExceptionStandIns.S).
 .macro TRACE_INIT name, kernel
         .globl  \name
         .p2align 4
@@ -296,8 +296,8 @@ abi_T:
         popq    %rcx
         jmp     \kernel
 .endm
-        TRACE_INIT abi_traceInitNoArgs, ExceptionClasses_initNoArgs
-        TRACE_INIT abi_traceInitString, ExceptionClasses_initString
+        TRACE_INIT abi_traceInitNoArgs, ExceptionStandIns_initNoArgs
+        TRACE_INIT abi_traceInitString, ExceptionStandIns_initString
 
 // Calls the native (System V) function in rcx inside a try region.
         .globl  abi_C, abi_C_ret, abi_C_pad, abi_C_end

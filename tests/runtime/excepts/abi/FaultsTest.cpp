@@ -32,6 +32,7 @@
 #include "runtime/thread/JavaCall.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/excepts/testing/ExceptionStandIns.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
@@ -420,7 +421,7 @@ TEST_F(Faults, TheTraceOfARaisedExceptionStartsAtTheMethodWhereItArose) {
     }
   });
   abi_traceHook = nullptr;
-  ExceptionClasses::unbindLibraryClasses();
+  qvm::testing::ExceptionStandIns::bind();
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/runtime/excepts/testing/ExceptionStandIns.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
@@ -218,6 +219,84 @@ TEST_F(StandardExceptionsTest, CreatingTheImpossibleIsFatal) {
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find(std::string("\n") + c.text + "\n"), std::string::npos) << result.err;
+  }
+}
+
+// Before start-up binds the exceptions' classes (the core-class bootstrap,
+// before Throwable) a raise is told by the by-name placeholder with its
+// class and message, by every raise operation, and an earlier pending
+// exception still stays; a direct creation is fatal, naming the class and
+// the asker.
+TEST_F(StandardExceptionsTest, BeforeTheClassesAreBoundRaisesAreThePlaceholderAndCreationIsFatal) {
+  auto raises = qvm::testing::runInChild([&] {
+    ExceptionClasses::unbindLibraryClasses();
+    const uint64_t placeholder = StandardExceptions::placeholder();
+    StandardExceptions::throwCode(record, ExceptionCode::InternalError, "no class yet");
+    if (self->exceptionObj != placeholder) std::_Exit(1);
+    if (std::strcmp(StandardExceptions::lastClassName, "java.lang.InternalError") != 0 ||
+        std::strcmp(StandardExceptions::lastMessage, "no class yet") != 0) {
+      std::_Exit(2);
+    }
+    self->exceptionObj = 0;
+    StandardExceptions::raiseNamed(record, "java.lang.NoClassDefFoundError", "a/B");
+    if (self->exceptionObj != placeholder ||
+        std::strcmp(StandardExceptions::lastClassName, "java.lang.NoClassDefFoundError") != 0) {
+      std::_Exit(3);
+    }
+    self->exceptionObj = 0;
+    StandardExceptions::throwWithCause(record, ExceptionCode::ExceptionInInitializerError,
+                                       placeholder);
+    if (self->exceptionObj != placeholder) std::_Exit(4);
+    self->exceptionObj = 0;
+    StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+    if (self->exceptionObj != placeholder) std::_Exit(5);
+    self->exceptionObj = 0x1234;
+    StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+    if (self->exceptionObj != 0x1234) std::_Exit(6);
+    self->exceptionObj = 0;
+    if (StandardExceptions::canCreate(record, ExceptionCode::InternalError)) std::_Exit(7);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(raises.exitCode(), 0) << raises.err;
+
+  struct Case {
+    const char* what;
+    void (*ask)(void* ee);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"create",
+       [](void* ee) { StandardExceptions::create(ee, ExceptionCode::ArithmeticException); },
+       "An exception java.lang.ArithmeticException was asked for by "},
+      {"with a message String",
+       [](void* ee) {
+         StandardExceptions::createWithMessage(ee, ExceptionCode::IOException,
+                                               JavaString::newStringUTF(ee, "m"));
+       },
+       "An exception java.io.IOException was asked for by "},
+      {"with a text",
+       [](void* ee) {
+         StandardExceptions::newStandardException(ee, ExceptionCode::NumberFormatException, "x");
+       },
+       "An exception java.lang.NumberFormatException was asked for by "},
+      {"the virtual machine's",
+       [](void* ee) { StandardExceptions::vmException(ee, ExceptionCode::NullPointerException); },
+       "An exception java.lang.NullPointerException was asked for by "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = qvm::testing::runInChild([&] {
+      ExceptionClasses::unbindLibraryClasses();
+      c.ask(record);
+      std::_Exit(0);
+    });
+    EXPECT_EQ(result.exitCode(), 9);
+    const size_t at = result.err.find(c.text);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    // The asker is this test's lambda, at its place in this file.
+    const std::string rest = result.err.substr(at, result.err.find('\n', at) - at);
+    EXPECT_NE(rest.find("StandardExceptionsTest.cpp:"), std::string::npos) << rest;
+    EXPECT_NE(rest.find(" before its class is bound"), std::string::npos) << rest;
   }
 }
 
@@ -486,10 +565,10 @@ TEST_F(StandardExceptionsTest, ADefinitionErrorIsThrownWithItsRecordedCodeAndMes
 // ClassCastException naming it, and its constructor does not run.
 TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast) {
   static qkrn::common::KernelClassDesc plain = {};
-  plain.build("t.NotAThrowable", ExceptionClasses::INSTANCE_SIZE, 1);
+  plain.build("t.NotAThrowable", qvm::testing::ExceptionStandIns::INSTANCE_SIZE, 1);
   auto* illegalState = ExceptionClasses::lookup(41)->td;
 
-  VR_ThrowNewThrowableByString1_body(record, illegalState, ExceptionClasses_initString,
+  VR_ThrowNewThrowableByString1_body(record, illegalState, ExceptionStandIns_initString,
                                      string("state"));
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "state");
@@ -513,7 +592,7 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
     SCOPED_TRACE(round);
     self->exceptionObj = 0;
     if (round == 0) {
-      VR_ThrowNewThrowableByString1_body(record, plain.td(), ExceptionClasses_initString,
+      VR_ThrowNewThrowableByString1_body(record, plain.td(), ExceptionStandIns_initString,
                                          string("never"));
     } else if (round == 1) {
       VR_ThrowNewThrowableByInt1_body(record, plain.td(), abi_initInt, 7);
@@ -532,7 +611,7 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
 // caller's pad with rcx given back and every other register kept.
 TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysException) {
   static qkrn::common::KernelClassDesc plain = {};
-  plain.build("t.NotAThrowableEither", ExceptionClasses::INSTANCE_SIZE, 1);
+  plain.build("t.NotAThrowableEither", qvm::testing::ExceptionStandIns::INSTANCE_SIZE, 1);
   static uint64_t types[8] = {};
   types[3] = reinterpret_cast<uint64_t>(ExceptionClasses::lookup(41)->td);  // IllegalState
   types[5] = reinterpret_cast<uint64_t>(ExceptionClasses::lookup(25)->td);  // Exception
@@ -559,7 +638,7 @@ TEST_F(StandardExceptionsTest, LocalTypeAdaptersMapTheIndexAndForwardTheEntrysEx
        "<null>"},
       {"new by String",
        A(VR_ThrowNewThrowableByString0),
-       {3, A(ExceptionClasses_initString), string("adapted")},
+       {3, A(ExceptionStandIns_initString), string("adapted")},
        "java.lang.IllegalStateException",
        "adapted"},
       {"new by int",

@@ -1,8 +1,9 @@
 package com.corvantis.vex.runtime.excepts;
 
 /**
- * Names the standard exception classes that the kernel binds at start-up, so that they are
- * compiled in one compilation: the kernel loads them first, then compiles this class, and a
+ * Names the standard exception classes, all of which the kernel binds at start-up (a raise
+ * after start-up never compiles its class: it may come inside a compilation or with the class
+ * road's locks held), so that they are compiled in one compilation: the kernel loads them first, then compiles this class, and a
  * compilation takes in every class its code names that is loaded and not compiled yet. One
  * compilation reads the classes they share (Throwable, Object, String) once instead of once
  * per exception class. Never initialised or called.
@@ -45,6 +46,24 @@ final class StartupExceptionClasses {
       IndexOutOfBoundsException.class,
       NegativeArraySizeException.class,
       ThreadDeath.class,
+      UnknownError.class,
+      CloneNotSupportedException.class,
+      IllegalAccessException.class,
+      InstantiationException.class,
+      NoSuchMethodException.class,
+      NoSuchFieldException.class,
+      IllegalArgumentException.class,
+      IllegalThreadStateException.class,
+      NumberFormatException.class,
+      StringIndexOutOfBoundsException.class,
+      IllegalStateException.class,
+      SecurityException.class,
+      java.io.IOException.class,
+      java.io.UTFDataFormatException.class,
+      java.io.SyncFailedException.class,
+      java.io.InterruptedIOException.class,
+      java.util.zip.ZipException.class,
+      java.util.zip.DataFormatException.class,
     };
   }
 }

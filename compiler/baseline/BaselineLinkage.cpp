@@ -1,0 +1,61 @@
+#include "compiler/baseline/BaselineLinkage.h"
+
+#include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/ir.h"
+#include "compiler/be_386/opAttrs.h"
+#include "compiler/be_386/opDef.h"
+#include "compiler/be_386/opStd.h"
+#include "compiler/fe/IRItem.h"
+#include "compiler/fe/InitChain.h"
+#include "compiler/fe/ModuleStartup.h"
+#include "compiler/fe/Numerate.h"
+#include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/known/KnownNames.h"
+#include "compiler/rts/RTSProcTable.h"
+#include "compiler/u/JitRtIntfModule.h"
+#include "compiler/u/MemUtilModule.h"
+#include "compiler/u/NumUtil.h"
+
+namespace qjit::baseline {
+
+namespace {
+
+int8_t gMethodIndexKind = 0;
+
+void takeMethodIndexKind() {
+  if (gMethodIndexKind == 0) gMethodIndexKind = fe::AttrAPI::newKind();
+}
+
+constinit const fe::InitStep kSteps[] = {
+    {"JIT_RT_intfModule", &u::JIT_RT_intfModule::init},
+    {"MemUtilModule", &u::MemUtilModule::init},
+    {"NumUtil", &u::NumUtil::init},
+    {"CodeDef", &be::CodeDef::init},
+    {"opStd", &be::opStd::init},
+    {"opDef", &be::opDef::init},
+    {"opAttrs", &be::opAttrs::init},
+    {"ir", &be::ir::init},
+    {"KnownNames", &known::KnownNames::init},
+    {"AttrAPI", &fe::AttrAPI::init},
+    {"RTSProcTable", &rts::RTSProcTable::init},
+    {"Numerate", &fe::Numerate::init},
+    {"jbcFront", &fe_jbc::jbcFront::init},
+    {"RtConstInit", &fe::RtConstInit::init},
+};
+constinit fe::InitChain gChain("BaselineLinkage", kSteps, &takeMethodIndexKind);
+
+}  // namespace
+
+void BaselineLinkage::init() {
+  gChain.run();
+}
+
+bool BaselineLinkage::initialised() noexcept {
+  return gChain.done();
+}
+
+int8_t BaselineLinkage::methodIndexKind() noexcept {
+  return gMethodIndexKind;
+}
+
+}  // namespace qjit::baseline
