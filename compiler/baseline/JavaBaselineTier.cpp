@@ -16,17 +16,7 @@
 #include "compiler/baseline/CP_impl.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
-#include "compiler/be_386/FrameLayout.h"
-#include "compiler/be_386/components/Amd64CallLowering.h"
-#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
-#include "compiler/be_386/components/BytecodeCodeVisitor.h"
-#include "compiler/be_386/components/CallingConvention.h"
-#include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/JavaBaselineBridge.h"
-#include "compiler/be_386/components/MetaAccessEmitter.h"
-#include "compiler/be_386/components/MethodCodeGenerator.h"
-#include "compiler/be_386/components/OperationEmitter.h"
-#include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
@@ -88,10 +78,9 @@ class SymbolTarget final : public CallTarget {
 // gives each runtime entry its convention and its procedure symbol.
 class TierEnvironment final : public be386::CodeGenEnvironment {
  public:
-  // Made on first use, inside a request: it reads the request's options.
+  // The runtime constants' target platform, the driver's.
   u::TargetPlatform& targetPlatform() const override {
-    if (platform_ == nullptr) platform_ = std::make_unique<be386::CompilerTargetPlatform>();
-    return *platform_;
+    return rts::RTSConstants::instance().platform();
   }
   // A runtime data word is the kernel's data procedure of the catalogue; it
   // lives in the kernel's image, beyond the reach of a 32-bit displacement
@@ -177,7 +166,6 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
   }
   mutable std::map<TypeKind, std::unique_ptr<ObjectTarget>> arrays_;
   mutable std::map<int32_t, std::unique_ptr<SymbolTarget>> data_;
-  mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
   mutable std::map<RuntimeEntry, std::unique_ptr<SymbolTarget>> targets_;
   const be386::CodeGenClass* current_ = nullptr;
 };
@@ -188,6 +176,8 @@ class TierEnvironment final : public be386::CodeGenEnvironment {
 // context, which it owns.
 class ClassFileCodes final : public rts::BaselineCodeGen {
  public:
+  // The tier makes and recodes no operands of its own (its constant-pool
+  // answers are operand values), so the operand code of its state is 0.
   int32_t currentCode() const override { return 0; }
   const u::ParsedCode* codeAttribute(fe::JMethod* method) override {
     return VZC::parsedCodeOf(method);
@@ -363,6 +353,7 @@ struct JavaBaselineTier::Parts {
   TierStrings strings{context};
   CodeDefInstall codeDef;
   InstallOutput output{codeDef};
+  fe_jbc::ContextFactory factory{&pool, &strings};
   std::unique_ptr<fe_jbc::CodeGenContext> backend;
   std::unique_ptr<be386::JavaBaselineBridge> bridge;
   // The open class's descriptors.
@@ -377,46 +368,12 @@ JavaBaselineTier::JavaBaselineTier() : parts_(std::make_unique<Parts>()) {
 fe_jbc::CodeGenContext& JavaBaselineTier::backend() {
   Parts& p = *parts_;
   TierRuntime runtime(p.environment.targetPlatform(), [&p]() -> u::Backend* {
-    p.backend = std::make_unique<fe_jbc::CodeGenContext>(
-        p.environment.targetPlatform(), p.output, [&p](fe_jbc::ClassContext& c) {
-          registerComponents(c, p.environment, &p.pool, &p.strings);
-        });
+    p.backend = std::make_unique<fe_jbc::CodeGenContext>(p.environment, p.output, p.factory);
     return p.backend.get();
   });
   auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(u::Backend::create(runtime));
   if (backend == nullptr) u::ErrorUtil::shouldNotReachHereInfo("no built-in back end");
   return *backend;
-}
-
-void JavaBaselineTier::registerComponents(fe_jbc::ClassContext& c,
-                                          be386::CodeGenEnvironment& environment,
-                                          fe_jbc::ConstantPoolView* pool,
-                                          be386::StringLiterals* strings) {
-  using namespace be386;  // NOLINT: the components' vocabulary
-  auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-  c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
-  c.registerComponent<ThreadRegisterProvider>(
-      "ThreadRegisterProvider",
-      std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
-  c.registerComponent<EpilogueEmitter>(
-      "EpilogueEmitter",
-      std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, u::TargetOS::LINUX,
-                                             5120, VarArgNumbers{24, 0, 4, 8, 16}));
-  c.registerComponent<CallLowering>("CallLowering",
-                                    std::make_unique<Amd64CallLowering>(nullptr, environment));
-  c.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",
-                                         std::make_unique<Amd64MetaAccessEmitter>(nullptr));
-  c.registerComponent<RuntimeCheckEmitter>(
-      "RuntimeCheckEmitter", std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, environment));
-  auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
-  op->setConstantPool(pool, strings);
-  c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-  c.registerComponent<BytecodeCodeVisitor>(
-      "BytecodeCodeVisitor",
-      std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
-  c.registerComponent<MethodCodeGenerator>(
-      "MethodCodeGenerator",
-      std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
 }
 
 void JavaBaselineTier::registerBuiltIn() noexcept {

@@ -1,9 +1,11 @@
 // The built-in baseline generator as the driver's tier: the bridge into the
 // component back end, the back end's method descriptors made from the
-// compiler's methods (`lookupProc`), the x86-64 component set, the
-// code-generation environment over the kernel's runtime catalogue, the
-// constant pool of the class being compiled, and the installation of each
-// method's code and data into the request's code definitions.
+// compiler's methods (`lookupProc`), the code-generation environment over
+// the kernel's runtime catalogue and the runtime constants' target platform,
+// the constant pool of the class being compiled, and the installation of
+// each method's code and data into the request's code definitions. The back
+// end's contexts are built by `fe_jbc::ContextFactory` over the tier's
+// constant pool and string literals.
 //
 // Not answered yet (each a "not implemented feature" failure of the method,
 // which ends the request as the tier's code 2): constant-pool references to
@@ -18,15 +20,8 @@
 #include "compiler/be_386/components/JavaBaselineBridge.h"
 
 namespace qjit::be386 {
-class CodeGenEnvironment;
 class CodeGenMethod;
-class StringLiterals;
 }  // namespace qjit::be386
-
-namespace qjit::fe_jbc {
-class ClassContext;
-class ConstantPoolView;
-}  // namespace qjit::fe_jbc
 
 namespace qjit::baseline {
 
@@ -52,14 +47,6 @@ class JavaBaselineTier final : public BaselineCompiler,
   // Registers the built-in generator's maker with VZC (also done when the
   // module is loaded); a static program calls it to link the generator in.
   static void registerBuiltIn() noexcept;
-
-  // The x86-64 component set of one back-end context: code emitter, frame,
-  // thread register, call lowering, runtime checks, operation emitter over
-  // the constant pool and string literals, bytecode visitor and method code
-  // generator.
-  static void registerComponents(fe_jbc::ClassContext& context,
-                                 be386::CodeGenEnvironment& environment,
-                                 fe_jbc::ConstantPoolView* pool, be386::StringLiterals* strings);
 
   // The back end's descriptor of a method of the class being compiled, made
   // on first request and kept while the class is open. Needs the class's

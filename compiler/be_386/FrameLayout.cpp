@@ -228,8 +228,9 @@ void EpilogueEmitter::allocateStackBlock(int32_t size) {
   a.pushWordRegister(GPR::RAX);
 }
 
-Amd64EpilogueEmitter::Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu,
-                                           u::TargetOS os, int32_t stackReserve,
+Amd64EpilogueEmitter::Amd64EpilogueEmitter(const CodeGenEnvironment& environment,
+                                           u::Architecture cpu, u::TargetOS os,
+                                           int32_t stackReserve,
                                            std::optional<VarArgNumbers> varargs)
     : EpilogueEmitter(environment, cpu, stackReserve), os_(os) {
   if (u::TargetOSes::isUnix(os)) {

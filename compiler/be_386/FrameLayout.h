@@ -50,7 +50,7 @@ class EpilogueEmitter : public CodeGenComponent {
  public:
   static constexpr int32_t kUnset = std::numeric_limits<int32_t>::min();
 
-  EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu, int32_t stackReserve)
+  EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, int32_t stackReserve)
       : CodeGenComponent(environment, cpu), stackReserve_(stackReserve) {}
 
   // Resets the frame state for a new method.
@@ -136,7 +136,7 @@ class EpilogueEmitter : public CodeGenComponent {
 class Amd64EpilogueEmitter final : public EpilogueEmitter {
  public:
   // `varargs` is required when the target system is a Unix.
-  Amd64EpilogueEmitter(rts::RTSConstants* environment, u::Architecture cpu, u::TargetOS os,
+  Amd64EpilogueEmitter(const CodeGenEnvironment& environment, u::Architecture cpu, u::TargetOS os,
                        int32_t stackReserve, std::optional<VarArgNumbers> varargs);
 
   void setMethodInfo(MethodCompilationRecord& record) override;

@@ -1,6 +1,7 @@
 #include "compiler/fe_jbc/ClassContext.h"
 
 #include "assembler/Emitter.h"
+#include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/u/CompilerError.h"
 
@@ -32,6 +33,10 @@ ContextComponent* ClassContext::find(std::type_index key, std::string_view name)
 
 void ClassContext::castFailure(std::string_view kindName) {
   u::Traps::classCast(std::string(kindName).c_str());
+}
+
+u::TargetPlatform& ClassContext::targetPlatform() const {
+  return environment_.targetPlatform();
 }
 
 void ClassContext::initComponents() {

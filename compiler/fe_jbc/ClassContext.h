@@ -1,7 +1,9 @@
 // The registry through which the code-generation components of one back-end
 // context find each other: one component per kind, kept in registration
-// order. `initComponents` lets every component look up, once, the ones it
-// works with; `beginMethod` starts a new method on the emitter (reset: torn
+// order. The context holds the environment that its components were made
+// with (`environment`; the target platform is the environment's).
+// `initComponents` lets every component look up, once, the ones it works
+// with; `beginMethod` starts a new method on the emitter (reset: torn
 // down and set up again, so no bytes or labels of an earlier method remain)
 // and tells every component that listens.
 #pragma once
@@ -17,13 +19,14 @@ namespace qkrn::assembler {
 class Emitter;
 }
 
-namespace qjit::rts {
-// The back-end environment (the runtime constants).
-class RTSConstants;
-}  // namespace qjit::rts
+namespace qjit::u {
+class TargetPlatform;
+}
 
 namespace qjit::be386 {
-// The back end's per-method record (the code generator defines it).
+// The code-generation environment and the back end's per-method record (the
+// code generator defines both).
+class CodeGenEnvironment;
 class MethodCompilationRecord;
 }  // namespace qjit::be386
 
@@ -45,7 +48,7 @@ class MethodStartListener {
 
 class ClassContext {
  public:
-  ClassContext(rts::RTSConstants* environment, qkrn::assembler::Emitter& emitter)
+  ClassContext(const be386::CodeGenEnvironment& environment, qkrn::assembler::Emitter& emitter)
       : environment_(environment), emitter_(emitter) {}
 
   // Registers the component under the kind `Kind` (printed as `kindName`);
@@ -69,7 +72,10 @@ class ClassContext {
   void initComponents();
   void beginMethod(be386::MethodCompilationRecord& record);
 
-  rts::RTSConstants* environment() const { return environment_; }
+  const be386::CodeGenEnvironment& environment() const { return environment_; }
+  // The environment's target platform, which every component of the
+  // context compiles for.
+  u::TargetPlatform& targetPlatform() const;
   qkrn::assembler::Emitter& emitter() const { return emitter_; }
   size_t size() const { return entries_.size(); }
 
@@ -86,7 +92,7 @@ class ClassContext {
   ContextComponent* find(std::type_index key, std::string_view name);
   [[noreturn]] static void castFailure(std::string_view kindName);
 
-  rts::RTSConstants* environment_;
+  const be386::CodeGenEnvironment& environment_;
   qkrn::assembler::Emitter& emitter_;
   std::vector<Entry> entries_;
 };

@@ -10,6 +10,7 @@
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/u/CompilerError.h"
+#include "compiler/u/TargetPlatform.h"
 
 namespace qjit::fe_jbc {
 
@@ -18,7 +19,7 @@ namespace {
 // The machine-code emitter's first segment size.
 constexpr int32_t kSegmentSize = 300;
 
-TargetArchitecture architectureOf(u::TargetPlatform& platform) {
+TargetArchitecture architectureOf(const u::TargetPlatform& platform) {
   return platform.cpu() == u::Architecture::AMD64 ? TargetArchitecture::AMD64
                                                   : TargetArchitecture::X86;
 }
@@ -41,23 +42,20 @@ class EmitterReset {
 
 }  // namespace
 
-CodeGenContext::CodeGenContext(u::TargetPlatform& platform, MethodOutput& output,
-                               ContextBuilder build, std::ostream* listing)
+CodeGenContext::CodeGenContext(const be386::CodeGenEnvironment& environment, MethodOutput& output,
+                               ContextFactory& factory, std::ostream* listing)
     : output_(output), listing_(listing != nullptr ? *listing : std::cerr) {
+  u::TargetPlatform& platform = environment.targetPlatform();
   auto features = ContextFactory::featureSet(architectureOf(platform));
   machineEmitter_ = std::make_unique<qkrn::assembler::bytes::ByteEmitter>(features, kSegmentSize);
   machineEmitter_->setUp();
-  machineContext_ = std::make_unique<ClassContext>(nullptr, *machineEmitter_);
-  build(*machineContext_);
-  machineContext_->initComponents();
+  machineContext_ = factory.createContext(environment, *machineEmitter_);
   machineGenerator_ = machineContext_->lookup<be386::MethodCodeGenerator>("MethodCodeGenerator");
   textGeneration_ = platform.textGeneration();
   if (textGeneration_) {
     textEmitter_ = std::make_unique<qkrn::assembler::text::TextEmitter>(features);
     textEmitter_->setUp();
-    textContext_ = std::make_unique<ClassContext>(nullptr, *textEmitter_);
-    build(*textContext_);
-    textContext_->initComponents();
+    textContext_ = factory.createContext(environment, *textEmitter_);
     textGenerator_ = textContext_->lookup<be386::MethodCodeGenerator>("MethodCodeGenerator");
   }
 }

@@ -8,21 +8,20 @@
 // Both emitters are reset when a method starts and on every way out of a
 // compilation, so a failed method leaves no bytes or labels for the next.
 //
-// The creator gives the component set that each context registers (the
-// built-in tier's x86-64 set, `JavaBaselineTier::registerComponents`; tests
-// register their own) and the `MethodOutput` that receives each method's
-// code and data (the tier's installation into the request's code
-// definitions through `CodeInstall`; tests keep or run what they receive).
+// The creator gives the environment the components are made with (the
+// target platform is the environment's), the factory that builds each
+// context with the target's component set (`ContextFactory`) and the
+// `MethodOutput` that receives each method's code and data (the built-in
+// tier's installation into the request's code definitions through
+// `CodeInstall`; tests keep or run what they receive).
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/u/Backend.h"
-#include "compiler/u/TargetPlatform.h"
 
 namespace qkrn::assembler {
 class Emitter;
@@ -36,6 +35,7 @@ class TextEmitter;
 }  // namespace qkrn::assembler
 
 namespace qjit::be386 {
+class CodeGenEnvironment;
 class CodeGenMethod;
 class MethodCodeGenerator;
 }  // namespace qjit::be386
@@ -43,6 +43,7 @@ class MethodCodeGenerator;
 namespace qjit::fe_jbc {
 
 class ClassContext;
+class ContextFactory;
 
 // Where compiled methods go: the runtime interface's installation.
 class MethodOutput {
@@ -61,13 +62,9 @@ class MethodOutput {
 
 class CodeGenContext final : public u::Backend {
  public:
-  // Registers a context's components over its emitter: the target's
-  // component set.
-  using ContextBuilder = std::function<void(ClassContext& context)>;
-
   // `listing` receives the text listings (standard error by default).
-  CodeGenContext(u::TargetPlatform& platform, MethodOutput& output, ContextBuilder build,
-                 std::ostream* listing = nullptr);
+  CodeGenContext(const be386::CodeGenEnvironment& environment, MethodOutput& output,
+                 ContextFactory& factory, std::ostream* listing = nullptr);
   ~CodeGenContext() override;
 
   void compileMethod(const be386::CodeGenMethod& method);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
@@ -120,6 +121,14 @@ const std::array<be386::Intrinsic, CoreEnumIds::methodCodeCount>&
     RTSConstants::intrinsicsByMethodCode = CoreEnumIds::kByMethodCode;
 const std::array<std::optional<be386::Intrinsic>, CoreEnumIds::intrinsicCodeCount>&
     RTSConstants::intrinsicsByIntrinsicCode = CoreEnumIds::kByIntrinsicCode;
+
+RTSConstants::~RTSConstants() = default;
+
+u::TargetPlatform& RTSConstants::platform() const {
+  std::call_once(platformOnce_,
+                 [this] { platform_ = std::make_unique<be386::CompilerTargetPlatform>(); });
+  return *platform_;
+}
 
 const RTSConstants& RTSConstants::instance() {
   static const Built built = buildInstance();

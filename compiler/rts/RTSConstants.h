@@ -4,7 +4,9 @@
 // later use alike. It holds the translation tables from core codes to
 // enumeration constants and pairs every RuntimeEntry with the kernel's
 // catalogue number of the same name (an entry the kernel lacks stays
-// unbound and fails only when resolved).
+// unbound and fails only when resolved). It keeps the compiler's one target
+// platform, which the driver's back-end factory and every code-generation
+// context read.
 //
 // The enumerations that both sides number are checked at compile time below
 // the tables (RTSConstants.cpp); `checkOrdinal` states the same check for
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,14 @@ class JType;
 
 namespace qjit::fe_jbc {
 class BaselineRunner;
+}
+
+namespace qjit::be386 {
+class CompilerTargetPlatform;
+}
+
+namespace qjit::u {
+class TargetPlatform;
 }
 
 namespace qjit::rts {
@@ -74,7 +85,15 @@ class RTSConstants {
   static const std::array<std::optional<Intrinsic>, CoreEnumIds::intrinsicCodeCount>&
       intrinsicsByIntrinsicCode;
 
+  ~RTSConstants();
+
   const VarArgLayout& varArgLayout() const { return varArgLayout_; }
+  // The compiler's target platform (`CompilerTargetPlatform`): made on
+  // first use, inside a request, since it chooses the target from the
+  // request's equations "target_platform_os" and "target_platform_cpu", and
+  // kept for the instance's life. A target it does not know is the
+  // platform's internal error ("unknown target platform CPU (...)").
+  u::TargetPlatform& platform() const;
 
   // The runtime entry of catalogue number n. A number outside the kernel's
   // procedures is an index failure; a procedure that no entry names is
@@ -125,6 +144,8 @@ class RTSConstants {
   RTSConstants() = default;
 
   VarArgLayout varArgLayout_;
+  mutable std::once_flag platformOnce_;
+  mutable std::unique_ptr<be386::CompilerTargetPlatform> platform_;
   // Index = RuntimeEntry ordinal; value = catalogue number or -1.
   std::array<int32_t, be386::RuntimeEntries::ORDINAL_LIMIT> procsByEntry_{};
   // Index = catalogue number; value = RuntimeEntry ordinal or -1.

@@ -103,9 +103,8 @@ std::vector<int32_t> operandStackOffsets(std::span<const TypeKind> kinds) {
   return offsets;
 }
 
-Amd64CallLowering::Amd64CallLowering(rts::RTSConstants* environment,
-                                     const CodeGenEnvironment& codeGenEnvironment)
-    : CallLowering(environment, u::Architecture::AMD64), codeGenEnvironment_(codeGenEnvironment) {
+Amd64CallLowering::Amd64CallLowering(const CodeGenEnvironment& environment)
+    : CallLowering(environment, u::Architecture::AMD64) {
   // The saved stack and frame registers survive every convention's calls;
   // the fixed registers are pairwise distinct.
   for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
@@ -186,7 +185,7 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
     check(!liveRegistersUsed_, __LINE__);
     liveRegistersUsed_ = true;
   }
-  CallingConvention convention = codeGenEnvironment_.runtimeEntryConvention(entry);
+  CallingConvention convention = environment().runtimeEntryConvention(entry);
   if (!allowManaged && !isManaged(method().callingConvention()) && isManaged(convention)) {
     fail("call to managed RT procedure (" + std::string(nameOf(entry)) +
          ") from unmanaged method " + qualifiedMethodName());
@@ -209,8 +208,8 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
 
 const Amd64CallLowering::RuntimeCallShape& Amd64CallLowering::runtimeCallShape(
     RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) {
-  CallingConvention convention = codeGenEnvironment_.runtimeEntryConvention(entry);
-  std::string_view native = codeGenEnvironment_.runtimeEntryNativeSignature(entry);
+  CallingConvention convention = environment().runtimeEntryConvention(entry);
+  std::string_view native = environment().runtimeEntryNativeSignature(entry);
   auto sameOperands = [&](const RuntimeCallShape& s) {
     if (s.operandCount != operands.size()) return false;
     if (!native.empty()) return true;
@@ -254,7 +253,7 @@ void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, const Runt
       source.stackBytes += 8 * n->count();
   }
   placeArguments(*shape.layout, source, std::nullopt);
-  callTarget(*codeGenEnvironment_.runtimeEntryMethod(shape.entry).symbol());
+  callTarget(*environment().runtimeEntryMethod(shape.entry).symbol());
   e().mov(GPR::RSP, kSavedStackReg);
 }
 
@@ -446,7 +445,7 @@ void Amd64CallLowering::dropInstructionScratch() {
 }
 
 void Amd64CallLowering::emitFatalError(std::string_view text) {
-  if (!codeGenEnvironment_.fatalErrorReports()) return;
+  if (!environment().fatalErrorReports()) return;
   std::string message =
       "QX Fatal Error: " + std::string(text) + " (method " + qualifiedMethodName() + ")";
   callRuntime(RuntimeEntry::VR_FatalError,
@@ -578,9 +577,9 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
     e().call(AddrMode::M(Width::QWORD, kIndirectTargetReg, callee.tableOffset()));
   } else {
     check(cls.isInterface(), __LINE__);
-    check(codeGenEnvironment_.runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
+    check(environment().runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
                   CallingConvention::VMCALL ||
-              codeGenEnvironment_.runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
+              environment().runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
                   CallingConvention::RTCALL,
           __LINE__);
     // The lookup keeps the call's argument registers and R14; its result,

@@ -83,7 +83,7 @@ class Amd64CallLowering final : public CallLowering {
   static constexpr GPR kThreadReg = GPR::R15;
   static constexpr GPR kInstructionScratchReg = GPR::RBX;
 
-  Amd64CallLowering(rts::RTSConstants* environment, const CodeGenEnvironment& codeGenEnvironment);
+  explicit Amd64CallLowering(const CodeGenEnvironment& environment);
 
   void initComponent(fe_jbc::ClassContext& registry) override;
 
@@ -204,7 +204,6 @@ class Amd64CallLowering final : public CallLowering {
   CallArgumentSource javaSource(const ArgumentLayout& layout) const;
   CodeEmitter& e() const;
 
-  const CodeGenEnvironment& codeGenEnvironment_;
   CodeEmitter* emitter_ = nullptr;
   Amd64RuntimeCheckEmitter* checks_ = nullptr;
   MetaAccessEmitter* meta_ = nullptr;

@@ -31,10 +31,8 @@ void check(bool condition, int line) {
 
 }  // namespace
 
-Amd64RuntimeCheckEmitter::Amd64RuntimeCheckEmitter(rts::RTSConstants* environment,
-                                                   const CodeGenEnvironment& codeGenEnvironment)
-    : RuntimeCheckEmitter(environment, u::Architecture::AMD64),
-      codeGenEnvironment_(codeGenEnvironment) {}
+Amd64RuntimeCheckEmitter::Amd64RuntimeCheckEmitter(const CodeGenEnvironment& environment)
+    : RuntimeCheckEmitter(environment, u::Architecture::AMD64) {}
 
 void Amd64RuntimeCheckEmitter::initComponent(fe_jbc::ClassContext& registry) {
   bind(registry);
@@ -186,7 +184,7 @@ void Amd64RuntimeCheckEmitter::classConstant(int32_t cpIndex) {
   if (!needsActivationCheck(*element)) {
     calls().callRuntime(RuntimeEntry::VR_GetClassObject, {symbol, IntArgument::valueOf(n)});
   } else {
-    const CodeGenClass* own = codeGenEnvironment_.currentClass();
+    const CodeGenClass* own = environment().currentClass();
     check(own != nullptr, __LINE__);
     calls().callRuntime(RuntimeEntry::VR_GetClassObjectActivate,
                         {symbol, IntArgument::valueOf(n), own->symbol(),
@@ -210,8 +208,7 @@ bool Amd64RuntimeCheckEmitter::managed() const {
 }
 
 bool Amd64RuntimeCheckEmitter::needsActivationCheck(const CodeGenClass& cls) const {
-  return cls.isClassOrInterface() &&
-         cls.needsActivationCheckFrom(codeGenEnvironment_.currentClass());
+  return cls.isClassOrInterface() && cls.needsActivationCheckFrom(environment().currentClass());
 }
 
 void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
@@ -221,7 +218,7 @@ void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
     check(c != nullptr, __LINE__);
   }
   if (!needsActivationCheck(*c)) return;
-  const CodeGenClass* own = codeGenEnvironment_.currentClass();
+  const CodeGenClass* own = environment().currentClass();
   auto n = IntArgument::valueOf(c->activationValue(own));
   if (e().targetPlatform().outputToMemory()) {
     calls().callRuntime(RuntimeEntry::VRS_Activate, {c->symbol(), n});
@@ -354,7 +351,7 @@ void Amd64RuntimeCheckEmitter::newPrimitiveArray(TypeKind kind) {
     u::ErrorUtil::shouldNotReachHereInfo("no primitive array of " + std::string(nameOf(kind)));
   }
   const int32_t shift = sizeShift(kind, u::Architecture::AMD64);
-  const CallTarget& arrayClass = codeGenEnvironment_.primitiveArrayClass(kind);
+  const CallTarget& arrayClass = environment().primitiveArrayClass(kind);
   e().pop(GPR::RAX);
   calls().callRuntime(RuntimeEntry::VR_NEW_PRIMARRAY,
                       {IntArgument::valueOf(shift), &arrayClass, GPR::RAX});
@@ -446,7 +443,7 @@ void Amd64RuntimeCheckEmitter::loadAncestor(GPR reg, int32_t level, Label* fail)
 
 void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
   CodeEmitter& a = e();
-  const CodeGenClass* own = codeGenEnvironment_.currentClass();
+  const CodeGenClass* own = environment().currentClass();
   if (cls.isClass()) {
     const int32_t level = cls.depth();
     if (level == 0) return;
@@ -500,7 +497,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
 
 void Amd64RuntimeCheckEmitter::instanceOf(const CodeGenClass& cls) {
   CodeEmitter& a = e();
-  const CodeGenClass* own = codeGenEnvironment_.currentClass();
+  const CodeGenClass* own = environment().currentClass();
   Label* done = a.newLabel();
   if (cls.isClass()) {
     const int32_t level = cls.depth();

@@ -40,8 +40,7 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   static constexpr int32_t kOverflowDisplayDisp = 0xe8;
   static constexpr int32_t kInlineDisplayLevels = 6;
 
-  Amd64RuntimeCheckEmitter(rts::RTSConstants* environment,
-                           const CodeGenEnvironment& codeGenEnvironment);
+  explicit Amd64RuntimeCheckEmitter(const CodeGenEnvironment& environment);
   void initComponent(fe_jbc::ClassContext& registry) override;
 
   // The entry check of a static method: its own class's initialisation.
@@ -111,7 +110,6 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   CodeEmitter& e() const;
   CallLowering& calls() const;
 
-  const CodeGenEnvironment& codeGenEnvironment_;
   CodeEmitter* emitter_ = nullptr;
   CallLowering* calls_ = nullptr;
   MetaAccessEmitter* meta_ = nullptr;

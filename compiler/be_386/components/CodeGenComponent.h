@@ -36,7 +36,7 @@ struct BoundComponents {
 
 class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodStartListener {
  public:
-  CodeGenComponent(rts::RTSConstants* environment, u::Architecture cpu)
+  CodeGenComponent(const CodeGenEnvironment& environment, u::Architecture cpu)
       : pointerSize_(u::Architectures::pointerSize(cpu)), environment_(environment) {}
 
   // Looks up the components this one works with.
@@ -55,7 +55,7 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
   virtual void setMethodInfo(MethodCompilationRecord& record);
 
   int32_t pointerSize() const { return pointerSize_; }
-  rts::RTSConstants* environment() const { return environment_; }
+  const CodeGenEnvironment& environment() const { return environment_; }
   CodeEmitter* codeEmitter() const { return components_.codeEmitter; }
   BytecodeCodeVisitor* bytecodeVisitor() const { return components_.bytecodeVisitor; }
   OperationEmitter* operationEmitter() const { return components_.operationEmitter; }
@@ -73,7 +73,7 @@ class CodeGenComponent : public fe_jbc::ContextComponent, public fe_jbc::MethodS
 
  private:
   int32_t pointerSize_;
-  rts::RTSConstants* environment_;
+  const CodeGenEnvironment& environment_;
   BoundComponents components_;
   MethodCompilationRecord* record_ = nullptr;
 };

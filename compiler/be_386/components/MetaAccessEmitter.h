@@ -95,7 +95,7 @@ class MetaAccessEmitter : public CodeGenComponent {
 
 class Amd64MetaAccessEmitter final : public MetaAccessEmitter {
  public:
-  explicit Amd64MetaAccessEmitter(rts::RTSConstants* environment)
+  explicit Amd64MetaAccessEmitter(const CodeGenEnvironment& environment)
       : MetaAccessEmitter(environment, u::Architecture::AMD64) {}
   // The long form does not exist on x86-64: the code reports "Long
   // interfaces are not supported" through VR_FatalError if it ever reaches

@@ -51,7 +51,7 @@ struct CatchTableLayout {
 
 class MethodCodeGenerator : public CodeGenComponent {
  public:
-  MethodCodeGenerator(rts::RTSConstants* environment, u::Architecture cpu)
+  MethodCodeGenerator(const CodeGenEnvironment& environment, u::Architecture cpu)
       : CodeGenComponent(environment, cpu) {}
 
   void initComponent(fe_jbc::ClassContext& registry) override;

@@ -151,7 +151,7 @@ class OperationEmitter : public CodeGenComponent {
 
 class Amd64OperationEmitter final : public OperationEmitter {
  public:
-  Amd64OperationEmitter(rts::RTSConstants* environment)
+  explicit Amd64OperationEmitter(const CodeGenEnvironment& environment)
       : OperationEmitter(environment, u::Architecture::AMD64) {}
 
   void pushLong(int64_t v) override;

@@ -165,42 +165,41 @@ Rig::Rig(RigOptions options)
   method_.convention = options.convention;
   method_.noPoll_ = options.noPoll;
   env_ = std::make_unique<Env>(*this);
-  context_ = std::make_unique<fe_jbc::ClassContext>(nullptr, *emitter_);
+  context_ = std::make_unique<fe_jbc::ClassContext>(*env_, *emitter_);
 
   auto code = std::make_unique<Amd64CodeEmitter>(*env_, emitter_.get());
   code_ = code.get();
   auto frame = std::make_unique<Amd64EpilogueEmitter>(
-      nullptr, u::Architecture::AMD64, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
+      *env_, u::Architecture::AMD64, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
   frame_ = frame.get();
   options_ = options;
   std::unique_ptr<CallLowering> lowering;
   if (options.realCallLowering) {
-    lowering = std::make_unique<Amd64CallLowering>(nullptr, *env_);
+    lowering = std::make_unique<Amd64CallLowering>(*env_);
   } else {
-    auto recording = std::make_unique<RecordingLowering>(nullptr, u::Architecture::AMD64);
+    auto recording = std::make_unique<RecordingLowering>(*env_, u::Architecture::AMD64);
     lowering_ = recording.get();
     lowering_->setAssembler(code_);
     lowering = std::move(recording);
   }
   callLowering_ = lowering.get();
-  auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
+  auto op = std::make_unique<Amd64OperationEmitter>(*env_);
   op_ = op.get();
   context_->registerComponent<CodeEmitter>("CodeEmitter", std::move(code));
   context_->registerComponent<EpilogueEmitter>("EpilogueEmitter", std::move(frame));
   context_->registerComponent<ThreadRegisterProvider>(
       "ThreadRegisterProvider",
-      std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
+      std::make_unique<Amd64ThreadRegisterProvider>(*env_, u::Architecture::AMD64));
   context_->registerComponent<CallLowering>("CallLowering", std::move(lowering));
   context_->registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, *env_);
+  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(*env_);
   checks_ = checks.get();
   context_->registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter", std::move(checks));
-  auto meta = std::make_unique<Amd64MetaAccessEmitter>(nullptr);
+  auto meta = std::make_unique<Amd64MetaAccessEmitter>(*env_);
   meta_ = meta.get();
   context_->registerComponent<MetaAccessEmitter>("MetaAccessEmitter", std::move(meta));
   context_->registerComponent<BytecodeCodeVisitor>(
-      "BytecodeCodeVisitor",
-      std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
+      "BytecodeCodeVisitor", std::make_unique<BytecodeCodeVisitor>(*env_, u::Architecture::AMD64));
   context_->initComponents();
 
   record_ = std::make_unique<MethodCompilationRecord>(method_);

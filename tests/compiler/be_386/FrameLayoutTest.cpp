@@ -22,7 +22,7 @@
 #include "runtime/excepts/X86Instruction.h"
 #include "runtime/thread/ThreadContext.h"
 #include "tests/assembler/differential/Gas.h"
-#include "tests/compiler/be_386/QuietEnvironment.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
@@ -61,15 +61,11 @@ class FrameMethod final : public CodeGenMethod {
 constexpr int32_t kReserve = 5120;
 constexpr VarArgNumbers kVarArgs{24, 0, 4, 8, 16};
 
-const CodeGenEnvironment& frameEnvironment() {
-  return testing::QuietEnvironment::instance();
-}
-
 // A frame writing through `code`.
 std::unique_ptr<Amd64EpilogueEmitter> frameOver(CodeEmitter& code,
                                                 u::TargetOS os = u::TargetOS::LINUX) {
-  auto e = std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, os, kReserve,
-                                                  kVarArgs);
+  auto e = std::make_unique<Amd64EpilogueEmitter>(idleEnvironment(), u::Architecture::AMD64, os,
+                                                  kReserve, kVarArgs);
   e->bind(BoundComponents{.codeEmitter = &code});
   return e;
 }
@@ -78,7 +74,7 @@ std::unique_ptr<Amd64EpilogueEmitter> frameOver(CodeEmitter& code,
 struct Frame {
   explicit Frame(FrameMethod& m, u::TargetOS os = u::TargetOS::LINUX)
       : emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)),
-        a(frameEnvironment(), &emitter),
+        a(idleEnvironment(), &emitter),
         record(m) {
     emitter.setUp();
     e = frameOver(a, os);
@@ -513,7 +509,7 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
     expected.push_back(hex(f.bytes()));
   }
   ByteEmitter emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Amd64CodeEmitter a(frameEnvironment(), &emitter);
+  Amd64CodeEmitter a(idleEnvironment(), &emitter);
   auto e = frameOver(a);
   const size_t order[] = {0, 1, 2, 3, 4, 4, 2, 0, 3, 1, 0};
   for (size_t k : order) {
@@ -528,7 +524,7 @@ TEST(FrameLayout, FramesOfOneEmitterEqualFreshOnesInAnyOrder) {
   // A listing is written instruction by instruction every time.
   qkrn::assembler::text::TextEmitter text(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  Amd64CodeEmitter t(frameEnvironment(), &text);
+  Amd64CodeEmitter t(idleEnvironment(), &text);
   auto listed = frameOver(t);
   std::vector<std::string> listings;
   for (int round = 0; round < 2; ++round) {

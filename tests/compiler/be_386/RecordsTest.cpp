@@ -20,7 +20,7 @@
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ContextFactory.h"
-#include "tests/compiler/be_386/QuietEnvironment.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
@@ -177,7 +177,7 @@ TEST(ThreadRegister, R15InManagedConventionsOnly) {
   qkrn::assembler::bytes::ByteEmitter emitter(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   emitter.setUp();
-  Amd64ThreadRegisterProvider p(nullptr, u::Architecture::AMD64);
+  Amd64ThreadRegisterProvider p(idleEnvironment(), u::Architecture::AMD64);
   for (CallingConvention c : kCallingConventionNames.values()) {
     Method m(c);
     MethodCompilationRecord record(m);
@@ -199,21 +199,23 @@ TEST(CodeGenComponent, RegistryWiring) {
   qkrn::assembler::bytes::ByteEmitter emitter(
       fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
   emitter.setUp();
-  const CodeGenEnvironment& environment = testing::QuietEnvironment::instance();
-  fe_jbc::ClassContext registry(nullptr, emitter);
-  auto provider = std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64);
+  const CodeGenEnvironment& environment = idleEnvironment();
+  fe_jbc::ClassContext registry(environment, emitter);
+  auto provider =
+      std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64);
   auto* p = provider.get();
   registry.registerComponent<ThreadRegisterProvider>("ThreadRegisterProvider", std::move(provider));
   // The provider binds first; each look-up in bind order names the first
   // component of the set still missing, which is then registered.
   auto code = std::make_unique<Amd64CodeEmitter>(environment, &emitter);
-  auto visitor = std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64);
-  auto operations = std::make_unique<Amd64OperationEmitter>(nullptr);
-  auto frame = std::make_unique<Amd64EpilogueEmitter>(
-      nullptr, u::Architecture::AMD64, u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16});
-  auto lowering = std::make_unique<Amd64CallLowering>(nullptr, environment);
-  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, environment);
-  auto meta = std::make_unique<Amd64MetaAccessEmitter>(nullptr);
+  auto visitor = std::make_unique<BytecodeCodeVisitor>(environment, u::Architecture::AMD64);
+  auto operations = std::make_unique<Amd64OperationEmitter>(environment);
+  auto frame = std::make_unique<Amd64EpilogueEmitter>(environment, u::Architecture::AMD64,
+                                                      u::TargetOS::LINUX, 5120,
+                                                      VarArgNumbers{24, 0, 4, 8, 16});
+  auto lowering = std::make_unique<Amd64CallLowering>(environment);
+  auto checks = std::make_unique<Amd64RuntimeCheckEmitter>(environment);
+  auto meta = std::make_unique<Amd64MetaAccessEmitter>(environment);
   const BoundComponents expected{code.get(), visitor.get(),  operations.get(), frame.get(),
                                  p,          lowering.get(), checks.get(),     meta.get()};
   const std::vector<std::pair<std::string, std::function<void()>>> steps = {
@@ -273,13 +275,13 @@ TEST(CodeGenComponent, RegistryWiring) {
   EXPECT_NE(e->epilogLabel(), nullptr);
   EXPECT_NE(e->epilogLabel(), e->rethrowLabel());
 
-  Amd64ThreadRegisterProvider fresh(nullptr, u::Architecture::X86);
+  Amd64ThreadRegisterProvider fresh(idleEnvironment(), u::Architecture::X86);
   EXPECT_EQ(fresh.pointerSize(), 4);
   EXPECT_EQ(failureOf([&] { fresh.method(); }), "assert");
   // A Unix frame needs the variable-argument numbers.
   EXPECT_EQ(failureOf([&] {
-              Amd64EpilogueEmitter(nullptr, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
-                                   std::nullopt);
+              Amd64EpilogueEmitter(idleEnvironment(), u::Architecture::AMD64, u::TargetOS::LINUX,
+                                   5120, std::nullopt);
             }),
             "assert");
 }

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembler/Symbol.h"
@@ -26,6 +28,7 @@
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
+#include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/rts/RTSConstants.h"
@@ -49,7 +52,8 @@ using qkrn::assembler::md::GPR;
 // internal error (the tests of the context's failure paths rely on it).
 class RefusingRuntimeCheckEmitter final : public RuntimeCheckEmitter {
  public:
-  RefusingRuntimeCheckEmitter() : RuntimeCheckEmitter(nullptr, u::Architecture::AMD64) {}
+  explicit RefusingRuntimeCheckEmitter(const CodeGenEnvironment& environment)
+      : RuntimeCheckEmitter(environment, u::Architecture::AMD64) {}
   void getField(int32_t) override { refuse("getField"); }
   void putField(int32_t) override { refuse("putField"); }
   void getStatic(int32_t) override { refuse("getStatic"); }
@@ -152,7 +156,8 @@ class TestEnvironment final : public CodeGenEnvironment {
 // Records every runtime call as "<entry>(<operands>)" and leaves an int3.
 class RecordingCallLowering final : public CallLowering {
  public:
-  RecordingCallLowering() : CallLowering(nullptr, u::Architecture::AMD64) {}
+  explicit RecordingCallLowering(const CodeGenEnvironment& environment)
+      : CallLowering(environment, u::Architecture::AMD64) {}
   void initComponent(fe_jbc::ClassContext& registry) override {
     bind(registry);
     emitter = registry.lookup<CodeEmitter>("CodeEmitter");
@@ -196,7 +201,8 @@ class RecordingCallLowering final : public CallLowering {
 // instruction, and records the instructions' positions.
 class MarkingVisitor final : public BytecodeCodeVisitor {
  public:
-  MarkingVisitor() : BytecodeCodeVisitor(nullptr, u::Architecture::AMD64) {}
+  explicit MarkingVisitor(const CodeGenEnvironment& environment)
+      : BytecodeCodeVisitor(environment, u::Architecture::AMD64) {}
   void initComponent(fe_jbc::ClassContext& registry) override {
     bind(registry);
     emitter = registry.lookup<CodeEmitter>("CodeEmitter");
@@ -397,35 +403,51 @@ inline std::unique_ptr<TestMethod> classFileMethod(const qjit::testing::ClassFil
   return m;
 }
 
+// A context factory whose contexts hold the component set that `build`
+// registers (the tests' sets: recording or refusing components in place of
+// some of the target's).
+class ComponentSetFactory final : public fe_jbc::ContextFactory {
+ public:
+  using Build = std::function<void(fe_jbc::ClassContext& context)>;
+  explicit ComponentSetFactory(Build build)
+      : ContextFactory(nullptr, nullptr), build_(std::move(build)) {}
+
+ protected:
+  void registerComponents(fe_jbc::ClassContext& context) override { build_(context); }
+
+ private:
+  Build build_;
+};
+
 // One back-end context over a byte emitter: code emitter, frame, thread
 // register, recording call lowering, marking visitor and the generator.
 struct GeneratorContext {
   GeneratorContext()
       : emitter(fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64), 300),
-        context(nullptr, emitter) {
+        context(environment, emitter) {
     auto ce = std::make_unique<Amd64CodeEmitter>(environment, &emitter);
     code = ce.get();
     context.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
     context.registerComponent<ThreadRegisterProvider>(
         "ThreadRegisterProvider",
-        std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
+        std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64));
     context.registerComponent<EpilogueEmitter>(
-        "EpilogueEmitter",
-        std::make_unique<Amd64EpilogueEmitter>(nullptr, u::Architecture::AMD64, u::TargetOS::LINUX,
-                                               5120, VarArgNumbers{24, 0, 4, 8, 16}));
-    auto cl = std::make_unique<RecordingCallLowering>();
+        "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
+                               environment, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
+                               VarArgNumbers{24, 0, 4, 8, 16}));
+    auto cl = std::make_unique<RecordingCallLowering>(environment);
     calls = cl.get();
     context.registerComponent<CallLowering>("CallLowering", std::move(cl));
-    context.registerComponent<RuntimeCheckEmitter>("RuntimeCheckEmitter",
-                                                   std::make_unique<RefusingRuntimeCheckEmitter>());
-    context.registerComponent<MetaAccessEmitter>("MetaAccessEmitter",
-                                                 std::make_unique<Amd64MetaAccessEmitter>(nullptr));
-    context.registerComponent<OperationEmitter>("OperationEmitter",
-                                                std::make_unique<Amd64OperationEmitter>(nullptr));
-    auto v = std::make_unique<MarkingVisitor>();
+    context.registerComponent<RuntimeCheckEmitter>(
+        "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>(environment));
+    context.registerComponent<MetaAccessEmitter>(
+        "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
+    context.registerComponent<OperationEmitter>(
+        "OperationEmitter", std::make_unique<Amd64OperationEmitter>(environment));
+    auto v = std::make_unique<MarkingVisitor>(environment);
     visitor = v.get();
     context.registerComponent<BytecodeCodeVisitor>("BytecodeCodeVisitor", std::move(v));
-    auto g = std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64);
+    auto g = std::make_unique<Amd64MethodCodeGenerator>(environment, u::Architecture::AMD64);
     generator = g.get();
     context.registerComponent<MethodCodeGenerator>("MethodCodeGenerator", std::move(g));
     context.initComponents();

@@ -14,9 +14,11 @@
 #include "compiler/be_386/components/JavaBaselineBridge.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
+#include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/assembler/differential/ListingToGas.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -38,6 +40,48 @@ class FlagOption {
  private:
   u::BoolOption& option_;
 };
+
+// Sets a target equation for the scope of a test; the platform reads it once
+// per process, so the default target's value is put back.
+class TargetEquation {
+ public:
+  TargetEquation(u::IntOption::Ordinal id, const char* value, const char* defaultValue)
+      : option_(u::IntOption::of(id)), default_(defaultValue) {
+    option_.setValue(std::string(value));
+    option_.markRead();
+  }
+  ~TargetEquation() { option_.setValue(default_); }
+
+ private:
+  u::IntOption& option_;
+  std::string default_;
+};
+
+// A platform that chooses its target from the equations.
+class EquationPlatform final : public u::TargetPlatform {
+ public:
+  EquationPlatform() { selectTarget(); }
+  bool outputToMemory() override { return true; }
+  fe::Name readIntOption(const u::IntOption&) override { return {}; }
+  bool readBoolOption(const u::BoolOption&) override { return false; }
+  bool objectModelReady() override { return true; }
+  bool offFlag() override { return false; }
+};
+
+// The factory builds the x86-64 component set only: a context for an IA-32
+// target fails before any component is made, so no back end is made.
+TEST(ContextFactory, RefusesAnIa32Target) {
+  TargetEquation os(u::IntOption::target_platform_os, "linux", "linux");
+  TargetEquation cpu(u::IntOption::target_platform_cpu, "x86", "amd64");
+  EquationPlatform platform;
+  ASSERT_EQ(platform.cpu(), u::Architecture::X86);
+  IdleEnvironment environment(platform);
+  RecordingOutput output;
+  fe_jbc::ContextFactory factory(nullptr, nullptr);
+  EXPECT_EQ(failureOf([&] { fe_jbc::CodeGenContext backend(environment, output, factory); }),
+            "not implemented feature IA-32 code generation");
+  EXPECT_TRUE(output.log.empty());
+}
 
 TEST(CodeGenContext, EachListingAssemblesToTheMachineCodeCompiledBeforeIt) {
   FlagOption text(u::BoolOption::TextGeneration, true);

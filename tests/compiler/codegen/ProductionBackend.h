@@ -53,43 +53,42 @@ struct Backend {
   explicit Backend(fe_jbc::ConstantPoolView* pool, std::ostream* listing = nullptr,
                    Lowering lowering = Lowering::RECORDING,
                    fe_jbc::MethodOutput* installer = nullptr)
-      : context(
-            environment.platform, installer != nullptr ? *installer : output,
-            [this, pool, lowering](fe_jbc::ClassContext& c) {
-              auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-              c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
-              c.registerComponent<ThreadRegisterProvider>(
-                  "ThreadRegisterProvider",
-                  std::make_unique<Amd64ThreadRegisterProvider>(nullptr, u::Architecture::AMD64));
-              c.registerComponent<EpilogueEmitter>(
-                  "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
-                                         nullptr, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
-                                         VarArgNumbers{24, 0, 4, 8, 16}));
-              if (lowering == Lowering::AMD64) {
-                c.registerComponent<CallLowering>(
-                    "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
-              } else {
-                c.registerComponent<CallLowering>("CallLowering",
-                                                  std::make_unique<RecordingCallLowering>());
-              }
-              c.registerComponent<MetaAccessEmitter>(
-                  "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
-              c.registerComponent<RuntimeCheckEmitter>(
-                  "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>());
-              auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
-              op->setConstantPool(pool, &strings);
-              c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-              c.registerComponent<BytecodeCodeVisitor>(
-                  "BytecodeCodeVisitor",
-                  std::make_unique<BytecodeCodeVisitor>(nullptr, u::Architecture::AMD64));
-              c.registerComponent<MethodCodeGenerator>(
-                  "MethodCodeGenerator",
-                  std::make_unique<Amd64MethodCodeGenerator>(nullptr, u::Architecture::AMD64));
-            },
-            listing) {}
+      : factory([this, pool, lowering](fe_jbc::ClassContext& c) {
+          c.registerComponent<CodeEmitter>(
+              "CodeEmitter", std::make_unique<Amd64CodeEmitter>(environment, &c.emitter()));
+          c.registerComponent<ThreadRegisterProvider>(
+              "ThreadRegisterProvider",
+              std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64));
+          c.registerComponent<EpilogueEmitter>(
+              "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
+                                     environment, u::Architecture::AMD64, u::TargetOS::LINUX, 5120,
+                                     VarArgNumbers{24, 0, 4, 8, 16}));
+          if (lowering == Lowering::AMD64) {
+            c.registerComponent<CallLowering>("CallLowering",
+                                              std::make_unique<Amd64CallLowering>(environment));
+          } else {
+            c.registerComponent<CallLowering>("CallLowering",
+                                              std::make_unique<RecordingCallLowering>(environment));
+          }
+          c.registerComponent<MetaAccessEmitter>(
+              "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
+          c.registerComponent<RuntimeCheckEmitter>(
+              "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>(environment));
+          auto op = std::make_unique<Amd64OperationEmitter>(environment);
+          op->setConstantPool(pool, &strings);
+          c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+          c.registerComponent<BytecodeCodeVisitor>(
+              "BytecodeCodeVisitor",
+              std::make_unique<BytecodeCodeVisitor>(environment, u::Architecture::AMD64));
+          c.registerComponent<MethodCodeGenerator>(
+              "MethodCodeGenerator",
+              std::make_unique<Amd64MethodCodeGenerator>(environment, u::Architecture::AMD64));
+        }),
+        context(environment, installer != nullptr ? *installer : output, factory, listing) {}
   TestEnvironment environment;
   TestStrings strings;
   RecordingOutput output;
+  ComponentSetFactory factory;
   fe_jbc::CodeGenContext context;
 };
 

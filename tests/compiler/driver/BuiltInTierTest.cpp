@@ -19,13 +19,23 @@
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/JavaBaselineTier.h"
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/Amd64CallLowering.h"
+#include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
+#include "compiler/be_386/components/BytecodeCodeVisitor.h"
+#include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/be_386/components/MethodCodeGenerator.h"
+#include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe_jbc/BaselineRunner.h"
+#include "compiler/fe_jbc/ClassContext.h"
+#include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
+#include "compiler/u/Backend.h"
 #include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/codegen/InstalledCode.h"
@@ -204,6 +214,47 @@ TEST(BuiltInTierDescriptors, IntrinsicsAndFlagsComeFromTheMethodObject) {
 // A request the tier cannot compile (a profiled one: the tier has no
 // profile module) fails with the tier's internal error; the next request of
 // the process starts clean. A class constant compiles.
+// The request's back end is the built-in one, whose context the factory
+// built for the runtime constants' target platform: the x86-64 set, every
+// component made with the context's environment, the production runtime
+// checks and call lowering in place.
+TEST_F(BuiltInTier, TheBackEndsContextIsTheFactorysForTheRuntimeConstantsPlatform) {
+  ASSERT_EQ(request("p/Arith"), "ok") << r.output.text();
+  auto* backend = dynamic_cast<fe_jbc::CodeGenContext*>(Backend::current());
+  ASSERT_NE(backend, nullptr);
+  EXPECT_FALSE(backend->textGeneration());
+  EXPECT_EQ(backend->textContext(), nullptr);
+  fe_jbc::ClassContext& c = backend->machineContext();
+  EXPECT_EQ(&c.targetPlatform(), &rts::RTSConstants::instance().platform());
+  EXPECT_EQ(c.targetPlatform().cpu(), Architecture::AMD64);
+  EXPECT_EQ(c.targetPlatform().os(), TargetOS::LINUX);
+
+  using namespace be386;  // NOLINT: the components' vocabulary
+  EXPECT_EQ(c.size(), 9u);
+  const CodeGenEnvironment* environment = &c.environment();
+  EXPECT_EQ(&c.lookup<CodeEmitter>("CodeEmitter")->environment(), environment);
+  const std::vector<std::pair<const char*, const CodeGenComponent*>> components = {
+      {"ThreadRegisterProvider", c.lookup<ThreadRegisterProvider>("ThreadRegisterProvider")},
+      {"EpilogueEmitter", c.lookup<EpilogueEmitter>("EpilogueEmitter")},
+      {"CallLowering", c.lookup<CallLowering>("CallLowering")},
+      {"MetaAccessEmitter", c.lookup<MetaAccessEmitter>("MetaAccessEmitter")},
+      {"RuntimeCheckEmitter", c.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter")},
+      {"OperationEmitter", c.lookup<OperationEmitter>("OperationEmitter")},
+      {"BytecodeCodeVisitor", c.lookup<BytecodeCodeVisitor>("BytecodeCodeVisitor")},
+      {"MethodCodeGenerator", c.lookup<MethodCodeGenerator>("MethodCodeGenerator")},
+  };
+  for (const auto& [kind, component] : components) {
+    EXPECT_EQ(&component->environment(), environment) << kind;
+    EXPECT_EQ(component->pointerSize(), 8) << kind;
+  }
+  EXPECT_NE(dynamic_cast<Amd64CallLowering*>(c.lookup<CallLowering>("CallLowering")), nullptr);
+  EXPECT_NE(
+      dynamic_cast<Amd64RuntimeCheckEmitter*>(c.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter")),
+      nullptr);
+  EXPECT_NE(dynamic_cast<Amd64EpilogueEmitter*>(c.lookup<EpilogueEmitter>("EpilogueEmitter")),
+            nullptr);
+}
+
 TEST_F(BuiltInTier, ARequestTheTierCannotCompileFailsAndTheNextStartsClean) {
   ASSERT_EQ(request("p/Arith"), "ok");
   KernelRequest constant;

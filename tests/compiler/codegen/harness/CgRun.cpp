@@ -1642,44 +1642,42 @@ struct Harness {
     }
     environment.platform.modelReady = false;
     HarnessOutput output;
-    qjit::fe_jbc::CodeGenContext backend(
-        environment.platform, output, [&](qjit::fe_jbc::ClassContext& c) {
-          auto ce = std::make_unique<Amd64CodeEmitter>(environment, &c.emitter());
-          c.registerComponent<CodeEmitter>("CodeEmitter", std::move(ce));
-          c.registerComponent<ThreadRegisterProvider>(
-              "ThreadRegisterProvider",
-              std::make_unique<Amd64ThreadRegisterProvider>(nullptr, qjit::u::Architecture::AMD64));
-          c.registerComponent<EpilogueEmitter>(
-              "EpilogueEmitter",
-              std::make_unique<Amd64EpilogueEmitter>(nullptr, qjit::u::Architecture::AMD64,
-                                                     qjit::u::TargetOS::LINUX, 5120,
-                                                     VarArgNumbers{24, 0, 4, 8, 16}));
-          if (linked) {
-            c.registerComponent<CallLowering>(
-                "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, linkedEnvironment));
-            c.registerComponent<RuntimeCheckEmitter>(
-                "RuntimeCheckEmitter",
-                std::make_unique<Amd64RuntimeCheckEmitter>(nullptr, linkedEnvironment));
-            c.registerComponent<MetaAccessEmitter>(
-                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
-          } else {
-            c.registerComponent<CallLowering>(
-                "CallLowering", std::make_unique<Amd64CallLowering>(nullptr, environment));
-            c.registerComponent<MetaAccessEmitter>(
-                "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(nullptr));
-            c.registerComponent<RuntimeCheckEmitter>(
-                "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>());
-          }
-          auto op = std::make_unique<Amd64OperationEmitter>(nullptr);
-          op->setConstantPool(pool.get(), &strings);
-          c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
-          c.registerComponent<BytecodeCodeVisitor>(
-              "BytecodeCodeVisitor",
-              std::make_unique<BytecodeCodeVisitor>(nullptr, qjit::u::Architecture::AMD64));
-          c.registerComponent<MethodCodeGenerator>(
-              "MethodCodeGenerator",
-              std::make_unique<Amd64MethodCodeGenerator>(nullptr, qjit::u::Architecture::AMD64));
-        });
+    ComponentSetFactory factory([&](qjit::fe_jbc::ClassContext& c) {
+      c.registerComponent<CodeEmitter>(
+          "CodeEmitter", std::make_unique<Amd64CodeEmitter>(environment, &c.emitter()));
+      c.registerComponent<ThreadRegisterProvider>(
+          "ThreadRegisterProvider",
+          std::make_unique<Amd64ThreadRegisterProvider>(environment, qjit::u::Architecture::AMD64));
+      c.registerComponent<EpilogueEmitter>(
+          "EpilogueEmitter", std::make_unique<Amd64EpilogueEmitter>(
+                                 environment, qjit::u::Architecture::AMD64,
+                                 qjit::u::TargetOS::LINUX, 5120, VarArgNumbers{24, 0, 4, 8, 16}));
+      if (linked) {
+        c.registerComponent<CallLowering>("CallLowering",
+                                          std::make_unique<Amd64CallLowering>(linkedEnvironment));
+        c.registerComponent<RuntimeCheckEmitter>(
+            "RuntimeCheckEmitter", std::make_unique<Amd64RuntimeCheckEmitter>(linkedEnvironment));
+        c.registerComponent<MetaAccessEmitter>(
+            "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
+      } else {
+        c.registerComponent<CallLowering>("CallLowering",
+                                          std::make_unique<Amd64CallLowering>(environment));
+        c.registerComponent<MetaAccessEmitter>(
+            "MetaAccessEmitter", std::make_unique<Amd64MetaAccessEmitter>(environment));
+        c.registerComponent<RuntimeCheckEmitter>(
+            "RuntimeCheckEmitter", std::make_unique<RefusingRuntimeCheckEmitter>(environment));
+      }
+      auto op = std::make_unique<Amd64OperationEmitter>(environment);
+      op->setConstantPool(pool.get(), &strings);
+      c.registerComponent<OperationEmitter>("OperationEmitter", std::move(op));
+      c.registerComponent<BytecodeCodeVisitor>(
+          "BytecodeCodeVisitor",
+          std::make_unique<BytecodeCodeVisitor>(environment, qjit::u::Architecture::AMD64));
+      c.registerComponent<MethodCodeGenerator>(
+          "MethodCodeGenerator",
+          std::make_unique<Amd64MethodCodeGenerator>(environment, qjit::u::Architecture::AMD64));
+    });
+    qjit::fe_jbc::CodeGenContext backend(environment, output, factory);
     // Every static method with code, and every static native method (its
     // class descriptor's link slot is a symbol of its own); in linked mode
     // also every instance method with code (named with its descriptor).

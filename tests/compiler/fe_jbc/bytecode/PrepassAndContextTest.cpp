@@ -20,6 +20,7 @@
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -188,7 +189,8 @@ class Stranger final : public ContextComponent {
 TEST(ClassContext, RegistersLooksUpAndStartsMethods) {
   qkrn::assembler::bytes::ByteEmitter emitter(qkrn::assembler::md::Feature::Set{});
   emitter.setUp();
-  ClassContext context(nullptr, emitter);
+  const be386::IdleEnvironment environment;
+  ClassContext context(environment, emitter);
   Log log;
   context.registerComponent<KindA>("KindA", std::make_unique<KindA>(log, "A1"));
   context.registerComponent<KindB>("KindB", std::make_unique<KindB>(log));
