@@ -17,15 +17,12 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/stacktrace/StackTrace.h"
-#include "runtime/features/startup/accelerator/StartupAccelerator.h"
-#include "runtime/features/vcf/VcfStatistics.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCPoints.h"
-#include "runtime/memory/gc/WorkingSetReport.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
@@ -41,6 +38,7 @@
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/PropertyTable.h"
+#include "runtime/vmopts/UnbuiltFeatureOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::vmopts {
@@ -239,7 +237,7 @@ bool registerChecks(PropertyTable* t) noexcept {
 }
 
 bool registerVirtualClassFiles(PropertyTable* t) noexcept {
-  bool ok = features::vcf::VcfStatistics::registerOption(t);
+  bool ok = UnbuiltFeatureOptions::registerVcfStatistics(t);
   ok &= t->defineBooleanOption("vex.vcf.disable.rt.jar", &options.vcfDisableRtJar, false, false,
                                nullptr);
   ok &= t->defineBooleanOption("vex.vcf.disable.javac.useJavaUtilZip",
@@ -443,7 +441,7 @@ bool registerMemoryManager(PropertyTable* t) noexcept {
                              &memory::jalloc::Allocator::disableKeyObjects, false, false, nullptr);
   ok &= t->defineBooleanOption("vex.lock.stat", &signals::SignalSettings::lockStat, false, false,
                                nullptr);
-  ok &= memory::gc::WorkingSetReport::registerOption(t);
+  ok &= UnbuiltFeatureOptions::registerWorkingSetReport(t);
   return ok;
 }
 
@@ -581,7 +579,7 @@ bool VMOptions::registerOptions(PropertyTable* t) noexcept {
   ok &= RuntimeKindOptions::registerOptions(t);
   ok &= registerSignals(t);
   ok &= registerStackTraces(t);
-  ok &= features::startup::accelerator::StartupAccelerator::registerOptions(t);
+  ok &= UnbuiltFeatureOptions::registerStartupAccelerator(t);
   ok &= registerThreads(t);
   ok &= registerUsageList(t);
   ok &= registerVirtualClassFiles(t);

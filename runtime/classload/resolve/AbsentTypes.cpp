@@ -11,6 +11,7 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/ExceptionCode.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapWords.h"
@@ -26,6 +27,8 @@
 
 namespace qkrn::classload::resolve {
 
+using excepts::ExceptionClasses;
+using excepts::ExceptionCode;
 using excepts::StandardExceptions;
 using typedesc::AbsentTypeDesc;
 using typedesc::ClassOrInterfTypeDesc;
@@ -33,26 +36,6 @@ using typedesc::TypeDesc;
 using typedesc::classobj::ClassObject;
 
 namespace {
-
-// The LinkageError classes a failed resolution records. A replay makes a
-// new error of the recorded class with the absent class's name as message
-// and the first error as cause.
-constexpr const char* kLinkageErrors[] = {
-    "java.lang.LinkageError",
-    "java.lang.ClassCircularityError",
-    "java.lang.ClassFormatError",
-    "java.lang.UnsupportedClassVersionError",
-    "java.lang.ExceptionInInitializerError",
-    "java.lang.IncompatibleClassChangeError",
-    "java.lang.AbstractMethodError",
-    "java.lang.IllegalAccessError",
-    "java.lang.InstantiationError",
-    "java.lang.NoSuchFieldError",
-    "java.lang.NoSuchMethodError",
-    "java.lang.NoClassDefFoundError",
-    "java.lang.UnsatisfiedLinkError",
-    "java.lang.VerifyError",
-};
 
 // The class name of the pending exception, or null.
 const char* pendingClassName(void* ee) noexcept {
@@ -63,12 +46,18 @@ const char* pendingClassName(void* ee) noexcept {
   return cls != nullptr ? cls->nameText() : nullptr;
 }
 
+// The LinkageError classes a failed resolution records (the codes from
+// LinkageError to VerifyError): the class's lasting name, else null. A
+// replay makes a new error of the recorded class with the absent class's
+// name as message and the first error as cause.
 const char* linkageErrorRecord(const char* className) noexcept {
   if (className == nullptr) return nullptr;
-  for (const char* name : kLinkageErrors) {
-    if (std::strcmp(name, className) == 0) return name;
+  const int32_t code = ExceptionClasses::codeOf(className);
+  if (code < static_cast<int32_t>(ExceptionCode::LinkageError) ||
+      code > static_cast<int32_t>(ExceptionCode::VerifyError)) {
+    return nullptr;
   }
-  return nullptr;
+  return ExceptionClasses::lookup(code)->name;
 }
 
 // What `loadingError` points at: the first error (a root of the collector
