@@ -256,6 +256,9 @@ bool ModelMethod::isNative() const {
 bool ModelMethod::isReplaceable() const {
   return method_->isReplaceable();
 }
+bool ModelMethod::takesDialect() const {
+  return ref_->takesDialect();
+}
 
 qkrn::assembler::Symbol* ModelMethod::codeSegmentSymbol() const {
   if (!codeSegment_) {

@@ -156,6 +156,7 @@ class ModelMethod final : public be386::CodeGenMethod, public be386::BackendMeth
   bool isSynchronized() const override;
   bool isNative() const override;
   bool isReplaceable() const override;
+  bool takesDialect() const override;
   const be386::MethodCode* bodyView() const override { return &view_; }
   fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
   // A static method's entry checks that its class is initialised when a

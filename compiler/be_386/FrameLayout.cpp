@@ -258,10 +258,14 @@ const ArgumentLayout& Amd64EpilogueEmitter::incomingLayout() const {
 }
 
 std::span<const GPR> Amd64EpilogueEmitter::savedGprs(const CodeGenMethod& m) const {
+  // A method that cannot change the others saves only what it may change.
+  if (m.writesBaselineRegistersOnly()) return PlatformRuntimeTable::baselineSavedGprs();
   return PlatformRuntimeTable::forCallee(m, os_).savedGprs(&m);
 }
 
 std::span<const XMM> Amd64EpilogueEmitter::savedXmms(const CodeGenMethod& m) const {
+  // A method that cannot change them leaves them as its caller had them.
+  if (m.writesBaselineRegistersOnly()) return {};
   return PlatformRuntimeTable::forCallee(m, os_).savedXmms(&m);
 }
 

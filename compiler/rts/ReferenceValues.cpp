@@ -143,6 +143,11 @@ be386::CallingConvention MethodRef::callingConvention() const {
   return RTSConstants::callingConventions[static_cast<size_t>(code)];
 }
 
+bool MethodRef::takesDialect() const {
+  const fe::JClass* owner = method_->ownerClass();
+  return owner == nullptr || owner->trusted;
+}
+
 bool MethodRef::isSynchronized() const {
   return method_->isSynchronized();
 }

@@ -112,6 +112,9 @@ class MethodRef final : public CompilerObjectRef, public OperandValue {
   TypeRef* parameterType(int32_t i) const;
   int32_t parameterCount() const;
   be386::CallingConvention callingConvention() const;
+  // The method's class takes the dialect's annotations: it came from a
+  // trusted origin (or its class is unknown).
+  bool takesDialect() const;
   be386::CallTargetKind callTargetKind() const { return be386::CallTargetKind::DIRECT; }
   bool isSynchronized() const;
   bool isNative() const;

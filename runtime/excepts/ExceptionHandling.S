@@ -253,7 +253,10 @@ throw0_end:
 // Enters the handler that the method's exception table names, with the
 // exception pushed on the handler's empty operand stack; otherwise forwards
 // from the method's frame and returns to the pad, whose ordinary epilogue
-// then reaches the caller's landing pad.
+// then reaches the caller's landing pad. rsi, rdi, xmm6, xmm7 and
+// xmm10-xmm15 survive on both ways: a method that never writes them keeps
+// no save of its own.
+#define CATCH_XMM(k) -(24 + 16 * ((k) + 1))(%rbp)
         .globl  VR_BaselineCatch
         .hidden VR_BaselineCatch
         .type   VR_BaselineCatch, @function
@@ -263,13 +266,33 @@ VR_BaselineCatch:
         pushq   $0
         movq    %rsp, %rbp
         pushq   %rdx
-        subq    $24, %rsp
+        pushq   %rsi
+        pushq   %rdi
+        subq    $(24 + 128), %rsp
         andq    $-16, %rsp
+        movdqu  %xmm6, CATCH_XMM(0)
+        movdqu  %xmm7, CATCH_XMM(1)
+        movdqu  %xmm10, CATCH_XMM(2)
+        movdqu  %xmm11, CATCH_XMM(3)
+        movdqu  %xmm12, CATCH_XMM(4)
+        movdqu  %xmm13, CATCH_XMM(5)
+        movdqu  %xmm14, CATCH_XMM(6)
+        movdqu  %xmm15, CATCH_XMM(7)
         cld
         movq    %r15, %rdi
         movq    %rcx, %rsi
         movq    %rsp, %rdx
         call    VR_BaselineCatch_body
+        movdqu  CATCH_XMM(0), %xmm6
+        movdqu  CATCH_XMM(1), %xmm7
+        movdqu  CATCH_XMM(2), %xmm10
+        movdqu  CATCH_XMM(3), %xmm11
+        movdqu  CATCH_XMM(4), %xmm12
+        movdqu  CATCH_XMM(5), %xmm13
+        movdqu  CATCH_XMM(6), %xmm14
+        movdqu  CATCH_XMM(7), %xmm15
+        movq    -16(%rbp), %rsi
+        movq    -24(%rbp), %rdi
         movq    (%rsp), %rcx            // the exception
         movq    -8(%rbp), %rdx          // the handler's stack pointer
         movq    %rbp, %rsp

@@ -334,6 +334,17 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
   const bool variadicUnix = layout.isVariadic() && u::TargetOSes::isUnix(os);
   const XMM xmmScratch = scratchXmm(layout.table());
   const int32_t count = layout.argumentCount();
+  if (record() != nullptr && method().writesBaselineRegistersOnly()) {
+    // Such a method's frame keeps no save of some registers its own callers
+    // expect to survive: each of its calls must keep them itself.
+    const PlatformRuntimeTable& t = layout.table();
+    if (!t.preservesXmms(PlatformRuntimeTable::VEX().calleeSavedXmms, layout.callee()) ||
+        !t.preservesGprs(PlatformRuntimeTable::baselineKeptGprs(), layout.callee())) {
+      fail("call of a " + std::string(t.name) +
+           " callee that does not preserve rsi, rdi, r15, xmm6, xmm7 and xmm10-xmm15 from " +
+           qualifiedMethodName());
+    }
+  }
   if (source.explicitOperands) {
     check(static_cast<int32_t>(source.operands.size()) == count, __LINE__);
   } else {

@@ -323,6 +323,11 @@ bool CodeGenMethod::needsGcTransition(const CodeGenMethod& callee) const {
   return isGcAware(callingConvention()) && callee.isGcPoint();
 }
 
+bool CodeGenMethod::writesBaselineRegistersOnly() const {
+  return callingConvention() == CallingConvention::MANAGED && !isNative() && !isReplaceable() &&
+         !takesDialect();
+}
+
 void CodeGenMethod::checkDialectArguments(std::string_view where) const {
   std::string prefix = "QX fatal error: " + std::string(where);
   if (!isManaged(callingConvention())) {

@@ -97,6 +97,10 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   virtual bool hasExtraReceiver() const { return false; }
   // The method's call-order counter, for the call-order probe.
   virtual int32_t profileCounterIndex() const { return 0; }
+  // Whether the method's class takes the dialect's annotations (its calls
+  // may then reach code of any convention); true unless the descriptor
+  // knows the class came from an untrusted origin.
+  virtual bool takesDialect() const { return true; }
 
   // What the call lowering reads of a callee. The class that declares the
   // method; the symbol a direct call reaches; whether the method is
@@ -152,6 +156,14 @@ class CodeGenMethod : public CallSignature, public MemberSlotSource {
   // GC-safe state around the call: this method's convention is GC-aware and
   // the callee is a GC point.
   bool needsGcTransition(const CodeGenMethod& callee) const;
+  // Whether the method's code can change only the registers of the
+  // baseline code (rax, rbx, rcx, rdx, r8-r14, xmm0-xmm5, xmm8, xmm9): a
+  // managed method with bytecode of its own, in a class without the
+  // dialect. Every call it makes reaches compiled Java code or a kernel
+  // entry of a convention that preserves the rest of what VEX keeps (rsi,
+  // rdi, r15, xmm6, xmm7, xmm10-xmm15), so its frame saves only
+  // `PlatformRuntimeTable::baselineSavedGprs`.
+  bool writesBaselineRegistersOnly() const;
   // The dialect check of a callee before an indirect call (`where` names
   // the site, "invoke"): an unmanaged callee may not pass interface values
   // in either special form, a managed one not in the forced short form. A

@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,8 @@ const std::vector<XMM> kAllXmms = xmmRange(0, 15);
 const std::vector<XMM> kAllXmmsExceptXmm0 = xmmRange(1, 15);
 
 const std::vector<GPR> kVexSaved = {G::RBX, G::RSI, G::RDI, G::R12, G::R13, G::R14, G::R15, G::RBP};
+const std::vector<GPR> kBaselineSaved = {G::RBX, G::R12, G::R13, G::R14, G::RBP};
+const std::vector<GPR> kBaselineKept = {G::RSI, G::RDI, G::R15};
 const std::vector<GPR> kFourArgumentGprs = {G::RCX, G::RDX, G::R8, G::R9};
 
 const PlatformRuntimeTable kWindows{
@@ -145,6 +148,35 @@ std::span<const XMM> PlatformRuntimeTable::savedXmms(const CallSignature* callee
   if (callee == nullptr) return kAllXmmsExceptXmm0;
   if (isFloating(callee->resultKind())) return kAllXmmsExceptXmm0;
   return kAllXmms;
+}
+
+namespace {
+
+template <typename Register>
+bool containsAll(std::span<const Register> saved, std::span<const Register> list) {
+  return std::all_of(list.begin(), list.end(), [&](Register r) {
+    return std::find(saved.begin(), saved.end(), r) != saved.end();
+  });
+}
+
+}  // namespace
+
+bool PlatformRuntimeTable::preservesXmms(std::span<const XMM> list,
+                                         const CallSignature& callee) const {
+  return containsAll(savedXmms(&callee), list);
+}
+
+bool PlatformRuntimeTable::preservesGprs(std::span<const GPR> list,
+                                         const CallSignature& callee) const {
+  return containsAll(savedGprs(&callee), list);
+}
+
+std::span<const GPR> PlatformRuntimeTable::baselineSavedGprs() {
+  return kBaselineSaved;
+}
+
+std::span<const GPR> PlatformRuntimeTable::baselineKeptGprs() {
+  return kBaselineKept;
 }
 
 int32_t RegisterArgLocation::homeOffset() const {

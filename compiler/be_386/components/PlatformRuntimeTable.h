@@ -57,6 +57,16 @@ struct PlatformRuntimeTable {
   // The registers that survive a call of `callee` (null: not given).
   std::span<const GPR> savedGprs(const CallSignature* callee) const;
   std::span<const XMM> savedXmms(const CallSignature* callee) const;
+  // Whether every register of `list` survives a call of `callee`.
+  bool preservesXmms(std::span<const XMM> list, const CallSignature& callee) const;
+  bool preservesGprs(std::span<const GPR> list, const CallSignature& callee) const;
+
+  // A managed method whose code writes only the baseline code's registers
+  // saves these (rbp last, as in VEX's list) and leaves the rest of VEX's
+  // preserved registers, `baselineKeptGprs` and VEX's XMM registers, to its
+  // callees.
+  static std::span<const GPR> baselineSavedGprs();
+  static std::span<const GPR> baselineKeptGprs();
 };
 
 enum class ArgLocationKind : int32_t { IN_GPR = 1, IN_XMM = 2, ON_STACK = 3 };

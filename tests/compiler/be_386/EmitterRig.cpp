@@ -164,6 +164,7 @@ Rig::Rig(RigOptions options)
   setOption(u::BoolOption::GenerateEnrichmentChecks, options.enrichment);
   method_.convention = options.convention;
   method_.noPoll_ = options.noPoll;
+  method_.dialect = options.dialect;
   env_ = std::make_unique<Env>(*this);
   context_ = std::make_unique<fe_jbc::ClassContext>(*env_, *emitter_);
 

@@ -37,6 +37,7 @@ class TestMethod final : public CodeGenMethod {
   CC convention = CC::MANAGED;
   bool noPoll_ = false;
   bool longInterface = false;
+  bool dialect = true;
   int32_t locals = 4;
   // The parameters' kinds and, where given, their classes; the
   // stack-allocation area and the code symbol (a managed frame's).
@@ -63,6 +64,7 @@ class TestMethod final : public CodeGenMethod {
   Symbol* codeSegmentSymbol() const override { return code; }
   bool noPoll() const override { return noPoll_; }
   bool returnsLongInterface() const override { return longInterface; }
+  bool takesDialect() const override { return dialect; }
   std::string qualifiedName() const override { return "demo.Sample.run"; }
   // The constant pool the by-index operations resolve through.
   fe_jbc::ConstantPoolView* pool = nullptr;
@@ -118,6 +120,8 @@ struct RigOptions {
   std::function<void(RuntimeEntry, CodeEmitter&)> entryBody = {};
   // Whether unmanaged failures are reported through VR_FatalError.
   bool fatalErrorReports = true;
+  // Whether the method's class takes the dialect's annotations.
+  bool dialect = true;
 };
 
 // What a run of emitted code left: the output slots (top first), the bytes

@@ -40,6 +40,7 @@ class FrameMethod final : public CodeGenMethod {
   std::vector<K> params;
   K result = K::VOID;
   bool isStatic_ = true, constructor = false, variadic = false;
+  bool dialect = true, native = false;
   int32_t locals = 0, stack = 0, allocSize = 0, allocAlign = 8;
   qkrn::assembler::Symbol* symbol = nullptr;
 
@@ -56,6 +57,8 @@ class FrameMethod final : public CodeGenMethod {
   int32_t stackAllocationSize() const override { return allocSize; }
   int32_t stackAllocationAlignment() const override { return allocAlign; }
   qkrn::assembler::Symbol* codeSegmentSymbol() const override { return symbol; }
+  bool takesDialect() const override { return dialect; }
+  bool isNative() const override { return native; }
 };
 
 constexpr int32_t kReserve = 5120;
@@ -203,6 +206,64 @@ TEST(FrameLayout, ManagedPrologueAndEpilogueMatchGas) {
   auto expected = gas().assemble(prologue + epilogue);
   EXPECT_EQ(hex(f.bytes()), hex(expected.bytes));
   EXPECT_EQ(prologueLength, gas().assemble(prologue).bytes.size());
+}
+
+TEST(FrameLayout, OnlyMethodsThatMayWriteTheKeptXmmRegistersSaveThem) {
+  // A managed method of a class without the dialect writes none of rsi,
+  // rdi, r15, xmm6, xmm7, xmm10-xmm15 and calls only code that keeps them:
+  // it pushes rbx and r12-r14 and has no XMM block. A class with the
+  // dialect, a native wrapper (its C call takes rsi, rdi, xmm6 and xmm7) and
+  // the other conventions keep their rows' saves.
+  struct Case {
+    const char* what;
+    CC convention;
+    bool dialect, native;
+    size_t gprs, xmms;
+  };
+  const Case cases[] = {
+      {"managed, no dialect", CC::MANAGED, false, false, 5, 0},
+      {"managed, dialect", CC::MANAGED, true, false, 8, 8},
+      {"native wrapper, no dialect", CC::MANAGED, false, true, 8, 8},
+      {"GC-aware, no dialect", CC::GCAWARE, false, false, 8, 8},
+      {"unmanaged, no dialect", CC::UNMANAGED, false, false, 8, 8},
+      {"VMCALL, no dialect", CC::VMCALL, false, false, 14, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameMethod m;
+    m.convention = c.convention;
+    m.dialect = c.dialect;
+    m.native = c.native;
+    m.result = K::INT;
+    Frame f(m);
+    EXPECT_EQ(f.e->savedGprs().size(), c.gprs);
+    EXPECT_EQ(f.e->savedXmms().size(), c.xmms);
+    EXPECT_EQ(m.writesBaselineRegistersOnly(), c.xmms == 0);
+  }
+
+  // The frame of the first case: the managed frame of the test above with
+  // four pushes and without the XMM block, so its locals move up by 152
+  // bytes; the probe covers 128 bytes less.
+  FrameMethod m;
+  m.params = {K::LONG, K::INT, K::DOUBLE};
+  m.locals = 5;
+  m.stack = 3;
+  m.dialect = false;
+  Frame f(m);
+  m.symbol = f.a.newBoundLabel("code", 0);
+  f.e->prologue(true, false, false);
+  EXPECT_EQ(f.e->probeTotal(), 8 * 5 + 8 * 3 + 24 + kReserve);
+  EXPECT_EQ(f.e->savedAreaOffset(), -32);
+  EXPECT_EQ(f.e->stackBase(), -72);
+  f.e->epilogue(true);
+  std::string code = "code:\npush rbp\nlea rbp, [rip+code]\npush rbp\nmov rbp, rsp\n" +
+                     lines({"push rbx", "push r12", "push r13", "push r14"}) +
+                     probes({4096, 5208}) +
+                     lines({"sub rsp, 40", "mov qword ptr [rbp-40], rcx", "mov edx, edx",
+                            "mov qword ptr [rbp-56], rdx", "movsd qword ptr [rbp-64], xmm0",
+                            "lea rsp, [rbp-72]", "lea rsp, [rbp-32]", "pop r14", "pop r13",
+                            "pop r12", "pop rbx", "pop rbp", "pop rbp", "ret"});
+  EXPECT_EQ(hex(f.bytes()), hex(gas().assemble(code).bytes));
 }
 
 TEST(FrameLayout, IncomingArgumentsOfEveryPlace) {
@@ -810,6 +871,13 @@ TEST(FrameLayout, PrologueInterpreterUndoesEveryShape) {
   rt.symbol = &code;
   rt.locals = 1;
   checkUnwindsEverywhere(rt, false);
+  // Four pushes and no XMM block, the frames of methods without the dialect.
+  FrameMethod baseline;
+  baseline.dialect = false;
+  baseline.locals = 2;
+  baseline.params = {K::LONG};
+  baseline.symbol = &code;
+  checkUnwindsEverywhere(baseline, false);
 }
 
 }  // namespace

@@ -453,6 +453,44 @@ TEST(CallRefusals, EachFailsWithItsText) {
   }
 }
 
+// A method of a class without the dialect keeps no save of xmm6, xmm7 and
+// xmm10-xmm15, so it refuses a call of a callee that may change them (a C
+// function), and places calls of every convention that keeps them; with the
+// dialect the C call is placed.
+TEST(CallRefusals, AMethodWithoutTheXmmSavesCallsOnlyCalleesThatKeepThem) {
+  struct Case {
+    CC callee;
+    bool dialect;
+    bool refused;
+  };
+  const Case cases[] = {
+      {CC::C, false, true},          {CC::C, true, false},       {CC::MANAGED, false, false},
+      {CC::UNMANAGED, false, false}, {CC::VMCALL, false, false}, {CC::STDCALL, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(nameOf(c.callee)) + (c.dialect ? ", dialect" : ", no dialect"));
+    RigOptions o = realOptions();
+    o.dialect = c.dialect;
+    Rig rig(o);
+    Callee callee;
+    callee.convention = c.callee;
+    callee.kinds = {K::INT, K::DOUBLE};
+    ArgumentLayout layout(callee, false, false, u::TargetOS::LINUX, nullptr, false);
+    CallArgumentSource source;
+    source.slotOffsets = operandStackOffsets(layout.argumentKinds());
+    try {
+      lowering(rig).placeArguments(layout, source, std::nullopt);
+      EXPECT_FALSE(c.refused) << "no failure";
+    } catch (const u::InternalError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(std::string(e.what()),
+                "call of a UNIX callee that does not preserve rsi, rdi, r15, xmm6, xmm7 and "
+                "xmm10-xmm15 from "
+                "demo.Sample.run");
+    }
+  }
+}
+
 // A callee without a pool of its own reads its declaring class's; one
 // without a class has none.
 TEST(CalleePool, TheDeclaringClassesPool) {

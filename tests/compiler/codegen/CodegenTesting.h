@@ -375,12 +375,15 @@ class TestMethod final : public CodeGenMethod {
   const CodeGenMethod* replacementTarget() const override { return replacement; }
   bool hasExtraReceiver() const override { return extraReceiver; }
   bool needsInitialisationCheck() const override { return initialisationCheck; }
+  bool takesDialect() const override { return dialect; }
 
   SignatureParser signature;
   bool static_;
   std::string name = "Test.method";
   bool synchronized = false, native = false, replaceable = false, extraReceiver = false;
   bool initialisationCheck = false;
+  // A described method may stand for one of a class with the dialect.
+  bool dialect = true;
   std::unique_ptr<MethodCode> body;
   fe_jbc::ConstantPoolView* pool = nullptr;
   const CodeGenMethod* replacement = nullptr;
@@ -398,6 +401,9 @@ inline std::unique_ptr<TestMethod> classFileMethod(const qjit::testing::ClassFil
   m->name = cf.name + "." + member.name;
   m->synchronized = (member.access & 0x0020) != 0;
   m->native = (member.access & 0x0100) != 0;
+  // The class files compiled here are program classes, which take none of
+  // the dialect's annotations.
+  m->dialect = false;
   if (cf.methodCodes.at(k)) m->body = std::make_unique<AttributeCode>(*cf.methodCodes.at(k));
   m->pool = pool;
   return m;

@@ -209,6 +209,7 @@ class ReferenceMethod final : public CodeGenMethod {
   std::string qualifiedName() const override { return owner_ + "." + ref_->name(); }
   bool isSynchronized() const override { return ref_->isSynchronized(); }
   bool isNative() const override { return ref_->isNative(); }
+  bool takesDialect() const override { return ref_->takesDialect(); }
   const MethodCode* bodyView() const override { return &view_; }
   fe_jbc::ConstantPoolView* constantPool() const override { return pool_; }
   const CallTarget* classObjectSlot() const override { return &classObject_; }

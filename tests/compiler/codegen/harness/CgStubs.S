@@ -201,16 +201,21 @@ cg_enter:
 
 // A throw: the helper records the exception and the throw site (the return
 // address minus one) in the thread record and answers the catch entry of
-// the method the site is in; the frame (rbp) is that method's.
+// the method the site is in; the frame (rbp) is that method's. Like the
+// kernel's throw entries it keeps every register the convention preserves
+// (the method's frame may save none of rsi, rdi and the xmm ones).
 .macro THROW_ENTRY name, kind
         .globl \name
         .type \name, @function
 \name:
-        mov     rsi, [rsp]
+        push    rsi
+        push    rdi
+        mov     rsi, [rsp + 16]
         mov     edi, \kind
         mov     rdx, rcx
-        and     rsp, -16
-        call    cg_throw
+        CALL_PRESERVING cg_throw
+        pop     rdi
+        pop     rsi
         jmp     rax
         .size \name, . - \name
 .endm
@@ -247,9 +252,13 @@ cg_rethrow_in_caller:
         .type cg_stub_VR_BaselineCatch, @function
 cg_stub_VR_BaselineCatch:
         mov     [rip + cg_catch_frame], rbp
+        push    rsi
+        push    rdi
         mov     rdi, rcx
         mov     rsi, rdx
         CALL_PRESERVING cg_baseline_catch
+        pop     rdi
+        pop     rsi
         test    rax, rax
         jz      1f
         mov     rsp, [rip + cg_resume_sp]
@@ -262,9 +271,13 @@ cg_stub_VR_BaselineCatch:
         .globl \name
         .type \name, @function
 \name:
+        push    rsi
+        push    rdi
         mov     rdi, rcx
         mov     rsi, rdx
         CALL_PRESERVING \helper
+        pop     rdi
+        pop     rsi
         ret
         .size \name, . - \name
 .endm
@@ -281,9 +294,13 @@ cg_stub_VR_BaselineCatch:
         .globl \name
         .type \name, @function
 \name:
+        push    rsi
+        push    rdi
         mov     rdi, rcx
         mov     rsi, rdx
         CALL_PRESERVING \helper
+        pop     rdi
+        pop     rsi
         test    rax, rax
         jz      cg_throw_pending
         ret
@@ -434,10 +451,14 @@ cg_stub_abstract:
         .globl cg_stub_VR_NEW_PRIMARRAY
         .type cg_stub_VR_NEW_PRIMARRAY, @function
 cg_stub_VR_NEW_PRIMARRAY:
+        push    rsi
+        push    rdi
         mov     rdi, rcx
         mov     rsi, rdx
         mov     rdx, r8
         CALL_PRESERVING cg_new_primarray
+        pop     rdi
+        pop     rsi
         test    rax, rax
         jz      cg_throw_negative_array_size
         ret
@@ -447,11 +468,15 @@ cg_stub_VR_NEW_PRIMARRAY:
         .globl cg_stub_VR_NEW_ARRAY_MD_REVERSE
         .type cg_stub_VR_NEW_ARRAY_MD_REVERSE, @function
 cg_stub_VR_NEW_ARRAY_MD_REVERSE:
+        push    rsi
+        push    rdi
         mov     rdi, rcx
         mov     rsi, rdx
         mov     rdx, r8
         mov     rcx, r9
         CALL_PRESERVING cg_new_array_md
+        pop     rdi
+        pop     rsi
         test    rax, rax
         jz      cg_throw_negative_array_size
         ret

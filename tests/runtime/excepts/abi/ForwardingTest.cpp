@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "runtime/excepts/BaselineExceptionTable.h"
@@ -26,6 +27,7 @@
 extern "C" {
 extern qkrn::jobject::CodeSegment abi_segB, abi_segC0;
 extern uint64_t abi_baselineTable, abi_caught, abi_result;
+extern uint64_t abi_catchCanaries[10], abi_catchKept[10];
 void abi_C0() noexcept;
 void abi_B() noexcept;
 extern const char abi_B_pad[], abi_B_handler[], abi_B_end[], abi_B_throw_ret[], abi_C0_ret[],
@@ -242,9 +244,21 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
   static Obj linkError{{24, addr(errorClass), 0, 0}};
   static unsigned char* record;
   record = this->record;
+  // The search resolves an absent catch type through C++ code, which may
+  // change any vector register and rsi and rdi: this one changes those
+  // compiled callers keep, and resolves the type to Throwable or fails with
+  // a link error.
+  static bool absentResolves;
   qkrn::typedesc::ClassLoadingServices services;
   services.resolveAbsent =
       [](qkrn::typedesc::AbsentTypeDesc*) noexcept -> qkrn::typedesc::TypeDesc* {
+    asm volatile(
+        "pcmpeqd %%xmm6, %%xmm6\n\tpcmpeqd %%xmm7, %%xmm7\n\tpcmpeqd %%xmm10, %%xmm10\n\t"
+        "pcmpeqd %%xmm11, %%xmm11\n\tpcmpeqd %%xmm12, %%xmm12\n\tpcmpeqd %%xmm13, %%xmm13\n\t"
+        "pcmpeqd %%xmm14, %%xmm14\n\tpcmpeqd %%xmm15, %%xmm15\n\t"
+        "xorl %%esi, %%esi\n\txorl %%edi, %%edi" ::
+            : "xmm6", "xmm7", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "rsi", "rdi");
+    if (absentResolves) return throwable->asTypeDesc();
     reinterpret_cast<ExecEnv*>(record)->exceptionObj = linkError.ref();
     return nullptr;
   };
@@ -257,16 +271,26 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
     int32_t catchType;
     uint64_t result;
     uint64_t caught;
+    bool absentResolves = false;
   };
+  const auto absent = static_cast<int32_t>(table.header->absentBase);
   const Case cases[] = {
       {"the superclass catches", table.indexOf(throwable), 2, thrown.ref()},
       {"catch-all catches", -1, 2, thrown.ref()},
       {"another class lets it pass to the caller", table.indexOf(other), 3, thrown.ref()},
-      {"a catch type that cannot be resolved hands its error to the caller",
-       static_cast<int32_t>(table.header->absentBase), 3, linkError.ref()},
+      {"a catch type that cannot be resolved hands its error to the caller", absent, 3,
+       linkError.ref()},
+      {"an absent catch type that resolves to the superclass catches", absent, 2, thrown.ref(),
+       true},
   };
+  uint64_t canary = 0x6b6b000000000000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    absentResolves = c.absentResolves;
+    // xmm6, xmm7, xmm10-xmm15, rsi and rdi survive the search on either way
+    // out: a method that never writes them keeps no save of its own.
+    for (uint64_t& word : abi_catchCanaries) word = ++canary;
+    std::memset(abi_catchKept, 0, sizeof abi_catchKept);
     table.entries[table.header->absentBase] = qkrn::typedesc::TypesTable::ABSENT_MARK;
     struct {
       uint64_t segment;
@@ -285,6 +309,9 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
     EXPECT_EQ(self->exceptionObj, 0u);
     if (c.result == 3) {
       EXPECT_EQ(self->exceptionIP, addr(abi_C0_ret) - 1);
+    }
+    for (size_t k = 0; k < std::size(abi_catchKept); ++k) {
+      EXPECT_EQ(abi_catchKept[k], abi_catchCanaries[k]) << "register " << k;
     }
   }
   qkrn::typedesc::ClassLoadingServices::current = nullptr;

@@ -93,18 +93,43 @@ abi_U_end:
         .section .note.GNU-stack,"",@progbits
 
 // A baseline-compiled method: abi_B throws its argument; its one landing pad
-// asks VR_BaselineCatch with the table at abi_baselineTable; its handler
-// takes the exception from its operand stack into abi_caught and returns 2.
-// abi_C0 calls it and stores the result in abi_result; its own pad stores 3
-// and the exception in abi_caught.
+// loads the canaries of abi_catchCanaries into xmm6, xmm7, xmm10-xmm15, rsi
+// and rdi and asks VR_BaselineCatch with the table at abi_baselineTable; its
+// handler takes the exception from its operand stack into abi_caught and
+// returns 2. Both the handler and the pad after the search store those
+// registers (the low halves of the xmm ones) in abi_catchKept. abi_C0 calls it and stores the result in
+// abi_result; its own pad stores 3 and the exception in abi_caught.
         .data
         .p2align 3
         .globl  abi_segB, abi_segC0, abi_baselineTable, abi_caught, abi_result
+        .globl  abi_catchCanaries, abi_catchKept
 abi_segB:       .zero 40
 abi_segC0:      .zero 40
 abi_baselineTable: .quad 0
 abi_caught:     .quad 0
 abi_result:     .quad 0
+abi_catchCanaries: .zero 10 * 8
+abi_catchKept:  .zero 10 * 8
+
+.macro CATCH_XMMS op
+        .irp    pair, "0,6", "1,7", "2,10", "3,11", "4,12", "5,13", "6,14", "7,15"
+        CATCH_XMM \op, \pair
+        .endr
+        .ifc    \op, load
+        movq    abi_catchCanaries + 64(%rip), %rsi
+        movq    abi_catchCanaries + 72(%rip), %rdi
+        .else
+        movq    %rsi, abi_catchKept + 64(%rip)
+        movq    %rdi, abi_catchKept + 72(%rip)
+        .endif
+.endm
+.macro CATCH_XMM op, k, n
+        .ifc    \op, load
+        movq    abi_catchCanaries + 8 * \k(%rip), %xmm\n
+        .else
+        movq    %xmm\n, abi_catchKept + 8 * \k(%rip)
+        .endif
+.endm
 
         .text
         .p2align 4
@@ -116,11 +141,14 @@ abi_B_throw_ret:
         xorl    %eax, %eax
         EPILOGUE
 abi_B_pad:
+        CATCH_XMMS load
         movq    abi_baselineTable(%rip), %rcx
         leaq    -8(%rbp), %rdx
         call    VR_BaselineCatch
+        CATCH_XMMS store
         EPILOGUE
 abi_B_handler:
+        CATCH_XMMS store
         popq    %rax
         movq    %rax, abi_caught(%rip)
         movl    $2, %eax
