@@ -257,6 +257,32 @@ throw0_end:
 // xmm10-xmm15 survive on both ways: a method that never writes them keeps
 // no save of its own.
 #define CATCH_XMM(k) -(24 + 16 * ((k) + 1))(%rbp)
+// The frames the exception left (its thrower's, the runtime's below them)
+// lie below the handler's stack pointer and may hold references to what
+// the handler is about to drop; the handler's own calls reuse that stack,
+// and a slot they never write (padding, an unwritten local) would keep such
+// garbage reachable for the conservative stack scan. The handler enters
+// with CATCH_CLEARED_BYTES below its stack pointer zeroed, never below the
+// thread's managed stack limit. rax, rcx, rsi and rdi survive.
+#define CATCH_CLEARED_BYTES 16384
+.macro CLEAR_ABANDONED_STACK
+        pushq   %rax
+        pushq   %rcx
+        pushq   %rdi
+        leaq    -CATCH_CLEARED_BYTES(%rsp), %rdi
+        movq    EXECENV_stackBase(%r15), %rcx
+        cmpq    %rcx, %rdi
+        cmovbq  %rcx, %rdi
+        movq    %rsp, %rcx
+        subq    %rdi, %rcx
+        jbe     1f
+        shrq    $3, %rcx
+        xorl    %eax, %eax
+        rep stosq
+1:      popq    %rdi
+        popq    %rcx
+        popq    %rax
+.endm
         .globl  VR_BaselineCatch
         .hidden VR_BaselineCatch
         .type   VR_BaselineCatch, @function
@@ -301,6 +327,7 @@ VR_BaselineCatch:
         testq   %rax, %rax
         jz      1f
         movq    %rdx, %rsp
+        CLEAR_ABANDONED_STACK
         pushq   %rcx
         jmp     *%rax
 1:      popq    %r11                    // the return address into the pad
