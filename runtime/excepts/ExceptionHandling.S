@@ -275,11 +275,11 @@ throw0_end:
         cmovbq  %rcx, %rdi
         movq    %rsp, %rcx
         subq    %rdi, %rcx
-        jbe     1f
+        jbe     4f
         shrq    $3, %rcx
         xorl    %eax, %eax
         rep stosq
-1:      popq    %rdi
+4:      popq    %rdi
         popq    %rcx
         popq    %rax
 .endm
