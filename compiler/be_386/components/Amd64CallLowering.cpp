@@ -125,14 +125,6 @@ Amd64CallLowering::Amd64CallLowering(const CodeGenEnvironment& environment)
   }
 }
 
-void Amd64CallLowering::initComponent(fe_jbc::ClassContext& registry) {
-  bind(registry);
-  emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
-  checks_ = dynamic_cast<Amd64RuntimeCheckEmitter*>(
-      registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter"));
-  meta_ = registry.lookup<MetaAccessEmitter>("MetaAccessEmitter");
-}
-
 ArgumentLayout Amd64CallLowering::javaLayout(const CodeGenMethod& callee, bool indirect,
                                              bool indirectToManaged) {
   std::optional<std::vector<TypeKind>> variadic;
@@ -143,14 +135,24 @@ ArgumentLayout Amd64CallLowering::javaLayout(const CodeGenMethod& callee, bool i
 }
 
 void Amd64CallLowering::classChecks(JavaInvoke kind, const CodeGenClass& cls) {
-  check(checks_ != nullptr, __LINE__);
-  checks_->activationCheck(cls);
-  if (kind == JavaInvoke::STATIC) checks_->initialisationCheck(cls);
+  checks().activationCheck(cls);
+  if (kind == JavaInvoke::STATIC) checks().initialisationCheck(cls);
 }
 
 CodeEmitter& Amd64CallLowering::e() const {
-  check(emitter_ != nullptr, __LINE__);
-  return *emitter_;
+  check(codeEmitter() != nullptr, __LINE__);
+  return *codeEmitter();
+}
+
+Amd64RuntimeCheckEmitter& Amd64CallLowering::checks() const {
+  auto* checks = dynamic_cast<Amd64RuntimeCheckEmitter*>(runtimeCheckEmitter());
+  check(checks != nullptr, __LINE__);
+  return *checks;
+}
+
+MetaAccessEmitter& Amd64CallLowering::meta() const {
+  check(metaAccessEmitter() != nullptr, __LINE__);
+  return *metaAccessEmitter();
 }
 
 qkrn::assembler::md::XMM Amd64CallLowering::scratchXmm(const PlatformRuntimeTable& row) {
@@ -624,8 +626,8 @@ void Amd64CallLowering::invokeByIndex(JavaInvoke kind, int32_t cpIndex) {
   check(ref != nullptr, __LINE__);
   const int32_t state = ref->state();
   if (state == MethodRefState::FAILED) {
-    check(checks_ != nullptr && ref->failure() != nullptr, __LINE__);
-    checks_->throwResolutionError(*ref->failure());
+    check(ref->failure() != nullptr, __LINE__);
+    checks().throwResolutionError(*ref->failure());
     return;
   }
   if (state != MethodRefState::RESOLVED && state != MethodRefState::LINKED_AT_RUN_TIME) {
@@ -681,9 +683,8 @@ void Amd64CallLowering::invokeInterfaceByIndex(int32_t cpIndex) {
 
 void Amd64CallLowering::invokeThroughLinkCache(const CodeGenMethod& callee, int32_t kind,
                                                int32_t cpIndex) {
-  check(meta_ != nullptr, __LINE__);
   ArgumentLayout layout = javaLayout(callee, false, false);
-  meta_->loadLinkCell(callee, kind, cpIndex, kLinkTargetReg);
+  meta().loadLinkCell(callee, kind, cpIndex, kLinkTargetReg);
   placeArguments(layout, javaSource(layout), std::nullopt);
   if (kind != MetaAccessEmitter::kStaticMethod) checkReceiver(layout);
   e().call(kLinkTargetReg);
@@ -892,8 +893,7 @@ void Amd64CallLowering::prepareUncheckedNew(const CodeGenMethod& m) {
       constructor->parameterCount() != m.parameterCount() + 1) {
     fail("target method should have one extra param - this");
   }
-  check(checks_ != nullptr, __LINE__);
-  checks_->allocate(*cls);
+  checks().allocate(*cls);
   CodeEmitter& a = e();
   const int32_t words = m.argumentWords();
   if (words == 0) {

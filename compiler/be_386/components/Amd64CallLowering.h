@@ -85,8 +85,6 @@ class Amd64CallLowering final : public CallLowering {
 
   explicit Amd64CallLowering(const CodeGenEnvironment& environment);
 
-  void initComponent(fe_jbc::ClassContext& registry) override;
-
   using CallLowering::callRuntime;
   void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override;
   void emitFatalError(std::string_view text) override;
@@ -203,10 +201,10 @@ class Amd64CallLowering final : public CallLowering {
   void loadExplicit(GPR reg, TypeKind kind, const RuntimeCallOperand& operand);
   CallArgumentSource javaSource(const ArgumentLayout& layout) const;
   CodeEmitter& e() const;
+  // The x86-64 runtime-check emitter; another kind fails the check.
+  Amd64RuntimeCheckEmitter& checks() const;
+  MetaAccessEmitter& meta() const;
 
-  CodeEmitter* emitter_ = nullptr;
-  Amd64RuntimeCheckEmitter* checks_ = nullptr;
-  MetaAccessEmitter* meta_ = nullptr;
   std::optional<std::vector<GPR>> liveRegisters_;
   bool liveRegistersUsed_ = false;
   std::vector<std::unique_ptr<RuntimeCallShape>> runtimeCallShapes_;

@@ -34,16 +34,9 @@ void check(bool condition, int line) {
 Amd64RuntimeCheckEmitter::Amd64RuntimeCheckEmitter(const CodeGenEnvironment& environment)
     : RuntimeCheckEmitter(environment, u::Architecture::AMD64) {}
 
-void Amd64RuntimeCheckEmitter::initComponent(fe_jbc::ClassContext& registry) {
-  bind(registry);
-  emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
-  calls_ = registry.lookup<CallLowering>("CallLowering");
-  meta_ = registry.lookup<MetaAccessEmitter>("MetaAccessEmitter");
-}
-
 MetaAccessEmitter& Amd64RuntimeCheckEmitter::meta() const {
-  check(meta_ != nullptr, __LINE__);
-  return *meta_;
+  check(metaAccessEmitter() != nullptr, __LINE__);
+  return *metaAccessEmitter();
 }
 
 fe_jbc::ConstantPoolView& Amd64RuntimeCheckEmitter::pool() const {
@@ -194,13 +187,13 @@ void Amd64RuntimeCheckEmitter::classConstant(int32_t cpIndex) {
 }
 
 CodeEmitter& Amd64RuntimeCheckEmitter::e() const {
-  check(emitter_ != nullptr, __LINE__);
-  return *emitter_;
+  check(codeEmitter() != nullptr, __LINE__);
+  return *codeEmitter();
 }
 
 CallLowering& Amd64RuntimeCheckEmitter::calls() const {
-  check(calls_ != nullptr, __LINE__);
-  return *calls_;
+  check(callLowering() != nullptr, __LINE__);
+  return *callLowering();
 }
 
 bool Amd64RuntimeCheckEmitter::managed() const {

@@ -41,7 +41,6 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   static constexpr int32_t kInlineDisplayLevels = 6;
 
   explicit Amd64RuntimeCheckEmitter(const CodeGenEnvironment& environment);
-  void initComponent(fe_jbc::ClassContext& registry) override;
 
   // The entry check of a static method: its own class's initialisation.
   void initialisationCheck() override;
@@ -109,10 +108,6 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   MetaAccessEmitter& meta() const;
   CodeEmitter& e() const;
   CallLowering& calls() const;
-
-  CodeEmitter* emitter_ = nullptr;
-  CallLowering* calls_ = nullptr;
-  MetaAccessEmitter* meta_ = nullptr;
 };
 
 }  // namespace qjit::be386

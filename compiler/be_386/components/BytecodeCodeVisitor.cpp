@@ -22,21 +22,14 @@ using fe_jbc::ConversionOpcode;
 using fe_jbc::FieldAccessKind;
 using fe_jbc::InvokeKind;
 
-void BytecodeCodeVisitor::initComponent(fe_jbc::ClassContext& registry) {
-  bind(registry);
-  operations_ = registry.lookup<OperationEmitter>("OperationEmitter");
-  checks_ = registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
-  callLowering_ = registry.lookup<CallLowering>("CallLowering");
-}
-
 OperationEmitter& BytecodeCodeVisitor::operations() const {
-  u::Assert::checkBare(operations_ != nullptr);
-  return *operations_;
+  u::Assert::checkBare(operationEmitter() != nullptr);
+  return *operationEmitter();
 }
 
 RuntimeCheckEmitter& BytecodeCodeVisitor::checks() const {
-  u::Assert::checkBare(checks_ != nullptr);
-  return *checks_;
+  u::Assert::checkBare(runtimeCheckEmitter() != nullptr);
+  return *runtimeCheckEmitter();
 }
 
 void BytecodeCodeVisitor::monitorEnter() {
@@ -71,18 +64,19 @@ void BytecodeCodeVisitor::fieldAccess(int32_t cpIndex, FieldAccessKind kind) {
 }
 
 void BytecodeCodeVisitor::invoke(int32_t cpIndex, InvokeKind kind) {
-  u::Assert::checkBare(callLowering_ != nullptr);
+  CallLowering* calls = callLowering();
+  u::Assert::checkBare(calls != nullptr);
   switch (kind) {
     case InvokeKind::SPECIAL:
-      return callLowering_->invokeSpecialByIndex(cpIndex);
+      return calls->invokeSpecialByIndex(cpIndex);
     case InvokeKind::STATIC:
-      return callLowering_->invokeStaticByIndex(cpIndex);
+      return calls->invokeStaticByIndex(cpIndex);
     case InvokeKind::VIRTUAL:
-      return callLowering_->invokeVirtualByIndex(cpIndex);
+      return calls->invokeVirtualByIndex(cpIndex);
     case InvokeKind::INTERFACE:
-      return callLowering_->invokeInterfaceByIndex(cpIndex);
+      return calls->invokeInterfaceByIndex(cpIndex);
     case InvokeKind::DYNAMIC:
-      return callLowering_->invokeDynamicByIndex(cpIndex);
+      return calls->invokeDynamicByIndex(cpIndex);
   }
   u::ErrorUtil::shouldNotReachHere();
 }

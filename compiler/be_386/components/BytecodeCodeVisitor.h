@@ -24,10 +24,6 @@ class BytecodeCodeVisitor : public CodeGenComponent, public fe_jbc::BytecodeVisi
  public:
   using CodeGenComponent::CodeGenComponent;
 
-  // Looks up the operation emitter, the runtime-check emitter and the call
-  // lowering besides the base's components.
-  void initComponent(fe_jbc::ClassContext& registry) override;
-
   void monitorEnter() override;
   void beginInstruction(int32_t position) override;
   void iinc(int32_t local, int32_t increment) override;
@@ -72,10 +68,6 @@ class BytecodeCodeVisitor : public CodeGenComponent, public fe_jbc::BytecodeVisi
   // The key of a kept run on a local: the run's kind and the local's frame
   // offset.
   ByteTemplates::Key localRunKey(int32_t run, int32_t local) const;
-
-  OperationEmitter* operations_ = nullptr;
-  RuntimeCheckEmitter* checks_ = nullptr;
-  CallLowering* callLowering_ = nullptr;
 };
 
 }  // namespace qjit::be386

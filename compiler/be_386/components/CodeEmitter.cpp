@@ -47,13 +47,10 @@ CodeEmitter::CodeEmitter(const CodeGenEnvironment& environment, u::Architecture 
 CodeEmitter::~CodeEmitter() = default;
 
 void CodeEmitter::initComponent(fe_jbc::ClassContext& registry) {
-  bindComponents(registry.lookup<CallLowering>("CallLowering"),
-                 registry.lookup<ThreadRegisterProvider>("ThreadRegisterProvider"));
-}
-
-void CodeEmitter::bindComponents(CallLowering* callLowering, ThreadRegisterProvider* provider) {
-  callLowering_ = callLowering;
-  threadRegisterProvider_ = provider;
+  BoundComponents c;
+  c.callLowering = registry.lookup<CallLowering>("CallLowering");
+  c.threadRegisterProvider = registry.lookup<ThreadRegisterProvider>("ThreadRegisterProvider");
+  bindComponents(c);
 }
 
 void CodeEmitter::setMethod(MethodCompilationRecord& record) {
@@ -71,8 +68,8 @@ MethodCompilationRecord& CodeEmitter::record() const {
 }
 
 CallLowering& CodeEmitter::callLowering() const {
-  check(callLowering_ != nullptr, __LINE__);
-  return *callLowering_;
+  check(components_.callLowering != nullptr, __LINE__);
+  return *components_.callLowering;
 }
 
 // ---------------------------------------------------------------- operands
@@ -552,8 +549,8 @@ void CodeEmitter::gcPoll(GPR reg, bool preserve) {
 }
 
 void CodeEmitter::enterGcSafe(GPR reg) {
-  check(threadRegisterProvider_ != nullptr, __LINE__);
-  GPR thread = threadRegisterProvider_->threadRegister(reg);
+  check(components_.threadRegisterProvider != nullptr, __LINE__);
+  GPR thread = components_.threadRegisterProvider->threadRegister(reg);
   // The registers and the stack end reach the thread record before the
   // thread is marked safe: a collector that sees the safe state scans them.
   mov(AddrMode::M(Width::DWORD, thread, EXECENV_regDumpSize), 16 * wordSize_);
@@ -564,8 +561,8 @@ void CodeEmitter::enterGcSafe(GPR reg) {
 }
 
 void CodeEmitter::leaveGcSafe(GPR reg) {
-  check(threadRegisterProvider_ != nullptr, __LINE__);
-  GPR thread = threadRegisterProvider_->threadRegister(reg);
+  check(components_.threadRegisterProvider != nullptr, __LINE__);
+  GPR thread = components_.threadRegisterProvider->threadRegister(reg);
   mov(AddrMode::M(Width::BYTE, thread, EXECENV_gcSafetyState), GC_SAFETY_UNSAFE);
   mov(reg, AddrMode::M(addressWidth(), thread, EXECENV_gcPointTrapAddressFast));
   mov(reg, AddrMode::M(addressWidth(), reg));

@@ -24,14 +24,12 @@
 #include "assembler/md/Register.h"
 #include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CallingConvention.h"
+#include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/fe_jbc/ClassContext.h"
 
 namespace qjit::be386 {
-
-class CallLowering;
-class ThreadRegisterProvider;
 
 class CodeEmitter : public qkrn::assembler::Assembler,
                     public fe_jbc::ContextComponent,
@@ -53,10 +51,13 @@ class CodeEmitter : public qkrn::assembler::Assembler,
               qkrn::assembler::Emitter* emitter);
   ~CodeEmitter() override;
 
-  // Binds the call lowering and the thread-register provider from the
-  // registry.
+  // Looks up, in this order, the call lowering and the thread-register
+  // provider, the only components the emitter works with (it is the
+  // assembler, not a code-generation component).
   void initComponent(fe_jbc::ClassContext& registry) override;
-  void bindComponents(CallLowering* callLowering, ThreadRegisterProvider* provider);
+  // Takes the components as given (an emitter used outside a registry); of
+  // these it uses the call lowering and the thread-register provider.
+  void bindComponents(const BoundComponents& components) { components_ = components; }
   // Makes the record's method the current one.
   void setMethod(MethodCompilationRecord& record);
   void beginMethod(MethodCompilationRecord& record) override { setMethod(record); }
@@ -173,8 +174,7 @@ class CodeEmitter : public qkrn::assembler::Assembler,
  private:
   const CodeGenEnvironment& environment_;
   u::TargetPlatform& targetPlatform_;
-  CallLowering* callLowering_ = nullptr;
-  ThreadRegisterProvider* threadRegisterProvider_ = nullptr;
+  BoundComponents components_;
   MethodCompilationRecord* record_ = nullptr;
   // The poll runs, kept per register and form.
   ByteTemplates polls_;

@@ -25,20 +25,14 @@ void check(bool condition, int line) {
 
 }  // namespace
 
-void MetaAccessEmitter::initComponent(fe_jbc::ClassContext& registry) {
-  bind(registry);
-  emitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
-  calls_ = registry.lookup<CallLowering>("CallLowering");
-}
-
 CodeEmitter& MetaAccessEmitter::e() const {
-  check(emitter_ != nullptr, __LINE__);
-  return *emitter_;
+  check(codeEmitter() != nullptr, __LINE__);
+  return *codeEmitter();
 }
 
 CallLowering& MetaAccessEmitter::calls() const {
-  check(calls_ != nullptr, __LINE__);
-  return *calls_;
+  check(callLowering() != nullptr, __LINE__);
+  return *callLowering();
 }
 
 RuntimeEntry MetaAccessEmitter::resolvingEntry(int32_t kind) {

@@ -43,7 +43,6 @@ class MetaAccessEmitter : public CodeGenComponent {
   static constexpr int32_t kLinkCellBase = 0x38;
 
   using CodeGenComponent::CodeGenComponent;
-  void initComponent(fe_jbc::ClassContext& registry) override;
 
   // The runtime entry that resolves a cell of the member kind; any other
   // kind is an internal error.
@@ -88,9 +87,6 @@ class MetaAccessEmitter : public CodeGenComponent {
   // The link symbol of a class known only by name (DIRECT, asserted).
   const CallTarget& linkOf(const CodeGenClass& cls) const;
   const CodeGenClass& innermost(const CodeGenClass& arrayClass) const;
-
-  CodeEmitter* emitter_ = nullptr;
-  CallLowering* calls_ = nullptr;
 };
 
 class Amd64MetaAccessEmitter final : public MetaAccessEmitter {

@@ -49,27 +49,19 @@ void require(bool condition, const char* what) {
 
 }  // namespace
 
-void MethodCodeGenerator::initComponent(fe_jbc::ClassContext& registry) {
-  bind(registry);
-  codeEmitter_ = registry.lookup<CodeEmitter>("CodeEmitter");
-  callLowering_ = registry.lookup<CallLowering>("CallLowering");
-  visitor_ = registry.lookup<BytecodeCodeVisitor>("BytecodeCodeVisitor");
-  runtimeChecks_ = registry.lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
-}
-
 RuntimeCheckEmitter& MethodCodeGenerator::runtimeChecks() const {
-  require(runtimeChecks_ != nullptr, "no runtime-check emitter");
-  return *runtimeChecks_;
+  require(runtimeCheckEmitter() != nullptr, "no runtime-check emitter");
+  return *runtimeCheckEmitter();
 }
 
 CodeEmitter& MethodCodeGenerator::codeEmitter() const {
-  require(codeEmitter_ != nullptr, "no code emitter");
-  return *codeEmitter_;
+  require(CodeGenComponent::codeEmitter() != nullptr, "no code emitter");
+  return *CodeGenComponent::codeEmitter();
 }
 
 CallLowering& MethodCodeGenerator::callLowering() const {
-  require(callLowering_ != nullptr, "no call lowering");
-  return *callLowering_;
+  require(CodeGenComponent::callLowering() != nullptr, "no call lowering");
+  return *CodeGenComponent::callLowering();
 }
 
 MethodCompilationRecord& MethodCodeGenerator::generate() {
@@ -135,10 +127,10 @@ void MethodCodeGenerator::generateNormal() {
   if (synchronizedHandled_) monitorEnter();
 
   if (body != nullptr) {
-    require(visitor_ != nullptr, "no bytecode code visitor");
+    require(bytecodeVisitor() != nullptr, "no bytecode code visitor");
     // Without patched runs the reader looks up none.
     fe_jbc::BytecodeReader reader(*body, patched.empty() ? nullptr : &patched);
-    reader.accept(*visitor_);
+    reader.accept(*bytecodeVisitor());
   }
   commonEpilogue();
   record()->labels()->markHere(n);

@@ -54,7 +54,6 @@ class MethodCodeGenerator : public CodeGenComponent {
   MethodCodeGenerator(const CodeGenEnvironment& environment, u::Architecture cpu)
       : CodeGenComponent(environment, cpu) {}
 
-  void initComponent(fe_jbc::ClassContext& registry) override;
   // Compiles the method of the current record into the code emitter.
   MethodCompilationRecord& generate();
 
@@ -100,10 +99,6 @@ class MethodCodeGenerator : public CodeGenComponent {
   void nativeResult(qkrn::assembler::md::GPR scratch);
   void installLabels(int32_t codeLength);
 
-  CodeEmitter* codeEmitter_ = nullptr;
-  CallLowering* callLowering_ = nullptr;
-  BytecodeCodeVisitor* visitor_ = nullptr;
-  RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   MethodKind kind_ = MethodKind::NORMAL_METHOD;
   bool synchronizedHandled_ = false;
   bool lockThis_ = false;

@@ -46,27 +46,9 @@ const Register32 EAX = Register32::EAX, ECX = Register32::ECX, EDX = Register32:
 
 }  // namespace
 
-void OperationEmitter::initComponent(fe_jbc::ClassContext& registry) {
-  CodeGenComponent::initComponent(registry);
-  bindEmitters(registry.lookup<CodeEmitter>("CodeEmitter"),
-               registry.lookup<CallLowering>("CallLowering"));
-  registry_ = &registry;
-}
-
-RuntimeCheckEmitter& OperationEmitter::runtimeChecks() {
-  // Looked up on first use: back ends assembled without class references
-  // (the emitter's own rigs) have none.
-  if (runtimeChecks_ == nullptr) {
-    check(registry_ != nullptr, __LINE__);
-    runtimeChecks_ = registry_->lookup<RuntimeCheckEmitter>("RuntimeCheckEmitter");
-    check(runtimeChecks_ != nullptr, __LINE__);
-  }
-  return *runtimeChecks_;
-}
-
-void OperationEmitter::bindEmitters(CodeEmitter* codeEmitter, CallLowering* callLowering) {
-  codeEmitter_ = codeEmitter;
-  callLowering_ = callLowering;
+RuntimeCheckEmitter& OperationEmitter::runtimeChecks() const {
+  check(runtimeCheckEmitter() != nullptr, __LINE__);
+  return *runtimeCheckEmitter();
 }
 
 void OperationEmitter::setConstantPool(fe_jbc::ConstantPoolView* pool,
@@ -76,13 +58,13 @@ void OperationEmitter::setConstantPool(fe_jbc::ConstantPoolView* pool,
 }
 
 CodeEmitter& OperationEmitter::codeEmitter() const {
-  check(codeEmitter_ != nullptr, __LINE__);
-  return *codeEmitter_;
+  check(CodeGenComponent::codeEmitter() != nullptr, __LINE__);
+  return *CodeGenComponent::codeEmitter();
 }
 
 CallLowering& OperationEmitter::callLowering() const {
-  check(callLowering_ != nullptr, __LINE__);
-  return *callLowering_;
+  check(CodeGenComponent::callLowering() != nullptr, __LINE__);
+  return *CodeGenComponent::callLowering();
 }
 
 qkrn::assembler::Label* OperationEmitter::labelOf(int32_t offset) const {

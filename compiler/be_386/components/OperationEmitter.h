@@ -50,17 +50,13 @@ class OperationEmitter : public CodeGenComponent {
 
   using CodeGenComponent::CodeGenComponent;
 
-  // Looks up the code emitter and the call lowering besides the base's
-  // components.
-  void initComponent(fe_jbc::ClassContext& registry) override;
-  void bindEmitters(CodeEmitter* codeEmitter, CallLowering* callLowering);
   // The class being compiled: its constant pool and string literals.
   void setConstantPool(fe_jbc::ConstantPoolView* pool, const StringLiterals* strings);
 
   CodeEmitter& codeEmitter() const;
   CallLowering& callLowering() const;
   // The emitter of class-constant loads (and the other class references).
-  RuntimeCheckEmitter& runtimeChecks();
+  RuntimeCheckEmitter& runtimeChecks() const;
 
   // Labels of bytecode offsets (the method record's label map).
   Label* labelOf(int32_t offset) const;
@@ -138,10 +134,6 @@ class OperationEmitter : public CodeGenComponent {
   void compareResult(int32_t op, qkrn::assembler::md::Register8 flags, GPR a, GPR b);
 
  private:
-  CodeEmitter* codeEmitter_ = nullptr;
-  CallLowering* callLowering_ = nullptr;
-  fe_jbc::ClassContext* registry_ = nullptr;
-  RuntimeCheckEmitter* runtimeChecks_ = nullptr;
   fe_jbc::ConstantPoolView* pool_ = nullptr;
   const StringLiterals* strings_ = nullptr;
   // Arithmetic and conversions (a few dozen kinds) and the accesses of

@@ -195,19 +195,25 @@ TEST(ThreadRegister, R15InManagedConventionsOnly) {
   EXPECT_EQ(emitter.getSegment()->length(), 0);  // nothing is ever emitted
 }
 
+// An empty registry over an x86-64 byte emitter, ready to emit.
+struct EmptyRegistry {
+  EmptyRegistry() { emitter.setUp(); }
+  qkrn::assembler::bytes::ByteEmitter emitter{
+      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64)};
+  fe_jbc::ClassContext registry{idleEnvironment(), emitter};
+};
+
 TEST(CodeGenComponent, RegistryWiring) {
-  qkrn::assembler::bytes::ByteEmitter emitter(
-      fe_jbc::ContextFactory::featureSet(fe_jbc::TargetArchitecture::AMD64));
-  emitter.setUp();
+  EmptyRegistry r;
   const CodeGenEnvironment& environment = idleEnvironment();
-  fe_jbc::ClassContext registry(environment, emitter);
+  fe_jbc::ClassContext& registry = r.registry;
   auto provider =
       std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64);
   auto* p = provider.get();
   registry.registerComponent<ThreadRegisterProvider>("ThreadRegisterProvider", std::move(provider));
   // The provider binds first; each look-up in bind order names the first
   // component of the set still missing, which is then registered.
-  auto code = std::make_unique<Amd64CodeEmitter>(environment, &emitter);
+  auto code = std::make_unique<Amd64CodeEmitter>(environment, &r.emitter);
   auto visitor = std::make_unique<BytecodeCodeVisitor>(environment, u::Architecture::AMD64);
   auto operations = std::make_unique<Amd64OperationEmitter>(environment);
   auto frame = std::make_unique<Amd64EpilogueEmitter>(environment, u::Architecture::AMD64,
@@ -284,6 +290,43 @@ TEST(CodeGenComponent, RegistryWiring) {
                                    5120, std::nullopt);
             }),
             "assert");
+}
+
+// The code emitter is the assembler, not a code-generation component: it
+// looks up the call lowering and then the thread-register provider, and no
+// other, so a registry whose emitter comes first names those two before any
+// component of the base's set.
+TEST(CodeGenComponent, TheCodeEmitterLooksUpItsTwoPartnersFirst) {
+  EmptyRegistry r;
+  const CodeGenEnvironment& environment = idleEnvironment();
+  fe_jbc::ClassContext& registry = r.registry;
+  auto code = std::make_unique<Amd64CodeEmitter>(environment, &r.emitter);
+  auto* e = code.get();
+  registry.registerComponent<CodeEmitter>("CodeEmitter", std::move(code));
+  EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
+            "Instance of CallLowering is not in context");
+  auto lowering = std::make_unique<Amd64CallLowering>(environment);
+  auto* l = lowering.get();
+  registry.registerComponent<CallLowering>("CallLowering", std::move(lowering));
+  EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
+            "Instance of ThreadRegisterProvider is not in context");
+  registry.registerComponent<ThreadRegisterProvider>(
+      "ThreadRegisterProvider",
+      std::make_unique<Amd64ThreadRegisterProvider>(environment, u::Architecture::AMD64));
+  // The emitter is bound; the call lowering, next, misses the base's second.
+  EXPECT_EQ(failureOf([&] { registry.initComponents(); }),
+            "Instance of BytecodeCodeVisitor is not in context");
+  EXPECT_EQ(&e->callLowering(), l);
+
+  // By hand the emitter takes the same set; without a call lowering its
+  // use fails the check.
+  Amd64CodeEmitter alone(environment, &r.emitter);
+  EXPECT_EQ(failureOf([&] {
+              alone.callLowering();
+            }).rfind("assert at src/be_386/components/CodeEmitter:", 0),
+            0u);
+  alone.bindComponents(BoundComponents{.callLowering = l});
+  EXPECT_EQ(&alone.callLowering(), l);
 }
 
 // Pooled data tables: a finished record gives its tables back emptied and

@@ -158,10 +158,6 @@ class RecordingCallLowering final : public CallLowering {
  public:
   explicit RecordingCallLowering(const CodeGenEnvironment& environment)
       : CallLowering(environment, u::Architecture::AMD64) {}
-  void initComponent(fe_jbc::ClassContext& registry) override {
-    bind(registry);
-    emitter = registry.lookup<CodeEmitter>("CodeEmitter");
-  }
   void callRuntime(RuntimeEntry entry, std::span<const RuntimeCallOperand> operands) override {
     std::string s(nameOf(entry));
     s += "(";
@@ -172,11 +168,11 @@ class RecordingCallLowering final : public CallLowering {
       s += operands[i].toString();
     }
     log.push_back(s + ")");
-    emitter->db(0xCC);  // int3
+    codeEmitter()->db(0xCC);  // int3
   }
   void emitFatalError(std::string_view text) override {
     log.push_back("fatal " + std::string(text));
-    emitter->db(0xCC);  // int3
+    codeEmitter()->db(0xCC);  // int3
   }
   void setLiveRegisters(std::span<const GPR> registers) override {
     log.push_back("live " + std::to_string(registers.size()));
@@ -185,15 +181,14 @@ class RecordingCallLowering final : public CallLowering {
   // Keeps the caller's stack pointer in RBX, as the x86-64 lowering does.
   GPR prepareNativeCall(const CodeGenMethod&, GPR) override {
     log.push_back("prepareNativeCall");
-    emitter->mov(GPR::RBX, GPR::RSP);
+    codeEmitter()->mov(GPR::RBX, GPR::RSP);
     return GPR::RBX;
   }
   GPR forwardIncomingArguments(const CodeGenMethod&) override {
     log.push_back("forwardIncomingArguments");
-    emitter->mov(GPR::RBX, GPR::RSP);
+    codeEmitter()->mov(GPR::RBX, GPR::RSP);
     return GPR::RBX;
   }
-  CodeEmitter* emitter = nullptr;
   std::vector<std::string> log;
 };
 
@@ -203,14 +198,10 @@ class MarkingVisitor final : public BytecodeCodeVisitor {
  public:
   explicit MarkingVisitor(const CodeGenEnvironment& environment)
       : BytecodeCodeVisitor(environment, u::Architecture::AMD64) {}
-  void initComponent(fe_jbc::ClassContext& registry) override {
-    bind(registry);
-    emitter = registry.lookup<CodeEmitter>("CodeEmitter");
-  }
   void beginInstruction(int32_t position) override {
     record()->labels()->markHere(position);
     starts.push_back(position);
-    emitter->db(0x90);  // nop
+    codeEmitter()->db(0x90);  // nop
   }
   void monitorEnter() override {}
   void iinc(int32_t, int32_t) override {}
@@ -245,7 +236,6 @@ class MarkingVisitor final : public BytecodeCodeVisitor {
   void jsr(int32_t) override {}
   void ret(int32_t) override {}
 
-  CodeEmitter* emitter = nullptr;
   std::vector<int32_t> starts;
 };
 
