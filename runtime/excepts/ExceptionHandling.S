@@ -257,18 +257,20 @@ throw0_end:
 // xmm10-xmm15 survive on both ways: a method that never writes them keeps
 // no save of its own.
 #define CATCH_XMM(k) -(24 + 16 * ((k) + 1))(%rbp)
-// The frames the exception left (its thrower's, the runtime's below them)
-// lie below the handler's stack pointer and may hold references to what
-// the handler is about to drop; the handler's own calls reuse that stack,
-// and a slot they never write (padding, an unwritten local) would keep such
-// garbage reachable for the conservative stack scan. The handler enters
-// with CATCH_CLEARED_BYTES below its stack pointer zeroed, never below the
-// thread's managed stack limit. rax, rcx, rsi and rdi survive.
+// The frames the exception left (its thrower's, the runtime's below them,
+// this entry's own) lie below the handler's stack pointer and may hold
+// references to what the handler is about to drop; the handler's own calls
+// reuse that stack, and a slot they never write (padding, an unwritten
+// local) would keep such garbage reachable for the conservative stack scan.
+// The handler enters with CATCH_CLEARED_BYTES below its stack pointer
+// zeroed, never below the thread's managed stack limit. rax, rcx, rsi and
+// rdi survive; r8-r10, which the search's C++ call has already clobbered,
+// hold them meanwhile, so that no copy stays behind on the cleared stack.
 #define CATCH_CLEARED_BYTES 16384
 .macro CLEAR_ABANDONED_STACK
-        pushq   %rax
-        pushq   %rcx
-        pushq   %rdi
+        movq    %rax, %r8
+        movq    %rcx, %r9
+        movq    %rdi, %r10
         leaq    -CATCH_CLEARED_BYTES(%rsp), %rdi
         movq    EXECENV_stackBase(%r15), %rcx
         cmpq    %rcx, %rdi
@@ -279,9 +281,9 @@ throw0_end:
         shrq    $3, %rcx
         xorl    %eax, %eax
         rep stosq
-4:      popq    %rdi
-        popq    %rcx
-        popq    %rax
+4:      movq    %r8, %rax
+        movq    %r9, %rcx
+        movq    %r10, %rdi
 .endm
         .globl  VR_BaselineCatch
         .hidden VR_BaselineCatch

@@ -27,7 +27,7 @@
 extern "C" {
 extern qkrn::jobject::CodeSegment abi_segB, abi_segC0;
 extern uint64_t abi_baselineTable, abi_caught, abi_result;
-extern uint64_t abi_catchCanaries[10], abi_catchKept[10];
+extern uint64_t abi_catchCanaries[10], abi_catchKept[10], abi_dirtyWords;
 void abi_C0() noexcept;
 void abi_B() noexcept;
 extern const char abi_B_pad[], abi_B_handler[], abi_B_end[], abi_B_throw_ret[], abi_C0_ret[],
@@ -291,6 +291,7 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
     // out: a method that never writes them keeps no save of its own.
     for (uint64_t& word : abi_catchCanaries) word = ++canary;
     std::memset(abi_catchKept, 0, sizeof abi_catchKept);
+    abi_dirtyWords = ~uint64_t{0};
     table.entries[table.header->absentBase] = qkrn::typedesc::TypesTable::ABSENT_MARK;
     struct {
       uint64_t segment;
@@ -309,6 +310,10 @@ TEST_F(Forwarding, ABaselineMethodCatchesByItsTableOrForwardsToItsCaller) {
     EXPECT_EQ(self->exceptionObj, 0u);
     if (c.result == 3) {
       EXPECT_EQ(self->exceptionIP, addr(abi_C0_ret) - 1);
+    } else {
+      // The handler enters with the stack the exception left below it
+      // cleared: the thrower wrote a pattern there, the search its frames.
+      EXPECT_EQ(abi_dirtyWords, 0u);
     }
     for (size_t k = 0; k < std::size(abi_catchKept); ++k) {
       EXPECT_EQ(abi_catchKept[k], abi_catchCanaries[k]) << "register " << k;

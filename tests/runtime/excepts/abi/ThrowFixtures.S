@@ -102,7 +102,7 @@ abi_U_end:
         .data
         .p2align 3
         .globl  abi_segB, abi_segC0, abi_baselineTable, abi_caught, abi_result
-        .globl  abi_catchCanaries, abi_catchKept
+        .globl  abi_catchCanaries, abi_catchKept, abi_dirtyWords
 abi_segB:       .zero 40
 abi_segC0:      .zero 40
 abi_baselineTable: .quad 0
@@ -110,6 +110,36 @@ abi_caught:     .quad 0
 abi_result:     .quad 0
 abi_catchCanaries: .zero 10 * 8
 abi_catchKept:  .zero 10 * 8
+abi_dirtyWords: .quad 0
+
+// abi_B writes a pattern over the 16 KiB below its stack pointer before it
+// throws, as deeper calls would have left data there; its handler counts the
+// words of the 16 KiB below its stack pointer (the exception's slot left
+// out) that are not zero, into abi_dirtyWords.
+#define ABI_DIRTY_BYTES 16384
+.macro DIRTY_STACK_BELOW
+        movq    %rcx, %r9
+        movq    %rdi, %r10
+        leaq    -ABI_DIRTY_BYTES(%rsp), %rdi
+        movl    $(ABI_DIRTY_BYTES / 8), %ecx
+        movabsq $0x5a5a5a5a5a5a5a5a, %rax
+        cld
+        rep stosq
+        movq    %r9, %rcx
+        movq    %r10, %rdi
+.endm
+.macro COUNT_DIRTY_WORDS_BELOW
+        leaq    8 - ABI_DIRTY_BYTES(%rsp), %rcx
+        xorl    %eax, %eax
+5:      cmpq    $0, (%rcx)
+        setne   %dl
+        movzbl  %dl, %edx
+        addq    %rdx, %rax
+        addq    $8, %rcx
+        cmpq    %rsp, %rcx
+        jb      5b
+        movq    %rax, abi_dirtyWords(%rip)
+.endm
 
 .macro CATCH_XMMS op
         .irp    pair, "0,6", "1,7", "2,10", "3,11", "4,12", "5,13", "6,14", "7,15"
@@ -136,6 +166,7 @@ abi_catchKept:  .zero 10 * 8
         .globl  abi_B, abi_B_throw_ret, abi_B_pad, abi_B_handler, abi_B_end
 abi_B:
         PROLOGUE abi_segB
+        DIRTY_STACK_BELOW
         call    VR_Throw
 abi_B_throw_ret:
         xorl    %eax, %eax
@@ -149,6 +180,7 @@ abi_B_pad:
         EPILOGUE
 abi_B_handler:
         CATCH_XMMS store
+        COUNT_DIRTY_WORDS_BELOW
         popq    %rax
         movq    %rax, abi_caught(%rip)
         movl    $2, %eax
