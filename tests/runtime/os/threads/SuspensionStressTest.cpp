@@ -81,6 +81,16 @@ TEST(SuspensionStress, FrozenWhileSuspendedAndCountedAcrossConcurrentSuspenders)
     ASSERT_EQ(OSThread::create(&t.thread, Target::run, &t, 128 * 1024, nullptr), 0);
     OSThread::resume(&t.thread.suspendData);
   }
+  // Every target is in its loop before the first suspension: on a machine
+  // with few cores a new thread may not have reached it yet, and its saved
+  // instruction pointer would lie in the thread's start.
+  for (Target& t : targets) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (t.count() == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(t.count(), 0u) << "a target never started";
+  }
   Failures failures;
   std::atomic<std::uint64_t> pairs{0};
   auto suspender = [&](int id) {
