@@ -1,6 +1,7 @@
 #include "compiler/be_386/opAttrs.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/be_386/ir.h"
@@ -33,6 +34,8 @@ struct AttrsState {
   fe::JMethod* proc = nullptr;
   fe::IRObject* segments[opAttrs::kSegmentKinds] = {};
   fe::IRObject* symbols = nullptr;
+  // The local type symbols among them, by the class they stand for.
+  std::unordered_map<const fe::JClass*, LocalTypeSymbol*> localTypes;
   MethodDataSymbol* methodData = nullptr;
   fe::IRType* arraySymbolType = nullptr;
   std::vector<int32_t> externals;
@@ -53,6 +56,7 @@ AttrsState& st() {
     s.proc = nullptr;
     for (fe::IRObject*& segment : s.segments) segment = nullptr;
     s.symbols = nullptr;
+    s.localTypes.clear();
     s.methodData = nullptr;
     s.arraySymbolType = nullptr;
     s.externals.clear();
@@ -67,6 +71,7 @@ void clearModuleState(AttrsState& s) {
   s.proc = nullptr;
   for (fe::IRObject*& segment : s.segments) segment = nullptr;
   s.symbols = nullptr;
+  s.localTypes.clear();
   s.methodData = nullptr;
 }
 
@@ -263,15 +268,14 @@ LocalTypeSymbol* opAttrs::localTypeSymbol(fe::JClass* cls) {
   AttrsState& s = st();
   check(cls != nullptr && cls->stateBits18to24(), 1090);
   check(s.module != nullptr, 782);
-  for (fe::IRObject* o = s.symbols; o != nullptr; o = o->next) {
-    auto* symbol = dynamic_cast<LocalTypeSymbol*>(o);
-    if (symbol != nullptr && symbol->placeholder == cls) return symbol;
-  }
+  auto known = s.localTypes.find(cls);
+  if (known != s.localTypes.end()) return known->second;
   fe::Name name = fe::NameTable::makeName("absent'" + cls->className().str());
   auto* symbol = newSymbol<LocalTypeSymbol>(fe::ob_rawdata, currentNumber(),
                                             fe::pcK::newFixedArrayOfStd(0), name, true);
   symbol->placeholder = cls;
   symbol->referrer = s.module;
+  s.localTypes.emplace(cls, symbol);
   return symbol;
 }
 
