@@ -481,6 +481,15 @@ void runStress(uint32_t threadCount) {
     total = std::strtoull(env, nullptr, 10);
   qvm::testing::ensureHeap(uint64_t{512} << 20);
   fixture::CoreKernel::get();
+  // String is initialised here, on one thread: the workers' records are
+  // allocation records only, not threads that class initialisation's monitor
+  // can tell apart, so their first strings must not race to initialise it.
+  {
+    qvm::testing::ThreadRecord record;
+    Allocator::ensureClassInitialized(record.bytes, fixture::CoreKernel::get().string);
+    ASSERT_EQ(record.pending(), 0u);
+    ASSERT_NE(fixture::CoreKernel::get().string->objTypeInfo & 1, 0u);
+  }
   // The collector runs only when the driver asks, between rounds.
   qvm::testing::startCollector(false);
   Types& t = types();
