@@ -22,10 +22,6 @@ namespace {
 
 int8_t gMethodIndexKind = 0;
 
-void takeMethodIndexKind() {
-  if (gMethodIndexKind == 0) gMethodIndexKind = fe::AttrAPI::newKind();
-}
-
 constinit const fe::InitStep kSteps[] = {
     {"JIT_RT_intfModule", &u::JIT_RT_intfModule::init},
     {"MemUtilModule", &u::MemUtilModule::init},
@@ -42,7 +38,7 @@ constinit const fe::InitStep kSteps[] = {
     {"jbcFront", &fe_jbc::jbcFront::init},
     {"RtConstInit", &fe::RtConstInit::init},
 };
-constinit fe::InitChain gChain("BaselineLinkage", kSteps, &takeMethodIndexKind);
+constinit fe::InitChain gChain("BaselineLinkage", kSteps, &gMethodIndexKind);
 
 }  // namespace
 

@@ -13,16 +13,12 @@ namespace {
 
 int8_t gIndexKind = 0;
 
-void takeIndexKind() {
-  if (gIndexKind == 0) gIndexKind = fe::AttrAPI::newKind();
-}
-
 constinit const fe::InitStep kSteps[] = {
     {"AttrAPI", &fe::AttrAPI::init},
     {"CoreKindIds", &rts::CoreKindIds::init},
     {"pcK", &fe::pcK::init},
 };
-constinit fe::InitChain gChain("VZ_map", kSteps, &takeIndexKind);
+constinit fe::InitChain gChain("VZ_map", kSteps, &gIndexKind);
 
 }  // namespace
 

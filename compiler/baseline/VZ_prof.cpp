@@ -16,17 +16,13 @@ namespace {
 
 int8_t gSlotKind = 0;
 
-void takeSlotKind() {
-  if (gSlotKind == 0) gSlotKind = fe::AttrAPI::newKind();
-}
-
 constinit const fe::InitStep kSteps[] = {
     {"ir", &be::ir::init},           {"FormatIds", &u::FormatIds::init},
     {"opAttrs", &be::opAttrs::init}, {"AttrAPI", &fe::AttrAPI::init},
     {"CodeDef", &be::CodeDef::init}, {"pcO", &fe::pcO::init},
     {"pcK", &fe::pcK::init},
 };
-constinit fe::InitChain gChain("VZ_prof", kSteps, &takeSlotKind);
+constinit fe::InitChain gChain("VZ_prof", kSteps, &gSlotKind);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "compiler/fe/InitChain.h"
 
+#include "compiler/fe/IRItem.h"
+
 namespace qjit::fe {
 
 void InitChain::run() {
@@ -8,6 +10,7 @@ void InitChain::run() {
   try {
     for (const InitStep& step : steps_) step.init();
     if (own_ != nullptr) own_();
+    if (ownKind_ != nullptr && *ownKind_ == 0) *ownKind_ = AttrAPI::newKind();
   } catch (...) {
     running_ = false;
     throw;

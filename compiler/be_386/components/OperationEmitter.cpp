@@ -199,40 +199,9 @@ void OperationEmitter::intOp(int32_t op) {
       e.push(RAX);
       return;
     case Op::DIV:
-    case Op::REM: {
-      // The -1 divisor is taken apart: x / -1 is -x (the minimum value
-      // stays itself) and x % -1 is 0, where idiv would fault.
-      AddrMode divisor = e.stackTop(TypeKind::INT);
-      e.divisorCheck(divisor);
-      // The zero check calls the runtime; what follows is kept per
-      // operation.
-      ByteTemplates::Key key;
-      key.add(kDivisionRun);
-      key.add(static_cast<int32_t>(TypeKind::INT));
-      key.add(op);
-      keptRun(key, [&] {
-        Label* divide = e.newLabel();
-        Label* done = e.newLabel();
-        e.mov(EAX, e.stackSlot(TypeKind::INT, 1));
-        e.cmp(divisor, -1);
-        e.jcc(CC::NE, divide);
-        e.neg(EAX);
-        e.xor_(EDX, EDX);
-        e.jmp(done);
-        e.bind(divide);
-        e.cdq();
-        e.idiv(divisor);
-        e.bind(done);
-        if (op == Op::DIV) {
-          e.popWord(RDX);
-          e.mov(e.stackTop(TypeKind::LONG), RAX);
-        } else {
-          e.popWord(RAX);
-          e.mov(e.stackTop(TypeKind::LONG), RDX);
-        }
-      });
+    case Op::REM:
+      divide(TypeKind::INT, op);
       return;
-    }
     default:
       break;
   }
@@ -529,37 +498,49 @@ void Amd64OperationEmitter::storeWideLocal(int32_t n) {
   e.popWord(RAX);
 }
 
-void Amd64OperationEmitter::divide(TypeKind kind, int32_t op) {
-  (void)kind;
+void OperationEmitter::divide(TypeKind kind, int32_t op) {
+  // The -1 divisor is taken apart: x / -1 is -x (the minimum value stays
+  // itself) and x % -1 is 0, where idiv would fault.
+  const bool wide = kind == TypeKind::LONG;
   CodeEmitter& e = codeEmitter();
-  AddrMode divisor = e.stackTop(TypeKind::LONG);
+  AddrMode divisor = e.stackTop(kind);
   e.divisorCheck(divisor);
+  // The zero check calls the runtime; what follows is kept per operation.
   ByteTemplates::Key key;
   key.add(kDivisionRun);
-  key.add(static_cast<int32_t>(TypeKind::LONG));
+  key.add(static_cast<int32_t>(kind));
   key.add(op);
   keptRun(key, [&] {
     Label* divideLabel = e.newLabel();
     Label* done = e.newLabel();
-    e.mov(RAX, e.stackSlot(TypeKind::LONG, 1));
+    if (wide) {
+      e.mov(RAX, e.stackSlot(kind, 1));
+    } else {
+      e.mov(EAX, e.stackSlot(kind, 1));
+    }
     e.cmp(divisor, -1);
     e.jcc(CC::NE, divideLabel);
-    e.neg(RAX);
+    if (wide) {
+      e.neg(RAX);
+    } else {
+      e.neg(EAX);
+    }
     e.xor_(EDX, EDX);
     e.jmp(done);
     e.bind(divideLabel);
-    e.cqo();
+    if (wide) {
+      e.cqo();
+    } else {
+      e.cdq();
+    }
     e.idiv(divisor);
     e.bind(done);
-    if (op == Op::DIV) {
-      e.popWord(RDX);
-      e.popWord(RDX);
-      e.mov(e.stackTop(TypeKind::LONG), RAX);
-    } else {
-      e.popWord(RAX);
-      e.popWord(RAX);
-      e.mov(e.stackTop(TypeKind::LONG), RDX);
-    }
+    // The divisor's slots go; the result replaces the dividend.
+    const GPR result = op == Op::DIV ? RAX : RDX;
+    const GPR dropped = op == Op::DIV ? RDX : RAX;
+    e.popWord(dropped);
+    if (wide) e.popWord(dropped);
+    e.mov(e.stackTop(TypeKind::LONG), result);
   });
 }
 

@@ -132,6 +132,8 @@ class OperationEmitter : public CodeGenComponent {
   void floatingRemainder(TypeKind kind, GPR scratch);
   // The -1, 0 or 1 of a floating compare from the condition bits in `flags`.
   void compareResult(int32_t op, qkrn::assembler::md::Register8 flags, GPR a, GPR b);
+  // Integer and long division and remainder (`kind` INT or LONG).
+  void divide(TypeKind kind, int32_t op);
 
  private:
   fe_jbc::ConstantPoolView* pool_ = nullptr;
@@ -161,8 +163,6 @@ class Amd64OperationEmitter final : public OperationEmitter {
   void adjustSlots(TypeKind from, TypeKind to, GPR scratch);
   // Writes xmm0 as the stack top of `kind`: 8 bytes, a FLOAT zero-extended.
   void storeTop(TypeKind kind);
-  // Integer and long division and remainder.
-  void divide(TypeKind kind, int32_t op);
 };
 
 }  // namespace qjit::be386
