@@ -39,7 +39,7 @@ struct CodePointRange {
   int32_t last;
 };
 
-#include "runtime/classload/classfile/JavaIdentifierRanges.inc"
+#include "shared/JavaIdentifierRanges.inc"
 
 template <size_t N>
 bool inRanges(const CodePointRange (&ranges)[N], int32_t cp) noexcept {
