@@ -12,12 +12,15 @@
 
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "runtime/vmopts/VexPropertyCatalogue.h"
 
 namespace {
 
 using qkrn::vmopts::OptionDescriptor;
 using qkrn::vmopts::PropertyEntry;
 using qkrn::vmopts::PropertyTable;
+using qkrn::vmopts::VexPropertyCatalogue;
+using qkrn::vmopts::VexPropertyInfo;
 using qkrn::vmopts::VMOptions;
 
 std::string describe(const PropertyEntry& e) {
@@ -69,6 +72,38 @@ TEST(RegisteredOptions, MatchTheGoldenList) {
     out << actual;
   }
   EXPECT_EQ(golden, actual) << "the actual list is in registered-options.actual";
+}
+
+// The catalogue names exactly the "vex." options registered, each with the
+// kind and inversion it is registered with, and a help text and owner.
+TEST(RegisteredOptions, CatalogueIsWhatIsRegistered) {
+  VMOptions::resetPropertiesForTesting();
+  PropertyTable& table = VMOptions::properties();
+  ASSERT_TRUE(VMOptions::registerOptions(&table));
+  size_t count = 0;
+  const VexPropertyInfo* entries = VexPropertyCatalogue::entries(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const VexPropertyInfo& info = entries[i];
+    SCOPED_TRACE(info.name);
+    EXPECT_EQ(std::string(info.name).rfind("vex.", 0), 0u);
+    EXPECT_NE(std::string(info.help), "");
+    EXPECT_NE(std::string(info.owner), "");
+    const PropertyEntry* e = table.find(info.name);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->variable, nullptr);
+    const std::string kind = info.kind;
+    const OptionDescriptor& d = e->descriptor;
+    EXPECT_EQ(d.parse, kind == "boolean"   ? &OptionDescriptor::parseBoolean
+                       : kind == "integer" ? &OptionDescriptor::parseInteger
+                                           : &OptionDescriptor::parseString);
+    EXPECT_EQ(d.inverted, info.inverted);
+  }
+  size_t registered = 0;
+  table.forEach([&](const PropertyEntry& e) {
+    if (e.variable != nullptr && std::string(e.name).rfind("vex.", 0) == 0) ++registered;
+  });
+  EXPECT_EQ(registered, count);
+  VMOptions::resetPropertiesForTesting();
 }
 
 }  // namespace
