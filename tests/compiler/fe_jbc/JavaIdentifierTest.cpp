@@ -160,6 +160,14 @@ TEST(JavaIdentifier, IdentifierRuleWithAndWithoutSlash) {
       {utf8(0x00A2), true, true},
       {"a/" + utf8(0x0300), false, false},  // a segment starts again
       {"a/" + utf8(0x4E00), true, false},
+      // A surrogate pair is one code point: U+10400 is a letter, U+1D7CE a
+      // digit; a lone or unpaired surrogate is no identifier character.
+      {utf8(0xD801) + utf8(0xDC00), true, true},
+      {"a" + utf8(0xD835) + utf8(0xDFCE), true, true},
+      {utf8(0xD835) + utf8(0xDFCE), false, false},
+      {utf8(0xD801), false, false},
+      {"a" + utf8(0xD801) + "b", false, false},
+      {"a" + utf8(0xDC00), false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(identifier(c.text, true), c.withSlash) << c.text;

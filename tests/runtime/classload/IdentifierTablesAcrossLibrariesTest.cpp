@@ -18,7 +18,8 @@ using qjit::fe_jbc::JavaIdentifier;
 using qkrn::classload::classfile::ByteText;
 using qkrn::classload::classfile::DescriptorChecks;
 
-// Modified UTF-8 of one code point; beyond 16 bits, a surrogate pair.
+// Modified UTF-8 of one code point; beyond 16 bits, a surrogate pair (a
+// surrogate given alone is written as one unit).
 std::string utf8(int32_t c) {
   std::string s;
   auto unit = [&s](int32_t u) {
@@ -66,16 +67,28 @@ TEST(IdentifierTables, KernelAndCompilerClassEveryCodePointAlike) {
   EXPECT_GT(parts, starts);
 }
 
-TEST(IdentifierTables, KernelAndCompilerNameChecksAgreeOnEvery16BitCharacter) {
+TEST(IdentifierTables, KernelAndCompilerNameChecksAgreeOnEveryCodePoint) {
   JavaIdentifier::init();
-  for (int32_t c = 1; c <= 0xFFFF; ++c) {
+  int32_t supplementaryStarts = 0;
+  for (int32_t c = 1; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;  // halves of pairs, not characters
     // Below 0x80 each library keeps its own rule; the compiler's reader also
     // takes '+' as a letter (pinned by its own tests).
     if (c == '+') continue;
     const std::string ch = utf8(c);
-    ASSERT_EQ(kernelAccepts(ch), compilerAccepts(ch)) << "first " << std::hex << c;
+    const bool start = kernelAccepts(ch);
+    ASSERT_EQ(start, compilerAccepts(ch)) << "first " << std::hex << c;
     ASSERT_EQ(kernelAccepts("a" + ch), compilerAccepts("a" + ch)) << "after " << std::hex << c;
+    supplementaryStarts += c >= 0x10000 && start;
+  }
+  // Beyond 16 bits both read the pair as one letter (U+10400 and the rest).
+  EXPECT_GT(supplementaryStarts, 1000);
+  // A lone surrogate, or a high one followed by anything but a low one, is
+  // refused by both.
+  for (const std::string& s :
+       {utf8(0xD800), "a" + utf8(0xDC00), utf8(0xD801) + "a", utf8(0xD801) + utf8(0xD801)}) {
+    EXPECT_FALSE(kernelAccepts(s));
+    EXPECT_FALSE(compilerAccepts(s));
   }
 }
 
