@@ -12,6 +12,7 @@
 #include "compiler/fe_jbc/JavaIdentifier.h"
 #include "compiler/fe_jbc/ParserState.h"
 #include "compiler/u/CompilerError.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {
 
@@ -23,27 +24,27 @@ constinit ParserState parserState;
 
 // The texts of the parser's name table, in the order of ParserName.
 constexpr const char* kParserTexts[] = {
-    "Code",
-    "LocalVariableTable",
-    "ConstantValue",
-    "SourceFile",
-    "LineNumberTable",
-    "Exceptions",
-    "InnerClasses",
-    "Deprecated",
-    "Synthetic",
-    "Signature",
-    "RuntimeVisibleAnnotations",
-    "RuntimeInvisibleAnnotations",
-    "RuntimeVisibleParameterAnnotations",
-    "RuntimeInvisibleParameterAnnotations",
-    "AnnotationDefault",
-    "EnclosingMethod",
-    "StackMapTable",
-    "BootstrapMethods",
-    "RuntimeVisibleTypeAnnotations",
-    "RuntimeInvisibleTypeAnnotations",
-    "MethodParameters",
+    qvm::classfile::attr::Code,
+    qvm::classfile::attr::LocalVariableTable,
+    qvm::classfile::attr::ConstantValue,
+    qvm::classfile::attr::SourceFile,
+    qvm::classfile::attr::LineNumberTable,
+    qvm::classfile::attr::Exceptions,
+    qvm::classfile::attr::InnerClasses,
+    qvm::classfile::attr::Deprecated,
+    qvm::classfile::attr::Synthetic,
+    qvm::classfile::attr::Signature,
+    qvm::classfile::attr::RuntimeVisibleAnnotations,
+    qvm::classfile::attr::RuntimeInvisibleAnnotations,
+    qvm::classfile::attr::RuntimeVisibleParameterAnnotations,
+    qvm::classfile::attr::RuntimeInvisibleParameterAnnotations,
+    qvm::classfile::attr::AnnotationDefault,
+    qvm::classfile::attr::EnclosingMethod,
+    qvm::classfile::attr::StackMapTable,
+    qvm::classfile::attr::BootstrapMethods,
+    qvm::classfile::attr::RuntimeVisibleTypeAnnotations,
+    qvm::classfile::attr::RuntimeInvisibleTypeAnnotations,
+    qvm::classfile::attr::MethodParameters,
     "Lcom/corvantis/qx/lang/External;",
     "Lcom/corvantis/qx/lang/Export;",
     "Lcom/corvantis/qx/lang/CallConv;",
@@ -365,11 +366,16 @@ bool checkPool(u::ClassFileRecord& record) {
 }
 
 bool invalidClassFlags(int32_t flags) {
+  using namespace ::qvm::classfile::access;
   ParserState& s = parserState;
-  if (flags & 0x200) {
-    return (flags & ~0x3621) != 0 || (flags & 0x400) == 0 || ((flags & 0x20) && s.version49);
+  const uint32_t f = static_cast<uint32_t>(flags);
+  if (f & ACC_INTERFACE) {
+    constexpr uint32_t kInterfaceFlags =
+        ACC_PUBLIC | ACC_SUPER | ACC_INTERFACE | ACC_ABSTRACT | ACC_SYNTHETIC | ACC_ANNOTATION;
+    return (f & ~kInterfaceFlags) != 0 || (f & ACC_ABSTRACT) == 0 ||
+           ((f & ACC_SUPER) && s.version49);
   }
-  return ((flags & 0x10) && (flags & 0x400)) || ((flags & 0x2000) && s.version49);
+  return ((f & ACC_FINAL) && (f & ACC_ABSTRACT)) || ((f & ACC_ANNOTATION) && s.version49);
 }
 
 bool parseSteps(u::ClassFileRecord& record, AttributeTableResult& classAttributes) {
@@ -456,7 +462,7 @@ bool parseSteps(u::ClassFileRecord& record, AttributeTableResult& classAttribute
     setErrorIfNone("Invalid class attributes");
     return false;
   }
-  if (classAttributes.syntheticSeen) record.accessFlags |= 0x1000;
+  if (classAttributes.syntheticSeen) record.accessFlags |= ::qvm::classfile::access::ACC_SYNTHETIC;
   if (record.attributes != nullptr) {
     bool sourceSeen = false, innerSeen = false;
     for (u::ParsedAttribute* a : *record.attributes) {

@@ -68,7 +68,14 @@ bool JavaIdentifier::isJavaIdentifier(fe::Text text, int32_t from, int32_t to, b
   while (!stream.atEnd()) {
     int32_t c = stream.next();
     if (c < 0 || c > 0x7F) {
-      uint16_t ch = static_cast<uint16_t>(c);
+      int32_t ch = static_cast<uint16_t>(c);
+      // A surrogate pair is one code point beyond 16 bits, as the kernel's
+      // name checks read it; a lone surrogate is no identifier character.
+      if (ch >= 0xD800 && ch <= 0xDBFF && !stream.atEnd()) {
+        const int32_t low = static_cast<uint16_t>(stream.next());
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+      }
       if (!(atStart ? IdentifierChars::isStart(ch) : IdentifierChars::isPart(ch))) return false;
       atStart = false;
     } else if (isAsciiLetter(c)) {

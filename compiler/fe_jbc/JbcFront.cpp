@@ -19,6 +19,7 @@
 #include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TextPos.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {
 
@@ -181,7 +182,7 @@ void jbcFront::setSourceName(const u::ClassFileRecord& record, const fe::Name& c
   std::string_view name = className.view();
   std::string result;
   bool fromAttribute = false;
-  if ((record.accessFlags & 0x1) == 0) {
+  if ((record.accessFlags & ::qvm::classfile::access::ACC_PUBLIC) == 0) {
     u::ParsedAttribute source;
     if (findAttribute(record, record.attributes, record.attributesCount,
                       JavaClassParser::name(ParserName::SourceFile), source)) {

@@ -21,6 +21,7 @@
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/MethodParametersAttr.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {
 
@@ -215,7 +216,7 @@ fe::JClass* jbcFront::declareSupers(const u::ClassFileRecord& record, fe::JClass
 
   // Superclass.
   int32_t s = record.superClass == 0 ? 0 : record.constantPool.at(record.superClass).index2();
-  if (s != 0 && (record.accessFlags & 0x200) == 0) {
+  if (s != 0 && (record.accessFlags & ::qvm::classfile::access::ACC_INTERFACE) == 0) {
     fe::JClass* super = resolver.resolve(cpText(record, s), 1);
     frontAssert(super != nullptr, 879);
     if (super->stateBits18or19()) {
@@ -465,7 +466,7 @@ void jbcFront::declareMemberAttributes(const u::ClassFileRecord& record,
 void jbcFront::declareField(fe::JClass* cls, const u::ClassFileRecord& record,
                             fe::ClassResolver& resolver, const u::FieldInfoRecord& f,
                             int32_t level) {
-  bool isStatic = (f.accessFlags & 0x8) != 0;
+  bool isStatic = (f.accessFlags & ::qvm::classfile::access::ACC_STATIC) != 0;
   fe::Name name = cpText(record, f.nameIndex);
   fe::Name descriptor = cpText(record, f.descriptorIndex);
   fe::JVarMember* field =
@@ -481,7 +482,7 @@ void jbcFront::declareField(fe::JClass* cls, const u::ClassFileRecord& record,
   }
   // The compiler's assertion switch: static, final, synthetic (the access
   // flag, or the attribute of older class files) and boolean.
-  bool synthetic = (f.accessFlags & 0x1000) != 0 ||
+  bool synthetic = (f.accessFlags & ::qvm::classfile::access::ACC_SYNTHETIC) != 0 ||
                    hasAttribute(record, f.attributes, f.attributesCount, ParserName::Synthetic);
   if (synthetic && descriptor.equals("Z") && name.equals("$assertionsDisabled") &&
       (field->access & 0x10) != 0) {
@@ -528,7 +529,8 @@ void jbcFront::declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
 // more collection.
 bool jbcFront::isEmptyFinalizer(const u::ClassFileRecord& record, const u::MethodInfoRecord& m) {
   constexpr uint8_t kReturn = 0xb1;
-  if ((m.accessFlags & (0x8 | 0x400 | 0x100)) != 0) return false;  // static, abstract, native
+  using namespace ::qvm::classfile::access;
+  if ((m.accessFlags & (ACC_STATIC | ACC_ABSTRACT | ACC_NATIVE)) != 0) return false;
   if (!cpText(record, m.nameIndex).equals("finalize") ||
       !cpText(record, m.descriptorIndex).equals("()V")) {
     return false;

@@ -205,7 +205,8 @@ bool readInnerClasses(u::ParsedAttribute& a) {
     if (e.innerName != 0 && !JavaClassParser::checkCpTag(e.innerName, kUtf8)) return false;
     if (s.version49 && e.outerClass == e.innerClass) return false;
     e.flags = static_cast<int32_t>(JavaClassParser::readU2());
-    if (e.flags & 0x200) e.flags |= 0x400;
+    if (e.flags & ::qvm::classfile::access::ACC_INTERFACE)
+      e.flags |= ::qvm::classfile::access::ACC_ABSTRACT;
     table->push_back(e);
   }
   if (s.version49) {

@@ -11,25 +11,26 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ErrorUtil.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc::detail {
 
-// Constant-pool tags.
+// Constant-pool tags, by the reader's names (the values are the format's).
 enum PoolTag : int32_t {
-  kUtf8 = 1,
-  kInteger = 3,
-  kFloat = 4,
-  kLong = 5,
-  kDouble = 6,
-  kClass = 7,
-  kString = 8,
-  kFieldref = 9,
-  kMethodref = 10,
-  kInterfaceMethodref = 11,
-  kNameAndType = 12,
-  kMethodHandle = 15,
-  kMethodType = 16,
-  kInvokeDynamic = 18,
+  kUtf8 = ::qvm::classfile::tags::UTF8,
+  kInteger = ::qvm::classfile::tags::INTEGER,
+  kFloat = ::qvm::classfile::tags::FLOAT,
+  kLong = ::qvm::classfile::tags::LONG,
+  kDouble = ::qvm::classfile::tags::DOUBLE,
+  kClass = ::qvm::classfile::tags::CLASS,
+  kString = ::qvm::classfile::tags::STRING,
+  kFieldref = ::qvm::classfile::tags::FIELDREF,
+  kMethodref = ::qvm::classfile::tags::METHODREF,
+  kInterfaceMethodref = ::qvm::classfile::tags::INTERFACE_METHODREF,
+  kNameAndType = ::qvm::classfile::tags::NAME_AND_TYPE,
+  kMethodHandle = ::qvm::classfile::tags::METHOD_HANDLE,
+  kMethodType = ::qvm::classfile::tags::METHOD_TYPE,
+  kInvokeDynamic = ::qvm::classfile::tags::INVOKE_DYNAMIC,
 };
 
 struct ParserState {

@@ -4,9 +4,10 @@
 // and the compiler-interface method of every runtime procedure.
 //
 // The tables are immutable and built at compile time (KnownNamesTable.inc,
-// written by gen_known_names.py). Per request, caches connect them to the
-// request's class and method objects: interned names, class-table numbers and
-// resolved method slots. A request starts with initFromOptions and ends with
+// which tools/gen/known-names writes into the build tree from
+// KnownNames.rows). Per request, caches connect them to the request's class
+// and method objects: interned names, class-table numbers and resolved method
+// slots. A request starts with initFromOptions and ends with
 // resetCaches; a request that was not started that way still starts from
 // empty caches, because every cache is tied to the request arena's generation.
 #pragma once

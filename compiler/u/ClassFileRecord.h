@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/fe/Name.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qjit::fe {
 class IRType;
@@ -55,8 +56,8 @@ struct ConstantPoolEntry {
 
 class ClassFileRecord final {
  public:
-  static constexpr int32_t kUtf8Tag = 1;
-  static constexpr int32_t kClassTag = 7;
+  static constexpr int32_t kUtf8Tag = ::qvm::classfile::tags::UTF8;
+  static constexpr int32_t kClassTag = ::qvm::classfile::tags::CLASS;
 
   uint32_t magicWord = 0;
   uint16_t minorVersion = 0;

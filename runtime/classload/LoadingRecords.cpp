@@ -10,6 +10,7 @@
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qkrn::classload {
 
@@ -20,7 +21,8 @@ using classfile::ClassFileParser;
 using jobject::JavaObj;
 using typedesc::classobj::ClassObject;
 
-constexpr uint16_t ACC_FINAL = 0x10, ACC_INTERFACE = 0x200;
+using ::qvm::classfile::access::ACC_FINAL;
+using ::qvm::classfile::access::ACC_INTERFACE;
 
 ClassFileParser* recordOfBody(void* body) noexcept {
   if (body == nullptr || ClassObject::typeDescOf(body) != nullptr) return nullptr;

@@ -321,54 +321,23 @@ namespace decl = ExportedDeclarations;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define QVM_EE_CHECK(field)                                      \
+// Every field that the declared layout gives ExecEnv has its assembly
+// constant, at the declared offset, and the struct has it there too: the
+// list is the declaration's own, so a field declared without a constant (or
+// a constant that moved) does not compile.
+#define QVM_EE_S(rec, size, align)
+#define QVM_EE_O(rec, field, offset)                             \
   QVM_THREAD_LAYOUT_CHECK(ExecEnvLayout, field, EXECENV_##field) \
-  static_assert(EXECENV_##field == decl::ExecEnv::field##_OFFS,  \
+  static_assert(EXECENV_##field == (offset),                     \
                 "ExecEnv." #field ": the assembly constant differs from the declared layout");
-QVM_EE_CHECK(jniFunctions)
-QVM_EE_CHECK(exceptionObj)
-QVM_EE_CHECK(tmaskFree)
-QVM_EE_CHECK(tmaskLocked1)
-QVM_EE_CHECK(tmaskOther)
-QVM_EE_CHECK(threadState)
-QVM_EE_CHECK(lockObj)
-QVM_EE_CHECK(blockedCount)
-QVM_EE_CHECK(waitedCount)
-QVM_EE_CHECK(localRefsPool)
-QVM_EE_CHECK(stackStart)
-QVM_EE_CHECK(stackEnd)
-QVM_EE_CHECK(next)
-QVM_EE_CHECK(prev)
-QVM_EE_CHECK(rtCallList)
-QVM_EE_CHECK(privilegedFrames)
-QVM_EE_CHECK(regDump)
-QVM_EE_CHECK(regDumpSize)
-QVM_EE_CHECK(filler3)
-QVM_EE_CHECK(peakStackTop)
-QVM_EE_CHECK(threadObj)
-QVM_EE_CHECK(interruptEvent)
-QVM_EE_CHECK(osThread)
-QVM_EE_CHECK(tags)
-QVM_EE_CHECK(osThreadID)
-QVM_EE_CHECK(exceptionIP)
-QVM_EE_CHECK(exceptionSP)
-QVM_EE_CHECK(exceptionSegment)
-QVM_EE_CHECK(body)
-QVM_EE_CHECK(memoryManagerData)
-QVM_EE_CHECK(parkEvent)
-QVM_EE_CHECK(permit)
-QVM_EE_CHECK(filler4)
-QVM_EE_CHECK(stackBase)
-QVM_EE_CHECK(classCircularityInfo)
-QVM_EE_CHECK(transforming)
-QVM_EE_CHECK(waiting)
-QVM_EE_CHECK(interrupted)
-QVM_EE_CHECK(murdered)
-QVM_EE_CHECK(fastSyncStatCounters)
-#undef QVM_EE_CHECK
+#define QVM_EE_V(rec, name, type, value)
+QVM_DECL_ExecEnv(QVM_EE_S, QVM_EE_O, QVM_EE_V)
+#undef QVM_EE_S
+#undef QVM_EE_O
+#undef QVM_EE_V
 #pragma GCC diagnostic pop
 
-static_assert(EXECENV_SIZE == decl::ExecEnv::SIZE);
+    static_assert(EXECENV_SIZE == decl::ExecEnv::SIZE);
 static_assert(EXECENV_ALLOCATED_SIZE == decl::ExecEnv::ALLOCATED_SIZE_VAL);
 static_assert(EXECENV_REG_DUMP_SIZE == decl::ExecEnv::REG_DUMP_SIZE_VAL);
 static_assert(alignof(ExecEnvLayout) == decl::ExecEnv::ALIGN);
@@ -386,11 +355,33 @@ static_assert(EXECENV_gcPointTrapAddressFast ==
 static_assert(GC_SAFETY_SAFE == decl::GCSafetyState::SAFE_VAL);
 static_assert(GC_SAFETY_UNSAFE == decl::GCSafetyState::UNSAFE_VAL);
 static_assert(GC_SAFETY_PROHIBITED == decl::GCSafetyState::PROHIBITED_VAL);
-static_assert(sizeof(LocalRefsPoolLayout) == 16 && sizeof(RTCallListLayout) == 24);
-static_assert(offsetof(RTCallListLayout, frameAddr) == RTCALL_frameAddr &&
-              offsetof(RTCallListLayout, frameBase) == RTCALL_frameBase &&
-              offsetof(RTCallListLayout, next) == RTCALL_next);
-static_assert(EXECENV_regDump_r15 == 0xf8);
+static_assert(sizeof(LocalRefsPoolLayout) == 16);
+// The runtime-call record and the frame header, each against its declared
+// layout, field by field from the declaration.
+static_assert(sizeof(RTCallListLayout) == decl::RTCallList::SIZE &&
+              alignof(RTCallListLayout) == decl::RTCallList::ALIGN);
+static_assert(RTCALL_NO_FRAMES == decl::RTCallList::BOTTOM_OF_STACK_VAL);
+#define QVM_RTCALL_S(rec, size, align)
+#define QVM_RTCALL_O(rec, field, offset)                           \
+  QVM_THREAD_LAYOUT_CHECK(RTCallListLayout, field, RTCALL_##field) \
+  static_assert(RTCALL_##field == (offset),                        \
+                "RTCallList." #field ": the assembly constant differs from the declared layout");
+#define QVM_RTCALL_V(rec, name, type, value)
+QVM_DECL_RTCallList(QVM_RTCALL_S, QVM_RTCALL_O, QVM_RTCALL_V)
+#undef QVM_RTCALL_S
+#undef QVM_RTCALL_O
+#undef QVM_RTCALL_V
+    static_assert(FRAMEHEADER_SIZE == decl::FrameHeader::SIZE);
+#define QVM_FRAMEHEADER_S(rec, size, align)
+#define QVM_FRAMEHEADER_O(rec, field, offset)    \
+  static_assert(FRAMEHEADER_##field == (offset), \
+                "FrameHeader." #field ": the assembly constant differs from the declared layout");
+#define QVM_FRAMEHEADER_V(rec, name, type, value)
+QVM_DECL_FrameHeader(QVM_FRAMEHEADER_S, QVM_FRAMEHEADER_O, QVM_FRAMEHEADER_V)
+#undef QVM_FRAMEHEADER_S
+#undef QVM_FRAMEHEADER_O
+#undef QVM_FRAMEHEADER_V
+    static_assert(EXECENV_regDump_r15 == 0xf8);
 
 static_assert(sizeof(ThreadContextLayout) == THREADCONTEXT_SIZE);
 static_assert(alignof(ThreadContextLayout) == 8);

@@ -17,6 +17,8 @@
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 
+#include "runtime/vmopts/VexProperties.def"
+
 namespace qkrn::vmopts {
 
 namespace {
@@ -152,11 +154,10 @@ bool VMOptions::defineInstallationPaths(PropertyTable* table) noexcept {
 
 // The class path group: "java.class.path" (no default, always present) and
 // "vex.append.classpath.env".
-bool registerClassPathOptions(PropertyTable* table) noexcept {
-  bool ok = table->defineStringOption("java.class.path", &paths.classPathOption, nullptr, nullptr,
-                                      nullptr, true);
-  ok &= table->defineBooleanOption("vex.append.classpath.env", &paths.appendClasspathEnv, false,
-                                   false, nullptr);
+bool registerClassPathOptions(PropertyTable* t) noexcept {
+  bool ok = t->defineStringOption("java.class.path", &paths.classPathOption, nullptr, nullptr,
+                                  nullptr, true);
+  QVM_VEX_REGISTER(QVM_VEX_CLASS_PATH)
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "runtime/bincomps/Loader.h"
 #include "runtime/classload/ClassLoadingSettings.h"
@@ -40,6 +41,9 @@
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/UnbuiltFeatureOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
+#include "runtime/vmopts/VexPropertyCatalogue.h"
+
+#include "runtime/vmopts/VexProperties.def"
 
 namespace qkrn::vmopts {
 
@@ -189,16 +193,8 @@ bool validateJitDynamicReserve(std::int64_t value, OptionOrigin) noexcept {
 
 bool registerDiagnostics(PropertyTable* t) noexcept {
   auto& o = options;
-  bool ok =
-      t->defineBooleanOption("vex.showversion", &o.showVersion, false, false, &validateShowVersion);
-  ok &= t->defineBooleanOption("vex.cpu.info", &o.cpuInfo, false, false, &acceptNothing);
-  ok &= t->defineBooleanOption("vex.dump.all.properties", &o.dumpAllProperties, false, false,
-                               nullptr);
-  ok &= t->defineBooleanOption("vex.detect.sysinfo", &o.detectSysinfo, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.show.sysinfo", &o.showSysinfo, false, false, nullptr);
-  ok &= t->defineStringOption("vex.runtime.error.message", &o.runtimeErrorMessage, nullptr, nullptr,
-                              nullptr, false);
-  ok &= t->defineBooleanOption("vex.stringpool.stat", &o.stringPoolStat, false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_DIAGNOSTICS)
   return ok;
 }
 
@@ -224,82 +220,27 @@ bool validateCdToUserDir(bool value, OptionOrigin) noexcept {
 }
 
 bool registerChecks(PropertyTable* t) noexcept {
-  bool ok = t->defineBooleanOption("vex.check.java", &options.checkJava, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.cd.to.user.dir", &options.cdToUserDir, false, false,
-                               &validateCdToUserDir);
-  ok &= t->defineStringOption("vex.testing.hook.dll", &options.testingHookDll, nullptr, nullptr,
-                              nullptr, false);
-  ok &= t->defineStringOption("vex.terminator", &signals::SignalSettings::terminatorFile, nullptr,
-                              nullptr, nullptr, false);
-  ok &= t->defineStringOption("vex.ctrlc.signal.file", &signals::SignalSettings::ctrlcSignalFile,
-                              nullptr, nullptr, nullptr, false);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_CHECKS)
   return ok;
 }
 
 bool registerVirtualClassFiles(PropertyTable* t) noexcept {
   bool ok = UnbuiltFeatureOptions::registerVcfStatistics(t);
-  ok &= t->defineBooleanOption("vex.vcf.disable.rt.jar", &options.vcfDisableRtJar, false, false,
-                               nullptr);
-  ok &= t->defineBooleanOption("vex.vcf.disable.javac.useJavaUtilZip",
-                               &options.vcfDisableUseJavaUtilZip, false, false, nullptr);
+  QVM_VEX_REGISTER(QVM_VEX_VIRTUAL_CLASS_FILES)
   return ok;
 }
 
 bool registerFileSystem(PropertyTable* t) noexcept {
-  bool ok = t->defineBooleanOption(
-      "vex.do.not.cache.paths", &filesys::vfs::VfsSettings::doNotCachePaths, false, false, nullptr);
-  ok &=
-      t->defineBooleanOption("vex.vfs.flush.files.disabled",
-                             &filesys::vfs::VfsSettings::flushFilesDisabled, false, false, nullptr);
-  ok &=
-      t->defineBooleanOption("vex.vfs.flush.files.verbose",
-                             &filesys::vfs::VfsSettings::flushFilesVerbose, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.max.fd.limit", &options.maxFdLimit, true, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_FILE_SYSTEM)
   return ok;
 }
 
 bool registerCollector(PropertyTable* t) noexcept {
   auto& gc = memory::gc::GCSettings::current;
-  bool ok = t->defineIntegerOption("vex.gc.heaplimit", &options.heapLimit, 0, &validateHeapLimit);
-  ok &= t->defineBooleanOption("vex.gc.timings", &gc.timings, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.disable", &gc.disable, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.stat", &gc.stat, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.finalizer.stat", &gc.finalizerStat, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.usedmem.stat", &gc.usedMemStat, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.show.total.alloc.size", &gc.showTotalAllocSize, false, false,
-                               nullptr);
-  ok &=
-      t->defineBooleanOption("vex.gc.disable.softrefs", &gc.disableSoftRefs, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.reduce.large.obj.conservatism", &gc.reduceLargeConservatism,
-                               false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.reduce.conservatism", &gc.reduceConservatism, false, false,
-                               nullptr);
-  ok &= t->defineBooleanOption("vex.pin.interned.const.strings",
-                               &jobject::strings::StringPool::pinInternedConstStrings, false, false,
-                               nullptr);
-  ok &= t->defineBooleanOption("vex.ignore.system.gc", &gc.ignoreSystemGC, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.heap.check", &gc.heapCheck, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.trace", &gc.trace, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.log.safe.points", &options.logSafePoints, false, false,
-                               &validateLogSafePoints);
-  ok &= t->defineBooleanOption("vex.gc.log.safe.points.detailed", &options.logSafePointsDetailed,
-                               false, false, &validateLogSafePointsDetailed);
-  ok &= t->defineStringOption("vex.gc.safe.points.logging.level", &options.safePointsLoggingLevel,
-                              nullptr, &validateSafePointsLoggingLevel, nullptr, false);
-  ok &= t->defineBooleanOption("vex.gc.single.trap.memory.page", &options.singleTrapPage, true,
-                               false, &validateSingleTrapPage);
-  ok &= t->defineBooleanOption("vex.gc.fatal.invoke.gc.from.unsafe", &gc.fatalInvokeFromUnsafe,
-                               true, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.verbose.out.of.memory", &oomLogSettings.verbose, false,
-                               false, nullptr);
-  ok &= t->defineBooleanOption(kReportUncaughtOutOfMemoryOnlyOnce,
-                               &options.reportUncaughtOutOfMemoryOnlyOnce, false, false,
-                               &validateReportOnlyOnce);
-  ok &= t->defineBooleanOption(kDoNotReportUncaughtOutOfMemory,
-                               &options.doNotReportUncaughtOutOfMemory, false, false,
-                               &validateDoNotReport);
-  ok &= t->defineStringOption(kReportUncaughtOutOfMemory, &options.reportUncaughtOutOfMemory,
-                              nullptr, &validateReportUncaughtOutOfMemory, nullptr, false);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_COLLECTOR)
   memory::OomLogSettings::current = &oomLogSettings;
   return ok;
 }
@@ -336,56 +277,21 @@ bool validateSysCacheCareLevel(std::int64_t value, OptionOrigin) noexcept {
 
 bool registerMemoryPolicy(PropertyTable* t) noexcept {
   auto& policy = memory::gc::policies::MemoryPolicySettings::current;
-  bool ok =
-      t->defineIntegerOption("vex.gc.ratio", &policyRatio, policy.ratio, &validatePolicyRatio);
-  ok &=
-      t->defineIntegerOption("vex.gc.bootlimit", &policyBootLimit,
-                             static_cast<std::int64_t>(policy.bootLimit), &validatePolicyBootLimit);
-  ok &= t->defineBooleanOption("vex.gc.disable.phys.mem.check", &policy.disablePhysMemCheck, false,
-                               false, nullptr);
-  ok &= t->defineIntegerOption("vex.gc.phys.mem.barrier", &physMemBarrier,
-                               static_cast<std::int64_t>(policy.physMemBarrier),
-                               &validatePhysMemBarrier);
-  ok &= t->defineIntegerOption("vex.gc.phys.mem.check.interval.factor", &physMemCheckFactor,
-                               policy.physMemCheckIntervalFactor, &validatePhysMemCheckFactor);
-  ok &= t->defineIntegerOption("vex.gc.sys.cache.care.level", &sysCacheCareLevel,
-                               policy.sysCacheCareLevel, &validateSysCacheCareLevel);
-  ok &= t->defineBooleanOption("vex.gc.disable.threshing.check", &policy.disableThreshingCheck,
-                               false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.gc.no.swap", &policy.noSwap, false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_MEMORY_POLICY)
   return ok;
 }
 
 bool registerJit(PropertyTable* t) noexcept {
   auto& o = options;
-  bool ok = t->defineStringOption("vex.jit.compiler.options", &o.jitCompilerOptions, nullptr,
-                                  nullptr, nullptr, false);
-  ok &= t->defineBooleanOption("vex.jit.loud", &jit::JitSettings::loud, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.jit.stat", &jit::JitSettings::stat, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.jit.show.total.time", &jit::JitSettings::showTotalTime, false,
-                               false, nullptr);
-  ok &= t->defineBooleanOption("vex.jit.disable.loader.constraints",
-                               &classload::ClassLoadingSettings::disableLoaderConstraints, false,
-                               false, nullptr);
-  ok &= t->defineStringOption("vex.jit.progress.file", &o.jitProgressFile, nullptr, nullptr,
-                              nullptr, false);
-  ok &= t->defineIntegerOption("vex.jit.memory.reserve", &o.jitMemoryReserve,
-                               static_cast<std::int64_t>(jit::JitSettings::memoryReserve),
-                               &validateJitMemoryReserve);
-  ok &= t->defineIntegerOption(
-      "vex.jit.dynamic.code.segments.memory.reserve", &o.jitDynamicCodeReserve,
-      static_cast<std::int64_t>(jit::JitSettings::dynamicCodeSegmentsReserve),
-      &validateJitDynamicReserve);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_JIT)
   return ok;
 }
 
 bool registerLoadErrors(PropertyTable* t) noexcept {
-  bool ok = t->defineBooleanOption("vex.show.load.errors", &options.showLoadErrors, false, false,
-                                   nullptr);
-  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.vmt",
-                               &typeDescOptions.removeImportJumpsFromVmt, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.remove.import.jumps.from.ivmt",
-                               &typeDescOptions.removeImportJumpsFromIvmt, false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_LOAD_ERRORS)
   typedesc::TypeDescOptions::current = &typeDescOptions;
   return ok;
 }
@@ -407,11 +313,8 @@ bool validateUsageList(const char* value, OptionOrigin) noexcept {
 
 bool registerUsageList(PropertyTable* t) noexcept {
   static constinit char* unused = nullptr;
-  bool ok =
-      t->defineStringOption("vex.usage.list", &unused, nullptr, &validateUsageList, nullptr, false);
-  ok &= t->defineBooleanOption("vex.jit.disable.reflstub.usg",
-                               &ClassLoaderOptions::absentTypesSettings().disableReflStubUsage,
-                               false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_USAGE_LIST)
   classload::resolve::AbsentTypesSettings::current = &ClassLoaderOptions::absentTypesSettings();
   return ok;
 }
@@ -424,55 +327,33 @@ bool validateTlhThreshold(std::int64_t value, OptionOrigin) noexcept {
 
 bool registerMemoryManager(PropertyTable* t) noexcept {
   static constinit memory::jalloc::engines::normal::FreeObjPoolSettings pools{};
-  bool ok = t->defineBooleanOption("vex.disable.tlfop", &pools.poolsEnabled, true, true, nullptr);
-  ok &= t->defineBooleanOption("vex.create.tlfop.on.contention", &pools.createOnContention, false,
-                               false, nullptr);
-  ok &= t->defineBooleanOption("vex.enable.tpm", &pools.enableTpm, false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_MEMORY_MANAGER)
   memory::jalloc::engines::normal::FreeObjPoolSettings::current = &pools;
-  ok &= t->defineBooleanOption("vex.disable.tlh", &smallEngineSettings.disableTlh, false, false,
-                               nullptr);
-  ok &= t->defineIntegerOption("vex.tlh.allocation.threshold", &options.tlhAllocationThreshold, 100,
-                               &validateTlhThreshold);
   smallEngineSettings.allocationThreshold = 100;
   smallEngineSettings.multiprocessor = os::OSInfo::isMultiprocessor();
   memory::jalloc::engines::small::SmallEngineSettings::current = &smallEngineSettings;
-  ok &=
-      t->defineBooleanOption("vex.disable.key.objects",
-                             &memory::jalloc::Allocator::disableKeyObjects, false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.lock.stat", &signals::SignalSettings::lockStat, false, false,
-                               nullptr);
   ok &= UnbuiltFeatureOptions::registerWorkingSetReport(t);
   return ok;
 }
 
 bool registerSignals(PropertyTable* t) noexcept {
   using signals::SignalSettings;
-  // Inverted: each variable holds the negation of its property (default
-  // false), so both start true.
-  bool ok =
-      t->defineBooleanOption("vex.nosignals", &SignalSettings::javaSignals, true, true, nullptr);
-  ok &= t->defineBooleanOption("vex.disable.termination.in.signal.thread",
-                               &SignalSettings::terminationInSignalThread, true, true, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_SIGNALS)
   return ok;
 }
 
 bool registerStackTraces(PropertyTable* t) noexcept {
   using excepts::stacktrace::StackTraceSettings;
-  bool ok = t->defineBooleanOption("vex.stack.trace", &excepts::ExceptionSettings::stackTraceOption,
-                                   true, false, nullptr);
-  ok &= t->defineBooleanOption("vex.show.runtime.frames.in.stack.traces",
-                               &StackTraceSettings::showRuntimeFrames, false, false, nullptr);
-  ok &= t->defineIntegerOption("vex.max.stack.trace.depth", &StackTraceSettings::maxDepth, 1024,
-                               nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_STACK_TRACES)
   return ok;
 }
 
 bool registerThreads(PropertyTable* t) noexcept {
-  bool ok =
-      t->defineBooleanOption("vex.kill.threads.on.exit", &thread::ThreadSettings::killThreadsOnExit,
-                             false, false, nullptr);
-  ok &= t->defineBooleanOption("vex.skip.dead.threads", &thread::ThreadSettings::skipDeadThreads,
-                               false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_THREADS)
   return ok;
 }
 
@@ -773,6 +654,31 @@ void VMOptions::resetPropertiesForTesting() noexcept {
 
 bool VMOptions::checkJava() noexcept {
   return options.checkJava;
+}
+
+}  // namespace qkrn::vmopts
+
+namespace qkrn::vmopts {
+
+namespace {
+// clang-format off
+#define QVM_VEX_INFO_B(name, variable, dflt, inverted, validator, owner, help) \
+  {name, "boolean", #dflt, inverted, owner, help},
+#define QVM_VEX_INFO_I(name, variable, dflt, validator, owner, help) \
+  {name, "integer", #dflt, false, owner, help},
+#define QVM_VEX_INFO_S(name, variable, dflt, validator, owner, help) \
+  {name, "string", #dflt, false, owner, help},
+// clang-format on
+constexpr VexPropertyInfo kVexProperties[] = {
+    QVM_VEX_ALL(QVM_VEX_INFO_B, QVM_VEX_INFO_I, QVM_VEX_INFO_S)};
+#undef QVM_VEX_INFO_B
+#undef QVM_VEX_INFO_I
+#undef QVM_VEX_INFO_S
+}  // namespace
+
+const VexPropertyInfo* VexPropertyCatalogue::entries(std::size_t* count) noexcept {
+  *count = std::size(kVexProperties);
+  return kVexProperties;
 }
 
 }  // namespace qkrn::vmopts

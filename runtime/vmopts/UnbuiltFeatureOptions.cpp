@@ -5,6 +5,8 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/vmopts/PropertyTable.h"
 
+#include "runtime/vmopts/VexProperties.def"
+
 namespace qkrn::vmopts {
 
 namespace {
@@ -40,28 +42,21 @@ constinit Options options{};
 }  // namespace
 
 bool UnbuiltFeatureOptions::registerStartupAccelerator(PropertyTable* t) noexcept {
-  bool ok = t->defineBooleanOption(kSaDisable, &options.saEnabled, true, true,
-                                   refuse<kStartupAccelerator, kSaDisable, bool>);
-  ok &=
-      t->defineStringOption(kSaCreateMap, &options.saCreateMap, nullptr,
-                            refuse<kStartupAccelerator, kSaCreateMap, const char*>, nullptr, false);
-  ok &= t->defineIntegerOption(kShutdownByTimeout, &options.shutdownTimeout, 20,
-                               refuse<kStartupAccelerator, kShutdownByTimeout, std::int64_t>);
-  ok &= t->defineStringOption(kSaExternalMap, &options.saExternalMap, nullptr,
-                              refuse<kStartupAccelerator, kSaExternalMap, const char*>, nullptr,
-                              false);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_STARTUP_ACCELERATOR)
   return ok;
 }
 
 bool UnbuiltFeatureOptions::registerWorkingSetReport(PropertyTable* t) noexcept {
-  return t->defineStringOption(kPrintWsSize, &options.workingSetLibrary, nullptr,
-                               refuse<kWorkingSetReport, kPrintWsSize, const char*>, nullptr,
-                               false);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_WORKING_SET_REPORT)
+  return ok;
 }
 
 bool UnbuiltFeatureOptions::registerVcfStatistics(PropertyTable* t) noexcept {
-  return t->defineBooleanOption(kVcfStat, &options.vcfStatistics, false, false,
-                                refuse<kVcfStatistics, kVcfStat, bool>);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_VCF_STATISTICS)
+  return ok;
 }
 
 }  // namespace qkrn::vmopts

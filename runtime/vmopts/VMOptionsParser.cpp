@@ -19,6 +19,8 @@
 #include "runtime/util/Tokenizer.h"
 #include "runtime/vmopts/PropertyTable.h"
 
+#include "runtime/vmopts/VexProperties.def"
+
 namespace qkrn::vmopts {
 
 namespace {
@@ -402,9 +404,10 @@ bool validateRuntimeKind(const char* value, OptionOrigin) noexcept {
 }
 }  // namespace
 
-bool RuntimeKindOptions::registerOptions(PropertyTable* table) noexcept {
-  return table->defineStringOption("vex.rt", &runtimeKindOption, nullptr, &validateRuntimeKind,
-                                   nullptr, false);
+bool RuntimeKindOptions::registerOptions(PropertyTable* t) noexcept {
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_RUNTIME_KIND)
+  return ok;
 }
 
 // ---- Class-loader options ----------------------------------------------------------------
@@ -436,33 +439,14 @@ bool validateVerifyNone(bool value, OptionOrigin) noexcept {
 }
 }  // namespace
 
-bool ClassLoaderOptions::registerOptions(PropertyTable* table) noexcept {
+bool ClassLoaderOptions::registerOptions(PropertyTable* t) noexcept {
   auto& o = classLoaderOptions;
-  bool ok = table->defineBooleanOption("vex.print.reflstub.resolution",
-                                       &absentTypesRecord.printResolution, false, false, nullptr);
-  ok &= table->defineBooleanOption("vex.log.dlls", &o.logDlls, false, false, nullptr);
-  ok &= table->defineBooleanOption(
-      "vex.log.loadclass", &classload::ClassLoadingSettings::logLoadClass, false, false, nullptr);
-  ok &= table->defineBooleanOption(
-      "vex.log.boot.class.loading",
-      &classload::bootclassload::BootClassPathOptions::logBootClassLoading, false, false, nullptr);
-  ok &= table->defineBooleanOption("vex.suppress.class.duplication.error",
-                                   &o.suppressClassDuplicationError, false, false, nullptr);
-  ok &= table->defineBooleanOption("vex.provide.aot.classes.for.url.classloader",
-                                   &o.provideAotClassesForUrlClassLoader, false, false, nullptr);
-  ok &= table->defineStringOption("vex.aot.package.excluded.from.url.classloader",
-                                  &o.aotPackageExcluded, nullptr, nullptr, nullptr, false);
-  ok &= table->defineBooleanOption("vex.jit.verify.all", &o.verifyAll, false, false,
-                                   &validateVerifyAll);
-  ok &= table->defineBooleanOption("vex.jit.verify.none", &o.verifyNone, false, false,
-                                   &validateVerifyNone);
   if (VMOptions::versionInitialized()) {
     classFileSettings.javaVersionCode = VMOptions::javaVersionCode();
     classload::ClassLoadingSettings::javaVersionCode = VMOptions::javaVersionCode();
   }
-  ok &=
-      table->defineBooleanOption("vex.ignore.class.file.version",
-                                 &classFileSettings.ignoreClassFileVersion, false, false, nullptr);
+  bool ok = true;
+  QVM_VEX_REGISTER(QVM_VEX_CLASS_LOADER)
   classload::classfile::ClassFileSettings::current = &classFileSettings;
   return ok;
 }

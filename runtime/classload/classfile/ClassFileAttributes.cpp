@@ -14,6 +14,7 @@
 #include "runtime/classload/classfile/DescriptorChecks.h"
 #include "runtime/classload/classfile/ParserMemory.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qkrn::classload::classfile {
 
@@ -22,7 +23,8 @@ namespace {
 using Messages = ClassFormatMessages;
 using Owner = ClassFormatMessages::Owner;
 
-constexpr uint32_t ACC_STATIC = 0x8;
+using ::qvm::classfile::access::ACC_STATIC;
+namespace attr = ::qvm::classfile::attr;
 
 // The local-variable slots that a method's arguments take (without the
 // receiver); the descriptor has been checked already.
@@ -55,18 +57,18 @@ constexpr uint32_t kMethod = 1u << static_cast<int>(Owner::Method);
 constexpr uint32_t kAll = kClass | kField | kMethod;
 
 constexpr SharedKind kShared[] = {
-    {"Signature", kAll, 49, true},
-    {"Deprecated", kAll, 0, false},
-    {"RuntimeVisibleAnnotations", kAll, 49, true},
-    {"RuntimeInvisibleAnnotations", kAll, 49, true},
-    {"RuntimeVisibleTypeAnnotations", kAll, 49, true},
-    {"RuntimeInvisibleTypeAnnotations", kAll, 49, true},
-    {"RuntimeVisibleParameterAnnotations", kMethod, 49, true},
-    {"RuntimeInvisibleParameterAnnotations", kMethod, 49, true},
-    {"AnnotationDefault", kMethod, 49, true},
-    {"MethodParameters", kMethod, 0, true},
-    {"SourceDebugExtension", kClass, 0, true},
-    {"EnclosingMethod", kClass, 49, true},
+    {attr::Signature, kAll, 49, true},
+    {attr::Deprecated, kAll, 0, false},
+    {attr::RuntimeVisibleAnnotations, kAll, 49, true},
+    {attr::RuntimeInvisibleAnnotations, kAll, 49, true},
+    {attr::RuntimeVisibleTypeAnnotations, kAll, 49, true},
+    {attr::RuntimeInvisibleTypeAnnotations, kAll, 49, true},
+    {attr::RuntimeVisibleParameterAnnotations, kMethod, 49, true},
+    {attr::RuntimeInvisibleParameterAnnotations, kMethod, 49, true},
+    {attr::AnnotationDefault, kMethod, 49, true},
+    {attr::MethodParameters, kMethod, 0, true},
+    {attr::SourceDebugExtension, kClass, 0, true},
+    {attr::EnclosingMethod, kClass, 49, true},
 };
 
 // A LocalVariableTable entry for the duplicate check: equal start, length,
@@ -135,22 +137,22 @@ bool ClassFileParser::readSharedAttribute(ClassFileReader& r, ByteText name, uin
     if (kind.single) {
       if ((seen & (1u << k)) != 0) {
         // The text names the member kind, but not for MethodParameters.
-        const bool named = where != Owner::Class && !name.equals("MethodParameters");
+        const bool named = where != Owner::Class && !name.equals(attr::MethodParameters);
         Messages::multipleAttributesOf(*this, named ? where : Owner::Class, name);
       }
       seen |= 1u << k;
     }
-    if (name.equals("Signature")) {
+    if (name.equals(attr::Signature)) {
       if (length != 2) Messages::signatureLength(*this, where, length);
       const uint32_t index = r.readU2();
       if (!pool_.isValidIndex(index) || pool_.tagAt(index) != tags::UTF8) {
         Messages::invalidSignatureIndex(*this, where, index);
       }
-    } else if (name.equals("Deprecated")) {
+    } else if (name.equals(attr::Deprecated)) {
       if (length != 0) Messages::deprecatedLength(*this, where, length);
-    } else if (name.equals("MethodParameters")) {
+    } else if (name.equals(attr::MethodParameters)) {
       readMethodParameters(r, length);
-    } else if (name.equals("EnclosingMethod")) {
+    } else if (name.equals(attr::EnclosingMethod)) {
       readEnclosingMethod(r, length);
     } else {
       // Annotation payloads and the debug extension: the run-time compiler
@@ -209,7 +211,7 @@ void ClassFileParser::readCode(ClassFileReader& r, uint32_t length, const Parsed
     const uint32_t attributeLength = r.readU4();
     if (pool_.tagAt(nameIndex) != tags::UTF8) Messages::invalidCodeAttributeIndex(*this, nameIndex);
     const ByteText name = pool_.utf8At(nameIndex);
-    if (name.equals("LineNumberTable")) {
+    if (name.equals(attr::LineNumberTable)) {
       const uint32_t count = r.readU2();
       if (uint64_t{attributeLength} != 2 + 4 * uint64_t{count}) {
         Messages::lineNumbersWrongLength(*this);
@@ -219,9 +221,9 @@ void ClassFileParser::readCode(ClassFileReader& r, uint32_t length, const Parsed
         r.readU2();  // the line
         if (pc >= codeLength) Messages::invalidLineNumberPc(*this);
       }
-    } else if (name.equals("LocalVariableTable") || name.equals("LocalVariableTypeTable")) {
-      const bool types = name.length == sizeof "LocalVariableTypeTable" - 1;
-      const char* table = types ? "LocalVariableTypeTable" : "LocalVariableTable";
+    } else if (name.equals(attr::LocalVariableTable) || name.equals(attr::LocalVariableTypeTable)) {
+      const bool types = name.length == sizeof attr::LocalVariableTypeTable - 1;
+      const char* table = types ? attr::LocalVariableTypeTable : attr::LocalVariableTable;
       const uint32_t count = r.readU2();
       if (uint64_t{attributeLength} != 2 + 10 * uint64_t{count}) {
         Messages::localVariablesWrongLength(*this, table);
@@ -254,8 +256,8 @@ void ClassFileParser::readCode(ClassFileReader& r, uint32_t length, const Parsed
           throw Messages::Abort{};
         }
       }
-    } else if (name.equals("StackMapTable") && major_ >= 50) {
-      if (sawStackMap) Messages::multipleAttributes(*this, "StackMapTable");
+    } else if (name.equals(attr::StackMapTable) && major_ >= 50) {
+      if (sawStackMap) Messages::multipleAttributes(*this, attr::StackMapTable);
       sawStackMap = true;
       r.skip(attributeLength);
     } else {

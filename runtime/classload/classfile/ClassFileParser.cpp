@@ -14,6 +14,7 @@
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qkrn::classload::classfile {
 
@@ -21,11 +22,8 @@ namespace {
 
 using Messages = ClassFormatMessages;
 
-constexpr uint32_t ACC_PUBLIC = 0x1, ACC_PRIVATE = 0x2, ACC_PROTECTED = 0x4, ACC_STATIC = 0x8,
-                   ACC_FINAL = 0x10, ACC_SUPER = 0x20, ACC_SYNCHRONIZED = 0x20, ACC_VOLATILE = 0x40,
-                   ACC_BRIDGE = 0x40, ACC_TRANSIENT = 0x80, ACC_NATIVE = 0x100,
-                   ACC_INTERFACE = 0x200, ACC_ABSTRACT = 0x400, ACC_STRICT = 0x800,
-                   ACC_ANNOTATION = 0x2000, ACC_ENUM = 0x4000;
+using namespace ::qvm::classfile::access;
+namespace attr = ::qvm::classfile::attr;
 
 // Ids count from 1: the run-time compiler identifies a class file by its id
 // and takes 0 for none, so the first class file defined (java.lang.Object)
@@ -452,14 +450,14 @@ void ClassFileParser::readFieldAttributes(ClassFileReader& r, ParsedField& field
       Messages::invalidFieldAttributeIndex(*this, nameIndex);
     }
     const ByteText name = utf8At(nameIndex);
-    if (name.equals("ConstantValue") && (field.flags & ACC_STATIC) != 0) {
+    if (name.equals(attr::ConstantValue) && (field.flags & ACC_STATIC) != 0) {
       if (sawConstantValue) Messages::duplicateConstantValue(*this);
       sawConstantValue = true;
       if (formatChecks_ && length != 2) Messages::invalidConstantValueLength(*this, length);
       const uint32_t valueIndex = r.readU2();
       if (formatChecks_) checkConstantValue(valueIndex, field);
-    } else if (name.equals("Synthetic")) {
-      if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
+    } else if (name.equals(attr::Synthetic)) {
+      if (length != 0) Messages::wrongAttribute(*this, attr::Synthetic);
       field.markSynthetic();
     } else if (formatChecks_ && readSharedAttribute(r, name, length, kFieldOwner, seen)) {
       // checked
@@ -564,23 +562,23 @@ void ClassFileParser::readMethodAttributes(ClassFileReader& r, ParsedMethod& met
       Messages::invalidMethodAttributeIndex(*this, nameIndex);
     }
     const ByteText name = utf8At(nameIndex);
-    if (name.equals("Code")) {
+    if (name.equals(attr::Code)) {
       if (formatChecks_ && (method.flags & (ACC_NATIVE | ACC_ABSTRACT)) != 0) {
         Messages::codeInNativeOrAbstract(*this);
       }
-      if (sawCode) Messages::multipleAttributes(*this, "Code");
+      if (sawCode) Messages::multipleAttributes(*this, attr::Code);
       sawCode = true;
       if (formatChecks_) {
         readCode(r, length, method);
       } else {
         r.skip(length);
       }
-    } else if (name.equals("Exceptions")) {
-      if (sawExceptions) Messages::multipleAttributes(*this, "Exceptions");
+    } else if (name.equals(attr::Exceptions)) {
+      if (sawExceptions) Messages::multipleAttributes(*this, attr::Exceptions);
       sawExceptions = true;
       readExceptions(r, length);
-    } else if (name.equals("Synthetic")) {
-      if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
+    } else if (name.equals(attr::Synthetic)) {
+      if (length != 0) Messages::wrongAttribute(*this, attr::Synthetic);
       method.markSynthetic();
     } else if (formatChecks_ && readSharedAttribute(r, name, length, kMethodOwner, seen)) {
       // checked
@@ -634,24 +632,24 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
       Messages::badAttributeNameIndex(*this, nameIndex);
     }
     const ByteText name = utf8At(nameIndex);
-    if (name.equals("SourceFile")) {
-      if (formatChecks_ && length != 2) Messages::wrongAttribute(*this, "SourceFile");
-      if (sawSourceFile) Messages::multipleAttributes(*this, "SourceFile");
+    if (name.equals(attr::SourceFile)) {
+      if (formatChecks_ && length != 2) Messages::wrongAttribute(*this, attr::SourceFile);
+      if (sawSourceFile) Messages::multipleAttributes(*this, attr::SourceFile);
       sawSourceFile = true;
       const uint32_t index = r.readU2();
       if (formatChecks_ && !isTag(pool_, index, tags::UTF8)) {
         Messages::invalidSourceFile(*this, index);
       }
-    } else if (name.equals("InnerClasses")) {
-      if (sawInnerClasses) Messages::multipleAttributes(*this, "InnerClasses");
+    } else if (name.equals(attr::InnerClasses)) {
+      if (sawInnerClasses) Messages::multipleAttributes(*this, attr::InnerClasses);
       sawInnerClasses = true;
       readInnerClasses(r, length);
-    } else if (name.equals("BootstrapMethods") && major_ >= 51) {
-      if (sawBootstrapMethods) Messages::multipleAttributes(*this, "BootstrapMethods");
+    } else if (name.equals(attr::BootstrapMethods) && major_ >= 51) {
+      if (sawBootstrapMethods) Messages::multipleAttributes(*this, attr::BootstrapMethods);
       sawBootstrapMethods = true;
       readBootstrapMethods(r, length);
-    } else if (name.equals("Synthetic")) {
-      if (length != 0) Messages::wrongAttribute(*this, "Synthetic");
+    } else if (name.equals(attr::Synthetic)) {
+      if (length != 0) Messages::wrongAttribute(*this, attr::Synthetic);
       accessFlags_ |= 0x1000;
     } else if (formatChecks_ && readSharedAttribute(r, name, length, kClassOwner, seen)) {
       // checked
@@ -660,7 +658,7 @@ void ClassFileParser::readClassAttributes(ClassFileReader& r) {
     }
   }
   if (major_ >= 51 && !sawBootstrapMethods && pool_.maxBootstrapIndex() >= 0) {
-    Messages::missingAttribute(*this, "BootstrapMethods");
+    Messages::missingAttribute(*this, attr::BootstrapMethods);
   }
 }
 
@@ -695,7 +693,7 @@ void ClassFileParser::readInnerClasses(ClassFileReader& r, uint32_t length) {
     if (formatChecks_ && !checkClassModifiers(flags)) Messages::illegalClassModifiers(*this, raw);
   }
   if (formatChecks_ && major_ >= 49 && uint64_t{length} != 8 * uint64_t{count} + 2) {
-    Messages::wrongAttribute(*this, "InnerClasses");
+    Messages::wrongAttribute(*this, attr::InnerClasses);
   }
   if (formatChecks_ && major_ >= 49) checkInnerClassDuplicates(bytes_ + first, count);
 }
@@ -730,7 +728,7 @@ void ClassFileParser::readBootstrapMethods(ClassFileReader& r, uint32_t length) 
       }
     }
   }
-  if (r.position() - start != length) Messages::wrongAttribute(*this, "BootstrapMethods");
+  if (r.position() - start != length) Messages::wrongAttribute(*this, attr::BootstrapMethods);
 }
 
 // ---------------------------------------------------------------------------

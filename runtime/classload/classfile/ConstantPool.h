@@ -19,18 +19,14 @@
 #include <cstdint>
 
 #include "runtime/classload/classfile/ByteText.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qkrn::classload::classfile {
 
 class ClassFileParser;
 class ClassFileReader;
 
-namespace tags {
-inline constexpr int32_t UTF8 = 1, INTEGER = 3, FLOAT = 4, LONG = 5, DOUBLE = 6, CLASS = 7,
-                         STRING = 8, FIELDREF = 9, METHODREF = 10, INTERFACE_METHODREF = 11,
-                         NAME_AND_TYPE = 12, METHOD_HANDLE = 15, METHOD_TYPE = 16,
-                         INVOKE_DYNAMIC = 18;
-}
+namespace tags = ::qvm::classfile::tags;
 
 class ConstantPool {
  public:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "shared/ClassFileFormat.h"
+
 namespace qkrn::classload::classfile {
 
 struct ConstantTag {
@@ -26,8 +28,11 @@ struct ConstantTag {
 
   // The tag byte of a constant.
   static constexpr uint8_t tag(Value v) noexcept {
-    constexpr uint8_t kTags[COUNT] = {7, 9, 10, 11, 8, 3, 4, 5, 6, 12, 1};
-    return kTags[v];
+    namespace t = ::qvm::classfile::tags;
+    constexpr int32_t kTags[COUNT] = {
+        t::CLASS, t::FIELDREF, t::METHODREF, t::INTERFACE_METHODREF, t::STRING, t::INTEGER,
+        t::FLOAT, t::LONG,     t::DOUBLE,    t::NAME_AND_TYPE,       t::UTF8};
+    return static_cast<uint8_t>(kTags[v]);
   }
   static constexpr const char* name(Value v) noexcept {
     constexpr const char* kNames[COUNT] = {"CONSTANT_Class",     "CONSTANT_Fieldref",

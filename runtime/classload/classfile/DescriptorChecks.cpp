@@ -1,9 +1,8 @@
 #include "runtime/classload/classfile/DescriptorChecks.h"
 
-#include <cstddef>
-
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/ClassFormatMessages.h"
+#include "shared/JavaIdentifierChars.h"
 
 namespace qkrn::classload::classfile {
 
@@ -34,38 +33,11 @@ int32_t codePointAt(ByteText s, uint32_t i, uint32_t end, uint32_t* length) noex
   return -1;
 }
 
-struct CodePointRange {
-  int32_t first;
-  int32_t last;
-};
-
-#include "runtime/classload/classfile/JavaIdentifierRanges.inc"
-
-template <size_t N>
-bool inRanges(const CodePointRange (&ranges)[N], int32_t cp) noexcept {
-  size_t low = 0, high = N;
-  while (low < high) {
-    const size_t mid = (low + high) / 2;
-    if (cp < ranges[mid].first) {
-      high = mid;
-    } else if (cp > ranges[mid].last) {
-      low = mid + 1;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The Java identifier classes of a code point above 0x7F.
-bool isIdentifierStart(int32_t cp) noexcept {
-  return inRanges(kIdentifierStart, cp);
-}
-bool isIdentifierPart(int32_t cp) noexcept {
-  return inRanges(kIdentifierPart, cp);
-}
-
 }  // namespace
+
+int32_t DescriptorChecks::identifierClass(int32_t cp) noexcept {
+  return ::qvm::identifiers::classOf(cp);
+}
 
 bool DescriptorChecks::isValidUnqualifiedName(ByteText name, int32_t kind) noexcept {
   for (uint32_t i = 0; i < name.length; ++i) {
@@ -86,7 +58,8 @@ bool DescriptorChecks::isValidIdentifierRange(ByteText s, uint32_t start, uint32
     if (c >= 0x80) {
       uint32_t n = 0;
       const int32_t cp = codePointAt(s, i, end, &n);
-      if (cp < 0 || !(first ? isIdentifierStart(cp) : isIdentifierPart(cp))) return false;
+      if (cp < 0 || !(first ? ::qvm::identifiers::isStart(cp) : ::qvm::identifiers::isPart(cp)))
+        return false;
       i += n;
       first = false;
       continue;

@@ -18,6 +18,9 @@ struct DescriptorChecks {
   // Version 49 and later: no '.', ';' or '['; '/' only in class names; no
   // '<' or '>' in method names. Order of characters is not looked at.
   static bool isValidUnqualifiedName(ByteText name, int32_t kind) noexcept;
+  // The Java identifier class of a code point from 0x80 on, as the checks
+  // before version 49 read it: bit 0 part, bit 1 start (0 below 0x80).
+  static int32_t identifierClass(int32_t cp) noexcept;
   // Before version 49: a Java identifier, '/'-separated when allowed.
   static bool isValidIdentifierRange(ByteText s, uint32_t start, uint32_t end,
                                      bool slashAllowed) noexcept;

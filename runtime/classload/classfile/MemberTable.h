@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/classload/classfile/ByteText.h"
+#include "shared/ClassFileFormat.h"
 
 namespace qkrn::classload::classfile {
 
@@ -36,7 +37,7 @@ struct ParsedMemberKey {
     hash = hashOf(n, d);
     next = 0;
   }
-  void markSynthetic() noexcept { flags |= 0x1000; }
+  void markSynthetic() noexcept { flags |= ::qvm::classfile::access::ACC_SYNTHETIC; }
 };
 using ParsedField = ParsedMemberKey;
 using ParsedMethod = ParsedMemberKey;

@@ -42,31 +42,67 @@ TEST(IdentifierChars, ClassesOfNamedCharacters) {
     uint32_t c;
     int32_t cls;
   };
+  // Java 17's classes (shared/JavaIdentifierChars.h); below 0x80 the callers
+  // have their own rule and the table answers 0.
   const Case cases[] = {
-      {'$', 3},    {'A', 3},    {'Z', 3},    {'_', 3},    {'a', 3},    {'z', 3},    {'0', 1},
-      {'9', 1},    {'+', 0},    {'-', 0},    {' ', 0},    {0x00A2, 3}, {0x00B7, 0}, {0x00C9, 3},
-      {0x00E9, 3}, {0x0300, 1}, {0x0080, 0}, {0x009F, 0}, {0x03F4, 0}, {0x0220, 0}, {0x1700, 0},
-      {0xFE00, 0}, {0x200C, 0}, {0x200F, 0}, {0xFEFF, 0}, {0xD800, 0}, {0xDFFF, 0}, {0xE000, 0},
-      {0xF8FF, 0}, {0x0B83, 1}, {0x30FB, 3}, {0xFF65, 3}, {0x180B, 0}, {0x180D, 0}, {0x3400, 3},
-      {0x4DB5, 3}, {0x4E00, 3}, {0x9FA5, 3}, {0x9FA6, 0}, {0xAC00, 3}, {0xD7A3, 3}, {0x0660, 1},
-      {0x0903, 1}, {0x2160, 3}, {0x20AC, 3}, {0x203F, 3}, {0x00D7, 0},
+      {'$', 0},
+      {'A', 0},
+      {'0', 0},
+      {0x007F, 0},
+      {0x00A2, 3},
+      {0x00B7, 0},
+      {0x00C9, 3},
+      {0x00E9, 3},
+      {0x0300, 1},
+      {0x0080, 1},
+      {0x009F, 1},
+      {0x00D7, 0},
+      {0x200C, 1},
+      {0x200F, 1},
+      {0xFEFF, 1},
+      {0xD800, 0},
+      {0xDFFF, 0},
+      {0xE000, 0},
+      {0xF8FF, 0},
+      {0x3400, 3},
+      {0x4E00, 3},
+      {0xAC00, 3},
+      {0xD7A3, 3},
+      {0x0660, 1},
+      {0x0903, 1},
+      {0x2160, 3},
+      {0x20AC, 3},
+      {0x203F, 3},
+      {0x2070, 0},
+      {0xFFFF, 0},
+      // Characters whose class changed after Unicode 3.0: added (U+0220,
+      // U+034F, U+1700, U+FE00, U+9FA6), a mark become a letter (U+0B83), a
+      // format character become a mark (U+180B), a connector become other
+      // punctuation (U+30FB, U+FF65).
+      {0x0220, 3},
+      {0x034F, 1},
+      {0x1700, 3},
+      {0xFE00, 1},
+      {0x9FA6, 3},
+      {0x0B83, 3},
+      {0x180B, 1},
+      {0x30FB, 0},
+      {0xFF65, 0},
+      // Beyond 16 bits.
+      {0x10400, 3},
+      {0x1D7CE, 1},
+      {0x1F600, 0},
+      {0x10FFFF, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IdentifierChars::classOf(static_cast<uint16_t>(c.c)), c.cls) << std::hex << c.c;
-    EXPECT_EQ(IdentifierChars::isStart(static_cast<uint16_t>(c.c)), c.cls == 3);
-    EXPECT_EQ(IdentifierChars::isPart(static_cast<uint16_t>(c.c)), c.cls != 0);
-  }
-  // Characters that Unicode 3.2 added next to 3.0 characters of their rows:
-  // the additions are no identifier characters (see gen_identifier_chars.py).
-  const Case additions[] = {{0x034E, 1}, {0x034F, 0}, {0x0362, 1}, {0x0363, 0},
-                            {0x036F, 0}, {0x03D7, 3}, {0x03D8, 0}, {0x03D9, 0},
-                            {0x03DA, 3}, {0x0500, 0}, {0x2071, 0}, {0x2070, 0}};
-  for (const Case& c : additions) {
-    EXPECT_EQ(IdentifierChars::classOf(static_cast<uint16_t>(c.c)), c.cls) << std::hex << c.c;
+    const int32_t cp = static_cast<int32_t>(c.c);
+    EXPECT_EQ(IdentifierChars::classOf(cp), c.cls) << std::hex << c.c;
+    EXPECT_EQ(IdentifierChars::isStart(cp), c.cls == 3);
+    EXPECT_EQ(IdentifierChars::isPart(cp), c.cls != 0);
   }
   // Every start character is a part character: class 2 never occurs.
-  for (uint32_t c = 0; c <= 0xFFFF; ++c)
-    ASSERT_NE(IdentifierChars::classOf(static_cast<uint16_t>(c)), 2) << std::hex << c;
+  for (int32_t c = 0; c <= 0x10FFFF; ++c)
+    ASSERT_NE(IdentifierChars::classOf(c), 2) << std::hex << c;
 }
 
 TEST(JavaIdentifier, LegalNamesByKind) {
@@ -124,6 +160,14 @@ TEST(JavaIdentifier, IdentifierRuleWithAndWithoutSlash) {
       {utf8(0x00A2), true, true},
       {"a/" + utf8(0x0300), false, false},  // a segment starts again
       {"a/" + utf8(0x4E00), true, false},
+      // A surrogate pair is one code point: U+10400 is a letter, U+1D7CE a
+      // digit; a lone or unpaired surrogate is no identifier character.
+      {utf8(0xD801) + utf8(0xDC00), true, true},
+      {"a" + utf8(0xD835) + utf8(0xDFCE), true, true},
+      {utf8(0xD835) + utf8(0xDFCE), false, false},
+      {utf8(0xD801), false, false},
+      {"a" + utf8(0xD801) + "b", false, false},
+      {"a" + utf8(0xDC00), false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(identifier(c.text, true), c.withSlash) << c.text;

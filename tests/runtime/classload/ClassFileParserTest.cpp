@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -587,20 +586,6 @@ TEST(DescriptorChecks, NamesByKindAndVersion) {
     EXPECT_EQ(DescriptorChecks::isValidMethodName(*r.p, bt(r.name)), r.method);
     EXPECT_EQ(DescriptorChecks::isValidClassName(*r.p, bt(r.name)), r.klass);
   }
-}
-
-TEST(DescriptorChecks, IdentifierTableIsWhatJavaSays) {
-  // The checked-in ranges equal a fresh run of their generator on java.
-  std::string generated;
-  FILE* p = popen((std::string(QVM_JAVA_PROGRAM) + " " + QVM_IDENTIFIER_GENERATOR).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) generated.append(buffer, n);
-  ASSERT_EQ(pclose(p), 0);
-  std::ifstream in(QVM_IDENTIFIER_TABLE);
-  const std::string checkedIn((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(generated, checkedIn);
 }
 
 TEST(DescriptorChecks, FieldTypesAndTheirLimits) {
