@@ -1,5 +1,7 @@
 #include "compiler/baseline/BaselineLinkage.h"
 
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NumUtil.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
@@ -13,8 +15,6 @@
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "compiler/u/MemUtilModule.h"
-#include "compiler/u/NumUtil.h"
 
 namespace qjit::baseline {
 

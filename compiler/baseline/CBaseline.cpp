@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/BaselineLinkage.h"
@@ -22,9 +25,6 @@
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {

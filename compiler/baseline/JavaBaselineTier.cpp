@@ -11,6 +11,9 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineSupport.h"
 #include "compiler/baseline/CP_impl.h"
@@ -21,7 +24,6 @@
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
@@ -36,8 +38,6 @@
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/Backend.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {

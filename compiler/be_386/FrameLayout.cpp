@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::be386 {
 

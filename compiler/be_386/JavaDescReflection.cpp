@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
@@ -15,7 +16,6 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/u/AnnotationPayload.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/DescGenerators.h"
 #include "compiler/u/ElementValue.h"
 #include "compiler/u/MethodParametersAttr.h"

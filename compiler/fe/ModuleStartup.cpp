@@ -1,5 +1,9 @@
 #include "compiler/fe/ModuleStartup.h"
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/baseline/VZ_map.h"
 #include "compiler/baseline/VZ_prof.h"
@@ -8,14 +12,10 @@
 #include "compiler/be_386/opStd.h"
 #include "compiler/fe/Activation.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/rts/CoreKindIds.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/MemUtilModule.h"
 
 namespace qjit::fe {
 

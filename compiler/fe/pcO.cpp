@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/fe/Decompile.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/Hashtable.h"
-#include "compiler/u/TimeRec.h"
 
 namespace qjit::fe {
 

@@ -4,21 +4,21 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/fe/DescriptorSignatures.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/FormatIds.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "compiler/u/TimeRec.h"
 
 namespace qjit::fe_TD {
 

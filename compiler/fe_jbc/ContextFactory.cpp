@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
@@ -13,7 +14,6 @@
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/rts/VarArgLayout.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/TargetPlatform.h"
 
 namespace qjit::fe_jbc {

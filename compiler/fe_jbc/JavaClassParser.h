@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 #include "compiler/u/AnnotationPayload.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ParsedAttribute.h"

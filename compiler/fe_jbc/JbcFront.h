@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/Name.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/AnnotationPayload.h"
 #include "compiler/u/ClassFileRecord.h"

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 class IREntity;

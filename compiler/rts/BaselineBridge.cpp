@@ -1,11 +1,11 @@
 #include "compiler/rts/BaselineBridge.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/rts/RTSConstants.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::rts {
 

@@ -1,8 +1,8 @@
 #include "compiler/rts/MethodCodeRef.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::rts {

@@ -3,6 +3,8 @@
 
 #include <typeinfo>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
@@ -14,8 +16,6 @@
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSConstants.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qjit::rts {

@@ -1,11 +1,11 @@
 #include "compiler/u/BaselineTypeAdapter.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::u {
 

@@ -2,6 +2,13 @@
 
 #include <utility>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/CompilerErrors.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/NumUtil.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeGenOptions.h"
@@ -15,20 +22,13 @@
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/KnownMathMethods.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/CompilerErrors.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "compiler/u/NumUtil.h"
 #include "compiler/u/OptionStore.h"
-#include "compiler/u/TimeRec.h"
 
 namespace qjit::u {
 

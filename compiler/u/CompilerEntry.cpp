@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/CompilerErrors.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/CompilerErrors.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
 #include "runtime/common/Export.h"

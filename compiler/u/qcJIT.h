@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/base/Diagnostics.h"
 #include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/TypeInfoCalls.h"
 
 namespace qjit::u {

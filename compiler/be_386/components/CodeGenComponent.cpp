@@ -1,5 +1,6 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
@@ -7,7 +8,6 @@
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be386 {
 

@@ -9,6 +9,8 @@
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
 #include "assembler/md/Immediate.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
@@ -19,8 +21,6 @@
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "runtime/jobject/ThreadLayout.h"
 
 namespace qjit::be386 {

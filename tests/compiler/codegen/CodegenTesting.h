@@ -18,6 +18,9 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/ByteEmitter.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
@@ -26,7 +29,6 @@
 #include "compiler/be_386/components/MethodCodeGenerator.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
@@ -34,8 +36,6 @@
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "tests/compiler/codegen/Javap.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
 

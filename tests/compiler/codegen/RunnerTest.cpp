@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/rts/RTSConstants.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_TD/TDObjectsLoader.h"

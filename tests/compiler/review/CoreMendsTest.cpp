@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/OutputFiles.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/Numerate.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcFinalizers.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
-#include "compiler/u/OutputFiles.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

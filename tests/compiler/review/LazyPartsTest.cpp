@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/pcO.h"
 #include "tests/compiler/testing/FailureOf.h"

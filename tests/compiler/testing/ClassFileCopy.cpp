@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/ParsedAttribute.h"

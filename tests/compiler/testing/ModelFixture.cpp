@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/known/KnownNames.h"

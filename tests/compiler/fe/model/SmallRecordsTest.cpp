@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/ObjList.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/AttrTable.h"
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/KnownMethodSet.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/ObjList.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"

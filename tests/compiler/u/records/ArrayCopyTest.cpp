@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "compiler/u/MemUtilModule.h"
+#include "compiler/base/MemUtilModule.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::u {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/NumUtil.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/u/ElementValue.h"
-#include "compiler/u/NumUtil.h"
 #include "compiler/u/ParsedAttribute.h"
 #include "compiler/u/VerifierCell.h"
 #include "compiler/u/VerifierInferenceNode.h"

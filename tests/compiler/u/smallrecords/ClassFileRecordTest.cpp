@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/u/ClassFileRecord.h"

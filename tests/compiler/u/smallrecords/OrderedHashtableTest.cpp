@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/u/Hashtable.h"
+#include "compiler/base/Hashtable.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::u {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/baseline/VZ_map.h"
 #include "compiler/baseline/VZ_prof.h"
@@ -12,7 +14,6 @@
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ModuleStartup.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
@@ -21,7 +22,6 @@
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/Hashtable.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
