@@ -261,6 +261,10 @@ void KnownNames::init() {
   s.bodyCodeKind = fe::AttrAPI::newKind();
 }
 
+void KnownNames::install() {
+  fe::pcO::setRegistryStart(&KnownNames::init);
+}
+
 bool KnownNames::initialised() {
   return state().initDone;
 }

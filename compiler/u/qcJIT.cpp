@@ -1,7 +1,5 @@
 #include "compiler/u/qcJIT.h"
 
-#include "compiler/u/CompileDriver.h"
-
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -280,7 +278,9 @@ void qcJIT::setUp() {
   ProcessState& s = ps();
   if (s.setUp) return;
   // Each module keeps its own once flag: a start that failed part-way is
-  // retried by the next request from the first module not yet started.
+  // retried by the next request from the first module not yet started. The
+  // object model's start ends with the well-known names registry's.
+  known::KnownNames::install();
   fe::NameTable::init();
   fe::pcO::init();
   fe::Activation::init();
@@ -572,8 +572,23 @@ void qcJIT::setBackEnd(BackEndDriver* backEnd) noexcept {
   ps().backEnd = backEnd;
 }
 
+bool qcJIT::hasBackEnd() noexcept {
+  return ps().backEnd != nullptr;
+}
+
+void BackEndDriver::init() {
+  Traps::raise("qcJIT: no back end installed");
+}
+
+fe::IRHooks* BackEndDriver::configure() {
+  Traps::raise("qcJIT: no back end installed");
+}
+
 BackEndDriver& qcJIT::backEnd() {
-  return ps().backEnd != nullptr ? *ps().backEnd : CompileDriver::instance();
+  // The stand-in while none is installed.
+  struct NoBackEnd final : BackEndDriver {};
+  static NoBackEnd none;
+  return ps().backEnd != nullptr ? *ps().backEnd : none;
 }
 
 void qcJIT::completeClass(JClass* cls, bool check) {

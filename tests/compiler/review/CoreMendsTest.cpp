@@ -20,6 +20,7 @@
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
+#include "compiler/known/KnownNames.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -113,6 +114,9 @@ TEST(Descriptors, TypeChecksBehindTheScannerHaveTheirTexts) {
 // result other than a concrete method gives none; the interface results
 // cannot arise, since java/lang/Object's finalize is always found first.
 TEST(Finalizers, EverySelectionThatIsNotAConcreteMethodGivesNone) {
+  // As the compiler's entry does: the object model's start, which runs
+  // first here, ends with the well-known names registry's.
+  known::KnownNames::install();
   pcFinalizers::init();
   ModelFixture f;
   f.cls("p/Abs").access(0x421).method("finalize", "()V", 0x404);

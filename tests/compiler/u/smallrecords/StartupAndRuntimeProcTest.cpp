@@ -90,6 +90,9 @@ std::vector<std::string> moduleNames(const InitChain& chain) {
 }
 
 TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndTakeTheirKindsInThatOrder) {
+  // As the compiler's entry does: the object model's start, which runs
+  // first here, ends with the well-known names registry's.
+  known::KnownNames::install();
   EXPECT_EQ(moduleNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
   EXPECT_EQ(moduleNames(ModuleSetup::chain()),
             (std::vector<std::string>{"pcO", "pcK", "JavaClassParser", "JUtil", "BaselineLinkage",

@@ -26,6 +26,9 @@ class CompileDriver final : public BackEndDriver, public be::ModuleDriver {
 
   // The process's driver.
   static CompileDriver& instance();
+  // Registers the process's driver as the request driver's back end
+  // (`qcJIT::setBackEnd`).
+  static void install();
 
   // Once per process: the code generator's module initialisations.
   void init() override;

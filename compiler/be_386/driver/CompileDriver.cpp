@@ -1,4 +1,4 @@
-#include "compiler/u/CompileDriver.h"
+#include "compiler/be_386/driver/CompileDriver.h"
 
 #include <utility>
 
@@ -75,6 +75,10 @@ KernelSymbols gKernelSymbols;
 CompileDriver& CompileDriver::instance() {
   static CompileDriver driver;
   return driver;
+}
+
+void CompileDriver::install() {
+  qcJIT::setBackEnd(&instance());
 }
 
 void CompileDriver::init() {
