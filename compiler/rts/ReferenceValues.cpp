@@ -11,7 +11,6 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
@@ -320,11 +319,6 @@ ReferenceCache* RTSConstants::setCurrent(ReferenceCache* cache) noexcept {
 
 ReferenceCache* RTSConstants::current() noexcept {
   return gCurrent;
-}
-
-fe_jbc::BaselineRunner& RTSConstants::baselineRunner() {
-  static fe_jbc::BaselineRunner runner;
-  return runner;
 }
 
 TypeRef* RTSConstants::primitiveTypeRef(TypeKind kind) {

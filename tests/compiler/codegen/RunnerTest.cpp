@@ -11,10 +11,10 @@
 
 #include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/BaselineRunner.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/ClassFileRecord.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/baseline/BaselineCompiler.h"
+#include "compiler/baseline/BaselineRunner.h"
 #include "compiler/baseline/JavaBaselineTier.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/FrameLayout.h"
@@ -30,7 +31,6 @@
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/rts/CodeInstall.h"

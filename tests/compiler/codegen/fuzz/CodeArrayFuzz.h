@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "compiler/base/CompilerError.h"
-#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/baseline/JavaBaselineBridge.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
 
 namespace qjit::codegen_testing {

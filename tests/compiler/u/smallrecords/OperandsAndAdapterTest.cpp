@@ -9,11 +9,11 @@
 
 #include "compiler/base/NameTable.h"
 #include "compiler/base/Sorting.h"
+#include "compiler/baseline/BaselineTypeAdapter.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/BaselineTypeAdapter.h"
 #include "compiler/u/MemberSortComparator.h"
 #include "compiler/u/OperandFactory.h"
 #include "tests/compiler/testing/FailureOf.h"

@@ -1,4 +1,4 @@
-#include "compiler/fe_jbc/BaselineRunner.h"
+#include "compiler/baseline/BaselineRunner.h"
 
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
@@ -27,3 +27,14 @@ void BaselineRunner::clearMethodAttrs(fe::JClass* cls) {
 }
 
 }  // namespace qjit::fe_jbc
+
+namespace qjit::rts {
+
+// The process's runner is RTSConstants', as its reference cache is; it is
+// defined with its class, in the baseline tier above the constants.
+fe_jbc::BaselineRunner& RTSConstants::baselineRunner() {
+  static fe_jbc::BaselineRunner runner;
+  return runner;
+}
+
+}  // namespace qjit::rts

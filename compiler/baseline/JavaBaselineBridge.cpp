@@ -1,4 +1,4 @@
-#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/baseline/JavaBaselineBridge.h"
 
 #include <iostream>
 #include <new>

@@ -1,4 +1,4 @@
-#include "compiler/u/BaselineTypeAdapter.h"
+#include "compiler/baseline/BaselineTypeAdapter.h"
 
 #include "compiler/base/CompilerError.h"
 #include "compiler/base/RequestArena.h"

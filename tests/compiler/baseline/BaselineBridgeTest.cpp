@@ -7,10 +7,10 @@
 #include <functional>
 #include <utility>
 
+#include "compiler/baseline/BaselineBridge.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/rts/BaselineBridge.h"
 #include "compiler/rts/RTSConstants.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"

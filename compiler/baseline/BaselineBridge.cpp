@@ -1,4 +1,4 @@
-#include "compiler/rts/BaselineBridge.h"
+#include "compiler/baseline/BaselineBridge.h"
 
 #include "compiler/base/CompilerError.h"
 #include "compiler/fe/IRItem.h"
