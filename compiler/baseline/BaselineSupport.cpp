@@ -21,8 +21,8 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "runtime/common/jit/CompilerInterface.h"
 

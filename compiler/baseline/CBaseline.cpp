@@ -21,11 +21,11 @@
 #include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {
 

@@ -32,13 +32,13 @@
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/MethodCodeRef.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/rts/ReferenceValues.h"
 #include "compiler/u/Backend.h"
-#include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {
 

@@ -14,11 +14,11 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
+#include "compiler/fe_jbc/ElementValue.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
-#include "compiler/u/AnnotationPayload.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "compiler/u/DescGenerators.h"
-#include "compiler/u/ElementValue.h"
-#include "compiler/u/MethodParametersAttr.h"
 
 namespace qjit::be {
 

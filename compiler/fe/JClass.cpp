@@ -1,5 +1,5 @@
 #include "compiler/fe/JClass.h"
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 
 #include <algorithm>
 #include <string>

@@ -5,9 +5,9 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::fe_jbc {

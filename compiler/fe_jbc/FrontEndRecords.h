@@ -7,7 +7,7 @@
 
 #include "compiler/base/Name.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/u/AnnotationPayload.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
 
 namespace qjit::fe {
 class JClass;

@@ -11,13 +11,13 @@
 #include "compiler/base/NameTable.h"
 #include "compiler/base/RequestArena.h"
 #include "compiler/fe/IrCodes.h"
+#include "compiler/fe_jbc/ElementValue.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/CoreEnumIds.h"
-#include "compiler/u/ElementValue.h"
 
 namespace qjit::fe_jbc {
 

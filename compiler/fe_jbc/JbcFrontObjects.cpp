@@ -20,7 +20,7 @@
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
-#include "compiler/u/MethodParametersAttr.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 
 namespace qjit::fe_jbc {
 

@@ -9,8 +9,8 @@
 
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/base/Name.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
 
 namespace qjit::fe_jbc::detail {
 

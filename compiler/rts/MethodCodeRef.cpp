@@ -3,7 +3,7 @@
 #include "compiler/base/CompilerError.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::rts {
 

@@ -5,7 +5,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/MethodParametersAttr.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 
 namespace qjit::u {
 

@@ -12,7 +12,7 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 #include "tests/compiler/testing/RequestScope.h"

@@ -14,8 +14,8 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

@@ -24,8 +24,8 @@
 
 #include "compiler/base/CompilerError.h"
 #include "compiler/base/RequestArena.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
 

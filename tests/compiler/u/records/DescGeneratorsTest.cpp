@@ -15,8 +15,8 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "compiler/u/DescGenerators.h"
-#include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

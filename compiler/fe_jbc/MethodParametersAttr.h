@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/fe/IRItem.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::u {
 

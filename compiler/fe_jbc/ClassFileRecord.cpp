@@ -1,4 +1,4 @@
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 
 #include "compiler/base/CompilerError.h"
 #include "compiler/base/RequestArena.h"

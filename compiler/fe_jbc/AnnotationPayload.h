@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/base/Name.h"
-#include "compiler/u/ElementValue.h"
+#include "compiler/fe_jbc/ElementValue.h"
 
 namespace qjit::u {
 

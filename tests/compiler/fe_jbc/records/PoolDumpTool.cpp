@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 using qjit::u::ClassFileRecord;

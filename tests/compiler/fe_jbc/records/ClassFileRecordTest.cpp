@@ -9,7 +9,7 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

@@ -2,7 +2,7 @@
 // the node: its construction is the node's.
 #pragma once
 
-#include "compiler/u/InferenceNode.h"
+#include "compiler/verifier/InferenceNode.h"
 
 namespace qjit::u {
 
