@@ -1,4 +1,4 @@
-#include "compiler/fe_TD/TDObjectsLoader.h"
+#include "compiler/fe/TDObjectsLoader.h"
 
 #include <algorithm>
 #include <string_view>
