@@ -1,19 +1,16 @@
 // The compiler core's services and checks that a review found missing or
 // untested: the alignment for data of a size, the value-range hooks of new
 // primitive types, descriptor failures past the scanner, finalizers for every
-// selection result that gives none, the checks of abstract copies, and output
-// files that keep no process-lived names.
+// selection result that gives none and the checks of abstract copies (the
+// output files' mend is with the ground floor's tests).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "compiler/base/NameTable.h"
-#include "compiler/base/OutputFiles.h"
 #include "compiler/base/RequestArena.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/pcFinalizers.h"
@@ -217,29 +214,6 @@ TEST(AbstractCopies, WhatCannotHaveACopyIsRefused) {
   }
   // Nothing was added to the class by the refused calls.
   EXPECT_EQ(f.method("p/Abs", "run", "()V"), nullptr);
-}
-
-TEST(OutputFiles, OpeningAndFailingKeepNoProcessLivedNames) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("qjit-names-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const size_t kept = ProcessNames::count();
-  for (int i = 0; i < 200; ++i) {
-    ModelFixture f;
-    std::string good = (dir / ("out" + std::to_string(i) + ".o")).string();
-    auto file = u::OutputFiles::open(NameTable::makeName(good));
-    ASSERT_TRUE(file.has_value());
-    const uint8_t bytes[] = {'x'};
-    file->write(bytes, 0, 1);
-    file->close();
-    std::string bad = "/nonexistent-dir/" + std::to_string(i) + ".o";
-    EXPECT_FALSE(u::OutputFiles::open(NameTable::makeName(bad)).has_value());
-    // The last error outlives the request's names.
-    EXPECT_EQ(u::OutputFiles::lastError().str(), "Unable to open file \"" + bad + "\"");
-  }
-  EXPECT_EQ(u::OutputFiles::lastError().str(), "Unable to open file \"/nonexistent-dir/199.o\"");
-  EXPECT_EQ(ProcessNames::count(), kept);
-  fs::remove_all(dir);
 }
 
 }  // namespace
