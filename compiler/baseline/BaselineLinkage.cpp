@@ -2,6 +2,7 @@
 
 #include "compiler/base/MemUtilModule.h"
 #include "compiler/base/NumUtil.h"
+#include "compiler/baseline/ModuleStartup.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
@@ -9,7 +10,6 @@
 #include "compiler/be_386/opStd.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/InitChain.h"
-#include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/known/KnownNames.h"

@@ -1,4 +1,4 @@
-#include "compiler/fe/ModuleStartup.h"
+#include "compiler/baseline/ModuleStartup.h"
 
 #include "compiler/base/Diagnostics.h"
 #include "compiler/base/FormatIds.h"
