@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "compiler/base/ErrorUtil.h"
-#include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
 #include "compiler/be_386/components/OperationEmitter.h"

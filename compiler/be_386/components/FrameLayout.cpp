@@ -1,4 +1,4 @@
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/be_386/components/FrameLayout.h"
 
 #include <span>
 #include <string>
