@@ -12,9 +12,9 @@
 
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/base/TextPos.h"
+#include "compiler/base/TimingCounter.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
-#include "compiler/u/TimingCounter.h"
 
 namespace qjit::fe {
 class JClass;
