@@ -5,11 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IRObject.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/Hashtable.h"
 
 using namespace qjit;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"

@@ -1,7 +1,10 @@
 #include "compiler/baseline/AbstractBaseline.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
@@ -10,9 +13,6 @@
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::baseline {

@@ -9,8 +9,8 @@
 
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::rts {
 class OperandValue;

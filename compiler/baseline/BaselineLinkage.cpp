@@ -1,5 +1,8 @@
 #include "compiler/baseline/BaselineLinkage.h"
 
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NumUtil.h"
+#include "compiler/baseline/ModuleStartup.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
@@ -7,14 +10,11 @@
 #include "compiler/be_386/opStd.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/InitChain.h"
-#include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "compiler/u/MemUtilModule.h"
-#include "compiler/u/NumUtil.h"
 
 namespace qjit::baseline {
 

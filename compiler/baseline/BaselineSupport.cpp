@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/baseline/VZ_map.h"
@@ -13,16 +17,12 @@
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "runtime/common/jit/CompilerInterface.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/Name.h"
 #include "compiler/baseline/AbstractBaseline.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 class IREntity;

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/BaselineLinkage.h"
 #include "compiler/baseline/BaselineSupport.h"
+#include "compiler/baseline/ModuleStartup.h"
 #include "compiler/baseline/VZ_map.h"
 #include "compiler/baseline/VZ_prof.h"
 #include "compiler/be_386/CodeDef.h"
@@ -15,17 +19,13 @@
 #include "compiler/fe/InitChain.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/ModuleStartup.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/ParsedAttribute.h"
 
 namespace qjit::baseline {
 

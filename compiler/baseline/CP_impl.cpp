@@ -1,18 +1,18 @@
 #include "compiler/baseline/CP_impl.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/Intrinsic.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qjit::baseline {

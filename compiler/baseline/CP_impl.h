@@ -17,12 +17,12 @@
 
 #include "assembler/Symbol.h"
 #include "compiler/baseline/AbstractBaseline.h"
+#include "compiler/baseline/BaselineBridge.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
-#include "compiler/rts/BaselineBridge.h"
 #include "compiler/rts/MethodCodeRef.h"
 
 namespace qjit::rts {

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "compiler/baseline/BaselineCompiler.h"
-#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/baseline/JavaBaselineBridge.h"
 
 namespace qjit::be386 {
 class CodeGenMethod;

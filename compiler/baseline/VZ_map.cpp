@@ -1,11 +1,11 @@
 #include "compiler/baseline/VZ_map.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/InitChain.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/rts/CoreKindIds.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::baseline {
 

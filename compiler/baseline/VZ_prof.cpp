@@ -1,5 +1,7 @@
 #include "compiler/baseline/VZ_prof.h"
 
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/FormatIds.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
@@ -7,8 +9,6 @@
 #include "compiler/fe/InitChain.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/FormatIds.h"
 
 namespace qjit::baseline {
 

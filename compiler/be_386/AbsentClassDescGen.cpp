@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/DescGenerators.h"
 
 namespace qjit::be {

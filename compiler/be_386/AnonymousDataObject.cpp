@@ -1,10 +1,10 @@
 #include "compiler/be_386/AnonymousDataObject.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be {
 

@@ -2,17 +2,17 @@
 
 #include <exception>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/CompilerErrors.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/be_386/CodeGenOptions.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/CompilerErrors.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/TimeRec.h"
 
 namespace qjit::be {
 

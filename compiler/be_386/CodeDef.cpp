@@ -5,20 +5,20 @@
 #include <new>
 #include <typeinfo>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/NumUtil.h"
+#include "compiler/base/ObjList.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeGenOptions.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
-#include "compiler/fe/ObjList.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/IrDumpInit.h"
-#include "compiler/u/MemUtilModule.h"
-#include "compiler/u/NumUtil.h"
 #include "compiler/u/Registry.h"
 
 namespace qjit::be {

@@ -13,9 +13,9 @@
 #include <span>
 #include <string_view>
 
+#include "compiler/base/TextPos.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/u/NamedObject.h"
-#include "compiler/u/TextPos.h"
 
 namespace qjit::fe {
 class IRObject;

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 
 namespace qjit::be {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::be {
 

@@ -1,5 +1,6 @@
 #include "compiler/be_386/CodeStubs.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/formMem.h"
@@ -10,7 +11,6 @@
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/JavaDesc.h"
@@ -10,7 +11,6 @@
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be {
 

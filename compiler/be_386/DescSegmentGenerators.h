@@ -10,11 +10,11 @@
 #include <span>
 #include <vector>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::be {
 

@@ -3,14 +3,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be {
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "compiler/base/Name.h"
 #include "compiler/be_386/CodeDef.h"
-#include "compiler/fe/Name.h"
 #include "compiler/u/DescGenerator.h"
 
 namespace qjit::fe {

@@ -13,6 +13,8 @@
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/AbsentClassDescGen.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/formMem.h"
@@ -24,9 +26,7 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/DescGenerators.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
@@ -14,7 +15,6 @@
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcFinalizers.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be {
 

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
+#include "compiler/fe_jbc/ElementValue.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
-#include "compiler/u/AnnotationPayload.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "compiler/u/DescGenerators.h"
-#include "compiler/u/ElementValue.h"
-#include "compiler/u/MethodParametersAttr.h"
 
 namespace qjit::be {
 

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/NamedObject.h"
 #include "compiler/u/Registry.h"
 

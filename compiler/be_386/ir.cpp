@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 
 namespace qjit::be {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/TextPos.h"
+#include "compiler/base/TimingCounter.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/TextPos.h"
-#include "compiler/u/TimingCounter.h"
 
 namespace qjit::fe {
 class JClass;

@@ -4,16 +4,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/fe/AttrTable.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 
 namespace qjit::be {

@@ -3,19 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/Utf8Stream.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opStd.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::be {
 

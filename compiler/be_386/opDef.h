@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 class NumValue;

@@ -2,18 +2,18 @@
 
 #include <array>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be {
 

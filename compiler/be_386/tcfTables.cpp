@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/ObjList.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/ObjList.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qjit::be {

@@ -1,9 +1,9 @@
 #include "compiler/fe/Activation.h"
 
+#include "compiler/base/Diagnostics.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/Diagnostics.h"
 
 namespace qjit::fe {
 

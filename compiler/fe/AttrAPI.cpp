@@ -1,5 +1,5 @@
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "compiler/fe/RequestArena.h"
-#include "compiler/u/Hashtable.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/RequestArena.h"
 
 namespace qjit::fe {
 

@@ -1,7 +1,7 @@
 // Clears a counter record for the back end: its first 32-bit field becomes 0.
 #pragma once
 
-#include "compiler/u/TimingCounter.h"
+#include "compiler/base/TimingCounter.h"
 
 namespace qjit::fe {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/rts/AuxiliaryRecords.h"
 
 namespace qjit::fe {

@@ -1,9 +1,9 @@
 // Module Decompile: the list factory of the front end's member declaration
-// and of JClass, and the once-only start-up that the name table, the object
-// model and the class-descriptor writer share.
+// and of JClass, and the once-only start-up that the object model and the
+// class-descriptor writer share.
 #pragma once
 
-#include "compiler/fe/ObjList.h"
+#include "compiler/base/ObjList.h"
 
 namespace qjit::fe {
 

@@ -1,10 +1,10 @@
 #include "compiler/fe/DescriptorSignatures.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Hashtable.h"
 
 namespace qjit::fe {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::fe {
 

@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 
 namespace qjit::fe {
 

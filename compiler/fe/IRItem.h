@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "compiler/base/TextPos.h"
 #include "compiler/fe/IrCodes.h"
-#include "compiler/u/TextPos.h"
 
 namespace qjit::fe {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
-#include "compiler/u/CharClass.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CharClass.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/u/TypeInfoCalls.h"
 
 namespace qjit::fe {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::u {
 struct ClassHandle;

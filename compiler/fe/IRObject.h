@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRNames.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 

@@ -1,18 +1,18 @@
 #include "compiler/fe/JClass.h"
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 
 #include <algorithm>
 #include <string>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/TypeInfoCalls.h"
 
 namespace qjit::fe {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/base/Hashtable.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/u/Hashtable.h"
 
 namespace qjit::fe_jbc {
 class DescriptorScanner;

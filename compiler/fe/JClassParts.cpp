@@ -1,13 +1,13 @@
 // The class record's small queries: completer and pending parts, state,
 // flag and module-object words, identifiers, the static initializer, the
 // reference-list iterators and the annotation attributes of a class.
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/base/Hashtable.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
-#include "compiler/u/Hashtable.h"
 
 namespace qjit::fe {
 

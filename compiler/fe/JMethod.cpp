@@ -3,14 +3,14 @@
 // named methods, parameter annotations), the native counterpart, the
 // collector-aware variant and the signature forms; the resolution of a
 // method named by class, name and descriptor.
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 
 namespace qjit::fe {
 

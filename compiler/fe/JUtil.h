@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 

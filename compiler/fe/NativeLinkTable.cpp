@@ -1,7 +1,7 @@
 #include "compiler/fe/NativeLinkTable.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/NumUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/NumUtil.h"
+#include "compiler/base/RequestArena.h"
 
 namespace qjit::fe {
 

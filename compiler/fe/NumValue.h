@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 #include "compiler/fe/pcK.h"
 
 namespace qjit::fe {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/Sorting.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/Sorting.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::fe {
 

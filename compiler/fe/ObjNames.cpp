@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

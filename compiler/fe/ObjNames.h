@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/TextBuffer.h"
 
 namespace qjit::fe {
 

@@ -1,9 +1,9 @@
 #include "compiler/fe/ObjectModelAttrs.h"
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

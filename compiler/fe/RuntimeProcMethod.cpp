@@ -1,10 +1,10 @@
 #include "compiler/fe/RuntimeProcMethod.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

@@ -1,8 +1,8 @@
 #include "compiler/fe/pcFinalizers.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

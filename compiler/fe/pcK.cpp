@@ -2,12 +2,12 @@
 
 #include <typeinfo>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 
 namespace qjit::fe {
 

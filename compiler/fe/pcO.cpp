@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/fe/Decompile.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/known/KnownNames.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/Hashtable.h"
-#include "compiler/u/TimeRec.h"
 
 namespace qjit::fe {
 
@@ -41,7 +40,7 @@ struct ObjectModelState {
   bool modelFlag = false;
   bool frontEndFlag = false;
   ObjectEnvironment* environment = nullptr;
-  known::KnownNamesListener* knownNamesObj = nullptr;
+  ClassDropListener* knownNamesObj = nullptr;
   void* numerateHook = nullptr;
   JClass* runtimeProcClass = nullptr;
 };
@@ -50,6 +49,10 @@ ObjectModelState& om() {
   static ObjectModelState s;
   return s;
 }
+
+// Installed once, apart from the model's state.
+using RegistryStart = void (*)();
+constinit RegistryStart gRegistryStart = nullptr;
 
 // pcK's class lookup: class number n -> the pointer type of class n.
 class ClassTableLookup final : public ClassLookupHook {
@@ -106,20 +109,26 @@ void pcO::init() {
   s.modelFlag = true;
   s.initialised = true;
   // The well-known names registry installs the IR kernel's class tests.
-  known::KnownNames::init();
+  if (gRegistryStart != nullptr) gRegistryStart();
+}
+
+void pcO::setRegistryStart(void (*start)()) noexcept {
+  gRegistryStart = start;
 }
 
 bool pcO::isModelFlagSet() {
   return om().modelFlag;
 }
-void pcO::setKnownNamesObj(known::KnownNamesListener* listener) {
+void ClassDropListener::forgetClass(int32_t) {}
+
+void pcO::setKnownNamesObj(ClassDropListener* listener) {
   om().knownNamesObj = listener;
 }
-known::KnownNamesListener* pcO::knownNamesObj() {
+ClassDropListener* pcO::knownNamesObj() {
   return om().knownNamesObj;
 }
 void pcO::methodsDropped(int32_t n) {
-  if (known::KnownNamesListener* listener = om().knownNamesObj) listener->forgetClass(n);
+  if (ClassDropListener* listener = om().knownNamesObj) listener->forgetClass(n);
 }
 void pcO::setNumerateHook(void* hook) {
   om().numerateHook = hook;

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/fe/ClassDropListener.h"
 #include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
-
-namespace qjit::known {
-class KnownNamesListener;
-}
 
 namespace qjit::fe {
 
@@ -56,7 +53,14 @@ class ObjectEnvironment {
 };
 
 struct pcO {
+  // Once per process. Its last step is the start of the well-known names
+  // registry when one is installed (`setRegistryStart`).
   static void init();
+  // The start of the well-known names registry (`known::KnownNames::init`,
+  // which installs the IR kernel's class tests): it lives above the object
+  // model, so the compiler's entry installs it before the first request, and
+  // tests in their fixtures. None: the object model starts alone.
+  static void setRegistryStart(void (*start)()) noexcept;
   // Makes sure the module's static state exists (nothing else).
   static void ensureModule() {}
   static void emptyProc() {}
@@ -64,8 +68,8 @@ struct pcO {
   static bool isModelFlagSet();
   // The well-known names' class-drop listener of the request (a later call
   // replaces it).
-  static void setKnownNamesObj(known::KnownNamesListener* listener);
-  static known::KnownNamesListener* knownNamesObj();
+  static void setKnownNamesObj(ClassDropListener* listener);
+  static ClassDropListener* knownNamesObj();
   // To be called before the model drops the method objects of class-table
   // number n: the listener forgets the methods of that class.
   static void methodsDropped(int32_t n);

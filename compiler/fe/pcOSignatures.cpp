@@ -2,13 +2,13 @@
 // descriptor, copies between methods through a type view, re-typing from a
 // code text, parameter objects, the static counterpart of a method, and the
 // small predicates and list operations on a class's methods.
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/DescriptorSignatures.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe {
 

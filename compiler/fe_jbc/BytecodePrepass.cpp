@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::fe_jbc {
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/Opcode.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc {
 

@@ -1,9 +1,9 @@
 #include "compiler/fe_jbc/ClassContext.h"
 
 #include "assembler/Emitter.h"
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc {
 

@@ -5,11 +5,11 @@
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
 #include "assembler/text/TextEmitter.h"
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ContextFactory.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/TargetPlatform.h"
 
 namespace qjit::fe_jbc {

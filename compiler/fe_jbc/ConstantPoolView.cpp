@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "compiler/base/Name.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/ValueKinds.h"
-#include "compiler/fe/Name.h"
 #include "compiler/fe_jbc/BytecodeVocabulary.h"
 
 namespace qjit::be386 {

@@ -3,17 +3,17 @@
 #include <array>
 #include <optional>
 
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/MethodCodeGenerator.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/rts/VarArgLayout.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/TargetPlatform.h"
 
 namespace qjit::fe_jbc {

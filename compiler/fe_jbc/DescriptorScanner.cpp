@@ -1,6 +1,6 @@
 #include "compiler/fe_jbc/DescriptorScanner.h"
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 namespace qjit::fe_jbc {
 

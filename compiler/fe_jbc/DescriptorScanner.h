@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "compiler/fe/Name.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::fe_jbc {
 

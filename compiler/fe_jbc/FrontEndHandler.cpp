@@ -1,13 +1,13 @@
 #include "compiler/fe_jbc/FrontEndHandler.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/verifier/BcVerifier.h"
 
 namespace qjit::fe_jbc {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/fe/Name.h"
-#include "compiler/u/AnnotationPayload.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
 
 namespace qjit::fe {
 class JClass;

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <new>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/Sorting.h"
-#include "compiler/fe/TextBuffer.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/Sorting.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe_jbc/JavaIdentifier.h"
 #include "compiler/fe_jbc/ParserState.h"
-#include "compiler/u/CompilerError.h"
 #include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {

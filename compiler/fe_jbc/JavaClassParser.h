@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/fe/Name.h"
-#include "compiler/u/AnnotationPayload.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/base/Name.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::fe_jbc {
 

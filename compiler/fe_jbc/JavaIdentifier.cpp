@@ -1,9 +1,9 @@
 #include "compiler/fe_jbc/JavaIdentifier.h"
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/Utf8Stream.h"
 #include "compiler/fe_jbc/IdentifierChars.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::fe_jbc {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::fe_jbc {
 

@@ -7,18 +7,18 @@
 #include <span>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextPos.h"
 #include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/IrCodes.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
-#include "compiler/u/TextPos.h"
 #include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/Name.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/Name.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/AnnotationPayload.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::fe_jbc {
 

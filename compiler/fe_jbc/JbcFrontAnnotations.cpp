@@ -6,18 +6,18 @@
 // origin keeps the meaning Java gives its annotations.
 #include <string_view>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IrCodes.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/fe_jbc/ElementValue.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/CoreEnumIds.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ElementValue.h"
 
 namespace qjit::fe_jbc {
 

@@ -8,19 +8,19 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IrCodes.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/MethodParametersAttr.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::fe_jbc::detail {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::fe_jbc {
 

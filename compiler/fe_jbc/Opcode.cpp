@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::fe_jbc {
 

@@ -3,10 +3,10 @@
 // attribute that is not decoded keeps its body as raw bytes.
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/Sorting.h"
 #include "compiler/fe/AttrTable.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/Sorting.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/ParserState.h"
 

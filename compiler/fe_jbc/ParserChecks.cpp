@@ -4,12 +4,12 @@
 // names inside descriptors always are.
 #include <cstring>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JavaIdentifier.h"
 #include "compiler/fe_jbc/ParserState.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc {
 

@@ -2,9 +2,9 @@
 // their modifier, name, descriptor, attribute and uniqueness checks.
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/Sorting.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/Sorting.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/ParserState.h"
 

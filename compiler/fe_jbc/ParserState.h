@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/Name.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ErrorUtil.h"
 #include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc::detail {

@@ -4,20 +4,20 @@
 #include <initializer_list>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 
 namespace qjit::known {
 
@@ -259,6 +259,10 @@ void KnownNames::init() {
   fe::pcK::setKnownNamesHook(&gObjectTest, &gCloneableTest, &gSerializableTest);
   s.callCodeKind = fe::AttrAPI::newKind();
   s.bodyCodeKind = fe::AttrAPI::newKind();
+}
+
+void KnownNames::install() {
+  fe::pcO::setRegistryStart(&KnownNames::init);
 }
 
 bool KnownNames::initialised() {

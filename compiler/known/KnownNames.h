@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/base/Name.h"
+#include "compiler/fe/ClassDropListener.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/fe/Name.h"
 
 namespace qjit::fe {
 class IREntity;
@@ -58,9 +59,9 @@ struct KnownMethodSlot {
 
 // The object model's listener: called whenever the model drops the method
 // objects of class-table number n.
-class KnownNamesListener {
+class KnownNamesListener final : public fe::ClassDropListener {
  public:
-  void forgetClass(int32_t n);
+  void forgetClass(int32_t n) override;
 };
 
 // A method's cached classification: the code classifyMethod (attribute kind
@@ -82,7 +83,10 @@ struct KnownNames {
 
   // Once per process: the modules the registry uses, the three class tests
   // of the IR kernel and the two attribute kinds of method classification.
+  // The object model's start runs it last once `install` has made it the
+  // model's registry start.
   static void init();
+  static void install();
   static bool initialised();
   // Starts a request: a new listener for the object model, every class and
   // slot unresolved, and the machine word's letter from "target_platform_cpu"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "compiler/u/Diagnostics.h"
+#include "compiler/base/Diagnostics.h"
 
 namespace qjit::rts {
 

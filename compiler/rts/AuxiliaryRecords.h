@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/Name.h"
+#include "compiler/base/NameTable.h"
 
 namespace qjit::rts {
 

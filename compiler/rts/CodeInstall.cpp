@@ -4,8 +4,8 @@
 
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::rts {
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::rts {
 

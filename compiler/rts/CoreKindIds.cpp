@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/MemUtilModule.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/MemUtilModule.h"
 
 namespace qjit::rts {
 

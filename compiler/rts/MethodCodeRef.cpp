@@ -1,9 +1,9 @@
 #include "compiler/rts/MethodCodeRef.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::rts {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 #include "runtime/common/jit/CompilerInterface.h"
 
 namespace qjit::rts {

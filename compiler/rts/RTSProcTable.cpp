@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 #include "runtime/compilerinterface/RuntimeCatalogue.inc"
 
 namespace qjit::rts {

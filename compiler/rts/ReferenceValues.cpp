@@ -3,19 +3,18 @@
 
 #include <typeinfo>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/fe_jbc/BaselineRunner.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSConstants.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 
 namespace qjit::rts {
@@ -320,11 +319,6 @@ ReferenceCache* RTSConstants::setCurrent(ReferenceCache* cache) noexcept {
 
 ReferenceCache* RTSConstants::current() noexcept {
   return gCurrent;
-}
-
-fe_jbc::BaselineRunner& RTSConstants::baselineRunner() {
-  static fe_jbc::BaselineRunner runner;
-  return runner;
 }
 
 TypeRef* RTSConstants::primitiveTypeRef(TypeKind kind) {

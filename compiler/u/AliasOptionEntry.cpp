@@ -1,6 +1,6 @@
 #include "compiler/u/AliasOptionEntry.h"
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 namespace qjit::u {
 

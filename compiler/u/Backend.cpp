@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::u {
 

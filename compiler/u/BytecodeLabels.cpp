@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 // The emitter's type information lives in the kernel, which libqjit does not
 // link against; the sanitizer's dynamic-type check would need it, so calls

@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/CompilerErrors.h"
+#include "compiler/be_386/driver/CompileDriver.h"
+#include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/CompilerErrors.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
 #include "runtime/common/Export.h"
@@ -126,5 +128,10 @@ class Compiler final : public JITCompiler {
 }  // namespace qjit::u
 
 extern "C" QJIT_EXPORT qkrn::common::jit::JITCompiler* JIT_RT_intfModule_Compiler_new() {
+  // The well-known names registry starts with the object model, and the code
+  // generator's driver is the back end of the compiler's requests, unless a
+  // test installed its own.
+  qjit::known::KnownNames::install();
+  if (!qjit::u::qcJIT::hasBackEnd()) qjit::u::CompileDriver::install();
   return new qjit::u::Compiler();
 }

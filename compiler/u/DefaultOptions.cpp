@@ -1,13 +1,13 @@
 #include "compiler/u/DefaultOptions.h"
 #include "compiler/known/KnownNames.h"
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/Utf8Stream.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
-#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::u {
 

@@ -1,11 +1,11 @@
 #include "compiler/u/DescGenerators.h"
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe/Activation.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/MethodParametersAttr.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 
 namespace qjit::u {
 

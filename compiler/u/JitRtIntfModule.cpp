@@ -1,11 +1,11 @@
 #include "compiler/u/JitRtIntfModule.h"
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/MemUtilModule.h"
 
 namespace qjit::u {
 

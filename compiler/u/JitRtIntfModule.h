@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 #include "runtime/common/jit/CompilerInterface.h"
 
 namespace qjit::u {

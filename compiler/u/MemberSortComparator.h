@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "compiler/fe/Name.h"
-#include "compiler/fe/Sorting.h"
+#include "compiler/base/Name.h"
+#include "compiler/base/Sorting.h"
 
 namespace qjit::u {
 

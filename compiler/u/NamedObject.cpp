@@ -1,7 +1,7 @@
 #include "compiler/u/NamedObject.h"
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 
 namespace qjit::u {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::fe {
 class IRObject;

@@ -1,9 +1,9 @@
 #include "compiler/u/OperandFactory.h"
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::u {
 

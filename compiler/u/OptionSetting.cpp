@@ -1,7 +1,7 @@
 #include "compiler/u/OptionSetting.h"
 
-#include "compiler/fe/RequestArena.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 
 namespace qjit::u {
 

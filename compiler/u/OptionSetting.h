@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::u {
 

@@ -1,12 +1,12 @@
 #include "compiler/u/OptionStore.h"
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
+#include "compiler/base/CharClass.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/u/AliasOptionEntry.h"
-#include "compiler/u/CharClass.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionBitMirror.h"
 
 namespace qjit::u {
@@ -453,19 +453,26 @@ OptionStore* CompilerEnv::store() noexcept {
   return s.store;
 }
 
-void CompilerEnv::setStore(OptionStore* store) noexcept {
-  st().store = store;
-  st().generation = fe::RequestArena::current().generation();
-}
+namespace {
 
-bool CompilerEnv::option(std::string_view name) {
-  OptionStore* s = store();
+bool storeOption(std::string_view name) {
+  OptionStore* s = CompilerEnv::store();
   return s != nullptr && s->option(name);
 }
 
-fe::Name CompilerEnv::equation(std::string_view name) {
-  OptionStore* s = store();
+fe::Name storeEquation(std::string_view name) {
+  OptionStore* s = CompilerEnv::store();
   return s == nullptr ? fe::Name() : s->equation(name);
+}
+
+constexpr CompilerEnv::OptionReader kStoreReader{&storeOption, &storeEquation};
+
+}  // namespace
+
+void CompilerEnv::setStore(OptionStore* store) noexcept {
+  st().store = store;
+  st().generation = fe::RequestArena::current().generation();
+  CompilerEnv::setOptionReader(&kStoreReader);
 }
 
 int32_t CompilerEnv::optionState(std::string_view name) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
-#include "compiler/u/Hashtable.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/Name.h"
 #include "compiler/u/OptionSetting.h"
 
 namespace qjit::u {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/TextBuffer.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/Diagnostics.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/u/OptionStore.h"
 
 namespace qjit::u {

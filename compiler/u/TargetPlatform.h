@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 #include "compiler/u/OptionCatalogue.h"
 
 namespace qjit::u {

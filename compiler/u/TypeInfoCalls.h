@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "compiler/fe/Name.h"
+#include "compiler/base/Name.h"
 
 namespace qjit::u {
 

@@ -1,40 +1,38 @@
 #include "compiler/u/qcJIT.h"
 
-#include "compiler/u/CompileDriver.h"
-
 #include <map>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/base/CharClass.h"
+#include "compiler/base/CompilerErrors.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/fe/Activation.h"
 #include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/fe/TDObjectsLoader.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/fe_TD/TDObjectsLoader.h"
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CharClass.h"
-#include "compiler/u/CompilerErrors.h"
 #include "compiler/u/DefaultOptions.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/Hashtable.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TargetPlatform.h"
-#include "compiler/u/TimeRec.h"
 #include "compiler/verifier/BcVerifier.h"
 #include "runtime/common/jit/CompilerInterface.h"
 
@@ -280,7 +278,9 @@ void qcJIT::setUp() {
   ProcessState& s = ps();
   if (s.setUp) return;
   // Each module keeps its own once flag: a start that failed part-way is
-  // retried by the next request from the first module not yet started.
+  // retried by the next request from the first module not yet started. The
+  // object model's start ends with the well-known names registry's.
+  known::KnownNames::install();
   fe::NameTable::init();
   fe::pcO::init();
   fe::Activation::init();
@@ -572,8 +572,23 @@ void qcJIT::setBackEnd(BackEndDriver* backEnd) noexcept {
   ps().backEnd = backEnd;
 }
 
+bool qcJIT::hasBackEnd() noexcept {
+  return ps().backEnd != nullptr;
+}
+
+void BackEndDriver::init() {
+  Traps::raise("qcJIT: no back end installed");
+}
+
+fe::IRHooks* BackEndDriver::configure() {
+  Traps::raise("qcJIT: no back end installed");
+}
+
 BackEndDriver& qcJIT::backEnd() {
-  return ps().backEnd != nullptr ? *ps().backEnd : CompileDriver::instance();
+  // The stand-in while none is installed.
+  struct NoBackEnd final : BackEndDriver {};
+  static NoBackEnd none;
+  return ps().backEnd != nullptr ? *ps().backEnd : none;
 }
 
 void qcJIT::completeClass(JClass* cls, bool check) {

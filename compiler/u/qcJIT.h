@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/base/Diagnostics.h"
 #include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/TypeInfoCalls.h"
 
 namespace qjit::u {
@@ -42,11 +42,13 @@ class DriverDiagnostics final : public Diagnostics {
 
 // The back end's part of a request, as the driver calls it: configure once
 // per request (answers the pass that generates a class's code), and the
-// module initialisations of the code generator once per process.
+// module initialisations of the code generator once per process. The
+// driver's own stand-in, in place while no back end is installed, fails both
+// with "qcJIT: no back end installed".
 class BackEndDriver {
  public:
-  virtual void init() = 0;
-  virtual fe::IRHooks* configure() = 0;
+  virtual void init();
+  virtual fe::IRHooks* configure();
 
  protected:
   ~BackEndDriver() = default;
@@ -77,10 +79,13 @@ struct qcJIT {
   enum class FailureKind { kNone, kOutOfMemory, kThreadDeath, kOther };
   static FailureKind kindOf(const std::exception_ptr& failure) noexcept;
 
-  // The back end that init and configure reach: the code generator's driver
-  // (`CompileDriver`). For tests: a back end of the test's in its place
-  // (none: the code generator's driver again).
+  // The back end that init and configure reach. The code generator's driver
+  // (`CompileDriver`, which lives above this driver) registers itself here
+  // when the kernel makes the compiler (`CompileDriver::install`); a test
+  // installs a back end of its own in its place, and none removes it. Without
+  // one, `backEnd` answers the driver's stand-in, which fails.
   static void setBackEnd(BackEndDriver* backEnd) noexcept;
+  static bool hasBackEnd() noexcept;
   static BackEndDriver& backEnd();
 
   // Completer steps.

@@ -5,13 +5,13 @@
 
 #include "assembler/bytes/Segment.h"
 #include "assembler/md/Immediate.h"
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/rts/CoreKindIds.h"
-#include "compiler/u/CompilerError.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/ThreadLayout.h"
 

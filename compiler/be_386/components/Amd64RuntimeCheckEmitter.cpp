@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

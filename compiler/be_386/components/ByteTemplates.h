@@ -21,7 +21,7 @@
 #include "assembler/Assembler.h"
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 namespace qjit::be386 {
 

@@ -1,14 +1,14 @@
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe_jbc/BytecodeVocabulary.h"
 #include "compiler/fe_jbc/Opcode.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

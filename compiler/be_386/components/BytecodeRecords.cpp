@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::be386 {
 

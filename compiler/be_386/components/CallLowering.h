@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/RuntimeCallOperand.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

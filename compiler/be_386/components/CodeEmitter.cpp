@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "runtime/jobject/ThreadLayout.h"
 

@@ -1,13 +1,13 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/BytecodeCodeVisitor.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::be386 {
 

@@ -1,7 +1,7 @@
 #include "compiler/be_386/components/CodeGenRecords.h"
 
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::be386 {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

@@ -5,11 +5,11 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
+#include "compiler/base/Utf8Stream.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
-#include "compiler/u/Utf8Stream.h"
 
 namespace qjit::be386 {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "assembler/bytes/Segment.h"
-#include "compiler/be_386/FrameLayout.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
 
 namespace qjit::be386 {
 

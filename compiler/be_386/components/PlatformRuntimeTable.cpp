@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::be386 {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/ErrorUtil.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/ErrorUtil.h"
 
 namespace qjit::be386 {
 

@@ -16,10 +16,10 @@
 
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
-#include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/ClassContext.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/assembler/differential/ListingToGas.h"
 #include "tests/assembler/support/AsmTesting.h"

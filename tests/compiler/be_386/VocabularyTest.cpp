@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/components/CallingConvention.h"
 #include "compiler/be_386/components/Vocabulary.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/DefaultOptions.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"

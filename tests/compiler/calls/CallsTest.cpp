@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 

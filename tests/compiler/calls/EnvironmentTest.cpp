@@ -11,9 +11,9 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/bytes/Segment.h"
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 
 namespace qjit::be386::testing {

@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/Name.h"
 #include "compiler/be_386/components/Amd64CallLowering.h"
-#include "compiler/fe/Name.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 
 namespace qjit::be386::testing::link {

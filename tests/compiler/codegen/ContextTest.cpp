@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assembler/bytes/Segment.h"
-#include "compiler/be_386/components/JavaBaselineBridge.h"
+#include "compiler/baseline/JavaBaselineBridge.h"
 #include "compiler/be_386/components/OperationEmitter.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ContextFactory.h"

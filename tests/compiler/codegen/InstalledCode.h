@@ -32,11 +32,11 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
+#include "compiler/be_386/driver/CompileDriver.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompileDriver.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FakeKernel.h"
 

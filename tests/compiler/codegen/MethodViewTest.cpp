@@ -12,9 +12,9 @@
 
 #include "compiler/fe/JMember.h"
 #include "compiler/fe_jbc/ModelChecks.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 #include "compiler/rts/MethodCodeRef.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "compiler/u/ParsedAttribute.h"
 #include "tests/compiler/codegen/Javap.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/FailureOf.h"

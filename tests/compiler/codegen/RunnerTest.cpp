@@ -9,15 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/BaselineRunner.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe_jbc/BaselineRunner.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

@@ -18,20 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/baseline/AbstractBaseline.h"
 #include "compiler/baseline/BaselineCompiler.h"
 #include "compiler/baseline/BaselineSupport.h"
 #include "compiler/baseline/VZ_map.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/FakeKernel.h"

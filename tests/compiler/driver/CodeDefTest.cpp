@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/ObjList.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/NumValue.h"
-#include "compiler/fe/ObjList.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"

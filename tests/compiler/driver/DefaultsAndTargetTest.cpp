@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
 #include "compiler/u/Backend.h"
 #include "compiler/u/DefaultOptions.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/Registry.h"

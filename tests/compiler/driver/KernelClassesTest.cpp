@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/be_386/driver/CompileDriver.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
+#include "compiler/fe/TDObjectsLoader.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/fe_TD/TDObjectsLoader.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/CompileDriver.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FailureOf.h"

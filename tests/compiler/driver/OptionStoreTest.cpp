@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/u/Diagnostics.h"
+#include "compiler/base/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"

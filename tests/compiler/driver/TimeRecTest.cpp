@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/u/Diagnostics.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/TimeRec.h"
 #include "compiler/u/OptionStore.h"
-#include "compiler/u/TimeRec.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/AbsentClassDescGen.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/DescGenerators.h"
 #include "tests/compiler/modules/ModuleScope.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/ObjList.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/tcfTables.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/ObjList.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/opAttrs.h"
-#include "compiler/fe/NameTable.h"
 #include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/driver/CompileDriver.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/u/CompileDriver.h"
 #include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/fe/IRObject.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/testing/FailureOf.h"

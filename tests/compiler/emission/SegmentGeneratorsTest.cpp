@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/DescSegmentGenerators.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/fe/IRNames.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
 #include "tests/compiler/modules/ModuleScope.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/ObjList.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/tcfTables.h"
 #include "compiler/fe/IRObject.h"
-#include "compiler/fe/ObjList.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"

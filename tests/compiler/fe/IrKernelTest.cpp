@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/IRItem.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/TypeInfoCalls.h"
 #include "tests/compiler/testing/KernelProviderBase.h"

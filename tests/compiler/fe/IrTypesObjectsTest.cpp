@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::fe {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/NumValue.h"
 #include "tests/compiler/testing/RequestScope.h"
 

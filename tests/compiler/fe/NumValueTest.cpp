@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 #include "tests/compiler/testing/TestHooks.h"

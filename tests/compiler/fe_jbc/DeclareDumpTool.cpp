@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/JbcFront.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/IrCodes.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/AnnotationPayload.h"
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/FrontEndRecords.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/AnnotationPayload.h"
-#include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/ClassFileCopy.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextPos.h"
 #include "compiler/fe/Decompile.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/FrontEndHandler.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/rts/AuxiliaryRecords.h"
-#include "compiler/u/Diagnostics.h"
-#include "compiler/u/TextPos.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -139,7 +139,7 @@ TEST(FrontEndEnvironmentTest, SourceNameOfTheDeclaredClassNamesItsPositions) {
 
 TEST(DecompileTest, InitOnceAndNewListsInTheRequest) {
   DriverRequestFixture front;
-  // The name table's and the object model's start-up ran it.
+  // The object model's start-up ran it.
   EXPECT_TRUE(fe::Decompile::initialised());
   EXPECT_TRUE(rts::CommonDefs::initialised());
   fe::Decompile::init();

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/IdentifierChars.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {

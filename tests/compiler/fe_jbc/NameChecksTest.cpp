@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "tests/compiler/fe_jbc/ParserTesting.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "tests/compiler/fe_jbc/ParserTesting.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/fe_jbc/ParserTesting.h"
 

@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/ClassTrustQuery.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/rts/CoreEnumIds.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/ClassFileBuilder.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

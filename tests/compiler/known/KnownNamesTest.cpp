@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/Diagnostics.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"

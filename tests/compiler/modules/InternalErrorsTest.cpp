@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/BackendHooks.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeStubs.h"
@@ -33,9 +35,7 @@
 #include "compiler/be_386/opStd.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/NumValue.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/TargetPlatform.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 #include "tests/compiler/modules/ModuleScope.h"

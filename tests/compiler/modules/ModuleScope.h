@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeGenOptions.h"
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/Diagnostics.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::testing {

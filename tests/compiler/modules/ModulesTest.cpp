@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/be_386/BackendHooks.h"
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/CodeGenOptions.h"
@@ -16,12 +18,10 @@
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
 #include "compiler/be_386/opStd.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/rts/RTSProcTable.h"

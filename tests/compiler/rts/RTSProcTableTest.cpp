@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::rts {
 namespace {

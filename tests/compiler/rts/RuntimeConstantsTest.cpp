@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/MemUtilModule.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/rts/CoreEnumIds.h"
@@ -20,9 +23,6 @@
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/rts/VarArgLayout.h"
-#include "compiler/u/CompilerError.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/MemUtilModule.h"
 #include "runtime/util/VarArgListLayout.h"
 
 namespace qjit::rts {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/ParsedAttribute.h"
+#include "compiler/fe_jbc/ParsedAttribute.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::testing {

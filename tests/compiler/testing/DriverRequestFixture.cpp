@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "compiler/base/CompilerErrors.h"
+#include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/IRNames.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
-#include "compiler/u/CompilerErrors.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/TypeInfoCalls.h"
 

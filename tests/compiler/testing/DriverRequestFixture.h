@@ -24,7 +24,7 @@
 
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/ClassFileRecord.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/qcJIT.h"
 #include "tests/compiler/testing/FakeKernel.h"

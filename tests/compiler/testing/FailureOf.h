@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 namespace qjit::testing {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/known/KnownNames.h"
@@ -79,6 +79,9 @@ void PartCompleter::complete(fe::JClass* cls, uint32_t mask) {
 
 ModelFixture::ModelFixture(bool readOptions)
     : completer_(PartCompleter::Steps{[this](fe::JClass* cls, bool) { make(cls); }, {}}) {
+  // The object model's start ends with the well-known names registry's, as
+  // in the compiler's entry.
+  known::KnownNames::install();
   // The class-file reader, through which the fixture reads its classes, sets
   // itself up before the request's name table.
   fe_jbc::JavaClassParser::init();

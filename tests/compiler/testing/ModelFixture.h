@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Diagnostics.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/Diagnostics.h"
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TypeInfoCalls.h"
 #include "tests/compiler/testing/ClassFileCopy.h"

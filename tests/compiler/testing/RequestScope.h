@@ -4,8 +4,8 @@
 // the order the driver uses.
 #pragma once
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 
 namespace qjit::testing {

@@ -4,7 +4,7 @@
 
 #include "assembler/text/Text.h"
 #include "assembler/text/TextEmitter.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
 
 namespace qjit::u {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "tests/compiler/testing/RequestScope.h"
 
 namespace qjit::u {

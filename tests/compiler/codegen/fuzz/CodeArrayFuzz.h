@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/be_386/components/JavaBaselineBridge.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/baseline/JavaBaselineBridge.h"
 #include "tests/compiler/codegen/ProductionBackend.h"
 
 namespace qjit::codegen_testing {

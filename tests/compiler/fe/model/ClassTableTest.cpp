@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcFinalizers.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/known/KnownNames.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -292,6 +293,9 @@ TEST(ObjNamesTest, LinkNamesDescriptorsAndClassNames) {
 }
 
 TEST(Finalizers, FinalizerIsTheSelectedFinalizeMethod) {
+  // As the compiler's entry does: the object model's start, which runs
+  // first here, ends with the well-known names registry's.
+  known::KnownNames::install();
   pcFinalizers::init();
   EXPECT_TRUE(pcFinalizers::initialised());
   ModelFixture f;

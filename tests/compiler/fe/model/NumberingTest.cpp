@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/Sorting.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/Sorting.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::fe {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "tests/compiler/testing/FailureOf.h"

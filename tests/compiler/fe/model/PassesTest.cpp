@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
 #include "tests/compiler/testing/FailureOf.h"

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/fe/ObjNames.h"
-#include "compiler/fe/RequestArena.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
 namespace qjit::fe {

@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/Activation.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CompilerError.h"
 #include "compiler/u/OptionStore.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"

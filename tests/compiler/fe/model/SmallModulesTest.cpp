@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/JUtil.h"
 #include "compiler/fe/KnownMathMethods.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/NativeLinkTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjNames.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 #include "tests/compiler/testing/RequestScope.h"

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/ObjList.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/AttrTable.h"
 #include "compiler/fe/CounterReset.h"
 #include "compiler/fe/KnownMethodSet.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/ObjList.h"
 #include "compiler/fe/ObjectModelAttrs.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/known/KnownNames.h"
-#include "compiler/u/ClassFileRecord.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/pcO.h"
 #include "tests/compiler/testing/ModelFixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/BytecodeStream.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/fe_jbc/bytecode/BytecodeTesting.h"
 #include "tests/compiler/testing/FailureOf.h"
 

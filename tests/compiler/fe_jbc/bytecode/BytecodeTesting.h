@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/fe_jbc/BytecodeVisitor.h"
 #include "compiler/fe_jbc/Opcode.h"
-#include "compiler/u/CompilerError.h"
 
 namespace qjit::fe_jbc::testing {
 

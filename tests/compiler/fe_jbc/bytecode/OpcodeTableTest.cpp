@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "compiler/base/CompilerError.h"
 #include "compiler/fe_jbc/BytecodeVocabulary.h"
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/fe_jbc/Opcode.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::fe_jbc {

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "compiler/fe/NameTable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/fe_jbc/DescriptorScanner.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
 #include "compiler/fe_jbc/JavaIdentifier.h"

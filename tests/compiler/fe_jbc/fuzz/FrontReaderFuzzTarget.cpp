@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/CompilerError.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JavaClassParser.h"
-#include "compiler/u/ClassFileRecord.h"
-#include "compiler/u/CompilerError.h"
 #include "tests/compiler/testing/DriverRequestFixture.h"
 #include "tests/compiler/testing/RequestScope.h"
 

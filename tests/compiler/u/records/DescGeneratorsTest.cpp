@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
+#include "compiler/base/TextBuffer.h"
 #include "compiler/fe/IRItem.h"
 #include "compiler/fe/JClass.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/ObjNames.h"
-#include "compiler/fe/RequestArena.h"
-#include "compiler/fe/TextBuffer.h"
 #include "compiler/fe/pcK.h"
+#include "compiler/fe_jbc/MethodParametersAttr.h"
 #include "compiler/u/DescGenerators.h"
-#include "compiler/u/MethodParametersAttr.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 

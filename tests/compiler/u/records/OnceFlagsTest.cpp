@@ -2,15 +2,15 @@
 // that builds on it, is initialised; set for good afterwards.
 #include <gtest/gtest.h>
 
+#include "compiler/base/CharClass.h"
+#include "compiler/base/FormatIds.h"
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/MemUtilModule.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/NumUtil.h"
 #include "compiler/fe/IRNames.h"
 #include "compiler/fe/JUtil.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/CharClass.h"
-#include "compiler/u/FormatIds.h"
-#include "compiler/u/Hashtable.h"
-#include "compiler/u/MemUtilModule.h"
-#include "compiler/u/NumUtil.h"
 
 namespace qjit::u {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/RequestArena.h"
+#include "compiler/base/NameTable.h"
+#include "compiler/base/RequestArena.h"
 #include "compiler/u/AliasOptionEntry.h"
 #include "compiler/u/OptionBitMirror.h"
 #include "compiler/u/OptionSetting.h"

@@ -1,5 +1,5 @@
-// Operand values of the baseline code generator, the baseline type adapter,
-// and the member-table order of the class-file reader.
+// Operand values of the baseline code generator and the member-table order
+// of the class-file reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/NameTable.h"
+#include "compiler/base/Sorting.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/NameTable.h"
-#include "compiler/fe/Sorting.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
-#include "compiler/u/BaselineTypeAdapter.h"
 #include "compiler/u/MemberSortComparator.h"
 #include "compiler/u/OperandFactory.h"
 #include "tests/compiler/testing/FailureOf.h"
@@ -54,61 +53,6 @@ TEST(OperandFactory, CountValuesAndTypeIndexesPrintTheirTexts) {
   EXPECT_EQ(OperandFactory::tdIndex32(f.get("java/lang/Object"))->toString(),
             "TDIndex32(java/lang/Object)");
   EXPECT_NE(failureOf([] { OperandFactory::tdIndex32(nullptr); }), "no failure");
-}
-
-TEST(BaselineTypeAdapter, ClassifiesTypeValuesTypeReferencesAndMembers) {
-  ModelFixture f;
-  f.cls("p/Plain").field("x", "I").method("m", "()V");
-  fe::JClass* plain = f.get("p/Plain");
-  fe::JClass* special = f.get("p/Special");
-  special->setStateBit(18);
-  f.cls("p/Sub").extends("p/Special").method("s", "()V");
-  fe::JClass* sub = f.get("p/Sub");
-
-  BaselineTypeAdapter adapter;
-  BaselineTypeValue* value = adapter.makeTypeValue(5, plain);
-  EXPECT_EQ(value->kind(), 5);
-  EXPECT_EQ(value->reference(), plain);
-  EXPECT_NE(adapter.makeTypeValue(5, plain), value);
-
-  fe::IRType* plainArray = fe::pcO::arrayTypeOf(plain, 2);
-  fe::IRType* specialArray = fe::pcO::arrayTypeOf(special, 1);
-  struct Case {
-    const char* what;
-    fe::IRItem* object;
-    int32_t expected;
-  };
-  const Case cases[] = {
-      {"type value", value, 1},
-      {"plain class", plain, 0},
-      {"special class", special, 2},
-      {"subclass of a special class", sub, 2},
-      {"array of a plain class", plainArray, 0},
-      {"array of a special class", specialArray, 2},
-      {"primitive type", fe::pcK::intType(), 0},
-      {"field of a plain class", f.field("p/Plain", "x", "I"), 0},
-      {"method of a plain class", f.method("p/Plain", "m", "()V"), 0},
-      {"method of a subclass of a special class", f.method("p/Sub", "s", "()V"), 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(adapter.classify(c.object), c.expected) << c.what;
-
-  fe::IRObject* plainObject = fe::pcO::newObject(fe::ob_cons, plain->number);
-  EXPECT_EQ(failureOf([&] { adapter.classify(plainObject); }), "Q2C_GUARD_TRAP");
-  EXPECT_EQ(failureOf([&] { adapter.classify(nullptr); }), "Q2C_GUARD_TRAP");
-
-  fe::JMethod* m = f.method("p/Plain", "m", "()V");
-  EXPECT_EQ(adapter.asTypeRef(plain), plain);
-  EXPECT_EQ(adapter.asTypeRef(nullptr), nullptr);
-  EXPECT_EQ(adapter.asMember(m), m);
-  EXPECT_EQ(adapter.asMember(nullptr), nullptr);
-  EXPECT_EQ(failureOf([&] { adapter.asTypeRef(m); }), "Q2C_GUARD_TRAP");
-  EXPECT_EQ(failureOf([&] { adapter.asTypeRef(value); }), "Q2C_GUARD_TRAP");
-  EXPECT_EQ(failureOf([&] { adapter.asMember(plain); }), "Q2C_GUARD_TRAP");
-  EXPECT_EQ(failureOf([&] { adapter.asMember(plainObject); }), "Q2C_GUARD_TRAP");
-
-  EXPECT_EQ(adapter.secondOf(plain, m), m);
-  EXPECT_EQ(adapter.secondOfB(plain, nullptr), nullptr);
-  EXPECT_EQ(adapter.firstOf(plain, m), plain);
 }
 
 // Sorts the table with the product's insertion sort through the comparator.

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Hashtable.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/baseline/BaselineLinkage.h"
+#include "compiler/baseline/ModuleStartup.h"
 #include "compiler/baseline/VZ_map.h"
 #include "compiler/baseline/VZ_prof.h"
 #include "compiler/fe/InitChain.h"
 #include "compiler/fe/IrCodes.h"
 #include "compiler/fe/JMember.h"
-#include "compiler/fe/ModuleStartup.h"
-#include "compiler/fe/NameTable.h"
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
@@ -21,7 +22,6 @@
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "compiler/u/Hashtable.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -90,6 +90,9 @@ std::vector<std::string> moduleNames(const InitChain& chain) {
 }
 
 TEST(ModuleStartup, ChainsRunTheModulesInTheirOrderAndTakeTheirKindsInThatOrder) {
+  // As the compiler's entry does: the object model's start, which runs
+  // first here, ends with the well-known names registry's.
+  known::KnownNames::install();
   EXPECT_EQ(moduleNames(RtConstInit::chain()), (std::vector<std::string>{"CoreKindIds"}));
   EXPECT_EQ(moduleNames(ModuleSetup::chain()),
             (std::vector<std::string>{"pcO", "pcK", "JavaClassParser", "JUtil", "BaselineLinkage",
