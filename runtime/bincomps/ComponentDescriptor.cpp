@@ -5,7 +5,7 @@
 
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/OraclePropsDetection.h"

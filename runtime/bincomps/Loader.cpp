@@ -24,7 +24,7 @@
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/os/DynamicLibs.h"

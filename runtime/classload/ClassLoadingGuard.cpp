@@ -8,7 +8,7 @@
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/thread/sync/WaitNotify.h"

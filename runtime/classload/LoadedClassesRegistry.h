@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "runtime/classload/KernelLockObject.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/util/CStringHashtable.h"
 

@@ -10,7 +10,7 @@
 
 #include "runtime/filesys/vfs/Path.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSCanonicalizer.h"
 #include "runtime/os/OSDirectoryStream.h"

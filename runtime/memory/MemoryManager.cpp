@@ -10,7 +10,7 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::memory {

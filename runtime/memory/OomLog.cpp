@@ -4,7 +4,7 @@
 #include <new>
 
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/LogFile.h"
 
 namespace qkrn::memory {

@@ -6,7 +6,7 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/PosixClock.h"
 

@@ -4,7 +4,7 @@
 
 #include "runtime/common/Export.h"
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"

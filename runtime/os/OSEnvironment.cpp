@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::os {

@@ -14,7 +14,7 @@
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/AuxThreadData.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"

@@ -10,7 +10,7 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/filesys/FSUtils.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/GLibcVersion.h"
 #include "runtime/os/VersionNumbers.h"
 #include "runtime/util/BStringBuffer.h"

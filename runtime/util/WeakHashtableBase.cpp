@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/JavaFloatToInt.h"
 #include "runtime/util/WeakHashtableHooks.h"
 

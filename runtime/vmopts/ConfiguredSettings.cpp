@@ -2,7 +2,7 @@
 // that the option registry and installation discovery read.
 #include <atomic>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
 

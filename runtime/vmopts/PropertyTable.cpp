@@ -4,7 +4,7 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::vmopts {

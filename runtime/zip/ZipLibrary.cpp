@@ -12,7 +12,7 @@
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSFile.h"

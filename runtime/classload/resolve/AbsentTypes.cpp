@@ -15,7 +15,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapWords.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"

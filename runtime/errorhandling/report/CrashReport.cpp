@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/util/BStringBuffer.h"

@@ -3,7 +3,7 @@
 
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::filesys::vfs {

@@ -11,7 +11,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"

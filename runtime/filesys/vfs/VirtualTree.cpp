@@ -9,7 +9,7 @@
 #include "runtime/filesys/vfs/Path.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::filesys::vfs {

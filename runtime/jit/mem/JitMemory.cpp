@@ -9,7 +9,7 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitSettings.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"

@@ -6,7 +6,7 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/JavaFloatToInt.h"
 
 namespace qkrn::jobject::strings {

@@ -16,7 +16,7 @@
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"

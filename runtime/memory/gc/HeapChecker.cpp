@@ -8,7 +8,7 @@
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSConsole.h"
 

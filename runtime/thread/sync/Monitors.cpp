@@ -8,7 +8,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/MonitorPool.h"
 

@@ -12,7 +12,7 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/FixedPool.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"

@@ -32,7 +32,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"

@@ -27,7 +27,7 @@
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"

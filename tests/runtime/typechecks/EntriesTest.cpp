@@ -28,7 +28,7 @@
 #include "runtime/jit/asm/AbsentStubsGenerator.h"
 #include "runtime/jobject/Eop.h"
 #include "runtime/jobject/ThreadLayout.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/bincomps/ClassToDllMapping.h"
-#include "runtime/memory/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/PropertyTable.h"

@@ -7,7 +7,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/os/OSTime.h"

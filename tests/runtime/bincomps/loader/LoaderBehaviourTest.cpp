@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/memory/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/util/BStringBuffer.h"

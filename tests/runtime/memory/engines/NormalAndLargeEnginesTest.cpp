@@ -21,7 +21,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
-#include "runtime/memory/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/LogFile.h"
 #include "tests/runtime/memory/testing/TestHeap.h"

@@ -22,7 +22,7 @@
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 #include "tests/runtime/memory/gc/Mutators.h"

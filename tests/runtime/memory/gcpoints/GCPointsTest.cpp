@@ -28,7 +28,7 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"

@@ -6,7 +6,7 @@
 
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadIds.h"

@@ -3,8 +3,8 @@
 #include <sys/sysinfo.h>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/rtalloc/MemorySettings.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/VirtualMemory.h"
 
 namespace qkrn::memory::rtalloc {

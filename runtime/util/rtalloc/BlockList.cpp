@@ -1,8 +1,8 @@
 // Block lists through the page table.
-#include "runtime/memory/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/BlockList.h"
 
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::rtalloc {
 

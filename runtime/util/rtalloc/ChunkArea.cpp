@@ -1,8 +1,8 @@
 // The block-page supply, forever-object chunks and the page-run area.
-#include "runtime/memory/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
 
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/VirtualMemory.h"
 
 namespace qkrn::memory::rtalloc {

@@ -4,7 +4,7 @@
 // raise java.lang.OutOfMemoryError when collecting did not help.
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/gc/GCPoints.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 #include <atomic>
 #include <cstdlib>
