@@ -31,7 +31,7 @@
 #include "runtime/os/PosixClock.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"

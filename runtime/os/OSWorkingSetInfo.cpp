@@ -4,7 +4,7 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/features/startup/accelerator/WorkingSetMap.h"
+#include "runtime/os/WorkingSetMap.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ModuleMappings.h"
 #include "runtime/os/VirtualMemory.h"

@@ -31,7 +31,7 @@
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSInfo.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/typedesc/TypeDescs.h"

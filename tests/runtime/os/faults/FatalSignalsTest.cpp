@@ -20,7 +20,7 @@
 #include "runtime/os/OSSignalHandler.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qkrn::os {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/features/startup/accelerator/WorkingSetMap.h"
+#include "runtime/os/WorkingSetMap.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/ModuleMappings.h"
 #include "tests/testing/AddressSpace.h"

@@ -39,6 +39,10 @@ struct SignalThreads {
   // watchOnce for ever; installed by start-up.
   using Starter = bool (*)() noexcept;
   static constinit inline Starter fileWatcherStarter = nullptr;
+  // Prints the thread and lock dump; installed by start-up with the
+  // watcher's starter (nothing is printed without it).
+  using LockDump = void (*)() noexcept;
+  static constinit inline LockDump lockStatisticsDump = nullptr;
 
   static bool isFileWatcherNeeded() noexcept;
   static void startFileWatcher() noexcept;

@@ -1,4 +1,4 @@
-#include "runtime/features/startup/accelerator/WorkingSetMap.h"
+#include "runtime/os/WorkingSetMap.h"
 
 #include <gtest/gtest.h>
 

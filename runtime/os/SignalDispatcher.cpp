@@ -1,4 +1,4 @@
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
-#include "runtime/thread/sync/JavaLockStatistics.h"
 
 namespace qkrn::signals {
 
@@ -161,7 +160,7 @@ void SignalThreads::watchOnce(thread::ExecEnv* self) noexcept {
   struct stat info;
   if (SignalSettings::lockStat &&
       gcAware([&] { return ::stat(SignalThreads::kLockStatisticsFile, &info) == 0; })) {
-    thread::sync::JavaLockStatistics::dump();
+    if (LockDump dump = lockStatisticsDump; dump != nullptr) dump();
   }
   if (SignalSettings::terminatorFile != nullptr &&
       gcAware([&] { return ::stat(SignalSettings::terminatorFile, &info) == 0; })) {
