@@ -24,7 +24,7 @@
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::baseline {
 

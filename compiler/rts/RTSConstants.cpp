@@ -11,7 +11,7 @@
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/CompilerError.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::rts {
 

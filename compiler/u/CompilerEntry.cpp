@@ -12,7 +12,7 @@
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
 #include "runtime/common/Export.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::u {
 

@@ -36,7 +36,7 @@
 #include "compiler/u/TargetPlatform.h"
 #include "compiler/u/TimeRec.h"
 #include "compiler/verifier/BcVerifier.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::u {
 

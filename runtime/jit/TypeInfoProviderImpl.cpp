@@ -11,7 +11,7 @@
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/common/QString.h"
-#include "runtime/common/jit/CompilerValueClasses.h"
+#include "runtime/jit/CompilerValueClasses.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"

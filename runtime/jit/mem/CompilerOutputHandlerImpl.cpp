@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/RTSProc.h"
+#include "runtime/jit/RTSProc.h"
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/compilerinterface/RTSymbolResolver.h"
+#include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"

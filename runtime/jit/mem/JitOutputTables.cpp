@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/common/jit/JumpStub.h"
+#include "runtime/jit/JumpStub.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/RTSProc.h"
+#include "runtime/jit/RTSProc.h"
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/compilerinterface/RTSymbolResolver.h"
+#include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"

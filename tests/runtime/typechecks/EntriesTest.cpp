@@ -32,7 +32,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typechecks/TypeChecks.h"
-#include "tests/runtime/compilerinterface/ThunkHarness.h"
+#include "tests/runtime/jit/catalogue/ThunkHarness.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/typechecks/TypeWorld.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 
 namespace qkrn {
 
@@ -20,7 +20,7 @@ enum class RTSProc : int32_t {
 #define QVM_RTS_INVALID(number) INVALID_PROC = number,
 #define QVM_RTS_RESERVED(number)
 #define QVM_RTS_PROC(number, name, ...) name = number,
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED
 #undef QVM_RTS_INVALID

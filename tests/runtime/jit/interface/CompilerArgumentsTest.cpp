@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/common/QString.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/RTSProc.h"
+#include "runtime/jit/RTSProc.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bincomps/ThisComponent.h"
-#include "runtime/common/jit/CompilerInterface.h"
-#include "runtime/compilerinterface/RTSymbolResolver.h"
+#include "runtime/jit/CompilerInterface.h"
+#include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -62,7 +62,7 @@ std::vector<Row> rows() {
                      resolvable)                                                                 \
   out.push_back({number, #name, convention, f17, f19, f18, signature, descriptor, kind, slot,    \
                  resolvable != 0});
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED
 #undef QVM_RTS_INVALID

@@ -1,9 +1,9 @@
-#include "runtime/RTSProc.h"
+#include "runtime/jit/RTSProc.h"
 
 #include <algorithm>
 
 #include "runtime/common/Export.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qkrn {
 
@@ -14,7 +14,7 @@ namespace {
 #define QVM_RTS_RESERVED(number) nullptr,
 #define QVM_RTS_PROC(number, name, ...) #name,
 constexpr const char* kNames[] = {
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 };
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED
@@ -25,7 +25,7 @@ static_assert(std::size(kNames) == RTSProcs::COUNT, "one name per catalogue numb
 #define QVM_RTS_RESERVED(number)
 #define QVM_RTS_PROC(number, name, ...) RTSProc::name,
 constexpr RTSProc kValues[] = {
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 };
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED

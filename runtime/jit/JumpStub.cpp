@@ -1,4 +1,4 @@
-#include "runtime/common/jit/JumpStub.h"
+#include "runtime/jit/JumpStub.h"
 
 #include <cstring>
 

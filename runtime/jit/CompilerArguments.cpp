@@ -3,7 +3,7 @@
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/common/OnceFlag.h"
 #include "runtime/common/QString.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"

@@ -37,7 +37,7 @@ constexpr bool isNoexceptFunction(R (*)(A...)) {
 #define QVM_THUNK_BODY(body)                          \
   static_assert(isNoexceptFunction<&::body>(&::body), \
                 #body " is called through a thunk and must be noexcept");
-#include "runtime/compilerinterface/RuntimeThunks.inc"
+#include "runtime/jit/RuntimeThunks.inc"
 #undef QVM_THUNK_BODY
 #undef QVM_THUNK_BODY_LIST
 

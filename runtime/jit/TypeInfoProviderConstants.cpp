@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "runtime/common/QString.h"
-#include "runtime/common/jit/CompilerValueClasses.h"
+#include "runtime/jit/CompilerValueClasses.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 
 namespace qkrn::common::jit {

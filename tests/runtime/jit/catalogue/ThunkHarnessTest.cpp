@@ -18,7 +18,7 @@
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
-#include "tests/runtime/compilerinterface/ThunkHarness.h"
+#include "tests/runtime/jit/catalogue/ThunkHarness.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/compilerinterface/RTSymbolResolver.h"
+#include "runtime/jit/RTSymbolResolver.h"
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -20,7 +20,7 @@ struct Row {
                      resolvable)                                                                 \
   {slot, resolvable != 0, "Invalid RT symbol: " #name},
 constexpr Row kRows[] = {
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 };
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED

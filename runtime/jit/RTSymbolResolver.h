@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/RTSProc.h"
+#include "runtime/jit/RTSProc.h"
 
 namespace qkrn::compilerinterface {
 
