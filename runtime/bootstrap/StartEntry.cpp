@@ -20,6 +20,7 @@
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSExceptionHandler.h"
@@ -29,9 +30,9 @@
 #include "runtime/os/OSTime.h"
 #include "runtime/os/OSVersion.h"
 #include "runtime/os/PosixClock.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
-#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -82,6 +83,13 @@ bool loadVMLibraries() noexcept {
   return jni::jvm::JVMInterface::loadVMLibraries();
 }
 
+// The thread layer, and with it the GC-safe regions of the layers below the
+// memory manager: from here on a thread can have a record to mark safe.
+bool startThreadLayer() noexcept {
+  memory::gc::sections::GCSafe::installHooks();
+  return os::OSThread::initThreading();
+}
+
 bool reserveJitMemory() noexcept {
   return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
 }
@@ -107,7 +115,7 @@ constexpr Step kSteps[] = {
     {17, "property table", &vmopts::VMOptions::init},
     {19, "thread-local storage", &os::ThreadLocalStorage::init},
     {20, "processor clocks", &always<&os::OSTime::initCpuClock>},
-    {21, "thread layer", &os::OSThread::initThreading},
+    {21, "thread layer", &startThreadLayer},
     {22, "timed-wait clock", &always<&os::PosixClock::ensureInit>},
     {24, "class-to-library map tables", &bincomps::ClassToDllMapping::init},
     {25, "system properties and options", &vmopts::VMOptions::initProperties},

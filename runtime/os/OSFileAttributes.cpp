@@ -11,15 +11,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 #include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 using util::BStringBuffer;
 

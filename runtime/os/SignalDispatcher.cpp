@@ -6,9 +6,9 @@
 #include <atomic>
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::signals {
 
@@ -32,8 +32,7 @@ constinit DispatcherState dispatcher{};
 // Java code; a native thread (the break thread) has no collector state.
 template <typename Fn>
 decltype(auto) gcAware(Fn&& fn) noexcept {
-  if (memory::gc::sections::GCSafe::currentExecEnv() == nullptr) return fn();
-  return memory::gc::sections::runGCSafe(fn);
+  return util::runGCSafe(fn);
 }
 
 void defaultAction(int number) noexcept {

@@ -1,10 +1,10 @@
 #include "runtime/util/LogFile.h"
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSEnvironment.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSTime.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::util {
 
@@ -65,7 +65,7 @@ void LogFile::open(LogFile* log) noexcept {
 }
 
 void LogFile::open_gc_aware(LogFile* log) noexcept {
-  memory::gc::sections::runGCSafe([&] { open(log); });
+  util::runGCSafe([&] { open(log); });
 }
 
 void LogFile::vprintf(LogFile* log, const char* format, va_list args) noexcept {

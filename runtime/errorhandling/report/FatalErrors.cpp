@@ -5,8 +5,8 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/report/CrashReport.h"
 #include "runtime/excepts/FPU.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::errorhandling::report {
 
@@ -64,10 +64,8 @@ void FatalErrors::reportAndExit(FatalErrorKind kind, const char* path, int line,
                                 va_list args) noexcept {
   // A thread in managed state leaves it first, so that a collection
   // requested elsewhere can proceed and the collector can scan this thread.
-  using memory::gc::sections::GCSafe;
-  if (thread::ExecEnv* ee = GCSafe::currentExecEnv(); ee != nullptr) {
-    GCSafe::enterGCSafeRegionWithContext(ee);
-  }
+  thread::ExecEnv* ee = nullptr;
+  util::GCSafeHooks::current().enter(&ee);
   writeCrashReport(kind, path, line, format, args);
   bootstrap::Term::exitOnError();
 }
