@@ -11,8 +11,8 @@
 #include "compiler/u/CompilerErrors.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
-#include "runtime/common/Export.h"
 #include "runtime/jit/CompilerInterface.h"
+#include "runtime/util/Export.h"
 
 namespace qjit::u {
 

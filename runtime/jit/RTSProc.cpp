@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/common/Export.h"
 #include "runtime/jit/CompilerInterface.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn {
 

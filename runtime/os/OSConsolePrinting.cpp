@@ -2,11 +2,11 @@
 // C library's stream buffers.
 #include <cstdarg>
 
-#include "runtime/common/Export.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/Export.h"
 #include "runtime/util/GCSafeHooks.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/util/LogFile.h"
+#include "runtime/os/LogFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

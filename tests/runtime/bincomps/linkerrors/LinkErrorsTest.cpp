@@ -1,6 +1,6 @@
 // Every printer of component-linking failures: its exact text, and when it
 // prints at all.
-#include "runtime/errorhandling/report/LinkErrors.h"
+#include "runtime/bincomps/LinkErrors.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

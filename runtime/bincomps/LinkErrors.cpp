@@ -1,4 +1,4 @@
-#include "runtime/errorhandling/report/LinkErrors.h"
+#include "runtime/bincomps/LinkErrors.h"
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
