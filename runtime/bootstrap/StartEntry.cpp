@@ -17,6 +17,7 @@
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
+#include "runtime/excepts/HardwareFaults.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
@@ -83,6 +84,12 @@ bool loadVMLibraries() noexcept {
   return jni::jvm::JVMInterface::loadVMLibraries();
 }
 
+// The handlers of hardware faults, with the resumer of managed code's faults.
+void installHardwareFaultHandlers() noexcept {
+  excepts::HardwareFaults::installResumer();
+  os::OSExceptionHandler::installAll();
+}
+
 // The thread layer, and with it the GC-safe regions of the layers below the
 // memory manager: from here on a thread can have a record to mark safe.
 bool startThreadLayer() noexcept {
@@ -101,7 +108,7 @@ bool reserveJitMemory() noexcept {
 // land.
 constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
-    {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
+    {2, "hardware-exception handlers", &always<&installHardwareFaultHandlers>},
     {3, "break-signal handler thread", &always<&os::OSSignalHandler::start>},
     {6, "processor detection", &always<&os::CPUInfo::ensureDetected>},
     {7, "floating-point unit", &always<&excepts::FPU::resetAll>},
@@ -143,6 +150,8 @@ void installSignalTermination() noexcept {
 }
 
 bool runSteps() noexcept {
+  // A fatal error from here on ends through termination.
+  Term::installFatalErrorHooks();
   installSignalTermination();
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/report/CrashReport.h"
-#include "runtime/excepts/FPU.h"
+#include "runtime/errorhandling/report/FatalErrorHooks.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/GCSafeHooks.h"
 
@@ -56,7 +55,7 @@ void FatalErrors::outOfMemoryError(const char* format, ...) noexcept {
 }
 
 __attribute__((force_align_arg_pointer)) void FatalErrors::systemException() noexcept {
-  excepts::FPU::reset();
+  FatalErrorHooks::current().resetFloatingPoint();
   reportAndExitWith(FatalErrorKind::kSystemException, nullptr, 0, nullptr);
 }
 
@@ -67,7 +66,8 @@ void FatalErrors::reportAndExit(FatalErrorKind kind, const char* path, int line,
   thread::ExecEnv* ee = nullptr;
   util::GCSafeHooks::current().enter(&ee);
   writeCrashReport(kind, path, line, format, args);
-  bootstrap::Term::exitOnError();
+  FatalErrorHooks::current().exitOnError();
+  __builtin_unreachable();
 }
 
 void FatalErrors::saveSignalContext(int signal, const siginfo_t* info,
