@@ -2,8 +2,8 @@
 #include "runtime/util/rtalloc/ChunkArea.h"
 
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
-#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::rtalloc {
 

@@ -4,9 +4,9 @@
 // raise java.lang.OutOfMemoryError when collecting did not help.
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/gc/GCPoints.h"
-#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::rtalloc {
 

@@ -3,9 +3,9 @@
 #include <sys/sysinfo.h>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/os/VirtualMemory.h"
 #include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
-#include "runtime/os/VirtualMemory.h"
 
 namespace qkrn::memory::rtalloc {
 

@@ -197,8 +197,7 @@ TEST(JumpStub, CellOutOfReachIsARuntimeError) {
         stub, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(stub) + 0x80000000ull + 6));
   });
   EXPECT_EQ(r.exitCode(), 9);
-  EXPECT_NE(r.err.find("runtime error at runtime/jit/JumpStub:"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("runtime error at runtime/jit/JumpStub:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("out of reach of the stub at"), std::string::npos) << r.err;
 }
 

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/jit/RTSProc.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bincomps/ThisComponent.h"
-#include "runtime/jit/CompilerInterface.h"
-#include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
 #include "runtime/excepts/ExceptionHandling.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/CompilerInterface.h"
+#include "runtime/jit/RTSProc.h"
+#include "runtime/jit/RTSymbolResolver.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/testing/ChildProcess.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/common/QString.h"
-#include "runtime/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "tests/runtime/memory/testing/TestHeap.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/os/WorkingSetMap.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/ModuleMappings.h"
+#include "runtime/os/WorkingSetMap.h"
 #include "tests/testing/AddressSpace.h"
 
 namespace {

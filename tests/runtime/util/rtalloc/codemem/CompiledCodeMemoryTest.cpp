@@ -12,8 +12,8 @@
 #include <string>
 
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/testing/AddressSpace.h"
