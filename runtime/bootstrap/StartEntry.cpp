@@ -97,6 +97,12 @@ bool startThreadLayer() noexcept {
   return os::OSThread::initThreading();
 }
 
+// The soft limit of open files up to the hard one, unless
+// "vex.max.fd.limit" is off.
+void raiseOpenFilesLimit() noexcept {
+  if (vmopts::VMOptions::maxFdLimit()) os::OSFile::raiseOpenFilesLimit();
+}
+
 bool reserveJitMemory() noexcept {
   return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
 }
@@ -126,7 +132,7 @@ constexpr Step kSteps[] = {
     {22, "timed-wait clock", &always<&os::PosixClock::ensureInit>},
     {24, "class-to-library map tables", &bincomps::ClassToDllMapping::init},
     {25, "system properties and options", &vmopts::VMOptions::initProperties},
-    {26, "open-files limit", &always<&os::OSFile::raiseOpenFilesLimit>},
+    {26, "open-files limit", &always<&raiseOpenFilesLimit>},
     {27, "run-time code memory", &reserveJitMemory},
     {28, "allocator, heap and string pool", &Init::initCore},
     {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},

@@ -15,7 +15,6 @@
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/GCSafeHooks.h"
-#include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::os {
 
@@ -179,7 +178,6 @@ int32_t OSFile::lastIndexOfSeparator(const char* path) noexcept {
 }
 
 void OSFile::raiseOpenFilesLimit() noexcept {
-  if (!vmopts::VMOptions::maxFdLimit()) return;
   struct rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   limit.rlim_cur = limit.rlim_max;

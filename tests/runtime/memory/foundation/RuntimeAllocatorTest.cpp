@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/util/rtalloc/testing/RecordingAllocator.h"
+#include "tests/runtime/util/rtalloc/testing/RecordingAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
