@@ -13,7 +13,7 @@
 #include "assembler/md/instructions/FPUInstruction.h"
 #include "assembler/md/instructions/GeneralPurposeInstruction.h"
 #include "assembler/md/instructions/SSEInstruction.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 

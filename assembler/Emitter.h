@@ -20,7 +20,7 @@
 #include "assembler/md/Instruction.h"
 #include "assembler/md/Operand.h"
 #include "assembler/md/Register.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 

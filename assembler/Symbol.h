@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/common/Export.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 

@@ -14,15 +14,15 @@ function(qvm_generate_runtime_entries)
   set(definition ${CMAKE_SOURCE_DIR}/runtime/bincomps/RuntimeEntries.def)
   set(generator ${CMAKE_SOURCE_DIR}/tools/runtime-entries)
   set(output ${QVM_GENERATED_DIR}/runtime/bincomps/RuntimeEntries.inc)
-  set(catalogue ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeCatalogue.inc)
+  set(catalogue ${QVM_GENERATED_DIR}/runtime/jit/RuntimeCatalogue.inc)
   set(java_dir ${QVM_GENERATED_DIR}/java/com/corvantis/vex/runtime/compilerinterface)
   file(MAKE_DIRECTORY ${QVM_GENERATED_DIR}/runtime/bincomps
-       ${QVM_GENERATED_DIR}/runtime/compilerinterface ${java_dir})
+       ${QVM_GENERATED_DIR}/runtime/jit ${java_dir})
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${definition} ${generator})
-  set(thunks ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.S)
-  set(twins ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunkTwins.S)
-  set(thunk_list ${QVM_GENERATED_DIR}/runtime/compilerinterface/RuntimeThunks.inc)
+  set(thunks ${QVM_GENERATED_DIR}/runtime/jit/RuntimeThunks.S)
+  set(twins ${QVM_GENERATED_DIR}/runtime/jit/RuntimeThunkTwins.S)
+  set(thunk_list ${QVM_GENERATED_DIR}/runtime/jit/RuntimeThunks.inc)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${generator} ${definition} ${output}
                           ${catalogue} ${java_dir}/CompilerInterface.java ${thunks} ${twins}
                           ${thunk_list}

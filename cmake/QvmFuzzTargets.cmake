@@ -16,7 +16,8 @@ set(qvm_fuzz_sources
 # no tests, so not their object library).
 set(qvm_fuzz_exception_stand_ins
     tests/runtime/excepts/testing/ExceptionStandIns.cpp
-    tests/runtime/excepts/testing/ExceptionStandIns.S)
+    tests/runtime/excepts/testing/ExceptionStandIns.S
+    tests/testing/KernelHooks.cpp)
 add_custom_target(qvm_fuzzers)
 foreach(source IN LISTS qvm_fuzz_sources)
   get_filename_component(name ${source} NAME_WE)

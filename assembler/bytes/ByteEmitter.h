@@ -10,7 +10,7 @@
 
 #include "assembler/Emitter.h"
 #include "assembler/bytes/Segment.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 

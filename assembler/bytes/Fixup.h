@@ -11,7 +11,7 @@
 
 #include "assembler/Symbol.h"
 #include "assembler/Width.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 

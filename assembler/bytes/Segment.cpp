@@ -6,7 +6,7 @@
 
 #include "assembler/AsmError.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::assembler::bytes {
 

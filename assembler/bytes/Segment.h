@@ -25,8 +25,8 @@
 #include "assembler/bytes/RecordPool.h"
 #include "assembler/bytes/SegmentLabel.h"
 #include "assembler/bytes/ShortJump.h"
-#include "runtime/common/Export.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 

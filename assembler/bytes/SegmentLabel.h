@@ -5,7 +5,7 @@
 #include <string>
 
 #include "assembler/Symbol.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 

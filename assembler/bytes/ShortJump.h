@@ -3,7 +3,7 @@
 
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/SegmentLabel.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 

@@ -10,7 +10,7 @@
 #include "assembler/Width.h"
 #include "assembler/md/Register.h"
 #include "assembler/md/instructions/Prefix.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md {
 

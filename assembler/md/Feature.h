@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md {
 

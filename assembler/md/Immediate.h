@@ -8,7 +8,7 @@
 #include "assembler/Symbol.h"
 #include "assembler/Width.h"
 #include "assembler/bytes/Fixup.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::bytes {
 class Segment;

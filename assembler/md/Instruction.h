@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "assembler/md/instructions/Format.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md {
 

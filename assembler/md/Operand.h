@@ -11,7 +11,7 @@
 #include "assembler/md/CC.h"
 #include "assembler/md/Immediate.h"
 #include "assembler/md/Register.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "assembler/Width.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md {
 

@@ -14,7 +14,7 @@
 #include "assembler/Width.h"
 #include "assembler/md/Immediate.h"
 #include "assembler/md/Operand.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::text {
 

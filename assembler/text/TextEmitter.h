@@ -9,7 +9,7 @@
 
 #include "assembler/Emitter.h"
 #include "assembler/text/Text.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::text {
 

@@ -13,10 +13,10 @@
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 
 extern "C" {

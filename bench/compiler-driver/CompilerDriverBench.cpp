@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "tests/compiler/testing/FakeKernel.h"
 
 namespace {

@@ -34,10 +34,10 @@
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 extern "C" void bench_allocationLoop(const void* entry, void* ee, const void* td, uint64_t count);
 

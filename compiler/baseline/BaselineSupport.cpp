@@ -24,7 +24,7 @@
 #include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/u/JitRtIntfModule.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::baseline {
 

@@ -19,7 +19,7 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/tcfTables.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::be {
 

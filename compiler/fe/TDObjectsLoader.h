@@ -10,7 +10,7 @@
 
 #include "compiler/fe/JClass.h"
 #include "compiler/u/TypeInfoCalls.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::fe_TD {
 

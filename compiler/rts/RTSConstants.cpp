@@ -11,7 +11,7 @@
 #include "compiler/fe_jbc/ModelChecks.h"
 #include "compiler/known/KnownNames.h"
 #include "compiler/rts/RTSProcTable.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::rts {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/base/CompilerError.h"
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 
 namespace qjit::rts {
 
@@ -21,7 +21,7 @@ static_assert(QVM_RTS_PROC_COUNT == RTSProcTable::COUNT);
 #define QVM_RTS_PROC(number, name, convention, f17, f19, f18, signature, descriptor, ...) \
   RTSProcDesc(#name, convention, f17, f19, f18, descriptor, signature),
 constexpr std::array<RTSProcDesc, RTSProcTable::COUNT> kEntries = {{
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 }};
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED

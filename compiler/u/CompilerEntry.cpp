@@ -13,8 +13,8 @@
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/JitRtIntfModule.h"
 #include "compiler/u/qcJIT.h"
-#include "runtime/common/Export.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
+#include "runtime/util/Export.h"
 
 namespace qjit::u {
 

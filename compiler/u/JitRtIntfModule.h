@@ -8,7 +8,7 @@
 #include <span>
 
 #include "compiler/base/Name.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::u {
 

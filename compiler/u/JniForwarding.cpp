@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "compiler/u/OptionStore.h"
 #include "compiler/u/TargetPlatform.h"
 #include "compiler/verifier/BcVerifier.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::u {
 

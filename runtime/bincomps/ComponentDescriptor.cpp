@@ -5,9 +5,9 @@
 
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 
 // The kernel's own descriptor, defined (hidden) by the component tables that

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "runtime/bincomps/ComponentRegistry.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::bincomps {
 

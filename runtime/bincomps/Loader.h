@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::util {
 class BStringBuffer;

@@ -9,7 +9,6 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
-#include "runtime/common/Export.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
@@ -19,6 +18,7 @@
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/Export.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 

@@ -22,12 +22,13 @@
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/os/OSThread.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/thread/ThreadSettings.h"
+#include "runtime/thread/sync/JavaLockStatistics.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -545,6 +546,7 @@ void JavaCalls::installMemoryUsage() noexcept {
 void JavaCalls::installSignalDispatcher() noexcept {
   signals::SignalDispatcher::threadStarter = &startSignalDispatcher;
   signals::SignalThreads::fileWatcherStarter = &startSignalFileWatcher;
+  signals::SignalThreads::lockStatisticsDump = &thread::sync::JavaLockStatistics::dump;
 }
 
 }  // namespace qkrn::bootstrap

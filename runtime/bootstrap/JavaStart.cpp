@@ -21,7 +21,7 @@
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/OSTime.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/thread/JavaThread.h"

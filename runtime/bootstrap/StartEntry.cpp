@@ -17,9 +17,11 @@
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
+#include "runtime/excepts/HardwareFaults.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/os/LibraryLinkFarm.h"
 #include "runtime/os/OSExceptionHandler.h"
@@ -29,9 +31,9 @@
 #include "runtime/os/OSTime.h"
 #include "runtime/os/OSVersion.h"
 #include "runtime/os/PosixClock.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
-#include "runtime/signals/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -82,6 +84,25 @@ bool loadVMLibraries() noexcept {
   return jni::jvm::JVMInterface::loadVMLibraries();
 }
 
+// The handlers of hardware faults, with the resumer of managed code's faults.
+void installHardwareFaultHandlers() noexcept {
+  excepts::HardwareFaults::installResumer();
+  os::OSExceptionHandler::installAll();
+}
+
+// The thread layer, and with it the GC-safe regions of the layers below the
+// memory manager: from here on a thread can have a record to mark safe.
+bool startThreadLayer() noexcept {
+  memory::gc::sections::GCSafe::installHooks();
+  return os::OSThread::initThreading();
+}
+
+// The soft limit of open files up to the hard one, unless
+// "vex.max.fd.limit" is off.
+void raiseOpenFilesLimit() noexcept {
+  if (vmopts::VMOptions::maxFdLimit()) os::OSFile::raiseOpenFilesLimit();
+}
+
 bool reserveJitMemory() noexcept {
   return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
 }
@@ -93,7 +114,7 @@ bool reserveJitMemory() noexcept {
 // land.
 constexpr Step kSteps[] = {
     {1, "started flag", &markStarted},
-    {2, "hardware-exception handlers", &always<&os::OSExceptionHandler::installAll>},
+    {2, "hardware-exception handlers", &always<&installHardwareFaultHandlers>},
     {3, "break-signal handler thread", &always<&os::OSSignalHandler::start>},
     {6, "processor detection", &always<&os::CPUInfo::ensureDetected>},
     {7, "floating-point unit", &always<&excepts::FPU::resetAll>},
@@ -107,11 +128,11 @@ constexpr Step kSteps[] = {
     {17, "property table", &vmopts::VMOptions::init},
     {19, "thread-local storage", &os::ThreadLocalStorage::init},
     {20, "processor clocks", &always<&os::OSTime::initCpuClock>},
-    {21, "thread layer", &os::OSThread::initThreading},
+    {21, "thread layer", &startThreadLayer},
     {22, "timed-wait clock", &always<&os::PosixClock::ensureInit>},
     {24, "class-to-library map tables", &bincomps::ClassToDllMapping::init},
     {25, "system properties and options", &vmopts::VMOptions::initProperties},
-    {26, "open-files limit", &always<&os::OSFile::raiseOpenFilesLimit>},
+    {26, "open-files limit", &always<&raiseOpenFilesLimit>},
     {27, "run-time code memory", &reserveJitMemory},
     {28, "allocator, heap and string pool", &Init::initCore},
     {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},
@@ -135,6 +156,8 @@ void installSignalTermination() noexcept {
 }
 
 bool runSteps() noexcept {
+  // A fatal error from here on ends through termination.
+  Term::installFatalErrorHooks();
   installSignalTermination();
   for (const Step& step : kSteps) {
     Init::traceStep(step.number, step.name);

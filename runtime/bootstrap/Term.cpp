@@ -6,6 +6,8 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/errorhandling/report/FatalErrorHooks.h"
+#include "runtime/excepts/FPU.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
@@ -49,7 +51,19 @@ void haltCallback(void* argument) noexcept {
   Term::terminate(call->status);
 }
 
+static_assert(errorhandling::report::FatalErrorHooks::kDefaultExitStatus == kFatalErrorExitStatus);
+
+// The fatal-error path's bindings: this termination, the floating-point
+// unit's reset and the options of the crash report's contact line.
+constexpr errorhandling::report::FatalErrorHooks kFatalErrorBindings = {
+    &Term::exitOnError, &excepts::FPU::reset, &vmopts::VMOptions::runtimeErrorMessage,
+    &vmopts::VMOptions::runtimeDirectoryGiven};
+
 }  // namespace
+
+void Term::installFatalErrorHooks() noexcept {
+  errorhandling::report::FatalErrorHooks::install(&kFatalErrorBindings);
+}
 
 int Term::exitStatus() noexcept {
   return __atomic_load_n(&storedExitStatus, __ATOMIC_ACQUIRE);

@@ -57,6 +57,10 @@ struct Term {
   [[noreturn]] static void exit() noexcept;
   // Ends the process with status 9 after a fatal error or a failed start-up.
   [[noreturn]] static void exitOnError() noexcept;
+  // Binds the fatal-error path (errorhandling/report/FatalErrorHooks.h) to
+  // this termination; start-up does so before its first step, tests in
+  // their fixtures.
+  static void installFatalErrorHooks() noexcept;
   // Ends the process with status 3 (a signal with its default action).
   [[noreturn]] static void exitOnSignal() noexcept;
   // Runs the exit actions unless a termination already runs them, stores

@@ -7,7 +7,6 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCPoints.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/Event.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
@@ -19,6 +18,7 @@
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload {
 

@@ -1,7 +1,7 @@
 #include "runtime/classload/ClassLoadingErrors.h"
 
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload {
 

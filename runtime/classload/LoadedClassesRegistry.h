@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "runtime/classload/KernelLockObject.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/util/CStringHashtable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload {
 

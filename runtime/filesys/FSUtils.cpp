@@ -10,7 +10,6 @@
 
 #include "runtime/filesys/vfs/Path.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSCanonicalizer.h"
 #include "runtime/os/OSDirectoryStream.h"
@@ -18,6 +17,7 @@
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSUser.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::filesys {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::bincomps {

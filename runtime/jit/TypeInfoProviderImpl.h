@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 namespace qkrn::classload::classfile {

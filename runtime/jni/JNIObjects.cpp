@@ -19,7 +19,6 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/typechecks/TypeChecks.h"
@@ -27,6 +26,7 @@
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/ModifiedUtf8.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/bootstrap/Term.h"
 #include "runtime/memory/gc/GC.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/thread/ThreadSettings.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

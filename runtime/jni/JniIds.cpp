@@ -6,10 +6,10 @@
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jni {
 

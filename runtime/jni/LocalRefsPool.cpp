@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jni {
 

@@ -1,6 +1,6 @@
 // libqkrn's copy of the declared values.
 #include "runtime/jobject/ExportedDeclarations.h"
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 QVM_DEFINE_DECLARED_VALUES(qkrn_declaredValues, QKRN_EXPORT)

@@ -10,8 +10,8 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
 
 namespace qkrn::memory {
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
-#include "runtime/util/LogFile.h"
+#include "runtime/os/LogFile.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory {
 

@@ -1,7 +1,7 @@
 #include "runtime/os/AuxThreadData.h"
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
@@ -15,7 +15,7 @@ AuxThreadData* AuxThreadData::init(AuxThreadData* data, Routine routine, void* a
 
 AuxThreadData* AuxThreadData::init_gc_aware(AuxThreadData* data, Routine routine,
                                             void* argument) noexcept {
-  return memory::gc::sections::runGCSafe([&] { return init(data, routine, argument); });
+  return util::runGCSafe([&] { return init(data, routine, argument); });
 }
 
 void AuxThreadData::destroy(AuxThreadData* data) noexcept {
@@ -25,7 +25,7 @@ void AuxThreadData::destroy(AuxThreadData* data) noexcept {
 }
 
 void AuxThreadData::destroy_gc_aware(AuxThreadData* data) noexcept {
-  memory::gc::sections::runGCSafe([&] { destroy(data); });
+  util::runGCSafe([&] { destroy(data); });
 }
 
 }  // namespace qkrn::os

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 extern "C" {
 int CPUInfo_hasCPUID() noexcept;
@@ -288,7 +288,7 @@ void CPUInfo::detect() noexcept {
 }
 
 void CPUInfo::detect_gc_aware() noexcept {
-  memory::gc::sections::runGCSafe([] { detect(); });
+  util::runGCSafe([] { detect(); });
 }
 
 void CPUInfo::ensureDetected() noexcept {

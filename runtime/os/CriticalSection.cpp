@@ -1,6 +1,6 @@
 #include "runtime/os/CriticalSection.h"
 
-#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -17,7 +17,7 @@ void CriticalSection::init() noexcept {
 }
 
 void CriticalSection::init_gc_aware() noexcept {
-  memory::gc::sections::runGCSafe([&] { init(); });
+  util::runGCSafe([&] { init(); });
 }
 
 void CriticalSection::destroy() noexcept {

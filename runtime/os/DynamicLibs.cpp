@@ -12,16 +12,16 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/filesys/FSUtils.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
 using errorhandling::report::FatalErrors;
-using memory::gc::sections::runGCSafe;
 using util::BStringBuffer;
+using util::runGCSafe;
 
 namespace {
 

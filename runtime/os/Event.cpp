@@ -5,10 +5,10 @@
 #include <cerrno>
 
 #include "runtime/errorhandling/ModulePath.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/PosixClock.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
@@ -144,8 +144,8 @@ int32_t Event::timedWait(Event* event, int64_t timeoutMillis) noexcept {
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
 using memory::rtalloc::RuntimeAllocator;
+using util::runGCSafe;
 
 Event* Event::newEvent(Event** slot) noexcept {
   auto* event =

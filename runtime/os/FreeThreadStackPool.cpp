@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSFailure.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
@@ -53,7 +53,7 @@ void FreeThreadStackPool::add(pthread_t thread, std::uint64_t base, std::uint64_
 
 void FreeThreadStackPool::add_gc_aware(pthread_t thread, std::uint64_t base,
                                        std::uint64_t size) noexcept {
-  memory::gc::sections::runGCSafe([&] { add(thread, base, size); });
+  util::runGCSafe([&] { add(thread, base, size); });
 }
 
 void* FreeThreadStackPool::take(std::uint64_t total) noexcept {
@@ -79,7 +79,7 @@ void* FreeThreadStackPool::take(std::uint64_t total) noexcept {
 }
 
 void* FreeThreadStackPool::take_gc_aware(std::uint64_t total) noexcept {
-  return memory::gc::sections::runGCSafe([&] { return take(total); });
+  return util::runGCSafe([&] { return take(total); });
 }
 
 std::uint32_t FreeThreadStackPool::count() noexcept {

@@ -7,15 +7,15 @@
 #include <atomic>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSDirectoryStream.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
 using util::BStringBuffer;
+using util::runGCSafe;
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 using util::BStringBuffer;
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -43,7 +43,7 @@ void OSConsole::errorLineBytes(const char* text, std::size_t length) noexcept {
 }
 
 void OSConsole::errorLine_gc_aware(const char* text, int kind) noexcept {
-  memory::gc::sections::runGCSafe([&] { errorLine(text, kind); });
+  util::runGCSafe([&] { errorLine(text, kind); });
 }
 
 }  // namespace qkrn::os
@@ -51,7 +51,7 @@ void OSConsole::errorLine_gc_aware(const char* text, int kind) noexcept {
 void OSConsole_doNothing() noexcept {}
 
 void OSConsole_pollForCollection() noexcept {
-  qkrn::memory::gc::sections::runGCSafe([] {});
+  qkrn::util::runGCSafe([] {});
 }
 
 void OSConsole_errorLineKind1(const char* text) noexcept {

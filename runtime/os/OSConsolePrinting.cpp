@@ -2,13 +2,13 @@
 // C library's stream buffers.
 #include <cstdarg>
 
-#include "runtime/common/Export.h"
-#include "runtime/memory/gc/sections/GCSafetyValidator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/Export.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 QKRN_ENTRY void VR_EnterGCSafetyChecksFreeSection() noexcept;
 QKRN_ENTRY void VR_LeaveGCSafetyChecksFreeSection() noexcept;
@@ -74,7 +74,7 @@ bool OSConsole::vprintln(const RuntimeAllocator* allocator, const char* format,
 
 void OSConsole::printlnFromAnyState(const char* format, ...) noexcept {
   const int32_t savedErrno = OSErrno::save();
-  const bool alreadyInside = memory::gc::sections::GCSafetyValidator::isInChecksFreeSection();
+  const bool alreadyInside = util::GCSafeHooks::current().inChecksFreeSection();
   if (!alreadyInside) VR_EnterGCSafetyChecksFreeSection();
   va_list args;
   va_start(args, format);

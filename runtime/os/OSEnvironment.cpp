@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
 using util::BStringBuffer;
+using util::runGCSafe;
 
 namespace {
 

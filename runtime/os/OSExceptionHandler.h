@@ -1,14 +1,11 @@
 // The handlers of hardware faults: SIGSEGV, SIGFPE and SIGILL.
 //
-// A fault in compiled code becomes Java semantics: a null read resumes at
-// the null-pointer resume point, a stack probe that touches the guard page
-// below the thread's stack base is unwound and resumes at the stack-overflow
-// resume point with the preallocated StackOverflowError pending, a read
-// through the thread's trap addresses stops at the safepoint, an integer
-// division by zero resumes at the division resume point, and the minimum
-// value divided by -1 completes in place with the minimum value. Everything
-// else records the signal for the crash report and resumes the thread in
-// the fatal path, which writes the report on the thread's own stack.
+// A fault goes first to the registered resumer, which turns a fault of
+// compiled code into Java semantics (excepts/HardwareFaults, registered by
+// start-up at the step that installs these handlers). Every fault it does not
+// resume, and every fault while none is registered, records the signal for
+// the crash report and resumes the thread in the fatal path, which writes the
+// report on the thread's own stack.
 //
 // The handler never unwinds or throws on the signal stack: it edits the
 // interrupted registers and returns.
@@ -31,6 +28,12 @@ struct OSExceptionHandler {
   // observers only.
   using FaultObserver = void (*)(int signal, const siginfo_t* info, const void* context) noexcept;
   static void setFaultObserver(FaultObserver observer) noexcept;
+
+  // Resumes the faulting thread by editing the interrupted registers and
+  // returns true, or returns false to leave the fault to the fatal path.
+  // Async-signal-safe resumers only; null registers none.
+  using FaultResumer = bool (*)(int signal, siginfo_t* info, void* context) noexcept;
+  static void setFaultResumer(FaultResumer resumer) noexcept;
 };
 
 }  // namespace qkrn::os

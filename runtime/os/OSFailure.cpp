@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -37,7 +37,7 @@ void OSFailure::describeErrno(const OSErrorInfo* info, util::BStringBuffer* text
 
 void OSFailure::describeErrno_gc_aware(const OSErrorInfo* info,
                                        util::BStringBuffer* text) noexcept {
-  memory::gc::sections::runGCSafe([&] { describeErrno(info, text); });
+  util::runGCSafe([&] { describeErrno(info, text); });
 }
 
 }  // namespace qkrn::os

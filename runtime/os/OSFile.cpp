@@ -15,12 +15,12 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSErrorInfo.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 namespace {
 

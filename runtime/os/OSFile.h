@@ -106,8 +106,8 @@ class OSFile {
   static int32_t indexOfSeparator(const char* path) noexcept;
   static int32_t indexOfSeparator(const char* path, int32_t start) noexcept;
   static int32_t lastIndexOfSeparator(const char* path) noexcept;
-  // Raises the soft open-files limit to the hard one when the property
-  // vex.max.fd.limit is set; failures are ignored.
+  // Raises the soft open-files limit to the hard one; failures are ignored.
+  // Start-up calls it when the property vex.max.fd.limit is set.
   static void raiseOpenFilesLimit() noexcept;
   static bool isValidMode(int32_t mode) noexcept;
   static int64_t sizeOfOpenFile(int32_t fd, const struct stat& st, OSErrorInfo* info) noexcept;

@@ -11,15 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/vmopts/VMOptions.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 using util::BStringBuffer;
 
@@ -179,7 +178,6 @@ int32_t OSFile::lastIndexOfSeparator(const char* path) noexcept {
 }
 
 void OSFile::raiseOpenFilesLimit() noexcept {
-  if (!vmopts::VMOptions::maxFdLimit()) return;
   struct rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   limit.rlim_cur = limit.rlim_max;

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CPUInfo.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -50,7 +50,7 @@ void OSInfo::init() noexcept {
 }
 
 void OSInfo::init_gc_aware() noexcept {
-  memory::gc::sections::runGCSafe([] { init(); });
+  util::runGCSafe([] { init(); });
 }
 
 void OSInfo::ensureInitialized() noexcept {

@@ -1,12 +1,12 @@
 // Physical memory and swap from sysinfo.
 #include "runtime/os/OSMemoryInfo.h"
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 // _exit(code): no exit handlers, shutdown hooks or buffered C-library output
 // run.

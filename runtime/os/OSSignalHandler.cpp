@@ -7,7 +7,7 @@
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSFailure.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 
 namespace qkrn::os {
 

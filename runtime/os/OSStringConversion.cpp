@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 #include "runtime/util/UStringBuffer.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 namespace {
 

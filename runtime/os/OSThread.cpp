@@ -13,19 +13,19 @@
 
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/ThreadLayout.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/AuxThreadData.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
 namespace {
 
 using errorhandling::report::FatalErrors;
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 constexpr const char* kModule = "runtime/os/OSThread";
 

@@ -8,11 +8,11 @@
 #include <atomic>
 
 #include "runtime/errorhandling/ModulePath.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/PosixClock.h"
 #include "runtime/os/ProcStat.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -153,7 +153,7 @@ int64_t OSTime::cpuTimeFromStat(const char* statText, bool total) noexcept {
 }
 
 // The GC-aware twins: the plain operation inside a GC-safe region.
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 int64_t OSTime::currentTimeMillis_gc_aware() noexcept {
   return runGCSafe([] { return currentTimeMillis(); });

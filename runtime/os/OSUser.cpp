@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
-using memory::gc::sections::runGCSafe;
 using util::BStringBuffer;
+using util::runGCSafe;
 
 namespace {
 

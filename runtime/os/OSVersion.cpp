@@ -10,11 +10,11 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/filesys/FSUtils.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/GLibcVersion.h"
 #include "runtime/os/VersionNumbers.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/KeyValueText.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 

@@ -4,10 +4,10 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/features/startup/accelerator/WorkingSetMap.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ModuleMappings.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/os/WorkingSetMap.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 

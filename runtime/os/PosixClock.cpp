@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "runtime/errorhandling/ModulePath.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSFailure.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -72,7 +72,7 @@ void PosixClock::init() noexcept {
 }
 
 void PosixClock::init_gc_aware() noexcept {
-  memory::gc::sections::runGCSafe([] { init(); });
+  util::runGCSafe([] { init(); });
 }
 
 void PosixClock::ensureInit() noexcept {

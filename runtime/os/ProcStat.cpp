@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "runtime/filesys/FSUtils.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 #include "runtime/os/OSErrorInfo.h"
 
@@ -124,7 +124,7 @@ bool ProcStat::readFile(util::BStringBuffer* buffer, const char* path) noexcept 
 }
 
 bool ProcStat::readFile_gc_aware(util::BStringBuffer* buffer, const char* path) noexcept {
-  return memory::gc::sections::runGCSafe([&] { return readFile(buffer, path); });
+  return util::runGCSafe([&] { return readFile(buffer, path); });
 }
 
 util::BStringBuffer* ProcStat::readSelfStat(util::BStringBuffer* buffer) noexcept {
@@ -156,7 +156,7 @@ uint64_t ProcStat::parseField(const util::BStringBuffer* buffer, int n,
 
 uint64_t ProcStat::parseField_gc_aware(const util::BStringBuffer* buffer, int n,
                                        OSErrorInfo* error) noexcept {
-  return memory::gc::sections::runGCSafe([&] { return parseField(buffer, n, error); });
+  return util::runGCSafe([&] { return parseField(buffer, n, error); });
 }
 
 }  // namespace qkrn::os

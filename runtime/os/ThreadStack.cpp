@@ -8,13 +8,13 @@
 #include <cerrno>
 
 #include "runtime/excepts/ThreadStackTouch.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/ProcMaps.h"
 #include "runtime/os/ProcStat.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -89,7 +89,7 @@ int ThreadStack::allocate(ThreadStack* stack, std::uint64_t requested) noexcept 
 }
 
 int ThreadStack::allocate_gc_aware(ThreadStack* stack, std::uint64_t requested) noexcept {
-  return memory::gc::sections::runGCSafe([&] { return allocate(stack, requested); });
+  return util::runGCSafe([&] { return allocate(stack, requested); });
 }
 
 void ThreadStack::release(ThreadStack* stack, pthread_t thread) noexcept {
@@ -100,7 +100,7 @@ void ThreadStack::release(ThreadStack* stack, pthread_t thread) noexcept {
 }
 
 void ThreadStack::release_gc_aware(ThreadStack* stack, pthread_t thread) noexcept {
-  memory::gc::sections::runGCSafe([&] { release(stack, thread); });
+  util::runGCSafe([&] { release(stack, thread); });
 }
 
 void ThreadStack::getBounds(ThreadStack* stack, bool isMainThread,

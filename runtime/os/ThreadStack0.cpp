@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/ThreadStack.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -75,7 +75,7 @@ void ThreadStack::protectGuard(const ThreadStack* stack) noexcept {
 }
 
 void ThreadStack::protectGuard_gc_aware(const ThreadStack* stack) noexcept {
-  memory::gc::sections::runGCSafe([&] { protectGuard(stack); });
+  util::runGCSafe([&] { protectGuard(stack); });
 }
 
 }  // namespace qkrn::os

@@ -6,9 +6,9 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/excepts/Memory.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -49,7 +49,7 @@ void VirtualMemory::clear(void* address, uint64_t size) noexcept {
 }
 
 // The GC-aware twins: the plain operation inside a GC-safe region.
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 void VirtualMemory::init_gc_aware() noexcept {
   runGCSafe([] { init(); });

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::os {
 

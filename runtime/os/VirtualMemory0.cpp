@@ -5,9 +5,9 @@
 
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::os {
 
@@ -55,7 +55,7 @@ bool VirtualMemory::decommit(void* address, uint64_t size) noexcept {
 }
 
 // The GC-aware twins: the plain operation inside a GC-safe region.
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 void* VirtualMemory::reserve_gc_aware(uint64_t size) noexcept {
   return runGCSafe([&] { return reserve(size); });

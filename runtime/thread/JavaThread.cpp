@@ -13,7 +13,6 @@
 #include "runtime/memory/gc/GCThreadRecord.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Heaplets.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/JavaThreadAutoDetach.h"
@@ -28,6 +27,7 @@
 #include "runtime/thread/sync/Synchronization.h"
 #include "runtime/thread/sync/WaitNotify.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::thread {
 

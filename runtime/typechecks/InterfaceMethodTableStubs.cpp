@@ -4,10 +4,10 @@
 // one compare-and-swap publishes, and the losers free their tables.
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::typechecks {
 

@@ -4,10 +4,10 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::typedesc {
 

@@ -1,8 +1,8 @@
 // Member-name references into a component's member-name pool.
 #include "runtime/typedesc/StringRef.h"
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/ModifiedUtf8.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::typedesc {
 

@@ -4,14 +4,14 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/JavaString.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/util/Formatter.h"
+#include "runtime/util/GCSafeHooks.h"
 #include "runtime/util/ModifiedUtf8.h"
 
 namespace qkrn::util {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 void BStringBuffer::growthFailed(bool reallocating, std::int64_t bytes) noexcept {
   if (reallocating) QKRN_OUT_OF_MEMORY("reallocation to %zd bytes failed", bytes);

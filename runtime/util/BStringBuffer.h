@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/StringBufferBase.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::bincomps {
 struct ComponentDescriptor;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/GCSafeHooks.h"
 #include "runtime/util/JavaFloatToInt.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::util {
 
@@ -88,7 +88,7 @@ bool CStringHashtable::grow() noexcept {
 }
 
 bool CStringHashtable::grow_gc_aware() noexcept {
-  return memory::gc::sections::runGCSafe([this] { return grow(); });
+  return util::runGCSafe([this] { return grow(); });
 }
 
 bool CStringHashtable::put(CStringHashtableEntry* entry) noexcept {

@@ -1,6 +1,6 @@
 #include "runtime/util/PointerStack.h"
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::util {
 

@@ -1,7 +1,7 @@
 #include "runtime/util/SegmentedList.h"
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::util {
 
@@ -22,7 +22,7 @@ bool SegmentedList::add(void* p) noexcept {
     // The capacity field is an i32: the last chunk of the table (2^31
     // entries) is never opened, as the count could not reach it anyway.
     if (k >= kChunkTableSize || size > INT32_MAX) return false;
-    void** chunk = memory::gc::sections::runGCSafe([&] {
+    void** chunk = util::runGCSafe([&] {
       return static_cast<void**>(
           memory::rtalloc::RuntimeAllocator::checkedMallocTable()->allocateWords(
               static_cast<std::uint64_t>(size)));

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::util {
 
@@ -76,7 +76,7 @@ class StringBufferBase {
     capacity_ = static_cast<std::int32_t>(newCapacity);
   }
   void expand_gc_aware(std::int64_t need) noexcept {
-    memory::gc::sections::runGCSafe([&] { static_cast<Derived*>(this)->expand(need); });
+    util::runGCSafe([&] { static_cast<Derived*>(this)->expand(need); });
   }
   void ensureCapacity(std::int64_t need) noexcept {
     if (need > capacity_) expand(need);
@@ -87,7 +87,7 @@ class StringBufferBase {
     reset();
   }
   void free_gc_aware() noexcept {
-    memory::gc::sections::runGCSafe([&] { free(); });
+    util::runGCSafe([&] { free(); });
   }
 
   std::int32_t getLen() const noexcept { return length_; }

@@ -1,11 +1,11 @@
 #include "runtime/util/UStringBuffer.h"
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::util {
 
-using memory::gc::sections::runGCSafe;
+using util::runGCSafe;
 
 void UStringBuffer::growthFailed(bool reallocating, std::int64_t bytes) noexcept {
   if (reallocating) QKRN_OUT_OF_MEMORY("reallocation to %zd bytes failed", bytes);

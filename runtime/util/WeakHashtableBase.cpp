@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/GCSafeHooks.h"
 #include "runtime/util/JavaFloatToInt.h"
 #include "runtime/util/WeakHashtableHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::util {
 
 namespace {
 
-using memory::gc::sections::runGCSafe;
 using memory::rtalloc::RuntimeAllocator;
+using util::runGCSafe;
 using Node = WeakHashtableBase::Node;
 
 const WeakHashtableHooks& hooks() noexcept {

@@ -2,8 +2,8 @@
 // that the option registry and installation discovery read.
 #include <atomic>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::vmopts {

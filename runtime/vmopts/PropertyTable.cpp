@@ -4,8 +4,8 @@
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::vmopts {
 

@@ -12,11 +12,11 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/memory/gc/GC.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSEnvironment.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/Tokenizer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 
 #include "runtime/vmopts/VexProperties.def"

@@ -5,8 +5,8 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/VMOptions.h"
 

@@ -12,12 +12,12 @@
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jobject/ThreadLayout.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSStringConversion.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::zip {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "assembler/md/Operand.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md::instructions {
 

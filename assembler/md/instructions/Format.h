@@ -20,7 +20,7 @@
 #include "assembler/md/Feature.h"
 #include "assembler/md/Operand.h"
 #include "assembler/md/instructions/ArgumentKind.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler {
 class Emitter;

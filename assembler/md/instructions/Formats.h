@@ -9,7 +9,7 @@
 
 #include "assembler/md/Register.h"
 #include "assembler/md/instructions/Format.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md::instructions {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md::instructions {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assembler/md/Instruction.h"
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::assembler::md::instructions {
 

@@ -11,10 +11,10 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload::bootclassload {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/zip/ZipLibrary.h"
 
 namespace qkrn::classload::bootclassload {

@@ -10,9 +10,9 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload::bootclassload {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload::classfile::parsermemory {
 

@@ -12,11 +12,11 @@
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/java/lang/StrictMathBinding.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload::nativelibs {
 

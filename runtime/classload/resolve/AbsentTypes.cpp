@@ -15,7 +15,6 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/HeapWords.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
@@ -24,6 +23,7 @@
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::classload::resolve {
 

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cerrno>
 
+#include "runtime/errorhandling/report/FatalErrorHooks.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/vmopts/VMOptions.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::errorhandling::report {
 
@@ -82,11 +82,11 @@ void writeReport(const BStringBuffer& text) noexcept {
 }
 
 void appendContactLine(BStringBuffer* text) noexcept {
-  const char* message = vmopts::VMOptions::runtimeErrorMessage();
+  const char* message = FatalErrorHooks::current().runtimeErrorMessage();
   if (message != nullptr) {
     text->append(message);
     text->append('\n');
-  } else if (vmopts::VMOptions::runtimeDirectoryGiven()) {
+  } else if (FatalErrorHooks::current().runtimeDirectoryGiven()) {
     text->append("Please, contact the vendor of the application.\n");
   } else {
     text->append("Please, report this error to the support service of the Java runtime.\n");

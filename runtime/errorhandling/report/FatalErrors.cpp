@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "runtime/bootstrap/Term.h"
 #include "runtime/errorhandling/report/CrashReport.h"
-#include "runtime/excepts/FPU.h"
-#include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/errorhandling/report/FatalErrorHooks.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::errorhandling::report {
 
@@ -56,7 +55,7 @@ void FatalErrors::outOfMemoryError(const char* format, ...) noexcept {
 }
 
 __attribute__((force_align_arg_pointer)) void FatalErrors::systemException() noexcept {
-  excepts::FPU::reset();
+  FatalErrorHooks::current().resetFloatingPoint();
   reportAndExitWith(FatalErrorKind::kSystemException, nullptr, 0, nullptr);
 }
 
@@ -64,12 +63,11 @@ void FatalErrors::reportAndExit(FatalErrorKind kind, const char* path, int line,
                                 va_list args) noexcept {
   // A thread in managed state leaves it first, so that a collection
   // requested elsewhere can proceed and the collector can scan this thread.
-  using memory::gc::sections::GCSafe;
-  if (thread::ExecEnv* ee = GCSafe::currentExecEnv(); ee != nullptr) {
-    GCSafe::enterGCSafeRegionWithContext(ee);
-  }
+  thread::ExecEnv* ee = nullptr;
+  util::GCSafeHooks::current().enter(&ee);
   writeCrashReport(kind, path, line, format, args);
-  bootstrap::Term::exitOnError();
+  FatalErrorHooks::current().exitOnError();
+  __builtin_unreachable();
 }
 
 void FatalErrors::saveSignalContext(int signal, const siginfo_t* info,

@@ -13,8 +13,8 @@
 
 #include <cstdarg>
 
-#include "runtime/common/Export.h"
 #include "runtime/errorhandling/report/FatalErrorKind.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::util {
 class BStringBuffer;

@@ -3,8 +3,8 @@
 
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::filesys::vfs {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::filesys::vfs {
 

@@ -11,10 +11,10 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::filesys::vfs {
 

@@ -9,8 +9,8 @@
 #include "runtime/filesys/vfs/Path.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::filesys::vfs {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/RTSProc.h"
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/compilerinterface/RTSymbolResolver.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/RTSProc.h"
+#include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/MetaInfo.h"

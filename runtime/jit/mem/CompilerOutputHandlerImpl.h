@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/jit/mem/JitOutputTables.h"
 
 namespace qkrn::bincomps {

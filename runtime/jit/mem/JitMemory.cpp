@@ -9,10 +9,10 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitSettings.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jit::mem {
 

@@ -7,22 +7,22 @@
 #include <cstring>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/common/jit/JumpStub.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/ModulePath.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/JumpStub.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/StringPool.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jit::mem {
 

@@ -29,12 +29,12 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "runtime/natives/java/lang/ThreadNatives.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSTime.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 namespace qkrn::jni::jvm {
 

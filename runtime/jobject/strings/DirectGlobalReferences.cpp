@@ -7,9 +7,9 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/util/SegmentedList.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::jobject::strings {
 

@@ -6,8 +6,8 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/util/JavaFloatToInt.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jobject::strings {
 

@@ -11,9 +11,9 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/util/WeakHashtableHooks.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::jobject::strings {
 

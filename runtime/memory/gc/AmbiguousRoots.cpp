@@ -7,7 +7,7 @@
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {
 

@@ -34,15 +34,15 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/BlockList.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSMalloc.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
+#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {
 

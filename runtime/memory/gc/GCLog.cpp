@@ -6,12 +6,12 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
+#include "runtime/os/LogFile.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSTime.h"
-#include "runtime/util/LogFile.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gc {
 

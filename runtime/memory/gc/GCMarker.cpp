@@ -12,14 +12,14 @@
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/BlockList.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/TimeRec.h"
 #include "runtime/util/TimeUnits.h"
+#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gc {
 

@@ -13,14 +13,14 @@
 #include "runtime/memory/gc/RootDescription.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gc {
 

@@ -16,10 +16,10 @@
 #include "runtime/memory/gref/WeakGlobalReference.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gc {
 

@@ -8,9 +8,9 @@
 #include "runtime/memory/gc/HeapTracer.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSConsole.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {
 

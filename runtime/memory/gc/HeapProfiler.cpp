@@ -12,10 +12,10 @@
 #include "runtime/memory/gc/RootDescription.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSMalloc.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {
 

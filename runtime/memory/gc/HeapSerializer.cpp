@@ -6,10 +6,10 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/GC.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/os/LogFile.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSFile.h"
-#include "runtime/util/LogFile.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gc {
 

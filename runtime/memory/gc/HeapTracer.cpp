@@ -15,12 +15,12 @@
 #include "runtime/memory/gc/RootDescription.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {
 

@@ -7,8 +7,8 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/CriticalSection.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::gref {
 

@@ -9,8 +9,8 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gref {
 

@@ -8,9 +8,9 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::jalloc {
 

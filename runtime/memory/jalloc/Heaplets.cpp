@@ -10,7 +10,7 @@
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::jalloc {
 

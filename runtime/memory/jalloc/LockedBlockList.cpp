@@ -1,6 +1,6 @@
 #include "runtime/memory/jalloc/LockedBlockList.h"
 
-#include "runtime/memory/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/BlockList.h"
 
 namespace qkrn::memory::jalloc {
 

@@ -1,7 +1,7 @@
 #include "runtime/thread/sync/MonitorPool.h"
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::thread::sync {
 

@@ -8,9 +8,9 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/MonitorPool.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 constinit uint64_t* qkrn_monitorTable = nullptr;
 constinit uint32_t qkrn_monitorCapacity = 0;

@@ -12,7 +12,6 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/FixedPool.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
@@ -20,6 +19,7 @@
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::typedesc::classobj {
 

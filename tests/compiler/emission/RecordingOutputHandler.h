@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::testing {
 

@@ -530,7 +530,7 @@ std::vector<CatalogueRow> catalogue(std::vector<int>& reserved) {
 #define QVM_RTS_RESERVED(n) reserved.push_back(n);
 #define QVM_RTS_PROC(n, name, conv, f17, f19, f18, sig, desc, kind, slot, resolvable) \
   rows.push_back({n, #name, conv, f17 != 0, f19 != 0, f18 != 0, sig, desc});
-#include "runtime/compilerinterface/RuntimeCatalogue.inc"
+#include "runtime/jit/RuntimeCatalogue.inc"
 #undef QVM_RTS_PROC
 #undef QVM_RTS_RESERVED
 #undef QVM_RTS_INVALID

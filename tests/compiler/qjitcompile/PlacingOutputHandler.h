@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "runtime/bincomps/ComponentDescriptor.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::testing {
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/StringRef.h"

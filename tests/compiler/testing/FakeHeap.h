@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::testing {
 

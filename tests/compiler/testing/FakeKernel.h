@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/testing/CompiledClassInfo.h"
 #include "tests/compiler/testing/FakeHeap.h"

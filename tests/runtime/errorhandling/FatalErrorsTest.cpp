@@ -6,11 +6,13 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/errorhandling/report/FatalErrorHooks.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/testing/ChildProcess.h"
 #include "tests/testing/LineNumbers.h"
@@ -204,3 +206,31 @@ TEST(ErrorOutput, PrintsOneLineOnStandardError) {
 }
 
 }  // namespace
+
+// The fatal path reaches termination and the contact settings through the
+// table that start-up binds: a table of the test's own decides both, and with
+// none installed the process exits 9 at once with the default contact line,
+// whatever the options say.
+TEST(FatalErrorHooks, TerminationAndContactLineComeFromTheInstalledTable) {
+  using qkrn::errorhandling::report::FatalErrorHooks;
+  static constexpr FatalErrorHooks kFixture = {
+      +[]() noexcept { std::_Exit(40); }, +[]() noexcept {},
+      +[]() noexcept -> const char* { return "Ask the fixture."; },
+      +[]() noexcept { return true; }};
+  auto fixture = runInChild([] {
+    FatalErrorHooks::install(&kFixture);
+    FatalErrors::runtimeError("p/Q", 6, "broken");
+  });
+  EXPECT_EQ(fixture.exitCode(), 40);
+  EXPECT_EQ(fixture.err,
+            kBanner + "runtime error at p/Q:6\nbroken\nAsk the fixture.\n" + kReportLine + "\n");
+
+  auto none = runInChild([] {
+    VMOptions::setRuntimeErrorMessage("Call 555-0100.");
+    FatalErrorHooks::install(nullptr);
+    FatalErrors::runtimeError("p/Q", 7, "broken");
+  });
+  EXPECT_EQ(none.exitCode(), 9);
+  EXPECT_EQ(none.err,
+            kBanner + "runtime error at p/Q:7\nbroken\n" + kDefaultContact + kReportLine + "\n");
+}

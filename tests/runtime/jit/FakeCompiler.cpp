@@ -48,8 +48,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/RTSProc.h"
-#include "runtime/common/jit/CompilerInterface.h"
+#include "runtime/jit/CompilerInterface.h"
+#include "runtime/jit/RTSProc.h"
 #include "runtime/typedesc/TypeDesc.h"
 
 extern "C" {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/RTSProc.h"
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jit/RTSProc.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/os/VirtualMemory.h"

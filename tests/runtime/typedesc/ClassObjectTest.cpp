@@ -6,11 +6,11 @@
 #include <set>
 
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 #include "tests/testing/ChildProcess.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
-#include "runtime/memory/rtalloc/testing/RecordingAllocator.h"
+#include "tests/runtime/util/rtalloc/testing/RecordingAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
@@ -237,7 +237,7 @@ TEST(BStringBuffer, BufferOnTheProhibitedAllocatorCannotGrow) {
     buffer.append('b');                             // does not
   });
   EXPECT_EQ(result.exitCode(), 9);
-  EXPECT_NE(result.err.find("runtime error at runtime/memory/rtalloc/RuntimeAllocator:"),
+  EXPECT_NE(result.err.find("runtime error at runtime/util/rtalloc/RuntimeAllocator:"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("\nmalloc is called from prohibited allocator\n"), std::string::npos);

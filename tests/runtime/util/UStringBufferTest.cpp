@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
-#include "runtime/memory/rtalloc/testing/RecordingAllocator.h"
+#include "tests/runtime/util/rtalloc/testing/RecordingAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {

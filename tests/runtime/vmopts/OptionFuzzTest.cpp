@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "runtime/bincomps/ClassToDllMapping.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"

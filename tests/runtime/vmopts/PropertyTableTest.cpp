@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/gc/sections/GCSafetyValidator.h"
 #include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::memory::gc::sections {
@@ -87,6 +88,34 @@ bool GCSafe::isSafe(const thread::ExecEnv* ee) noexcept {
 
 void GCSafe::setTestHook(GCSafeTestHook hook) noexcept {
   testHook.store(hook, std::memory_order_release);
+}
+
+namespace {
+
+// The transition as runGCSafe makes it: nothing for a thread already safe,
+// else the region with the registers saved, left with the poll.
+bool enterHook(thread::ExecEnv** out) noexcept {
+  thread::ExecEnv* ee = GCSafe::currentExecEnv();
+  *out = ee;
+  if (GCSafe::isSafe(ee)) return false;
+  GCSafe::enterGCSafeRegionWithContext(ee);
+  return true;
+}
+
+void leaveHook(thread::ExecEnv* ee) noexcept {
+  GCSafe::leaveGCSafeRegion(ee);
+}
+
+bool inChecksFreeSectionHook() noexcept {
+  return GCSafetyValidator::isInChecksFreeSection();
+}
+
+constexpr util::GCSafeHooks kRegions = {enterHook, leaveHook, inChecksFreeSectionHook};
+
+}  // namespace
+
+void GCSafe::installHooks() noexcept {
+  util::GCSafeHooks::install(&kRegions);
 }
 
 }  // namespace qkrn::memory::gc::sections

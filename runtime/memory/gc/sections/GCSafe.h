@@ -14,7 +14,8 @@
 // has armed the trap page, the polls stop the thread (GCPoints).
 //
 // Every _gc_aware twin of a kernel operation is written with runGCSafe around
-// the plain operation, never as a copy of it:
+// the plain operation, never as a copy of it (util/GCSafeHooks.h: the layers
+// below the memory manager reach these regions through its hooks):
 //
 //   bool OSEnvironment::getenv_gc_aware(const char* name, BStringBuffer* out) noexcept {
 //     return runGCSafe([&] { return getenv(name, out); });
@@ -22,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/util/GCSafeHooks.h"
 
 namespace qkrn::thread {
 struct ExecEnv;
@@ -59,20 +62,15 @@ struct GCSafe {
   [[noreturn]] static void leave() noexcept;
 
   static void setTestHook(GCSafeTestHook hook) noexcept;
+
+  // Installs the regions above as the GC-safe transition of the layers
+  // below the memory manager (util::GCSafeHooks): the start-up step that
+  // makes the thread layer, and tests, call it.
+  static void installHooks() noexcept;
 };
 
-// Runs fn() inside a GC-safe region of the calling thread and returns its
-// result; errno as fn() left it reaches the caller.
-template <typename Fn>
-inline decltype(auto) runGCSafe(Fn&& fn) noexcept(noexcept(fn())) {
-  thread::ExecEnv* ee = GCSafe::currentExecEnv();
-  if (GCSafe::isSafe(ee)) return fn();
-  GCSafe::enterGCSafeRegionWithContext(ee);
-  struct Leave {
-    thread::ExecEnv* ee;
-    ~Leave() { GCSafe::leaveGCSafeRegion(ee); }
-  } leave{ee};
-  return fn();
-}
+// The GC-safe run of the layers below, which reach these regions through
+// util::GCSafeHooks (installHooks above).
+using util::runGCSafe;
 
 }  // namespace qkrn::memory::gc::sections

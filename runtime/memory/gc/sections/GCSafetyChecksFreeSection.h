@@ -2,7 +2,7 @@
 // for GC safety (reached through generated thunks).
 #pragma once
 
-#include "runtime/common/Export.h"
+#include "runtime/util/Export.h"
 
 QKRN_ENTRY void VR_EnterGCSafetyChecksFreeSection() noexcept;
 QKRN_ENTRY void VR_LeaveGCSafetyChecksFreeSection() noexcept;

@@ -9,10 +9,10 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/ObjectPin.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::natives::io {
 

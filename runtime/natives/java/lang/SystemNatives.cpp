@@ -7,7 +7,6 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/os/OSTime.h"
@@ -15,6 +14,7 @@
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/util/BStringBuffer.h"
 
 namespace qkrn::natives::sun::misc {

@@ -13,7 +13,7 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/MachineWords.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
-#include "tests/runtime/compilerinterface/ThunkHarness.h"
+#include "tests/runtime/jit/catalogue/ThunkHarness.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/typedesc/ClassLoadingServices.h"
 #include "runtime/util/ModifiedUtf8.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 
 namespace classloadtest {

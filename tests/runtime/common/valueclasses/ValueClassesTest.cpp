@@ -14,8 +14,8 @@
 #include "runtime/common/QString.h"
 #include "runtime/common/classfile/ConstantPoolEntries.h"
 #include "runtime/common/classfile/TypeParameterBoundTarget.h"
-#include "runtime/common/jit/CompilerValueClasses.h"
-#include "runtime/common/jit/JumpStub.h"
+#include "runtime/jit/CompilerValueClasses.h"
+#include "runtime/jit/JumpStub.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
@@ -197,8 +197,7 @@ TEST(JumpStub, CellOutOfReachIsARuntimeError) {
         stub, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(stub) + 0x80000000ull + 6));
   });
   EXPECT_EQ(r.exitCode(), 9);
-  EXPECT_NE(r.err.find("runtime error at runtime/common/jit/JumpStub:"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("runtime error at runtime/jit/JumpStub:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("out of reach of the stub at"), std::string::npos) << r.err;
 }
 

@@ -19,10 +19,10 @@
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LockedBlockList.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/BlockList.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 

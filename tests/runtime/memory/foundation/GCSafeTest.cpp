@@ -74,3 +74,20 @@ TEST(GCSafe, ThreadsWithoutARecordAreNeverInAChecksFreeSection) {
 }
 
 }  // namespace
+
+// The OS layer and the ground floor reach the regions through the hooks that
+// the thread layer's start-up step installs: without them a twin runs its
+// plain operation and enters nothing, with them it enters one region.
+TEST(GCSafeHooks, TheLayersBelowEnterRegionsOnlyOnceTheMemoryManagerInstalledThem) {
+  GCSafeCounter counter;
+  qkrn::util::GCSafeHooks::install(nullptr);
+  EXPECT_EQ(OSThread::currentTid_gc_aware(), OSThread::currentTid());
+  EXPECT_EQ(qkrn::util::runGCSafe([] { return 7; }), 7);
+  EXPECT_FALSE(qkrn::util::GCSafeHooks::current().inChecksFreeSection());
+  EXPECT_EQ(counter.enters(), 0);
+
+  GCSafe::installHooks();
+  EXPECT_EQ(OSThread::currentTid_gc_aware(), OSThread::currentTid());
+  EXPECT_EQ(counter.enters(), 1);
+  EXPECT_TRUE(counter.balanced());
+}

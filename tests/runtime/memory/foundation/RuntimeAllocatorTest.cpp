@@ -1,4 +1,4 @@
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/memory/rtalloc/testing/RecordingAllocator.h"
+#include "tests/runtime/util/rtalloc/testing/RecordingAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(RuntimeAllocator, ProhibitedInstanceIsFatalForEveryOperation) {
     auto result = runInChild(c.use);
     EXPECT_EQ(result.exitCode(), 9);
     EXPECT_EQ(result.err.find("\nVEX RUNTIME HAS DETECTED UNRECOVERABLE ERROR: runtime error at "
-                              "runtime/memory/rtalloc/RuntimeAllocator:"),
+                              "runtime/util/rtalloc/RuntimeAllocator:"),
               0u);
     EXPECT_NE(result.err.find(std::string("\n") + c.message + "\n"), std::string::npos)
         << result.err;

@@ -28,7 +28,6 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSThread.h"
@@ -36,6 +35,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" std::uint64_t pollLoop(void* ee, std::uint64_t* iterations, const std::uint8_t* stop,

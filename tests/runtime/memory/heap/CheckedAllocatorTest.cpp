@@ -10,7 +10,7 @@
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/CollectorThreads.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {
 

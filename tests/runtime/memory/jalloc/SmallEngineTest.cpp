@@ -13,10 +13,10 @@
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/MemorySettings.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {

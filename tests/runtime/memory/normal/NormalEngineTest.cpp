@@ -13,8 +13,8 @@
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/AllocEngines.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/rtalloc/PageTable.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 

@@ -16,7 +16,7 @@
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
-#include "runtime/memory/rtalloc/MemorySettings.h"
+#include "runtime/util/rtalloc/MemorySettings.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/routines/RoutinesFixture.h"

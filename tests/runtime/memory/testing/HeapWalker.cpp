@@ -18,11 +18,11 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/BlockList.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
+#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qvm::testing {
 

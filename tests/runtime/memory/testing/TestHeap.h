@@ -13,9 +13,9 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qvm::testing {
 

@@ -19,8 +19,8 @@
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSSignalHandler.h"
 #include "runtime/os/OSThread.h"
+#include "runtime/os/SignalDispatcher.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/signals/SignalDispatcher.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace qkrn::os {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +29,7 @@
 #include "runtime/thread/JavaCall.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
+#include "tests/testing/ChildProcess.h"
 
 extern "C" {
 void saveContextSample(void* ee);
@@ -182,6 +184,21 @@ TEST_F(FaultHandlingTest, NullReadReachesItsPadWithTheFaultRecorded) {
       EXPECT_EQ(ee.get(Layout::exceptionObj_OFFS), 0u) << "taken by the pad";
     }
   });
+}
+
+// Managed code's faults reach their pads through the resumer that the
+// exceptions package registers with the OS layer: without it the same null
+// read takes the fatal path of a system exception.
+TEST_F(FaultHandlingTest, WithoutTheResumerAManagedFaultTakesTheFatalPath) {
+  auto child = qvm::testing::runInChild([] {
+    OSExceptionHandler::setFaultResumer(nullptr);
+    TestRecord ee;
+    onKernelThread(&ee, [&] { ee.call(nullRead, 0); });
+    std::_Exit(0);
+  });
+  EXPECT_EQ(child.exitCode(), 9) << child.err;
+  EXPECT_NE(child.err.find("VEX RUNTIME HAS DETECTED UNRECOVERABLE ERROR"), std::string::npos)
+      << child.err;
 }
 
 TEST_F(FaultHandlingTest, DivisionOverflowCompletesInPlaceAndDivisionByZeroReachesThePad) {

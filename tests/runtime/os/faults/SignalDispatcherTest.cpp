@@ -1,7 +1,7 @@
 // The signal dispatcher's states, its one-slot hand-off to a taking thread
 // (no number lost or overwritten with several raisers), the refusals, the
 // switch that turns Java signals off, and the default action (status 3).
-#include "runtime/signals/SignalDispatcher.h"
+#include "runtime/os/SignalDispatcher.h"
 
 #include <gtest/gtest.h>
 

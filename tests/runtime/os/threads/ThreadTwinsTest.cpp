@@ -7,10 +7,10 @@
 #include <functional>
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/os/AuxThreadData.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSThread.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 namespace {

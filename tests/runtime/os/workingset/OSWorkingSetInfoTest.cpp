@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/features/startup/accelerator/WorkingSetMap.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/ModuleMappings.h"
+#include "runtime/os/WorkingSetMap.h"
 #include "tests/testing/AddressSpace.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadIds.h"
 #include "runtime/thread/sync/LockWord.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/memory/rtalloc/RuntimeAllocator.h"
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {
 

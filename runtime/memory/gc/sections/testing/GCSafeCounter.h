@@ -17,6 +17,7 @@ class GCSafeCounter {
  public:
   GCSafeCounter() noexcept {
     state() = {};
+    GCSafe::installHooks();
     GCSafe::setTestHook(&hook);
   }
   ~GCSafeCounter() { GCSafe::setTestHook(nullptr); }

@@ -5,8 +5,8 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
-#include "runtime/memory/rtalloc/ChunkArea.h"
-#include "runtime/memory/rtalloc/PageTable.h"
+#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::jalloc::engines::small {
 

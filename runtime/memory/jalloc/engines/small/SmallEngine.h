@@ -7,7 +7,7 @@
 
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
-#include "runtime/memory/rtalloc/BlockList.h"
+#include "runtime/util/rtalloc/BlockList.h"
 
 namespace qkrn::memory::jalloc::engines::small {
 
