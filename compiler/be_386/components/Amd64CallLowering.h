@@ -29,6 +29,7 @@
 
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 
 namespace qjit::be386 {
 
@@ -75,13 +76,15 @@ class Amd64CallLowering final : public CallLowering {
  public:
   using GPR = qkrn::assembler::md::GPR;
   using XMM = qkrn::assembler::md::XMM;
-  static constexpr GPR kStackArgScratch = GPR::R10;
-  static constexpr GPR kSavedStackReg = GPR::R14;
-  static constexpr GPR kSavedFPReg = GPR::R13;
-  static constexpr GPR kLinkTargetReg = GPR::R12;
-  static constexpr GPR kIndirectTargetReg = GPR::R11;
-  static constexpr GPR kThreadReg = GPR::R15;
-  static constexpr GPR kInstructionScratchReg = GPR::RBX;
+  // The call lowering's names of the registers of fixed role
+  // (RegisterRoles.h).
+  static constexpr GPR kStackArgScratch = regs::kStackArgScratch;
+  static constexpr GPR kSavedStackReg = regs::kSavedStack;
+  static constexpr GPR kSavedFPReg = regs::kSavedFrame;
+  static constexpr GPR kLinkTargetReg = regs::kLinkTarget;
+  static constexpr GPR kIndirectTargetReg = regs::kIndirectTarget;
+  static constexpr GPR kThreadReg = regs::kThread;
+  static constexpr GPR kInstructionScratchReg = regs::kInstructionScratch;
 
   explicit Amd64CallLowering(const CodeGenEnvironment& environment);
 
