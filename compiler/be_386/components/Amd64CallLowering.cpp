@@ -8,6 +8,7 @@
 #include "compiler/be_386/FrameLayout.h"
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/rts/CoreKindIds.h"
@@ -203,6 +204,7 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
       if (isClobberedByCall(callee, calleeKeepsThread, r)) saved.push_back(r);
     }
   }
+  ListingMarker marker(e(), "call", nameOf(entry));
   for (GPR r : saved) e().push(r);
   emitRuntimeCall(std::nullopt, shape, operands);
   for (auto r = saved.rbegin(); r != saved.rend(); ++r) e().pop(*r);

@@ -6,6 +6,7 @@
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/ScratchScope.h"
@@ -236,6 +237,7 @@ void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
     check(c != nullptr, __LINE__);
   }
   if (!needsActivationCheck(*c)) return;
+  ListingMarker marker(e(), "activation check", c->name());
   const CodeGenClass* own = environment().currentClass();
   auto n = IntArgument::valueOf(c->activationValue(own));
   if (e().targetPlatform().outputToMemory()) {
@@ -262,6 +264,7 @@ void Amd64RuntimeCheckEmitter::initialisationCheck() {
 void Amd64RuntimeCheckEmitter::initialisationCheck(const CodeGenClass& cls) {
   if (!cls.needsInitialisation()) return;
   CodeEmitter& a = e();
+  ListingMarker marker(a, "initialisation check", cls.name());
   const CallTarget* symbol = cls.symbol();
   check(symbol != nullptr, __LINE__);
   Label* done = a.newLabel();
@@ -370,6 +373,7 @@ void Amd64RuntimeCheckEmitter::storeField(TypeKind kind, GPR value, GPR high,
 }
 
 void Amd64RuntimeCheckEmitter::allocate(const CodeGenClass& cls) {
+  ListingMarker marker(e(), "new", cls.name());
   activationCheck(cls);
   const CallTarget* symbol = cls.symbol();
   check(symbol != nullptr, __LINE__);
@@ -390,6 +394,7 @@ void Amd64RuntimeCheckEmitter::newPrimitiveArray(TypeKind kind) {
   if (!isPrimitive(kind)) {
     u::ErrorUtil::shouldNotReachHereInfo("no primitive array of " + std::string(nameOf(kind)));
   }
+  ListingMarker marker(e(), "newarray", nameOf(kind));
   const int32_t shift = sizeShift(kind, u::Architecture::AMD64);
   const CallTarget& arrayClass = environment().primitiveArrayClass(kind);
   {
@@ -403,6 +408,7 @@ void Amd64RuntimeCheckEmitter::newPrimitiveArray(TypeKind kind) {
 }
 
 void Amd64RuntimeCheckEmitter::newReferenceArray(const CodeGenClass& element) {
+  ListingMarker marker(e(), "anewarray", element.name());
   if (!element.isArray()) {
     activationCheck(element);
     {
@@ -429,6 +435,7 @@ void Amd64RuntimeCheckEmitter::newReferenceArray(const CodeGenClass& element) {
 void Amd64RuntimeCheckEmitter::newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions) {
   const CodeGenClass* innermost = arrayClass.innermostElement();
   check(innermost != nullptr && dimensions >= 1 && dimensions <= arrayClass.dimensions(), __LINE__);
+  ListingMarker marker(e(), "multianewarray", arrayClass.name());
   activationCheck(*innermost);
   calls().callRuntime(RuntimeEntry::VR_NEW_ARRAY_MD_REVERSE,
                       {innermost->symbol(), IntArgument::valueOf(arrayClass.dimensions()),
@@ -508,6 +515,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
     const int32_t level = cls.depth();
     if (level == 0) return;
     if (!managed()) return;  // unmanaged casts are not checked on this platform
+    ListingMarker marker(a, "checkcast", cls.name());
     Label* done = a.newLabel();
     Label* fail = a.newLabel();
     ScratchScope scratch(a.scratchRegisters());
@@ -530,6 +538,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
   if (cls.isArray()) {
     const CodeGenClass* element = cls.innermostElement();
     check(element != nullptr, __LINE__);
+    ListingMarker marker(a, "checkcast", cls.name());
     // The reference stays on the operand stack; its copy is the runtime
     // procedure's first argument.
     ScratchScope scratch(a.scratchRegisters());
@@ -549,6 +558,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
     return;
   }
   check(cls.isInterface(), __LINE__);
+  ListingMarker marker(a, "checkcast", cls.name());
   ScratchScope scratch(a.scratchRegisters());
   const GPR reference = scratch.acquire(regs::kRuntimeArgument0);
   a.mov(reference, a.stackTop());
@@ -567,6 +577,7 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
 void Amd64RuntimeCheckEmitter::instanceOf(const CodeGenClass& cls) {
   CodeEmitter& a = e();
   const CodeGenClass* own = environment().currentClass();
+  ListingMarker marker(a, "instanceof", cls.name());
   Label* done = a.newLabel();
   ScratchScope scratch(a.scratchRegisters());
   const GPR reference = scratch.acquire(kTested);

@@ -6,6 +6,7 @@
 #include "assembler/bytes/Segment.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 #include "compiler/u/OptionCatalogue.h"
@@ -422,6 +423,7 @@ void CodeEmitter::nullCheck(const AddrMode& operand) {
     nullCheck(Helpers::getGPR(*operand.asRegister()));
     return;
   }
+  ListingMarker marker(*this, "null check");
   Label* ok = newLabel();
   cmp(operand, 0);
   jcc(CC::NZ, ok);
@@ -430,6 +432,7 @@ void CodeEmitter::nullCheck(const AddrMode& operand) {
 }
 
 void CodeEmitter::nullCheck(GPR reg) {
+  ListingMarker marker(*this, "null check", reg.name());
   Label* ok = newLabel();
   cmp(reg, 0);
   jcc(CC::NZ, ok);
@@ -438,6 +441,7 @@ void CodeEmitter::nullCheck(GPR reg) {
 }
 
 void CodeEmitter::boundsCheck(GPR array, GPR index) {
+  ListingMarker marker(*this, "bounds check");
   Label* ok = newLabel();
   cmp(Helpers::getReg32(index), AddrMode::M(Width::DWORD, array, kArrayLengthDisp));
   jcc(CC::B, ok);
@@ -446,6 +450,7 @@ void CodeEmitter::boundsCheck(GPR array, GPR index) {
 }
 
 void CodeEmitter::divisorCheck(const AddrMode& operand) {
+  ListingMarker marker(*this, "divisor check");
   Label* ok = newLabel();
   cmp(operand, 0);
   jcc(CC::NZ, ok);
@@ -460,6 +465,7 @@ qkrn::assembler::Symbol* CodeEmitter::invalidReferenceMessage() {
 
 void CodeEmitter::checkReference(const AddrMode& operand) {
   if (!enrichmentChecks_) return;
+  ListingMarker marker(*this, "reference check");
   Label* ok = newLabel();
   if (operand.isRegister()) {
     GPR reg = Helpers::getGPR(*operand.asRegister());

@@ -4,6 +4,7 @@
 
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/u/CompilerError.h"
 #include "compiler/u/ErrorUtil.h"
 
@@ -170,6 +171,7 @@ void MetaAccessEmitter::storeThrough(const CodeGenField& field, TypeKind kind, G
 }
 
 void MetaAccessEmitter::newObject(const CodeGenClass& cls) {
+  ListingMarker marker(e(), "new, linked at run time,", cls.name());
   calls().callRuntime(RuntimeEntry::VR_MetaNEW, {&linkOf(cls)});
   e().push(GPR::RAX);
 }
@@ -177,6 +179,7 @@ void MetaAccessEmitter::newObject(const CodeGenClass& cls) {
 void MetaAccessEmitter::newReferenceArray(const CodeGenClass& element) {
   const CodeGenClass& inner = element.isArray() ? innermost(element) : element;
   const int32_t dimensions = element.isArray() ? element.dimensions() + 1 : 1;
+  ListingMarker marker(e(), "anewarray, linked at run time,", element.name());
   calls().callRuntime(RuntimeEntry::VR_MetaNEW_OPENV_REVERSE,
                       {&linkOf(inner), IntArgument::valueOf(dimensions), IntArgument::valueOf(1),
                        u::VarArgCount(1)});
@@ -185,6 +188,7 @@ void MetaAccessEmitter::newReferenceArray(const CodeGenClass& element) {
 
 void MetaAccessEmitter::newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions) {
   check(dimensions >= 1 && dimensions <= arrayClass.dimensions(), __LINE__);
+  ListingMarker marker(e(), "multianewarray, linked at run time,", arrayClass.name());
   calls().callRuntime(
       RuntimeEntry::VR_MetaNEW_OPENV_REVERSE,
       {&linkOf(innermost(arrayClass)), IntArgument::valueOf(arrayClass.dimensions()),
@@ -199,6 +203,7 @@ void MetaAccessEmitter::classObject(const CodeGenClass& cls, int32_t n) {
 
 void MetaAccessEmitter::instanceOf(const CodeGenClass& cls) {
   CodeEmitter& a = e();
+  ListingMarker marker(a, "instanceof, linked at run time,", cls.name());
   a.pop(GPR::RAX);
   if (cls.isArray()) {
     calls().callRuntime(
@@ -213,6 +218,7 @@ void MetaAccessEmitter::instanceOf(const CodeGenClass& cls) {
 
 void MetaAccessEmitter::checkCast(const CodeGenClass& cls) {
   CodeEmitter& a = e();
+  ListingMarker marker(a, "checkcast, linked at run time,", cls.name());
   a.mov(GPR::RAX, a.stackTop());
   if (cls.isArray()) {
     calls().callRuntime(
