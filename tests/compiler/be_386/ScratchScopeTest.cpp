@@ -9,21 +9,17 @@
 #include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/ScratchScope.h"
 #include "compiler/u/CompilerError.h"
+#include "tests/compiler/testing/FailureOf.h"
 
 namespace qjit::be386 {
 namespace {
 
 using GPR = qkrn::assembler::md::GPR;
 
-// The internal error's text of `body`, or "" when it passes.
+// The internal error's text of `body`.
 template <class Body>
-std::string refusalOf(Body body) {
-  try {
-    body();
-  } catch (const u::InternalError& e) {
-    return e.what();
-  }
-  return "";
+std::string refusalOf(Body&& body) {
+  return qjit::testing::failureOf<u::InternalError>(body);
 }
 
 TEST(ScratchScope, HandsOutThePoolInOrderAndTakesItBackWhenItEnds) {
