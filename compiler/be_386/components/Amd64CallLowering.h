@@ -76,15 +76,6 @@ class Amd64CallLowering final : public CallLowering {
  public:
   using GPR = qkrn::assembler::md::GPR;
   using XMM = qkrn::assembler::md::XMM;
-  // The call lowering's names of the registers of fixed role
-  // (RegisterRoles.h).
-  static constexpr GPR kStackArgScratch = regs::kStackArgScratch;
-  static constexpr GPR kSavedStackReg = regs::kSavedStack;
-  static constexpr GPR kSavedFPReg = regs::kSavedFrame;
-  static constexpr GPR kLinkTargetReg = regs::kLinkTarget;
-  static constexpr GPR kIndirectTargetReg = regs::kIndirectTarget;
-  static constexpr GPR kThreadReg = regs::kThread;
-  static constexpr GPR kInstructionScratchReg = regs::kInstructionScratch;
 
   explicit Amd64CallLowering(const CodeGenEnvironment& environment);
 
@@ -143,7 +134,7 @@ class Amd64CallLowering final : public CallLowering {
   void invokeDynamicSite(int32_t cpIndex, bool isDynamic);
   void invokeDynamicByIndex(int32_t cpIndex) override { invokeDynamicSite(cpIndex, true); }
 
-  GPR envRegister() const { return kThreadReg; }
+  GPR envRegister() const { return regs::kThread; }
   // Whether `reg` loses its value across a call of `callee`.
   bool isClobberedByCall(const CallSignature& callee, bool calleeKeepsThread, GPR reg) const;
   // Pushes the result of a completed call of `method` onto the operand
