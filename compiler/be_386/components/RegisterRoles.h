@@ -12,6 +12,7 @@
 namespace qjit::be386::regs {
 
 using GPR = qkrn::assembler::md::GPR;
+using XMM = qkrn::assembler::md::XMM;
 
 // The thread record (ExecEnv) while managed code runs.
 inline constexpr GPR kThread = GPR::R15;
@@ -38,12 +39,15 @@ inline constexpr GPR kEmitterScratch = GPR::R11;
 inline constexpr GPR kStackArgScratch = GPR::R10;
 
 // Call conventions, not fixed roles: a scratch scope may hand these out.
-// A call's result (an int, a long or a reference).
+// A call's result (an int, a long or a reference), and a float's or a
+// double's.
 inline constexpr GPR kResult = GPR::RAX;
-// The runtime procedures' first argument register (the VEX convention's
-// argument registers are rcx, rdx, r8, r9): an operand left there is not
-// moved.
+inline constexpr XMM kFloatResult = XMM::XMM0;
+// The runtime procedures' first and second argument registers (the VEX
+// convention's argument registers are rcx, rdx, r8, r9): an operand left
+// there is not moved.
 inline constexpr GPR kRuntimeArgument0 = GPR::RCX;
+inline constexpr GPR kRuntimeArgument1 = GPR::RDX;
 // The instruction scratch: free in every operation, and cleared before a
 // runtime call unless it is kept live across it.
 inline constexpr GPR kInstructionScratch = GPR::RBX;
@@ -56,6 +60,6 @@ constexpr bool isFixedRole(GPR reg) {
 }
 
 static_assert(!isFixedRole(kResult) && !isFixedRole(kRuntimeArgument0) &&
-              !isFixedRole(kInstructionScratch));
+              !isFixedRole(kRuntimeArgument1) && !isFixedRole(kInstructionScratch));
 
 }  // namespace qjit::be386::regs
