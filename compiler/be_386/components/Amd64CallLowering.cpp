@@ -25,6 +25,7 @@ using qkrn::assembler::Width;
 using qkrn::assembler::md::AddrMode;
 using qkrn::assembler::md::CC;
 using qkrn::assembler::md::Number;
+using qkrn::assembler::md::Register;
 using qkrn::assembler::md::Register8;
 
 constexpr const char* kModule = "src/be_386/Amd64CallLowering";
@@ -470,36 +471,37 @@ void Amd64CallLowering::emitFatalError(std::string_view text) {
 void Amd64CallLowering::pushCallResult(const CallSignature& method) {
   CodeEmitter& a = e();
   const TypeKind kind = method.resultKind();
+  const GPR result = regs::kResult;
   switch (kind) {
     case TypeKind::VOID:
       return;
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
       a.reserve(kind);
-      a.storeXmm(kind, a.stackTop(kind), XMM::XMM0);
+      a.storeXmm(kind, a.stackTop(kind), regs::kFloatResult);
       break;
     case TypeKind::BOOLEAN:
     case TypeKind::BYTE:
-      a.movsx(GPR::RAX.asReg32(), Register8::AL);
-      a.push(GPR::RAX);
+      a.movsx(result.asReg32(), result.asReg8());
+      a.push(result);
       break;
     case TypeKind::SHORT:
-      a.movsx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
-      a.push(GPR::RAX);
+      a.movsx(result.asReg32(), Register::Helpers::getReg16(result));
+      a.push(result);
       break;
     case TypeKind::CHAR:
-      a.movzx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
-      a.push(GPR::RAX);
+      a.movzx(result.asReg32(), Register::Helpers::getReg16(result));
+      a.push(result);
       break;
     case TypeKind::LONG:
-      a.push(GPR::RAX);
-      a.push(GPR::RAX);
+      a.push(result);
+      a.push(result);
       break;
     case TypeKind::INT:
     case TypeKind::CLASS:
     case TypeKind::ARRAY:
     case TypeKind::INTERFACE:
-      a.push(GPR::RAX);
+      a.push(result);
       break;
     default:
       u::Traps::caseTrap();
@@ -708,7 +710,7 @@ void Amd64CallLowering::resolveCallSite(int32_t cpIndex, bool isDynamic, GPR tar
   callRuntime(
       isDynamic ? RuntimeEntry::VR_ResolveInvokeDynamic : RuntimeEntry::VR_ResolveInvokeHandle,
       {cell});
-  if (target != GPR::RAX) a.mov(target, GPR::RAX);
+  if (target != regs::kResult) a.mov(target, regs::kResult);
   a.bind(resolved);
   a.mov(appendix, a.symbolOperand(*cell, appendix).disposed(16).as(Width::QWORD));
 }
