@@ -69,6 +69,17 @@ std::string operandClassName(const RuntimeCallOperand& operand) {
   return kNames[operand.value().index()];
 }
 
+// The GC-safe transitions around a call, each with a scratch register of
+// its own (nothing is live in it across the call).
+void enterGcSafe(CodeEmitter& a) {
+  ScratchScope scratch(a.scratchRegisters());
+  a.enterGcSafe(scratch.acquire());
+}
+void leaveGcSafe(CodeEmitter& a) {
+  ScratchScope scratch(a.scratchRegisters());
+  a.leaveGcSafe(scratch.acquire());
+}
+
 }  // namespace
 
 RuntimeEntrySignature::RuntimeEntrySignature(CallingConvention convention,
@@ -541,7 +552,7 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
     case CallKind::NORMAL:
     case CallKind::INTRINSIC_WITH_BODY_CALL: {
       classChecks(kind, cls);
-      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      if (gcTransition) enterGcSafe(e());
       ArgumentLayout layout = javaLayout(callee, false, false);
       placeArguments(layout, javaSource(layout), std::nullopt);
       if (kind != JavaInvoke::STATIC) checkReceiver(layout);
@@ -549,17 +560,17 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
       check(target != nullptr, __LINE__);
       callTarget(*target);
       afterCall(callee);
-      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      if (gcTransition) leaveGcSafe(e());
       return;
     }
     case CallKind::INDIRECT_CALL: {
       callee.checkDialectArguments("invoke");
-      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      if (gcTransition) enterGcSafe(e());
       ArgumentLayout layout = javaLayout(callee, true, false);
       placeArguments(layout, javaSource(layout), regs::kIndirectTarget);
       e().call(regs::kIndirectTarget);
       afterCall(callee);
-      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      if (gcTransition) leaveGcSafe(e());
       return;
     }
     case CallKind::CALL_TO_MANAGED:
@@ -817,15 +828,19 @@ void Amd64CallLowering::callToManaged(const CodeGenMethod& m) {
   CodeEmitter& a = e();
   Label* ready = a.newLabel();
   Label* done = a.newLabel();
+  // One register serves the transitions and holds the class's descriptor,
+  // where the preparation takes its argument.
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR work = scratch.acquire(regs::kRuntimeArgument0);
   a.mov(regs::kThread, AddrMode::M(Width::QWORD, regs::kStack, n));
-  enterManaged(regs::kThread, GPR::RCX, k);
-  a.loadSymbolAddress(GPR::RCX, *type);
-  a.test(AddrMode::M(Width::DWORD, GPR::RCX, decl::ClassOrInterfTypeDesc::modifiers_OFFS),
+  enterManaged(regs::kThread, work, k);
+  a.loadSymbolAddress(work, *type);
+  a.test(AddrMode::M(Width::DWORD, work, decl::ClassOrInterfTypeDesc::modifiers_OFFS),
          decl::TypeModifiers::PREPARED_VAL);
   a.jcc(CC::NZ, ready);
-  GPR live[] = {GPR::RCX};
+  GPR live[] = {work};
   setLiveRegisters(live);
-  RuntimeCallOperand prepare[] = {GPR::RCX};
+  RuntimeCallOperand prepare[] = {work};
   callRuntime(RuntimeEntry::VR_PrepareType, prepare, true);
   clearLiveRegisters();
   a.cmp(AddrMode::M(Width::QWORD, regs::kThread, EXECENV_exceptionObj), 0);
@@ -836,7 +851,7 @@ void Amd64CallLowering::callToManaged(const CodeGenMethod& m) {
   a.bind(ready);
   invokeTarget(m);
   a.bind(done);
-  leaveManaged(regs::kThread, GPR::RCX, k);
+  leaveManaged(regs::kThread, work, k);
   a.mov(regs::kThread, Number(static_cast<int64_t>(0)));
 }
 
@@ -847,12 +862,14 @@ void Amd64CallLowering::callIndirectToManaged(const CodeGenMethod& m) {
   ArgumentLayout layout = javaLayout(m, false, true);
   CallArgumentSource source = javaSource(layout);
   CodeEmitter& a = e();
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR work = scratch.acquire(regs::kRuntimeArgument0);
   a.mov(regs::kThread, AddrMode::M(Width::QWORD, regs::kStack, source.stackBytes - 4 * 8));
-  enterManaged(regs::kThread, GPR::RCX, k);
+  enterManaged(regs::kThread, work, k);
   placeArguments(layout, source, regs::kIndirectTarget);
   a.call(regs::kIndirectTarget);
   afterCall(m);
-  leaveManaged(regs::kThread, GPR::RCX, k);
+  leaveManaged(regs::kThread, work, k);
   a.mov(regs::kThread, Number(static_cast<int64_t>(0)));
 }
 
