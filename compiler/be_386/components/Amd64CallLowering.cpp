@@ -9,6 +9,7 @@
 #include "compiler/be_386/components/Amd64RuntimeCheckEmitter.h"
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/FrameLayout.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/rts/CoreKindIds.h"
@@ -24,6 +25,7 @@ using qkrn::assembler::Width;
 using qkrn::assembler::md::AddrMode;
 using qkrn::assembler::md::CC;
 using qkrn::assembler::md::Number;
+using qkrn::assembler::md::Register;
 using qkrn::assembler::md::Register8;
 
 constexpr const char* kModule = "src/be_386/Amd64CallLowering";
@@ -65,6 +67,17 @@ std::string operandClassName(const RuntimeCallOperand& operand) {
   static constexpr const char* kNames[] = {"GPR",    "IntArgument", "TDIndexSymbol", "CallTarget",
                                            "Symbol", "AddrMode",    "VarArgCount"};
   return kNames[operand.value().index()];
+}
+
+// The GC-safe transitions around a call, each with a scratch register of
+// its own (nothing is live in it across the call).
+void enterGcSafe(CodeEmitter& a) {
+  ScratchScope scratch(a.scratchRegisters());
+  a.enterGcSafe(scratch.acquire());
+}
+void leaveGcSafe(CodeEmitter& a) {
+  ScratchScope scratch(a.scratchRegisters());
+  a.leaveGcSafe(scratch.acquire());
 }
 
 }  // namespace
@@ -110,12 +123,12 @@ Amd64CallLowering::Amd64CallLowering(const CodeGenEnvironment& environment)
   for (const PlatformRuntimeTable* row : PlatformRuntimeTable::values()) {
     auto saved = row->savedGprs(nullptr);
     auto has = [&](GPR r) { return std::find(saved.begin(), saved.end(), r) != saved.end(); };
-    if (!has(kSavedStackReg)) {
-      fail("savedStackReg (" + std::string(kSavedStackReg.name()) +
+    if (!has(regs::kSavedStack)) {
+      fail("savedStackReg (" + std::string(regs::kSavedStack.name()) +
            ") must be non-volatile register for " + std::string(row->name));
     }
-    if (!has(kSavedFPReg)) {
-      fail("savedFPReg (" + std::string(kSavedFPReg.name()) +
+    if (!has(regs::kSavedFrame)) {
+      fail("savedFPReg (" + std::string(regs::kSavedFrame.name()) +
            ") must be non-volatile register for " + std::string(row->name));
     }
     XMM x = scratchXmm(*row);
@@ -198,11 +211,12 @@ void Amd64CallLowering::callRuntime(RuntimeEntry entry,
   std::vector<GPR> saved;
   if (liveRegisters_) {
     for (GPR r : *liveRegisters_) {
-      if (r == GPR::RSP) fail("RSP is saved on common basis");
-      if (r == GPR::RBP) fail("RBP is saved on common basis");
+      if (r == regs::kStack) fail("RSP is saved on common basis");
+      if (r == regs::kFrame) fail("RBP is saved on common basis");
       if (isClobberedByCall(callee, calleeKeepsThread, r)) saved.push_back(r);
     }
   }
+  ListingMarker marker(e(), "call", nameOf(entry));
   for (GPR r : saved) e().push(r);
   emitRuntimeCall(std::nullopt, shape, operands);
   for (auto r = saved.rbegin(); r != saved.rend(); ++r) e().pop(*r);
@@ -243,8 +257,8 @@ const Amd64CallLowering::RuntimeCallShape& Amd64CallLowering::runtimeCallShape(
 
 void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, const RuntimeCallShape& shape,
                                         std::span<const RuntimeCallOperand> operands) {
-  if (placement && *placement != kThreadReg) {
-    fail("Another eeReg placements are not implemented (only " + std::string(kThreadReg.name()) +
+  if (placement && *placement != regs::kThread) {
+    fail("Another eeReg placements are not implemented (only " + std::string(regs::kThread.name()) +
          ")");
   }
   CallArgumentSource source;
@@ -256,7 +270,7 @@ void Amd64CallLowering::emitRuntimeCall(std::optional<GPR> placement, const Runt
   }
   placeArguments(*shape.layout, source, std::nullopt);
   callTarget(*environment().runtimeEntryMethod(shape.entry).symbol());
-  e().mov(GPR::RSP, kSavedStackReg);
+  e().mov(regs::kStack, regs::kSavedStack);
 }
 
 void Amd64CallLowering::callTarget(const CallTarget& target) {
@@ -270,8 +284,8 @@ void Amd64CallLowering::callTarget(const CallTarget& target) {
       e().call(AddrMode::M(Width::QWORD, s));
       return;
     case CallTargetKind::FAR:
-      e().loadSymbolAddress(kIndirectTargetReg, target);
-      e().call(kIndirectTargetReg);
+      e().loadSymbolAddress(regs::kIndirectTarget, target);
+      e().call(regs::kIndirectTarget);
       return;
   }
   u::Traps::caseTrap();
@@ -280,7 +294,7 @@ void Amd64CallLowering::callTarget(const CallTarget& target) {
 bool Amd64CallLowering::isClobberedByCall(const CallSignature& callee, bool calleeKeepsThread,
                                           GPR reg) const {
   check(!calleeKeepsThread, __LINE__);
-  if (reg == kSavedStackReg || reg == kStackArgScratch) return true;
+  if (reg == regs::kSavedStack || reg == regs::kStackArgScratch) return true;
   const PlatformRuntimeTable& row =
       PlatformRuntimeTable::forCallee(callee, e().targetPlatform().os());
   int32_t words = 0;
@@ -321,7 +335,7 @@ void Amd64CallLowering::loadExplicit(GPR reg, TypeKind kind, const RuntimeCallOp
     }
   } else if (std::holds_alternative<u::VarArgCount>(v)) {
     // The counted slots lie at the operand-stack top of the sequence start.
-    e().lea(reg, AddrMode::M(Width::QWORD, kSavedStackReg));
+    e().lea(reg, AddrMode::M(Width::QWORD, regs::kSavedStack));
   } else {
     u::Traps::caseTrap();
   }
@@ -354,13 +368,13 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
   }
 
   const int32_t n = layout.stackArgumentBytes() + layout.shadowAreaBytes();
-  a.mov(kSavedStackReg, GPR::RSP);
-  if (n > 0) a.sub(GPR::RSP, n);
-  a.and_(GPR::RSP, -16);
-  if (n > 0) a.add(GPR::RSP, n);
+  a.mov(regs::kSavedStack, regs::kStack);
+  if (n > 0) a.sub(regs::kStack, n);
+  a.and_(regs::kStack, -16);
+  if (n > 0) a.add(regs::kStack, n);
 
   auto slot = [&](int32_t i, Width w) {
-    return AddrMode::M(w, kSavedStackReg, source.slotOffsets[static_cast<size_t>(i)]);
+    return AddrMode::M(w, regs::kSavedStack, source.slotOffsets[static_cast<size_t>(i)]);
   };
 
   // Register arguments, in order.
@@ -385,10 +399,10 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
             fail("explicit argument of call (" + operand.toString() +
                  ") is overwritten by one of previous arguments passed on register");
           }
-          if (r != nullptr && (*r == kStackArgScratch || *r == kSavedStackReg)) {
+          if (r != nullptr && (*r == regs::kStackArgScratch || *r == regs::kSavedStack)) {
             fail("explicit argument of call (" + operand.toString() + ") could not be one of (" +
-                 std::string(kStackArgScratch.name()) + ", " + std::string(kSavedStackReg.name()) +
-                 ")");
+                 std::string(regs::kStackArgScratch.name()) + ", " +
+                 std::string(regs::kSavedStack.name()) + ")");
           }
           loadExplicit(g->reg(), kind, operand);
         }
@@ -419,11 +433,11 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
         a.push(slot(i, Width::QWORD));
       } else if (kind == TypeKind::FLOAT && layout.isVariadicArgument(i)) {
         a.cvtss2sd(xmmScratch, slot(i, Width::DWORD));
-        a.movq(kStackArgScratch, xmmScratch);
-        a.push(kStackArgScratch);
+        a.movq(regs::kStackArgScratch, xmmScratch);
+        a.push(regs::kStackArgScratch);
       } else {
-        a.mov(kStackArgScratch.asReg32(), slot(i, Width::DWORD));
-        a.push(kStackArgScratch);
+        a.mov(regs::kStackArgScratch.asReg32(), slot(i, Width::DWORD));
+        a.push(regs::kStackArgScratch);
       }
     } else {
       const RuntimeCallOperand& operand = source.operands[static_cast<size_t>(i)];
@@ -438,23 +452,23 @@ qkrn::assembler::md::GPR Amd64CallLowering::placeArguments(const ArgumentLayout&
     }
   }
 
-  if (layout.shadowAreaBytes() > 0) a.sub(GPR::RSP, layout.shadowAreaBytes());
-  if (source.stackBytes > 0) a.add(kSavedStackReg, source.stackBytes);
+  if (layout.shadowAreaBytes() > 0) a.sub(regs::kStack, layout.shadowAreaBytes());
+  if (source.stackBytes > 0) a.add(regs::kSavedStack, source.stackBytes);
   if (variadicUnix) a.mov(Register8::AL, Number(xmmCount));
   if (layout.isIndirect() || layout.isIndirectToManaged()) {
-    check(explicitTarget.has_value() && *explicitTarget != kSavedStackReg, __LINE__);
-    a.mov(*explicitTarget, AddrMode::M(Width::QWORD, kSavedStackReg, -16));
+    check(explicitTarget.has_value() && *explicitTarget != regs::kSavedStack, __LINE__);
+    a.mov(*explicitTarget, AddrMode::M(Width::QWORD, regs::kSavedStack, -16));
   }
   dropInstructionScratch();
-  return kSavedStackReg;
+  return regs::kSavedStack;
 }
 
 void Amd64CallLowering::dropInstructionScratch() {
   if (liveRegisters_ && std::find(liveRegisters_->begin(), liveRegisters_->end(),
-                                  kInstructionScratchReg) != liveRegisters_->end()) {
+                                  regs::kInstructionScratch) != liveRegisters_->end()) {
     return;
   }
-  e().xor_(kInstructionScratchReg.asReg32(), kInstructionScratchReg.asReg32());
+  e().xor_(regs::kInstructionScratch.asReg32(), regs::kInstructionScratch.asReg32());
 }
 
 void Amd64CallLowering::emitFatalError(std::string_view text) {
@@ -468,36 +482,37 @@ void Amd64CallLowering::emitFatalError(std::string_view text) {
 void Amd64CallLowering::pushCallResult(const CallSignature& method) {
   CodeEmitter& a = e();
   const TypeKind kind = method.resultKind();
+  const GPR result = regs::kResult;
   switch (kind) {
     case TypeKind::VOID:
       return;
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
       a.reserve(kind);
-      a.storeXmm(kind, a.stackTop(kind), XMM::XMM0);
+      a.storeXmm(kind, a.stackTop(kind), regs::kFloatResult);
       break;
     case TypeKind::BOOLEAN:
     case TypeKind::BYTE:
-      a.movsx(GPR::RAX.asReg32(), Register8::AL);
-      a.push(GPR::RAX);
+      a.movsx(result.asReg32(), result.asReg8());
+      a.push(result);
       break;
     case TypeKind::SHORT:
-      a.movsx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
-      a.push(GPR::RAX);
+      a.movsx(result.asReg32(), Register::Helpers::getReg16(result));
+      a.push(result);
       break;
     case TypeKind::CHAR:
-      a.movzx(GPR::RAX.asReg32(), qkrn::assembler::md::Register16::AX);
-      a.push(GPR::RAX);
+      a.movzx(result.asReg32(), Register::Helpers::getReg16(result));
+      a.push(result);
       break;
     case TypeKind::LONG:
-      a.push(GPR::RAX);
-      a.push(GPR::RAX);
+      a.push(result);
+      a.push(result);
       break;
     case TypeKind::INT:
     case TypeKind::CLASS:
     case TypeKind::ARRAY:
     case TypeKind::INTERFACE:
-      a.push(GPR::RAX);
+      a.push(result);
       break;
     default:
       u::Traps::caseTrap();
@@ -506,7 +521,7 @@ void Amd64CallLowering::pushCallResult(const CallSignature& method) {
 }
 
 void Amd64CallLowering::afterCall(const CodeGenMethod& method) {
-  e().mov(GPR::RSP, kSavedStackReg);
+  e().mov(regs::kStack, regs::kSavedStack);
   pushCallResult(method);
 }
 
@@ -537,7 +552,7 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
     case CallKind::NORMAL:
     case CallKind::INTRINSIC_WITH_BODY_CALL: {
       classChecks(kind, cls);
-      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      if (gcTransition) enterGcSafe(e());
       ArgumentLayout layout = javaLayout(callee, false, false);
       placeArguments(layout, javaSource(layout), std::nullopt);
       if (kind != JavaInvoke::STATIC) checkReceiver(layout);
@@ -545,17 +560,17 @@ void Amd64CallLowering::emitJavaCall(JavaInvoke kind, const CodeGenMethod& calle
       check(target != nullptr, __LINE__);
       callTarget(*target);
       afterCall(callee);
-      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      if (gcTransition) leaveGcSafe(e());
       return;
     }
     case CallKind::INDIRECT_CALL: {
       callee.checkDialectArguments("invoke");
-      if (gcTransition) e().enterGcSafe(GPR::RAX);
+      if (gcTransition) enterGcSafe(e());
       ArgumentLayout layout = javaLayout(callee, true, false);
-      placeArguments(layout, javaSource(layout), kIndirectTargetReg);
-      e().call(kIndirectTargetReg);
+      placeArguments(layout, javaSource(layout), regs::kIndirectTarget);
+      e().call(regs::kIndirectTarget);
       afterCall(callee);
-      if (gcTransition) e().leaveGcSafe(GPR::RAX);
+      if (gcTransition) leaveGcSafe(e());
       return;
     }
     case CallKind::CALL_TO_MANAGED:
@@ -585,9 +600,9 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
   const GPR receiver = layout.firstArgumentRegister();
   if (kind == JavaInvoke::VIRTUAL) {
     check(cls.isClass(), __LINE__);
-    e().mov(kIndirectTargetReg,
+    e().mov(regs::kIndirectTarget,
             AddrMode::M(Width::QWORD, receiver, CodeEmitter::kTypeDescriptorDisp));
-    e().call(AddrMode::M(Width::QWORD, kIndirectTargetReg, callee.tableOffset()));
+    e().call(AddrMode::M(Width::QWORD, regs::kIndirectTarget, callee.tableOffset()));
   } else {
     check(cls.isInterface(), __LINE__);
     check(environment().runtimeEntryConvention(RuntimeEntry::VR_MightInterfaceCast) ==
@@ -601,7 +616,7 @@ void Amd64CallLowering::emitTableCall(JavaInvoke kind, const CodeGenMethod& call
     for (int32_t i = 0; i < layout.argumentCount(); ++i) {
       if (const auto* g = std::get_if<GprArgLocation>(&layout.place(i))) live.push_back(g->reg());
     }
-    live.push_back(kSavedStackReg);
+    live.push_back(regs::kSavedStack);
     setLiveRegisters(live);
     const CallTarget* symbol = cls.symbol();
     check(symbol != nullptr, __LINE__);
@@ -684,10 +699,10 @@ void Amd64CallLowering::invokeInterfaceByIndex(int32_t cpIndex) {
 void Amd64CallLowering::invokeThroughLinkCache(const CodeGenMethod& callee, int32_t kind,
                                                int32_t cpIndex) {
   ArgumentLayout layout = javaLayout(callee, false, false);
-  meta().loadLinkCell(callee, kind, cpIndex, kLinkTargetReg);
+  meta().loadLinkCell(callee, kind, cpIndex, regs::kLinkTarget);
   placeArguments(layout, javaSource(layout), std::nullopt);
   if (kind != MetaAccessEmitter::kStaticMethod) checkReceiver(layout);
-  e().call(kLinkTargetReg);
+  e().call(regs::kLinkTarget);
   afterCall(callee);
 }
 
@@ -706,7 +721,7 @@ void Amd64CallLowering::resolveCallSite(int32_t cpIndex, bool isDynamic, GPR tar
   callRuntime(
       isDynamic ? RuntimeEntry::VR_ResolveInvokeDynamic : RuntimeEntry::VR_ResolveInvokeHandle,
       {cell});
-  if (target != GPR::RAX) a.mov(target, GPR::RAX);
+  if (target != regs::kResult) a.mov(target, regs::kResult);
   a.bind(resolved);
   a.mov(appendix, a.symbolOperand(*cell, appendix).disposed(16).as(Width::QWORD));
 }
@@ -743,13 +758,13 @@ void Amd64CallLowering::invokeSignaturePolymorphic(int32_t cpIndex, MethodHandle
               isReference(signature.parameterKind(signature.parameterCount() - 1)),
           __LINE__);
     signature.removeLastParameter();
-    a.pop(kLinkTargetReg);
+    a.pop(regs::kLinkTarget);
     ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
     placeArguments(layout, javaSource(layout), std::nullopt);
     if (kind != MethodHandleKind::LINK_TO_STATIC) checkReceiver(layout);
-    a.call(a.builtInFieldOperand(kLinkTargetReg, entryPoint).as(Width::QWORD));
+    a.call(a.builtInFieldOperand(regs::kLinkTarget, entryPoint).as(Width::QWORD));
   }
-  a.mov(GPR::RSP, kSavedStackReg);
+  a.mov(regs::kStack, regs::kSavedStack);
   pushCallResult(signature);
 }
 
@@ -762,7 +777,7 @@ void Amd64CallLowering::invokeDynamicSite(int32_t cpIndex, bool isDynamic) {
   SignatureParser signature(CallingConvention::MANAGED, isDynamic,
                             pool->methodDescriptor(cpIndex).view());
   CodeEmitter& a = e();
-  resolveCallSite(cpIndex, isDynamic, kLinkTargetReg, GPR::RCX);
+  resolveCallSite(cpIndex, isDynamic, regs::kLinkTarget, GPR::RCX);
   Label* noAppendix = a.newLabel();
   Label* call = a.newLabel();
   a.test(GPR::RCX, GPR::RCX);
@@ -772,17 +787,17 @@ void Amd64CallLowering::invokeDynamicSite(int32_t cpIndex, bool isDynamic) {
     withAppendix.addParameter(TypeKind::CLASS);
     a.push(GPR::RCX);
     ArgumentLayout layout(withAppendix, false, false, a.targetPlatform().os(), nullptr, false);
-    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == regs::kSavedStack, __LINE__);
     a.jmp(call);
   }
   a.bind(noAppendix);
   {
     ArgumentLayout layout(signature, false, false, a.targetPlatform().os(), nullptr, false);
-    check(placeArguments(layout, javaSource(layout), std::nullopt) == kSavedStackReg, __LINE__);
+    check(placeArguments(layout, javaSource(layout), std::nullopt) == regs::kSavedStack, __LINE__);
   }
   a.bind(call);
-  a.call(kLinkTargetReg);
-  a.mov(GPR::RSP, kSavedStackReg);
+  a.call(regs::kLinkTarget);
+  a.mov(regs::kStack, regs::kSavedStack);
   pushCallResult(signature);
 }
 
@@ -813,27 +828,31 @@ void Amd64CallLowering::callToManaged(const CodeGenMethod& m) {
   CodeEmitter& a = e();
   Label* ready = a.newLabel();
   Label* done = a.newLabel();
-  a.mov(kThreadReg, AddrMode::M(Width::QWORD, GPR::RSP, n));
-  enterManaged(kThreadReg, GPR::RCX, k);
-  a.loadSymbolAddress(GPR::RCX, *type);
-  a.test(AddrMode::M(Width::DWORD, GPR::RCX, decl::ClassOrInterfTypeDesc::modifiers_OFFS),
+  // One register serves the transitions and holds the class's descriptor,
+  // where the preparation takes its argument.
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR work = scratch.acquire(regs::kRuntimeArgument0);
+  a.mov(regs::kThread, AddrMode::M(Width::QWORD, regs::kStack, n));
+  enterManaged(regs::kThread, work, k);
+  a.loadSymbolAddress(work, *type);
+  a.test(AddrMode::M(Width::DWORD, work, decl::ClassOrInterfTypeDesc::modifiers_OFFS),
          decl::TypeModifiers::PREPARED_VAL);
   a.jcc(CC::NZ, ready);
-  GPR live[] = {GPR::RCX};
+  GPR live[] = {work};
   setLiveRegisters(live);
-  RuntimeCallOperand prepare[] = {GPR::RCX};
+  RuntimeCallOperand prepare[] = {work};
   callRuntime(RuntimeEntry::VR_PrepareType, prepare, true);
   clearLiveRegisters();
-  a.cmp(AddrMode::M(Width::QWORD, kThreadReg, EXECENV_exceptionObj), 0);
+  a.cmp(AddrMode::M(Width::QWORD, regs::kThread, EXECENV_exceptionObj), 0);
   a.jcc(CC::Z, ready);
-  a.add(GPR::RSP, n + 2 * 8);
+  a.add(regs::kStack, n + 2 * 8);
   pushCallResult(m);
   a.jmp(done);
   a.bind(ready);
   invokeTarget(m);
   a.bind(done);
-  leaveManaged(kThreadReg, GPR::RCX, k);
-  a.mov(kThreadReg, Number(static_cast<int64_t>(0)));
+  leaveManaged(regs::kThread, work, k);
+  a.mov(regs::kThread, Number(static_cast<int64_t>(0)));
 }
 
 void Amd64CallLowering::callIndirectToManaged(const CodeGenMethod& m) {
@@ -843,13 +862,15 @@ void Amd64CallLowering::callIndirectToManaged(const CodeGenMethod& m) {
   ArgumentLayout layout = javaLayout(m, false, true);
   CallArgumentSource source = javaSource(layout);
   CodeEmitter& a = e();
-  a.mov(kThreadReg, AddrMode::M(Width::QWORD, GPR::RSP, source.stackBytes - 4 * 8));
-  enterManaged(kThreadReg, GPR::RCX, k);
-  placeArguments(layout, source, kIndirectTargetReg);
-  a.call(kIndirectTargetReg);
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR work = scratch.acquire(regs::kRuntimeArgument0);
+  a.mov(regs::kThread, AddrMode::M(Width::QWORD, regs::kStack, source.stackBytes - 4 * 8));
+  enterManaged(regs::kThread, work, k);
+  placeArguments(layout, source, regs::kIndirectTarget);
+  a.call(regs::kIndirectTarget);
   afterCall(m);
-  leaveManaged(kThreadReg, GPR::RCX, k);
-  a.mov(kThreadReg, Number(static_cast<int64_t>(0)));
+  leaveManaged(regs::kThread, work, k);
+  a.mov(regs::kThread, Number(static_cast<int64_t>(0)));
 }
 
 void Amd64CallLowering::invokeTarget(const CodeGenMethod& m) {
@@ -859,7 +880,7 @@ void Amd64CallLowering::invokeTarget(const CodeGenMethod& m) {
   placeArguments(layout, javaSource(layout), std::nullopt);
   if (!target->isStatic()) checkReceiver(layout);
   callTarget(*target->symbol());
-  e().add(kSavedStackReg, 16);
+  e().add(regs::kSavedStack, 16);
   afterCall(m);
 }
 
@@ -897,19 +918,19 @@ void Amd64CallLowering::prepareUncheckedNew(const CodeGenMethod& m) {
   CodeEmitter& a = e();
   const int32_t words = m.argumentWords();
   if (words == 0) {
-    a.push(AddrMode::M(Width::QWORD, GPR::RSP));
+    a.push(AddrMode::M(Width::QWORD, regs::kStack));
     return;
   }
   // The reference (now on top) goes under the arguments twice: the
   // constructor's receiver and the expression's value.
-  a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RSP));
+  a.mov(GPR::RAX, AddrMode::M(Width::QWORD, regs::kStack));
   a.reserve(1);
   for (int32_t i = 0; i < words; ++i) {
-    a.mov(GPR::RBX, AddrMode::M(Width::QWORD, GPR::RSP, (i + 2) * 8));
-    a.mov(AddrMode::M(Width::QWORD, GPR::RSP, i * 8), GPR::RBX);
+    a.mov(GPR::RBX, AddrMode::M(Width::QWORD, regs::kStack, (i + 2) * 8));
+    a.mov(AddrMode::M(Width::QWORD, regs::kStack, i * 8), GPR::RBX);
   }
-  a.mov(AddrMode::M(Width::QWORD, GPR::RSP, words * 8), GPR::RAX);
-  a.mov(AddrMode::M(Width::QWORD, GPR::RSP, (words + 1) * 8), GPR::RAX);
+  a.mov(AddrMode::M(Width::QWORD, regs::kStack, words * 8), GPR::RAX);
+  a.mov(AddrMode::M(Width::QWORD, regs::kStack, (words + 1) * 8), GPR::RAX);
 }
 
 void Amd64CallLowering::emitUncheckedNew(const CodeGenMethod& m) {
@@ -954,43 +975,43 @@ void Amd64CallLowering::invokeInterface(const CodeGenMethod& callee, const CodeG
 
 void Amd64CallLowering::saveCallListWord(GPR thread, GPR scratch, int32_t offset, int32_t i) {
   e().mov(scratch, AddrMode::M(Width::QWORD, thread, 0x60 + i));
-  e().mov(AddrMode::M(Width::QWORD, GPR::RBP, offset + i), scratch);
+  e().mov(AddrMode::M(Width::QWORD, regs::kFrame, offset + i), scratch);
 }
 
 void Amd64CallLowering::linkCallListRecord(GPR thread, GPR scratch, int32_t offset) {
   e().mov(AddrMode::M(Width::QWORD, thread, 0x60), 0);
-  e().lea(scratch, AddrMode::M(GPR::RBP, offset));
+  e().lea(scratch, AddrMode::M(regs::kFrame, offset));
   e().mov(AddrMode::M(Width::QWORD, thread, 0x70), scratch);
 }
 
 void Amd64CallLowering::restoreCallListWord(GPR thread, GPR scratch, int32_t offset, int32_t i) {
-  e().mov(scratch, AddrMode::M(Width::QWORD, GPR::RBP, offset + i));
+  e().mov(scratch, AddrMode::M(Width::QWORD, regs::kFrame, offset + i));
   e().mov(AddrMode::M(Width::QWORD, thread, 0x60 + i), scratch);
 }
 
 void Amd64CallLowering::enterManaged(GPR thread, GPR scratch, int32_t offset) {
   for (int32_t i : {0, 8, 16}) saveCallListWord(thread, scratch, offset, i);
   linkCallListRecord(thread, scratch, offset);
-  e().mov(kSavedFPReg, GPR::RBP);
-  e().xor_(GPR::RBP, GPR::RBP);
+  e().mov(regs::kSavedFrame, regs::kFrame);
+  e().xor_(regs::kFrame, regs::kFrame);
 }
 
 void Amd64CallLowering::leaveManaged(GPR thread, GPR scratch, int32_t offset) {
-  e().mov(GPR::RBP, kSavedFPReg);
+  e().mov(regs::kFrame, regs::kSavedFrame);
   for (int32_t i : {0, 8, 16}) restoreCallListWord(thread, scratch, offset, i);
 }
 
 qkrn::assembler::md::GPR Amd64CallLowering::forwardIncomingArguments(const CodeGenMethod& m) {
   check(!threadRegisterProvider()->keepsThreadInFrame(m), __LINE__);
   ArgumentLayout layout(m, false, false, e().targetPlatform().os(), nullptr, false);
-  e().mov(GPR::RBX, GPR::RSP);
+  e().mov(GPR::RBX, regs::kStack);
   const int32_t n = layout.stackArgumentBytes();
-  if (n > 0) e().sub(GPR::RSP, n);
-  e().and_(GPR::RSP, -16);
-  if (n > 0) e().add(GPR::RSP, n);
+  if (n > 0) e().sub(regs::kStack, n);
+  e().and_(regs::kStack, -16);
+  if (n > 0) e().add(regs::kStack, n);
   for (int32_t off = epilogueEmitter()->incomingArgumentBase() + n - 8, k = 0; k < n / 8;
        ++k, off -= 8) {
-    e().push(AddrMode::M(Width::QWORD, GPR::RBP, off));
+    e().push(AddrMode::M(Width::QWORD, regs::kFrame, off));
   }
   return GPR::RBX;
 }
@@ -1007,7 +1028,7 @@ qkrn::assembler::md::GPR Amd64CallLowering::prepareNativeCall(const CodeGenMetho
   if (m.isStatic()) {
     const CallTarget* classObject = m.classObjectSlot();
     check(classObject != nullptr, __LINE__);
-    a.push(a.symbolOperand(*classObject, kStackArgScratch).as(Width::QWORD));
+    a.push(a.symbolOperand(*classObject, regs::kStackArgScratch).as(Width::QWORD));
   }
   const int32_t base = epilogueEmitter()->incomingArgumentBase();
   for (int32_t i = 0; i < java.argumentCount(); ++i) {
@@ -1021,7 +1042,7 @@ qkrn::assembler::md::GPR Amd64CallLowering::prepareNativeCall(const CodeGenMetho
       a.storeXmm(kind, a.stackTop(kind), x->reg());
     } else {
       const auto& s = std::get<StackArgLocation>(place);
-      a.push(AddrMode::M(Width::QWORD, GPR::RBP, s.offset() + base));
+      a.push(AddrMode::M(Width::QWORD, regs::kFrame, s.offset() + base));
     }
     a.checkStackTop(kind);
   }

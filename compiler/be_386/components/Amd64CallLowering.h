@@ -29,6 +29,7 @@
 
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 
 namespace qjit::be386 {
 
@@ -75,13 +76,6 @@ class Amd64CallLowering final : public CallLowering {
  public:
   using GPR = qkrn::assembler::md::GPR;
   using XMM = qkrn::assembler::md::XMM;
-  static constexpr GPR kStackArgScratch = GPR::R10;
-  static constexpr GPR kSavedStackReg = GPR::R14;
-  static constexpr GPR kSavedFPReg = GPR::R13;
-  static constexpr GPR kLinkTargetReg = GPR::R12;
-  static constexpr GPR kIndirectTargetReg = GPR::R11;
-  static constexpr GPR kThreadReg = GPR::R15;
-  static constexpr GPR kInstructionScratchReg = GPR::RBX;
 
   explicit Amd64CallLowering(const CodeGenEnvironment& environment);
 
@@ -140,7 +134,7 @@ class Amd64CallLowering final : public CallLowering {
   void invokeDynamicSite(int32_t cpIndex, bool isDynamic);
   void invokeDynamicByIndex(int32_t cpIndex) override { invokeDynamicSite(cpIndex, true); }
 
-  GPR envRegister() const { return kThreadReg; }
+  GPR envRegister() const { return regs::kThread; }
   // Whether `reg` loses its value across a call of `callee`.
   bool isClobberedByCall(const CallSignature& callee, bool calleeKeepsThread, GPR reg) const;
   // Pushes the result of a completed call of `method` onto the operand

@@ -8,7 +8,10 @@
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/MetaAccessEmitter.h"
+#include "compiler/be_386/components/RegisterRoles.h"
+#include "compiler/be_386/components/ScratchScope.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 
 namespace qjit::be386 {
@@ -19,8 +22,6 @@ using qkrn::assembler::Label;
 using qkrn::assembler::Width;
 using qkrn::assembler::md::AddrMode;
 using qkrn::assembler::md::CC;
-using qkrn::assembler::md::Register32;
-using qkrn::assembler::md::Register8;
 using GPR = qkrn::assembler::md::GPR;
 
 constexpr const char* kModule = "src/be_386/Amd64RuntimeCheckEmitter";
@@ -28,6 +29,31 @@ constexpr const char* kModule = "src/be_386/Amd64RuntimeCheckEmitter";
 void check(bool condition, int line) {
   u::Assert::check(condition, kModule, line);
 }
+
+// The registers of the operations below, by what they hold. Each operation
+// acquires those it uses from a scratch scope, so two that are in use at
+// the same time cannot be one register.
+//
+// Field and element accesses: the base of the accessed field or element (an
+// object, an array, a static field's address), an array index, the value
+// stored (its low word, then the high word of a two-word value), the
+// scratch of a load, and a static field's address when it is loaded.
+constexpr GPR kBase = regs::kInstructionScratch;
+constexpr GPR kIndex = GPR::RAX;
+constexpr GPR kValue = GPR::RDX;
+constexpr GPR kValueHigh = GPR::RCX;
+constexpr GPR kLoadScratch = GPR::RCX;
+constexpr GPR kAddress = GPR::RAX;
+// checkcast of a class: the reference, kept across the activation check and
+// pushed back, and the walk up its descriptor's display.
+constexpr GPR kCastReference = GPR::RDX;
+constexpr GPR kCastWalk = GPR::RAX;
+// instanceof: the reference is tested where the runtime procedures take
+// their first argument, the answer is built in the result register, and the
+// inline test walks the display in its own register.
+constexpr GPR kTested = regs::kRuntimeArgument0;
+constexpr GPR kAnswer = regs::kResult;
+constexpr GPR kTestWalk = GPR::RDX;
 
 }  // namespace
 
@@ -183,7 +209,7 @@ void Amd64RuntimeCheckEmitter::classConstant(int32_t cpIndex) {
                         {symbol, IntArgument::valueOf(n), own->symbol(),
                          IntArgument::valueOf(element->activationValue(own))});
   }
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 CodeEmitter& Amd64RuntimeCheckEmitter::e() const {
@@ -211,6 +237,7 @@ void Amd64RuntimeCheckEmitter::activationCheck(const CodeGenClass& cls) {
     check(c != nullptr, __LINE__);
   }
   if (!needsActivationCheck(*c)) return;
+  ListingMarker marker(e(), "activation check", c->name());
   const CodeGenClass* own = environment().currentClass();
   auto n = IntArgument::valueOf(c->activationValue(own));
   if (e().targetPlatform().outputToMemory()) {
@@ -237,10 +264,15 @@ void Amd64RuntimeCheckEmitter::initialisationCheck() {
 void Amd64RuntimeCheckEmitter::initialisationCheck(const CodeGenClass& cls) {
   if (!cls.needsInitialisation()) return;
   CodeEmitter& a = e();
+  ListingMarker marker(a, "initialisation check", cls.name());
   const CallTarget* symbol = cls.symbol();
   check(symbol != nullptr, __LINE__);
   Label* done = a.newLabel();
-  a.cmp(a.symbolOperand(*symbol, GPR::RAX).disposed(kInitialisedDisp).as(Width::QWORD), 0);
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR address = scratch.acquire(kAddress);
+    a.cmp(a.symbolOperand(*symbol, address).disposed(kInitialisedDisp).as(Width::QWORD), 0);
+  }
   a.jcc(CC::NZ, done);
   if (managed()) {
     if (a.targetPlatform().outputToMemory()) {
@@ -258,10 +290,15 @@ void Amd64RuntimeCheckEmitter::getInstanceField(const CodeGenField& field, TypeK
   kind = plainKind(kind);
   activationCheck(field.declaringClass());
   CodeEmitter& a = e();
-  a.pop(GPR::RBX);
-  a.nullCheck(GPR::RBX);
-  a.pushFromMemory(kind, CodeEmitter::fieldOperand(GPR::RBX, field.offset()), GPR::RCX,
-                   field.isVolatile());
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR object = scratch.acquire(kBase);
+    const GPR load = scratch.acquire(kLoadScratch);
+    a.pop(object);
+    a.nullCheck(object);
+    a.pushFromMemory(kind, CodeEmitter::fieldOperand(object, field.offset()), load,
+                     field.isVolatile());
+  }
   if (field.typeClass() != nullptr) {
     a.checkStackTop(*field.typeClass());
   } else {
@@ -273,10 +310,14 @@ void Amd64RuntimeCheckEmitter::putInstanceField(const CodeGenField& field, TypeK
   kind = plainKind(kind);
   activationCheck(field.declaringClass());
   CodeEmitter& a = e();
-  a.popValue(kind, GPR::RDX, GPR::RCX);
-  a.pop(GPR::RBX);
-  a.nullCheck(GPR::RBX);
-  storeField(kind, CodeEmitter::fieldOperand(GPR::RBX, field.offset()), field);
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR object = scratch.acquire(kBase);
+  const GPR value = scratch.acquire(kValue);
+  const GPR high = scratch.acquire(kValueHigh);
+  a.popValue(kind, value, high);
+  a.pop(object);
+  a.nullCheck(object);
+  storeField(kind, value, high, CodeEmitter::fieldOperand(object, field.offset()), field);
 }
 
 void Amd64RuntimeCheckEmitter::getStaticField(const CodeGenField& field, const CodeGenClass& cls,
@@ -287,10 +328,15 @@ void Amd64RuntimeCheckEmitter::getStaticField(const CodeGenField& field, const C
   CodeEmitter& a = e();
   const CallTarget* symbol = field.symbol();
   check(symbol != nullptr, __LINE__);
-  if (field.standsForAddress()) {
-    a.pushAddressValue(*symbol, kind, GPR::RCX);
-  } else {
-    a.pushFromMemory(kind, a.symbolOperand(*symbol, GPR::RAX), GPR::RCX, field.isVolatile());
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR load = scratch.acquire(kLoadScratch);
+    if (field.standsForAddress()) {
+      a.pushAddressValue(*symbol, kind, load);
+    } else {
+      const GPR address = scratch.acquire(kAddress);
+      a.pushFromMemory(kind, a.symbolOperand(*symbol, address), load, field.isVolatile());
+    }
   }
   if (field.typeClass() != nullptr) {
     a.checkStackTop(*field.typeClass());
@@ -308,21 +354,26 @@ void Amd64RuntimeCheckEmitter::putStaticField(const CodeGenField& field, const C
   CodeEmitter& a = e();
   const CallTarget* symbol = field.symbol();
   check(symbol != nullptr, __LINE__);
-  a.popValue(kind, GPR::RDX, GPR::RCX);
-  storeField(kind, a.symbolOperand(*symbol, GPR::RBX), field);
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  const GPR high = scratch.acquire(kValueHigh);
+  const GPR address = scratch.acquire(kBase);
+  a.popValue(kind, value, high);
+  storeField(kind, value, high, a.symbolOperand(*symbol, address), field);
 }
 
-void Amd64RuntimeCheckEmitter::storeField(TypeKind kind, const AddrMode& destination,
-                                          const CodeGenField& field) {
+void Amd64RuntimeCheckEmitter::storeField(TypeKind kind, GPR value, GPR high,
+                                          const AddrMode& destination, const CodeGenField& field) {
   CodeEmitter& a = e();
-  if (isReference(kind)) a.checkReference(GPR::RDX);
+  if (isReference(kind)) a.checkReference(value);
   if (field.holdsLongInterface() && (kind == TypeKind::CLASS || kind == TypeKind::ARRAY)) {
     u::ErrorUtil::notImplemented(kTargetFlagsNames.name(TargetFlags::AMD64_LONGINTERFACES));
   }
-  a.store(kind, GPR::RDX, GPR::RCX, destination, field.isVolatile());
+  a.store(kind, value, high, destination, field.isVolatile());
 }
 
 void Amd64RuntimeCheckEmitter::allocate(const CodeGenClass& cls) {
+  ListingMarker marker(e(), "new", cls.name());
   activationCheck(cls);
   const CallTarget* symbol = cls.symbol();
   check(symbol != nullptr, __LINE__);
@@ -330,7 +381,7 @@ void Amd64RuntimeCheckEmitter::allocate(const CodeGenClass& cls) {
   initialisationCheck(cls);
   if (!cls.isAbstract() && !cls.isInterface()) {
     calls().callRuntime(RuntimeEntry::VR_NEW, {symbol});
-    e().push(GPR::RAX);
+    e().push(regs::kResult);
   } else if (e().targetPlatform().outputToMemory()) {
     calls().callRuntime(RuntimeEntry::VRS_ThrowInstantiationError, {symbol});
   } else {
@@ -343,21 +394,31 @@ void Amd64RuntimeCheckEmitter::newPrimitiveArray(TypeKind kind) {
   if (!isPrimitive(kind)) {
     u::ErrorUtil::shouldNotReachHereInfo("no primitive array of " + std::string(nameOf(kind)));
   }
+  ListingMarker marker(e(), "newarray", nameOf(kind));
   const int32_t shift = sizeShift(kind, u::Architecture::AMD64);
   const CallTarget& arrayClass = environment().primitiveArrayClass(kind);
-  e().pop(GPR::RAX);
-  calls().callRuntime(RuntimeEntry::VR_NEW_PRIMARRAY,
-                      {IntArgument::valueOf(shift), &arrayClass, GPR::RAX});
-  e().push(GPR::RAX);
+  {
+    ScratchScope scratch(e().scratchRegisters());
+    const GPR length = scratch.acquire();
+    e().pop(length);
+    calls().callRuntime(RuntimeEntry::VR_NEW_PRIMARRAY,
+                        {IntArgument::valueOf(shift), &arrayClass, length});
+  }
+  e().push(regs::kResult);
 }
 
 void Amd64RuntimeCheckEmitter::newReferenceArray(const CodeGenClass& element) {
+  ListingMarker marker(e(), "anewarray", element.name());
   if (!element.isArray()) {
     activationCheck(element);
-    e().pop(GPR::RAX);
-    calls().callRuntime(RuntimeEntry::VR_NEW_REFARRAY,
-                        {IntArgument::valueOf(0), element.symbol(), GPR::RAX});
-    e().push(GPR::RAX);
+    {
+      ScratchScope scratch(e().scratchRegisters());
+      const GPR length = scratch.acquire();
+      e().pop(length);
+      calls().callRuntime(RuntimeEntry::VR_NEW_REFARRAY,
+                          {IntArgument::valueOf(0), element.symbol(), length});
+    }
+    e().push(regs::kResult);
     return;
   }
   // An array of arrays: a multi-array with one length given; the new array
@@ -368,58 +429,71 @@ void Amd64RuntimeCheckEmitter::newReferenceArray(const CodeGenClass& element) {
   calls().callRuntime(RuntimeEntry::VR_NEW_ARRAY_MD_REVERSE,
                       {innermost->symbol(), IntArgument::valueOf(element.dimensions() + 1),
                        IntArgument::valueOf(1), u::VarArgCount(1)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void Amd64RuntimeCheckEmitter::newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions) {
   const CodeGenClass* innermost = arrayClass.innermostElement();
   check(innermost != nullptr && dimensions >= 1 && dimensions <= arrayClass.dimensions(), __LINE__);
+  ListingMarker marker(e(), "multianewarray", arrayClass.name());
   activationCheck(*innermost);
   calls().callRuntime(RuntimeEntry::VR_NEW_ARRAY_MD_REVERSE,
                       {innermost->symbol(), IntArgument::valueOf(arrayClass.dimensions()),
                        IntArgument::valueOf(dimensions), u::VarArgCount(dimensions)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void Amd64RuntimeCheckEmitter::arrayLength() {
   CodeEmitter& a = e();
-  a.pop(GPR::RAX);
-  a.nullCheck(GPR::RAX);
-  a.pushFromMemory(TypeKind::INT, CodeEmitter::arrayLengthOperand(GPR::RAX), GPR::RBX, false);
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR array = scratch.acquire();
+  const GPR load = scratch.acquire();
+  a.pop(array);
+  a.nullCheck(array);
+  a.pushFromMemory(TypeKind::INT, CodeEmitter::arrayLengthOperand(array), load, false);
 }
 
 void Amd64RuntimeCheckEmitter::arrayLoad(TypeKind kind) {
   kind = plainKind(kind);
   CodeEmitter& a = e();
-  a.pop(GPR::RAX);
-  a.mov(Register32::EAX, Register32::EAX);  // the index, zero-extended
-  a.pop(GPR::RBX);
-  a.nullCheck(GPR::RBX);
-  a.boundsCheck(GPR::RBX, GPR::RAX);
-  a.pushFromMemory(kind, CodeEmitter::arrayElementOperand(GPR::RBX, GPR::RAX, kind), GPR::RCX,
-                   false);
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR index = scratch.acquire(kIndex);
+    const GPR array = scratch.acquire(kBase);
+    const GPR load = scratch.acquire(kLoadScratch);
+    a.pop(index);
+    a.mov(index.asReg32(), index.asReg32());  // the index, zero-extended
+    a.pop(array);
+    a.nullCheck(array);
+    a.boundsCheck(array, index);
+    a.pushFromMemory(kind, CodeEmitter::arrayElementOperand(array, index, kind), load, false);
+  }
   if (isReference(kind)) a.checkStackTopReference();
 }
 
 void Amd64RuntimeCheckEmitter::arrayStore(TypeKind kind) {
   kind = plainKind(kind);
   CodeEmitter& a = e();
-  a.popValue(kind, GPR::RDX, GPR::RCX);
-  a.pop(GPR::RAX);
-  a.mov(Register32::EAX, Register32::EAX);  // the index, zero-extended
-  a.pop(GPR::RBX);
-  a.nullCheck(GPR::RBX);
-  a.boundsCheck(GPR::RBX, GPR::RAX);
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  const GPR high = scratch.acquire(kValueHigh);
+  const GPR index = scratch.acquire(kIndex);
+  const GPR array = scratch.acquire(kBase);
+  a.popValue(kind, value, high);
+  a.pop(index);
+  a.mov(index.asReg32(), index.asReg32());  // the index, zero-extended
+  a.pop(array);
+  a.nullCheck(array);
+  a.boundsCheck(array, index);
   if (isReference(kind) && managed()) {
     if (slots(kind) != 1) throw u::InternalError("hiSrc must not be used and saved");
-    GPR live[] = {GPR::RBX, GPR::RAX, GPR::RDX};
+    GPR live[] = {array, index, value};
     calls().setLiveRegisters(live);
-    calls().callRuntime(RuntimeEntry::VR_CheckArrayStore, {GPR::RBX, GPR::RDX});
+    calls().callRuntime(RuntimeEntry::VR_CheckArrayStore, {array, value});
     calls().clearLiveRegisters();
   }
-  if (isReference(kind)) a.checkReference(GPR::RDX);
-  a.store(kind, GPR::RDX, GPR::RCX, CodeEmitter::arrayElementOperand(GPR::RBX, GPR::RAX, kind),
-          false);
+  if (isReference(kind)) a.checkReference(value);
+  a.store(kind, value, high, CodeEmitter::arrayElementOperand(array, index, kind), false);
 }
 
 void Amd64RuntimeCheckEmitter::loadAncestor(GPR reg, int32_t level, Label* fail) {
@@ -441,97 +515,114 @@ void Amd64RuntimeCheckEmitter::checkCast(const CodeGenClass& cls) {
     const int32_t level = cls.depth();
     if (level == 0) return;
     if (!managed()) return;  // unmanaged casts are not checked on this platform
+    ListingMarker marker(a, "checkcast", cls.name());
     Label* done = a.newLabel();
     Label* fail = a.newLabel();
-    a.pop(GPR::RDX);
-    a.test(GPR::RDX, GPR::RDX);
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR reference = scratch.acquire(kCastReference);
+    a.pop(reference);
+    a.test(reference, reference);
     a.jcc(CC::Z, done);
-    activationCheckKeeping(cls, {GPR::RDX});
-    a.mov(GPR::RAX, CodeEmitter::typeDescriptorOperand(GPR::RDX));
-    loadAncestor(GPR::RAX, level, fail);
-    a.compareWithAddress(GPR::RAX, *cls.symbol());
+    activationCheckKeeping(cls, {reference});
+    const GPR walk = scratch.acquire(kCastWalk);
+    a.mov(walk, CodeEmitter::typeDescriptorOperand(reference));
+    loadAncestor(walk, level, fail);
+    a.compareWithAddress(walk, *cls.symbol());
     a.jcc(CC::Z, done);
     a.bind(fail);
-    calls().callRuntime(RuntimeEntry::VR_ThrowClassCastExceptionByObj, {GPR::RDX});
+    calls().callRuntime(RuntimeEntry::VR_ThrowClassCastExceptionByObj, {reference});
     a.bind(done);
-    a.push(GPR::RDX);
+    a.push(reference);
     return;
   }
   if (cls.isArray()) {
     const CodeGenClass* element = cls.innermostElement();
     check(element != nullptr, __LINE__);
-    a.mov(GPR::RCX, a.stackTop());
+    ListingMarker marker(a, "checkcast", cls.name());
+    // The reference stays on the operand stack; its copy is the runtime
+    // procedure's first argument.
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR reference = scratch.acquire(regs::kRuntimeArgument0);
+    a.mov(reference, a.stackTop());
     auto d = IntArgument::valueOf(cls.dimensions());
     if (!managed()) {
-      calls().callRuntime(RuntimeEntry::VR_UnmanagedArrayCast, {GPR::RCX, d, element->symbol()});
+      calls().callRuntime(RuntimeEntry::VR_UnmanagedArrayCast, {reference, d, element->symbol()});
     } else if (!needsActivationCheck(*element)) {
-      calls().callRuntime(RuntimeEntry::VR_ArrayCast, {GPR::RCX, d, element->symbol()});
+      calls().callRuntime(RuntimeEntry::VR_ArrayCast, {reference, d, element->symbol()});
     } else {
       check(own != nullptr, __LINE__);
       calls().callRuntime(RuntimeEntry::VR_ArrayCastFrom,
-                          {GPR::RCX, d, element->symbol(), own->symbol(),
+                          {reference, d, element->symbol(), own->symbol(),
                            IntArgument::valueOf(element->activationValue(own))});
     }
     return;
   }
   check(cls.isInterface(), __LINE__);
-  a.mov(GPR::RCX, a.stackTop());
+  ListingMarker marker(a, "checkcast", cls.name());
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR reference = scratch.acquire(regs::kRuntimeArgument0);
+  a.mov(reference, a.stackTop());
   if (!managed()) {
-    calls().callRuntime(RuntimeEntry::VR_UnmanagedCast, {GPR::RCX, cls.symbol()});
+    calls().callRuntime(RuntimeEntry::VR_UnmanagedCast, {reference, cls.symbol()});
   } else if (!needsActivationCheck(cls)) {
-    calls().callRuntime(RuntimeEntry::VR_InterfaceCheckCast, {GPR::RCX, cls.symbol()});
+    calls().callRuntime(RuntimeEntry::VR_InterfaceCheckCast, {reference, cls.symbol()});
   } else {
     check(own != nullptr, __LINE__);
     calls().callRuntime(
         RuntimeEntry::VR_InterfaceCheckCastFrom,
-        {GPR::RCX, cls.symbol(), own->symbol(), IntArgument::valueOf(cls.activationValue(own))});
+        {reference, cls.symbol(), own->symbol(), IntArgument::valueOf(cls.activationValue(own))});
   }
 }
 
 void Amd64RuntimeCheckEmitter::instanceOf(const CodeGenClass& cls) {
   CodeEmitter& a = e();
   const CodeGenClass* own = environment().currentClass();
+  ListingMarker marker(a, "instanceof", cls.name());
   Label* done = a.newLabel();
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR reference = scratch.acquire(kTested);
+  const GPR answer = scratch.acquire(kAnswer);
   if (cls.isClass()) {
     const int32_t level = cls.depth();
-    a.pop(GPR::RCX);
-    a.xor_(Register32::EAX, Register32::EAX);
-    a.test(GPR::RCX, GPR::RCX);
+    a.pop(reference);
+    a.xor_(answer.asReg32(), answer.asReg32());
+    a.test(reference, reference);
     if (level == 0) {
-      a.set(CC::NZ, Register8::AL);
+      a.set(CC::NZ, answer.asReg8());
     } else {
       a.jcc(CC::Z, done);
-      activationCheckKeeping(cls, {GPR::RCX, GPR::RAX});
-      a.mov(GPR::RDX, CodeEmitter::typeDescriptorOperand(GPR::RCX));
-      loadAncestor(GPR::RDX, level, done);
-      a.compareWithAddress(GPR::RDX, *cls.symbol());
-      a.set(CC::Z, Register8::AL);
+      activationCheckKeeping(cls, {reference, answer});
+      const GPR walk = scratch.acquire(kTestWalk);
+      a.mov(walk, CodeEmitter::typeDescriptorOperand(reference));
+      loadAncestor(walk, level, done);
+      a.compareWithAddress(walk, *cls.symbol());
+      a.set(CC::Z, answer.asReg8());
     }
   } else if (cls.isArray()) {
     const CodeGenClass* element = cls.innermostElement();
     check(element != nullptr, __LINE__);
-    a.pop(GPR::RCX);
+    a.pop(reference);
     auto d = IntArgument::valueOf(cls.dimensions());
     if (!needsActivationCheck(*element)) {
-      calls().callRuntime(RuntimeEntry::VR_ArrayIs, {GPR::RCX, d, element->symbol()});
+      calls().callRuntime(RuntimeEntry::VR_ArrayIs, {reference, d, element->symbol()});
     } else {
       check(own != nullptr, __LINE__);
       calls().callRuntime(RuntimeEntry::VR_ArrayIsFrom,
-                          {GPR::RCX, d, element->symbol(), own->symbol(),
+                          {reference, d, element->symbol(), own->symbol(),
                            IntArgument::valueOf(element->activationValue(own))});
     }
   } else {
     check(cls.isInterface(), __LINE__);
-    a.pop(GPR::RCX);
-    a.test(GPR::RCX, GPR::RCX);
-    a.set(CC::NZ, Register8::AL);
+    a.pop(reference);
+    a.test(reference, reference);
+    a.set(CC::NZ, answer.asReg8());
     a.jcc(CC::Z, done);
-    activationCheckKeeping(cls, {GPR::RCX, GPR::RAX});
-    calls().callRuntime(RuntimeEntry::VR_iis0, {GPR::RCX, cls.symbol()});
+    activationCheckKeeping(cls, {reference, answer});
+    calls().callRuntime(RuntimeEntry::VR_iis0, {reference, cls.symbol()});
   }
   a.bind(done);
-  a.movzx(Register32::EAX, Register8::AL);
-  a.push(GPR::RAX);
+  a.movzx(answer.asReg32(), answer.asReg8());
+  a.push(answer);
 }
 
 void Amd64RuntimeCheckEmitter::throwResolutionError(RuntimeEntry entry,

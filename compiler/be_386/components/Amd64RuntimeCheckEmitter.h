@@ -86,8 +86,10 @@ class Amd64RuntimeCheckEmitter final : public RuntimeCheckEmitter {
   static TypeKind plainKind(TypeKind kind) {
     return kind == TypeKind::INTERFACE ? TypeKind::CLASS : kind;
   }
-  void storeField(TypeKind kind, const qkrn::assembler::md::AddrMode& destination,
-                  const CodeGenField& field);
+  // Stores `value` (and `high`, the high word of a two-word value) into
+  // the field at `destination`.
+  void storeField(TypeKind kind, GPR value, GPR high,
+                  const qkrn::assembler::md::AddrMode& destination, const CodeGenField& field);
   // Loads the ancestor of `reg`'s class at `level` into `reg` (its type
   // descriptor in `reg` on entry); a class above the descriptor's level
   // branches to `fail`.

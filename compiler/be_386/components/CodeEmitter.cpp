@@ -8,6 +8,8 @@
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
+#include "compiler/be_386/components/ListingMarker.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/u/OptionCatalogue.h"
 #include "runtime/jobject/ThreadLayout.h"
 
@@ -22,6 +24,8 @@ using Helpers = qkrn::assembler::md::Register::Helpers;
 namespace {
 
 constexpr const char* kModule = "src/be_386/components/CodeEmitter";
+// The register whose content fills slots reserved by pushes.
+constexpr qkrn::assembler::md::GPR kFillerSource = qkrn::assembler::md::GPR::RAX;
 
 void check(bool condition, int line) {
   u::Assert::check(condition, kModule, line);
@@ -99,21 +103,21 @@ qkrn::assembler::Width CodeEmitter::widthOf(TypeKind kind) {
 }
 
 qkrn::assembler::md::AddrMode CodeEmitter::stackTop() const {
-  return AddrMode::M(GPR::RSP);
+  return AddrMode::M(regs::kStack);
 }
 
 qkrn::assembler::md::AddrMode CodeEmitter::stackTop(TypeKind kind) const {
-  return AddrMode::M(widthOf(kind), GPR::RSP);
+  return AddrMode::M(widthOf(kind), regs::kStack);
 }
 
 qkrn::assembler::md::AddrMode CodeEmitter::stackSlot(TypeKind kind, int32_t depth) const {
   if (depth == 0) return stackTop(kind);
-  return AddrMode::M(widthOf(kind), GPR::RSP, depth * slots(kind) * wordSize_);
+  return AddrMode::M(widthOf(kind), regs::kStack, depth * slots(kind) * wordSize_);
 }
 
 qkrn::assembler::md::AddrMode CodeEmitter::stackSlot(int32_t depth) const {
   if (depth == 0) return stackTop();
-  return AddrMode::M(GPR::RSP, depth * wordSize_);
+  return AddrMode::M(regs::kStack, depth * wordSize_);
 }
 
 qkrn::assembler::md::AddrMode CodeEmitter::fieldOperand(GPR reg, int32_t offset) {
@@ -182,22 +186,23 @@ void CodeEmitter::pushPair(const RegisterPair& pair) {
 void CodeEmitter::drop(TypeKind kind, int32_t count, std::optional<GPR> scratch) {
   int32_t total = count * slots(kind);
   if (!scratch || total >= 5) {
-    if (total != 0) add(GPR::RSP, total * wordSize_);
+    if (total != 0) add(regs::kStack, total * wordSize_);
     return;
   }
   for (int32_t i = 0; i < total; ++i) pop(*scratch);
 }
 
 void CodeEmitter::dropWords(int32_t count) {
-  if (count != 0) add(GPR::RSP, count * wordSize_);
+  if (count != 0) add(regs::kStack, count * wordSize_);
 }
 
 void CodeEmitter::reserve(int32_t n) {
   if (n >= 5) {
-    add(GPR::RSP, -n * wordSize_);
+    add(regs::kStack, -n * wordSize_);
     return;
   }
-  for (int32_t i = 0; i < n; ++i) push(GPR::RAX);
+  // A few slots are pushed: what they hold is not a value.
+  for (int32_t i = 0; i < n; ++i) push(kFillerSource);
 }
 
 void CodeEmitter::pushFromMemory(TypeKind kind, const AddrMode& src, GPR scratch, bool atomic) {
@@ -268,9 +273,10 @@ void CodeEmitter::pushTypeIndex(const CodeGenClass& cls) {
 void CodeEmitter::saveXmms(Assembler& a, std::span<const XMM> list) {
   auto n = static_cast<int32_t>(list.size());
   if (n == 0) return;
-  a.sub(GPR::RSP, 16 * n);
+  a.sub(regs::kStack, 16 * n);
   for (int32_t i = 0; i < n; ++i) {
-    a.movdqu(AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)), list[static_cast<size_t>(i)]);
+    a.movdqu(AddrMode::M(Width::OWORD, regs::kStack, 16 * (n - 1 - i)),
+             list[static_cast<size_t>(i)]);
   }
 }
 
@@ -278,9 +284,10 @@ void CodeEmitter::restoreXmms(Assembler& a, std::span<const XMM> list) {
   auto n = static_cast<int32_t>(list.size());
   if (n == 0) return;
   for (int32_t i = n - 1; i >= 0; --i) {
-    a.movdqu(list[static_cast<size_t>(i)], AddrMode::M(Width::OWORD, GPR::RSP, 16 * (n - 1 - i)));
+    a.movdqu(list[static_cast<size_t>(i)],
+             AddrMode::M(Width::OWORD, regs::kStack, 16 * (n - 1 - i)));
   }
-  a.add(GPR::RSP, 16 * n);
+  a.add(regs::kStack, 16 * n);
 }
 
 // ---------------------------------------------- moves, stores, conversions
@@ -422,6 +429,7 @@ void CodeEmitter::nullCheck(const AddrMode& operand) {
     nullCheck(Helpers::getGPR(*operand.asRegister()));
     return;
   }
+  ListingMarker marker(*this, "null check");
   Label* ok = newLabel();
   cmp(operand, 0);
   jcc(CC::NZ, ok);
@@ -430,6 +438,7 @@ void CodeEmitter::nullCheck(const AddrMode& operand) {
 }
 
 void CodeEmitter::nullCheck(GPR reg) {
+  ListingMarker marker(*this, "null check", reg.name());
   Label* ok = newLabel();
   cmp(reg, 0);
   jcc(CC::NZ, ok);
@@ -438,6 +447,7 @@ void CodeEmitter::nullCheck(GPR reg) {
 }
 
 void CodeEmitter::boundsCheck(GPR array, GPR index) {
+  ListingMarker marker(*this, "bounds check");
   Label* ok = newLabel();
   cmp(Helpers::getReg32(index), AddrMode::M(Width::DWORD, array, kArrayLengthDisp));
   jcc(CC::B, ok);
@@ -446,6 +456,7 @@ void CodeEmitter::boundsCheck(GPR array, GPR index) {
 }
 
 void CodeEmitter::divisorCheck(const AddrMode& operand) {
+  ListingMarker marker(*this, "divisor check");
   Label* ok = newLabel();
   cmp(operand, 0);
   jcc(CC::NZ, ok);
@@ -460,6 +471,7 @@ qkrn::assembler::Symbol* CodeEmitter::invalidReferenceMessage() {
 
 void CodeEmitter::checkReference(const AddrMode& operand) {
   if (!enrichmentChecks_) return;
+  ListingMarker marker(*this, "reference check");
   Label* ok = newLabel();
   if (operand.isRegister()) {
     GPR reg = Helpers::getGPR(*operand.asRegister());
@@ -531,7 +543,7 @@ void CodeEmitter::volatileFence(GPR scratch) {
   cmp(flag.as(Width::ADDRESS_WIDE), 0);
   jcc(CC::Z, skip);
   lock();
-  add(AddrMode::M(Width::ADDRESS_WIDE, GPR::RSP), 0);
+  add(AddrMode::M(Width::ADDRESS_WIDE, regs::kStack), 0);
   bind(skip);
 }
 
@@ -652,7 +664,7 @@ void Amd64CodeEmitter::pushWordAddress(const CallTarget& target, std::optional<G
 }
 
 void Amd64CodeEmitter::pollGc(GPR reg) {
-  mov(reg, AddrMode::M(Width::QWORD, GPR::R15, EXECENV_gcPointTrapAddress));
+  mov(reg, AddrMode::M(Width::QWORD, regs::kThread, EXECENV_gcPointTrapAddress));
   mov(reg, AddrMode::M(Width::QWORD, reg));
 }
 
@@ -673,10 +685,13 @@ void Amd64CodeEmitter::saveContext(GPR thread) {
   u::Assert::check(environment().runtimeEntryConvention(RuntimeEntry::VR_SaveContextToEE) ==
                        CallingConvention::VMCALL,
                    kModule, __LINE__);
-  bool saveRcx = thread != GPR::RCX;
-  if (saveRcx) push(GPR::RCX);
+  // The procedure keeps every register but its argument, which is kept
+  // here unless it already holds the thread record.
+  const GPR argument = regs::kRuntimeArgument0;
+  bool saveArgument = thread != argument;
+  if (saveArgument) push(argument);
   callLowering().callRuntime(RuntimeEntry::VR_SaveContextToEE, {thread});
-  if (saveRcx) pop(GPR::RCX);
+  if (saveArgument) pop(argument);
 }
 
 }  // namespace qjit::be386

@@ -27,6 +27,7 @@
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/CodeGenRecords.h"
 #include "compiler/be_386/components/MethodRecords.h"
+#include "compiler/be_386/components/ScratchScope.h"
 #include "compiler/fe_jbc/ClassContext.h"
 
 namespace qjit::be386 {
@@ -70,6 +71,9 @@ class CodeEmitter : public qkrn::assembler::Assembler,
   int32_t wordSize() const { return wordSize_; }
   bool enrichmentChecks() const { return enrichmentChecks_; }
   bool baadFoodFiller() const { return baadFoodFiller_; }
+  // The scratch registers handed out by the scopes of the operation being
+  // emitted (ScratchScope.h).
+  ScratchRegisters& scratchRegisters() { return scratch_; }
 
   // Operands (emit nothing).
   static Width widthOf(TypeKind kind);
@@ -178,6 +182,7 @@ class CodeEmitter : public qkrn::assembler::Assembler,
   MethodCompilationRecord* record_ = nullptr;
   // The poll runs, kept per register and form.
   ByteTemplates polls_;
+  ScratchRegisters scratch_;
   int32_t wordSize_;
   bool enrichmentChecks_;
   bool baadFoodFiller_;
@@ -186,8 +191,9 @@ class CodeEmitter : public qkrn::assembler::Assembler,
 class Amd64CodeEmitter final : public CodeEmitter {
  public:
   // The emitter's scratch register; it never holds the thread record.
-  static constexpr GPR kScratch = GPR::R11;
-  static_assert(!(kScratch == GPR::R15), "the scratch register must not be the thread register");
+  static constexpr GPR kScratch = regs::kEmitterScratch;
+  static_assert(!(kScratch == regs::kThread),
+                "the scratch register must not be the thread register");
 
   Amd64CodeEmitter(const CodeGenEnvironment& environment, qkrn::assembler::Emitter* emitter)
       : CodeEmitter(environment, u::Architecture::AMD64, emitter) {}

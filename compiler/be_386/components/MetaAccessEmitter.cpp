@@ -6,6 +6,9 @@
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeEmitter.h"
+#include "compiler/be_386/components/ListingMarker.h"
+#include "compiler/be_386/components/RegisterRoles.h"
+#include "compiler/be_386/components/ScratchScope.h"
 
 namespace qjit::be386 {
 
@@ -14,14 +17,28 @@ namespace {
 using qkrn::assembler::Label;
 using qkrn::assembler::Width;
 using qkrn::assembler::md::CC;
-using qkrn::assembler::md::Register32;
-using qkrn::assembler::md::Register8;
+using GPR = qkrn::assembler::md::GPR;
 
 constexpr const char* kModule = "src/be_386/MetaAccessEmitter";
 
 void check(bool condition, int line) {
   u::Assert::check(condition, kModule, line);
 }
+
+// The registers of the operations below, by what they hold; each operation
+// acquires them from a scratch scope. A link cell's address; the word read
+// from a member's cell (a static field's address, an instance field's
+// offset, then the field's address); the object whose field is accessed;
+// the value stored (its low word, then the high word of a two-word value);
+// the scratch of a load; and the flag word after a cell that tells a long
+// interface reference's field.
+constexpr GPR kCellAddress = GPR::RAX;
+constexpr GPR kCellValue = regs::kInstructionScratch;
+constexpr GPR kObject = GPR::RAX;
+constexpr GPR kValue = GPR::RAX;
+constexpr GPR kValueHigh = GPR::RCX;
+constexpr GPR kLoadScratch = GPR::RCX;
+constexpr GPR kFlag = GPR::RDX;
 
 }  // namespace
 
@@ -85,14 +102,16 @@ void MetaAccessEmitter::loadCell(const MemberSlotSource& member, const CodeGenCl
   const CallTarget& link = linkOf(owner);
   const int32_t slot = member.slot(kind, index);
   CodeEmitter& a = e();
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR address = scratch.acquire(kCellAddress);
   const AddrMode cell =
-      a.symbolOperand(link, GPR::RAX).disposed(kLinkCellBase + 8 * slot).as(Width::QWORD);
+      a.symbolOperand(link, address).disposed(kLinkCellBase + 8 * slot).as(Width::QWORD);
   Label* done = a.newLabel();
   a.mov(dst, cell);
   a.cmp(dst, -1);
   a.jcc(CC::NZ, done);
   calls().callRuntime(entry, {&link, IntArgument::valueOf(slot)});
-  if (dst != GPR::RAX) a.mov(dst, GPR::RAX);
+  if (dst != regs::kResult) a.mov(dst, regs::kResult);
   a.bind(done);
   // The flag is the word after the cell itself (the cell's value is an
   // offset or an address, not the cell's place).
@@ -101,8 +120,13 @@ void MetaAccessEmitter::loadCell(const MemberSlotSource& member, const CodeGenCl
 
 void MetaAccessEmitter::getStatic(const CodeGenField& field, TypeKind kind) {
   CodeEmitter& a = e();
-  loadCell(field, field.declaringClass(), kStaticFieldLoad, 1, GPR::RBX, std::nullopt);
-  a.pushFromMemory(kind, AddrMode::M(Width::QWORD, GPR::RBX), GPR::RCX, true);
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR fieldAddress = scratch.acquire(kCellValue);
+    loadCell(field, field.declaringClass(), kStaticFieldLoad, 1, fieldAddress, std::nullopt);
+    a.pushFromMemory(kind, AddrMode::M(Width::QWORD, fieldAddress), scratch.acquire(kLoadScratch),
+                     true);
+  }
   if (field.typeClass() != nullptr) {
     a.checkStackTop(*field.typeClass());
   } else {
@@ -112,11 +136,17 @@ void MetaAccessEmitter::getStatic(const CodeGenField& field, TypeKind kind) {
 
 void MetaAccessEmitter::getField(const CodeGenField& field, TypeKind kind) {
   CodeEmitter& a = e();
-  loadCell(field, field.declaringClass(), kInstanceFieldLoad, 1, GPR::RBX, std::nullopt);
-  a.pop(GPR::RAX);
-  a.nullCheck(GPR::RAX);
-  a.lea(GPR::RBX, AddrMode::M(GPR::RAX, GPR::RBX, -1));
-  a.pushFromMemory(kind, AddrMode::M(Width::QWORD, GPR::RBX), GPR::RCX, true);
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR fieldAddress = scratch.acquire(kCellValue);
+    loadCell(field, field.declaringClass(), kInstanceFieldLoad, 1, fieldAddress, std::nullopt);
+    const GPR object = scratch.acquire(kObject);
+    a.pop(object);
+    a.nullCheck(object);
+    a.lea(fieldAddress, AddrMode::M(object, fieldAddress, -1));
+    a.pushFromMemory(kind, AddrMode::M(Width::QWORD, fieldAddress), scratch.acquire(kLoadScratch),
+                     true);
+  }
   if (field.typeClass() != nullptr) {
     a.checkStackTop(*field.typeClass());
   } else {
@@ -129,97 +159,119 @@ bool MetaAccessEmitter::storesLongForm(const CodeGenField& field, TypeKind kind)
 }
 
 void MetaAccessEmitter::putStatic(const CodeGenField& field, TypeKind kind) {
+  ScratchScope scratch(e().scratchRegisters());
   std::optional<GPR> flag;
-  if (storesLongForm(field, kind)) flag = GPR::RDX;
-  loadCell(field, field.declaringClass(), kStaticFieldStore, 1, GPR::RBX, flag);
-  storeThrough(field, kind, GPR::RBX, flag);
+  if (storesLongForm(field, kind)) flag = scratch.acquire(kFlag);
+  const GPR fieldAddress = scratch.acquire(kCellValue);
+  loadCell(field, field.declaringClass(), kStaticFieldStore, 1, fieldAddress, flag);
+  storeThrough(field, kind, fieldAddress, flag);
 }
 
 void MetaAccessEmitter::putField(const CodeGenField& field, TypeKind kind) {
-  std::optional<GPR> flag;
-  if (storesLongForm(field, kind)) flag = GPR::RDX;
   CodeEmitter& a = e();
-  loadCell(field, field.declaringClass(), kInstanceFieldStore, 1, GPR::RBX, flag);
-  a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RSP, slots(kind) * a.wordSize()));
-  a.nullCheck(GPR::RAX);
-  a.lea(GPR::RBX, AddrMode::M(GPR::RAX, GPR::RBX, -1));
-  storeThrough(field, kind, GPR::RBX, flag);
-  a.popWord(GPR::RAX);
+  ScratchScope scratch(a.scratchRegisters());
+  std::optional<GPR> flag;
+  if (storesLongForm(field, kind)) flag = scratch.acquire(kFlag);
+  const GPR fieldAddress = scratch.acquire(kCellValue);
+  loadCell(field, field.declaringClass(), kInstanceFieldStore, 1, fieldAddress, flag);
+  // The object lies under the value; it is dropped after the store.
+  const GPR object = scratch.acquire(kObject);
+  a.mov(object, AddrMode::M(Width::QWORD, regs::kStack, slots(kind) * a.wordSize()));
+  a.nullCheck(object);
+  a.lea(fieldAddress, AddrMode::M(object, fieldAddress, -1));
+  scratch.release(object);
+  storeThrough(field, kind, fieldAddress, flag);
+  a.popWord(scratch.acquire());
 }
 
 void MetaAccessEmitter::storeThrough(const CodeGenField& field, TypeKind kind, GPR address,
                                      std::optional<GPR> flag) {
-  check(address != GPR::RAX && address != GPR::RDX, __LINE__);
+  check(address != kValue && address != kFlag, __LINE__);
   CodeEmitter& a = e();
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  const GPR high = scratch.acquire(kValueHigh);
   const AddrMode destination = AddrMode::M(Width::QWORD, address);
   if (!flag) {
-    a.popValue(kind, GPR::RAX, GPR::RCX);
-    a.store(kind, GPR::RAX, std::nullopt, destination, true);
+    a.popValue(kind, value, high);
+    a.store(kind, value, std::nullopt, destination, true);
     return;
   }
   Label* longForm = a.newLabel();
   Label* done = a.newLabel();
   a.cmp(*flag, 1);
   a.jcc(CC::Z, longForm);
-  a.popValue(kind, GPR::RAX, GPR::RCX);
-  a.store(kind, GPR::RAX, std::nullopt, destination, true);
+  a.popValue(kind, value, high);
+  a.store(kind, value, std::nullopt, destination, true);
   a.jmp(done);
   a.bind(longForm);
-  storeLongInterfaceField(field, address, GPR::RAX, *flag);
+  storeLongInterfaceField(field, address, value, *flag);
   a.bind(done);
 }
 
 void MetaAccessEmitter::newObject(const CodeGenClass& cls) {
+  ListingMarker marker(e(), "new, linked at run time,", cls.name());
   calls().callRuntime(RuntimeEntry::VR_MetaNEW, {&linkOf(cls)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void MetaAccessEmitter::newReferenceArray(const CodeGenClass& element) {
   const CodeGenClass& inner = element.isArray() ? innermost(element) : element;
   const int32_t dimensions = element.isArray() ? element.dimensions() + 1 : 1;
+  ListingMarker marker(e(), "anewarray, linked at run time,", element.name());
   calls().callRuntime(RuntimeEntry::VR_MetaNEW_OPENV_REVERSE,
                       {&linkOf(inner), IntArgument::valueOf(dimensions), IntArgument::valueOf(1),
                        u::VarArgCount(1)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void MetaAccessEmitter::newMultiArray(const CodeGenClass& arrayClass, int32_t dimensions) {
   check(dimensions >= 1 && dimensions <= arrayClass.dimensions(), __LINE__);
+  ListingMarker marker(e(), "multianewarray, linked at run time,", arrayClass.name());
   calls().callRuntime(
       RuntimeEntry::VR_MetaNEW_OPENV_REVERSE,
       {&linkOf(innermost(arrayClass)), IntArgument::valueOf(arrayClass.dimensions()),
        IntArgument::valueOf(dimensions), u::VarArgCount(dimensions)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void MetaAccessEmitter::classObject(const CodeGenClass& cls, int32_t n) {
   calls().callRuntime(RuntimeEntry::VR_GetClassObject, {&linkOf(cls), IntArgument::valueOf(n)});
-  e().push(GPR::RAX);
+  e().push(regs::kResult);
 }
 
 void MetaAccessEmitter::instanceOf(const CodeGenClass& cls) {
   CodeEmitter& a = e();
-  a.pop(GPR::RAX);
-  if (cls.isArray()) {
-    calls().callRuntime(
-        RuntimeEntry::VR_MetaArrayInstanceof,
-        {GPR::RAX, IntArgument::valueOf(cls.dimensions()), &linkOf(innermost(cls))});
-  } else {
-    calls().callRuntime(RuntimeEntry::VR_GenericInstanceof, {GPR::RAX, &linkOf(cls)});
+  ListingMarker marker(a, "instanceof, linked at run time,", cls.name());
+  {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR reference = scratch.acquire();
+    a.pop(reference);
+    if (cls.isArray()) {
+      calls().callRuntime(
+          RuntimeEntry::VR_MetaArrayInstanceof,
+          {reference, IntArgument::valueOf(cls.dimensions()), &linkOf(innermost(cls))});
+    } else {
+      calls().callRuntime(RuntimeEntry::VR_GenericInstanceof, {reference, &linkOf(cls)});
+    }
   }
-  a.movzx(Register32::EAX, Register8::AL);
-  a.push(GPR::RAX);
+  a.movzx(regs::kResult.asReg32(), regs::kResult.asReg8());
+  a.push(regs::kResult);
 }
 
 void MetaAccessEmitter::checkCast(const CodeGenClass& cls) {
   CodeEmitter& a = e();
-  a.mov(GPR::RAX, a.stackTop());
+  ListingMarker marker(a, "checkcast, linked at run time,", cls.name());
+  // The reference stays on the operand stack; the runtime tests its copy.
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR reference = scratch.acquire();
+  a.mov(reference, a.stackTop());
   if (cls.isArray()) {
     calls().callRuntime(
         RuntimeEntry::VR_MetaArrayCast,
-        {GPR::RAX, IntArgument::valueOf(cls.dimensions()), &linkOf(innermost(cls))});
+        {reference, IntArgument::valueOf(cls.dimensions()), &linkOf(innermost(cls))});
   } else {
-    calls().callRuntime(RuntimeEntry::VR_GenericCast, {GPR::RAX, &linkOf(cls)});
+    calls().callRuntime(RuntimeEntry::VR_GenericCast, {reference, &linkOf(cls)});
   }
 }
 

@@ -16,7 +16,9 @@
 #include "compiler/be_386/components/CodeEmitter.h"
 #include "compiler/be_386/components/FrameLayout.h"
 #include "compiler/be_386/components/PlatformRuntimeTable.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
+#include "compiler/be_386/components/ScratchScope.h"
 #include "compiler/fe_jbc/BytecodePrepass.h"
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
@@ -33,6 +35,7 @@ using qkrn::assembler::md::AddrMode;
 using qkrn::assembler::md::CC;
 using qkrn::assembler::md::GPR;
 using qkrn::assembler::md::XMM;
+using Helpers = qkrn::assembler::md::Register::Helpers;
 
 namespace {
 
@@ -155,9 +158,9 @@ void MethodCodeGenerator::generateNativeWrapper() {
   GPR saved = callLowering().prepareNativeCall(m, reg0);
   thread = threadRegisterProvider()->threadRegister(reg0);
   u::Assert::checkBare(saved != thread && saved != reg0 && saved != reg1);
-  e.lea(reg1, AddrMode::M(GPR::RSP, -pointerSize()));
+  e.lea(reg1, AddrMode::M(regs::kStack, -pointerSize()));
   e.mov(AddrMode::M(Width::QWORD, thread, kFrameAddr), reg1);
-  e.mov(AddrMode::M(Width::QWORD, thread, kFrameBase), GPR::RBP);
+  e.mov(AddrMode::M(Width::QWORD, thread, kFrameBase), regs::kFrame);
 
   const CallTarget* owner = m.ownerTypeDescriptor();
   require(owner != nullptr && owner->callTargetKind() == CallTargetKind::DIRECT &&
@@ -169,7 +172,7 @@ void MethodCodeGenerator::generateNativeWrapper() {
   // Back from the native code: the thread leaves the safe state (and polls)
   // before anything reads the result or the local references, so a
   // collection can no longer miss an object that only RAX holds.
-  e.mov(GPR::RSP, saved);
+  e.mov(regs::kStack, saved);
   thread = threadRegisterProvider()->threadRegister(reg0);
   e.mov(AddrMode::M(Width::QWORD, thread, kFrameAddr), 0);
   e.leaveGcSafe(reg0);
@@ -208,9 +211,9 @@ void MethodCodeGenerator::nativeResult(GPR) {
     case TypeKind::ARRAY: {
       // A handle has bit 1 set; the object is the word it points at.
       Label* done = e.newLabel("LaUnwrapped");
-      e.test(qkrn::assembler::md::Register8::AL, 2);
+      e.test(regs::kResult.asReg8(), 2);
       e.jcc(CC::Z, done);
-      e.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RAX, -2));
+      e.mov(regs::kResult, AddrMode::M(Width::QWORD, regs::kResult, -2));
       e.bind(done);
       if (kind == TypeKind::INTERFACE && m.passesLongInterfaces()) {
         u::ErrorUtil::notImplemented("long interface results of native methods");
@@ -219,13 +222,13 @@ void MethodCodeGenerator::nativeResult(GPR) {
     }
     case TypeKind::BOOLEAN:
     case TypeKind::BYTE:
-      e.movsx(qkrn::assembler::md::Register32::EAX, qkrn::assembler::md::Register8::AL);
+      e.movsx(regs::kResult.asReg32(), regs::kResult.asReg8());
       break;
     case TypeKind::SHORT:
-      e.movsx(qkrn::assembler::md::Register32::EAX, qkrn::assembler::md::Register16::AX);
+      e.movsx(regs::kResult.asReg32(), Helpers::getReg16(regs::kResult));
       break;
     case TypeKind::CHAR:
-      e.movzx(qkrn::assembler::md::Register32::EAX, qkrn::assembler::md::Register16::AX);
+      e.movzx(regs::kResult.asReg32(), Helpers::getReg16(regs::kResult));
       break;
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
@@ -254,7 +257,7 @@ void MethodCodeGenerator::generateReplacementWrapper() {
   GPR saved = callLowering().forwardIncomingArguments(m);
   require(target->codeSymbol() != nullptr, "the replacement has no code symbol");
   e.call(target->codeSymbol());
-  e.mov(GPR::RSP, saved);
+  e.mov(regs::kStack, saved);
   if (pushed) e.pop(GPR::RAX);
   commonEpilogue();
   catchEntryAndTable(false);
@@ -277,8 +280,10 @@ void MethodCodeGenerator::unlockAndRethrow() {
   // The handler of the last catch record: the exception object is on the
   // stack; unlock, then throw it on.
   monitorExit();
-  codeEmitter().pop(GPR::RAX);
-  callLowering().callRuntime(RuntimeEntry::VR_Throw, {GPR::RAX});
+  ScratchScope scratch(codeEmitter().scratchRegisters());
+  const GPR exception = scratch.acquire();
+  codeEmitter().pop(exception);
+  callLowering().callRuntime(RuntimeEntry::VR_Throw, {exception});
 }
 
 void MethodCodeGenerator::loadLockObject(GPR reg) {
@@ -293,13 +298,17 @@ void MethodCodeGenerator::loadLockObject(GPR reg) {
 }
 
 void MethodCodeGenerator::monitorEnter() {
-  loadLockObject(GPR::RBX);
-  callLowering().callRuntime(RuntimeEntry::VR_MonitorEnter, {GPR::RBX});
+  ScratchScope scratch(codeEmitter().scratchRegisters());
+  const GPR lock = scratch.acquire(regs::kInstructionScratch);
+  loadLockObject(lock);
+  callLowering().callRuntime(RuntimeEntry::VR_MonitorEnter, {lock});
 }
 
 void MethodCodeGenerator::monitorExit() {
-  loadLockObject(GPR::RBX);
-  callLowering().callRuntime(RuntimeEntry::VR_MonitorExit, {GPR::RBX});
+  ScratchScope scratch(codeEmitter().scratchRegisters());
+  const GPR lock = scratch.acquire(regs::kInstructionScratch);
+  loadLockObject(lock);
+  callLowering().callRuntime(RuntimeEntry::VR_MonitorExit, {lock});
 }
 
 void MethodCodeGenerator::callOrderProbe() {
@@ -387,9 +396,11 @@ int32_t MethodCodeGenerator::codeOffsetOf(int32_t bytecodeOffset) {
 
 // ------------------------------------------------------------------ x86-64
 
+// Two registers of fixed role that a native method's wrapper is free to
+// use: it calls no link cell, and the emitter's scratch is its own.
 std::pair<GPR, GPR> Amd64MethodCodeGenerator::nativeRegisters() {
-  static_assert(Amd64CodeEmitter::kScratch != GPR::R12);
-  return {Amd64CodeEmitter::kScratch, GPR::R12};
+  static_assert(regs::kEmitterScratch != regs::kLinkTarget);
+  return {regs::kEmitterScratch, regs::kLinkTarget};
 }
 
 void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
@@ -398,8 +409,9 @@ void Amd64MethodCodeGenerator::emitCatchEntry(Symbol* table) {
   Label* rethrow = epilogueEmitter()->rethrowLabel();
   auto run = [&] {
     epilogueEmitter()->resetStackPointer();
-    e.mov(GPR::RDX, GPR::RSP);
-    callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, GPR::RDX});
+    // The stack top is the procedure's second argument.
+    e.mov(regs::kRuntimeArgument1, regs::kStack);
+    callLowering().callRuntime(RuntimeEntry::VR_BaselineCatch, {table, regs::kRuntimeArgument1});
     e.jmp(rethrow);
   };
   // The same run in every method but for its three symbols: the table, the
@@ -448,10 +460,10 @@ void Amd64MethodCodeGenerator::saveResult() {
   TypeKind kind = method().resultKind();
   if (kind == TypeKind::FLOAT || kind == TypeKind::DOUBLE) {
     codeEmitter().reserve(1);
-    codeEmitter().storeXmm(kind, AddrMode::M(Width::QWORD, GPR::RSP), XMM::XMM0);
+    codeEmitter().storeXmm(kind, AddrMode::M(Width::QWORD, regs::kStack), regs::kFloatResult);
     resultSlotReserved_ = true;
   } else if (kind != TypeKind::VOID) {
-    const GPR live[] = {GPR::RAX};
+    const GPR live[] = {regs::kResult};
     callLowering().setLiveRegisters(live);
   }
 }
@@ -460,7 +472,7 @@ void Amd64MethodCodeGenerator::restoreResult() {
   TypeKind kind = method().resultKind();
   if (kind == TypeKind::FLOAT || kind == TypeKind::DOUBLE) {
     u::Assert::checkBare(resultSlotReserved_);
-    codeEmitter().loadXmm(kind, XMM::XMM0, AddrMode::M(Width::QWORD, GPR::RSP));
+    codeEmitter().loadXmm(kind, regs::kFloatResult, AddrMode::M(Width::QWORD, regs::kStack));
     codeEmitter().dropWords(1);
     resultSlotReserved_ = false;
   } else if (kind != TypeKind::VOID) {

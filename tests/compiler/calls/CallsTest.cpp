@@ -18,6 +18,7 @@
 #include "compiler/be_386/components/Amd64CallLowering.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "tests/assembler/differential/Gas.h"
+#include "tests/assembler/differential/ListingToGas.h"
 #include "tests/compiler/be_386/EmitterRig.h"
 
 namespace qjit::be386::testing {
@@ -1285,6 +1286,57 @@ TEST(RunTypeTests, DisplayByDepth) {
     ASSERT_EQ(r.exitCode, 0u);
     EXPECT_EQ(r.out[0], 0u);
   }
+}
+
+// A text listing brackets each emitted shape with its markers, nested where
+// one shape emits another: the checkcast holds its null test's branch, its
+// display walk and the call that throws; the array store holds its checks
+// and its runtime call. The markers are comments only: the listing still
+// assembles to the machine code of the same operations.
+TEST(ListingMarkers, BracketEachShapeSoAListingCanBeFollowed) {
+  auto emit = [](Rig& rig, ObjClass& cls) {
+    cls.level = 3;
+    rig.checks().checkCast(cls);
+    rig.checks().instanceOf(cls);
+    rig.checks().arrayStore(K::CLASS);
+  };
+  RigOptions textOptions = realOptions();
+  textOptions.text = true;
+  Rig text(textOptions);
+  ObjClass listed(K::CLASS, &text.slotTarget());
+  emit(text, listed);
+  const std::vector<std::string> listing = text.listing();
+
+  // The markers in order, indented by their nesting; every "[" is closed.
+  std::string markers;
+  int depth = 0;
+  for (const std::string& line : listing) {
+    if (line.rfind("; [ ", 0) == 0) {
+      markers += std::string(2 * depth, ' ') + line.substr(4) + "\n";
+      ++depth;
+    } else if (line == "; ]") {
+      ASSERT_GT(depth, 0);
+      --depth;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(markers,
+            "checkcast demo.Thing\n"
+            "  call VR_ThrowClassCastExceptionByObj\n"
+            "instanceof demo.Thing\n"
+            "null check RBX\n"
+            "  call VR_ThrowNullPointerException\n"
+            "bounds check\n"
+            "  call VR_ThrowArrayIndexOutOfBoundsException\n"
+            "call VR_CheckArrayStore\n");
+
+  // The same operations as machine code are what GNU as makes of the
+  // listing.
+  Rig bytes(realOptions());
+  ObjClass emitted(K::CLASS, &bytes.slotTarget());
+  emit(bytes, emitted);
+  std::string source = qkrn::assembler::testing::listingToGas(listing, true, false);
+  EXPECT_EQ(hexBytes(bytes.bytes()), hexBytes(gasAmd64().assemble(source).bytes)) << source;
 }
 
 // Fields of every kind through putfield then getfield on an object in the

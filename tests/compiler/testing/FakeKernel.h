@@ -27,7 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
 #include "runtime/jit/CompilerInterface.h"
+
 #include "tests/compiler/emission/RecordingOutputHandler.h"
 #include "tests/compiler/testing/CompiledClassInfo.h"
 #include "tests/compiler/testing/FakeHeap.h"
@@ -53,6 +55,10 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   // Every class whose name begins with the prefix answers isCompiled.
   void markCompiledPrefix(std::string prefix) { compiledPrefixes_.push_back(std::move(prefix)); }
   void setJavap(std::string path) { javap_ = std::move(path); }
+  // Keeps javap's output of each class file in `dir`, by the file's path,
+  // size and time, for later processes (a tool that makes the same requests
+  // again); off unless set.
+  void setJavapCache(std::string dir) { javapCache_ = std::move(dir); }
   // Class files and compiled-class readings come from (and go to) `shared`,
   // which outlives the provider; the class directories are the provider's.
   void shareClassFiles(SharedClassFiles& shared) { shared_ = &shared; }
@@ -294,7 +300,29 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
     static std::map<std::string, Info> read;
     auto cached = read.find(file);
     if (cached != read.end()) return cached->second;
-    FILE* pipe = popen((javap_ + " -p -s -v '" + file + "'").c_str(), "r");
+    const std::string command = javap_ + " -p -s -v '" + file + "'";
+    FILE* pipe = nullptr;
+    bool cachedFile = false;
+    if (!javapCache_.empty()) {
+      const auto size = std::filesystem::file_size(file);
+      const auto time = std::filesystem::last_write_time(file).time_since_epoch().count();
+      const std::string key = std::to_string(std::hash<std::string>()(file)) + "-" +
+                              std::to_string(size) + "-" + std::to_string(time) + ".javap";
+      const std::filesystem::path kept = std::filesystem::path(javapCache_) / key;
+      if (!std::filesystem::exists(kept)) {
+        std::filesystem::create_directories(javapCache_);
+        const std::string partial = kept.string() + "." + std::to_string(getpid());
+        if (std::system((command + " > '" + partial + "'").c_str()) != 0) {
+          std::filesystem::remove(partial);
+          throw std::logic_error("fake kernel: javap failed on " + file);
+        }
+        std::filesystem::rename(partial, kept);
+      }
+      pipe = std::fopen(kept.c_str(), "r");
+      cachedFile = true;
+    } else {
+      pipe = popen(command.c_str(), "r");
+    }
     if (pipe == nullptr) throw std::logic_error("fake kernel: javap did not start");
     Info out;
     std::string dotted = name;
@@ -362,7 +390,11 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
         (isMethod ? out.methods : out.fields).push_back(current);
       }
     }
-    pclose(pipe);
+    if (cachedFile) {
+      std::fclose(pipe);
+    } else {
+      pclose(pipe);
+    }
     if (name == "java/lang/Object") out.superName.clear();
     if ((out.access & 0x200) != 0) out.superName.clear();
     return read[file] = out;
@@ -421,6 +453,7 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
   };
   std::map<std::string, VerifyError> verifyErrors_;
   std::string javap_;
+  std::string javapCache_;
   SharedClassFiles* shared_ = nullptr;
   std::deque<Entry> classes_;
   std::map<std::string, ClassRef> refs_;
