@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassTypeDesc;
 }
@@ -36,7 +40,7 @@ struct LibraryObjects {
   // The class of the boot loader with this dotted name, compiled and
   // initialised; null with the exception pending (an interface is refused
   // as no class: null with nothing pending).
-  static typedesc::ClassTypeDesc* bootClass(void* ee, const char* dottedName) noexcept;
+  static typedesc::ClassTypeDesc* bootClass(thread::ExecEnv* ee, const char* dottedName) noexcept;
 };
 
 }  // namespace qkrn::natives

@@ -41,7 +41,7 @@ __attribute__((tls_model("initial-exec"))) constinit thread_local bool onFatalPa
 // Fields of the faulting thread's record, by their shared offsets.
 class Record {
  public:
-  explicit Record(void* ee) noexcept : base_(static_cast<unsigned char*>(ee)) {}
+  explicit Record(thread::ExecEnv* ee) noexcept : base_(reinterpret_cast<unsigned char*>(ee)) {}
   std::uint64_t get(std::size_t offset) const noexcept {
     std::uint64_t value;
     std::memcpy(&value, base_ + offset, sizeof value);
@@ -138,7 +138,7 @@ void dispatch(int signal, siginfo_t* info, ucontext_t* uc) noexcept {
   // The faulting thread's record, as the thread layer bound it; a thread
   // without one (the break thread, a foreign thread, any thread before the
   // storage exists) takes the fatal path.
-  void* record = ThreadLocalStorage::get();
+  thread::ExecEnv* record = ThreadLocalStorage::get();
   if (record == nullptr) {
     fatalPath(signal, info, uc);
     return;

@@ -192,7 +192,7 @@ uint16_t Members::staticFieldStringIndex(const ClassOrInterfTypeDesc* td, uint32
   QKRN_RUNTIME_ERROR("Unable to find local string index for field %d", static_cast<int>(i));
 }
 
-uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDesc* td,
+uint64_t Members::staticFieldStringConstant(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
                                             uint32_t i) noexcept {
   const uint16_t index = staticFieldStringIndex(td, i);
   const auto* pool = reinterpret_cast<const uint64_t*>(td->initInfoRecord()->localStringPool);

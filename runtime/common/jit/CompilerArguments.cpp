@@ -45,7 +45,7 @@ constexpr uint32_t kArrayBody = jobject::ExportedDeclarations::JavaArray::ARRAY_
 
 }  // namespace
 
-uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jreVersion,
+uint64_t CompilerArguments::create(thread::ExecEnv* ee, int32_t rtsProcVersion, uint64_t jreVersion,
                                    uint64_t tempDirectory, uint64_t compilerOptions,
                                    uint64_t builtInComponentName, bool fastJit, bool jitToMem,
                                    bool verifyAll, bool profileCFG, bool profileStartup,
@@ -68,7 +68,7 @@ uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jr
   return args;
 }
 
-uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
+uint64_t CompilerArguments::createForKernel(thread::ExecEnv* ee, const char* jreVersion,
                                             const char* compilerOptions, int32_t verifySetting,
                                             bool profileCFG, bool profileStartup,
                                             uint64_t compilerInterfaceClass,
@@ -98,7 +98,8 @@ uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
                 profileCFG, profileStartup, compilerInterfaceClass, offsets);
 }
 
-int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept {
+int32_t CompilerArguments::getBuiltInFieldOffset(thread::ExecEnv* ee, uint64_t args,
+                                                 BuiltInField f) noexcept {
   const uint64_t offsets = getBuiltInFieldOffsets(args);
   int32_t offset = -1;
   if (offsets != 0) {

@@ -22,6 +22,9 @@
 // reserved or outside 0 to 212; the compiler compares it with its own
 // catalogue once per process.
 extern "C" const char* qkrn_rtsProcName(int32_t n);
+namespace qkrn::thread {
+struct ExecEnv;
+}
 
 namespace qkrn::common::jit {
 
@@ -99,7 +102,7 @@ struct CompilerArguments {
 
   // A new record holding every argument (references as given); 0 with the
   // exception pending when it cannot be allocated.
-  static uint64_t create(void* ee, int32_t rtsProcVersion, uint64_t jreVersion,
+  static uint64_t create(thread::ExecEnv* ee, int32_t rtsProcVersion, uint64_t jreVersion,
                          uint64_t tempDirectory, uint64_t compilerOptions,
                          uint64_t builtInComponentName, bool fastJit, bool jitToMem, bool verifyAll,
                          bool profileCFG, bool profileStartup, uint64_t compilerInterfaceClass,
@@ -109,14 +112,15 @@ struct CompilerArguments {
   // verification when the setting is 1, and the built-in field offsets
   // (one per ordinal, -1 for a field not known; none given: all -1). The
   // offsets always get their array, filled or not.
-  static uint64_t createForKernel(void* ee, const char* jreVersion, const char* compilerOptions,
-                                  int32_t verifySetting, bool profileCFG, bool profileStartup,
+  static uint64_t createForKernel(thread::ExecEnv* ee, const char* jreVersion,
+                                  const char* compilerOptions, int32_t verifySetting,
+                                  bool profileCFG, bool profileStartup,
                                   uint64_t compilerInterfaceClass,
                                   const int32_t* builtInFieldOffsets = nullptr) noexcept;
   // The offset recorded for f: NullPointerException when the record has no
   // offsets or none for f (the unboxing of an absent entry); -1 with the
   // exception pending then.
-  static int32_t getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept;
+  static int32_t getBuiltInFieldOffset(thread::ExecEnv* ee, uint64_t args, BuiltInField f) noexcept;
 
  private:
   template <typename T>
