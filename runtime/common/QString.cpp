@@ -43,7 +43,7 @@ int32_t arrayLength(uint64_t array) noexcept {
   return hw::fieldS32(array, kArrayLength);
 }
 int8_t* arrayBytes(uint64_t array) noexcept {
-  return reinterpret_cast<int8_t*>(array - 1 + kArrayElements);
+  return jobject::Ref(array).at<int8_t>(kArrayElements);
 }
 
 // ---- Kernel-built descriptors --------------------------------------------
@@ -614,7 +614,7 @@ uint64_t QString::toCharArray(thread::ExecEnv* ee, uint64_t s) noexcept {
   if (StandardExceptions::pending(ee) != 0) return 0;
   const uint64_t array = Allocator::newArray(ee, primitiveTD(typedesc::ETC_CHAR), n);
   if (array == 0) return 0;
-  auto* chars = reinterpret_cast<uint16_t*>(array - 1 + kArrayElements);
+  auto* chars = jobject::Ref(array).at<uint16_t>(kArrayElements);
   for (int32_t i = 0, k = 0, c, size; k < n; ++k, i += size) {
     if (!decodeAt(ee, s, i, &c, &size)) return 0;
     chars[k] = static_cast<uint16_t>(c);
@@ -657,7 +657,7 @@ bool rehash(thread::ExecEnv* ee, uint64_t table) noexcept {
   const int32_t oldLength = QStringInternTable::bucketCount(table);
   const uint64_t fresh = newBuckets(ee, oldLength * 2);
   if (fresh == 0) return false;
-  uint64_t* to = reinterpret_cast<uint64_t*>(fresh - 1 + kArrayElements);
+  uint64_t* to = jobject::Ref(fresh).at<uint64_t>(kArrayElements);
   uint64_t* from = buckets(table);
   for (int32_t b = 0; b < oldLength; ++b) {
     for (uint64_t s = from[b]; s != 0;) {

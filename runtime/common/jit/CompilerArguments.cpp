@@ -5,6 +5,7 @@
 #include "runtime/common/QString.h"
 #include "runtime/common/jit/CompilerInterface.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -35,8 +36,7 @@ typedesc::ClassTypeDesc* descriptor() noexcept {
 
 template <typename T>
 void store(uint64_t args, int32_t offset, T value) noexcept {
-  std::memcpy(reinterpret_cast<void*>(args - 1 + static_cast<uint64_t>(offset)), &value,
-              sizeof value);
+  std::memcpy(jobject::Ref(args).at<void>(static_cast<uint64_t>(offset)), &value, sizeof value);
 }
 
 // int[] bodies, as declared.
@@ -91,8 +91,8 @@ uint64_t CompilerArguments::createForKernel(thread::ExecEnv* ee, const char* jre
   if (offsets == 0) return 0;
   for (int32_t i = 0; i < BuiltInFields::COUNT; ++i) {
     const int32_t offset = builtInFieldOffsets != nullptr ? builtInFieldOffsets[i] : -1;
-    std::memcpy(reinterpret_cast<void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
-                &offset, sizeof offset);
+    std::memcpy(jobject::Ref(offsets).at<void>(kArrayBody + 4 * static_cast<uint64_t>(i)), &offset,
+                sizeof offset);
   }
   return create(ee, RTS_PROC_VERSION, jre, 0, options, component, true, true, verifySetting == 1,
                 profileCFG, profileStartup, compilerInterfaceClass, offsets);
@@ -107,10 +107,9 @@ int32_t CompilerArguments::getBuiltInFieldOffset(thread::ExecEnv* ee, uint64_t a
     std::memcpy(&length, reinterpret_cast<const void*>(offsets - 1 + kArrayLength), sizeof length);
     const int32_t i = BuiltInFields::ordinal(f);
     if (i >= 0 && i < length) {
-      std::memcpy(
-          &offset,
-          reinterpret_cast<const void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
-          sizeof offset);
+      std::memcpy(&offset,
+                  jobject::Ref(offsets).at<const void>(kArrayBody + 4 * static_cast<uint64_t>(i)),
+                  sizeof offset);
     }
   }
   if (offset < 0) {

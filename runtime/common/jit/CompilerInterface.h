@@ -17,14 +17,16 @@
 #include <string_view>
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 
 // The kernel's name of runtime-procedure catalogue number n, null when n is
 // reserved or outside 0 to 212; the compiler compares it with its own
 // catalogue once per process.
-extern "C" const char* qkrn_rtsProcName(int32_t n);
 namespace qkrn::thread {
 struct ExecEnv;
 }
+
+extern "C" const char* qkrn_rtsProcName(int32_t n);
 
 namespace qkrn::common::jit {
 
@@ -126,7 +128,7 @@ struct CompilerArguments {
   template <typename T>
   static T read(uint64_t args, int32_t offset) noexcept {
     T value;
-    std::memcpy(&value, reinterpret_cast<const void*>(args - 1 + static_cast<uint64_t>(offset)),
+    std::memcpy(&value, jobject::Ref(args).at<const void>(static_cast<uint64_t>(offset)),
                 sizeof value);
     return value;
   }
@@ -177,9 +179,9 @@ struct KernelBytes {
     if (s == 0) return {};
     int32_t offset, count;
     uint64_t value;
-    std::memcpy(&offset, reinterpret_cast<const void*>(s - 1 + kStringOffset), sizeof offset);
-    std::memcpy(&value, reinterpret_cast<const void*>(s - 1 + kStringValue), sizeof value);
-    std::memcpy(&count, reinterpret_cast<const void*>(s - 1 + kStringCount), sizeof count);
+    std::memcpy(&offset, jobject::Ref(s).at<const void>(kStringOffset), sizeof offset);
+    std::memcpy(&value, jobject::Ref(s).at<const void>(kStringValue), sizeof value);
+    std::memcpy(&count, jobject::Ref(s).at<const void>(kStringCount), sizeof count);
     std::span<const uint8_t> bytes = array(value);
     if (offset < 0 || count <= 0 || static_cast<size_t>(offset) + count > bytes.size()) return {};
     return {reinterpret_cast<const char*>(bytes.data()) + offset, static_cast<size_t>(count)};

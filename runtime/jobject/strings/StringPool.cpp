@@ -162,7 +162,7 @@ uint64_t StringPool::intern(thread::ExecEnv* ee, uint64_t s) noexcept {
   const uint16_t* p = JavaString::chars(s);
   if (h == 0 && n > 0) {
     h = JavaString::hashOfChars(n, p);
-    *reinterpret_cast<int32_t*>(s - 1 + JavaString::HASH) = h;
+    *Ref(s).at<int32_t>(JavaString::HASH) = h;
   }
   if (!StringPool::isInitialized()) {
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,

@@ -33,6 +33,7 @@ namespace qkrn::memory::jalloc {
 namespace decl = jobject::ExportedDeclarations;
 using jobject::HeapObj;
 using jobject::JavaArray;
+using jobject::Ref;
 using typedesc::ClassTypeDesc;
 using typedesc::TypeDesc;
 
@@ -176,7 +177,7 @@ uint64_t registerIfFinalizable(thread::ExecEnv* ee, uint64_t address) noexcept {
   if (*reinterpret_cast<heapword::u32*>(address) & jobject::tags::FINALIZABLE) {
     addFinalizable(ee, address + 0x10);
   }
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 ClassTypeDesc* stringTD() noexcept {
@@ -216,11 +217,11 @@ uint64_t keyString(thread::ExecEnv* ee, uint32_t n, uint32_t cellBytes) noexcept
   const uint64_t address = addressOf(cell);
   writeInstanceHeader(address, kKeyStringTag, s);
   const uint64_t array = address + kStringSize;
-  *reinterpret_cast<heapword::u64*>(address + 0x18) = array + 0x11;
+  *reinterpret_cast<heapword::u64*>(address + 0x18) = Ref::ofHeader(array).raw();
   *reinterpret_cast<heapword::u64*>(address + 0x20) = n;
   writeArrayHeader(array, jobject::tags::PRIM_ARRAY_TAGS | (cellBytes - kStringSize), charTD(),
                    typedesc::ETC_CHAR, 1, n);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 uint32_t keyCellBytes(uint32_t n) noexcept {
@@ -229,7 +230,7 @@ uint32_t keyCellBytes(uint32_t n) noexcept {
 
 // The bytes of body an object holds from its lock word to its end.
 uint64_t bodyBytesOf(uint64_t reference) noexcept {
-  const uint64_t header = reference - 0x11;
+  const uint64_t header = Ref(reference).headerAddress();
   return cellBytesOf(header) - kBodyOffset;
 }
 
@@ -244,7 +245,7 @@ uint64_t buildInstance(thread::ExecEnv* ee, ClassTypeDesc* td, uint32_t tmpl, ui
   const uint64_t address = addressOf(cell);
   writeInstanceHeader(address, sizeWordOf(address) | instanceFlags(tmpl), td,
                       mode == Allocator::MODE_KEEP_COUNT);
-  const uint64_t from = source != 0 ? source - 0x11 + kBodyOffset : 0;
+  const uint64_t from = source != 0 ? Ref(source).headerAddress() + kBodyOffset : 0;
   // Only a clone reads the source's header, for the size of its body.
   const bool clone = mode == Allocator::MODE_CLONE || mode == Allocator::MODE_CLONE_ARRAY;
   fillBody(address + kBodyOffset, address + cellBytesOf(address), knownZero(cell), mode, from,
@@ -284,7 +285,7 @@ uint64_t buildLargeArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t ele
   writeArrayHeader(address, tsWord, elem, elemCode, dims, static_cast<uint32_t>(length));
   fillBody(address + JavaArray::HEADER_SIZE, address + request, knownZero(cell), mode, source,
            count, size - JavaArray::HEADER_SIZE);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 uint64_t buildArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
@@ -302,7 +303,7 @@ uint64_t buildArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t elemCode
                    static_cast<uint32_t>(length));
   fillBody(address + JavaArray::HEADER_SIZE, address + cellBytesOf(address), knownZero(cell), mode,
            source, count, size - JavaArray::HEADER_SIZE);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 // The dimensions an array class names (1 when none is given).
@@ -381,7 +382,8 @@ uint64_t Allocator::newLargeInstance(thread::ExecEnv* ee, uint32_t tmpl, ClassTy
   // Only a clone copies; the other modes clear.
   const bool clone = mode == MODE_CLONE && source != 0;
   fillBody(address + kBodyOffset, address + bytes, knownZero(cell), clone ? MODE_CLONE : MODE_CLEAR,
-           clone ? source - 0x11 + kBodyOffset : 0, 0, clone ? bodyBytesOf(source) : 0);
+           clone ? Ref(source).headerAddress() + kBodyOffset : 0, 0,
+           clone ? bodyBytesOf(source) : 0);
   return registerIfFinalizable(ee, address);
 }
 
@@ -473,7 +475,7 @@ uint64_t Allocator::newMultiArrayLevel(thread::ExecEnv* ee, const TypeDesc* elem
   const uint64_t ref = newArrayDims(ee, elem, dims - level, length);
   const uint32_t levels = lengths->count < dims ? lengths->count : dims;
   if (ref == 0 || level + 1 >= levels) return ref;
-  auto* slots = reinterpret_cast<heapword::u64*>(ref - 0x11 + JavaArray::HEADER_SIZE);
+  auto* slots = reinterpret_cast<heapword::u64*>(Ref(ref).headerAddress() + JavaArray::HEADER_SIZE);
   for (int32_t i = 0; i < length; ++i) {
     const uint64_t sub = newMultiArrayLevel(ee, elem, dims, lengths, level + 1);
     if (sub == 0) return 0;
@@ -550,7 +552,7 @@ uint64_t Allocator::cloneObject(thread::ExecEnv* ee, uint64_t object) noexcept {
 }
 
 uint64_t Allocator::cloneArray(thread::ExecEnv* ee, uint64_t array) noexcept {
-  auto* a = reinterpret_cast<JavaArray*>(array - 1);
+  auto* a = Ref(array).bodyAs<JavaArray>();
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   return newArrayFrom(ee, elem, static_cast<int32_t>(a->length), a->dimensions, MODE_CLONE_ARRAY,
                       reinterpret_cast<uint64_t>(a->elements), 0);
@@ -559,7 +561,7 @@ uint64_t Allocator::cloneArray(thread::ExecEnv* ee, uint64_t array) noexcept {
 uint64_t Allocator::expandArrayInPool(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                       const TypeDesc* elem, uint32_t dims,
                                       int32_t newLength) noexcept {
-  const uint64_t address = array - 0x11;
+  const uint64_t address = Ref(array).headerAddress();
   const uint32_t old = *reinterpret_cast<heapword::u32*>(address);
   // A LARGE array is not in a pool; a stored identity hash lives in the
   // object's last bytes, which growth would move.
@@ -585,7 +587,8 @@ uint64_t Allocator::expandLargeArrayInPlace(thread::ExecEnv* ee, uint32_t, uint6
   if (newLength < 0) return 0;
   const uint64_t size = arraySize(newLength, elementLog2(elem, dims));
   // The engine runs its growth check and never grows in place.
-  return AllocEngines::expandInPlace(ee, array - 0x11, false, static_cast<uint32_t>(size / 8)) != 0
+  return AllocEngines::expandInPlace(ee, Ref(array).headerAddress(), false,
+                                     static_cast<uint32_t>(size / 8)) != 0
              ? array
              : 0;
 }
@@ -593,7 +596,7 @@ uint64_t Allocator::expandLargeArrayInPlace(thread::ExecEnv* ee, uint32_t, uint6
 uint64_t Allocator::expandArrayInPlace(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                        const TypeDesc* elem, uint32_t dims,
                                        int32_t newLength) noexcept {
-  const uint32_t t = *reinterpret_cast<heapword::u32*>(array - 0x11);
+  const uint32_t t = *reinterpret_cast<heapword::u32*>(Ref(array).headerAddress());
   // A permanent array lies outside the heap: no engine holds it, and it has
   // no LARGE chunk to ask about.
   if ((t & jobject::tags::PERMANENT) == jobject::tags::PERMANENT) return 0;
@@ -604,7 +607,7 @@ uint64_t Allocator::expandArrayInPlace(thread::ExecEnv* ee, uint32_t oldLength, 
 
 uint64_t Allocator::expandArray(thread::ExecEnv* ee, uint64_t array, int32_t newLength,
                                 int32_t keep, int32_t noInPlace) noexcept {
-  auto* a = reinterpret_cast<JavaArray*>(array - 1);
+  auto* a = Ref(array).bodyAs<JavaArray>();
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   const uint32_t dims = a->dimensions;
   const uint32_t log2 = elementLog2(elem, dims);
@@ -658,6 +661,7 @@ void Allocator::fillSizeClassTables(uint64_t* arrayTable, uint64_t* stringTable)
 namespace {
 
 using namespace qkrn::memory::jalloc;
+using qkrn::jobject::Ref;
 using qkrn::typedesc::ClassTypeDesc;
 using qkrn::typedesc::TypeDesc;
 namespace heapword = qkrn::memory::heapword;
@@ -689,11 +693,11 @@ uint64_t qkrn_alloc_newFixed(qkrn::thread::ExecEnv* ee, ClassTypeDesc* td,
   if (tmpl & qkrn::jobject::tags::FINALIZABLE) {
     addFinalizable(ee, address + 0x10);
   }
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 uint64_t qkrn_alloc_registerFinalizable(qkrn::thread::ExecEnv* ee, uint64_t ref) noexcept {
-  addFinalizable(ee, ref - 1);
+  addFinalizable(ee, Ref(ref).bodyAddress());
   return ref;
 }
 
@@ -715,7 +719,7 @@ uint64_t qkrn_alloc_newArraySized(qkrn::thread::ExecEnv* ee, uint64_t tag, const
   const uint32_t tsWord = cellBytes == 48 ? (QA_PRIM_ARRAY_TAGS | 48) : static_cast<uint32_t>(tag);
   writeArrayHeader(address, tsWord, elem, elemCodeOf(elem), 1, static_cast<uint32_t>(length));
   if ((cell & 2) == 0) std::memset(reinterpret_cast<void*>(address + 0x30), 0, cellBytes - 0x30);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 uint64_t qkrn_alloc_newArrayGeneric(qkrn::thread::ExecEnv* ee, uint64_t, const TypeDesc* elem,
