@@ -196,7 +196,7 @@ uint64_t StandardExceptions::vmException(thread::ExecEnv* ee, ExceptionCode code
 }
 
 uint64_t StandardExceptions::placeholder() noexcept {
-  return reinterpret_cast<uint64_t>(placeholderObject) + 0x11;
+  return jobject::Ref::ofHeader(reinterpret_cast<uint64_t>(placeholderObject)).raw();
 }
 
 void StandardExceptions::throwOutOfMemoryError(thread::ExecEnv* ee) noexcept {

@@ -428,7 +428,7 @@ common::jit::ByteArrayRef TypeInfoProviderImpl::getBytecode(ClassRef cls) {
       static_cast<int32_t>(p->length()));
   if (bytes == 0) throwPending(ee);
   if (p->length() != 0) {
-    std::memcpy(reinterpret_cast<void*>(bytes - 1 + jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL),
+    std::memcpy(jobject::Ref(bytes).at<void>(jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL),
                 p->bytes(), p->length());
   }
   return bytes;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
+
 namespace qkrn::thread {
 struct ExecEnv;
 }
@@ -28,7 +30,7 @@ struct LibraryObjects {
   // The field of an object at an offset.
   template <typename T>
   static T* field(uint64_t object, int32_t offset) noexcept {
-    return reinterpret_cast<T*>(object - 1 + static_cast<uint64_t>(offset));
+    return jobject::Ref(object).at<T>(static_cast<uint64_t>(offset));
   }
   // The address of a static field of a compiled class (a class object
   // reference), or null.
