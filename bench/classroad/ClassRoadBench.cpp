@@ -126,7 +126,7 @@ struct Road {
     }
   }
 
-  static uint64_t loadClass(void* ee, uint64_t loader, const char* name) noexcept {
+  static uint64_t loadClass(qkrn::thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
     Road& road = *instance;
     auto it = road.byName.find(name);
     if (it == road.byName.end()) return ClassLoading::loadClass(ee, 0, name);
@@ -139,7 +139,7 @@ struct Road {
 
 // One pass of the road: the corpus by name into a fresh loader.
 bool roadPass(Road& road) {
-  void* ee = road.self.get();
+  qkrn::thread::ExecEnv* ee = road.self.get();
   const uint64_t loader = road.objects.make(32);
   for (const CorpusClass* c : road.loading) {
     if (ClassLoading::loadClass(ee, loader, c->name.c_str()) == 0) return false;
@@ -326,7 +326,7 @@ BENCHMARK(BM_Java17DefineCorpus)->Iterations(1)->Repetitions(kRounds)->UseManual
 // The parser alone over the same files (supertypes found loaded already).
 void BM_ParseCorpus(benchmark::State& state) {
   Road& road = Road::get();
-  void* ee = road.self.get();
+  qkrn::thread::ExecEnv* ee = road.self.get();
   for (auto _ : state) {
     const double start = threadCpuSeconds();
     for (const CorpusClass* c : road.loading) {

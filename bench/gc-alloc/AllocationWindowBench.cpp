@@ -29,7 +29,7 @@
 #include "tests/runtime/memory/testing/TestHeap.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
-extern "C" uint64_t bench_callNew(const void* entry, void* ee, const void* td);
+extern "C" uint64_t bench_callNew(const void* entry, qkrn::thread::ExecEnv* ee, const void* td);
 
 namespace {
 

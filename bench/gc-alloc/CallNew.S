@@ -1,4 +1,4 @@
-# uint64_t bench_callNew(const void* entry, void* ee, const void* td):
+# uint64_t bench_callNew(const void* entry, ExecEnv* ee, const void* td):
 # calls an allocation entry as compiled code does (thread record in r15,
 # the descriptor in rcx) and answers its rax.
     .text

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   node.td()->refFieldOffs = reinterpret_cast<uint64_t>(offsets);
   std::vector<uint64_t> refs(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
-    refs[i] = Allocator::newInstance(builder.bytes, node.td());
+    refs[i] = Allocator::newInstance(builder.ee(), node.td());
     if (refs[i] == 0) {
       std::fprintf(stderr, "allocation %lld failed\n", static_cast<long long>(i));
       return 1;

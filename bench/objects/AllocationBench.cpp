@@ -39,7 +39,8 @@
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
-extern "C" void bench_allocationLoop(const void* entry, void* ee, const void* td, uint64_t count);
+extern "C" void bench_allocationLoop(const void* entry, qkrn::thread::ExecEnv* ee, const void* td,
+                                     uint64_t count);
 
 namespace {
 
@@ -72,19 +73,20 @@ struct Heap {
     jalloc::NormalEngine::reset();
     settings.allocationThreshold = 0;  // private blocks from the first refill
     jalloc::engines::small::SmallEngineSettings::current = &settings;
-    jalloc::ThreadLocalMMData::of(record)->init();
+    jalloc::ThreadLocalMMData::of(reinterpret_cast<qkrn::thread::ExecEnv*>(record))->init();
   }
   // Commits more pages than any batch needs (the largest objects, as many as
   // a batch of the smallest holds), so that no measured batch pays for first
   // touches.
   void warmUp(const void* entry, const void* td) {
-    bench_allocationLoop(entry, record, td, batchOf(16));
+    bench_allocationLoop(entry, reinterpret_cast<qkrn::thread::ExecEnv*>(record), td, batchOf(16));
     recycle();
   }
   // Every SMALL block back to the heap, every heaplet exhausted: the heap
   // as a collection that finds nothing alive leaves it.
   void recycle() {
-    jalloc::ThreadLocalMMData::of(record)->heaplets.resetAll();
+    jalloc::ThreadLocalMMData::of(reinterpret_cast<qkrn::thread::ExecEnv*>(record))
+        ->heaplets.resetAll();
     for (uint64_t page = rtalloc::ChunkArea::statistics(0); page != 0;
          page = rtalloc::ChunkArea::statistics(page)) {
       auto* block = reinterpret_cast<jalloc::HeapBlock*>(page);
@@ -163,7 +165,7 @@ void BM_VrNew(benchmark::State& state) {
   const uint64_t batch = batchOf(size);
   for (auto _ : state) {
     const double start = threadSeconds();
-    bench_allocationLoop(entry, h.record, k.bytes, batch);
+    bench_allocationLoop(entry, reinterpret_cast<qkrn::thread::ExecEnv*>(h.record), k.bytes, batch);
     state.SetIterationTime(threadSeconds() - start);
     h.recycle();
   }

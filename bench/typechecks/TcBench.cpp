@@ -25,9 +25,9 @@
 
 extern "C" {
 uint64_t tc_bench_castDistance(uint64_t entry, const uint64_t* objs, uint64_t n, void* iface,
-                               void* record, void* ee);
+                               void* record, qkrn::thread::ExecEnv* ee);
 uint64_t tc_bench_castTable(uint64_t entry, const uint64_t* objs, uint64_t n, void* iface,
-                            void* record, void* ee);
+                            void* record, qkrn::thread::ExecEnv* ee);
 void tc_bench_m();
 }
 
@@ -104,7 +104,8 @@ void castThroughRecord(benchmark::State& state, const uint64_t* objs) {
   alignas(16) InterfCast1LCache record{};
   measure(state, [&] {
     return tc_bench_castDistance(entry(RuntimeEntrySlot::IFaceOps_cast), objs, kOps,
-                                 w.world.interfaceOf(w.iface), &record, gRecord);
+                                 w.world.interfaceOf(w.iface), &record,
+                                 reinterpret_cast<qkrn::thread::ExecEnv*>(gRecord));
   });
 }
 
@@ -122,7 +123,8 @@ void BM_B3_UncachedScan(benchmark::State& state) {
   World& w = World::get();
   measure(state, [&] {
     return tc_bench_castTable(entry(RuntimeEntrySlot::VR_icast0), w.wide, kOps,
-                              w.world.interfaceOf(w.iface), nullptr, gRecord);
+                              w.world.interfaceOf(w.iface), nullptr,
+                              reinterpret_cast<qkrn::thread::ExecEnv*>(gRecord));
   });
 }
 BENCHMARK(BM_B3_UncachedScan)->Iterations(kIterations)->Repetitions(kRepeats)->UseManualTime();

@@ -85,7 +85,7 @@ bool Init::initCoreClasses() noexcept {
   return coreClassSteps.run([](void*) noexcept { return runCoreClassSteps(); }, nullptr);
 }
 
-bool Init::initJava0(void* ee) noexcept {
+bool Init::initJava0(thread::ExecEnv* ee) noexcept {
   if (!excepts::PreallocatedExceptions::init(ee)) return false;
   // The Finalizer thread runs the finalizers of the objects each collection
   // finds unreachable (how it runs them, and its Java thread object, come

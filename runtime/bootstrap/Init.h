@@ -77,7 +77,7 @@ struct Init {
   // virtual file system and the class library's system initialisation
   // follow here as they arrive. False with the failure's exception pending;
   // runs its steps once.
-  static bool initJava0(void* ee) noexcept;
+  static bool initJava0(thread::ExecEnv* ee) noexcept;
 
   // True once core initialisation has begun.
   static bool isStarted() noexcept;

@@ -110,8 +110,8 @@ natives::JavaMethod threadRunOf(uint64_t thread) noexcept {
 
 // The class loaders' half of the class road: Java loaders asked through
 // their own methods and fields.
-uint64_t loaderLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
-  auto* self = static_cast<thread::ExecEnv*>(ee);
+uint64_t loaderLoadClass(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
+  auto* self = ee;
   auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
       jobject::JavaObj::headerOfReference(loader)->typeDesc);
   const uint64_t code =
@@ -143,8 +143,8 @@ const char* loaderClassName(uint64_t loader) noexcept {
 // An exception of a class without an ExceptionCode, raised by name: the
 // boot loader's class, compiled and initialised, made with its message
 // constructor (or its no-argument one).
-uint64_t newNamedException(void* e, const char* className, const char* message) noexcept {
-  auto* ee = static_cast<thread::ExecEnv*>(e);
+uint64_t newNamedException(thread::ExecEnv* ee, const char* className,
+                           const char* message) noexcept {
   ClassOrInterfTypeDesc* td = JavaCalls::bootClass(ee, className);
   if (td == nullptr || !td->asTypeDesc()->isClass() ||
       !classload::ClassInitialization::ensureInitialized(ee, td)) {
@@ -198,8 +198,8 @@ uint64_t newMemoryUsage(thread::ExecEnv* ee,
 
 // ClassLoader.findNative(loader, name): the symbol in the libraries the
 // loader (or, for the boot loader, the system) loaded; 0 when none has it.
-void* loaderFindNative(void* ee, uint64_t loader, const char* name) noexcept {
-  auto* self = static_cast<thread::ExecEnv*>(ee);
+void* loaderFindNative(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
+  auto* self = ee;
   ClassOrInterfTypeDesc* td = JavaCalls::bootClass(self, "java.lang.ClassLoader");
   if (td == nullptr) return nullptr;
   const uint64_t code =
@@ -412,8 +412,9 @@ ClassOrInterfTypeDesc* JavaCalls::bootClass(thread::ExecEnv* ee, const char* nam
                                                    : nullptr;
 }
 
-bool JavaCalls::putProperty(void* ee, uint64_t properties, uint64_t name, uint64_t value) noexcept {
-  auto* self = static_cast<thread::ExecEnv*>(ee);
+bool JavaCalls::putProperty(thread::ExecEnv* ee, uint64_t properties, uint64_t name,
+                            uint64_t value) noexcept {
+  auto* self = ee;
   auto* td = reinterpret_cast<ClassOrInterfTypeDesc*>(
       jobject::JavaObj::headerOfReference(properties)->typeDesc);
   const uint64_t code =

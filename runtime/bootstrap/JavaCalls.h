@@ -30,7 +30,8 @@ struct JavaCalls {
 
   // Properties.put(name, value) on the object's own class (the property
   // copy's PutProperty). False with the exception pending.
-  static bool putProperty(void* ee, uint64_t properties, uint64_t name, uint64_t value) noexcept;
+  static bool putProperty(thread::ExecEnv* ee, uint64_t properties, uint64_t name,
+                          uint64_t value) noexcept;
 
   // Fills the thread layer's binding from the compiled Thread, ThreadGroup
   // and Shutdown: the field offsets by name, the methods, the allocations

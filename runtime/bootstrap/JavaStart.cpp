@@ -14,6 +14,7 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/GC.h"
@@ -183,7 +184,7 @@ uint64_t CommandLine::toJavaArgs(ExecEnv* ee) noexcept {
     const uint64_t s = vmopts::VMOptions::platformString(ee, CommandLine::getArg(i));
     if (s == 0) return 0;
     auto* elements = reinterpret_cast<uint64_t*>(
-        reinterpret_cast<jobject::JavaArray*>(array & ~uint64_t{1})->firstElement());
+        jobject::Ref(array).bodyAs<jobject::JavaArray>()->firstElement());
     elements[i] = s;
   }
   return array;

@@ -19,7 +19,7 @@ using jobject::JavaObj;
 using typedesc::TypeDesc;
 using typedesc::classobj::ClassObject;
 
-uint64_t ArrayClassLoading::arrayClass(void* ee, uint64_t loader, const char* name,
+uint64_t ArrayClassLoading::arrayClass(thread::ExecEnv* ee, uint64_t loader, const char* name,
                                        int32_t service) noexcept {
   uint32_t dims = 0;
   while (name[dims] == '[') ++dims;
@@ -62,7 +62,8 @@ uint64_t ArrayClassLoading::arrayClass(void* ee, uint64_t loader, const char* na
   return JavaObj::toReference(body);
 }
 
-uint64_t ArrayClassLoading::loadArray(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t ArrayClassLoading::loadArray(thread::ExecEnv* ee, uint64_t loader,
+                                      const char* name) noexcept {
   const uint64_t cls = arrayClass(ee, loader, name, kLoad);
   if (cls == 0 && StandardExceptions::pending(ee) == 0) {
     ClassLoadingErrors::raise(ee, "java.lang.ClassNotFoundException", name);
@@ -70,7 +71,8 @@ uint64_t ArrayClassLoading::loadArray(void* ee, uint64_t loader, const char* nam
   return cls;
 }
 
-uint64_t ArrayClassLoading::findLoadedArray(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t ArrayClassLoading::findLoadedArray(thread::ExecEnv* ee, uint64_t loader,
+                                            const char* name) noexcept {
   // The lookup never loads, so it never raises ClassNotFoundException.
   return arrayClass(ee, loader, name, kFindLoaded);
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 struct ArrayClassLoading {
@@ -14,12 +18,13 @@ struct ArrayClassLoading {
 
   // The class reference; a malformed name gives ClassNotFoundException with
   // the name; the element load's exceptions pass unchanged.
-  static uint64_t loadArray(void* ee, uint64_t loader, const char* name) noexcept;
+  static uint64_t loadArray(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // The class reference, or 0 when the element class is not known for the
   // loader; never loads.
-  static uint64_t findLoadedArray(void* ee, uint64_t loader, const char* name) noexcept;
+  static uint64_t findLoadedArray(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // The worker: 0 for a malformed name or a missing element.
-  static uint64_t arrayClass(void* ee, uint64_t loader, const char* name, int32_t service) noexcept;
+  static uint64_t arrayClass(thread::ExecEnv* ee, uint64_t loader, const char* name,
+                             int32_t service) noexcept;
 };
 
 }  // namespace qkrn::classload

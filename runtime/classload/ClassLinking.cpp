@@ -72,7 +72,7 @@ void recordVerifyError(ClassOrInterfTypeDesc* td, uint32_t messageRef) noexcept 
   td->setVerifyError(copy);
 }
 
-void throwVerifyError(void* ee, ClassOrInterfTypeDesc* td) noexcept {
+void throwVerifyError(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
   StandardExceptions::throwCode(ee, excepts::ExceptionCode::VerifyError,
                                 reinterpret_cast<const char*>(td->initAndErrorData.errMsg));
 }
@@ -164,7 +164,7 @@ ClassOrInterfTypeDesc* ClassLinking::directSuperInterface(ClassOrInterfTypeDesc*
   return reinterpret_cast<ClassOrInterfTypeDesc*>(typeEntry(td, index));
 }
 
-bool ClassLinking::checkImports(void* ee, ClassOrInterfTypeDesc* td,
+bool ClassLinking::checkImports(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
                                 const LinkCheck* record) noexcept {
   TypeDesc* super = typeEntry(td, record->supertypeIndex);
   if (super == nullptr) return false;
@@ -177,7 +177,7 @@ bool ClassLinking::checkImports(void* ee, ClassOrInterfTypeDesc* td,
   return false;
 }
 
-bool ClassLinking::link(void* ee, ClassOrInterfTypeDesc* td) noexcept {
+bool ClassLinking::link(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
   if (td->hasModifier(mods::VERIFIED)) return true;
   if (td->hasModifier(mods::VERIFY_ERROR)) {
     throwVerifyError(ee, td);
@@ -201,14 +201,14 @@ bool ClassLinking::link(void* ee, ClassOrInterfTypeDesc* td) noexcept {
   return true;
 }
 
-bool ClassLinking::ensureLinked(void* ee, ClassOrInterfTypeDesc* td) noexcept {
+bool ClassLinking::ensureLinked(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
   return td->hasModifier(mods::VERIFIED) || link(ee, td);
 }
 
 // ---- ClassInitialization ----
 
-void ClassInitialization::markFailed(void* ee, ClassOrInterfTypeDesc* td) noexcept {
-  auto* self = static_cast<ExecEnv*>(ee);
+void ClassInitialization::markFailed(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
+  auto* self = ee;
   ClassMonitor monitor(self, td->classObject);
   td->setModifier(kInitFailed);
   td->initAndErrorData.clinitEE = 0;
@@ -220,7 +220,8 @@ void ClassInitialization::markFailed(void* ee, ClassOrInterfTypeDesc* td) noexce
 // lists. A failure leaves the failed interface marked and the caller (the
 // class being initialised) to mark itself: the interfaces passed through
 // ran no initialiser of their own and stay usable.
-bool ClassInitialization::initDefaultSuperinterfaces(void* ee, ClassOrInterfTypeDesc* td) noexcept {
+bool ClassInitialization::initDefaultSuperinterfaces(thread::ExecEnv* ee,
+                                                     ClassOrInterfTypeDesc* td) noexcept {
   for (uint32_t i = 0; i < ClassLinking::directSuperInterfaceCount(td); ++i) {
     ClassOrInterfTypeDesc* s = ClassLinking::directSuperInterface(td, i);
     if (s == nullptr) return false;
@@ -234,8 +235,8 @@ bool ClassInitialization::initDefaultSuperinterfaces(void* ee, ClassOrInterfType
   return true;
 }
 
-bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcept {
-  auto* self = static_cast<ExecEnv*>(ee);
+bool ClassInitialization::initClass(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
+  auto* self = ee;
   if (!td->isPrepared()) {
     QKRN_RUNTIME_ERROR("Trying to initialize %s before preparation", td->nameText());
   }
@@ -296,17 +297,18 @@ bool ClassInitialization::initClass(void* ee, ClassOrInterfTypeDesc* td) noexcep
   return true;
 }
 
-bool ClassInitialization::ensureInitialized(void* ee, ClassOrInterfTypeDesc* td) noexcept {
+bool ClassInitialization::ensureInitialized(thread::ExecEnv* ee,
+                                            ClassOrInterfTypeDesc* td) noexcept {
   return td->initialized != 0 || initClass(ee, td);
 }
 
 }  // namespace qkrn::classload
 
-void Q2J_INIT_CLASS(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
+void Q2J_INIT_CLASS(qkrn::thread::ExecEnv* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
   qkrn::classload::ClassInitialization::initClass(ee, td);
 }
 
-void VRS_Activate_body(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td,
+void VRS_Activate_body(qkrn::thread::ExecEnv* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td,
                        int32_t /*activationCode*/) noexcept {
   qkrn::classload::ClassLinking::ensureLinked(ee, td);
   qkrn::memory::gc::GCPoints::poll(ee);

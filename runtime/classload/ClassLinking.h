@@ -13,6 +13,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 // One link-time check: subtype and supertype entries of the class's types
@@ -27,9 +31,9 @@ static_assert(sizeof(LinkCheck) == 8);
 
 struct ClassLinking {
   // False with the failure pending (VerifyError, or a resolution's error).
-  static bool link(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  static bool ensureLinked(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  static bool checkImports(void* ee, typedesc::ClassOrInterfTypeDesc* td,
+  static bool link(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static bool ensureLinked(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static bool checkImports(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td,
                            const LinkCheck* record) noexcept;
   // The direct superclass (none for java.lang.Object and interfaces).
   static typedesc::ClassTypeDesc* superclassOf(typedesc::ClassOrInterfTypeDesc* td) noexcept;
@@ -41,21 +45,24 @@ struct ClassLinking {
 
 struct ClassInitialization {
   // The body of Q2J_INIT_CLASS: false with the failure pending.
-  static bool initClass(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  static bool ensureInitialized(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  static void markFailed(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
-  static bool initDefaultSuperinterfaces(void* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static bool initClass(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static bool ensureInitialized(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static void markFailed(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td) noexcept;
+  static bool initDefaultSuperinterfaces(thread::ExecEnv* ee,
+                                         typedesc::ClassOrInterfTypeDesc* td) noexcept;
 };
 
 }  // namespace qkrn::classload
 
 // The entry compiled code reaches through its thunk, which keeps every
 // register; failures stay pending for the thunk's adapter.
-extern "C" void Q2J_INIT_CLASS(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
+extern "C" void Q2J_INIT_CLASS(qkrn::thread::ExecEnv* ee,
+                               qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
 
 // The activation of a class for an access from compiled code (the code
 // names the access, which the class's activation does not depend on yet):
 // links the class and polls for a collection before it returns, also after
 // a failure, which stays pending for the thunk to throw into the caller.
-extern "C" void VRS_Activate_body(void* ee, qkrn::typedesc::ClassOrInterfTypeDesc* td,
+extern "C" void VRS_Activate_body(qkrn::thread::ExecEnv* ee,
+                                  qkrn::typedesc::ClassOrInterfTypeDesc* td,
                                   int32_t activationCode) noexcept;

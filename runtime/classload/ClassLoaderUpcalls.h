@@ -6,16 +6,20 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 struct ClassLoaderUpcalls {
   // The loader's public loadClass(String) for a binary name ('.'
   // separators): the class reference, or 0 (an exception may be pending).
   // Unset: 0.
-  uint64_t (*loadClass)(void* ee, uint64_t loader, const char* name) noexcept = nullptr;
+  uint64_t (*loadClass)(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept = nullptr;
   // ClassLoader.findNative(loader, name): the address of a native symbol in
   // the libraries loaded for the loader, or 0. Unset: 0.
-  void* (*findNative)(void* ee, uint64_t loader, const char* name) noexcept = nullptr;
+  void* (*findNative)(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept = nullptr;
   // The name of the loader's class, for messages. Unset: "?".
   const char* (*loaderClassName)(uint64_t loader) noexcept = nullptr;
   // The loader's `parent` field. Unset: 0.

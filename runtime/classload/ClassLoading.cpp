@@ -34,11 +34,11 @@ namespace {
 constexpr const char* kClassNotFound = "java.lang.ClassNotFoundException";
 constexpr const char* kNoClassDefFound = "java.lang.NoClassDefFoundError";
 
-void raise(void* ee, const char* className, const char* message) noexcept {
+void raise(thread::ExecEnv* ee, const char* className, const char* message) noexcept {
   ClassLoadingErrors::raise(ee, className, message);
 }
 
-uint64_t loadFromBootLoader(void* ee, const char* name, int32_t hash) noexcept {
+uint64_t loadFromBootLoader(thread::ExecEnv* ee, const char* name, int32_t hash) noexcept {
   BootClassPathIndex::lock();
   uint64_t cls = SystemClassesRegistry::find(name, hash);
   if (cls == 0) cls = BootClassPathIndex::findAndDefineClass(ee, name);
@@ -50,7 +50,7 @@ uint64_t loadFromBootLoader(void* ee, const char* name, int32_t hash) noexcept {
 }
 
 // Steps under the loader's monitor (when taken) and the guard record.
-uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) noexcept {
+uint64_t askLoader(thread::ExecEnv* ee, uint64_t loader, const char* name, int32_t hash) noexcept {
   ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
   const uint64_t cls =
       up != nullptr && up->loadClass != nullptr ? up->loadClass(ee, loader, name) : 0;
@@ -85,14 +85,13 @@ uint64_t askLoader(void* ee, uint64_t loader, const char* name, int32_t hash) no
 
 }  // namespace
 
-uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t ClassLoading::loadClass(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
   if (name[0] == '[') return ArrayClassLoading::loadArray(ee, loader, name);
   const int32_t hash = util::ModifiedUtf8::javaHashCode(name);
   if (loader == 0) return loadFromBootLoader(ee, name, hash);
 
   const bool serialised = !ClassLoadingGuard::isParallelCapable(loader);
-  if (serialised &&
-      !thread::sync::Synchronization::enter(static_cast<thread::ExecEnv*>(ee), loader)) {
+  if (serialised && !thread::sync::Synchronization::enter(ee, loader)) {
     return 0;
   }
   uint64_t cls = LoadedClassesRegistry::find(ee, name, hash, loader);
@@ -107,18 +106,19 @@ uint64_t ClassLoading::loadClass(void* ee, uint64_t loader, const char* name) no
   }
   if (serialised) {
     PendingAside aside(ee);
-    thread::sync::Synchronization::exit(static_cast<thread::ExecEnv*>(ee), loader);
+    thread::sync::Synchronization::exit(ee, loader);
   }
   return cls;
 }
 
-uint64_t ClassLoading::findLoadedClass(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t ClassLoading::findLoadedClass(thread::ExecEnv* ee, uint64_t loader,
+                                       const char* name) noexcept {
   if (name[0] == '[') return ArrayClassLoading::findLoadedArray(ee, loader, name);
   // Precompiled classes are absent: the registry is the whole answer.
   return LoadedClassesRegistry::find(ee, name, util::ModifiedUtf8::javaHashCode(name), loader);
 }
 
-void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexcept {
+void ClassLoading::replaceClassNotFound(thread::ExecEnv* ee, const char* binarySuper) noexcept {
   const uint64_t pending = StandardExceptions::pending(ee);
   if (pending == 0) return;
   uint64_t cause = pending;
@@ -146,7 +146,7 @@ void ClassLoading::replaceClassNotFound(void* ee, const char* binarySuper) noexc
   ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
 }
 
-uint64_t ClassLoading::loadSuperType(void* ee, uint64_t loader, const char* className,
+uint64_t ClassLoading::loadSuperType(thread::ExecEnv* ee, uint64_t loader, const char* className,
                                      const char* superName) noexcept {
   util::BStringBuffer binaryClass;
   binaryClass.append(className);
@@ -190,8 +190,8 @@ int32_t checkedMode() noexcept {
 // The monitor a definition holds: the loader's, or the boot class path's
 // lock for the null loader.
 struct DefinitionLock {
-  DefinitionLock(void* ee, uint64_t loader, bool take) noexcept
-      : ee_(static_cast<thread::ExecEnv*>(ee)), loader_(loader), taken_(take) {
+  DefinitionLock(thread::ExecEnv* ee, uint64_t loader, bool take) noexcept
+      : ee_(ee), loader_(loader), taken_(take) {
     if (!taken_) return;
     if (loader_ == 0) {
       BootClassPathIndex::lock();
@@ -218,7 +218,7 @@ struct DefinitionLock {
 };
 
 // "Prohibited package name: " and the package of a binary name.
-void raiseProhibited(void* ee, const char* name) noexcept {
+void raiseProhibited(thread::ExecEnv* ee, const char* name) noexcept {
   const char* lastDot = std::strrchr(name, '.');
   util::BStringBuffer text;
   text.append("Prohibited package name: ");
@@ -234,8 +234,8 @@ void discardClass(ClassFileParsing* parsing, void* body) noexcept {
   if (parser != nullptr) parsing->release(parser);
 }
 
-uint64_t bootDefinition(void* ee, const char* className, const uint8_t* bytes, int32_t length,
-                        bool trusted) noexcept {
+uint64_t bootDefinition(thread::ExecEnv* ee, const char* className, const uint8_t* bytes,
+                        int32_t length, bool trusted) noexcept {
   return ClassLoading::defineClass(ee, 0, className, bytes, length, 0, 0, false, trusted);
 }
 
@@ -263,7 +263,7 @@ bool ClassLoading::relaxedChecks(uint64_t loader) noexcept {
   }
 }
 
-uint64_t ClassLoading::defineClass(void* ee, uint64_t loader, const char* name,
+uint64_t ClassLoading::defineClass(thread::ExecEnv* ee, uint64_t loader, const char* name,
                                    const uint8_t* bytes, int32_t length, uint64_t protectionDomain,
                                    uint64_t hostClass, bool verifyRequested,
                                    bool trusted) noexcept {

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 // The system (application) class loader: the Java-level start stores the
@@ -21,17 +25,17 @@ struct StandardClassLoaders {
 
 struct ClassLoading {
   // Never 0 without an exception pending.
-  static uint64_t loadClass(void* ee, uint64_t loader, const char* name) noexcept;
+  static uint64_t loadClass(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // 0 when the class is not known for the loader; never calls loader code.
-  static uint64_t findLoadedClass(void* ee, uint64_t loader, const char* name) noexcept;
+  static uint64_t findLoadedClass(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // Loads a superclass or superinterface named by the class file of
   // `className` (both names in internal form, '/' separators).
-  static uint64_t loadSuperType(void* ee, uint64_t loader, const char* className,
+  static uint64_t loadSuperType(thread::ExecEnv* ee, uint64_t loader, const char* className,
                                 const char* superName) noexcept;
   // A class that no loader finds is a missing definition: a pending
   // ClassNotFoundException becomes the cause of a NoClassDefFoundError whose
   // message is `name`. Any other pending exception stays as it is.
-  static void replaceClassNotFound(void* ee, const char* name) noexcept;
+  static void replaceClassNotFound(thread::ExecEnv* ee, const char* name) noexcept;
   // Whether the loader is the system loader or one of its ancestors.
   static bool isSystemLoaderOrAncestor(uint64_t loader) noexcept;
 
@@ -39,9 +43,10 @@ struct ClassLoading {
   // `name` is the binary name or null (the file's own name is used);
   // `hostClass` non-zero defines an anonymous class, which is neither
   // checked for a prohibited package nor registered.
-  static uint64_t defineClass(void* ee, uint64_t loader, const char* name, const uint8_t* bytes,
-                              int32_t length, uint64_t protectionDomain, uint64_t hostClass,
-                              bool verifyRequested, bool trusted = false) noexcept;
+  static uint64_t defineClass(thread::ExecEnv* ee, uint64_t loader, const char* name,
+                              const uint8_t* bytes, int32_t length, uint64_t protectionDomain,
+                              uint64_t hostClass, bool verifyRequested,
+                              bool trusted = false) noexcept;
   // The flags that definition hands to the parser, by verification mode.
   static bool needsVerification(uint64_t loader, bool verifyRequested) noexcept;
   static bool relaxedChecks(uint64_t loader) noexcept;

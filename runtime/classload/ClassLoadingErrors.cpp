@@ -24,11 +24,12 @@ const char* keep(const char* message) noexcept {
 
 }  // namespace
 
-void ClassLoadingErrors::raise(void* ee, const char* className, const char* message) noexcept {
+void ClassLoadingErrors::raise(thread::ExecEnv* ee, const char* className,
+                               const char* message) noexcept {
   excepts::StandardExceptions::raiseNamed(ee, className, keep(message));
 }
 
-void ClassLoadingErrors::raiseObject(void* ee, const char* className, uint64_t exception,
+void ClassLoadingErrors::raiseObject(thread::ExecEnv* ee, const char* className, uint64_t exception,
                                      const char* message) noexcept {
   excepts::StandardExceptions::lastClassName = className;
   excepts::StandardExceptions::raise(ee, exception, keep(message));

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 struct ClassLoadingErrors {
   static constexpr unsigned kKept = 64;
 
-  static void raise(void* ee, const char* className, const char* message) noexcept;
+  static void raise(thread::ExecEnv* ee, const char* className, const char* message) noexcept;
   // Makes an exception object pending; its class name and message are kept
   // for the tests' view of the last raise.
-  static void raiseObject(void* ee, const char* className, uint64_t exception,
+  static void raiseObject(thread::ExecEnv* ee, const char* className, uint64_t exception,
                           const char* message) noexcept;
 };
 

@@ -37,7 +37,7 @@ InProgressRecord* lookup(const char* name, uint64_t loader) noexcept {
   return nullptr;
 }
 
-InProgressRecord* create(void* ee, const char* name, uint64_t loader) noexcept {
+InProgressRecord* create(thread::ExecEnv* ee, const char* name, uint64_t loader) noexcept {
   // The record and its copy of the name in one block.
   const size_t length = std::strlen(name);
   auto* r = runGCSafe([&] {
@@ -76,15 +76,14 @@ void release(ExecEnv* ee, InProgressRecord* r) noexcept {
 
 // Takes the current thread out of one role of the record. The end runs also
 // when the load failed: the pending exception is kept aside meanwhile.
-void leave(void* eeArg, InProgressRecord* record, GuardThreads InProgressRecord::*role) noexcept {
-  auto* ee = static_cast<ExecEnv*>(eeArg);
+void leave(ExecEnv* ee, InProgressRecord* record, GuardThreads InProgressRecord::*role) noexcept {
   PendingAside aside(ee);
   MonitorScope scope(ee, ClassLoadingGuard::lockRef());
   (record->*role).remove(ee);
   release(ee, record);
 }
 
-void circularity(void* ee, const char* name) noexcept {
+void circularity(thread::ExecEnv* ee, const char* name) noexcept {
   ClassLoadingErrors::raise(ee, "java.lang.ClassCircularityError", name);
 }
 
@@ -166,9 +165,8 @@ void ClassLoadingGuard::init() noexcept {
   LOCK.init();
 }
 
-ClassLoadingGuard::Begin ClassLoadingGuard::beginDefinition(void* eeArg, const char* name,
+ClassLoadingGuard::Begin ClassLoadingGuard::beginDefinition(ExecEnv* ee, const char* name,
                                                             uint64_t loader) noexcept {
-  auto* ee = static_cast<ExecEnv*>(eeArg);
   MonitorScope scope(ee, lockRef());
   if (!scope.entered()) return {};
   InProgressRecord* r = lookup(name, loader);
@@ -197,13 +195,12 @@ ClassLoadingGuard::Begin ClassLoadingGuard::beginDefinition(void* eeArg, const c
   return {0, r};
 }
 
-void ClassLoadingGuard::endDefinition(void* ee, InProgressRecord* record) noexcept {
+void ClassLoadingGuard::endDefinition(thread::ExecEnv* ee, InProgressRecord* record) noexcept {
   leave(ee, record, &InProgressRecord::definers);
 }
 
-InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(void* eeArg, const char* name,
+InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(ExecEnv* ee, const char* name,
                                                         uint64_t loader) noexcept {
-  auto* ee = static_cast<ExecEnv*>(eeArg);
   MonitorScope scope(ee, lockRef());
   if (!scope.entered()) return nullptr;
   InProgressRecord* r = lookup(name, loader);
@@ -221,7 +218,7 @@ InProgressRecord* ClassLoadingGuard::beginSupertypeLoad(void* eeArg, const char*
   return r;
 }
 
-void ClassLoadingGuard::endSupertypeLoad(void* ee, InProgressRecord* record) noexcept {
+void ClassLoadingGuard::endSupertypeLoad(thread::ExecEnv* ee, InProgressRecord* record) noexcept {
   leave(ee, record, &InProgressRecord::supertypeLoaders);
 }
 

@@ -65,10 +65,11 @@ struct ClassLoadingGuard {
 
   // The caller holds the loader's monitor unless the loader is parallel
   // capable.
-  static Begin beginDefinition(void* ee, const char* name, uint64_t loader) noexcept;
-  static void endDefinition(void* ee, InProgressRecord* record) noexcept;
-  static InProgressRecord* beginSupertypeLoad(void* ee, const char* name, uint64_t loader) noexcept;
-  static void endSupertypeLoad(void* ee, InProgressRecord* record) noexcept;
+  static Begin beginDefinition(thread::ExecEnv* ee, const char* name, uint64_t loader) noexcept;
+  static void endDefinition(thread::ExecEnv* ee, InProgressRecord* record) noexcept;
+  static InProgressRecord* beginSupertypeLoad(thread::ExecEnv* ee, const char* name,
+                                              uint64_t loader) noexcept;
+  static void endSupertypeLoad(thread::ExecEnv* ee, InProgressRecord* record) noexcept;
   static bool isParallelCapable(uint64_t loader) noexcept;
 
   // For tests: the number of records in the table.

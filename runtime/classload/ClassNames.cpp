@@ -29,7 +29,7 @@ jobject::JavaArray* arrayOf(uint64_t reference) noexcept {
 
 }  // namespace
 
-uint64_t ClassNames::toBinaryName(void* ee, uint64_t qstring) noexcept {
+uint64_t ClassNames::toBinaryName(thread::ExecEnv* ee, uint64_t qstring) noexcept {
   if (qstring == 0) return 0;
   util::BStringBuffer buffer;
   toBinaryNameBuffer(qstring, buffer);
@@ -44,14 +44,14 @@ void ClassNames::toBinaryNameBuffer(uint64_t qstring, util::BStringBuffer& buffe
   for (int32_t i = 0; i < n; ++i) buffer.append(bytes[i] == '/' ? '.' : bytes[i]);
 }
 
-uint64_t ClassNames::toInternalName(void* ee, uint64_t string) noexcept {
+uint64_t ClassNames::toInternalName(thread::ExecEnv* ee, uint64_t string) noexcept {
   if (string == 0) return 0;
   const uint64_t q = QString::fromJavaString(ee, string);
   if (q == 0) return 0;
   return QString::replace(ee, q, '.', '/');
 }
 
-uint64_t ClassNames::slashesToDots(void* ee, uint64_t string) noexcept {
+uint64_t ClassNames::slashesToDots(thread::ExecEnv* ee, uint64_t string) noexcept {
   if (string == 0) return 0;
   const int32_t n = JavaString::count(string);
   const uint16_t* chars = JavaString::chars(string);
@@ -68,14 +68,15 @@ uint64_t ClassNames::slashesToDots(void* ee, uint64_t string) noexcept {
   return copy;
 }
 
-uint64_t ClassNames::noClassDefFoundError(void* ee, uint64_t cause, const char* name) noexcept {
+uint64_t ClassNames::noClassDefFoundError(thread::ExecEnv* ee, uint64_t cause,
+                                          const char* name) noexcept {
   const uint64_t error =
       StandardExceptions::newStandardException(ee, ExceptionCode::NoClassDefFoundError, name);
   if (error != 0 && cause != 0) hw::fieldU64(error, ExceptionClasses::CAUSE_OFFSET) = cause;
   return error;
 }
 
-uint64_t ClassNames::copyClassBytes(void* ee, uint64_t bytes, int32_t offset,
+uint64_t ClassNames::copyClassBytes(thread::ExecEnv* ee, uint64_t bytes, int32_t offset,
                                     int32_t length) noexcept {
   if (bytes == 0) {
     StandardExceptions::throwCode(ee, ExceptionCode::NullPointerException);

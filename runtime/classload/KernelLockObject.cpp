@@ -17,8 +17,7 @@ void KernelLockObject::init() noexcept {
   header->tsWord |= sizeof(storage);
 }
 
-PendingAside::PendingAside(void* ee) noexcept
-    : ee_(static_cast<thread::ExecEnv*>(ee)), pending_(ee_->exceptionObj) {
+PendingAside::PendingAside(thread::ExecEnv* ee) noexcept : ee_(ee), pending_(ee_->exceptionObj) {
   ee_->exceptionObj = 0;
 }
 
@@ -26,10 +25,8 @@ PendingAside::~PendingAside() {
   if (pending_ != 0) ee_->exceptionObj = pending_;
 }
 
-MonitorScope::MonitorScope(void* ee, uint64_t ref) noexcept
-    : ee_(static_cast<thread::ExecEnv*>(ee)),
-      ref_(ref),
-      entered_(thread::sync::Synchronization::enter(ee_, ref)) {}
+MonitorScope::MonitorScope(thread::ExecEnv* ee, uint64_t ref) noexcept
+    : ee_(ee), ref_(ref), entered_(thread::sync::Synchronization::enter(ee_, ref)) {}
 
 MonitorScope::~MonitorScope() {
   if (entered_) thread::sync::Synchronization::exit(ee_, ref_);

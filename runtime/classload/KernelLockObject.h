@@ -24,7 +24,7 @@ struct KernelLockObject {
 // operations on the way out of a failed operation), then puts it back.
 class PendingAside {
  public:
-  explicit PendingAside(void* ee) noexcept;
+  explicit PendingAside(thread::ExecEnv* ee) noexcept;
   ~PendingAside();
   PendingAside(const PendingAside&) = delete;
   PendingAside& operator=(const PendingAside&) = delete;
@@ -38,7 +38,7 @@ class PendingAside {
 // is then pending) is reported by entered().
 class MonitorScope {
  public:
-  MonitorScope(void* ee, uint64_t ref) noexcept;
+  MonitorScope(thread::ExecEnv* ee, uint64_t ref) noexcept;
   ~MonitorScope();
   MonitorScope(const MonitorScope&) = delete;
   MonitorScope& operator=(const MonitorScope&) = delete;

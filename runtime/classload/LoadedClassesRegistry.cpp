@@ -31,7 +31,7 @@ uint64_t definingLoaderOf(uint64_t cls) noexcept {
   return ClassObject::getClassLoader(ClassObject::fromReference(cls));
 }
 
-void outOfMemory(void* ee, const char* message) noexcept {
+void outOfMemory(thread::ExecEnv* ee, const char* message) noexcept {
   StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
 
@@ -43,7 +43,7 @@ const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
 
 // ---- LoadedClassEntry ----
 
-LoadedClassEntry* LoadedClassEntry::create(void* ee, uint64_t classObject,
+LoadedClassEntry* LoadedClassEntry::create(thread::ExecEnv* ee, uint64_t classObject,
                                            uint64_t loader) noexcept {
   LoadedClassEntry* entry = nullptr;
   uint64_t weak = 0;
@@ -157,7 +157,7 @@ void LoadedClassesTable::purgeDead() noexcept {
   }
 }
 
-bool LoadedClassesTable::grow(void* ee) noexcept {
+bool LoadedClassesTable::grow(thread::ExecEnv* ee) noexcept {
   const uint32_t larger = capacity * 2;
   LoadedClassSlot* fresh = nullptr;
   memory::gc::sections::runGCSafe([&] { fresh = allocateSlots(larger); });
@@ -180,7 +180,7 @@ bool LoadedClassesTable::grow(void* ee) noexcept {
   return true;
 }
 
-bool LoadedClassesTable::add(void* ee, uint64_t classObject, int32_t nameHash,
+bool LoadedClassesTable::add(thread::ExecEnv* ee, uint64_t classObject, int32_t nameHash,
                              uint64_t loader) noexcept {
   if (count >= threshold) {
     // Entries of collected loaders go first: growing for them would double
@@ -200,7 +200,7 @@ bool LoadedClassesTable::add(void* ee, uint64_t classObject, int32_t nameHash,
 
 // ---- LoadedClassesRegistry ----
 
-bool LoadedClassesRegistry::init(void* ee) noexcept {
+bool LoadedClassesRegistry::init(thread::ExecEnv* ee) noexcept {
   table.release();
   ownLoaderCount = 0;
   if (!table.init()) {
@@ -211,7 +211,7 @@ bool LoadedClassesRegistry::init(void* ee) noexcept {
   return true;
 }
 
-uint64_t LoadedClassesRegistry::find(void* ee, const char* name, int32_t nameHash,
+uint64_t LoadedClassesRegistry::find(thread::ExecEnv* ee, const char* name, int32_t nameHash,
                                      uint64_t loader) noexcept {
   MonitorScope scope(ee, lockRef());
   if (!scope.entered()) return 0;
@@ -220,8 +220,8 @@ uint64_t LoadedClassesRegistry::find(void* ee, const char* name, int32_t nameHas
   return e != nullptr ? e->classObject : 0;
 }
 
-bool LoadedClassesRegistry::registerClass(void* ee, uint64_t classObject, int32_t nameHash,
-                                          uint64_t loader) noexcept {
+bool LoadedClassesRegistry::registerClass(thread::ExecEnv* ee, uint64_t classObject,
+                                          int32_t nameHash, uint64_t loader) noexcept {
   MonitorScope scope(ee, lockRef());
   if (!scope.entered()) return false;
   if (!constraints::CLConstraintRegistry::checkConstraints(ee, classObject, nameHash, loader)) {
@@ -245,7 +245,8 @@ int32_t LoadedClassesRegistry::loadedClassCount() noexcept {
   return SystemClassesRegistry::count() + __atomic_load_n(&ownLoaderCount, __ATOMIC_RELAXED);
 }
 
-void LoadedClassesRegistry::allClasses(void* ee, bool (*visit)(uint64_t cls, void* arg) noexcept,
+void LoadedClassesRegistry::allClasses(thread::ExecEnv* ee,
+                                       bool (*visit)(uint64_t cls, void* arg) noexcept,
                                        void* arg) noexcept {
   bool going = true;
   struct Chain {
@@ -269,7 +270,7 @@ void LoadedClassesRegistry::allClasses(void* ee, bool (*visit)(uint64_t cls, voi
   });
 }
 
-void LoadedClassesRegistry::classesOfLoader(void* ee, uint64_t loader,
+void LoadedClassesRegistry::classesOfLoader(thread::ExecEnv* ee, uint64_t loader,
                                             bool (*visit)(uint64_t cls, void* arg) noexcept,
                                             void* arg) noexcept {
   if (loader == 0) {

@@ -17,6 +17,10 @@
 #include "runtime/util/CStringHashtable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload {
 
 // An entry (its hash lives in its slot of the table).
@@ -25,7 +29,8 @@ struct LoadedClassEntry {
   uint64_t loader;   // weak global reference
   uint64_t classObject;
 
-  static LoadedClassEntry* create(void* ee, uint64_t classObject, uint64_t loader) noexcept;
+  static LoadedClassEntry* create(thread::ExecEnv* ee, uint64_t classObject,
+                                  uint64_t loader) noexcept;
   static void free(LoadedClassEntry* entry) noexcept;
   // The live loader, or 0 once it was collected.
   uint64_t liveLoader() const noexcept;
@@ -52,11 +57,11 @@ struct LoadedClassesTable {
   bool init() noexcept;
   void release() noexcept;
   LoadedClassEntry* find(const char* name, int32_t nameHash, uint64_t loader) noexcept;
-  bool add(void* ee, uint64_t classObject, int32_t nameHash, uint64_t loader) noexcept;
+  bool add(thread::ExecEnv* ee, uint64_t classObject, int32_t nameHash, uint64_t loader) noexcept;
   // Frees every entry whose loader was collected.
   void purgeDead() noexcept;
   // Doubles the slot array; false with OutOfMemoryError pending.
-  bool grow(void* ee) noexcept;
+  bool grow(thread::ExecEnv* ee) noexcept;
 
   // Visits the entries in slot order.
   template <typename F>
@@ -81,22 +86,23 @@ struct LoadedClassesTable {
 struct LoadedClassesRegistry {
   // Creates the table, then the lock; false with OutOfMemoryError pending.
   // A later call (tests) drops every entry and starts over.
-  static bool init(void* ee) noexcept;
+  static bool init(thread::ExecEnv* ee) noexcept;
   static uint64_t lockRef() noexcept { return lock.ref(); }
 
-  static uint64_t find(void* ee, const char* name, int32_t nameHash, uint64_t loader) noexcept;
+  static uint64_t find(thread::ExecEnv* ee, const char* name, int32_t nameHash,
+                       uint64_t loader) noexcept;
   // Checks the loader constraints, then enters the class; does not look for
   // an existing entry (callers find first, under the lock).
-  static bool registerClass(void* ee, uint64_t classObject, int32_t nameHash,
+  static bool registerClass(thread::ExecEnv* ee, uint64_t classObject, int32_t nameHash,
                             uint64_t loader) noexcept;
   static int32_t loadedClassCount() noexcept;
   // Every system class, then every class whose live loader is its defining
   // loader. The visitor answers false to stop.
-  static void allClasses(void* ee, bool (*visit)(uint64_t cls, void* arg) noexcept,
+  static void allClasses(thread::ExecEnv* ee, bool (*visit)(uint64_t cls, void* arg) noexcept,
                          void* arg) noexcept;
   // The classes for which the loader is a defining or initiating loader
   // (every system class for the null loader).
-  static void classesOfLoader(void* ee, uint64_t loader,
+  static void classesOfLoader(thread::ExecEnv* ee, uint64_t loader,
                               bool (*visit)(uint64_t cls, void* arg) noexcept, void* arg) noexcept;
 
   static constinit inline KernelLockObject lock = {};

@@ -58,8 +58,8 @@ uint16_t flagsOf(void* body) noexcept {
 
 // ---- What class definition asks of the parser ----
 
-void* createParser(void* ee, const char* internalName, const uint8_t* bytes, int32_t length,
-                   uint64_t loader, bool relaxedChecks, bool needsVerification,
+void* createParser(thread::ExecEnv* ee, const char* internalName, const uint8_t* bytes,
+                   int32_t length, uint64_t loader, bool relaxedChecks, bool needsVerification,
                    bool trusted) noexcept {
   const uint32_t nameLength =
       internalName != nullptr ? static_cast<uint32_t>(__builtin_strlen(internalName)) : 0;
@@ -72,14 +72,14 @@ void* createParser(void* ee, const char* internalName, const uint8_t* bytes, int
   return p;
 }
 
-uint64_t createClassObject(void*, void* parser, uint64_t loader,
+uint64_t createClassObject(thread::ExecEnv*, void* parser, uint64_t loader,
                            uint64_t protectionDomain) noexcept {
   void* body = ClassObject::createForDefinedClass(reinterpret_cast<uint64_t>(parser), loader,
                                                   protectionDomain);
   return referenceOf(body);
 }
 
-bool completeParse(void* ee, void* parser) noexcept {
+bool completeParse(thread::ExecEnv* ee, void* parser) noexcept {
   return static_cast<ClassFileParser*>(parser)->completeParse(ee);
 }
 
@@ -92,7 +92,7 @@ ByteText internalNameOf(void* body) noexcept {
   return p != nullptr ? p->name() : ByteText{};
 }
 
-bool bindNamedEntries(void*, void* parser, uint64_t hostClass) noexcept {
+bool bindNamedEntries(thread::ExecEnv*, void* parser, uint64_t hostClass) noexcept {
   // The host's own host is not kept: the direct host is bound.
   static_cast<ClassFileParser*>(parser)->bindNamedEntries(bodyOf(hostClass), &noHost,
                                                           &internalNameOf);
@@ -108,7 +108,8 @@ constinit ClassFileParsing parsing = {&createParser, &createClassObject, &comple
 
 // ---- What the parser asks of the loading road ----
 
-void* loadSuperType(void* ee, uint64_t loader, ByteText className, ByteText superName) noexcept {
+void* loadSuperType(thread::ExecEnv* ee, uint64_t loader, ByteText className,
+                    ByteText superName) noexcept {
   Text cls(className), super(superName);
   return bodyOf(ClassLoading::loadSuperType(ee, loader, cls.chars(), super.chars()));
 }
@@ -123,11 +124,11 @@ const char* nameOf(void* body) noexcept {
   return body != nullptr ? ClassObject::nameOf(body) : "";
 }
 
-bool isAccessible(void*, void* referring, void* referred) noexcept {
+bool isAccessible(thread::ExecEnv*, void* referring, void* referred) noexcept {
   return resolve::Resolver::isAccessible(referenceOf(referring), referenceOf(referred));
 }
 
-bool checkOverrides(void* ee, void* definedClass, void* superclass, ByteText name,
+bool checkOverrides(thread::ExecEnv* ee, void* definedClass, void* superclass, ByteText name,
                     ByteText descriptor) noexcept {
   if (superclass == nullptr) return true;
   Text n(name), d(descriptor);
@@ -135,8 +136,8 @@ bool checkOverrides(void* ee, void* definedClass, void* superclass, ByteText nam
                                            n.chars(), d.chars());
 }
 
-bool checkInheritedMethodConstraints(void* ee, void* definedClass, void* interface, ByteText name,
-                                     ByteText descriptor) noexcept {
+bool checkInheritedMethodConstraints(thread::ExecEnv* ee, void* definedClass, void* interface,
+                                     ByteText name, ByteText descriptor) noexcept {
   Text n(name), d(descriptor);
   return resolve::Resolver::checkInheritedMethodConstraints(
       ee, referenceOf(definedClass), referenceOf(interface), n.chars(), d.chars());

@@ -43,7 +43,7 @@ int32_t arrayLength(uint64_t array) noexcept {
   return hw::fieldS32(array, kArrayLength);
 }
 int8_t* arrayBytes(uint64_t array) noexcept {
-  return reinterpret_cast<int8_t*>(array - 1 + kArrayElements);
+  return jobject::Ref(array).at<int8_t>(kArrayElements);
 }
 
 // ---- Kernel-built descriptors --------------------------------------------
@@ -71,12 +71,12 @@ const typedesc::TypeDesc* primitiveTD(uint32_t elemTypeCode) noexcept {
       typedesc::builtin::PrimTypeCode::typeDescOf(elemTypeCode));
 }
 
-uint64_t newBytes(void* ee, int32_t n) noexcept {
+uint64_t newBytes(thread::ExecEnv* ee, int32_t n) noexcept {
   return Allocator::newArray(ee, primitiveTD(typedesc::ETC_BYTE), n);
 }
 
-uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset, int32_t count,
-                    int32_t hash) noexcept {
+uint64_t newQString(thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset,
+                    int32_t count, int32_t hash) noexcept {
   const uint64_t s = Allocator::newInstance(ee, td);
   if (s == 0) return 0;
   hw::fieldS32(s, kOffset) = offset;
@@ -87,7 +87,7 @@ uint64_t newQString(void* ee, ClassTypeDesc* td, uint64_t bytes, int32_t offset,
 }
 
 // Java's checks of an (offset, count) region of an array of `length`.
-bool checkRegion(void* ee, int32_t length, int32_t offset, int32_t count) noexcept {
+bool checkRegion(thread::ExecEnv* ee, int32_t length, int32_t offset, int32_t count) noexcept {
   if (offset < 0) {
     FormattedExceptions::stringIndexOutOfBounds(ee, offset);
     return false;
@@ -105,7 +105,7 @@ bool checkRegion(void* ee, int32_t length, int32_t offset, int32_t count) noexce
 
 // Java's checks of a [begin, end) range of a string of `length` bytes; a
 // range that ends before it begins names end - begin.
-bool checkRange(void* ee, int32_t length, int32_t begin, int32_t end) noexcept {
+bool checkRange(thread::ExecEnv* ee, int32_t length, int32_t begin, int32_t end) noexcept {
   if (begin < 0) {
     FormattedExceptions::stringIndexOutOfBounds(ee, begin);
     return false;
@@ -122,7 +122,7 @@ bool checkRange(void* ee, int32_t length, int32_t begin, int32_t end) noexcept {
   return true;
 }
 
-void guaranteeFailed(void* ee) noexcept {
+void guaranteeFailed(thread::ExecEnv* ee) noexcept {
   StandardExceptions::throwCode(ee, excepts::ExceptionCode::InternalError,
                                 "QString guarantee failed");
 }
@@ -209,7 +209,8 @@ bool isContinuation(int32_t b) noexcept {
 // The modified-UTF-8 sequence at i: its character and its length in bytes;
 // a byte that starts no well-formed sequence stands for itself. False, with
 // the exception pending, when the sequence reaches past the end.
-bool decodeAt(void* ee, uint64_t s, int32_t i, int32_t* character, int32_t* size) noexcept {
+bool decodeAt(thread::ExecEnv* ee, uint64_t s, int32_t i, int32_t* character,
+              int32_t* size) noexcept {
   const int32_t b = QString::charAt(ee, s, i);
   if (StandardExceptions::pending(ee) != 0) return false;
   if ((b & 0xe0) == 0xc0) {
@@ -253,7 +254,7 @@ ClassTypeDesc* QString::internTableTypeDesc() noexcept {
   return tableTD.td();
 }
 
-uint64_t QString::fromJavaString(void* ee, uint64_t string) noexcept {
+uint64_t QString::fromJavaString(thread::ExecEnv* ee, uint64_t string) noexcept {
   const uint16_t* c = jobject::JavaString::chars(string);
   const int32_t count = jobject::JavaString::count(string);
   for (int32_t i = 0; i < count; ++i) {
@@ -279,7 +280,8 @@ uint64_t QString::fromJavaString(void* ee, uint64_t string) noexcept {
   return newQString(ee, typeDesc(), bytes, 0, count, 0);
 }
 
-uint64_t QString::create(void* ee, uint64_t bytes, int32_t offset, int32_t count) noexcept {
+uint64_t QString::create(thread::ExecEnv* ee, uint64_t bytes, int32_t offset,
+                         int32_t count) noexcept {
   if (!checkRegion(ee, arrayLength(bytes), offset, count)) return 0;
   const uint64_t copy = newBytes(ee, count);
   if (copy == 0) return 0;
@@ -287,25 +289,25 @@ uint64_t QString::create(void* ee, uint64_t bytes, int32_t offset, int32_t count
   return newQString(ee, typeDesc(), copy, 0, count, 0);
 }
 
-uint64_t QString::createWithHash(void* ee, uint64_t bytes, int32_t offset, int32_t count,
+uint64_t QString::createWithHash(thread::ExecEnv* ee, uint64_t bytes, int32_t offset, int32_t count,
                                  int32_t hash) noexcept {
   return newQString(ee, typeDesc(), bytes, offset, count, hash);
 }
 
-uint64_t QString::createStringWithoutCopy(void* ee, uint64_t bytes, int32_t offset,
+uint64_t QString::createStringWithoutCopy(thread::ExecEnv* ee, uint64_t bytes, int32_t offset,
                                           int32_t count) noexcept {
   if (!checkRegion(ee, arrayLength(bytes), offset, count)) return 0;
   return newQString(ee, typeDesc(), bytes, offset, count, 0);
 }
 
-uint64_t QString::fromBytes(void* ee, const void* text, int32_t n) noexcept {
+uint64_t QString::fromBytes(thread::ExecEnv* ee, const void* text, int32_t n) noexcept {
   const uint64_t bytes = newBytes(ee, n);
   if (bytes == 0) return 0;
   if (n > 0) std::memcpy(arrayBytes(bytes), text, static_cast<size_t>(n));
   return newQString(ee, typeDesc(), bytes, 0, n, 0);
 }
 
-uint64_t QString::empty(void* ee) noexcept {
+uint64_t QString::empty(thread::ExecEnv* ee) noexcept {
   const uint64_t known = __atomic_load_n(&emptyString, __ATOMIC_ACQUIRE);
   if (known != 0) return known;
   const uint64_t made = fromBytes(ee, "", 0);
@@ -334,7 +336,7 @@ const int8_t* QString::bytes(uint64_t s) noexcept {
 
 // ---- Access and comparison -------------------------------------------------
 
-int32_t QString::charAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::charAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   if (i < 0 || i >= length(s)) {
     FormattedExceptions::stringIndexOutOfBounds(ee, i);
     return 0;
@@ -356,7 +358,7 @@ int32_t QString::hashCode(uint64_t s) noexcept {
   return h;
 }
 
-int32_t QString::unicodeHashCode(void* ee, uint64_t s) noexcept {
+int32_t QString::unicodeHashCode(thread::ExecEnv* ee, uint64_t s) noexcept {
   uint32_t h = 0;
   for (int32_t i = 0, c, n; i < length(s); i += n) {
     if (!decodeAt(ee, s, i, &c, &n)) return 0;
@@ -369,7 +371,7 @@ bool QString::contentEquals(uint64_t a, uint64_t b) noexcept {
   return length(a) == length(b) && regionEquals(bytes(a), bytes(b), length(a));
 }
 
-bool QString::equals(void* ee, uint64_t a, uint64_t b) noexcept {
+bool QString::equals(thread::ExecEnv* ee, uint64_t a, uint64_t b) noexcept {
   if (a == b) return true;
   if (a == 0 || b == 0) return false;
   if (isInterned(a) && isInterned(b)) {
@@ -379,7 +381,7 @@ bool QString::equals(void* ee, uint64_t a, uint64_t b) noexcept {
   return contentEquals(a, b);
 }
 
-bool QString::equalsObject(void* ee, uint64_t a, uint64_t object) noexcept {
+bool QString::equalsObject(thread::ExecEnv* ee, uint64_t a, uint64_t object) noexcept {
   if (object == 0) return false;
   const uint64_t td = jobject::JavaObj::headerOfReference(object)->typeDesc;
   if (td != reinterpret_cast<uint64_t>(typeDesc()) &&
@@ -447,18 +449,18 @@ int32_t QString::lastIndexOf(uint64_t s, int32_t byte, int32_t from) noexcept {
 
 // ---- Derivation ------------------------------------------------------------
 
-uint64_t QString::substring(void* ee, uint64_t s, int32_t begin, int32_t end) noexcept {
+uint64_t QString::substring(thread::ExecEnv* ee, uint64_t s, int32_t begin, int32_t end) noexcept {
   if (!checkRange(ee, length(s), begin, end)) return 0;
   if (begin == 0 && end == length(s)) return s;
   if (begin == end) return empty(ee);
   return newQString(ee, typeDesc(), value(s), offset(s) + begin, end - begin, 0);
 }
 
-uint64_t QString::substringUpToEnd(void* ee, uint64_t s, int32_t begin) noexcept {
+uint64_t QString::substringUpToEnd(thread::ExecEnv* ee, uint64_t s, int32_t begin) noexcept {
   return substring(ee, s, begin, length(s));
 }
 
-uint64_t QString::concat(void* ee, uint64_t s, uint64_t other) noexcept {
+uint64_t QString::concat(thread::ExecEnv* ee, uint64_t s, uint64_t other) noexcept {
   if (length(other) == 0) return s;
   const int32_t n = length(s) + length(other);
   const uint64_t array = newBytes(ee, n);
@@ -468,7 +470,8 @@ uint64_t QString::concat(void* ee, uint64_t s, uint64_t other) noexcept {
   return newQString(ee, typeDesc(), array, 0, n, 0);
 }
 
-uint64_t QString::replace(void* ee, uint64_t s, int32_t oldByte, int32_t newByte) noexcept {
+uint64_t QString::replace(thread::ExecEnv* ee, uint64_t s, int32_t oldByte,
+                          int32_t newByte) noexcept {
   const auto o = static_cast<int8_t>(oldByte), n = static_cast<int8_t>(newByte);
   if (o == n || indexOf(s, oldByte) < 0) return s;
   const uint64_t array = newBytes(ee, length(s));
@@ -480,7 +483,7 @@ uint64_t QString::replace(void* ee, uint64_t s, int32_t oldByte, int32_t newByte
   return newQString(ee, typeDesc(), array, 0, length(s), 0);
 }
 
-uint64_t QString::toUpperCase(void* ee, uint64_t s) noexcept {
+uint64_t QString::toUpperCase(thread::ExecEnv* ee, uint64_t s) noexcept {
   if (length(s) == 0) return s;
   const uint64_t array = newBytes(ee, length(s));
   if (array == 0) return 0;
@@ -490,7 +493,7 @@ uint64_t QString::toUpperCase(void* ee, uint64_t s) noexcept {
   return newQString(ee, typeDesc(), array, 0, length(s), 0);
 }
 
-uint64_t QString::trim(void* ee, uint64_t s) noexcept {
+uint64_t QString::trim(thread::ExecEnv* ee, uint64_t s) noexcept {
   int32_t begin = 0, end = length(s);
   while (begin < end && isWhiteSpace(bytes(s)[begin])) ++begin;
   while (end > begin && isWhiteSpace(bytes(s)[end - 1])) --end;
@@ -502,8 +505,8 @@ void QString::getChars(uint64_t s, uint64_t dst, int32_t dstBegin) noexcept {
   std::memcpy(arrayBytes(dst) + dstBegin, bytes(s), static_cast<size_t>(length(s)));
 }
 
-void QString::getChars(void* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd, uint64_t dst,
-                       int32_t dstBegin) noexcept {
+void QString::getChars(thread::ExecEnv* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd,
+                       uint64_t dst, int32_t dstBegin) noexcept {
   if (srcBegin < 0) {
     FormattedExceptions::stringIndexOutOfBounds(ee, srcBegin);
     return;
@@ -526,17 +529,17 @@ void QString::getChars(void* ee, uint64_t s, int32_t srcBegin, int32_t srcEnd, u
 
 // ---- Modified UTF-8 --------------------------------------------------------
 
-int32_t QString::unicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::unicodeCharAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   int32_t character, size;
   return decodeAt(ee, s, i, &character, &size) ? character : 0;
 }
 
-int32_t QString::lengthOfUnicodeCharAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::lengthOfUnicodeCharAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   int32_t character, size;
   return decodeAt(ee, s, i, &character, &size) ? size : 1;
 }
 
-bool QString::isSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexcept {
+bool QString::isSupplementaryCharacterAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   if (i < 0 || i >= length(s)) {
     FormattedExceptions::stringIndexOutOfBounds(ee, i);
     return false;
@@ -547,7 +550,7 @@ bool QString::isSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexce
          (b[4] & 0xf0) == 0xb0 && isContinuation(b[5]);
 }
 
-int32_t QString::getSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::getSupplementaryCharacterAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   if (i < 0 || i > length(s) - SUPPLEMENTARY_CHARACTER_LENGTH) {
     FormattedExceptions::stringIndexOutOfBounds(ee, i);
     return 0;
@@ -562,19 +565,19 @@ int32_t QString::getSupplementaryCharacterAt(void* ee, uint64_t s, int32_t i) no
          (b[5] & 0x3f);
 }
 
-int32_t QString::unicodeCodePointAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::unicodeCodePointAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   if (isSupplementaryCharacterAt(ee, s, i)) return getSupplementaryCharacterAt(ee, s, i);
   if (StandardExceptions::pending(ee) != 0) return 0;
   return unicodeCharAt(ee, s, i);
 }
 
-int32_t QString::lengthOfUnicodeCodePointAt(void* ee, uint64_t s, int32_t i) noexcept {
+int32_t QString::lengthOfUnicodeCodePointAt(thread::ExecEnv* ee, uint64_t s, int32_t i) noexcept {
   if (isSupplementaryCharacterAt(ee, s, i)) return SUPPLEMENTARY_CHARACTER_LENGTH;
   if (StandardExceptions::pending(ee) != 0) return 1;
   return lengthOfUnicodeCharAt(ee, s, i);
 }
 
-int32_t QString::unicodeLength(void* ee, uint64_t s) noexcept {
+int32_t QString::unicodeLength(thread::ExecEnv* ee, uint64_t s) noexcept {
   int32_t n = 0;
   for (int32_t i = 0; i < length(s); ++n) {
     i += lengthOfUnicodeCharAt(ee, s, i);
@@ -583,7 +586,7 @@ int32_t QString::unicodeLength(void* ee, uint64_t s) noexcept {
   return n;
 }
 
-uint64_t QString::utf8ToString(void* ee, uint64_t s) noexcept {
+uint64_t QString::utf8ToString(thread::ExecEnv* ee, uint64_t s) noexcept {
   const int32_t count = length(s);
   const uint64_t string = Allocator::newStringWithChars(ee, count);
   if (string == 0) return 0;
@@ -606,12 +609,12 @@ uint64_t QString::utf8ToString(void* ee, uint64_t s) noexcept {
   return string;
 }
 
-uint64_t QString::toCharArray(void* ee, uint64_t s) noexcept {
+uint64_t QString::toCharArray(thread::ExecEnv* ee, uint64_t s) noexcept {
   const int32_t n = unicodeLength(ee, s);
   if (StandardExceptions::pending(ee) != 0) return 0;
   const uint64_t array = Allocator::newArray(ee, primitiveTD(typedesc::ETC_CHAR), n);
   if (array == 0) return 0;
-  auto* chars = reinterpret_cast<uint16_t*>(array - 1 + kArrayElements);
+  auto* chars = jobject::Ref(array).at<uint16_t>(kArrayElements);
   for (int32_t i = 0, k = 0, c, size; k < n; ++k, i += size) {
     if (!decodeAt(ee, s, i, &c, &size)) return 0;
     chars[k] = static_cast<uint16_t>(c);
@@ -626,7 +629,7 @@ bool QString::isInterned(uint64_t s) noexcept {
                        reinterpret_cast<uint64_t>(internedTypeDesc());
 }
 
-uint64_t QString::getInternTable(void* ee, uint64_t s) noexcept {
+uint64_t QString::getInternTable(thread::ExecEnv* ee, uint64_t s) noexcept {
   if (!isInterned(s)) {
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
     return 0;
@@ -640,7 +643,7 @@ uint64_t QString::getNext(uint64_t s) noexcept {
 
 namespace {
 
-uint64_t newBuckets(void* ee, int32_t n) noexcept {
+uint64_t newBuckets(thread::ExecEnv* ee, int32_t n) noexcept {
   return Allocator::newArray(ee,
                              reinterpret_cast<const typedesc::TypeDesc*>(
                                  typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)),
@@ -650,11 +653,11 @@ uint64_t* buckets(uint64_t table) noexcept {
   return reinterpret_cast<uint64_t*>(hw::fieldU64(table, kTTable) - 1 + kArrayElements);
 }
 
-bool rehash(void* ee, uint64_t table) noexcept {
+bool rehash(thread::ExecEnv* ee, uint64_t table) noexcept {
   const int32_t oldLength = QStringInternTable::bucketCount(table);
   const uint64_t fresh = newBuckets(ee, oldLength * 2);
   if (fresh == 0) return false;
-  uint64_t* to = reinterpret_cast<uint64_t*>(fresh - 1 + kArrayElements);
+  uint64_t* to = jobject::Ref(fresh).at<uint64_t>(kArrayElements);
   uint64_t* from = buckets(table);
   for (int32_t b = 0; b < oldLength; ++b) {
     for (uint64_t s = from[b]; s != 0;) {
@@ -673,7 +676,8 @@ bool rehash(void* ee, uint64_t table) noexcept {
 
 }  // namespace
 
-uint64_t QStringInternTable::create(void* ee, int32_t capacity, float loadFactor) noexcept {
+uint64_t QStringInternTable::create(thread::ExecEnv* ee, int32_t capacity,
+                                    float loadFactor) noexcept {
   if (capacity < 0) {
     FormattedExceptions::raise(ee, "java.lang.IllegalArgumentException",
                                "Illegal initial capacity: %d", capacity);
@@ -717,12 +721,13 @@ int32_t QStringInternTable::threshold(uint64_t table) noexcept {
   return hw::fieldS32(table, kTThreshold);
 }
 
-uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32_t count) noexcept {
+uint64_t QStringInternTable::put(thread::ExecEnv* ee, uint64_t table, uint64_t array,
+                                 int32_t count) noexcept {
   return put(ee, table, array, 0, count, false);
 }
 
-uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32_t offset,
-                                 int32_t count, bool withoutCopy) noexcept {
+uint64_t QStringInternTable::put(thread::ExecEnv* ee, uint64_t table, uint64_t array,
+                                 int32_t offset, int32_t count, bool withoutCopy) noexcept {
   const int32_t h = QString::hashCodeOfByteArrayRegion(array, offset, count);
   int32_t i = indexFor(h, bucketCount(table));
   for (uint64_t s = buckets(table)[i]; s != 0; s = hw::fieldU64(s, kNext)) {
@@ -750,7 +755,7 @@ uint64_t QStringInternTable::put(void* ee, uint64_t table, uint64_t array, int32
   return s;
 }
 
-uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noexcept {
+uint64_t QStringInternTable::putString(thread::ExecEnv* ee, uint64_t table, uint64_t s) noexcept {
   if (s == 0) {
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return 0;
@@ -765,8 +770,8 @@ uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s) noe
   return putString(ee, table, s, 0, QString::length(s));
 }
 
-uint64_t QStringInternTable::putString(void* ee, uint64_t table, uint64_t s, int32_t begin,
-                                       int32_t end) noexcept {
+uint64_t QStringInternTable::putString(thread::ExecEnv* ee, uint64_t table, uint64_t s,
+                                       int32_t begin, int32_t end) noexcept {
   if (s == 0) {
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::NullPointerException);
     return 0;

@@ -63,8 +63,8 @@ bool BaselineExceptionTable::matches(const typedesc::TypeDesc* exceptionClass,
 }
 
 BaselineExceptionTable::HandlerContext* BaselineExceptionTable::findHandler(
-    void* ee, HandlerContext* context, const BaselineExceptionTable* table, uint64_t exception,
-    uint64_t site) noexcept {
+    thread::ExecEnv* ee, HandlerContext* context, const BaselineExceptionTable* table,
+    uint64_t exception, uint64_t site) noexcept {
   const uint64_t start = table->codeSegment->start;
   auto offset = static_cast<int32_t>(site - start);
   FailedEntries failed;
@@ -111,7 +111,7 @@ BaselineExceptionTable::HandlerContext* BaselineExceptionTable::findHandler(
 }  // namespace qkrn::excepts
 
 extern "C" qkrn::excepts::BaselineExceptionTable::HandlerContext*
-BaselineExceptionTable_findHandler(void* ee,
+BaselineExceptionTable_findHandler(qkrn::thread::ExecEnv* ee,
                                    qkrn::excepts::BaselineExceptionTable::HandlerContext* context,
                                    const qkrn::excepts::BaselineExceptionTable* table,
                                    uint64_t exception, uint64_t site) noexcept {

@@ -9,6 +9,10 @@
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::excepts {
 
 using jobject::CodeSegment;
@@ -38,7 +42,7 @@ struct BaselineExceptionTable {
   // resolution failed is not resolved again (it no longer matches), so an
   // entry that covers its own handler cannot loop. Answers `context`, with
   // the exception that is to travel on and the handler (0 when none).
-  static HandlerContext* findHandler(void* ee, HandlerContext* context,
+  static HandlerContext* findHandler(thread::ExecEnv* ee, HandlerContext* context,
                                      const BaselineExceptionTable* table, uint64_t exception,
                                      uint64_t site) noexcept;
 
@@ -59,7 +63,7 @@ struct BaselineExceptionTable {
 // The catalogue's entry of the search (a MANAGED thunk adapts it): `context`,
 // `table`, the exception and the code address, as findHandler takes them.
 extern "C" qkrn::excepts::BaselineExceptionTable::HandlerContext*
-BaselineExceptionTable_findHandler(void* ee,
+BaselineExceptionTable_findHandler(qkrn::thread::ExecEnv* ee,
                                    qkrn::excepts::BaselineExceptionTable::HandlerContext* context,
                                    const qkrn::excepts::BaselineExceptionTable* table,
                                    uint64_t exception, uint64_t site) noexcept;

@@ -10,6 +10,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/thread/ExecEnv.h"
 
 static_assert(qkrn::excepts::FPU::kDefaultControlWord == 0x023F);
 
@@ -30,7 +31,7 @@ extern "C" void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
   frame->returnAddress = segment->start + static_cast<uint32_t>(site.handlerOffset);
 }
 
-extern "C" uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
+extern "C" uint64_t VR_BaselineCatch_body(qkrn::thread::ExecEnv* ee,
                                           const qkrn::excepts::BaselineExceptionTable* table,
                                           uint64_t* context) noexcept {
   using qkrn::excepts::BaselineExceptionTable;
@@ -62,21 +63,21 @@ extern "C" uint64_t ExceptionHandling_preallocatedOutOfMemoryError() noexcept {
 
 // The sources of the throw entries answer the exception to throw; when
 // creating it failed, the creation's pending exception is thrown instead.
-extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+extern "C" uint64_t ExceptionHandling_divisionByZero(qkrn::thread::ExecEnv* ee) noexcept {
   using qkrn::excepts::ExceptionCode;
   const uint64_t exception = qkrn::excepts::StandardExceptions::newStandardException(
       ee, ExceptionCode::ArithmeticException, "/ by zero");
   return exception != 0 ? exception : ee->exceptionObj;
 }
 
-extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept {
+extern "C" uint64_t ExceptionHandling_nullArgument(qkrn::thread::ExecEnv* ee) noexcept {
   using qkrn::excepts::ExceptionCode;
   const uint64_t exception =
       qkrn::excepts::StandardExceptions::vmException(ee, ExceptionCode::NullPointerException);
   return exception != 0 ? exception : ee->exceptionObj;
 }
 
-extern "C" uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
+extern "C" uint64_t ExceptionHandling_standardException(qkrn::thread::ExecEnv* ee,
                                                         int32_t code) noexcept {
   const uint64_t exception = qkrn::excepts::StandardExceptions::create(
       ee, static_cast<qkrn::excepts::ExceptionCode>(code));
@@ -84,7 +85,7 @@ extern "C" uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLa
 }
 
 extern "C" uint64_t ExceptionHandling_definitionError(
-    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
+    qkrn::thread::ExecEnv* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
   using qkrn::excepts::ExceptionCode;
   const auto code = static_cast<ExceptionCode>(td->initAndErrorData.errCode & 0xffff);
   const uint64_t message = qkrn::jobject::JavaString::newStringFromBytes(
@@ -96,7 +97,7 @@ extern "C" uint64_t ExceptionHandling_definitionError(
   return exception != 0 ? exception : ee->exceptionObj;
 }
 
-extern "C" uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee,
+extern "C" uint64_t ExceptionHandling_thrownObject(qkrn::thread::ExecEnv* ee,
                                                    uint64_t object) noexcept {
   const uint64_t exception = qkrn::excepts::ThrowEntries::thrownObject(ee, object);
   return exception != 0 ? exception : ee->exceptionObj;

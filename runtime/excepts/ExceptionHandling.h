@@ -42,6 +42,10 @@ namespace qkrn::excepts {
 struct BaselineExceptionTable;
 }
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 extern "C" {
 void VR_ForwardException() noexcept;
 void VR_BaselineCatch() noexcept;
@@ -51,7 +55,7 @@ void VR_Throw() noexcept;
 void VR_ThrowNullPointerException() noexcept;
 void VR_ThrowArithmeticException() noexcept;
 // Its source (System V): the ArithmeticException of a division by zero.
-uint64_t ExceptionHandling_divisionByZero(qkrn::jobject::ExecEnvLayout* ee) noexcept;
+uint64_t ExceptionHandling_divisionByZero(qkrn::thread::ExecEnv* ee) noexcept;
 // Register-preserving throw entries of the preallocated errors.
 void StandardExceptions_throwStackOverflowError() noexcept;
 void StandardExceptions_throwOutOfMemoryError() noexcept;
@@ -60,15 +64,14 @@ void StandardExceptions_throwOutOfMemoryError() noexcept;
 // of the code's class, or the exception creating it raised.
 void StandardExceptions_throwIllegalArgumentException() noexcept;
 void StandardExceptions_throwInstantiationException() noexcept;
-uint64_t ExceptionHandling_standardException(qkrn::jobject::ExecEnvLayout* ee,
-                                             int32_t code) noexcept;
+uint64_t ExceptionHandling_standardException(qkrn::thread::ExecEnv* ee, int32_t code) noexcept;
 // Register-preserving throw entry of the definition error recorded for a
 // class (type descriptor in rcx): the code is the low 16 bits of its
 // initAndErrorData.errCode, the message the errMsg string reference read in
 // the class's component. Its source (System V) answers the exception.
 void StandardExceptions_throwWithMessage() noexcept;
 uint64_t ExceptionHandling_definitionError(
-    qkrn::jobject::ExecEnvLayout* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
+    qkrn::thread::ExecEnv* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;
 // Their sources (System V): the preallocated StackOverflowError, and the
 // preallocated OutOfMemoryError (fatal "Not enough memory for JVM
 // initialization" before it exists).
@@ -79,16 +82,16 @@ void ExceptionHandling_forwardBody(qkrn::jobject::ExecEnvLayout* ee,
                                    qkrn::excepts::FrameHeader* frame) noexcept;
 // The NullPointerException of VR_ThrowNullPointerException and of a null
 // read (System V): a new one with stack traces on, else the preallocated one.
-uint64_t ExceptionHandling_nullArgument(qkrn::jobject::ExecEnvLayout* ee) noexcept;
+uint64_t ExceptionHandling_nullArgument(qkrn::thread::ExecEnv* ee) noexcept;
 // What VR_Throw throws for its argument (System V): the NullPointerException
 // for null, ClassCastException for an object that is no Throwable, else the
 // object.
-uint64_t ExceptionHandling_thrownObject(qkrn::jobject::ExecEnvLayout* ee, uint64_t object) noexcept;
+uint64_t ExceptionHandling_thrownObject(qkrn::thread::ExecEnv* ee, uint64_t object) noexcept;
 // The body of VR_BaselineCatch (System V): takes the pending exception and
 // its site from the thread record and searches `table`; answers the handler
 // to enter (the exception in context->exception), or 0 with the exception
 // to forward pending again.
-uint64_t VR_BaselineCatch_body(qkrn::jobject::ExecEnvLayout* ee,
+uint64_t VR_BaselineCatch_body(qkrn::thread::ExecEnv* ee,
                                const qkrn::excepts::BaselineExceptionTable* table,
                                uint64_t* context) noexcept;
 }

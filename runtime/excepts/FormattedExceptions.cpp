@@ -13,7 +13,8 @@ namespace {
 constinit char lastText[512] = {};
 }  // namespace
 
-void FormattedExceptions::raise(void* ee, const char* className, const char* format, ...) noexcept {
+void FormattedExceptions::raise(thread::ExecEnv* ee, const char* className, const char* format,
+                                ...) noexcept {
   va_list args;
   va_start(args, format);
   std::vsnprintf(lastText, sizeof lastText, format, args);
@@ -21,11 +22,11 @@ void FormattedExceptions::raise(void* ee, const char* className, const char* for
   StandardExceptions::raiseNamed(ee, className, lastText);
 }
 
-void FormattedExceptions::stringIndexOutOfBounds(void* ee, int32_t index) noexcept {
+void FormattedExceptions::stringIndexOutOfBounds(thread::ExecEnv* ee, int32_t index) noexcept {
   raise(ee, "java.lang.StringIndexOutOfBoundsException", "String index out of range: %d", index);
 }
 
-void FormattedExceptions::stringIndexOutOfBounds(void* ee) noexcept {
+void FormattedExceptions::stringIndexOutOfBounds(thread::ExecEnv* ee) noexcept {
   StandardExceptions::throwCode(ee, ExceptionCode::StringIndexOutOfBoundsException);
 }
 

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::excepts {
 
 struct FormattedExceptions {
-  static void raise(void* ee, const char* className, const char* format, ...) noexcept
+  static void raise(thread::ExecEnv* ee, const char* className, const char* format, ...) noexcept
       __attribute__((format(printf, 3, 4)));
   // "String index out of range: %d".
-  static void stringIndexOutOfBounds(void* ee, int32_t index) noexcept;
+  static void stringIndexOutOfBounds(thread::ExecEnv* ee, int32_t index) noexcept;
   // StringIndexOutOfBoundsException without an index.
-  static void stringIndexOutOfBounds(void* ee) noexcept;
+  static void stringIndexOutOfBounds(thread::ExecEnv* ee) noexcept;
 };
 
 }  // namespace qkrn::excepts

@@ -30,7 +30,7 @@ constexpr std::size_t kTrapAddressFast = EXECENV_gcPointTrapAddressFast;
 // Fields of the faulting thread's record, by their shared offsets.
 class Record {
  public:
-  explicit Record(void* ee) noexcept : base_(static_cast<unsigned char*>(ee)) {}
+  explicit Record(thread::ExecEnv* ee) noexcept : base_(reinterpret_cast<unsigned char*>(ee)) {}
   std::uint64_t get(std::size_t offset) const noexcept {
     std::uint64_t value;
     std::memcpy(&value, base_ + offset, sizeof value);
@@ -106,7 +106,7 @@ bool HardwareFaults::resume(int signal, siginfo_t* info, void* context) noexcept
   // The faulting thread's record, as the thread layer bound it; a thread
   // without one (the break thread, a foreign thread, any thread before the
   // storage exists) takes the fatal path.
-  void* record = ThreadLocalStorage::get();
+  thread::ExecEnv* record = ThreadLocalStorage::get();
   if (record == nullptr) return false;
   Record ee(record);
   const std::uint64_t pc = reg(uc, REG_RIP);

@@ -24,7 +24,7 @@ bool root(uint64_t* slot) noexcept {
   return jobject::strings::DirectGlobalReferenceManager::add_gc_aware(slot);
 }
 
-bool make(void* ee, ExceptionCode code, uint64_t* into) noexcept {
+bool make(thread::ExecEnv* ee, ExceptionCode code, uint64_t* into) noexcept {
   if (!root(into)) return false;
   const uint64_t exception = StandardExceptions::create(ee, code);
   __atomic_store_n(into, exception, __ATOMIC_RELEASE);
@@ -33,7 +33,7 @@ bool make(void* ee, ExceptionCode code, uint64_t* into) noexcept {
 
 }  // namespace
 
-bool PreallocatedExceptions::init(void* ee) noexcept {
+bool PreallocatedExceptions::init(thread::ExecEnv* ee) noexcept {
   return once.run([ee]() noexcept {
     if (!ExceptionSettings::stackTracesOn()) {
       if (!make(ee, ExceptionCode::NullPointerException, &nullPointer)) return false;

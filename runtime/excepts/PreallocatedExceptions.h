@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::excepts {
 
 struct PreallocatedExceptions {
@@ -15,7 +19,7 @@ struct PreallocatedExceptions {
   // OutOfMemoryError, the NegativeArraySizeException and the
   // StackOverflowError; false (the creation's exception pending) when one
   // cannot be made. Runs once; later calls answer the first one's result.
-  static bool init(void* ee) noexcept;
+  static bool init(thread::ExecEnv* ee) noexcept;
   static bool isInitialised() noexcept;
 
   // 0 until made.

@@ -19,8 +19,8 @@ namespace qkrn::excepts {
 
 namespace {
 
-uint64_t& slot(void* ee) noexcept {
-  return *reinterpret_cast<uint64_t*>(static_cast<char*>(ee) +
+uint64_t& slot(thread::ExecEnv* ee) noexcept {
+  return *reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(ee) +
                                       jobject::ExportedDeclarations::ExecEnv::exceptionObj_OFFS);
 }
 
@@ -54,19 +54,19 @@ const ExceptionClasses::Class* creatable(ExceptionCode code,
 
 // Allocates an instance and runs the constructor on it with the argument;
 // 0 with the exception pending when either fails.
-uint64_t construct(void* ee, const ExceptionClasses::Class* c,
+uint64_t construct(thread::ExecEnv* ee, const ExceptionClasses::Class* c,
                    ExceptionClasses::Constructor constructor, uint64_t argument) noexcept {
   const uint64_t before = slot(ee);
   const uint64_t object = memory::jalloc::Allocator::newInstance(ee, c->td);
   if (object == 0) return 0;
-  thread::JavaCall::invoke(static_cast<thread::ExecEnv*>(ee), constructor, object, argument);
+  thread::JavaCall::invoke(ee, constructor, object, argument);
   return slot(ee) == before ? object : 0;
 }
 
 // A record whose memory-manager area was never set up (the scratch record on
 // which a native thread runs a kernel callback) cannot hold objects: nothing
 // may be allocated for it.
-bool holdsObjects(void* ee) noexcept {
+bool holdsObjects(thread::ExecEnv* ee) noexcept {
   return memory::gc::GCPoints::trapAddress(
              memory::jalloc::ThreadLocalMMData::of(ee)->gcPointsTLD) != 0;
 }
@@ -76,7 +76,7 @@ bool holdsObjects(void* ee) noexcept {
 // text may be gone by the time the failure is reported.
 constinit char placeholderMessage[512] = {};
 
-void raisePlaceholder(void* ee, const char* className, const char* message) noexcept {
+void raisePlaceholder(thread::ExecEnv* ee, const char* className, const char* message) noexcept {
   StandardExceptions::lastClassName = className;
   const char* kept = nullptr;
   if (message != nullptr) {
@@ -93,7 +93,7 @@ bool emptyString(uint64_t s) noexcept {
 
 }  // namespace
 
-uint64_t StandardExceptions::create(void* ee, ExceptionCode code,
+uint64_t StandardExceptions::create(thread::ExecEnv* ee, ExceptionCode code,
                                     std::source_location asker) noexcept {
   const ExceptionClasses::Class* c = creatable(code, asker);
   if (c->noArgs != nullptr) return construct(ee, c, c->noArgs, 0);
@@ -103,7 +103,8 @@ uint64_t StandardExceptions::create(void* ee, ExceptionCode code,
   return construct(ee, c, c->withString, empty);
 }
 
-uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code, uint64_t message,
+uint64_t StandardExceptions::createWithMessage(thread::ExecEnv* ee, ExceptionCode code,
+                                               uint64_t message,
                                                std::source_location asker) noexcept {
   if (emptyString(message)) return create(ee, code, asker);
   const ExceptionClasses::Class* c = creatable(code, asker);
@@ -115,7 +116,8 @@ uint64_t StandardExceptions::createWithMessage(void* ee, ExceptionCode code, uin
   return construct(ee, c, c->withString, message);
 }
 
-uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code, const char* message,
+uint64_t StandardExceptions::newStandardException(thread::ExecEnv* ee, ExceptionCode code,
+                                                  const char* message,
                                                   std::source_location asker) noexcept {
   if (message == nullptr || message[0] == '\0') return create(ee, code, asker);
   creatable(code, asker);
@@ -124,12 +126,13 @@ uint64_t StandardExceptions::newStandardException(void* ee, ExceptionCode code, 
   return createWithMessage(ee, code, text, asker);
 }
 
-bool StandardExceptions::canCreate(void* ee, ExceptionCode code) noexcept {
+bool StandardExceptions::canCreate(thread::ExecEnv* ee, ExceptionCode code) noexcept {
   return holdsObjects(ee) && ExceptionClasses::isLibraryBound(static_cast<int32_t>(code)) &&
          typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) != nullptr;
 }
 
-void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* message) noexcept {
+void StandardExceptions::throwCode(thread::ExecEnv* ee, ExceptionCode code,
+                                   const char* message) noexcept {
   // Where no object can be made (a record that cannot hold objects, the
   // core-class bootstrap before the class is bound) the raise is told by
   // the placeholder, with its class and message kept.
@@ -143,7 +146,8 @@ void StandardExceptions::throwCode(void* ee, ExceptionCode code, const char* mes
   raise(ee, exception, message);
 }
 
-void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept {
+void StandardExceptions::throwWithCause(thread::ExecEnv* ee, ExceptionCode code,
+                                        uint64_t cause) noexcept {
   if (!canCreate(ee, code)) {
     raisePlaceholder(ee, raisable(code)->name, nullptr);
     return;
@@ -165,7 +169,7 @@ void StandardExceptions::throwWithCause(void* ee, ExceptionCode code, uint64_t c
   raise(ee, exception, nullptr);
 }
 
-void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept {
+void StandardExceptions::raiseFromRuntime(thread::ExecEnv* ee, ExceptionCode code) noexcept {
   const uint64_t earlier = slot(ee);
   if (!ExceptionClasses::isLibraryBound(static_cast<int32_t>(code))) {
     if (earlier == 0) throwCode(ee, code);
@@ -180,7 +184,7 @@ void StandardExceptions::raiseFromRuntime(void* ee, ExceptionCode code) noexcept
   }
 }
 
-uint64_t StandardExceptions::vmException(void* ee, ExceptionCode code,
+uint64_t StandardExceptions::vmException(thread::ExecEnv* ee, ExceptionCode code,
                                          std::source_location asker) noexcept {
   if (!ExceptionSettings::stackTracesOn()) {
     const uint64_t shared = code == ExceptionCode::NullPointerException
@@ -192,10 +196,10 @@ uint64_t StandardExceptions::vmException(void* ee, ExceptionCode code,
 }
 
 uint64_t StandardExceptions::placeholder() noexcept {
-  return reinterpret_cast<uint64_t>(placeholderObject) + 0x11;
+  return jobject::Ref::ofHeader(reinterpret_cast<uint64_t>(placeholderObject)).raw();
 }
 
-void StandardExceptions::throwOutOfMemoryError(void* ee) noexcept {
+void StandardExceptions::throwOutOfMemoryError(thread::ExecEnv* ee) noexcept {
   if (preallocatedOutOfMemoryError == 0) {
     errorhandling::report::FatalErrors::outOfMemoryError(
         "Not enough memory for JVM initialization");
@@ -204,7 +208,7 @@ void StandardExceptions::throwOutOfMemoryError(void* ee) noexcept {
   raise(ee, preallocatedOutOfMemoryError, nullptr);
 }
 
-void StandardExceptions::throwNegativeArraySizeException(void* ee) noexcept {
+void StandardExceptions::throwNegativeArraySizeException(thread::ExecEnv* ee) noexcept {
   const uint64_t preallocated = PreallocatedExceptions::negativeArraySizeException();
   if (preallocated == 0) {
     throwCode(ee, ExceptionCode::NegativeArraySizeException);
@@ -214,7 +218,8 @@ void StandardExceptions::throwNegativeArraySizeException(void* ee) noexcept {
   raise(ee, preallocated, nullptr);
 }
 
-void StandardExceptions::raiseNamed(void* ee, const char* className, const char* message) noexcept {
+void StandardExceptions::raiseNamed(thread::ExecEnv* ee, const char* className,
+                                    const char* message) noexcept {
   const int32_t code = ExceptionClasses::codeOf(className);
   if (code >= 0) {
     throwCode(ee, static_cast<ExceptionCode>(code), message);
@@ -234,16 +239,17 @@ void StandardExceptions::raiseNamed(void* ee, const char* className, const char*
   raisePlaceholder(ee, className, message);
 }
 
-void StandardExceptions::raise(void* ee, uint64_t exceptionRef, const char* message) noexcept {
+void StandardExceptions::raise(thread::ExecEnv* ee, uint64_t exceptionRef,
+                               const char* message) noexcept {
   slot(ee) = exceptionRef;
   lastMessage = message;
 }
 
-uint64_t StandardExceptions::pending(void* ee) noexcept {
+uint64_t StandardExceptions::pending(thread::ExecEnv* ee) noexcept {
   return slot(ee);
 }
 
-void StandardExceptions::clearPending(void* ee) noexcept {
+void StandardExceptions::clearPending(thread::ExecEnv* ee) noexcept {
   slot(ee) = 0;
 }
 

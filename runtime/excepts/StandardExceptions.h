@@ -22,6 +22,10 @@
 
 #include "runtime/excepts/ExceptionCode.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::excepts {
 
 struct StandardExceptions {
@@ -32,21 +36,21 @@ struct StandardExceptions {
   // is a creation before start-up has bound the code's class (during the
   // core-class bootstrap, before Throwable): the message names the class
   // and the asker (`asker`, the caller's place by default).
-  static uint64_t create(void* ee, ExceptionCode code,
+  static uint64_t create(thread::ExecEnv* ee, ExceptionCode code,
                          std::source_location asker = std::source_location::current()) noexcept;
   // With a message String; a null or empty message falls back to `create`.
   // ThreadDeath with a message is fatal.
   static uint64_t createWithMessage(
-      void* ee, ExceptionCode code, uint64_t message,
+      thread::ExecEnv* ee, ExceptionCode code, uint64_t message,
       std::source_location asker = std::source_location::current()) noexcept;
   // With a NUL-terminated modified-UTF-8 message (null or empty: `create`).
   static uint64_t newStandardException(
-      void* ee, ExceptionCode code, const char* message,
+      thread::ExecEnv* ee, ExceptionCode code, const char* message,
       std::source_location asker = std::source_location::current()) noexcept;
   // Whether an instance of the code's class, with a message, can be made on
   // the thread now: its class and String are bound and the record holds
   // objects. `throwCode` raises the placeholder where it cannot.
-  static bool canCreate(void* ee, ExceptionCode code) noexcept;
+  static bool canCreate(thread::ExecEnv* ee, ExceptionCode code) noexcept;
 
   // ---- Raising ----
   // Creates the exception (with the message, when given) and makes it
@@ -57,44 +61,45 @@ struct StandardExceptions {
   // core-class bootstrap), the by-name placeholder is pending instead, its
   // class name and a copy of its message kept in lastClassName and
   // lastMessage.
-  static void throwCode(void* ee, ExceptionCode code, const char* message = nullptr) noexcept;
+  static void throwCode(thread::ExecEnv* ee, ExceptionCode code,
+                        const char* message = nullptr) noexcept;
   // Makes the code's exception pending with `cause` (a reference, not null)
   // as the cause its getCause answers: through the class's (Throwable)
   // constructor when it has one (ExceptionInInitializerError keeps it as
   // its `exception`), else made without arguments with the cause stored.
   // A failed creation leaves its own exception pending instead.
-  static void throwWithCause(void* ee, ExceptionCode code, uint64_t cause) noexcept;
+  static void throwWithCause(thread::ExecEnv* ee, ExceptionCode code, uint64_t cause) noexcept;
   // For runtime code that holds no Java frame: creates the exception and
   // makes it pending unless another exception already is, which then stays
   // (the placeholder where `throwCode` raises it).
-  static void raiseFromRuntime(void* ee, ExceptionCode code) noexcept;
+  static void raiseFromRuntime(thread::ExecEnv* ee, ExceptionCode code) noexcept;
   // The NullPointerException or ArrayIndexOutOfBoundsException the virtual
   // machine raises: a new one when stack traces are on, else the shared
   // preallocated one (not pending; 0 with the creation's exception pending
   // when creation failed).
   static uint64_t vmException(
-      void* ee, ExceptionCode code,
+      thread::ExecEnv* ee, ExceptionCode code,
       std::source_location asker = std::source_location::current()) noexcept;
 
   // Makes the preallocated OutOfMemoryError pending on the thread; before it
   // exists, the fatal "Not enough memory for JVM initialization".
-  static void throwOutOfMemoryError(void* ee) noexcept;
+  static void throwOutOfMemoryError(thread::ExecEnv* ee) noexcept;
   // The preallocated NegativeArraySizeException; before the preallocated
   // exceptions exist, the by-name raise.
-  static void throwNegativeArraySizeException(void* ee) noexcept;
+  static void throwNegativeArraySizeException(thread::ExecEnv* ee) noexcept;
   // Makes an exception of a class pending, with a message, by name: a real
   // object through `throwCode` when the class has a code, else one made by
   // the factory, else the placeholder (see above).
-  static void raiseNamed(void* ee, const char* className, const char* message) noexcept;
+  static void raiseNamed(thread::ExecEnv* ee, const char* className, const char* message) noexcept;
   // Makes an instance of the named (dotted) class with the message; 0 when
   // it cannot (whatever it raised is discarded by the caller).
-  using NamedExceptionFactory = uint64_t (*)(void* ee, const char* className,
+  using NamedExceptionFactory = uint64_t (*)(thread::ExecEnv* ee, const char* className,
                                              const char* message) noexcept;
   static constinit inline NamedExceptionFactory namedExceptionFactory = nullptr;
   // Makes an exception object pending (the message is kept for tests).
-  static void raise(void* ee, uint64_t exceptionRef, const char* message) noexcept;
-  static uint64_t pending(void* ee) noexcept;
-  static void clearPending(void* ee) noexcept;
+  static void raise(thread::ExecEnv* ee, uint64_t exceptionRef, const char* message) noexcept;
+  static uint64_t pending(thread::ExecEnv* ee) noexcept;
+  static void clearPending(thread::ExecEnv* ee) noexcept;
   // The reference that stands for an exception raised by name.
   static uint64_t placeholder() noexcept;
 

@@ -5,6 +5,7 @@
 #include "runtime/common/QString.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/CompilerInterface.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -35,8 +36,7 @@ typedesc::ClassTypeDesc* descriptor() noexcept {
 
 template <typename T>
 void store(uint64_t args, int32_t offset, T value) noexcept {
-  std::memcpy(reinterpret_cast<void*>(args - 1 + static_cast<uint64_t>(offset)), &value,
-              sizeof value);
+  std::memcpy(jobject::Ref(args).at<void>(static_cast<uint64_t>(offset)), &value, sizeof value);
 }
 
 // int[] bodies, as declared.
@@ -45,7 +45,7 @@ constexpr uint32_t kArrayBody = jobject::ExportedDeclarations::JavaArray::ARRAY_
 
 }  // namespace
 
-uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jreVersion,
+uint64_t CompilerArguments::create(thread::ExecEnv* ee, int32_t rtsProcVersion, uint64_t jreVersion,
                                    uint64_t tempDirectory, uint64_t compilerOptions,
                                    uint64_t builtInComponentName, bool fastJit, bool jitToMem,
                                    bool verifyAll, bool profileCFG, bool profileStartup,
@@ -68,7 +68,7 @@ uint64_t CompilerArguments::create(void* ee, int32_t rtsProcVersion, uint64_t jr
   return args;
 }
 
-uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
+uint64_t CompilerArguments::createForKernel(thread::ExecEnv* ee, const char* jreVersion,
                                             const char* compilerOptions, int32_t verifySetting,
                                             bool profileCFG, bool profileStartup,
                                             uint64_t compilerInterfaceClass,
@@ -91,14 +91,15 @@ uint64_t CompilerArguments::createForKernel(void* ee, const char* jreVersion,
   if (offsets == 0) return 0;
   for (int32_t i = 0; i < BuiltInFields::COUNT; ++i) {
     const int32_t offset = builtInFieldOffsets != nullptr ? builtInFieldOffsets[i] : -1;
-    std::memcpy(reinterpret_cast<void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
-                &offset, sizeof offset);
+    std::memcpy(jobject::Ref(offsets).at<void>(kArrayBody + 4 * static_cast<uint64_t>(i)), &offset,
+                sizeof offset);
   }
   return create(ee, RTS_PROC_VERSION, jre, 0, options, component, true, true, verifySetting == 1,
                 profileCFG, profileStartup, compilerInterfaceClass, offsets);
 }
 
-int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept {
+int32_t CompilerArguments::getBuiltInFieldOffset(thread::ExecEnv* ee, uint64_t args,
+                                                 BuiltInField f) noexcept {
   const uint64_t offsets = getBuiltInFieldOffsets(args);
   int32_t offset = -1;
   if (offsets != 0) {
@@ -106,10 +107,9 @@ int32_t CompilerArguments::getBuiltInFieldOffset(void* ee, uint64_t args, BuiltI
     std::memcpy(&length, reinterpret_cast<const void*>(offsets - 1 + kArrayLength), sizeof length);
     const int32_t i = BuiltInFields::ordinal(f);
     if (i >= 0 && i < length) {
-      std::memcpy(
-          &offset,
-          reinterpret_cast<const void*>(offsets - 1 + kArrayBody + 4 * static_cast<uint64_t>(i)),
-          sizeof offset);
+      std::memcpy(&offset,
+                  jobject::Ref(offsets).at<const void>(kArrayBody + 4 * static_cast<uint64_t>(i)),
+                  sizeof offset);
     }
   }
   if (offset < 0) {

@@ -17,10 +17,15 @@
 #include <string_view>
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 
 // The kernel's name of runtime-procedure catalogue number n, null when n is
 // reserved or outside 0 to 212; the compiler compares it with its own
 // catalogue once per process.
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 extern "C" const char* qkrn_rtsProcName(int32_t n);
 
 namespace qkrn::common::jit {
@@ -99,7 +104,7 @@ struct CompilerArguments {
 
   // A new record holding every argument (references as given); 0 with the
   // exception pending when it cannot be allocated.
-  static uint64_t create(void* ee, int32_t rtsProcVersion, uint64_t jreVersion,
+  static uint64_t create(thread::ExecEnv* ee, int32_t rtsProcVersion, uint64_t jreVersion,
                          uint64_t tempDirectory, uint64_t compilerOptions,
                          uint64_t builtInComponentName, bool fastJit, bool jitToMem, bool verifyAll,
                          bool profileCFG, bool profileStartup, uint64_t compilerInterfaceClass,
@@ -109,20 +114,21 @@ struct CompilerArguments {
   // verification when the setting is 1, and the built-in field offsets
   // (one per ordinal, -1 for a field not known; none given: all -1). The
   // offsets always get their array, filled or not.
-  static uint64_t createForKernel(void* ee, const char* jreVersion, const char* compilerOptions,
-                                  int32_t verifySetting, bool profileCFG, bool profileStartup,
+  static uint64_t createForKernel(thread::ExecEnv* ee, const char* jreVersion,
+                                  const char* compilerOptions, int32_t verifySetting,
+                                  bool profileCFG, bool profileStartup,
                                   uint64_t compilerInterfaceClass,
                                   const int32_t* builtInFieldOffsets = nullptr) noexcept;
   // The offset recorded for f: NullPointerException when the record has no
   // offsets or none for f (the unboxing of an absent entry); -1 with the
   // exception pending then.
-  static int32_t getBuiltInFieldOffset(void* ee, uint64_t args, BuiltInField f) noexcept;
+  static int32_t getBuiltInFieldOffset(thread::ExecEnv* ee, uint64_t args, BuiltInField f) noexcept;
 
  private:
   template <typename T>
   static T read(uint64_t args, int32_t offset) noexcept {
     T value;
-    std::memcpy(&value, reinterpret_cast<const void*>(args - 1 + static_cast<uint64_t>(offset)),
+    std::memcpy(&value, jobject::Ref(args).at<const void>(static_cast<uint64_t>(offset)),
                 sizeof value);
     return value;
   }
@@ -173,9 +179,9 @@ struct KernelBytes {
     if (s == 0) return {};
     int32_t offset, count;
     uint64_t value;
-    std::memcpy(&offset, reinterpret_cast<const void*>(s - 1 + kStringOffset), sizeof offset);
-    std::memcpy(&value, reinterpret_cast<const void*>(s - 1 + kStringValue), sizeof value);
-    std::memcpy(&count, reinterpret_cast<const void*>(s - 1 + kStringCount), sizeof count);
+    std::memcpy(&offset, jobject::Ref(s).at<const void>(kStringOffset), sizeof offset);
+    std::memcpy(&value, jobject::Ref(s).at<const void>(kStringValue), sizeof value);
+    std::memcpy(&count, jobject::Ref(s).at<const void>(kStringCount), sizeof count);
     std::span<const uint8_t> bytes = array(value);
     if (offset < 0 || count <= 0 || static_cast<size_t>(offset) + count > bytes.size()) return {};
     return {reinterpret_cast<const char*>(bytes.data()) + offset, static_cast<size_t>(count)};

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::common::jit {
 
 // A string object and the number of the symbol created for it.
@@ -19,7 +23,7 @@ struct ByteStringEntry {
 // type queries start (they are roots from then on).
 struct TypeInfoProviderConstants {
   // False with the exception pending when a string cannot be made.
-  static bool init(void* ee) noexcept;
+  static bool init(thread::ExecEnv* ee) noexcept;
   static uint64_t clinitName() noexcept;
   static uint64_t voidSignature() noexcept;
   static uint64_t javaLangObject() noexcept;

@@ -57,7 +57,7 @@ constinit bool argumentsRooted = false;
 // The messages of the errors raised here, kept until they are thrown.
 thread_local char raisedText[512];
 
-void raiseInternalError(void* ee, const char* format, const char* detail) noexcept {
+void raiseInternalError(thread::ExecEnv* ee, const char* format, const char* detail) noexcept {
   std::snprintf(raisedText, sizeof raisedText, format, detail);
   StandardExceptions::raiseNamed(ee, "java.lang.InternalError", raisedText);
 }
@@ -68,7 +68,7 @@ bool isNamed(const ClassTypeDesc* td, const char* name) noexcept {
 
 // The byte offset of an instance field of a boot class compiled earlier, or
 // -1 when the class or the field is not there.
-int32_t builtInOffset(void* ee, const char* className, const char* field,
+int32_t builtInOffset(thread::ExecEnv* ee, const char* className, const char* field,
                       const char* signature) noexcept {
   const uint64_t cls = classload::ClassLoading::findLoadedClass(ee, 0, className);
   if (cls == 0) {
@@ -96,7 +96,7 @@ int32_t javaGeneration(uint32_t code) noexcept {
   }
 }
 
-mem::CompilerOutputHandlerImpl* handler(void* ee) noexcept {
+mem::CompilerOutputHandlerImpl* handler(thread::ExecEnv* ee) noexcept {
   if (testOutputHandler != nullptr) return testOutputHandler;
   if (outputHandler == nullptr) {
     if (!mem::JitMemory::reserve()) {
@@ -111,7 +111,7 @@ mem::CompilerOutputHandlerImpl* handler(void* ee) noexcept {
 
 // The compilation of a class without a descriptor, under the lock; the
 // number of classes bound, or -1 with the failure pending.
-int32_t compileLocked(void* ee, void* body, const char* className) noexcept {
+int32_t compileLocked(thread::ExecEnv* ee, void* body, const char* className) noexcept {
   mem::CompilerOutputHandlerImpl* out = handler(ee);
   if (out == nullptr) return -1;
   if (JitDriver::arguments() == 0 && !JitDriver::fillArguments(ee)) return -1;
@@ -136,12 +136,12 @@ int32_t compileLocked(void* ee, void* body, const char* className) noexcept {
 
 }  // namespace
 
-bool JitDriver::init(void* ee) noexcept {
+bool JitDriver::init(thread::ExecEnv* ee) noexcept {
   JitStatistics::init();
   return common::jit::TypeInfoProviderConstants::init(ee);
 }
 
-JavaExceptionPending::Kind JitDriver::pendingKind(void* ee) noexcept {
+JavaExceptionPending::Kind JitDriver::pendingKind(thread::ExecEnv* ee) noexcept {
   const uint64_t pending = StandardExceptions::pending(ee);
   if (pending == 0) return JavaExceptionPending::Kind::OTHER;
   const auto* td =
@@ -157,7 +157,7 @@ JavaExceptionPending::Kind JitDriver::pendingKind(void* ee) noexcept {
   return JavaExceptionPending::Kind::OTHER;
 }
 
-bool JitDriver::fillArguments(void* ee) noexcept {
+bool JitDriver::fillArguments(thread::ExecEnv* ee) noexcept {
   const uint32_t code = vmopts::VMOptions::javaVersionCode();
   int32_t offsets[BuiltInFields::COUNT] = {-1, -1, -1};
   if (javaGeneration(code) >= 2) {
@@ -204,7 +204,7 @@ void JitDriver::setOutputHandlerForTesting(mem::CompilerOutputHandlerImpl* h) no
   testOutputHandler = h;
 }
 
-int32_t JitDriver::bindCompiledClasses(void* ee, bincomps::ComponentDescriptor* cd,
+int32_t JitDriver::bindCompiledClasses(thread::ExecEnv* ee, bincomps::ComponentDescriptor* cd,
                                        const JitCompileSession& session) noexcept {
   cd->loadedByJIT = 1;
   int32_t bound = 0;
@@ -244,7 +244,7 @@ int32_t JitDriver::bindCompiledClasses(void* ee, bincomps::ComponentDescriptor* 
   return bound;
 }
 
-TypeDesc* JitDriver::compileClass(void* ee, void* body) noexcept {
+TypeDesc* JitDriver::compileClass(thread::ExecEnv* ee, void* body) noexcept {
   if (TypeDesc* td = ClassObject::typeDescOf(body)) return td;
   memory::gc::sections::runGCSafe([] { driverLock.enter(); });
   // Another thread may have compiled the class while this one waited.

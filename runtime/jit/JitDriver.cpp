@@ -52,14 +52,14 @@ thread_local std::string raisedMessage;
 // The message of a failure's cause made from the compiler's own text.
 thread_local std::string causeMessage;
 
-void raiseInternalError(void* ee, std::string message) noexcept {
+void raiseInternalError(thread::ExecEnv* ee, std::string message) noexcept {
   raisedMessage = std::move(message);
   StandardExceptions::raiseNamed(ee, "java.lang.InternalError", raisedMessage.c_str());
 }
 
 // InternalError "JIT compiler failed to compile <class>" whose cause is
 // `cause` (a Throwable reference; none: no cause).
-void raiseCompileFailure(void* ee, const std::string& message, uint64_t cause) noexcept {
+void raiseCompileFailure(thread::ExecEnv* ee, const std::string& message, uint64_t cause) noexcept {
   raiseInternalError(ee, message);
   const uint64_t failure = StandardExceptions::pending(ee);
   if (failure != 0 && cause != 0 && excepts::ExceptionClasses::isThrowable(failure)) {
@@ -68,7 +68,7 @@ void raiseCompileFailure(void* ee, const std::string& message, uint64_t cause) n
 }
 
 // An InternalError of the compiler's own failure text, as a cause.
-uint64_t compilerFailureCause(void* ee, const std::string& text) noexcept {
+uint64_t compilerFailureCause(thread::ExecEnv* ee, const std::string& text) noexcept {
   causeMessage = text;
   StandardExceptions::raiseNamed(ee, "java.lang.InternalError", causeMessage.c_str());
   const uint64_t cause = StandardExceptions::pending(ee);
@@ -102,7 +102,7 @@ bool JitDriver::isLoaded() noexcept {
   return libraryHandle != nullptr;
 }
 
-bool JitDriver::loadLibrary(void* ee) noexcept {
+bool JitDriver::loadLibrary(thread::ExecEnv* ee) noexcept {
   std::lock_guard guard(libraryLock);
   if (libraryHandle != nullptr || vmopts::VMOptions::singleComponent()) return true;
   const std::string path = libraryPath();
@@ -120,7 +120,7 @@ bool JitDriver::loadLibrary(void* ee) noexcept {
   return true;
 }
 
-JITCompiler* JitDriver::newCompiler(void* ee) noexcept {
+JITCompiler* JitDriver::newCompiler(thread::ExecEnv* ee) noexcept {
   if (!loadLibrary(ee)) return nullptr;
   Factory make;
   {
@@ -160,7 +160,7 @@ std::string JitDriver::nextComponentName() {
 }
 
 bincomps::ComponentDescriptor* JitDriver::runCompiler(
-    void* ee, common::jit::ClassRef cls, const char* className, uint64_t arguments,
+    thread::ExecEnv* ee, common::jit::ClassRef cls, const char* className, uint64_t arguments,
     common::jit::QStringRef outputName, common::jit::TypeInfoProvider& types,
     mem::CompilerOutputHandlerImpl& out) noexcept {
   if (!out.reset()) return nullptr;

@@ -15,6 +15,10 @@
 #include "runtime/jit/CompilerInterface.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -32,19 +36,19 @@ struct JitDriver {
   // Start-up: the statistics (progress file and log flag) and the type
   // queries' constant texts. False with the exception pending when a text
   // cannot be made.
-  static bool init(void* ee) noexcept;
+  static bool init(thread::ExecEnv* ee) noexcept;
 
   // The descriptor of a class defined at run time (class object body):
   // the one it has, or the one a compilation gives it. Null with the
   // failure pending: the compiler's (see runCompiler and the binding), or
   // NoClassDefFoundError with the class name when the compilation produced
   // no descriptor for it.
-  static typedesc::TypeDesc* compileClass(void* ee, void* classBody) noexcept;
+  static typedesc::TypeDesc* compileClass(thread::ExecEnv* ee, void* classBody) noexcept;
 
   // A stand-in for the whole compilation, run under the driver's lock in
   // place of the compiler (tests whose classes the compiler cannot build
   // yet describe them by hand). Null: the compiler runs.
-  using CompileFn = typedesc::TypeDesc* (*)(void* ee, void* classBody) noexcept;
+  using CompileFn = typedesc::TypeDesc* (*)(thread::ExecEnv* ee, void* classBody) noexcept;
   static constinit inline CompileFn compilerStandInForTesting = nullptr;
   // The output handler compilations use; null: the one over the run-time
   // code memory, made on the first compilation.
@@ -55,18 +59,18 @@ struct JitDriver {
   // `fillArguments` makes it again (start-up, once the compiler-interface
   // class and the method-handle classes are compiled). False with the
   // exception pending when it cannot be made.
-  static bool fillArguments(void* ee) noexcept;
+  static bool fillArguments(thread::ExecEnv* ee) noexcept;
   static uint64_t arguments() noexcept;
   // The type queries' object every compilation uses.
   static TypeInfoProviderImpl& typeQueries() noexcept;
   // The kind the compiler sees of the exception pending on ee: out of
   // memory and thread death (or a subclass) pass unchanged.
-  static common::jit::JavaExceptionPending::Kind pendingKind(void* ee) noexcept;
+  static common::jit::JavaExceptionPending::Kind pendingKind(thread::ExecEnv* ee) noexcept;
   // Binds every class of a finished component to the class object that the
   // session recorded under its class ID; the number bound, or -1 with
   // InternalError pending (a class of no recorded class file, or too many
   // interfaces).
-  static int32_t bindCompiledClasses(void* ee, bincomps::ComponentDescriptor* cd,
+  static int32_t bindCompiledClasses(thread::ExecEnv* ee, bincomps::ComponentDescriptor* cd,
                                      const JitCompileSession& session) noexcept;
 
   static constexpr const char* kCompilerClass =
@@ -80,12 +84,12 @@ struct JitDriver {
   // Loads the library once; a failure raises InternalError "Unable to load
   // JIT compiler library \"<path>\": <loader's text>" and the next call
   // tries again.
-  static bool loadLibrary(void* ee) noexcept;
+  static bool loadLibrary(thread::ExecEnv* ee) noexcept;
   static bool isLoaded() noexcept;
   // A new compiler object; null with InternalError pending ("Unable to find
   // JIT compiler class ..." when the factory is missing, "Unable to create
   // instance of JIT compiler" when it answers none).
-  static common::jit::JITCompiler* newCompiler(void* ee) noexcept;
+  static common::jit::JITCompiler* newCompiler(thread::ExecEnv* ee) noexcept;
 
   // At termination: the handler's memory total (when a handler was made),
   // then the statistics' totals; the first form with the handler the
@@ -107,7 +111,7 @@ struct JitDriver {
   // - a C++ allocation failure: OutOfMemoryError.
   // The handler's tables are released on every path except success, where
   // the caller binds the classes first and then releases them.
-  static bincomps::ComponentDescriptor* runCompiler(void* ee, common::jit::ClassRef cls,
+  static bincomps::ComponentDescriptor* runCompiler(thread::ExecEnv* ee, common::jit::ClassRef cls,
                                                     const char* className, uint64_t arguments,
                                                     common::jit::QStringRef outputName,
                                                     common::jit::TypeInfoProvider& types,

@@ -44,7 +44,7 @@ bool CompilerInterfaceTable::resolvable(int32_t n) noexcept {
   return n >= 0 && n < RTSProcs::COUNT && kRows[n].resolvable;
 }
 
-uint64_t RTSymbolResolver::resolve(void* ee, RTSProc proc) noexcept {
+uint64_t RTSymbolResolver::resolve(thread::ExecEnv* ee, RTSProc proc) noexcept {
   int32_t n = static_cast<int32_t>(proc);
   if (CompilerInterfaceTable::resolvable(n)) return CompilerInterfaceTable::address(n);
   const char* message = n >= 0 && n < RTSProcs::COUNT ? kRows[n].refusal : "Invalid RT symbol: ";

@@ -8,6 +8,10 @@
 
 #include "runtime/jit/RTSProc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::compilerinterface {
 
 struct CompilerInterfaceTable {
@@ -26,7 +30,7 @@ struct RTSymbolResolver {
   // The address of the entry; for an entry that is not resolvable, an
   // InternalError "Invalid RT symbol: " followed by the constant's name is
   // left pending on the thread and the answer is 0.
-  static uint64_t resolve(void* ee, RTSProc proc) noexcept;
+  static uint64_t resolve(thread::ExecEnv* ee, RTSProc proc) noexcept;
 };
 
 }  // namespace qkrn::compilerinterface

@@ -13,7 +13,7 @@ constexpr const char* kTexts[3] = {"<clinit>", "()V", "java/lang/Object"};
 
 }  // namespace
 
-bool TypeInfoProviderConstants::init(void* ee) noexcept {
+bool TypeInfoProviderConstants::init(thread::ExecEnv* ee) noexcept {
   for (int i = 0; i < 3; ++i) {
     if (constants[i] != 0) continue;
     const uint64_t s =

@@ -49,13 +49,13 @@ constexpr int32_t kFieldModifierMask = ~0xa20;
 constexpr uint32_t kTypeModifierMask = 0xc7fe7fdfu;
 constexpr int32_t kStaticModifier = 0x8;
 
-void* currentEE() noexcept {
+thread::ExecEnv* currentEE() noexcept {
   return thread::ExecEnv::current();
 }
 
 // Turns the exception pending on the compiling thread into the compiler's
 // C++ exception.
-[[noreturn]] void throwPending(void* ee) {
+[[noreturn]] void throwPending(thread::ExecEnv* ee) {
   throw JavaExceptionPending(JitDriver::pendingKind(ee));
 }
 
@@ -82,7 +82,7 @@ void* bodyOf(common::jit::ClassRef cls) noexcept {
 
 // A new QString of the bytes; a failure reaches the compiler.
 common::jit::QStringRef newText(const char* bytes, size_t length) {
-  void* ee = currentEE();
+  thread::ExecEnv* ee = currentEE();
   const uint64_t s = common::QString::fromBytes(ee, bytes, static_cast<int32_t>(length));
   if (s == 0) throwPending(ee);
   return s;
@@ -412,7 +412,7 @@ common::jit::QStringRef TypeInfoProviderImpl::getVerificationErrorMessage(Compil
 // ---- Class objects -----------------------------------------------------------
 
 common::jit::ByteArrayRef TypeInfoProviderImpl::getBytecode(ClassRef cls) {
-  void* ee = currentEE();
+  thread::ExecEnv* ee = currentEE();
   ClassFileParser* p = classFileDataOf(cls);
   if (p == nullptr) {
     // Only a class without a descriptor has its class file kept.
@@ -428,7 +428,7 @@ common::jit::ByteArrayRef TypeInfoProviderImpl::getBytecode(ClassRef cls) {
       static_cast<int32_t>(p->length()));
   if (bytes == 0) throwPending(ee);
   if (p->length() != 0) {
-    std::memcpy(reinterpret_cast<void*>(bytes - 1 + jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL),
+    std::memcpy(jobject::Ref(bytes).at<void>(jobject::decl::JavaArray::ARRAY_BODY_OFFS_VAL),
                 p->bytes(), p->length());
   }
   return bytes;
@@ -480,7 +480,7 @@ common::jit::ClassRef TypeInfoProviderImpl::bootImport(ClassRef cls, std::string
   }
   std::string dotted(name);
   for (char& ch : dotted) ch = ch == '/' ? '.' : ch;
-  void* ee = currentEE();
+  thread::ExecEnv* ee = currentEE();
   const uint64_t loaded = classload::ClassLoading::findLoadedClass(ee, 0, dotted.c_str());
   if (loaded == 0) excepts::StandardExceptions::clearPending(ee);
   return loaded;
@@ -490,7 +490,7 @@ common::jit::ClassRef TypeInfoProviderImpl::getImport(ClassRef cls, std::string_
   if (name == "java/lang/Object") {
     // The boot loader's java.lang.Object: while start-up compiles it from
     // the class library, it is loaded and not yet the registered core class.
-    void* ee = currentEE();
+    thread::ExecEnv* ee = currentEE();
     if (uint64_t object = classload::ClassLoading::findLoadedClass(ee, 0, "java.lang.Object")) {
       return object;
     }

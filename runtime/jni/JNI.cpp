@@ -9,6 +9,7 @@
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
 #include "runtime/jni/LocalReference.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
@@ -68,12 +69,12 @@ void JNI::leaveToNative(void*, ExecEnv* ee) noexcept {
 
 using qkrn::jni::Bracket;
 using qkrn::jni::FromNative;
+using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
 using qkrn::jni::LocalReference;
 using qkrn::memory::gref::GlobalReference;
 using qkrn::memory::gref::WeakGlobalReference;
 using qkrn::thread::ExecEnv;
-using Ref = uint64_t;
 
 extern "C" {
 
@@ -102,13 +103,13 @@ int32_t qkrn_jni_GetJavaVM(ExecEnv* env, void** vm) noexcept {
 
 // ---- Exceptions ----
 
-int32_t qkrn_jni_Throw(ExecEnv* env, Ref throwable) noexcept {
+int32_t qkrn_jni_Throw(ExecEnv* env, JNIRef throwable) noexcept {
   FromNative in(env);
   env->exceptionObj = JNIReference::decode(throwable);
   return qkrn::jni::JNI_OK;
 }
 
-Ref qkrn_jni_ExceptionOccurred(ExecEnv* env) noexcept {
+JNIRef qkrn_jni_ExceptionOccurred(ExecEnv* env) noexcept {
   FromNative in(env);
   return LocalReference::createFromJNI(env, env->exceptionObj);
 }
@@ -125,33 +126,33 @@ uint8_t qkrn_jni_ExceptionCheck(ExecEnv* env) noexcept {
 
 // ---- Global and weak references ----
 
-Ref qkrn_jni_NewGlobalRef(ExecEnv* env, Ref ref) noexcept {
+JNIRef qkrn_jni_NewGlobalRef(ExecEnv* env, JNIRef ref) noexcept {
   if (ref == 0) return 0;
   FromNative in(env);
   Bracket bracket(env);
   return GlobalReference::create(JNIReference::decode(ref));
 }
 
-void qkrn_jni_DeleteGlobalRef(ExecEnv* env, Ref ref) noexcept {
+void qkrn_jni_DeleteGlobalRef(ExecEnv* env, JNIRef ref) noexcept {
   FromNative in(env);
   Bracket bracket(env);
   GlobalReference::deleteReference(ref);
 }
 
-Ref qkrn_jni_NewWeakGlobalRef(ExecEnv* env, Ref ref) noexcept {
+JNIRef qkrn_jni_NewWeakGlobalRef(ExecEnv* env, JNIRef ref) noexcept {
   if (ref == 0) return 0;
   FromNative in(env);
   Bracket bracket(env);
   return WeakGlobalReference::create(JNIReference::decode(ref));
 }
 
-void qkrn_jni_DeleteWeakGlobalRef(ExecEnv* env, Ref ref) noexcept {
+void qkrn_jni_DeleteWeakGlobalRef(ExecEnv* env, JNIRef ref) noexcept {
   FromNative in(env);
   Bracket bracket(env);
   WeakGlobalReference::deleteReference(ref);
 }
 
-int32_t qkrn_jni_GetObjectRefType(ExecEnv* env, Ref ref) noexcept {
+int32_t qkrn_jni_GetObjectRefType(ExecEnv* env, JNIRef ref) noexcept {
   if (ref == 0) return 0;
   FromNative in(env);
   if (GlobalReference::isGlobalReference(ref)) return 2;
@@ -159,19 +160,19 @@ int32_t qkrn_jni_GetObjectRefType(ExecEnv* env, Ref ref) noexcept {
   return 1;
 }
 
-uint8_t qkrn_jni_IsSameObject(ExecEnv* env, Ref a, Ref b) noexcept {
+uint8_t qkrn_jni_IsSameObject(ExecEnv* env, JNIRef a, JNIRef b) noexcept {
   FromNative in(env);
   return JNIReference::decode(a) == JNIReference::decode(b) ? 1 : 0;
 }
 
 // ---- Local references and frames ----
 
-Ref qkrn_jni_NewLocalRef(ExecEnv* env, Ref ref) noexcept {
+JNIRef qkrn_jni_NewLocalRef(ExecEnv* env, JNIRef ref) noexcept {
   FromNative in(env);
   return LocalReference::createFromJNI(env, JNIReference::decode(ref));
 }
 
-void qkrn_jni_DeleteLocalRef(ExecEnv* env, Ref ref) noexcept {
+void qkrn_jni_DeleteLocalRef(ExecEnv* env, JNIRef ref) noexcept {
   if (ref == 0) return;
   FromNative in(env);
   if (JNIReference::isHandle(ref)) {
@@ -203,7 +204,7 @@ int32_t qkrn_jni_PushLocalFrame(ExecEnv* env, int32_t capacity) noexcept {
   return qkrn::jni::JNI_ERR;
 }
 
-Ref qkrn_jni_PopLocalFrame(ExecEnv* env, Ref result) noexcept {
+JNIRef qkrn_jni_PopLocalFrame(ExecEnv* env, JNIRef result) noexcept {
   FromNative in(env);
   const uint64_t object = JNIReference::decode(result);
   LocalReference::popFrame(env);
@@ -212,11 +213,11 @@ Ref qkrn_jni_PopLocalFrame(ExecEnv* env, Ref result) noexcept {
 
 // ---- Arrays ----
 
-int32_t qkrn_jni_GetArrayLength(ExecEnv* env, Ref array) noexcept {
+int32_t qkrn_jni_GetArrayLength(ExecEnv* env, JNIRef array) noexcept {
   FromNative in(env);
   const uint64_t object = JNIReference::decode(array);
   return static_cast<int32_t>(
-      reinterpret_cast<const qkrn::jobject::JavaArray*>(object & ~uint64_t{1})->length);
+      qkrn::jobject::Ref(object).bodyAs<const qkrn::jobject::JavaArray>()->length);
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/LocalReference.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -22,30 +23,30 @@ namespace {
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::StandardExceptions;
 using qkrn::jni::FromNative;
+using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
 using qkrn::jni::LocalReference;
 using qkrn::jni::NativeFrame;
 using qkrn::jobject::JavaArray;
 using qkrn::thread::ExecEnv;
-using Ref = uint64_t;
 
 JavaArray* arrayOf(uint64_t ref) noexcept {
-  return reinterpret_cast<JavaArray*>(ref & ~uint64_t{1});
+  return qkrn::jobject::Ref(ref).bodyAs<JavaArray>();
 }
 
-Ref newArray(ExecEnv* env, uint32_t code, int32_t length) noexcept {
+JNIRef newArray(ExecEnv* env, uint32_t code, int32_t length) noexcept {
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
   const auto* td = reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
       qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(code));
   const uint64_t array = qkrn::memory::jalloc::Allocator::newArray(env, td, length);
-  const Ref result =
+  const JNIRef result =
       array == 0 || env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, array);
   LocalReference::restoreNativeFrame(&frame, env);
   return result;
 }
 
-void* elements(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {
+void* elements(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
   const uint64_t a = JNIReference::decode(array);
   if (a == 0) return nullptr;
   if (isCopy != nullptr) *isCopy = 0;
@@ -53,13 +54,13 @@ void* elements(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {
   return arrayOf(a)->firstElement();
 }
 
-void release(ExecEnv* env, Ref array) noexcept {
+void release(ExecEnv* env, JNIRef array) noexcept {
   LocalReference::deleteReference(JNIReference::decode(array), env);
 }
 
 // Copies `length` elements of 1 << log2 bytes between the array from
 // `start` and the buffer; out of bounds: ArrayIndexOutOfBoundsException.
-void region(ExecEnv* env, Ref array, int32_t start, int32_t length, void* buffer, uint32_t log2,
+void region(ExecEnv* env, JNIRef array, int32_t start, int32_t length, void* buffer, uint32_t log2,
             bool out) noexcept {
   if (length == 0) return;
   const uint64_t a = JNIReference::decode(array);
@@ -84,28 +85,29 @@ void region(ExecEnv* env, Ref array, int32_t start, int32_t length, void* buffer
 
 extern "C" {
 
-#define QVM_JNI_PRIMITIVE_ARRAY(Type, CType, code, log2)                                          \
-  Ref qkrn_jni_New##Type##Array(ExecEnv* env, int32_t length) noexcept {                          \
-    FromNative in(env);                                                                           \
-    return newArray(env, code, length);                                                           \
-  }                                                                                               \
-  CType* qkrn_jni_Get##Type##ArrayElements(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {   \
-    FromNative in(env);                                                                           \
-    return static_cast<CType*>(elements(env, array, isCopy));                                     \
-  }                                                                                               \
-  void qkrn_jni_Release##Type##ArrayElements(ExecEnv* env, Ref array, CType*, int32_t) noexcept { \
-    FromNative in(env);                                                                           \
-    release(env, array);                                                                          \
-  }                                                                                               \
-  void qkrn_jni_Get##Type##ArrayRegion(ExecEnv* env, Ref array, int32_t start, int32_t length,    \
-                                       CType* buffer) noexcept {                                  \
-    FromNative in(env);                                                                           \
-    region(env, array, start, length, buffer, log2, true);                                        \
-  }                                                                                               \
-  void qkrn_jni_Set##Type##ArrayRegion(ExecEnv* env, Ref array, int32_t start, int32_t length,    \
-                                       const CType* buffer) noexcept {                            \
-    FromNative in(env);                                                                           \
-    region(env, array, start, length, const_cast<CType*>(buffer), log2, false);                   \
+#define QVM_JNI_PRIMITIVE_ARRAY(Type, CType, code, log2)                                           \
+  JNIRef qkrn_jni_New##Type##Array(ExecEnv* env, int32_t length) noexcept {                        \
+    FromNative in(env);                                                                            \
+    return newArray(env, code, length);                                                            \
+  }                                                                                                \
+  CType* qkrn_jni_Get##Type##ArrayElements(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept { \
+    FromNative in(env);                                                                            \
+    return static_cast<CType*>(elements(env, array, isCopy));                                      \
+  }                                                                                                \
+  void qkrn_jni_Release##Type##ArrayElements(ExecEnv* env, JNIRef array, CType*,                   \
+                                             int32_t) noexcept {                                   \
+    FromNative in(env);                                                                            \
+    release(env, array);                                                                           \
+  }                                                                                                \
+  void qkrn_jni_Get##Type##ArrayRegion(ExecEnv* env, JNIRef array, int32_t start, int32_t length,  \
+                                       CType* buffer) noexcept {                                   \
+    FromNative in(env);                                                                            \
+    region(env, array, start, length, buffer, log2, true);                                         \
+  }                                                                                                \
+  void qkrn_jni_Set##Type##ArrayRegion(ExecEnv* env, JNIRef array, int32_t start, int32_t length,  \
+                                       const CType* buffer) noexcept {                             \
+    FromNative in(env);                                                                            \
+    region(env, array, start, length, const_cast<CType*>(buffer), log2, false);                    \
   }
 
 QVM_JNI_PRIMITIVE_ARRAY(Boolean, uint8_t, 2, 0)
@@ -118,7 +120,7 @@ QVM_JNI_PRIMITIVE_ARRAY(Float, float, 7, 2)
 QVM_JNI_PRIMITIVE_ARRAY(Double, double, 8, 3)
 #undef QVM_JNI_PRIMITIVE_ARRAY
 
-void* qkrn_jni_GetPrimitiveArrayCritical(ExecEnv* env, Ref array, uint8_t* isCopy) noexcept {
+void* qkrn_jni_GetPrimitiveArrayCritical(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
   FromNative in(env);
   if (isCopy != nullptr) *isCopy = 0;
   const uint64_t a = JNIReference::decode(array);
@@ -126,7 +128,7 @@ void* qkrn_jni_GetPrimitiveArrayCritical(ExecEnv* env, Ref array, uint8_t* isCop
   return arrayOf(a)->firstElement();
 }
 
-void qkrn_jni_ReleasePrimitiveArrayCritical(ExecEnv* env, Ref array, void*, int32_t) noexcept {
+void qkrn_jni_ReleasePrimitiveArrayCritical(ExecEnv* env, JNIRef array, void*, int32_t) noexcept {
   FromNative in(env);
   release(env, array);
 }

@@ -33,6 +33,7 @@ namespace {
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::StandardExceptions;
 using qkrn::jni::FromNative;
+using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
 using qkrn::jni::LocalReference;
 using qkrn::jni::NativeFrame;
@@ -40,10 +41,9 @@ using qkrn::jobject::JavaArray;
 using qkrn::jobject::JavaString;
 using qkrn::thread::ExecEnv;
 using qkrn::typedesc::TypeDesc;
-using Ref = uint64_t;
 
 JavaArray* arrayOf(uint64_t ref) noexcept {
-  return reinterpret_cast<JavaArray*>(ref & ~uint64_t{1});
+  return qkrn::jobject::Ref(ref).bodyAs<JavaArray>();
 }
 
 uint64_t* elementsOf(uint64_t ref) noexcept {
@@ -62,11 +62,11 @@ void raise(ExecEnv* env, ExceptionCode code) noexcept {
 // The object result of a managed step as a local reference, with the
 // bracket's exception rules: null when the step raised.
 template <typename Step>
-Ref inBracket(ExecEnv* env, Step step) noexcept {
+JNIRef inBracket(ExecEnv* env, Step step) noexcept {
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
   const uint64_t object = step();
-  const Ref result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, object);
+  const JNIRef result = env->exceptionObj != 0 ? 0 : LocalReference::createFromJNI(env, object);
   LocalReference::restoreNativeFrame(&frame, env);
   return result;
 }
@@ -91,11 +91,11 @@ extern "C" {
 
 // ---- Objects ----
 
-Ref qkrn_jni_GetObjectClass(ExecEnv* env, Ref obj) noexcept {
+JNIRef qkrn_jni_GetObjectClass(ExecEnv* env, JNIRef obj) noexcept {
   FromNative in(env);
   return inBracket(env, [&] {
     const uint64_t object = JNIReference::decode(obj);
-    const void* body = reinterpret_cast<const void*>(object & ~uint64_t{1});
+    const void* body = qkrn::jobject::Ref(object).body();
     if (qkrn::jobject::JavaObj::isArray(body)) {
       const JavaArray* a = arrayOf(object);
       return VR_GetClassObject(reinterpret_cast<TypeDesc*>(a->elemType), a->dimensions);
@@ -106,7 +106,7 @@ Ref qkrn_jni_GetObjectClass(ExecEnv* env, Ref obj) noexcept {
   });
 }
 
-Ref qkrn_jni_FindClass(ExecEnv* env, const char* name) noexcept {
+JNIRef qkrn_jni_FindClass(ExecEnv* env, const char* name) noexcept {
   FromNative in(env);
   return inBracket(env, [&] { return qkrn::jni::JNIClassLoading::findClass(env, name); });
 }
@@ -115,7 +115,7 @@ namespace {
 
 // The type descriptor of a class reference, a run-time class compiled
 // first; null with the exception pending.
-TypeDesc* typeOfClass(ExecEnv* env, Ref clazz) noexcept {
+TypeDesc* typeOfClass(ExecEnv* env, JNIRef clazz) noexcept {
   void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(clazz));
   return qkrn::typedesc::classobj::ClassObject::ensureCompiled(env, body);
 }
@@ -124,7 +124,7 @@ constexpr uint16_t kAbstract = 0x400;
 
 }  // namespace
 
-Ref qkrn_jni_AllocObject(ExecEnv* env, Ref clazz) noexcept {
+JNIRef qkrn_jni_AllocObject(ExecEnv* env, JNIRef clazz) noexcept {
   FromNative in(env);
   return inBracket(env, [&]() -> uint64_t {
     TypeDesc* td = typeOfClass(env, clazz);
@@ -140,7 +140,7 @@ Ref qkrn_jni_AllocObject(ExecEnv* env, Ref clazz) noexcept {
   });
 }
 
-uint8_t qkrn_jni_IsInstanceOf(ExecEnv* env, Ref obj, Ref clazz) noexcept {
+uint8_t qkrn_jni_IsInstanceOf(ExecEnv* env, JNIRef obj, JNIRef clazz) noexcept {
   FromNative in(env);
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
@@ -151,7 +151,7 @@ uint8_t qkrn_jni_IsInstanceOf(ExecEnv* env, Ref obj, Ref clazz) noexcept {
   return answer ? 1 : 0;
 }
 
-uint8_t qkrn_jni_IsAssignableFrom(ExecEnv* env, Ref clazz1, Ref clazz2) noexcept {
+uint8_t qkrn_jni_IsAssignableFrom(ExecEnv* env, JNIRef clazz1, JNIRef clazz2) noexcept {
   FromNative in(env);
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
@@ -167,7 +167,7 @@ uint8_t qkrn_jni_IsAssignableFrom(ExecEnv* env, Ref clazz1, Ref clazz2) noexcept
   return answer ? 1 : 0;
 }
 
-Ref qkrn_jni_GetSuperclass(ExecEnv* env, Ref clazz) noexcept {
+JNIRef qkrn_jni_GetSuperclass(ExecEnv* env, JNIRef clazz) noexcept {
   FromNative in(env);
   return inBracket(env, [&]() -> uint64_t {
     TypeDesc* td = typeOfClass(env, clazz);
@@ -183,22 +183,22 @@ Ref qkrn_jni_GetSuperclass(ExecEnv* env, Ref clazz) noexcept {
 
 // ---- Strings ----
 
-Ref qkrn_jni_NewStringUTF(ExecEnv* env, const char* utf) noexcept {
+JNIRef qkrn_jni_NewStringUTF(ExecEnv* env, const char* utf) noexcept {
   FromNative in(env);
   return inBracket(env, [&] { return JavaString::newStringUTF(env, utf); });
 }
 
-int32_t qkrn_jni_GetStringLength(ExecEnv* env, Ref str) noexcept {
+int32_t qkrn_jni_GetStringLength(ExecEnv* env, JNIRef str) noexcept {
   FromNative in(env);
   return JavaString::count(JNIReference::decode(str));
 }
 
-int32_t qkrn_jni_GetStringUTFLength(ExecEnv* env, Ref str) noexcept {
+int32_t qkrn_jni_GetStringUTFLength(ExecEnv* env, JNIRef str) noexcept {
   FromNative in(env);
   return static_cast<int32_t>(utfLength(JNIReference::decode(str)));
 }
 
-const char* qkrn_jni_GetStringUTFChars(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+const char* qkrn_jni_GetStringUTFChars(ExecEnv* env, JNIRef str, uint8_t* isCopy) noexcept {
   FromNative in(env);
   const int64_t n = utfLength(JNIReference::decode(str));
   auto* copy = static_cast<uint8_t*>(gcSafe(env, [&] {
@@ -215,7 +215,7 @@ const char* qkrn_jni_GetStringUTFChars(ExecEnv* env, Ref str, uint8_t* isCopy) n
   return reinterpret_cast<const char*>(copy);
 }
 
-void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, Ref, const char* utf) noexcept {
+void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, JNIRef, const char* utf) noexcept {
   FromNative in(env);
   if (utf == nullptr) return;
   gcSafe(env, [&] {
@@ -224,14 +224,14 @@ void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, Ref, const char* utf) noexcept
   });
 }
 
-Ref qkrn_jni_NewString(ExecEnv* env, const uint16_t* chars, int32_t length) noexcept {
+JNIRef qkrn_jni_NewString(ExecEnv* env, const uint16_t* chars, int32_t length) noexcept {
   static constexpr uint16_t kNone[1] = {0};
   FromNative in(env);
   return inBracket(
       env, [&] { return JavaString::newString(env, chars != nullptr ? chars : kNone, length); });
 }
 
-const uint16_t* qkrn_jni_GetStringChars(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+const uint16_t* qkrn_jni_GetStringChars(ExecEnv* env, JNIRef str, uint8_t* isCopy) noexcept {
   FromNative in(env);
   const int32_t n = JavaString::count(JNIReference::decode(str));
   auto* copy = static_cast<uint16_t*>(gcSafe(env, [&] {
@@ -249,7 +249,7 @@ const uint16_t* qkrn_jni_GetStringChars(ExecEnv* env, Ref str, uint8_t* isCopy) 
   return copy;
 }
 
-void qkrn_jni_ReleaseStringChars(ExecEnv* env, Ref, const uint16_t* chars) noexcept {
+void qkrn_jni_ReleaseStringChars(ExecEnv* env, JNIRef, const uint16_t* chars) noexcept {
   FromNative in(env);
   if (chars == nullptr) return;
   gcSafe(env, [&] {
@@ -258,7 +258,7 @@ void qkrn_jni_ReleaseStringChars(ExecEnv* env, Ref, const uint16_t* chars) noexc
   });
 }
 
-void qkrn_jni_GetStringRegion(ExecEnv* env, Ref str, int32_t start, int32_t length,
+void qkrn_jni_GetStringRegion(ExecEnv* env, JNIRef str, int32_t start, int32_t length,
                               uint16_t* buffer) noexcept {
   FromNative in(env);
   const uint64_t string = JNIReference::decode(str);
@@ -271,7 +271,7 @@ void qkrn_jni_GetStringRegion(ExecEnv* env, Ref str, int32_t start, int32_t leng
   std::memmove(buffer, JavaString::chars(string) + start, static_cast<size_t>(length) * 2);
 }
 
-void qkrn_jni_GetStringUTFRegion(ExecEnv* env, Ref str, int32_t start, int32_t length,
+void qkrn_jni_GetStringUTFRegion(ExecEnv* env, JNIRef str, int32_t start, int32_t length,
                                  char* buffer) noexcept {
   FromNative in(env);
   if (length == 0) {
@@ -289,18 +289,18 @@ void qkrn_jni_GetStringUTFRegion(ExecEnv* env, Ref str, int32_t start, int32_t l
   buffer[written] = 0;
 }
 
-const uint16_t* qkrn_jni_GetStringCritical(ExecEnv* env, Ref str, uint8_t* isCopy) noexcept {
+const uint16_t* qkrn_jni_GetStringCritical(ExecEnv* env, JNIRef str, uint8_t* isCopy) noexcept {
   FromNative in(env);
   if (isCopy != nullptr) *isCopy = 0;
   return JavaString::chars(JNIReference::decode(str));
 }
 
 // Nothing to give back: no entry or exit steps.
-void qkrn_jni_ReleaseStringCritical(ExecEnv*, Ref, const uint16_t*) noexcept {}
+void qkrn_jni_ReleaseStringCritical(ExecEnv*, JNIRef, const uint16_t*) noexcept {}
 
 // ---- Monitors ----
 
-int32_t qkrn_jni_MonitorEnter(ExecEnv* env, Ref obj) noexcept {
+int32_t qkrn_jni_MonitorEnter(ExecEnv* env, JNIRef obj) noexcept {
   FromNative in(env);
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
@@ -310,7 +310,7 @@ int32_t qkrn_jni_MonitorEnter(ExecEnv* env, Ref obj) noexcept {
   return raised ? -1 : 0;
 }
 
-int32_t qkrn_jni_MonitorExit(ExecEnv* env, Ref obj) noexcept {
+int32_t qkrn_jni_MonitorExit(ExecEnv* env, JNIRef obj) noexcept {
   FromNative in(env);
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
@@ -327,7 +327,7 @@ namespace {
 // The class of a class reference as a class descriptor (a run-time class
 // compiled first); null with an exception pending, or null without one for
 // a type that is not a class.
-qkrn::typedesc::ClassTypeDesc* classToRegister(ExecEnv* env, Ref clazz) noexcept {
+qkrn::typedesc::ClassTypeDesc* classToRegister(ExecEnv* env, JNIRef clazz) noexcept {
   void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(clazz));
   TypeDesc* td = qkrn::typedesc::classobj::ClassObject::ensureCompiled(env, body);
   if (td == nullptr || !td->isClass()) return nullptr;
@@ -343,7 +343,7 @@ struct NativeMethodEntry {
 
 }  // namespace
 
-int32_t qkrn_jni_RegisterNatives(ExecEnv* env, Ref clazz, const NativeMethodEntry* methods,
+int32_t qkrn_jni_RegisterNatives(ExecEnv* env, JNIRef clazz, const NativeMethodEntry* methods,
                                  int32_t count) noexcept {
   using qkrn::classload::nativelibs::NativeMethodsLinking;
   FromNative in(env);
@@ -365,7 +365,7 @@ int32_t qkrn_jni_RegisterNatives(ExecEnv* env, Ref clazz, const NativeMethodEntr
   return answer;
 }
 
-int32_t qkrn_jni_UnregisterNatives(ExecEnv* env, Ref clazz) noexcept {
+int32_t qkrn_jni_UnregisterNatives(ExecEnv* env, JNIRef clazz) noexcept {
   FromNative in(env);
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
@@ -381,7 +381,8 @@ int32_t qkrn_jni_UnregisterNatives(ExecEnv* env, Ref clazz) noexcept {
 
 // ---- Object arrays ----
 
-Ref qkrn_jni_NewObjectArray(ExecEnv* env, int32_t length, Ref elementClass, Ref initial) noexcept {
+JNIRef qkrn_jni_NewObjectArray(ExecEnv* env, int32_t length, JNIRef elementClass,
+                               JNIRef initial) noexcept {
   FromNative in(env);
   return inBracket(env, [&]() -> uint64_t {
     void* body = qkrn::jobject::JavaObj::fromReference(JNIReference::decode(elementClass));
@@ -408,7 +409,7 @@ Ref qkrn_jni_NewObjectArray(ExecEnv* env, int32_t length, Ref elementClass, Ref 
   });
 }
 
-Ref qkrn_jni_GetObjectArrayElement(ExecEnv* env, Ref array, int32_t index) noexcept {
+JNIRef qkrn_jni_GetObjectArrayElement(ExecEnv* env, JNIRef array, int32_t index) noexcept {
   FromNative in(env);
   const uint64_t a = JNIReference::decode(array);
   if (index < 0 || static_cast<uint32_t>(index) >= arrayOf(a)->length) {
@@ -418,7 +419,8 @@ Ref qkrn_jni_GetObjectArrayElement(ExecEnv* env, Ref array, int32_t index) noexc
   return LocalReference::createFromJNI(env, elementsOf(a)[index]);
 }
 
-void qkrn_jni_SetObjectArrayElement(ExecEnv* env, Ref array, int32_t index, Ref value) noexcept {
+void qkrn_jni_SetObjectArrayElement(ExecEnv* env, JNIRef array, int32_t index,
+                                    JNIRef value) noexcept {
   FromNative in(env);
   const uint64_t a = JNIReference::decode(array);
   if (index < 0 || static_cast<uint32_t>(index) >= arrayOf(a)->length) {

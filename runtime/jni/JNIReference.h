@@ -9,6 +9,11 @@
 
 namespace qkrn::jni {
 
+// A JNI reference value as the JNI functions take and answer it (a jobject):
+// a local reference, or a global or weak-global handle. It is no heap
+// reference until `JNIReference::decode` has made it one.
+using JNIRef = uint64_t;
+
 struct JNIReference {
   static constexpr uint64_t WRAPPER_FLAG = 2;
 

@@ -57,7 +57,7 @@ bool JniIds::init() noexcept {
   return true;
 }
 
-JNIMethodDesc* JniIds::methodID(void* ee, ClassOrInterfTypeDesc* td, uint32_t index,
+JNIMethodDesc* JniIds::methodID(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td, uint32_t index,
                                 bool isStatic) noexcept {
   uint64_t& head = chainHead(td);
   auto* first = reinterpret_cast<JNIMethodBlock*>(__atomic_load_n(&head, __ATOMIC_ACQUIRE));

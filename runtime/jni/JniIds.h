@@ -20,6 +20,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassOrInterfTypeDesc;
 }
@@ -74,8 +78,8 @@ struct JniIds {
   // blocks, made under the method-ID lock when there is none (its accessor
   // chosen by the method's return type). Null with OutOfMemoryError pending
   // on `ee` when no block can be had.
-  static JNIMethodDesc* methodID(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index,
-                                 bool isStatic) noexcept;
+  static JNIMethodDesc* methodID(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td,
+                                 uint32_t index, bool isStatic) noexcept;
 
   // ---- Field-ID decoders ----
   static bool isLongForm(uint64_t id) noexcept { return (id & LONG_FORM) != 0; }

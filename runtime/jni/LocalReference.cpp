@@ -13,13 +13,13 @@ namespace {
 using excepts::ExceptionCode;
 using excepts::StandardExceptions;
 
-thread::ExecEnv* record(void* ee) noexcept {
-  return static_cast<thread::ExecEnv*>(ee);
+thread::ExecEnv* record(thread::ExecEnv* ee) noexcept {
+  return ee;
 }
 
 }  // namespace
 
-uint64_t LocalReference::add(void* ee, uint64_t ref) noexcept {
+uint64_t LocalReference::add(thread::ExecEnv* ee, uint64_t ref) noexcept {
   if (ref == 0) return 0;
   thread::ExecEnv* r = record(ee);
   return LocalRefsPool::add(&r->localRefsPool, r, ref) ? ref : 0;
@@ -44,7 +44,7 @@ uint64_t LocalReference::newLocalRef(uint64_t ref) noexcept {
   return 0;
 }
 
-void LocalReference::deleteReference(uint64_t ref, void* ee) noexcept {
+void LocalReference::deleteReference(uint64_t ref, thread::ExecEnv* ee) noexcept {
   LocalRefsPool::remove(&record(ee)->localRefsPool, ref);
 }
 

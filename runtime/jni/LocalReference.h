@@ -37,9 +37,9 @@ struct LocalReference {
   static uint64_t newLocalRef(uint64_t ref) noexcept;
   // The object, recorded; null for null or when the pool cannot grow (no
   // exception). `ee` is the thread record.
-  static uint64_t add(void* ee, uint64_t ref) noexcept;
+  static uint64_t add(thread::ExecEnv* ee, uint64_t ref) noexcept;
   // Removes one entry holding the object (DeleteLocalRef).
-  static void deleteReference(uint64_t ref, void* ee) noexcept;
+  static void deleteReference(uint64_t ref, thread::ExecEnv* ee) noexcept;
   static bool pushFrame(thread::ExecEnv* ee, int64_t capacity) noexcept;
   static void popFrame(thread::ExecEnv* ee) noexcept;
   static bool ensureCapacity(thread::ExecEnv* ee, int64_t count) noexcept;

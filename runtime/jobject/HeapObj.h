@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/jobject/ExportedDeclarations.h"
@@ -190,6 +191,76 @@ struct alignas(8) JavaObj {
   }
 };
 QVM_DECL_ASSERT_LAYOUT(JavaObj)
+
+// A reference: the word that fields, array elements, compiled code and the
+// kernel's reference-taking interfaces hold. It is the object address + 1
+// (the tag bit), so a header is 0x11 below it, and 0 is null. Construction
+// from and conversion to the raw word are explicit; the three names of an
+// object are converted here and nowhere else.
+class Ref {
+ public:
+  static constexpr uint64_t kTag = 1;
+  static constexpr uint64_t kHeaderToReference = sizeof(HeapObj) + kTag;
+
+  constexpr Ref() noexcept = default;
+  constexpr explicit Ref(uint64_t word) noexcept : word_(word) {}
+  constexpr explicit operator uint64_t() const noexcept { return word_; }
+  constexpr uint64_t raw() const noexcept { return word_; }
+
+  // The reference of an object address; null for null.
+  static Ref of(const void* body) noexcept {
+    return Ref(body == nullptr ? 0 : reinterpret_cast<uint64_t>(body) + kTag);
+  }
+  // The reference of the object whose header is at `header` (never null).
+  static constexpr Ref ofHeader(uint64_t header) noexcept {
+    return Ref(header + kHeaderToReference);
+  }
+  static Ref ofHeader(const HeapObj* header) noexcept {
+    return ofHeader(reinterpret_cast<uint64_t>(header));
+  }
+
+  constexpr bool isNull() const noexcept { return word_ == 0; }
+
+  // The object address (its body, which starts with the lock word); null
+  // for null.
+  constexpr uint64_t bodyAddress() const noexcept { return word_ & ~kTag; }
+  JavaObj* body() const noexcept { return reinterpret_cast<JavaObj*>(bodyAddress()); }
+  template <class T>
+  T* bodyAs() const noexcept {
+    return reinterpret_cast<T*>(bodyAddress());
+  }
+  // The address `offset` bytes into the body: a field or an array element.
+  template <class T>
+  T* at(uint64_t offset) const noexcept {
+    return reinterpret_cast<T*>(bodyAddress() + offset);
+  }
+
+  // The object's header; only for a reference that is not null.
+  constexpr uint64_t headerAddress() const noexcept { return word_ - kHeaderToReference; }
+  HeapObj* header() const noexcept { return reinterpret_cast<HeapObj*>(headerAddress()); }
+
+  friend constexpr bool operator==(Ref, Ref) noexcept = default;
+
+ private:
+  uint64_t word_ = 0;
+};
+static_assert(sizeof(Ref) == sizeof(uint64_t) && alignof(Ref) == alignof(uint64_t));
+static_assert(std::is_trivially_copyable_v<Ref> && std::is_standard_layout_v<Ref>);
+static_assert(Ref::kHeaderToReference == 0x11 && offsetof(HeapObj, body) == 16);
+static_assert(Ref::ofHeader(uint64_t{0x1000}).raw() == 0x1011);
+static_assert(Ref(0x1011).bodyAddress() == 0x1010 && Ref(0x1011).headerAddress() == 0x1000);
+static_assert(Ref().isNull() && Ref(0).bodyAddress() == 0);
+
+// The object address and the header of an object named either by its
+// address or by its reference: the collector's roots, pools and records hold
+// both forms, and a word that may be neither is only looked up, never read.
+inline constexpr uint64_t bodyAddressOfEither(uint64_t objectOrReference) noexcept {
+  return objectOrReference & ~Ref::kTag;
+}
+inline constexpr uint64_t headerAddressOfEither(uint64_t objectOrReference) noexcept {
+  return bodyAddressOfEither(objectOrReference) - sizeof(HeapObj);
+}
+static_assert(headerAddressOfEither(0x1011) == 0x1000 && headerAddressOfEither(0x1010) == 0x1000);
 
 // Word helpers over u32 values.
 struct Words {

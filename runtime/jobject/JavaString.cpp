@@ -33,7 +33,7 @@ uint16_t* JavaString::chars(uint64_t s) noexcept {
   return reinterpret_cast<uint16_t*>(value(s) - 1 + JavaArray::BODY_OFFS) + offset(s);
 }
 
-uint64_t JavaString::allocate(void* ee, int32_t n) noexcept {
+uint64_t JavaString::allocate(thread::ExecEnv* ee, int32_t n) noexcept {
   // Start-up compiles java.lang.String before any Java string is made.
   if (typedesc::CoreTypeDescs::get(typedesc::CoreClass::String) == nullptr) {
     QKRN_RUNTIME_ERROR(
@@ -44,7 +44,7 @@ uint64_t JavaString::allocate(void* ee, int32_t n) noexcept {
   return memory::jalloc::Allocator::newStringWithChars(ee, n);
 }
 
-uint64_t JavaString::newStringUTF(void* ee, const char* text) noexcept {
+uint64_t JavaString::newStringUTF(thread::ExecEnv* ee, const char* text) noexcept {
   if (text == nullptr) return 0;
   util::ModifiedUtf8Reader reader;
   util::ModifiedUtf8::initReader(&reader, text);
@@ -54,7 +54,7 @@ uint64_t JavaString::newStringUTF(void* ee, const char* text) noexcept {
   return s;
 }
 
-uint64_t JavaString::newString(void* ee, const uint16_t* source, int32_t n) noexcept {
+uint64_t JavaString::newString(thread::ExecEnv* ee, const uint16_t* source, int32_t n) noexcept {
   if (source == nullptr) return 0;
   const uint64_t s = allocate(ee, n);
   if (s == 0) return 0;
@@ -62,7 +62,7 @@ uint64_t JavaString::newString(void* ee, const uint16_t* source, int32_t n) noex
   return s;
 }
 
-uint64_t JavaString::fromBuffer(void* ee, const char* text) noexcept {
+uint64_t JavaString::fromBuffer(thread::ExecEnv* ee, const char* text) noexcept {
   if (text == nullptr) return 0;
   const auto n = static_cast<int32_t>(std::strlen(text));
   const uint64_t s = allocate(ee, n);
@@ -75,7 +75,7 @@ uint64_t JavaString::fromBuffer(void* ee, const char* text) noexcept {
   return s;
 }
 
-uint64_t JavaString::newStringFromBytes(void* ee, uint32_t stringRef,
+uint64_t JavaString::newStringFromBytes(thread::ExecEnv* ee, uint32_t stringRef,
                                         const bincomps::ComponentDescriptor* cd) noexcept {
   const int32_t n = typedesc::StringRef::countChars(cd, stringRef);
   const uint64_t s = allocate(ee, n);

@@ -10,6 +10,10 @@
 
 #include "runtime/jobject/ExportedDeclarations.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -27,16 +31,16 @@ struct JavaString {
 
   // A String with a char[] of n characters not yet written; 0 with the
   // exception pending when allocation fails.
-  static uint64_t allocate(void* ee, int32_t n) noexcept;
+  static uint64_t allocate(thread::ExecEnv* ee, int32_t n) noexcept;
   // The decoded characters of a NUL-terminated modified-UTF-8 text; 0 for
   // null.
-  static uint64_t newStringUTF(void* ee, const char* text) noexcept;
+  static uint64_t newStringUTF(thread::ExecEnv* ee, const char* text) noexcept;
   // n characters copied from a UTF-16 buffer; 0 for null.
-  static uint64_t newString(void* ee, const uint16_t* chars, int32_t n) noexcept;
+  static uint64_t newString(thread::ExecEnv* ee, const uint16_t* chars, int32_t n) noexcept;
   // One character per byte, bytes 0x80 and above as '?'; 0 for null.
-  static uint64_t fromBuffer(void* ee, const char* text) noexcept;
+  static uint64_t fromBuffer(thread::ExecEnv* ee, const char* text) noexcept;
   // The referenced text of a component's member-name pool.
-  static uint64_t newStringFromBytes(void* ee, uint32_t stringRef,
+  static uint64_t newStringFromBytes(thread::ExecEnv* ee, uint32_t stringRef,
                                      const bincomps::ComponentDescriptor* cd) noexcept;
   // Decodes the referenced text into the String's characters from `offset`.
   static void fillFromStringRef(uint32_t stringRef, const bincomps::ComponentDescriptor* cd,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
+
 namespace qkrn::memory::heapword {
 
 using u64 = uint64_t __attribute__((may_alias));
@@ -13,16 +15,16 @@ using s32 = int32_t __attribute__((may_alias));
 using s64 = int64_t __attribute__((may_alias));
 using f32 = float __attribute__((may_alias));
 
-// A field of the heap object that `ref` designates (a reference is the
-// object's address + 1), at a byte offset from the object's start.
+// A field of the heap object that `ref` designates, at a byte offset from
+// the object's start.
 inline int32_t& fieldS32(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<s32*>(ref - 1 + offset);
+  return *jobject::Ref(ref).at<s32>(offset);
 }
 inline uint64_t& fieldU64(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<u64*>(ref - 1 + offset);
+  return *jobject::Ref(ref).at<u64>(offset);
 }
 inline float& fieldF32(uint64_t ref, uint32_t offset) noexcept {
-  return *reinterpret_cast<f32*>(ref - 1 + offset);
+  return *jobject::Ref(ref).at<f32>(offset);
 }
 
 }  // namespace qkrn::memory::heapword

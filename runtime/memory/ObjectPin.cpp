@@ -6,7 +6,7 @@
 
 namespace qkrn::memory {
 
-uint64_t ObjectPin::pin(void* ee, uint64_t ref) noexcept {
+uint64_t ObjectPin::pin(thread::ExecEnv* ee, uint64_t ref) noexcept {
   if (jni::LocalReference::add(ee, ref) != 0) return ref;
   excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
                                          "Not enough memory to pin object");
@@ -17,7 +17,7 @@ uint64_t ObjectPin::pin(uint64_t ref) noexcept {
   return pin(os::ThreadLocalStorage::get(), ref);
 }
 
-void ObjectPin::unpin(void* ee, uint64_t handle) noexcept {
+void ObjectPin::unpin(thread::ExecEnv* ee, uint64_t handle) noexcept {
   jni::LocalReference::deleteReference(handle, ee);
 }
 

@@ -7,17 +7,21 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory {
 
 struct ObjectPin {
   // Pins a non-null object for the calling thread and answers the handle;
   // 0, with java.lang.OutOfMemoryError "Not enough memory to pin object"
   // pending, when the pin cannot be recorded (nothing is pinned then).
-  static uint64_t pin(void* ee, uint64_t ref) noexcept;
+  static uint64_t pin(thread::ExecEnv* ee, uint64_t ref) noexcept;
   static uint64_t pin(uint64_t ref) noexcept;
   // Releases the newest pin of the handle's object; an unknown handle
   // changes nothing.
-  static void unpin(void* ee, uint64_t handle) noexcept;
+  static void unpin(thread::ExecEnv* ee, uint64_t handle) noexcept;
   static void unpin(uint64_t handle) noexcept;
 };
 

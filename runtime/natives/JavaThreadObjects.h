@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/typedesc/TypeDescs.h"
 
 namespace qkrn::thread {
@@ -86,7 +87,7 @@ struct JavaThreadObjects {
   // Field access on a thread object (a reference).
   template <typename T>
   static T& field(uint64_t thread, int32_t offset) noexcept {
-    return *reinterpret_cast<T*>(thread - 1 + static_cast<uint64_t>(offset));
+    return *jobject::Ref(thread).at<T>(static_cast<uint64_t>(offset));
   }
   static uint64_t& eetop(uint64_t t) noexcept { return field<uint64_t>(t, binding.fields.eetop); }
   static int32_t& priority(uint64_t t) noexcept {

@@ -64,7 +64,7 @@ void* LibraryObjects::findMethod(const ClassTypeDesc* td, const char* name,
   return nullptr;
 }
 
-ClassTypeDesc* LibraryObjects::bootClass(void* ee, const char* dottedName) noexcept {
+ClassTypeDesc* LibraryObjects::bootClass(thread::ExecEnv* ee, const char* dottedName) noexcept {
   const uint64_t cls = classload::ClassLoading::loadClass(ee, 0, dottedName);
   if (cls == 0) return nullptr;
   typedesc::TypeDesc* td =

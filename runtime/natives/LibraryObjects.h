@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassTypeDesc;
 }
@@ -24,7 +30,7 @@ struct LibraryObjects {
   // The field of an object at an offset.
   template <typename T>
   static T* field(uint64_t object, int32_t offset) noexcept {
-    return reinterpret_cast<T*>(object - 1 + static_cast<uint64_t>(offset));
+    return jobject::Ref(object).at<T>(static_cast<uint64_t>(offset));
   }
   // The address of a static field of a compiled class (a class object
   // reference), or null.
@@ -36,7 +42,7 @@ struct LibraryObjects {
   // The class of the boot loader with this dotted name, compiled and
   // initialised; null with the exception pending (an interface is refused
   // as no class: null with nothing pending).
-  static typedesc::ClassTypeDesc* bootClass(void* ee, const char* dottedName) noexcept;
+  static typedesc::ClassTypeDesc* bootClass(thread::ExecEnv* ee, const char* dottedName) noexcept;
 };
 
 }  // namespace qkrn::natives

@@ -321,8 +321,9 @@ void OSThread::getSavedContext(thread::ThreadContext* destination,
   std::memcpy(destination, &data->context, sizeof *destination);
 }
 
-void OSThread::getSuspendedContext(thread::ThreadContext* destination, void* ee) noexcept {
-  auto* record = static_cast<unsigned char*>(ee);
+void OSThread::getSuspendedContext(thread::ThreadContext* destination,
+                                   thread::ExecEnv* ee) noexcept {
+  auto* record = reinterpret_cast<unsigned char*>(ee);
   OSThread* thread;
   std::uint64_t stackStart;
   std::memcpy(&thread, record + EXECENV_osThread, sizeof thread);

@@ -18,6 +18,10 @@
 #include "runtime/os/OSThreadSuspendResume.h"
 #include "runtime/os/ThreadStack.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::os {
 
 struct AuxThreadData;
@@ -88,7 +92,7 @@ struct OSThread {
                               const OSThreadSuspendResume::SuspendData* data) noexcept;
   // The saved context of the record's thread with the stack pointer clamped
   // to the record's stackStart.
-  static void getSuspendedContext(thread::ThreadContext* destination, void* ee) noexcept;
+  static void getSuspendedContext(thread::ThreadContext* destination, thread::ExecEnv* ee) noexcept;
   static bool isCurrent(const OSThreadSuspendResume::SuspendData* data) noexcept;
   // Whether the kernel thread still exists (asked by thread id, so a handle
   // whose thread has ended and been joined is never probed).

@@ -28,12 +28,12 @@ bool ThreadLocalStorage::init() noexcept {
   return true;
 }
 
-void* ThreadLocalStorage::get() noexcept {
+thread::ExecEnv* ThreadLocalStorage::get() noexcept {
   if (!created.load(std::memory_order_acquire)) return nullptr;
-  return ::pthread_getspecific(key);
+  return static_cast<thread::ExecEnv*>(::pthread_getspecific(key));
 }
 
-void ThreadLocalStorage::set(void* ee) noexcept {
+void ThreadLocalStorage::set(thread::ExecEnv* ee) noexcept {
   if (!created.load(std::memory_order_acquire)) return;
   int rc = ::pthread_setspecific(key, ee);
   if (rc != 0)

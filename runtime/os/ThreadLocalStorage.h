@@ -2,6 +2,10 @@
 // The fault handler finds the faulting thread's record here.
 #pragma once
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::os {
 
 struct ThreadLocalStorage {
@@ -9,9 +13,9 @@ struct ThreadLocalStorage {
   // pthread_key_create() failed with error %d" and answers false.
   static bool init() noexcept;
   // The calling thread's record; null before init or for a thread without.
-  static void* get() noexcept;
+  static thread::ExecEnv* get() noexcept;
   // Stores the calling thread's record; nothing before init.
-  static void set(void* ee) noexcept;
+  static void set(thread::ExecEnv* ee) noexcept;
 };
 
 }  // namespace qkrn::os

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/ThreadLayout.h"
 
 namespace qkrn::thread {
@@ -68,8 +69,10 @@ struct ExecEnv : jobject::ExecEnvLayout {
 
   // ---- Accessors ----
   // The thread object as a reference (the stored value has bit 0 cleared).
-  uint64_t getThreadObject() const noexcept { return threadObj == 0 ? 0 : threadObj + 1; }
-  void setThreadObject(uint64_t ref) noexcept { threadObj = ref & ~uint64_t{1}; }
+  uint64_t getThreadObject() const noexcept {
+    return jobject::Ref::of(reinterpret_cast<const void*>(threadObj)).raw();
+  }
+  void setThreadObject(uint64_t ref) noexcept { threadObj = jobject::Ref(ref).bodyAddress(); }
   bool hasCompiledFrames() const noexcept { return rtCallList.frameAddr != RTCALL_NO_FRAMES; }
   bool testTag(uint32_t bit) const noexcept { return (tags & bit) != 0; }
   void setTag(uint32_t bit) noexcept { tags |= bit; }

@@ -1,6 +1,7 @@
 #include "runtime/thread/ThreadList.h"
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
@@ -68,7 +69,7 @@ uint64_t ThreadList::toThreadArray(ExecEnv* self) noexcept {
     array = b.newThreadArray == nullptr ? 0 : b.newThreadArray(self, JavaThread::liveCount());
     if (array == 0) return 0;
     namespace decl = jobject::ExportedDeclarations;
-    char* body = reinterpret_cast<char*>(array - 1);
+    char* body = jobject::Ref(array).bodyAs<char>();
     auto length = *reinterpret_cast<int32_t*>(body + decl::JavaArray::length_OFFS);
     auto* elements = reinterpret_cast<uint64_t*>(body + decl::JavaArray::ARRAY_BODY_OFFS_VAL);
     JavaThread::LockGuard list(listLock);

@@ -62,7 +62,8 @@ uint64_t* InterfaceTypeChecks::mightInterfaceCast(uint64_t ref, InterfTypeDesc* 
   return resolveIVMT(ref, i);
 }
 
-void InterfaceTypeChecks::checkCast(void* ee, uint64_t ref, const InterfTypeDesc* i) noexcept {
+void InterfaceTypeChecks::checkCast(thread::ExecEnv* ee, uint64_t ref,
+                                    const InterfTypeDesc* i) noexcept {
   if (ref != 0 && !implementsInterface(TypeChecks::classOf(ref), i)) {
     TypeChecks::raiseClassCast(ee, ref);
   }
@@ -178,7 +179,7 @@ uint64_t* InterfaceTypeChecks::instanceofEx(uint64_t ref, const InterfTypeDesc* 
   return nullptr;
 }
 
-int64_t InterfaceTypeChecks::cast(void* ee, uint64_t ref, const InterfTypeDesc* i,
+int64_t InterfaceTypeChecks::cast(thread::ExecEnv* ee, uint64_t ref, const InterfTypeDesc* i,
                                   InterfCast1LCache* record) noexcept {
   if (ref == 0) return -1;
   const ClassTypeDesc* c = TypeChecks::classOf(ref);

@@ -50,21 +50,23 @@ extern "C" {
 
 // ---- Arrays ----
 
-void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept {
+void qkrn_typechecks_checkArrayStore(qkrn::thread::ExecEnv* ee, uint64_t array,
+                                     uint64_t value) noexcept {
   if (!ArrayTypeChecks::canStore(array, value)) {
     qkrn::excepts::StandardExceptions::throwCode(ee,
                                                  qkrn::excepts::ExceptionCode::ArrayStoreException);
   }
 }
 
-uint64_t VR_ArrayCast(void* ee, uint64_t ref, uint32_t dims, TypeDesc* elem) noexcept {
+uint64_t VR_ArrayCast(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
+                      TypeDesc* elem) noexcept {
   if (ref == 0 || ArrayTypeChecks::isArrayInstance(ref, dims, elem)) return ref;
   TypeChecks::raiseClassCast(ee, ref);
   return 0;
 }
 
-uint64_t VR_ArrayCastFrom(void* ee, uint64_t ref, uint32_t dims, TypeDesc* elem, void*,
-                          uint32_t) noexcept {
+uint64_t VR_ArrayCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims, TypeDesc* elem,
+                          void*, uint32_t) noexcept {
   return VR_ArrayCast(ee, ref, dims, elem);
 }
 
@@ -98,7 +100,7 @@ uint64_t* qkrn_typechecks_mightInterfaceCast(uint64_t ref, InterfTypeDesc* i) no
   return InterfaceTypeChecks::mightInterfaceCast(ref, i);
 }
 
-uint64_t* VR_icast0(void* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
+uint64_t* VR_icast0(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
   uint64_t* table = InterfaceTypeChecks::findIVMT(TypeChecks::classOf(ref), i);
   if (table == nullptr) TypeChecks::raiseClassCast(ee, ref);
   return table;
@@ -108,11 +110,11 @@ uint64_t VR_iis0(uint64_t ref, InterfTypeDesc* i) noexcept {
   return InterfaceTypeChecks::implementsInterface(TypeChecks::classOf(ref), i);
 }
 
-void VR_InterfaceCheckCast(void* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
+void VR_InterfaceCheckCast(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i) noexcept {
   InterfaceTypeChecks::checkCast(ee, ref, i);
 }
 
-void VR_InterfaceCheckCastFrom(void* ee, uint64_t ref, InterfTypeDesc* i, void*,
+void VR_InterfaceCheckCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i, void*,
                                uint32_t) noexcept {
   InterfaceTypeChecks::checkCast(ee, ref, i);
 }
@@ -126,7 +128,7 @@ uint64_t* VR_WeakInterfCastWithCache(uint64_t ref, InterfTypeDesc* i,
   return table != nullptr ? table : InterfaceTypeChecks::resolveIVMT(ref, i);
 }
 
-uint64_t* VR_InterfaceCheckCastEx(void* ee, uint64_t ref, InterfTypeDesc* i,
+uint64_t* VR_InterfaceCheckCastEx(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i,
                                   InterfCast1LCache* record) noexcept {
   if (ref == 0) return nullptr;
   uint64_t* table = InterfaceTypeChecks::cachedCast(TypeChecks::classOf(ref), i, record);
@@ -134,7 +136,8 @@ uint64_t* VR_InterfaceCheckCastEx(void* ee, uint64_t ref, InterfTypeDesc* i,
   return table;
 }
 
-uint64_t* VR_icastZ(void* ee, uint64_t ref, InterfTypeDesc* i, InterfCast1LCache* record) noexcept {
+uint64_t* VR_icastZ(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i,
+                    InterfCast1LCache* record) noexcept {
   uint64_t* table = InterfaceTypeChecks::lookupAndFill(TypeChecks::classOf(ref), i, record);
   if (table == nullptr) TypeChecks::raiseClassCast(ee, ref);
   return table;
@@ -149,7 +152,7 @@ uint64_t VR_EnrichInterfaceWithCache(uint64_t ref, InterfTypeDesc* i,
   return qkrn::jobject::Eop::encode(ref, address(c) - address(table));
 }
 
-void VR_InterfaceCheckCastWithCache(void* ee, uint64_t ref, InterfTypeDesc* i,
+void VR_InterfaceCheckCastWithCache(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i,
                                     InterfCheckcastCache* record) noexcept {
   const ClassTypeDesc* c = TypeChecks::classOf(ref);
   if (InterfaceTypeChecks::implementsInterface(c, i)) {
@@ -175,7 +178,7 @@ uint64_t VR_iisZ(ClassTypeDesc* c, InterfTypeDesc* i, InterfInstanceofCache* rec
 
 // ---- Enriched references ----
 
-int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, InterfTypeDesc* i,
+int64_t qkrn_typechecks_cast(qkrn::thread::ExecEnv* ee, uint64_t ref, InterfTypeDesc* i,
                              InterfCast1LCache* record) noexcept {
   return InterfaceTypeChecks::cast(ee, ref, i, record);
 }

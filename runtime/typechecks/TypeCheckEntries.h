@@ -9,15 +9,20 @@
 
 #include "runtime/typechecks/TypeChecks.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 extern "C" {
 
 // ---- Arrays ----
 // The store check after VR_CheckArrayStore's fast accepts (ArrayStoreCheck.S).
-void qkrn_typechecks_checkArrayStore(void* ee, uint64_t array, uint64_t value) noexcept;
-uint64_t VR_ArrayCast(void* ee, uint64_t ref, uint32_t dims,
+void qkrn_typechecks_checkArrayStore(qkrn::thread::ExecEnv* ee, uint64_t array,
+                                     uint64_t value) noexcept;
+uint64_t VR_ArrayCast(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
                       qkrn::typedesc::TypeDesc* elem) noexcept;
-uint64_t VR_ArrayCastFrom(void* ee, uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
-                          void* fromClass, uint32_t site) noexcept;
+uint64_t VR_ArrayCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
+                          qkrn::typedesc::TypeDesc* elem, void* fromClass, uint32_t site) noexcept;
 uint64_t VR_ArrayIs(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem) noexcept;
 uint64_t VR_ArrayIsFrom(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
                         void* fromClass, uint32_t site) noexcept;
@@ -32,22 +37,27 @@ qkrn::typedesc::TypeDesc* arraycopy_x86_objarrays_check0(uint64_t src, uint64_t 
 // InterfaceCalls_getIVMT (InterfaceTableLookup.S).
 uint64_t* qkrn_typechecks_mightInterfaceCast(uint64_t ref,
                                              qkrn::typedesc::InterfTypeDesc* i) noexcept;
-uint64_t* VR_icast0(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
+uint64_t* VR_icast0(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                    qkrn::typedesc::InterfTypeDesc* i) noexcept;
 uint64_t VR_iis0(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
-void VR_InterfaceCheckCast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i) noexcept;
-void VR_InterfaceCheckCastFrom(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
-                               void* fromClass, uint32_t site) noexcept;
+void VR_InterfaceCheckCast(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                           qkrn::typedesc::InterfTypeDesc* i) noexcept;
+void VR_InterfaceCheckCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                               qkrn::typedesc::InterfTypeDesc* i, void* fromClass,
+                               uint32_t site) noexcept;
 
 // ---- Cached interface checks ----
 uint64_t* VR_WeakInterfCastWithCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                                      qkrn::typechecks::InterfCast1LCache* record) noexcept;
-uint64_t* VR_InterfaceCheckCastEx(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+uint64_t* VR_InterfaceCheckCastEx(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                                  qkrn::typedesc::InterfTypeDesc* i,
                                   qkrn::typechecks::InterfCast1LCache* record) noexcept;
-uint64_t* VR_icastZ(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+uint64_t* VR_icastZ(qkrn::thread::ExecEnv* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                     qkrn::typechecks::InterfCast1LCache* record) noexcept;
 uint64_t VR_EnrichInterfaceWithCache(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                                      qkrn::typechecks::InterfCast1LCache* record) noexcept;
-void VR_InterfaceCheckCastWithCache(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+void VR_InterfaceCheckCastWithCache(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                                    qkrn::typedesc::InterfTypeDesc* i,
                                     qkrn::typechecks::InterfCheckcastCache* record) noexcept;
 uint64_t* VR_InterfaceInstanceofEx(uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
                                    qkrn::typechecks::InterfInstanceofCacheEx* record) noexcept;
@@ -57,7 +67,8 @@ uint64_t VR_iisZ(qkrn::typedesc::ClassTypeDesc* c, qkrn::typedesc::InterfTypeDes
 // ---- Enriched references ----
 // The cast after IFaceOps_cast's record and class-word hits
 // (InterfaceCastRecord.S).
-int64_t qkrn_typechecks_cast(void* ee, uint64_t ref, qkrn::typedesc::InterfTypeDesc* i,
+int64_t qkrn_typechecks_cast(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                             qkrn::typedesc::InterfTypeDesc* i,
                              qkrn::typechecks::InterfCast1LCache* record) noexcept;
 // The weak cast and the instance-of test after IFaceOps_weakCast's and
 // IFaceOps_instof's fast answers (InterfaceCastRecord.S).

@@ -125,7 +125,7 @@ void TypeChecks::appendClassName(uint64_t ref, char* out, uint32_t size) noexcep
   name.free();
 }
 
-void TypeChecks::raiseClassCast(void* ee, uint64_t ref) noexcept {
+void TypeChecks::raiseClassCast(thread::ExecEnv* ee, uint64_t ref) noexcept {
   char name[400];
   appendClassName(ref, name, sizeof name);
   excepts::FormattedExceptions::raise(ee, "java.lang.ClassCastException", "%s", name);

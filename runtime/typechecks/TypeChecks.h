@@ -20,6 +20,10 @@
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::rtalloc {
 struct RuntimeAllocator;
 }
@@ -76,7 +80,7 @@ struct TypeChecks {
   // Class.getName() of the object's class ("[Ljava.lang.String;" for arrays).
   static void appendClassName(uint64_t ref, char* out, uint32_t size) noexcept;
   // Makes ClassCastException naming the object's class pending.
-  static void raiseClassCast(void* ee, uint64_t ref) noexcept;
+  static void raiseClassCast(thread::ExecEnv* ee, uint64_t ref) noexcept;
 };
 
 struct ArrayTypeChecks {
@@ -110,7 +114,7 @@ struct InterfaceTypeChecks {
   // and fills the class word.
   static uint64_t* mightInterfaceCast(uint64_t ref, InterfTypeDesc* i) noexcept;
   // Null passes; otherwise ClassCastException when the class lacks it.
-  static void checkCast(void* ee, uint64_t ref, const InterfTypeDesc* i) noexcept;
+  static void checkCast(thread::ExecEnv* ee, uint64_t ref, const InterfTypeDesc* i) noexcept;
   // The 32-bit targets' two-word interface reference: fatal here.
   [[noreturn]] static void longInterfaceCast(uint64_t ref, const InterfTypeDesc* i) noexcept;
 
@@ -153,7 +157,7 @@ struct InterfaceTypeChecks {
                               const InterfTypeDesc* i) noexcept;
 
   // ---- Ordinary-convention twins of the IFaceOps entries ----
-  static int64_t cast(void* ee, uint64_t ref, const InterfTypeDesc* i,
+  static int64_t cast(thread::ExecEnv* ee, uint64_t ref, const InterfTypeDesc* i,
                       InterfCast1LCache* record) noexcept;
   static int64_t weakCast(uint64_t ref, InterfTypeDesc* i, InterfCast1LCache* record) noexcept;
   static int64_t weakCastNoCache(uint64_t ref, InterfTypeDesc* i) noexcept;

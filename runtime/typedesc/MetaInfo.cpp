@@ -72,7 +72,8 @@ const uint8_t* RelOffset16::target(const void* record, int16_t f) noexcept {
 int64_t RelOffset16::element(const uint8_t* array, uint32_t i, bool signedNarrow) noexcept {
   if (reinterpret_cast<uintptr_t>(array) & 1) {
     int32_t v;
-    std::memcpy(&v, array - 1 + 4 * uint64_t{i}, 4);
+    std::memcpy(
+        &v, jobject::Ref(reinterpret_cast<uintptr_t>(array)).at<const uint8_t>(4 * uint64_t{i}), 4);
     return v;
   }
   uint16_t v;
@@ -192,7 +193,7 @@ uint16_t Members::staticFieldStringIndex(const ClassOrInterfTypeDesc* td, uint32
   QKRN_RUNTIME_ERROR("Unable to find local string index for field %d", static_cast<int>(i));
 }
 
-uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDesc* td,
+uint64_t Members::staticFieldStringConstant(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
                                             uint32_t i) noexcept {
   const uint16_t index = staticFieldStringIndex(td, i);
   const auto* pool = reinterpret_cast<const uint64_t*>(td->initInfoRecord()->localStringPool);
@@ -206,7 +207,7 @@ uint64_t Members::staticFieldStringConstant(void* ee, const ClassOrInterfTypeDes
   } else {
     result = __atomic_load_n(&pool[index], __ATOMIC_ACQUIRE);
     if (result != 0) {
-      const auto* header = reinterpret_cast<const jobject::HeapObj*>(result - 0x11);
+      const jobject::HeapObj* header = jobject::Ref(result).header();
       if (header->typeDesc != reinterpret_cast<uint64_t>(CoreTypeDescs::get(CoreClass::String))) {
         excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::ClassCastException);
         result = 0;

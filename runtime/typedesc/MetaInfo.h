@@ -11,6 +11,10 @@
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -153,7 +157,7 @@ struct Members {
   // literal pool; after, the pool entry is the String itself. An entry that
   // is no java.lang.String raises ClassCastException on `ee` and answers 0;
   // a literal that cannot be made answers 0 with its exception pending.
-  static uint64_t staticFieldStringConstant(void* ee, const ClassOrInterfTypeDesc* td,
+  static uint64_t staticFieldStringConstant(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
                                             uint32_t i) noexcept;
 
   // ---- Methods ----

@@ -69,7 +69,7 @@ void decodeUtf8(const unsigned char* p, size_t n, std::vector<uint16_t>* out) no
 
 }  // namespace
 
-std::uint64_t VMOptions::platformString(void* ee, const char* bytes) noexcept {
+std::uint64_t VMOptions::platformString(thread::ExecEnv* ee, const char* bytes) noexcept {
   if (bytes == nullptr) return 0;
   const size_t n = std::strlen(bytes);
   std::vector<uint16_t> chars;
@@ -90,7 +90,7 @@ std::uint64_t VMOptions::platformString(void* ee, const char* bytes) noexcept {
   return s;
 }
 
-bool VMOptions::copyPropertiesToJava(void* ee, std::uint64_t props, int pass,
+bool VMOptions::copyPropertiesToJava(thread::ExecEnv* ee, std::uint64_t props, int pass,
                                      PutProperty put) noexcept {
   bool ok = true;
   properties().forEach([&](const PropertyEntry& e) {
@@ -115,7 +115,8 @@ bool VMOptions::copyPropertiesToJava(void* ee, std::uint64_t props, int pass,
   return ok;
 }
 
-bool VMOptions::initSystemProperties(void* ee, std::uint64_t props, PutProperty put) noexcept {
+bool VMOptions::initSystemProperties(thread::ExecEnv* ee, std::uint64_t props,
+                                     PutProperty put) noexcept {
   PropertyTable& table = properties();
   table.lock().enter();
   // The operating system's and the graphics defaults of this platform.

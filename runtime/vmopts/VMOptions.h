@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -59,19 +63,20 @@ struct VMOptions {
   // How a property reaches a java.util.Properties: `put` makes the pair its
   // entry (the object's own put, called by the Java-level start). False with
   // the exception pending.
-  using PutProperty = bool (*)(void* ee, std::uint64_t properties, std::uint64_t name,
+  using PutProperty = bool (*)(thread::ExecEnv* ee, std::uint64_t properties, std::uint64_t name,
                                std::uint64_t value) noexcept;
   // Under the table lock: the operating-system and graphics properties,
   // OutOfMemoryError when a registration failed, then every specified
   // entry copied (pass 1: the ASCII pairs, then pass 0: the others, decoded
   // from the platform encoding). False with the exception pending.
-  static bool initSystemProperties(void* ee, std::uint64_t properties, PutProperty put) noexcept;
+  static bool initSystemProperties(thread::ExecEnv* ee, std::uint64_t properties,
+                                   PutProperty put) noexcept;
   // One pass of the copy (see initSystemProperties).
-  static bool copyPropertiesToJava(void* ee, std::uint64_t properties, int pass,
+  static bool copyPropertiesToJava(thread::ExecEnv* ee, std::uint64_t properties, int pass,
                                    PutProperty put) noexcept;
   // A Java string of platform bytes: UTF-8 when sun.jnu.encoding names it,
   // else one character per byte (ISO-8859-1). 0 with the exception pending.
-  static std::uint64_t platformString(void* ee, const char* bytes) noexcept;
+  static std::uint64_t platformString(thread::ExecEnv* ee, const char* bytes) noexcept;
   // vex.check.java: call the application's CheckJava entry at start-up.
   static bool checkJava() noexcept;
   // The runtime entry VRS_SetStartupOptions: the option vector and main

@@ -53,8 +53,8 @@ T runCallback(T failure, Body body) noexcept {
   // A thread without a record (a native thread, or a test) runs the body on
   // a scratch record, which only carries the pending exception.
   alignas(16) uint8_t scratchRecord[EXECENV_SIZE + 16] = {};
-  void* ee = GCSafe::currentExecEnv();
-  if (ee == nullptr) ee = scratchRecord;
+  thread::ExecEnv* ee = GCSafe::currentExecEnv();
+  if (ee == nullptr) ee = reinterpret_cast<thread::ExecEnv*>(scratchRecord);
   const uint64_t before = StandardExceptions::pending(ee);
   StandardExceptions::clearPending(ee);
   T answer = body(ee);
@@ -71,7 +71,7 @@ VirtualFile* fileOf(int64_t handle) {
   return reinterpret_cast<VirtualFile*>(handle);
 }
 
-int64_t openFile(void* ee, const char* path, int32_t mode) noexcept {
+int64_t openFile(thread::ExecEnv* ee, const char* path, int32_t mode) noexcept {
   VirtualFileSystem* vfs = VirtualFileSystem::instance();
   VirtualFile* file = nullptr;
   if (vfs != nullptr) {
@@ -84,7 +84,8 @@ int64_t openFile(void* ee, const char* path, int32_t mode) noexcept {
 }
 
 int64_t cbFileOpen(const char* path, int32_t mode) {
-  return runCallback<int64_t>(JVM_IO_ERR, [&](void* ee) { return openFile(ee, path, mode); });
+  return runCallback<int64_t>(JVM_IO_ERR,
+                              [&](thread::ExecEnv* ee) { return openFile(ee, path, mode); });
 }
 
 int64_t cbFileOpenWide(const char16_t* path, int32_t mode) {
@@ -97,7 +98,7 @@ int64_t cbFileOpenWide(const char16_t* path, int32_t mode) {
 
 int32_t cbFileClose(int64_t handle) {
   if (handle == JVM_IO_ERR) return 0;
-  const int32_t ok = runCallback<int32_t>(0, [&](void* ee) {
+  const int32_t ok = runCallback<int32_t>(0, [&](thread::ExecEnv* ee) {
     fileOf(handle)->close(ee);
     return 1;
   });
@@ -107,13 +108,13 @@ int32_t cbFileClose(int64_t handle) {
 
 int64_t cbFileSeek(int64_t handle, int64_t offset, int32_t origin) {
   if (handle == JVM_IO_ERR) return JVM_IO_ERR;
-  return runCallback<int64_t>(JVM_IO_ERR,
-                              [&](void* ee) { return fileOf(handle)->seek(ee, origin, offset); });
+  return runCallback<int64_t>(
+      JVM_IO_ERR, [&](thread::ExecEnv* ee) { return fileOf(handle)->seek(ee, origin, offset); });
 }
 
 int32_t cbFileRead(int64_t handle, void* buffer, int32_t length) {
   if (handle == JVM_IO_ERR) return -1;
-  return runCallback<int32_t>(-1, [&](void* ee) {
+  return runCallback<int32_t>(-1, [&](thread::ExecEnv* ee) {
     const int32_t n = fileOf(handle)->read(ee, buffer, length);
     return n < 0 ? 0 : n;
   });

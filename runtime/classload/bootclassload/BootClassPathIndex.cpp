@@ -43,13 +43,13 @@ class LockScope {
   LockScope& operator=(const LockScope&) = delete;
 };
 
-void raiseNoMemory(void* ee) noexcept {
+void raiseNoMemory(thread::ExecEnv* ee) noexcept {
   excepts::FormattedExceptions::raise(ee, "java.lang.OutOfMemoryError", "%s", kNoMemoryForName);
 }
 
 // Appends an entry for a copy of the path: unknown, or missing at once for
 // an empty path. False with OutOfMemoryError pending.
-bool appendCopy(void* ee, const char* bytes, size_t length, bool fromValue) noexcept {
+bool appendCopy(thread::ExecEnv* ee, const char* bytes, size_t length, bool fromValue) noexcept {
   auto* name = static_cast<char*>(RuntimeAllocator::checkedInstance.allocate(length + 1));
   if (name == nullptr) {
     raiseNoMemory(ee);
@@ -89,7 +89,7 @@ bool appendCopy(void* ee, const char* bytes, size_t length, bool fromValue) noex
   return true;
 }
 
-bool parse(void* ee) noexcept {
+bool parse(thread::ExecEnv* ee) noexcept {
   const char* value = BootClassPathOptions::bootClassPath;
   const size_t n = value == nullptr ? 0 : std::strlen(value);
   for (size_t i = 0; i < n;) {
@@ -159,7 +159,8 @@ void BootClassPathIndex::log(const char* format, ...) noexcept {
   line.free();
 }
 
-uint64_t BootClassPathIndex::findAndDefineClass(void* ee, const char* className) noexcept {
+uint64_t BootClassPathIndex::findAndDefineClass(thread::ExecEnv* ee,
+                                                const char* className) noexcept {
   LockScope scope;
   if (shutDown) return 0;
   // A name with '/' would leave the entry ("../x"), an empty one names no
@@ -203,7 +204,7 @@ uint64_t BootClassPathIndex::findAndDefineClass(void* ee, const char* className)
   return 0;
 }
 
-bool BootClassPathIndex::appendEntry(void* ee, const char* path) noexcept {
+bool BootClassPathIndex::appendEntry(thread::ExecEnv* ee, const char* path) noexcept {
   LockScope scope;
   if (shutDown) return true;
   if (!parsed && !parse(ee)) return false;
@@ -212,11 +213,11 @@ bool BootClassPathIndex::appendEntry(void* ee, const char* path) noexcept {
   return true;
 }
 
-bool BootClassPathIndex::addEntryName(void* ee, const char* path) noexcept {
+bool BootClassPathIndex::addEntryName(thread::ExecEnv* ee, const char* path) noexcept {
   return appendCopy(ee, path, std::strlen(path), false);
 }
 
-bool BootClassPathIndex::ensureParsed(void* ee) noexcept {
+bool BootClassPathIndex::ensureParsed(thread::ExecEnv* ee) noexcept {
   return parsed || parse(ee);
 }
 

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -34,7 +38,7 @@ struct BootClassPathOptions {
 // call); it answers the class, or 0 with the definition's error pending.
 // ClassLoading::installBootDefinition fills it; tests may install a fake.
 struct BootClassDefinition {
-  using DefineFn = uint64_t (*)(void* ee, const char* className, const uint8_t* bytes,
+  using DefineFn = uint64_t (*)(thread::ExecEnv* ee, const char* className, const uint8_t* bytes,
                                 int32_t length, bool trusted) noexcept;
   static constinit inline DefineFn defineClass = nullptr;
 };
@@ -67,12 +71,12 @@ class BootClassPathIndex {
   // The class defined from the first entry that has its class file, or 0:
   // not found, the definition failed, a name with '/' or an empty name, or
   // an exception is pending.
-  static uint64_t findAndDefineClass(void* ee, const char* className) noexcept;
+  static uint64_t findAndDefineClass(thread::ExecEnv* ee, const char* className) noexcept;
   // Appends an entry after all others; false with OutOfMemoryError pending.
-  static bool appendEntry(void* ee, const char* path) noexcept;
+  static bool appendEntry(thread::ExecEnv* ee, const char* path) noexcept;
   // Appends an unknown entry without locking or parsing (start-up use).
-  static bool addEntryName(void* ee, const char* path) noexcept;
-  static bool ensureParsed(void* ee) noexcept;
+  static bool addEntryName(thread::ExecEnv* ee, const char* path) noexcept;
+  static bool ensureParsed(thread::ExecEnv* ee) noexcept;
   // Unpacks a packed file into a new file of the run's unpack directory;
   // true with its path in out.
   static bool unpackToTemp(const char* source, Unpacker* unpacker, const char* prefix,

@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kMaxClassFile = 2147483647;
 }  // namespace
 
-ClassPathEntry* ClassPathEntry::resolve(void*) noexcept {
+ClassPathEntry* ClassPathEntry::resolve(thread::ExecEnv*) noexcept {
   return this;
 }
 
@@ -56,7 +56,8 @@ void ZipClassPathEntry::closeArchive() noexcept {
   archive_ = nullptr;
 }
 
-bool ZipClassPathEntry::loadClassBytes(void*, const char* className, FileBytes& out) noexcept {
+bool ZipClassPathEntry::loadClassBytes(thread::ExecEnv*, const char* className,
+                                       FileBytes& out) noexcept {
   if (archive_ == nullptr) return false;
   BStringBuffer member;
   memberName(className, member);
@@ -91,7 +92,7 @@ bool ZipClassPathEntry::loadClassBytes(void*, const char* className, FileBytes& 
 
 // ---- DirectoryClassPathEntry ----
 
-bool DirectoryClassPathEntry::loadClassBytes(void*, const char* className,
+bool DirectoryClassPathEntry::loadClassBytes(thread::ExecEnv*, const char* className,
                                              FileBytes& out) noexcept {
   BStringBuffer member;
   memberName(className, member);

@@ -10,6 +10,10 @@
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/zip/ZipApi.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -23,12 +27,12 @@ class ClassPathEntry {
 
   // The concrete entry (this one unless needsResolve), or null with
   // OutOfMemoryError pending.
-  virtual ClassPathEntry* resolve(void* ee) noexcept;
+  virtual ClassPathEntry* resolve(thread::ExecEnv* ee) noexcept;
   virtual void close() noexcept {}
   virtual bool needsResolve() const noexcept { return false; }
   // True with the class file's bytes in out; false when this entry has no
   // such class (or with an exception pending when reading failed badly).
-  virtual bool loadClassBytes(void* ee, const char* className,
+  virtual bool loadClassBytes(thread::ExecEnv* ee, const char* className,
                               filesys::FileBytes& out) noexcept = 0;
   // The archive a class came from (zip entries), or null.
   virtual const char* getSourcePath() const noexcept { return nullptr; }
@@ -56,10 +60,11 @@ class ClassPathEntry {
 class UnknownClassPathEntry final : public ClassPathEntry {
  public:
   using ClassPathEntry::ClassPathEntry;
-  ClassPathEntry* resolve(void* ee) noexcept override;
+  ClassPathEntry* resolve(thread::ExecEnv* ee) noexcept override;
   bool needsResolve() const noexcept override { return true; }
   // Never reached: entries are resolved before they are read (fatal).
-  bool loadClassBytes(void* ee, const char* className, filesys::FileBytes& out) noexcept override;
+  bool loadClassBytes(thread::ExecEnv* ee, const char* className,
+                      filesys::FileBytes& out) noexcept override;
 };
 
 class ZipClassPathEntry : public ClassPathEntry {
@@ -71,7 +76,8 @@ class ZipClassPathEntry : public ClassPathEntry {
   ~ZipClassPathEntry() override { closeArchive(); }
   bool isOpen() const noexcept { return archive_ != nullptr; }
   void closeArchive() noexcept;
-  bool loadClassBytes(void* ee, const char* className, filesys::FileBytes& out) noexcept override;
+  bool loadClassBytes(thread::ExecEnv* ee, const char* className,
+                      filesys::FileBytes& out) noexcept override;
   const char* getSourcePath() const noexcept override { return name_; }
 
  private:
@@ -81,13 +87,16 @@ class ZipClassPathEntry : public ClassPathEntry {
 class DirectoryClassPathEntry final : public ClassPathEntry {
  public:
   using ClassPathEntry::ClassPathEntry;
-  bool loadClassBytes(void* ee, const char* className, filesys::FileBytes& out) noexcept override;
+  bool loadClassBytes(thread::ExecEnv* ee, const char* className,
+                      filesys::FileBytes& out) noexcept override;
 };
 
 class MissingClassPathEntry final : public ClassPathEntry {
  public:
   using ClassPathEntry::ClassPathEntry;
-  bool loadClassBytes(void*, const char*, filesys::FileBytes&) noexcept override { return false; }
+  bool loadClassBytes(thread::ExecEnv*, const char*, filesys::FileBytes&) noexcept override {
+    return false;
+  }
 };
 
 // A jar shipped packed: an index of its classes and the packed jar beside
@@ -99,7 +108,9 @@ class PackedClassPathEntry final : public ClassPathEntry {
  public:
   using ClassPathEntry::ClassPathEntry;
   bool open() noexcept { return false; }
-  bool loadClassBytes(void*, const char*, filesys::FileBytes&) noexcept override { return false; }
+  bool loadClassBytes(thread::ExecEnv*, const char*, filesys::FileBytes&) noexcept override {
+    return false;
+  }
 };
 
 }  // namespace qkrn::classload::bootclassload

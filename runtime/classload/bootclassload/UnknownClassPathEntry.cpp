@@ -22,7 +22,7 @@ using memory::rtalloc::RuntimeAllocator;
 namespace {
 
 template <typename T>
-T* make(void* ee, char* name) noexcept {
+T* make(thread::ExecEnv* ee, char* name) noexcept {
   void* memory = RuntimeAllocator::checkedInstance.allocate(sizeof(T));
   if (memory == nullptr) {
     excepts::StandardExceptions::throwOutOfMemoryError(ee);
@@ -50,7 +50,7 @@ bool isUnderJavaHome(const char* path) noexcept {
 
 }  // namespace
 
-ClassPathEntry* UnknownClassPathEntry::resolve(void* ee) noexcept {
+ClassPathEntry* UnknownClassPathEntry::resolve(thread::ExecEnv* ee) noexcept {
   ClassPathEntry* resolved;
   struct stat st;
   if (name_[0] == '\0') {
@@ -86,7 +86,8 @@ ClassPathEntry* UnknownClassPathEntry::resolve(void* ee) noexcept {
   return resolved;
 }
 
-bool UnknownClassPathEntry::loadClassBytes(void*, const char*, filesys::FileBytes&) noexcept {
+bool UnknownClassPathEntry::loadClassBytes(thread::ExecEnv*, const char*,
+                                           filesys::FileBytes&) noexcept {
   QKRN_RUNTIME_ERROR("Resolve should be called before load");
 }
 

@@ -123,7 +123,7 @@ int32_t ClassFileParser::peekNextId() noexcept {
   return classFileCounter.load(std::memory_order_relaxed);
 }
 
-ClassFileParser* ClassFileParser::create(void* ee, const uint8_t* requestedName,
+ClassFileParser* ClassFileParser::create(thread::ExecEnv* ee, const uint8_t* requestedName,
                                          uint32_t nameLength, const uint8_t* bytes, uint32_t length,
                                          uint64_t loader, bool trusted,
                                          bool formatChecks) noexcept {
@@ -786,7 +786,7 @@ bool ClassFileParser::checkMethodModifiers(uint32_t flags, ByteText name) const 
 // ---------------------------------------------------------------------------
 // After the class object exists
 
-void* ClassFileParser::interfaceAt(void* ee, uint32_t index) const noexcept {
+void* ClassFileParser::interfaceAt(thread::ExecEnv* ee, uint32_t index) const noexcept {
   if (index >= interfaceCount_) {
     excepts::FormattedExceptions::raise(ee, "java.lang.ArrayIndexOutOfBoundsException", "%u",
                                         index);
@@ -811,7 +811,8 @@ void* ClassFileParser::findClassRef(ByteText className) const noexcept {
   return r != nullptr ? r->boundClass : nullptr;
 }
 
-bool ClassFileParser::checkInheritedConstraints(void* ee, void* interface, int depth) noexcept {
+bool ClassFileParser::checkInheritedConstraints(thread::ExecEnv* ee, void* interface,
+                                                int depth) noexcept {
   const SupertypeLoading* s = SupertypeLoading::current;
   if (s == nullptr || s->classFileDataOf == nullptr || depth > 1000) return true;
   auto* data = static_cast<ClassFileParser*>(s->classFileDataOf(interface));
@@ -832,7 +833,7 @@ bool ClassFileParser::checkInheritedConstraints(void* ee, void* interface, int d
   return true;
 }
 
-bool ClassFileParser::completeParse(void* ee) noexcept {
+bool ClassFileParser::completeParse(thread::ExecEnv* ee) noexcept {
   const SupertypeLoading* s = SupertypeLoading::current;
   ee_ = ee;
   try {

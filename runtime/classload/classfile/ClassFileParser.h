@@ -18,15 +18,19 @@
 #include "runtime/classload/classfile/ConstantPool.h"
 #include "runtime/classload/classfile/MemberTable.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::classfile {
 
 class ClassFileParser {
  public:
   // Requested name: internal form ('/'), null for none. Loader: 0 for the
   // boot loader.
-  static ClassFileParser* create(void* ee, const uint8_t* requestedName, uint32_t nameLength,
-                                 const uint8_t* bytes, uint32_t length, uint64_t loader,
-                                 bool trusted, bool formatChecks) noexcept;
+  static ClassFileParser* create(thread::ExecEnv* ee, const uint8_t* requestedName,
+                                 uint32_t nameLength, const uint8_t* bytes, uint32_t length,
+                                 uint64_t loader, bool trusted, bool formatChecks) noexcept;
   static void destroy(ClassFileParser* parser) noexcept;
 
   // The Adler-32 checksum (java.util.zip.Adler32) of bytes.
@@ -38,7 +42,7 @@ class ClassFileParser {
   void setClassObject(void* classObject) noexcept { classObject_ = classObject; }
   // Supertype access, overrides and inherited-method constraints; false with
   // the failure pending.
-  bool completeParse(void* ee) noexcept;
+  bool completeParse(thread::ExecEnv* ee) noexcept;
   // Binds the records of the host classes' names (host link given by the
   // caller: hostOf answers a class's host or null, nameOf its internal name).
   void bindNamedEntries(void* host, void* (*hostOf)(void*) noexcept,
@@ -61,7 +65,7 @@ class ClassFileParser {
   uint32_t superIndex() const noexcept { return superIndex_; }
   uint32_t interfaceCount() const noexcept { return interfaceCount_; }
   // Null (ArrayIndexOutOfBoundsException pending) for an index out of range.
-  void* interfaceAt(void* ee, uint32_t index) const noexcept;
+  void* interfaceAt(thread::ExecEnv* ee, uint32_t index) const noexcept;
   uint32_t interfaceIndexAt(uint32_t index) const noexcept { return interfaceIndexes_[index]; }
   uint32_t fieldCount() const noexcept { return fieldCount_; }
   const ParsedField* fields() const noexcept { return fields_; }
@@ -87,7 +91,7 @@ class ClassFileParser {
   bool trusted() const noexcept { return trusted_; }
   bool isStrictlyVerified() const noexcept { return formatChecks_ && !trusted_; }
   bool checkedResult(bool result) const noexcept { return !formatChecks_ || result; }
-  void* ee() const noexcept { return ee_; }
+  thread::ExecEnv* ee() const noexcept { return ee_; }
 
   // The process-wide class-file counter's next value (tests).
   static int32_t peekNextId() noexcept;
@@ -140,11 +144,11 @@ class ClassFileParser {
   bool checkClassModifiers(uint32_t flags) const noexcept;
   bool checkFieldModifiers(uint32_t flags) const noexcept;
   bool checkMethodModifiers(uint32_t flags, ByteText name) const noexcept;
-  bool checkInheritedConstraints(void* ee, void* interface, int depth) noexcept;
+  bool checkInheritedConstraints(thread::ExecEnv* ee, void* interface, int depth) noexcept;
 
   // Fields by size, widest first, so that the parser's block carries no
   // padding: it is kept with every class until the class is compiled.
-  void* ee_ = nullptr;
+  thread::ExecEnv* ee_ = nullptr;
   uint8_t* bytes_ = nullptr;
   // The requested name during creation (a view of the caller's text), then
   // the parsed name (a view of the kept bytes).

@@ -63,7 +63,7 @@ class Text {
 
 }  // namespace
 
-void ClassFormatMessages::fail(void* ee, const char* className, const char* message) {
+void ClassFormatMessages::fail(thread::ExecEnv* ee, const char* className, const char* message) {
   excepts::FormattedExceptions::raise(ee, className, "%s", message);
   throw Abort{};
 }
@@ -76,7 +76,7 @@ void ClassFormatMessages::implementingClass(const ClassFileParser& p) {
   fail(p.ee(), "java.lang.IncompatibleClassChangeError", "Implementing class");
 }
 
-void ClassFormatMessages::wrongName(void* ee, ByteText requested, ByteText parsed) {
+void ClassFormatMessages::wrongName(thread::ExecEnv* ee, ByteText requested, ByteText parsed) {
   Text t;
   t << requested << " (wrong name: " << parsed << ")";
   fail(ee, "java.lang.NoClassDefFoundError", t.c_str());

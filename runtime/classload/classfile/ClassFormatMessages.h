@@ -12,6 +12,10 @@
 
 #include "runtime/classload/classfile/ByteText.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::classfile {
 
 class ClassFileParser;
@@ -21,13 +25,13 @@ struct ClassFormatMessages {
   struct Abort {};
 
   // Raises className with the message and throws Abort.
-  [[noreturn]] static void fail(void* ee, const char* className, const char* message);
+  [[noreturn]] static void fail(thread::ExecEnv* ee, const char* className, const char* message);
 
   // The parser's name for messages.
   static ByteText classNameOrUnknown(const ClassFileParser& p) noexcept;
 
   [[noreturn]] static void implementingClass(const ClassFileParser& p);
-  [[noreturn]] static void wrongName(void* ee, ByteText requested, ByteText parsed);
+  [[noreturn]] static void wrongName(thread::ExecEnv* ee, ByteText requested, ByteText parsed);
   [[noreturn]] static void illegalUtf8(const ClassFileParser& p);
   [[noreturn]] static void incompatibleMagic(const ClassFileParser& p, uint32_t magic);
   [[noreturn]] static void unsupportedVersion(const ClassFileParser& p, int32_t major,

@@ -22,7 +22,7 @@ void requireVersion51(const ClassFileParser& p, int32_t tag) {
   if (p.majorVersion() < 51) ClassFormatMessages::tagNotSupportedByVersion(p, tag);
 }
 
-[[noreturn]] void outOfMemory(void* ee) {
+[[noreturn]] void outOfMemory(thread::ExecEnv* ee) {
   excepts::StandardExceptions::throwOutOfMemoryError(ee);
   throw ClassFormatMessages::Abort{};
 }

@@ -11,13 +11,17 @@
 
 #include "runtime/classload/classfile/ByteText.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::classfile {
 
 struct SupertypeLoading {
   // Loads the supertype superName (internal form) for className being
   // defined by loader; the class object, or null with the failure pending.
   // Unset: NoClassDefFoundError with the binary name.
-  void* (*loadSuperType)(void* ee, uint64_t loader, ByteText className,
+  void* (*loadSuperType)(thread::ExecEnv* ee, uint64_t loader, ByteText className,
                          ByteText superName) noexcept = nullptr;
   // Unset: false.
   bool (*isInterface)(void* classObject) noexcept = nullptr;
@@ -25,13 +29,13 @@ struct SupertypeLoading {
   // Class.getName() of a class object, NUL-terminated. Unset: "".
   const char* (*nameOf)(void* classObject) noexcept = nullptr;
   // Resolver.isAccessible (referring, referred). Unset: true.
-  bool (*isAccessible)(void* ee, void* referring, void* referred) noexcept = nullptr;
+  bool (*isAccessible)(thread::ExecEnv* ee, void* referring, void* referred) noexcept = nullptr;
   // Resolver.checkOverrides (defined class, superclass, name, descriptor);
   // false with the failure pending. Unset: true.
-  bool (*checkOverrides)(void* ee, void* definedClass, void* superclass, ByteText name,
+  bool (*checkOverrides)(thread::ExecEnv* ee, void* definedClass, void* superclass, ByteText name,
                          ByteText descriptor) noexcept = nullptr;
   // Resolver.checkInheritedMethodConstraints, likewise. Unset: true.
-  bool (*checkInheritedMethodConstraints)(void* ee, void* definedClass, void* interface,
+  bool (*checkInheritedMethodConstraints)(thread::ExecEnv* ee, void* definedClass, void* interface,
                                           ByteText name, ByteText descriptor) noexcept = nullptr;
   // The class-file data (a ClassFileParser) of a class defined at run time,
   // or null. Unset: null.

@@ -24,7 +24,7 @@ const memory::rtalloc::RuntimeAllocator& alloc() noexcept {
   return *LoadedClassesRegistry::allocator;
 }
 
-void outOfMemory(void* ee, const char* message) noexcept {
+void outOfMemory(thread::ExecEnv* ee, const char* message) noexcept {
   StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
 
@@ -50,7 +50,7 @@ bool ClassloadersList::init() noexcept {
   return items != nullptr;
 }
 
-bool ClassloadersList::add(void* ee, uint64_t slot) noexcept {
+bool ClassloadersList::add(thread::ExecEnv* ee, uint64_t slot) noexcept {
   if (count == capacity) {
     uint64_t* larger = runGCSafe(
         [&] { return static_cast<uint64_t*>(alloc().reallocateWords(items, capacity * 2ull)); });
@@ -79,7 +79,7 @@ void ClassloadersList::free() noexcept {
 
 // ---- CLConstraint ----
 
-CLConstraint* CLConstraint::create(void* ee, const char* name, uint32_t hash) noexcept {
+CLConstraint* CLConstraint::create(thread::ExecEnv* ee, const char* name, uint32_t hash) noexcept {
   auto* record =
       runGCSafe([&] { return static_cast<CLConstraint*>(alloc().allocate(sizeof(CLConstraint))); });
   if (record == nullptr) {
@@ -99,7 +99,7 @@ CLConstraint* CLConstraint::create(void* ee, const char* name, uint32_t hash) no
   return record;
 }
 
-bool CLConstraint::addLoader(void* ee, uint64_t loader) noexcept {
+bool CLConstraint::addLoader(thread::ExecEnv* ee, uint64_t loader) noexcept {
   uint64_t slot = 0;
   if (loader != 0) {
     slot = WeakGlobalReference::create(loader);
@@ -174,8 +174,8 @@ CLConstraint* CLConstraintRegistry::search(const char* name, int32_t nameHash,
   return nullptr;
 }
 
-bool CLConstraintRegistry::checkConstraints(void*, uint64_t classObject, int32_t nameHash,
-                                            uint64_t loader) noexcept {
+bool CLConstraintRegistry::checkConstraints(thread::ExecEnv*, uint64_t classObject,
+                                            int32_t nameHash, uint64_t loader) noexcept {
   if (ClassLoadingSettings::disableLoaderConstraints) return true;
   const char* name = typedesc::classobj::ClassObject::nameOf(
       typedesc::classobj::ClassObject::fromReference(classObject));
@@ -188,8 +188,8 @@ bool CLConstraintRegistry::checkConstraints(void*, uint64_t classObject, int32_t
   return r->boundClass == classObject;
 }
 
-bool CLConstraintRegistry::define(void* ee, const char* name, int32_t nameHash, uint64_t a,
-                                  uint64_t b) noexcept {
+bool CLConstraintRegistry::define(thread::ExecEnv* ee, const char* name, int32_t nameHash,
+                                  uint64_t a, uint64_t b) noexcept {
   if (a == b) return true;
   trace("Constraints.Define (%s, %p, %p)\n", name, a, b);
   CLConstraint* ra = search(name, nameHash, a);
@@ -250,8 +250,8 @@ bool CLConstraintRegistry::define(void* ee, const char* name, int32_t nameHash, 
   return true;
 }
 
-bool CLConstraintRegistry::addConstraintsForSignature(void* ee, const char* descriptor, uint64_t a,
-                                                      uint64_t b) noexcept {
+bool CLConstraintRegistry::addConstraintsForSignature(thread::ExecEnv* ee, const char* descriptor,
+                                                      uint64_t a, uint64_t b) noexcept {
   if (ClassLoadingSettings::disableLoaderConstraints || a == b) return true;
   util::BStringBuffer names;
   names.append(descriptor);

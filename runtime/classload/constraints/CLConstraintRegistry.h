@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::constraints {
 
 // Loader slots: a weak global reference, or 0 for the null loader.
@@ -19,7 +23,7 @@ struct ClassloadersList {
   bool init() noexcept;
   uint64_t get(uint32_t index) const noexcept { return items[index]; }
   // False with OutOfMemoryError pending when the array cannot grow.
-  bool add(void* ee, uint64_t slot) noexcept;
+  bool add(thread::ExecEnv* ee, uint64_t slot) noexcept;
   void removeAt(uint32_t index) noexcept;
   void free() noexcept;
 };
@@ -31,8 +35,8 @@ struct CLConstraint {
   char* name;
   uint32_t hash;
 
-  static CLConstraint* create(void* ee, const char* name, uint32_t hash) noexcept;
-  bool addLoader(void* ee, uint64_t loader) noexcept;
+  static CLConstraint* create(thread::ExecEnv* ee, const char* name, uint32_t hash) noexcept;
+  bool addLoader(thread::ExecEnv* ee, uint64_t loader) noexcept;
   static void free(CLConstraint* record) noexcept;
 };
 
@@ -41,16 +45,16 @@ struct CLConstraintRegistry {
 
   static bool init() noexcept;
   // Whether the class may be registered for the loader.
-  static bool checkConstraints(void* ee, uint64_t classObject, int32_t nameHash,
+  static bool checkConstraints(thread::ExecEnv* ee, uint64_t classObject, int32_t nameHash,
                                uint64_t loader) noexcept;
   // Records that both loaders must see the same class for the name; false
   // when they already see, or are bound to, different classes, or (with an
   // exception pending) when memory runs out.
-  static bool define(void* ee, const char* name, int32_t nameHash, uint64_t loaderA,
+  static bool define(thread::ExecEnv* ee, const char* name, int32_t nameHash, uint64_t loaderA,
                      uint64_t loaderB) noexcept;
   // define for every class named by a descriptor in internal form.
-  static bool addConstraintsForSignature(void* ee, const char* descriptor, uint64_t loaderA,
-                                         uint64_t loaderB) noexcept;
+  static bool addConstraintsForSignature(thread::ExecEnv* ee, const char* descriptor,
+                                         uint64_t loaderA, uint64_t loaderB) noexcept;
 
   // For tests: the record that a search for (name, loader) finds, and the
   // number of live records.

@@ -67,7 +67,7 @@ void NativeLibrariesLoading::libraryPath(const char* name, util::BStringBuffer& 
   out.append(".so");
 }
 
-void NativeLibrariesLoading::loadJavaDLL(void* ee) noexcept {
+void NativeLibrariesLoading::loadJavaDLL(thread::ExecEnv* ee) noexcept {
   util::BStringBuffer path;
   libraryPath("java", path);
   void* handle = loadNativeLibrary(ee, 0, path.chars(), false);
@@ -92,7 +92,7 @@ void* NativeLibrariesLoading::callOnLoad(void* handle, const char* libraryName) 
   return address;
 }
 
-void* NativeLibrariesLoading::loadNativeLibrary(void* ee, uint64_t, const char* name,
+void* NativeLibrariesLoading::loadNativeLibrary(thread::ExecEnv* ee, uint64_t, const char* name,
                                                 bool isBuiltin) noexcept {
   void* handle;
   const char* onLoadName = nullptr;
@@ -112,7 +112,7 @@ void* NativeLibrariesLoading::loadNativeLibrary(void* ee, uint64_t, const char* 
   }
   void* onLoad = callOnLoad(handle, onLoadName);
   if (onLoad != nullptr) {
-    auto* env = static_cast<thread::ExecEnv*>(ee);
+    auto* env = ee;
     JNIOnloadHelper helper{reinterpret_cast<JNIOnloadHelper::OnLoad>(onLoad), 0};
     jni::NativeCallRecord call{&JNIOnloadHelper::invokeJNIOnloadBody, &helper, 0};
     jni::NativeCall::invoke(env, &call);
@@ -131,7 +131,8 @@ void* NativeLibrariesLoading::loadNativeLibrary(void* ee, uint64_t, const char* 
   return handle;
 }
 
-void* NativeLibrariesLoading::findSymbol(void* ee, uint64_t loader, const char* name) noexcept {
+void* NativeLibrariesLoading::findSymbol(thread::ExecEnv* ee, uint64_t loader,
+                                         const char* name) noexcept {
   if (javaLibrary != nullptr) {
     if (void* address = lookUp(javaLibrary, name)) return address;
   }

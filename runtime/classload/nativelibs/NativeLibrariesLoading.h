@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -21,14 +25,14 @@ struct NativeLibrarySettings {
 struct NativeLibrariesLoading {
   // Opens "<directory>/libjava.so" and binds its strict sine, cosine and
   // tangent (StrictMathBinding); fatal "Unable to load %s" when it cannot.
-  static void loadJavaDLL(void* ee) noexcept;
+  static void loadJavaDLL(thread::ExecEnv* ee) noexcept;
   // Opens the library at `name` (a path), or, when built in, the running
   // program, and runs its JNI_OnLoad (JNI_OnLoad_<name> when built in). The
   // handle, or null when the library cannot be opened, when JNI_OnLoad left
   // an exception pending, or when it answers a JNI version the kernel does
   // not offer (UnsatisfiedLinkError "unsupported JNI version 0x%X required
   // by %s" pending).
-  static void* loadNativeLibrary(void* ee, uint64_t loader, const char* name,
+  static void* loadNativeLibrary(thread::ExecEnv* ee, uint64_t loader, const char* name,
                                  bool isBuiltin) noexcept;
   // JNI 1.1, 1.2, 1.4, 1.6 and 1.8.
   static bool isSupportedJNIVersion(int32_t version) noexcept;
@@ -36,7 +40,7 @@ struct NativeLibrariesLoading {
   static void* callOnLoad(void* handle, const char* libraryName) noexcept;
   // The symbol from the "java" library, else from the loader's libraries
   // (ClassLoader.findNative); 0 when neither has it.
-  static void* findSymbol(void* ee, uint64_t loader, const char* name) noexcept;
+  static void* findSymbol(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // Calls `log` with the path of the "java" library, then with every name of
   // ClassLoader.loadedLibraryNames in list order.
   static void logAllNativeLibraries(void (*log)(const char* path, void* arg) noexcept,

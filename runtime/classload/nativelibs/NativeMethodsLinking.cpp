@@ -101,7 +101,7 @@ void NativeMethodsLinking::longName(util::BStringBuffer& out, const char* classN
   if (open != nullptr && close != nullptr) appendMangled(out, open + 1, close);
 }
 
-void* NativeMethodsLinking::linkNativeMethod(void* ee, uint32_t nativeIndex,
+void* NativeMethodsLinking::linkNativeMethod(thread::ExecEnv* ee, uint32_t nativeIndex,
                                              ClassTypeDesc* td) noexcept {
   const uint64_t loader =
       td->classObject != 0
@@ -206,7 +206,8 @@ bool NativeMethodsLinking::isUnlinkable(ClassTypeDesc* td, uint32_t index) noexc
 
 // The C++ body of the entry; its generated thunk records the runtime-call
 // transition and the thread's GC state around it.
-void* VR_LinkNative2(void* ee, qkrn::typedesc::ClassTypeDesc* td, uint32_t nativeIndex) noexcept {
+void* VR_LinkNative2(qkrn::thread::ExecEnv* ee, qkrn::typedesc::ClassTypeDesc* td,
+                     uint32_t nativeIndex) noexcept {
   using qkrn::classload::nativelibs::linkOverride;
   if (auto link = __atomic_load_n(&linkOverride, __ATOMIC_ACQUIRE); link != nullptr) {
     return link(ee, td, static_cast<int32_t>(nativeIndex));

@@ -10,6 +10,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -39,7 +43,7 @@ struct NativeMethodsLinking {
   // Finds native method `index` of the class by its JNI names through its
   // defining loader, stores the address in its slot and answers it; 0 with
   // UnsatisfiedLinkError pending when neither name is found.
-  static void* linkNativeMethod(void* ee, uint32_t nativeIndex,
+  static void* linkNativeMethod(thread::ExecEnv* ee, uint32_t nativeIndex,
                                 typedesc::ClassTypeDesc* td) noexcept;
   // Binds the method from one library only; fatal when it is missing.
   static void linkFromLibrary(typedesc::ClassTypeDesc* td, const char* name, const char* signature,
@@ -57,7 +61,7 @@ struct NativeMethodsLinking {
 
   // Tests of the link stub put their own linking behind VR_LinkNative2 (null
   // restores the real one), so that they see what the stub hands over.
-  using LinkOverride = void* (*)(void* ee, void* typeDesc, int32_t method) noexcept;
+  using LinkOverride = void* (*)(thread::ExecEnv* ee, void* typeDesc, int32_t method) noexcept;
   static void setLinkOverrideForTests(LinkOverride link) noexcept;
 
   static uint64_t& nativeSlot(typedesc::ClassTypeDesc* td, uint32_t index) noexcept {
@@ -72,5 +76,5 @@ struct NativeMethodsLinking {
 
 // The runtime entry that the link stub reaches: the address of native method
 // `nativeIndex` of the class, or 0 with an exception pending.
-extern "C" void* VR_LinkNative2(void* ee, qkrn::typedesc::ClassTypeDesc* td,
+extern "C" void* VR_LinkNative2(qkrn::thread::ExecEnv* ee, qkrn::typedesc::ClassTypeDesc* td,
                                 uint32_t nativeIndex) noexcept;

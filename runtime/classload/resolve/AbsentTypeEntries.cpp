@@ -32,21 +32,23 @@ static_assert(decl::ObjTags::ARRAY_MASK_VAL == 0x40000000 && decl::HeapObj::tsWo
 
 // The resolved descriptor: read from the descriptor when another use
 // published it, resolved otherwise (null with the failure pending).
-TypeDesc* resolved(void* ee, AbsentTypeDesc* atd) noexcept {
+TypeDesc* resolved(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   if (uint64_t td = __atomic_load_n(&atd->resolvedTypeDesc, __ATOMIC_ACQUIRE)) {
     return reinterpret_cast<TypeDesc*>(td);
   }
   return AbsentTypes::resolveAbsent(ee, atd);
 }
 
-void raiseNamingClass(void* ee, const char* errorClass, const TypeDesc* td) noexcept {
+void raiseNamingClass(qkrn::thread::ExecEnv* ee, const char* errorClass,
+                      const TypeDesc* td) noexcept {
   ClassLoadingErrors::raise(ee, errorClass,
                             reinterpret_cast<const qkrn::typedesc::ElemTypeDesc*>(td)->nameText());
 }
 
 }  // namespace
 
-uint64_t VR_GenericCast_body(void* ee, uint64_t ref, AbsentTypeDesc* atd) noexcept {
+uint64_t VR_GenericCast_body(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                             AbsentTypeDesc* atd) noexcept {
   if (ref == 0) return 0;
   TypeDesc* td = resolved(ee, atd);
   if (td == nullptr) return 0;
@@ -55,13 +57,14 @@ uint64_t VR_GenericCast_body(void* ee, uint64_t ref, AbsentTypeDesc* atd) noexce
   return 0;
 }
 
-uint64_t VR_GenericInstanceof_body(void* ee, uint64_t ref, AbsentTypeDesc* atd) noexcept {
+uint64_t VR_GenericInstanceof_body(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                                   AbsentTypeDesc* atd) noexcept {
   if (ref == 0) return 0;
   TypeDesc* td = resolved(ee, atd);
   return td != nullptr && TypeChecks::isNullOrInstance(ref, td) ? 1 : 0;
 }
 
-uint64_t VR_MetaArrayCast_body(void* ee, uint64_t ref, uint32_t dims,
+uint64_t VR_MetaArrayCast_body(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
                                AbsentTypeDesc* elem) noexcept {
   if (ref == 0) return 0;
   TypeDesc* td = resolved(ee, elem);
@@ -71,14 +74,14 @@ uint64_t VR_MetaArrayCast_body(void* ee, uint64_t ref, uint32_t dims,
   return 0;
 }
 
-uint64_t VR_MetaArrayInstanceof_body(void* ee, uint64_t ref, uint32_t dims,
+uint64_t VR_MetaArrayInstanceof_body(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
                                      AbsentTypeDesc* elem) noexcept {
   if (ref == 0) return 0;
   TypeDesc* td = resolved(ee, elem);
   return td != nullptr && ArrayTypeChecks::isArrayInstance(ref, dims, td) ? 1 : 0;
 }
 
-void VR_MetaClinit_body(void* ee, AbsentTypeDesc* atd) noexcept {
+void VR_MetaClinit_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   TypeDesc* td = resolved(ee, atd);
   if (td == nullptr || !td->isClassOrInterface()) return;
   auto* c = reinterpret_cast<qkrn::typedesc::ClassOrInterfTypeDesc*>(td);
@@ -87,21 +90,25 @@ void VR_MetaClinit_body(void* ee, AbsentTypeDesc* atd) noexcept {
   }
 }
 
-uint32_t VR_MetaGetInstanceFieldOffset_body(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+uint32_t VR_MetaGetInstanceFieldOffset_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd,
+                                            uint32_t i) noexcept {
   return static_cast<uint32_t>(AbsentTypes::memberValue(ee, atd, i));
 }
 
-uint64_t VR_MetaGetStaticFieldAddr_body(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+uint64_t VR_MetaGetStaticFieldAddr_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd,
+                                        uint32_t i) noexcept {
   const int64_t v = AbsentTypes::memberValue(ee, atd, i);
   return v == AbsentTypes::UNRESOLVED ? 0 : static_cast<uint64_t>(v);
 }
 
-uint64_t VR_MetaGetMethodAddr_body(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+uint64_t VR_MetaGetMethodAddr_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd,
+                                   uint32_t i) noexcept {
   const int64_t v = AbsentTypes::memberValue(ee, atd, i);
   return v == AbsentTypes::UNRESOLVED ? 0 : static_cast<uint64_t>(v);
 }
 
-uint64_t VR_MetaGetInterfaceVMT_body(void* ee, uint64_t ref, AbsentTypeDesc* atd) noexcept {
+uint64_t VR_MetaGetInterfaceVMT_body(qkrn::thread::ExecEnv* ee, uint64_t ref,
+                                     AbsentTypeDesc* atd) noexcept {
   if (ref == 0) return 0;
   TypeDesc* td = resolved(ee, atd);
   if (td == nullptr) return 0;
@@ -115,7 +122,7 @@ uint64_t VR_MetaGetInterfaceVMT_body(void* ee, uint64_t ref, AbsentTypeDesc* atd
       ref, reinterpret_cast<qkrn::typedesc::InterfTypeDesc*>(td)));
 }
 
-uint64_t VR_MetaNEW_body(void* ee, AbsentTypeDesc* atd) noexcept {
+uint64_t VR_MetaNEW_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   TypeDesc* td = resolved(ee, atd);
   if (td == nullptr) return 0;
   const auto* c = reinterpret_cast<const qkrn::typedesc::ClassOrInterfTypeDesc*>(td);
@@ -129,14 +136,14 @@ uint64_t VR_MetaNEW_body(void* ee, AbsentTypeDesc* atd) noexcept {
       ee, reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(td));
 }
 
-uint64_t VR_MetaNEW_OPENV_body(void* ee, AbsentTypeDesc* elem, int32_t dims, int32_t count,
-                               const int32_t* lengths) noexcept {
+uint64_t VR_MetaNEW_OPENV_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* elem, int32_t dims,
+                               int32_t count, const int32_t* lengths) noexcept {
   TypeDesc* td = resolved(ee, elem);
   return td != nullptr ? qkrn_alloc_newArrayMD(ee, td, dims, count, lengths) : 0;
 }
 
-uint64_t VR_MetaNEW_OPENV_REVERSE_body(void* ee, AbsentTypeDesc* elem, int32_t dims, int32_t count,
-                                       const int64_t* slots) noexcept {
+uint64_t VR_MetaNEW_OPENV_REVERSE_body(qkrn::thread::ExecEnv* ee, AbsentTypeDesc* elem,
+                                       int32_t dims, int32_t count, const int64_t* slots) noexcept {
   TypeDesc* td = resolved(ee, elem);
   return td != nullptr ? qkrn_alloc_newArrayMDReverse(ee, td, dims, count, slots) : 0;
 }

@@ -38,7 +38,7 @@ using typedesc::classobj::ClassObject;
 namespace {
 
 // The class name of the pending exception, or null.
-const char* pendingClassName(void* ee) noexcept {
+const char* pendingClassName(thread::ExecEnv* ee) noexcept {
   const uint64_t pending = StandardExceptions::pending(ee);
   if (pending == 0) return nullptr;
   if (pending == StandardExceptions::placeholder()) return StandardExceptions::lastClassName;
@@ -76,7 +76,7 @@ const LoadingErrorRecord* loadingErrorOf(const AbsentTypeDesc* atd) noexcept {
 
 // Records the pending error when its class is a LinkageError: the first
 // record of the descriptor stays, a later one is dropped.
-void recordLoadingError(void* ee, AbsentTypeDesc* atd) noexcept {
+void recordLoadingError(thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   const char* className = linkageErrorRecord(pendingClassName(ee));
   if (className == nullptr) return;
   const uint64_t pending = StandardExceptions::pending(ee);
@@ -102,7 +102,7 @@ void recordLoadingError(void* ee, AbsentTypeDesc* atd) noexcept {
 
 // Fails again with a fresh error of the recorded class naming the absent
 // class, whose cause is the first error.
-void replayLoadingError(void* ee, const AbsentTypeDesc* atd,
+void replayLoadingError(thread::ExecEnv* ee, const AbsentTypeDesc* atd,
                         const LoadingErrorRecord* record) noexcept {
   util::BStringBuffer name;
   AbsentTypes::appendName(atd, &name);
@@ -191,7 +191,7 @@ uint64_t AbsentTypes::loadingError(const AbsentTypeDesc* atd) noexcept {
   return record != nullptr ? record->error : 0;
 }
 
-TypeDesc* AbsentTypes::resolve(void* ee, AbsentTypeDesc* atd) noexcept {
+TypeDesc* AbsentTypes::resolve(thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   util::BStringBuffer name;
   appendName(atd, &name);
   ClassOrInterfTypeDesc* user = usingClass(atd);
@@ -225,7 +225,7 @@ TypeDesc* AbsentTypes::resolve(void* ee, AbsentTypeDesc* atd) noexcept {
   return td;
 }
 
-TypeDesc* AbsentTypes::resolveAbsent(void* ee, AbsentTypeDesc* atd) noexcept {
+TypeDesc* AbsentTypes::resolveAbsent(thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   // A descriptor another thread published answers first, even after a
   // failure of this one.
   if (uint64_t done = __atomic_load_n(&atd->resolvedTypeDesc, __ATOMIC_ACQUIRE)) {
@@ -251,11 +251,11 @@ TypeDesc* AbsentTypes::resolveAbsent(void* ee, AbsentTypeDesc* atd) noexcept {
   return td;
 }
 
-TypeDesc* AbsentTypes::resolvedTypeDesc(void* ee, AbsentTypeDesc* atd) noexcept {
+TypeDesc* AbsentTypes::resolvedTypeDesc(thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
   return resolveAbsent(ee, atd);
 }
 
-TypeDesc* AbsentTypes::resolveType(void* ee, TypeDesc* td) noexcept {
+TypeDesc* AbsentTypes::resolveType(thread::ExecEnv* ee, TypeDesc* td) noexcept {
   if (td->isAbsent()) return resolveAbsent(ee, reinterpret_cast<AbsentTypeDesc*>(td));
   if (!td->isAbsentArray()) return td;
   const auto* array = reinterpret_cast<const typedesc::AbsentArrayTypeDesc*>(td);
@@ -270,7 +270,8 @@ TypeDesc* AbsentTypes::resolveType(void* ee, TypeDesc* td) noexcept {
   return reinterpret_cast<TypeDesc*>(resolved);
 }
 
-int64_t AbsentTypes::resolveMemberValue(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+int64_t AbsentTypes::resolveMemberValue(thread::ExecEnv* ee, AbsentTypeDesc* atd,
+                                        uint32_t i) noexcept {
   TypeDesc* td = resolveAbsent(ee, atd);
   if (td == nullptr) return UNRESOLVED;
   const uint8_t rawTag = memberTag(atd, i);
@@ -322,7 +323,7 @@ int64_t AbsentTypes::resolveMemberValue(void* ee, AbsentTypeDesc* atd, uint32_t 
   return value;
 }
 
-int64_t AbsentTypes::memberValue(void* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
+int64_t AbsentTypes::memberValue(thread::ExecEnv* ee, AbsentTypeDesc* atd, uint32_t i) noexcept {
   const int64_t kept = __atomic_load_n(&atd->members[i], __ATOMIC_ACQUIRE);
   return kept != UNRESOLVED ? kept : resolveMemberValue(ee, atd, i);
 }

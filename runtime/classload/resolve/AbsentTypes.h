@@ -14,6 +14,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -37,20 +41,24 @@ struct AbsentTypes {
 
   // Loads and checks the class an absent descriptor names, without keeping
   // it; null with the failure pending.
-  static typedesc::TypeDesc* resolve(void* ee, typedesc::AbsentTypeDesc* atd) noexcept;
+  static typedesc::TypeDesc* resolve(thread::ExecEnv* ee, typedesc::AbsentTypeDesc* atd) noexcept;
   // The kept form every use goes through: replays a recorded failure,
   // resolves, checks access and publishes `resolvedTypeDesc`.
-  static typedesc::TypeDesc* resolveAbsent(void* ee, typedesc::AbsentTypeDesc* atd) noexcept;
+  static typedesc::TypeDesc* resolveAbsent(thread::ExecEnv* ee,
+                                           typedesc::AbsentTypeDesc* atd) noexcept;
   // The resolved descriptor, resolving first when needed.
-  static typedesc::TypeDesc* resolvedTypeDesc(void* ee, typedesc::AbsentTypeDesc* atd) noexcept;
+  static typedesc::TypeDesc* resolvedTypeDesc(thread::ExecEnv* ee,
+                                              typedesc::AbsentTypeDesc* atd) noexcept;
   // An absent descriptor's resolved descriptor; an absent array's array
   // descriptor over the resolved element; any other descriptor itself.
-  static typedesc::TypeDesc* resolveType(void* ee, typedesc::TypeDesc* td) noexcept;
+  static typedesc::TypeDesc* resolveType(thread::ExecEnv* ee, typedesc::TypeDesc* td) noexcept;
   // The value of member i (kept unless it is a static member of a class
   // still being initialised); UNRESOLVED with the failure pending.
-  static int64_t resolveMemberValue(void* ee, typedesc::AbsentTypeDesc* atd, uint32_t i) noexcept;
+  static int64_t resolveMemberValue(thread::ExecEnv* ee, typedesc::AbsentTypeDesc* atd,
+                                    uint32_t i) noexcept;
   // Member i's value from its cell, resolving it when the cell is UNRESOLVED.
-  static int64_t memberValue(void* ee, typedesc::AbsentTypeDesc* atd, uint32_t i) noexcept;
+  static int64_t memberValue(thread::ExecEnv* ee, typedesc::AbsentTypeDesc* atd,
+                             uint32_t i) noexcept;
 
   // The class name of a recorded loading error, or null.
   static const char* loadingErrorClass(const typedesc::AbsentTypeDesc* atd) noexcept;

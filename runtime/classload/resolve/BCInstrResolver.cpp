@@ -57,7 +57,7 @@ int32_t BCInstrResolver::kindOfReferenceKind(int32_t referenceKind) noexcept {
   return 0;
 }
 
-ResolvedMember* BCInstrResolver::resolve(void* ee, ResolvedMember* out, int32_t kind,
+ResolvedMember* BCInstrResolver::resolve(thread::ExecEnv* ee, ResolvedMember* out, int32_t kind,
                                          bool interfaceRef, uint64_t referenced, uint64_t accessor,
                                          const char* name, const char* descriptor) noexcept {
   if (kind < GET_FIELD || kind > INVOKE_INTERFACE) {
@@ -137,7 +137,7 @@ int32_t flagsOf(const ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
   return static_cast<int16_t>(Members::methodModifiers(owner, index));
 }
 
-uint64_t virtualEntry(void* ee, ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
+uint64_t virtualEntry(thread::ExecEnv* ee, ClassOrInterfTypeDesc* owner, uint32_t index) noexcept {
   if (owner->asTypeDesc()->isInterface()) {
     util::BStringBuffer name;
     name.appendStringRef(reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc),
@@ -154,8 +154,8 @@ uint64_t virtualEntry(void* ee, ClassOrInterfTypeDesc* owner, uint32_t index) no
 
 }  // namespace
 
-uint64_t BCInstrResolver::methodEntry(void* ee, int32_t kind, ClassOrInterfTypeDesc* owner,
-                                      int32_t index) noexcept {
+uint64_t BCInstrResolver::methodEntry(thread::ExecEnv* ee, int32_t kind,
+                                      ClassOrInterfTypeDesc* owner, int32_t index) noexcept {
   if (owner == nullptr || index < 0) return 0;
   const auto i = static_cast<uint32_t>(index);
   switch (kind) {

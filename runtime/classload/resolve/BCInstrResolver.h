@@ -8,6 +8,10 @@
 
 #include "runtime/classload/resolve/Resolver.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::resolve {
 
 struct BCInstrResolver {
@@ -21,15 +25,15 @@ struct BCInstrResolver {
   // The member the instruction of `kind` reaches through `referenced`
   // (class references; `accessor` 0 skips access checks), or null with the
   // Java error pending. A kind outside 1..8 is fatal.
-  static ResolvedMember* resolve(void* ee, ResolvedMember* out, int32_t kind, bool interfaceRef,
-                                 uint64_t referenced, uint64_t accessor, const char* name,
-                                 const char* descriptor) noexcept;
+  static ResolvedMember* resolve(thread::ExecEnv* ee, ResolvedMember* out, int32_t kind,
+                                 bool interfaceRef, uint64_t referenced, uint64_t accessor,
+                                 const char* name, const char* descriptor) noexcept;
   // The address through which the instruction of `kind` calls method
   // `index` of `owner`: the code of a statically bound method, or a new
   // dispatch stub for a virtual-table or interface-table slot. 0 for a
   // field kind; 0 with the failure pending when a stub cannot be placed.
-  static uint64_t methodEntry(void* ee, int32_t kind, typedesc::ClassOrInterfTypeDesc* owner,
-                              int32_t index) noexcept;
+  static uint64_t methodEntry(thread::ExecEnv* ee, int32_t kind,
+                              typedesc::ClassOrInterfTypeDesc* owner, int32_t index) noexcept;
   // Method-handle reference kind to instruction kind; unknown kinds are fatal.
   static int32_t kindOfReferenceKind(int32_t referenceKind) noexcept;
   // Absent-member tag to instruction kind; unknown tags are fatal.

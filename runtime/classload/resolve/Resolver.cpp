@@ -124,9 +124,9 @@ ResolvedMember* findFieldIn(ResolvedMember* out, ClassOrInterfTypeDesc* td, cons
   return nullptr;
 }
 
-void raiseFormatted(void* ee, const char* errorClass, const char* format, ...) noexcept
+void raiseFormatted(thread::ExecEnv* ee, const char* errorClass, const char* format, ...) noexcept
     __attribute__((format(printf, 3, 4)));
-void raiseFormatted(void* ee, const char* errorClass, const char* format, ...) noexcept {
+void raiseFormatted(thread::ExecEnv* ee, const char* errorClass, const char* format, ...) noexcept {
   util::BStringBuffer text;
   va_list args;
   va_start(args, format);
@@ -199,7 +199,7 @@ uint64_t confirmedOuter(uint64_t cls) noexcept {
   return listed && Resolver::samePackage(outer, cls) ? outer : 0;
 }
 
-bool loaderConstraintHolds(void* ee, uint64_t cls, uint64_t owner,
+bool loaderConstraintHolds(thread::ExecEnv* ee, uint64_t cls, uint64_t owner,
                            const char* descriptor) noexcept {
   if (constraints::CLConstraintRegistry::addConstraintsForSignature(ee, descriptor, loaderOf(cls),
                                                                     loaderOf(owner))) {
@@ -261,7 +261,7 @@ bool Resolver::isAccessible(uint64_t accessor, uint64_t target) noexcept {
   return isSelfOrEnclosing(accessor, target);
 }
 
-bool Resolver::checkAccess(void* ee, uint64_t accessor, uint64_t target) noexcept {
+bool Resolver::checkAccess(thread::ExecEnv* ee, uint64_t accessor, uint64_t target) noexcept {
   if (isAccessible(accessor, target)) return true;
   ClassLoadingErrors::raise(ee, "java.lang.IllegalAccessError", nameOf(target));
   return false;
@@ -293,8 +293,8 @@ Resolver::Method Resolver::findPublicInstanceMethod(uint64_t start, const char* 
   return {0, -1};
 }
 
-bool Resolver::checkOverrides(void* ee, uint64_t cls, uint64_t superclass, const char* name,
-                              const char* descriptor) noexcept {
+bool Resolver::checkOverrides(thread::ExecEnv* ee, uint64_t cls, uint64_t superclass,
+                              const char* name, const char* descriptor) noexcept {
   const Method m = findOverridden(cls, superclass, name, descriptor);
   if (m.owner == 0) return true;
   if ((m.modifiers & FINAL) != 0) {
@@ -307,7 +307,7 @@ bool Resolver::checkOverrides(void* ee, uint64_t cls, uint64_t superclass, const
   return loaderConstraintHolds(ee, cls, m.owner, descriptor);
 }
 
-bool Resolver::checkInheritedMethodConstraints(void* ee, uint64_t start, uint64_t cls,
+bool Resolver::checkInheritedMethodConstraints(thread::ExecEnv* ee, uint64_t start, uint64_t cls,
                                                const char* name, const char* descriptor) noexcept {
   const Method m = findPublicInstanceMethod(start, name, descriptor);
   if (m.owner == 0) return true;
@@ -326,7 +326,7 @@ bool Resolver::isSubclassOf(uint64_t sub, uint64_t cls) noexcept {
   return false;
 }
 
-ClassOrInterfTypeDesc* Resolver::descriptorOf(void* ee, uint64_t cls) noexcept {
+ClassOrInterfTypeDesc* Resolver::descriptorOf(thread::ExecEnv* ee, uint64_t cls) noexcept {
   typedesc::TypeDesc* td = ClassObject::ensureCompiled(ee, ClassObject::fromReference(cls));
   if (td == nullptr) return nullptr;
   if (!td->isClassOrInterface()) return objectClass();
@@ -473,7 +473,7 @@ bool Resolver::isMemberAccessible(uint64_t accessor, const ResolvedMember& membe
   return isMagicAccessor(accessor);
 }
 
-ResolvedMember* Resolver::resolveField(void* ee, ResolvedMember* out, uint64_t accessor,
+ResolvedMember* Resolver::resolveField(thread::ExecEnv* ee, ResolvedMember* out, uint64_t accessor,
                                        uint64_t referenced, const char* name,
                                        const char* descriptor) noexcept {
   ClassOrInterfTypeDesc* td = descriptorOf(ee, referenced);
@@ -491,7 +491,7 @@ ResolvedMember* Resolver::resolveField(void* ee, ResolvedMember* out, uint64_t a
   return loaderConstraintHolds(ee, accessor, out->owner, descriptor) ? out : nullptr;
 }
 
-ResolvedMember* Resolver::resolveMethod(void* ee, ResolvedMember* out, uint64_t accessor,
+ResolvedMember* Resolver::resolveMethod(thread::ExecEnv* ee, ResolvedMember* out, uint64_t accessor,
                                         uint64_t referenced, const char* name, bool interfaceRef,
                                         const char* descriptor) noexcept {
   const bool isArray = ClassObject::isArray(ClassObject::fromReference(referenced));

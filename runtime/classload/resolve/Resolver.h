@@ -14,6 +14,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::classload::resolve {
 
 // A resolved field or method: the class declaring it, its index in that
@@ -87,10 +91,10 @@ struct Resolver {
   // ---- Resolution with checks: null with the Java error pending ----
   // (Not found is NoSuchFieldError / NoSuchMethodError here.) `accessor` 0
   // skips the access and loader-constraint checks.
-  static ResolvedMember* resolveField(void* ee, ResolvedMember* out, uint64_t accessor,
+  static ResolvedMember* resolveField(thread::ExecEnv* ee, ResolvedMember* out, uint64_t accessor,
                                       uint64_t referenced, const char* name,
                                       const char* descriptor) noexcept;
-  static ResolvedMember* resolveMethod(void* ee, ResolvedMember* out, uint64_t accessor,
+  static ResolvedMember* resolveMethod(thread::ExecEnv* ee, ResolvedMember* out, uint64_t accessor,
                                        uint64_t referenced, const char* name, bool interfaceRef,
                                        const char* descriptor) noexcept;
   // Whether `accessor` may use `member`, named through `referenced`.
@@ -100,7 +104,7 @@ struct Resolver {
   static bool isSubclassOf(uint64_t sub, uint64_t cls) noexcept;
   // The descriptor of a class or interface, compiled first when the class
   // has none yet; null with the failure pending.
-  static typedesc::ClassOrInterfTypeDesc* descriptorOf(void* ee, uint64_t cls) noexcept;
+  static typedesc::ClassOrInterfTypeDesc* descriptorOf(thread::ExecEnv* ee, uint64_t cls) noexcept;
 
   // A found method: its owner and modifiers.
   struct Method {
@@ -110,7 +114,7 @@ struct Resolver {
 
   static bool isAccessible(uint64_t accessor, uint64_t target) noexcept;
   // False with IllegalAccessError (the target's name) pending.
-  static bool checkAccess(void* ee, uint64_t accessor, uint64_t target) noexcept;
+  static bool checkAccess(thread::ExecEnv* ee, uint64_t accessor, uint64_t target) noexcept;
   static bool isSelfOrEnclosing(uint64_t accessor, uint64_t cls) noexcept;
   static uint64_t outermostClass(uint64_t cls) noexcept;
   static bool canOverride(uint64_t cls, uint64_t owner, int32_t modifiers) noexcept;
@@ -125,9 +129,9 @@ struct Resolver {
                                          const char* descriptor) noexcept;
   // False with VerifyError (a final method overridden) or LinkageError (a
   // loader constraint violated) pending.
-  static bool checkOverrides(void* ee, uint64_t cls, uint64_t superclass, const char* name,
-                             const char* descriptor) noexcept;
-  static bool checkInheritedMethodConstraints(void* ee, uint64_t start, uint64_t cls,
+  static bool checkOverrides(thread::ExecEnv* ee, uint64_t cls, uint64_t superclass,
+                             const char* name, const char* descriptor) noexcept;
+  static bool checkInheritedMethodConstraints(thread::ExecEnv* ee, uint64_t start, uint64_t cls,
                                               const char* name, const char* descriptor) noexcept;
 };
 

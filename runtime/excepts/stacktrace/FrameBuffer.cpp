@@ -17,7 +17,7 @@ void FrameBuffer::init() noexcept {
   overflow = nullptr;
 }
 
-bool FrameBuffer::add(void* ee, uint64_t first, uint64_t second) noexcept {
+bool FrameBuffer::add(thread::ExecEnv* ee, uint64_t first, uint64_t second) noexcept {
   if (count < INLINE_PAIRS) {
     pairs[count++] = {first, second};
     return true;
@@ -40,8 +40,8 @@ bool FrameBuffer::add(void* ee, uint64_t first, uint64_t second) noexcept {
   return true;
 }
 
-uint64_t FrameBuffer::toLongArray(void* ee) const noexcept {
-  const uint64_t array = Backtrace::newBacktrace(static_cast<thread::ExecEnv*>(ee), count);
+uint64_t FrameBuffer::toLongArray(thread::ExecEnv* ee) const noexcept {
+  const uint64_t array = Backtrace::newBacktrace(ee, count);
   if (array == 0) return 0;
   auto* words = reinterpret_cast<uint64_t*>(
       static_cast<jobject::JavaArray*>(static_cast<void*>(jobject::JavaObj::fromReference(array)))

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::excepts::stacktrace {
 
 struct FrameBuffer {
@@ -24,13 +28,13 @@ struct FrameBuffer {
   void init() noexcept;
   // Appends a pair; false with the preallocated OutOfMemoryError pending on
   // `ee` when the overflow array cannot grow.
-  bool add(void* ee, uint64_t first, uint64_t second) noexcept;
+  bool add(thread::ExecEnv* ee, uint64_t first, uint64_t second) noexcept;
   const Pair& at(int32_t i) const noexcept {
     return i < INLINE_PAIRS ? pairs[i] : overflow[i - INLINE_PAIRS];
   }
   // A new long[] of twice the count with the pairs in order (first word
   // first); 0 with the allocation's exception pending.
-  uint64_t toLongArray(void* ee) const noexcept;
+  uint64_t toLongArray(thread::ExecEnv* ee) const noexcept;
   void free() noexcept;
 };
 

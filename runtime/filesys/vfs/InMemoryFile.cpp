@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kReadOnlyBits = 0x81;
 }  // namespace
 
-InMemoryFile* InMemoryFile::create(void* ee, const void* base, int64_t size) noexcept {
+InMemoryFile* InMemoryFile::create(thread::ExecEnv* ee, const void* base, int64_t size) noexcept {
   return VFSHelpers::allocate<InMemoryFile>(ee, base, size);
 }
 
@@ -29,7 +29,7 @@ uint32_t InMemoryFile::getAttributes() const noexcept {
   return deleted_ ? 0 : ATTR_EXISTS | ATTR_READABLE | ATTR_HIDDEN;
 }
 
-VirtualFile* InMemoryFile::open(void* ee, uint32_t mode) noexcept {
+VirtualFile* InMemoryFile::open(thread::ExecEnv* ee, uint32_t mode) noexcept {
   if (deleted_) {
     FormattedExceptions::raise(ee, "java.io.FileNotFoundException", "%s", "File doesn't exist");
     return nullptr;
@@ -41,7 +41,7 @@ VirtualFile* InMemoryFile::open(void* ee, uint32_t mode) noexcept {
   return MemoryFileChannel::create(ee, base_, getLength());
 }
 
-bool InMemoryFile::flushToDisk(void* ee, const char*) noexcept {
+bool InMemoryFile::flushToDisk(thread::ExecEnv* ee, const char*) noexcept {
   VFSHelpers::throwIOException(ee, "In-Memory FS doesn't support flushing");
   return false;
 }

@@ -7,19 +7,23 @@
 
 #include "runtime/filesys/vfs/VirtualTree.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::filesys::vfs {
 
 class InMemoryFile final : public NodeFile {
  public:
   // Null with OutOfMemoryError pending.
-  static InMemoryFile* create(void* ee, const void* base, int64_t size) noexcept;
+  static InMemoryFile* create(thread::ExecEnv* ee, const void* base, int64_t size) noexcept;
   // Frees a file that no node holds any more.
   static void release(InMemoryFile* file) noexcept;
 
   uint32_t getAttributes() const noexcept override;
   bool isFlushable() const noexcept override { return false; }
-  VirtualFile* open(void* ee, uint32_t mode) noexcept override;
-  bool flushToDisk(void* ee, const char* path) noexcept override;
+  VirtualFile* open(thread::ExecEnv* ee, uint32_t mode) noexcept override;
+  bool flushToDisk(thread::ExecEnv* ee, const char* path) noexcept override;
   int64_t getLastModified() const noexcept override { return 0; }
   void describe(util::BStringBuffer& buffer) const noexcept override;
   int64_t getLength() const noexcept override { return deleted_ ? -1 : size_; }

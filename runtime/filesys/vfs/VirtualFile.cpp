@@ -37,7 +37,8 @@ const char kUnsupported[] = "Unsupported operation";
 
 // The channel style: an OS failure becomes an I/O status code; the error
 // status raises the OS text.
-int64_t channelAnswer(void* ee, int64_t answer, const OSErrorInfo& error, bool read) noexcept {
+int64_t channelAnswer(thread::ExecEnv* ee, int64_t answer, const OSErrorInfo& error,
+                      bool read) noexcept {
   if (read && answer == 0) return IO_EOF;
   if (answer != -1) return answer;
   const int32_t status = error.toIOStatus();
@@ -52,7 +53,7 @@ int64_t channelAnswer(void* ee, int64_t answer, const OSErrorInfo& error, bool r
 
 // ---- VirtualFile ----
 
-void* VirtualFile::map(void* ee, int32_t, int64_t, int64_t) noexcept {
+void* VirtualFile::map(thread::ExecEnv* ee, int32_t, int64_t, int64_t) noexcept {
   VFSHelpers::throwIOException(ee, "Mapping files is not supported yet");
   return nullptr;
 }
@@ -65,16 +66,16 @@ void VirtualFile::release(VirtualFile* file) noexcept {
 
 // ---- OSVirtualFile ----
 
-OSVirtualFile* OSVirtualFile::create(void* ee, int32_t handle) noexcept {
+OSVirtualFile* OSVirtualFile::create(thread::ExecEnv* ee, int32_t handle) noexcept {
   return VFSHelpers::allocate<OSVirtualFile>(ee, handle);
 }
 
-OSVirtualFile* OSVirtualFile::standardStream(void* ee, int32_t n) noexcept {
+OSVirtualFile* OSVirtualFile::standardStream(thread::ExecEnv* ee, int32_t n) noexcept {
   if (n < 0 || n > 2) QKRN_RUNTIME_ERROR("unknown standard stream %d", n);
   return create(ee, n);
 }
 
-int32_t OSVirtualFile::nativeHandle(void* ee, VirtualFile* file) noexcept {
+int32_t OSVirtualFile::nativeHandle(thread::ExecEnv* ee, VirtualFile* file) noexcept {
   auto* real = dynamic_cast<OSVirtualFile*>(file);
   if (real == nullptr) {
     VFSHelpers::throwIOException(ee,
@@ -85,12 +86,12 @@ int32_t OSVirtualFile::nativeHandle(void* ee, VirtualFile* file) noexcept {
   return real->handle_;
 }
 
-void OSVirtualFile::close(void* ee) noexcept {
+void OSVirtualFile::close(thread::ExecEnv* ee) noexcept {
   OSErrorInfo error;
   if (!OSFile::close_gc_aware(handle_, &error)) VFSHelpers::throwFromOSError(ee, error);
 }
 
-int64_t OSVirtualFile::seek(void* ee, int32_t whence, int64_t offset) noexcept {
+int64_t OSVirtualFile::seek(thread::ExecEnv* ee, int32_t whence, int64_t offset) noexcept {
   if (whence < SEEK_FROM_START || whence > SEEK_FROM_END) {
     VFSHelpers::throwIOException(ee, "Unknown seek mode");
     return -1;
@@ -101,7 +102,7 @@ int64_t OSVirtualFile::seek(void* ee, int32_t whence, int64_t offset) noexcept {
   return position;
 }
 
-FileIdentity* OSVirtualFile::fstat(void* ee, FileIdentity* record) noexcept {
+FileIdentity* OSVirtualFile::fstat(thread::ExecEnv* ee, FileIdentity* record) noexcept {
   OSErrorInfo error;
   if (OSFile::fileKey_gc_aware(reinterpret_cast<os::FileKey*>(record), handle_, &error) ==
       nullptr) {
@@ -111,12 +112,12 @@ FileIdentity* OSVirtualFile::fstat(void* ee, FileIdentity* record) noexcept {
   return record;
 }
 
-void OSVirtualFile::truncate(void* ee, int64_t size) noexcept {
+void OSVirtualFile::truncate(thread::ExecEnv* ee, int64_t size) noexcept {
   OSErrorInfo error;
   if (!OSFile::truncate_gc_aware(handle_, size, &error)) VFSHelpers::throwFromOSError(ee, error);
 }
 
-int32_t OSVirtualFile::read(void* ee, void* address, int32_t count) noexcept {
+int32_t OSVirtualFile::read(thread::ExecEnv* ee, void* address, int32_t count) noexcept {
   OSErrorInfo error;
   const int64_t n =
       OSFile::read_gc_aware(handle_, address, static_cast<uint32_t>(std::max(count, 0)), &error);
@@ -128,21 +129,24 @@ int32_t OSVirtualFile::read(void* ee, void* address, int32_t count) noexcept {
   return static_cast<int32_t>(n);
 }
 
-int64_t OSVirtualFile::readv(void* ee, const BufferRecord* records, int32_t count) noexcept {
+int64_t OSVirtualFile::readv(thread::ExecEnv* ee, const BufferRecord* records,
+                             int32_t count) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::readv_gc_aware(handle_, reinterpret_cast<const struct iovec*>(records),
                                            count, &error);
   return channelAnswer(ee, n, error, true);
 }
 
-int32_t OSVirtualFile::pread(void* ee, void* address, int32_t count, int64_t position) noexcept {
+int32_t OSVirtualFile::pread(thread::ExecEnv* ee, void* address, int32_t count,
+                             int64_t position) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::pread_gc_aware(
       handle_, address, static_cast<uint32_t>(std::max(count, 0)), position, &error);
   return static_cast<int32_t>(channelAnswer(ee, n, error, true));
 }
 
-int32_t OSVirtualFile::write(void* ee, const void* address, int32_t count, bool) noexcept {
+int32_t OSVirtualFile::write(thread::ExecEnv* ee, const void* address, int32_t count,
+                             bool) noexcept {
   if (append_ && seek(ee, SEEK_FROM_END, 0) == -1) return -1;
   OSErrorInfo error;
   const int64_t n = OSFile::writeSome_gc_aware(handle_, address,
@@ -154,21 +158,22 @@ int32_t OSVirtualFile::write(void* ee, const void* address, int32_t count, bool)
   return static_cast<int32_t>(n);
 }
 
-int64_t OSVirtualFile::writev(void* ee, const BufferRecord* records, int32_t count) noexcept {
+int64_t OSVirtualFile::writev(thread::ExecEnv* ee, const BufferRecord* records,
+                              int32_t count) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::writev_gc_aware(handle_, reinterpret_cast<const struct iovec*>(records),
                                             count, &error);
   return channelAnswer(ee, n, error, false);
 }
 
-void OSVirtualFile::unlock(void* ee, int64_t position, int64_t size) noexcept {
+void OSVirtualFile::unlock(thread::ExecEnv* ee, int64_t position, int64_t size) noexcept {
   OSErrorInfo error;
   if (!OSFile::unlock_gc_aware(handle_, position, size, &error)) {
     VFSHelpers::throwFromOSError(ee, error);
   }
 }
 
-int32_t OSVirtualFile::lock(void* ee, int64_t position, int64_t size, bool blocking,
+int32_t OSVirtualFile::lock(thread::ExecEnv* ee, int64_t position, int64_t size, bool blocking,
                             bool shared) noexcept {
   OSErrorInfo error;
   const int32_t answer = OSFile::lock_gc_aware(handle_, position, size, blocking, &error, shared);
@@ -176,19 +181,19 @@ int32_t OSVirtualFile::lock(void* ee, int64_t position, int64_t size, bool block
   return answer;
 }
 
-void OSVirtualFile::force(void* ee, bool metaData) noexcept {
+void OSVirtualFile::force(thread::ExecEnv* ee, bool metaData) noexcept {
   OSErrorInfo error;
   if (!OSFile::sync_gc_aware(handle_, metaData, &error)) VFSHelpers::throwFromOSError(ee, error);
 }
 
-int32_t OSVirtualFile::nioRead(void* ee, void* address, int32_t count) noexcept {
+int32_t OSVirtualFile::nioRead(thread::ExecEnv* ee, void* address, int32_t count) noexcept {
   OSErrorInfo error;
   const int64_t n =
       OSFile::read_gc_aware(handle_, address, static_cast<uint32_t>(std::max(count, 0)), &error);
   return static_cast<int32_t>(channelAnswer(ee, n, error, true));
 }
 
-int32_t OSVirtualFile::pwrite(void* ee, const void* address, int32_t count,
+int32_t OSVirtualFile::pwrite(thread::ExecEnv* ee, const void* address, int32_t count,
                               int64_t position) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::pwrite_gc_aware(
@@ -196,26 +201,27 @@ int32_t OSVirtualFile::pwrite(void* ee, const void* address, int32_t count,
   return static_cast<int32_t>(channelAnswer(ee, n, error, false));
 }
 
-int32_t OSVirtualFile::nioWrite(void* ee, const void* address, int32_t count, int32_t) noexcept {
+int32_t OSVirtualFile::nioWrite(thread::ExecEnv* ee, const void* address, int32_t count,
+                                int32_t) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::writeSome_gc_aware(handle_, address,
                                                static_cast<uint32_t>(std::max(count, 0)), &error);
   return static_cast<int32_t>(channelAnswer(ee, n, error, false));
 }
 
-int64_t OSVirtualFile::available(void* ee) noexcept {
+int64_t OSVirtualFile::available(thread::ExecEnv* ee) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::available_gc_aware(handle_, &error);
   if (n == -1) VFSHelpers::throwFromOSError(ee, error);
   return n;
 }
 
-void OSVirtualFile::preClose(void* ee) noexcept {
+void OSVirtualFile::preClose(thread::ExecEnv* ee) noexcept {
   OSErrorInfo error;
   if (!OSFile::preClose_gc_aware(handle_, &error)) VFSHelpers::throwFromOSError(ee, error);
 }
 
-int64_t OSVirtualFile::size(void* ee) noexcept {
+int64_t OSVirtualFile::size(thread::ExecEnv* ee) noexcept {
   OSErrorInfo error;
   const int64_t n = OSFile::size_gc_aware(handle_, &error);
   if (n == -1) VFSHelpers::throwFromOSError(ee, error);
@@ -224,17 +230,17 @@ int64_t OSVirtualFile::size(void* ee) noexcept {
 
 // ---- PackedFileChannel ----
 
-bool PackedFileChannel::checkOpen(void* ee) noexcept {
+bool PackedFileChannel::checkOpen(thread::ExecEnv* ee) noexcept {
   if (!closed_) return true;
   VFSHelpers::throwIOException(ee, kClosed);
   return false;
 }
 
-void PackedFileChannel::close(void*) noexcept {
+void PackedFileChannel::close(thread::ExecEnv*) noexcept {
   closed_ = true;
 }
 
-int64_t PackedFileChannel::seek(void* ee, int32_t whence, int64_t offset) noexcept {
+int64_t PackedFileChannel::seek(thread::ExecEnv* ee, int32_t whence, int64_t offset) noexcept {
   os::CriticalSectionGuard guard(monitor_);
   if (!checkOpen(ee)) return -1;
   int64_t base;
@@ -261,12 +267,12 @@ int64_t PackedFileChannel::seek(void* ee, int32_t whence, int64_t offset) noexce
   return target;
 }
 
-FileIdentity* PackedFileChannel::fstat(void* ee, FileIdentity*) noexcept {
+FileIdentity* PackedFileChannel::fstat(thread::ExecEnv* ee, FileIdentity*) noexcept {
   StandardExceptions::throwCode(ee, excepts::ExceptionCode::AbstractMethodError);
   return nullptr;
 }
 
-int32_t PackedFileChannel::readAt(void* ee, void* address, int32_t count,
+int32_t PackedFileChannel::readAt(thread::ExecEnv* ee, void* address, int32_t count,
                                   int64_t position) noexcept {
   const int64_t image = imageSize();
   if (position < 0 || position > image) {
@@ -281,7 +287,7 @@ int32_t PackedFileChannel::readAt(void* ee, void* address, int32_t count,
   return n;
 }
 
-int32_t PackedFileChannel::read(void* ee, void* address, int32_t count) noexcept {
+int32_t PackedFileChannel::read(thread::ExecEnv* ee, void* address, int32_t count) noexcept {
   os::CriticalSectionGuard guard(monitor_);
   if (!checkOpen(ee)) return -1;
   const int32_t n = readAt(ee, address, count, position_);
@@ -289,18 +295,19 @@ int32_t PackedFileChannel::read(void* ee, void* address, int32_t count) noexcept
   return n < 0 && n != IO_EOF ? -1 : n;
 }
 
-int32_t PackedFileChannel::nioRead(void* ee, void* address, int32_t count) noexcept {
+int32_t PackedFileChannel::nioRead(thread::ExecEnv* ee, void* address, int32_t count) noexcept {
   return read(ee, address, count);
 }
 
-int32_t PackedFileChannel::pread(void* ee, void* address, int32_t count,
+int32_t PackedFileChannel::pread(thread::ExecEnv* ee, void* address, int32_t count,
                                  int64_t position) noexcept {
   if (!checkOpen(ee)) return -1;
   const int32_t n = readAt(ee, address, count, position);
   return n < 0 && n != IO_EOF ? -1 : n;
 }
 
-int64_t PackedFileChannel::readv(void* ee, const BufferRecord* records, int32_t count) noexcept {
+int64_t PackedFileChannel::readv(thread::ExecEnv* ee, const BufferRecord* records,
+                                 int32_t count) noexcept {
   if (!checkOpen(ee)) return -1;
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -315,61 +322,62 @@ int64_t PackedFileChannel::readv(void* ee, const BufferRecord* records, int32_t 
   return total == 0 ? IO_EOF : total;
 }
 
-int64_t PackedFileChannel::available(void* ee) noexcept {
+int64_t PackedFileChannel::available(thread::ExecEnv* ee) noexcept {
   os::CriticalSectionGuard guard(monitor_);
   if (!checkOpen(ee)) return -1;
   return imageSize() - position_;
 }
 
-int64_t PackedFileChannel::size(void* ee) noexcept {
+int64_t PackedFileChannel::size(thread::ExecEnv* ee) noexcept {
   if (!checkOpen(ee)) return -1;
   return imageSize();
 }
 
-int32_t PackedFileChannel::lock(void* ee, int64_t, int64_t, bool, bool) noexcept {
+int32_t PackedFileChannel::lock(thread::ExecEnv* ee, int64_t, int64_t, bool, bool) noexcept {
   if (!checkOpen(ee)) return os::LOCK_FAILED;
   return os::LOCK_GRANTED;
 }
 
-void PackedFileChannel::unlock(void* ee, int64_t, int64_t) noexcept {
+void PackedFileChannel::unlock(thread::ExecEnv* ee, int64_t, int64_t) noexcept {
   checkOpen(ee);
 }
 
-void PackedFileChannel::preClose(void* ee) noexcept {
+void PackedFileChannel::preClose(thread::ExecEnv* ee) noexcept {
   checkOpen(ee);
 }
 
-void PackedFileChannel::truncate(void* ee, int64_t) noexcept {
+void PackedFileChannel::truncate(thread::ExecEnv* ee, int64_t) noexcept {
   VFSHelpers::throwIOException(ee, kUnsupported);
 }
 
-int32_t PackedFileChannel::write(void* ee, const void*, int32_t, bool) noexcept {
-  VFSHelpers::throwIOException(ee, kUnsupported);
-  return -1;
-}
-
-int64_t PackedFileChannel::writev(void* ee, const BufferRecord*, int32_t) noexcept {
+int32_t PackedFileChannel::write(thread::ExecEnv* ee, const void*, int32_t, bool) noexcept {
   VFSHelpers::throwIOException(ee, kUnsupported);
   return -1;
 }
 
-void PackedFileChannel::force(void* ee, bool) noexcept {
-  VFSHelpers::throwIOException(ee, kUnsupported);
-}
-
-int32_t PackedFileChannel::pwrite(void* ee, const void*, int32_t, int64_t) noexcept {
+int64_t PackedFileChannel::writev(thread::ExecEnv* ee, const BufferRecord*, int32_t) noexcept {
   VFSHelpers::throwIOException(ee, kUnsupported);
   return -1;
 }
 
-int32_t PackedFileChannel::nioWrite(void* ee, const void*, int32_t, int32_t) noexcept {
+void PackedFileChannel::force(thread::ExecEnv* ee, bool) noexcept {
+  VFSHelpers::throwIOException(ee, kUnsupported);
+}
+
+int32_t PackedFileChannel::pwrite(thread::ExecEnv* ee, const void*, int32_t, int64_t) noexcept {
+  VFSHelpers::throwIOException(ee, kUnsupported);
+  return -1;
+}
+
+int32_t PackedFileChannel::nioWrite(thread::ExecEnv* ee, const void*, int32_t, int32_t) noexcept {
   VFSHelpers::throwIOException(ee, kUnsupported);
   return -1;
 }
 
 // ---- MemoryFileChannel ----
 
-MemoryFileChannel* MemoryFileChannel::create(void* ee, const void* base, int64_t size) noexcept {
+MemoryFileChannel* MemoryFileChannel::create(thread::ExecEnv* ee, const void* base,
+                                             int64_t size) noexcept {
   return VFSHelpers::allocate<MemoryFileChannel>(ee, base, size);
 }
 
@@ -377,25 +385,26 @@ void MemoryFileChannel::copyOut(int64_t position, void* destination, int32_t cou
   std::memmove(destination, base_ + position, static_cast<size_t>(count));
 }
 
-void* MemoryFileChannel::map(void* ee, int32_t, int64_t, int64_t) noexcept {
+void* MemoryFileChannel::map(thread::ExecEnv* ee, int32_t, int64_t, int64_t) noexcept {
   VFSHelpers::throwIOException(ee, "Mapping for In-Memory files is not supported");
   return nullptr;
 }
 
 // ---- VFSHelpers ----
 
-void VFSHelpers::throwFromOSError(void* ee, const OSErrorInfo& error) noexcept {
+void VFSHelpers::throwFromOSError(thread::ExecEnv* ee, const OSErrorInfo& error) noexcept {
   BStringBuffer text;
   os::OSFailure::describeErrno(&error, &text);
   FormattedExceptions::raise(ee, "java.io.IOException", "%s", text.chars());
   text.free();
 }
 
-void VFSHelpers::throwIOException(void* ee, const char* message) noexcept {
+void VFSHelpers::throwIOException(thread::ExecEnv* ee, const char* message) noexcept {
   FormattedExceptions::raise(ee, "java.io.IOException", "%s", message);
 }
 
-void VFSHelpers::throwCannotOpen(void* ee, const char* path, const char* reason) noexcept {
+void VFSHelpers::throwCannotOpen(thread::ExecEnv* ee, const char* path,
+                                 const char* reason) noexcept {
   FormattedExceptions::raise(ee, "java.io.FileNotFoundException", "Unable to open \"%s\": %s", path,
                              reason);
 }
@@ -409,7 +418,7 @@ bool VFSHelpers::createParentDirectoriesOf(const char* path) noexcept {
   return ok;
 }
 
-bool VFSHelpers::createParentDirectories(void* ee, const char* path) noexcept {
+bool VFSHelpers::createParentDirectories(thread::ExecEnv* ee, const char* path) noexcept {
   BStringBuffer parent;
   parent.append(path);
   FSUtils::removeLastComponent(parent);
@@ -423,7 +432,8 @@ bool VFSHelpers::createParentDirectories(void* ee, const char* path) noexcept {
   return ok;
 }
 
-bool VFSHelpers::copyContents(void* ee, VirtualFile* source, VirtualFile* destination) noexcept {
+bool VFSHelpers::copyContents(thread::ExecEnv* ee, VirtualFile* source,
+                              VirtualFile* destination) noexcept {
   char buffer[8192];
   for (;;) {
     const int32_t n = source->read(ee, buffer, sizeof buffer);
@@ -437,7 +447,7 @@ bool VFSHelpers::copyContents(void* ee, VirtualFile* source, VirtualFile* destin
   }
 }
 
-void* VFSHelpers::allocateBytes(void* ee, uint64_t size) noexcept {
+void* VFSHelpers::allocateBytes(thread::ExecEnv* ee, uint64_t size) noexcept {
   void* memory = RuntimeAllocator::checkedInstance.allocate(size);
   if (memory == nullptr) StandardExceptions::throwOutOfMemoryError(ee);
   return memory;

@@ -35,7 +35,7 @@ constinit bool facadeReady = false;
 constexpr char kFileNotFound[] = "java.io.FileNotFoundException";
 constexpr char kIOException[] = "java.io.IOException";
 
-bool pendingIs(void* ee, const char* className) noexcept {
+bool pendingIs(thread::ExecEnv* ee, const char* className) noexcept {
   return StandardExceptions::pending(ee) != 0 && StandardExceptions::lastClassName != nullptr &&
          std::strcmp(StandardExceptions::lastClassName, className) == 0;
 }
@@ -59,19 +59,19 @@ OSFileProvider* OSFileProvider::instance() noexcept {
   return &osProvider;
 }
 
-uint32_t OSFileProvider::getAttributes(void*, const char* path) noexcept {
+uint32_t OSFileProvider::getAttributes(thread::ExecEnv*, const char* path) noexcept {
   return OSFile::getAttributes_gc_aware(path);
 }
 
-int64_t OSFileProvider::getLastModified(void*, const char* path) noexcept {
+int64_t OSFileProvider::getLastModified(thread::ExecEnv*, const char* path) noexcept {
   return runGCSafe([&] { return OSFile::getLastModified(path); });
 }
 
-int64_t OSFileProvider::getLength(void*, const char* path) noexcept {
+int64_t OSFileProvider::getLength(thread::ExecEnv*, const char* path) noexcept {
   return OSFile::getLength_gc_aware(path);
 }
 
-VirtualFile* OSFileProvider::open(void* ee, const char* path, uint32_t mode) noexcept {
+VirtualFile* OSFileProvider::open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept {
   os::OSErrorInfo error;
   const int32_t fd = OSFile::open_gc_aware(path, mode, &error);
   if (fd < 0) {
@@ -86,7 +86,7 @@ VirtualFile* OSFileProvider::open(void* ee, const char* path, uint32_t mode) noe
   return file;
 }
 
-bool OSFileProvider::list(void* ee, const char* path, NameList& out) noexcept {
+bool OSFileProvider::list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept {
   os::OSDirectoryStream stream;
   if (os::OSDirectoryStream::open_gc_aware(&stream, path, nullptr) == nullptr) return false;
   while (os::OSDirectoryStream::next_gc_aware(&stream)) {
@@ -102,7 +102,7 @@ bool OSFileProvider::list(void* ee, const char* path, NameList& out) noexcept {
 
 // ---- MountTable ----
 
-MountTable* MountTable::instance(void* ee) noexcept {
+MountTable* MountTable::instance(thread::ExecEnv* ee) noexcept {
   os::CriticalSectionGuard guard(mountTable.lock_);
   if (mountTable.tree_ == nullptr) {
     mountTable.tree_ = VirtualTree::create(ee, VfsSettings::doNotCachePaths);
@@ -111,31 +111,32 @@ MountTable* MountTable::instance(void* ee) noexcept {
   return &mountTable;
 }
 
-VirtualNode* MountTable::lookupNode(void* ee, const char* path, bool canonicalize) noexcept {
+VirtualNode* MountTable::lookupNode(thread::ExecEnv* ee, const char* path,
+                                    bool canonicalize) noexcept {
   return tree_->lookup(ee, path, canonicalize, false);
 }
 
-uint32_t MountTable::getAttributes(void* ee, const char* path) noexcept {
+uint32_t MountTable::getAttributes(thread::ExecEnv* ee, const char* path) noexcept {
   VirtualNode* node = tree_->find(ee, path);
   return node == nullptr ? 0 : node->getAttributes();
 }
 
-int64_t MountTable::getLastModified(void* ee, const char* path) noexcept {
+int64_t MountTable::getLastModified(thread::ExecEnv* ee, const char* path) noexcept {
   VirtualNode* node = tree_->find(ee, path);
   return node == nullptr ? 0 : node->getLastModified();
 }
 
-int64_t MountTable::getLength(void* ee, const char* path) noexcept {
+int64_t MountTable::getLength(thread::ExecEnv* ee, const char* path) noexcept {
   VirtualNode* node = tree_->find(ee, path);
   return node == nullptr ? -1 : node->getLength();
 }
 
-bool MountTable::list(void* ee, const char* path, NameList& out) noexcept {
+bool MountTable::list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept {
   VirtualNode* node = tree_->find(ee, path);
   return node != nullptr && node->list(ee, out);
 }
 
-VirtualFile* MountTable::open(void* ee, const char* path, uint32_t mode) noexcept {
+VirtualFile* MountTable::open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept {
   VirtualNode* node = tree_->find(ee, path);
   if (node == nullptr) {
     VFSHelpers::throwCannotOpen(ee, path, "File doesn't exist.");
@@ -151,12 +152,12 @@ VirtualFile* MountTable::open(void* ee, const char* path, uint32_t mode) noexcep
   return file;
 }
 
-bool MountTable::prepareOpen(void* ee, const char* path, uint32_t mode) noexcept {
+bool MountTable::prepareOpen(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept {
   if (VfsSettings::flushFilesDisabled || (mode & OPEN_WRITE) == 0) return true;
   return flushToDisk(ee, path, mode);
 }
 
-VirtualNode* MountTable::mountDir(void* ee, const char* path) noexcept {
+VirtualNode* MountTable::mountDir(thread::ExecEnv* ee, const char* path) noexcept {
   if (std::strcmp(path, "$jre") == 0) {
     if (VfsSettings::javaHome == nullptr) return nullptr;
     path = VfsSettings::javaHome;
@@ -172,7 +173,7 @@ bool MountTable::isJreMarker(const char16_t* text) noexcept {
   }
 }
 
-NodeFile* MountTable::findFlushableFile(void* ee, const char* path) noexcept {
+NodeFile* MountTable::findFlushableFile(thread::ExecEnv* ee, const char* path) noexcept {
   VirtualNode* node = lookupNode(ee, path, true);
   if (node == nullptr || (node->getAttributes() & ATTR_EXISTS) == 0 || !node->hasFile()) {
     return nullptr;
@@ -181,7 +182,7 @@ NodeFile* MountTable::findFlushableFile(void* ee, const char* path) noexcept {
   return !file->isDirectory() && file->isFlushable() ? file : nullptr;
 }
 
-bool MountTable::flushToDisk(void* ee, const char* path, uint32_t mode) noexcept {
+bool MountTable::flushToDisk(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept {
   os::CriticalSectionGuard guard(lock_);
   if ((OSFile::getAttributes_gc_aware(path) & ATTR_EXISTS) != 0) return true;
   const bool verbose = VfsSettings::flushFilesVerbose;
@@ -232,7 +233,7 @@ VirtualFileSystem* VirtualFileSystem::instance() noexcept {
   return facadeReady ? &facade : nullptr;
 }
 
-bool VirtualFileSystem::init(void* ee) noexcept {
+bool VirtualFileSystem::init(thread::ExecEnv* ee) noexcept {
   if (!EmbeddedFileSystem::mountAll(ee)) return false;
   MountTable* mounts = MountTable::instance(ee);
   if (mounts == nullptr) return false;
@@ -245,28 +246,28 @@ bool VirtualFileSystem::init(void* ee) noexcept {
   return true;
 }
 
-uint32_t VirtualFileSystem::getAttributes(void* ee, const char* path) noexcept {
+uint32_t VirtualFileSystem::getAttributes(thread::ExecEnv* ee, const char* path) noexcept {
   for (FileSystemProvider* p : providers) {
     if (const uint32_t a = p->getAttributes(ee, path); a != 0) return a;
   }
   return 0;
 }
 
-int64_t VirtualFileSystem::getLastModified(void* ee, const char* path) noexcept {
+int64_t VirtualFileSystem::getLastModified(thread::ExecEnv* ee, const char* path) noexcept {
   for (FileSystemProvider* p : providers) {
     if (const int64_t t = p->getLastModified(ee, path); t != 0) return t;
   }
   return 0;
 }
 
-int64_t VirtualFileSystem::getLength(void* ee, const char* path) noexcept {
+int64_t VirtualFileSystem::getLength(thread::ExecEnv* ee, const char* path) noexcept {
   for (FileSystemProvider* p : providers) {
     if (const int64_t n = p->getLength(ee, path); n != -1) return n;
   }
   return -1;
 }
 
-bool VirtualFileSystem::list(void* ee, const char* path, NameList& out) noexcept {
+bool VirtualFileSystem::list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept {
   bool result = false;
   for (FileSystemProvider* p : providers) {
     if ((p->getAttributes(ee, path) & ATTR_DIRECTORY) == 0) continue;
@@ -276,7 +277,8 @@ bool VirtualFileSystem::list(void* ee, const char* path, NameList& out) noexcept
   return result;
 }
 
-VirtualFile* VirtualFileSystem::open(void* ee, const char* path, uint32_t mode) noexcept {
+VirtualFile* VirtualFileSystem::open(thread::ExecEnv* ee, const char* path,
+                                     uint32_t mode) noexcept {
   for (FileSystemProvider* p : providers) {
     if (!p->prepareOpen(ee, path, mode)) return nullptr;
   }

@@ -10,6 +10,10 @@
 #include "runtime/filesys/vfs/VirtualTree.h"
 #include "runtime/os/CriticalSection.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::filesys::vfs {
 
 class VirtualFile;
@@ -35,19 +39,19 @@ struct VfsSettings {
 class FileSystemProvider {
  public:
   // The attribute set, 0 when this provider does not know the path.
-  virtual uint32_t getAttributes(void* ee, const char* path) noexcept = 0;
+  virtual uint32_t getAttributes(thread::ExecEnv* ee, const char* path) noexcept = 0;
   // 0 when not known here.
-  virtual int64_t getLastModified(void* ee, const char* path) noexcept = 0;
+  virtual int64_t getLastModified(thread::ExecEnv* ee, const char* path) noexcept = 0;
   // A new open file, or null with an exception pending
   // (FileNotFoundException when this provider cannot open the path).
-  virtual VirtualFile* open(void* ee, const char* path, uint32_t mode) noexcept = 0;
+  virtual VirtualFile* open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept = 0;
   // Called on every provider before any provider's open; false with an
   // exception pending.
-  virtual bool prepareOpen(void* ee, const char* path, uint32_t mode) noexcept = 0;
+  virtual bool prepareOpen(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept = 0;
   // Adds the directory's entry names; true on success.
-  virtual bool list(void* ee, const char* path, NameList& out) noexcept = 0;
+  virtual bool list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept = 0;
   // -1 when not known here.
-  virtual int64_t getLength(void* ee, const char* path) noexcept = 0;
+  virtual int64_t getLength(thread::ExecEnv* ee, const char* path) noexcept = 0;
 
  protected:
   ~FileSystemProvider() = default;
@@ -57,39 +61,39 @@ class OSFileProvider final : public FileSystemProvider {
  public:
   static OSFileProvider* instance() noexcept;
 
-  uint32_t getAttributes(void* ee, const char* path) noexcept override;
-  int64_t getLastModified(void* ee, const char* path) noexcept override;
-  VirtualFile* open(void* ee, const char* path, uint32_t mode) noexcept override;
-  bool prepareOpen(void*, const char*, uint32_t) noexcept override { return true; }
-  bool list(void* ee, const char* path, NameList& out) noexcept override;
-  int64_t getLength(void* ee, const char* path) noexcept override;
+  uint32_t getAttributes(thread::ExecEnv* ee, const char* path) noexcept override;
+  int64_t getLastModified(thread::ExecEnv* ee, const char* path) noexcept override;
+  VirtualFile* open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept override;
+  bool prepareOpen(thread::ExecEnv*, const char*, uint32_t) noexcept override { return true; }
+  bool list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept override;
+  int64_t getLength(thread::ExecEnv* ee, const char* path) noexcept override;
 };
 
 class MountTable final : public FileSystemProvider {
  public:
   // The provider with its tree (made on first use); null with
   // OutOfMemoryError pending when the tree cannot be made.
-  static MountTable* instance(void* ee) noexcept;
+  static MountTable* instance(thread::ExecEnv* ee) noexcept;
 
-  uint32_t getAttributes(void* ee, const char* path) noexcept override;
-  int64_t getLastModified(void* ee, const char* path) noexcept override;
-  VirtualFile* open(void* ee, const char* path, uint32_t mode) noexcept override;
-  bool prepareOpen(void* ee, const char* path, uint32_t mode) noexcept override;
-  bool list(void* ee, const char* path, NameList& out) noexcept override;
-  int64_t getLength(void* ee, const char* path) noexcept override;
+  uint32_t getAttributes(thread::ExecEnv* ee, const char* path) noexcept override;
+  int64_t getLastModified(thread::ExecEnv* ee, const char* path) noexcept override;
+  VirtualFile* open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept override;
+  bool prepareOpen(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept override;
+  bool list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept override;
+  int64_t getLength(thread::ExecEnv* ee, const char* path) noexcept override;
 
-  VirtualNode* lookupNode(void* ee, const char* path, bool canonicalize) noexcept;
+  VirtualNode* lookupNode(thread::ExecEnv* ee, const char* path, bool canonicalize) noexcept;
   // The directory node of a host path, made when missing; "$jre" names
   // java.home.
-  VirtualNode* mountDir(void* ee, const char* path) noexcept;
-  VirtualNode* jreRoot(void* ee) noexcept { return mountDir(ee, "$jre"); }
+  VirtualNode* mountDir(thread::ExecEnv* ee, const char* path) noexcept;
+  VirtualNode* jreRoot(thread::ExecEnv* ee) noexcept { return mountDir(ee, "$jre"); }
   static bool isJreMarker(const char16_t* text) noexcept;
   // The node file at the path when it can be copied to disk, else null.
-  NodeFile* findFlushableFile(void* ee, const char* path) noexcept;
+  NodeFile* findFlushableFile(thread::ExecEnv* ee, const char* path) noexcept;
   // Copies a virtual file that is about to be opened for writing to the real
   // path (or only makes its parent directories); false only when an
   // exception other than an IOException is pending.
-  bool flushToDisk(void* ee, const char* path, uint32_t mode) noexcept;
+  bool flushToDisk(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept;
   VirtualTree* tree() const noexcept { return tree_; }
 
   constexpr MountTable() noexcept = default;
@@ -105,17 +109,17 @@ class VirtualFileSystem final : public FileSystemProvider {
   static VirtualFileSystem* instance() noexcept;
   // Mounts the component file systems and builds the facade over the two
   // providers; false with OutOfMemoryError pending.
-  static bool init(void* ee) noexcept;
+  static bool init(thread::ExecEnv* ee) noexcept;
 
-  uint32_t getAttributes(void* ee, const char* path) noexcept override;
-  int64_t getLastModified(void* ee, const char* path) noexcept override;
+  uint32_t getAttributes(thread::ExecEnv* ee, const char* path) noexcept override;
+  int64_t getLastModified(thread::ExecEnv* ee, const char* path) noexcept override;
   // The first provider's file. When none opens it, the first
   // FileNotFoundException (the real file system's) is pending.
-  VirtualFile* open(void* ee, const char* path, uint32_t mode) noexcept override;
-  bool prepareOpen(void*, const char*, uint32_t) noexcept override { return true; }
+  VirtualFile* open(thread::ExecEnv* ee, const char* path, uint32_t mode) noexcept override;
+  bool prepareOpen(thread::ExecEnv*, const char*, uint32_t) noexcept override { return true; }
   // Real entries first, then the virtual names not already listed.
-  bool list(void* ee, const char* path, NameList& out) noexcept override;
-  int64_t getLength(void* ee, const char* path) noexcept override;
+  bool list(thread::ExecEnv* ee, const char* path, NameList& out) noexcept override;
+  int64_t getLength(thread::ExecEnv* ee, const char* path) noexcept override;
 
   static constexpr int kProviders = 2;
   FileSystemProvider* providers[kProviders] = {};

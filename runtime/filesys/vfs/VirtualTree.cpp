@@ -26,11 +26,11 @@ constexpr int32_t kFirstChildCapacity = 16;
 
 // ---- VirtualNode ----
 
-VirtualNode* VirtualNode::createRoot(void* ee) noexcept {
+VirtualNode* VirtualNode::createRoot(thread::ExecEnv* ee) noexcept {
   return VFSHelpers::allocate<VirtualNode>(ee, Path::hash("<root>"), "<root>");
 }
 
-VirtualNode* VirtualNode::create(void* ee, const char* name) noexcept {
+VirtualNode* VirtualNode::create(thread::ExecEnv* ee, const char* name) noexcept {
   char* copy = Path::copy(name);
   if (copy == nullptr) {
     StandardExceptions::throwOutOfMemoryError(ee);
@@ -41,7 +41,7 @@ VirtualNode* VirtualNode::create(void* ee, const char* name) noexcept {
   return node;
 }
 
-bool VirtualNode::addChild(void* ee, VirtualNode* child) noexcept {
+bool VirtualNode::addChild(thread::ExecEnv* ee, VirtualNode* child) noexcept {
   if (childCount_ == childCapacity_) {
     const int32_t capacity = childCapacity_ == 0 ? kFirstChildCapacity : childCapacity_ * 2;
     const auto words = static_cast<uint64_t>(capacity);
@@ -89,7 +89,7 @@ bool VirtualNode::isListed() const noexcept {
   return file_ != nullptr && file_->isListed();
 }
 
-VirtualFile* VirtualNode::open(void* ee, uint32_t mode) noexcept {
+VirtualFile* VirtualNode::open(thread::ExecEnv* ee, uint32_t mode) noexcept {
   if (file_ == nullptr) {
     excepts::FormattedExceptions::raise(ee, "java.io.FileNotFoundException", "%s",
                                         "File is a directory.");
@@ -98,7 +98,7 @@ VirtualFile* VirtualNode::open(void* ee, uint32_t mode) noexcept {
   return file_->open(ee, mode);
 }
 
-bool VirtualNode::list(void* ee, NameList& out) const noexcept {
+bool VirtualNode::list(thread::ExecEnv* ee, NameList& out) const noexcept {
   if (!isDirectory()) return false;
   for (int32_t i = 0; i < childCount_; ++i) {
     const VirtualNode* c = children_[i];
@@ -207,7 +207,7 @@ bool PathLookupCache::put(const char* path, VirtualNode* node) noexcept {
 
 // ---- VirtualTree ----
 
-VirtualTree* VirtualTree::create(void* ee, bool doNotCache) noexcept {
+VirtualTree* VirtualTree::create(thread::ExecEnv* ee, bool doNotCache) noexcept {
   VirtualNode* root = VirtualNode::createRoot(ee);
   if (root == nullptr) return nullptr;
   PathLookupCache* cache = nullptr;
@@ -246,7 +246,7 @@ void VirtualNode::releaseStorage() noexcept {
   if (parent_ != nullptr) Path::freeCopy(const_cast<char*>(name_));
 }
 
-VirtualNode* VirtualTree::lookup(void* ee, const char* path, bool canonicalize,
+VirtualNode* VirtualTree::lookup(thread::ExecEnv* ee, const char* path, bool canonicalize,
                                  bool create) noexcept {
   if (cache_ != nullptr) {
     if (PathCacheEntry* e = cache_->get(path)) {
@@ -293,7 +293,8 @@ VirtualNode* VirtualTree::lookup(void* ee, const char* path, bool canonicalize,
 
 // ---- VirtualPaths ----
 
-bool VirtualPaths::canonicalize(void* ee, const char* path, BStringBuffer& out) noexcept {
+bool VirtualPaths::canonicalize(thread::ExecEnv* ee, const char* path,
+                                BStringBuffer& out) noexcept {
   OSCanonicalizer c;
   OSCanonicalizer::init(&c);
   os::OSErrorInfo error;

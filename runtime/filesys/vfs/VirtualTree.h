@@ -9,6 +9,10 @@
 
 #include "runtime/os/CriticalSection.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::util {
 class BStringBuffer;
 }
@@ -35,7 +39,7 @@ class NameList {
   virtual int32_t size() const noexcept = 0;
   virtual bool contains(const char* name) const noexcept = 0;
   // False with an exception pending when the name could not be added.
-  virtual bool add(void* ee, const char* name) noexcept = 0;
+  virtual bool add(thread::ExecEnv* ee, const char* name) noexcept = 0;
 
  protected:
   ~NameList() = default;
@@ -47,9 +51,9 @@ class NodeFile {
   virtual uint32_t getAttributes() const noexcept = 0;
   virtual bool isFlushable() const noexcept = 0;
   // A new open file, or null with FileNotFoundException pending.
-  virtual VirtualFile* open(void* ee, uint32_t mode) noexcept = 0;
+  virtual VirtualFile* open(thread::ExecEnv* ee, uint32_t mode) noexcept = 0;
   // Writes the contents to the real path; false with IOException pending.
-  virtual bool flushToDisk(void* ee, const char* path) noexcept = 0;
+  virtual bool flushToDisk(thread::ExecEnv* ee, const char* path) noexcept = 0;
   virtual int64_t getLastModified() const noexcept = 0;
   virtual bool isDirectory() const noexcept { return (getAttributes() & ATTR_DIRECTORY) != 0; }
   virtual void describe(util::BStringBuffer& buffer) const noexcept = 0;
@@ -63,14 +67,14 @@ class NodeFile {
 class VirtualNode {
  public:
   // A node named "<root>".
-  static VirtualNode* createRoot(void* ee) noexcept;
+  static VirtualNode* createRoot(thread::ExecEnv* ee) noexcept;
   // A node with a private copy of the name; null with OutOfMemoryError
   // pending.
-  static VirtualNode* create(void* ee, const char* name) noexcept;
+  static VirtualNode* create(thread::ExecEnv* ee, const char* name) noexcept;
 
   // Appends the child (no duplicate check) and makes this node its parent;
   // false with OutOfMemoryError pending when the list cannot grow.
-  bool addChild(void* ee, VirtualNode* child) noexcept;
+  bool addChild(thread::ExecEnv* ee, VirtualNode* child) noexcept;
   // The first child, in insertion order, of that name.
   VirtualNode* findChild(const char* name) const noexcept;
   bool hasFile() const noexcept { return file_ != nullptr; }
@@ -82,10 +86,10 @@ class VirtualNode {
   int64_t getLength() const noexcept;
   bool isListed() const noexcept;
   // FileNotFoundException "File is a directory." without a node file.
-  VirtualFile* open(void* ee, uint32_t mode) noexcept;
+  VirtualFile* open(thread::ExecEnv* ee, uint32_t mode) noexcept;
   // Adds the listed children's names that out does not hold yet; false when
   // this node is no directory.
-  bool list(void* ee, NameList& out) const noexcept;
+  bool list(thread::ExecEnv* ee, NameList& out) const noexcept;
   void describe(util::BStringBuffer& buffer) const noexcept;
   // The names of the ancestors that carry files, joined with ':', then this
   // node's name.
@@ -149,16 +153,19 @@ class VirtualTree {
  public:
   // A tree with a root node; its cache unless doNotCache. Null with
   // OutOfMemoryError pending.
-  static VirtualTree* create(void* ee, bool doNotCache) noexcept;
+  static VirtualTree* create(thread::ExecEnv* ee, bool doNotCache) noexcept;
   // Frees a tree that is no longer used (its nodes, names and cache; not
   // the node files). The process's own tree is never released.
   static void release(VirtualTree* tree) noexcept;
 
   // The node of the path, or null. With create, missing nodes are made on
   // the way.
-  VirtualNode* lookup(void* ee, const char* path, bool canonicalize, bool create) noexcept;
-  VirtualNode* find(void* ee, const char* path) noexcept { return lookup(ee, path, true, false); }
-  VirtualNode* findOrCreate(void* ee, const char* path) noexcept {
+  VirtualNode* lookup(thread::ExecEnv* ee, const char* path, bool canonicalize,
+                      bool create) noexcept;
+  VirtualNode* find(thread::ExecEnv* ee, const char* path) noexcept {
+    return lookup(ee, path, true, false);
+  }
+  VirtualNode* findOrCreate(thread::ExecEnv* ee, const char* path) noexcept {
     return lookup(ee, path, true, true);
   }
   VirtualNode* root() const noexcept { return root_; }
@@ -176,7 +183,8 @@ struct VirtualPaths {
   // prefix canonicalized on disk, the rest spelled as the tree's nodes
   // spell it. False with IOException pending when the OS canonicalizer
   // fails.
-  static bool canonicalize(void* ee, const char* path, util::BStringBuffer& out) noexcept;
+  static bool canonicalize(thread::ExecEnv* ee, const char* path,
+                           util::BStringBuffer& out) noexcept;
 };
 
 }  // namespace qkrn::filesys::vfs

@@ -51,7 +51,8 @@ void AbsentStubsGenerator::emitInterfaceDispatch(const typedesc::InterfTypeDesc*
   asm_.jmp(Register(GPR::RAX));
 }
 
-uint64_t AbsentStubsGenerator::virtualStub(void* ee, const typedesc::ClassOrInterfTypeDesc* td,
+uint64_t AbsentStubsGenerator::virtualStub(thread::ExecEnv* ee,
+                                           const typedesc::ClassOrInterfTypeDesc* td,
                                            uint32_t index, int32_t flags) noexcept {
   const int32_t slot = Members::getMethodVirtNum(td, index);
   checkFlags(flags);
@@ -66,8 +67,9 @@ uint64_t AbsentStubsGenerator::checkMethod(const typedesc::ClassOrInterfTypeDesc
   return code;
 }
 
-uint64_t AbsentStubsGenerator::interfaceStub(void* ee, const typedesc::InterfTypeDesc* td,
-                                             uint32_t index, int32_t flags) noexcept {
+uint64_t AbsentStubsGenerator::interfaceStub(thread::ExecEnv* ee,
+                                             const typedesc::InterfTypeDesc* td, uint32_t index,
+                                             int32_t flags) noexcept {
   const int32_t slot = Members::getMethodVirtNum(td, index);
   checkFlags(flags);
   AbsentStubsGenerator g(64);

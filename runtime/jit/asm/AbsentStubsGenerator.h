@@ -10,6 +10,10 @@
 #include "runtime/jit/asm/RTCodeGenerator.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::jit::asm_ {
 
 class AbsentStubsGenerator : public RTCodeGenerator {
@@ -21,14 +25,14 @@ class AbsentStubsGenerator : public RTCodeGenerator {
 
   // A virtual-dispatch stub for method `index` of `td` (its virtual number
   // must be at least 1); 0 with the placement's failure pending.
-  static uint64_t virtualStub(void* ee, const typedesc::ClassOrInterfTypeDesc* td, uint32_t index,
-                              int32_t flags) noexcept;
+  static uint64_t virtualStub(thread::ExecEnv* ee, const typedesc::ClassOrInterfTypeDesc* td,
+                              uint32_t index, int32_t flags) noexcept;
   // The code address itself, after the check every operation makes.
   static uint64_t checkMethod(const typedesc::ClassOrInterfTypeDesc* td, uint32_t index,
                               int32_t flags, uint64_t code) noexcept;
   // An interface-dispatch stub for method `index` of the interface.
-  static uint64_t interfaceStub(void* ee, const typedesc::InterfTypeDesc* td, uint32_t index,
-                                int32_t flags) noexcept;
+  static uint64_t interfaceStub(thread::ExecEnv* ee, const typedesc::InterfTypeDesc* td,
+                                uint32_t index, int32_t flags) noexcept;
 
   // jmp through the receiver's (rcx) virtual-table entry `slot`.
   void emitVirtualJump(int32_t slot);

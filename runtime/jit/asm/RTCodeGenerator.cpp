@@ -44,7 +44,7 @@ AbsoluteSymbol* RTCodeGenerator::absolute(uint64_t address) {
   return symbols_.back().get();
 }
 
-uint64_t RTCodeGenerator::allocateCode(void* ee, size_t size) noexcept {
+uint64_t RTCodeGenerator::allocateCode(thread::ExecEnv* ee, size_t size) noexcept {
   // The code area of the run-time compiled code memory. Start-up reserves it;
   // a stub asked for before that (or in a process without start-up) reserves
   // it here, which prints the reservation's failure.
@@ -116,7 +116,7 @@ void RTCodeGenerator::copyCode(const Segment* segment, uint64_t address) noexcep
                static_cast<size_t>(segment->length()));
 }
 
-uint64_t RTCodeGenerator::install(void* ee) noexcept {
+uint64_t RTCodeGenerator::install(thread::ExecEnv* ee) noexcept {
   Segment* s = segment();
   const uint64_t address = allocateCode(ee, static_cast<size_t>(s->length()));
   if (address == 0) return 0;

@@ -21,6 +21,10 @@
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::jit::asm_ {
 
 // A symbol for one known address outside the stub.
@@ -44,12 +48,12 @@ class RTCodeGenerator {
   // Places the emitted code; its address, or 0 with OutOfMemoryError (code
   // area exhausted) or ClassCastException (a fixup to something that is not
   // an address) pending.
-  uint64_t install(void* ee) noexcept;
+  uint64_t install(thread::ExecEnv* ee) noexcept;
 
   // `size` bytes, 8-byte aligned, of the code pool of the run-time compiled
   // code memory (JitMemory, reserved here when start-up has not); 0 with
   // OutOfMemoryError pending when it is exhausted.
-  static uint64_t allocateCode(void* ee, size_t size) noexcept;
+  static uint64_t allocateCode(thread::ExecEnv* ee, size_t size) noexcept;
   // Resolves every fixup of the segment as if it started at the placement's
   // address (the segment is bound to that symbol, which must outlive it);
   // false when a target is not an address.

@@ -54,7 +54,7 @@ void CompilerOutputHandlerImpl::raiseOutputV(const char* format, va_list args) n
   std::strcpy(outputMessage, "JIT output: ");
   const size_t prefix = std::strlen(outputMessage);
   std::vsnprintf(outputMessage + prefix, sizeof outputMessage - prefix, format, args);
-  if (void* ee = os::ThreadLocalStorage::get())
+  if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.InternalError", outputMessage);
 }
 
@@ -237,7 +237,7 @@ CompilerOutputHandlerImpl::SymbolID CompilerOutputHandlerImpl::createRTSymbol(in
   if (rtsProc == static_cast<int32_t>(RTSProc::VR_ComponentDescriptor))
     return addressSymbol(reinterpret_cast<uint64_t>(descriptor_));
   if (RTSProcs::name(rtsProc) == nullptr) failOutput("createRTSymbol: unknown entry %d", rtsProc);
-  void* ee = os::ThreadLocalStorage::get();
+  thread::ExecEnv* ee = os::ThreadLocalStorage::get();
   const uint64_t address =
       compilerinterface::RTSymbolResolver::resolve(ee, static_cast<RTSProc>(rtsProc));
   if (address == 0) failPending();
@@ -325,7 +325,7 @@ bool CompilerOutputHandlerImpl::reset() noexcept {
   // requested, GC-safe.
   void* memory = memory::HCA::allocate_gc_aware(sizeof(bincomps::ComponentDescriptor));
   if (memory == nullptr) {
-    if (void* ee = os::ThreadLocalStorage::get())
+    if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
       excepts::StandardExceptions::raiseNamed(
           ee, "java.lang.OutOfMemoryError",
           "Not enough memory to allocate a new component descriptor during JIT compilation");
@@ -341,7 +341,7 @@ bool CompilerOutputHandlerImpl::reset() noexcept {
   } catch (const std::bad_alloc&) {
     strings_.reset();
     byteStrings_.reset();
-    if (void* ee = os::ThreadLocalStorage::get())
+    if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
       excepts::StandardExceptions::throwOutOfMemoryError(ee);
     return false;
   }

@@ -27,7 +27,7 @@ uint64_t pageSize() noexcept {
 }
 
 void raiseOutOfMemory(const char* message) noexcept {
-  if (void* ee = os::ThreadLocalStorage::get())
+  if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
 }
 

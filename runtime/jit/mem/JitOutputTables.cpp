@@ -35,7 +35,7 @@ constexpr const char kFixupsModule[] = "runtime/jit/mem/FixupsTable";
 constexpr const char kTypesModule[] = "runtime/jit/mem/TDTable";
 
 void raiseOutOfMemory(const char* message) noexcept {
-  if (void* ee = os::ThreadLocalStorage::get())
+  if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
     excepts::StandardExceptions::raiseNamed(ee, "java.lang.OutOfMemoryError", message);
 }
 
@@ -457,7 +457,7 @@ bool deferString(uint64_t address, const char* text) noexcept {
 
 // Makes the interned String of the text, patches the word and registers it
 // as a direct global reference unless the String is permanent.
-bool placeString(void* ee, uint64_t p, const char* text) noexcept {
+bool placeString(thread::ExecEnv* ee, uint64_t p, const char* text) noexcept {
   uint64_t ref = jobject::JavaString::newStringUTF(ee, text);
   if (ref == 0) return false;
   ref = jobject::strings::StringPool::intern(ee, ref);
@@ -475,7 +475,7 @@ bool placeString(void* ee, uint64_t p, const char* text) noexcept {
 
 }  // namespace
 
-bool FixupsTable::applyDeferredStrings(void* ee) noexcept {
+bool FixupsTable::applyDeferredStrings(thread::ExecEnv* ee) noexcept {
   while (DeferredString* d = deferredStrings) {
     if (!placeString(ee, d->address, d->text)) return false;
     deferredStrings = d->next;

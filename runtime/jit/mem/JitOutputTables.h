@@ -17,6 +17,10 @@
 
 #include "runtime/jit/mem/JitMemory.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -277,7 +281,7 @@ class FixupsTable {
   // compiled (start-up compiles Object first): their words stay 0, and the
   // texts wait here until start-up has String and calls this, which makes
   // and interns each and patches its word. False with the error pending.
-  static bool applyDeferredStrings(void* ee) noexcept;
+  static bool applyDeferredStrings(thread::ExecEnv* ee) noexcept;
   static int32_t deferredStringCount() noexcept;
 
  private:

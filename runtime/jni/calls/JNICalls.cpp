@@ -43,12 +43,12 @@ using qkrn::jni::CallKind;
 using qkrn::jni::FromNative;
 using qkrn::jni::JNIMetaCall;
 using qkrn::jni::JNIMethodDesc;
+using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
 using qkrn::jni::LocalReference;
 using qkrn::jni::NativeFrame;
 using qkrn::thread::ExecEnv;
 using qkrn::util::VarArgListLayout;
-using Ref = uint64_t;
 
 // The JNI result types as the C convention returns them.
 using jboolean = uint8_t;
@@ -73,7 +73,7 @@ R resultOf(const uint64_t* slot) noexcept {
 }
 
 template <typename R>
-R metaCall(ExecEnv* env, JNIMethodDesc* mid, CallKind kind, Ref clazz, Ref obj, ArgsKind form,
+R metaCall(ExecEnv* env, JNIMethodDesc* mid, CallKind kind, JNIRef clazz, JNIRef obj, ArgsKind form,
            VarArgListLayout* list, const void* jvalues) noexcept {
   uint64_t slot = 0;
   JNIMetaCall::call(&slot, env, mid, kind, clazz, obj, form, list, jvalues);
@@ -82,15 +82,15 @@ R metaCall(ExecEnv* env, JNIMethodDesc* mid, CallKind kind, Ref clazz, Ref obj, 
 
 // The V-form call routines: no entry or exit step (the caller runs them).
 template <typename R>
-R callVirtualV(ExecEnv* env, Ref obj, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
+R callVirtualV(ExecEnv* env, JNIRef obj, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
   return metaCall<R>(env, mid, CallKind::VIRTUAL, 0, obj, ArgsKind::VA_LIST, list, nullptr);
 }
 template <typename R>
-R callNonvirtualV(ExecEnv* env, Ref obj, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
+R callNonvirtualV(ExecEnv* env, JNIRef obj, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
   return metaCall<R>(env, mid, CallKind::NONVIRTUAL, 0, obj, ArgsKind::VA_LIST, list, nullptr);
 }
 template <typename R>
-R callStaticV(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
+R callStaticV(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid, VarArgListLayout* list) noexcept {
   return metaCall<R>(env, mid, CallKind::STATIC, clazz, 0, ArgsKind::VA_LIST, list, nullptr);
 }
 
@@ -127,7 +127,7 @@ template <typename R>
 using Widened = typename Widen<R>::type;
 
 template <typename R>
-Widened<R> instanceAccessor(ExecEnv* env, Ref obj, JNIMethodDesc* mid, ...) noexcept {
+Widened<R> instanceAccessor(ExecEnv* env, JNIRef obj, JNIMethodDesc* mid, ...) noexcept {
   va_list args;
   va_start(args, mid);
   ListEnd end{args};
@@ -137,7 +137,7 @@ Widened<R> instanceAccessor(ExecEnv* env, Ref obj, JNIMethodDesc* mid, ...) noex
 }
 
 template <typename R>
-Widened<R> staticAccessor(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ...) noexcept {
+Widened<R> staticAccessor(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid, ...) noexcept {
   va_list args;
   va_start(args, mid);
   ListEnd end{args};
@@ -148,7 +148,7 @@ Widened<R> staticAccessor(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ...) noex
 
 // NewObject's steps up to the allocation: the class's instance, no
 // constructor run; 0 with the exception pending.
-uint64_t allocate(ExecEnv* env, Ref clazz) noexcept {
+uint64_t allocate(ExecEnv* env, JNIRef clazz) noexcept {
   using qkrn::excepts::ExceptionCode;
   using qkrn::excepts::StandardExceptions;
   NativeFrame frame;
@@ -173,9 +173,9 @@ uint64_t allocate(ExecEnv* env, Ref clazz) noexcept {
 // NewObjectA and NewObjectV after the entry step: allocation, then the
 // constructor through the meta-call; null when either raised (the object's
 // local reference stays in the frame).
-Ref newObject(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ArgsKind form, VarArgListLayout* list,
-              const void* jvalues) noexcept {
-  const Ref object = allocate(env, clazz);
+JNIRef newObject(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid, ArgsKind form,
+                 VarArgListLayout* list, const void* jvalues) noexcept {
+  const JNIRef object = allocate(env, clazz);
   if (object == 0) return 0;
   const uint64_t exceptionBefore = env->exceptionObj;
   uint64_t slot = 0;
@@ -326,8 +326,8 @@ void* ProfilingCalls::selectAccessor(typedesc::ClassOrInterfTypeDesc* td, uint32
                       : reinterpret_cast<void*>(&instanceAccessor<jdouble>);
     case 'L':
     case '[':
-      return isStatic ? reinterpret_cast<void*>(&staticAccessor<Ref>)
-                      : reinterpret_cast<void*>(&instanceAccessor<Ref>);
+      return isStatic ? reinterpret_cast<void*>(&staticAccessor<JNIRef>)
+                      : reinterpret_cast<void*>(&instanceAccessor<JNIRef>);
     case 'V':
       return isStatic ? reinterpret_cast<void*>(&staticAccessor<void>)
                       : reinterpret_cast<void*>(&instanceAccessor<void>);
@@ -359,7 +359,7 @@ T reflectionBracket(ExecEnv* env, T none, Step step) noexcept {
 }
 
 // A new member object as a local reference (null stays null).
-Ref localOf(ExecEnv* env, uint64_t object) noexcept {
+JNIRef localOf(ExecEnv* env, uint64_t object) noexcept {
   return object == 0 ? 0 : LocalReference::createFromJNI(env, object);
 }
 
@@ -371,14 +371,14 @@ extern "C" {
 
 // ---- Reflection conversions ----
 
-JNIMethodDesc* qkrn_jni_FromReflectedMethod(ExecEnv* env, Ref method) noexcept {
+JNIMethodDesc* qkrn_jni_FromReflectedMethod(ExecEnv* env, JNIRef method) noexcept {
   FromNative in(env);
   return reflectionBracket(env, static_cast<JNIMethodDesc*>(nullptr), [&] {
     return qkrn::jni::MemberLookup::fromReflectedMethod(env, JNIReference::decode(method));
   });
 }
 
-uint64_t qkrn_jni_FromReflectedField(ExecEnv* env, Ref field) noexcept {
+uint64_t qkrn_jni_FromReflectedField(ExecEnv* env, JNIRef field) noexcept {
   FromNative in(env);
   return reflectionBracket(env, uint64_t{0}, [&] {
     return qkrn::jni::MemberLookup::fromReflectedField(env, JNIReference::decode(field));
@@ -386,38 +386,39 @@ uint64_t qkrn_jni_FromReflectedField(ExecEnv* env, Ref field) noexcept {
 }
 
 // The class and static arguments are not consulted: the ID names the member.
-Ref qkrn_jni_ToReflectedMethod(ExecEnv* env, Ref, JNIMethodDesc* methodID, uint8_t) noexcept {
+JNIRef qkrn_jni_ToReflectedMethod(ExecEnv* env, JNIRef, JNIMethodDesc* methodID, uint8_t) noexcept {
   FromNative in(env);
-  return reflectionBracket(env, Ref{0}, [&] {
+  return reflectionBracket(env, JNIRef{0}, [&] {
     return localOf(env, qkrn::jni::MemberLookup::toReflectedMethod(env, methodID));
   });
 }
 
-Ref qkrn_jni_ToReflectedField(ExecEnv* env, Ref, uint64_t fieldID, uint8_t) noexcept {
+JNIRef qkrn_jni_ToReflectedField(ExecEnv* env, JNIRef, uint64_t fieldID, uint8_t) noexcept {
   FromNative in(env);
-  return reflectionBracket(env, Ref{0}, [&] {
+  return reflectionBracket(env, JNIRef{0}, [&] {
     return localOf(env, qkrn::jni::MemberLookup::toReflectedField(env, fieldID));
   });
 }
 
-JNIMethodDesc* qkrn_jni_GetMethodID(ExecEnv* env, Ref clazz, const char* name,
+JNIMethodDesc* qkrn_jni_GetMethodID(ExecEnv* env, JNIRef clazz, const char* name,
                                     const char* sig) noexcept {
   FromNative in(env);
   return qkrn::jni::MemberLookup::getMethodIDForJNI(env, clazz, name, sig, false);
 }
 
-JNIMethodDesc* qkrn_jni_GetStaticMethodID(ExecEnv* env, Ref clazz, const char* name,
+JNIMethodDesc* qkrn_jni_GetStaticMethodID(ExecEnv* env, JNIRef clazz, const char* name,
                                           const char* sig) noexcept {
   FromNative in(env);
   return qkrn::jni::MemberLookup::getMethodIDForJNI(env, clazz, name, sig, true);
 }
 
-uint64_t qkrn_jni_GetFieldID(ExecEnv* env, Ref clazz, const char* name, const char* sig) noexcept {
+uint64_t qkrn_jni_GetFieldID(ExecEnv* env, JNIRef clazz, const char* name,
+                             const char* sig) noexcept {
   FromNative in(env);
   return qkrn::jni::MemberLookup::getFieldIDForJNI(env, clazz, name, sig, false);
 }
 
-uint64_t qkrn_jni_GetStaticFieldID(ExecEnv* env, Ref clazz, const char* name,
+uint64_t qkrn_jni_GetStaticFieldID(ExecEnv* env, JNIRef clazz, const char* name,
                                    const char* sig) noexcept {
   FromNative in(env);
   return qkrn::jni::MemberLookup::getFieldIDForJNI(env, clazz, name, sig, true);
@@ -425,17 +426,18 @@ uint64_t qkrn_jni_GetStaticFieldID(ExecEnv* env, Ref clazz, const char* name,
 
 // ---- Objects ----
 
-Ref qkrn_jni_NewObjectA(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, const void* args) noexcept {
+JNIRef qkrn_jni_NewObjectA(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid,
+                           const void* args) noexcept {
   FromNative in(env);
   return newObject(env, clazz, mid, ArgsKind::JVALUES, nullptr, args);
 }
 
-Ref qkrn_jni_NewObjectV(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, va_list args) noexcept {
+JNIRef qkrn_jni_NewObjectV(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid, va_list args) noexcept {
   FromNative in(env);
   return newObject(env, clazz, mid, ArgsKind::VA_LIST, layoutOf(args), nullptr);
 }
 
-Ref qkrn_jni_NewObject(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ...) noexcept {
+JNIRef qkrn_jni_NewObject(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid, ...) noexcept {
   va_list args;
   va_start(args, mid);
   ListEnd end{args};
@@ -449,12 +451,12 @@ Ref qkrn_jni_NewObject(ExecEnv* env, Ref clazz, JNIMethodDesc* mid, ...) noexcep
 // message (or its no-argument constructor for a null message), becomes the
 // pending exception: 0; -1 with the look-up's or the construction's
 // exception pending.
-int32_t qkrn_jni_ThrowNew(ExecEnv* env, Ref clazz, const char* msg) noexcept {
+int32_t qkrn_jni_ThrowNew(ExecEnv* env, JNIRef clazz, const char* msg) noexcept {
   FromNative in(env);
   JNIMethodDesc* ctor = qkrn::jni::MemberLookup::getMethodIDForJNI(
       env, clazz, "<init>", msg != nullptr ? "(Ljava/lang/String;)V" : "()V", false);
   if (ctor == nullptr) return -1;
-  Ref text = 0;
+  JNIRef text = 0;
   if (msg != nullptr) {
     NativeFrame frame;
     LocalReference::saveNativeFrame(&frame, env);
@@ -464,7 +466,7 @@ int32_t qkrn_jni_ThrowNew(ExecEnv* env, Ref clazz, const char* msg) noexcept {
     if (text == 0) return -1;
   }
   const uint64_t args[1] = {text};
-  const Ref object = newObject(env, clazz, ctor, ArgsKind::JVALUES, nullptr, args);
+  const JNIRef object = newObject(env, clazz, ctor, ArgsKind::JVALUES, nullptr, args);
   if (text != 0) LocalReference::deleteReference(text, env);
   if (object == 0) return -1;
   env->exceptionObj = JNIReference::decode(object);
@@ -485,28 +487,28 @@ void qkrn_jni_ExceptionDescribe(ExecEnv* env) noexcept {
 // variadic non-virtual form (the variadic virtual and static forms are the
 // dispatch entries of the table).
 #define QVM_JNI_CALLS(Type, R)                                                                     \
-  extern "C" R qkrn_jni_Call##Type##MethodA(ExecEnv* env, Ref obj, JNIMethodDesc* mid,             \
+  extern "C" R qkrn_jni_Call##Type##MethodA(ExecEnv* env, JNIRef obj, JNIMethodDesc* mid,          \
                                             const void* args) noexcept {                           \
     FromNative in(env);                                                                            \
     return metaCall<R>(env, mid, CallKind::VIRTUAL, 0, obj, ArgsKind::JVALUES, nullptr, args);     \
   }                                                                                                \
-  extern "C" R qkrn_jni_Call##Type##MethodV(ExecEnv* env, Ref obj, JNIMethodDesc* mid,             \
+  extern "C" R qkrn_jni_Call##Type##MethodV(ExecEnv* env, JNIRef obj, JNIMethodDesc* mid,          \
                                             va_list args) noexcept {                               \
     FromNative in(env);                                                                            \
     return callVirtualV<R>(env, obj, mid, layoutOf(args));                                         \
   }                                                                                                \
   extern "C" R qkrn_jni_CallNonvirtual##Type##MethodA(                                             \
-      ExecEnv* env, Ref obj, Ref clazz, JNIMethodDesc* mid, const void* args) noexcept {           \
+      ExecEnv* env, JNIRef obj, JNIRef clazz, JNIMethodDesc* mid, const void* args) noexcept {     \
     FromNative in(env);                                                                            \
     return metaCall<R>(env, mid, CallKind::NONVIRTUAL, clazz, obj, ArgsKind::JVALUES, nullptr,     \
                        args);                                                                      \
   }                                                                                                \
-  extern "C" R qkrn_jni_CallNonvirtual##Type##MethodV(ExecEnv* env, Ref obj, Ref,                  \
+  extern "C" R qkrn_jni_CallNonvirtual##Type##MethodV(ExecEnv* env, JNIRef obj, JNIRef,            \
                                                       JNIMethodDesc* mid, va_list args) noexcept { \
     FromNative in(env);                                                                            \
     return callNonvirtualV<R>(env, obj, mid, layoutOf(args));                                      \
   }                                                                                                \
-  extern "C" R qkrn_jni_CallNonvirtual##Type##Method(ExecEnv* env, Ref obj, Ref,                   \
+  extern "C" R qkrn_jni_CallNonvirtual##Type##Method(ExecEnv* env, JNIRef obj, JNIRef,             \
                                                      JNIMethodDesc* mid, ...) noexcept {           \
     va_list args;                                                                                  \
     va_start(args, mid);                                                                           \
@@ -514,18 +516,18 @@ void qkrn_jni_ExceptionDescribe(ExecEnv* env) noexcept {
     FromNative in(env);                                                                            \
     return callNonvirtualV<R>(env, obj, mid, layoutOf(args));                                      \
   }                                                                                                \
-  extern "C" R qkrn_jni_CallStatic##Type##MethodA(ExecEnv* env, Ref clazz, JNIMethodDesc* mid,     \
+  extern "C" R qkrn_jni_CallStatic##Type##MethodA(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid,  \
                                                   const void* args) noexcept {                     \
     FromNative in(env);                                                                            \
     return metaCall<R>(env, mid, CallKind::STATIC, clazz, 0, ArgsKind::JVALUES, nullptr, args);    \
   }                                                                                                \
-  extern "C" R qkrn_jni_CallStatic##Type##MethodV(ExecEnv* env, Ref clazz, JNIMethodDesc* mid,     \
+  extern "C" R qkrn_jni_CallStatic##Type##MethodV(ExecEnv* env, JNIRef clazz, JNIMethodDesc* mid,  \
                                                   va_list args) noexcept {                         \
     FromNative in(env);                                                                            \
     return callStaticV<R>(env, clazz, mid, layoutOf(args));                                        \
   }
 
-QVM_JNI_CALLS(Object, Ref)
+QVM_JNI_CALLS(Object, JNIRef)
 QVM_JNI_CALLS(Boolean, jboolean)
 QVM_JNI_CALLS(Byte, jbyte)
 QVM_JNI_CALLS(Char, jchar)

@@ -36,7 +36,7 @@ void ConstantStrings::prepareLiteral(bincomps::GlobalStringPool* pool,
   bincomps::LiteralChars::unmask(reinterpret_cast<void*>(pool->javaStringChars), cd->encryptionKey);
 }
 
-uint64_t ConstantStrings::newLiteralString(void* ee, bincomps::GlobalStringPool* pool,
+uint64_t ConstantStrings::newLiteralString(thread::ExecEnv* ee, bincomps::GlobalStringPool* pool,
                                            uint32_t i) noexcept {
   const uint64_t slot = reinterpret_cast<const hw::u64*>(pool->strings)[i];
   if (slot != 0) return slot;
@@ -52,7 +52,7 @@ uint64_t ConstantStrings::newLiteralString(void* ee, bincomps::GlobalStringPool*
       static_cast<int32_t>(r->offset), static_cast<int32_t>(r->length), hash);
 }
 
-uint64_t ConstantStrings::getLiteral(void* ee, bincomps::GlobalStringPool* pool,
+uint64_t ConstantStrings::getLiteral(thread::ExecEnv* ee, bincomps::GlobalStringPool* pool,
                                      uint32_t i) noexcept {
   uint64_t* s = slot(pool, i);
   const uint64_t resolved = __atomic_load_n(s, __ATOMIC_ACQUIRE);

@@ -7,6 +7,10 @@
 
 #include "runtime/bincomps/ComponentDescriptor.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::jobject::strings {
 
 // One literal record of a component.
@@ -32,11 +36,13 @@ struct ConstantStrings {
   // A new heap String over the component's characters for literal i (the
   // slot's String when it is resolved already); the slot is not written.
   // 0 with the exception pending when allocation fails.
-  static uint64_t newLiteralString(void* ee, bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
+  static uint64_t newLiteralString(thread::ExecEnv* ee, bincomps::GlobalStringPool* pool,
+                                   uint32_t i) noexcept;
   // The String of literal i: the slot's when it is resolved; else the
   // string pool's (GC-aware), a heap String's slot registered as a root, and
   // the slot set. 0 with the exception pending when the pool fails.
-  static uint64_t getLiteral(void* ee, bincomps::GlobalStringPool* pool, uint32_t i) noexcept;
+  static uint64_t getLiteral(thread::ExecEnv* ee, bincomps::GlobalStringPool* pool,
+                             uint32_t i) noexcept;
   // The same through the constant-literal table only (start-up); 0, the
   // slot left 0, when the entry cannot be allocated.
   static uint64_t findLiteral(bincomps::GlobalStringPool* pool, uint32_t i) noexcept;

@@ -90,7 +90,7 @@ int32_t DirectGlobalReferenceManager::adjustAfterMove() noexcept {
   return forEachSlot([](uint64_t* slot) {
     const uint64_t value = *slot;
     if (value == 0) return;
-    const uint64_t header = referenceOf(value) - 0x11;
+    const uint64_t header = Ref(referenceOf(value)).headerAddress();
     if ((PageTable::entryLow(PageTable::pageIndexOf(header)) & PageTable::TAG_EVACUATED) == 0) {
       return;
     }

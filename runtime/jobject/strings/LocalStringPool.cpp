@@ -19,7 +19,7 @@ uint32_t literalNumber(uint64_t slot) noexcept {
 
 }  // namespace
 
-void LocalStringPool::resolve_gc_aware(void* ee, uint64_t* slots, uint32_t n,
+void LocalStringPool::resolve_gc_aware(thread::ExecEnv* ee, uint64_t* slots, uint32_t n,
                                        bincomps::ComponentDescriptor* cd) noexcept {
   StringPool::prepareForBulkConstLiteralsInterning_gc_aware(static_cast<int32_t>(n));
   for (uint32_t i = 0; i < n; ++i) {

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::bincomps {
 struct ComponentDescriptor;
 }
@@ -17,7 +21,7 @@ struct LocalStringPool {
   // Resolves n slots through the string pool (GC-aware, after the run-time
   // preparation of a class). A literal that cannot be made is a fatal
   // out-of-memory report "Failed to initialize local string pool".
-  static void resolve_gc_aware(void* ee, uint64_t* slots, uint32_t n,
+  static void resolve_gc_aware(thread::ExecEnv* ee, uint64_t* slots, uint32_t n,
                                bincomps::ComponentDescriptor* cd) noexcept;
   // The start-up twin: the constant-literal table only, no roots.
   static void resolve(uint64_t* slots, uint32_t n, bincomps::ComponentDescriptor* cd) noexcept;

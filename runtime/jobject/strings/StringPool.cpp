@@ -33,7 +33,7 @@ constinit uint32_t literalsResolvedToInterned = 0;
 
 // The thread record on whose behalf the pool runs a table operation, so that
 // the weak table's failures are raised there.
-constinit thread_local void* operatingThread = nullptr;
+constinit thread_local thread::ExecEnv* operatingThread = nullptr;
 
 // ---- The weak table's services, bound to the kernel's ----------------------
 
@@ -59,7 +59,8 @@ void freeNode(void* pool, void* node) noexcept {
 // The tables fail under the pool's lock, where nothing may be allocated: the
 // preallocated OutOfMemoryError (without the table's message) is raised.
 void raiseOutOfMemoryError(const char*) noexcept {
-  void* ee = operatingThread != nullptr ? operatingThread : os::ThreadLocalStorage::get();
+  thread::ExecEnv* ee =
+      operatingThread != nullptr ? operatingThread : os::ThreadLocalStorage::get();
   if (ee != nullptr) StandardExceptions::throwOutOfMemoryError(ee);
 }
 void pollSafepoint() noexcept {
@@ -90,13 +91,15 @@ class PoolLock {
 
 class OperatingThread {
  public:
-  explicit OperatingThread(void* ee) noexcept : saved_(operatingThread) { operatingThread = ee; }
+  explicit OperatingThread(thread::ExecEnv* ee) noexcept : saved_(operatingThread) {
+    operatingThread = ee;
+  }
   ~OperatingThread() { operatingThread = saved_; }
   OperatingThread(const OperatingThread&) = delete;
   OperatingThread& operator=(const OperatingThread&) = delete;
 
  private:
-  void* saved_;
+  thread::ExecEnv* saved_;
 };
 
 // The interned String (object address) with the n characters at p and hash
@@ -152,14 +155,14 @@ bool StringPool::isInitialized() noexcept {
   return __atomic_load_n(&initialized, __ATOMIC_ACQUIRE);
 }
 
-uint64_t StringPool::intern(void* ee, uint64_t s) noexcept {
+uint64_t StringPool::intern(thread::ExecEnv* ee, uint64_t s) noexcept {
   // String.hashCode: computed once and cached in the String.
   int32_t h = JavaString::hash(s);
   const int32_t n = JavaString::count(s);
   const uint16_t* p = JavaString::chars(s);
   if (h == 0 && n > 0) {
     h = JavaString::hashOfChars(n, p);
-    *reinterpret_cast<int32_t*>(s - 1 + JavaString::HASH) = h;
+    *Ref(s).at<int32_t>(JavaString::HASH) = h;
   }
   if (!StringPool::isInitialized()) {
     StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError,
@@ -185,7 +188,7 @@ uint64_t StringPool::intern(void* ee, uint64_t s) noexcept {
   return 0;
 }
 
-uint64_t StringPool::internLiteral(void* ee, void* charArray, int32_t offset, int32_t n,
+uint64_t StringPool::internLiteral(thread::ExecEnv* ee, void* charArray, int32_t offset, int32_t n,
                                    int32_t hash) noexcept {
   const uint16_t* p = literalChars(charArray, offset);
   OperatingThread thread(ee);

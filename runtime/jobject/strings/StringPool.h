@@ -19,6 +19,10 @@
 #include "runtime/os/CriticalSection.h"
 #include "runtime/util/WeakHashtableBase.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::jobject::strings {
 
 // What the pool does when a literal resolves to an interned heap String and
@@ -47,11 +51,11 @@ struct StringPool {
 
   // The canonical String for s: an equal constant literal, else the
   // interned-strings table's entry, s itself when it was absent.
-  static uint64_t intern(void* ee, uint64_t s) noexcept;
+  static uint64_t intern(thread::ExecEnv* ee, uint64_t s) noexcept;
   // The String of a literal's characters (charArray's elements from offset,
   // length n; hash 0: not given): an equal constant literal, else an equal
   // heap String interned earlier, else a new permanent entry. GC-aware.
-  static uint64_t internLiteral(void* ee, void* charArray, int32_t offset, int32_t n,
+  static uint64_t internLiteral(thread::ExecEnv* ee, void* charArray, int32_t offset, int32_t n,
                                 int32_t hash) noexcept;
   // The same consulting only the constant-literal table; 0 when the entry
   // cannot be allocated (no exception). Plain: for start-up.

@@ -324,7 +324,8 @@ void sweepBlocks() noexcept {
 void sweepLarge() noexcept {
   uint32_t n = 0;
   forEachThread([&](ExecEnv*) noexcept { ++n; });
-  void** threads = n == 0 ? nullptr : static_cast<void**>(os::OSMalloc::malloc(n * sizeof(void*)));
+  ExecEnv** threads =
+      n == 0 ? nullptr : static_cast<ExecEnv**>(os::OSMalloc::malloc(n * sizeof(ExecEnv*)));
   if (n != 0 && threads == nullptr) fail("Failed to sweep LARGE objects");
   uint32_t i = 0;
   forEachThread([&](ExecEnv* ee) noexcept { threads[i++] = ee; });

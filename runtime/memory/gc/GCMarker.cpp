@@ -58,7 +58,7 @@ uint64_t* mmlElement(uint64_t cls) {
 
 // The header of an object address or a reference.
 uint64_t headerOfObject(uint64_t object) {
-  return (object - 0x10) & ~uint64_t{7};
+  return jobject::headerAddressOfEither(object) & ~uint64_t{7};
 }
 
 // The header a slot value names, or 0 for null: an odd value is a
@@ -66,7 +66,7 @@ uint64_t headerOfObject(uint64_t object) {
 uint64_t headerOfSlot(uint64_t value) {
   if (value == 0) return 0;
   if ((value & 1) == 0) value >>= 16;
-  return value - 0x11;
+  return jobject::Ref(value).headerAddress();
 }
 
 // The page entry of a header in a markable page, or null.
@@ -144,7 +144,8 @@ void markHeaderAndQueue(uint64_t header) {
 // others are pushed.
 void scanFrom(uint64_t current) {
   for (;;) {
-    if ((tsWord(current) & WEAK_REF) != 0) GCMarker::markReferent(current + 0x11);
+    if ((tsWord(current) & WEAK_REF) != 0)
+      GCMarker::markReferent(jobject::Ref::ofHeader(current).raw());
     const auto* offsets =
         *reinterpret_cast<const int32_t* const*>(linkWord(current) + REF_FIELD_OFFS);
     uint64_t follow = 0;
@@ -226,7 +227,8 @@ bool verifyScan(uint64_t header) {
     return true;
   }
   if ((ts & WEAK_REF) != 0) {
-    const uint64_t kept = WeakRefs::onReferenceMarked(&WeakRefs::mainSet, header + 0x11);
+    const uint64_t kept =
+        WeakRefs::onReferenceMarked(&WeakRefs::mainSet, jobject::Ref::ofHeader(header).raw());
     if (!validateAndMark(kept)) {
       HeapTracer::reportField(header, HeapTracer::REFERENT);
       HeapTracer::reportObject(header);
@@ -259,7 +261,8 @@ bool reportScan(uint64_t header) {
     const auto* elements = reinterpret_cast<const uint64_t*>(header + ARRAY_ELEMENTS);
     for (uint32_t i = 0; i < length; ++i) edge(elements[i]);
   } else {
-    if ((ts & WEAK_REF) != 0) edge(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, header + 0x11));
+    if ((ts & WEAK_REF) != 0)
+      edge(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, jobject::Ref::ofHeader(header).raw()));
     const auto* offsets =
         *reinterpret_cast<const int32_t* const*>(linkWord(header) + REF_FIELD_OFFS);
     for (; offsets != nullptr && *offsets != END_OF_OFFSETS; ++offsets) {
@@ -387,7 +390,7 @@ void GCMarker::markRoot(uint64_t object) noexcept {
 }
 
 void GCMarker::markReferent(uint64_t object) noexcept {
-  const uint64_t reference = headerOfObject(object) + 0x11;
+  const uint64_t reference = jobject::Ref::ofHeader(headerOfObject(object)).raw();
   const uint64_t target = headerOfSlot(WeakRefs::onReferenceMarked(&WeakRefs::mainSet, reference));
   if (target != 0) markHeaderAndQueue(target);
 }
@@ -486,7 +489,7 @@ void GCMarker::recordRoot(uint64_t object) noexcept {
   }
   // The object address as given (a reference loses its bit 0): a value
   // that is not 8-aligned is invalid.
-  if (HeapTracer::validate(object & ~uint64_t{1}) == 0) {
+  if (HeapTracer::validate(jobject::bodyAddressOfEither(object)) == 0) {
     HeapTracer::reportRootPath();
     rootsCorrupted();
   }
@@ -521,7 +524,7 @@ void GCMarker::recordMark(uint64_t object) noexcept {
     GCMarker::mark(object);
     return;
   }
-  if (!validateAndMark(headerOfObject(object) + 0x11)) heapCorrupted();
+  if (!validateAndMark(jobject::Ref::ofHeader(headerOfObject(object)).raw())) heapCorrupted();
 }
 
 void GCMarker::recordObjectRoot(uint64_t header) noexcept {

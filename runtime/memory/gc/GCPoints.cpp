@@ -106,10 +106,10 @@ uint64_t GCPoints::trapPage() noexcept {
   return sharedPage.load(std::memory_order_relaxed);
 }
 
-void GCPoints::poll(const void* ee) noexcept {
+void GCPoints::poll(const thread::ExecEnv* ee) noexcept {
   if (ee == nullptr) return;
   const uint64_t trap = *reinterpret_cast<const uint64_t*>(
-      static_cast<const char*>(ee) + decl::ExecEnv::memoryManagerData_OFFS +
+      reinterpret_cast<const char*>(ee) + decl::ExecEnv::memoryManagerData_OFFS +
       decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS);
   if (trap != 0) (void)*reinterpret_cast<const volatile uint64_t*>(trap);
 }

@@ -45,7 +45,7 @@ struct GCPoints {
   // The runtime's safepoint poll for the thread record `ee` (null: none): a
   // read through its trap address, which stops the thread while a
   // collection has the trap armed.
-  static void poll(const void* ee) noexcept;
+  static void poll(const thread::ExecEnv* ee) noexcept;
   static uint64_t trapAddress(const void* data) noexcept;
   static uint64_t fastTrapAddress(const void* data) noexcept;
   // A read through the fast address, as runtime code polls after saving its

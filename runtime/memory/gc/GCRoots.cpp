@@ -225,7 +225,7 @@ using rtalloc::PageTable;
 __attribute__((no_sanitize("address"))) void considerRange(uint64_t low, uint64_t high) noexcept {
   for (uint64_t a = low; a <= high; a += 8) {
     const uint64_t w = *reinterpret_cast<const uint64_t*>(a);
-    if (const uint64_t c = w & ~uint64_t{1}; c != 0) AmbiguousRoots::consider(c);
+    if (const uint64_t c = jobject::bodyAddressOfEither(w); c != 0) AmbiguousRoots::consider(c);
     if ((w & 7) == 0 && w != 0) {
       const uint64_t v = (w >> 16) - 1;
       if ((v & 7) == 0 && v != 0) AmbiguousRoots::consider(v);
@@ -239,7 +239,7 @@ void checkAligned(uint64_t low, uint64_t high) noexcept {
 
 // The block of an ordinary heap object is flagged as pinned by a root.
 void pinBlockOf(uint64_t object) noexcept {
-  const uint64_t header = (object & ~uint64_t{1}) - 16;
+  const uint64_t header = jobject::headerAddressOfEither(object);
   if ((PageTable::entryLow(PageTable::pageIndexOf(header)) & PageTable::TAG_MARKABLE) == 0) return;
   const uint32_t ts = *reinterpret_cast<const uint32_t*>(header);
   if ((ts & jobject::tags::LARGE) != 0) return;
@@ -307,7 +307,7 @@ void GCRoots::markLocalReferences(thread::ExecEnv* ee) noexcept {
   for (uint32_t i = 0; i < ee->localRefsPool.index; ++i) {
     const uint64_t e = entries[i];
     if (e == 0 || e == 1) continue;
-    root(e & ~uint64_t{1});
+    root(jobject::bodyAddressOfEither(e));
     pinBlockOf(e);
   }
 }

@@ -40,7 +40,7 @@ uint32_t& tsWord(uint64_t header) noexcept {
 uint64_t headerOfSlot(uint64_t value) noexcept {
   if (value == 0) return 0;
   if ((value & 1) == 0) value >>= 16;
-  return value - 0x11;
+  return jobject::Ref(value).headerAddress();
 }
 
 void addBlock(uint64_t page, void* sum) noexcept {
@@ -117,7 +117,7 @@ void HeapProfiler::recordRoot(uint64_t object, uint64_t bytes) noexcept {
   const uint32_t indent = RootDescription::printCurrent(fd);
   os::OSConsole::fprintf(fd, " -> %zu bytes\n", bytes);
   if (GCSettings::current.profileGraphvis < 1 || object == 0) return;
-  const uint64_t header = ((object & ~uint64_t{1}) - 16) & ~uint64_t{7};
+  const uint64_t header = jobject::headerAddressOfEither(object) & ~uint64_t{7};
   writeGraph(header, 0, fd, indent);
   writeGraph(header, 1, -1, indent);
 }

@@ -54,7 +54,7 @@ bool HeapSerializer::decide() noexcept {
 
 void HeapSerializer::reportRoot(uint64_t object) noexcept {
   if (object == 0) return;
-  const uint64_t header = ((object & ~uint64_t{1}) - 16) & ~uint64_t{7};
+  const uint64_t header = jobject::headerAddressOfEither(object) & ~uint64_t{7};
   append(header + 3);
   markSerialized(header);
 }

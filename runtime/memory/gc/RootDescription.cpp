@@ -1,5 +1,6 @@
 #include "runtime/memory/gc/RootDescription.h"
 
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/thread/JavaThread.h"
@@ -41,8 +42,9 @@ void RootDescription::print(const RootDescription* d, int fd) noexcept {
       break;
     }
     case SLOT:
-      os::OSConsole::fprintf(fd, "%zX (%zX)", d->a,
-                             *reinterpret_cast<const uint64_t*>(d->a) & ~uint64_t{1});
+      os::OSConsole::fprintf(
+          fd, "%zX (%zX)", d->a,
+          jobject::bodyAddressOfEither(*reinterpret_cast<const uint64_t*>(d->a)));
       break;
     case OBJECT:
       os::OSConsole::fprintf(fd, "(%zX)", d->a);

@@ -7,6 +7,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/os/OSConsole.h"
@@ -59,7 +60,8 @@ int64_t nowMillis() {
 
 // The list of the reference's kind in the set.
 DiscoveredList* listOf(DiscoveredSet* set, uint64_t reference) {
-  const auto* td = *reinterpret_cast<const typedesc::ClassTypeDesc* const*>(reference - 0x11 + 8);
+  const auto* td =
+      reinterpret_cast<const typedesc::ClassTypeDesc*>(jobject::Ref(reference).header()->typeDesc);
   const typedesc::ClassTypeDesc* base = WeakRefs::referenceClass;
   if (base != nullptr && td->level > base->level) {
     const typedesc::ClassTypeDesc* kind = td->ancestorAt(base->level + 1, nullptr);

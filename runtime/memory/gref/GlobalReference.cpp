@@ -34,7 +34,7 @@ constinit os::CriticalSection lock;
 constinit Storage storage = {nullptr, 0, 0, nullptr, 0, END, {}};
 constinit int growthFailures = 0;
 
-void* currentRecord() noexcept {
+thread::ExecEnv* currentRecord() noexcept {
   return gc::sections::GCSafe::currentExecEnv();
 }
 

@@ -130,7 +130,7 @@ uint64_t WeakGlobalReference::create(uint64_t object) noexcept {
     lock.leave();
     // A thread without a record (runtime code outside Java threads) sees only
     // the null answer.
-    if (void* ee = gc::sections::GCSafe::currentExecEnv(); ee != nullptr) {
+    if (thread::ExecEnv* ee = gc::sections::GCSafe::currentExecEnv(); ee != nullptr) {
       excepts::StandardExceptions::throwOutOfMemoryError(ee);
     }
     return 0;

@@ -33,6 +33,7 @@ namespace qkrn::memory::jalloc {
 namespace decl = jobject::ExportedDeclarations;
 using jobject::HeapObj;
 using jobject::JavaArray;
+using jobject::Ref;
 using typedesc::ClassTypeDesc;
 using typedesc::TypeDesc;
 
@@ -77,11 +78,11 @@ constexpr uint32_t kKeyStringTag = 0x4000 | kStringSize;
 // The body of an object begins after its lock word.
 constexpr uint64_t kBodyOffset = 0x14;
 
-Heaplets* heapletsOf(void* ee) noexcept {
+Heaplets* heapletsOf(thread::ExecEnv* ee) noexcept {
   return &ThreadLocalMMData::of(ee)->heaplets;
 }
 
-bool hasPending(void* ee) noexcept {
+bool hasPending(thread::ExecEnv* ee) noexcept {
   return excepts::StandardExceptions::pending(ee) != 0;
 }
 
@@ -166,17 +167,17 @@ void fillBody(uint64_t body, uint64_t end, bool zero, uint32_t mode, uint64_t so
 
 // Puts the object whose lock word is at `lockWord` on the thread's list of
 // finalizable objects.
-void addFinalizable(void* ee, uint64_t lockWord) noexcept {
+void addFinalizable(thread::ExecEnv* ee, uint64_t lockWord) noexcept {
   gc::Finalization::registerFinalizable(
       reinterpret_cast<gc::FinalizableList*>(&ThreadLocalMMData::of(ee)->finalizableHead),
       lockWord);
 }
 
-uint64_t registerIfFinalizable(void* ee, uint64_t address) noexcept {
+uint64_t registerIfFinalizable(thread::ExecEnv* ee, uint64_t address) noexcept {
   if (*reinterpret_cast<heapword::u32*>(address) & jobject::tags::FINALIZABLE) {
     addFinalizable(ee, address + 0x10);
   }
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 ClassTypeDesc* stringTD() noexcept {
@@ -197,7 +198,7 @@ void refreshEntryRefs() noexcept {
 
 // Initialises the class when its template says it is not; false when the
 // initialiser left an exception pending.
-bool initialized(void* ee, ClassTypeDesc* td) noexcept {
+bool initialized(thread::ExecEnv* ee, ClassTypeDesc* td) noexcept {
   if ((td->objTypeInfo & 1) == 0) {
     Allocator::ensureClassInitialized(ee, td);
     if (hasPending(ee)) return false;
@@ -206,7 +207,7 @@ bool initialized(void* ee, ClassTypeDesc* td) noexcept {
 }
 
 // A KEY pair for n <= 84 characters in a cell of `cellBytes`.
-uint64_t keyString(void* ee, uint32_t n, uint32_t cellBytes) noexcept {
+uint64_t keyString(thread::ExecEnv* ee, uint32_t n, uint32_t cellBytes) noexcept {
   ClassTypeDesc* s = stringTD();
   const uint64_t cell = SmallEngine::allocateCell(heapletsOf(ee), cellBytes / 8, true);
   if (cell == 0) {
@@ -216,11 +217,11 @@ uint64_t keyString(void* ee, uint32_t n, uint32_t cellBytes) noexcept {
   const uint64_t address = addressOf(cell);
   writeInstanceHeader(address, kKeyStringTag, s);
   const uint64_t array = address + kStringSize;
-  *reinterpret_cast<heapword::u64*>(address + 0x18) = array + 0x11;
+  *reinterpret_cast<heapword::u64*>(address + 0x18) = Ref::ofHeader(array).raw();
   *reinterpret_cast<heapword::u64*>(address + 0x20) = n;
   writeArrayHeader(array, jobject::tags::PRIM_ARRAY_TAGS | (cellBytes - kStringSize), charTD(),
                    typedesc::ETC_CHAR, 1, n);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 uint32_t keyCellBytes(uint32_t n) noexcept {
@@ -229,14 +230,14 @@ uint32_t keyCellBytes(uint32_t n) noexcept {
 
 // The bytes of body an object holds from its lock word to its end.
 uint64_t bodyBytesOf(uint64_t reference) noexcept {
-  const uint64_t header = reference - 0x11;
+  const uint64_t header = Ref(reference).headerAddress();
   return cellBytesOf(header) - kBodyOffset;
 }
 
 // An instance of `td` with the header template `tmpl`, its body filled by
 // the copy mode (a source is a reference); finalizable ones registered.
-uint64_t buildInstance(void* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode, uint64_t source,
-                       uint64_t count) noexcept {
+uint64_t buildInstance(thread::ExecEnv* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode,
+                       uint64_t source, uint64_t count) noexcept {
   if (tmpl & jobject::tags::LARGE) return Allocator::newLargeInstance(ee, tmpl, td, mode, source);
   const uint32_t granules = (tmpl & jobject::tags::SIZE_MASK) / 8;
   const uint64_t cell = AllocEngines::allocateSmallOrNormal(ee, granules, Allocator::MODE_CLEAR);
@@ -244,7 +245,7 @@ uint64_t buildInstance(void* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode
   const uint64_t address = addressOf(cell);
   writeInstanceHeader(address, sizeWordOf(address) | instanceFlags(tmpl), td,
                       mode == Allocator::MODE_KEEP_COUNT);
-  const uint64_t from = source != 0 ? source - 0x11 + kBodyOffset : 0;
+  const uint64_t from = source != 0 ? Ref(source).headerAddress() + kBodyOffset : 0;
   // Only a clone reads the source's header, for the size of its body.
   const bool clone = mode == Allocator::MODE_CLONE || mode == Allocator::MODE_CLONE_ARRAY;
   fillBody(address + kBodyOffset, address + cellBytesOf(address), knownZero(cell), mode, from,
@@ -254,15 +255,15 @@ uint64_t buildInstance(void* ee, ClassTypeDesc* td, uint32_t tmpl, uint32_t mode
 
 // An array of `length` elements of 1 << log2 bytes; `tags` 0 means the tag
 // word by the leaf rule. LARGE beyond 8,072 bytes of elements.
-uint64_t buildArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims, uint32_t log2,
-                    int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
+uint64_t buildArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
+                    uint32_t log2, int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
                     uint64_t count) noexcept;
 
 // The LARGE part of `buildArray`. Checked before any engine runs: a negative
 // length (NegativeArraySizeException), a request outside 24 bytes to
 // 0x400000030 or a length beyond 32 bits (OutOfMemoryError).
-uint64_t buildLargeArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
-                         uint32_t log2, int64_t length, uint32_t tags, uint32_t mode,
+uint64_t buildLargeArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t elemCode,
+                         uint32_t dims, uint32_t log2, int64_t length, uint32_t tags, uint32_t mode,
                          uint64_t source, uint64_t count) noexcept {
   if (length < 0) {
     AllocEngines::throwNegativeArraySize(ee);
@@ -284,11 +285,11 @@ uint64_t buildLargeArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint
   writeArrayHeader(address, tsWord, elem, elemCode, dims, static_cast<uint32_t>(length));
   fillBody(address + JavaArray::HEADER_SIZE, address + request, knownZero(cell), mode, source,
            count, size - JavaArray::HEADER_SIZE);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
-uint64_t buildArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims, uint32_t log2,
-                    int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
+uint64_t buildArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t dims,
+                    uint32_t log2, int64_t length, uint32_t tags, uint32_t mode, uint64_t source,
                     uint64_t count) noexcept {
   if (static_cast<uint64_t>(length) > (Allocator::MAX_SMALL_ARRAY_BODY >> log2))
     return buildLargeArray(ee, elem, elemCode, dims, log2, length, tags, mode, source, count);
@@ -302,7 +303,7 @@ uint64_t buildArray(void* ee, const TypeDesc* elem, uint32_t elemCode, uint32_t 
                    static_cast<uint32_t>(length));
   fillBody(address + JavaArray::HEADER_SIZE, address + cellBytesOf(address), knownZero(cell), mode,
            source, count, size - JavaArray::HEADER_SIZE);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
 // The dimensions an array class names (1 when none is given).
@@ -325,12 +326,12 @@ uint32_t Allocator::arrayTags(const TypeDesc* elem, uint32_t dims, int64_t lengt
   return refs && length != 0 ? jobject::tags::REF_ARRAY_TAGS : jobject::tags::PRIM_ARRAY_TAGS;
 }
 
-void Allocator::ensureClassInitialized(void* ee, ClassTypeDesc* td) noexcept {
+void Allocator::ensureClassInitialized(thread::ExecEnv* ee, ClassTypeDesc* td) noexcept {
   if (td->initialized != 0 && (td->objTypeInfo & 1) != 0) return;
   classload::ClassInitialization::ensureInitialized(ee, td);
 }
 
-void Allocator::throwOutOfMemory(void* ee) noexcept {
+void Allocator::throwOutOfMemory(thread::ExecEnv* ee) noexcept {
   excepts::StandardExceptions::throwOutOfMemoryError(ee);
 }
 
@@ -341,33 +342,34 @@ void Allocator::resetEntryRefs() noexcept {
 
 // ---- Instances -------------------------------------------------------------
 
-uint64_t Allocator::newInstance(void* ee, ClassTypeDesc* td) noexcept {
+uint64_t Allocator::newInstance(thread::ExecEnv* ee, ClassTypeDesc* td) noexcept {
   // VR_NEW's mode: cleared.
   return newInstanceOrCopy(ee, td, 3, 0);
 }
 
-uint64_t Allocator::newInstanceWithTags(void* ee, ClassTypeDesc* td, uint32_t tmpl) noexcept {
+uint64_t Allocator::newInstanceWithTags(thread::ExecEnv* ee, ClassTypeDesc* td,
+                                        uint32_t tmpl) noexcept {
   return buildInstance(ee, td, tmpl, MODE_CLEAR, 0, 0);
 }
 
-uint64_t Allocator::newInstanceOrCopy(void* ee, ClassTypeDesc* td, uint32_t mode,
+uint64_t Allocator::newInstanceOrCopy(thread::ExecEnv* ee, ClassTypeDesc* td, uint32_t mode,
                                       uint64_t source) noexcept {
   if (mode != MODE_CLONE && !initialized(ee, td)) return 0;
   return buildInstance(ee, td, td->objTypeInfo, mode, source, 0);
 }
 
-uint64_t Allocator::newObjectCopy(void* ee, ClassTypeDesc* td, uint32_t mode, uint64_t source,
-                                  uint64_t count) noexcept {
+uint64_t Allocator::newObjectCopy(thread::ExecEnv* ee, ClassTypeDesc* td, uint32_t mode,
+                                  uint64_t source, uint64_t count) noexcept {
   return buildInstance(ee, td, td->objTypeInfo, mode, source, count);
 }
 
-uint64_t Allocator::newLargeObjectCopy(void* ee, ClassTypeDesc* td, uint32_t mode,
+uint64_t Allocator::newLargeObjectCopy(thread::ExecEnv* ee, ClassTypeDesc* td, uint32_t mode,
                                        uint64_t source) noexcept {
   return newLargeInstance(ee, td->objTypeInfo, td, mode, source);
 }
 
-uint64_t Allocator::newLargeInstance(void* ee, uint32_t tmpl, ClassTypeDesc* td, uint32_t mode,
-                                     uint64_t source) noexcept {
+uint64_t Allocator::newLargeInstance(thread::ExecEnv* ee, uint32_t tmpl, ClassTypeDesc* td,
+                                     uint32_t mode, uint64_t source) noexcept {
   uint64_t bytes = uint64_t{td->size} + 16;
   if (tmpl & jobject::tags::FINALIZABLE) bytes += 8;
   bytes = ((bytes + 7) & ~uint64_t{7}) + 8;
@@ -380,41 +382,42 @@ uint64_t Allocator::newLargeInstance(void* ee, uint32_t tmpl, ClassTypeDesc* td,
   // Only a clone copies; the other modes clear.
   const bool clone = mode == MODE_CLONE && source != 0;
   fillBody(address + kBodyOffset, address + bytes, knownZero(cell), clone ? MODE_CLONE : MODE_CLEAR,
-           clone ? source - 0x11 + kBodyOffset : 0, 0, clone ? bodyBytesOf(source) : 0);
+           clone ? Ref(source).headerAddress() + kBodyOffset : 0, 0,
+           clone ? bodyBytesOf(source) : 0);
   return registerIfFinalizable(ee, address);
 }
 
 // ---- Arrays ----------------------------------------------------------------
 
-uint64_t Allocator::newArrayOf(void* ee, const TypeDesc* elem, int32_t length) noexcept {
+uint64_t Allocator::newArrayOf(thread::ExecEnv* ee, const TypeDesc* elem, int32_t length) noexcept {
   return buildArray(ee, elem, elemCodeOf(elem), 1, elementLog2(elem, 1), length, 0, MODE_CLEAR, 0,
                     0);
 }
 
-uint64_t Allocator::newArray(void* ee, const TypeDesc* elem, int32_t length) noexcept {
+uint64_t Allocator::newArray(thread::ExecEnv* ee, const TypeDesc* elem, int32_t length) noexcept {
   return newArrayOf(ee, elem, length);
 }
 
-uint64_t Allocator::newArrayShift(void* ee, const TypeDesc* elem, uint32_t log2,
+uint64_t Allocator::newArrayShift(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t log2,
                                   int32_t length) noexcept {
   // An element is at most 8 bytes.
   return buildArray(ee, elem, elemCodeOf(elem), 1, log2 & 3, length, 0, MODE_CLEAR, 0, 0);
 }
 
-uint64_t Allocator::newArrayDims(void* ee, const TypeDesc* elem, uint32_t dims,
+uint64_t Allocator::newArrayDims(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t dims,
                                  int32_t length) noexcept {
   return buildArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0,
                     MODE_CLEAR, 0, 0);
 }
 
-uint64_t Allocator::newArrayCell(void* ee, const typedesc::ArrayTypeDesc* cls, uint32_t elemCode,
-                                 int32_t length, const TypeDesc* elem) noexcept {
+uint64_t Allocator::newArrayCell(thread::ExecEnv* ee, const typedesc::ArrayTypeDesc* cls,
+                                 uint32_t elemCode, int32_t length, const TypeDesc* elem) noexcept {
   const uint32_t dims = dimsOf(cls);
   return buildArray(ee, elem, elemCode & 0xff, dims, elementLog2(elem, dims), length, 0, MODE_CLEAR,
                     0, 0);
 }
 
-uint64_t Allocator::newSmallArray(void* ee, const TypeDesc* elem,
+uint64_t Allocator::newSmallArray(thread::ExecEnv* ee, const TypeDesc* elem,
                                   const typedesc::ArrayTypeDesc* cls, int32_t length,
                                   uint32_t tags) noexcept {
   const uint32_t dims = dimsOf(cls);
@@ -423,30 +426,34 @@ uint64_t Allocator::newSmallArray(void* ee, const TypeDesc* elem,
                     tags & ~jobject::tags::SIZE_MASK & ~jobject::tags::LARGE, MODE_CLEAR, 0, 0);
 }
 
-uint64_t Allocator::newSmallArrayOf(void* ee, const typedesc::ArrayTypeDesc* cls,
+uint64_t Allocator::newSmallArrayOf(thread::ExecEnv* ee, const typedesc::ArrayTypeDesc* cls,
                                     const TypeDesc* elem, uint32_t tags, int32_t length) noexcept {
   return newSmallArray(ee, elem, cls, length, tags);
 }
 
-uint64_t Allocator::newArrayCopy(void* ee, const TypeDesc* elem, int32_t length, uint32_t dims,
-                                 uint32_t mode, uint64_t source, uint64_t count) noexcept {
+uint64_t Allocator::newArrayCopy(thread::ExecEnv* ee, const TypeDesc* elem, int32_t length,
+                                 uint32_t dims, uint32_t mode, uint64_t source,
+                                 uint64_t count) noexcept {
   return buildArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0, mode,
                     source, count);
 }
 
-uint64_t Allocator::newArrayFrom(void* ee, const TypeDesc* elem, int32_t length, uint32_t dims,
-                                 uint32_t mode, uint64_t source, uint64_t count) noexcept {
+uint64_t Allocator::newArrayFrom(thread::ExecEnv* ee, const TypeDesc* elem, int32_t length,
+                                 uint32_t dims, uint32_t mode, uint64_t source,
+                                 uint64_t count) noexcept {
   return newArrayCopy(ee, elem, length, dims, mode, source, count);
 }
 
-uint64_t Allocator::newLargeArray(void* ee, const TypeDesc* elem, uint32_t dims, int64_t length,
-                                  uint32_t mode, uint64_t source, uint64_t count) noexcept {
+uint64_t Allocator::newLargeArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t dims,
+                                  int64_t length, uint32_t mode, uint64_t source,
+                                  uint64_t count) noexcept {
   return buildLargeArray(ee, elem, elemCodeOf(elem), dims, elementLog2(elem, dims), length, 0, mode,
                          source, count);
 }
 
-uint64_t Allocator::newLargeArrayFrom(void* ee, const TypeDesc* elem, uint32_t dims, int64_t length,
-                                      uint32_t mode, uint64_t source, uint64_t count) noexcept {
+uint64_t Allocator::newLargeArrayFrom(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t dims,
+                                      int64_t length, uint32_t mode, uint64_t source,
+                                      uint64_t count) noexcept {
   return newLargeArray(ee, elem, dims, length, mode, source, count);
 }
 
@@ -462,13 +469,13 @@ MultiArrayLengths* Allocator::lengths2D(MultiArrayLengths* record, int32_t outer
   return record;
 }
 
-uint64_t Allocator::newMultiArrayLevel(void* ee, const TypeDesc* elem, uint32_t dims,
+uint64_t Allocator::newMultiArrayLevel(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t dims,
                                        const MultiArrayLengths* lengths, uint32_t level) noexcept {
   const int32_t length = lengths->at(level);
   const uint64_t ref = newArrayDims(ee, elem, dims - level, length);
   const uint32_t levels = lengths->count < dims ? lengths->count : dims;
   if (ref == 0 || level + 1 >= levels) return ref;
-  auto* slots = reinterpret_cast<heapword::u64*>(ref - 0x11 + JavaArray::HEADER_SIZE);
+  auto* slots = reinterpret_cast<heapword::u64*>(Ref(ref).headerAddress() + JavaArray::HEADER_SIZE);
   for (int32_t i = 0; i < length; ++i) {
     const uint64_t sub = newMultiArrayLevel(ee, elem, dims, lengths, level + 1);
     if (sub == 0) return 0;
@@ -479,7 +486,7 @@ uint64_t Allocator::newMultiArrayLevel(void* ee, const TypeDesc* elem, uint32_t 
   return ref;
 }
 
-uint64_t Allocator::newMultiArray(void* ee, const TypeDesc* elem, uint32_t dims,
+uint64_t Allocator::newMultiArray(thread::ExecEnv* ee, const TypeDesc* elem, uint32_t dims,
                                   const MultiArrayLengths* lengths) noexcept {
   const uint32_t levels = lengths->count < dims ? lengths->count : dims;
   for (uint32_t i = 0; i < levels; ++i) {
@@ -497,7 +504,7 @@ uint64_t Allocator::newMultiArray(void* ee, const TypeDesc* elem, uint32_t dims,
 
 // ---- Strings ---------------------------------------------------------------
 
-uint64_t Allocator::newStringWithChars(void* ee, int32_t n) noexcept {
+uint64_t Allocator::newStringWithChars(thread::ExecEnv* ee, int32_t n) noexcept {
   if (n < 0) {
     AllocEngines::throwNegativeArraySize(ee);
     return 0;
@@ -508,7 +515,7 @@ uint64_t Allocator::newStringWithChars(void* ee, int32_t n) noexcept {
   return keyString(ee, static_cast<uint32_t>(n), keyCellBytes(static_cast<uint32_t>(n)));
 }
 
-uint64_t Allocator::newStringSlow(void* ee, int32_t n) noexcept {
+uint64_t Allocator::newStringSlow(thread::ExecEnv* ee, int32_t n) noexcept {
   ClassTypeDesc* s = stringTD();
   if (!initialized(ee, s)) return 0;
   const uint64_t value = newArrayOf(ee, charTD(), n);
@@ -516,8 +523,8 @@ uint64_t Allocator::newStringSlow(void* ee, int32_t n) noexcept {
   return newStringObject(ee, value, 0, n, 0);
 }
 
-uint64_t Allocator::newStringObject(void* ee, uint64_t value, int32_t offset, int32_t count,
-                                    int32_t hash) noexcept {
+uint64_t Allocator::newStringObject(thread::ExecEnv* ee, uint64_t value, int32_t offset,
+                                    int32_t count, int32_t hash) noexcept {
   ClassTypeDesc* s = stringTD();
   if (!initialized(ee, s)) return 0;
   const uint64_t cell = AllocEngines::allocateSmallOrNormal(ee, kStringSize / 8, MODE_CLEAR);
@@ -538,23 +545,23 @@ uint64_t Allocator::newStringObject(void* ee, uint64_t value, int32_t offset, in
 
 // ---- Copies and growth -----------------------------------------------------
 
-uint64_t Allocator::cloneObject(void* ee, uint64_t object) noexcept {
+uint64_t Allocator::cloneObject(thread::ExecEnv* ee, uint64_t object) noexcept {
   HeapObj* from = jobject::JavaObj::headerOfReference(object);
   return newInstanceOrCopy(ee, reinterpret_cast<ClassTypeDesc*>(from->typeDesc), MODE_CLONE,
                            object);
 }
 
-uint64_t Allocator::cloneArray(void* ee, uint64_t array) noexcept {
-  auto* a = reinterpret_cast<JavaArray*>(array - 1);
+uint64_t Allocator::cloneArray(thread::ExecEnv* ee, uint64_t array) noexcept {
+  auto* a = Ref(array).bodyAs<JavaArray>();
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   return newArrayFrom(ee, elem, static_cast<int32_t>(a->length), a->dimensions, MODE_CLONE_ARRAY,
                       reinterpret_cast<uint64_t>(a->elements), 0);
 }
 
-uint64_t Allocator::expandArrayInPool(void* ee, uint32_t oldLength, uint64_t array,
+uint64_t Allocator::expandArrayInPool(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                       const TypeDesc* elem, uint32_t dims,
                                       int32_t newLength) noexcept {
-  const uint64_t address = array - 0x11;
+  const uint64_t address = Ref(array).headerAddress();
   const uint32_t old = *reinterpret_cast<heapword::u32*>(address);
   // A LARGE array is not in a pool; a stored identity hash lives in the
   // object's last bytes, which growth would move.
@@ -574,21 +581,22 @@ uint64_t Allocator::expandArrayInPool(void* ee, uint32_t oldLength, uint64_t arr
   return array;
 }
 
-uint64_t Allocator::expandLargeArrayInPlace(void* ee, uint32_t, uint64_t array,
+uint64_t Allocator::expandLargeArrayInPlace(thread::ExecEnv* ee, uint32_t, uint64_t array,
                                             const TypeDesc* elem, uint32_t dims,
                                             int32_t newLength) noexcept {
   if (newLength < 0) return 0;
   const uint64_t size = arraySize(newLength, elementLog2(elem, dims));
   // The engine runs its growth check and never grows in place.
-  return AllocEngines::expandInPlace(ee, array - 0x11, false, static_cast<uint32_t>(size / 8)) != 0
+  return AllocEngines::expandInPlace(ee, Ref(array).headerAddress(), false,
+                                     static_cast<uint32_t>(size / 8)) != 0
              ? array
              : 0;
 }
 
-uint64_t Allocator::expandArrayInPlace(void* ee, uint32_t oldLength, uint64_t array,
+uint64_t Allocator::expandArrayInPlace(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                        const TypeDesc* elem, uint32_t dims,
                                        int32_t newLength) noexcept {
-  const uint32_t t = *reinterpret_cast<heapword::u32*>(array - 0x11);
+  const uint32_t t = *reinterpret_cast<heapword::u32*>(Ref(array).headerAddress());
   // A permanent array lies outside the heap: no engine holds it, and it has
   // no LARGE chunk to ask about.
   if ((t & jobject::tags::PERMANENT) == jobject::tags::PERMANENT) return 0;
@@ -597,9 +605,9 @@ uint64_t Allocator::expandArrayInPlace(void* ee, uint32_t oldLength, uint64_t ar
   return expandArrayInPool(ee, oldLength, array, elem, dims, newLength);
 }
 
-uint64_t Allocator::expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,
-                                int32_t noInPlace) noexcept {
-  auto* a = reinterpret_cast<JavaArray*>(array - 1);
+uint64_t Allocator::expandArray(thread::ExecEnv* ee, uint64_t array, int32_t newLength,
+                                int32_t keep, int32_t noInPlace) noexcept {
+  auto* a = Ref(array).bodyAs<JavaArray>();
   const auto* elem = reinterpret_cast<const TypeDesc*>(a->elemType);
   const uint32_t dims = a->dimensions;
   const uint32_t log2 = elementLog2(elem, dims);
@@ -653,6 +661,7 @@ void Allocator::fillSizeClassTables(uint64_t* arrayTable, uint64_t* stringTable)
 namespace {
 
 using namespace qkrn::memory::jalloc;
+using qkrn::jobject::Ref;
 using qkrn::typedesc::ClassTypeDesc;
 using qkrn::typedesc::TypeDesc;
 namespace heapword = qkrn::memory::heapword;
@@ -663,7 +672,8 @@ extern "C" {
 
 // VR_NEWn after its fast path failed: the same object from the slow step or
 // the engine.
-uint64_t qkrn_alloc_newFixed(void* ee, ClassTypeDesc* td, uint64_t cellBytes) noexcept {
+uint64_t qkrn_alloc_newFixed(qkrn::thread::ExecEnv* ee, ClassTypeDesc* td,
+                             uint64_t cellBytes) noexcept {
   if ((td->objTypeInfo & 1) == 0) {
     Allocator::ensureClassInitialized(ee, td);
     if (qkrn::excepts::StandardExceptions::pending(ee) != 0) return 0;
@@ -683,22 +693,22 @@ uint64_t qkrn_alloc_newFixed(void* ee, ClassTypeDesc* td, uint64_t cellBytes) no
   if (tmpl & qkrn::jobject::tags::FINALIZABLE) {
     addFinalizable(ee, address + 0x10);
   }
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
-uint64_t qkrn_alloc_registerFinalizable(void* ee, uint64_t ref) noexcept {
-  addFinalizable(ee, ref - 1);
+uint64_t qkrn_alloc_registerFinalizable(qkrn::thread::ExecEnv* ee, uint64_t ref) noexcept {
+  addFinalizable(ee, Ref(ref).bodyAddress());
   return ref;
 }
 
-uint64_t qkrn_alloc_newInstance(void* ee, ClassTypeDesc* td) noexcept {
+uint64_t qkrn_alloc_newInstance(qkrn::thread::ExecEnv* ee, ClassTypeDesc* td) noexcept {
   return Allocator::newInstance(ee, td);
 }
 
 // VR_NEW_ARRAYn after its fast path failed: the tag word comes with the call
 // (VR_NEW_ARRAY48 writes its own).
-uint64_t qkrn_alloc_newArraySized(void* ee, uint64_t tag, const TypeDesc* elem, int32_t length,
-                                  uint64_t cellBytes) noexcept {
+uint64_t qkrn_alloc_newArraySized(qkrn::thread::ExecEnv* ee, uint64_t tag, const TypeDesc* elem,
+                                  int32_t length, uint64_t cellBytes) noexcept {
   const uint64_t cell =
       SmallEngine::allocateCell(heapletsOf(ee), static_cast<uint32_t>(cellBytes / 8), false);
   if (cell == 0) {
@@ -709,15 +719,16 @@ uint64_t qkrn_alloc_newArraySized(void* ee, uint64_t tag, const TypeDesc* elem, 
   const uint32_t tsWord = cellBytes == 48 ? (QA_PRIM_ARRAY_TAGS | 48) : static_cast<uint32_t>(tag);
   writeArrayHeader(address, tsWord, elem, elemCodeOf(elem), 1, static_cast<uint32_t>(length));
   if ((cell & 2) == 0) std::memset(reinterpret_cast<void*>(address + 0x30), 0, cellBytes - 0x30);
-  return address + 0x11;
+  return Ref::ofHeader(address).raw();
 }
 
-uint64_t qkrn_alloc_newArrayGeneric(void* ee, uint64_t, const TypeDesc* elem,
+uint64_t qkrn_alloc_newArrayGeneric(qkrn::thread::ExecEnv* ee, uint64_t, const TypeDesc* elem,
                                     int32_t length) noexcept {
   return Allocator::newArray(ee, elem, length);
 }
 
-uint64_t qkrn_alloc_newStringSized(void* ee, uint64_t, int32_t count, uint64_t cellBytes) noexcept {
+uint64_t qkrn_alloc_newStringSized(qkrn::thread::ExecEnv* ee, uint64_t, int32_t count,
+                                   uint64_t cellBytes) noexcept {
   ClassTypeDesc* s = qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::String);
   if ((s->objTypeInfo & 1) == 0) {
     Allocator::ensureClassInitialized(ee, s);
@@ -727,22 +738,22 @@ uint64_t qkrn_alloc_newStringSized(void* ee, uint64_t, int32_t count, uint64_t c
   return keyString(ee, static_cast<uint32_t>(count), static_cast<uint32_t>(cellBytes));
 }
 
-uint64_t qkrn_alloc_newStringGeneric(void* ee, uint64_t, int32_t count) noexcept {
+uint64_t qkrn_alloc_newStringGeneric(qkrn::thread::ExecEnv* ee, uint64_t, int32_t count) noexcept {
   return Allocator::newStringWithChars(ee, count);
 }
 
-uint64_t qkrn_alloc_newObjectArray(void* ee, int32_t length) noexcept {
+uint64_t qkrn_alloc_newObjectArray(qkrn::thread::ExecEnv* ee, int32_t length) noexcept {
   return Allocator::newArray(ee,
                              reinterpret_cast<TypeDesc*>(qkrn::typedesc::CoreTypeDescs::getClass(
                                  qkrn::typedesc::CoreClass::Object)),
                              length);
 }
 
-uint64_t qkrn_alloc_newCharArray(void* ee, int32_t length) noexcept {
+uint64_t qkrn_alloc_newCharArray(qkrn::thread::ExecEnv* ee, int32_t length) noexcept {
   return Allocator::newArray(ee, charTD(), length);
 }
 
-uint64_t qkrn_alloc_newArrayMD1Spec(void* ee, const TypeDesc* elem, int32_t dims,
+uint64_t qkrn_alloc_newArrayMD1Spec(qkrn::thread::ExecEnv* ee, const TypeDesc* elem, int32_t dims,
                                     int32_t length) noexcept {
   if (dims <= 0 || dims > static_cast<int32_t>(Allocator::MAX_DIMENSION)) {
     qkrn::excepts::StandardExceptions::throwCode(
@@ -752,14 +763,14 @@ uint64_t qkrn_alloc_newArrayMD1Spec(void* ee, const TypeDesc* elem, int32_t dims
   return Allocator::newArrayDims(ee, elem, static_cast<uint32_t>(dims), length);
 }
 
-uint64_t qkrn_alloc_newArray2D(void* ee, const TypeDesc* elem, int32_t length0,
+uint64_t qkrn_alloc_newArray2D(qkrn::thread::ExecEnv* ee, const TypeDesc* elem, int32_t length0,
                                int32_t length1) noexcept {
   MultiArrayLengths lengths;
   return Allocator::newMultiArray(ee, elem, 2, Allocator::lengths2D(&lengths, length0, length1));
 }
 
-uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
-                               const int32_t* lengths) noexcept {
+uint64_t qkrn_alloc_newArrayMD(qkrn::thread::ExecEnv* ee, const TypeDesc* elem, int32_t dims,
+                               int32_t count, const int32_t* lengths) noexcept {
   if (count <= 0 || count > static_cast<int32_t>(Allocator::MAX_DIMENSION) || dims <= 0) {
     qkrn::excepts::StandardExceptions::throwCode(
         ee, qkrn::excepts::ExceptionCode::IllegalArgumentException);
@@ -772,8 +783,8 @@ uint64_t qkrn_alloc_newArrayMD(void* ee, const TypeDesc* elem, int32_t dims, int
 // The lengths come in 64-bit slots, innermost first; they are copied in
 // reverse into a local array of up to 255 lengths, with a safepoint poll
 // after each (the entry polls once more on its way back).
-uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t dims, int32_t count,
-                                      const int64_t* slots) noexcept {
+uint64_t qkrn_alloc_newArrayMDReverse(qkrn::thread::ExecEnv* ee, const TypeDesc* elem, int32_t dims,
+                                      int32_t count, const int64_t* slots) noexcept {
   if (count <= 0 || count > static_cast<int32_t>(Allocator::MAX_DIMENSION) || dims <= 0) {
     qkrn::excepts::StandardExceptions::throwCode(
         ee, qkrn::excepts::ExceptionCode::IllegalArgumentException);
@@ -788,8 +799,8 @@ uint64_t qkrn_alloc_newArrayMDReverse(void* ee, const TypeDesc* elem, int32_t di
   return Allocator::newMultiArray(ee, elem, static_cast<uint32_t>(dims), &record);
 }
 
-uint64_t qkrn_alloc_expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,
-                                int32_t noInPlace) noexcept {
+uint64_t qkrn_alloc_expandArray(qkrn::thread::ExecEnv* ee, uint64_t array, int32_t newLength,
+                                int32_t keep, int32_t noInPlace) noexcept {
   return Allocator::expandArray(ee, array, newLength, keep, noInPlace);
 }
 

@@ -11,6 +11,10 @@
 
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::jalloc {
 
 // The lengths of a multi-dimensional allocation: `count` 32-bit lengths,
@@ -65,72 +69,75 @@ struct Allocator {
 
   // Initialises the class through the class-loading road unless it is
   // initialised already; a failure is left pending.
-  static void ensureClassInitialized(void* ee, typedesc::ClassTypeDesc* td) noexcept;
+  static void ensureClassInitialized(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td) noexcept;
   // Makes the preallocated OutOfMemoryError pending.
-  static void throwOutOfMemory(void* ee) noexcept;
+  static void throwOutOfMemory(thread::ExecEnv* ee) noexcept;
 
   // ---- Instances: finalizable ones are registered before they are
   // answered.
   // VR_NEW: any size, the class initialised first.
-  static uint64_t newInstance(void* ee, typedesc::ClassTypeDesc* td) noexcept;
+  static uint64_t newInstance(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td) noexcept;
   // An instance with the given header template in place of the class's (no
   // initialisation).
-  static uint64_t newInstanceWithTags(void* ee, typedesc::ClassTypeDesc* td,
+  static uint64_t newInstanceWithTags(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td,
                                       uint32_t tmpl) noexcept;
   // An instance, fresh or (mode 6) a copy of `source` (a reference); the
   // class is initialised unless the mode is 6.
-  static uint64_t newInstanceOrCopy(void* ee, typedesc::ClassTypeDesc* td, uint32_t mode,
+  static uint64_t newInstanceOrCopy(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td, uint32_t mode,
                                     uint64_t source) noexcept;
   // A LARGE instance: request = instance size + 16 (+ 8 finalizable),
   // rounded up to 8, plus 8; mode 6 copies the body of `source`.
-  static uint64_t newLargeInstance(void* ee, uint32_t tmpl, typedesc::ClassTypeDesc* td,
+  static uint64_t newLargeInstance(thread::ExecEnv* ee, uint32_t tmpl, typedesc::ClassTypeDesc* td,
                                    uint32_t mode, uint64_t source) noexcept;
   // An object of the class with a copy mode over `source` (a reference) and
   // `count` bytes of body for modes 8 and 9; no initialisation.
-  static uint64_t newObjectCopy(void* ee, typedesc::ClassTypeDesc* td, uint32_t mode,
+  static uint64_t newObjectCopy(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td, uint32_t mode,
                                 uint64_t source, uint64_t count) noexcept;
-  static uint64_t newLargeObjectCopy(void* ee, typedesc::ClassTypeDesc* td, uint32_t mode,
-                                     uint64_t source) noexcept;
+  static uint64_t newLargeObjectCopy(thread::ExecEnv* ee, typedesc::ClassTypeDesc* td,
+                                     uint32_t mode, uint64_t source) noexcept;
 
   // ---- Arrays: a length beyond 8,072 bytes of elements (compared unsigned,
   // so negative lengths too) goes to the LARGE engine, which raises
   // NegativeArraySizeException for a negative one before any lock is taken.
   // One dimension, element size from the descriptor.
-  static uint64_t newArrayOf(void* ee, const typedesc::TypeDesc* elem, int32_t length) noexcept;
-  static uint64_t newArray(void* ee, const typedesc::TypeDesc* elem, int32_t length) noexcept;
+  static uint64_t newArrayOf(thread::ExecEnv* ee, const typedesc::TypeDesc* elem,
+                             int32_t length) noexcept;
+  static uint64_t newArray(thread::ExecEnv* ee, const typedesc::TypeDesc* elem,
+                           int32_t length) noexcept;
   // One dimension, element size 1 << log2 given.
-  static uint64_t newArrayShift(void* ee, const typedesc::TypeDesc* elem, uint32_t log2,
+  static uint64_t newArrayShift(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, uint32_t log2,
                                 int32_t length) noexcept;
   // An array of `dims` dimensions with only the outermost length (elements
   // null below it).
-  static uint64_t newArrayDims(void* ee, const typedesc::TypeDesc* elem, uint32_t dims,
+  static uint64_t newArrayDims(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, uint32_t dims,
                                int32_t length) noexcept;
   // An array of the array class `cls` (its dimensions) with the element code
   // written as given.
-  static uint64_t newArrayCell(void* ee, const typedesc::ArrayTypeDesc* cls, uint32_t elemCode,
-                               int32_t length, const typedesc::TypeDesc* elem) noexcept;
+  static uint64_t newArrayCell(thread::ExecEnv* ee, const typedesc::ArrayTypeDesc* cls,
+                               uint32_t elemCode, int32_t length,
+                               const typedesc::TypeDesc* elem) noexcept;
   // A small array whose tag word (without size bits) the caller gives; the
   // two argument orders compiled code uses.
-  static uint64_t newSmallArray(void* ee, const typedesc::TypeDesc* elem,
+  static uint64_t newSmallArray(thread::ExecEnv* ee, const typedesc::TypeDesc* elem,
                                 const typedesc::ArrayTypeDesc* cls, int32_t length,
                                 uint32_t tags) noexcept;
-  static uint64_t newSmallArrayOf(void* ee, const typedesc::ArrayTypeDesc* cls,
+  static uint64_t newSmallArrayOf(thread::ExecEnv* ee, const typedesc::ArrayTypeDesc* cls,
                                   const typedesc::TypeDesc* elem, uint32_t tags,
                                   int32_t length) noexcept;
   // An array filled from a source buffer of elements by a copy mode; the
   // first form forwards what exceeds the NORMAL engine to the second's LARGE
   // path as well, so that neither ever writes past its cell.
-  static uint64_t newArrayCopy(void* ee, const typedesc::TypeDesc* elem, int32_t length,
+  static uint64_t newArrayCopy(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, int32_t length,
                                uint32_t dims, uint32_t mode, uint64_t source,
                                uint64_t count) noexcept;
-  static uint64_t newArrayFrom(void* ee, const typedesc::TypeDesc* elem, int32_t length,
+  static uint64_t newArrayFrom(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, int32_t length,
                                uint32_t dims, uint32_t mode, uint64_t source,
                                uint64_t count) noexcept;
-  static uint64_t newLargeArray(void* ee, const typedesc::TypeDesc* elem, uint32_t dims,
+  static uint64_t newLargeArray(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, uint32_t dims,
                                 int64_t length, uint32_t mode, uint64_t source,
                                 uint64_t count) noexcept;
-  static uint64_t newLargeArrayFrom(void* ee, const typedesc::TypeDesc* elem, uint32_t dims,
-                                    int64_t length, uint32_t mode, uint64_t source,
+  static uint64_t newLargeArrayFrom(thread::ExecEnv* ee, const typedesc::TypeDesc* elem,
+                                    uint32_t dims, int64_t length, uint32_t mode, uint64_t source,
                                     uint64_t count) noexcept;
 
   // ---- Multi-dimensional arrays.
@@ -141,40 +148,41 @@ struct Allocator {
   // raises NegativeArraySizeException; no length, no dimension or more than
   // 255 raise IllegalArgumentException. Lengths beyond `dims` are ignored;
   // levels without a length are null.
-  static uint64_t newMultiArray(void* ee, const typedesc::TypeDesc* elem, uint32_t dims,
+  static uint64_t newMultiArray(thread::ExecEnv* ee, const typedesc::TypeDesc* elem, uint32_t dims,
                                 const MultiArrayLengths* lengths) noexcept;
   // Level `level` (0 the outermost) and, recursively, the levels below it.
-  static uint64_t newMultiArrayLevel(void* ee, const typedesc::TypeDesc* elem, uint32_t dims,
-                                     const MultiArrayLengths* lengths, uint32_t level) noexcept;
+  static uint64_t newMultiArrayLevel(thread::ExecEnv* ee, const typedesc::TypeDesc* elem,
+                                     uint32_t dims, const MultiArrayLengths* lengths,
+                                     uint32_t level) noexcept;
 
   // ---- Strings.
   // A String with a fresh char[n] whose characters the caller fills.
-  static uint64_t newStringWithChars(void* ee, int32_t n) noexcept;
-  static uint64_t newStringSlow(void* ee, int32_t n) noexcept;
+  static uint64_t newStringWithChars(thread::ExecEnv* ee, int32_t n) noexcept;
+  static uint64_t newStringSlow(thread::ExecEnv* ee, int32_t n) noexcept;
   // A String over an existing char[] (reference), offset, count and hash.
-  static uint64_t newStringObject(void* ee, uint64_t value, int32_t offset, int32_t count,
-                                  int32_t hash) noexcept;
+  static uint64_t newStringObject(thread::ExecEnv* ee, uint64_t value, int32_t offset,
+                                  int32_t count, int32_t hash) noexcept;
 
   // ---- Copies and growth.
-  static uint64_t cloneObject(void* ee, uint64_t object) noexcept;
-  static uint64_t cloneArray(void* ee, uint64_t array) noexcept;
+  static uint64_t cloneObject(thread::ExecEnv* ee, uint64_t object) noexcept;
+  static uint64_t cloneArray(thread::ExecEnv* ee, uint64_t array) noexcept;
   // The same array grown to `newLength` in place, or 0: in the thread's
   // free-object pool (NORMAL arrays that the pool's current chunk follows),
   // never for a LARGE array (whose engine only runs its growth check). The
   // header is rewritten for the new length and the added elements cleared.
-  static uint64_t expandArrayInPool(void* ee, uint32_t oldLength, uint64_t array,
+  static uint64_t expandArrayInPool(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                     const typedesc::TypeDesc* elem, uint32_t dims,
                                     int32_t newLength) noexcept;
-  static uint64_t expandLargeArrayInPlace(void* ee, uint32_t oldLength, uint64_t array,
+  static uint64_t expandLargeArrayInPlace(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                           const typedesc::TypeDesc* elem, uint32_t dims,
                                           int32_t newLength) noexcept;
-  static uint64_t expandArrayInPlace(void* ee, uint32_t oldLength, uint64_t array,
+  static uint64_t expandArrayInPlace(thread::ExecEnv* ee, uint32_t oldLength, uint64_t array,
                                      const typedesc::TypeDesc* elem, uint32_t dims,
                                      int32_t newLength) noexcept;
   // VR_EXPAND_ARRAY: the array with a new length keeping `keep` elements
   // (clamped to what both arrays hold), in place when `noInPlace` is 0 and it
   // grows, else a copy from the NORMAL or LARGE engine.
-  static uint64_t expandArray(void* ee, uint64_t array, int32_t newLength, int32_t keep,
+  static uint64_t expandArray(thread::ExecEnv* ee, uint64_t array, int32_t newLength, int32_t keep,
                               int32_t noInPlace) noexcept;
 
   // Fills a component's dispatch tables: array entries 0 and 6 to 14,

@@ -157,14 +157,16 @@ void ThreadLocalMMData::init_gc_aware() noexcept {
   gc::GCPoints::initThreadLocalData_gc_aware(gcPointsTLD);
   initAllocationState(this);
   // The safepoint poll.
-  gc::GCPoints::poll(reinterpret_cast<const char*>(this) - decl::ExecEnv::memoryManagerData_OFFS);
+  gc::GCPoints::poll(reinterpret_cast<const thread::ExecEnv*>(
+      reinterpret_cast<const char*>(this) - decl::ExecEnv::memoryManagerData_OFFS));
 }
 
 void ThreadLocalMMData::release() noexcept {
   for (Heaplet& h : heaplets.small) h.retire();
   for (Heaplet& h : heaplets.key) h.retire();
   engines::normal::ThreadLocalFreeObjPool::release(&pool);
-  LargeEngine::releaseThread(reinterpret_cast<char*>(this) - decl::ExecEnv::memoryManagerData_OFFS);
+  LargeEngine::releaseThread(reinterpret_cast<thread::ExecEnv*>(
+      reinterpret_cast<char*>(this) - decl::ExecEnv::memoryManagerData_OFFS));
   *reinterpret_cast<uint8_t*>(tll) = 0;
   gc::Finalization::adoptThreadList(reinterpret_cast<gc::FinalizableList*>(&finalizableHead));
   gc::GCPoints::destroyThreadLocalData(gcPointsTLD);

@@ -9,6 +9,10 @@
 #include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::jalloc {
 
 struct HeapBlock;
@@ -80,8 +84,8 @@ struct ThreadLocalMMData {
   uint64_t finalizableHead;
   uint64_t finalizableTail;
 
-  static ThreadLocalMMData* of(void* ee) noexcept {
-    return reinterpret_cast<ThreadLocalMMData*>(static_cast<char*>(ee) +
+  static ThreadLocalMMData* of(thread::ExecEnv* ee) noexcept {
+    return reinterpret_cast<ThreadLocalMMData*>(reinterpret_cast<char*>(ee) +
                                                 decl::ExecEnv::memoryManagerData_OFFS);
   }
   void init() noexcept;

@@ -511,7 +511,7 @@ void LargeChunk::forEachRange(void (*fn)(uint64_t, uint64_t, uint64_t, void*),
   } while (node != head);
 }
 
-LargeThreadCache* LargeThreadCache::of(void* ee) noexcept {
+LargeThreadCache* LargeThreadCache::of(thread::ExecEnv* ee) noexcept {
   return reinterpret_cast<LargeThreadCache*>(ThreadLocalMMData::of(ee)->tll);
 }
 
@@ -539,7 +539,7 @@ void LargeEngine::reset() noexcept {
   rtalloc::ChunkArea::largeKeptBytes = 0;
 }
 
-uint64_t LargeEngine::allocate(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+uint64_t LargeEngine::allocate(thread::ExecEnv* ee, uint64_t granules, bool cacheFlag) noexcept {
   const uint64_t s = granules * 8;
   const uint64_t need = s + CHUNK_OVERHEAD + LargePages::size() - 8;
   // What the thread's cache committed counts before the verdicts weigh the
@@ -568,7 +568,8 @@ uint64_t LargeEngine::allocate(void* ee, uint64_t granules, bool cacheFlag) noex
   }
 }
 
-uint64_t LargeEngine::allocateChunk(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+uint64_t LargeEngine::allocateChunk(thread::ExecEnv* ee, uint64_t granules,
+                                    bool cacheFlag) noexcept {
   const uint64_t s = granules * 8;
   const uint64_t c = s + CHUNK_OVERHEAD;
   LargeThreadCache* cache = ee != nullptr ? LargeThreadCache::of(ee) : nullptr;
@@ -608,7 +609,7 @@ uint64_t LargeEngine::allocateChunk(void* ee, uint64_t granules, bool cacheFlag)
   return markAllocated(chunk, s, &g.young);
 }
 
-uint64_t LargeEngine::allocateFromCache(void* ee, uint64_t granules) noexcept {
+uint64_t LargeEngine::allocateFromCache(thread::ExecEnv* ee, uint64_t granules) noexcept {
   LargeThreadCache* cache = LargeThreadCache::of(ee);
   if (cache->enabled == 0 || cache->cached == 0) return 0;
   auto* chunk = reinterpret_cast<LargeChunk*>(cache->cached);
@@ -648,7 +649,7 @@ uint64_t LargeEngine::beginCollection() noexcept {
   return list;
 }
 
-uint64_t LargeEngine::takeThreadChunks(void* ee) noexcept {
+uint64_t LargeEngine::takeThreadChunks(thread::ExecEnv* ee) noexcept {
   LargeThreadCache* cache = LargeThreadCache::of(ee);
   const uint64_t list = cache->list;
   cache->list = 0;
@@ -675,7 +676,7 @@ void LargeEngine::chargeThreadCache(LargeThreadCache* cache) noexcept {
   cache->allocatedBytes = 0;
 }
 
-void LargeEngine::releaseThread(void* ee) noexcept {
+void LargeEngine::releaseThread(thread::ExecEnv* ee) noexcept {
   LargeThreadCache* cache = LargeThreadCache::of(ee);
   flushThreadCache(cache);
   cache->enabled = 0;

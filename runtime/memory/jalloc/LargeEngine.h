@@ -18,6 +18,10 @@
 
 #include "runtime/memory/MemoryManager.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::jalloc {
 
 // The system page the engine commits and decommits in, and rounding to it.
@@ -97,7 +101,7 @@ struct LargeThreadCache {
   int64_t committedBytes;   // bytes the cache committed, not yet counted globally
   uint64_t list;            // link of the newest chunk allocated through the cache
 
-  static LargeThreadCache* of(void* ee) noexcept;
+  static LargeThreadCache* of(thread::ExecEnv* ee) noexcept;
 };
 static_assert(sizeof(LargeThreadCache) == 40);
 
@@ -139,11 +143,11 @@ struct LargeEngine {
   // Heap lock held: an object of `granules` x 8 bytes with the retry loop
   // and the out-of-memory line; the object header, bit 1 set when the
   // memory is known to be zero; 0 when the failure path gave up.
-  static uint64_t allocate(void* ee, uint64_t granules, bool cacheFlag) noexcept;
+  static uint64_t allocate(thread::ExecEnv* ee, uint64_t granules, bool cacheFlag) noexcept;
   // Heap lock held: one attempt of the shared chunk allocation, or 0.
-  static uint64_t allocateChunk(void* ee, uint64_t granules, bool cacheFlag) noexcept;
+  static uint64_t allocateChunk(thread::ExecEnv* ee, uint64_t granules, bool cacheFlag) noexcept;
   // No lock: from the thread's cached chunk, or 0 (take the shared path).
-  static uint64_t allocateFromCache(void* ee, uint64_t granules) noexcept;
+  static uint64_t allocateFromCache(thread::ExecEnv* ee, uint64_t granules) noexcept;
   // Coalesces with free neighbours and inserts into the free list.
   static void free(LargeChunk* chunk) noexcept;
 
@@ -152,7 +156,7 @@ struct LargeEngine {
   // copied for the statistics.
   static uint64_t beginCollection() noexcept;
   // A thread's list of chunks allocated through its cache, emptied.
-  static uint64_t takeThreadChunks(void* ee) noexcept;
+  static uint64_t takeThreadChunks(thread::ExecEnv* ee) noexcept;
   // The cached chunk back to the free list and the cache's counts into the
   // global ones; answers the committed bytes of the chunk returned.
   static uint64_t flushThreadCache(LargeThreadCache* cache) noexcept;
@@ -161,7 +165,7 @@ struct LargeEngine {
   static void chargeThreadCache(LargeThreadCache* cache) noexcept;
   // Thread exit, heap lock held: the cache flushed and disabled, and the
   // chunks allocated through it moved to the young list.
-  static void releaseThread(void* ee) noexcept;
+  static void releaseThread(thread::ExecEnv* ee) noexcept;
   static void resetCounters() noexcept;
   static void survive(LargeChunk* chunk) noexcept;
   static void freeDead(LargeChunk* chunk) noexcept;
@@ -202,14 +206,14 @@ struct LargeEngine {
   // the free list (sorted, states, buckets), the young and old lists, the
   // given threads' lists and the counters. True when all hold; otherwise the
   // first problem is written to `message`.
-  static bool validate(void* const* threads, uint32_t threadCount, char* message,
+  static bool validate(thread::ExecEnv* const* threads, uint32_t threadCount, char* message,
                        size_t size) noexcept;
   // The collector's LARGE sweep, world stopped:
   // gathers the lists, flushes the given threads' caches, resets the
   // counters, visits every allocated chunk in descending address order and
   // keeps those `isLive` accepts (their mark bit cleared), then flushes the
   // pending chunk.
-  static void sweep(void* const* threads, uint32_t threadCount,
+  static void sweep(thread::ExecEnv* const* threads, uint32_t threadCount,
                     bool (*isLive)(uint64_t objectHeader, void* ctx), void* ctx) noexcept;
 };
 

@@ -151,7 +151,7 @@ struct AreaPick {
 
 }  // namespace
 
-bool LargeEngine::validate(void* const* threads, uint32_t threadCount, char* message,
+bool LargeEngine::validate(thread::ExecEnv* const* threads, uint32_t threadCount, char* message,
                            size_t size) noexcept {
   Checker c{message, size};
   if (message != nullptr && size != 0) message[0] = 0;
@@ -226,7 +226,7 @@ bool LargeEngine::validate(void* const* threads, uint32_t threadCount, char* mes
   return c.ok;
 }
 
-void LargeEngine::sweep(void* const* threads, uint32_t threadCount,
+void LargeEngine::sweep(thread::ExecEnv* const* threads, uint32_t threadCount,
                         bool (*isLive)(uint64_t objectHeader, void* ctx), void* ctx) noexcept {
   beginCollection();
   for (uint32_t i = 0; i < threadCount; ++i) {

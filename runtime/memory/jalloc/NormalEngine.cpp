@@ -43,7 +43,7 @@ HeapBlock* NormalEngine::newBlock() noexcept {
   return HeapBlock::newNormalBlock(reinterpret_cast<uint64_t>(FreeObjIndex::shared()));
 }
 
-uint64_t NormalEngine::allocate(void*, uint64_t bytes, FreeObjIndex* holder) noexcept {
+uint64_t NormalEngine::allocate(thread::ExecEnv*, uint64_t bytes, FreeObjIndex* holder) noexcept {
   const bool tpm = FreeObjPoolSettings::get().enableTpm;
   for (uint32_t attempt = 0;; ++attempt) {
     int reason = tpm ? 0 : MemoryManager::budgetVerdict(attempt, HeapBlock::PAGE);

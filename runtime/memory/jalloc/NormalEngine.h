@@ -10,6 +10,10 @@
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory::jalloc {
 
 struct NormalEngine {
@@ -23,7 +27,7 @@ struct NormalEngine {
   // whose index is `holder` (remainders go to it), its size in the header's
   // size bits; 0 once the failure path gave up (the out-of-memory line is
   // written).
-  static uint64_t allocate(void* ee, uint64_t bytes,
+  static uint64_t allocate(thread::ExecEnv* ee, uint64_t bytes,
                            engines::normal::FreeObjIndex* holder) noexcept;
   // A page formatted as a NORMAL block owned by the shared index, or null
   // when the heap has no free page (used by the collector).

@@ -1,6 +1,7 @@
 #include "runtime/thread/sync/FlatContention.h"
 
 #include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"
@@ -29,7 +30,7 @@ constinit Monitor* waitMon = nullptr;
 }  // namespace
 
 uint64_t FlatContention::waitObject() noexcept {
-  return reinterpret_cast<uint64_t>(&waitObj.lockWord) + 1;
+  return jobject::Ref::of(&waitObj.lockWord).raw();
 }
 
 Monitor* FlatContention::waitMonitor() noexcept {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/ThreadLayout.h"
 
 namespace qkrn::thread {
@@ -37,10 +38,8 @@ struct LockWord {
   static constexpr uint32_t FREE_OBJECT = LOCKWORD_FREE_OBJECT;
 
   // The lock word and the header word of an object reference.
-  static uint32_t* of(uint64_t ref) noexcept { return reinterpret_cast<uint32_t*>(ref - 1); }
-  static uint32_t* tsWordOf(uint64_t ref) noexcept {
-    return reinterpret_cast<uint32_t*>(ref + OBJREF_TSWORD);
-  }
+  static uint32_t* of(uint64_t ref) noexcept { return &jobject::Ref(ref).body()->lockWord; }
+  static uint32_t* tsWordOf(uint64_t ref) noexcept { return &jobject::Ref(ref).header()->tsWord; }
   static uint32_t load(uint64_t ref) noexcept { return __atomic_load_n(of(ref), __ATOMIC_ACQUIRE); }
   static bool isFlatContended(uint64_t ref) noexcept {
     return (__atomic_load_n(tsWordOf(ref), __ATOMIC_ACQUIRE) & TSWORD_FLC_MASK) != 0;

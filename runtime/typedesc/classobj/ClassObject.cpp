@@ -11,6 +11,7 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/FixedPool.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
@@ -177,7 +178,7 @@ void* ClassObject::createForDefinedClass(uint64_t loadingRecord, uint64_t loader
   setProtectionDomain(body, domain);
   setClassFileData(body, loadingRecord);
   if (s != nullptr && s->setRecordClassObject != nullptr) {
-    s->setRecordClassObject(loadingRecord, reinterpret_cast<uint64_t>(body) + 1);
+    s->setRecordClassObject(loadingRecord, jobject::Ref::of(body).raw());
   }
   return body;
 }

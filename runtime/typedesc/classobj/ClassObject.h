@@ -11,6 +11,10 @@
 #include "runtime/os/CriticalSection.h"
 #include "runtime/typedesc/TypeDesc.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::memory {
 struct FixedPool;
 }
@@ -97,7 +101,7 @@ struct ClassObject {
   // The class's descriptor; a class defined at run time that has none yet is
   // first compiled by the run-time compiler (one compilation at a time, so
   // each class is compiled once), whose failure stays pending (null).
-  static TypeDesc* ensureCompiled(void* ee, void* body) noexcept;
+  static TypeDesc* ensureCompiled(thread::ExecEnv* ee, void* body) noexcept;
   static const char* nameOf(const void* body) noexcept {
     return reinterpret_cast<const char*>(blockOf(body)->name);
   }

@@ -5,7 +5,7 @@
 
 namespace qkrn::typedesc::classobj {
 
-TypeDesc* ClassObject::ensureCompiled(void* ee, void* body) noexcept {
+TypeDesc* ClassObject::ensureCompiled(thread::ExecEnv* ee, void* body) noexcept {
   if (TypeDesc* td = typeDescOf(body)) return td;
   // The driver compiles one class at a time and answers the descriptor a
   // concurrent compilation gave the class.

@@ -12,7 +12,7 @@ namespace qkrn::memory::rtalloc {
 
 namespace {
 
-void raiseOutOfMemory(void* ee, const char* message) noexcept {
+void raiseOutOfMemory(thread::ExecEnv* ee, const char* message) noexcept {
   if (ee != nullptr)
     excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::OutOfMemoryError, message);
 }
@@ -20,7 +20,7 @@ void raiseOutOfMemory(void* ee, const char* message) noexcept {
 }  // namespace
 
 std::uint64_t RuntimeAllocator::reserveCompiledCodeMemory(std::uint64_t size) noexcept {
-  void* ee = os::ThreadLocalStorage::get();
+  thread::ExecEnv* ee = os::ThreadLocalStorage::get();
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = os::VirtualMemory::reserve_gc_aware(size)) {
       gc::GCPoints::poll(ee);
@@ -35,7 +35,7 @@ std::uint64_t RuntimeAllocator::reserveCompiledCodeMemory(std::uint64_t size) no
 
 bool RuntimeAllocator::commitCompiledCodeMemory(std::uint64_t address, std::uint64_t size,
                                                 int protection) noexcept {
-  void* ee = os::ThreadLocalStorage::get();
+  thread::ExecEnv* ee = os::ThreadLocalStorage::get();
   for (uint32_t attempt = 0;; ++attempt) {
     if (os::VirtualMemory::commitZeroed_gc_aware(reinterpret_cast<void*>(address), size)) {
       os::VirtualMemory::protect_gc_aware(reinterpret_cast<void*>(address), size, protection);

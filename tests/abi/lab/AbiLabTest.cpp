@@ -87,8 +87,8 @@ const ClassTypeDesc* classOf(uint64_t reference) {
       qkrn::jobject::JavaObj::headerOfReference(reference)->typeDesc);
 }
 
-uint64_t& pendingOf(void* ee) {
-  return static_cast<ExecEnv*>(ee)->exceptionObj;
+uint64_t& pendingOf(qkrn::thread::ExecEnv* ee) {
+  return ee->exceptionObj;
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ extern "C" void lab_plain(void*) noexcept {
 
 // A landing pad's type test: the null read's, the division's and the round
 // trip's exceptions; depth 0 takes them only in even blocks of seven.
-extern "C" int64_t lab_catch(void* ee, int64_t i, int32_t depth) noexcept {
+extern "C" int64_t lab_catch(qkrn::thread::ExecEnv* ee, int64_t i, int32_t depth) noexcept {
   if (depth == 0 && ((i / 7) & 1) != 0) return 0;
   const ClassTypeDesc* c = classOf(pendingOf(ee));
   static const struct {
@@ -131,12 +131,12 @@ extern "C" int64_t lab_level8Caught(void*, uint64_t exception) noexcept {
 
 // The native method: calls lab_J back through a meta-call, which captures
 // its exception, and raises that exception again.
-extern "C" void lab_native(void* ee) noexcept {
+extern "C" void lab_native(qkrn::thread::ExecEnv* ee) noexcept {
   qkrn::util::MetaCall call;
   qkrn::util::MetaCall::init(
       &call, [](qkrn::util::MetaCall*, qkrn::util::MetaCallArgsBuffer*) noexcept {},
       reinterpret_cast<uint64_t>(&lab_J), 0, 0);
-  const int32_t result = qkrn::util::MetaCall::invoke(static_cast<ExecEnv*>(ee), &call);
+  const int32_t result = qkrn::util::MetaCall::invoke(ee, &call);
   if (result != qkrn::util::MetaCall::EXCEPTION || pendingOf(ee) != 0) ++counts->anomalies;
   pendingOf(ee) = call.invocationException;
 }
@@ -237,7 +237,9 @@ TEST(AbiLab, EightThreadsCountAndSumAsJavaDoes) {
   qkrn::os::OSExceptionHandler::installAll();
   qkrn::excepts::ExceptionSettings::stackTraceOption = false;
   auto main = std::make_unique<LabThread>();
-  qkrn::memory::jalloc::ThreadLocalMMData::of(main->record)->init();
+  qkrn::memory::jalloc::ThreadLocalMMData::of(
+      reinterpret_cast<qkrn::thread::ExecEnv*>(main->record))
+      ->init();
   main->ee()->rtCallList = {-3, 0, 0};
   ASSERT_TRUE(Init::initJava0(main->ee()));
   ASSERT_NE(qkrn::excepts::PreallocatedExceptions::nullPointerException(), 0u);
@@ -258,7 +260,9 @@ TEST(AbiLab, EightThreadsCountAndSumAsJavaDoes) {
     threads[t] = std::make_unique<LabThread>();
     LabThread& lab = *threads[t];
     lab.id = t;
-    qkrn::memory::jalloc::ThreadLocalMMData::of(lab.record)->init();
+    qkrn::memory::jalloc::ThreadLocalMMData::of(
+        reinterpret_cast<qkrn::thread::ExecEnv*>(lab.record))
+        ->init();
     lab.ee()->rtCallList = {-3, 0, 0};
     {
       qkrn::os::CriticalSectionGuard guard(qkrn::thread::ThreadList::lock());

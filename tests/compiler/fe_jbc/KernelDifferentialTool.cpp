@@ -41,7 +41,8 @@ char kernelInterface, kernelPlainClass;
 SupertypeLoading& kernelHooks() {
   static SupertypeLoading h = [] {
     SupertypeLoading s;
-    s.loadSuperType = [](void*, uint64_t, ByteText, ByteText name) noexcept -> void* {
+    s.loadSuperType = [](qkrn::thread::ExecEnv*, uint64_t, ByteText,
+                         ByteText name) noexcept -> void* {
       const bool isInterface = (name.length > 0 && name.data[name.length - 1] == 'I') ||
                                (name.length > 8 && std::memcmp(name.data, "java/io/", 8) == 0);
       return isInterface ? &kernelInterface : &kernelPlainClass;
@@ -59,10 +60,11 @@ bool kernelAccepts(const Bytes& bytes) {
   StandardExceptions::preallocatedOutOfMemoryError = reinterpret_cast<uint64_t>(oom) + 0x11;
   SupertypeLoading::current = &kernelHooks();
   alignas(16) static unsigned char ee[0x800];
-  ClassFileParser* p = ClassFileParser::create(ee, nullptr, 0, bytes.data(),
-                                               static_cast<uint32_t>(bytes.size()), 1, false, true);
+  ClassFileParser* p =
+      ClassFileParser::create(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), nullptr, 0,
+                              bytes.data(), static_cast<uint32_t>(bytes.size()), 1, false, true);
   if (p == nullptr) {
-    StandardExceptions::clearPending(ee);
+    StandardExceptions::clearPending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
     return false;
   }
   ClassFileParser::destroy(p);

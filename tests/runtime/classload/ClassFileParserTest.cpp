@@ -309,10 +309,10 @@ TEST(ClassFileParser, CompleteParseChecksAccessOverridesAndInheritedConstraints)
     return ParserHarness::jdkShape(name);
   });
   SupertypeLoading& hooks = h.hooks();
-  hooks.isAccessible = [](void*, void*, void* referred) noexcept {
+  hooks.isAccessible = [](qkrn::thread::ExecEnv*, void*, void* referred) noexcept {
     return static_cast<FakeClass*>(referred)->binaryName != ResolverLog::denied;
   };
-  hooks.checkOverrides = [](void* ee, void*, void* superclass, ByteText name,
+  hooks.checkOverrides = [](qkrn::thread::ExecEnv* ee, void*, void* superclass, ByteText name,
                             ByteText descriptor) noexcept {
     ResolverLog::calls.push_back("override " + static_cast<FakeClass*>(superclass)->binaryName +
                                  " " + text(name) + text(descriptor));
@@ -321,8 +321,8 @@ TEST(ClassFileParser, CompleteParseChecksAccessOverridesAndInheritedConstraints)
     }
     return !ResolverLog::failOverrides;
   };
-  hooks.checkInheritedMethodConstraints = [](void*, void*, void* interface, ByteText name,
-                                             ByteText descriptor) noexcept {
+  hooks.checkInheritedMethodConstraints = [](qkrn::thread::ExecEnv*, void*, void* interface,
+                                             ByteText name, ByteText descriptor) noexcept {
     ResolverLog::calls.push_back("inherited " + static_cast<FakeClass*>(interface)->binaryName +
                                  " " + text(name) + text(descriptor));
     return true;

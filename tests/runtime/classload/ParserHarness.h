@@ -19,6 +19,10 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "tests/runtime/excepts/testing/ExceptionHeap.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace classfile_testing {
 
 using qkrn::classload::classfile::ByteText;
@@ -81,7 +85,7 @@ class ParserHarness {
   ParserHarness(const ParserHarness&) = delete;
   ParserHarness& operator=(const ParserHarness&) = delete;
 
-  void* ee() { return ee_; }
+  qkrn::thread::ExecEnv* ee() { return ee_; }
   // The installed hooks, for tests that add the resolver's.
   SupertypeLoading& hooks() { return hooks_; }
 
@@ -137,7 +141,8 @@ class ParserHarness {
     return h;
   }
 
-  static void* loadSuperType(void* ee, uint64_t, ByteText, ByteText superName) noexcept {
+  static void* loadSuperType(qkrn::thread::ExecEnv* ee, uint64_t, ByteText,
+                             ByteText superName) noexcept {
     ParserHarness* h = current();
     const std::string name = text(superName);
     h->requested_.push_back(name);
@@ -157,7 +162,7 @@ class ParserHarness {
   }
 
   qvm::testing::ThreadRecord record_;
-  unsigned char* ee_ = record_.bytes;
+  qkrn::thread::ExecEnv* ee_ = record_.ee();
   Classifier classifier_;
   SupertypeLoading hooks_;
   SupertypeLoading* previous_ = nullptr;

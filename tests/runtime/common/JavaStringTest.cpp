@@ -52,7 +52,7 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
     if (units != "-")
       for (size_t i = 0; i < units.size(); i += 4)
         utf16.push_back(static_cast<uint16_t>(std::stoi(units.substr(i, 4), nullptr, 16)));
-    const uint64_t s = JavaString::newStringUTF(e.t.bytes, text.c_str());
+    const uint64_t s = JavaString::newStringUTF(e.t.ee(), text.c_str());
     ASSERT_NE(s, 0u) << line;
     EXPECT_EQ(charsOf(s), utf16) << line;
     EXPECT_EQ(
@@ -62,7 +62,7 @@ TEST(JavaString, NewStringUTFDecodesWhatJavaEncoded) {
     EXPECT_EQ(JavaString::offset(s), 0);
     EXPECT_EQ(JavaString::hash(s), 0);
     static const uint16_t none[1] = {0};
-    const uint64_t copy = JavaString::newString(e.t.bytes, utf16.empty() ? none : utf16.data(),
+    const uint64_t copy = JavaString::newString(e.t.ee(), utf16.empty() ? none : utf16.data(),
                                                 static_cast<int32_t>(utf16.size()));
     ASSERT_NE(copy, 0u);
     EXPECT_TRUE(JavaString::regionEquals(copy, JavaString::chars(s), JavaString::count(s)));
@@ -99,7 +99,7 @@ TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
   std::vector<uint16_t> units(700, 0x4e2d);
   units.push_back(0);
   units.push_back('x');
-  const uint64_t s = JavaString::newString(e.t.bytes, units.data(), 702);
+  const uint64_t s = JavaString::newString(e.t.ee(), units.data(), 702);
   qkrn::util::BStringBuffer buffer;
   buffer.appendJavaStringUtf(s);
   EXPECT_TRUE(buffer.isOnHeap());
@@ -113,7 +113,7 @@ TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
     plain.push_back(0);
     plain.push_back(0xe9);
     plain.push_back('z');
-    const uint64_t p = JavaString::newString(e.t.bytes, plain.data(), 1503);
+    const uint64_t p = JavaString::newString(e.t.ee(), plain.data(), 1503);
     if (gcAware) {
       buffer.appendJavaString_gc_aware(p);
     } else {
@@ -128,7 +128,7 @@ TEST(JavaString, BufferGrowsForLongStringsInBothForms) {
   // A prefix that fits the inline storage, a rest that does not.
   std::vector<uint16_t> mixed(1000, 'b');
   mixed.insert(mixed.end(), 100, 0x4e2d);
-  buffer.appendJavaString(JavaString::newString(e.t.bytes, mixed.data(), 1100));
+  buffer.appendJavaString(JavaString::newString(e.t.ee(), mixed.data(), 1100));
   ASSERT_EQ(buffer.getLen(), 1000 + 300);
   EXPECT_EQ(std::string(buffer.chars() + 997, 6), "bbb\xe4\xb8\xad");
   EXPECT_EQ(std::string(buffer.chars() + 1297, 3), "\xe4\xb8\xad");
@@ -139,29 +139,29 @@ TEST(JavaString, BoundariesBuffersAndNulls) {
   JavaStringEnv& e = javaStringEnv();
   // 84 characters share one 256-byte KEY cell; 85 are allocated apart.
   for (int32_t n : {84, 85}) {
-    const uint64_t s = JavaString::allocate(e.t.bytes, n);
+    const uint64_t s = JavaString::allocate(e.t.ee(), n);
     const bool key = *reinterpret_cast<uint32_t*>(s - 0x11) == 0x4028u;
     EXPECT_EQ(key, n == 84);
     EXPECT_EQ(JavaString::value(s) == s + 0x28, n == 84);
     EXPECT_EQ(JavaString::count(s), n);
   }
-  const uint64_t b = JavaString::fromBuffer(e.t.bytes, "A\xc3\xa9");
+  const uint64_t b = JavaString::fromBuffer(e.t.ee(), "A\xc3\xa9");
   EXPECT_EQ(charsOf(b), (std::vector<uint16_t>{'A', '?', '?'}));
   qkrn::util::BStringBuffer buffer;
   buffer.init();
   buffer.append("old");
-  EXPECT_TRUE(JavaString::appendToBuffer(JavaString::fromBuffer(e.t.bytes, "plain"), &buffer));
+  EXPECT_TRUE(JavaString::appendToBuffer(JavaString::fromBuffer(e.t.ee(), "plain"), &buffer));
   EXPECT_STREQ(buffer.chars(), "plain");
   const uint16_t withNul[] = {'a', 'b', 0, 'c'};
-  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.bytes, withNul, 4), &buffer));
+  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.ee(), withNul, 4), &buffer));
   EXPECT_STREQ(buffer.chars(), "ab");
   const uint16_t accented[] = {'x', 0xe9};
-  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.bytes, accented, 2), &buffer));
+  EXPECT_FALSE(JavaString::appendToBuffer(JavaString::newString(e.t.ee(), accented, 2), &buffer));
   EXPECT_STREQ(buffer.chars(), "x");
   buffer.free();
-  EXPECT_EQ(JavaString::newStringUTF(e.t.bytes, nullptr), 0u);
-  EXPECT_EQ(JavaString::newString(e.t.bytes, nullptr, 3), 0u);
-  EXPECT_EQ(JavaString::fromBuffer(e.t.bytes, nullptr), 0u);
+  EXPECT_EQ(JavaString::newStringUTF(e.t.ee(), nullptr), 0u);
+  EXPECT_EQ(JavaString::newString(e.t.ee(), nullptr, 3), 0u);
+  EXPECT_EQ(JavaString::fromBuffer(e.t.ee(), nullptr), 0u);
   EXPECT_FALSE(JavaString::regionEquals(b, accented, 2));
   // A permanent String outside the heap.
   alignas(16) uint64_t permanent[5] = {};

@@ -30,7 +30,7 @@ struct Env {
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
     fixture::CoreKernel::get().object->objTypeInfo |= 1;
   }
-  void* ee() { return t.bytes; }
+  qkrn::thread::ExecEnv* ee() { return t.ee(); }
   uint64_t q(const std::string& s) {
     return QString::fromBytes(ee(), s.data(), static_cast<int32_t>(s.size()));
   }

@@ -14,6 +14,10 @@
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::filesys::testing {
 
 // A thread record that can hold real exception objects (the kernel makes
@@ -22,7 +26,7 @@ namespace qkrn::filesys::testing {
 struct FakeThread {
   FakeThread() { qvm::testing::ExceptionObjects::get(); }
   qvm::testing::ThreadRecord thread;
-  void* ee() { return thread.bytes; }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
 
   bool hasPending() { return excepts::StandardExceptions::pending(ee()) != 0; }
   // "<class>: <message>" of the pending exception, cleared; "" when none.
@@ -53,7 +57,7 @@ class VectorNameList final : public vfs::NameList {
   bool contains(const char* name) const noexcept override {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-  bool add(void*, const char* name) noexcept override {
+  bool add(qkrn::thread::ExecEnv*, const char* name) noexcept override {
     names.emplace_back(name);
     return true;
   }

@@ -36,7 +36,7 @@ class FlushableFile final : public NodeFile {
     return ATTR_EXISTS | ATTR_READABLE | ATTR_REGULAR;
   }
   bool isFlushable() const noexcept override { return true; }
-  VirtualFile* open(void* ee, uint32_t mode) noexcept override {
+  VirtualFile* open(qkrn::thread::ExecEnv* ee, uint32_t mode) noexcept override {
     if ((mode & OPEN_WRITE) != 0) {
       excepts::StandardExceptions::raiseNamed(ee, "java.io.FileNotFoundException",
                                               "Unsupported open mode.");
@@ -44,7 +44,7 @@ class FlushableFile final : public NodeFile {
     }
     return MemoryFileChannel::create(ee, contents_.data(), getLength());
   }
-  bool flushToDisk(void* ee, const char* path) noexcept override {
+  bool flushToDisk(qkrn::thread::ExecEnv* ee, const char* path) noexcept override {
     ++flushes;
     if (failFlush) {
       VFSHelpers::throwIOException(ee, "disk full");
@@ -85,7 +85,7 @@ class VirtualFileSystemTest : public ::testing::Test {
     mounts = MountTable::instance(ee());
   }
   void TearDown() override { VfsSettings::flushFilesDisabled = false; }
-  void* ee() { return thread.ee(); }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
   // Hangs a node file at the path of the virtual tree.
   void mount(const std::string& path, NodeFile* file) {
     VirtualNode* node = mounts->mountDir(ee(), path.c_str());

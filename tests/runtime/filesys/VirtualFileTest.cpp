@@ -35,7 +35,7 @@ class PackedChannelTest : public ::testing::Test {
     ASSERT_NE(channel, nullptr);
   }
   void TearDown() override { VirtualFile::release(channel); }
-  void* ee() { return thread.ee(); }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
 
   FakeThread thread;
   MemoryFileChannel* channel = nullptr;
@@ -179,7 +179,7 @@ TEST_F(PackedChannelTest, WritesAreUnsupportedAndClosedChannelsRefuseReads) {
 
 class OSVirtualFileTest : public ::testing::Test {
  protected:
-  void* ee() { return thread.ee(); }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
   FakeThread thread;
   TempTree disk;
 };
@@ -268,7 +268,7 @@ TEST(OSVirtualFileStandardStreams, OnlyTheFirstThreeExist) {
 
 TEST(InMemoryFileTest, ReadOnlyUntilDeleted) {
   FakeThread thread;
-  void* ee = thread.ee();
+  qkrn::thread::ExecEnv* ee = thread.ee();
   static const char bytes[] = "in memory";
   InMemoryFile* file = InMemoryFile::create(ee, bytes, 9);
   ASSERT_NE(file, nullptr);

@@ -69,7 +69,7 @@ TEST(PathHash, IsTheUnsignedByteHashOfJavaStrings) {
 class VirtualTreeTest : public ::testing::Test {
  protected:
   FakeThread thread;
-  void* ee() { return thread.ee(); }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
 };
 
 TEST_F(VirtualTreeTest, LookupsFollowSymbolicLinksOfTheExistingPrefix) {
@@ -175,8 +175,8 @@ class TestFile final : public NodeFile {
   explicit TestFile(uint32_t attributes) : attributes_(attributes) {}
   uint32_t getAttributes() const noexcept override { return attributes_; }
   bool isFlushable() const noexcept override { return false; }
-  VirtualFile* open(void*, uint32_t) noexcept override { return nullptr; }
-  bool flushToDisk(void*, const char*) noexcept override { return false; }
+  VirtualFile* open(qkrn::thread::ExecEnv*, uint32_t) noexcept override { return nullptr; }
+  bool flushToDisk(qkrn::thread::ExecEnv*, const char*) noexcept override { return false; }
   int64_t getLastModified() const noexcept override { return 7; }
   void describe(BStringBuffer& buffer) const noexcept override {
     buffer.setLength(0);
@@ -289,7 +289,7 @@ TEST(VirtualTreeRandomPaths, SpellingsAgreeWithRealpath) {
   disk.file("x", "file");
   disk.link("m", disk.path("gone"));
   FakeThread thread;
-  void* ee = thread.ee();
+  qkrn::thread::ExecEnv* ee = thread.ee();
   ASSERT_NE(MountTable::instance(ee), nullptr);
   OwnedTree tree(VirtualTree::create(ee, false));
   const char* alphabet[] = {"a", "b", "l", "x", "m", "n", ".", "", ".."};

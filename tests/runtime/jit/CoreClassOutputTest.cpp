@@ -58,8 +58,8 @@ TEST(OutputHandlerStrings, LiteralsAreInternedOnceAndTheirWordsAreRoots) {
   EXPECT_EQ(text(words[0]), u"hello");
   EXPECT_EQ(text(words[1]), std::u16string(u"caf\u00e9") + char16_t{0} + u"!");
   EXPECT_EQ(words[2], words[0]) << "one object per text";
-  const uint64_t fresh = JavaString::newStringUTF(t.record.bytes, "hello");
-  EXPECT_EQ(StringPool::intern(t.record.bytes, fresh), words[0]);
+  const uint64_t fresh = JavaString::newStringUTF(t.record.ee(), "hello");
+  EXPECT_EQ(StringPool::intern(t.record.ee(), fresh), words[0]);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;
   h.release();
@@ -97,18 +97,18 @@ TEST(OutputHandlerStrings, LiteralsPlacedBeforeStringBindsWaitForIt) {
   auto* words = reinterpret_cast<uint64_t*>(h.segments().get(seg).base);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], 0u) << i;
   EXPECT_EQ(FixupsTable::deferredStringCount(), 3);
-  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.bytes));
+  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.ee()));
   EXPECT_EQ(FixupsTable::deferredStringCount(), 0);
   EXPECT_EQ(text(words[0]), u"early");
   EXPECT_EQ(text(words[1]), u"z\u00e9");
   EXPECT_EQ(words[2], words[0]) << "one object per text";
-  const uint64_t fresh = JavaString::newStringUTF(t.record.bytes, "early");
-  EXPECT_EQ(StringPool::intern(t.record.bytes, fresh), words[0]);
+  const uint64_t fresh = JavaString::newStringUTF(t.record.ee(), "early");
+  EXPECT_EQ(StringPool::intern(t.record.ee(), fresh), words[0]);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;
   // Nothing waits any more: a second application changes nothing.
   const uint64_t before = words[1];
-  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.bytes));
+  ASSERT_TRUE(FixupsTable::applyDeferredStrings(t.record.ee()));
   EXPECT_EQ(words[1], before);
   h.release();
   StringPool::resetForTests();

@@ -150,7 +150,8 @@ inline std::string readFile(const std::string& file) {
 // An application loader that defines the p.* and sun.reflect.* classes of
 // the class directory itself and leaves every other class to the boot loader; each
 // test takes a fresh one, so each compiles its classes anew.
-inline uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+inline uint64_t appLoadClass(qkrn::thread::ExecEnv* ee, uint64_t loader,
+                             const char* name) noexcept {
   if (std::strncmp(name, "p.", 2) != 0 && std::strncmp(name, "sun.reflect.", 12) != 0) {
     return ClassLoading::loadClass(ee, 0, name);
   }
@@ -169,7 +170,7 @@ inline uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexce
 // The class library's natives: the kernel's adapters under their JNI names,
 // linked into the test program and exported by it (start-up finds them
 // through the "java" library, whose copy of the kernel is not this one).
-inline void* findLinkedNative(void*, uint64_t, const char* name) noexcept {
+inline void* findLinkedNative(qkrn::thread::ExecEnv*, uint64_t, const char* name) noexcept {
   return dlsym(RTLD_DEFAULT, name);
 }
 

@@ -148,7 +148,8 @@ std::u16string textOf(uint64_t s) {
                         static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
 }
 
-bool recordPair(void*, uint64_t properties, uint64_t name, uint64_t value) noexcept {
+bool recordPair(qkrn::thread::ExecEnv*, uint64_t properties, uint64_t name,
+                uint64_t value) noexcept {
   EXPECT_EQ(properties, 0x1234u);
   copied->emplace_back(textOf(name), textOf(value));
   return true;

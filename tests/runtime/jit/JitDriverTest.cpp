@@ -67,7 +67,7 @@ class ScriptedQueries final : public qkrn::common::jit::TypeInfoProvider {
 
   uint64_t getName(CR) override {
     if (raisedClass == nullptr) return fail();
-    void* ee = qkrn::os::ThreadLocalStorage::get();
+    qkrn::thread::ExecEnv* ee = qkrn::os::ThreadLocalStorage::get();
     StandardExceptions::raiseNamed(ee, raisedClass, raisedMessage);
     throw qkrn::common::jit::JavaExceptionPending(JitDriver::pendingKind(ee));
   }
@@ -137,7 +137,7 @@ Outcome compileOnce(JitTestThread& t, JitPools& pools, const char* mode,
   queries.raisedClass = raisedClass;
   queries.raisedMessage = raisedMessage;
   qkrn::bincomps::ComponentDescriptor* cd =
-      JitDriver::runCompiler(t.record.bytes, cls, "p.Example", 0, 0, queries, pools.handler);
+      JitDriver::runCompiler(t.record.ee(), cls, "p.Example", 0, 0, queries, pools.handler);
   Outcome o{cd != nullptr, "", "", ""};
   if (const uint64_t failure = t.record.pending(); failure != 0) {
     o.className = StandardExceptions::lastClassName ? StandardExceptions::lastClassName : "";
@@ -165,7 +165,7 @@ TEST(JitDriver, LoadingFailuresNameTheirCauseAndALaterRequestRetries) {
   JitTestThread t;
   const std::string missing = testing::TempDir() + "qvm-no-such-libqjit.so";
   JitDriver::setLibraryPathForTesting(missing.c_str());
-  EXPECT_EQ(JitDriver::newCompiler(t.record.bytes), nullptr);
+  EXPECT_EQ(JitDriver::newCompiler(t.record.ee()), nullptr);
   EXPECT_FALSE(JitDriver::isLoaded());
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
   const std::string message = StandardExceptions::lastMessage;
@@ -175,7 +175,7 @@ TEST(JitDriver, LoadingFailuresNameTheirCauseAndALaterRequestRetries) {
   t.record.clearPending();
 
   JitDriver::setLibraryPathForTesting(QVM_NO_FACTORY_LIBRARY);
-  EXPECT_EQ(JitDriver::newCompiler(t.record.bytes), nullptr);
+  EXPECT_EQ(JitDriver::newCompiler(t.record.ee()), nullptr);
   EXPECT_TRUE(JitDriver::isLoaded());
   EXPECT_STREQ(StandardExceptions::lastMessage,
                "Unable to find JIT compiler class "
@@ -185,11 +185,11 @@ TEST(JitDriver, LoadingFailuresNameTheirCauseAndALaterRequestRetries) {
   // The real library at the same moment: loaded on the retry.
   JitDriver::setLibraryPathForTesting(QVM_FAKE_JIT_LIBRARY);
   setenv("QVM_FAKE_JIT_MODE", "null", 1);
-  EXPECT_EQ(JitDriver::newCompiler(t.record.bytes), nullptr);
+  EXPECT_EQ(JitDriver::newCompiler(t.record.ee()), nullptr);
   EXPECT_STREQ(StandardExceptions::lastMessage, "Unable to create instance of JIT compiler");
   t.record.clearPending();
   unsetenv("QVM_FAKE_JIT_MODE");
-  qkrn::common::jit::JITCompiler* compiler = JitDriver::newCompiler(t.record.bytes);
+  qkrn::common::jit::JITCompiler* compiler = JitDriver::newCompiler(t.record.ee());
   ASSERT_NE(compiler, nullptr);
   EXPECT_EQ(t.record.pending(), 0u);
   delete compiler;
@@ -356,7 +356,7 @@ TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
   ClassBeyondReach beyond;
   const uint64_t farMethod = reinterpret_cast<uint64_t>(&qvmJitDriverTestFarMethod);
   const uint64_t kernelRoutine =
-      qkrn::compilerinterface::RTSymbolResolver::resolve(t.record.bytes, RTSProc::VR_MonitorEnter);
+      qkrn::compilerinterface::RTSymbolResolver::resolve(t.record.ee(), RTSProc::VR_MonitorEnter);
   ASSERT_NE(kernelRoutine, 0u);
   ASSERT_TRUE(pools.handler.reach().isFar(farMethod)) << "the test binary lies beyond 2 GiB";
   ASSERT_TRUE(pools.handler.reach().isFar(kernelRoutine));
@@ -419,8 +419,8 @@ TEST(JitDriver, AProgramEmittedThroughTheLibraryIsPlacedAndRuns) {
   EXPECT_EQ(javaText(words[0]), u"hello");
   EXPECT_EQ(words[1], words[0]);
   EXPECT_EQ(javaText(words[2]), u"w\u00f6rld");
-  EXPECT_EQ(StringPool::intern(t.record.bytes,
-                               qkrn::jobject::JavaString::newStringUTF(t.record.bytes, "hello")),
+  EXPECT_EQ(StringPool::intern(t.record.ee(),
+                               qkrn::jobject::JavaString::newStringUTF(t.record.ee(), "hello")),
             words[0]);
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(DirectGlobalReferenceManager::isRegistered(&words[i])) << i;

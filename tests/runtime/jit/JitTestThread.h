@@ -21,7 +21,7 @@ struct JitTestThread {
   ThreadRecord& record = exceptionHeapRecord();
   JitTestThread() {
     qkrn::os::ThreadLocalStorage::init();
-    qkrn::os::ThreadLocalStorage::set(record.bytes);
+    qkrn::os::ThreadLocalStorage::set(record.ee());
   }
   ~JitTestThread() { qkrn::os::ThreadLocalStorage::set(nullptr); }
 };

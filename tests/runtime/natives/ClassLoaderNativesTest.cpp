@@ -37,7 +37,7 @@ std::string classFile(const char* name) {
 }
 
 // The loaders made here leave every class but their own to the boot loader.
-uint64_t delegateToBoot(void* ee, uint64_t, const char* name) noexcept {
+uint64_t delegateToBoot(qkrn::thread::ExecEnv* ee, uint64_t, const char* name) noexcept {
   return qkrn::classload::ClassLoading::loadClass(ee, 0, name);
 }
 qkrn::classload::ClassLoaderUpcalls delegating = {&delegateToBoot, nullptr, nullptr,

@@ -94,7 +94,8 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   // A record over the test heap: the entries raise real exception objects.
   qvm::testing::ExceptionObjects::get();
   std::memset(gRecord, 0, sizeof gRecord);
-  qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->init();
+  qkrn::memory::jalloc::ThreadLocalMMData::of(reinterpret_cast<qkrn::thread::ExecEnv*>(gRecord))
+      ->init();
   for (int g = 0; g < 16; ++g) {
     c.s.gprIn[g] = 0xC0DE000000000000ull | (uint64_t(round) << 16) | uint64_t(g) << 4;
   }
@@ -120,7 +121,9 @@ Call callCode(uint64_t target, std::vector<uint64_t> args, bool misaligned, int 
   std::memcpy(&c.thunkFrame, gRecord + EXECENV_rtCallList + RTCALL_frameBase, 8);
   qkrn::memory::MemoryManager::lockHeap();
   qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
-      &qkrn::memory::jalloc::ThreadLocalMMData::of(gRecord)->pool);
+      &qkrn::memory::jalloc::ThreadLocalMMData::of(
+           reinterpret_cast<qkrn::thread::ExecEnv*>(gRecord))
+           ->pool);
   qkrn::memory::MemoryManager::unlockHeap();
   return c;
 }
@@ -948,7 +951,7 @@ TEST(TypeCheckEntries, TheRecordEntriesAgreeWithTheirCppOperationsOverRandomStat
   const int worlds = env != nullptr ? std::atoi(env) : 300;
   std::mt19937_64 rng(20261218);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  qkrn::thread::ExecEnv* cppEe = qvm::testing::ExceptionObjects::get().record.ee();
   int round = 0, raised = 0, negatives = 0;
   const struct {
     uint32_t slot;
@@ -1088,7 +1091,7 @@ TEST(TypeCheckEntries, TheGenericChecksAgreeWithTheirCppBodiesOverRandomHierarch
   const int worlds = env != nullptr ? std::atoi(env) : 300;
   std::mt19937_64 rng(20261219);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  qkrn::thread::ExecEnv* cppEe = qvm::testing::ExceptionObjects::get().record.ee();
   int round = 0, deep = 0;
   int outcomes[3][2] = {};  // [entry][accepted]
   int calls[2] = {};        // [answered in assembly, called]
@@ -1278,7 +1281,7 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
   const int worlds = env != nullptr ? std::atoi(env) : 300;
   std::mt19937_64 rng(20261221);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-  void* cppEe = qvm::testing::ExceptionObjects::get().record.bytes;
+  qkrn::thread::ExecEnv* cppEe = qvm::testing::ExceptionObjects::get().record.ee();
   int round = 0, subclassAccepts = 0, deep = 0;
   int outcomes[2][2] = {};  // [entry][accepted]
   int calls[2] = {};        // [answered in assembly, called]

@@ -26,6 +26,10 @@
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace recorddescs {
 
 using namespace qkrn::typedesc;
@@ -123,7 +127,7 @@ inline std::vector<ClassOrInterfTypeDesc*> flatInterfaces(ClassOrInterfTypeDesc*
 }
 
 // Builds and binds the descriptor of the class whose class object is `body`.
-inline TypeDesc* describe(void* ee, void* body) noexcept {
+inline TypeDesc* describe(qkrn::thread::ExecEnv* ee, void* body) noexcept {
   const uint64_t cls = qkrn::jobject::JavaObj::toReference(body);
   const ClassFileParser* p = LoadingRecords::recordOf(cls);
   if (p == nullptr) return nullptr;

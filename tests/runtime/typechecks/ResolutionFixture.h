@@ -27,6 +27,10 @@
 #include "tests/runtime/typechecks/RecordDescriptors.h"
 #include "tests/testing/ChildProcess.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace resolutiontest {
 
 namespace fs = std::filesystem;
@@ -60,7 +64,8 @@ inline std::mutex gLoadsLock;
 // Classes a loader leaves to another loader: {loader, name} -> loader.
 inline std::map<std::pair<uint64_t, std::string>, uint64_t> gDelegates;
 
-inline uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+inline uint64_t appLoadClass(qkrn::thread::ExecEnv* ee, uint64_t loader,
+                             const char* name) noexcept {
   if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
   {
     std::lock_guard<std::mutex> hold(gLoadsLock);

@@ -130,7 +130,7 @@ TEST(ClassObjectsHeap, DefinedClassWithoutABlockRaisesOutOfMemoryError) {
   const qvm::testing::ChildResult r = qvm::testing::runInChild([] {
     qvm::testing::ThreadRecord t;
     qkrn::os::ThreadLocalStorage::init();
-    qkrn::os::ThreadLocalStorage::set(t.bytes);
+    qkrn::os::ThreadLocalStorage::set(t.ee());
     exhaustHeapPages();
     // The pool's pages fill up; then no block is left.
     int made = 0;

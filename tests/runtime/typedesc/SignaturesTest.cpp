@@ -444,8 +444,10 @@ TEST(FieldMetadata, StringConstantOfAStaticFieldBeforeAndAfterPreparation) {
 
   // Not prepared: the slot's low half is the literal number.
   f.localPool[3] = 0xabcd'0000'0000'0005ULL;
-  EXPECT_EQ(Members::staticFieldStringConstant(ee, f.cls, 0), string);
-  EXPECT_EQ(StandardExceptions::pending(ee), 0u);
+  EXPECT_EQ(
+      Members::staticFieldStringConstant(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), f.cls, 0),
+      string);
+  EXPECT_EQ(StandardExceptions::pending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee)), 0u);
   struct Case {
     const char* name;
     uint32_t modifiers;
@@ -466,12 +468,15 @@ TEST(FieldMetadata, StringConstantOfAStaticFieldBeforeAndAfterPreparation) {
     f.cls->setModifier(c.modifiers);
     f.localPool[3] = c.entry;
     StandardExceptions::lastClassName = nullptr;
-    EXPECT_EQ(Members::staticFieldStringConstant(ee, f.cls, 0), c.expected);
-    EXPECT_EQ(StandardExceptions::pending(ee) != 0, c.classCast);
+    EXPECT_EQ(
+        Members::staticFieldStringConstant(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), f.cls, 0),
+        c.expected);
+    EXPECT_EQ(StandardExceptions::pending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee)) != 0,
+              c.classCast);
     if (c.classCast) {
       EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.ClassCastException");
     }
-    StandardExceptions::clearPending(ee);
+    StandardExceptions::clearPending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
   }
 }
 

@@ -334,11 +334,11 @@ class MutableImage final : public filesys::vfs::NodeFile {
     return filesys::vfs::ATTR_EXISTS | filesys::vfs::ATTR_READABLE;
   }
   bool isFlushable() const noexcept override { return false; }
-  filesys::vfs::VirtualFile* open(void* ee, uint32_t) noexcept override {
+  filesys::vfs::VirtualFile* open(qkrn::thread::ExecEnv* ee, uint32_t) noexcept override {
     return filesys::vfs::MemoryFileChannel::create(ee, bytes.data(),
                                                    static_cast<int64_t>(bytes.size()));
   }
-  bool flushToDisk(void*, const char*) noexcept override { return false; }
+  bool flushToDisk(qkrn::thread::ExecEnv*, const char*) noexcept override { return false; }
   int64_t getLastModified() const noexcept override { return 0; }
   void describe(util::BStringBuffer&) const noexcept override {}
   int64_t getLength() const noexcept override { return static_cast<int64_t>(bytes.size()); }

@@ -17,13 +17,14 @@ namespace {
 using normal::FreeObjPoolSettings;
 using normal::ThreadLocalFreeObjPool;
 
-ThreadLocalFreeObjPool* poolOf(void* ee) noexcept {
+ThreadLocalFreeObjPool* poolOf(thread::ExecEnv* ee) noexcept {
   return &ThreadLocalMMData::of(ee)->pool;
 }
 
 }  // namespace
 
-uint64_t AllocEngines::allocateNormalLocked(void* ee, uint32_t granules, bool contended) noexcept {
+uint64_t AllocEngines::allocateNormalLocked(thread::ExecEnv* ee, uint32_t granules,
+                                            bool contended) noexcept {
   ThreadLocalFreeObjPool* pool = poolOf(ee);
   const FreeObjPoolSettings& s = FreeObjPoolSettings::get();
   if (!pool->enabled && s.poolsEnabled && (!s.createOnContention || contended))
@@ -39,7 +40,7 @@ uint64_t AllocEngines::allocateNormalLocked(void* ee, uint32_t granules, bool co
   return chunk;
 }
 
-uint64_t AllocEngines::allocateNormal(void* ee, uint32_t granules) noexcept {
+uint64_t AllocEngines::allocateNormal(thread::ExecEnv* ee, uint32_t granules) noexcept {
   ThreadLocalFreeObjPool* pool = poolOf(ee);
   if (pool->enabled) {
     if (const uint64_t chunk = ThreadLocalFreeObjPool::allocate(pool, granules + 1)) return chunk;
@@ -51,7 +52,8 @@ uint64_t AllocEngines::allocateNormal(void* ee, uint32_t granules) noexcept {
   return chunk;
 }
 
-uint64_t AllocEngines::allocateSmallOrNormal(void* ee, uint32_t granules, uint32_t mode) noexcept {
+uint64_t AllocEngines::allocateSmallOrNormal(thread::ExecEnv* ee, uint32_t granules,
+                                             uint32_t mode) noexcept {
   if (granules <= small::SmallEngine::MAX_GRANULES && mode != 8 && mode != 9) {
     if (granules < Heaplets::MIN_GRANULES) granules = Heaplets::MIN_GRANULES;
     const uint64_t cell =
@@ -62,7 +64,8 @@ uint64_t AllocEngines::allocateSmallOrNormal(void* ee, uint32_t granules, uint32
   return allocateNormal(ee, granules);
 }
 
-uint64_t AllocEngines::allocateLargeLocked(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+uint64_t AllocEngines::allocateLargeLocked(thread::ExecEnv* ee, uint64_t granules,
+                                           bool cacheFlag) noexcept {
   const uint64_t header = LargeEngine::allocate(ee, granules, cacheFlag);
   if (header == 0) {
     MemoryManager::unlockHeap();
@@ -71,7 +74,8 @@ uint64_t AllocEngines::allocateLargeLocked(void* ee, uint64_t granules, bool cac
   return header;
 }
 
-uint64_t AllocEngines::allocateLarge(void* ee, uint64_t granules, bool cacheFlag) noexcept {
+uint64_t AllocEngines::allocateLarge(thread::ExecEnv* ee, uint64_t granules,
+                                     bool cacheFlag) noexcept {
   if (const uint64_t header = LargeEngine::allocateFromCache(ee, granules)) return header;
   MemoryManager::lockHeap();
   const uint64_t header = allocateLargeLocked(ee, granules, cacheFlag);
@@ -79,7 +83,7 @@ uint64_t AllocEngines::allocateLarge(void* ee, uint64_t granules, bool cacheFlag
   return header;
 }
 
-uint64_t AllocEngines::expandInPlace(void* ee, uint64_t object, bool inPool,
+uint64_t AllocEngines::expandInPlace(thread::ExecEnv* ee, uint64_t object, bool inPool,
                                      uint32_t granules) noexcept {
   if (inPool) {
     ThreadLocalFreeObjPool* pool = poolOf(ee);
@@ -93,7 +97,7 @@ uint64_t AllocEngines::expandInPlace(void* ee, uint64_t object, bool inPool,
   return grown ? object : 0;
 }
 
-void AllocEngines::throwNegativeArraySize(void* ee) noexcept {
+void AllocEngines::throwNegativeArraySize(thread::ExecEnv* ee) noexcept {
   excepts::StandardExceptions::throwNegativeArraySizeException(ee);
 }
 

@@ -66,8 +66,8 @@ uint64_t runPrivileged(thread::ExecEnv* env, uint64_t action, uint64_t context,
   if (run == nullptr) return 0;
   // Depth 0 is the doPrivileged native's own frame, 1 its caller.
   typedesc::TypeDesc* caller = CallStackUtils::getCallerClassTD(env, 1);
-  jobject::PrivilegedFrame record{context & ~uint64_t{1}, reinterpret_cast<uint64_t>(caller),
-                                  nullptr};
+  jobject::PrivilegedFrame record{jobject::Ref(context).bodyAddress(),
+                                  reinterpret_cast<uint64_t>(caller), nullptr};
   env->pushPrivilegedFrame(&record);
   uint64_t result = 0;
   jni::JNIMetaCall::call0(&result, env, run, jni::CallKind::VIRTUAL, action, jni::ArgsKind::JVALUES,

@@ -38,7 +38,7 @@ using util::MetaCallArgsBuffer;
 
 constexpr uint16_t kLongInterface = 0x8000;
 
-void illegalArgument(void* ee, const char* message = nullptr) noexcept {
+void illegalArgument(thread::ExecEnv* ee, const char* message = nullptr) noexcept {
   StandardExceptions::throwCode(ee, ExceptionCode::IllegalArgumentException, message);
 }
 

@@ -1590,7 +1590,7 @@ struct NativeLink {
 };
 std::vector<NativeLink> gNativeLinks;
 
-void* linkNative(void* env, void* td, int32_t index) noexcept {
+void* linkNative(qkrn::thread::ExecEnv* env, void* td, int32_t index) noexcept {
   if (env != static_cast<void*>(gExecEnv)) harnessFailure("native linking with another thread");
   if (index < 0 || static_cast<size_t>(index) >= gNativeLinks.size())
     harnessFailure("native linking of an unknown index " + std::to_string(index));

@@ -35,8 +35,8 @@ struct Definition {
 std::vector<Definition> definitions;
 std::string failingClass;  // the fake refuses to define this class
 
-uint64_t recordDefinition(void*, const char* name, const uint8_t* bytes, int32_t length,
-                          bool trusted) noexcept {
+uint64_t recordDefinition(qkrn::thread::ExecEnv*, const char* name, const uint8_t* bytes,
+                          int32_t length, bool trusted) noexcept {
   if (failingClass == name) return 0;
   definitions.push_back(
       Definition{name, std::string(reinterpret_cast<const char*>(bytes), length), trusted});
@@ -84,7 +84,7 @@ class BootClassPathTest : public ::testing::Test {
   }
   // The value of every kind: directory, jar, missing, empty, plain file.
   void setAllKinds() { setPath(dir + ":" + jar + ":" + missing + "::" + plain); }
-  void* ee() { return thread.ee(); }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
 
   FakeThread thread;
   TempTree tree;

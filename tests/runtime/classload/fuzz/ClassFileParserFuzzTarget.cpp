@@ -32,7 +32,8 @@ char interfaceClass, plainClass;
 SupertypeLoading& hooks() {
   static SupertypeLoading h = [] {
     SupertypeLoading s;
-    s.loadSuperType = [](void*, uint64_t, ByteText, ByteText name) noexcept -> void* {
+    s.loadSuperType = [](qkrn::thread::ExecEnv*, uint64_t, ByteText,
+                         ByteText name) noexcept -> void* {
       const bool isInterface = (name.length > 0 && name.data[name.length - 1] == 'I') ||
                                (name.length > 8 && std::memcmp(name.data, "java/io/", 8) == 0);
       return isInterface ? &interfaceClass : &plainClass;
@@ -55,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char* ee = record.bytes;
   SupertypeLoading::current = &hooks();
   if (size == 0) return 0;
-  ClassFileParser* p = ClassFileParser::create(
-      ee, nullptr, 0, data + 1, static_cast<uint32_t>(size - 1), 0, false, (data[0] & 1) != 0);
+  ClassFileParser* p =
+      ClassFileParser::create(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), nullptr, 0, data + 1,
+                              static_cast<uint32_t>(size - 1), 0, false, (data[0] & 1) != 0);
   if (p == nullptr) {
-    if (StandardExceptions::pending(ee) == 0) std::abort();  // a failure must be pending
-    StandardExceptions::clearPending(ee);
+    if (StandardExceptions::pending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee)) == 0)
+      std::abort();  // a failure must be pending
+    StandardExceptions::clearPending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
     return 0;
   }
   for (uint32_t i = 0; i < p->methodCount(); ++i) {

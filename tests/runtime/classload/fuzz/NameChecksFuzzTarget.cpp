@@ -23,10 +23,10 @@ using qkrn::excepts::StandardExceptions;
 
 // A record over the test heap: the checks raise real exception objects,
 // which stay without a collector (a large reserve holds a long run's).
-unsigned char* threadRecord() {
+qkrn::thread::ExecEnv* threadRecord() {
   qvm::testing::exceptionHeapRecord(uint64_t{4} << 30);
   static qvm::testing::ThreadRecord record;
-  return record.bytes;
+  return record.ee();
 }
 
 // A parser of an empty class java/lang/Object of the given major version.

@@ -28,8 +28,8 @@ using qkrn::excepts::StandardExceptions;
 using qkrn::jobject::JavaString;
 using qvm::testing::ExceptionObjects;
 
-void* ee() {
-  return ExceptionObjects::get().record.bytes;
+qkrn::thread::ExecEnv* ee() {
+  return ExceptionObjects::get().record.ee();
 }
 
 std::u16string charsOf(uint64_t s) {

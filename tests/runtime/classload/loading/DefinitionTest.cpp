@@ -52,8 +52,8 @@ std::vector<Seen> seen;
 std::vector<std::unique_ptr<FakeParser>> parsers;
 
 ClassFileParsing fakeParsing = {
-    [](void* ee, const char* internalName, const uint8_t* bytes, int32_t length, uint64_t loader,
-       bool relaxed, bool verify, bool trusted) noexcept -> void* {
+    [](qkrn::thread::ExecEnv* ee, const char* internalName, const uint8_t* bytes, int32_t length,
+       uint64_t loader, bool relaxed, bool verify, bool trusted) noexcept -> void* {
       std::string text(reinterpret_cast<const char*>(bytes), length);
       seen.push_back({relaxed, verify, trusted, internalName != nullptr ? internalName : "", 0});
       if (text.rfind("bad", 0) == 0) {
@@ -68,7 +68,7 @@ ClassFileParsing fakeParsing = {
       p->loader = loader;
       return p;
     },
-    [](void*, void* parser, uint64_t loader, uint64_t) noexcept -> uint64_t {
+    [](qkrn::thread::ExecEnv*, void* parser, uint64_t loader, uint64_t) noexcept -> uint64_t {
       std::string dotted = static_cast<FakeParser*>(parser)->name;
       for (char& c : dotted) c = c == '/' ? '.' : c;
       const uint64_t cls = makeClass(dotted.c_str(), loader);
@@ -76,7 +76,7 @@ ClassFileParsing fakeParsing = {
                                     reinterpret_cast<uint64_t>(parser));
       return cls;
     },
-    [](void* ee, void* parser) noexcept -> bool {
+    [](qkrn::thread::ExecEnv* ee, void* parser) noexcept -> bool {
       auto* p = static_cast<FakeParser*>(parser);
       if (!p->super.empty() &&
           ClassLoading::loadSuperType(ee, p->loader, p->name.c_str(), p->super.c_str()) == 0) {
@@ -85,7 +85,7 @@ ClassFileParsing fakeParsing = {
       if (p->fail) StandardExceptions::raiseNamed(ee, "java.lang.VerifyError", "fails");
       return !p->fail;
     },
-    [](void*, void*, uint64_t hostClass) noexcept -> bool {
+    [](qkrn::thread::ExecEnv*, void*, uint64_t hostClass) noexcept -> bool {
       seen.back().bound += hostClass != 0;
       return true;
     },
@@ -95,7 +95,7 @@ ClassFileParsing fakeParsing = {
 // A loader that defines the classes of its map of class files.
 std::map<uint64_t, std::map<std::string, std::string>> fileLoaders;
 ClassLoaderUpcalls definingUpcalls = {
-    [](void* ee, uint64_t loader, const char* name) noexcept -> uint64_t {
+    [](qkrn::thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept -> uint64_t {
       auto& files = fileLoaders[loader];
       auto it = files.find(name);
       if (it == files.end()) return ClassLoading::loadClass(ee, 0, name);

@@ -401,7 +401,7 @@ TEST_F(LinkingTest, ActivationLinksKeepsEveryRegisterAndPolls) {
     sa.sa_sigaction = &onPollFault;
     sa.sa_flags = SA_SIGINFO;
     sigaction(SIGSEGV, &sa, nullptr);
-    auto* record = static_cast<char*>(ee());
+    auto* record = reinterpret_cast<char*>(ee());
     *reinterpret_cast<uint64_t*>(
         record + EXECENV_memoryManagerData +
         qkrn::jobject::decl::GCPoints_ThreadLocalData::gcPointTrapAddress_OFFS) =

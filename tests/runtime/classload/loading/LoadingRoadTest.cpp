@@ -58,7 +58,7 @@ int32_t roadHashOf(const char* name) {
 }
 
 // What a loader defines: its class object, registered as a definition does.
-uint64_t defineFor(void* ee, const char* name, uint64_t loader) {
+uint64_t defineFor(qkrn::thread::ExecEnv* ee, const char* name, uint64_t loader) {
   qkrn::classload::MonitorScope scope(ee, LoadedClassesRegistry::lockRef());
   uint64_t known = LoadedClassesRegistry::find(ee, name, roadHashOf(name), loader);
   if (known != 0) return known;
@@ -69,7 +69,7 @@ uint64_t defineFor(void* ee, const char* name, uint64_t loader) {
 
 // Test loaders: C++ behaviour per loader object.
 struct TestLoader {
-  std::function<uint64_t(void* ee, const char* name)> loadClass;
+  std::function<uint64_t(qkrn::thread::ExecEnv* ee, const char* name)> loadClass;
   bool parallel = false;
   const char* className = "test.Loader";
   uint64_t parent = 0;
@@ -82,7 +82,7 @@ std::map<uint64_t, TestLoader*>& loaders() {
 }
 
 ClassLoaderUpcalls testUpcalls = {
-    [](void* ee, uint64_t loader, const char* name) noexcept -> uint64_t {
+    [](qkrn::thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept -> uint64_t {
       TestLoader* l = loaders().at(loader);
       l->calls.fetch_add(1);
       return l->loadClass(ee, name);
@@ -145,33 +145,35 @@ TEST_F(LoadingRoadTest, AMissingSupertypeIsNoClassDefFoundErrorCausedByTheClassN
   uint64_t thrown = 0;
   const struct {
     const char* what;
-    std::function<void(void* ee)> loaderFails;
+    std::function<void(qkrn::thread::ExecEnv* ee)> loaderFails;
     bool replaced;
     const char* causeMessage;  // of a replacement's cause
   } rows[] = {
       {"loader answers null", [](void*) {}, true, "p.Gone"},
       {"loader throws ClassNotFoundException",
-       [&](void* ee) {
+       [&](qkrn::thread::ExecEnv* ee) {
          thrown = StandardExceptions::newStandardException(
              ee, ExceptionCode::ClassNotFoundException, "thrown by the loader");
          StandardExceptions::raise(ee, thrown, "thrown by the loader");
        },
        true, "thrown by the loader"},
       {"loader throws LinkageError",
-       [&](void* ee) {
+       [&](qkrn::thread::ExecEnv* ee) {
          thrown = StandardExceptions::newStandardException(ee, ExceptionCode::LinkageError,
                                                            "not a missing class");
          StandardExceptions::raise(ee, thrown, "not a missing class");
        },
        false, nullptr},
       {"loader raises SecurityException by name",
-       [](void* ee) { StandardExceptions::raiseNamed(ee, "java.lang.SecurityException", "no"); },
+       [](qkrn::thread::ExecEnv* ee) {
+         StandardExceptions::raiseNamed(ee, "java.lang.SecurityException", "no");
+       },
        false, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     thrown = 0;
-    l.loadClass = [&](void* ee, const char*) -> uint64_t {
+    l.loadClass = [&](qkrn::thread::ExecEnv* ee, const char*) -> uint64_t {
       row.loaderFails(ee);
       return 0;
     };
@@ -206,7 +208,7 @@ TEST_F(LoadingRoadTest, ACircularHierarchyEndsInClassCircularityErrorAndEmptiesT
   TestLoader l;
   uint64_t loader = addLoader(l);
   // A extends B, B extends A: each definition loads its superclass first.
-  l.loadClass = [&](void* ee, const char* name) -> uint64_t {
+  l.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) -> uint64_t {
     std::string internal(name);
     for (char& c : internal) c = c == '.' ? '/' : c;
     const char* super = internal == "p/A" ? "p/B" : "p/A";
@@ -381,8 +383,10 @@ TEST_F(LoadingRoadTest, LoadersAnswersAreCheckedAndDelegatedClassesRemembered) {
   uint64_t p = addLoader(parent), c = addLoader(child);
   child.parent = p;
   child.className = "test.ChildLoader";
-  parent.loadClass = [&](void* ee, const char* name) { return defineFor(ee, name, p); };
-  child.loadClass = [&](void* ee, const char* name) {
+  parent.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return defineFor(ee, name, p);
+  };
+  child.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
     return ClassLoading::loadClass(ee, p, name);
   };
   uint64_t a = ClassLoading::loadClass(ee(), c, "p.A");
@@ -413,7 +417,7 @@ TEST_F(LoadingRoadTest, LoadersAnswersAreCheckedAndDelegatedClassesRemembered) {
     EXPECT_EQ(ClassLoadingGuard::recordCount(), 0u);
   }
   // A loader's own exception passes unchanged.
-  odd.loadClass = [&](void* ee, const char*) -> uint64_t {
+  odd.loadClass = [&](qkrn::thread::ExecEnv* ee, const char*) -> uint64_t {
     StandardExceptions::raiseNamed(ee, "java.lang.IllegalStateException", "mine");
     return 0;
   };
@@ -505,7 +509,7 @@ std::string javaAnswers(const std::vector<std::string>& names) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string ourAnswer(void* ee, uint64_t loader, const std::string& name) {
+std::string ourAnswer(qkrn::thread::ExecEnv* ee, uint64_t loader, const std::string& name) {
   uint64_t cls = ClassLoading::loadClass(ee, loader, name.c_str());
   if (cls != 0) return "OK " + std::string(nameOf(cls)) + "\n";
   std::string pending = takePending(ee);
@@ -517,7 +521,9 @@ TEST_F(LoadingRoadTest, ArrayNamesAgreeWithJava17ForTheBootAndADelegatingLoader)
   bootString();
   TestLoader app;
   uint64_t loader = addLoader(app);
-  app.loadClass = [&](void* ee, const char* name) { return ClassLoading::loadClass(ee, 0, name); };
+  app.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return ClassLoading::loadClass(ee, 0, name);
+  };
   const auto names = arrayNameCases();
   const std::string expected = javaAnswers(names);
   ASSERT_FALSE(expected.empty());
@@ -535,7 +541,9 @@ TEST_F(LoadingRoadTest, ArrayNamesAgreeWithJava17ForTheBootAndADelegatingLoader)
 TEST_F(LoadingRoadTest, FindingAnArrayClassNeverLoadsItsElement) {
   TestLoader app;
   uint64_t loader = addLoader(app);
-  app.loadClass = [&](void* ee, const char* name) { return defineFor(ee, name, loader); };
+  app.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return defineFor(ee, name, loader);
+  };
   EXPECT_EQ(ClassLoading::findLoadedClass(ee(), loader, "[Lp.E;"), 0u);
   EXPECT_EQ(takePending(ee()), "");
   EXPECT_EQ(app.calls.load(), 0);
@@ -548,11 +556,13 @@ TEST_F(LoadingRoadTest, FindingAnArrayClassNeverLoadsItsElement) {
 TEST_F(LoadingRoadTest, AnElementWithoutCodeIsCompiledBeforeItsArrayClass) {
   TestLoader app;
   uint64_t loader = addLoader(app);
-  app.loadClass = [&](void* ee, const char* name) { return defineFor(ee, name, loader); };
+  app.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return defineFor(ee, name, loader);
+  };
   static int compiled = 0;
   compiled = 0;
   qkrn::jit::JitDriver::compilerStandInForTesting =
-      [](void*, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
+      [](qkrn::thread::ExecEnv*, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
     ++compiled;
     auto* td = fixture::CoreKernel::get().image.newClass(ClassObject::nameOf(body));
     td->asTypeDesc()->classObject = JavaObj::toReference(body);
@@ -585,7 +595,7 @@ TEST_F(LoadingRoadTest, EnsureCompiledAsksTheCompilerOncePerClass) {
   gCompilations = 0;
   gFailCompilation = false;
   qkrn::jit::JitDriver::compilerStandInForTesting =
-      [](void* ee, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
+      [](qkrn::thread::ExecEnv* ee, void* body) noexcept -> qkrn::typedesc::TypeDesc* {
     ++gCompilations;
     // Long enough for the other threads to arrive while this one compiles.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -651,15 +661,19 @@ void LoadingRoadTest::sixteenThreadsOnOneClass() {
   uint64_t s = addLoader(serial), p = addLoader(parallel);
   std::atomic<int> definitions{0};
   std::mutex defineLock;  // the parallel loader's own per-name ordering
-  auto define = [&](void* ee, const char* name, uint64_t loader) -> uint64_t {
+  auto define = [&](qkrn::thread::ExecEnv* ee, const char* name, uint64_t loader) -> uint64_t {
     std::lock_guard<std::mutex> lock(defineLock);
     uint64_t known = LoadedClassesRegistry::find(ee, name, roadHashOf(name), loader);
     if (known != 0) return known;
     definitions.fetch_add(1);
     return defineFor(ee, name, loader);
   };
-  serial.loadClass = [&](void* ee, const char* name) { return define(ee, name, s); };
-  parallel.loadClass = [&](void* ee, const char* name) { return define(ee, name, p); };
+  serial.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return define(ee, name, s);
+  };
+  parallel.loadClass = [&](qkrn::thread::ExecEnv* ee, const char* name) {
+    return define(ee, name, p);
+  };
 
   // The boot loader reads a jar; its definition enters the system classes.
   qkrn::os::testing::TempTree tree;
@@ -675,8 +689,8 @@ void LoadingRoadTest::sixteenThreadsOnOneClass() {
   BootClassPathIndex::initialize();
   static std::atomic<int> bootDefinitions{0};
   bootDefinitions = 0;
-  BootClassDefinition::defineClass = [](void*, const char* name, const uint8_t*, int32_t,
-                                        bool) noexcept -> uint64_t {
+  BootClassDefinition::defineClass = [](qkrn::thread::ExecEnv*, const char* name, const uint8_t*,
+                                        int32_t, bool) noexcept -> uint64_t {
     bootDefinitions.fetch_add(1);
     uint64_t cls = makeClass(name, 0);
     return SystemClassesRegistry::add(cls, roadHashOf(name)) ? cls : 0;

@@ -36,6 +36,10 @@
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace classloadtest {
 
 using qkrn::classload::LoadedClassesRegistry;
@@ -64,7 +68,7 @@ inline void startClassLoading(qkrn::thread::ExecEnv* self) {
 }
 
 // "<class>: <message>" of the pending exception, cleared; "" when none.
-inline std::string takePending(void* ee) {
+inline std::string takePending(qkrn::thread::ExecEnv* ee) {
   if (StandardExceptions::pending(ee) == 0) return "";
   const char* c = StandardExceptions::lastClassName;
   const char* m = StandardExceptions::lastMessage;
@@ -115,7 +119,7 @@ class LoadingTest : public ::testing::Test {
     qkrn::classload::ClassLoaderUpcalls::current = nullptr;
     LoadedClassesRegistry::allocator = &qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance;
   }
-  void* ee() { return self.get(); }
+  qkrn::thread::ExecEnv* ee() { return self.get(); }
   uint64_t newLoader() { return objects.make(32); }
 
   threadtest::ThreadRecord self;

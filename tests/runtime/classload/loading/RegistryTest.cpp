@@ -24,13 +24,13 @@ int32_t hashOf(const char* name) {
   return ModifiedUtf8::javaHashCode(name);
 }
 
-bool registerFor(void* ee, uint64_t cls, uint64_t loader) {
+bool registerFor(qkrn::thread::ExecEnv* ee, uint64_t cls, uint64_t loader) {
   return LoadedClassesRegistry::registerClass(ee, cls, hashOf(nameOf(cls)), loader);
 }
 
-std::vector<uint64_t> collect(void (*lister)(void*, uint64_t, bool (*)(uint64_t, void*) noexcept,
-                                             void*) noexcept,
-                              void* ee, uint64_t loader) {
+std::vector<uint64_t> collect(void (*lister)(qkrn::thread::ExecEnv*, uint64_t,
+                                             bool (*)(uint64_t, void*) noexcept, void*) noexcept,
+                              qkrn::thread::ExecEnv* ee, uint64_t loader) {
   std::vector<uint64_t> out;
   lister(
       ee, loader,
@@ -42,7 +42,7 @@ std::vector<uint64_t> collect(void (*lister)(void*, uint64_t, bool (*)(uint64_t,
   return out;
 }
 
-std::vector<uint64_t> allClasses(void* ee) {
+std::vector<uint64_t> allClasses(qkrn::thread::ExecEnv* ee) {
   std::vector<uint64_t> out;
   LoadedClassesRegistry::allClasses(
       ee,

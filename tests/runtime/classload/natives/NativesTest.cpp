@@ -140,7 +140,7 @@ std::map<uint64_t, LibraryLoader*> libraryLoaders;
 
 ClassLoaderUpcalls nativeUpcalls = {
     nullptr,
-    [](void*, uint64_t loader, const char* name) noexcept -> void* {
+    [](qkrn::thread::ExecEnv*, uint64_t loader, const char* name) noexcept -> void* {
       auto it = libraryLoaders.find(loader);
       if (it == libraryLoaders.end()) return nullptr;
       for (void* h : it->second->handles) {
@@ -158,7 +158,7 @@ ClassLoaderUpcalls nativeUpcalls = {
     },
 };
 
-std::string takePending(void* ee) {
+std::string takePending(qkrn::thread::ExecEnv* ee) {
   if (StandardExceptions::pending(ee) == 0) return "";
   std::string text = StandardExceptions::lastClassName;
   if (StandardExceptions::lastMessage != nullptr)
@@ -206,7 +206,7 @@ class NativesTest : public ::testing::Test {
     NativeLibrariesLoading::javaLibrary = nullptr;
     NativeLibrarySettings::directory = nullptr;
   }
-  void* ee() { return self.get(); }
+  qkrn::thread::ExecEnv* ee() { return self.get(); }
   uint64_t slot(uint32_t i) { return NativeMethodsLinking::nativeSlot(td, i); }
   void* load(const char* path) {
     void* h = NativeLibrariesLoading::loadNativeLibrary(ee(), loader, path, false);

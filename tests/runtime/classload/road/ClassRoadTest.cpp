@@ -121,7 +121,7 @@ struct AppView {
 AppView gAppView;
 
 // The application loader over gAppView.
-uint64_t appLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t appLoadClass(qkrn::thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
   std::string file = name;
   for (char& c : file) c = c == '.' ? '/' : c;
   if (std::strncmp(name, "java.", 5) == 0 ||
@@ -410,7 +410,7 @@ struct GeneratedLoaders {
 };
 GeneratedLoaders* generated = nullptr;
 
-uint64_t generatedLoadClass(void* ee, uint64_t loader, const char* name) noexcept {
+uint64_t generatedLoadClass(qkrn::thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept {
   GeneratedLoaders& g = *generated;
   if (std::strncmp(name, "java.", 5) == 0) return ClassLoading::loadClass(ee, 0, name);
   g.upcalls.fetch_add(loader == g.serial);
@@ -509,7 +509,7 @@ void recordInit() noexcept {
 void (*const kInits[4])() noexcept = {&recordInit<0>, &recordInit<1>, &recordInit<2>,
                                       &recordInit<3>};
 
-qkrn::typedesc::TypeDesc* compileFromRecord(void* ee, void* body) noexcept {
+qkrn::typedesc::TypeDesc* compileFromRecord(qkrn::thread::ExecEnv* ee, void* body) noexcept {
   const uint64_t cls = JavaObj::toReference(body);
   const std::string name = ClassObject::nameOf(body);
   ++gCompiled[name];
@@ -580,7 +580,7 @@ TEST_F(ClassRoadTest, ParsedClassesAreCompiledOnceThenLinkedAndInitialisedSuperc
 std::map<std::string, void (*)() noexcept> gScenarioFunctions;  // by type name
 std::string gScenarioMismatch;
 
-qkrn::typedesc::TypeDesc* compileScenarioClass(void* ee, void* body) noexcept {
+qkrn::typedesc::TypeDesc* compileScenarioClass(qkrn::thread::ExecEnv* ee, void* body) noexcept {
   const uint64_t cls = JavaObj::toReference(body);
   const std::string name = ClassObject::nameOf(body);
   const ClassFileParser* record = LoadingRecords::recordOf(cls);
@@ -677,7 +677,7 @@ TEST_F(ClassRoadTest, InitialisationScenariosOnParsedClassesPrintWhatJava17Print
 std::map<std::string, std::vector<std::pair<std::string, std::string>>> gLinkChecks;
 uint64_t gLinkLoader = 0;
 
-qkrn::typedesc::TypeDesc* compileWithLinkChecks(void* ee, void* body) noexcept {
+qkrn::typedesc::TypeDesc* compileWithLinkChecks(qkrn::thread::ExecEnv* ee, void* body) noexcept {
   const uint64_t cls = JavaObj::toReference(body);
   const std::string name = ClassObject::nameOf(body);
   const ClassFileParser* record = LoadingRecords::recordOf(cls);

@@ -44,7 +44,7 @@ struct Fuzzer {
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
     fixture::CoreKernel::get().object->objTypeInfo |= 1;
   }
-  void* ee() { return t.bytes; }
+  qkrn::thread::ExecEnv* ee() { return t.ee(); }
 
   int32_t below(int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint64_t>(n)); }
   // Bytes that make decoding interesting: lead bytes of every length,

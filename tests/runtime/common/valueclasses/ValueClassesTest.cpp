@@ -92,7 +92,7 @@ TEST(CompilerValues, ByteStringEntryAndTypeQueryConstants) {
   EXPECT_EQ(entry.string, 0x4321u);
   EXPECT_EQ(entry.number, 17);
   const int32_t roots = qkrn::jobject::strings::DirectGlobalReferenceManager::count();
-  ASSERT_TRUE(TypeInfoProviderConstants::init(t.bytes));
+  ASSERT_TRUE(TypeInfoProviderConstants::init(t.ee()));
   auto text = [](uint64_t s) {
     return std::string(reinterpret_cast<const char*>(qkrn::common::QString::bytes(s)),
                        static_cast<size_t>(qkrn::common::QString::length(s)));
@@ -103,7 +103,7 @@ TEST(CompilerValues, ByteStringEntryAndTypeQueryConstants) {
   EXPECT_EQ(qkrn::jobject::strings::DirectGlobalReferenceManager::count(), roots + 3);
   // Made once.
   const uint64_t first = TypeInfoProviderConstants::clinitName();
-  ASSERT_TRUE(TypeInfoProviderConstants::init(t.bytes));
+  ASSERT_TRUE(TypeInfoProviderConstants::init(t.ee()));
   EXPECT_EQ(TypeInfoProviderConstants::clinitName(), first);
   EXPECT_EQ(qkrn::jobject::strings::DirectGlobalReferenceManager::count(), roots + 3);
 }

@@ -26,6 +26,7 @@ using qkrn::typedesc::TypeDesc;
 
 struct alignas(16) ThreadRecord {
   unsigned char bytes[0x800] = {};
+  qkrn::thread::ExecEnv* ee() { return reinterpret_cast<qkrn::thread::ExecEnv*>(bytes); }
 };
 
 // A fake object of a class: header (size word, type descriptor), then body.
@@ -99,7 +100,7 @@ TypeDesc* resolveAbsent(AbsentTypeDesc* absent) noexcept {
   ++resolutions;
   const AbsentOutcome& o = outcomes->at(absent);
   if (o.resolvesTo != nullptr) return o.resolvesTo->asTypeDesc();
-  qkrn::excepts::StandardExceptions::raise(currentRecord->bytes, o.error, nullptr);
+  qkrn::excepts::StandardExceptions::raise(currentRecord->ee(), o.error, nullptr);
   return nullptr;
 }
 
@@ -226,14 +227,14 @@ TEST_F(BaselineTables, FindHandlerAgreesWithTheModelOnRandomTables) {
       const uint64_t thrown = w.objectOf[w.classes[rng() % w.classes.size()]];
       const auto offset = static_cast<int32_t>(rng() % 112);
       BaselineExceptionTable::HandlerContext context{};
-      ASSERT_EQ(BaselineExceptionTable::findHandler(record.bytes, &context, bytes.table, thrown,
+      ASSERT_EQ(BaselineExceptionTable::findHandler(record.ee(), &context, bytes.table, thrown,
                                                     segment.start + offset),
                 &context);
       const auto [exception, handler] = model(w, entries, catches, thrown, offset);
       SCOPED_TRACE(testing::Message() << "round " << round << " query " << q);
       EXPECT_EQ(context.exception, exception);
       EXPECT_EQ(context.handler, handler < 0 ? 0 : segment.start + handler);
-      EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(record.bytes), 0u);
+      EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(record.ee()), 0u);
       if (HasFailure()) return;
     }
   }
@@ -325,12 +326,12 @@ TEST_F(BaselineTables, JavaRulesAtTheEdges) {
     TableBytes bytes(&segment, c.entries);
     BaselineExceptionTable::HandlerContext context{};
     const uint64_t thrown = w.objectOf[c.thrown];
-    BaselineExceptionTable::findHandler(record.bytes, &context, bytes.table, thrown,
+    BaselineExceptionTable::findHandler(record.ee(), &context, bytes.table, thrown,
                                         segment.start + c.offset);
     EXPECT_EQ(context.exception, c.exception == 0 ? thrown : c.exception);
     EXPECT_EQ(context.handler, c.handler < 0 ? 0 : segment.start + c.handler);
     EXPECT_EQ(resolutions, c.resolutions);
-    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(record.bytes), 0u);
+    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(record.ee()), 0u);
   }
   // The accessors.
   TableBytes bytes(&segment, {{0, 1, 2, table.indexOf(chain8)}});

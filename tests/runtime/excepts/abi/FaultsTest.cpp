@@ -128,8 +128,8 @@ class Faults : public ::testing::Test {
   // The record allocates (new exceptions) through its memory-manager area.
   void SetUp() override {
     std::memset(record, 0, sizeof record);
-    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
     self = reinterpret_cast<ExecEnv*>(record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(self)->init();
     self->rtCallList = {-3, 0, 0};
   }
   void TearDown() override {
@@ -137,7 +137,7 @@ class Faults : public ::testing::Test {
     ExceptionSettings::noStackTrace = false;
     qkrn::memory::MemoryManager::lockHeap();
     qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
-        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(self)->pool);
     qkrn::memory::MemoryManager::unlockHeap();
   }
   alignas(16) unsigned char record[0x800];

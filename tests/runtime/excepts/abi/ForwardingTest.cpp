@@ -85,15 +85,15 @@ class Forwarding : public ::testing::Test {
   // memory-manager area.
   void SetUp() override {
     std::memset(record, 0, sizeof record);
-    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
     self = reinterpret_cast<ExecEnv*>(record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(self)->init();
     self->rtCallList = {-3, 0, 0};
     std::memset(abi_dump, 0, sizeof abi_dump);
   }
   void TearDown() override {
     qkrn::memory::MemoryManager::lockHeap();
     qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
-        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(self)->pool);
     qkrn::memory::MemoryManager::unlockHeap();
   }
   alignas(16) unsigned char record[0x800];
@@ -104,7 +104,7 @@ TEST_F(Forwarding, AThrowThreeFramesDownReachesTheOutermostPadWithEveryRegisterI
   const uint64_t thrown = anException();
   // An object that is no Throwable: a String.
   const uint64_t text =
-      qkrn::jobject::JavaString::newStringUTF(ExceptionObjects::get().record.bytes, "x");
+      qkrn::jobject::JavaString::newStringUTF(ExceptionObjects::get().record.ee(), "x");
   struct Case {
     const char* what;
     uint64_t argument;

@@ -112,18 +112,18 @@ class StandardExceptionsTest : public ::testing::Test {
   }
   void SetUp() override {
     std::memset(record, 0, sizeof record);
-    qkrn::memory::jalloc::ThreadLocalMMData::of(record)->init();
     self = reinterpret_cast<ExecEnv*>(record);
+    qkrn::memory::jalloc::ThreadLocalMMData::of(self)->init();
     self->rtCallList = {-3, 0, 0};
   }
   void TearDown() override {
     ExceptionSettings::stackTraceOption = true;
     qkrn::memory::MemoryManager::lockHeap();
     qkrn::memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
-        &qkrn::memory::jalloc::ThreadLocalMMData::of(record)->pool);
+        &qkrn::memory::jalloc::ThreadLocalMMData::of(self)->pool);
     qkrn::memory::MemoryManager::unlockHeap();
   }
-  uint64_t string(const char* text) { return JavaString::newStringUTF(record, text); }
+  uint64_t string(const char* text) { return JavaString::newStringUTF(self, text); }
 
   alignas(16) unsigned char record[0x800];
   ExecEnv* self;
@@ -166,20 +166,20 @@ TEST_F(StandardExceptionsTest, EveryCodeIsItsJavaClassWithJavasConstructors) {
     EXPECT_EQ(ExceptionClasses::codeOf(c->name), n);
     if (n == 21) continue;
 
-    const uint64_t plain = StandardExceptions::create(record, code(n));
+    const uint64_t plain = StandardExceptions::create(self, code(n));
     ASSERT_NE(plain, 0u);
     EXPECT_EQ(self->exceptionObj, 0u);
     EXPECT_EQ(ExceptionObjects::className(plain), c->name);
     EXPECT_TRUE(ExceptionClasses::isThrowable(plain));
     EXPECT_EQ(ExceptionObjects::message(plain), c->noArgs != nullptr ? "<null>" : "");
-    const uint64_t empty = StandardExceptions::createWithMessage(record, code(n), string(""));
+    const uint64_t empty = StandardExceptions::createWithMessage(self, code(n), string(""));
     EXPECT_EQ(ExceptionObjects::className(empty), c->name);
     EXPECT_EQ(ExceptionObjects::message(empty), ExceptionObjects::message(plain));
-    EXPECT_EQ(ExceptionObjects::message(
-                  StandardExceptions::newStandardException(record, code(n), nullptr)),
-              ExceptionObjects::message(plain));
+    EXPECT_EQ(
+        ExceptionObjects::message(StandardExceptions::newStandardException(self, code(n), nullptr)),
+        ExceptionObjects::message(plain));
     if (c->withString == nullptr) continue;
-    const uint64_t named = StandardExceptions::newStandardException(record, code(n), "why not");
+    const uint64_t named = StandardExceptions::newStandardException(self, code(n), "why not");
     EXPECT_EQ(ExceptionObjects::className(named), c->name);
     EXPECT_EQ(ExceptionObjects::message(named), "why not");
   }
@@ -209,9 +209,9 @@ TEST_F(StandardExceptionsTest, CreatingTheImpossibleIsFatal) {
     SCOPED_TRACE(c.what);
     auto result = qvm::testing::runInChild([&] {
       if (c.withMessage) {
-        StandardExceptions::newStandardException(record, code(c.code), "m");
+        StandardExceptions::newStandardException(self, code(c.code), "m");
       } else {
-        StandardExceptions::create(record, code(c.code));
+        StandardExceptions::create(self, code(c.code));
       }
     });
     EXPECT_EQ(result.exitCode(), 9);
@@ -231,63 +231,67 @@ TEST_F(StandardExceptionsTest, BeforeTheClassesAreBoundRaisesAreThePlaceholderAn
   auto raises = qvm::testing::runInChild([&] {
     ExceptionClasses::unbindLibraryClasses();
     const uint64_t placeholder = StandardExceptions::placeholder();
-    StandardExceptions::throwCode(record, ExceptionCode::InternalError, "no class yet");
+    StandardExceptions::throwCode(self, ExceptionCode::InternalError, "no class yet");
     if (self->exceptionObj != placeholder) std::_Exit(1);
     if (std::strcmp(StandardExceptions::lastClassName, "java.lang.InternalError") != 0 ||
         std::strcmp(StandardExceptions::lastMessage, "no class yet") != 0) {
       std::_Exit(2);
     }
     self->exceptionObj = 0;
-    StandardExceptions::raiseNamed(record, "java.lang.NoClassDefFoundError", "a/B");
+    StandardExceptions::raiseNamed(self, "java.lang.NoClassDefFoundError", "a/B");
     if (self->exceptionObj != placeholder ||
         std::strcmp(StandardExceptions::lastClassName, "java.lang.NoClassDefFoundError") != 0) {
       std::_Exit(3);
     }
     self->exceptionObj = 0;
-    StandardExceptions::throwWithCause(record, ExceptionCode::ExceptionInInitializerError,
+    StandardExceptions::throwWithCause(self, ExceptionCode::ExceptionInInitializerError,
                                        placeholder);
     if (self->exceptionObj != placeholder) std::_Exit(4);
     self->exceptionObj = 0;
-    StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+    StandardExceptions::raiseFromRuntime(self, ExceptionCode::InterruptedException);
     if (self->exceptionObj != placeholder) std::_Exit(5);
     self->exceptionObj = 0x1234;
-    StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+    StandardExceptions::raiseFromRuntime(self, ExceptionCode::InterruptedException);
     if (self->exceptionObj != 0x1234) std::_Exit(6);
     self->exceptionObj = 0;
-    if (StandardExceptions::canCreate(record, ExceptionCode::InternalError)) std::_Exit(7);
+    if (StandardExceptions::canCreate(self, ExceptionCode::InternalError)) std::_Exit(7);
     std::_Exit(0);
   });
   EXPECT_EQ(raises.exitCode(), 0) << raises.err;
 
   struct Case {
     const char* what;
-    void (*ask)(void* ee);
+    void (*ask)(qkrn::thread::ExecEnv* ee);
     const char* text;
   };
   const Case cases[] = {
       {"create",
-       [](void* ee) { StandardExceptions::create(ee, ExceptionCode::ArithmeticException); },
+       [](qkrn::thread::ExecEnv* ee) {
+         StandardExceptions::create(ee, ExceptionCode::ArithmeticException);
+       },
        "An exception java.lang.ArithmeticException was asked for by "},
       {"with a message String",
-       [](void* ee) {
+       [](qkrn::thread::ExecEnv* ee) {
          StandardExceptions::createWithMessage(ee, ExceptionCode::IOException,
                                                JavaString::newStringUTF(ee, "m"));
        },
        "An exception java.io.IOException was asked for by "},
       {"with a text",
-       [](void* ee) {
+       [](qkrn::thread::ExecEnv* ee) {
          StandardExceptions::newStandardException(ee, ExceptionCode::NumberFormatException, "x");
        },
        "An exception java.lang.NumberFormatException was asked for by "},
       {"the virtual machine's",
-       [](void* ee) { StandardExceptions::vmException(ee, ExceptionCode::NullPointerException); },
+       [](qkrn::thread::ExecEnv* ee) {
+         StandardExceptions::vmException(ee, ExceptionCode::NullPointerException);
+       },
        "An exception java.lang.NullPointerException was asked for by "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto result = qvm::testing::runInChild([&] {
       ExceptionClasses::unbindLibraryClasses();
-      c.ask(record);
+      c.ask(self);
       std::_Exit(0);
     });
     EXPECT_EQ(result.exitCode(), 9);
@@ -303,13 +307,13 @@ TEST_F(StandardExceptionsTest, BeforeTheClassesAreBoundRaisesAreThePlaceholderAn
 // Runtime code without a Java frame raises through raiseFromRuntime: the new
 // exception becomes pending unless one already is, which then stays.
 TEST_F(StandardExceptionsTest, RaiseFromRuntimeKeepsAnEarlierPendingException) {
-  StandardExceptions::raiseFromRuntime(record, ExceptionCode::InterruptedException);
+  StandardExceptions::raiseFromRuntime(self, ExceptionCode::InterruptedException);
   const uint64_t first = self->exceptionObj;
   EXPECT_EQ(ExceptionObjects::className(first), "java.lang.InterruptedException");
-  StandardExceptions::raiseFromRuntime(record, ExceptionCode::InternalError);
+  StandardExceptions::raiseFromRuntime(self, ExceptionCode::InternalError);
   EXPECT_EQ(self->exceptionObj, first);
   self->exceptionObj = 0;
-  StandardExceptions::throwCode(record, ExceptionCode::ClassNotFoundException, "a.B");
+  StandardExceptions::throwCode(self, ExceptionCode::ClassNotFoundException, "a.B");
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassNotFoundException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "a.B");
 }
@@ -327,35 +331,33 @@ TEST_F(StandardExceptionsTest, RaisesByNameMakeRealObjectsForClassesWithACode) {
   };
   const Case cases[] = {
       {"by name",
-       [&] { StandardExceptions::raiseNamed(record, "java.lang.RuntimeException", "boom"); },
+       [&] { StandardExceptions::raiseNamed(self, "java.lang.RuntimeException", "boom"); },
        "java.lang.RuntimeException", "boom"},
       {"by name, no message",
-       [&] {
-         StandardExceptions::raiseNamed(record, "java.util.zip.DataFormatException", nullptr);
-       },
+       [&] { StandardExceptions::raiseNamed(self, "java.util.zip.DataFormatException", nullptr); },
        "java.util.zip.DataFormatException", "<null>"},
       {"formatted",
        [&] {
-         FormattedExceptions::raise(record, "java.util.zip.ZipException", "bad %s #%d", "entry", 7);
+         FormattedExceptions::raise(self, "java.util.zip.ZipException", "bad %s #%d", "entry", 7);
        },
        "java.util.zip.ZipException", "bad entry #7"},
-      {"string index", [&] { FormattedExceptions::stringIndexOutOfBounds(record, -3); },
+      {"string index", [&] { FormattedExceptions::stringIndexOutOfBounds(self, -3); },
        "java.lang.StringIndexOutOfBoundsException", "String index out of range: -3"},
-      {"string index, no index", [&] { FormattedExceptions::stringIndexOutOfBounds(record); },
+      {"string index, no index", [&] { FormattedExceptions::stringIndexOutOfBounds(self); },
        "java.lang.StringIndexOutOfBoundsException", "<null>"},
       {"virtual file",
-       [&] { qkrn::filesys::vfs::VFSHelpers::throwIOException(record, "Seeking out of the file"); },
+       [&] { qkrn::filesys::vfs::VFSHelpers::throwIOException(self, "Seeking out of the file"); },
        "java.io.IOException", "Seeking out of the file"},
       {"null into the intern table",
-       [&] { EXPECT_EQ(qkrn::common::QStringInternTable::putString(record, 0, 0), 0u); },
+       [&] { EXPECT_EQ(qkrn::common::QStringInternTable::putString(self, 0, 0), 0u); },
        "java.lang.NullPointerException", "<null>"},
       {"multi-array without dimensions",
-       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD(record, nullptr, 1, 0, nullptr), 0u); },
+       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD(self, nullptr, 1, 0, nullptr), 0u); },
        "java.lang.IllegalArgumentException", "<null>"},
       {"multi-array of 256 dimensions",
-       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD1Spec(record, nullptr, 256, 1), 0u); },
+       [&] { EXPECT_EQ(qkrn_alloc_newArrayMD1Spec(self, nullptr, 256, 1), 0u); },
        "java.lang.IllegalArgumentException", "<null>"},
-      {"incompatible class", [&] { VR_ThrowIncompatibleClassChangeError0_body(record); },
+      {"incompatible class", [&] { VR_ThrowIncompatibleClassChangeError0_body(self); },
        "java.lang.IncompatibleClassChangeError", "<null>"},
   };
   for (const Case& c : cases) {
@@ -370,7 +372,7 @@ TEST_F(StandardExceptionsTest, RaisesByNameMakeRealObjectsForClassesWithACode) {
     EXPECT_STREQ(StandardExceptions::lastClassName, c.className);
   }
   self->exceptionObj = 0;
-  FormattedExceptions::raise(record, "java.io.FileNotFoundException", "%s", "gone");
+  FormattedExceptions::raise(self, "java.io.FileNotFoundException", "%s", "gone");
   EXPECT_EQ(self->exceptionObj, StandardExceptions::placeholder());
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.io.FileNotFoundException");
   EXPECT_STREQ(StandardExceptions::lastMessage, "gone");
@@ -381,12 +383,16 @@ TEST_F(StandardExceptionsTest, RaisesByNameMakeRealObjectsForClassesWithACode) {
   // placeholder, and allocates nothing.
   alignas(16) unsigned char scratch[0x800] = {};
   const uint64_t used = qkrn::memory::MemoryManager::used();
-  qkrn::filesys::vfs::VFSHelpers::throwIOException(scratch, "Unknown seek mode");
-  EXPECT_EQ(StandardExceptions::pending(scratch), StandardExceptions::placeholder());
+  qkrn::filesys::vfs::VFSHelpers::throwIOException(reinterpret_cast<ExecEnv*>(scratch),
+                                                   "Unknown seek mode");
+  EXPECT_EQ(StandardExceptions::pending(reinterpret_cast<ExecEnv*>(scratch)),
+            StandardExceptions::placeholder());
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.io.IOException");
   EXPECT_STREQ(StandardExceptions::lastMessage, "Unknown seek mode");
-  StandardExceptions::throwCode(scratch, ExceptionCode::InternalError, "x");
-  EXPECT_EQ(StandardExceptions::pending(scratch), StandardExceptions::placeholder());
+  StandardExceptions::throwCode(reinterpret_cast<ExecEnv*>(scratch), ExceptionCode::InternalError,
+                                "x");
+  EXPECT_EQ(StandardExceptions::pending(reinterpret_cast<ExecEnv*>(scratch)),
+            StandardExceptions::placeholder());
   EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
   EXPECT_EQ(qkrn::memory::MemoryManager::used(), used);
 }
@@ -420,11 +426,11 @@ TEST_F(StandardExceptionsTest, TheFirstJavaLevelStepMakesTheSharedExceptions) {
   // reference): once a handler drops it nothing else holds it.
   EXPECT_TRUE(qkrn::jobject::strings::DirectGlobalReferenceManager::isRegistered(
       &StandardExceptions::preallocatedOutOfMemoryError));
-  EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(record));
+  EXPECT_TRUE(qkrn::bootstrap::Init::initJava0(self));
   EXPECT_EQ(self->exceptionObj, 0u);
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(shared[i].get(), before[i]);
   // The out-of-memory raise hands out the shared instance.
-  StandardExceptions::throwOutOfMemoryError(record);
+  StandardExceptions::throwOutOfMemoryError(self);
   EXPECT_EQ(self->exceptionObj, before[0]);
   self->exceptionObj = 0;
 }
@@ -568,13 +574,13 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
   plain.build("t.NotAThrowable", qvm::testing::ExceptionStandIns::INSTANCE_SIZE, 1);
   auto* illegalState = ExceptionClasses::lookup(41)->td;
 
-  VR_ThrowNewThrowableByString1_body(record, illegalState, ExceptionStandIns_initString,
+  VR_ThrowNewThrowableByString1_body(self, illegalState, ExceptionStandIns_initString,
                                      string("state"));
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "state");
 
   self->exceptionObj = 0;
-  VR_ThrowNewThrowableByInt1_body(record, illegalState, abi_initInt, -5);
+  VR_ThrowNewThrowableByInt1_body(self, illegalState, abi_initInt, -5);
   const uint64_t byInt = self->exceptionObj;
   ASSERT_EQ(ExceptionObjects::className(byInt), "java.lang.IllegalStateException");
   uint64_t field;
@@ -584,7 +590,7 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
   // A class without member information has no constructor to find: its
   // instance is thrown as allocated.
   self->exceptionObj = 0;
-  VR_ThrowNewThrowable1_body(record, illegalState);
+  VR_ThrowNewThrowable1_body(self, illegalState);
   EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.IllegalStateException");
   EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "<null>");
 
@@ -592,12 +598,12 @@ TEST_F(StandardExceptionsTest, NewThrowablesRunTheGivenConstructorOrFailAsACast)
     SCOPED_TRACE(round);
     self->exceptionObj = 0;
     if (round == 0) {
-      VR_ThrowNewThrowableByString1_body(record, plain.td(), ExceptionStandIns_initString,
+      VR_ThrowNewThrowableByString1_body(self, plain.td(), ExceptionStandIns_initString,
                                          string("never"));
     } else if (round == 1) {
-      VR_ThrowNewThrowableByInt1_body(record, plain.td(), abi_initInt, 7);
+      VR_ThrowNewThrowableByInt1_body(self, plain.td(), abi_initInt, 7);
     } else {
-      VR_ThrowNewThrowable1_body(record, plain.td());
+      VR_ThrowNewThrowable1_body(self, plain.td());
     }
     EXPECT_EQ(ExceptionObjects::className(self->exceptionObj), "java.lang.ClassCastException");
     EXPECT_EQ(ExceptionObjects::message(self->exceptionObj), "t.NotAThrowable");

@@ -174,11 +174,11 @@ TEST(NativeLinking, AFirstCallReachesTheNativeWithEveryArgument) {
     SCOPED_TRACE(links ? "linked" : "link failed");
     seen = {};
     NativeMethodsLinking::setLinkOverrideForTests(
-        links ? [](void* env, void* td, int32_t method) noexcept -> void* {
+        links ? [](qkrn::thread::ExecEnv* env, void* td, int32_t method) noexcept -> void* {
           recordLink(env, td, method);
           return reinterpret_cast<void*>(&native);
         }
-              : [](void* env, void* td, int32_t method) noexcept -> void* {
+              : [](qkrn::thread::ExecEnv* env, void* td, int32_t method) noexcept -> void* {
                   recordLink(env, td, method);
                   return nullptr;
                 });

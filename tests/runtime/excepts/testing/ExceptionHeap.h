@@ -25,7 +25,7 @@ inline ThreadRecord& exceptionHeapRecord(uint64_t reserve = uint64_t{64} << 20) 
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
     const bool option = qkrn::excepts::ExceptionSettings::stackTraceOption;
     qkrn::excepts::ExceptionSettings::stackTraceOption = false;
-    if (!qkrn::bootstrap::Init::initJava0(r->bytes)) {
+    if (!qkrn::bootstrap::Init::initJava0(r->ee())) {
       std::fprintf(stderr, "the preallocated exceptions could not be made\n");
       std::abort();
     }

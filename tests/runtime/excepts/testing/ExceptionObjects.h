@@ -29,7 +29,7 @@ struct ExceptionObjects {
   // A new exception of the code's class on the process's own record.
   uint64_t make(qkrn::excepts::ExceptionCode code, const char* message = nullptr) {
     const uint64_t e =
-        qkrn::excepts::StandardExceptions::newStandardException(record.bytes, code, message);
+        qkrn::excepts::StandardExceptions::newStandardException(record.ee(), code, message);
     EXPECT_NE(e, 0u);
     return e;
   }

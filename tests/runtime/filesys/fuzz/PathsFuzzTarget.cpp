@@ -29,26 +29,26 @@ namespace boot = qkrn::classload::bootclassload;
 namespace vfs = qkrn::filesys::vfs;
 using qkrn::excepts::StandardExceptions;
 
-void* threadRecord() {
+qkrn::thread::ExecEnv* threadRecord() {
   alignas(16) static unsigned char ee[EXECENV_SIZE + 16];
   static const bool ready = [] {
-    if (!vfs::VirtualFileSystem::init(ee)) std::abort();
+    if (!vfs::VirtualFileSystem::init(reinterpret_cast<qkrn::thread::ExecEnv*>(ee))) std::abort();
     boot::BootClassPathOptions::logBootClassLoading = false;
     boot::BootClassPathOptions::nativeLibraryDirectory = QVM_NATIVE_LIBRARY_DIR;
     // Every class file found is refused: the search goes on and nothing is
     // defined.
-    boot::BootClassDefinition::defineClass = [](void*, const char*, const uint8_t*, int32_t,
-                                                bool) noexcept -> uint64_t { return 0; };
+    boot::BootClassDefinition::defineClass = [](qkrn::thread::ExecEnv*, const char*, const uint8_t*,
+                                                int32_t, bool) noexcept -> uint64_t { return 0; };
     return true;
   }();
   (void)ready;
-  return ee;
+  return reinterpret_cast<qkrn::thread::ExecEnv*>(ee);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  void* ee = threadRecord();
+  qkrn::thread::ExecEnv* ee = threadRecord();
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1),
                          strnlen(reinterpret_cast<const char*>(data + 1), size - 1));

@@ -290,7 +290,8 @@ TEST(CompilerInterfaceTable, FindHandlerEntryReachesTheSearch) {
     excepts::BaselineExceptionTable::HandlerContext context{0xdead, 0xdead};
     uint64_t clobbered = 0;
     const uint64_t answer =
-        qvm::testing::callEntry(entry, record, reinterpret_cast<uint64_t>(&context),
+        qvm::testing::callEntry(entry, reinterpret_cast<qkrn::thread::ExecEnv*>(record),
+                                reinterpret_cast<uint64_t>(&context),
                                 reinterpret_cast<uint64_t>(table), 0x1234561, c.site, &clobbered);
     EXPECT_EQ(answer, reinterpret_cast<uint64_t>(&context)) << std::hex << c.site;
     EXPECT_EQ(context.exception, 0x1234561u);
@@ -405,16 +406,18 @@ TEST(RTSymbolResolver, RefusesExactlyTheIndirectEntriesAndPlaceholders) {
       "VR_String_valueOf"};
   using excepts::StandardExceptions;
   auto refusal = [&](RTSProc p) -> std::string {
-    StandardExceptions::clearPending(ee);
-    const uint64_t address = RTSymbolResolver::resolve(ee, p);
-    if (StandardExceptions::pending(ee) == 0) {
+    StandardExceptions::clearPending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
+    const uint64_t address =
+        RTSymbolResolver::resolve(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), p);
+    if (StandardExceptions::pending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee)) == 0) {
       EXPECT_EQ(address, CompilerInterfaceTable::address(static_cast<int32_t>(p)));
       EXPECT_NE(address, 0u);
       return "";
     }
     EXPECT_EQ(address, 0u);
-    const uint64_t error = StandardExceptions::pending(ee);
-    StandardExceptions::clearPending(ee);
+    const uint64_t error =
+        StandardExceptions::pending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
+    StandardExceptions::clearPending(reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
     return qvm::testing::ExceptionObjects::className(error) + ": " +
            qvm::testing::ExceptionObjects::message(error);
   };

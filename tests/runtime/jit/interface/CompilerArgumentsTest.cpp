@@ -32,7 +32,7 @@ struct Env {
     qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::Integer)->objTypeInfo |= 1;
     qkrn::typedesc::CoreTypeDescs::getClass(qkrn::typedesc::CoreClass::Long)->objTypeInfo |= 1;
   }
-  void* ee() { return t.bytes; }
+  qkrn::thread::ExecEnv* ee() { return t.ee(); }
   std::string raised() {
     if (t.pending() == 0) return "";
     std::string r = StandardExceptions::lastClassName;

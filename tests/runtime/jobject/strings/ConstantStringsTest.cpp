@@ -73,7 +73,7 @@ TEST(ConstantStrings, NewLiteralStringsShareTheComponentsCharacters) {
   image.records[2] = {0, 6, 5};
   image.slots[2] = 0x1234561;  // already resolved
   for (uint32_t i = 0; i < 2; ++i) {
-    const uint64_t ref = ConstantStrings::newLiteralString(t.bytes, &image.pool, i);
+    const uint64_t ref = ConstantStrings::newLiteralString(t.ee(), &image.pool, i);
     ASSERT_NE(ref, 0u);
     const auto* body = reinterpret_cast<const unsigned char*>(ref - 1);
     EXPECT_EQ(*reinterpret_cast<const uint64_t*>(body - 8), reinterpret_cast<uint64_t>(k.string));
@@ -83,7 +83,7 @@ TEST(ConstantStrings, NewLiteralStringsShareTheComponentsCharacters) {
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(body + 20), 99162322);  // hash
     EXPECT_EQ(image.slots[i], 0u);                                      // the slot is not written
   }
-  EXPECT_EQ(ConstantStrings::newLiteralString(t.bytes, &image.pool, 2), 0x1234561u);
+  EXPECT_EQ(ConstantStrings::newLiteralString(t.ee(), &image.pool, 2), 0x1234561u);
 }
 
 }  // namespace

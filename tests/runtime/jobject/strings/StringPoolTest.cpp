@@ -40,7 +40,7 @@ struct Env {
     fixture::CoreKernel::get().string->objTypeInfo |= 1;
     EXPECT_TRUE(StringPool::init());
   }
-  void* ee() { return t.bytes; }
+  qkrn::thread::ExecEnv* ee() { return t.ee(); }
   uint64_t heapString(const std::u16string& s) {
     return JavaString::newString(ee(), reinterpret_cast<const uint16_t*>(s.data()),
                                  static_cast<int32_t>(s.size()));

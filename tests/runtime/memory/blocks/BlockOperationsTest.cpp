@@ -173,8 +173,8 @@ TEST(HeapBlock, KeyWalksStepByObjectSizes) {
   qvm::testing::ensureHeap();
   fixture::CoreKernel::get();
   qvm::testing::ThreadRecord t;
-  const uint64_t s1 = jalloc::Allocator::newStringWithChars(t.bytes, 20);  // 88 + 40 = 128
-  const uint64_t s2 = jalloc::Allocator::newStringWithChars(t.bytes, 20);
+  const uint64_t s1 = jalloc::Allocator::newStringWithChars(t.ee(), 20);  // 88 + 40 = 128
+  const uint64_t s2 = jalloc::Allocator::newStringWithChars(t.ee(), 20);
   ASSERT_NE(s1, 0u);
   ASSERT_EQ(s2 - s1, 128u);
   HeapBlock* b = HeapBlock::of(s1);

@@ -66,12 +66,12 @@ TEST(EntryClearing, ReusedCellsOfEverySizeAreClearedAfterTheHeader) {
       const void* entry = generic ? reinterpret_cast<const void*>(VR_NEW) : entryFor(size);
       const uint64_t cell = size < 24 ? 24 : size;
       // The first call installs a heaplet for the size.
-      ASSERT_NE(qvm::testing::callEntry(entry, t.bytes, reinterpret_cast<uint64_t>(k.bytes)), 0u);
+      ASSERT_NE(qvm::testing::callEntry(entry, t.ee(), reinterpret_cast<uint64_t>(k.bytes)), 0u);
       dirty(t, static_cast<uint32_t>(cell));
       for (int i = 0; i < 40; ++i) {
         uint64_t clobbered = 0;
         const uint64_t ref = qvm::testing::callEntry(
-            entry, t.bytes, reinterpret_cast<uint64_t>(k.bytes), 0, 0, 0, &clobbered);
+            entry, t.ee(), reinterpret_cast<uint64_t>(k.bytes), 0, 0, 0, &clobbered);
         ASSERT_NE(ref, 0u) << size;
         ASSERT_EQ(clobbered, 0u) << size;
         const auto* bytes = reinterpret_cast<const unsigned char*>(ref - 0x11);
@@ -118,7 +118,7 @@ TEST(EntryClearing, ReusedCellsOfEverySizedArrayAreClearedAfterTheHeader) {
           dispatcher ? reinterpret_cast<const void*>(VR_NEW_PRIMARRAY) : arrayEntryFor(cell);
       const uint64_t first = dispatcher ? 0 : (0xc0400000u | cell);
       const auto call = [&](uint64_t* clobbered) {
-        return qvm::testing::callEntry(entry, t.bytes, first, reinterpret_cast<uint64_t>(byteTD),
+        return qvm::testing::callEntry(entry, t.ee(), first, reinterpret_cast<uint64_t>(byteTD),
                                        length, 0, clobbered);
       };
       ASSERT_NE(call(nullptr), 0u);

@@ -135,7 +135,7 @@ struct Worker {
   Made made;
 
   explicit Worker(uint32_t i) : id(i) {}
-  void* ee() { return record.get(); }
+  qkrn::thread::ExecEnv* ee() { return record.get(); }
 
   // Calls an entry as compiled code does and checks the registers it keeps
   // and the pending exception.

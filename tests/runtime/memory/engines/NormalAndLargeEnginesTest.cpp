@@ -74,7 +74,7 @@ TEST(NormalEngine, ChunksAndFreeChunksTileTheBlock) {
   std::map<uint64_t, std::map<uint64_t, uint64_t>> blocks;  // block -> offset -> bytes
   for (int round = 0; round < 4; ++round) {
     for (int32_t n : lengths) {
-      const uint64_t ref = Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), n);
+      const uint64_t ref = Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_INT), n);
       ASSERT_NE(ref, 0u);
       const uint64_t header = ref - 0x11;
       // The object's size covers one granule more than it needs, and at most
@@ -122,7 +122,7 @@ TEST(LargeEngine, ChunksCarryTheirMagicSizeAndCommittedPages) {
                         {qkrn::typedesc::ETC_BYTE, 600000, 600056},
                         {qkrn::typedesc::ETC_LONG, 1 << 20, (8ull << 20) + 56}};
   for (const Case& c : cases) {
-    const uint64_t ref = Allocator::newArray(t.bytes, prim(c.code), c.length);
+    const uint64_t ref = Allocator::newArray(t.ee(), prim(c.code), c.length);
     ASSERT_NE(ref, 0u);
     const uint64_t header = ref - 0x11;
     EXPECT_EQ(sizeOf(ref), c.bytes);
@@ -166,7 +166,7 @@ TEST(Engines, ExhaustedHeapRaisesAndLogs) {
       rtalloc::MemorySettings::setHeapLimit(rtalloc::ChunkArea::inUseBytes() + 32 * 16384, 1);
       qvm::testing::ThreadRecord t;
       for (int i = 0; i < 100000; ++i) {
-        if (Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), c.length) == 0) break;
+        if (Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_INT), c.length) == 0) break;
       }
       const bool ok = t.pending() != 0 && !HeapLock::isHeld();
       _exit(ok ? 0 : 1);

@@ -71,7 +71,7 @@ TEST(AllocationEntries, FixedSizeInstancesFillBlocksUpToTheirBounds) {
     const uint32_t perBlock = 16240 / c.cell;
     for (uint32_t i = 0; i < 2 * perBlock + 3; ++i) {
       uint64_t clobbered = 0;
-      const uint64_t ref = callEntry(reinterpret_cast<const void*>(c.entry), t.bytes,
+      const uint64_t ref = callEntry(reinterpret_cast<const void*>(c.entry), t.ee(),
                                      reinterpret_cast<uint64_t>(k.td()), 0, 0, 0, &clobbered);
       ASSERT_EQ(clobbered, 0u) << c.cell;
       ASSERT_EQ(ref & 7, 1u);
@@ -127,11 +127,11 @@ TEST(AllocationEntries, FinalizableInstancesAreOnTheThreadsList) {
   env();
   ThreadRecord t;
   Klass k(0x3 | 64);
-  const uint64_t a = callEntry(reinterpret_cast<const void*>(VR_NEW64), t.bytes,
+  const uint64_t a = callEntry(reinterpret_cast<const void*>(VR_NEW64), t.ee(),
                                reinterpret_cast<uint64_t>(k.td()));
   const uint64_t b =
-      callEntry(reinterpret_cast<const void*>(VR_NEW), t.bytes, reinterpret_cast<uint64_t>(k.td()));
-  const uint64_t c = Allocator::cloneObject(t.bytes, a);
+      callEntry(reinterpret_cast<const void*>(VR_NEW), t.ee(), reinterpret_cast<uint64_t>(k.td()));
+  const uint64_t c = Allocator::cloneObject(t.ee(), a);
   auto* list = reinterpret_cast<gc::FinalizableList*>(&t.mm()->finalizableHead);
   EXPECT_EQ(list->head, c - 1);
   EXPECT_EQ(list->tail, a - 1);
@@ -161,7 +161,7 @@ TEST(AllocationEntries, GenericInstanceChoosesTheEngineBySize) {
     ThreadRecord t;
     Klass k(0x80000001u | c.size);
     uint64_t clobbered = 0;
-    const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW), t.bytes,
+    const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW), t.ee(),
                                    reinterpret_cast<uint64_t>(k.td()), 0, 0, 0, &clobbered);
     ASSERT_NE(ref, 0u) << c.size;
     EXPECT_EQ(clobbered, 0u);
@@ -176,7 +176,7 @@ TEST(AllocationEntries, GenericInstanceChoosesTheEngineBySize) {
   Klass k(0x1 | kLarge | 64);
   k.td()->size = 20000;
   const uint64_t ref =
-      callEntry(reinterpret_cast<const void*>(VR_NEW), t.bytes, reinterpret_cast<uint64_t>(k.td()));
+      callEntry(reinterpret_cast<const void*>(VR_NEW), t.ee(), reinterpret_cast<uint64_t>(k.td()));
   ASSERT_NE(ref, 0u);
   EXPECT_EQ(tsWord(ref) & kLarge, kLarge);
   EXPECT_EQ(objectSize(ref), 20000u + 16 + 8);
@@ -215,7 +215,7 @@ TEST(AllocationEntries, PrimitiveArraysThroughTheDispatcher) {
     const TypeDesc* elem = prim(codeOfShift[c.shift]);
     uint64_t clobbered = 0;
     const uint64_t ref =
-        callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), t.bytes, c.shift,
+        callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), t.ee(), c.shift,
                   reinterpret_cast<uint64_t>(elem), static_cast<uint32_t>(c.length), 0, &clobbered);
     EXPECT_EQ(clobbered, 0u);
     checkArray(ref, elem, c.length, c.tags, c.bytes);
@@ -232,11 +232,11 @@ TEST(AllocationEntries, ReferenceArraysAndTheirLeafRule) {
   for (const ArrayCase& c : cases) {
     ThreadRecord t;
     const uint64_t viaDispatcher =
-        callEntry(reinterpret_cast<const void*>(VR_NEW_REFARRAY), t.bytes, 0,
+        callEntry(reinterpret_cast<const void*>(VR_NEW_REFARRAY), t.ee(), 0,
                   reinterpret_cast<uint64_t>(object), static_cast<uint32_t>(c.length));
     checkArray(viaDispatcher, object, c.length, c.tags, c.bytes);
     const uint64_t viaObjectArray = callEntry(reinterpret_cast<const void*>(VR_NEW_OBJECT_ARRAY),
-                                              t.bytes, static_cast<uint32_t>(c.length));
+                                              t.ee(), static_cast<uint32_t>(c.length));
     checkArray(viaObjectArray, object, c.length, c.tags, c.bytes);
   }
 }
@@ -273,7 +273,7 @@ TEST(AllocationEntries, NegativeLengthsRaiseWithoutTheHeapLock) {
     const uint64_t before = MemoryManager::used();
     const uint32_t lockBefore = HeapLock::count;
     HeapLock::count = 7;  // a held lock: taking it would hang
-    const uint64_t ref = callEntry(c.entry, t.bytes, c.a1, c.a2, c.a3, c.a4);
+    const uint64_t ref = callEntry(c.entry, t.ee(), c.a1, c.a2, c.a3, c.a4);
     HeapLock::count = lockBefore;
     EXPECT_EQ(ref, 0u) << c.what;
     EXPECT_NE(t.pending(), 0u) << c.what;
@@ -297,7 +297,7 @@ TEST(AllocationEntries, StringPairsShareOneKeyCellUpTo84Characters) {
     ThreadRecord t;
     for (int round = 0; round < 2; ++round) {  // the second after the first filled the heaplet
       uint64_t clobbered = 0;
-      const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW_STRING), t.bytes, 0,
+      const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW_STRING), t.ee(), 0,
                                      static_cast<uint32_t>(c.count), 0, 0, &clobbered);
       ASSERT_NE(ref, 0u) << c.count;
       EXPECT_EQ(clobbered, 0u);
@@ -349,7 +349,7 @@ TEST(AllocationEntries, MultiDimensionalArraysHaveEveryLevel) {
     ThreadRecord t;
     uint64_t clobbered = 0;
     const uint64_t ref =
-        callEntry(c.entry, t.bytes, c.a1, c.a2, c.a3, c.a4, &clobbered, c.allButRax);
+        callEntry(c.entry, t.ee(), c.a1, c.a2, c.a3, c.a4, &clobbered, c.allButRax);
     ASSERT_NE(ref, 0u) << c.what;
     EXPECT_EQ(clobbered, 0u) << c.what;
     const uint32_t dims = c.what == std::string("2d") ? 2 : 3;
@@ -389,15 +389,15 @@ TEST(AllocationEntries, ExpandArrayKeepsNoMoreThanBothArraysHold) {
                         {10, 5, 50, 5},   {10, 20, -3, 0}, {10, 20, 0, 0}, {10, 4000, 10, 10}};
   for (const Case& c : cases) {
     ThreadRecord t;
-    const uint64_t old = Allocator::newArray(t.bytes, intTD, c.oldLength);
+    const uint64_t old = Allocator::newArray(t.ee(), intTD, c.oldLength);
     // A neighbour full of a pattern right after the old array.
-    const uint64_t neighbour = Allocator::newArray(t.bytes, intTD, c.oldLength);
+    const uint64_t neighbour = Allocator::newArray(t.ee(), intTD, c.oldLength);
     auto* elements = reinterpret_cast<int32_t*>(old - 0x11 + 48);
     for (int32_t i = 0; i < c.oldLength; ++i) elements[i] = 1000 + i;
     std::memset(reinterpret_cast<void*>(neighbour - 0x11), 0x5a, 48 + 4 * c.oldLength);
     uint64_t clobbered = 0;
     const uint64_t ref =
-        callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.bytes, old,
+        callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.ee(), old,
                   static_cast<uint32_t>(c.newLength), static_cast<uint32_t>(c.keep), 0, &clobbered);
     ASSERT_NE(ref, 0u);
     EXPECT_EQ(clobbered, 0u);
@@ -411,9 +411,9 @@ TEST(AllocationEntries, ExpandArrayKeepsNoMoreThanBothArraysHold) {
   }
   // A negative new length raises.
   ThreadRecord t;
-  const uint64_t old = Allocator::newArray(t.bytes, intTD, 3);
+  const uint64_t old = Allocator::newArray(t.ee(), intTD, 3);
   EXPECT_EQ(
-      callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.bytes, old, 0xffffffffu, 1, 0),
+      callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.ee(), old, 0xffffffffu, 1, 0),
       0u);
   EXPECT_STREQ(qkrn::excepts::StandardExceptions::lastClassName,
                "java.lang.NegativeArraySizeException");

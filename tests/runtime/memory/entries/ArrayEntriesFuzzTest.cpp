@@ -114,23 +114,23 @@ TEST(ArrayEntriesFuzz, RandomLengthsThroughEveryOneLevelEntry) {
     const uint64_t len = static_cast<uint32_t>(length);
     switch (kind) {
       case 0:
-        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), t.bytes, shift,
+        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), t.ee(), shift,
                         reinterpret_cast<uint64_t>(elem), len, 0, &clobbered);
         break;
       case 1:
-        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_REFARRAY), t.bytes, 0,
+        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_REFARRAY), t.ee(), 0,
                         reinterpret_cast<uint64_t>(elem), len, 0, &clobbered);
         break;
       case 2:
-        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_OBJECT_ARRAY), t.bytes, len, 0, 0, 0,
+        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_OBJECT_ARRAY), t.ee(), len, 0, 0, 0,
                         &clobbered);
         break;
       case 3:
-        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_CHAR_ARRAY), t.bytes, len, 0, 0, 0,
+        ref = callEntry(reinterpret_cast<const void*>(VR_NEW_CHAR_ARRAY), t.ee(), len, 0, 0, 0,
                         &clobbered);
         break;
       default:
-        ref = callEntry(reinterpret_cast<const void*>(Allocator_newArrayGeneric), t.bytes, 0,
+        ref = callEntry(reinterpret_cast<const void*>(Allocator_newArrayGeneric), t.ee(), 0,
                         reinterpret_cast<uint64_t>(elem), len, 0, &clobbered);
         break;
     }
@@ -203,11 +203,11 @@ TEST(ArrayEntriesFuzz, RandomShapesThroughTheMultiDimensionalEntries) {
     const int entry = static_cast<int>(random() % 2);
     uint64_t clobbered = 0;
     const uint64_t ref = entry == 0
-                             ? callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD), t.bytes,
+                             ? callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD), t.ee(),
                                          reinterpret_cast<uint64_t>(intTD), dims, count,
                                          reinterpret_cast<uint64_t>(lengths), &clobbered, true)
                              : callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD_REVERSE),
-                                         t.bytes, reinterpret_cast<uint64_t>(intTD), dims, count,
+                                         t.ee(), reinterpret_cast<uint64_t>(intTD), dims, count,
                                          reinterpret_cast<uint64_t>(slots), &clobbered, true);
     SCOPED_TRACE("round " + std::to_string(round) + (entry == 0 ? " md" : " md reverse"));
     ASSERT_EQ(clobbered, 0u);
@@ -287,13 +287,13 @@ TEST(ArrayEntriesFuzz, ReversedLengthsPollAfterEachCopy) {
     std::vector<int64_t> slots(count, 3);
     slots[count - 1] = 0;
     // A first call warms the heaplet up with the trap unarmed.
-    ASSERT_NE(callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD_REVERSE), t.bytes,
+    ASSERT_NE(callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD_REVERSE), t.ee(),
                         reinterpret_cast<uint64_t>(intTD), count, count,
                         reinterpret_cast<uint64_t>(slots.data()), nullptr, true),
               0u);
     ReadCounter::reads = 0;
     trap = reinterpret_cast<uint64_t>(ReadCounter::page);
-    const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD_REVERSE), t.bytes,
+    const uint64_t ref = callEntry(reinterpret_cast<const void*>(VR_NEW_ARRAY_MD_REVERSE), t.ee(),
                                    reinterpret_cast<uint64_t>(intTD), count, count,
                                    reinterpret_cast<uint64_t>(slots.data()), nullptr, true);
     trap = unarmed;

@@ -384,7 +384,7 @@ TEST(FailureCollections, EnginesRetryAfterACollectionThatMadeRoom) {
         MemoryManager::setHeapLimit(MemoryManager::busyBytes + 32 * 16384);
         uint64_t ref = 0;
         for (int i = 0; i < 100000; ++i) {
-          ref = jalloc::Allocator::newArray(t.bytes, intType(), c.length);
+          ref = jalloc::Allocator::newArray(t.ee(), intType(), c.length);
           if (ref == 0 || GCInvocation::requestCount() != 0) break;
         }
         const GCRequest& last = GCInvocation::lastRequest();

@@ -33,6 +33,10 @@
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 #include "tests/testing/ChildProcess.h"
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace gctest {
 
 using qkrn::memory::gc::ClosureRecord;
@@ -105,7 +109,7 @@ struct MarkerEnv {
     static MarkerEnv env;
     return env;
   }
-  void* ee() { return thread.bytes; }
+  qkrn::thread::ExecEnv* ee() { return thread.ee(); }
 };
 
 // Makes the pages of given objects markable as the driver does before

@@ -138,7 +138,7 @@ TEST(GCStatistics, EachCollectionWritesItsRecordsUnderOneHeader) {
 TEST(GCStatistics, PerKindCountersCoverExactlyTheBlocksTheSweepKept) {
   startThreadLayer();
   startCollectorHere();
-  void* ee = MarkerEnv::get().ee();
+  qkrn::thread::ExecEnv* ee = MarkerEnv::get().ee();
   // Only the collection below runs: the objects are held by this thread,
   // which no collection scans.
   GC::allowCollections(false);

@@ -171,7 +171,8 @@ TEST_F(StopTheWorldTest, PollingThreadsStopOnceAndRunAgainEveryCycle) {
 // fast one after saving their registers, as compiled code does; they answer
 // a mask of the registers that lost their value (tests/runtime/memory/
 // gcpoints/PollLoops.S).
-extern "C" uint64_t pollLoop(void* ee, uint64_t* iterations, const uint8_t* stop, uint64_t fast);
+extern "C" uint64_t pollLoop(qkrn::thread::ExecEnv* ee, uint64_t* iterations, const uint8_t* stop,
+                             uint64_t fast);
 
 // Each cycle of many: machine-code pollers (both trap addresses), GC-safe
 // sleepers, two threads suspended through Thread.suspend (one unsafe, one

@@ -38,8 +38,8 @@
 #include "runtime/util/rtalloc/PageTable.h"
 #include "tests/testing/ChildProcess.h"
 
-extern "C" std::uint64_t pollLoop(void* ee, std::uint64_t* iterations, const std::uint8_t* stop,
-                                  std::uint64_t fast);
+extern "C" std::uint64_t pollLoop(qkrn::thread::ExecEnv* ee, std::uint64_t* iterations,
+                                  const std::uint8_t* stop, std::uint64_t fast);
 
 namespace {
 

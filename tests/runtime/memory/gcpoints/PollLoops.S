@@ -1,7 +1,7 @@
 /* Loops that poll for safepoints as compiled code does, with a known value
    in every general and vector register.
 
-   uint64_t pollLoop(void* ee, uint64_t* iterations, const uint8_t* stop,
+   uint64_t pollLoop(ExecEnv* ee, uint64_t* iterations, const uint8_t* stop,
                      uint64_t fast)
    (C convention) runs with the record in r15 until *stop is non-zero and
    answers a mask of the registers that lost their value: bit n for general

@@ -32,8 +32,9 @@ using jalloc::engines::small::SmallEngineSettings;
 // A zero-filled thread record of the declared size.
 struct ThreadRecord {
   alignas(16) unsigned char bytes[0x79c] = {};
-  ThreadRecord() { ThreadLocalMMData::of(bytes)->init(); }
-  Heaplets* heaplets() { return &ThreadLocalMMData::of(bytes)->heaplets; }
+  qkrn::thread::ExecEnv* ee() { return reinterpret_cast<qkrn::thread::ExecEnv*>(bytes); }
+  ThreadRecord() { ThreadLocalMMData::of(ee())->init(); }
+  Heaplets* heaplets() { return &ThreadLocalMMData::of(ee())->heaplets; }
 };
 
 SmallEngineSettings settings;
@@ -168,11 +169,11 @@ TEST(SmallEngine, SharedRefillPassesOverListedBlocksWithoutFreeCells) {
     MemoryManager::unlockHeap();
 
     ThreadRecord t;  // its counters are below the threshold: the shared path
-    qkrn::excepts::StandardExceptions::clearPending(t.bytes);
+    qkrn::excepts::StandardExceptions::clearPending(t.ee());
     const uint64_t cell = SmallEngine::refillHeaplet(t.heaplets(), c.granules, c.key);
     ASSERT_NE(cell, 0u) << c.granules << (c.key ? " KEY" : " SMALL");
     EXPECT_NE(HeapBlock::of(cell), full);
-    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(t.bytes), 0u);
+    EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(t.ee()), 0u);
     EXPECT_TRUE(SmallEngine::globalList(c.granules, c.key)->isEmpty());
   }
 }
@@ -212,7 +213,7 @@ TEST(Allocator, SmallObjectsGetTheirHeadersAndClearedBodies) {
   td->objTypeInfo = 0x80000000u | 0x10000u | 0x5 | 48;  // CHA, template bits 0, 2, 16, 48 bytes
   std::set<uint64_t> seen;
   for (int i = 0; i < 2000; ++i) {
-    const uint64_t ref = jalloc::Allocator::newInstance(t.bytes, td);
+    const uint64_t ref = jalloc::Allocator::newInstance(t.ee(), td);
     ASSERT_EQ(ref & 7, 1u);
     ASSERT_TRUE(seen.insert(ref).second);
     const uint64_t header = ref - 0x11;
@@ -221,7 +222,7 @@ TEST(Allocator, SmallObjectsGetTheirHeadersAndClearedBodies) {
     for (int b = 16; b < 48; ++b) ASSERT_EQ(reinterpret_cast<unsigned char*>(header)[b], 0);
     std::memset(reinterpret_cast<void*>(header + 16), 0xab, 32);  // dirty it
   }
-  EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(t.bytes), 0u);
+  EXPECT_EQ(qkrn::excepts::StandardExceptions::pending(t.ee()), 0u);
 }
 
 TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
@@ -237,11 +238,11 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     td->initialized = 1;
     uint64_t made = 0;
     for (;;) {
-      const uint64_t ref = jalloc::Allocator::newInstance(t.bytes, td);
+      const uint64_t ref = jalloc::Allocator::newInstance(t.ee(), td);
       if (ref == 0) break;
       ++made;
     }
-    const bool ok = qkrn::excepts::StandardExceptions::pending(t.bytes) == 0x1235 && made > 0 &&
+    const bool ok = qkrn::excepts::StandardExceptions::pending(t.ee()) == 0x1235 && made > 0 &&
                     !HeapLock::isHeld();
     _exit(ok ? 0 : 1);
   });
@@ -255,7 +256,7 @@ TEST(Allocator, ExhaustedHeapRaisesOutOfMemoryError) {
     reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->objTypeInfo = 256 | 1;
     reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes)->initialized = 1;
     for (;;)
-      jalloc::Allocator::newInstance(t.bytes,
+      jalloc::Allocator::newInstance(t.ee(),
                                      reinterpret_cast<qkrn::typedesc::ClassTypeDesc*>(tdBytes));
   });
   EXPECT_EQ(r.exitCode(), 9);

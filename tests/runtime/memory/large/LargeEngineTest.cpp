@@ -47,7 +47,7 @@ bool keepListed(uint64_t header, void* ctx) {
 class LargeEngineTest : public ::testing::Test {
  protected:
   qvm::testing::ThreadRecord t1, t2;
-  void* threads[2] = {t1.bytes, t2.bytes};
+  qkrn::thread::ExecEnv* threads[2] = {t1.ee(), t2.ee()};
   std::set<uint64_t> live;
 
   void SetUp() override {
@@ -78,7 +78,7 @@ class LargeEngineTest : public ::testing::Test {
   }
   // The object header of s bytes: the thread's cache first when asked,
   // then the shared path.
-  uint64_t alloc(void* ee, uint64_t s, bool cache = true) {
+  uint64_t alloc(qkrn::thread::ExecEnv* ee, uint64_t s, bool cache = true) {
     uint64_t h = cache ? LargeEngine::allocateFromCache(ee, s / 8) : 0;
     if (h == 0) {
       MemoryManager::lockHeap();
@@ -126,7 +126,7 @@ TEST_F(LargeEngineTest, StatisticsBeforeAnyActivityHaveNoAverages) {
 
 TEST_F(LargeEngineTest, StatisticsAfterOneObjectAndACollection) {
   LargeEngine::tllDisabled = true;
-  const uint64_t h = alloc(t1.bytes, 8136, false);
+  const uint64_t h = alloc(t1.ee(), 8136, false);
   ASSERT_NE(h, 0u);
   live.insert(h);
   sweep();
@@ -145,7 +145,7 @@ TEST_F(LargeEngineTest, IntArrayOf2019ElementsTakesAChunkOf8240FromAnOrdinaryAre
   for (const bool disabled : {false, true}) {
     LargeEngine::tllDisabled = disabled;
     const uint64_t ref = jalloc::Allocator::newArray(
-        t1.bytes,
+        t1.ee(),
         reinterpret_cast<const qkrn::typedesc::TypeDesc*>(
             qkrn::typedesc::builtin::PrimTypeCode::typeDescOf(qkrn::typedesc::ETC_INT)),
         2019);
@@ -155,7 +155,7 @@ TEST_F(LargeEngineTest, IntArrayOf2019ElementsTakesAChunkOf8240FromAnOrdinaryAre
     EXPECT_EQ(chunk->sizeOrPrev, 8136u);
     EXPECT_EQ(chunk->state, LargeChunk::YOUNG);
     EXPECT_EQ(LargeEngine::counters().ordinaryAreas, 1u);
-    const LargeThreadCache* cache = LargeThreadCache::of(t1.bytes);
+    const LargeThreadCache* cache = LargeThreadCache::of(t1.ee());
     const auto* rest = reinterpret_cast<const LargeChunk*>(chunk->upper);
     EXPECT_EQ(rest->capacity, kArea - 8240);
     if (disabled) {
@@ -181,13 +181,13 @@ TEST_F(LargeEngineTest, SplitNeedsARestOf8232Bytes) {
   } cases[] = {{16472, 8232}, {16464, 0}};
   LargeEngine::tllDisabled = true;
   for (const auto& c : cases) {
-    const uint64_t a = alloc(t1.bytes, c.freed - 104);
-    const uint64_t b = alloc(t1.bytes, kArea - c.freed - 104);
+    const uint64_t a = alloc(t1.ee(), c.freed - 104);
+    const uint64_t b = alloc(t1.ee(), kArea - c.freed - 104);
     ASSERT_EQ(chunkOf(b)->start(), chunkOf(a)->start() + c.freed);
     ASSERT_EQ(chunkOf(b)->upper, 0u) << "the second object takes the rest of the area";
     live = {b};
     sweep();
-    const uint64_t x = alloc(t1.bytes, 8136);
+    const uint64_t x = alloc(t1.ee(), 8136);
     EXPECT_EQ(chunkOf(x), chunkOf(a));
     EXPECT_EQ(chunkOf(x)->capacity, c.rest != 0 ? 8240 : c.freed);
     if (c.rest != 0) {
@@ -210,15 +210,15 @@ TEST_F(LargeEngineTest, SearchesTakeTheFirstFittingChunkWithinTheirLimits) {
   std::vector<uint64_t> headers;
   uint64_t used = 0;
   for (uint64_t capacity : pattern) {
-    headers.push_back(alloc(t1.bytes, capacity - 104));
+    headers.push_back(alloc(t1.ee(), capacity - 104));
     used += capacity;
   }
-  const uint64_t tail = alloc(t1.bytes, kArea - used - 104);
+  const uint64_t tail = alloc(t1.ee(), kArea - used - 104);
   live = {tail};
   for (size_t i = 1; i < headers.size(); i += 2) live.insert(headers[i]);
   // Two free big areas of 608 K (capacity).
-  const uint64_t big = alloc(t1.bytes, 608 * K - 104);
-  const uint64_t big2 = alloc(t1.bytes, 608 * K - 104);
+  const uint64_t big = alloc(t1.ee(), 608 * K - 104);
+  const uint64_t big2 = alloc(t1.ee(), 608 * K - 104);
   sweep();
   ASSERT_EQ(check(), "");
   const uint64_t area = chunkOf(headers[0])->start();
@@ -241,7 +241,7 @@ TEST_F(LargeEngineTest, SearchesTakeTheFirstFittingChunkWithinTheirLimits) {
       {"big request more than 16 K below the other big chunk", 520 * K, 0},
   };
   for (const Case& c : cases) {
-    const uint64_t h = alloc(t1.bytes, c.request - 104);
+    const uint64_t h = alloc(t1.ee(), c.request - 104);
     ASSERT_NE(h, 0u) << c.what;
     live.insert(h);
     const uint64_t start = chunkOf(h)->start();
@@ -258,7 +258,7 @@ TEST_F(LargeEngineTest, SearchesTakeTheFirstFittingChunkWithinTheirLimits) {
 }
 
 TEST_F(LargeEngineTest, ABigRequestGetsAnAreaOfItsOwnAndReleaseGivesItBack) {
-  const uint64_t h = alloc(t1.bytes, 600 * K);
+  const uint64_t h = alloc(t1.ee(), 600 * K);
   ASSERT_NE(h, 0u);
   LargeChunk* chunk = chunkOf(h);
   const uint64_t start = chunk->start();
@@ -289,8 +289,8 @@ TEST_F(LargeEngineTest, ABigRequestGetsAnAreaOfItsOwnAndReleaseGivesItBack) {
 // never a header page.
 TEST_F(LargeEngineTest, CommitsFollowObjectsAndReleasesComeFromTheTop) {
   LargeEngine::tllDisabled = true;
-  const uint64_t x = alloc(t1.bytes, 100000);
-  const uint64_t y = alloc(t1.bytes, 100000);
+  const uint64_t x = alloc(t1.ee(), 100000);
+  const uint64_t y = alloc(t1.ee(), 100000);
   const uint64_t area = chunkOf(x)->start();
   ASSERT_EQ(chunkOf(y)->start(), area + 100104);
   const uint64_t objectsEnd = (area + 2 * 100104 + 96 + 4095) & ~uint64_t{4095};
@@ -310,7 +310,7 @@ TEST_F(LargeEngineTest, CommitsFollowObjectsAndReleasesComeFromTheTop) {
   EXPECT_EQ(chunkOf(x)->decommittedBytes(), 8192u);
   EXPECT_EQ(check(), "");
   // Allocating from the chunk again commits what it needs.
-  const uint64_t z = alloc(t1.bytes, 100000);
+  const uint64_t z = alloc(t1.ee(), 100000);
   EXPECT_EQ(chunkOf(z)->start(), area);
   EXPECT_EQ(permissionsAt(top - 1), "rw-p");
   EXPECT_EQ(*reinterpret_cast<uint64_t*>(top - 8), 0u);
@@ -322,8 +322,8 @@ TEST_F(LargeEngineTest, FreeNeighboursCoalesceInAnyOrder) {
   const int orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {0, 2, 1}};
   for (const auto& order : orders) {
     uint64_t h[3];
-    for (uint64_t& each : h) each = alloc(t1.bytes, 50000);
-    const uint64_t rest = alloc(t1.bytes, kArea - 3 * 50104 - 104);
+    for (uint64_t& each : h) each = alloc(t1.ee(), 50000);
+    const uint64_t rest = alloc(t1.ee(), kArea - 3 * 50104 - 104);
     MemoryManager::lockHeap();
     // The collector's state changes: the objects die in the given order.
     for (int i : order) {
@@ -349,11 +349,11 @@ TEST_F(LargeEngineTest, FreeNeighboursCoalesceInAnyOrder) {
 }
 
 TEST_F(LargeEngineTest, ThreadCacheAllocatesFromItsChunkAndFlushesIntoTheFreeList) {
-  const uint64_t a = alloc(t1.bytes, 8136);
-  LargeThreadCache* cache = LargeThreadCache::of(t1.bytes);
+  const uint64_t a = alloc(t1.ee(), 8136);
+  LargeThreadCache* cache = LargeThreadCache::of(t1.ee());
   ASSERT_EQ(cache->cached, chunkOf(a)->upper);
   const uint64_t committedBefore = LargeEngine::counters().committed;
-  const uint64_t b = LargeEngine::allocateFromCache(t1.bytes, 8136 / 8) & ~uint64_t{7};
+  const uint64_t b = LargeEngine::allocateFromCache(t1.ee(), 8136 / 8) & ~uint64_t{7};
   ASSERT_NE(b, 0u);
   EXPECT_EQ(chunkOf(b)->start(), chunkOf(a)->start() + 8240);
   EXPECT_EQ(cache->cached, chunkOf(b)->start() + 8240);
@@ -364,10 +364,10 @@ TEST_F(LargeEngineTest, ThreadCacheAllocatesFromItsChunkAndFlushesIntoTheFreeLis
   EXPECT_EQ(LargeEngine::youngList(), chunkOf(a));
   // Too big for the cached chunk: no answer, the caller takes the shared
   // path.
-  EXPECT_EQ(LargeEngine::allocateFromCache(t1.bytes, 600 * K / 8), 0u);
+  EXPECT_EQ(LargeEngine::allocateFromCache(t1.ee(), 600 * K / 8), 0u);
   // Another thread has a cache of its own.
-  const uint64_t c = alloc(t2.bytes, 8136);
-  EXPECT_NE(LargeThreadCache::of(t2.bytes)->cached, cache->cached);
+  const uint64_t c = alloc(t2.ee(), 8136);
+  EXPECT_NE(LargeThreadCache::of(t2.ee())->cached, cache->cached);
   EXPECT_EQ(check(), "");
   live = {a, b, c};
   sweep();
@@ -380,9 +380,9 @@ TEST_F(LargeEngineTest, ThreadCacheAllocatesFromItsChunkAndFlushesIntoTheFreeLis
   EXPECT_EQ(LargeEngine::counters().busy, 3 * 8240u);
   EXPECT_EQ(check(), "");
   // Thread exit flushes and disables the cache.
-  alloc(t1.bytes, 8136);
+  alloc(t1.ee(), 8136);
   MemoryManager::lockHeap();
-  LargeEngine::releaseThread(t1.bytes);
+  LargeEngine::releaseThread(t1.ee());
   MemoryManager::unlockHeap();
   EXPECT_EQ(cache->enabled, 0);
   EXPECT_EQ(cache->cached, 0u);
@@ -393,14 +393,14 @@ TEST_F(LargeEngineTest, ThreadCacheAllocatesFromItsChunkAndFlushesIntoTheFreeLis
 // allocated through its cache are swept like any other once its record is
 // gone.
 TEST_F(LargeEngineTest, AnExitingThreadLeavesItsChunksToTheEngine) {
-  const uint64_t a = alloc(t1.bytes, 8136);  // the shared path; the rest is cached
-  LargeThreadCache* cache = LargeThreadCache::of(t1.bytes);
-  const uint64_t b = LargeEngine::allocateFromCache(t1.bytes, 8136 / 8) & ~uint64_t{7};
+  const uint64_t a = alloc(t1.ee(), 8136);  // the shared path; the rest is cached
+  LargeThreadCache* cache = LargeThreadCache::of(t1.ee());
+  const uint64_t b = LargeEngine::allocateFromCache(t1.ee(), 8136 / 8) & ~uint64_t{7};
   ASSERT_NE(b, 0u);
   const uint64_t rest = cache->cached;
   ASSERT_NE(rest, 0u);
   MemoryManager::lockHeap();
-  LargeEngine::releaseThread(t1.bytes);
+  LargeEngine::releaseThread(t1.ee());
   MemoryManager::unlockHeap();
   EXPECT_EQ(cache->enabled, 0);
   EXPECT_EQ(cache->cached, 0u);
@@ -409,11 +409,11 @@ TEST_F(LargeEngineTest, AnExitingThreadLeavesItsChunksToTheEngine) {
   EXPECT_EQ(cache->committedBytes, 0);
   // Only the other thread is left; every allocated chunk is on an engine
   // list and the rest is free.
-  void* remaining[1] = {t2.bytes};
+  qkrn::thread::ExecEnv* remaining[1] = {t2.ee()};
   char message[512];
   EXPECT_TRUE(LargeEngine::validate(remaining, 1, message, sizeof message)) << message;
   EXPECT_EQ(reinterpret_cast<LargeChunk*>(rest)->state, LargeChunk::LISTED);
-  const uint64_t c = alloc(t2.bytes, 8136, false);
+  const uint64_t c = alloc(t2.ee(), 8136, false);
   EXPECT_EQ(chunkOf(c)->start(), rest);
   // The object the exited thread allocated through its cache survives a
   // sweep that only the remaining thread takes part in; the others die.
@@ -431,8 +431,8 @@ TEST_F(LargeEngineTest, AnExitingThreadLeavesItsChunksToTheEngine) {
 // again once the damage is undone.
 TEST_F(LargeEngineTest, ValidationReportsDamagedStructures) {
   LargeEngine::tllDisabled = true;
-  const uint64_t a = alloc(t1.bytes, 50000);
-  const uint64_t b = alloc(t1.bytes, 50000);
+  const uint64_t a = alloc(t1.ee(), 50000);
+  const uint64_t b = alloc(t1.ee(), 50000);
   live = {b};
   sweep();
   ASSERT_EQ(check(), "");
@@ -466,7 +466,7 @@ TEST_F(LargeEngineTest, ValidationReportsDamagedStructures) {
 }
 
 TEST_F(LargeEngineTest, ALargeObjectNeverGrowsInPlace) {
-  const uint64_t h = alloc(t1.bytes, 8136);
+  const uint64_t h = alloc(t1.ee(), 8136);
   *reinterpret_cast<uint32_t*>(h) = qkrn::jobject::tags::LARGE;
   EXPECT_EQ(MemoryManager::largeGrowthCheck(h, 20000), 0);
   EXPECT_FALSE(LargeEngine::expandInPlace(h, 8000));
@@ -486,12 +486,12 @@ TEST_F(LargeEngineTest, ExpandingALargeArrayAlwaysCopies) {
     int32_t noInPlace;
   } cases[] = {{5000, 3000, 0}, {3000, 3000, 0}, {5000, 2500, 1}, {2500, 2500, 0}};
   for (const auto& c : cases) {
-    const uint64_t ref = jalloc::Allocator::newArray(t1.bytes, intTD, 3000);
+    const uint64_t ref = jalloc::Allocator::newArray(t1.ee(), intTD, 3000);
     ASSERT_NE(ref, 0u);
     auto* elements = reinterpret_cast<int32_t*>(ref - 0x11 + 48);
     for (int32_t i = 0; i < 3000; ++i) elements[i] = i + 1;
     const uint64_t grown =
-        jalloc::Allocator::expandArray(t1.bytes, ref, c.newLength, c.keep, c.noInPlace);
+        jalloc::Allocator::expandArray(t1.ee(), ref, c.newLength, c.keep, c.noInPlace);
     ASSERT_NE(grown, 0u);
     EXPECT_NE(grown, ref) << c.newLength;
     EXPECT_EQ(chunkOf(ref - 0x11)->sizeOrPrev, 3000u * 4 + 48 + 8) << "the old array is as it was";
@@ -528,7 +528,7 @@ TEST_F(LargeEngineTest, RandomAllocationsSweepsAndReleasesKeepEveryInvariant) {
     const uint64_t pick = random() % 100;
     if (pick < 80) {
       uint64_t s = 8136 + (random() % (pick < 70 ? 60 * K : 700 * K)) / 8 * 8;
-      void* ee = threads[random() % 2];
+      qkrn::thread::ExecEnv* ee = threads[random() % 2];
       const uint64_t h = alloc(ee, s, random() % 4 != 0);
       ASSERT_NE(h, 0u);
       ASSERT_EQ(chunkOf(h)->sizeOrPrev, s);

@@ -51,9 +51,9 @@ TEST(NormalEngine, AFreshBlockGivesOneChunkAndTheRestToTheCaller) {
   OwnIndex x;
   qvm::testing::ThreadRecord t;
   MemoryManager::lockHeap();
-  const uint64_t a = NormalEngine::allocate(t.bytes, 800, x.p);
+  const uint64_t a = NormalEngine::allocate(t.ee(), 800, x.p);
   // The caller had no current chunk: it gets the 15,440-byte remainder.
-  const uint64_t b = NormalEngine::allocate(t.bytes, 8000, x.p);
+  const uint64_t b = NormalEngine::allocate(t.ee(), 8000, x.p);
   MemoryManager::unlockHeap();
   ASSERT_NE(a, 0u);
   auto* block = HeapBlock::of(a);
@@ -90,7 +90,7 @@ TEST(NormalEngine, SharedListsAndCurrentServeBeforeNewBlocks) {
   FreeObjIndex* shared = FreeObjIndex::shared();
   FreeObjIndex::push(shared, FreeChunk::format(block->cellArea(), 16240));
   // From the shared list: the remainder becomes the caller's current chunk.
-  const uint64_t a = NormalEngine::allocate(t.bytes, 1000, x.p);
+  const uint64_t a = NormalEngine::allocate(t.ee(), 1000, x.p);
   EXPECT_EQ(a, block->cellArea());
   EXPECT_EQ(x.p->current, FreeChunk::at(a + 1000));
   EXPECT_EQ(shared->heads[2030], nullptr);
@@ -100,7 +100,7 @@ TEST(NormalEngine, SharedListsAndCurrentServeBeforeNewBlocks) {
   FreeChunk* cur = x.p->current;
   x.p->current = nullptr;
   shared->current = cur;
-  const uint64_t b = NormalEngine::allocate(t.bytes, 2000, x.p);
+  const uint64_t b = NormalEngine::allocate(t.ee(), 2000, x.p);
   MemoryManager::unlockHeap();
   EXPECT_EQ(b, a + 1000);
   EXPECT_EQ(shared->current, nullptr);
@@ -121,7 +121,7 @@ TEST(NormalEngine, TpmBlocksBelongToTheCaller) {
   ASSERT_NE(spare, nullptr);
   FreeObjIndex::push(shared, FreeChunk::format(spare->cellArea(), 16240));
   // The shared lists are skipped: a new block owned by the caller.
-  const uint64_t a = NormalEngine::allocate(t.bytes, 512, x.p);
+  const uint64_t a = NormalEngine::allocate(t.ee(), 512, x.p);
   MemoryManager::unlockHeap();
   EXPECT_NE(HeapBlock::of(a), spare);
   EXPECT_EQ(HeapBlock::of(a)->owner, reinterpret_cast<uint64_t>(x.p));
@@ -157,7 +157,7 @@ TEST(AllocEngines, OwnIndexBySettingsAndContention) {
     EXPECT_EQ(pool->enabled, 0);
     MemoryManager::lockHeap();
     const uint64_t usedBefore = MemoryManager::usedBytes;
-    const uint64_t chunk = AllocEngines::allocateNormalLocked(t.bytes, 50, c.contended);
+    const uint64_t chunk = AllocEngines::allocateNormalLocked(t.ee(), 50, c.contended);
     EXPECT_EQ(MemoryManager::usedBytes - usedBefore, 400u);
     MemoryManager::unlockHeap();
     ASSERT_NE(chunk, 0u);
@@ -171,24 +171,24 @@ TEST(AllocEngines, AfterRetireAndRestartThePoolFailsAndTheSharedEngineServes) {
   fixture::CoreKernel::get();
   qvm::testing::ThreadRecord t;
   ThreadLocalFreeObjPool* pool = &t.mm()->pool;
-  ASSERT_NE(AllocEngines::allocateNormal(t.bytes, 100), 0u);
+  ASSERT_NE(AllocEngines::allocateNormal(t.ee(), 100), 0u);
   ASSERT_EQ(pool->enabled, 1);
-  ASSERT_NE(AllocEngines::allocateNormal(t.bytes, 100), 0u);  // from the pool
+  ASSERT_NE(AllocEngines::allocateNormal(t.ee(), 100), 0u);  // from the pool
   ThreadLocalFreeObjPool::retirePool(pool);
   ThreadLocalFreeObjPool::restartPool(pool);
   for (uint32_t g : {34u, 100u, 1015u}) EXPECT_EQ(ThreadLocalFreeObjPool::allocate(pool, g), 0u);
-  const uint64_t c = AllocEngines::allocateNormal(t.bytes, 100);
+  const uint64_t c = AllocEngines::allocateNormal(t.ee(), 100);
   ASSERT_NE(c, 0u);
   EXPECT_EQ(word32(c) & 0x3ff8, 808u);
   EXPECT_EQ(HeapBlock::of(c)->kind, HeapBlock::NORMAL);
   // Growth in place takes the current chunk that follows the object.
   ASSERT_NE(pool->index->current, nullptr);
   ASSERT_EQ(pool->index->current->address(), c + 808);
-  EXPECT_EQ(AllocEngines::expandInPlace(t.bytes, c, true, 200), c);
+  EXPECT_EQ(AllocEngines::expandInPlace(t.ee(), c, true, 200), c);
   EXPECT_EQ(word32(c) & 0x3ff8, 1608u);
   // Not in the pool, or beyond 2,030 granules: never in place.
-  EXPECT_EQ(AllocEngines::expandInPlace(t.bytes, c, true, 2030), 0u);
-  EXPECT_EQ(AllocEngines::expandInPlace(t.bytes, c, false, 300), 0u);
+  EXPECT_EQ(AllocEngines::expandInPlace(t.ee(), c, true, 2030), 0u);
+  EXPECT_EQ(AllocEngines::expandInPlace(t.ee(), c, false, 300), 0u);
 }
 
 const qkrn::typedesc::TypeDesc* prim(uint32_t code) {
@@ -226,7 +226,7 @@ TEST(AllocEngines, EngineBoundariesBySize) {
                         {prim(ETC_BYTE), 8072, NORMAL, 8128},
                         {prim(ETC_BYTE), 8073, LARGE, 8136}};
   for (const Case& c : cases) {
-    const uint64_t ref = jalloc::Allocator::newArray(t.bytes, c.elem, c.length);
+    const uint64_t ref = jalloc::Allocator::newArray(t.ee(), c.elem, c.length);
     ASSERT_NE(ref, 0u) << c.length;
     auto* h = reinterpret_cast<qkrn::jobject::HeapObj*>(ref - 0x11);
     const uint64_t size = qkrn::jobject::HeapObj::sizeOf(h);
@@ -245,11 +245,11 @@ TEST(AllocEngines, EngineBoundariesBySize) {
     }
   }
   // 84 characters make a 256-byte KEY pair; 85 a SMALL char[] and String.
-  const uint64_t s84 = jalloc::Allocator::newStringWithChars(t.bytes, 84);
+  const uint64_t s84 = jalloc::Allocator::newStringWithChars(t.ee(), 84);
   ASSERT_NE(s84, 0u);
   EXPECT_EQ(HeapBlock::of(s84)->kind, HeapBlock::KEY);
   EXPECT_EQ(HeapBlock::of(s84)->sizeClass, 32u);
-  const uint64_t s85 = jalloc::Allocator::newStringWithChars(t.bytes, 85);
+  const uint64_t s85 = jalloc::Allocator::newStringWithChars(t.ee(), 85);
   ASSERT_NE(s85, 0u);
   EXPECT_EQ(HeapBlock::of(s85)->kind, HeapBlock::SMALL);
   const uint64_t chars = *reinterpret_cast<uint64_t*>(s85 - 0x11 + 0x18);

@@ -23,7 +23,7 @@ struct PinThread {
     // The heap and the exception classes: the refusals raise real objects.
     qvm::testing::ExceptionObjects::get();
     qkrn::os::ThreadLocalStorage::init();
-    qkrn::os::ThreadLocalStorage::set(record.bytes);
+    qkrn::os::ThreadLocalStorage::set(record.ee());
   }
   ~PinThread() {
     qkrn::os::ThreadLocalStorage::set(nullptr);
@@ -42,7 +42,7 @@ TEST(ObjectPin, PinsOfOneObjectStackAndUnpinRemovesTheNewest) {
   PinThread t;
   const uint64_t a = 0x10011, b = 0x20011;
   EXPECT_EQ(ObjectPin::pin(a), a);
-  EXPECT_EQ(ObjectPin::pin(t.record.bytes, b), b);
+  EXPECT_EQ(ObjectPin::pin(t.record.ee(), b), b);
   EXPECT_EQ(ObjectPin::pin(a), a);
   EXPECT_EQ(t.entries(), (std::vector<uint64_t>{a, b, a}));
   ObjectPin::unpin(a);
@@ -51,7 +51,7 @@ TEST(ObjectPin, PinsOfOneObjectStackAndUnpinRemovesTheNewest) {
   EXPECT_EQ(t.entries(), (std::vector<uint64_t>{0, b})) << "an older entry is cleared";
   ObjectPin::unpin(0x30011);
   EXPECT_EQ(t.entries(), (std::vector<uint64_t>{0, b})) << "unknown handle";
-  ObjectPin::unpin(t.record.bytes, b);
+  ObjectPin::unpin(t.record.ee(), b);
   EXPECT_EQ(t.pool()->index, 0u) << "the pool shrinks past cleared entries";
   EXPECT_EQ(t.record.pending(), 0u);
 }

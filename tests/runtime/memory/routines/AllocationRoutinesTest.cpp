@@ -55,17 +55,17 @@ TEST(AllocationRoutines, InstanceRoutinesChooseTheEngineAndWriteTheHeader) {
   };
   const Routine routinesTable[] = {
       {"withTags", [](ThreadRecord& t, ClassTypeDesc* td,
-                      uint32_t tmpl) { return Allocator::newInstanceWithTags(t.bytes, td, tmpl); }},
+                      uint32_t tmpl) { return Allocator::newInstanceWithTags(t.ee(), td, tmpl); }},
       {"orCopy",
        [](ThreadRecord& t, ClassTypeDesc* td, uint32_t) {
-         return Allocator::newInstanceOrCopy(t.bytes, td, Allocator::MODE_CLEAR, 0);
+         return Allocator::newInstanceOrCopy(t.ee(), td, Allocator::MODE_CLEAR, 0);
        }},
       {"objectCopy",
        [](ThreadRecord& t, ClassTypeDesc* td, uint32_t) {
-         return Allocator::newObjectCopy(t.bytes, td, Allocator::MODE_CLEAR, 0, 0);
+         return Allocator::newObjectCopy(t.ee(), td, Allocator::MODE_CLEAR, 0, 0);
        }},
       {"instance", [](ThreadRecord& t, ClassTypeDesc* td,
-                      uint32_t) { return Allocator::newInstance(t.bytes, td); }},
+                      uint32_t) { return Allocator::newInstance(t.ee(), td); }},
   };
   for (const Routine& r : routinesTable) {
     for (const Size& s : sizes) {
@@ -128,35 +128,35 @@ TEST(AllocationRoutines, InitialisationRunsOnlyForFreshInstances) {
   env();
   threadtest::ThreadRecord self;
   classloadtest::startProcess(self.get());
-  void* ee = self.get();
+  qkrn::thread::ExecEnv* ee = self.get();
   struct Case {
     const char* name;
-    std::function<uint64_t(void*, ClassTypeDesc*, uint64_t source)> call;
+    std::function<uint64_t(qkrn::thread::ExecEnv*, ClassTypeDesc*, uint64_t source)> call;
     int calls;
   };
   const Case cases[] = {
       {"orCopy fresh",
-       [](void* ee, ClassTypeDesc* td, uint64_t) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t) {
          return Allocator::newInstanceOrCopy(ee, td, Allocator::MODE_CLEAR, 0);
        },
        1},
       {"orCopy clone",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newInstanceOrCopy(ee, td, Allocator::MODE_CLONE, s);
        },
        0},
       {"withTags",
-       [](void* ee, ClassTypeDesc* td, uint64_t) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t) {
          return Allocator::newInstanceWithTags(ee, td, 64);
        },
        0},
       {"objectCopy",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newObjectCopy(ee, td, Allocator::MODE_CLONE, s, 0);
        },
        0},
       {"largeObjectCopy",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newLargeObjectCopy(ee, td, Allocator::MODE_CLONE, s);
        },
        0},
@@ -211,24 +211,27 @@ TEST(AllocationRoutines, CopiesAreByteForByte) {
                             {0x1 | kLarge | kFinalizable | 64, 9000}};
   struct Copier {
     const char* name;
-    std::function<uint64_t(void*, ClassTypeDesc*, uint64_t)> call;
+    std::function<uint64_t(qkrn::thread::ExecEnv*, ClassTypeDesc*, uint64_t)> call;
     bool largeOnly;
   };
   const Copier copiers[] = {
-      {"clone", [](void* ee, ClassTypeDesc*, uint64_t s) { return Allocator::cloneObject(ee, s); },
+      {"clone",
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc*, uint64_t s) {
+         return Allocator::cloneObject(ee, s);
+       },
        false},
       {"orCopy",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newInstanceOrCopy(ee, td, Allocator::MODE_CLONE, s);
        },
        false},
       {"objectCopy",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newObjectCopy(ee, td, Allocator::MODE_CLONE, s, 0);
        },
        false},
       {"largeObjectCopy",
-       [](void* ee, ClassTypeDesc* td, uint64_t s) {
+       [](qkrn::thread::ExecEnv* ee, ClassTypeDesc* td, uint64_t s) {
          return Allocator::newLargeObjectCopy(ee, td, Allocator::MODE_CLONE, s);
        },
        true},
@@ -237,7 +240,7 @@ TEST(AllocationRoutines, CopiesAreByteForByte) {
   for (const Source& src : sources) {
     ThreadRecord t;
     Klass k(src.tmpl, src.largeSize);
-    const uint64_t source = Allocator::newInstance(t.bytes, k.td());
+    const uint64_t source = Allocator::newInstance(t.ee(), k.td());
     ASSERT_NE(source, 0u);
     const bool finalizable = (src.tmpl & kFinalizable) != 0;
     // The fields: from the lock word's end to the object's end, without the
@@ -248,7 +251,7 @@ TEST(AllocationRoutines, CopiesAreByteForByte) {
     for (uint64_t i = 0x14; i < fieldsEnd; ++i) bytes(source)[i] = pattern(i, seed);
     for (const Copier& c : copiers) {
       if (c.largeOnly && (src.tmpl & kLarge) == 0) continue;
-      const uint64_t copy = c.call(t.bytes, k.td(), source);
+      const uint64_t copy = c.call(t.ee(), k.td(), source);
       ASSERT_NE(copy, 0u) << c.name << " " << src.tmpl;
       EXPECT_NE(copy, source);
       EXPECT_EQ(tsWord(copy) & ~0x3ff8u, (src.tmpl & ~0x3ff8u & ~1u)) << c.name << " " << src.tmpl;
@@ -269,7 +272,7 @@ TEST(AllocationRoutines, CopiesAreByteForByte) {
 // pool when the routine runs: the collector's retire, push and restart.
 uint64_t dirtyPoolChunk(ThreadRecord& t, uint32_t objectBytes) {
   Klass big(0x1 | objectBytes);
-  const uint64_t ref = Allocator::newInstance(t.bytes, big.td());
+  const uint64_t ref = Allocator::newInstance(t.ee(), big.td());
   const uint64_t h = header(ref);
   const uint64_t size = objectSize(ref);
   std::memset(reinterpret_cast<void*>(h), 0xee, size);
@@ -296,12 +299,12 @@ TEST(AllocationRoutines, CopyModesCopyOrKeepCountBytes) {
     ThreadRecord t;
     // The pool exists after the first NORMAL allocation.
     Klass warm(0x1 | 400);
-    ASSERT_NE(Allocator::newInstance(t.bytes, warm.td()), 0u);
+    ASSERT_NE(Allocator::newInstance(t.ee(), warm.td()), 0u);
     const uint64_t dirty = dirtyPoolChunk(t, 1000);
     Klass k(0x1 | 1000);
     // For instances the source is an object: its body follows its lock word.
     const uint64_t from = reinterpret_cast<uint64_t>(source) - 0x14 + 0x11;
-    const uint64_t ref = Allocator::newObjectCopy(t.bytes, k.td(), c.mode, from, c.count);
+    const uint64_t ref = Allocator::newObjectCopy(t.ee(), k.td(), c.mode, from, c.count);
     ASSERT_EQ(header(ref), dirty) << c.mode << " " << c.count;
     const uint64_t end = objectSize(ref);
     const uint64_t n = std::min<uint64_t>(c.count, end - 0x14);
@@ -322,7 +325,9 @@ TEST(AllocationRoutines, CopyModesCopyOrKeepCountBytes) {
 // One array routine over an element descriptor and a length.
 struct ArrayRoutine {
   const char* name;
-  std::function<uint64_t(void* ee, const TypeDesc* elem, uint32_t log2, int32_t length)> call;
+  std::function<uint64_t(qkrn::thread::ExecEnv* ee, const TypeDesc* elem, uint32_t log2,
+                         int32_t length)>
+      call;
 };
 
 const qkrn::typedesc::ArrayTypeDesc* oneDimensional() {
@@ -332,23 +337,23 @@ const qkrn::typedesc::ArrayTypeDesc* oneDimensional() {
 
 std::vector<ArrayRoutine> arrayRoutines() {
   return {
-      {"of", [](void* ee, const TypeDesc* e, uint32_t,
+      {"of", [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t,
                 int32_t n) { return Allocator::newArrayOf(ee, e, n); }},
-      {"shift", [](void* ee, const TypeDesc* e, uint32_t log2,
+      {"shift", [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t log2,
                    int32_t n) { return Allocator::newArrayShift(ee, e, log2, n); }},
-      {"dims", [](void* ee, const TypeDesc* e, uint32_t,
+      {"dims", [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t,
                   int32_t n) { return Allocator::newArrayDims(ee, e, 1, n); }},
       {"cell",
-       [](void* ee, const TypeDesc* e, uint32_t, int32_t n) {
+       [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t, int32_t n) {
          return Allocator::newArrayCell(ee, oneDimensional(),
                                         reinterpret_cast<const uint8_t*>(e)[0x0a], n, e);
        }},
       {"copy",
-       [](void* ee, const TypeDesc* e, uint32_t, int32_t n) {
+       [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t, int32_t n) {
          return Allocator::newArrayCopy(ee, e, n, 1, Allocator::MODE_CLEAR, 0, 0);
        }},
       {"from",
-       [](void* ee, const TypeDesc* e, uint32_t, int32_t n) {
+       [](qkrn::thread::ExecEnv* ee, const TypeDesc* e, uint32_t, int32_t n) {
          return Allocator::newArrayFrom(ee, e, n, 1, Allocator::MODE_CLEAR, 0, 0);
        }},
   };
@@ -386,7 +391,7 @@ TEST(AllocationRoutines, ArraysAtTheEngineBoundaries) {
     for (const Case& c : cases) {
       ThreadRecord t;
       const TypeDesc* elem = c.code == ETC_OTHER ? objectTD() : prim(c.code);
-      const uint64_t ref = r.call(t.bytes, elem, c.log2, c.length);
+      const uint64_t ref = r.call(t.ee(), elem, c.log2, c.length);
       ASSERT_NE(ref, 0u) << r.name << " " << c.code << "/" << c.length;
       EXPECT_EQ(engineOf(ref), c.engine) << r.name << " " << c.code << "/" << c.length;
       EXPECT_GE(objectSize(ref), c.bytes) << r.name << " " << c.length;
@@ -442,9 +447,9 @@ TEST(AllocationRoutines, NegativeAndHugeLengthsRaiseTheirExceptions) {
       uint64_t ref;
       if (c.lockFree) {
         LockHeldElsewhere held;
-        ref = r.call(t.bytes, elem, c.log2, c.length);
+        ref = r.call(t.ee(), elem, c.log2, c.length);
       } else {
-        ref = r.call(t.bytes, elem, c.log2, c.length);
+        ref = r.call(t.ee(), elem, c.log2, c.length);
         EXPECT_FALSE(qkrn::memory::HeapLock::isHeld());
       }
       EXPECT_EQ(ref, 0u) << r.name << " " << c.length;
@@ -458,8 +463,8 @@ TEST(AllocationRoutines, NegativeAndHugeLengthsRaiseTheirExceptions) {
   for (int64_t length : {int64_t{-1}, int64_t{1} << 32, int64_t{0x100000000} + 5}) {
     ThreadRecord t;
     LockHeldElsewhere held;
-    EXPECT_EQ(Allocator::newLargeArray(t.bytes, prim(ETC_BYTE), 1, length, 0, 0, 0), 0u);
-    EXPECT_EQ(Allocator::newLargeArrayFrom(t.bytes, prim(ETC_BYTE), 1, length, 8, 0, 0), 0u);
+    EXPECT_EQ(Allocator::newLargeArray(t.ee(), prim(ETC_BYTE), 1, length, 0, 0, 0), 0u);
+    EXPECT_EQ(Allocator::newLargeArrayFrom(t.ee(), prim(ETC_BYTE), 1, length, 8, 0, 0), 0u);
     EXPECT_STREQ(ex::StandardExceptions::lastClassName, length < 0
                                                             ? "java.lang.NegativeArraySizeException"
                                                             : "java.lang.OutOfMemoryError");
@@ -475,7 +480,7 @@ TEST(AllocationRoutines, ArraysWithGivenClassCodeShiftAndTags) {
   ThreadRecord t;
   static ArrayTypeDesc twoDims{0, 1, 0, 2, 0, 0, 0};
   // Two dimensions: references, whatever the innermost element.
-  const uint64_t cell = Allocator::newArrayCell(t.bytes, &twoDims, ETC_INT, 3, prim(ETC_INT));
+  const uint64_t cell = Allocator::newArrayCell(t.ee(), &twoDims, ETC_INT, 3, prim(ETC_INT));
   ASSERT_NE(cell, 0u);
   EXPECT_EQ(array(cell)->dimensions, 2);
   EXPECT_EQ(array(cell)->elemTypeCode, ETC_INT);
@@ -483,16 +488,16 @@ TEST(AllocationRoutines, ArraysWithGivenClassCodeShiftAndTags) {
   EXPECT_EQ(tsWord(cell) & ~0x3ff8u, kRefTags);
   // The element code is written as given.
   const uint64_t coded =
-      Allocator::newArrayCell(t.bytes, oneDimensional(), ETC_FLOAT, 3, prim(ETC_INT));
+      Allocator::newArrayCell(t.ee(), oneDimensional(), ETC_FLOAT, 3, prim(ETC_INT));
   EXPECT_EQ(array(coded)->elemTypeCode, ETC_FLOAT);
   // A given shift sizes the elements: 8-byte elements of an int descriptor.
-  const uint64_t shifted = Allocator::newArrayShift(t.bytes, prim(ETC_INT), 3, 5);
+  const uint64_t shifted = Allocator::newArrayShift(t.ee(), prim(ETC_INT), 3, 5);
   EXPECT_EQ(objectSize(shifted), 48u + 40);
   // Given tags: a zero-length reference array with the reference tags, as a
   // caller may pass them; the two argument orders agree.
-  const uint64_t a = Allocator::newSmallArray(t.bytes, objectTD(), oneDimensional(), 0, kRefTags);
+  const uint64_t a = Allocator::newSmallArray(t.ee(), objectTD(), oneDimensional(), 0, kRefTags);
   const uint64_t b =
-      Allocator::newSmallArrayOf(t.bytes, oneDimensional(), objectTD(), kRefTags | 0x3ff8, 0);
+      Allocator::newSmallArrayOf(t.ee(), oneDimensional(), objectTD(), kRefTags | 0x3ff8, 0);
   for (uint64_t ref : {a, b}) {
     ASSERT_NE(ref, 0u);
     EXPECT_EQ(tsWord(ref), kRefTags | 48);
@@ -500,7 +505,7 @@ TEST(AllocationRoutines, ArraysWithGivenClassCodeShiftAndTags) {
     EXPECT_EQ(engineOf(ref), Engine::Small);
   }
   const uint64_t prims =
-      Allocator::newSmallArray(t.bytes, prim(ETC_SHORT), oneDimensional(), 100, kPrimTags);
+      Allocator::newSmallArray(t.ee(), prim(ETC_SHORT), oneDimensional(), 100, kPrimTags);
   EXPECT_EQ(tsWord(prims), kPrimTags | 248);
   EXPECT_EQ(array(prims)->length, 100u);
 }
@@ -533,9 +538,9 @@ TEST(AllocationRoutines, ArrayCopyModesByEngine) {
       if (large && c.engine != Engine::Large) continue;
       ThreadRecord t;
       const uint64_t ref =
-          large ? Allocator::newLargeArrayFrom(t.bytes, prim(ETC_SHORT), 1, c.length, c.mode,
+          large ? Allocator::newLargeArrayFrom(t.ee(), prim(ETC_SHORT), 1, c.length, c.mode,
                                                reinterpret_cast<uint64_t>(source), c.count)
-                : Allocator::newArrayFrom(t.bytes, prim(ETC_SHORT), c.length, 1, c.mode,
+                : Allocator::newArrayFrom(t.ee(), prim(ETC_SHORT), c.length, 1, c.mode,
                                           reinterpret_cast<uint64_t>(source), c.count);
       ASSERT_NE(ref, 0u) << c.length << " mode " << c.mode;
       EXPECT_EQ(engineOf(ref), c.engine) << c.length << " mode " << c.mode;
@@ -552,7 +557,7 @@ TEST(AllocationRoutines, ArrayCopyModesByEngine) {
   // Mode 1: a LARGE array's TSWord is left for the caller; the rest is
   // written.
   ThreadRecord t;
-  const uint64_t raw = Allocator::newLargeArray(t.bytes, prim(ETC_SHORT), 1, 5000, 1, 0, 0);
+  const uint64_t raw = Allocator::newLargeArray(t.ee(), prim(ETC_SHORT), 1, 5000, 1, 0, 0);
   ASSERT_NE(raw, 0u);
   EXPECT_EQ(tsWord(raw), 0u);
   EXPECT_EQ(array(raw)->length, 5000u);
@@ -560,9 +565,9 @@ TEST(AllocationRoutines, ArrayCopyModesByEngine) {
   EXPECT_EQ(objectSize(raw), 48u + 10000 + 8);
   // Clones of arrays in each engine.
   for (int32_t n : {3, 500, 9000}) {
-    const uint64_t a = Allocator::newArrayOf(t.bytes, prim(ETC_SHORT), n);
+    const uint64_t a = Allocator::newArrayOf(t.ee(), prim(ETC_SHORT), n);
     std::memcpy(bytes(a) + 48, source, 2 * static_cast<uint64_t>(n));
-    const uint64_t copy = Allocator::cloneArray(t.bytes, a);
+    const uint64_t copy = Allocator::cloneArray(t.ee(), a);
     ASSERT_NE(copy, 0u);
     EXPECT_EQ(engineOf(copy), engineOf(a)) << n;
     EXPECT_EQ(std::memcmp(bytes(copy) + 24, bytes(a) + 24, 24 + 2 * static_cast<uint64_t>(n)), 0);
@@ -628,7 +633,7 @@ TEST(AllocationRoutines, MultiDimensionalArraysEveryLevelAndTheWalkerAgree) {
       if (order == 0) std::reverse(stored.begin(), stored.end());
       const MultiArrayLengths record{
           stored.data(), static_cast<uint32_t>(stored.size()), order, {}, {}};
-      const uint64_t ref = Allocator::newMultiArray(t.bytes, c.elem, c.dims, &record);
+      const uint64_t ref = Allocator::newMultiArray(t.ee(), c.elem, c.dims, &record);
       ASSERT_NE(ref, 0u) << c.dims << " order " << int(order);
       std::vector<int32_t> used = c.lengths;
       if (used.size() > c.dims) used.resize(c.dims);
@@ -672,7 +677,7 @@ TEST(AllocationRoutines, MultiDimensionalLengthsAreCheckedFirst) {
       const uint64_t used = MemoryManager::used();
       const auto heapletsBefore = t.mm()->heaplets;
       LockHeldElsewhere held;
-      EXPECT_EQ(Allocator::newMultiArray(t.bytes, prim(ETC_INT), c.dims, &record), 0u);
+      EXPECT_EQ(Allocator::newMultiArray(t.ee(), prim(ETC_INT), c.dims, &record), 0u);
       EXPECT_EQ(MemoryManager::used(), used);
       // Nothing was allocated: the thread's heaplets never moved.
       EXPECT_EQ(std::memcmp(&heapletsBefore, &t.mm()->heaplets, sizeof heapletsBefore), 0);
@@ -680,10 +685,10 @@ TEST(AllocationRoutines, MultiDimensionalLengthsAreCheckedFirst) {
       // A new IllegalArgumentException is the one object made: its class's
       // heaplet moves by one instance, every other heaplet stays.
       const uint64_t warm =
-          ex::StandardExceptions::create(t.bytes, ex::ExceptionCode::IllegalArgumentException);
+          ex::StandardExceptions::create(t.ee(), ex::ExceptionCode::IllegalArgumentException);
       ASSERT_NE(warm, 0u);
       const auto heapletsBefore = t.mm()->heaplets;
-      EXPECT_EQ(Allocator::newMultiArray(t.bytes, prim(ETC_INT), c.dims, &record), 0u);
+      EXPECT_EQ(Allocator::newMultiArray(t.ee(), prim(ETC_INT), c.dims, &record), 0u);
       const uint64_t e = t.pending();
       ASSERT_NE(e, 0u) << c.dims;
       EXPECT_EQ(qvm::testing::ExceptionObjects::className(e), c.exception);

@@ -31,7 +31,7 @@ struct ScopedSettings {
 };
 
 uint64_t newInts(ThreadRecord& t, int32_t n) {
-  const uint64_t ref = Allocator::newArrayOf(t.bytes, prim(qkrn::typedesc::ETC_INT), n);
+  const uint64_t ref = Allocator::newArrayOf(t.ee(), prim(qkrn::typedesc::ETC_INT), n);
   auto* e = reinterpret_cast<int32_t*>(array(ref)->elements);
   for (int32_t i = 0; i < n; ++i) e[i] = 1000 + i;
   return ref;
@@ -39,7 +39,7 @@ uint64_t newInts(ThreadRecord& t, int32_t n) {
 
 uint64_t expand(ThreadRecord& t, uint64_t ref, int32_t n, int32_t keep, int32_t noInPlace) {
   uint64_t clobbered = 0;
-  const uint64_t result = callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.bytes, ref,
+  const uint64_t result = callEntry(reinterpret_cast<const void*>(VR_EXPAND_ARRAY), t.ee(), ref,
                                     static_cast<uint32_t>(n), static_cast<uint32_t>(keep),
                                     static_cast<uint32_t>(noInPlace), &clobbered);
   EXPECT_EQ(clobbered, 0u);
@@ -133,7 +133,7 @@ TEST(ArrayExpansion, GrowthInPlaceRewritesTheTags) {
   ASSERT_NE(newInts(t, 70), 0u);
   // An Object[0] from the pool: copied by a 0-to-0 expansion (mode 8 takes
   // the pool), then grown in place.
-  const uint64_t empty = Allocator::newArrayOf(t.bytes, objectTD(), 0);
+  const uint64_t empty = Allocator::newArrayOf(t.ee(), objectTD(), 0);
   const uint64_t pooled = expand(t, empty, 0, 0, 1);
   ASSERT_NE(pooled, 0u);
   EXPECT_EQ(engineOf(pooled), Engine::Normal);
@@ -165,7 +165,7 @@ TEST(ArrayExpansion, APermanentArrayIsCopied) {
   *reinterpret_cast<uint64_t*>(memory + 0x28) = reinterpret_cast<uint64_t>(intTD);
   for (int32_t i = 0; i < 10; ++i) reinterpret_cast<int32_t*>(memory + 48)[i] = 1000 + i;
   const uint64_t permanent = reinterpret_cast<uint64_t>(memory) + 0x11;
-  EXPECT_EQ(Allocator::expandArrayInPlace(t.bytes, 10, permanent, intTD, 1, 20), 0u);
+  EXPECT_EQ(Allocator::expandArrayInPlace(t.ee(), 10, permanent, intTD, 1, 20), 0u);
   const uint64_t copy = expand(t, permanent, 20, 10, 0);
   ASSERT_NE(copy, 0u);
   EXPECT_NE(copy, permanent);
@@ -183,14 +183,14 @@ TEST(ArrayExpansion, InPlaceRoutinesAnswerNoneOrTheArray) {
   ASSERT_NE(newInts(t, 70), 0u);
   const qkrn::typedesc::TypeDesc* intTD = prim(qkrn::typedesc::ETC_INT);
   const uint64_t a = newInts(t, 100);
-  EXPECT_EQ(Allocator::expandArrayInPool(t.bytes, 100, a, intTD, 1, 99), 0u);
-  EXPECT_EQ(Allocator::expandArrayInPool(t.bytes, 100, a, intTD, 1, -1), 0u);
-  EXPECT_EQ(Allocator::expandArrayInPlace(t.bytes, 100, a, intTD, 1, 120), a);
+  EXPECT_EQ(Allocator::expandArrayInPool(t.ee(), 100, a, intTD, 1, 99), 0u);
+  EXPECT_EQ(Allocator::expandArrayInPool(t.ee(), 100, a, intTD, 1, -1), 0u);
+  EXPECT_EQ(Allocator::expandArrayInPlace(t.ee(), 100, a, intTD, 1, 120), a);
   EXPECT_EQ(array(a)->length, 120u);
   const uint64_t large = newInts(t, 5000);
-  EXPECT_EQ(Allocator::expandLargeArrayInPlace(t.bytes, 5000, large, intTD, 1, 6000), 0u);
-  EXPECT_EQ(Allocator::expandArrayInPlace(t.bytes, 5000, large, intTD, 1, 6000), 0u);
-  EXPECT_EQ(Allocator::expandArrayInPool(t.bytes, 5000, large, intTD, 1, 6000), 0u);
+  EXPECT_EQ(Allocator::expandLargeArrayInPlace(t.ee(), 5000, large, intTD, 1, 6000), 0u);
+  EXPECT_EQ(Allocator::expandArrayInPlace(t.ee(), 5000, large, intTD, 1, 6000), 0u);
+  EXPECT_EQ(Allocator::expandArrayInPool(t.ee(), 5000, large, intTD, 1, 6000), 0u);
   EXPECT_EQ(array(large)->length, 5000u);
   for (int32_t n : {-1, INT32_MIN}) {
     EXPECT_EQ(expand(t, a, n, 5, 0), 0u);
@@ -216,7 +216,7 @@ TEST(ArrayExpansion, RepeatedGrowthKeepsTheBlocksTiled) {
     const auto length = static_cast<int32_t>(60 + (seed >> 33) % 900);
     const uint64_t ref = newInts(t, length);
     const auto newLength = static_cast<int32_t>(length + (seed >> 20) % (2 * length));
-    const uint64_t bigger = Allocator::expandArray(t.bytes, ref, newLength, length, 0);
+    const uint64_t bigger = Allocator::expandArray(t.ee(), ref, newLength, length, 0);
     ASSERT_NE(bigger, 0u);
     grown += bigger == ref;
     qvm::testing::HeapWalkOptions walk;

@@ -62,7 +62,7 @@ TEST(FreeObjectPools, APoolDisabledAfterContentionIsStillRetiredAndRestarted) {
   Klass k(0x1 | 392);
   // Contention gives the thread its own index.
   MemoryManager::lockHeap();
-  const uint64_t first = asObject(AllocEngines::allocateNormalLocked(t.bytes, 50, true), k);
+  const uint64_t first = asObject(AllocEngines::allocateNormalLocked(t.ee(), 50, true), k);
   MemoryManager::unlockHeap();
   ASSERT_NE(first, 0u);
   ASSERT_EQ(pool->enabled, 1);
@@ -76,7 +76,7 @@ TEST(FreeObjectPools, APoolDisabledAfterContentionIsStillRetiredAndRestarted) {
 
   // Without contention the thread goes to the shared engine, which gives the
   // remainder of the chunk it splits to the thread's index.
-  const uint64_t second = asObject(AllocEngines::allocateNormal(t.bytes, 100), k);
+  const uint64_t second = asObject(AllocEngines::allocateNormal(t.ee(), 100), k);
   ASSERT_NE(second, 0u);
   EXPECT_EQ(pool->enabled, 0);
   ASSERT_NE(own->current, nullptr);
@@ -98,11 +98,11 @@ TEST(FreeObjectPools, APoolDisabledAfterContentionIsStillRetiredAndRestarted) {
     uint64_t chunk;
     if (i == 30) {
       MemoryManager::lockHeap();
-      chunk = AllocEngines::allocateNormalLocked(t.bytes, 50, true);
+      chunk = AllocEngines::allocateNormalLocked(t.ee(), 50, true);
       MemoryManager::unlockHeap();
       EXPECT_EQ(pool->enabled, 1);
     } else {
-      chunk = AllocEngines::allocateNormal(t.bytes, 49 + (i * 37) % 400);
+      chunk = AllocEngines::allocateNormal(t.ee(), 49 + (i * 37) % 400);
     }
     ASSERT_NE(chunk, 0u) << i << " pending " << qkrn::excepts::StandardExceptions::lastClassName;
     asObject(chunk, k);

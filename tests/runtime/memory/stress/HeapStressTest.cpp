@@ -211,7 +211,7 @@ struct Worker {
   // convention keeps that changed is a failure.
   uint64_t callEntry(const void* entry, uint64_t a1, uint64_t a2 = 0, uint64_t a3 = 0) {
     uint64_t clobbered = 0;
-    const uint64_t ref = qvm::testing::callEntry(entry, record.bytes, a1, a2, a3, 0, &clobbered);
+    const uint64_t ref = qvm::testing::callEntry(entry, record.ee(), a1, a2, a3, 0, &clobbered);
     if (clobbered != 0) fail();
     ++viaEntries;
     return ref;
@@ -238,7 +238,7 @@ struct Worker {
   void instance(ClassTypeDesc* td) {
     const uint64_t ref = (rng() & 1) != 0
                              ? callEntry(instanceEntry(td), reinterpret_cast<uint64_t>(td))
-                             : Allocator::newInstance(record.bytes, td);
+                             : Allocator::newInstance(record.ee(), td);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
     uint64_t end = h + objectSize(h);
@@ -255,7 +255,7 @@ struct Worker {
         (rng() & 1) != 0
             ? callEntry(reinterpret_cast<const void*>(VR_NEW_PRIMARRAY), shift,
                         reinterpret_cast<uint64_t>(prim(code)), static_cast<uint32_t>(length))
-            : Allocator::newArray(record.bytes, prim(code), length);
+            : Allocator::newArray(record.ee(), prim(code), length);
     if (ref == 0) {
       if (stress->failures.load() == 0)
         std::fprintf(stderr, "array code %u length %d failed, used %lu busy %lu\n", code, length,
@@ -274,7 +274,7 @@ struct Worker {
   void string(int32_t n) {
     const uint64_t ref = (rng() & 1) != 0 ? callEntry(reinterpret_cast<const void*>(VR_NEW_STRING),
                                                       0, static_cast<uint32_t>(n))
-                                          : Allocator::newStringWithChars(record.bytes, n);
+                                          : Allocator::newStringWithChars(record.ee(), n);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
     const uint64_t chars = headerOf(*reinterpret_cast<uint64_t*>(h + 0x18));
@@ -301,15 +301,15 @@ struct Worker {
     if (isArray) {
       auto* a = reinterpret_cast<qkrn::jobject::JavaArray*>(ref - 1);
       copy = how == 0 ? Allocator::newArrayFrom(
-                            record.bytes, reinterpret_cast<const TypeDesc*>(a->elemType),
+                            record.ee(), reinterpret_cast<const TypeDesc*>(a->elemType),
                             static_cast<int32_t>(a->length), a->dimensions,
                             Allocator::MODE_CLONE_ARRAY, reinterpret_cast<uint64_t>(a->elements), 0)
-                      : Allocator::cloneArray(record.bytes, ref);
+                      : Allocator::cloneArray(record.ee(), ref);
     } else {
       auto* td = reinterpret_cast<ClassTypeDesc*>(*reinterpret_cast<uint64_t*>(src.header + 8));
-      copy = how == 0   ? Allocator::newInstanceOrCopy(record.bytes, td, Allocator::MODE_CLONE, ref)
-             : how == 1 ? Allocator::newObjectCopy(record.bytes, td, Allocator::MODE_CLONE, ref, 0)
-                        : Allocator::cloneObject(record.bytes, ref);
+      copy = how == 0   ? Allocator::newInstanceOrCopy(record.ee(), td, Allocator::MODE_CLONE, ref)
+             : how == 1 ? Allocator::newObjectCopy(record.ee(), td, Allocator::MODE_CLONE, ref, 0)
+                        : Allocator::cloneObject(record.ee(), ref);
     }
     if (copy == 0) return fail();
     const uint64_t h = headerOf(copy);
@@ -332,14 +332,14 @@ struct Worker {
   // and the rest is zero.
   void expandOne() {
     const int32_t length = 60 + static_cast<int32_t>(rng() % 900);
-    const uint64_t ref = Allocator::newArray(record.bytes, prim(qkrn::typedesc::ETC_INT), length);
+    const uint64_t ref = Allocator::newArray(record.ee(), prim(qkrn::typedesc::ETC_INT), length);
     if (ref == 0) return fail();
     const uint32_t seed = ++serial;
     fill(id, seed, ref - 0x11 + 48, ref - 0x11 + 48 + 4 * static_cast<uint64_t>(length));
     const int32_t newLength = length + static_cast<int32_t>(rng() % (2 * length));
     const int32_t keep = length - static_cast<int32_t>(rng() % 4);
     const int32_t noInPlace = (rng() & 3) == 0 ? 1 : 0;
-    const uint64_t bigger = Allocator::expandArray(record.bytes, ref, newLength, keep, noInPlace);
+    const uint64_t bigger = Allocator::expandArray(record.ee(), ref, newLength, keep, noInPlace);
     if (bigger == 0) return fail();
     if (bigger == ref) ++grownInPlace;
     const uint64_t h = headerOf(bigger);
@@ -359,7 +359,7 @@ struct Worker {
     const int32_t innermostFirst[2] = {inner, outer};
     const jalloc::MultiArrayLengths reversed{innermostFirst, 2, 0, {}, {}};
     const uint64_t ref = Allocator::newMultiArray(
-        record.bytes, prim(qkrn::typedesc::ETC_INT), 2,
+        record.ee(), prim(qkrn::typedesc::ETC_INT), 2,
         (rng() & 1) != 0 ? Allocator::lengths2D(&record2D, outer, inner) : &reversed);
     if (ref == 0) return fail();
     const uint64_t h = headerOf(ref);
@@ -486,7 +486,7 @@ void runStress(uint32_t threadCount) {
   // can tell apart, so their first strings must not race to initialise it.
   {
     qvm::testing::ThreadRecord record;
-    Allocator::ensureClassInitialized(record.bytes, fixture::CoreKernel::get().string);
+    Allocator::ensureClassInitialized(record.ee(), fixture::CoreKernel::get().string);
     ASSERT_EQ(record.pending(), 0u);
     ASSERT_NE(fixture::CoreKernel::get().string->objTypeInfo & 1, 0u);
   }

@@ -49,11 +49,10 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
   std::vector<uint64_t> live;
   uint64_t smallObj = 0, keyString = 0;
   for (int i = 0; i < 3000; ++i) {
-    const uint64_t b =
-        jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_BYTE), i % 200);
+    const uint64_t b = jalloc::Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_BYTE), i % 200);
     const uint64_t n =
-        jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), 60 + i % 1900);
-    const uint64_t s = jalloc::Allocator::newStringWithChars(t.bytes, i % 85);
+        jalloc::Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_INT), 60 + i % 1900);
+    const uint64_t s = jalloc::Allocator::newStringWithChars(t.ee(), i % 85);
     ASSERT_TRUE(b != 0 && n != 0 && s != 0);
     if (i % 3 == 0) {
       live.push_back(b - 0x11);
@@ -67,8 +66,8 @@ TEST(HeapWalker, FindsEachDamageToACollectedHeap) {
   // A LARGE array that lives and one that dies (its chunk goes to the free
   // list); a record pool with a freed cell.
   const uint64_t largeLive =
-      jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), 5000) - 0x11;
-  ASSERT_NE(jalloc::Allocator::newArray(t.bytes, prim(qkrn::typedesc::ETC_INT), 7000), 0u);
+      jalloc::Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_INT), 5000) - 0x11;
+  ASSERT_NE(jalloc::Allocator::newArray(t.ee(), prim(qkrn::typedesc::ETC_INT), 7000), 0u);
   live.push_back(largeLive);
   FixedPool* pool = FixedPool::create(40);
   ASSERT_NE(pool, nullptr);

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qvm::testing {
 
 struct CompiledCall {
   const void* entry;
-  void* ee;
+  qkrn::thread::ExecEnv* ee;
   uint64_t args[4];
   // 0: the managed convention (rbx, rsi, rdi, rbp, r12-r15, xmm6, xmm7,
   // xmm10-15 survive); 1: every register but rax survives.
@@ -43,9 +47,9 @@ extern "C" uint64_t qvm_callCompiled(qvm::testing::CompiledCall* call);
 namespace qvm::testing {
 
 // Calls the entry with up to four arguments; returns rax.
-inline uint64_t callEntry(const void* entry, void* ee, uint64_t a1 = 0, uint64_t a2 = 0,
-                          uint64_t a3 = 0, uint64_t a4 = 0, uint64_t* clobbered = nullptr,
-                          bool allButRax = false) {
+inline uint64_t callEntry(const void* entry, qkrn::thread::ExecEnv* ee, uint64_t a1 = 0,
+                          uint64_t a2 = 0, uint64_t a3 = 0, uint64_t a4 = 0,
+                          uint64_t* clobbered = nullptr, bool allButRax = false) {
   CompiledCall c{entry, ee, {a1, a2, a3, a4}, allButRax ? 1u : 0u, 0, 0};
   qvm_callCompiled(&c);
   if (clobbered != nullptr) *clobbered = c.clobbered;

@@ -60,10 +60,11 @@ class Walker {
       const std::string e = options_.largeCheck(options_.threads);
       if (!e.empty()) error("LARGE: %s", e.c_str());
     } else if (options_.largeAreas) {
-      std::vector<void*> records;
+      std::vector<qkrn::thread::ExecEnv*> records;
       for (void* t : options_.threads)
-        records.push_back(static_cast<char*>(t) -
-                          qkrn::jobject::ExportedDeclarations::ExecEnv::memoryManagerData_OFFS);
+        records.push_back(reinterpret_cast<qkrn::thread::ExecEnv*>(
+            static_cast<char*>(t) -
+            qkrn::jobject::ExportedDeclarations::ExecEnv::memoryManagerData_OFFS));
       char message[300] = {};
       if (!jalloc::LargeEngine::validate(records.data(), static_cast<uint32_t>(records.size()),
                                          message, sizeof message))

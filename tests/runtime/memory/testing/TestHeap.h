@@ -53,7 +53,8 @@ inline void ensureHeap(uint64_t reserve = uint64_t{64} << 20) {
 
 struct ThreadRecord {
   alignas(16) unsigned char bytes[0x79c] = {};
-  ThreadRecord() { qkrn::memory::jalloc::ThreadLocalMMData::of(bytes)->init(); }
+  ThreadRecord() { qkrn::memory::jalloc::ThreadLocalMMData::of(ee())->init(); }
+  qkrn::thread::ExecEnv* ee() { return reinterpret_cast<qkrn::thread::ExecEnv*>(bytes); }
   // The record's allocation data goes with it as at a thread's exit: its
   // heaplets, its own free-object index and its LARGE cache and list, so a
   // later collection finds no chunk that only a vanished record knew of.
@@ -65,10 +66,10 @@ struct ThreadRecord {
   ThreadRecord(const ThreadRecord&) = delete;
   ThreadRecord& operator=(const ThreadRecord&) = delete;
   qkrn::memory::jalloc::ThreadLocalMMData* mm() {
-    return qkrn::memory::jalloc::ThreadLocalMMData::of(bytes);
+    return qkrn::memory::jalloc::ThreadLocalMMData::of(ee());
   }
-  uint64_t pending() { return qkrn::excepts::StandardExceptions::pending(bytes); }
-  void clearPending() { qkrn::excepts::StandardExceptions::clearPending(bytes); }
+  uint64_t pending() { return qkrn::excepts::StandardExceptions::pending(ee()); }
+  void clearPending() { qkrn::excepts::StandardExceptions::clearPending(ee()); }
 };
 
 }  // namespace qvm::testing

@@ -183,7 +183,7 @@ trapReadOutside_fault:
         movq    %rax, H_RAX(%r15)
         ret
 
-/* void saveContextSample(void* ee) (C convention): every register but rcx
+/* void saveContextSample(ExecEnv* ee) (C convention): every register but rcx
    (the record) and rsp holds 0x2200 + its number when VR_SaveContextToEE
    is called; the stack pointer at the call's return goes to scratch 0x7f0,
    the answer to 0x7f8. */

@@ -90,7 +90,7 @@ TEST(FatalSignals, DispositionsSeenFromChildProcesses) {
        [] {
          startHandlers();
          alignas(16) static unsigned char record[2048] = {};
-         ThreadLocalStorage::set(record);
+         ThreadLocalStorage::set(reinterpret_cast<qkrn::thread::ExecEnv*>(record));
          void* (*volatile copy)(void*, const void*, size_t) = memcpy;
          char buffer[16];
          copy(buffer, reinterpret_cast<const void*>(16), sizeof buffer);

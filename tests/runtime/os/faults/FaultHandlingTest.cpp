@@ -32,7 +32,7 @@
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
-void saveContextSample(void* ee);
+void saveContextSample(qkrn::thread::ExecEnv* ee);
 extern qkrn::jobject::CodeSegment samples_segNullRead, samples_segDivide, samples_segTrapRead,
     samples_segRecurse;
 void nullRead() noexcept;
@@ -75,14 +75,15 @@ std::uint64_t address(T* p) {
 // area makes the exceptions the faults raise, and the scratch.
 struct alignas(16) TestRecord {
   unsigned char bytes[0x800] = {};
+  thread::ExecEnv* ee() { return reinterpret_cast<thread::ExecEnv*>(bytes); }
   TestRecord() {
-    memory::jalloc::ThreadLocalMMData::of(bytes)->init();
+    memory::jalloc::ThreadLocalMMData::of(ee())->init();
     self()->rtCallList = {-3, 0, 0};
   }
   ~TestRecord() {
     memory::MemoryManager::lockHeap();
     memory::jalloc::engines::normal::ThreadLocalFreeObjPool::release(
-        &memory::jalloc::ThreadLocalMMData::of(bytes)->pool);
+        &memory::jalloc::ThreadLocalMMData::of(ee())->pool);
     memory::MemoryManager::unlockHeap();
   }
   TestRecord(const TestRecord&) = delete;
@@ -354,7 +355,7 @@ TEST_F(FaultHandlingTest, StackOverflowUnwindsTheProbingPrologueOnTheAlternateSt
 TEST(SaveContextToEE, StoresTheCallersRegistersAtTheDeclaredOffsets) {
   ExceptionObjects::get();
   TestRecord ee;
-  saveContextSample(&ee);
+  saveContextSample(ee.ee());
   const std::uint64_t callerSp = ee.get(0x7f0);
   EXPECT_EQ(ee.get(0x7f8), address(ee.bytes + Layout::memoryManagerData_OFFS));
   EXPECT_EQ(ee.get(Layout::stackEnd_OFFS), callerSp);

@@ -161,7 +161,7 @@ TEST_F(OSThreadTest, SuspensionsCountAndEachNeedsItsResume) {
   for (const Case& c : cases) {
     std::memcpy(ee + Layout::stackStart_OFFS, &c.stackStart, sizeof c.stackStart);
     thread::ThreadContext context;
-    OSThread::getSuspendedContext(&context, ee);
+    OSThread::getSuspendedContext(&context, reinterpret_cast<qkrn::thread::ExecEnv*>(ee));
     EXPECT_EQ(context.rsp, c.expected);
     EXPECT_EQ(context.rip, saved.rip);
   }
@@ -267,21 +267,23 @@ TEST(OSThreadSleep, LongSleepsDoNotWrapAndShortOnesLastTheirTime) {
 
 TEST(ThreadLocalStorage, HoldsOneRecordPerThreadAndNothingBeforeInit) {
   auto child = qvm::testing::runInChild([] {
-    int record = 0;
-    int other = 0;
+    int recordWord = 0;
+    int otherWord = 0;
+    auto* record = reinterpret_cast<qkrn::thread::ExecEnv*>(&recordWord);
+    auto* other = reinterpret_cast<qkrn::thread::ExecEnv*>(&otherWord);
     std::string report;
     if (ThreadLocalStorage::get() != nullptr) report += "get before init ";
-    ThreadLocalStorage::set(&record);
+    ThreadLocalStorage::set(record);
     if (ThreadLocalStorage::get() != nullptr) report += "set before init ";
     if (!ThreadLocalStorage::init()) report += "init ";
-    ThreadLocalStorage::set(&record);
-    if (ThreadLocalStorage::get() != &record) report += "get ";
+    ThreadLocalStorage::set(record);
+    if (ThreadLocalStorage::get() != record) report += "get ";
     std::thread([&] {
       if (ThreadLocalStorage::get() != nullptr) report += "other thread sees it ";
-      ThreadLocalStorage::set(&other);
-      if (ThreadLocalStorage::get() != &other) report += "other get ";
+      ThreadLocalStorage::set(other);
+      if (ThreadLocalStorage::get() != other) report += "other get ";
     }).join();
-    if (ThreadLocalStorage::get() != &record) report += "after other ";
+    if (ThreadLocalStorage::get() != record) report += "after other ";
     fputs(report.empty() ? "ok" : report.c_str(), stdout);
   });
   EXPECT_EQ(child.exitCode(), 0) << child.err;

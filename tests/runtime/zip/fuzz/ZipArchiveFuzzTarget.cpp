@@ -33,10 +33,10 @@ class Image final : public vfs::NodeFile {
   size_t size = 0;
   uint32_t getAttributes() const noexcept override { return vfs::ATTR_EXISTS | vfs::ATTR_READABLE; }
   bool isFlushable() const noexcept override { return false; }
-  vfs::VirtualFile* open(void* ee, uint32_t) noexcept override {
+  vfs::VirtualFile* open(qkrn::thread::ExecEnv* ee, uint32_t) noexcept override {
     return vfs::MemoryFileChannel::create(ee, data, static_cast<int64_t>(size));
   }
-  bool flushToDisk(void*, const char*) noexcept override { return false; }
+  bool flushToDisk(qkrn::thread::ExecEnv*, const char*) noexcept override { return false; }
   int64_t getLastModified() const noexcept override { return 0; }
   void describe(qkrn::util::BStringBuffer&) const noexcept override {}
   int64_t getLength() const noexcept override { return static_cast<int64_t>(size); }
@@ -45,10 +45,12 @@ class Image final : public vfs::NodeFile {
 Image& image() {
   static Image* img = [] {
     alignas(16) static unsigned char ee[EXECENV_SIZE + 16];
-    if (!vfs::VirtualFileSystem::init(ee)) std::abort();
+    if (!vfs::VirtualFileSystem::init(reinterpret_cast<qkrn::thread::ExecEnv*>(ee))) std::abort();
     ZipLibrary::init(QVM_NATIVE_LIBRARY_DIR);
     auto* i = new Image();
-    vfs::MountTable::instance(ee)->mountDir(ee, kArchivePath)->setFile(i);
+    vfs::MountTable::instance(reinterpret_cast<qkrn::thread::ExecEnv*>(ee))
+        ->mountDir(reinterpret_cast<qkrn::thread::ExecEnv*>(ee), kArchivePath)
+        ->setFile(i);
     return i;
   }();
   return *img;

@@ -287,7 +287,7 @@ AnnotationBytes::Shape shapeOf(AnnotationBytes::Block block) noexcept {
   return AnnotationBytes::Shape::List;
 }
 
-uint64_t newByteArray(void* ee, const std::vector<uint8_t>& bytes) noexcept {
+uint64_t newByteArray(thread::ExecEnv* ee, const std::vector<uint8_t>& bytes) noexcept {
   const uint64_t array = memory::jalloc::Allocator::newArray(
       ee,
       reinterpret_cast<const typedesc::TypeDesc*>(
@@ -299,8 +299,8 @@ uint64_t newByteArray(void* ee, const std::vector<uint8_t>& bytes) noexcept {
   return array;
 }
 
-uint64_t arrayOfBlock(void* ee, const ClassOrInterfTypeDesc* td, AnnotationBytes::Block block,
-                      uint32_t entry) noexcept {
+uint64_t arrayOfBlock(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
+                      AnnotationBytes::Block block, uint32_t entry) noexcept {
   const uint8_t* at = blockAt(td, static_cast<uint32_t>(block), entry);
   if (at == nullptr) return 0;
   uint32_t length;
@@ -327,17 +327,18 @@ bool AnnotationBytes::convert(const uint8_t* bytes, uint32_t length, Shape shape
   return converter.run(shape);
 }
 
-uint64_t AnnotationBytes::ofClass(void* ee, const ClassOrInterfTypeDesc* td, Block block) noexcept {
+uint64_t AnnotationBytes::ofClass(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
+                                  Block block) noexcept {
   return arrayOfBlock(ee, td, block, 0);
 }
 
-uint64_t AnnotationBytes::ofField(void* ee, const ClassOrInterfTypeDesc* td, Block block,
+uint64_t AnnotationBytes::ofField(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td, Block block,
                                   uint32_t field) noexcept {
   return arrayOfBlock(ee, td, block, 1 + field);
 }
 
-uint64_t AnnotationBytes::ofMethod(void* ee, const ClassOrInterfTypeDesc* td, Block block,
-                                   uint32_t method) noexcept {
+uint64_t AnnotationBytes::ofMethod(thread::ExecEnv* ee, const ClassOrInterfTypeDesc* td,
+                                   Block block, uint32_t method) noexcept {
   const bool perItem = block == Block::Annotations || block == Block::TypeAnnotations;
   return arrayOfBlock(ee, td, block, perItem ? 1 + Members::fieldNum(td) + method : method);
 }

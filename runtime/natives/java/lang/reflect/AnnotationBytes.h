@@ -25,6 +25,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassOrInterfTypeDesc;
 }
@@ -46,12 +50,12 @@ struct AnnotationBytes {
   // method i's (item 1 + fieldNum + i) block of a per-item kind, or of
   // method i's block of a per-method kind. 0 when the record has no such
   // block, and 0 with OutOfMemoryError pending when the array cannot be made.
-  static uint64_t ofClass(void* ee, const typedesc::ClassOrInterfTypeDesc* td,
+  static uint64_t ofClass(thread::ExecEnv* ee, const typedesc::ClassOrInterfTypeDesc* td,
                           Block block) noexcept;
-  static uint64_t ofField(void* ee, const typedesc::ClassOrInterfTypeDesc* td, Block block,
-                          uint32_t field) noexcept;
-  static uint64_t ofMethod(void* ee, const typedesc::ClassOrInterfTypeDesc* td, Block block,
-                           uint32_t method) noexcept;
+  static uint64_t ofField(thread::ExecEnv* ee, const typedesc::ClassOrInterfTypeDesc* td,
+                          Block block, uint32_t field) noexcept;
+  static uint64_t ofMethod(thread::ExecEnv* ee, const typedesc::ClassOrInterfTypeDesc* td,
+                           Block block, uint32_t method) noexcept;
 
   // The self-contained form of one block's bytes (after its u32 length) of
   // a shape, texts taken from `component` (a ComponentDescriptor); false when

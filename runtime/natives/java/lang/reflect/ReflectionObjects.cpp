@@ -36,7 +36,7 @@ using Block = AnnotationBytes::Block;
 
 // False when making a block's byte[] left an exception pending (an absent
 // block answers 0 with nothing pending).
-bool made(void* ee, uint64_t bytes) noexcept {
+bool made(thread::ExecEnv* ee, uint64_t bytes) noexcept {
   return bytes != 0 || excepts::StandardExceptions::pending(ee) == 0;
 }
 
@@ -46,7 +46,7 @@ TypeDesc* typeAt(ClassOrInterfTypeDesc* td, uint16_t index) noexcept {
   return typedesc::TypesTable::typeAt(reinterpret_cast<uint64_t*>(td->typesTable), index);
 }
 
-uint64_t classAt(void* ee, ClassOrInterfTypeDesc* td, uint16_t index) noexcept {
+uint64_t classAt(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td, uint16_t index) noexcept {
   TypeDesc* type = typeAt(td, index);
   if (type == nullptr) {
     if (excepts::StandardExceptions::pending(ee) == 0) {
@@ -60,7 +60,8 @@ uint64_t classAt(void* ee, ClassOrInterfTypeDesc* td, uint16_t index) noexcept {
 // A new Class[] of the types at n indexes; 0 with the exception pending.
 // Its element class is the class of the declaring class's own object.
 template <typename IndexAt>
-uint64_t classArray(void* ee, ClassOrInterfTypeDesc* td, uint32_t n, IndexAt indexAt) noexcept {
+uint64_t classArray(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td, uint32_t n,
+                    IndexAt indexAt) noexcept {
   const uint64_t self = ReflectionObjects::classObjectOf(td->asTypeDesc());
   const auto* classClass =
       reinterpret_cast<const TypeDesc*>(jobject::JavaObj::headerOfReference(self)->typeDesc);
@@ -75,7 +76,7 @@ uint64_t classArray(void* ee, ClassOrInterfTypeDesc* td, uint32_t n, IndexAt ind
   return array;
 }
 
-uint64_t memberName(void* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noexcept {
+uint64_t memberName(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noexcept {
   const uint64_t name = jobject::JavaString::newStringFromBytes(
       ee, stringRef, reinterpret_cast<const bincomps::ComponentDescriptor*>(td->compDesc));
   if (name == 0) return 0;
@@ -84,7 +85,8 @@ uint64_t memberName(void* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noe
 
 // The generic signature of a member-name reference as a new String; 0 for
 // none (and 0 with the exception pending when it cannot be made).
-uint64_t signatureString(void* ee, ClassOrInterfTypeDesc* td, uint32_t stringRef) noexcept {
+uint64_t signatureString(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
+                         uint32_t stringRef) noexcept {
   if (stringRef == typedesc::StringRef::EMPTY) return 0;
   return jobject::JavaString::newStringFromBytes(
       ee, stringRef, reinterpret_cast<const bincomps::ComponentDescriptor*>(td->compDesc));
@@ -100,7 +102,7 @@ void put(uint64_t object, const char* name, const char* signature, T value) noex
 
 // The object with the members every reflection object has: clazz, slot,
 // modifiers, parameter and exception types.
-uint64_t newExecutable(void* ee, ReflectClass which, ClassOrInterfTypeDesc* td,
+uint64_t newExecutable(thread::ExecEnv* ee, ReflectClass which, ClassOrInterfTypeDesc* td,
                        uint32_t index) noexcept {
   ClassTypeDesc* cls = ReflectionObjects::reflectClass(ee, which);
   if (cls == nullptr) return 0;
@@ -143,7 +145,7 @@ uint64_t ReflectionObjects::classObjectOf(TypeDesc* type) noexcept {
   return VR_GetClassObject(type, 0);
 }
 
-ClassTypeDesc* ReflectionObjects::reflectClass(void* ee, ReflectClass which) noexcept {
+ClassTypeDesc* ReflectionObjects::reflectClass(thread::ExecEnv* ee, ReflectClass which) noexcept {
   static constexpr CoreClass kCore[3] = {CoreClass::Field, CoreClass::Method,
                                          CoreClass::Constructor};
   static constexpr const char* kNames[3] = {"java.lang.reflect.Field", "java.lang.reflect.Method",
@@ -163,7 +165,8 @@ int32_t ReflectionObjects::slotOf(uint64_t member) noexcept {
   return offset < 0 ? -1 : *LibraryObjects::field<int32_t>(member, offset);
 }
 
-uint64_t ReflectionObjects::newField(void* ee, ClassOrInterfTypeDesc* td, uint32_t index) noexcept {
+uint64_t ReflectionObjects::newField(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
+                                     uint32_t index) noexcept {
   ClassTypeDesc* cls = reflectClass(ee, ReflectClass::Field);
   if (cls == nullptr) return 0;
   const uint64_t type = classAt(ee, td, Members::fieldTypeIndex(td, index));
@@ -187,7 +190,7 @@ uint64_t ReflectionObjects::newField(void* ee, ClassOrInterfTypeDesc* td, uint32
   return object;
 }
 
-uint64_t ReflectionObjects::newMethod(void* ee, ClassOrInterfTypeDesc* td,
+uint64_t ReflectionObjects::newMethod(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
                                       uint32_t index) noexcept {
   const uint64_t returnType = classAt(ee, td, Members::returnTypeIndex(td, index));
   if (returnType == 0) return 0;
@@ -203,7 +206,7 @@ uint64_t ReflectionObjects::newMethod(void* ee, ClassOrInterfTypeDesc* td,
   return object;
 }
 
-uint64_t ReflectionObjects::newConstructor(void* ee, ClassOrInterfTypeDesc* td,
+uint64_t ReflectionObjects::newConstructor(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
                                            uint32_t index) noexcept {
   return newExecutable(ee, ReflectClass::Constructor, td, index);
 }

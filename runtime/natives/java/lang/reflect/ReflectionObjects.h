@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassOrInterfTypeDesc;
 struct ClassTypeDesc;
@@ -30,14 +34,16 @@ struct ReflectionObjects {
   // parameterAnnotations, a method's annotationDefault) set; 0 with the
   // exception pending (allocation, or a member type that cannot be
   // resolved).
-  static uint64_t newField(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index) noexcept;
-  static uint64_t newMethod(void* ee, typedesc::ClassOrInterfTypeDesc* td, uint32_t index) noexcept;
-  static uint64_t newConstructor(void* ee, typedesc::ClassOrInterfTypeDesc* td,
+  static uint64_t newField(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td,
+                           uint32_t index) noexcept;
+  static uint64_t newMethod(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td,
+                            uint32_t index) noexcept;
+  static uint64_t newConstructor(thread::ExecEnv* ee, typedesc::ClassOrInterfTypeDesc* td,
                                  uint32_t index) noexcept;
 
   // The library class of a reflection object (start-up's registration, else
   // the boot loader's class); null with the exception pending.
-  static typedesc::ClassTypeDesc* reflectClass(void* ee, ReflectClass which) noexcept;
+  static typedesc::ClassTypeDesc* reflectClass(thread::ExecEnv* ee, ReflectClass which) noexcept;
   // The declaring class and slot of a Field, Method or Constructor.
   static uint64_t declaringClassOf(uint64_t member) noexcept;
   static int32_t slotOf(uint64_t member) noexcept;

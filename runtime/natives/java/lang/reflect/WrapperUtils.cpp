@@ -30,7 +30,7 @@ constexpr uint32_t kValueBytes[9] = {0, 1, 1, 2, 2, 4, 8, 4, 8};
 // body starts with the lock word). Every thread stores the same value.
 constinit std::atomic<int32_t> valueOffsets[9] = {};
 
-void typeMismatch(void* ee) noexcept {
+void typeMismatch(thread::ExecEnv* ee) noexcept {
   StandardExceptions::throwCode(ee, ExceptionCode::IllegalArgumentException, "type mismatch");
 }
 
@@ -71,7 +71,7 @@ bool isIntegral(int32_t code) noexcept {
 
 }  // namespace
 
-ClassTypeDesc* WrapperUtils::wrapperClass(void* ee, int32_t code) noexcept {
+ClassTypeDesc* WrapperUtils::wrapperClass(thread::ExecEnv* ee, int32_t code) noexcept {
   if (code < BYTE || code > DOUBLE) return nullptr;
   if (ClassTypeDesc* td = typedesc::CoreTypeDescs::wrapperOf(static_cast<uint32_t>(code))) {
     return td;
@@ -79,7 +79,7 @@ ClassTypeDesc* WrapperUtils::wrapperClass(void* ee, int32_t code) noexcept {
   return LibraryObjects::bootClass(ee, kWrapperNames[code]);
 }
 
-int32_t WrapperUtils::valueOffset(void* ee, int32_t code) noexcept {
+int32_t WrapperUtils::valueOffset(thread::ExecEnv* ee, int32_t code) noexcept {
   if (code < BYTE || code > DOUBLE) return -1;
   const int32_t known = valueOffsets[code].load(std::memory_order_relaxed);
   if (known > 0) return known;
@@ -90,12 +90,12 @@ int32_t WrapperUtils::valueOffset(void* ee, int32_t code) noexcept {
   return offset;
 }
 
-void* WrapperUtils::valueAddress(void* ee, uint64_t object, int32_t code) noexcept {
+void* WrapperUtils::valueAddress(thread::ExecEnv* ee, uint64_t object, int32_t code) noexcept {
   const int32_t offset = valueOffset(ee, code);
   return offset < 0 ? nullptr : LibraryObjects::field<char>(object, offset);
 }
 
-uint64_t WrapperUtils::box(void* ee, int32_t code, const void* value) noexcept {
+uint64_t WrapperUtils::box(thread::ExecEnv* ee, int32_t code, const void* value) noexcept {
   if (code < BYTE || code > DOUBLE) {
     QKRN_RUNTIME_ERROR("Unexpected primitive type code %d", code);
   }
@@ -113,7 +113,7 @@ uint64_t WrapperUtils::box(void* ee, int32_t code, const void* value) noexcept {
   return object;
 }
 
-int32_t WrapperUtils::primitiveCodeOf(void* ee, uint64_t object) noexcept {
+int32_t WrapperUtils::primitiveCodeOf(thread::ExecEnv* ee, uint64_t object) noexcept {
   if (object != 0) {
     const auto* cls = reinterpret_cast<const ClassTypeDesc*>(
         jobject::JavaObj::headerOfReference(object)->typeDesc);
@@ -132,7 +132,7 @@ int32_t WrapperUtils::primitiveCodeOf(void* ee, uint64_t object) noexcept {
   return -1;
 }
 
-bool WrapperUtils::widen(void* ee, int32_t fromCode, const void* from, int32_t toCode,
+bool WrapperUtils::widen(thread::ExecEnv* ee, int32_t fromCode, const void* from, int32_t toCode,
                          void* to) noexcept {
   std::memset(to, 0, 8);
   switch (toCode) {

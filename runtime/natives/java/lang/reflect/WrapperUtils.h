@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
 namespace qkrn::typedesc {
 struct ClassTypeDesc;
 }
@@ -20,25 +24,25 @@ struct WrapperUtils {
 
   // The wrapper class of a code (1..8), loaded by the boot loader when the
   // start-up's registration lacks it; null with the exception pending.
-  static typedesc::ClassTypeDesc* wrapperClass(void* ee, int32_t code) noexcept;
+  static typedesc::ClassTypeDesc* wrapperClass(thread::ExecEnv* ee, int32_t code) noexcept;
   // A new wrapper object (never a cached one) holding the value at the
   // address: 1, 2, 4 or 8 bytes by the code. 0 with the exception pending;
   // a code outside 1..8 is fatal.
-  static uint64_t box(void* ee, int32_t code, const void* value) noexcept;
+  static uint64_t box(thread::ExecEnv* ee, int32_t code, const void* value) noexcept;
   // The code 1..8 whose wrapper class is exactly the object's class. Null,
   // or an object of any other class: IllegalArgumentException (no message),
   // -1.
-  static int32_t primitiveCodeOf(void* ee, uint64_t object) noexcept;
+  static int32_t primitiveCodeOf(thread::ExecEnv* ee, uint64_t object) noexcept;
   // Writes the value at `from` (code `fromCode`) widened to `toCode` into
   // `to` (8 bytes, zeroed first); the codes differ. A conversion that is not
   // a widening: IllegalArgumentException "type mismatch", false.
-  static bool widen(void* ee, int32_t fromCode, const void* from, int32_t toCode,
+  static bool widen(thread::ExecEnv* ee, int32_t fromCode, const void* from, int32_t toCode,
                     void* to) noexcept;
   // The offset of the wrapper's `value` field (looked up on first use and
   // cached); -1 when the wrapper class cannot be had.
-  static int32_t valueOffset(void* ee, int32_t code) noexcept;
+  static int32_t valueOffset(thread::ExecEnv* ee, int32_t code) noexcept;
   // The address of a wrapper object's `value` field.
-  static void* valueAddress(void* ee, uint64_t object, int32_t code) noexcept;
+  static void* valueAddress(thread::ExecEnv* ee, uint64_t object, int32_t code) noexcept;
 };
 
 }  // namespace qkrn::natives::lang::reflect

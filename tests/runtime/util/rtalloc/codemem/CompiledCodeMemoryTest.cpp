@@ -32,7 +32,7 @@ struct CurrentThread {
     // The heap and the exception classes: the refusals raise real objects.
     qvm::testing::ExceptionObjects::get();
     qkrn::os::ThreadLocalStorage::init();
-    qkrn::os::ThreadLocalStorage::set(record.bytes);
+    qkrn::os::ThreadLocalStorage::set(record.ee());
   }
   ~CurrentThread() { qkrn::os::ThreadLocalStorage::set(nullptr); }
 };
