@@ -156,6 +156,15 @@ def renamed_member(kind, new, name="Members"):
     return make
 
 
+def versioned(major, minor):
+    """Hello at another class-file version (its main has no branch: no frames needed)."""
+    def make(javac):
+        c = javac_class(javac, "Hello")
+        c.major, c.minor = major, minor
+        return c
+    return make
+
+
 def checkcast_q(javac, name="Cast49"):
     """A version-49 class whose main is aconst_null; checkcast "[Q"; pop; return."""
     pool = []
@@ -240,6 +249,11 @@ CASES = [
      "messages": LOADER_MESSAGES},
     {"name": "getDeclaredMethods", "classes": LOADER_CLASSES, "main": "Loader",
      "args": ["methods"] + REFUSED, "messages": LOADER_MESSAGES},
+    # Minor versions of 32768 and more, legal below major 56.
+    {"name": "version-45.32768", "classes": {"Hello": versioned(45, 32768)}, "main": "Hello"},
+    {"name": "version-49.65535", "classes": {"Hello": versioned(49, 65535)}, "main": "Hello"},
+    {"name": "version-50.32768", "classes": {"Hello": versioned(50, 32768)}, "main": "Hello"},
+    {"name": "version-51.40000", "classes": {"Hello": versioned(51, 40000)}, "main": "Hello"},
 ]
 
 
