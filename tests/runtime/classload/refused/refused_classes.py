@@ -204,8 +204,6 @@ LOADER_CLASSES = {
 # java's message -> the message the compiler's reader records.
 LOADER_MESSAGES = {
     'Illegal method name "printl." in class BadCall': "Invalid method name: printl.",
-    'Duplicate interface name "java/lang/Runnable" in class file BadTwice':
-        "Duplicate super interfaces found",
     'Illegal field name "field.A" in class BadField': "Invalid field name: field.A",
     'Illegal method name "<methodA>" in class BadMethod': "Invalid method name: <methodA>",
     'Illegal class name "[Q" in class file Cast49': "Invalid class name: [Q",
@@ -217,10 +215,6 @@ CASES = [
     {"name": "call-of-printl.", "classes": {"Hello": called_printl}, "main": "Hello",
      "status": 1,
      "messages": {'Illegal method name "printl." in class Hello': "Invalid method name: printl."}},
-    {"name": "duplicate-interface", "classes": {"Twice": twice_runnable}, "main": "Twice",
-     "status": 1,
-     "messages": {'Duplicate interface name "java/lang/Runnable" in class file Twice':
-                  "Duplicate super interfaces found"}},
     {"name": "field-name-with-dot", "classes": {"Members": renamed_member("field", "field.A")},
      "main": "Members", "status": 1,
      "messages": {'Illegal field name "field.A" in class Members': "Invalid field name: field.A"}},
@@ -243,6 +237,9 @@ CASES = [
     {"name": "checkcast-of-[Q-in-49", "classes": {"Cast49": checkcast_q}, "main": "Cast49",
      "status": 1,
      "messages": {'Illegal class name "[Q" in class file Cast49': "Invalid class name: [Q"}},
+    # A class the kernel's parser refuses as java does, with java's message.
+    {"name": "duplicate-interface", "classes": {"Twice": twice_runnable}, "main": "Twice",
+     "status": 1},
     # The same classes loaded by a valid program, each twice: by Class.forName, and by
     # Class.forName without initialisation followed by getDeclaredMethods.
     {"name": "forName", "classes": LOADER_CLASSES, "main": "Loader", "args": ["init"] + REFUSED,
