@@ -188,10 +188,39 @@ def checkcast_q(javac, name="Cast49"):
     return data + struct.pack(">H", 0)
 
 
+def with_attribute(where, name, body, times=1):
+    """Shapes, with `times` attributes `name` of content `body` (or body(class file)) on the
+    class, the field count, the method main, or inside main's Code."""
+    def make(javac):
+        c = javac_class(javac, "Shapes")
+        content = body(c) if callable(body) else body
+        extra = [[c.add_utf8(name), content] for _ in range(times)]
+        if where == "class":
+            c.attributes += extra
+        elif where == "field":
+            [f for f in c.fields if c.utf8(f[1]) == "count"][0][3].extend(extra)
+        elif where == "method":
+            [m for m in c.methods if c.utf8(m[1]) == "main"][0][3].extend(extra)
+        else:
+            main = [m for m in c.methods if c.utf8(m[1]) == "main"][0]
+            code = [a for a in main[3] if c.utf8(a[0]) == "Code"][0]
+            # max_stack, max_locals, the code, the handlers, then the attribute table.
+            handlers_at = 8 + struct.unpack_from(">I", code[1], 4)[0]
+            table_at = handlers_at + 2 + 8 * struct.unpack_from(">H", code[1], handlers_at)[0]
+            count = struct.unpack_from(">H", code[1], table_at)[0]
+            code[1] = (code[1][:table_at] + struct.pack(">H", count + times) +
+                       code[1][table_at + 2:] +
+                       b"".join(struct.pack(">HI", n, len(b)) + b for n, b in extra))
+        return c
+    return make
+
+
 def unchanged(name):
     return lambda javac: javac_class(javac, name)
 
 
+# One line, at a pc past every method's code.
+LINE_PAST_THE_CODE = struct.pack(">HHH", 1, 999, 7)
 REFUSED = ["BadCall", "BadTwice", "BadField", "BadMethod", "Cast49"]
 LOADER_CLASSES = {
     "Loader": unchanged("Loader"),
@@ -246,6 +275,34 @@ CASES = [
      "messages": LOADER_MESSAGES},
     {"name": "getDeclaredMethods", "classes": LOADER_CLASSES, "main": "Loader",
      "args": ["methods"] + REFUSED, "messages": LOADER_MESSAGES},
+    # Attributes java reads in one table only, elsewhere skipped whatever their content.
+    {"name": "line-table-on-a-method",
+     "classes": {"Shapes": with_attribute("method", "LineNumberTable", LINE_PAST_THE_CODE)},
+     "main": "Shapes"},
+    {"name": "line-table-on-a-field",
+     "classes": {"Shapes": with_attribute("field", "LineNumberTable", LINE_PAST_THE_CODE)},
+     "main": "Shapes"},
+    {"name": "line-table-on-the-class",
+     "classes": {"Shapes": with_attribute("class", "LineNumberTable", LINE_PAST_THE_CODE)},
+     "main": "Shapes"},
+    {"name": "constant-of-length-3-on-an-instance-field",
+     "classes": {"Shapes": with_attribute("field", "ConstantValue", b"\x00\x01\x02")},
+     "main": "Shapes"},
+    {"name": "constant-of-a-class-entry-on-an-instance-field",
+     "classes": {"Shapes": with_attribute("field", "ConstantValue",
+                                          lambda c: struct.pack(">H", c.this))},
+     "main": "Shapes"},
+    {"name": "exceptions-of-one-byte-in-code",
+     "classes": {"Shapes": with_attribute("code", "Exceptions", b"\x00")}, "main": "Shapes"},
+    {"name": "source-file-of-a-bad-index-in-code",
+     "classes": {"Shapes": with_attribute("code", "SourceFile", b"\xff\xff")},
+     "main": "Shapes"},
+    {"name": "signature-of-one-byte-in-code",
+     "classes": {"Shapes": with_attribute("code", "Signature", b"\x00")}, "main": "Shapes"},
+    {"name": "two-type-annotation-lists-in-code",
+     "classes": {"Shapes": with_attribute("code", "RuntimeVisibleTypeAnnotations", b"\x00\x00",
+                                          2)},
+     "main": "Shapes"},
     # Minor versions of 32768 and more, legal below major 56.
     {"name": "version-45.32768", "classes": {"Hello": versioned(45, 32768)}, "main": "Hello"},
     {"name": "version-49.65535", "classes": {"Hello": versioned(49, 65535)}, "main": "Hello"},
