@@ -377,8 +377,10 @@ int32_t emitReflectionRest(fe::JClass* cls) {
   emitMethodInfo(cls);
   emitSignatures(cls);
   JavaDesc::emitObjectRef(JavaDesc::emitAnnotations(cls), 0);
-  JavaDesc::emitInt16(cls->majorVersion);
-  JavaDesc::emitInt16(cls->minorVersion);
+  // Both versions are the class file's u2 values (a minor of 32768 or more
+  // is legal below major 56).
+  JavaDesc::emitUInt16(cls->majorVersion);
+  JavaDesc::emitUInt16(cls->minorVersion);
   std::vector<fe::JClass*> direct = cls->superinterfaces();
   std::vector<fe::JClass*> all = JavaDesc::allSuperinterfaces(cls);
   JavaDesc::emitUInt16(static_cast<int32_t>(direct.size()));

@@ -437,7 +437,6 @@ enum class Row {
   EnclosingMethod,
   Annotations,
   TypeAnnotations,
-  TypeAnnotationsRaw,
   ParameterAnnotations,
   AnnotationDefault,
   BootstrapMethods,
@@ -446,11 +445,20 @@ enum class Row {
 
 Row rowOf(fe::Name name, int32_t context) {
   ParserState& s = state();
+  // Inside Code only the code's own tables are read; any other name there,
+  // known elsewhere or not, is kept undecoded, as java skips it. The code's
+  // tables outside Code are kept undecoded too.
+  if (context == kCodeContext) {
+    if (is(name, ParserName::LocalVariableTable)) return Row::LocalVariableTable;
+    if (is(name, ParserName::LineNumberTable)) return Row::LineNumberTable;
+    return Row::Raw;
+  }
   if (is(name, ParserName::Code)) return context == kMethodContext ? Row::Code : Row::Raw;
-  if (is(name, ParserName::LocalVariableTable)) return Row::LocalVariableTable;
   if (is(name, ParserName::SourceFile)) return Row::SourceFile;
-  if (is(name, ParserName::ConstantValue)) return Row::ConstantValue;
-  if (is(name, ParserName::LineNumberTable)) return Row::LineNumberTable;
+  // A constant is read on static fields only; elsewhere java ignores it.
+  if (is(name, ParserName::ConstantValue)) {
+    return context == kFieldContext && s.staticField ? Row::ConstantValue : Row::Raw;
+  }
   if (is(name, ParserName::Exceptions)) return Row::Exceptions;
   if (is(name, ParserName::InnerClasses)) return Row::InnerClasses;
   if (is(name, ParserName::Deprecated)) return Row::Deprecated;
@@ -459,10 +467,10 @@ Row rowOf(fe::Name name, int32_t context) {
   if (is(name, ParserName::EnclosingMethod)) return s.version49 ? Row::EnclosingMethod : Row::Raw;
   if (is(name, ParserName::RuntimeVisibleAnnotations) ||
       is(name, ParserName::RuntimeInvisibleAnnotations))
-    return context == kCodeContext ? Row::Raw : Row::Annotations;
+    return Row::Annotations;
   if (is(name, ParserName::RuntimeVisibleTypeAnnotations) ||
       is(name, ParserName::RuntimeInvisibleTypeAnnotations))
-    return context == kCodeContext ? Row::TypeAnnotationsRaw : Row::TypeAnnotations;
+    return Row::TypeAnnotations;
   if (is(name, ParserName::RuntimeVisibleParameterAnnotations) ||
       is(name, ParserName::RuntimeInvisibleParameterAnnotations))
     return context == kMethodContext ? Row::ParameterAnnotations : Row::Raw;
@@ -492,9 +500,9 @@ bool fixedLength(const u::ParsedAttribute& a, int32_t expected, const char* text
 }
 
 // Reads one attribute's content by its row; false ends the table.
-bool readAttribute(u::ParsedAttribute& a, Row row, fe::Name name, int32_t context,
-                   int32_t argumentSlots, int32_t codeLength, AttributeTableResult& result,
-                   fe::AttrTable<fe::Name>& seen, size_t start, size_t end) {
+bool readAttribute(u::ParsedAttribute& a, Row row, fe::Name name, int32_t argumentSlots,
+                   int32_t codeLength, AttributeTableResult& result, fe::AttrTable<fe::Name>& seen,
+                   size_t start, size_t end) {
   auto once = [&](std::string_view format, bool withName) {
     if (seen.add(name)) return true;
     if (withName) {
@@ -515,7 +523,6 @@ bool readAttribute(u::ParsedAttribute& a, Row row, fe::Name name, int32_t contex
     case Row::ConstantValue: {
       if (!fixedLength(a, 2, "Invalid attribute length %d")) return false;
       a.cpIndex = u2();
-      if (context != kFieldContext) return true;
       switch (JavaClassParser::cpTag(a.cpIndex)) {
         case kInteger:
         case kFloat:
@@ -555,10 +562,6 @@ bool readAttribute(u::ParsedAttribute& a, Row row, fe::Name name, int32_t contex
     case Row::ParameterAnnotations:
       if (!once("Multiple %S attributes", true)) return false;
       return readPayload(a, payloadKind(name), end);
-    case Row::TypeAnnotationsRaw:
-      if (!once("Multiple %S attributes", true)) return false;
-      a.rawBytes = readRawBytes(end - start);
-      return true;
     case Row::AnnotationDefault:
       return readPayload(a, ParserName::AnnotationDefault, end);
     case Row::BootstrapMethods:
@@ -623,8 +626,7 @@ bool JavaClassParser::parseAttributes(int32_t count, int32_t context, int32_t ar
       size_t end = start + length;
       Row row = rowOf(name, context);
       if (row == Row::BootstrapMethods) bootstrapSeen = true;
-      if (!readAttribute(*a, row, name, context, argumentSlots, codeLength, result, *seen, start,
-                         end))
+      if (!readAttribute(*a, row, name, argumentSlots, codeLength, result, *seen, start, end))
         return false;
       if (s.position != end) {
         lengthMismatch(*a, row);

@@ -115,6 +115,7 @@ bool readOneField(u::FieldInfoRecord& field, MemberKey& key, AttributeTableResul
   if (key.descriptor.isNone() || !JavaClassParser::checkFieldDescriptorReported(key.descriptor))
     return false;
   field.attributesCount = static_cast<uint16_t>(JavaClassParser::readU2());
+  state().staticField = (field.accessFlags & kStatic) != 0;
   bool read =
       JavaClassParser::parseAttributes(field.attributesCount, kFieldContext, -1, -1, result);
   field.attributes = result.attributes;

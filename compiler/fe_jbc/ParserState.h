@@ -45,6 +45,7 @@ struct ParserState {
   bool version51 = false;
   bool version52 = false;
   int32_t maxBootstrapIndex = -1;
+  bool staticField = false;  // the field whose attributes are read is static
   bool checkMethodModifiers = true;
   bool skipStrictChecks = true;
   bool ignoreClassFileVersion = false;

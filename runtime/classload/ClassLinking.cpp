@@ -1,5 +1,6 @@
 #include "runtime/classload/ClassLinking.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/classload/KernelLockObject.h"
@@ -62,19 +63,26 @@ bool isSubclass(TypeDesc* sub, TypeDesc* super) noexcept {
   return reinterpret_cast<ClassTypeDesc*>(sub)->hasSuperclass(superClass);
 }
 
-// The recorded verification error's message is kept as a text of its own.
-void recordVerifyError(ClassOrInterfTypeDesc* td, uint32_t messageRef) noexcept {
+// The record of the last raise (StandardExceptions::lastMessage) keeps the
+// address of the message it was given: a copy of a recorded error's message
+// stays here, on the raising thread, until its next recorded error.
+thread_local char raisedErrorText[512];
+
+// Raises the error the class carries: the compiler's for a class it refused
+// (ClassFormatError, NoClassDefFoundError, VerifyError and the others), or
+// the VerifyError of a failed link-time check, with its message read from
+// the class's component.
+void throwRecordedError(ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
   util::BStringBuffer text;
   text.appendStringRef(reinterpret_cast<const bincomps::ComponentDescriptor*>(td->compDesc),
-                       messageRef);
-  char* copy = text.strDup();
+                       td->errorMessageRef());
+  StandardExceptions::throwCode(ee, static_cast<excepts::ExceptionCode>(td->errorCode()),
+                                text.chars());
+  if (StandardExceptions::lastMessage == text.chars()) {
+    std::snprintf(raisedErrorText, sizeof raisedErrorText, "%s", text.chars());
+    StandardExceptions::lastMessage = raisedErrorText;
+  }
   text.free();
-  td->setVerifyError(copy);
-}
-
-void throwVerifyError(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
-  StandardExceptions::throwCode(ee, excepts::ExceptionCode::VerifyError,
-                                reinterpret_cast<const char*>(td->initAndErrorData.errMsg));
 }
 
 // Holds the class object's monitor; the pending exception, if any, is kept
@@ -172,15 +180,17 @@ bool ClassLinking::checkImports(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
   TypeDesc* sub = typeEntry(td, record->subtypeIndex);
   if (sub == nullptr) return false;
   if (isSubclass(sub, super)) return true;
-  recordVerifyError(td, record->message);
-  throwVerifyError(ee, td);
+  // The check's message is a reference of the class's own component, as the
+  // compiler's recorded errors are.
+  td->setVerifyError(record->message);
+  throwRecordedError(ee, td);
   return false;
 }
 
 bool ClassLinking::link(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
   if (td->hasModifier(mods::VERIFIED)) return true;
   if (td->hasModifier(mods::VERIFY_ERROR)) {
-    throwVerifyError(ee, td);
+    throwRecordedError(ee, td);
     return false;
   }
   if (ClassTypeDesc* super = superclassOf(td)) {

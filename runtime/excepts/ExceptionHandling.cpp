@@ -87,9 +87,9 @@ extern "C" uint64_t ExceptionHandling_standardException(qkrn::thread::ExecEnv* e
 extern "C" uint64_t ExceptionHandling_definitionError(
     qkrn::thread::ExecEnv* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept {
   using qkrn::excepts::ExceptionCode;
-  const auto code = static_cast<ExceptionCode>(td->initAndErrorData.errCode & 0xffff);
+  const auto code = static_cast<ExceptionCode>(td->errorCode());
   const uint64_t message = qkrn::jobject::JavaString::newStringFromBytes(
-      ee, static_cast<uint32_t>(td->initAndErrorData.errMsg),
+      ee, td->errorMessageRef(),
       reinterpret_cast<const qkrn::bincomps::ComponentDescriptor*>(td->compDesc));
   if (message == 0) return ee->exceptionObj;
   const uint64_t exception =

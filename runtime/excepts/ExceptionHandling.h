@@ -66,9 +66,9 @@ void StandardExceptions_throwIllegalArgumentException() noexcept;
 void StandardExceptions_throwInstantiationException() noexcept;
 uint64_t ExceptionHandling_standardException(qkrn::thread::ExecEnv* ee, int32_t code) noexcept;
 // Register-preserving throw entry of the definition error recorded for a
-// class (type descriptor in rcx): the code is the low 16 bits of its
-// initAndErrorData.errCode, the message the errMsg string reference read in
-// the class's component. Its source (System V) answers the exception.
+// class (type descriptor in rcx): its errorCode() and the message its
+// errorMessageRef() names in the class's component. Its source (System V)
+// answers the exception.
 void StandardExceptions_throwWithMessage() noexcept;
 uint64_t ExceptionHandling_definitionError(
     qkrn::thread::ExecEnv* ee, const qkrn::typedesc::ClassOrInterfTypeDesc* td) noexcept;

@@ -392,21 +392,13 @@ int32_t TypeInfoProviderImpl::getVMTCapacity(CompiledType type) {
 }
 
 int32_t TypeInfoProviderImpl::getVerificationErrorCode(CompiledType type) {
-  return static_cast<int32_t>(described(type)->initAndErrorData.errCode);
+  return static_cast<int32_t>(described(type)->errorCode());
 }
 
 common::jit::QStringRef TypeInfoProviderImpl::getVerificationErrorMessage(CompiledType type) {
   const ClassOrInterfTypeDesc* td = described(type);
-  const uint64_t message = td->initAndErrorData.errMsg;
-  // Linking keeps the message as a text of its own; until then it is the
-  // component's member-name reference.
-  if (message > UINT32_MAX) {
-    const char* text = reinterpret_cast<const char*>(message);
-    return newText(text, std::strlen(text));
-  }
-  return bufferedText([&](util::BStringBuffer& b) {
-    b.appendStringRef(componentOf(td), static_cast<uint32_t>(message));
-  });
+  return bufferedText(
+      [&](util::BStringBuffer& b) { b.appendStringRef(componentOf(td), td->errorMessageRef()); });
 }
 
 // ---- Class objects -----------------------------------------------------------

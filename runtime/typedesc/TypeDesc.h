@@ -168,11 +168,23 @@ struct ClassOrInterfTypeDesc : ElemTypeDesc {
   void setPrepared() noexcept { setModifier(mods::PREPARED); }
   void clearPrepared() noexcept { clearModifier(mods::PREPARED); }
   void setMethodAccessorImpl() noexcept { setModifier(mods::METHOD_ACCESSOR_IMPL); }
-  // Marks a failed verification: VERIFY_ERROR, error code 0x14 and the message.
-  void setVerifyError(const void* message) noexcept {
+  // The error a class carries (VERIFY_ERROR set), in the one form the
+  // compiler writes for a class it refused and linking writes for a failed
+  // link-time check: errCode's low 16 bits are the ExceptionCode to raise,
+  // errMsg's low 32 bits a member-name reference (StringRef) to the message
+  // in the class's own component, their high bits 0.
+  uint32_t errorCode() const noexcept {
+    return static_cast<uint32_t>(initAndErrorData.errCode & 0xffff);
+  }
+  uint32_t errorMessageRef() const noexcept {
+    return static_cast<uint32_t>(initAndErrorData.errMsg);
+  }
+  // Marks a failed verification: VERIFY_ERROR, error code 0x14 and the
+  // message's reference.
+  void setVerifyError(uint32_t messageRef) noexcept {
     setModifier(mods::VERIFY_ERROR);
     initAndErrorData.errCode = decl::ClassOrInterfTypeDesc_InitAndErrorData::VERIFY_ERROR_CODE_VAL;
-    initAndErrorData.errMsg = reinterpret_cast<uint64_t>(message);
+    initAndErrorData.errMsg = messageRef;
   }
 
   TDInitInfo* initInfoRecord() const noexcept { return reinterpret_cast<TDInitInfo*>(initInfo); }

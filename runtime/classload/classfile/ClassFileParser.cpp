@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -370,6 +371,29 @@ void ClassFileParser::readInterfaces(ClassFileReader& r) {
       if (number < parseState_.size()) parseState_.get(number)->boundClass = loaded;
     }
   }
+  if (formatChecks_) checkInterfaceDuplicates();
+}
+
+void ClassFileParser::checkInterfaceDuplicates() {
+  if (interfaceCount_ < 2) return;
+  // Sorted by name, two entries of one name are neighbours.
+  ByteText inlineNames[16];
+  ByteText* names = interfaceCount_ <= 16
+                        ? inlineNames
+                        : static_cast<ByteText*>(allocate(interfaceCount_ * sizeof(ByteText)));
+  for (uint32_t i = 0; i < interfaceCount_; ++i) {
+    names[i] = pool_.classNameAt(interfaceIndexes_[i]);
+  }
+  std::sort(names, names + interfaceCount_, [](const ByteText& a, const ByteText& b) {
+    if (a.length != b.length) return a.length < b.length;
+    return a.length != 0 && std::memcmp(a.data, b.data, a.length) < 0;
+  });
+  ByteText duplicate;
+  for (uint32_t i = 1; i < interfaceCount_ && duplicate.data == nullptr; ++i) {
+    if (names[i].equals(names[i - 1])) duplicate = names[i];
+  }
+  if (names != inlineNames) parsermemory::release(names);
+  if (duplicate.data != nullptr) Messages::duplicateInterface(*this, duplicate);
 }
 
 void ClassFileParser::collectDescriptor(ByteText descriptor) {

@@ -108,6 +108,7 @@ class ClassFileParser {
   void readThisClass(ClassFileReader& r);
   void readSuperIndex(ClassFileReader& r);
   void readInterfaces(ClassFileReader& r);
+  void checkInterfaceDuplicates();
   void readFields(ClassFileReader& r);
   void readFieldAttributes(ClassFileReader& r, ParsedField& field);
   void checkConstantValue(uint32_t valueIndex, const ParsedField& field);

@@ -236,6 +236,12 @@ void ClassFormatMessages::badInterfaceName(const ClassFileParser& p) {
   inClassFile(p, t);
 }
 
+void ClassFormatMessages::duplicateInterface(const ClassFileParser& p, ByteText interfaceName) {
+  Text t;
+  t << "Duplicate interface name \"" << interfaceName << "\"";
+  inClassFile(p, t);
+}
+
 void ClassFormatMessages::unknownConstantTag(const ClassFileParser& p, int32_t tag) {
   Text t;
   t << "Unknown constant tag " << static_cast<uint64_t>(tag);

@@ -62,6 +62,7 @@ struct ClassFormatMessages {
                                                        const char* interfaceName);
   [[noreturn]] static void invalidSuperclassIndex(const ClassFileParser& p, uint32_t index);
   [[noreturn]] static void badInterfaceName(const ClassFileParser& p);
+  [[noreturn]] static void duplicateInterface(const ClassFileParser& p, ByteText interfaceName);
   [[noreturn]] static void unknownConstantTag(const ClassFileParser& p, int32_t tag);
   [[noreturn]] static void multipleAttributes(const ClassFileParser& p, const char* attribute);
   [[noreturn]] static void badInterfaceIndex(const ClassFileParser& p, uint32_t index);

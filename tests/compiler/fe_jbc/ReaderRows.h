@@ -34,6 +34,17 @@ inline void withMethodAttr(ClassFileBuilder& b, Attr extra) {
   b.methods = {m};
 }
 
+// A field f of type int with the flags given and a ConstantValue attribute:
+// of the class entry p/C, or of the Integer 1 with one byte too many.
+inline void withFieldConstant(ClassFileBuilder& b, uint16_t flags, bool classEntry) {
+  Member f = b.field(flags, "f", "I");
+  Attr a = classEntry ? b.attrU2("ConstantValue", b.cls("p/C"))
+                      : b.attrU2("ConstantValue", b.integer(1));
+  if (!classEntry) a.body.push_back(0);
+  f.attributes = {a};
+  b.fields = {f};
+}
+
 inline Bytes lineTable(std::vector<uint16_t> pcs) {
   ByteWriter w;
   w.u2(static_cast<uint32_t>(pcs.size()));
@@ -341,13 +352,10 @@ inline std::vector<Row> fieldRows() {
          b.methods = {m};
        },
        "ACCEPT"},
-      {"constant of a class entry on a field", 52,
-       [](auto& b) {
-         auto f = b.field(0, "f", "I");
-         f.attributes = {b.attrU2("ConstantValue", b.cls("p/C"))};
-         b.fields = {f};
-       },
-       "Invalid constant pool type at: 8"},
+      {"constant of a class entry on a field", 52, [](auto& b) { withFieldConstant(b, 0, true); },
+       "ACCEPT"},
+      {"constant of a class entry on a static field", 52,
+       [](auto& b) { withFieldConstant(b, 0x8, true); }, "Invalid constant pool type at: 8"},
   };
 }
 
@@ -517,8 +525,12 @@ inline std::vector<Row> codeRows() {
        },
        "Invalid pc in line number table"},
       {"line table in a method", 52,
-       [](auto& b) { withMethodAttr(b, b.attr("LineNumberTable", lineTable({0}))); },
-       "Invalid pc in line number table"},
+       [](auto& b) { withMethodAttr(b, b.attr("LineNumberTable", lineTable({0}))); }, "ACCEPT"},
+      {"line table of wrong length in a class", 52,
+       [](auto& b) {
+         b.attributes = {b.attr("LineNumberTable", {0, 1})};
+       },
+       "ACCEPT"},
       {"empty line table in a method", 52,
        [](auto& b) { withMethodAttr(b, b.attr("LineNumberTable", lineTable({}))); }, "ACCEPT"},
       {"line table of wrong length", 52,
@@ -605,15 +617,9 @@ inline std::vector<Row> attributeRows() {
          b.attributes = {a};
        },
        "Invalid attribute length 3"},
-      {"ConstantValue of length 3", 52,
-       [](auto& b) {
-         auto f = b.field(0, "f", "I");
-         Attr a = b.attrU2("ConstantValue", b.integer(1));
-         a.body.push_back(0);
-         f.attributes = {a};
-         b.fields = {f};
-       },
-       "Invalid attribute length 3"},
+      {"ConstantValue of length 3", 52, [](auto& b) { withFieldConstant(b, 0, false); }, "ACCEPT"},
+      {"ConstantValue of length 3 on a static field", 52,
+       [](auto& b) { withFieldConstant(b, 0x8, false); }, "Invalid attribute length 3"},
       {"Deprecated of length 1", 52, [](auto& b) { b.attributes = {b.attr("Deprecated", {0})}; },
        "Invalid Deprecated attribute length 1"},
       {"Synthetic of length 2", 52,
@@ -781,7 +787,15 @@ inline std::vector<Row> annotationRows() {
          Attr a = b.attr("RuntimeVisibleTypeAnnotations", {0, 0});
          withCode(b, b.code(1, 1, {0xB1}, {}, {a, a}));
        },
-       "Multiple RuntimeVisibleTypeAnnotations attributes"},
+       "ACCEPT"},
+      {"attributes of other tables in Code, with wrong bodies", 52,
+       [](auto& b) {
+         withCode(b, b.code(1, 1, {0xB1}, {},
+                            {b.attr("Exceptions", {0}), b.attr("Signature", {0}),
+                             b.attr("ConstantValue", {0}), b.attr("SourceFile", {0xff, 0xff}),
+                             b.attr("Synthetic", {1}), b.attr("InnerClasses", {0, 5})}));
+       },
+       "ACCEPT"},
       {"payload read past its declared end", 52,
        [](auto& b) {
          Attr a = b.attr("RuntimeVisibleAnnotations", {0, 1, 0, 1, 0, 0});

@@ -1,5 +1,6 @@
-// The bad-input table: our exact result with format checks on and off, and
-// java 17's decision on the same bytes (DefineProbe, one JVM for all rows).
+// The bad-input table: our exact result with format checks on and off, in
+// the class path's relaxed-name mode, and java 17's decision on the same
+// bytes (DefineProbe, one JVM for all rows).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,6 +41,31 @@ TEST(ClassFileMutations, ExactResultsWithFormatChecksOnAndOff) {
     EXPECT_EQ(h.parse(bytes, true, row.requestedName).error, row.on);
     EXPECT_EQ(h.parse(bytes, false, row.requestedName).error, row.off);
   }
+}
+
+// The class path's loaders parse with relaxed names (the parser's trusted
+// flag, format checks on): every row decides as with format checks on but for
+// the refusals of a name the format forbids, which that mode skips.
+TEST(ClassFileMutations, RelaxedNamesSkipTheNameChecksAlone) {
+  ParserHarness h;
+  auto isNameRefusal = [](const std::string& result) {
+    for (const char* what : {"Illegal class name", "Illegal field name", "Illegal method name"}) {
+      if (result.rfind(CFE + what, 0) == 0) return true;
+    }
+    return false;
+  };
+  size_t skipped = 0;
+  for (const MutationRow& row : mutationRows()) {
+    SCOPED_TRACE(row.id);
+    const std::string relaxed = h.parse(row.make(), true, row.requestedName, true).error;
+    if (isNameRefusal(row.on)) {
+      ++skipped;
+      EXPECT_NE(relaxed, row.on);
+    } else {
+      EXPECT_EQ(relaxed, row.on);
+    }
+  }
+  EXPECT_GT(skipped, 0u);
 }
 
 TEST(ClassFileMutations, DecisionsAgreeWithJava17ButForListedDivergences) {

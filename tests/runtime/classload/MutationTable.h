@@ -473,6 +473,13 @@ inline std::vector<MutationRow> mutationRows() {
          });
        },
        CFE + "Interface name has bad constant pool index 1" + IN, NCDFE});
+  row({"interface named twice",
+       [] {
+         return with([](ClassSpec& s) {
+           s.interfaces = {"java/lang/Runnable", "java/lang/Runnable"};
+         });
+       },
+       CFE + "Duplicate interface name \"java/lang/Runnable\"" + IN, ""});
   row({"interface is an array",
        [] { return with([](ClassSpec& s) { s.interfaces = {"[Ljava/lang/Runnable;"}; }); },
        CFE + "Bad interface name" + IN, CFE + "Bad interface name" + IN});

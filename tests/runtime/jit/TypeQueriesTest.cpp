@@ -141,14 +141,17 @@ TEST_F(TypeQueries, CompiledClassesAnswerFromTheirDescriptors) {
   EXPECT_EQ(q.getMethodVirtualNum(ct, listed), -1);
   td->initAndErrorData.clinit = 0;
 
-  // A verification error recorded at linking: its code and message.
-  static const char kMessage[] = "Bad type on operand stack";
-  td->setVerifyError(kMessage);
+  // A verification error recorded at linking: its code, and its message
+  // read through the class's component, as the compiler's are (here the
+  // reference of a field's name).
+  const std::string fieldName = qtext(q.getFieldName(ct, 1));
+  ASSERT_TRUE(fieldName == "count" || fieldName == "width" || fieldName == "ratio") << fieldName;
+  td->setVerifyError(Members::fieldName(td, 1));
   EXPECT_EQ(
       q.getVerificationErrorCode(ct),
       static_cast<int32_t>(qkrn::jobject::ExportedDeclarations::
                                ClassOrInterfTypeDesc_InitAndErrorData::VERIFY_ERROR_CODE_VAL));
-  EXPECT_EQ(qtext(q.getVerificationErrorMessage(ct)), kMessage);
+  EXPECT_EQ(qtext(q.getVerificationErrorMessage(ct)), fieldName);
   EXPECT_EQ(q.getMethodsNum(ct), listed) << "the error's words are no initializer";
 }
 

@@ -321,6 +321,54 @@ TEST_F(LinkingTest, LinkTimeChecksSkipInterfacesAndRecordTheirVerifyError) {
   EXPECT_FALSE(below->hasModifier(mods::VERIFY_ERROR));
 }
 
+// A class the compiler refused carries the error it recorded: the kernel's
+// code of the exception and a reference to the message in the class's
+// component. Linking raises that error with that message each time it is
+// asked, by initialisation and by reflection's ensureLinked alike; the
+// class never links, and a subclass fails with its superclass's error.
+TEST_F(LinkingTest, ARecordedErrorIsRaisedByItsCodeWithItsMessage) {
+  using qkrn::excepts::ExceptionCode;
+  auto& k = fixture::CoreKernel::get();
+  struct Case {
+    ExceptionCode code;
+    const char* message;
+    const char* raised;
+  };
+  const Case cases[] = {
+      {ExceptionCode::ClassFormatError, "Invalid method name: printl.",
+       "java.lang.ClassFormatError"},
+      {ExceptionCode::ClassFormatError, "Duplicate super interfaces found",
+       "java.lang.ClassFormatError"},
+      {ExceptionCode::NoClassDefFoundError, "p/Gone", "java.lang.NoClassDefFoundError"},
+      {ExceptionCode::VerifyError, "Bad type on operand stack", "java.lang.VerifyError"},
+      {ExceptionCode::IncompatibleClassChangeError, "p/I is not a class",
+       "java.lang.IncompatibleClassChangeError"},
+      {ExceptionCode::ClassCircularityError, "p/Loop", "java.lang.ClassCircularityError"},
+      {ExceptionCode::IllegalAccessError, "p/Sealed is final", "java.lang.IllegalAccessError"},
+      {ExceptionCode::UnsupportedClassVersionError, "Unsupported major.minor version 53.0",
+       "java.lang.UnsupportedClassVersionError"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "t.Refused" + std::to_string(n++);
+    ClassTypeDesc* td = makeClass(name.c_str(), nullptr);
+    td->setModifier(mods::VERIFY_ERROR | mods::CLASS_DEF_ERROR);
+    td->initAndErrorData.errCode = static_cast<uint32_t>(c.code);
+    td->initAndErrorData.errMsg = k.image.name(c.message);
+    const std::string expected = std::string(c.raised) + ": " + c.message;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_FALSE(init(td)) << name;
+      EXPECT_EQ(takePending(ee()), expected) << attempt;
+      EXPECT_FALSE(ClassLinking::ensureLinked(ee(), td)) << name;
+      EXPECT_EQ(takePending(ee()), expected) << attempt;
+    }
+    EXPECT_FALSE(td->hasModifier(mods::VERIFIED)) << name;
+    ClassTypeDesc* below = makeClass((name + "Below").c_str(), td);
+    EXPECT_FALSE(init(below)) << name;
+    EXPECT_EQ(takePending(ee()), expected);
+  }
+}
+
 // The trap page of the poll test and whether the class was linked when the
 // poll read it.
 volatile void* gTrapPage = nullptr;
