@@ -15,6 +15,22 @@ set(QVM_TEST_TIMEOUT 300)
 # out-of-bounds copies inside std::string's own concatenation that cannot
 # happen; the tests run under AddressSanitizer, which checks real bounds.
 set(QVM_TEST_COMPILE_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow)
+# Under the sanitizers the instrumentation of those expansions costs more than
+# the optimiser saves, so there test code compiles at -O0 (about 40 % less
+# build time); the libraries under test keep the preset's -O1.
+if(QVM_SANITIZE)
+  set(QVM_TEST_COMPILE_OPTIONS -O0 -g1 -Wno-array-bounds -Wno-stringop-overflow)
+endif()
+# Test programs and tools link with lld where it is installed (Debian's lld,
+# tools/packages.d): each of them links the kernel's and the compiler's large
+# static libraries, which lld reads in about a third of GNU ld's time. The
+# libraries and the deliverables keep the system linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QVM_HAVE_LLD)
+set(QVM_TEST_LINK_OPTIONS)
+if(QVM_HAVE_LLD)
+  set(QVM_TEST_LINK_OPTIONS -fuse-ld=lld)
+endif()
 set(pch_source ${CMAKE_BINARY_DIR}/qvm_gtest_pch.cpp)
 if(NOT EXISTS ${pch_source})
   file(WRITE ${pch_source} "// Builds the precompiled gtest header that test programs share.\n")
@@ -35,6 +51,63 @@ target_precompile_headers(qvm_gtest_pch PRIVATE <gtest/gtest.h>)
 # to rebuild one changed file alone while working on it).
 option(QVM_TEST_UNITY "Compile the sources of each test program in unity batches" ON)
 set(QVM_TEST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a test program")
+
+# A part of the tests, by label: when QVM_TEST_LABELS is set, a gtest program
+# builds and registers its tests only if one of its own labels is listed
+# (labels that qvm_add_test_labels gives some of its cases do not count), or
+# builds if a test of the part names its file; the other programs stay out of
+# the build (their targets are still defined, EXCLUDE_FROM_ALL). The helper
+# libraries of the tests build where a built program links them. Script
+# tests and the other test executables stay as they are: `ctest -L` selects
+# the part's tests. tools/test uses this for the sanitizer preset on a
+# machine with few cores.
+set(QVM_TEST_LABELS "" CACHE STRING "Build only the test programs with one of these labels (empty: all)")
+
+# _qvm_labels_selected(<out> <label>...): whether the labels meet QVM_TEST_LABELS.
+function(_qvm_labels_selected out)
+  set(selected FALSE)
+  if(NOT QVM_TEST_LABELS)
+    set(selected TRUE)
+  endif()
+  foreach(label IN LISTS ARGN)
+    if(label IN_LIST QVM_TEST_LABELS)
+      set(selected TRUE)
+    endif()
+  endforeach()
+  set(${out} ${selected} PARENT_SCOPE)
+endfunction()
+
+# _qvm_test_needs(<text>...): the targets that a selected test names by
+# $<TARGET_FILE:...> (in its command or environment) build even where they
+# are gtest programs left out of the part (see _qvm_test_finish).
+function(_qvm_test_needs)
+  string(REGEX MATCHALL [[\$<TARGET_FILE:[^>]+>]] refs "${ARGN}")
+  foreach(ref IN LISTS refs)
+    string(REGEX REPLACE [[^\$<TARGET_FILE:(.*)>$]] "\\1" target "${ref}")
+    set_property(GLOBAL APPEND PROPERTY qvm_test_needed_targets ${target})
+  endforeach()
+endfunction()
+
+# Runs once the whole project is read.
+function(_qvm_test_finish)
+  if(NOT QVM_TEST_LABELS)
+    return()
+  endif()
+  get_property(needed GLOBAL PROPERTY qvm_test_needed_targets)
+  list(REMOVE_DUPLICATES needed)
+  foreach(target IN LISTS needed)
+    if(TARGET ${target})
+      get_target_property(imported ${target} IMPORTED)
+      if(NOT imported)
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL FALSE)
+      endif()
+    endif()
+  endforeach()
+  get_property(left GLOBAL PROPERTY qvm_gtest_left_out)
+  list(LENGTH left count)
+  message(STATUS "Test programs of the labels ${QVM_TEST_LABELS} only: ${count} left out")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qvm_test_finish)
 
 # qvm_add_gtest(<name> SOURCES ... LABELS ... [LINK ...] [ENVIRONMENT ...]
 #               [TIMEOUT s] [NO_MAIN] [NO_UNITY])
@@ -60,9 +133,19 @@ function(qvm_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock ${main}
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_compile_options(${name} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
+  target_link_options(${name} PRIVATE ${QVM_TEST_LINK_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM qvm_gtest_pch)
   qvm_test_unity(${name} ${T_NO_UNITY})
   set_target_properties(${name} PROPERTIES QVM_GTEST TRUE)
+  set_property(GLOBAL PROPERTY qvm_test_labels_${name} ${T_LABELS})
+  _qvm_labels_selected(selected ${T_LABELS})
+  if(NOT selected)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    set_property(GLOBAL APPEND PROPERTY qvm_gtest_left_out ${name})
+    return()
+  endif()
+  _qvm_test_needs(${T_ENVIRONMENT})
+  set_property(DIRECTORY PROPERTY QVM_TEST_SELECTED TRUE)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -77,7 +160,6 @@ function(qvm_add_gtest name)
     "    LABELS [==[${T_LABELS}]==] ENVIRONMENT [==[${T_ENVIRONMENT}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
-  set_property(GLOBAL PROPERTY qvm_test_labels_${name} ${T_LABELS})
 endfunction()
 
 # qvm_test_unity(<target> [<opt-out>]): compiles a test target's C++ sources
@@ -101,6 +183,7 @@ endfunction()
 # examine.
 function(qvm_test_helper_options dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(dir_selected DIRECTORY ${dir} PROPERTY QVM_TEST_SELECTED)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(gtest ${target} QVM_GTEST)
@@ -109,6 +192,16 @@ function(qvm_test_helper_options dir)
       continue()
     endif()
     target_compile_options(${target} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${QVM_TEST_LINK_OPTIONS})
+    endif()
+    # In a part of the tests, a helper library builds only for the programs
+    # that link it, and a directory without a test in the part builds its
+    # tools only where a built target depends on them or a test of the part
+    # names them (see _qvm_test_needs).
+    if(QVM_TEST_LABELS AND (type MATCHES "LIBRARY" OR NOT dir_selected))
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     get_target_property(no_unity ${target} QVM_NO_UNITY)
     qvm_test_unity(${target} ${no_unity})
   endforeach()
@@ -128,6 +221,20 @@ function(qvm_add_script_test name)
   endif()
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  # A script test that runs a fuzz target's replay also carries the label
+  # fuzz, which selects every replay.
+  list(GET T_COMMAND 0 program)
+  get_property(replays GLOBAL PROPERTY qvm_fuzz_replays)
+  foreach(replay IN LISTS replays)
+    if(program STREQUAL "$<TARGET_FILE:${replay}>" AND NOT fuzz IN_LIST T_LABELS)
+      list(APPEND T_LABELS fuzz)
+    endif()
+  endforeach()
+  _qvm_labels_selected(selected ${T_LABELS})
+  if(selected)
+    _qvm_test_needs(${T_COMMAND} ${T_ENVIRONMENT})
+    set_property(DIRECTORY PROPERTY QVM_TEST_SELECTED TRUE)
   endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
@@ -150,7 +257,8 @@ function(qvm_add_test_labels name)
   # One script per call: a program may label several groups of its tests.
   string(MD5 group "${T_TESTS};${T_LABELS}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_extra_labels_${group}.cmake)
-  set(body "")
+  # A program left out of a part of the tests (QVM_TEST_LABELS) has none.
+  set(body "if(NOT DEFINED ${name}_TESTS)\n  return()\nendif()\n")
   foreach(test IN LISTS T_TESTS)
     string(APPEND body
       "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
@@ -173,6 +281,7 @@ function(qvm_add_fuzz_replay target)
   cmake_parse_arguments(F "" "SOURCE" "DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${target} ${F_SOURCE}
                            ${CMAKE_SOURCE_DIR}/tests/runtime/classload/fuzz/FuzzReplayMain.cpp)
+  set_property(GLOBAL APPEND PROPERTY qvm_fuzz_replays ${target})
   target_link_libraries(${target} PRIVATE qkrn_static exception_stand_ins)
   target_compile_options(${target} PRIVATE ${QVM_TEST_COMPILE_OPTIONS})
   if(F_DEFINITIONS)
@@ -199,7 +308,7 @@ function(qvm_test_cost name)
   endif()
   string(MD5 group "${T_TESTS}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_cost_${group}.cmake)
-  set(body "")
+  set(body "if(NOT DEFINED ${name}_TESTS)\n  return()\nendif()\n")
   # A parameterised case is listed with its parameter after "  # ", so a
   # name matches a listed test that equals it or continues that way.
   foreach(test IN LISTS T_TESTS)
