@@ -184,14 +184,13 @@ void JavaDescLayout::emitBaseDisplay(fe::JClass* cls) {
     return;
   }
   // Reached by a 32-bit descriptor offset: not a widenable offset table,
-  // although its slots carry type-index fixups.
-  fe::IRObject* deep = SegmentBuilder::build(
-      [&display] {
-        for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
-          emitAncestorSlot(display[level]);
-        }
-      },
-      false);
+  // although its slots carry type-index fixups. The kernel reads and patches
+  // the slots as 8-byte words.
+  fe::IRObject* deep = SegmentBuilder::buildWords([&display] {
+    for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
+      emitAncestorSlot(display[level]);
+    }
+  });
   JavaDesc::emitDescOffsetSlot(deep, 0);
 }
 

@@ -61,8 +61,8 @@ struct JavaDescLayout {
   // The ancestor display of the descriptor: six inline ancestor slots for
   // levels 1 to 6 (a type index, then zeros; a missing ancestor is a zero
   // slot) and the offset slot of a data object holding the slots of levels
-  // 7 and deeper, or a zero slot. A class with an error has the display
-  // {none, the class}.
+  // 7 and deeper (8-byte words, merged 8-aligned), or a zero slot. A class with an error has the
+  // display {none, the class}.
   static constexpr int32_t kInlineAncestors = 6;
   static void emitBaseDisplay(fe::JClass* cls);
   static void emitAncestorSlot(fe::JClass* ancestor);
