@@ -51,7 +51,9 @@ struct MergeEntry {
 
 // 4, 1, 2, 1 for a length of 0, 1, 2, 3 modulo 4; 8 for a part holding a
 // 64-bit word the kernel patches (an address, a component-base offset or a
-// string reference), which the kernel reads as an 8-byte field.
+// string reference), which the kernel reads as an 8-byte field. A part of
+// 8-byte words holding no such word (the deep ancestor display) keeps its
+// class, and so the merge order, and is padded to 8 where it lands.
 int16_t alignmentClass(const CodeSegmentDef* segment) {
   for (int32_t i = 0; i < segment->fixupCount; ++i) {
     if (CodeDef::fixupSize(segment->fixups[i]->kind) == 8) return 8;
@@ -256,8 +258,9 @@ fe::IRObject* JavaDesc::internSegment(CodeSegmentDef* segment, bool hasFixups) {
   if (s.section == kNoSection) u::Assert::failAt(kModule, 245);
   if (s.section != 0 && s.section != 1) u::Traps::caseTrap();
   for (fe::IRObject* o = s.lists[s.section]; o != nullptr; o = o->next) {
-    if (flag(o, kFlagHasFixups) == hasFixups &&
-        CodeDef::segmentsEqual(CodeDef::codeSegmentOf(o), segment)) {
+    CodeSegmentDef* own = CodeDef::codeSegmentOf(o);
+    if (flag(o, kFlagHasFixups) == hasFixups && own->alignment == segment->alignment &&
+        CodeDef::segmentsEqual(own, segment)) {
       return o;
     }
   }
@@ -302,7 +305,10 @@ void JavaDesc::mergeDataObjects(CodeSegmentDef* segment, fe::IRObject* symbol, f
   CodeDef::setCurrent(segment);
   std::unordered_map<fe::IRObject*, int32_t> offsets;
   for (MergeEntry& e : entries) {
-    if (e.alignmentClass == 8) padSegmentTo(segment, (segment->length + 7) & ~7);
+    // A part of 8-byte words lies 8-aligned in its class's turn.
+    if (e.alignmentClass == 8 || e.segment->alignment == 8) {
+      padSegmentTo(segment, (segment->length + 7) & ~7);
+    }
     e.offset = segment->length;
     offsets[e.object] = e.offset;
     CodeDef::appendSegment(e.segment);
@@ -426,6 +432,12 @@ fe::IRObject* SegmentBuilder::build(const std::function<void()>& fill, bool hasF
   CodeDef::newSegment();
   fill();
   return JavaDesc::internSegment(CodeDef::closeSegment(), hasFixups);
+}
+
+fe::IRObject* SegmentBuilder::buildWords(const std::function<void()>& fill) {
+  CodeDef::newSegmentAlign8();
+  fill();
+  return JavaDesc::internSegment(CodeDef::closeSegment(), false);
 }
 
 fe::IRObject* SegmentBuilder::buildCounted(const std::function<void()>& fill) {

@@ -163,6 +163,9 @@ class JavaDescEmitter final : public u::DescEmitter {
 // Builds one segment with a fill operation and interns it.
 struct SegmentBuilder {
   static fe::IRObject* build(const std::function<void()>& fill, bool hasFixups);
+  // A part the kernel reads as 8-byte words, though none is an address: it
+  // is merged at an 8-aligned offset, and shared only with such parts.
+  static fe::IRObject* buildWords(const std::function<void()>& fill);
   // Interned as having fixups when the segment has at least one.
   static fe::IRObject* buildCounted(const std::function<void()>& fill);
 };

@@ -184,14 +184,13 @@ void JavaDescLayout::emitBaseDisplay(fe::JClass* cls) {
     return;
   }
   // Reached by a 32-bit descriptor offset: not a widenable offset table,
-  // although its slots carry type-index fixups.
-  fe::IRObject* deep = SegmentBuilder::build(
-      [&display] {
-        for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
-          emitAncestorSlot(display[level]);
-        }
-      },
-      false);
+  // although its slots carry type-index fixups. The kernel reads and patches
+  // the slots as 8-byte words.
+  fe::IRObject* deep = SegmentBuilder::buildWords([&display] {
+    for (size_t level = kInlineAncestors + 1; level < display.size(); ++level) {
+      emitAncestorSlot(display[level]);
+    }
+  });
   JavaDesc::emitDescOffsetSlot(deep, 0);
 }
 
@@ -240,6 +239,19 @@ JavaDescLayout::StaticCounts JavaDescLayout::staticCounts(int32_t referenceStati
   return {0, referenceStatics};
 }
 
+fe::IRObject* JavaDescLayout::newStaticsBlock(bool withContents) {
+  fe::IRObject* block = opAttrs::newSegment(4);
+  fe::ObjectModelAttrs::setFixedArrayLength(block, kHeaderSize);
+  if (withContents) {
+    // The header's bytes stay zero: the kernel writes the header when it
+    // places the block.
+    CodeDef::newSegment();
+    JavaDesc::emitZeroBytes(kHeaderSize);
+    CodeDef::attachCode(block, CodeDef::closeSegment());
+  }
+  return block;
+}
+
 int32_t JavaDescLayout::blockLength(fe::IRObject* block) {
   return block == nullptr ? 0 : fe::ObjectModelAttrs::fixedArrayLength(block);
 }
@@ -247,10 +259,7 @@ int32_t JavaDescLayout::blockLength(fe::IRObject* block) {
 fe::IRObject* JavaDescLayout::placeStaticField(fe::JStaticField* field, fe::IRObject* block,
                                                int32_t offset) {
   u::Assert::check(!field->hasLinkName() && !opAttrs::hasLocation(field), kModule, 2040);
-  if (block == nullptr) {
-    block = opAttrs::newSegment(4);
-    fe::ObjectModelAttrs::setFixedArrayLength(block, kHeaderSize);
-  }
+  if (block == nullptr) block = newStaticsBlock(false);
   if (offset == -1) offset = blockLength(block);
   int32_t size = opDef::fieldSize(field);
   u::Assert::check(offset >= kHeaderSize && offset % opDef::fieldAlign(field) == 0, kModule, 2046);
@@ -258,7 +267,9 @@ fe::IRObject* JavaDescLayout::placeStaticField(fe::JStaticField* field, fe::IROb
   if (CodeSegmentDef* contents = CodeDef::codeSegmentOf(block)) {
     JavaDesc::padSegmentTo(contents, offset);
     CodeDef::pushSegment(contents);
-    fe::IRNode* node = field->valueNode();
+    // A reference static starts as null: a string literal is set through the
+    // static-initializer list.
+    fe::IRNode* node = isReferenceField(field) ? nullptr : field->valueNode();
     if (node != nullptr) {
       u::Assert::check(node->mode == 16, kModule, 2053);
       opDef::emitConstant(*node->val);
@@ -273,6 +284,12 @@ fe::IRObject* JavaDescLayout::placeStaticField(fe::JStaticField* field, fe::IROb
 }
 
 namespace {
+
+// A static of a primitive type whose ConstantValue the front end kept as
+// its value node (a string's became an initializer).
+bool startsAsPrimitiveConstant(fe::JStaticField* field) {
+  return !isReferenceField(field) && field->valueNode() != nullptr;
+}
 
 // The statics the block holds, in declaration order.
 std::vector<fe::JStaticField*> storedStatics(fe::JClass* cls) {
@@ -291,6 +308,15 @@ std::vector<fe::JStaticField*> storedStatics(fe::JClass* cls) {
 JavaDescLayout::Statics JavaDescLayout::emitStatics(fe::JClass* cls) {
   Statics out;
   std::vector<fe::JStaticField*> statics = storedStatics(cls);
+  // The block is made before the first static is placed, with contents when
+  // a primitive static starts as its constant: the kernel then places the
+  // values with the block. Without such a static the block is uninitialised
+  // data (zeros).
+  if (std::any_of(statics.begin(), statics.end(),
+                  [](fe::JStaticField* f) { return !opAttrs::hasLocation(f); })) {
+    out.block =
+        newStaticsBlock(std::any_of(statics.begin(), statics.end(), startsAsPrimitiveConstant));
+  }
   // Reference statics first, those of the class-reference form before the
   // pointers, so the collector finds them all at the block's start.
   for (int pass = 0; pass < 2; ++pass) {
@@ -314,10 +340,6 @@ JavaDescLayout::Statics JavaDescLayout::emitStatics(fe::JClass* cls) {
     cells.push_back({opDef::fieldAlign(field), opDef::fieldSize(field), -1, nullptr});
   }
   if (!rest.empty()) {
-    if (out.block == nullptr) {
-      out.block = opAttrs::newSegment(4);
-      fe::ObjectModelAttrs::setFixedArrayLength(out.block, kHeaderSize);
-    }
     fe::Numerate::assignOffsets(blockLength(out.block), cells);
     std::sort(
         cells.begin(), cells.end(),
@@ -337,6 +359,9 @@ JavaDescLayout::Statics JavaDescLayout::emitStatics(fe::JClass* cls) {
   }
   if (out.block != nullptr) {
     fe::ObjectModelAttrs::setFixedArrayLength(out.block, align8(blockLength(out.block)));
+    if (CodeSegmentDef* contents = CodeDef::codeSegmentOf(out.block)) {
+      JavaDesc::padSegmentTo(contents, blockLength(out.block));
+    }
   }
   JavaDesc::emitAddress(out.block, out.block == nullptr ? 0 : kHeaderSize);
   StaticCounts counts = staticCounts(out.referenceStatics);

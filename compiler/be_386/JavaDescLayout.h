@@ -61,8 +61,8 @@ struct JavaDescLayout {
   // The ancestor display of the descriptor: six inline ancestor slots for
   // levels 1 to 6 (a type index, then zeros; a missing ancestor is a zero
   // slot) and the offset slot of a data object holding the slots of levels
-  // 7 and deeper, or a zero slot. A class with an error has the display
-  // {none, the class}.
+  // 7 and deeper (8-byte words, merged 8-aligned), or a zero slot. A class with an error has the
+  // display {none, the class}.
   static constexpr int32_t kInlineAncestors = 6;
   static void emitBaseDisplay(fe::JClass* cls);
   static void emitAncestorSlot(fe::JClass* ancestor);
@@ -98,12 +98,15 @@ struct JavaDescLayout {
 
   // The statics block is the module's static bundle: a 16-byte object
   // header, the reference statics, then the other statics. Places one
-  // static at `offset` of the block (-1: the block's end), making the block
-  // when there is none; the offset must suit the field's alignment. A block
-  // with contents receives the field's constant value or zeros. Answers the
-  // block.
+  // static at `offset` of the block (-1: the block's end), making a block
+  // without contents when there is none; the offset must suit the field's
+  // alignment. A block with contents receives a primitive field's constant
+  // value, else zeros. Answers the block.
   static fe::IRObject* placeStaticField(fe::JStaticField* field, fe::IRObject* block,
                                         int32_t offset);
+  // A new statics block of the header alone; with contents, its segment
+  // holds the header's zero bytes and receives each placed static's value.
+  static fe::IRObject* newStaticsBlock(bool withContents);
   // The block's length, header included.
   static int32_t blockLength(fe::IRObject* block);
   struct Statics {
@@ -119,6 +122,8 @@ struct JavaDescLayout {
   // `sfIObjects` and `sfObjects` into the current segment and makes the
   // static-initializer list: per static starting as a string literal, its
   // index past the header and the literal's index in the class's strings.
+  // When a primitive static has a ConstantValue the block has contents,
+  // which hold every such value at its static's offset.
   static Statics emitStatics(fe::JClass* cls);
   // `initInfo`: an offset slot of the class's string and initializer lists
   // with their lengths, or a zero slot when both are empty.

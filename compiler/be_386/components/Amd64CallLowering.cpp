@@ -966,7 +966,11 @@ void Amd64CallLowering::invokeInterface(const CodeGenMethod& callee, const CodeG
     return;
   }
   const CodeGenClass* declaring = callee.declaringClass();
-  if (declaring != nullptr && declaring->dispatchesInterfaceCallsByVtable()) {
+  // A method declared by a class is one of java.lang.Object's, which an
+  // interface method reference may resolve to (Runnable.hashCode): it is
+  // called through the receiver's virtual table, as invokevirtual calls it.
+  if (declaring != nullptr &&
+      (declaring->isClass() || declaring->dispatchesInterfaceCallsByVtable())) {
     emitTableCall(JavaInvoke::VIRTUAL, callee, *declaring);
   } else {
     emitTableCall(JavaInvoke::INTERFACE, callee, declaring != nullptr ? *declaring : cls);

@@ -318,6 +318,24 @@ std::vector<Template> templates() {
                    "lea rdx, [rip+slot]\n" + kClear +
                    "call rt_VR_MightInterfaceCast\nmov rsp, r14\n"
                    "pop r14\npop rdx\npop rcx\ncall qword ptr [rax+24]\nmov rsp, r14\n"});
+  // An interface method reference resolved to a method of java.lang.Object
+  // (Runnable.hashCode): its callee is a class's, so the call goes through
+  // the receiver's virtual table as a virtual call does, with no lookup.
+  t.push_back({"InterfaceCallOfAnObjectMethodGoesThroughTheVirtualTable",
+               [](Rig& r) {
+                 Fixture f(r);
+                 Callee c;
+                 c.kinds = {K::CLASS};
+                 c.staticMethod = false;
+                 c.tableSlot = true;
+                 c.offset = 0x130 + 8 * 1;
+                 c.result = K::INT;
+                 c.owner = &f.cls;
+                 r.callLowering().invokeInterface(c, f.iface);
+               },
+               kStart + "mov rcx, qword ptr [r14]\nadd r14, 8\n" + kClear + nullCheckText("rcx") +
+                   "mov r11, qword ptr [rcx-9]\ncall qword ptr [r11+0x138]\nmov rsp, r14\n"
+                   "push rax\n"});
   // The managed transition around a call-list record at rbp-0x40.
   t.push_back({"ManagedTransition",
                [](Rig& r) {

@@ -295,5 +295,59 @@ TEST(Layout, TheAncestorDisplayInlineAndDeep) {
             "p/C - - - - -|-");
 }
 
+// The deep part of a seven-level display holds 8-byte words the kernel reads
+// and patches as such: merged behind the descriptor's parts, it lies
+// 8-aligned even where the parts before it (here one of 12 bytes holding an
+// address word, as a class's methods give) end 4 past a multiple of 8, and
+// keeps its slot. Equal slot bytes built as a plain part are another part.
+TEST(Layout, TheDeepDisplayLandsEightAlignedBehindAnyPart) {
+  testing::ModelFixture f;
+  chain(f, 7);
+  fe::JClass* cls = f.numbered("p/C");
+  opAttrs::setCurrentModule(cls);
+  CodeDef::init();
+  JavaDesc::reset();
+  JavaDesc::setSection(0);
+  // A 3-byte target merges after both (alignment class 1).
+  fe::IRObject* target = SegmentBuilder::build([] { JavaDesc::emitZeroBytes(3); }, false);
+  fe::IRObject* words = SegmentBuilder::build(
+      [&] {
+        JavaDesc::emitCompBaseRef(target);
+        JavaDesc::emitInt32(0);
+      },
+      false);
+  CodeDef::newSegment();
+  JavaDesc::emitDescOffsetSlot(words, 0);
+  L::emitBaseDisplay(cls);
+  CodeSegmentDef* header = CodeDef::closeSegment();
+  ASSERT_EQ(header->length, 8 + 56);
+  fe::IRObject* deep = nullptr;
+  for (int32_t k = 0; k < header->fixupCount; ++k) {
+    if (header->fixups[k]->offset == 8 + 48) deep = header->fixups[k]->symbol;
+  }
+  ASSERT_NE(deep, nullptr);
+  CodeSegmentDef* deepBytes = CodeDef::codeSegmentOf(deep);
+  ASSERT_EQ(deepBytes->length, 8);
+
+  fe::IRObject* symbol = opAttrs::anonymousConstant();
+  JavaDesc::mergeDataObjects(header, symbol, JavaDesc::dataObjects(0),
+                             JavaDesc::dataObjectCount(0));
+  const int32_t at = CodeDef::get32(header->bytes(), 8 + 48);
+  EXPECT_EQ(at % 8, 0) << "the deep display at " << at;
+  EXPECT_EQ(CodeDef::get32(header->bytes(), 0) % 8, 0);
+  int32_t slots = 0;
+  for (int32_t k = 0; k < header->fixupCount; ++k) {
+    const auto* fx = header->fixups[k];
+    if (fx->kind != 9 || fx->offset < at) continue;
+    EXPECT_EQ(fx->offset, at);
+    EXPECT_EQ(fx->symbol->nameString().str(), "p/C");
+    ++slots;
+  }
+  EXPECT_EQ(slots, 1);
+  EXPECT_NE(SegmentBuilder::build([&] { CodeDef::appendSegment(deepBytes); }, false), deep);
+  JavaDesc::reset();
+  opAttrs::setCurrentModule(nullptr);
+}
+
 }  // namespace
 }  // namespace qjit::be

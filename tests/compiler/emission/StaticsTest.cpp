@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -19,7 +21,10 @@
 #include "compiler/be_386/JavaDescLayout.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
+#include "compiler/fe/NumValue.h"
 #include "compiler/fe/Numerate.h"
+#include "compiler/fe/ObjectModelAttrs.h"
+#include "compiler/fe/pcK.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/ModelFixture.h"
 
@@ -124,6 +129,77 @@ TEST(Statics, ReferenceStaticsLeadTheBlockAndTheRestPackAligned) {
   // Nothing starts as a string literal.
   EXPECT_EQ(statics.initializers, nullptr);
   EXPECT_EQ(statics.initializerCount, 0);
+  // Nor as a constant: the block is uninitialised data.
+  EXPECT_EQ(CodeDef::codeSegmentOf(statics.block), nullptr);
+}
+
+// A primitive static with a ConstantValue (its value node, narrowed to the
+// field's type as the front end narrows it) starts as that value: the block
+// has contents, the header's zeros, each such static's bytes at its offset
+// and zeros everywhere else, to the block's padded length. A static without
+// a value and a reference static stay zero.
+TEST(Statics, PrimitiveConstantsAreTheBlocksFirstBytes) {
+  struct Row {
+    const char* name;
+    const char* descriptor;
+    std::function<void(fe::NumValue&)> set;
+    std::vector<uint8_t> bytes;
+  };
+  auto bytesOf = [](const auto& value) {
+    std::vector<uint8_t> out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+  };
+  const std::vector<Row> rows = {
+      {"z", "Z", [](fe::NumValue& v) { v.setInt(1); }, {1}},
+      {"b", "B", [](fe::NumValue& v) { v.setInt(-7); }, {0xf9}},
+      {"c", "C", [](fe::NumValue& v) { v.setInt(0xffee); }, {0xee, 0xff}},
+      {"s", "S", [](fe::NumValue& v) { v.setInt(-300); }, bytesOf(int16_t{-300})},
+      {"i", "I", [](fe::NumValue& v) { v.setInt(123); }, bytesOf(int32_t{123})},
+      {"j", "J", [](fe::NumValue& v) { v.setLong(0x1122334455667788); },
+       bytesOf(int64_t{0x1122334455667788})},
+      {"f", "F", [](fe::NumValue& v) { v.setFloat(1.5f); }, bytesOf(1.5f)},
+      {"d", "D", [](fe::NumValue& v) { v.setDouble(-2.25); }, bytesOf(-2.25)},
+  };
+  testing::ModelFixture f;
+  {
+    // The class is declared when its builder goes.
+    testing::ClassBuilder builder = f.cls("p/K");
+    for (const Row& row : rows) builder.field(row.name, row.descriptor, 0x18);
+    builder.field("plain", "I", 0x8).field("o", "Ljava/lang/Object;", 0x18);
+  }
+  fe::JClass* cls = f.numbered("p/K");
+  std::map<fe::IRObject*, const Row*> constants;
+  for (const Row& row : rows) {
+    auto* field = static_cast<fe::JStaticField*>(f.field("p/K", row.name, row.descriptor));
+    fe::NumValue* value = fe::pcK::numberFactory()->newValue(field->jtype());
+    row.set(*value);
+    fe::IRNodeLeaf* node = fe::ObjectModelAttrs::newNode(fe::nd_value);
+    node->type = field->jtype();
+    node->val = value;
+    field->setValueNode(node);
+    constants[field] = &row;
+  }
+  Module m(cls);
+  L::Statics statics = L::emitStatics(cls);
+  m.close();
+
+  ASSERT_NE(statics.block, nullptr);
+  CodeSegmentDef* contents = CodeDef::codeSegmentOf(statics.block);
+  ASSERT_NE(contents, nullptr);
+  ASSERT_EQ(contents->length, L::blockLength(statics.block));
+  EXPECT_EQ(contents->length % 8, 0);
+  std::vector<uint8_t> expected(static_cast<size_t>(contents->length), 0);
+  for (const auto& [field, row] : constants) {
+    ASSERT_EQ(opAttrs::locationSegment(field), statics.block) << row->name;
+    int32_t at = opAttrs::locationOffset(field);
+    ASSERT_EQ(static_cast<size_t>(opDef::fieldSize(static_cast<fe::JStaticField*>(field))),
+              row->bytes.size())
+        << row->name;
+    std::copy(row->bytes.begin(), row->bytes.end(), expected.begin() + at);
+  }
+  std::span<const uint8_t> bytes = contents->bytes();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
 }
 
 TEST(Statics, AClassWithoutStaticsHasNoBlock) {
