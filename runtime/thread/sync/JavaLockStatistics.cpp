@@ -126,7 +126,9 @@ void JavaLockStatistics::dump() noexcept {
   ThreadList::Iterator it;
   ThreadList::startIteration(&it);
   while (const ExecEnv* record = ThreadList::next(&it)) {
-    if (record->getThreadObject() != 0) dumpThread(1, record);
+    // A thread being started is listed before its OS thread exists and has
+    // an id: it is dumped once it has one, never as thread 0.
+    if (record->getThreadObject() != 0 && record->osThreadID != 0) dumpThread(1, record);
   }
   ThreadList::lock().leave();
 }
