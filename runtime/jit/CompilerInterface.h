@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 // The kernel's name of runtime-procedure catalogue number n, null when n is
 // reserved or outside 0 to 212; the compiler compares it with its own

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "runtime/common/AtomicOps.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::util {
 class BStringBuffer;

@@ -1,9 +1,9 @@
 #include "runtime/thread/ThreadList.h"
 
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread {
 

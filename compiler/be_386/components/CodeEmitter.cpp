@@ -9,7 +9,7 @@
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/u/OptionCatalogue.h"
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qjit::be386 {
 

@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/os/OSConsole.h"
@@ -14,6 +13,7 @@
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc {
 

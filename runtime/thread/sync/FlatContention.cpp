@@ -1,10 +1,10 @@
 #include "runtime/thread/sync/FlatContention.h"
 
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/thread/sync/WaitNotify.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread::sync {
 
