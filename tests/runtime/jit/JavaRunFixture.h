@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
@@ -27,6 +26,7 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/MetaCall.h"
 #include "runtime/jit/JitDriver.h"
