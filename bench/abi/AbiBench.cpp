@@ -13,9 +13,9 @@
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 

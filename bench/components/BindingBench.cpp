@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ComponentImage.h"
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/bincomps/Loader.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "tests/runtime/bincomps/testing/ComponentTables.h"
 
 // Every allocation of the process, counted.

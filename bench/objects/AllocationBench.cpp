@@ -30,12 +30,12 @@
 
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 

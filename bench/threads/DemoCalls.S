@@ -1,6 +1,6 @@
 // The demonstration's calls of the entries with the compiled-code register
 // contract.
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
         .text
 // uint64_t demoTry(void (*entry)(), ExecEnv* record, uint64_t ref)

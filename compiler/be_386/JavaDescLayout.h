@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/fe/JClass.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qjit::be {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "assembler/md/Immediate.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::assembler {
 class Emitter;

@@ -1,4 +1,4 @@
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 #include <dlfcn.h>
 #include <link.h>

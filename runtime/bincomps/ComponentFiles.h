@@ -6,7 +6,7 @@
 // what shows the replacement.
 #pragma once
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 namespace qkrn::bincomps {
 

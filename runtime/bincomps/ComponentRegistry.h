@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 namespace qkrn::bincomps {
 

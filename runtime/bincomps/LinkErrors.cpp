@@ -1,8 +1,8 @@
 #include "runtime/bincomps/LinkErrors.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/natives/ImportNameKey.h"
 #include "runtime/natives/TextScrambler.h"

@@ -10,7 +10,7 @@
 
 #include <cstdarg>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::bincomps {
 struct ComponentDescriptor;

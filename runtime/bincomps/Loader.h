@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/util/Export.h"
 
 namespace qkrn::util {

@@ -4,8 +4,8 @@
 // emits them for every component; the kernel defines its own.
 #pragma once
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 extern "C" __attribute__((visibility("hidden")))
 qkrn::bincomps::ComponentDescriptor VR_ComponentDescriptor;

@@ -5,11 +5,11 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/ExceptionClasses.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::bootstrap {
 

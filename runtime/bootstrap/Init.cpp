@@ -16,11 +16,11 @@
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/GCRoots.h"
 #include "runtime/memory/gc/GCThreadRecord.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/typedesc/ArrayTypeRegistry.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 

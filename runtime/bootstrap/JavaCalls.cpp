@@ -6,6 +6,7 @@
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
@@ -33,7 +34,6 @@
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/MetaCall.h"
 
 namespace qkrn::bootstrap {
 

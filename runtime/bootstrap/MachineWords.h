@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/common/MultiCPUenv.h"
 
 namespace qkrn::bootstrap {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"

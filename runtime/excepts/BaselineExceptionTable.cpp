@@ -1,6 +1,6 @@
 #include "runtime/excepts/BaselineExceptionTable.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typedesc/TypesTable.h"

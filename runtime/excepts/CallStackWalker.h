@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/excepts/FrameWalk.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

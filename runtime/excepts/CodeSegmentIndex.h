@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

@@ -1,4 +1,4 @@
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 /* Resume points of hardware faults; see HardwareFaultResume.h. */
 
         .text

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ExportedDeclarations.h"
-#include "runtime/thread/ThreadContext.h"
+#include "runtime/os/ThreadContext.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::excepts {
 

@@ -6,7 +6,6 @@
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/ExceptionSettings.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/gc/GCPoints.h"
@@ -14,6 +13,7 @@
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

@@ -15,6 +15,7 @@
 #include "runtime/os/OSDirectoryStream.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
+#include "runtime/os/OSFileText.h"
 #include "runtime/os/OSUser.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
@@ -77,18 +78,7 @@ void FileBytes::release() noexcept {
 }
 
 bool FSUtils::canonicalize(const char* path, BStringBuffer& out) noexcept {
-  OSCanonicalizer c;
-  OSCanonicalizer::init(&c);
-  bool ok = OSCanonicalizer::canonicalize(&c, path, nullptr);
-  while (ok && !OSCanonicalizer::atEnd(&c)) {
-    ok = OSCanonicalizer::step(&c, nullptr) && !OSCanonicalizer::isStopped(&c);
-  }
-  if (ok) {
-    out.setLength(0);
-    out.append(c.path.chars(), c.path.getLen());
-  }
-  OSCanonicalizer::free(&c);
-  return ok;
+  return os::OSFileText::canonicalize(path, out);
 }
 
 bool FSUtils::clearDirectory(const char* path) noexcept {
@@ -165,20 +155,7 @@ bool FSUtils::readFully(int32_t fd, void* address, int32_t count, os::OSErrorInf
 }
 
 bool FSUtils::readTextFile(const char* path, BStringBuffer& out) noexcept {
-  static constexpr uint32_t CHUNK = 1024;
-  out.setLength(0);
-  const int32_t fd = OSFile::open(path, os::OPEN_READ, nullptr);
-  if (fd < 0) return false;
-  char chunk[CHUNK];
-  for (;;) {
-    const int64_t n = OSFile::read(fd, chunk, CHUNK, nullptr);
-    if (n <= 0) {
-      OSFile::close(fd, nullptr);
-      return n == 0;
-    }
-    out.ensureCapacity(out.getLen() + static_cast<int32_t>(n) + 1);
-    out.append(chunk, static_cast<int32_t>(n));
-  }
+  return os::OSFileText::readTextFile(path, out);
 }
 
 bool FSUtils::readFileBytes_gc_aware(const char* path, FileBytes& out) noexcept {

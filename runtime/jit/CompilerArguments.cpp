@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "runtime/classload/QString.h"
 #include "runtime/common/KernelClassDesc.h"
 #include "runtime/common/OnceFlag.h"
-#include "runtime/common/QString.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/CompilerInterface.h"
 #include "runtime/jobject/HeapObj.h"

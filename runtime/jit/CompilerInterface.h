@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 
 // The kernel's name of runtime-procedure catalogue number n, null when n is

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/classload/ClassFileParsing.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/QString.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
-#include "runtime/common/QString.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/CompilerValueClasses.h"
 #include "runtime/jit/JitDriver.h"

@@ -9,6 +9,7 @@
 #include "runtime/classload/resolve/AbsentTypeEntries.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
+#include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/memory/gc/GCPoints.h"
@@ -19,7 +20,6 @@
 #include "runtime/typechecks/TypeCheckEntries.h"
 #include "runtime/typedesc/TypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
-#include "runtime/util/MetaCall.h"
 
 namespace qkrn::compilerinterface {
 namespace {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/jit/CompilerValueClasses.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 

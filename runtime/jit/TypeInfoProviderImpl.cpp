@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/QString.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
-#include "runtime/common/QString.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/CompilerValueClasses.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "runtime/common/AtomicOps.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::jobject {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

@@ -6,12 +6,12 @@
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 
 namespace qkrn::memory {
 

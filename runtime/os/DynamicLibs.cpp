@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/filesys/FSUtils.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSFile.h"
+#include "runtime/os/OSFileText.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/GCSafeHooks.h"
 
@@ -35,8 +35,8 @@ bool isExecutable(const char* path) noexcept {
   BStringBuffer executable;
   BStringBuffer canonicalExecutable;
   DynamicLibs::getExecutablePath(executable);
-  const bool same = filesys::FSUtils::canonicalize(path, given) &&
-                    filesys::FSUtils::canonicalize(executable.chars(), canonicalExecutable) &&
+  const bool same = OSFileText::canonicalize(path, given) &&
+                    OSFileText::canonicalize(executable.chars(), canonicalExecutable) &&
                     std::strcmp(given.chars(), canonicalExecutable.chars()) == 0;
   given.free();
   executable.free();

@@ -1,12 +1,9 @@
 #include "runtime/os/OSConsole.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/StderrLine.h"
 
 namespace qkrn::os {
 
@@ -15,31 +12,7 @@ void OSConsole::errorLine(const char* text, int /*kind*/) noexcept {
 }
 
 void OSConsole::errorLineBytes(const char* text, std::size_t length) noexcept {
-  // Text and line feed leave in one writev so that lines of different threads
-  // do not interleave; a partial write (a pipe, a signal) is continued.
-  int savedErrno = errno;
-  char lineFeed = '\n';
-  iovec parts[2] = {{const_cast<char*>(text), length}, {&lineFeed, 1}};
-  iovec* next = parts;
-  int count = 2;
-  while (count > 0) {
-    ssize_t written = ::writev(STDERR_FILENO, next, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    auto done = static_cast<std::size_t>(written);
-    while (count > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
-  }
-  errno = savedErrno;
+  util::writeStderrLine(text, length);
 }
 
 void OSConsole::errorLine_gc_aware(const char* text, int kind) noexcept {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/thread/ThreadContext.h"
+#include "runtime/os/ThreadContext.h"
 
 namespace qkrn::os {
 

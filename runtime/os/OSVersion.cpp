@@ -9,17 +9,16 @@
 #include <iterator>
 
 #include "runtime/errorhandling/report/ErrorOutput.h"
-#include "runtime/filesys/FSUtils.h"
 #include "runtime/os/GLibcVersion.h"
+#include "runtime/os/KeyValueText.h"
+#include "runtime/os/OSFileText.h"
 #include "runtime/os/VersionNumbers.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/KeyValueText.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {
 
 using errorhandling::report::ErrorOutput;
-using filesys::FSUtils;
 using memory::rtalloc::RuntimeAllocator;
 using util::BStringBuffer;
 
@@ -49,7 +48,7 @@ bool readFile(const char* root, const char* path, BStringBuffer& text) noexcept 
   BStringBuffer full;
   full.append(root);
   full.append(path);
-  const bool ok = FSUtils::readTextFile(full.chars(), text);
+  const bool ok = OSFileText::readTextFile(full.chars(), text);
   full.free();
   return ok;
 }

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/filesys/FSUtils.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/GCSafeHooks.h"
 
 #include "runtime/os/OSErrorInfo.h"
+#include "runtime/os/OSFileText.h"
 
 namespace qkrn::os {
 
@@ -118,7 +118,7 @@ constexpr const char kTaskStat[] = "/proc/self/task/%d/stat";
 
 bool ProcStat::readFile(util::BStringBuffer* buffer, const char* path) noexcept {
   buffer->init();
-  if (filesys::FSUtils::readTextFile(path, *buffer)) return true;
+  if (OSFileText::readTextFile(path, *buffer)) return true;
   buffer->free();
   return false;
 }

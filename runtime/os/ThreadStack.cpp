@@ -7,12 +7,12 @@
 
 #include <cerrno>
 
-#include "runtime/excepts/ThreadStackTouch.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/ProcMaps.h"
 #include "runtime/os/ProcStat.h"
+#include "runtime/os/ThreadStackTouch.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/GCSafeHooks.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "runtime/errorhandling/ModulePath.h"
-#include "runtime/excepts/Memory.h"
+#include "runtime/os/Memory.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/util/GCSafeHooks.h"

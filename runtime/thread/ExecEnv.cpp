@@ -9,8 +9,8 @@
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadContext.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadIds.h"
 
 extern "C" void qkrn_saveContextToEE(qkrn::thread::ExecEnv* record) noexcept;

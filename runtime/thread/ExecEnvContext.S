@@ -1,6 +1,6 @@
 // Saving a thread's registers into its record, so that the collector can
 // scan the thread while it is marked GC-safe.
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
         .text
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::typedesc {
 struct ClassOrInterfTypeDesc;

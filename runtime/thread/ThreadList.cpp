@@ -1,6 +1,6 @@
 #include "runtime/thread/ThreadList.h"
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"

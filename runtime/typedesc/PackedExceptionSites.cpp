@@ -1,6 +1,6 @@
 #include "runtime/typedesc/PackedExceptionSites.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::typedesc {
 

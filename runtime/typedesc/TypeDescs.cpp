@@ -2,8 +2,8 @@
 // start-up steps of the type descriptors.
 #include "runtime/typedesc/TypeDescs.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/common/AtomicOps.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/CodeSegment.h"

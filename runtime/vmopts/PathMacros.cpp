@@ -1,7 +1,7 @@
 // Path macros of configured paths and the ":"-separated path lists.
 #include <cstring>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/util/BStringBuffer.h"

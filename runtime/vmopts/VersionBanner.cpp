@@ -1,6 +1,6 @@
 // The version banner of -version, -showversion and "vex.showversion".
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ComponentRegistry.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSConsole.h"

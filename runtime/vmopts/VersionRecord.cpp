@@ -3,7 +3,7 @@
 // later component is checked.
 #include <atomic>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"

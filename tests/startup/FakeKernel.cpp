@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 using qkrn::bincomps::ComponentDescriptor;
 using qkrn::bincomps::ComponentEntryTable;

@@ -11,7 +11,7 @@
 #include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/u/OptionCatalogue.h"
-#include "runtime/jobject/ThreadLayout.h"
+#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qjit::be386 {
 

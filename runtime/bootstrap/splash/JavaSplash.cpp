@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ComponentRegistry.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/util/BStringBuffer.h"

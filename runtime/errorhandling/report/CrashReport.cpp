@@ -1,5 +1,6 @@
 #include "runtime/errorhandling/report/CrashReport.h"
 
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,9 +9,8 @@
 
 #include "runtime/errorhandling/report/FatalErrorHooks.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
-#include "runtime/os/OSConsole.h"
-#include "runtime/os/OSThread.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/StderrLine.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::errorhandling::report {
@@ -28,6 +28,12 @@ constinit std::atomic<bool> initialised{false};
 constinit std::atomic<std::uint32_t> reportingThread{0};
 constinit std::atomic<std::uint32_t> step{0};
 constinit std::atomic<std::uint32_t> signalRecorder{0};
+
+// The kernel thread id, asked of the system directly: the report runs below
+// the OS layer and its thread records.
+std::uint32_t currentTid() noexcept {
+  return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
 
 // The report's text buffer: the plain C heap, never the kernel's own
 // allocator, which may be the failing part.
@@ -103,8 +109,7 @@ void runStep(std::uint32_t number, FatalErrorKind kind, const char* path, int li
       reportText.reset();
       CrashReport::buildBanner(&reportText, kind, path, line, format, args,
                                CrashReport::reportFileName());
-      os::OSConsole::errorLineBytes(reportText.chars(),
-                                    static_cast<std::size_t>(reportText.getLen()));
+      util::writeStderrLine(reportText.chars(), static_cast<std::size_t>(reportText.getLen()));
       break;
     default:
       // The remaining sections arrive with the full report.
@@ -114,7 +119,7 @@ void runStep(std::uint32_t number, FatalErrorKind kind, const char* path, int li
 
 }  // namespace
 
-constinit thread::ThreadContext CrashReport::savedContext{};
+constinit std::uint64_t CrashReport::savedIp = 0;
 constinit int CrashReport::savedSignal = 0;
 constinit siginfo_t CrashReport::savedSigInfo{};
 
@@ -126,11 +131,11 @@ void CrashReport::ensureInitialized() noexcept {
 }
 
 bool CrashReport::isReportingThread() noexcept {
-  return reportingThread.load() == os::OSThread::currentTid();
+  return reportingThread.load() == currentTid();
 }
 
 void CrashReport::becomeReportingThread() noexcept {
-  std::uint32_t self = os::OSThread::currentTid();
+  std::uint32_t self = currentTid();
   if (reportingThread.load() == self) return;
   ensureInitialized();
   std::uint32_t expected = 0;
@@ -185,8 +190,8 @@ void CrashReport::outOfMemoryLine(const char* path, int line, const char* format
     va_end(copy);
     outOfMemoryText.append('\n');
   }
-  os::OSConsole::errorLineBytes(outOfMemoryText.chars(),
-                                static_cast<std::size_t>(outOfMemoryText.getLen()));
+  util::writeStderrLine(outOfMemoryText.chars(),
+                        static_cast<std::size_t>(outOfMemoryText.getLen()));
 }
 
 const char* CrashReport::stepName(std::uint32_t number) noexcept {
@@ -195,7 +200,7 @@ const char* CrashReport::stepName(std::uint32_t number) noexcept {
 
 bool CrashReport::claimSignalRecord() noexcept {
   std::uint32_t expected = 0;
-  return signalRecorder.compare_exchange_strong(expected, os::OSThread::currentTid());
+  return signalRecorder.compare_exchange_strong(expected, currentTid());
 }
 
 const char* CrashReport::reportFileName() noexcept {

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "runtime/errorhandling/report/FatalErrorKind.h"
-#include "runtime/thread/ThreadContext.h"
 
 namespace qkrn::util {
 class BStringBuffer;
@@ -51,9 +50,10 @@ struct CrashReport {
   // The name of a step as the skip line prints it.
   static const char* stepName(std::uint32_t step) noexcept;
 
-  // The fault recorded by FatalErrors::saveSignalContext.
+  // The fault recorded by FatalErrors::saveSignalContext: the faulting
+  // instruction's address, the signal and its information.
   static bool claimSignalRecord() noexcept;
-  static thread::ThreadContext savedContext;
+  static std::uint64_t savedIp;
   static int savedSignal;
   static siginfo_t savedSigInfo;
 

@@ -1,7 +1,9 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 
-#include "runtime/os/OSConsole.h"
+#include <cstring>
+
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/StderrLine.h"
 
 namespace qkrn::errorhandling::report {
 
@@ -15,12 +17,12 @@ void ErrorOutput::printf(const char* format, ...) noexcept {
 void ErrorOutput::vprintf(const char* format, va_list args) noexcept {
   util::BStringBuffer text;
   text.appendFormatV(format, args);
-  os::OSConsole::errorLineBytes(text.chars(), static_cast<std::size_t>(text.getLen()));
+  util::writeStderrLine(text.chars(), static_cast<std::size_t>(text.getLen()));
   text.free();
 }
 
 void ErrorOutput::print(const char* text) noexcept {
-  os::OSConsole::errorLine(text);
+  util::writeStderrLine(text, std::strlen(text));
 }
 
 }  // namespace qkrn::errorhandling::report

@@ -1,5 +1,7 @@
 #include "runtime/errorhandling/report/FatalErrors.h"
 
+#include <sys/ucontext.h>
+
 #include <cstring>
 
 #include "runtime/errorhandling/report/CrashReport.h"
@@ -73,7 +75,7 @@ void FatalErrors::reportAndExit(FatalErrorKind kind, const char* path, int line,
 void FatalErrors::saveSignalContext(int signal, const siginfo_t* info,
                                     const ucontext_t* context) noexcept {
   if (!CrashReport::claimSignalRecord()) return;
-  CrashReport::savedContext.init(context);
+  CrashReport::savedIp = static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RIP]);
   CrashReport::savedSignal = signal;
   std::memcpy(&CrashReport::savedSigInfo, info, sizeof(siginfo_t));
 }
@@ -96,7 +98,7 @@ void FatalErrors::appendErrorHeading(util::BStringBuffer* text, FatalErrorKind k
   if (path != nullptr) {
     text->appendFormat(" at %s:%d", path, line);
   } else if (isMachineLevel(kind)) {
-    text->appendFormat(" at %p", reinterpret_cast<void*>(CrashReport::savedContext.rip));
+    text->appendFormat(" at %p", reinterpret_cast<void*>(CrashReport::savedIp));
   }
   text->append('\n');
   if (format != nullptr) {

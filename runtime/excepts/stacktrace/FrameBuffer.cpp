@@ -6,8 +6,8 @@
 #include "runtime/excepts/stacktrace/Backtrace.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
-#include "runtime/os/OSMalloc.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 
 namespace qkrn::excepts::stacktrace {
 

@@ -1,6 +1,6 @@
 #include "runtime/excepts/stacktrace/StackTrace.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/CallStackWalker.h"
 #include "runtime/excepts/CodeSegmentIndex.h"

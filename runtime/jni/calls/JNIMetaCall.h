@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/MetaCall.h"
+#include "runtime/excepts/MetaCall.h"
 #include "runtime/util/VarArgListLayout.h"
 
 namespace qkrn::thread {

@@ -3,8 +3,8 @@
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/jobject/strings/StringPool.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/LiteralChars.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

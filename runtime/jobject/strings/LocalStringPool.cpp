@@ -1,6 +1,6 @@
 #include "runtime/jobject/strings/LocalStringPool.h"
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/strings/ConstantStrings.h"

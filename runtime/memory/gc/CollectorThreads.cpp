@@ -2,11 +2,11 @@
 
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
-#include "runtime/os/OSMalloc.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/ThreadList.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 
 namespace qkrn::memory::gc {
 

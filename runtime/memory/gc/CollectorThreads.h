@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "runtime/util/rtalloc/RuntimeAllocator.h"
+
 namespace qkrn::thread {
 struct ExecEnv;
 }
@@ -22,8 +24,12 @@ struct ExecEnv;
 namespace qkrn::memory::gc {
 
 struct CollectorThreads {
-  static bool isCollectorThread() noexcept { return current; }
-  static void markCurrentAsCollector(bool on) noexcept { current = on; }
+  // The mark is the runtime allocator's, which reads it on every checked
+  // allocation.
+  static bool isCollectorThread() noexcept { return rtalloc::RuntimeAllocator::onCollectorThread; }
+  static void markCurrentAsCollector(bool on) noexcept {
+    rtalloc::RuntimeAllocator::onCollectorThread = on;
+  }
 
   // A thread record for a kernel thread (checked allocator; null when there
   // is no memory).
@@ -42,8 +48,6 @@ struct CollectorThreads {
   using ThreadStep = void (*)(thread::ExecEnv* record) noexcept;
   static bool startKernelThread(thread::ExecEnv* record, ThreadStep body, uint32_t stackSize,
                                 bool listed = true, ThreadStep start = nullptr) noexcept;
-
-  static constinit inline thread_local bool current = false;
 };
 
 }  // namespace qkrn::memory::gc

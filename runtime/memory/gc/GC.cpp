@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
@@ -29,6 +28,8 @@
 #include "runtime/memory/gc/WeakRefs.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/memory/jalloc/BlockList.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -36,12 +37,11 @@
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/OSConsole.h"
-#include "runtime/os/OSMalloc.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
-#include "runtime/util/rtalloc/BlockList.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 #include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {

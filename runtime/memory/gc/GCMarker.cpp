@@ -11,13 +11,13 @@
 
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/memory/jalloc/BlockList.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSTime.h"
+#include "runtime/os/TimeRec.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
-#include "runtime/util/TimeRec.h"
 #include "runtime/util/TimeUnits.h"
-#include "runtime/util/rtalloc/BlockList.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
@@ -16,6 +15,7 @@
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc {
 

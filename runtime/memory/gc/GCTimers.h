@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/TimeRec.h"
+#include "runtime/os/TimeRec.h"
 
 namespace qkrn::memory::gc {
 

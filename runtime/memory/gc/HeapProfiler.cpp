@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/MemoryManager.h"
@@ -13,8 +12,9 @@
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/os/OSConsole.h"
-#include "runtime/os/OSMalloc.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 #include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::gc {

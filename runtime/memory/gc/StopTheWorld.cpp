@@ -5,16 +5,16 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/Event.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSThread.h"
+#include "runtime/os/ThreadContext.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/thread/ThreadContext.h"
 #include "runtime/thread/ThreadList.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc {
 

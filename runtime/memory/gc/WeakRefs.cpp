@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"

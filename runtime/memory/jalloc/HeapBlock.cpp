@@ -8,8 +8,8 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::jalloc {

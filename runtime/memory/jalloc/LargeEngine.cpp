@@ -8,10 +8,10 @@
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/VirtualMemory.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::jalloc {

@@ -1,6 +1,6 @@
 #include "runtime/memory/jalloc/LockedBlockList.h"
 
-#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/memory/jalloc/BlockList.h"
 
 namespace qkrn::memory::jalloc {
 

@@ -2,7 +2,7 @@
 
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 
 namespace qkrn::memory::jalloc {
 

@@ -1,6 +1,6 @@
 #include "runtime/thread/sync/FlatContention.h"
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"

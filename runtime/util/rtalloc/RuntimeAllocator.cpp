@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/HeapLock.h"
-#include "runtime/memory/MemoryManager.h"
-#include "runtime/memory/gc/CollectorThreads.h"
-#include "runtime/os/OSMalloc.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 
 namespace qkrn::memory::rtalloc {
 
@@ -43,7 +40,7 @@ void plainFree(void* block) noexcept {
 // The checked instance refuses to run on a collector thread, then retries
 // the C library after each collection the memory manager grants.
 void* checkedMalloc(std::uint64_t size) noexcept {
-  if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("malloc is called from GC");
+  if (RuntimeAllocator::onCollectorThread) QKRN_RUNTIME_ERROR("malloc is called from GC");
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = OSMalloc::malloc(size)) return p;
     if (!RuntimeAllocator::collectForNativeMemory(attempt, size, false)) return nullptr;
@@ -51,7 +48,7 @@ void* checkedMalloc(std::uint64_t size) noexcept {
 }
 
 void* checkedRealloc(void* block, std::uint64_t size) noexcept {
-  if (gc::CollectorThreads::isCollectorThread()) QKRN_RUNTIME_ERROR("realloc is called from GC");
+  if (RuntimeAllocator::onCollectorThread) QKRN_RUNTIME_ERROR("realloc is called from GC");
   for (uint32_t attempt = 0;; ++attempt) {
     if (void* p = OSMalloc::realloc(block, size)) return p;
     if (!RuntimeAllocator::collectForNativeMemory(attempt, size, false)) return nullptr;
@@ -61,22 +58,6 @@ void* checkedRealloc(void* block, std::uint64_t size) noexcept {
 constinit std::atomic<bool> installed{false};
 
 }  // namespace
-
-bool RuntimeAllocator::collectForNativeMemory(uint32_t attempt, std::uint64_t size,
-                                              bool gcAware) noexcept {
-  // A GC-aware caller may be GC-unsafe: it requests the collection GC-safe.
-  const uint32_t kind = attempt == 0 ? 0 : 1;
-  int giveUp;
-  if (gcAware) {
-    MemoryManager::lockHeap();
-    giveUp = MemoryManager::collectForAllocation_gc_aware(attempt, kind, size, size, 9);
-  } else {
-    HeapLock::lockFast();
-    giveUp = MemoryManager::collectForAllocation(attempt, kind, size, size, 9);
-  }
-  HeapLock::unlockFast();
-  return giveUp == 0;
-}
 
 constinit const RuntimeAllocator RuntimeAllocator::prohibitedInstance{
     prohibitedMalloc, prohibitedRealloc, prohibitedFree};

@@ -31,6 +31,10 @@ struct RuntimeAllocator {
   static const RuntimeAllocator plainInstance;
   static const RuntimeAllocator prohibitedInstance;
 
+  // Set on the collector's own threads (runtime/memory/gc/CollectorThreads
+  // marks them when they start): the checked table refuses to run there.
+  static constinit inline thread_local bool onCollectorThread = false;
+
   static void installMallocHooks() noexcept;
   static bool hooksInstalled() noexcept;
 
@@ -58,14 +62,17 @@ struct RuntimeAllocator {
   // A copy of a NUL-terminated string, terminator included, or null.
   char* duplicate(const char* text) const noexcept;
 
-  // When the system runs out of native memory: under the heap lock (taken
+  // When the system runs out of native memory (defined with the memory
+  // manager, runtime/memory/NativeMemoryCollection.cpp): under the heap lock (taken
   // GC-aware from managed code), asks for a collection that frees native
   // memory (reason 9); false when the step gives up (collections not
   // enabled, a third attempt, or no collection could run).
   static bool collectForNativeMemory(std::uint32_t attempt, std::uint64_t size,
                                      bool gcAware) noexcept;
 
-  // ---- Memory for run-time compiled code (CompiledCodeMemory.cpp) ----
+  // ---- Memory for run-time compiled code (runtime/jit/mem/CompiledCodeMemory.cpp,
+  // with the compiler interface: it blocks GC-safe, polls and raises
+  // OutOfMemoryError, which the allocator below the OS layer cannot) ----
   // Address space for compiled code and its data; 0, with
   // java.lang.OutOfMemoryError pending on the calling thread, when none can
   // be reserved even after collecting.
@@ -75,7 +82,7 @@ struct RuntimeAllocator {
   static bool commitCompiledCodeMemory(std::uint64_t address, std::uint64_t size,
                                        int protection) noexcept;
 
-  // ---- The heap region, reserved once at start-up (HeapRegion.cpp) ----
+  // ---- The heap region, reserved once at start-up (runtime/memory/jalloc/HeapRegion.cpp) ----
   struct Range {
     std::uint64_t address;
     std::uint64_t size;
@@ -93,7 +100,7 @@ struct RuntimeAllocator {
   // The block area, on the first call only ({0, 0} afterwards).
   static Range blockAreaRange() noexcept;
   static Range largeAreaRange() noexcept;
-  // The block-page supply (ChunkArea.cpp).
+  // The block-page supply (runtime/memory/jalloc/ChunkArea.cpp).
   static int tryGrowHeap() noexcept;
   static std::uint64_t takeBlockPage() noexcept;
   static void releaseBlockPage(std::uint64_t page) noexcept;

@@ -20,7 +20,7 @@
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
-#include "runtime/thread/ThreadContext.h"
+#include "runtime/os/ThreadContext.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/be_386/IdleEnvironment.h"
 #include "tests/compiler/testing/FailureOf.h"

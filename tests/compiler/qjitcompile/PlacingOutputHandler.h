@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/jit/CompilerInterface.h"
 
 namespace qjit::testing {

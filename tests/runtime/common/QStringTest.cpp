@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "tests/runtime/memory/testing/TestHeap.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
 #include "runtime/jit/mem/JitOutputTables.h"
 #include "runtime/jobject/JavaString.h"

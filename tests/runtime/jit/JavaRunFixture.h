@@ -19,15 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/CoreClassBootstrap.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/LoadingRecords.h"
+#include "runtime/classload/QString.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
-#include "runtime/common/QString.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/MetaCall.h"
 #include "runtime/jit/JitDriver.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/TypeInfoProviderImpl.h"
@@ -37,7 +38,6 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
-#include "runtime/util/MetaCall.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitDriver.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/RTSProc.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"

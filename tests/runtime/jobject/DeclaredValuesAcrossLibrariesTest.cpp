@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/jobject/ExportedDeclarations.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace typeworld {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "runtime/bincomps/ClassToDllMapping.h"
+#include "runtime/memory/MemorySettings.h"
 #include "runtime/thread/ThreadSettings.h"
-#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"

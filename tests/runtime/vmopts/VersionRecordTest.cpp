@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/VMOptions.h"

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ImportSection.h"
+#include "runtime/common/ComponentDescriptor.h"
 
 using qkrn::bincomps::ComponentDescriptor;
 using qkrn::bincomps::ImportClassRecord;

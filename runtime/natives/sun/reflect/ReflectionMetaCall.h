@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/MetaCall.h"
+#include "runtime/excepts/MetaCall.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

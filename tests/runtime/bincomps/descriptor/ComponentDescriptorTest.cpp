@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/MachineWords.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {

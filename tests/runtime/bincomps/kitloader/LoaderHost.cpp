@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ImportSection.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "startup/ComponentFormats.h"
 
 using qkrn::bincomps::ComponentDescriptor;

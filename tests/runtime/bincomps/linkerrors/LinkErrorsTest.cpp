@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bootstrap/EclipseMainMethodLauncher.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/natives/ImportNameKey.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/vmopts/VMOptions.h"

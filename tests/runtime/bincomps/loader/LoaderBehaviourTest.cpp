@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/memory/MemorySettings.h"
 #include "runtime/natives/TextScrambler.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/rtalloc/MemorySettings.h"
 #include "tests/runtime/bincomps/loader/LoaderHarness.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/ComponentImage.h"
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/bincomps/Loader.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bootstrap/Init.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "runtime/vmopts/VMOptionsParser.h"
 #include "tests/runtime/bincomps/testing/ComponentTables.h"

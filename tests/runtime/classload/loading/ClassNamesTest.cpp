@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/classload/ClassNames.h"
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/jalloc/Allocator.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/JavaString.h"
 #include "tests/runtime/memory/testing/TestHeap.h"

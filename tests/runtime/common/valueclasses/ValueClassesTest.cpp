@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/common/classfile/ConstantPoolEntries.h"
 #include "runtime/common/classfile/TypeParameterBoundTarget.h"
 #include "runtime/jit/CompilerValueClasses.h"

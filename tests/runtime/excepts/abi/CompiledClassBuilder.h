@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/TypeDesc.h"
 

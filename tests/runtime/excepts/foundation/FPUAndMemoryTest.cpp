@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/excepts/FPU.h"
-#include "runtime/excepts/Memory.h"
+#include "runtime/os/Memory.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/excepts/ArrayMemNatives.h"
-#include "runtime/excepts/Memory.h"
 #include "runtime/excepts/Utf16.h"
 #include "runtime/os/CPUInfo.h"
+#include "runtime/os/Memory.h"
 
 namespace {
 

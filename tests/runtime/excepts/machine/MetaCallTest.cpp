@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/util/MetaCall.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/testing/ChildProcess.h"
 

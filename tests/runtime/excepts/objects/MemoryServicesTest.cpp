@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/bincomps/LiteralChars.h"
-#include "runtime/excepts/Memory.h"
 #include "runtime/excepts/Utf16.h"
+#include "runtime/os/Memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/CompilerInterface.h"
 #include "runtime/memory/jalloc/Allocator.h"

@@ -89,7 +89,7 @@ TEST(RuntimeAllocator, PlainReallocOfNullIsFatal) {
   auto result =
       runInChild([] { (void)RuntimeAllocator::plainMallocTable()->reallocate(nullptr, 8); });
   EXPECT_EQ(result.exitCode(), 9);
-  EXPECT_NE(result.err.find("runtime error at runtime/os/OSMalloc:"), std::string::npos);
+  EXPECT_NE(result.err.find("runtime error at runtime/util/rtalloc/OSMalloc:"), std::string::npos);
 }
 
 }  // namespace

@@ -22,10 +22,10 @@
 #include <functional>
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/BlockList.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
+#include "runtime/os/TimeRec.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
-#include "runtime/util/TimeRec.h"
-#include "runtime/util/rtalloc/BlockList.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"
 #include "tests/runtime/memory/testing/TestClass.h"

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/jobject/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
@@ -35,6 +34,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/typedesc/TypeDesc.h"
+#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "tests/testing/ChildProcess.h"
 

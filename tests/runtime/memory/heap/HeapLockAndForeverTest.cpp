@@ -6,7 +6,7 @@
 
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace {

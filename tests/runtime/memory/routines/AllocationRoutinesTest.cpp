@@ -13,10 +13,10 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/MemorySettings.h"
 #include "runtime/memory/gc/Finalization.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
-#include "runtime/util/rtalloc/MemorySettings.h"
 #include "tests/runtime/classload/loading/LoadingTestSupport.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/routines/RoutinesFixture.h"

@@ -13,6 +13,8 @@
 #include "runtime/memory/FixedPool.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/BlockList.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
@@ -20,8 +22,6 @@
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
-#include "runtime/util/rtalloc/BlockList.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 
 namespace qvm::testing {

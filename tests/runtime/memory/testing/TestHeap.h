@@ -9,11 +9,11 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/memory/MemoryManager.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/NormalEngine.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "runtime/os/OSErrorInfo.h"
-#include "runtime/os/OSMalloc.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 #include "tests/testing/ChildProcess.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST(OSMalloc, NullBlocksAreFatalImpossibleSizesAnswerNull) {
     auto result = runInChild(misuse);
     EXPECT_EQ(result.exitCode(), 9);
     EXPECT_EQ(result.err.find("\nVEX RUNTIME HAS DETECTED UNRECOVERABLE ERROR: runtime error at "
-                              "runtime/os/OSMalloc:"),
+                              "runtime/util/rtalloc/OSMalloc:"),
               0u)
         << result.err;
   }

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
 #include "runtime/bincomps/RuntimeEntryTable.h"
 #include "runtime/bootstrap/MachineWords.h"
 #include "runtime/common/AtomicOps.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/common/MultiCPUenv.h"
 
 extern "C" const std::uint64_t* flagAddressSeenByAssembly();

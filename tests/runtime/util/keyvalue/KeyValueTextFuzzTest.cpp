@@ -2,8 +2,8 @@
 // with the key or nearly do, checked against the model of TokenizerModel.h.
 #include <gtest/gtest.h>
 
+#include "runtime/os/KeyValueText.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/KeyValueText.h"
 #include "tests/runtime/util/tokenizer/TokenizerModel.h"
 
 namespace {

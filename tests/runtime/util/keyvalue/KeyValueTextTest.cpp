@@ -1,4 +1,4 @@
-#include "runtime/util/KeyValueText.h"
+#include "runtime/os/KeyValueText.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

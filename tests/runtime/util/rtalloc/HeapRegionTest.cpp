@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/MemorySettings.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
+#include "runtime/memory/jalloc/BlockList.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/util/rtalloc/BlockList.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
-#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/testing/AddressSpace.h"

@@ -5,7 +5,7 @@
 #include "runtime/common/AtomicOps.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
-#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 #include "runtime/util/rtalloc/PageTable.h"
 
 namespace qkrn::memory::jalloc::engines::small {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "runtime/memory/jalloc/BlockList.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/memory/jalloc/Heaplets.h"
-#include "runtime/util/rtalloc/BlockList.h"
 
 namespace qkrn::memory::jalloc::engines::small {
 

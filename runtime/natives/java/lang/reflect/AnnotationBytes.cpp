@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/bincomps/ComponentDescriptor.h"
+#include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"

@@ -1,4 +1,4 @@
-#include "runtime/thread/ThreadContext.h"
+#include "runtime/os/ThreadContext.h"
 
 namespace qkrn::thread {
 

@@ -1,4 +1,4 @@
-#include "runtime/excepts/Memory.h"
+#include "runtime/os/Memory.h"
 
 #include <emmintrin.h>
 

@@ -3,8 +3,8 @@
 #include <sys/sysinfo.h>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/memory/MemorySettings.h"
 #include "runtime/os/VirtualMemory.h"
-#include "runtime/util/rtalloc/MemorySettings.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::memory::rtalloc {

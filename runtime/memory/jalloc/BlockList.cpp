@@ -1,5 +1,5 @@
 // Block lists through the page table.
-#include "runtime/util/rtalloc/BlockList.h"
+#include "runtime/memory/jalloc/BlockList.h"
 
 #include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/util/rtalloc/PageTable.h"

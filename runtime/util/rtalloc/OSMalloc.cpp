@@ -1,4 +1,4 @@
-#include "runtime/os/OSMalloc.h"
+#include "runtime/util/rtalloc/OSMalloc.h"
 
 #include <cstdlib>
 

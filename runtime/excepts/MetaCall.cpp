@@ -1,4 +1,4 @@
-#include "runtime/util/MetaCall.h"
+#include "runtime/excepts/MetaCall.h"
 
 #include <cstring>
 

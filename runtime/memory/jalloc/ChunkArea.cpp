@@ -1,5 +1,5 @@
 // The block-page supply, forever-object chunks and the page-run area.
-#include "runtime/util/rtalloc/ChunkArea.h"
+#include "runtime/memory/jalloc/ChunkArea.h"
 
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/os/VirtualMemory.h"

@@ -1,4 +1,4 @@
-#include "runtime/util/TimeRec.h"
+#include "runtime/os/TimeRec.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,15 +1,15 @@
-#include "runtime/util/KeyValueText.h"
+#include "runtime/os/KeyValueText.h"
 
 #include <cstring>
 
-#include "runtime/filesys/FSUtils.h"
+#include "runtime/os/OSFileText.h"
 #include "runtime/util/Tokenizer.h"
 
 namespace qkrn::util {
 
 BStringBuffer* KeyValueText::load(BStringBuffer* buffer, const char* path) noexcept {
   buffer->init();
-  if (filesys::FSUtils::readTextFile(path, *buffer)) return buffer;
+  if (os::OSFileText::readTextFile(path, *buffer)) return buffer;
   buffer->free();
   return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "runtime/common/QString.h"
+#include "runtime/classload/QString.h"
 
 #include <cmath>
 #include <cstdio>
