@@ -1,6 +1,6 @@
 // The demonstration's calls of the entries with the compiled-code register
 // contract.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 // uint64_t demoTry(void (*entry)(), ExecEnv* record, uint64_t ref)

@@ -2,7 +2,7 @@
 // through calls of the entries, or with the entry and exit fast paths
 // inlined (the sequences documented in Synchronization.h).
 #include "runtime/common/MultiCPUenv.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 

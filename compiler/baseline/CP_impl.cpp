@@ -13,7 +13,7 @@
 #include "compiler/known/Intrinsic.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/rts/ReferenceValues.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qjit::baseline {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/fe/JClass.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qjit::be {
 

@@ -15,7 +15,7 @@
 #include "compiler/rts/CoreEnumIds.h"
 #include "compiler/rts/CoreKindIds.h"
 #include "compiler/rts/RTSConstants.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qjit::rts {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "assembler/md/Immediate.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::assembler {
 class Emitter;

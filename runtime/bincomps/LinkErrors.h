@@ -10,7 +10,7 @@
 
 #include <cstdarg>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::bincomps {
 struct ComponentDescriptor;

@@ -6,10 +6,10 @@
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::bootstrap {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::bincomps {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/excepts/FrameWalk.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

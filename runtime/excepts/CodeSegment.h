@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

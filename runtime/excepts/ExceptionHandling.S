@@ -1,6 +1,6 @@
 // Exception forwarding; see ExceptionHandling.h.
 #include "runtime/excepts/ExceptionHandlingAsm.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .section .rodata
         .p2align 1

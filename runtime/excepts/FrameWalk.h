@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::excepts {
 

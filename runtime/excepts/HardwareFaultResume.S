@@ -1,4 +1,4 @@
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 /* Resume points of hardware faults; see HardwareFaultResume.h. */
 
         .text

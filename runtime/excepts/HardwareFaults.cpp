@@ -10,12 +10,12 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/excepts/PrologueInterpreter.h"
 #include "runtime/excepts/X86Instruction.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/os/OSExceptionHandler.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/ThreadContext.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::excepts {
 

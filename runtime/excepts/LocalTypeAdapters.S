@@ -1,6 +1,6 @@
 // The local-type adapters; see LocalTypeAdapters.h.
 #include "runtime/excepts/LocalTypeAdapters.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 // The kernel's entry table: a 16-byte header, then one word per slot.
 #define ENTRY_WORD(slot) (VR_KernelEntryTable + 16 + 8 * (slot))

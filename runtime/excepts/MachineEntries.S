@@ -6,7 +6,7 @@
    register (rax, or xmm0) and the flags. */
 
 #include "runtime/common/MultiCPUenv.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 /* The kernel descriptor's cpuFeatures word; bit 0x40 is SSE4.1. */
 #define Q2J_CPUFLAGS (VR_ComponentDescriptor + 88)

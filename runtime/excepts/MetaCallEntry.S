@@ -12,7 +12,7 @@
    itself returns here with the exception pending, and walks pass over this
    frame to the thread's earlier transition. */
 
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 #define MC_TARGET 8
 #define MC_ARGS_FRAME_SIZE 16

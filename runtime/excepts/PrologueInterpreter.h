@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/os/ThreadContext.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qkrn::excepts {
 

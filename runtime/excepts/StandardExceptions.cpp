@@ -8,12 +8,12 @@
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::excepts {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 // The kernel's name of runtime-procedure catalogue number n, null when n is
 // reserved or outside 0 to 212; the compiler compares it with its own

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

@@ -9,7 +9,7 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::jobject {
 

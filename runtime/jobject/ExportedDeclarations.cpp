@@ -1,5 +1,5 @@
 // libqkrn's copy of the declared values.
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 #include "runtime/util/Export.h"
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "runtime/common/AtomicOps.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::util {
 class BStringBuffer;

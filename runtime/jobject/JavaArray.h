@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::jobject {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/os/CpuidSource.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::util {
 class BStringBuffer;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::os {
 

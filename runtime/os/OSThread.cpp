@@ -12,12 +12,12 @@
 #include <cstring>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/os/AuxThreadData.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/util/GCSafeHooks.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::os {

@@ -1,7 +1,7 @@
 // The thread record. Every thread that runs Java code owns one; compiled code
 // keeps the current thread's record in r15, and the record's first word is the
 // JNI function table, so its address is also the thread's JNIEnv. The fields
-// and their offsets are the shared layout (runtime/util/declared/ThreadLayout.h);
+// and their offsets are the shared layout (runtime/jobject/declared/ThreadLayout.h);
 // this type adds the kernel's operations on them.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qkrn::thread {
 

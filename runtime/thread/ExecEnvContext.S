@@ -1,6 +1,6 @@
 // Saving a thread's registers into its record, so that the collector can
 // scan the thread while it is marked GC-safe.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 

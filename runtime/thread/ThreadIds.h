@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/os/CriticalSection.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::thread {
 

@@ -1,7 +1,7 @@
 #include "runtime/thread/ThreadList.h"
 
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/natives/JavaThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaThread.h"

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::typedesc {
 

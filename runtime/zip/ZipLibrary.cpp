@@ -10,13 +10,13 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSStringConversion.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::zip {

@@ -77,7 +77,7 @@ def instance_layout(cls):
 
 def kernel_constants():
     """The String and Class body offsets that the kernel's headers declare."""
-    decl = open(f"{SOURCE}/runtime/util/declared/ExportedDeclarations.h").read()
+    decl = open(f"{SOURCE}/runtime/jobject/declared/ExportedDeclarations.h").read()
     string = {m.group(1): int(m.group(2), 0) for m in
               re.finditer(r"O\(JavaString_Instance, (\w+), (\w+)\)", decl)}
     cls = open(f"{SOURCE}/runtime/typedesc/classobj/ClassObject.h").read()

@@ -13,8 +13,8 @@
 #include "compiler/be_386/components/MetaAccessEmitter.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/rts/CoreKindIds.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qjit::be386 {
 

@@ -11,7 +11,7 @@
 #include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/u/OptionCatalogue.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qjit::be386 {
 

@@ -23,7 +23,7 @@
 #include "compiler/fe_jbc/BytecodeReader.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/BytecodeLabels.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qjit::be386 {
 

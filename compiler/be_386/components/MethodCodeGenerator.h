@@ -20,7 +20,7 @@
 #include "compiler/be_386/components/ByteTemplates.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
 #include "compiler/be_386/components/ValueKinds.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::assembler {
 class Symbol;

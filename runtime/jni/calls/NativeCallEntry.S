@@ -4,7 +4,7 @@
 // The routine is called from kernel code, which keeps no frame header: its
 // own header names no code segment and no caller frame, so a walk from the
 // procedure passes it and goes on at the thread's earlier transition.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 // void qkrn_callNativeProcedure(record rdi, procedure rsi, argument rdx)

@@ -7,6 +7,7 @@
 
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/AmbiguousRoots.h"
 #include "runtime/memory/gc/BackgroundGC.h"
@@ -40,7 +41,6 @@
 #include "runtime/os/OSThread.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/util/rtalloc/OSMalloc.h"
 #include "runtime/util/rtalloc/PageTable.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
@@ -15,7 +16,6 @@
 #include "runtime/os/VirtualMemory.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc {
 

@@ -4,6 +4,7 @@
 
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCLog.h"
@@ -13,7 +14,6 @@
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/util/rtalloc/OSMalloc.h"
 #include "runtime/util/rtalloc/PageTable.h"
 

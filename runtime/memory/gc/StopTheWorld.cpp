@@ -5,6 +5,7 @@
 
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
@@ -14,7 +15,6 @@
 #include "runtime/os/ThreadContext.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/os/OSConsole.h"

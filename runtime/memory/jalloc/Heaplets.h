@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

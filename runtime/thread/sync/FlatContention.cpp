@@ -1,7 +1,7 @@
 #include "runtime/thread/sync/FlatContention.h"
 
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/thread/sync/Monitors.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 namespace qkrn::thread {
 struct ExecEnv;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/thread/sync/CountingCriticalSection.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::thread::sync {
 

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/thread/sync/Monitor.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 // The monitor table as the hand-written entries read it.
 extern "C" {

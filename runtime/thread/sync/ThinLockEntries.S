@@ -23,7 +23,7 @@
 // plainForm_ThinLock_tryOwnerEntry, for the demonstration of the difference
 // (bench/threads); the kernel never contains it.
 #include "runtime/common/MultiCPUenv.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 #define LOCKWORD(ref) OBJREF_LOCKWORD(ref)
 #define TSWORD(ref) OBJREF_TSWORD(ref)

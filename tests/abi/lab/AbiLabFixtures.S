@@ -8,7 +8,7 @@
    native round trip lab_N, two plain values); the pads of M3 (depth 0) and
    M2 (depth 1) ask lab_catch(ee, i, depth) (C), which takes the exception
    or leaves it pending, and forward what is left. */
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data

@@ -14,7 +14,7 @@
 #include "compiler/fe_jbc/ContextFactory.h"
 #include "compiler/rts/RTSProcTable.h"
 #include "compiler/u/OptionCatalogue.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/assembler/support/AsmTesting.h"
 
 namespace qjit::be386::testing {

@@ -13,7 +13,7 @@
 #include "assembler/bytes/Fixup.h"
 #include "assembler/bytes/Segment.h"
 #include "runtime/excepts/BaselineExceptionTable.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/assembler/differential/Gas.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
 #include "tests/compiler/testing/FailureOf.h"

@@ -25,7 +25,7 @@
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/pcO.h"
 #include "compiler/u/qcJIT.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "tests/compiler/testing/FakeKernel.h"
 
 namespace qjit::u {

@@ -21,7 +21,7 @@
 #include "compiler/be_386/driver/CompileDriver.h"
 #include "compiler/rts/RTSConstants.h"
 #include "compiler/u/qcJIT.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "tests/compiler/testing/FakeKernel.h"
 #include "tests/testing/ChildProcess.h"
 

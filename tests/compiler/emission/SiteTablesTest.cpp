@@ -18,8 +18,8 @@
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/u/OptionStore.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 

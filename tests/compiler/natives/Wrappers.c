@@ -20,7 +20,7 @@
 /* The thread record's offsets: only the constants half of the layout
    header, which the kernel's assembly sources include the same way. */
 #define __ASSEMBLER__ 1
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #undef __ASSEMBLER__
 
 #define EXPORT __attribute__((visibility("default")))

@@ -10,7 +10,7 @@
 
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualTree.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 

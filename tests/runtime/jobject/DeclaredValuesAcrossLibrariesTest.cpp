@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The declared layouts: rules every record follows, and facts that other
 // records or the reference encoding state independently.
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 #include <map>
 #include <set>

@@ -10,8 +10,8 @@
 #include <type_traits>
 
 #include "runtime/jni/JNI.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace nativestest {
 

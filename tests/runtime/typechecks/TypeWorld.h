@@ -22,11 +22,11 @@
 
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace typeworld {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/typedesc/fixture/CoreKernel.h"
 #include "tests/testing/ChildProcess.h"
 

@@ -1,8 +1,8 @@
 #include "runtime/memory/gc/sections/GCSafetyValidator.h"
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 
 namespace qkrn::memory::gc::sections {
 

@@ -1,6 +1,7 @@
 #include "runtime/natives/java/lang/ThreadNatives.h"
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/natives/JavaThreadObjects.h"
@@ -12,7 +13,6 @@
 #include "runtime/thread/sync/LockWord.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace qkrn::natives::lang {
 

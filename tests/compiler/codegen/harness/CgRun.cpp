@@ -76,9 +76,9 @@
 #include "compiler/u/OptionCatalogue.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/MachineEntries.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "tests/compiler/codegen/CodegenTesting.h"
 
 using namespace qjit::codegen_testing;  // NOLINT

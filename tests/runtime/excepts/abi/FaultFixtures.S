@@ -2,7 +2,7 @@
 // try region (every register holding a canary); abi_RS calls abi_R, which
 // recurses with the largest prologue shape until a probe meets the guard
 // page. The pads dump the registers (abi_dump) and store 1 in abi_result.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data

@@ -3,7 +3,7 @@
 // its frame and either calls the next method or, at depth 0 (rcx), leaves
 // compiled code through a transition that notes the return-address slot and
 // the frame base in the thread record (r15) and calls the kernel callback.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data

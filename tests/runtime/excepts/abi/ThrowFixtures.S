@@ -3,7 +3,7 @@
 // abi_T2, which loads canaries into the registers VR_Throw keeps, changes the
 // x87 control word and throws its argument (rcx). T0's landing pad dumps every
 // register; T1's and T2's pads forward.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data

@@ -3,7 +3,7 @@
    address into metaSeen, then answers by metaMode: 0 returns rax =
    0x1122334455667788 and xmm0 = 0x3ff8000040490fdb; 1 leaves the exception
    0xe0e1 pending in the record in r15. */
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .bss
         .p2align 4

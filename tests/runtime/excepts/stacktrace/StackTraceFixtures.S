@@ -3,7 +3,7 @@
 // leaves compiled code through a transition that notes its return-address
 // slot and frame base in the thread record (r15) and calls the kernel
 // callback (System V, the thread record in rdi).
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/CompiledFrame.inc"
 
         .data

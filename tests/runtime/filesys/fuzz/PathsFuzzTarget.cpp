@@ -20,8 +20,8 @@
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/filesys/vfs/Path.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/util/BStringBuffer.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 namespace {
 

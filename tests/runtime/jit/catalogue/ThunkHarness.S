@@ -3,7 +3,7 @@
 // records every register afterwards (also when an exception is forwarded
 // into it, at its landing pad); the probe that the twins call instead of a
 // body; and the exception path the forwarding twins jump to.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .intel_syntax noprefix
 

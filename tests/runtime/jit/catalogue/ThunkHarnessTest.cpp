@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "runtime/bincomps/RuntimeEntryTable.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/thread/ExecEnv.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "tests/runtime/jit/catalogue/ThunkHarness.h"
 #include "tests/testing/ChildProcess.h"
 

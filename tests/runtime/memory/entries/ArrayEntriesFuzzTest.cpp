@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/LargeEngine.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/memory/testing/ArrayChecks.h"
 #include "tests/runtime/memory/testing/CompiledCall.h"
 #include "tests/runtime/memory/testing/HeapWalker.h"

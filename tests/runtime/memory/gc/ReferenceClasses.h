@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/WeakRefs.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/memory/gc/MarkerFixture.h"
 
 namespace gctest {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/Event.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/memory/gc/Mutators.h"
 #include "tests/testing/ChildProcess.h"
 

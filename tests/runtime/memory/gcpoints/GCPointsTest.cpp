@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCParallel.h"
 #include "runtime/memory/gc/GCPoints.h"
@@ -34,7 +35,6 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadList.h"
 #include "runtime/typedesc/TypeDesc.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/util/rtalloc/PageTable.h"
 #include "tests/testing/ChildProcess.h"
 

@@ -13,7 +13,7 @@
    edge targets the poll itself, so the loop is one block that branches to
    its own first instruction. */
 
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 #define VALUE(n) (0x51000000 + (n))
 

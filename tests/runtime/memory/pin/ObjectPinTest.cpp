@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/runtime/memory/testing/TestHeap.h"
 

@@ -14,7 +14,7 @@
                                                  overflow)
      0x7d0 rbx, 0x7d8 r12, 0x7e8 rsp at the stack-overflow pad */
 
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
 #define H_RAX 0x7a0
 #define H_RDX 0x7a8

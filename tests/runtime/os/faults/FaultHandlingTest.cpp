@@ -17,6 +17,7 @@
 
 #include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/jalloc/Heaplets.h"
@@ -26,7 +27,6 @@
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/testing/ChildProcess.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/os/FreeThreadStackPool.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/ThreadLocalStorage.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "tests/runtime/os/threads/ThreadTestSupport.h"
 #include "tests/testing/ChildProcess.h"
 

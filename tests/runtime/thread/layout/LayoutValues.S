@@ -1,6 +1,6 @@
 // The layout constants as an assembly file sees them, laid out as data so
 // that the C++ side can hold them against the records' offsets.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .section .rodata
         .globl  threadLayoutAsmValues

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/os/ThreadContext.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/sync/Monitor.h"
-#include "runtime/util/declared/ThreadLayout.h"
 
 extern "C" const int64_t threadLayoutAsmValues[];
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/ThreadContext.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/ThreadIds.h"
 #include "runtime/thread/sync/LockWord.h"
-#include "runtime/util/declared/ExportedDeclarations.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "tests/runtime/thread/testing/ThreadTestSupport.h"
 

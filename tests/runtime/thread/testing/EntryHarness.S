@@ -1,6 +1,6 @@
 // Calls the hand-written monitor entries as compiled code does (reference in
 // rcx, thread record in r15) from C++.
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 

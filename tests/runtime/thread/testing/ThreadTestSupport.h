@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/jalloc/Heaplets.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
@@ -20,7 +21,6 @@
 #include "runtime/thread/sync/FlatContention.h"
 #include "runtime/thread/sync/Monitors.h"
 #include "runtime/thread/sync/SyncEntryPoints.h"
-#include "runtime/util/declared/ThreadLayout.h"
 #include "tests/runtime/excepts/abi/CompiledClassBuilder.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 

@@ -1,7 +1,7 @@
 // threadlab's calls of the monitor entries with the compiled-code register
 // contract (reference in rcx, thread record in r15), and its faulting
 // "compiled code".
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 
         .text
 // void labCall(void (*entry)(), ExecEnv* record, uint64_t ref)

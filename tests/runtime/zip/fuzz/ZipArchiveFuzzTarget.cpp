@@ -16,7 +16,7 @@
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/filesys/vfs/VirtualTree.h"
-#include "runtime/util/declared/ThreadLayout.h"
+#include "runtime/jobject/declared/ThreadLayout.h"
 #include "runtime/zip/ZipLibrary.h"
 
 namespace {

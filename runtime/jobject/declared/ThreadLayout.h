@@ -4,7 +4,7 @@
 // counting critical section and the inflated `Monitor`.
 //
 // The first half is plain preprocessor constants, so that `.S` files include
-// this header as it is (`#include "runtime/util/declared/ThreadLayout.h"`). The
+// this header as it is (`#include "runtime/jobject/declared/ThreadLayout.h"`). The
 // second half, for C++ only, gives the records as structs and checks every
 // offset against those constants and against the declared-layout table.
 // The kernel's thread layer derives its working types from these records and
@@ -200,7 +200,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/util/declared/ExportedDeclarations.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::os {
 struct Event;
