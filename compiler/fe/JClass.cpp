@@ -31,9 +31,38 @@ bool isRootClass(JClass* c) {
 
 }  // namespace
 
+void ClassRefIterator::init(JClass* cls, uint32_t mask, bool invert) {
+  cls_ = cls;
+  mask_ = mask;
+  invert_ = invert;
+  position_ = cls->refList == nullptr ? -1 : find(0);
+}
+
+int32_t ClassRefIterator::find(int32_t from) const {
+  const std::vector<ClassRefEntry>& list = *cls_->refList;
+  for (auto i = static_cast<size_t>(from); i < list.size(); ++i) {
+    uint32_t kind = list[i].kind;
+    bool matches = mask_ == 0 || (invert_ ? (kind & mask_) == 0 : (kind & mask_) != 0);
+    if (matches) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+ClassRefEntry* ClassRefIterator::nextEntry() {
+  check(hasCurrent(), 2888);
+  ClassRefEntry* entry = &(*cls_->refList)[static_cast<size_t>(position_)];
+  position_ = find(position_ + 1);
+  return entry;
+}
+
+JClass* ClassRefIterator::next() {
+  check(hasCurrent(), 2899);
+  return nextEntry()->cls;
+}
+
 // Members.
 JClass* JMember::ownerClass() const {
-  return pcO::classByNumber(ownerNumber);
+  return pcOTable::classByNumber(ownerNumber);
 }
 
 namespace {
@@ -148,13 +177,34 @@ void JMethod::setDeclaredParamType(int32_t i, JType* type) {
 }
 
 JType* JVirtualMethod::paramType(int32_t i) const {
-  if (i == 0) return pcO::pointerTypeOf(ownerNumber);
+  if (i == 0) return ownerClass()->pointerTypeRef;
   return declaredParamType(i - 1);
 }
 
 // Parts, names and flags.
 void JClass::ensureParts(uint32_t mask) {
-  pcO::ensurePartsLoaded(this, mask);
+  uint32_t parts = pending & mask;
+  if (parts == 0) return;
+  check(completer != nullptr, 501);
+  completer->complete(this, parts);
+  check((pending & parts) == 0, 504);
+}
+
+void JClass::addMember(IRObject* member) {
+  check(member->mode != ob_localvar, 5789);
+  if (isProcedureMode(member->mode)) {
+    ensureParts(1u << part_methods);
+    check(methodArray == nullptr, 5792);
+    if (methodTable == nullptr) methodTable = RequestArena::current().make<MemberTable>();
+    pcOTable::addUnique(methodTable, member);
+  } else if (member->mode == ob_field || member->mode == ob_sfield) {
+    ensureParts(1u << part_fields);
+    check(fieldArray == nullptr, 5799);
+    if (fieldTable == nullptr) fieldTable = RequestArena::current().make<MemberTable>();
+    pcOTable::addUnique(fieldTable, member);
+  } else {
+    u::Assert::failAt(kModule, 5805);
+  }
 }
 
 IRObject* JClass::moduleObject() const {
@@ -415,7 +465,7 @@ bool JClass::hasRefMatching() {
   ensureParts(1u << part_refList);
   if (refList == nullptr) return false;
   for (const ClassRefEntry& e : *refList) {
-    if ((e.kind & 0x100u) != 0 && pcO::refTest(this, e.cls)) return true;
+    if ((e.kind & 0x100u) != 0 && pcOTable::refTest(this, e.cls)) return true;
   }
   return false;
 }
@@ -463,20 +513,20 @@ JStaticField* JClass::addStaticField(const Name& name, const Name& descriptor, u
                                      int32_t mode, bool fromKernel) {
   beginAddField();
   auto* field = RequestArena::current().make<JStaticField>();
-  pcO::initNewObject(*field, ob_sfield, number);
+  pcOTable::initNewObject(*field, ob_sfield, number);
   declareField(field, name, descriptor, mode, fromKernel, accessFlags);
   return field;
 }
 
 JInstanceField* JClass::newInstanceField() {
   auto* field = RequestArena::current().make<JInstanceField>();
-  pcO::initNewObject(*field, ob_field, number);
+  pcOTable::initNewObject(*field, ob_field, number);
   return field;
 }
 
 JVirtualMethod* JClass::newVirtualMethod() {
   auto* method = RequestArena::current().make<JVirtualMethod>();
-  pcO::initNewObject(*method, ob_xproc, number);
+  pcOTable::initNewObject(*method, ob_xproc, number);
   method->initFlags();
   method->slotValue = JVirtualMethod::kUnnumbered;
   return method;
@@ -485,8 +535,8 @@ JVirtualMethod* JClass::newVirtualMethod() {
 void JClass::declareField(JVarMember* field, const Name& name, const Name& descriptor, int32_t mode,
                           bool fromKernel, uint32_t accessFlags) {
   field->makeName(name, descriptor);
-  pcO::addMemberToClass(this, field);
-  fieldList = pcO::linkObject(fieldList, field);
+  addMember(field);
+  fieldList = pcOTable::linkObject(fieldList, field);
   fe_jbc::DescriptorScanner scanner;
   scanner.init(descriptor.text());
   (void)mode;
@@ -500,7 +550,7 @@ void JClass::declareField(JVarMember* field, const Name& name, const Name& descr
   }
   check(field->access == 0, 1286);
   field->access = accessFlags;
-  pcO::setExportBits(field, accessFlags);
+  pcOTable::setExportBits(field, accessFlags);
   field->setType(classRefForm);
 }
 
@@ -514,7 +564,7 @@ JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t ac
   } else {
     beginAddMethod();
     method = RequestArena::current().make<JStaticMethod>();
-    pcO::initNewObject(*method, ob_proc, number);
+    pcOTable::initNewObject(*method, ob_proc, number);
     method->initFlags();
   }
   declareMethod(method, name, descriptor, mode, fromKernel, accessFlags);
@@ -524,8 +574,8 @@ JMethod* JClass::addMethod(const Name& name, const Name& descriptor, uint32_t ac
 void JClass::declareMethod(JMethod* method, const Name& name, const Name& descriptor, int32_t mode,
                            bool fromKernel, uint32_t accessFlags) {
   method->makeName(name, descriptor);
-  pcO::addMemberToClass(this, method);
-  methodList = pcO::linkObject(methodList, method);
+  addMember(method);
+  methodList = pcOTable::linkObject(methodList, method);
   check(method->ownerNumber == pcK::currentNumber(), 1556);
   method->makeProcType();
   pcO::setMethodSignature(method, name, descriptor, mode);
@@ -539,7 +589,7 @@ void JClass::declareMethod(JMethod* method, const Name& name, const Name& descri
   }
   check(method->access == 0, 1586);
   method->access = accessFlags;
-  pcO::setExportBits(method, accessFlags);
+  pcOTable::setExportBits(method, accessFlags);
   const WellKnownNames& w = NameTable::wellKnown();
   if (method->mode == ob_xproc && !fromKernel && name.equals(w.init)) {
     method->access |= acc_constructor;
@@ -559,7 +609,7 @@ void JClass::declareMethod(JMethod* method, const Name& name, const Name& descri
 JClass* JClass::resolveInContext(const Name& name, int32_t level) {
   int32_t saved = pcK::currentNumber();
   pcK::setCurrentNumber(number);
-  JClass* r = pcO::resolveViaHook(name, level);
+  JClass* r = pcOTable::resolveViaHook(name, level);
   pcK::setCurrentNumber(saved);
   return r;
 }
@@ -648,6 +698,34 @@ IRObject* findSorted(JClass* cls, const std::vector<JMember*>& array, const Name
   return nullptr;
 }
 
+// The one member of that name in an open table (none when absent); more than
+// one is reported (617) and answers none.
+IRObject* lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text) {
+  if (table == nullptr) return nullptr;
+  TextBuffer descriptors;
+  IRObject* first = nullptr;
+  bool ambiguous = false;
+  auto it = table->newIterator(false);
+  while (it.hasNext()) {
+    IRObject* o = it.next().value;
+    if (!o->nameString().equals(text)) continue;
+    if (first == nullptr) {
+      first = o;
+      descriptors.append(o->descriptor());
+    } else {
+      ambiguous = true;
+      descriptors.appendChar(',');
+      descriptors.append(o->descriptor());
+    }
+  }
+  if (ambiguous) {
+    const u::FormatArg args[] = {context->typeObject()->nameString(), text, descriptors.toName()};
+    u::CompilerEnv::fault(617, args);
+    return nullptr;
+  }
+  return first;
+}
+
 }  // namespace
 
 IRObject* JClass::findMember(int part, std::vector<JMember*>* array, MemberTable* table,
@@ -657,8 +735,8 @@ IRObject* JClass::findMember(int part, std::vector<JMember*>* array, MemberTable
     check(table == nullptr, line);
     return findSorted(this, *array, name, descriptor);
   }
-  if (descriptor.isNone()) return pcO::lookupUniqueSimpleName(this, table, name);
-  return pcO::lookupObject(table, pcNames::newMemberName(name, descriptor));
+  if (descriptor.isNone()) return lookupUniqueSimpleName(this, table, name);
+  return pcOTable::lookupObject(table, pcNames::newMemberName(name, descriptor));
 }
 
 JMethod* JClass::findMethod(const Name& name, const Name& descriptor) {
@@ -867,6 +945,31 @@ JClass* JClass::specialTarget() {
   return attr->target;
 }
 
+namespace {
+
+// Clears the member chain of dropped methods: signatures, names, links and
+// attributes go, so the class can make its methods again.
+void resetMethodChain(IRObject* first) {
+  for (IRObject* o = first; o != nullptr;) {
+    IRObject* next = o->next;
+    if (auto* m = dynamic_cast<JMethod*>(o)) {
+      m->paramsRef = nullptr;
+      m->localsRef = nullptr;
+      m->moreParamTypes = nullptr;
+      m->resultType = nullptr;
+      m->thrown = nullptr;
+    }
+    o->setNameRecord(nullptr);
+    o->next = nullptr;
+    o->type = nullptr;
+    check(o->value == nullptr, 5087);
+    AttrAPI::clearList(*o);
+    o = next;
+  }
+}
+
+}  // namespace
+
 void JClass::dropParts() {
   constexpr uint32_t kMethods = 1u << part_methods;
   constexpr uint32_t kFields = 1u << part_fields;
@@ -874,7 +977,7 @@ void JClass::dropParts() {
   constexpr uint32_t kStrings = 1u << part_strings;
   if ((pending & kMethods) == 0) {
     methodsOnDemand = false;
-    pcO::resetMethodChain(methodList);
+    resetMethodChain(methodList);
     methodList = nullptr;
     methodArray = nullptr;
     methodTable = nullptr;
@@ -897,7 +1000,7 @@ JClassObj* JClass::classObject() {
   check(strings == nullptr, 5128);
   check(isOrdinary(), 5129);
   auto* table = RequestArena::current().make<JClassObj>();
-  pcO::initNewObject(*table, ob_sfield, number);
+  pcOTable::initNewObject(*table, ob_sfield, number);
   table->setNameRecord(pcNames::newHiddenMemberName(NameTable::makeName("<cstrings>"), Name()));
   table->setBit(4);
   table->pos = moduleObject()->pos;

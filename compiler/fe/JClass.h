@@ -10,6 +10,7 @@
 #include "compiler/base/Hashtable.h"
 #include "compiler/fe/IRType.h"
 #include "compiler/fe/JMember.h"
+#include "compiler/fe/pcOTable.h"
 
 namespace qjit::fe_jbc {
 class DescriptorScanner;
@@ -64,8 +65,6 @@ class ClassRefIterator {
   uint32_t mask_ = 0;
   bool invert_ = false;
 };
-
-using MemberTable = u::HashtableData<IRName*, IRObject*>;
 
 // Parts of a class (bit n of the pending word).
 enum ClassPart : int {
@@ -143,6 +142,8 @@ class JClass final : public JClassBase {
 
   // Parts.
   void ensureParts(uint32_t mask);
+  // Files a method or field in its member table (parts 9 or 10 made).
+  void addMember(IRObject* member);
   void setCompleter(ClassCompleter* c);
   void addPending(uint32_t mask) { pending |= mask; }
   void removePending(uint32_t mask) { pending &= ~mask; }
@@ -240,7 +241,7 @@ class JClass final : public JClassBase {
   ClassRefEntry* findRef(JClass* other);
   // Records other with kind 0 and marks the entry 0x100 unless it is a super type.
   void addRefMarked(JClass* other);
-  // Whether a marked entry satisfies the reference test of pcO.
+  // Whether a marked entry satisfies the reference test of pcO (pcOTable).
   bool hasRefMatching();
   // The superinterfaces (reference entries with kind bit 1) in list order.
   std::vector<JClass*> superinterfaces();

@@ -274,4 +274,20 @@ bool isExactly(const IRObject* object) {
   return object != nullptr && typeid(*object) == typeid(K);
 }
 
+// A method named in an annotation by class, name and descriptor; the lookup
+// result is kept with the names as passed.
+class MethodAttr final : public IRAttrExt {
+ public:
+  JMethod* method = nullptr;
+  JClass* cls = nullptr;
+  Name name;
+  Name descriptor;
+  bool silent = false;
+
+  const char* recordKind() const override { return "MethodAttr"; }
+  // The named method, looked up again when the cached one lost its name
+  // record; a missing method is reported (980) unless silent.
+  JMethod* resolve();
+};
+
 }  // namespace qjit::fe

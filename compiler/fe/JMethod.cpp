@@ -7,6 +7,7 @@
 #include "compiler/base/Diagnostics.h"
 #include "compiler/base/NameTable.h"
 #include "compiler/base/RequestArena.h"
+#include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
 #include "compiler/fe/pcK.h"
@@ -199,22 +200,6 @@ JMethod* JMethod::gcAwareVariant() {
   return variant;
 }
 
-void JMethod::setSignatureForm(int8_t form, JMethod* templateMethod, TypeVisitor* visitor) {
-  sigForm = form;
-  normalizeSignature(templateMethod, visitor);
-}
-
-void JMethod::normalizeSignature(JMethod* templateMethod, TypeVisitor* visitor) {
-  if (templateMethod != nullptr) {
-    pcO::copySignatureAs(templateMethod, this, 0);
-  } else if (sigForm == 1) {
-    pcO::copySignatureAs(this, this, 1);
-  } else {
-    pcO::copySignatureAs(this, this, 2);
-  }
-  if (visitor != nullptr) pcO::visitMethodTypes(this, *visitor);
-}
-
 int32_t JVirtualMethod::slot() const {
   check(ownerClass()->stateBit(2), 4834);
   check(slotValue != kUnnumbered, 4835);
@@ -243,7 +228,7 @@ void JVirtualMethod::setSlot(int32_t s) {
 }
 
 JType* JSyntheticMethod::paramType(int32_t i) const {
-  if (i == 0) return pcO::pointerTypeOf(ownerNumber);
+  if (i == 0) return ownerClass()->pointerTypeRef;
   return declaredParamType(i - 1);
 }
 

@@ -30,16 +30,10 @@ struct ClassCacheCell {
 
 struct ObjectModelState {
   bool initialised = false;
-  JClass** classTable = nullptr;
-  int32_t classTableLength = 0;
   u::HashtableData<IRName*, JClass*>* classNameTable = nullptr;
   u::HashtableData<Name, ClassCacheCell*>* classNameCache = nullptr;
-  ClassResolver* resolver = nullptr;
-  pcO::RefTest* refTest = nullptr;
-  bool jitToMem = false;
   bool modelFlag = false;
   bool frontEndFlag = false;
-  ObjectEnvironment* environment = nullptr;
   ClassDropListener* knownNamesObj = nullptr;
   void* numerateHook = nullptr;
   JClass* runtimeProcClass = nullptr;
@@ -149,16 +143,6 @@ JClass* pcO::runtimeProcClass() {
   return om().runtimeProcClass;
 }
 
-ObjectEnvironment* pcO::switchEnvironment(ObjectEnvironment* environment) {
-  ObjectEnvironment* previous = om().environment;
-  om().environment = environment;
-  return previous;
-}
-
-ObjectEnvironment* pcO::currentEnvironment() {
-  return om().environment;
-}
-
 JClass* pcO::makeSpecialClass(const Name& text) {
   JClass* cls = makeBareClassRecord(pcNames::newPlainClassName(text));
   ensurePartsLoaded(cls, 2);
@@ -187,39 +171,17 @@ bool pcO::isClassObj(const IRObject* object) {
   return isExactly<JClassObj>(object);
 }
 
-void pcO::resetMethodChain(IRObject* first) {
-  for (IRObject* o = first; o != nullptr;) {
-    IRObject* next = o->next;
-    if (auto* m = dynamic_cast<JMethod*>(o)) {
-      m->paramsRef = nullptr;
-      m->localsRef = nullptr;
-      m->moreParamTypes = nullptr;
-      m->resultType = nullptr;
-      m->thrown = nullptr;
-    }
-    o->setNameRecord(nullptr);
-    o->next = nullptr;
-    o->type = nullptr;
-    check(o->value == nullptr, 5087);
-    AttrAPI::clearList(*o);
-    o = next;
-  }
-}
-
 void pcO::resetTables() {
-  ObjectModelState& s = om();
   pcK::resetObjectTable(kInitialTables);
-  s.classTable = newClassTable(kInitialTables);
-  s.classTableLength = kInitialTables;
+  setClassTable(newClassTable(kInitialTables), kInitialTables);
 }
 
 void pcO::reset() {
   ObjectModelState& s = om();
   s.classNameTable = nullptr;
   s.classNameCache = nullptr;
-  s.classTable = nullptr;
-  s.classTableLength = 0;
-  s.resolver = nullptr;
+  setClassTable(nullptr, 0);
+  setResolver(nullptr);
   s.runtimeProcClass = nullptr;
   s.knownNamesObj = nullptr;
   s.numerateHook = nullptr;
@@ -231,9 +193,8 @@ JClass* pcO::makeClassRecord(IRSimpleName* name) {
   if (count >= pcK::objectTableLength()) {
     pcK::growObjectTable(2 * count);
     JClass** bigger = newClassTable(2 * count);
-    std::copy(s.classTable, s.classTable + count, bigger);
-    s.classTable = bigger;
-    s.classTableLength = 2 * count;
+    std::copy(classTable(), classTable() + count, bigger);
+    setClassTable(bigger, 2 * count);
   }
   int32_t n = count;
   pcK::setCurrentNumber(n);
@@ -266,7 +227,7 @@ JClass* pcO::makeClassRecord(IRSimpleName* name) {
   cls->packageName = NameTable::intern(Text{full.data(), slash + 1});
   typeObject->type = cls;
   cls->obj = typeObject;
-  s.classTable[n] = cls;
+  classTable()[n] = cls;
   check(n == pcK::currentNumber(), 6910);
   ClassPartObject* pointerObject = newTypeObject(n);
   pointerObject->setNameRecord(module->nameRecord());
@@ -318,12 +279,6 @@ JClass* pcO::newClass(IRSimpleName* name, uint32_t flags2, uint32_t access, uint
   return cls;
 }
 
-JClass* pcO::classByNumber(int32_t n) {
-  ObjectModelState& s = om();
-  if (n < 0 || n >= s.classTableLength) u::Traps::indexOutOfBounds(n, s.classTableLength);
-  return s.classTable[n];
-}
-
 JPointerType* pcO::pointerTypeOf(int32_t n) {
   return classByNumber(n)->pointerTypeRef;
 }
@@ -351,17 +306,7 @@ JClass* pcO::classByName(const Name& text) {
 }
 
 void pcO::ensurePartsLoaded(JClass* cls, uint32_t mask) {
-  uint32_t pending = cls->pending & mask;
-  if (pending == 0) return;
-  check(cls->completer != nullptr, 501);
-  cls->completer->complete(cls, pending);
-  check((cls->pending & pending) == 0, 504);
-}
-
-void pcO::initNewObject(IRObject& object, int8_t mode, int32_t owner) {
-  pcK::initObject(object, mode, owner);
-  ObjectModelState& s = om();
-  if (!s.jitToMem && s.environment != nullptr) object.pos = s.environment->position();
+  cls->ensureParts(mask);
 }
 
 IRObject* pcO::newObject(int8_t mode, int32_t owner) {
@@ -387,122 +332,8 @@ ClassPartObject* pcO::newTypeObject(int32_t owner) {
   return object;
 }
 
-void pcO::setExportBits(IRObject* object, uint32_t access) {
-  if ((access & acc_private) != 0) return;
-  object->setBit(object->mode == ob_xproc || object->mode == ob_field ? 1 : 0);
-}
-
-IRObject* pcO::linkObject(IRObject* next, IRObject* object) {
-  object->next = next;
-  return object;
-}
-
 void pcO::addMemberToClass(JClass* cls, IRObject* member) {
-  check(member->mode != ob_localvar, 5789);
-  if (isProcedureMode(member->mode)) {
-    cls->ensureParts(1u << part_methods);
-    check(cls->methodArray == nullptr, 5792);
-    if (cls->methodTable == nullptr) cls->methodTable = RequestArena::current().make<MemberTable>();
-    addUnique(cls->methodTable, member);
-  } else if (member->mode == ob_field || member->mode == ob_sfield) {
-    cls->ensureParts(1u << part_fields);
-    check(cls->fieldArray == nullptr, 5799);
-    if (cls->fieldTable == nullptr) cls->fieldTable = RequestArena::current().make<MemberTable>();
-    addUnique(cls->fieldTable, member);
-  } else {
-    u::Assert::failAt(kModule, 5805);
-  }
-}
-
-void pcO::addUnique(MemberTable* table, IRObject* object) {
-  check(table->put(object->nameRecord(), object) == nullptr, 5784);
-}
-
-IRObject* pcO::lookupObject(MemberTable* table, IRName* name) {
-  if (table == nullptr) return nullptr;
-  u::TimeRec::Scope phase(u::TimeRec::kPcOfind);
-  return table->get(name);
-}
-
-IRObject* pcO::lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text) {
-  if (table == nullptr) return nullptr;
-  TextBuffer descriptors;
-  IRObject* first = nullptr;
-  bool ambiguous = false;
-  auto it = table->newIterator(false);
-  while (it.hasNext()) {
-    IRObject* o = it.next().value;
-    if (!o->nameString().equals(text)) continue;
-    if (first == nullptr) {
-      first = o;
-      descriptors.append(o->descriptor());
-    } else {
-      ambiguous = true;
-      descriptors.appendChar(',');
-      descriptors.append(o->descriptor());
-    }
-  }
-  if (ambiguous) {
-    const u::FormatArg args[] = {context->typeObject()->nameString(), text, descriptors.toName()};
-    u::CompilerEnv::fault(617, args);
-    return nullptr;
-  }
-  return first;
-}
-
-void pcO::setResolver(ClassResolver* resolver) {
-  om().resolver = resolver;
-}
-
-JClass* pcO::resolveViaHook(const Name& className, int32_t level) {
-  ClassResolver* r = om().resolver;
-  return r == nullptr ? nullptr : r->resolve(className, level);
-}
-
-void pcO::setRefTest(RefTest* test) {
-  om().refTest = test;
-}
-
-bool pcO::refTest(JClass* cls, JClass* ref) {
-  RefTest* t = om().refTest;
-  check(t != nullptr, 2870);
-  return t->test(cls, ref);
-}
-
-void ClassRefIterator::init(JClass* cls, uint32_t mask, bool invert) {
-  cls_ = cls;
-  mask_ = mask;
-  invert_ = invert;
-  position_ = cls->refList == nullptr ? -1 : find(0);
-}
-
-int32_t ClassRefIterator::find(int32_t from) const {
-  const std::vector<ClassRefEntry>& list = *cls_->refList;
-  for (auto i = static_cast<size_t>(from); i < list.size(); ++i) {
-    uint32_t kind = list[i].kind;
-    bool matches = mask_ == 0 || (invert_ ? (kind & mask_) == 0 : (kind & mask_) != 0);
-    if (matches) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
-ClassRefEntry* ClassRefIterator::nextEntry() {
-  check(hasCurrent(), 2888);
-  ClassRefEntry* entry = &(*cls_->refList)[static_cast<size_t>(position_)];
-  position_ = find(position_ + 1);
-  return entry;
-}
-
-JClass* ClassRefIterator::next() {
-  check(hasCurrent(), 2899);
-  return nextEntry()->cls;
-}
-
-bool pcO::isJitToMem() {
-  return om().jitToMem;
-}
-void pcO::setJitToMem(bool on) {
-  om().jitToMem = on;
+  cls->addMember(member);
 }
 
 // Access.

@@ -10,6 +10,7 @@
 #include "compiler/fe/ClassDropListener.h"
 #include "compiler/fe/ClassResolver.h"
 #include "compiler/fe/JClass.h"
+#include "compiler/fe/pcOTable.h"
 
 namespace qjit::fe {
 
@@ -20,22 +21,6 @@ class ClassPartObject final : public IRObject {
   uint32_t bits() override;
 };
 
-// A method named in an annotation by class, name and descriptor; the lookup
-// result is kept with the names as passed.
-class MethodAttr final : public IRAttrExt {
- public:
-  JMethod* method = nullptr;
-  JClass* cls = nullptr;
-  Name name;
-  Name descriptor;
-  bool silent = false;
-
-  const char* recordKind() const override { return "MethodAttr"; }
-  // The named method, looked up again when the cached one lost its name
-  // record; a missing method is reported (980) unless silent.
-  JMethod* resolve();
-};
-
 // Result of method selection: kind 0 found, 1 no concrete implementation, 2
 // implementation not public, 3 conflicting defaults, 4 special or stub class.
 struct OverrideResult {
@@ -43,16 +28,9 @@ struct OverrideResult {
   JMethod* method = nullptr;
 };
 
-// The environment whose position new objects and nodes receive.
-class ObjectEnvironment {
- public:
-  virtual u::SourcePos position() = 0;
-
- protected:
-  ~ObjectEnvironment() = default;
-};
-
-struct pcO {
+// pcO's own services, over the class records; those the records take
+// (class table, object creation, member filing, hooks) are pcOTable's.
+struct pcO : pcOTable {
   // Once per process. Its last step is the start of the well-known names
   // registry when one is installed (`setRegistryStart`).
   static void init();
@@ -83,11 +61,6 @@ struct pcO {
   // The back end's runtime-procedure class, whose members keep plain names.
   static void setRuntimeProcClass(JClass* cls);
   static JClass* runtimeProcClass();
-  static ObjectEnvironment* switchEnvironment(ObjectEnvironment* environment);
-  static ObjectEnvironment* switchEnvironmentB(ObjectEnvironment* environment) {
-    return switchEnvironment(environment);
-  }
-  static ObjectEnvironment* currentEnvironment();
   static JClass* makeSpecialClass(const Name& text);
   static void resetClassesForRequest(JClass* cls);
   static void dropMemberAttrs(JClass* cls);
@@ -96,13 +69,11 @@ struct pcO {
   }
   static ClassSlot* newClassSlot(JClass* cls, int32_t number);
   static bool isClassObj(const IRObject* object);
-  static void resetMethodChain(IRObject* first);
   static void resetTables();
   static void reset();
   static JClass* makeClassRecord(IRSimpleName* name);
   static JClass* makeBareClassRecord(IRSimpleName* name);
   static JClass* newClass(IRSimpleName* name, uint32_t flags2, uint32_t access, uint32_t state);
-  static JClass* classByNumber(int32_t n);
   static JPointerType* pointerTypeOf(int32_t n);
   static JClass* findClass(IRSimpleName* name);
   static JClass* findClassByText(const Name& text);
@@ -110,20 +81,10 @@ struct pcO {
   static void ensurePartsLoaded(JClass* cls, uint32_t mask);
   static void ensureLoaded(JClass* cls, int part) { ensurePartsLoaded(cls, 1u << part); }
   static void ensureLoadedB(JClass* cls, int part) { ensurePartsLoaded(cls, 1u << part); }
-  static void initNewObject(IRObject& object, int8_t mode, int32_t owner);
   static IRObject* newObject(int8_t mode, int32_t owner);
   static ClassPartObject* newMemberObject(int8_t mode, int32_t owner);
   static ClassPartObject* newTypeObject(int32_t owner);
-  static void setExportBits(IRObject* object, uint32_t access);
-  static IRObject* linkObject(IRObject* next, IRObject* object);
   static void addMemberToClass(JClass* cls, IRObject* member);
-  static void addUnique(MemberTable* table, IRObject* object);
-  static IRObject* lookupObject(MemberTable* table, IRName* name);
-  static IRObject* lookupUniqueSimpleName(JClass* context, MemberTable* table, const Name& text);
-  static void setResolver(ClassResolver* resolver);
-  static JClass* resolveViaHook(const Name& className, int32_t level);
-  static bool isJitToMem();
-  static void setJitToMem(bool on);
 
   // Request set-up, options and output names.
   static void prepareCompilation(ObjectEnvironment* environment = nullptr);
@@ -159,17 +120,6 @@ struct pcO {
   static void resetFormClassTable();
   static JClass* classForForm(IRType* type);
   static int32_t formByName(const Name& name);
-
-  // The reference test that JClass.hasRefMatching applies (activation's).
-  class RefTest {
-   public:
-    virtual bool test(JClass* cls, JClass* ref) = 0;
-
-   protected:
-    ~RefTest() = default;
-  };
-  static void setRefTest(RefTest* test);
-  static bool refTest(JClass* cls, JClass* ref);
 
   // Method signatures and parameter objects.
   static int32_t methodParamCount(const JMethod* m) { return m->declaredParamCount(); }

@@ -156,6 +156,23 @@ void pcO::setParamObjectTypes(JMethod* m) {
   }
 }
 
+// The signature forms of a method (JMethod's, made here with the forms).
+void JMethod::setSignatureForm(int8_t form, JMethod* templateMethod, TypeVisitor* visitor) {
+  sigForm = form;
+  normalizeSignature(templateMethod, visitor);
+}
+
+void JMethod::normalizeSignature(JMethod* templateMethod, TypeVisitor* visitor) {
+  if (templateMethod != nullptr) {
+    pcO::copySignatureAs(templateMethod, this, 0);
+  } else if (sigForm == 1) {
+    pcO::copySignatureAs(this, this, 1);
+  } else {
+    pcO::copySignatureAs(this, this, 2);
+  }
+  if (visitor != nullptr) pcO::visitMethodTypes(this, *visitor);
+}
+
 void pcO::visitMethodTypes(JMethod* m, JMethod::TypeVisitor& visitor) {
   JClass* owner = m->ownerClass();
   for (JType* t : m->paramTypes) {
