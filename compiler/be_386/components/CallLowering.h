@@ -13,6 +13,7 @@
 
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CodeGenComponent.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/RuntimeCallOperand.h"
 #include "compiler/be_386/components/RuntimeEntry.h"
 
@@ -90,7 +91,7 @@ class CallLowering : public CodeGenComponent {
   // for LONG and DOUBLE).
   static int32_t signatureWords(const CallSignature& signature, int32_t first = 0);
   // The register a runtime call's result arrives in.
-  virtual qkrn::assembler::md::GPR resultRegister() const { return qkrn::assembler::md::GPR::RAX; }
+  virtual qkrn::assembler::md::GPR resultRegister() const { return regs::kResult; }
 };
 
 }  // namespace qjit::be386

@@ -8,6 +8,7 @@
 
 #include "assembler/md/Register.h"
 #include "compiler/be_386/components/MethodRecords.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/u/TargetPlatform.h"
 
@@ -97,9 +98,9 @@ class Amd64ThreadRegisterProvider final : public ThreadRegisterProvider {
   using ThreadRegisterProvider::keepsThreadInFrame;
   using ThreadRegisterProvider::ThreadRegisterProvider;
   bool keepsThreadInFrame(const CodeGenMethod&) const override { return false; }
-  // R15 for the whole method: nothing to load.
+  // The thread register for the whole method: nothing to load.
   qkrn::assembler::md::GPR threadRegisterImpl(qkrn::assembler::md::GPR) override {
-    return qkrn::assembler::md::GPR::R15;
+    return regs::kThread;
   }
 };
 

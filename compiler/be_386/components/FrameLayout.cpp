@@ -5,18 +5,48 @@
 
 #include "compiler/base/CompilerError.h"
 #include "compiler/base/ErrorUtil.h"
+#include "compiler/be_386/components/RegisterRoles.h"
+#include "compiler/be_386/components/ScratchScope.h"
 
 namespace qjit::be386 {
 
 using qkrn::assembler::Symbol;
 using qkrn::assembler::Width;
 using qkrn::assembler::md::Register32;
-using qkrn::assembler::md::Register8;
 
 namespace {
 
+using GPR = qkrn::assembler::md::GPR;
+
 constexpr int32_t kPage = 4096;
 constexpr int32_t kCallListRecordBytes = 24;
+
+// The registers of the frame's code besides the frame and stack registers,
+// by what they hold. The prologue and the epilogue acquire them from a
+// scratch scope.
+//
+// The aligned top of the stack-allocation area, stored in its first word.
+constexpr GPR kAlignedArea = GPR::RAX;
+// The scratch registers of the managed prologue's and epilogue's steps;
+// the epilogue's keeps clear of the result register.
+constexpr GPR kPrologueStepScratch1 = GPR::RAX;
+constexpr GPR kPrologueStepScratch2 = regs::kInstructionScratch;
+constexpr GPR kEpilogueStepScratch = GPR::RCX;
+static_assert(kEpilogueStepScratch != regs::kResult);
+// A block of the stack-allocation area: its address, pushed as the
+// result, and the pointer and zero word of its fill.
+constexpr GPR kBlock = GPR::RAX;
+constexpr GPR kFillPointer = regs::kInstructionScratch;
+constexpr GPR kFillZero = GPR::RCX;
+// A Unix variadic method's register save area: the caller passes in al an
+// upper bound of the vector registers it used; the save run is entered
+// through a computed address, and its stores are addressed from a base
+// register, which then carries the save areas' addresses into the
+// va_list block.
+constexpr GPR kVectorCount = GPR::RAX;
+constexpr GPR kSaveRunEntry = GPR::RDX;
+constexpr GPR kSaveAreaBase = GPR::RAX;
+static_assert(kSaveAreaBase == kVectorCount, "the base is made from the count");
 
 }  // namespace
 
@@ -58,21 +88,21 @@ void EpilogueEmitter::setLocalOffset(int32_t i, int32_t offset) {
 }
 
 AddrMode EpilogueEmitter::localOperand(int32_t i) const {
-  return AddrMode::M(Width::QWORD, GPR::RBP, localOffset(i));
+  return AddrMode::M(Width::QWORD, regs::kFrame, localOffset(i));
 }
 
 AddrMode EpilogueEmitter::localOperand(int32_t i, Width width) const {
-  return AddrMode::M(width, GPR::RBP, localOffset(i));
+  return AddrMode::M(width, regs::kFrame, localOffset(i));
 }
 
 AddrMode EpilogueEmitter::receiverSlotOperand() const {
   u::Assert::checkBare(receiverSlot_ != -1);
-  return AddrMode::M(Width::QWORD, GPR::RBP, receiverSlot_);
+  return AddrMode::M(Width::QWORD, regs::kFrame, receiverSlot_);
 }
 
 AddrMode EpilogueEmitter::extraSlotOperand() const {
   u::Assert::checkBare(extraSlot_ != kUnset);
-  return AddrMode::M(Width::QWORD, GPR::RBP, extraSlot_);
+  return AddrMode::M(Width::QWORD, regs::kFrame, extraSlot_);
 }
 
 int32_t EpilogueEmitter::callListRecordOffset() const {
@@ -81,7 +111,7 @@ int32_t EpilogueEmitter::callListRecordOffset() const {
 }
 
 void EpilogueEmitter::resetStackPointer() {
-  assembler().lea(GPR::RSP, AddrMode::M(GPR::RBP, stackBase_));
+  assembler().lea(regs::kStack, AddrMode::M(regs::kFrame, stackBase_));
 }
 
 void EpilogueEmitter::setFrameShapeKey() {
@@ -129,12 +159,14 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
     u::Assert::checkBare(emitFrameHeader() == savedAreaOffset_);
     if (lockReceiver) a.push(receiverOperand());
     if (!hasBody) return;
-    if (current != low) a.sub(GPR::RSP, current - low);
+    if (current != low) a.sub(regs::kStack, current - low);
     storeIncomingArguments();
     if (!frameSlot_->wordAligned()) {
-      a.lea(GPR::RAX, AddrMode::M(GPR::RBP, frameSlot_->offset()));
-      a.and_(GPR::RAX, -frameSlot_->alignment());
-      a.mov(AddrMode::M(Width::QWORD, GPR::RBP, frameSlot_->offset()), GPR::RAX);
+      ScratchScope scratch(a.scratchRegisters());
+      const GPR aligned = scratch.acquire(kAlignedArea);
+      a.lea(aligned, AddrMode::M(regs::kFrame, frameSlot_->offset()));
+      a.and_(aligned, -frameSlot_->alignment());
+      a.mov(AddrMode::M(Width::QWORD, regs::kFrame, frameSlot_->offset()), aligned);
     }
   };
   ByteTemplates::Key key = frameShape_;
@@ -156,9 +188,13 @@ void EpilogueEmitter::prologue(bool hasBody, bool lockReceiver, bool callsManage
     run();
   }
   if (hasBody) current = low;
-  stackBase_ = isManaged(m.callingConvention())
-                   ? emitManagedPrologueStep(current, GPR::RAX, GPR::RBX)
-                   : current;
+  if (isManaged(m.callingConvention())) {
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR scratch1 = scratch.acquire(kPrologueStepScratch1);
+    stackBase_ = emitManagedPrologueStep(current, scratch1, scratch.acquire(kPrologueStepScratch2));
+  } else {
+    stackBase_ = current;
+  }
 }
 
 void EpilogueEmitter::epilogue(bool isNormal) {
@@ -173,12 +209,16 @@ void EpilogueEmitter::epilogue(bool isNormal) {
   key.add(calleePoppedBytes());
   epilogues_.emitWithSymbols(a, key, {}, [&] {
     resetStackPointer();
-    if (loadsReceiver) a.mov(GPR::RAX, localOperand(0));
-    if (isManaged(m.callingConvention())) emitManagedEpilogueStep(GPR::RCX);
+    // A constructor answers its receiver.
+    if (loadsReceiver) a.mov(regs::kResult, localOperand(0));
+    if (isManaged(m.callingConvention())) {
+      ScratchScope scratch(a.scratchRegisters());
+      emitManagedEpilogueStep(scratch.acquire(kEpilogueStepScratch));
+    }
     if (savedAreaOffset_ != 0) {
-      a.lea(GPR::RSP, AddrMode::M(GPR::RBP, savedAreaOffset_));
+      a.lea(regs::kStack, AddrMode::M(regs::kFrame, savedAreaOffset_));
     } else {
-      a.mov(GPR::RSP, GPR::RBP);
+      a.mov(regs::kStack, regs::kFrame);
     }
     restoreSavedRegisters();
     a.ret(calleePoppedBytes());
@@ -204,9 +244,9 @@ void EpilogueEmitter::stackProbe() {
   // page of the frame is touched, the last one too when the total is a whole
   // number of pages.
   for (int32_t off = kPage; off < total; off += kPage) {
-    a.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -off));
+    a.cmp(regs::kStack, AddrMode::M(regs::kStack, -off));
   }
-  a.cmp(GPR::RSP, AddrMode::M(GPR::RSP, -total));
+  a.cmp(regs::kStack, AddrMode::M(regs::kStack, -total));
 }
 
 void EpilogueEmitter::allocateStackBlock(int32_t size) {
@@ -216,16 +256,19 @@ void EpilogueEmitter::allocateStackBlock(int32_t size) {
   const int32_t end = slot.used() + aligned;
   u::Assert::checkBare(end <= slot.size());
   CodeEmitter& a = assembler();
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR block = scratch.acquire(kBlock);
   if (slot.wordAligned()) {
-    a.lea(GPR::RAX, AddrMode::M(GPR::RBP, slot.offset() - end));
+    a.lea(block, AddrMode::M(regs::kFrame, slot.offset() - end));
   } else {
     // The prologue left the aligned top of the area in its first word.
-    a.mov(GPR::RAX, AddrMode::M(Width::QWORD, GPR::RBP, slot.offset()));
-    a.sub(GPR::RAX, end);
+    a.mov(block, AddrMode::M(Width::QWORD, regs::kFrame, slot.offset()));
+    a.sub(block, end);
   }
-  a.zeroFill(GPR::RAX, aligned, GPR::RBX, GPR::RCX);
+  const GPR pointer = scratch.acquire(kFillPointer);
+  a.zeroFill(block, aligned, pointer, scratch.acquire(kFillZero));
   slot.setUsed(end);
-  a.pushWordRegister(GPR::RAX);
+  a.pushWordRegister(block);
 }
 
 Amd64EpilogueEmitter::Amd64EpilogueEmitter(const CodeGenEnvironment& environment,
@@ -292,7 +335,7 @@ ByteTemplates::Key runKey(FrameRun run, std::span<const GPR> gprs, std::span<con
 int32_t Amd64EpilogueEmitter::frameHeaderEnd() const {
   int32_t offset = 0;
   for (GPR g : savedGprs()) {
-    if (g != GPR::RBP) offset -= pointerSize();
+    if (g != regs::kFrame) offset -= pointerSize();
   }
   return offset - 16 * static_cast<int32_t>(savedXmms().size());
 }
@@ -332,16 +375,16 @@ int32_t Amd64EpilogueEmitter::emitFrameHeader() {
   key.add(managed ? 1 : 0);
   Symbol* const symbols[] = {code};
   templates_.emitWithSymbols(a, key, symbols, [&] {
-    a.push(GPR::RBP);
+    a.push(regs::kFrame);
     if (managed) {
-      a.lea(GPR::RBP, AddrMode::M(code));
-      a.push(GPR::RBP);
+      a.lea(regs::kFrame, AddrMode::M(code));
+      a.push(regs::kFrame);
     } else {
       a.push(0);
     }
-    a.mov(GPR::RBP, GPR::RSP);
+    a.mov(regs::kFrame, regs::kStack);
     for (GPR g : gprs) {
-      if (g != GPR::RBP) a.push(g);
+      if (g != regs::kFrame) a.push(g);
     }
   });
   stackProbe();
@@ -357,10 +400,10 @@ void Amd64EpilogueEmitter::restoreSavedRegisters() {
   templates_.emit(assembler(), runKey(FrameRun::RESTORES, gprs, xmms), [&](Assembler& a) {
     CodeEmitter::restoreXmms(a, xmms);
     for (size_t i = gprs.size(); i-- > 0;) {
-      if (gprs[i] != GPR::RBP) a.pop(gprs[i]);
+      if (gprs[i] != regs::kFrame) a.pop(gprs[i]);
     }
-    a.pop(GPR::RBP);  // the code-segment word
-    a.pop(GPR::RBP);  // the caller's RBP
+    a.pop(regs::kFrame);  // the code-segment word
+    a.pop(regs::kFrame);  // the caller's frame register
   });
 }
 
@@ -436,8 +479,8 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
     TypeKind k = layout.argumentKind(i);
     const ArgumentPlace& place = layout.place(i);
     u::Assert::checkBare(!layout.location(i).isVariadic());
-    AddrMode slot = AddrMode::M(Width::QWORD, GPR::RBP, localOffset(n));
-    AddrMode upperHalf = AddrMode::M(Width::DWORD, GPR::RBP, localOffset(n) + 4);
+    AddrMode slot = AddrMode::M(Width::QWORD, regs::kFrame, localOffset(n));
+    AddrMode upperHalf = AddrMode::M(Width::DWORD, regs::kFrame, localOffset(n) + 4);
     const bool fullWord = isReference(k) || isWide(k);
     if (const auto* g = std::get_if<GprArgLocation>(&place)) {
       // A 32-bit move clears the upper half of the register.
@@ -450,7 +493,7 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
       if (k == TypeKind::DOUBLE) {
         a.movsd(slot, x->reg());
       } else {
-        a.movss(AddrMode::M(Width::DWORD, GPR::RBP, localOffset(n)), x->reg());
+        a.movss(AddrMode::M(Width::DWORD, regs::kFrame, localOffset(n)), x->reg());
         a.mov(upperHalf, 0);
       }
     } else {
@@ -464,9 +507,9 @@ void Amd64EpilogueEmitter::storeIncomingArguments() {
     u::Assert::checkBare(layout.hasShadowArea());
     const auto& gprs = layout.table().argumentGprs;
     for (auto i = static_cast<size_t>(layout.argumentCount()); i < gprs.size(); ++i) {
-      a.mov(
-          AddrMode::M(Width::QWORD, GPR::RBP, incomingArgumentBase() + 8 * static_cast<int32_t>(i)),
-          gprs[i]);
+      a.mov(AddrMode::M(Width::QWORD, regs::kFrame,
+                        incomingArgumentBase() + 8 * static_cast<int32_t>(i)),
+            gprs[i]);
     }
   }
   if (unixVariadic()) storeUnixVariadicRegisters();
@@ -495,30 +538,34 @@ void Amd64EpilogueEmitter::storeUnixVariadicRegisters() {
   const int32_t B = extraSlot_;
   const int32_t R = B + varargs_->structSize;
   for (int32_t i = gN; i < G; ++i) {
-    a.mov(AddrMode::M(Width::QWORD, GPR::RBP, R + 8 * i), t.argumentGprs[static_cast<size_t>(i)]);
+    a.mov(AddrMode::M(Width::QWORD, regs::kFrame, R + 8 * i),
+          t.argumentGprs[static_cast<size_t>(i)]);
   }
   // AL bounds the number of vector registers the caller used; the jump lands
   // 4 * (AL - xN) bytes before L, so only XMM(AL-1) down to XMM(xN) are saved.
-  a.movzx(Register32::EAX, Register8::AL);
-  a.lea(GPR::RAX, AddrMode::M(AddrMode::scaled(Width::DWORD, GPR::RAX), -4 * xN));
+  ScratchScope scratch(a.scratchRegisters());
+  const GPR count = scratch.acquire(kVectorCount);
+  const GPR entry = scratch.acquire(kSaveRunEntry);
+  const GPR base = kSaveAreaBase;
+  a.movzx(count.asReg32(), count.asReg8());
+  a.lea(count, AddrMode::M(AddrMode::scaled(Width::DWORD, count), -4 * xN));
   Label* l = a.newLabel();
-  a.lea(GPR::RDX, AddrMode::M(l));
-  a.sub(GPR::RDX, GPR::RAX);
-  a.lea(GPR::RAX, AddrMode::M(GPR::RBP, R + 8 * G - 1));
-  a.jmp(GPR::RDX);
+  a.lea(entry, AddrMode::M(l));
+  a.sub(entry, count);
+  a.lea(base, AddrMode::M(regs::kFrame, R + 8 * G - 1));
+  a.jmp(entry);
   for (int32_t j = X - 1; j >= xN; --j) {
     int32_t before = a.getCurrentPosition();
-    a.movaps(AddrMode::M(Width::OWORD, GPR::RAX, 16 * j + 1),
-             t.argumentXmms[static_cast<size_t>(j)]);
+    a.movaps(AddrMode::M(Width::OWORD, base, 16 * j + 1), t.argumentXmms[static_cast<size_t>(j)]);
     u::Assert::checkBare(a.getCurrentPosition() - before == 4);
   }
   a.bind(l);
-  a.lea(GPR::RAX, AddrMode::M(GPR::RBP, R));
-  a.mov(AddrMode::M(Width::QWORD, GPR::RBP, B + varargs_->regSaveAreaAt), GPR::RAX);
-  a.lea(GPR::RAX, AddrMode::M(GPR::RBP, incomingArgumentBase() + 8 * sN));
-  a.mov(AddrMode::M(Width::QWORD, GPR::RBP, B + varargs_->overflowAreaAt), GPR::RAX);
-  a.mov(AddrMode::M(Width::DWORD, GPR::RBP, B + varargs_->fpOffsAt), 8 * G + 16 * xN);
-  a.mov(AddrMode::M(Width::DWORD, GPR::RBP, B + varargs_->gpOffsAt), 8 * gN);
+  a.lea(base, AddrMode::M(regs::kFrame, R));
+  a.mov(AddrMode::M(Width::QWORD, regs::kFrame, B + varargs_->regSaveAreaAt), base);
+  a.lea(base, AddrMode::M(regs::kFrame, incomingArgumentBase() + 8 * sN));
+  a.mov(AddrMode::M(Width::QWORD, regs::kFrame, B + varargs_->overflowAreaAt), base);
+  a.mov(AddrMode::M(Width::DWORD, regs::kFrame, B + varargs_->fpOffsAt), 8 * G + 16 * xN);
+  a.mov(AddrMode::M(Width::DWORD, regs::kFrame, B + varargs_->gpOffsAt), 8 * gN);
 }
 
 }  // namespace qjit::be386

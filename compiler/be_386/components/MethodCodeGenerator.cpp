@@ -258,7 +258,8 @@ void MethodCodeGenerator::generateReplacementWrapper() {
   require(target->codeSymbol() != nullptr, "the replacement has no code symbol");
   e.call(target->codeSymbol());
   e.mov(regs::kStack, saved);
-  if (pushed) e.pop(GPR::RAX);
+  // The extra receiver's word is dropped into the result register.
+  if (pushed) e.pop(regs::kResult);
   commonEpilogue();
   catchEntryAndTable(false);
 }
@@ -271,7 +272,8 @@ void MethodCodeGenerator::commonEpilogue() {
     monitorExit();
     restoreResult();
   }
-  e.gcPoll(GPR::RAX, true);
+  // The poll keeps the register it loads, here the result register.
+  e.gcPoll(regs::kResult, true);
   e.bind(epilogueEmitter()->rethrowLabel());
   epilogueEmitter()->epilogue(kind_ == MethodKind::NORMAL_METHOD);
 }

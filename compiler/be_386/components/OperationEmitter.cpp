@@ -8,7 +8,9 @@
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/be_386/components/CallLowering.h"
 #include "compiler/be_386/components/FrameLayout.h"
+#include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/RuntimeCheckEmitter.h"
+#include "compiler/be_386/components/ScratchScope.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/u/BytecodeLabels.h"
 
@@ -21,7 +23,6 @@ using qkrn::assembler::md::FPURegister;
 using qkrn::assembler::md::Immediate;
 using qkrn::assembler::md::Number;
 using qkrn::assembler::md::Register;
-using qkrn::assembler::md::Register16;
 using qkrn::assembler::md::Register32;
 using qkrn::assembler::md::Register8;
 using qkrn::assembler::md::XMM;
@@ -41,8 +42,90 @@ const CC& conditionOf(fe_jbc::BranchCondition c) {
   return *cc;
 }
 
-constexpr GPR RAX = GPR::RAX, RCX = GPR::RCX, RDX = GPR::RDX, RBX = GPR::RBX, RSP = GPR::RSP;
-const Register32 EAX = Register32::EAX, ECX = Register32::ECX, EDX = Register32::EDX;
+// The registers of the operations below, by what they hold. Nothing stays
+// in a register from one instruction to the next; each operation acquires
+// those it uses from a scratch scope, so two that are in use at the same
+// time cannot be one register.
+//
+// The one value an operation pops, works on and pushes back (a negation, a
+// narrowing, a conversion, an increment, a constant that push cannot take
+// as an immediate), the value ifeq and its kin test, and the value a
+// floating result goes through on its way to an 8-byte slot.
+constexpr GPR kValue = GPR::RAX;
+// A slot that is dropped while no value is held: a value popped for
+// nothing, a long's filler word.
+constexpr GPR kDropped = GPR::RAX;
+// A slot dropped while the value is held, in kValue or the result
+// register.
+constexpr GPR kDroppedBesideValue = regs::kInstructionScratch;
+// l2i drops the long's filler word here, its value being in kValue.
+constexpr GPR kNarrowedFiller = GPR::RDX;
+// The words the stack shuffles lift off the operand stack, kWord1 the top.
+constexpr GPR kWord1 = GPR::RAX;
+constexpr GPR kWord2 = GPR::RCX;
+constexpr GPR kWord3 = GPR::RDX;
+constexpr GPR kWord4 = regs::kInstructionScratch;
+// An int or long operation's left operand, where an int result is built,
+// and its right operand, which is a shift's count: shl, sar and shr take
+// their count in cl.
+constexpr GPR kLeft = GPR::RAX;
+constexpr GPR kRight = GPR::RCX;
+constexpr GPR kShiftCount = GPR::RCX;
+static_assert(kShiftCount == kRight, "a shift's count is its right operand");
+// idiv divides rdx:rax: the dividend is loaded into the low half and cdq or
+// cqo extends its sign into the high half; the quotient comes back in the
+// low half and the remainder in the high half.
+constexpr GPR kDividendLow = GPR::RAX;
+constexpr GPR kDividendHigh = GPR::RDX;
+constexpr GPR kQuotient = kDividendLow;
+constexpr GPR kRemainder = kDividendHigh;
+// if_icmp and if_acmp: the second operand, popped first, and the first.
+constexpr GPR kCompareRight = GPR::RAX;
+constexpr GPR kCompareLeft = GPR::RCX;
+// lcmp builds its -1, 0 or 1 here, after the operands' slots were dropped
+// into it.
+constexpr GPR kCompareResult = GPR::RAX;
+// The register a poll loads the trap page's address into.
+constexpr GPR kPollScratch = GPR::RAX;
+// tableswitch: the key, then its index into the table; the table's
+// address, whose register serves the poll before it.
+constexpr GPR kSwitchKey = GPR::RAX;
+constexpr GPR kSwitchTable = regs::kInstructionScratch;
+// monitorenter and monitorexit: the lock, passed to the runtime, and its
+// slot, dropped after the call.
+constexpr GPR kLock = regs::kInstructionScratch;
+constexpr GPR kDroppedLock = GPR::RDX;
+// athrow: the exception, passed to the runtime.
+constexpr GPR kThrown = GPR::RAX;
+// A constant cached in a per-class slot, read where the runtime answers
+// the slot's first use.
+constexpr GPR kCachedConstant = regs::kResult;
+// The address of a floating sign mask that is not addressed directly.
+constexpr GPR kMaskAddress = GPR::RAX;
+// fnstsw stores the x87 status word only to ax; the remainder loop tests
+// its condition bit in ah.
+constexpr GPR kStatusWord = GPR::RAX;
+// A floating compare: the flags word, pushed by pushf and tested in its
+// low byte, and the two halves of the -1, 0 or 1 built from it (the result
+// is kGreater - kLess); the operands' slots are dropped into kGreater
+// before it is built.
+constexpr GPR kFlags = GPR::RAX;
+constexpr GPR kGreater = regs::kInstructionScratch;
+constexpr GPR kLess = GPR::RCX;
+// The operand and the result of the floating operations.
+constexpr XMM kFloating = XMM::XMM0;
+
+// Pops a slot that nothing holds.
+void dropWord(CodeEmitter& e) {
+  ScratchScope scratch(e.scratchRegisters());
+  e.popWord(scratch.acquire(kDropped));
+}
+
+// Drops `count` values of `kind` that nothing holds.
+void dropValues(CodeEmitter& e, TypeKind kind, int32_t count) {
+  ScratchScope scratch(e.scratchRegisters());
+  e.drop(kind, count, scratch.acquire(kDropped));
+}
 
 }  // namespace
 
@@ -108,19 +191,21 @@ void OperationEmitter::storeLocal(int32_t n) {
 
 void OperationEmitter::increment(int32_t n, int32_t delta) {
   CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
   AddrMode slot = local(n);
-  e.mov(EAX, slot.as(Width::DWORD));
-  e.add(EAX, delta);
-  e.mov(slot.as(Width::QWORD), RAX);
+  e.mov(value.asReg32(), slot.as(Width::DWORD));
+  e.add(value.asReg32(), delta);
+  e.mov(slot.as(Width::QWORD), value);
 }
 
 void OperationEmitter::pop(int32_t opcode) {
   CodeEmitter& e = codeEmitter();
   if (opcode == kPop) {
-    e.popWord(RAX);
+    dropWord(e);
   } else if (opcode == kPop2) {
-    e.popWord(RAX);
-    e.popWord(RAX);
+    dropWord(e);
+    dropWord(e);
   } else {
     u::ErrorUtil::shouldNotReachHere();
   }
@@ -129,51 +214,50 @@ void OperationEmitter::pop(int32_t opcode) {
 void OperationEmitter::dup(int32_t opcode) {
   CodeEmitter& e = codeEmitter();
   const int32_t ws = e.wordSize();
+  // The words a shuffle lifts off the operand stack, w1 the top one.
+  const GPR w1 = kWord1, w2 = kWord2, w3 = kWord3, w4 = kWord4;
+  ScratchScope scratch(e.scratchRegisters());
+  auto lift = [&](int32_t count) {
+    const GPR words[] = {w1, w2, w3, w4};
+    for (int32_t i = 0; i < count; ++i) e.popWord(scratch.acquire(words[i]));
+  };
   switch (opcode) {
     case kDup:
-      e.push(AddrMode::M(Width::QWORD, RSP));
+      e.push(AddrMode::M(Width::QWORD, regs::kStack));
       return;
     case kDupX1:
-      e.popWord(RAX);
-      e.popWord(RCX);
-      e.push(RAX);
-      e.push(RCX);
-      e.push(RAX);
+      lift(2);
+      e.push(w1);
+      e.push(w2);
+      e.push(w1);
       return;
     case kDupX2:
-      e.popWord(RAX);
-      e.popWord(RCX);
-      e.popWord(RDX);
-      e.push(RAX);
-      e.push(RDX);
-      e.push(RCX);
-      e.push(RAX);
+      lift(3);
+      e.push(w1);
+      e.push(w3);
+      e.push(w2);
+      e.push(w1);
       return;
     case kDup2:
-      e.push(AddrMode::M(Width::QWORD, RSP, ws));
-      e.push(AddrMode::M(Width::QWORD, RSP, ws));
+      e.push(AddrMode::M(Width::QWORD, regs::kStack, ws));
+      e.push(AddrMode::M(Width::QWORD, regs::kStack, ws));
       return;
     case kDup2X1:
-      e.popWord(RAX);
-      e.popWord(RCX);
-      e.popWord(RDX);
-      e.push(RCX);
-      e.push(RAX);
-      e.push(RDX);
-      e.push(RCX);
-      e.push(RAX);
+      lift(3);
+      e.push(w2);
+      e.push(w1);
+      e.push(w3);
+      e.push(w2);
+      e.push(w1);
       return;
     case kDup2X2:
-      e.popWord(RAX);
-      e.popWord(RCX);
-      e.popWord(RDX);
-      e.popWord(RBX);
-      e.push(RCX);
-      e.push(RAX);
-      e.push(RBX);
-      e.push(RDX);
-      e.push(RCX);
-      e.push(RAX);
+      lift(4);
+      e.push(w2);
+      e.push(w1);
+      e.push(w4);
+      e.push(w3);
+      e.push(w2);
+      e.push(w1);
       return;
     default:
       u::ErrorUtil::shouldNotReachHere();
@@ -182,22 +266,28 @@ void OperationEmitter::dup(int32_t opcode) {
 
 void OperationEmitter::swap() {
   CodeEmitter& e = codeEmitter();
-  e.popWord(RAX);
-  e.popWord(RCX);
-  e.push(RAX);
-  e.push(RCX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR w1 = scratch.acquire(kWord1);
+  const GPR w2 = scratch.acquire(kWord2);
+  e.popWord(w1);
+  e.popWord(w2);
+  e.push(w1);
+  e.push(w2);
 }
 
 // -------------------------------------------------------------- integers
 
 void OperationEmitter::intOp(int32_t op) {
   CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
   switch (op) {
-    case Op::NEG:
-      e.popWord(RAX);
-      e.neg(EAX);
-      e.push(RAX);
+    case Op::NEG: {
+      const GPR value = scratch.acquire(kValue);
+      e.popWord(value);
+      e.neg(value.asReg32());
+      e.push(value);
       return;
+    }
     case Op::DIV:
     case Op::REM:
       divide(TypeKind::INT, op);
@@ -205,60 +295,65 @@ void OperationEmitter::intOp(int32_t op) {
     default:
       break;
   }
-  e.popWord(RCX);
-  e.popWord(RAX);
+  const GPR right = scratch.acquire(kRight);
+  const GPR left = scratch.acquire(kLeft);
+  e.popWord(right);
+  e.popWord(left);
+  const Register32 l = left.asReg32(), r = right.asReg32();
   switch (op) {
     case Op::ADD:
-      e.add(EAX, ECX);
+      e.add(l, r);
       break;
     case Op::SUB:
-      e.sub(EAX, ECX);
+      e.sub(l, r);
       break;
     case Op::MUL:
-      e.imul(EAX, ECX);
+      e.imul(l, r);
       break;
     case Op::AND:
-      e.and_(EAX, ECX);
+      e.and_(l, r);
       break;
     case Op::OR:
-      e.or_(EAX, ECX);
+      e.or_(l, r);
       break;
     case Op::XOR:
-      e.xor_(EAX, ECX);
+      e.xor_(l, r);
       break;
     case Op::SHL:
-      e.shl(EAX, Register8::CL);
+      e.shl(l, kShiftCount.asReg8());
       break;
     case Op::SHR:
-      e.sar(EAX, Register8::CL);
+      e.sar(l, kShiftCount.asReg8());
       break;
     case Op::USHR:
-      e.shr(EAX, Register8::CL);
+      e.shr(l, kShiftCount.asReg8());
       break;
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
-  e.push(RAX);
+  e.push(left);
 }
 
 void OperationEmitter::narrow(ConversionOpcode conversion) {
   check(fe_jbc::fromType(conversion) == TypeKind::INT, __LINE__);
   CodeEmitter& e = codeEmitter();
-  e.popWord(RAX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  e.popWord(value);
   switch (conversion) {
     case ConversionOpcode::I2B:
-      e.movsx(EAX, Register8::AL);
+      e.movsx(value.asReg32(), value.asReg8());
       break;
     case ConversionOpcode::I2C:
-      e.movzx(EAX, Register16::AX);
+      e.movzx(value.asReg32(), value.asReg16());
       break;
     case ConversionOpcode::I2S:
-      e.movsx(EAX, Register16::AX);
+      e.movsx(value.asReg32(), value.asReg16());
       break;
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
-  e.push(RAX);
+  e.push(value);
 }
 
 // -------------------------------------------------------------- branches
@@ -266,14 +361,19 @@ void OperationEmitter::narrow(ConversionOpcode conversion) {
 void OperationEmitter::backwardBranchPoll(int32_t next, int32_t target) {
   // The branch lies before `next`: a target below `next` is at or before the
   // branch, a branch to itself included, so every loop polls.
-  if (target < next) codeEmitter().gcPoll(RAX, false);
+  if (target >= next) return;
+  CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
+  e.gcPoll(scratch.acquire(kPollScratch), false);
 }
 
 void OperationEmitter::ifZero(fe_jbc::BranchCondition condition, int32_t next, int32_t target) {
   CodeEmitter& e = codeEmitter();
   backwardBranchPoll(next, target);
-  e.popWord(RAX);
-  e.test(EAX, EAX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  e.popWord(value);
+  e.test(value.asReg32(), value.asReg32());
   e.jcc(conditionOf(condition), labelOf(target));
 }
 
@@ -281,12 +381,15 @@ void OperationEmitter::ifCompare(fe_jbc::BranchCondition condition, int32_t next
                                  bool references) {
   CodeEmitter& e = codeEmitter();
   backwardBranchPoll(next, target);
-  e.popWord(RAX);
-  e.popWord(RCX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR right = scratch.acquire(kCompareRight);
+  const GPR left = scratch.acquire(kCompareLeft);
+  e.popWord(right);
+  e.popWord(left);
   if (references) {
-    e.cmp(RCX, RAX);
+    e.cmp(left, right);
   } else {
-    e.cmp(ECX, EAX);
+    e.cmp(left.asReg32(), right.asReg32());
   }
   e.jcc(conditionOf(condition), labelOf(target));
 }
@@ -318,25 +421,33 @@ void OperationEmitter::tableSwitch(int32_t defaultTarget, int32_t low, int32_t h
   for (int32_t target : targets) {
     Immediate::emit(*table.segment, e.absoluteAddress(labelOf(target)));
   }
-  e.gcPoll(RBX, false);
-  e.popWord(RAX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR base = scratch.acquire(kSwitchTable);
+  const GPR key = scratch.acquire(kSwitchKey);
+  e.gcPoll(base, false);
+  e.popWord(key);
   if (low == 0) {
-    e.mov(EAX, EAX);
+    e.mov(key.asReg32(), key.asReg32());
   } else {
-    e.add(EAX, static_cast<int32_t>(0u - static_cast<uint32_t>(low)));
+    e.add(key.asReg32(), static_cast<int32_t>(0u - static_cast<uint32_t>(low)));
   }
-  e.cmp(EAX, static_cast<int32_t>(static_cast<uint32_t>(span)));
+  e.cmp(key.asReg32(), static_cast<int32_t>(static_cast<uint32_t>(span)));
   e.jcc(CC::A, labelOf(defaultTarget));
-  e.tableJump(table.symbol.get(), RBX, RAX);
+  e.tableJump(table.symbol.get(), base, key);
 }
 
 void OperationEmitter::lookupSwitch(int32_t defaultTarget, std::span<const int32_t> pairs) {
   CodeEmitter& e = codeEmitter();
-  e.gcPoll(RAX, false);
+  {
+    ScratchScope scratch(e.scratchRegisters());
+    e.gcPoll(scratch.acquire(kPollScratch), false);
+  }
   check(pairs.size() % 2 == 0, __LINE__);
-  e.popWord(RAX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR key = scratch.acquire(kSwitchKey);
+  e.popWord(key);
   for (size_t i = 0; i < pairs.size(); i += 2) {
-    e.cmp(EAX, pairs[i]);
+    e.cmp(key.asReg32(), pairs[i]);
     e.jcc(CC::Z, labelOf(pairs[i + 1]));
   }
   e.jmp(labelOf(defaultTarget));
@@ -347,22 +458,29 @@ void OperationEmitter::lookupSwitch(int32_t defaultTarget, std::span<const int32
 void OperationEmitter::monitorEnter() {
   CodeEmitter& e = codeEmitter();
   e.nullCheck(e.stackTop(TypeKind::CLASS));
-  e.mov(RBX, AddrMode::M(Width::QWORD, RSP));
-  callLowering().callRuntime(RuntimeEntry::VR_MonitorEnter, {RBX});
-  e.popWord(RDX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR lock = scratch.acquire(kLock);
+  e.mov(lock, AddrMode::M(Width::QWORD, regs::kStack));
+  callLowering().callRuntime(RuntimeEntry::VR_MonitorEnter, {lock});
+  e.popWord(scratch.acquire(kDroppedLock));
 }
 
 void OperationEmitter::monitorExit() {
   CodeEmitter& e = codeEmitter();
   e.nullCheck(e.stackTop(TypeKind::CLASS));
-  e.mov(RBX, AddrMode::M(Width::QWORD, RSP));
-  callLowering().callRuntime(RuntimeEntry::VR_MonitorExit, {RBX});
-  e.popWord(RDX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR lock = scratch.acquire(kLock);
+  e.mov(lock, AddrMode::M(Width::QWORD, regs::kStack));
+  callLowering().callRuntime(RuntimeEntry::VR_MonitorExit, {lock});
+  e.popWord(scratch.acquire(kDroppedLock));
 }
 
 void OperationEmitter::athrow() {
-  codeEmitter().popWord(RAX);
-  callLowering().callRuntime(RuntimeEntry::VR_Throw, {RAX});
+  CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR thrown = scratch.acquire(kThrown);
+  e.popWord(thrown);
+  callLowering().callRuntime(RuntimeEntry::VR_Throw, {thrown});
 }
 
 void OperationEmitter::returnValue(TypeKind kind, bool isLast) {
@@ -420,13 +538,15 @@ void OperationEmitter::lazyConstant(const CallTarget& slot, RuntimeEntry entry) 
   qkrn::assembler::Symbol* s = slot.asmSymbol();
   check(s != nullptr, __LINE__);
   Label* have = e.newLabel("have");
-  e.mov(RAX, AddrMode::M(Width::QWORD, s, 8));
-  e.test(RAX, RAX);
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR constant = scratch.acquire(kCachedConstant);
+  e.mov(constant, AddrMode::M(Width::QWORD, s, 8));
+  e.test(constant, constant);
   e.jcc(CC::NZ, have);
-  check(callLowering().resultRegister() == RAX, __LINE__);
+  check(callLowering().resultRegister() == constant, __LINE__);
   callLowering().callRuntime(entry, {&slot});
   e.bind(have);
-  e.push(RAX);
+  e.push(constant);
 }
 
 // ------------------------------------------------------ floating helpers
@@ -474,16 +594,20 @@ void Amd64OperationEmitter::pushInt(int32_t v) {
     e.push(v);
   } else {
     // The upper half of the slot stays zero.
-    e.mov(EAX, Number(v));
-    e.push(RAX);
+    ScratchScope scratch(e.scratchRegisters());
+    const GPR value = scratch.acquire(kValue);
+    e.mov(value.asReg32(), Number(v));
+    e.push(value);
   }
 }
 
 void Amd64OperationEmitter::pushLong(int64_t v) {
   CodeEmitter& e = codeEmitter();
-  e.mov(RAX, Number(v));
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
+  e.mov(value, Number(v));
   e.pushFiller();
-  e.push(RAX);
+  e.push(value);
 }
 
 void Amd64OperationEmitter::loadWideLocal(int32_t n) {
@@ -495,7 +619,7 @@ void Amd64OperationEmitter::loadWideLocal(int32_t n) {
 void Amd64OperationEmitter::storeWideLocal(int32_t n) {
   CodeEmitter& e = codeEmitter();
   e.Assembler::pop(local(n));
-  e.popWord(RAX);
+  dropWord(e);
 }
 
 void OperationEmitter::divide(TypeKind kind, int32_t op) {
@@ -511,21 +635,24 @@ void OperationEmitter::divide(TypeKind kind, int32_t op) {
   key.add(static_cast<int32_t>(kind));
   key.add(op);
   keptRun(key, [&] {
+    ScratchScope scratch(e.scratchRegisters());
+    const GPR low = scratch.acquire(kDividendLow);
+    const GPR high = scratch.acquire(kDividendHigh);
     Label* divideLabel = e.newLabel();
     Label* done = e.newLabel();
     if (wide) {
-      e.mov(RAX, e.stackSlot(kind, 1));
+      e.mov(low, e.stackSlot(kind, 1));
     } else {
-      e.mov(EAX, e.stackSlot(kind, 1));
+      e.mov(low.asReg32(), e.stackSlot(kind, 1));
     }
     e.cmp(divisor, -1);
     e.jcc(CC::NE, divideLabel);
     if (wide) {
-      e.neg(RAX);
+      e.neg(low);
     } else {
-      e.neg(EAX);
+      e.neg(low.asReg32());
     }
-    e.xor_(EDX, EDX);
+    e.xor_(high.asReg32(), high.asReg32());
     e.jmp(done);
     e.bind(divideLabel);
     if (wide) {
@@ -536,8 +663,8 @@ void OperationEmitter::divide(TypeKind kind, int32_t op) {
     e.idiv(divisor);
     e.bind(done);
     // The divisor's slots go; the result replaces the dividend.
-    const GPR result = op == Op::DIV ? RAX : RDX;
-    const GPR dropped = op == Op::DIV ? RDX : RAX;
+    const GPR result = op == Op::DIV ? kQuotient : kRemainder;
+    const GPR dropped = op == Op::DIV ? kRemainder : kQuotient;
     e.popWord(dropped);
     if (wide) e.popWord(dropped);
     e.mov(e.stackTop(TypeKind::LONG), result);
@@ -569,49 +696,55 @@ void Amd64OperationEmitter::longOp(int32_t op) {
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
-  e.popWord(RCX);
-  if (op != Op::SHL && op != Op::SHR && op != Op::USHR) e.popWord(RAX);
+  // The right operand is popped (a shift's count is an INT, one slot; a
+  // long's value lies on top of its filler word); the left one stays in
+  // its slots.
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR right = scratch.acquire(kRight);
+  e.popWord(right);
+  if (op != Op::SHL && op != Op::SHR && op != Op::USHR) dropWord(e);
   switch (op) {
     case Op::ADD:
-      e.add(top, RCX);
+      e.add(top, right);
       return;
     case Op::SUB:
-      e.sub(top, RCX);
+      e.sub(top, right);
       return;
     case Op::AND:
-      e.and_(top, RCX);
+      e.and_(top, right);
       return;
     case Op::OR:
-      e.or_(top, RCX);
+      e.or_(top, right);
       return;
     case Op::XOR:
-      e.xor_(top, RCX);
+      e.xor_(top, right);
       return;
     case Op::MUL:
-      e.imul(RCX, top);
-      e.mov(top, RCX);
+      e.imul(right, top);
+      e.mov(top, right);
       return;
     case Op::SHL:
-      e.shl(top, Register8::CL);
+      e.shl(top, kShiftCount.asReg8());
       return;
     case Op::SHR:
-      e.sar(top, Register8::CL);
+      e.sar(top, kShiftCount.asReg8());
       return;
     case Op::USHR:
-      e.shr(top, Register8::CL);
+      e.shr(top, kShiftCount.asReg8());
       return;
     default: {
       // CMP: -1, 0 or 1 as an INT in place of the four slots.
+      const GPR result = scratch.acquire(kCompareResult);
       Label* done = e.newLabel("done");
-      e.cmp(top, RCX);
-      e.popWord(RAX);
-      e.popWord(RAX);
-      e.mov(EAX, Number(-1));
+      e.cmp(top, right);
+      e.popWord(result);
+      e.popWord(result);
+      e.mov(result.asReg32(), Number(-1));
       e.jcc(CC::L, done);
-      e.set(CC::NE, Register8::AL);
-      e.movzx(EAX, Register8::AL);
+      e.set(CC::NE, result.asReg8());
+      e.movzx(result.asReg32(), result.asReg8());
       e.bind(done);
-      e.push(RAX);
+      e.push(result);
       return;
     }
   }
@@ -620,10 +753,12 @@ void Amd64OperationEmitter::longOp(int32_t op) {
 void Amd64OperationEmitter::storeTop(TypeKind kind) {
   CodeEmitter& e = codeEmitter();
   if (kind == TypeKind::DOUBLE) {
-    e.movsd(e.stackTop(TypeKind::DOUBLE), XMM::XMM0);
+    e.movsd(e.stackTop(TypeKind::DOUBLE), kFloating);
   } else {
-    e.movd(EAX, XMM::XMM0);
-    e.mov(e.stackTop(TypeKind::LONG), RAX);
+    ScratchScope scratch(e.scratchRegisters());
+    const GPR value = scratch.acquire(kValue);
+    e.movd(value.asReg32(), kFloating);
+    e.mov(e.stackTop(TypeKind::LONG), value);
   }
 }
 
@@ -637,51 +772,66 @@ void Amd64OperationEmitter::floatOp(TypeKind kind, int32_t op) {
     case Op::ADD:
     case Op::SUB:
     case Op::MUL:
-    case Op::DIV:
-      e.loadXmm(kind, XMM::XMM0, left);
+    case Op::DIV: {
+      e.loadXmm(kind, kFloating, left);
       switch (op) {
         case Op::ADD:
-          wide ? e.addsd(XMM::XMM0, right) : e.addss(XMM::XMM0, right);
+          wide ? e.addsd(kFloating, right) : e.addss(kFloating, right);
           break;
         case Op::SUB:
-          wide ? e.subsd(XMM::XMM0, right) : e.subss(XMM::XMM0, right);
+          wide ? e.subsd(kFloating, right) : e.subss(kFloating, right);
           break;
         case Op::MUL:
-          wide ? e.mulsd(XMM::XMM0, right) : e.mulss(XMM::XMM0, right);
+          wide ? e.mulsd(kFloating, right) : e.mulss(kFloating, right);
           break;
         default:
-          wide ? e.divsd(XMM::XMM0, right) : e.divss(XMM::XMM0, right);
+          wide ? e.divsd(kFloating, right) : e.divss(kFloating, right);
           break;
       }
-      e.drop(kind, 1, RAX);
-      storeTop(kind);
-      return;
-    case Op::NEG: {
-      e.loadXmm(kind, XMM::XMM0, e.stackTop(kind));
-      const CallTarget& mask = e.environment().runtimeData(
-          wide ? CodeGenEnvironment::kDoubleSignFlip : CodeGenEnvironment::kFloatSignFlip);
-      AddrMode flip = e.symbolOperand(mask, RAX).as(Width::OWORD);
-      wide ? e.xorpd(XMM::XMM0, flip) : e.xorps(XMM::XMM0, flip);
+      dropValues(e, kind, 1);
       storeTop(kind);
       return;
     }
-    case Op::REM:
-      floatingRemainder(kind, RAX);
+    case Op::NEG: {
+      e.loadXmm(kind, kFloating, e.stackTop(kind));
+      const CallTarget& mask = e.environment().runtimeData(
+          wide ? CodeGenEnvironment::kDoubleSignFlip : CodeGenEnvironment::kFloatSignFlip);
+      {
+        ScratchScope scratch(e.scratchRegisters());
+        AddrMode flip = e.symbolOperand(mask, scratch.acquire(kMaskAddress)).as(Width::OWORD);
+        wide ? e.xorpd(kFloating, flip) : e.xorps(kFloating, flip);
+      }
+      storeTop(kind);
+      return;
+    }
+    case Op::REM: {
+      {
+        ScratchScope scratch(e.scratchRegisters());
+        floatingRemainder(kind, scratch.acquire(kStatusWord));
+      }
       if (!wide) {
         // The x87 store wrote four bytes: widen the slot in one store.
-        e.mov(EAX, e.stackTop(TypeKind::INT));
-        e.mov(e.stackTop(TypeKind::LONG), RAX);
+        ScratchScope scratch(e.scratchRegisters());
+        const GPR value = scratch.acquire(kValue);
+        e.mov(value.asReg32(), e.stackTop(TypeKind::INT));
+        e.mov(e.stackTop(TypeKind::LONG), value);
       }
       return;
+    }
     case Op::CMPL:
-    case Op::CMPG:
-      e.loadXmm(kind, XMM::XMM0, left);
-      e.compareXmm(kind, XMM::XMM0, right);
+    case Op::CMPG: {
+      ScratchScope scratch(e.scratchRegisters());
+      const GPR flags = scratch.acquire(kFlags);
+      const GPR greater = scratch.acquire(kGreater);
+      const GPR less = scratch.acquire(kLess);
+      e.loadXmm(kind, kFloating, left);
+      e.compareXmm(kind, kFloating, right);
       e.pushf();
-      e.popWord(RAX);
-      e.drop(kind, 2, RBX);
-      compareResult(op, Register8::AL, RBX, RCX);
+      e.popWord(flags);
+      e.drop(kind, 2, greater);
+      compareResult(op, flags.asReg8(), greater, less);
       return;
+    }
     default:
       u::ErrorUtil::shouldNotReachHere();
   }
@@ -689,18 +839,20 @@ void Amd64OperationEmitter::floatOp(TypeKind kind, int32_t op) {
 
 void Amd64OperationEmitter::convertWord(ConversionOpcode conversion) {
   CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
+  const GPR value = scratch.acquire(kValue);
   if (conversion == ConversionOpcode::I2L) {
-    e.popWord(RAX);
-    e.movsxd(RAX, EAX);
+    e.popWord(value);
+    e.movsxd(value, value.asReg32());
     e.pushFiller();
-    e.push(RAX);
+    e.push(value);
     return;
   }
   check(conversion == ConversionOpcode::L2I, __LINE__);
-  e.popWord(RAX);
-  e.popWord(RDX);
-  e.mov(EAX, EAX);
-  e.push(RAX);
+  e.popWord(value);
+  e.popWord(scratch.acquire(kNarrowedFiller));
+  e.mov(value.asReg32(), value.asReg32());
+  e.push(value);
 }
 
 void Amd64OperationEmitter::adjustSlots(TypeKind from, TypeKind to, GPR scratch) {
@@ -723,59 +875,67 @@ void Amd64OperationEmitter::convertFloating(ConversionOpcode conversion) {
     // bound of their sign. The processor answers the minimum value for both,
     // so only that answer is looked at again.
     const bool longResult = to == TypeKind::LONG;
-    Register r = longResult ? Register(RAX) : Register(EAX);
+    ScratchScope scratch(e.scratchRegisters());
+    const GPR value = scratch.acquire(kValue);
+    const GPR dropped = scratch.acquire(kDroppedBesideValue);
+    Register r = longResult ? Register(value) : Register(value.asReg32());
     AddrMode source = e.stackTop(from);
     Label* finish = e.newLabel("finish");
     Label* notNaN = e.newLabel("notNaN");
     e.convert(from, to, r, source);
     e.cmp(r, 1);
     e.jcc(CC::NO, finish);
-    e.loadXmm(from, XMM::XMM0, source);
+    e.loadXmm(from, kFloating, source);
     e.push(0);
-    e.compareXmm(from, XMM::XMM0, e.stackTop(from));
-    e.popWord(RBX);
+    e.compareXmm(from, kFloating, e.stackTop(from));
+    e.popWord(dropped);
     e.jcc(CC::PO, notNaN);
     e.mov(r, Number(0));
     e.jmp(finish);
     e.bind(notNaN);
     e.jcc(CC::C, finish);
     if (longResult) {
-      e.mov(RAX, Number(static_cast<int64_t>(INT64_MAX)));
+      e.mov(value, Number(static_cast<int64_t>(INT64_MAX)));
     } else {
-      e.mov(EAX, Number(INT32_MAX));
+      e.mov(value.asReg32(), Number(INT32_MAX));
     }
     e.bind(finish);
-    adjustSlots(from, to, RBX);
-    // One 8-byte store: an INT result is already zero-extended in rax.
-    e.mov(e.stackTop(TypeKind::LONG), RAX);
+    adjustSlots(from, to, dropped);
+    // One 8-byte store: an INT result is already zero-extended in its
+    // register.
+    e.mov(e.stackTop(TypeKind::LONG), value);
     return;
   }
   if (!isFloating(to)) u::ErrorUtil::shouldNotReachHere();
-  e.convert(from, to, XMM::XMM0, e.stackTop(from));
-  adjustSlots(from, to, RBX);
+  e.convert(from, to, kFloating, e.stackTop(from));
+  {
+    ScratchScope scratch(e.scratchRegisters());
+    adjustSlots(from, to, scratch.acquire(kDroppedBesideValue));
+  }
   storeTop(to);
 }
 
 void Amd64OperationEmitter::loadReturnValue(TypeKind kind) {
   CodeEmitter& e = codeEmitter();
+  ScratchScope scratch(e.scratchRegisters());
   switch (kind) {
     case TypeKind::INT:
-      e.popWord(RAX);
+      e.popWord(scratch.acquire(regs::kResult));
       return;
     case TypeKind::LONG:
-      e.popWord(RAX);
-      e.popWord(RBX);
+      e.popWord(scratch.acquire(regs::kResult));
+      e.popWord(scratch.acquire(kDroppedBesideValue));
       return;
     case TypeKind::FLOAT:
     case TypeKind::DOUBLE:
-      e.loadXmm(kind, XMM::XMM0, e.stackTop(kind));
-      e.drop(kind, 1, RAX);
+      e.loadXmm(kind, regs::kFloatResult, e.stackTop(kind));
+      dropValues(e, kind, 1);
       return;
     case TypeKind::CLASS:
       if (method().returnsLongInterface()) {
         u::ErrorUtil::notImplemented(kTargetFlagsNames.name(TargetFlags::AMD64_LONGINTERFACES));
       }
-      e.popWord(RAX);
+      e.popWord(scratch.acquire(regs::kResult));
       return;
     case TypeKind::VOID:
       return;
