@@ -61,6 +61,10 @@ CASES = [
     {"name": "stdin-lines", "main": "StdinLines"},
     {"name": "strings", "main": "Strings"},
     {"name": "util-classes", "main": "UtilClasses"},
+    # java.util's collections beyond the first slice: a table of edge cases and errors, then
+    # seeded scripts over every view (arguments: seeds and operations per seed, 3 and 1500 by
+    # default; the full run, "6 10000", is a command of tests/javarun/README.md).
+    {"name": "sorted-collections", "main": "SortedCollections"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
