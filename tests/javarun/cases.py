@@ -65,6 +65,7 @@ CASES = [
     # seeded scripts over every view (arguments: seeds and operations per seed, 3 and 1500 by
     # default; the full run, "6 10000", is a command of tests/javarun/README.md).
     {"name": "sorted-collections", "main": "SortedCollections"},
+    {"name": "queues", "main": "Queues"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},

@@ -30,9 +30,39 @@ public interface Deque<E> extends Queue<E> {
 
   boolean removeLastOccurrence(Object o);
 
+  @Override
+  boolean add(E e);
+
+  @Override
+  boolean offer(E e);
+
+  @Override
+  E remove();
+
+  @Override
+  E poll();
+
+  @Override
+  E element();
+
+  @Override
+  E peek();
+
   void push(E e);
 
   E pop();
+
+  @Override
+  boolean remove(Object o);
+
+  @Override
+  boolean contains(Object o);
+
+  @Override
+  int size();
+
+  @Override
+  Iterator<E> iterator();
 
   Iterator<E> descendingIterator();
 }
