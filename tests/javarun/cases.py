@@ -66,6 +66,7 @@ CASES = [
     # default; the full run, "6 10000", is a command of tests/javarun/README.md).
     {"name": "sorted-collections", "main": "SortedCollections"},
     {"name": "queues", "main": "Queues"},
+    {"name": "bits-and-enums", "main": "BitsAndEnums"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
