@@ -67,6 +67,7 @@ CASES = [
     {"name": "sorted-collections", "main": "SortedCollections"},
     {"name": "queues", "main": "Queues"},
     {"name": "bits-and-enums", "main": "BitsAndEnums"},
+    {"name": "small-utilities", "main": "SmallUtilities"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},

@@ -12,6 +12,16 @@ public final class Objects {
     return (a == b) || (a != null && a.equals(b));
   }
 
+  public static boolean deepEquals(Object a, Object b) {
+    if (a == b) {
+      return true;
+    }
+    if (a == null || b == null) {
+      return false;
+    }
+    return Arrays.deepEquals0(a, b);
+  }
+
   public static int hashCode(Object o) {
     return o != null ? o.hashCode() : 0;
   }
