@@ -68,6 +68,7 @@ CASES = [
     {"name": "queues", "main": "Queues"},
     {"name": "bits-and-enums", "main": "BitsAndEnums"},
     {"name": "small-utilities", "main": "SmallUtilities"},
+    {"name": "collection-views", "main": "CollectionViews"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},

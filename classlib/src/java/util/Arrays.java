@@ -1539,4 +1539,80 @@ public final class Arrays {
     buf.append(']');
     seen.remove(seen.size() - 1);
   }
+
+  // ---- parallelSort: sequential here, with the results of sort.
+
+  public static void parallelSort(byte[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(byte[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(char[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(char[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(short[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(short[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(int[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(int[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(long[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(long[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(float[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(float[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static void parallelSort(double[] a) {
+    sort(a);
+  }
+
+  public static void parallelSort(double[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static <T extends Comparable<? super T>> void parallelSort(T[] a) {
+    sort(a);
+  }
+
+  public static <T extends Comparable<? super T>> void parallelSort(
+      T[] a, int fromIndex, int toIndex) {
+    sort(a, fromIndex, toIndex);
+  }
+
+  public static <T> void parallelSort(T[] a, Comparator<? super T> cmp) {
+    sort(a, cmp);
+  }
+
+  public static <T> void parallelSort(
+      T[] a, int fromIndex, int toIndex, Comparator<? super T> cmp) {
+    sort(a, fromIndex, toIndex, cmp);
+  }
 }

@@ -674,7 +674,7 @@ public class Collections {
     @Override
     @SuppressWarnings({"unchecked", "rawtypes"})
     public Set<Map.Entry<K, V>> entrySet() {
-      return unmodifiableSet((Set) m.entrySet());
+      return new UnmodifiableEntrySet<K, V>((Set) m.entrySet());
     }
 
     @Override
@@ -761,6 +761,955 @@ public class Collections {
     public String toString() {
       synchronized (mutex) {
         return list.toString();
+      }
+    }
+  }
+
+  /** The entry set of a read-only map: its entries refuse setValue too. */
+  static final class UnmodifiableEntrySet<K, V> extends UnmodifiableSet<Map.Entry<K, V>> {
+    UnmodifiableEntrySet(Set<Map.Entry<K, V>> s) {
+      super(s);
+    }
+
+    @Override
+    public Iterator<Map.Entry<K, V>> iterator() {
+      final Iterator<? extends Map.Entry<K, V>> i = c.iterator();
+      return new Iterator<Map.Entry<K, V>>() {
+        @Override
+        public boolean hasNext() {
+          return i.hasNext();
+        }
+
+        @Override
+        public Map.Entry<K, V> next() {
+          return readOnlyEntry(i.next());
+        }
+
+        @Override
+        public void remove() {
+          throw new UnsupportedOperationException();
+        }
+      };
+    }
+
+    @Override
+    public Object[] toArray() {
+      Object[] a = c.toArray();
+      for (int i = 0; i < a.length; i++) {
+        a[i] = readOnlyEntry((Map.Entry<?, ?>) a[i]);
+      }
+      return a;
+    }
+
+    @Override
+    @SuppressWarnings("unchecked")
+    public <T> T[] toArray(T[] a) {
+      Object[] entries = toArray();
+      T[] out = a.length >= entries.length ? a
+          : (T[]) java.lang.reflect.Array.newInstance(a.getClass().getComponentType(),
+              entries.length);
+      System.arraycopy(entries, 0, out, 0, entries.length);
+      if (out.length > entries.length) {
+        out[entries.length] = null;
+      }
+      return out;
+    }
+  }
+
+  /** A view of an entry whose setValue throws UnsupportedOperationException. */
+  static <K, V> Map.Entry<K, V> readOnlyEntry(final Map.Entry<K, V> e) {
+    if (e == null) {
+      return null;
+    }
+    return new Map.Entry<K, V>() {
+      @Override
+      public K getKey() {
+        return e.getKey();
+      }
+
+      @Override
+      public V getValue() {
+        return e.getValue();
+      }
+
+      @Override
+      public V setValue(V value) {
+        throw new UnsupportedOperationException();
+      }
+
+      @Override
+      public boolean equals(Object o) {
+        return o == this || e.equals(o);
+      }
+
+      @Override
+      public int hashCode() {
+        return e.hashCode();
+      }
+
+      @Override
+      public String toString() {
+        return e.toString();
+      }
+    };
+  }
+
+  // ---- List algorithms
+
+  public static void rotate(List<?> list, int distance) {
+    int size = list.size();
+    if (size == 0) {
+      return;
+    }
+    distance %= size;
+    if (distance < 0) {
+      distance += size;
+    }
+    if (distance == 0) {
+      return;
+    }
+    // Rotating is reversing both parts and then the whole.
+    reverse(list.subList(0, size - distance));
+    reverse(list.subList(size - distance, size));
+    reverse(list);
+  }
+
+  public static <T> boolean replaceAll(List<T> list, T oldVal, T newVal) {
+    boolean replaced = false;
+    for (ListIterator<T> it = list.listIterator(); it.hasNext(); ) {
+      if (Objects.equals(oldVal, it.next())) {
+        it.set(newVal);
+        replaced = true;
+      }
+    }
+    return replaced;
+  }
+
+  public static int indexOfSubList(List<?> source, List<?> target) {
+    int n = source.size() - target.size();
+    for (int i = 0; i <= n; i++) {
+      if (source.subList(i, i + target.size()).equals(target)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  public static int lastIndexOfSubList(List<?> source, List<?> target) {
+    for (int i = source.size() - target.size(); i >= 0; i--) {
+      if (source.subList(i, i + target.size()).equals(target)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  public static boolean disjoint(Collection<?> c1, Collection<?> c2) {
+    // Walks one collection and looks up in the other, a set where there is one.
+    Collection<?> probe = c2 instanceof Set || !(c1 instanceof Set) ? c2 : c1;
+    Collection<?> scan = probe == c2 ? c1 : c2;
+    for (Object e : scan) {
+      if (probe.contains(e)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // ---- Adapters
+
+  public static <E> Set<E> newSetFromMap(final Map<E, Boolean> map) {
+    if (!map.isEmpty()) {
+      throw new IllegalArgumentException("Map is non-empty");
+    }
+    return new SetFromMap<E>(map);
+  }
+
+  /** A set over the keys of a map, each mapped to TRUE. */
+  private static final class SetFromMap<E> extends AbstractSet<E> implements java.io.Serializable {
+    private final Map<E, Boolean> m;
+    private final Set<E> keys;
+
+    SetFromMap(Map<E, Boolean> m) {
+      this.m = m;
+      this.keys = m.keySet();
+    }
+
+    @Override
+    public Iterator<E> iterator() {
+      return keys.iterator();
+    }
+
+    @Override
+    public int size() {
+      return m.size();
+    }
+
+    @Override
+    public boolean isEmpty() {
+      return m.isEmpty();
+    }
+
+    @Override
+    public boolean contains(Object o) {
+      return m.containsKey(o);
+    }
+
+    @Override
+    public boolean add(E e) {
+      return m.put(e, Boolean.TRUE) == null;
+    }
+
+    @Override
+    public boolean remove(Object o) {
+      return m.remove(o) != null;
+    }
+
+    @Override
+    public void clear() {
+      m.clear();
+    }
+
+    @Override
+    public String toString() {
+      return keys.toString();
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || keys.equals(o);
+    }
+
+    @Override
+    public int hashCode() {
+      return keys.hashCode();
+    }
+  }
+
+  public static <T> Queue<T> asLifoQueue(Deque<T> deque) {
+    return new LifoQueue<T>(deque);
+  }
+
+  /** A queue view of a deque that adds and takes at its head. */
+  private static final class LifoQueue<E> extends AbstractQueue<E>
+      implements Queue<E>, java.io.Serializable {
+    private final Deque<E> q;
+
+    LifoQueue(Deque<E> q) {
+      this.q = q;
+    }
+
+    @Override
+    public boolean add(E e) {
+      q.addFirst(e);
+      return true;
+    }
+
+    @Override
+    public boolean offer(E e) {
+      return q.offerFirst(e);
+    }
+
+    @Override
+    public E poll() {
+      return q.pollFirst();
+    }
+
+    @Override
+    public E remove() {
+      return q.removeFirst();
+    }
+
+    @Override
+    public E peek() {
+      return q.peekFirst();
+    }
+
+    @Override
+    public E element() {
+      return q.getFirst();
+    }
+
+    @Override
+    public void clear() {
+      q.clear();
+    }
+
+    @Override
+    public int size() {
+      return q.size();
+    }
+
+    @Override
+    public boolean isEmpty() {
+      return q.isEmpty();
+    }
+
+    @Override
+    public boolean contains(Object o) {
+      return q.contains(o);
+    }
+
+    @Override
+    public boolean remove(Object o) {
+      return q.remove(o);
+    }
+
+    @Override
+    public Iterator<E> iterator() {
+      return q.iterator();
+    }
+
+    @Override
+    public Object[] toArray() {
+      return q.toArray();
+    }
+
+    @Override
+    public <T> T[] toArray(T[] a) {
+      return q.toArray(a);
+    }
+
+    @Override
+    public String toString() {
+      return q.toString();
+    }
+
+    @Override
+    public boolean containsAll(Collection<?> c) {
+      return q.containsAll(c);
+    }
+
+    @Override
+    public boolean removeAll(Collection<?> c) {
+      return q.removeAll(c);
+    }
+
+    @Override
+    public boolean retainAll(Collection<?> c) {
+      return q.retainAll(c);
+    }
+  }
+
+  @SuppressWarnings("unchecked")
+  public static <T> ListIterator<T> emptyListIterator() {
+    return (ListIterator<T>) EMPTY_LIST.listIterator();
+  }
+
+  public static <T> Enumeration<T> emptyEnumeration() {
+    return enumeration(Collections.<T>emptyList());
+  }
+
+  // ---- Sorted and navigable views
+
+  public static <T> SortedSet<T> unmodifiableSortedSet(SortedSet<T> s) {
+    return new UnmodifiableSortedSet<T>(s);
+  }
+
+  public static <T> NavigableSet<T> unmodifiableNavigableSet(NavigableSet<T> s) {
+    return new UnmodifiableNavigableSet<T>(s);
+  }
+
+  public static <K, V> SortedMap<K, V> unmodifiableSortedMap(SortedMap<K, ? extends V> m) {
+    return new UnmodifiableSortedMap<K, V>(m);
+  }
+
+  public static <K, V> NavigableMap<K, V> unmodifiableNavigableMap(
+      NavigableMap<K, ? extends V> m) {
+    return new UnmodifiableNavigableMap<K, V>(m);
+  }
+
+  public static <E> SortedSet<E> emptySortedSet() {
+    return unmodifiableNavigableSet(new TreeSet<E>());
+  }
+
+  public static <E> NavigableSet<E> emptyNavigableSet() {
+    return unmodifiableNavigableSet(new TreeSet<E>());
+  }
+
+  public static final <K, V> SortedMap<K, V> emptySortedMap() {
+    return unmodifiableNavigableMap(new TreeMap<K, V>());
+  }
+
+  public static final <K, V> NavigableMap<K, V> emptyNavigableMap() {
+    return unmodifiableNavigableMap(new TreeMap<K, V>());
+  }
+
+  static class UnmodifiableSortedSet<E> extends UnmodifiableSet<E> implements SortedSet<E> {
+    private final SortedSet<E> ss;
+
+    UnmodifiableSortedSet(SortedSet<E> s) {
+      super(s);
+      ss = s;
+    }
+
+    @Override
+    public Comparator<? super E> comparator() {
+      return ss.comparator();
+    }
+
+    @Override
+    public SortedSet<E> subSet(E fromElement, E toElement) {
+      return new UnmodifiableSortedSet<E>(ss.subSet(fromElement, toElement));
+    }
+
+    @Override
+    public SortedSet<E> headSet(E toElement) {
+      return new UnmodifiableSortedSet<E>(ss.headSet(toElement));
+    }
+
+    @Override
+    public SortedSet<E> tailSet(E fromElement) {
+      return new UnmodifiableSortedSet<E>(ss.tailSet(fromElement));
+    }
+
+    @Override
+    public E first() {
+      return ss.first();
+    }
+
+    @Override
+    public E last() {
+      return ss.last();
+    }
+  }
+
+  static class UnmodifiableNavigableSet<E> extends UnmodifiableSortedSet<E>
+      implements NavigableSet<E> {
+    private final NavigableSet<E> ns;
+
+    UnmodifiableNavigableSet(NavigableSet<E> s) {
+      super(s);
+      ns = s;
+    }
+
+    @Override
+    public E lower(E e) {
+      return ns.lower(e);
+    }
+
+    @Override
+    public E floor(E e) {
+      return ns.floor(e);
+    }
+
+    @Override
+    public E ceiling(E e) {
+      return ns.ceiling(e);
+    }
+
+    @Override
+    public E higher(E e) {
+      return ns.higher(e);
+    }
+
+    @Override
+    public E pollFirst() {
+      throw new UnsupportedOperationException();
+    }
+
+    @Override
+    public E pollLast() {
+      throw new UnsupportedOperationException();
+    }
+
+    @Override
+    public NavigableSet<E> descendingSet() {
+      return new UnmodifiableNavigableSet<E>(ns.descendingSet());
+    }
+
+    @Override
+    public Iterator<E> descendingIterator() {
+      return descendingSet().iterator();
+    }
+
+    @Override
+    public NavigableSet<E> subSet(
+        E fromElement, boolean fromInclusive, E toElement, boolean toInclusive) {
+      return new UnmodifiableNavigableSet<E>(
+          ns.subSet(fromElement, fromInclusive, toElement, toInclusive));
+    }
+
+    @Override
+    public NavigableSet<E> headSet(E toElement, boolean inclusive) {
+      return new UnmodifiableNavigableSet<E>(ns.headSet(toElement, inclusive));
+    }
+
+    @Override
+    public NavigableSet<E> tailSet(E fromElement, boolean inclusive) {
+      return new UnmodifiableNavigableSet<E>(ns.tailSet(fromElement, inclusive));
+    }
+  }
+
+  static class UnmodifiableSortedMap<K, V> extends UnmodifiableMap<K, V>
+      implements SortedMap<K, V> {
+    private final SortedMap<K, ? extends V> sm;
+
+    UnmodifiableSortedMap(SortedMap<K, ? extends V> m) {
+      super(m);
+      sm = m;
+    }
+
+    @Override
+    public Comparator<? super K> comparator() {
+      return sm.comparator();
+    }
+
+    @Override
+    public SortedMap<K, V> subMap(K fromKey, K toKey) {
+      return new UnmodifiableSortedMap<K, V>(sm.subMap(fromKey, toKey));
+    }
+
+    @Override
+    public SortedMap<K, V> headMap(K toKey) {
+      return new UnmodifiableSortedMap<K, V>(sm.headMap(toKey));
+    }
+
+    @Override
+    public SortedMap<K, V> tailMap(K fromKey) {
+      return new UnmodifiableSortedMap<K, V>(sm.tailMap(fromKey));
+    }
+
+    @Override
+    public K firstKey() {
+      return sm.firstKey();
+    }
+
+    @Override
+    public K lastKey() {
+      return sm.lastKey();
+    }
+  }
+
+  static class UnmodifiableNavigableMap<K, V> extends UnmodifiableSortedMap<K, V>
+      implements NavigableMap<K, V> {
+    private final NavigableMap<K, ? extends V> nm;
+
+    UnmodifiableNavigableMap(NavigableMap<K, ? extends V> m) {
+      super(m);
+      nm = m;
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <K, V> Map.Entry<K, V> entry(Map.Entry<K, ? extends V> e) {
+      return readOnlyEntry((Map.Entry<K, V>) e);
+    }
+
+    @Override
+    public Map.Entry<K, V> lowerEntry(K key) {
+      return entry(nm.lowerEntry(key));
+    }
+
+    @Override
+    public K lowerKey(K key) {
+      return nm.lowerKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> floorEntry(K key) {
+      return entry(nm.floorEntry(key));
+    }
+
+    @Override
+    public K floorKey(K key) {
+      return nm.floorKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> ceilingEntry(K key) {
+      return entry(nm.ceilingEntry(key));
+    }
+
+    @Override
+    public K ceilingKey(K key) {
+      return nm.ceilingKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> higherEntry(K key) {
+      return entry(nm.higherEntry(key));
+    }
+
+    @Override
+    public K higherKey(K key) {
+      return nm.higherKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> firstEntry() {
+      return entry(nm.firstEntry());
+    }
+
+    @Override
+    public Map.Entry<K, V> lastEntry() {
+      return entry(nm.lastEntry());
+    }
+
+    @Override
+    public Map.Entry<K, V> pollFirstEntry() {
+      throw new UnsupportedOperationException();
+    }
+
+    @Override
+    public Map.Entry<K, V> pollLastEntry() {
+      throw new UnsupportedOperationException();
+    }
+
+    @Override
+    public NavigableMap<K, V> descendingMap() {
+      return new UnmodifiableNavigableMap<K, V>(nm.descendingMap());
+    }
+
+    @Override
+    public NavigableSet<K> navigableKeySet() {
+      return new UnmodifiableNavigableSet<K>(nm.navigableKeySet());
+    }
+
+    @Override
+    public NavigableSet<K> descendingKeySet() {
+      return new UnmodifiableNavigableSet<K>(nm.descendingKeySet());
+    }
+
+    @Override
+    public NavigableMap<K, V> subMap(
+        K fromKey, boolean fromInclusive, K toKey, boolean toInclusive) {
+      return new UnmodifiableNavigableMap<K, V>(
+          nm.subMap(fromKey, fromInclusive, toKey, toInclusive));
+    }
+
+    @Override
+    public NavigableMap<K, V> headMap(K toKey, boolean inclusive) {
+      return new UnmodifiableNavigableMap<K, V>(nm.headMap(toKey, inclusive));
+    }
+
+    @Override
+    public NavigableMap<K, V> tailMap(K fromKey, boolean inclusive) {
+      return new UnmodifiableNavigableMap<K, V>(nm.tailMap(fromKey, inclusive));
+    }
+  }
+
+  // ---- Synchronized views
+
+  public static <T> Collection<T> synchronizedCollection(Collection<T> c) {
+    return new SynchronizedCollection<T>(c);
+  }
+
+  public static <T> Set<T> synchronizedSet(Set<T> s) {
+    return new SynchronizedSet<T>(s);
+  }
+
+  public static <K, V> Map<K, V> synchronizedMap(Map<K, V> m) {
+    return new SynchronizedMap<K, V>(m);
+  }
+
+  /** A collection whose every operation holds the view's lock; iterate it holding the lock. */
+  static class SynchronizedCollection<E> implements Collection<E>, java.io.Serializable {
+    final Collection<E> c;
+    final Object mutex;
+
+    SynchronizedCollection(Collection<E> c) {
+      this.c = Objects.requireNonNull(c);
+      this.mutex = this;
+    }
+
+    SynchronizedCollection(Collection<E> c, Object mutex) {
+      this.c = Objects.requireNonNull(c);
+      this.mutex = Objects.requireNonNull(mutex);
+    }
+
+    @Override
+    public int size() {
+      synchronized (mutex) {
+        return c.size();
+      }
+    }
+
+    @Override
+    public boolean isEmpty() {
+      synchronized (mutex) {
+        return c.isEmpty();
+      }
+    }
+
+    @Override
+    public boolean contains(Object o) {
+      synchronized (mutex) {
+        return c.contains(o);
+      }
+    }
+
+    @Override
+    public Object[] toArray() {
+      synchronized (mutex) {
+        return c.toArray();
+      }
+    }
+
+    @Override
+    public <T> T[] toArray(T[] a) {
+      synchronized (mutex) {
+        return c.toArray(a);
+      }
+    }
+
+    @Override
+    public Iterator<E> iterator() {
+      return c.iterator();
+    }
+
+    @Override
+    public boolean add(E e) {
+      synchronized (mutex) {
+        return c.add(e);
+      }
+    }
+
+    @Override
+    public boolean remove(Object o) {
+      synchronized (mutex) {
+        return c.remove(o);
+      }
+    }
+
+    @Override
+    public boolean containsAll(Collection<?> coll) {
+      synchronized (mutex) {
+        return c.containsAll(coll);
+      }
+    }
+
+    @Override
+    public boolean addAll(Collection<? extends E> coll) {
+      synchronized (mutex) {
+        return c.addAll(coll);
+      }
+    }
+
+    @Override
+    public boolean removeAll(Collection<?> coll) {
+      synchronized (mutex) {
+        return c.removeAll(coll);
+      }
+    }
+
+    @Override
+    public boolean retainAll(Collection<?> coll) {
+      synchronized (mutex) {
+        return c.retainAll(coll);
+      }
+    }
+
+    @Override
+    public boolean removeIf(java.util.function.Predicate<? super E> filter) {
+      synchronized (mutex) {
+        return c.removeIf(filter);
+      }
+    }
+
+    @Override
+    public void clear() {
+      synchronized (mutex) {
+        c.clear();
+      }
+    }
+
+    @Override
+    public String toString() {
+      synchronized (mutex) {
+        return c.toString();
+      }
+    }
+  }
+
+  static class SynchronizedSet<E> extends SynchronizedCollection<E> implements Set<E> {
+    SynchronizedSet(Set<E> s) {
+      super(s);
+    }
+
+    SynchronizedSet(Set<E> s, Object mutex) {
+      super(s, mutex);
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      if (this == o) {
+        return true;
+      }
+      synchronized (mutex) {
+        return c.equals(o);
+      }
+    }
+
+    @Override
+    public int hashCode() {
+      synchronized (mutex) {
+        return c.hashCode();
+      }
+    }
+  }
+
+  /** A map whose every operation, and its views', holds the view's lock. */
+  private static class SynchronizedMap<K, V> implements Map<K, V>, java.io.Serializable {
+    private final Map<K, V> m;
+    final Object mutex;
+    private transient Set<K> keySet;
+    private transient Set<Map.Entry<K, V>> entrySet;
+    private transient Collection<V> values;
+
+    SynchronizedMap(Map<K, V> m) {
+      this.m = Objects.requireNonNull(m);
+      this.mutex = this;
+    }
+
+    @Override
+    public int size() {
+      synchronized (mutex) {
+        return m.size();
+      }
+    }
+
+    @Override
+    public boolean isEmpty() {
+      synchronized (mutex) {
+        return m.isEmpty();
+      }
+    }
+
+    @Override
+    public boolean containsKey(Object key) {
+      synchronized (mutex) {
+        return m.containsKey(key);
+      }
+    }
+
+    @Override
+    public boolean containsValue(Object value) {
+      synchronized (mutex) {
+        return m.containsValue(value);
+      }
+    }
+
+    @Override
+    public V get(Object key) {
+      synchronized (mutex) {
+        return m.get(key);
+      }
+    }
+
+    @Override
+    public V put(K key, V value) {
+      synchronized (mutex) {
+        return m.put(key, value);
+      }
+    }
+
+    @Override
+    public V remove(Object key) {
+      synchronized (mutex) {
+        return m.remove(key);
+      }
+    }
+
+    @Override
+    public void putAll(Map<? extends K, ? extends V> map) {
+      synchronized (mutex) {
+        m.putAll(map);
+      }
+    }
+
+    @Override
+    public void clear() {
+      synchronized (mutex) {
+        m.clear();
+      }
+    }
+
+    @Override
+    public Set<K> keySet() {
+      synchronized (mutex) {
+        if (keySet == null) {
+          keySet = new SynchronizedSet<K>(m.keySet(), mutex);
+        }
+        return keySet;
+      }
+    }
+
+    @Override
+    public Set<Map.Entry<K, V>> entrySet() {
+      synchronized (mutex) {
+        if (entrySet == null) {
+          entrySet = new SynchronizedSet<Map.Entry<K, V>>(m.entrySet(), mutex);
+        }
+        return entrySet;
+      }
+    }
+
+    @Override
+    public Collection<V> values() {
+      synchronized (mutex) {
+        if (values == null) {
+          values = new SynchronizedCollection<V>(m.values(), mutex);
+        }
+        return values;
+      }
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      if (this == o) {
+        return true;
+      }
+      synchronized (mutex) {
+        return m.equals(o);
+      }
+    }
+
+    @Override
+    public int hashCode() {
+      synchronized (mutex) {
+        return m.hashCode();
+      }
+    }
+
+    @Override
+    public String toString() {
+      synchronized (mutex) {
+        return m.toString();
+      }
+    }
+
+    @Override
+    public V getOrDefault(Object k, V defaultValue) {
+      synchronized (mutex) {
+        return m.getOrDefault(k, defaultValue);
+      }
+    }
+
+    @Override
+    public V putIfAbsent(K key, V value) {
+      synchronized (mutex) {
+        return m.putIfAbsent(key, value);
+      }
+    }
+
+    @Override
+    public boolean remove(Object key, Object value) {
+      synchronized (mutex) {
+        return m.remove(key, value);
+      }
+    }
+
+    @Override
+    public boolean replace(K key, V oldValue, V newValue) {
+      synchronized (mutex) {
+        return m.replace(key, oldValue, newValue);
+      }
+    }
+
+    @Override
+    public V replace(K key, V value) {
+      synchronized (mutex) {
+        return m.replace(key, value);
       }
     }
   }
