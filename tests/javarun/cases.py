@@ -69,6 +69,7 @@ CASES = [
     {"name": "bits-and-enums", "main": "BitsAndEnums"},
     {"name": "small-utilities", "main": "SmallUtilities"},
     {"name": "collection-views", "main": "CollectionViews"},
+    {"name": "weak-maps", "main": "WeakMaps"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
