@@ -232,6 +232,20 @@ public abstract class AbstractMap<K, V> implements Map<K, V> {
     return result;
   }
 
+  /** Whether o is an entry with this key and value: Map.Entry's equality. */
+  static boolean entryEquals(Object key, Object value, Object o) {
+    if (!(o instanceof Map.Entry)) {
+      return false;
+    }
+    Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
+    return Objects.equals(key, e.getKey()) && Objects.equals(value, e.getValue());
+  }
+
+  /** Map.Entry's hash code of a key and value. */
+  static int entryHash(Object key, Object value) {
+    return Objects.hashCode(key) ^ Objects.hashCode(value);
+  }
+
   /** A key and value pair whose value can be set. */
   public static class SimpleEntry<K, V> implements Entry<K, V>, java.io.Serializable {
     private final K key;
@@ -266,16 +280,12 @@ public abstract class AbstractMap<K, V> implements Map<K, V> {
 
     @Override
     public boolean equals(Object o) {
-      if (!(o instanceof Map.Entry)) {
-        return false;
-      }
-      Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
-      return Objects.equals(key, e.getKey()) && Objects.equals(value, e.getValue());
+      return entryEquals(key, value, o);
     }
 
     @Override
     public int hashCode() {
-      return Objects.hashCode(key) ^ Objects.hashCode(value);
+      return entryHash(key, value);
     }
 
     @Override
@@ -316,16 +326,12 @@ public abstract class AbstractMap<K, V> implements Map<K, V> {
 
     @Override
     public boolean equals(Object o) {
-      if (!(o instanceof Map.Entry)) {
-        return false;
-      }
-      Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
-      return Objects.equals(key, e.getKey()) && Objects.equals(value, e.getValue());
+      return entryEquals(key, value, o);
     }
 
     @Override
     public int hashCode() {
-      return Objects.hashCode(key) ^ Objects.hashCode(value);
+      return entryHash(key, value);
     }
 
     @Override

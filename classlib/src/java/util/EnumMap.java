@@ -359,16 +359,12 @@ public class EnumMap<K extends Enum<K>, V> extends AbstractMap<K, V>
 
     @Override
     public boolean equals(Object o) {
-      if (!(o instanceof Map.Entry)) {
-        return false;
-      }
-      Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
-      return getKey() == e.getKey() && Objects.equals(getValue(), e.getValue());
+      return AbstractMap.entryEquals(getKey(), getValue(), o);
     }
 
     @Override
     public int hashCode() {
-      return getKey().hashCode() ^ Objects.hashCode(getValue());
+      return AbstractMap.entryHash(getKey(), getValue());
     }
 
     @Override

@@ -82,16 +82,12 @@ public class TreeMap<K, V> extends AbstractMap<K, V>
 
     @Override
     public boolean equals(Object o) {
-      if (!(o instanceof Map.Entry)) {
-        return false;
-      }
-      Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
-      return Objects.equals(key, e.getKey()) && Objects.equals(value, e.getValue());
+      return AbstractMap.entryEquals(key, value, o);
     }
 
     @Override
     public int hashCode() {
-      return Objects.hashCode(key) ^ Objects.hashCode(value);
+      return AbstractMap.entryHash(key, value);
     }
 
     @Override

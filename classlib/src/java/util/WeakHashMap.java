@@ -90,16 +90,12 @@ public class WeakHashMap<K, V> extends AbstractMap<K, V> implements Map<K, V> {
 
     @Override
     public boolean equals(Object o) {
-      if (!(o instanceof Map.Entry)) {
-        return false;
-      }
-      Map.Entry<?, ?> e = (Map.Entry<?, ?>) o;
-      return Objects.equals(getKey(), e.getKey()) && Objects.equals(value, e.getValue());
+      return AbstractMap.entryEquals(getKey(), value, o);
     }
 
     @Override
     public int hashCode() {
-      return Objects.hashCode(getKey()) ^ Objects.hashCode(value);
+      return AbstractMap.entryHash(getKey(), value);
     }
 
     @Override
