@@ -13,7 +13,7 @@ import java.util.StringJoiner;
 import java.util.StringTokenizer;
 
 /**
- * StringJoiner, StringTokenizer, the Optional family, the int and long statistics,
+ * StringJoiner, StringTokenizer, the Optional family, the int, long and double statistics,
  * Objects.deepEquals and Base64: tables of cases and errors, then seeded Base64 round trips and
  * malformed inputs through every decoder.
  */
@@ -318,6 +318,46 @@ public class SmallUtilities {
     });
   }
 
+  static void doubleStatistics() {
+    show("double statistics", new Case() {
+      Object run() {
+        java.util.DoubleSummaryStatistics e = new java.util.DoubleSummaryStatistics();
+        java.util.DoubleSummaryStatistics a = new java.util.DoubleSummaryStatistics();
+        for (double x : new double[] {0.1, 0.2, 0.3, -0.0, 1e-7, 5e-7}) {
+          a.accept(x);
+        }
+        java.util.DoubleSummaryStatistics inf = new java.util.DoubleSummaryStatistics();
+        inf.accept(Double.POSITIVE_INFINITY);
+        inf.accept(1);
+        inf.accept(Double.POSITIVE_INFINITY);
+        java.util.DoubleSummaryStatistics nan = new java.util.DoubleSummaryStatistics();
+        nan.accept(Double.POSITIVE_INFINITY);
+        nan.accept(Double.NEGATIVE_INFINITY);
+        nan.accept(Double.NaN);
+        return e + " " + e.getSum() + " " + e.getMin() + " " + a + " " + a.getSum() + " "
+            + a.getAverage() + " " + inf + " " + inf.getSum() + " " + nan + " " + nan.getMax();
+      }
+    });
+    Random r = new Random(1234);
+    StringBuilder sb = new StringBuilder();
+    for (int t = 0; t < 300; t++) {
+      java.util.DoubleSummaryStatistics x = new java.util.DoubleSummaryStatistics();
+      java.util.DoubleSummaryStatistics y = new java.util.DoubleSummaryStatistics();
+      for (int i = r.nextInt(12); i > 0; i--) {
+        int k = r.nextInt(12);
+        double v = k == 0 ? 1e300 : k == 1 ? (r.nextBoolean() ? 1 : -1) / 0.0
+            : r.nextGaussian() * Double.parseDouble("1e" + (r.nextInt(30) - 15));
+        (r.nextBoolean() ? x : y).accept(v);
+      }
+      sb.append(x.getSum()).append(' ').append(y.getAverage()).append(' ');
+      x.combine(y);
+      sb.append(x.getSum()).append(' ').append(x.getAverage()).append(' ').append(x.getMin())
+          .append(' ').append(x.getMax()).append(' ').append(x.getCount()).append(' ')
+          .append(x).append('\n');
+    }
+    System.out.print(sb);
+  }
+
   static void deepEquals() {
     show("deepEquals", new Case() {
       Object run() {
@@ -443,6 +483,7 @@ public class SmallUtilities {
     tokenizers();
     optionals();
     statistics();
+    doubleStatistics();
     deepEquals();
     base64();
   }
