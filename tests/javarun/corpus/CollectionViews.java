@@ -22,7 +22,8 @@ import java.util.TreeSet;
 /**
  * Collections' list algorithms (rotate, replaceAll, sub-list search, disjoint), its adapters
  * (newSetFromMap, asLifoQueue), the read-only sorted and navigable views and their entries, the
- * empty sorted collections, the synchronized collection, set and map, and Arrays.parallelSort
+ * empty sorted collections, the synchronized collection, set and map, the checked views (their
+ * exception texts), and Arrays.parallelSort
  * against sort over seeded arrays.
  */
 public class CollectionViews {
@@ -167,6 +168,10 @@ public class CollectionViews {
         sb.append(c.apply());
       } catch (RuntimeException e) {
         sb.append(e.getClass().getSimpleName());
+        // The checked views' own texts; a cast's text names modules on java 17.
+        if (e.getMessage() != null && e.getMessage().startsWith("Attempt")) {
+          sb.append(": ").append(e.getMessage());
+        }
       }
       sb.append(' ');
     }
@@ -365,6 +370,128 @@ public class CollectionViews {
     });
   }
 
+  @SuppressWarnings({"unchecked", "rawtypes"})
+  static void checkedViews() {
+    final List raw = Collections.checkedList(new ArrayList<String>(), String.class);
+    final Map rawMap = Collections.checkedMap(new TreeMap<String, Integer>(), String.class,
+        Integer.class);
+    final NavigableMap nav = Collections.checkedNavigableMap(new TreeMap<String, Integer>(),
+        String.class, Integer.class);
+    final NavigableSet navSet = Collections.checkedNavigableSet(new TreeSet<String>(),
+        String.class);
+    final Queue queue = Collections.checkedQueue(new ArrayDeque<String>(), String.class);
+    show("checked", new Case() {
+      Object run() {
+        raw.add("a");
+        raw.add(null);
+        raw.add(0, "z");
+        rawMap.put("k", 1);
+        nav.put("b", 2);
+        nav.put("a", 1);
+        navSet.add("q");
+        navSet.add("c");
+        queue.offer("x");
+        queue.add("y");
+        return raw + " " + rawMap + " " + nav + " " + navSet + " " + queue + " " + attempt(
+            new Change() {
+              Object apply() {
+                return raw.add(1);
+              }
+            }, new Change() {
+              Object apply() {
+                return raw.addAll(Arrays.asList("b", 2));
+              }
+            }, new Change() {
+              Object apply() {
+                raw.listIterator().add(3);
+                return raw;
+              }
+            }, new Change() {
+              Object apply() {
+                return raw.set(0, 4.5);
+              }
+            }, new Change() {
+              Object apply() {
+                return raw.subList(0, 1).add('c');
+              }
+            }, new Change() {
+              Object apply() {
+                return rawMap.put(1, 2);
+              }
+            }, new Change() {
+              Object apply() {
+                return rawMap.put("x", "y");
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Map.Entry) rawMap.entrySet().iterator().next()).setValue("s");
+              }
+            }, new Change() {
+              Object apply() {
+                Map more = new HashMap();
+                more.put("ok", 1);
+                more.put("bad", "v");
+                rawMap.putAll(more);
+                return rawMap;
+              }
+            }, new Change() {
+              Object apply() {
+                return nav.headMap("b", true).put("c", 3);
+              }
+            }, new Change() {
+              Object apply() {
+                return nav.headMap("b", true).put("a", "s");
+              }
+            }, new Change() {
+              Object apply() {
+                return nav.firstEntry().setValue(5);
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Map.Entry) nav.descendingMap().entrySet().iterator().next()).setValue(5.0);
+              }
+            }, new Change() {
+              Object apply() {
+                return navSet.headSet("d").add(7);
+              }
+            }, new Change() {
+              Object apply() {
+                return navSet.descendingSet().add("d");
+              }
+            }, new Change() {
+              Object apply() {
+                return queue.offer(1);
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Set) Collections.checkedSortedSet(new TreeSet<String>(), String.class)
+                    .tailSet("a")).add(1);
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Map) Collections.checkedSortedMap(new TreeMap<String, Integer>(),
+                    String.class, Integer.class).subMap("a", "z")).put("b", 'x');
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Set) Collections.checkedSet(new HashSet<String>(), String.class)).add(1);
+              }
+            }, new Change() {
+              Object apply() {
+                return ((Collection) Collections.checkedCollection(new ArrayList<Number>(),
+                    Number.class)).add("1");
+              }
+            }, new Change() {
+              Object apply() {
+                return Collections.checkedList(null, String.class);
+              }
+            }) + raw + " " + rawMap + " " + nav + " " + navSet + " " + queue + " "
+            + nav.pollFirstEntry() + " " + queue.poll() + " " + raw.equals(Arrays.asList(
+                "z", "a", null)) + " " + raw.hashCode();
+      }
+    });
+  }
+
   static void parallelSorts() {
     Random r = new Random(31);
     StringBuilder sb = new StringBuilder();
@@ -437,6 +564,7 @@ public class CollectionViews {
     adapters();
     readOnlyViews();
     synchronizedViews();
+    checkedViews();
     parallelSorts();
   }
 }

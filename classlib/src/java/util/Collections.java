@@ -1713,4 +1713,784 @@ public class Collections {
       }
     }
   }
+
+  // ---- Checked views
+
+  public static <E> Collection<E> checkedCollection(Collection<E> c, Class<E> type) {
+    return new CheckedCollection<E>(c, type);
+  }
+
+  public static <E> Queue<E> checkedQueue(Queue<E> queue, Class<E> type) {
+    return new CheckedQueue<E>(queue, type);
+  }
+
+  public static <E> Set<E> checkedSet(Set<E> s, Class<E> type) {
+    return new CheckedSet<E>(s, type);
+  }
+
+  public static <E> SortedSet<E> checkedSortedSet(SortedSet<E> s, Class<E> type) {
+    return new CheckedSortedSet<E>(s, type);
+  }
+
+  public static <E> NavigableSet<E> checkedNavigableSet(NavigableSet<E> s, Class<E> type) {
+    return new CheckedNavigableSet<E>(s, type);
+  }
+
+  public static <E> List<E> checkedList(List<E> list, Class<E> type) {
+    return new CheckedList<E>(list, type);
+  }
+
+  public static <K, V> Map<K, V> checkedMap(Map<K, V> m, Class<K> keyType, Class<V> valueType) {
+    return new CheckedMap<K, V>(m, keyType, valueType);
+  }
+
+  public static <K, V> SortedMap<K, V> checkedSortedMap(
+      SortedMap<K, V> m, Class<K> keyType, Class<V> valueType) {
+    return new CheckedSortedMap<K, V>(m, keyType, valueType);
+  }
+
+  public static <K, V> NavigableMap<K, V> checkedNavigableMap(
+      NavigableMap<K, V> m, Class<K> keyType, Class<V> valueType) {
+    return new CheckedNavigableMap<K, V>(m, keyType, valueType);
+  }
+
+  /** Refuses an element (null passes) that is not of the type, with java's text. */
+  static <E> E checkElement(Object o, Class<E> type) {
+    if (o != null && !type.isInstance(o)) {
+      throw new ClassCastException("Attempt to insert " + o.getClass()
+          + " element into collection with element type " + type);
+    }
+    @SuppressWarnings("unchecked")
+    E e = (E) o;
+    return e;
+  }
+
+  /** A collection view that refuses elements of other types on every insertion. */
+  static class CheckedCollection<E> implements Collection<E>, java.io.Serializable {
+    final Collection<E> c;
+    final Class<E> type;
+
+    CheckedCollection(Collection<E> c, Class<E> type) {
+      this.c = Objects.requireNonNull(c, "c");
+      this.type = Objects.requireNonNull(type, "type");
+    }
+
+    /** Every element checked before any is added: a refused one adds none. */
+    @SuppressWarnings("unchecked")
+    Collection<E> checkedCopy(Collection<? extends E> coll) {
+      Object[] a = coll.toArray();
+      for (Object o : a) {
+        checkElement(o, type);
+      }
+      return (Collection<E>) Arrays.asList(a);
+    }
+
+    @Override
+    public int size() {
+      return c.size();
+    }
+
+    @Override
+    public boolean isEmpty() {
+      return c.isEmpty();
+    }
+
+    @Override
+    public boolean contains(Object o) {
+      return c.contains(o);
+    }
+
+    @Override
+    public Object[] toArray() {
+      return c.toArray();
+    }
+
+    @Override
+    public <T> T[] toArray(T[] a) {
+      return c.toArray(a);
+    }
+
+    @Override
+    public String toString() {
+      return c.toString();
+    }
+
+    @Override
+    public boolean remove(Object o) {
+      return c.remove(o);
+    }
+
+    @Override
+    public void clear() {
+      c.clear();
+    }
+
+    @Override
+    public boolean containsAll(Collection<?> coll) {
+      return c.containsAll(coll);
+    }
+
+    @Override
+    public boolean removeAll(Collection<?> coll) {
+      return c.removeAll(coll);
+    }
+
+    @Override
+    public boolean retainAll(Collection<?> coll) {
+      return c.retainAll(coll);
+    }
+
+    @Override
+    public boolean removeIf(java.util.function.Predicate<? super E> filter) {
+      return c.removeIf(filter);
+    }
+
+    @Override
+    public Iterator<E> iterator() {
+      final Iterator<E> it = c.iterator();
+      return new Iterator<E>() {
+        @Override
+        public boolean hasNext() {
+          return it.hasNext();
+        }
+
+        @Override
+        public E next() {
+          return it.next();
+        }
+
+        @Override
+        public void remove() {
+          it.remove();
+        }
+      };
+    }
+
+    @Override
+    public boolean add(E e) {
+      return c.add(checkElement(e, type));
+    }
+
+    @Override
+    public boolean addAll(Collection<? extends E> coll) {
+      return c.addAll(checkedCopy(coll));
+    }
+  }
+
+  static class CheckedQueue<E> extends CheckedCollection<E> implements Queue<E> {
+    private final Queue<E> queue;
+
+    CheckedQueue(Queue<E> queue, Class<E> type) {
+      super(queue, type);
+      this.queue = queue;
+    }
+
+    @Override
+    public E element() {
+      return queue.element();
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || c.equals(o);
+    }
+
+    @Override
+    public int hashCode() {
+      return c.hashCode();
+    }
+
+    @Override
+    public E peek() {
+      return queue.peek();
+    }
+
+    @Override
+    public E poll() {
+      return queue.poll();
+    }
+
+    @Override
+    public E remove() {
+      return queue.remove();
+    }
+
+    @Override
+    public boolean offer(E e) {
+      return queue.offer(checkElement(e, type));
+    }
+  }
+
+  static class CheckedSet<E> extends CheckedCollection<E> implements Set<E> {
+    CheckedSet(Set<E> s, Class<E> type) {
+      super(s, type);
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || c.equals(o);
+    }
+
+    @Override
+    public int hashCode() {
+      return c.hashCode();
+    }
+  }
+
+  static class CheckedSortedSet<E> extends CheckedSet<E> implements SortedSet<E> {
+    private final SortedSet<E> ss;
+
+    CheckedSortedSet(SortedSet<E> s, Class<E> type) {
+      super(s, type);
+      ss = s;
+    }
+
+    @Override
+    public Comparator<? super E> comparator() {
+      return ss.comparator();
+    }
+
+    @Override
+    public E first() {
+      return ss.first();
+    }
+
+    @Override
+    public E last() {
+      return ss.last();
+    }
+
+    @Override
+    public SortedSet<E> subSet(E fromElement, E toElement) {
+      return checkedSortedSet(ss.subSet(fromElement, toElement), type);
+    }
+
+    @Override
+    public SortedSet<E> headSet(E toElement) {
+      return checkedSortedSet(ss.headSet(toElement), type);
+    }
+
+    @Override
+    public SortedSet<E> tailSet(E fromElement) {
+      return checkedSortedSet(ss.tailSet(fromElement), type);
+    }
+  }
+
+  static final class CheckedNavigableSet<E> extends CheckedSortedSet<E>
+      implements NavigableSet<E> {
+    private final NavigableSet<E> ns;
+
+    CheckedNavigableSet(NavigableSet<E> s, Class<E> type) {
+      super(s, type);
+      ns = s;
+    }
+
+    @Override
+    public E lower(E e) {
+      return ns.lower(e);
+    }
+
+    @Override
+    public E floor(E e) {
+      return ns.floor(e);
+    }
+
+    @Override
+    public E ceiling(E e) {
+      return ns.ceiling(e);
+    }
+
+    @Override
+    public E higher(E e) {
+      return ns.higher(e);
+    }
+
+    @Override
+    public E pollFirst() {
+      return ns.pollFirst();
+    }
+
+    @Override
+    public E pollLast() {
+      return ns.pollLast();
+    }
+
+    @Override
+    public NavigableSet<E> descendingSet() {
+      return checkedNavigableSet(ns.descendingSet(), type);
+    }
+
+    @Override
+    public Iterator<E> descendingIterator() {
+      return checkedNavigableSet(ns.descendingSet(), type).iterator();
+    }
+
+    @Override
+    public NavigableSet<E> subSet(
+        E fromElement, boolean fromInclusive, E toElement, boolean toInclusive) {
+      return checkedNavigableSet(
+          ns.subSet(fromElement, fromInclusive, toElement, toInclusive), type);
+    }
+
+    @Override
+    public NavigableSet<E> headSet(E toElement, boolean inclusive) {
+      return checkedNavigableSet(ns.headSet(toElement, inclusive), type);
+    }
+
+    @Override
+    public NavigableSet<E> tailSet(E fromElement, boolean inclusive) {
+      return checkedNavigableSet(ns.tailSet(fromElement, inclusive), type);
+    }
+  }
+
+  static class CheckedList<E> extends CheckedCollection<E> implements List<E> {
+    final List<E> list;
+
+    CheckedList(List<E> list, Class<E> type) {
+      super(list, type);
+      this.list = list;
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || list.equals(o);
+    }
+
+    @Override
+    public int hashCode() {
+      return list.hashCode();
+    }
+
+    @Override
+    public E get(int index) {
+      return list.get(index);
+    }
+
+    @Override
+    public E remove(int index) {
+      return list.remove(index);
+    }
+
+    @Override
+    public int indexOf(Object o) {
+      return list.indexOf(o);
+    }
+
+    @Override
+    public int lastIndexOf(Object o) {
+      return list.lastIndexOf(o);
+    }
+
+    @Override
+    public E set(int index, E element) {
+      return list.set(index, checkElement(element, type));
+    }
+
+    @Override
+    public void add(int index, E element) {
+      list.add(index, checkElement(element, type));
+    }
+
+    @Override
+    public boolean addAll(int index, Collection<? extends E> coll) {
+      return list.addAll(index, checkedCopy(coll));
+    }
+
+    @Override
+    public ListIterator<E> listIterator() {
+      return listIterator(0);
+    }
+
+    @Override
+    public ListIterator<E> listIterator(final int index) {
+      final ListIterator<E> i = list.listIterator(index);
+      return new ListIterator<E>() {
+        @Override
+        public boolean hasNext() {
+          return i.hasNext();
+        }
+
+        @Override
+        public E next() {
+          return i.next();
+        }
+
+        @Override
+        public boolean hasPrevious() {
+          return i.hasPrevious();
+        }
+
+        @Override
+        public E previous() {
+          return i.previous();
+        }
+
+        @Override
+        public int nextIndex() {
+          return i.nextIndex();
+        }
+
+        @Override
+        public int previousIndex() {
+          return i.previousIndex();
+        }
+
+        @Override
+        public void remove() {
+          i.remove();
+        }
+
+        @Override
+        public void set(E e) {
+          i.set(checkElement(e, type));
+        }
+
+        @Override
+        public void add(E e) {
+          i.add(checkElement(e, type));
+        }
+      };
+    }
+
+    @Override
+    public List<E> subList(int fromIndex, int toIndex) {
+      return new CheckedList<E>(list.subList(fromIndex, toIndex), type);
+    }
+  }
+
+  /** A map view that refuses keys and values of other types on every insertion. */
+  private static class CheckedMap<K, V> implements Map<K, V>, java.io.Serializable {
+    private final Map<K, V> m;
+    final Class<K> keyType;
+    final Class<V> valueType;
+
+    CheckedMap(Map<K, V> m, Class<K> keyType, Class<V> valueType) {
+      this.m = Objects.requireNonNull(m);
+      this.keyType = Objects.requireNonNull(keyType);
+      this.valueType = Objects.requireNonNull(valueType);
+    }
+
+    private void checkKey(Object key) {
+      if (key != null && !keyType.isInstance(key)) {
+        throw new ClassCastException("Attempt to insert " + key.getClass()
+            + " key into map with key type " + keyType);
+      }
+    }
+
+    private V checkValue(Object value) {
+      if (value != null && !valueType.isInstance(value)) {
+        throw new ClassCastException("Attempt to insert " + value.getClass()
+            + " value into map with value type " + valueType);
+      }
+      @SuppressWarnings("unchecked")
+      V v = (V) value;
+      return v;
+    }
+
+    @Override
+    public int size() {
+      return m.size();
+    }
+
+    @Override
+    public boolean isEmpty() {
+      return m.isEmpty();
+    }
+
+    @Override
+    public boolean containsKey(Object key) {
+      return m.containsKey(key);
+    }
+
+    @Override
+    public boolean containsValue(Object v) {
+      return m.containsValue(v);
+    }
+
+    @Override
+    public V get(Object key) {
+      return m.get(key);
+    }
+
+    @Override
+    public V remove(Object key) {
+      return m.remove(key);
+    }
+
+    @Override
+    public void clear() {
+      m.clear();
+    }
+
+    @Override
+    public Set<K> keySet() {
+      return m.keySet();
+    }
+
+    @Override
+    public Collection<V> values() {
+      return m.values();
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || m.equals(o);
+    }
+
+    @Override
+    public int hashCode() {
+      return m.hashCode();
+    }
+
+    @Override
+    public String toString() {
+      return m.toString();
+    }
+
+    @Override
+    public V put(K key, V value) {
+      checkKey(key);
+      checkValue(value);
+      return m.put(key, value);
+    }
+
+    @Override
+    public void putAll(Map<? extends K, ? extends V> t) {
+      // Every pair checked before any is added.
+      List<Map.Entry<? extends K, ? extends V>> entries = new ArrayList<>(t.entrySet());
+      for (Map.Entry<? extends K, ? extends V> e : entries) {
+        checkKey(e.getKey());
+        checkValue(e.getValue());
+      }
+      for (Map.Entry<? extends K, ? extends V> e : entries) {
+        m.put(e.getKey(), e.getValue());
+      }
+    }
+
+    @Override
+    public Set<Map.Entry<K, V>> entrySet() {
+      final Set<Map.Entry<K, V>> es = m.entrySet();
+      return new AbstractSet<Map.Entry<K, V>>() {
+        @Override
+        public Iterator<Map.Entry<K, V>> iterator() {
+          final Iterator<Map.Entry<K, V>> it = es.iterator();
+          return new Iterator<Map.Entry<K, V>>() {
+            @Override
+            public boolean hasNext() {
+              return it.hasNext();
+            }
+
+            @Override
+            public Map.Entry<K, V> next() {
+              return checkedEntry(it.next());
+            }
+
+            @Override
+            public void remove() {
+              it.remove();
+            }
+          };
+        }
+
+        @Override
+        public int size() {
+          return es.size();
+        }
+
+        @Override
+        public boolean contains(Object o) {
+          return es.contains(o);
+        }
+
+        @Override
+        public boolean remove(Object o) {
+          return es.remove(o);
+        }
+
+        @Override
+        public void clear() {
+          es.clear();
+        }
+      };
+    }
+
+    /** An entry whose setValue refuses values of other types. */
+    Map.Entry<K, V> checkedEntry(final Map.Entry<K, V> e) {
+      if (e == null) {
+        return null;
+      }
+      return new Map.Entry<K, V>() {
+        @Override
+        public K getKey() {
+          return e.getKey();
+        }
+
+        @Override
+        public V getValue() {
+          return e.getValue();
+        }
+
+        @Override
+        public V setValue(V value) {
+          return e.setValue(checkValue(value));
+        }
+
+        @Override
+        public boolean equals(Object o) {
+          return o == this || e.equals(o);
+        }
+
+        @Override
+        public int hashCode() {
+          return e.hashCode();
+        }
+
+        @Override
+        public String toString() {
+          return e.toString();
+        }
+      };
+    }
+  }
+
+  static class CheckedSortedMap<K, V> extends CheckedMap<K, V> implements SortedMap<K, V> {
+    private final SortedMap<K, V> sm;
+
+    CheckedSortedMap(SortedMap<K, V> m, Class<K> keyType, Class<V> valueType) {
+      super(m, keyType, valueType);
+      sm = m;
+    }
+
+    @Override
+    public Comparator<? super K> comparator() {
+      return sm.comparator();
+    }
+
+    @Override
+    public K firstKey() {
+      return sm.firstKey();
+    }
+
+    @Override
+    public K lastKey() {
+      return sm.lastKey();
+    }
+
+    @Override
+    public SortedMap<K, V> subMap(K fromKey, K toKey) {
+      return checkedSortedMap(sm.subMap(fromKey, toKey), keyType, valueType);
+    }
+
+    @Override
+    public SortedMap<K, V> headMap(K toKey) {
+      return checkedSortedMap(sm.headMap(toKey), keyType, valueType);
+    }
+
+    @Override
+    public SortedMap<K, V> tailMap(K fromKey) {
+      return checkedSortedMap(sm.tailMap(fromKey), keyType, valueType);
+    }
+  }
+
+  static final class CheckedNavigableMap<K, V> extends CheckedSortedMap<K, V>
+      implements NavigableMap<K, V> {
+    private final NavigableMap<K, V> nm;
+
+    CheckedNavigableMap(NavigableMap<K, V> m, Class<K> keyType, Class<V> valueType) {
+      super(m, keyType, valueType);
+      nm = m;
+    }
+
+    @Override
+    public Map.Entry<K, V> lowerEntry(K key) {
+      return checkedEntry(nm.lowerEntry(key));
+    }
+
+    @Override
+    public K lowerKey(K key) {
+      return nm.lowerKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> floorEntry(K key) {
+      return checkedEntry(nm.floorEntry(key));
+    }
+
+    @Override
+    public K floorKey(K key) {
+      return nm.floorKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> ceilingEntry(K key) {
+      return checkedEntry(nm.ceilingEntry(key));
+    }
+
+    @Override
+    public K ceilingKey(K key) {
+      return nm.ceilingKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> higherEntry(K key) {
+      return checkedEntry(nm.higherEntry(key));
+    }
+
+    @Override
+    public K higherKey(K key) {
+      return nm.higherKey(key);
+    }
+
+    @Override
+    public Map.Entry<K, V> firstEntry() {
+      return checkedEntry(nm.firstEntry());
+    }
+
+    @Override
+    public Map.Entry<K, V> lastEntry() {
+      return checkedEntry(nm.lastEntry());
+    }
+
+    @Override
+    public Map.Entry<K, V> pollFirstEntry() {
+      return checkedEntry(nm.pollFirstEntry());
+    }
+
+    @Override
+    public Map.Entry<K, V> pollLastEntry() {
+      return checkedEntry(nm.pollLastEntry());
+    }
+
+    @Override
+    public NavigableMap<K, V> descendingMap() {
+      return checkedNavigableMap(nm.descendingMap(), keyType, valueType);
+    }
+
+    @Override
+    public NavigableSet<K> navigableKeySet() {
+      return checkedNavigableSet(nm.navigableKeySet(), keyType);
+    }
+
+    @Override
+    public NavigableSet<K> descendingKeySet() {
+      return checkedNavigableSet(nm.descendingKeySet(), keyType);
+    }
+
+    @Override
+    public NavigableMap<K, V> subMap(
+        K fromKey, boolean fromInclusive, K toKey, boolean toInclusive) {
+      return checkedNavigableMap(
+          nm.subMap(fromKey, fromInclusive, toKey, toInclusive), keyType, valueType);
+    }
+
+    @Override
+    public NavigableMap<K, V> headMap(K toKey, boolean inclusive) {
+      return checkedNavigableMap(nm.headMap(toKey, inclusive), keyType, valueType);
+    }
+
+    @Override
+    public NavigableMap<K, V> tailMap(K fromKey, boolean inclusive) {
+      return checkedNavigableMap(nm.tailMap(fromKey, inclusive), keyType, valueType);
+    }
+  }
 }
