@@ -22,7 +22,7 @@ import java.util.TreeSet;
 /**
  * Collections' list algorithms (rotate, replaceAll, sub-list search, disjoint), its adapters
  * (newSetFromMap, asLifoQueue), the read-only sorted and navigable views and their entries, the
- * empty sorted collections, the synchronized collection, set and map, the checked views (their
+ * empty sorted collections, the synchronized collection, set, map and sorted and navigable views, the checked views (their
  * exception texts), and Arrays.parallelSort
  * against sort over seeded arrays.
  */
@@ -361,6 +361,49 @@ public class CollectionViews {
             "z", -1) + " " + m.replace("a", 10) + " " + m.remove("c", 3) + " " + m + " "
             + m.equals(Collections.singletonMap("a", 10)) + " " + s.hashCode() + " "
             + Arrays.toString(c.toArray());
+      }
+    });
+    show("synchronized sorted", new Case() {
+      Object run() throws Exception {
+        final NavigableMap<Integer, String> m =
+            Collections.synchronizedNavigableMap(new TreeMap<Integer, String>());
+        final NavigableSet<Integer> s = Collections.synchronizedNavigableSet(new TreeSet<Integer>());
+        SortedMap<Integer, String> sm = Collections.synchronizedSortedMap(new TreeMap<Integer,
+            String>(Collections.<Integer>reverseOrder()));
+        java.util.SortedSet<String> ss = Collections.synchronizedSortedSet(new TreeSet<String>());
+        // Two threads add under the views' own locks; the views and their sub-views agree.
+        Thread t = new Thread() {
+          @Override
+          public void run() {
+            for (int i = 0; i < 500; i += 2) {
+              m.put(i, "t" + i);
+              s.add(i);
+            }
+          }
+        };
+        t.start();
+        for (int i = 1; i < 500; i += 2) {
+          m.put(i, "m" + i);
+          s.add(i);
+        }
+        t.join();
+        int sum = 0;
+        synchronized (m) {
+          for (Integer k : m.navigableKeySet().headSet(100, true)) {
+            sum += k;
+          }
+        }
+        for (int i = 0; i < 5; i++) {
+          sm.put(i, "v" + i);
+          ss.add("s" + i);
+        }
+        return m.size() + " " + s.size() + " " + sum + " " + m.firstEntry() + " "
+            + m.lastKey() + " " + m.floorKey(-1) + " " + m.subMap(10, true, 14, false) + " "
+            + m.descendingMap().headMap(497) + " " + s.headSet(3) + " " + s.tailSet(497, false)
+            + " " + s.descendingSet().first() + " " + s.pollFirst() + " " + s.ceiling(0) + " "
+            + m.pollLastEntry() + " " + m.tailMap(495).keySet() + " " + sm + " "
+            + sm.headMap(2) + " " + sm.firstKey() + " " + sm.comparator().compare(1, 2) + " "
+            + ss.subSet("s1", "s3") + " " + ss.last() + " " + ss.tailSet("s3");
       }
     });
     show("synchronized null", new Case() {

@@ -1412,9 +1412,10 @@ public class Collections {
       this.mutex = this;
     }
 
+    /** A view locking on mutex, or on itself when mutex is null. */
     SynchronizedCollection(Collection<E> c, Object mutex) {
       this.c = Objects.requireNonNull(c);
-      this.mutex = Objects.requireNonNull(mutex);
+      this.mutex = mutex == null ? this : mutex;
     }
 
     @Override
@@ -1559,6 +1560,12 @@ public class Collections {
     SynchronizedMap(Map<K, V> m) {
       this.m = Objects.requireNonNull(m);
       this.mutex = this;
+    }
+
+    /** A view locking on mutex, or on itself when mutex is null. */
+    SynchronizedMap(Map<K, V> m, Object mutex) {
+      this.m = Objects.requireNonNull(m);
+      this.mutex = mutex == null ? this : mutex;
     }
 
     @Override
@@ -2491,6 +2498,355 @@ public class Collections {
     @Override
     public NavigableMap<K, V> tailMap(K fromKey, boolean inclusive) {
       return checkedNavigableMap(nm.tailMap(fromKey, inclusive), keyType, valueType);
+    }
+  }
+
+  // ---- Synchronized sorted and navigable views: every operation, and every view's, holds
+  // the lock of the view first made (the view itself).
+
+  public static <T> SortedSet<T> synchronizedSortedSet(SortedSet<T> s) {
+    return new SynchronizedSortedSet<T>(s, null);
+  }
+
+  public static <T> NavigableSet<T> synchronizedNavigableSet(NavigableSet<T> s) {
+    return new SynchronizedNavigableSet<T>(s, null);
+  }
+
+  public static <K, V> SortedMap<K, V> synchronizedSortedMap(SortedMap<K, V> m) {
+    return new SynchronizedSortedMap<K, V>(m, null);
+  }
+
+  public static <K, V> NavigableMap<K, V> synchronizedNavigableMap(NavigableMap<K, V> m) {
+    return new SynchronizedNavigableMap<K, V>(m, null);
+  }
+
+  static class SynchronizedSortedSet<E> extends SynchronizedSet<E> implements SortedSet<E> {
+    private final SortedSet<E> ss;
+
+    SynchronizedSortedSet(SortedSet<E> s, Object mutex) {
+      super(s, mutex);
+      ss = s;
+    }
+
+    @Override
+    public Comparator<? super E> comparator() {
+      synchronized (mutex) {
+        return ss.comparator();
+      }
+    }
+
+    @Override
+    public SortedSet<E> subSet(E fromElement, E toElement) {
+      synchronized (mutex) {
+        return new SynchronizedSortedSet<E>(ss.subSet(fromElement, toElement), mutex);
+      }
+    }
+
+    @Override
+    public SortedSet<E> headSet(E toElement) {
+      synchronized (mutex) {
+        return new SynchronizedSortedSet<E>(ss.headSet(toElement), mutex);
+      }
+    }
+
+    @Override
+    public SortedSet<E> tailSet(E fromElement) {
+      synchronized (mutex) {
+        return new SynchronizedSortedSet<E>(ss.tailSet(fromElement), mutex);
+      }
+    }
+
+    @Override
+    public E first() {
+      synchronized (mutex) {
+        return ss.first();
+      }
+    }
+
+    @Override
+    public E last() {
+      synchronized (mutex) {
+        return ss.last();
+      }
+    }
+  }
+
+  static final class SynchronizedNavigableSet<E> extends SynchronizedSortedSet<E>
+      implements NavigableSet<E> {
+    private final NavigableSet<E> ns;
+
+    SynchronizedNavigableSet(NavigableSet<E> s, Object mutex) {
+      super(s, mutex);
+      ns = s;
+    }
+
+    @Override
+    public E lower(E e) {
+      synchronized (mutex) {
+        return ns.lower(e);
+      }
+    }
+
+    @Override
+    public E floor(E e) {
+      synchronized (mutex) {
+        return ns.floor(e);
+      }
+    }
+
+    @Override
+    public E ceiling(E e) {
+      synchronized (mutex) {
+        return ns.ceiling(e);
+      }
+    }
+
+    @Override
+    public E higher(E e) {
+      synchronized (mutex) {
+        return ns.higher(e);
+      }
+    }
+
+    @Override
+    public E pollFirst() {
+      synchronized (mutex) {
+        return ns.pollFirst();
+      }
+    }
+
+    @Override
+    public E pollLast() {
+      synchronized (mutex) {
+        return ns.pollLast();
+      }
+    }
+
+    @Override
+    public NavigableSet<E> descendingSet() {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<E>(ns.descendingSet(), mutex);
+      }
+    }
+
+    @Override
+    public Iterator<E> descendingIterator() {
+      synchronized (mutex) {
+        return ns.descendingIterator();
+      }
+    }
+
+    @Override
+    public NavigableSet<E> subSet(
+        E fromElement, boolean fromInclusive, E toElement, boolean toInclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<E>(
+            ns.subSet(fromElement, fromInclusive, toElement, toInclusive), mutex);
+      }
+    }
+
+    @Override
+    public NavigableSet<E> headSet(E toElement, boolean inclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<E>(ns.headSet(toElement, inclusive), mutex);
+      }
+    }
+
+    @Override
+    public NavigableSet<E> tailSet(E fromElement, boolean inclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<E>(ns.tailSet(fromElement, inclusive), mutex);
+      }
+    }
+  }
+
+  static class SynchronizedSortedMap<K, V> extends SynchronizedMap<K, V>
+      implements SortedMap<K, V> {
+    private final SortedMap<K, V> sm;
+
+    SynchronizedSortedMap(SortedMap<K, V> m, Object mutex) {
+      super(m, mutex);
+      sm = m;
+    }
+
+    @Override
+    public Comparator<? super K> comparator() {
+      synchronized (mutex) {
+        return sm.comparator();
+      }
+    }
+
+    @Override
+    public SortedMap<K, V> subMap(K fromKey, K toKey) {
+      synchronized (mutex) {
+        return new SynchronizedSortedMap<K, V>(sm.subMap(fromKey, toKey), mutex);
+      }
+    }
+
+    @Override
+    public SortedMap<K, V> headMap(K toKey) {
+      synchronized (mutex) {
+        return new SynchronizedSortedMap<K, V>(sm.headMap(toKey), mutex);
+      }
+    }
+
+    @Override
+    public SortedMap<K, V> tailMap(K fromKey) {
+      synchronized (mutex) {
+        return new SynchronizedSortedMap<K, V>(sm.tailMap(fromKey), mutex);
+      }
+    }
+
+    @Override
+    public K firstKey() {
+      synchronized (mutex) {
+        return sm.firstKey();
+      }
+    }
+
+    @Override
+    public K lastKey() {
+      synchronized (mutex) {
+        return sm.lastKey();
+      }
+    }
+  }
+
+  static final class SynchronizedNavigableMap<K, V> extends SynchronizedSortedMap<K, V>
+      implements NavigableMap<K, V> {
+    private final NavigableMap<K, V> nm;
+
+    SynchronizedNavigableMap(NavigableMap<K, V> m, Object mutex) {
+      super(m, mutex);
+      nm = m;
+    }
+
+    @Override
+    public Map.Entry<K, V> lowerEntry(K key) {
+      synchronized (mutex) {
+        return nm.lowerEntry(key);
+      }
+    }
+
+    @Override
+    public K lowerKey(K key) {
+      synchronized (mutex) {
+        return nm.lowerKey(key);
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> floorEntry(K key) {
+      synchronized (mutex) {
+        return nm.floorEntry(key);
+      }
+    }
+
+    @Override
+    public K floorKey(K key) {
+      synchronized (mutex) {
+        return nm.floorKey(key);
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> ceilingEntry(K key) {
+      synchronized (mutex) {
+        return nm.ceilingEntry(key);
+      }
+    }
+
+    @Override
+    public K ceilingKey(K key) {
+      synchronized (mutex) {
+        return nm.ceilingKey(key);
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> higherEntry(K key) {
+      synchronized (mutex) {
+        return nm.higherEntry(key);
+      }
+    }
+
+    @Override
+    public K higherKey(K key) {
+      synchronized (mutex) {
+        return nm.higherKey(key);
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> firstEntry() {
+      synchronized (mutex) {
+        return nm.firstEntry();
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> lastEntry() {
+      synchronized (mutex) {
+        return nm.lastEntry();
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> pollFirstEntry() {
+      synchronized (mutex) {
+        return nm.pollFirstEntry();
+      }
+    }
+
+    @Override
+    public Map.Entry<K, V> pollLastEntry() {
+      synchronized (mutex) {
+        return nm.pollLastEntry();
+      }
+    }
+
+    @Override
+    public NavigableMap<K, V> descendingMap() {
+      synchronized (mutex) {
+        return new SynchronizedNavigableMap<K, V>(nm.descendingMap(), mutex);
+      }
+    }
+
+    @Override
+    public NavigableSet<K> navigableKeySet() {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<K>(nm.navigableKeySet(), mutex);
+      }
+    }
+
+    @Override
+    public NavigableSet<K> descendingKeySet() {
+      synchronized (mutex) {
+        return new SynchronizedNavigableSet<K>(nm.descendingKeySet(), mutex);
+      }
+    }
+
+    @Override
+    public NavigableMap<K, V> subMap(
+        K fromKey, boolean fromInclusive, K toKey, boolean toInclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableMap<K, V>(
+            nm.subMap(fromKey, fromInclusive, toKey, toInclusive), mutex);
+      }
+    }
+
+    @Override
+    public NavigableMap<K, V> headMap(K toKey, boolean inclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableMap<K, V>(nm.headMap(toKey, inclusive), mutex);
+      }
+    }
+
+    @Override
+    public NavigableMap<K, V> tailMap(K fromKey, boolean inclusive) {
+      synchronized (mutex) {
+        return new SynchronizedNavigableMap<K, V>(nm.tailMap(fromKey, inclusive), mutex);
+      }
     }
   }
 }
