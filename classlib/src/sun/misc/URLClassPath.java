@@ -50,7 +50,12 @@ public class URLClassPath {
     URL[] urls = getURLs();
     for (URL base : urls) {
       if (!base.getProtocol().equals("file") || !base.getFile().endsWith("/")) {
-        warnSkipped(base);
+        // A file entry that does not exist is passed over without a word, as java passes
+        // over a missing jar.
+        if (!base.getProtocol().equals("file")
+            || new java.io.File(ParseUtil.decode(base.getPath())).exists()) {
+          warnSkipped(base);
+        }
         continue;
       }
       final URL url;
