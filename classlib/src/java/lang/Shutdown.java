@@ -1,7 +1,12 @@
 package java.lang;
 
-/** The shutdown sequence: hooks run once, then the process halts. */
-class Shutdown {
+/**
+ * The shutdown sequence: hooks run once, then the process halts. Its one instance is the
+ * library's {@link sun.misc.JavaLangAccess}.
+ */
+class Shutdown implements sun.misc.JavaLangAccess {
+  private static final Shutdown access = new Shutdown();
+
   private static Thread[] hooks = new Thread[0];
   private static int hookCount;
   private static boolean shuttingDown;
@@ -18,6 +23,16 @@ class Shutdown {
   private static final Object sequenceLock = new Object();
 
   private Shutdown() {}
+
+  static sun.misc.JavaLangAccess access() {
+    return access;
+  }
+
+  @Override
+  public void registerShutdownHook(int slot, boolean registerShutdownInProgress,
+      Runnable hook) {
+    add(slot, registerShutdownInProgress, hook);
+  }
 
   static void addHook(Thread hook) {
     if (hook == null) {

@@ -75,13 +75,7 @@ public final class System {
     setErr0(newPrintStream(fdErr, props.getProperty("sun.stderr.encoding")));
     // SIGINT, SIGTERM and SIGHUP run the shutdown hooks and exit.
     Terminator.setup();
-    sun.misc.SharedSecrets.setJavaLangAccess(new sun.misc.JavaLangAccess() {
-      @Override
-      public void registerShutdownHook(int slot, boolean registerShutdownInProgress,
-          Runnable hook) {
-        Shutdown.add(slot, registerShutdownInProgress, hook);
-      }
-    });
+    sun.misc.SharedSecrets.setJavaLangAccess(Shutdown.access());
   }
 
   private static PrintStream newPrintStream(FileOutputStream fos, String enc) {
