@@ -12,11 +12,11 @@
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jobject/JavaArray.h"
-#include "runtime/jobject/JavaString.h"
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/io/PathText.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
@@ -59,8 +59,8 @@ int32_t pathOffset(uint64_t file) noexcept {
   return known;
 }
 
-// A path converted to the virtual file system's byte form (modified UTF-8)
-// in a stack buffer, released when the holder goes.
+// A path converted to the platform's byte form (PathText) in a stack
+// buffer, released when the holder goes.
 class NativePath {
  public:
   // From a String; false with NullPointerException pending for null.
@@ -69,7 +69,7 @@ class NativePath {
       StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
       return false;
     }
-    buffer_.appendJavaStringUtf(string);
+    PathText::append(buffer_, string);
     return true;
   }
   // From a File's path.
@@ -152,7 +152,7 @@ uint64_t stringArray(thread::ExecEnv* env, const CollectedNames& names) noexcept
   if (pinned == 0) return 0;
   const char* p = names.first();
   for (int32_t i = 0; i < names.size(); ++i) {
-    const uint64_t name = jobject::JavaString::newStringUTF(env, p);
+    const uint64_t name = PathText::newString(env, p);
     if (name == 0) {
       memory::ObjectPin::unpin(env, pinned);
       return 0;
@@ -281,7 +281,7 @@ uint64_t UnixFileSystemNatives::canonicalize0(thread::ExecEnv* env, uint64_t,
   uint64_t result = 0;
   if (filesys::vfs::VirtualPaths::canonicalize(env, path.chars(), canonical)) {
     if (IOTrace::enabled()) IOTrace::canonicalize(path.chars(), canonical.chars());
-    result = jobject::JavaString::newStringUTF(env, canonical.chars());
+    result = PathText::newString(env, canonical.chars());
   }
   canonical.free();
   return result;

@@ -3,7 +3,8 @@ import java.io.IOException;
 
 /**
  * java.io.File over a tree the test prepares (links, modes, a listing whose order is the
- * directory's): "links DIR", "perms DIR", "trace DIR", "time DIR", and deleteOnExit with "exit DIR"
+ * directory's): "links DIR", "perms DIR", "trace DIR", "time DIR", "names DIR",
+ * and deleteOnExit with "exit DIR"
  * (System.exit) or "end DIR" (main returns).
  */
 public class FileTree {
@@ -62,6 +63,29 @@ public class FileTree {
         System.out.println("new in locked " + tryCreate(new File(dir, "locked/x")) + " mkdir "
             + new File(dir, "locked/d").mkdir() + " delete " + new File(dir, "locked/f")
             .delete());
+        break;
+      }
+      case "names": {
+        // Names as UTF-16 units, sorted by them; then files made under names outside the BMP
+        // and with a lone surrogate, found again by those names.
+        String[] names = dir.list();
+        java.util.Arrays.sort(names);
+        for (String name : names) {
+          StringBuilder units = new StringBuilder();
+          for (int i = 0; i < name.length(); i++) {
+            units.append(Integer.toHexString(name.charAt(i))).append(' ');
+          }
+          System.out.println(units + "exists " + new File(dir, name).exists());
+        }
+        File made = new File(dir, "made\ud83d\ude00");
+        System.out.println("create " + made.createNewFile() + " " + made.exists());
+        try (java.io.FileOutputStream out = new java.io.FileOutputStream(new File(dir,
+            "lone\ud800"))) {
+          out.write(1);
+        }
+        System.out.println("lone " + new File(dir, "lone?").length());
+        System.out.println("canonical " + rel(new File(dir, "\u00e9/../made\ud83d\ude00")
+            .getCanonicalPath(), base));
         break;
       }
       case "time": {

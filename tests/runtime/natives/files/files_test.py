@@ -7,6 +7,7 @@ System.exit and at the normal end, and qrun's I/O trace lines (-Dvex.io.trace=tr
     files_test.py <java> <qrun> <classes>
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -55,6 +56,20 @@ def make_perms(d):
     os.mkdir(os.path.join(d, "locked"))
     open(os.path.join(d, "locked", "f"), "w").close()
     os.chmod(os.path.join(d, "locked"), 0o555)
+
+
+def make_names(d):
+    # UTF-8 names within and beyond the BMP, and names that are not UTF-8 at all.
+    for name in ("\u00e9".encode(), "x\U0001F600".encode(), "\u20ac\u4e2d".encode(),
+                 b"bad\xff\xfe", b"cut\xe2\x82", b"over\xc0\xaf", b"sur\xed\xa0\x80"):
+        open(os.path.join(os.fsencode(d), name), "w").close()
+    # Seeded byte strings over the bytes where decoders differ: leads, continuations at their
+    # range ends, bytes that never occur in UTF-8.
+    rng = random.Random(43)
+    alphabet = b"A\x80\x8f\x90\x9f\xa0\xbf\xc0\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff"
+    for i in range(80):
+        name = b"r%02d" % i + bytes(rng.choice(alphabet) for _ in range(rng.randint(1, 6)))
+        open(os.path.join(os.fsencode(d), name), "w").close()
 
 
 def make_trace(d):
@@ -108,7 +123,7 @@ def same_tree_runs(checks, work, java, qrun, classes, mode, make, as_nobody=Fals
             os.chown(work, NOBODY, NOBODY)
             os.chmod(d, 0o777)
         order = subprocess.run(["ls", "-U", "-a", d], stdout=subprocess.PIPE,
-                               check=True).stdout.decode().split()
+                               check=True).stdout.decode("utf-8", "replace").split()
         order = [n for n in order if n not in (".", "..")]
         status, out, err = run(launcher + ["-cp", classes, "FileTree", mode, d], work,
                                as_nobody)
@@ -137,6 +152,13 @@ def main():
         os.chmod(work, 0o755)
         same_tree_runs(checks, work, java, qrun, classes, "links", make_links)
         same_tree_runs(checks, work, java, qrun, classes, "perms", make_perms)
+        for _, _, _, d in same_tree_runs(checks, work, java, qrun, classes, "names",
+                                         make_names):
+            # Both runtimes wrote the names in UTF-8, a lone surrogate as '?'.
+            made = sorted(n for n in os.listdir(os.fsencode(d))
+                          if n.startswith(b"made") or n.startswith(b"lone"))
+            checks.check(made == [b"lone?", b"made\xf0\x9f\x98\x80"],
+                         "names written in %s: %r" % (d, made))
         if os.geteuid() == 0:
             nobody = os.path.join(work, "nobody")
             os.mkdir(nobody)
