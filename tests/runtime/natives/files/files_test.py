@@ -108,6 +108,17 @@ def whole_seconds(d):
                 os.utime(path, (1400000000, 1400000000))
 
 
+def tree_state(d):
+    state = []
+    for root, dirs, files in os.walk(os.fsencode(d)):
+        for name in sorted(dirs + files):
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            size = st.st_size if os.path.isfile(path) and not os.path.islink(path) else 0
+            state.append((os.path.relpath(path, os.fsencode(d)), oct(st.st_mode), size))
+    return sorted(state)
+
+
 def same_tree_runs(checks, work, java, qrun, classes, mode, make, as_nobody=False):
     """Each runtime on a fresh copy of the same tree (the copy keeps the directory order by
     being made by the same steps in a new directory, so the listing is compared through
@@ -135,7 +146,11 @@ def same_tree_runs(checks, work, java, qrun, classes, mode, make, as_nobody=Fals
                          % (mode, name, lines[0], ",".join(order)))
             lines = lines[1:]
         results.append((status, lines, err, d))
-    (js, jl, je, _), (qs, ql, qe, _) = results
+    (js, jl, je, jd), (qs, ql, qe, qd) = results
+    # What the runs changed is alike: the same names, kinds, modes and sizes in both trees.
+    checks.check(tree_state(jd) == tree_state(qd),
+                 "%s: the trees after the runs\n  java %s\n  qrun %s"
+                 % (mode, tree_state(jd), tree_state(qd)))
     checks.check(js == 0 and len(jl) > 0, "%s: java ran (%d)\n%s" % (mode, js, je))
     checks.check(ql == jl and qs == js,
                  "%s%s: qrun as java\n--- java (%d)\n%s\n--- qrun (%d)\n%s\n%s"
