@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Which class-path entries the application loader searches as directories, on java 17 and on
-the staged qrun: an existing directory whatever its name ("classes.jar/", "lib.zip/"), a
-missing entry passed over without a word, ahead of the directory that holds the class.
+the staged qrun: an existing directory whatever its name ("classes.jar/", "lib.zip/"); a
+missing entry and a file that is no archive passed over without a word, ahead of the directory
+that holds the class.
 
     check_class_path_entries.py <java> <qrun> <directory holding Hello.class>
 """
@@ -25,11 +26,14 @@ def main():
         for name in ("classes.jar", "lib.ZIP"):
             os.mkdir(os.path.join(cwd, name))
             shutil.copy(os.path.join(sample, "Hello.class"), os.path.join(cwd, name))
+        with open(os.path.join(cwd, "notes.txt"), "w") as f:
+            f.write("not an archive\n")
         cases = [
             ("a directory named like a jar", ["-cp", "classes.jar", "Hello"]),
             ("a directory named like a zip, absolute", ["-cp", os.path.join(cwd, "lib.ZIP"),
                                                          "Hello"]),
             ("missing entries first", ["-cp", "missing.jar:missing-dir:classes.jar", "Hello"]),
+            ("a file that is no archive first", ["-cp", "notes.txt:classes.jar", "Hello"]),
             ("an empty entry is the working directory, then the jar-named directory",
              ["-cp", ":classes.jar", "Hello"]),
         ]
