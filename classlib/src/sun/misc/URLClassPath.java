@@ -48,7 +48,9 @@ public class URLClassPath {
   /** Whether the file starts with a zip archive's local or end header. */
   private static boolean isArchive(String path) {
     byte[] head = new byte[4];
-    try (FileInputStream in = new FileInputStream(path)) {
+    FileInputStream in = null;
+    try {
+      in = new FileInputStream(path);
       int n = 0;
       while (n < 4) {
         int got = in.read(head, n, 4 - n);
@@ -59,6 +61,14 @@ public class URLClassPath {
       }
     } catch (IOException e) {
       return false;
+    } finally {
+      if (in != null) {
+        try {
+          in.close();
+        } catch (IOException ignored) {
+          // Only the header was wanted.
+        }
+      }
     }
     return head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4)
         || (head[2] == 5 && head[3] == 6));
