@@ -201,6 +201,8 @@ constexpr const char* kSystemClasses[] = {
     "java.lang.Terminator$1",
     "sun.misc.NativeSignalHandler",
     "java.io.FileInputStream$1",
+    "sun.misc.SharedSecrets",
+    "sun.misc.JavaLangAccess",
 };
 
 constexpr const char* kLauncherClasses[] = {
@@ -220,6 +222,7 @@ constexpr const char* kLauncherClasses[] = {
     "java.util.ArrayList$Itr",
     "sun.misc.URLClassPath$1",
     "java.util.HashMap$Node",
+    "java.io.UnixFileSystem",
 };
 
 constexpr StartGroup kStartGroups[] = {

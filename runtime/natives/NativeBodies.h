@@ -5,6 +5,7 @@
 #include "runtime/natives/java/io/FileDescriptorNatives.h"
 #include "runtime/natives/java/io/FileStreamNatives.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
+#include "runtime/natives/java/io/UnixFileSystemNatives.h"
 #include "runtime/natives/java/lang/ArrayCopyNatives.h"
 #include "runtime/natives/java/lang/ArrayNatives.h"
 #include "runtime/natives/java/lang/ClassLoaderNatives.h"

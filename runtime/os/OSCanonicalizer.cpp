@@ -43,10 +43,9 @@ bool resolveExisting(const char* absolute, BStringBuffer& resolved, OSErrorInfo*
     resolved.syncLength();
     return true;
   }
-  if (!OSCanonicalizer::isNotFound(errno)) {
-    OSErrorInfo::set(info, errno);
-    return false;
-  }
+  // The last component is kept by name whatever stopped its resolution (a
+  // link loop there too); only a failing parent is an error, unless it is
+  // missing as well.
   char copy[OSCanonicalizer::MAX_PATH_BYTES + 1];
   std::memcpy(copy, absolute, length + 1);
   for (;;) {
@@ -146,7 +145,9 @@ bool OSCanonicalizer::step(OSCanonicalizer* c, OSErrorInfo* info) noexcept {
   struct stat st;
   if (::stat(c->prefixBuffer.chars(), &st) == 0) return true;
   const int error = errno;
-  if (isNotFound(error)) {
+  // The last component stops the walk whatever the error, as it stops the
+  // resolution of the existing prefix.
+  if (isNotFound(error) || end == nullptr) {
     c->position = oldPosition;
     c->prefixBuffer.setLength(oldLength);
     c->lastComponentStart = oldLast;

@@ -54,6 +54,8 @@ CASES = [
     {"name": "failures", "main": "Failures", "status": 1, "stdout": "traces",
      "why": FRAMES_ON_STDOUT},
     {"name": "files-and-streams", "main": "FilesAndStreams"},
+    {"name": "file-queries", "main": "FileQueries"},
+    {"name": "manifest-text", "main": "ManifestText"},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
     {"name": "language", "main": "Language"},

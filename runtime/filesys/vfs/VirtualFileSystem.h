@@ -27,12 +27,14 @@ inline constexpr uint32_t OPEN_CLOSE_ON_EXEC = 0x080;
 
 // The settings this layer reads, with their defaults: the option registry
 // binds "vex.vfs.flush.files.disabled", "vex.vfs.flush.files.verbose" and
-// "vex.do.not.cache.paths", and start-up publishes java.home once the
-// options are final. Tests may set them directly.
+// "vex.do.not.cache.paths" and "vex.io.trace" (the trace of java.io's
+// listing and canonicalizing natives), and start-up publishes java.home
+// once the options are final. Tests may set them directly.
 struct VfsSettings {
   static constinit inline bool flushFilesDisabled = false;
   static constinit inline bool flushFilesVerbose = false;
   static constinit inline bool doNotCachePaths = false;
+  static constinit inline bool ioTrace = false;
   static constinit inline const char* javaHome = nullptr;
 };
 

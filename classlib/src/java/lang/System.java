@@ -75,6 +75,7 @@ public final class System {
     setErr0(newPrintStream(fdErr, props.getProperty("sun.stderr.encoding")));
     // SIGINT, SIGTERM and SIGHUP run the shutdown hooks and exit.
     Terminator.setup();
+    sun.misc.SharedSecrets.setJavaLangAccess(Shutdown.access());
   }
 
   private static PrintStream newPrintStream(FileOutputStream fos, String enc) {

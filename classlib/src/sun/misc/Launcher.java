@@ -29,13 +29,12 @@ public class Launcher {
   }
 
   /**
-   * The file URL of a path: absolute, percent-encoded, and ending in '/' for a directory. A
-   * class path entry counts as a directory unless it names a .jar or .zip file.
+   * The file URL of a path: absolute, percent-encoded, and ending in '/' when it names an
+   * existing directory, whatever its name; anything else (a jar, a missing entry) is a file.
    */
   public static URL getFileURL(File file) {
     String path = file.getAbsolutePath();
-    String lower = path.toLowerCase();
-    if (!path.endsWith("/") && !lower.endsWith(".jar") && !lower.endsWith(".zip")) {
+    if (!path.endsWith("/") && file.isDirectory()) {
       path = path + "/";
     }
     try {

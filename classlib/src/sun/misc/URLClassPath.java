@@ -12,8 +12,8 @@ import java.util.ArrayList;
  * The search path of a URLClassLoader: directories named by file URLs ending in '/'.
  *
  * <p>TEMPORARY SEAM until jar files on the class path are built: other entries (jar and zip
- * files, other protocols) are not searched; the first search that passes one says so once
- * per process on standard error.
+ * files, other protocols) are not searched; the first search that passes an archive or
+ * another protocol says so once per process on standard error.
  */
 public class URLClassPath {
   private static boolean skipWarned;
@@ -45,12 +45,45 @@ public class URLClassPath {
         + " searched");
   }
 
+  /** Whether the file starts with a zip archive's local or end header. */
+  private static boolean isArchive(String path) {
+    byte[] head = new byte[4];
+    FileInputStream in = null;
+    try {
+      in = new FileInputStream(path);
+      int n = 0;
+      while (n < 4) {
+        int got = in.read(head, n, 4 - n);
+        if (got < 0) {
+          return false;
+        }
+        n += got;
+      }
+    } catch (IOException e) {
+      return false;
+    } finally {
+      if (in != null) {
+        try {
+          in.close();
+        } catch (IOException ignored) {
+          // Only the header was wanted.
+        }
+      }
+    }
+    return head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4)
+        || (head[2] == 5 && head[3] == 6));
+  }
+
   /** The first entry's file of that name, or null. */
   public Resource getResource(String name, boolean check) {
     URL[] urls = getURLs();
     for (URL base : urls) {
       if (!base.getProtocol().equals("file") || !base.getFile().endsWith("/")) {
-        warnSkipped(base);
+        // A file entry that is no archive (missing, or not starting with a zip header) is
+        // passed over without a word, as java passes over it.
+        if (!base.getProtocol().equals("file") || isArchive(ParseUtil.decode(base.getPath()))) {
+          warnSkipped(base);
+        }
         continue;
       }
       final URL url;

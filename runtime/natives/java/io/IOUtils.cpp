@@ -10,6 +10,7 @@
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/natives/LibraryObjects.h"
+#include "runtime/natives/java/io/PathText.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
@@ -163,7 +164,7 @@ void IOUtils::open(thread::ExecEnv* env, uint64_t fileDescriptor, uint64_t path,
   filesys::vfs::VirtualFileSystem* files = filesys::vfs::VirtualFileSystem::instance();
   if (files == nullptr) QKRN_RUNTIME_ERROR("A file was opened before the virtual file system");
   util::BStringBuffer name;
-  name.appendJavaStringUtf(path);
+  PathText::append(name, path);
   VirtualFile* file = files->open(env, name.chars(), mode);
   name.free();
   if (file == nullptr) return;

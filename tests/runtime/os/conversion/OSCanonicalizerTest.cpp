@@ -115,6 +115,30 @@ TEST_F(OSCanonicalizerTree, RealErrorsAndOverlongPathsFail) {
   EXPECT_EQ(canonical(std::string(4096, '/')), "/");
 }
 
+TEST_F(OSCanonicalizerTree, ALoopIsKeptByNameOnlyAsTheLastComponent) {
+  // As java's canonical paths: the last component stays as written whatever stops its
+  // resolution; a loop before it is an error.
+  tree_.link("loop1", "loop2");
+  tree_.link("loop2", "loop1");
+  EXPECT_EQ(canonical(tree_.path("loop1")), tree_.path("loop1"));
+  EXPECT_EQ(canonical(tree_.path("real/../loop2")), tree_.path("loop2"));
+  EXPECT_EQ(canonical(tree_.path("loop1/x")), "<failed: " + std::to_string(ELOOP) + ">");
+  EXPECT_EQ(canonical(tree_.path("loop1/..")), "<failed: " + std::to_string(ELOOP) + ">");
+  // The walk over the existing prefix stops at such a last component.
+  OSCanonicalizer c;
+  OSCanonicalizer::init(&c);
+  OSErrorInfo info;
+  ASSERT_TRUE(OSCanonicalizer::canonicalize(&c, tree_.path("loop1").c_str(), &info));
+  bool ok = true;
+  while (ok && !OSCanonicalizer::atEnd(&c) && !OSCanonicalizer::isStopped(&c)) {
+    ok = OSCanonicalizer::step(&c, &info);
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(OSCanonicalizer::isStopped(&c));
+  EXPECT_STREQ(OSCanonicalizer::remainder(&c), "loop1");
+  OSCanonicalizer::free(&c);
+}
+
 TEST(OSCanonicalizerWalk, StopsAtTheFirstMissingComponent) {
   OSCanonicalizer c;
   OSCanonicalizer::init(&c);

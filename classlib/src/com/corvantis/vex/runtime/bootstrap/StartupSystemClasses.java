@@ -33,6 +33,8 @@ final class StartupSystemClasses {
       BufferedOutputStream.class,
       PrintStream.class,
       sun.misc.Signal.class,
+      sun.misc.SharedSecrets.class,
+      sun.misc.JavaLangAccess.class,
     };
   }
 }
