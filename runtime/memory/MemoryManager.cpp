@@ -62,9 +62,14 @@ int MemoryManager::budgetVerdict(uint32_t attempt, uint64_t request) noexcept {
 
 int MemoryManager::growthStep(uint32_t attempt, uint64_t request, bool isLarge) noexcept {
   if (!gc::GC::collectionsEnabled()) return 0;
-  if (request > gc::FreeMemoryBuffer::buffered(isLarge))
+  const int reason =
+      MemoryPolicy::isGrowthCheckDue(request) ? growthVerdict(attempt, request, isLarge) : 0;
+  // The other kind's buffer pays only for a growth the policy allows: what it
+  // gave back for a refused one would be lost to the allocations that could
+  // still have used it (a small allocation after a failed big one).
+  if (reason == 0 && request > gc::FreeMemoryBuffer::buffered(isLarge))
     gc::FreeMemoryBuffer::releaseForGrowth(request, isLarge);
-  return MemoryPolicy::isGrowthCheckDue(request) ? growthVerdict(attempt, request, isLarge) : 0;
+  return reason;
 }
 
 int MemoryManager::growthVerdict(uint32_t attempt, uint64_t request, bool) noexcept {
@@ -151,10 +156,10 @@ uint64_t takePoolPage(CollectForAllocation collect) noexcept {
   for (uint32_t attempt = 0;; ++attempt) {
     int reason = 0;
     if (gc::GC::collectionsEnabled()) {
-      if (gc::FreeMemoryBuffer::buffered(false) < kPage)
-        gc::FreeMemoryBuffer::releaseForGrowth(kPage, false);
       if (MemoryPolicy::isGrowthCheckDue(kPage))
         reason = MemoryManager::growthVerdict(attempt, kPage, false);
+      if (reason == 0 && gc::FreeMemoryBuffer::buffered(false) < kPage)
+        gc::FreeMemoryBuffer::releaseForGrowth(kPage, false);
     }
     if (reason == 0) reason = rtalloc::ChunkArea::tryGrowHeap();
     if (reason == 0) {

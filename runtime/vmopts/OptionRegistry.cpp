@@ -23,6 +23,7 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/MemorySettings.h"
 #include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/FreeMemoryBuffer.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"

@@ -13,6 +13,7 @@
 #include "runtime/memory/gc/BackgroundGC.h"
 #include "runtime/memory/gc/CollectorThreads.h"
 #include "runtime/memory/gc/Finalization.h"
+#include "runtime/memory/gc/FreeMemoryBuffer.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/GCLog.h"
 #include "runtime/memory/gc/GCMarker.h"
@@ -526,6 +527,7 @@ void GC::collect() noexcept {
   MemoryPolicy::onCollectionStart(request.reason, static_cast<int64_t>((start - parkStart) / 1000),
                                   fullRequest);
   MemoryPolicy::onCollectionPoolsStart(request.reason);
+  FreeMemoryBuffer::onGCStart();
   if (MemoryPolicy::shouldPromoteToFull()) __atomic_store_n(&mode, FULL, __ATOMIC_SEQ_CST);
   if (MemoryPolicy::detectThrashing(fullRequest)) request.outcome = 1;
   occupancy = computeOccupancy(MemoryManager::used() + MemoryManager::poolBytes,
@@ -561,7 +563,10 @@ void GC::collect() noexcept {
   GCTimers::end(&t.sweep);
   const uint64_t sweepEnd = nowMicros();
   GCTimers::start(&t.freeMemory);
+  // The check reads the LARGE chunks of the heap ranges taken at the start,
+  // so it runs before the buffer may give their areas back.
   if (GCSettings::current.heapCheck) HeapChecker::checkAfterSweep();
+  FreeMemoryBuffer::onGCFree(request.reason);
   GCTimers::switchTo(&t.freeMemory, &t.gcFinish);
   untagLargePages();
   rtalloc::ChunkArea::resetCursors();

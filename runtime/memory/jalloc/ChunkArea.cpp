@@ -201,7 +201,7 @@ void ChunkArea::releaseBlockPage(uint64_t page) noexcept {
   ++freePages;
 }
 
-uint64_t ChunkArea::shrinkHeap(uint64_t bytes) noexcept {
+uint64_t ChunkArea::shrinkHeap(uint64_t bytes, uint32_t maxCalls) noexcept {
   const uint64_t freeBytes = uint64_t{freePages} * PAGE;
   const uint64_t pages = ((bytes < freeBytes ? bytes : freeBytes) + PAGE - 1) / PAGE;
   if (pages == 0 || head == nullptr) return 0;
@@ -212,7 +212,7 @@ uint64_t ChunkArea::shrinkHeap(uint64_t bytes) noexcept {
   uint32_t calls = 0;
   PageChunk* chunk = head->previous;
   for (;;) {
-    while (n > 0) {
+    while (n > 0 && calls < maxCalls) {
       const int32_t count = static_cast<int32_t>(chunk->pageCount);
       const int32_t top = chunk->bitmap.findLastSet(0, count);
       if (top < 0) break;
@@ -232,9 +232,8 @@ uint64_t ChunkArea::shrinkHeap(uint64_t bytes) noexcept {
       n -= static_cast<uint32_t>(run);
       released += static_cast<uint64_t>(run) * PAGE;
       ++calls;
-      if (collectorFlushLimit != 0 && calls >= collectorFlushLimit) return released;
     }
-    if (n == 0 || chunk == head) break;
+    if (n == 0 || calls >= maxCalls || chunk == head) break;
     chunk = chunk->previous;
   }
   return released;

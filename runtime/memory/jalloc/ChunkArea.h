@@ -60,7 +60,9 @@ struct ChunkArea {
   static uint64_t takeBlockPage() noexcept;
   static void releaseBlockPage(uint64_t page) noexcept;
   // Decommits up to `bytes` of free pages, highest first; answers the bytes.
-  static uint64_t shrinkHeap(uint64_t bytes) noexcept;
+  static uint64_t shrinkHeap(uint64_t bytes) noexcept { return shrinkHeap(bytes, UINT32_MAX); }
+  // The same in at most `maxCalls` decommit calls (the collector's limit).
+  static uint64_t shrinkHeap(uint64_t bytes, uint32_t maxCalls) noexcept;
   static uint64_t committedHeapBytes() noexcept { return uint64_t{freePages} * PAGE; }
   static uint32_t freePageCount() noexcept { return freePages; }
   static uint64_t inUseBytes() noexcept { return inUse; }
@@ -77,8 +79,6 @@ struct ChunkArea {
 
   // Bytes the large-object engine keeps (counted against the growth limit).
   static constinit inline uint64_t largeKeptBytes = 0;
-  // Decommit calls a collector thread may make in one shrink (0: no limit).
-  static constinit inline uint32_t collectorFlushLimit = 0;
 
   static constinit inline PageChunk* head = nullptr;
   static constinit inline PageChunk* growthChunk = nullptr;

@@ -143,9 +143,22 @@ struct HeapBlock {
   static void pin(HeapBlock* block) noexcept {
     __atomic_fetch_add(&block->pinCount, 1, __ATOMIC_ACQ_REL);
   }
-  static void unpin(HeapBlock* block) noexcept {
-    __atomic_fetch_sub(&block->pinCount, 1, __ATOMIC_ACQ_REL);
+  // Takes one pin away. An unpin with no pin held changes nothing: wrapping
+  // the count would make the next real pin bring it to 0 and let the block
+  // move under native code. Such misuse is counted; false reports it.
+  static bool unpin(HeapBlock* block) noexcept {
+    uint32_t count = __atomic_load_n(&block->pinCount, __ATOMIC_ACQUIRE);
+    while (count != 0) {
+      if (__atomic_compare_exchange_n(&block->pinCount, &count, count - 1, true, __ATOMIC_ACQ_REL,
+                                      __ATOMIC_ACQUIRE)) {
+        return true;
+      }
+    }
+    __atomic_fetch_add(&unmatchedUnpins, 1, __ATOMIC_RELAXED);
+    return false;
   }
+  // Unpins that found no pin to take, since start-up.
+  static constinit inline uint64_t unmatchedUnpins = 0;
   static void validateMarkingMap(HeapBlock* block, uint32_t liveCount) noexcept;
   static void dropInvalidMarkingMap(HeapBlock* block) noexcept;
   static void resetMarkingMap(HeapBlock* block) noexcept;

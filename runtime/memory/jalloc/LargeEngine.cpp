@@ -335,13 +335,49 @@ void countArea(uint64_t size, int64_t sign) noexcept {
   }
 }
 
+void giveAreaBack(LargeChunk* chunk) noexcept {
+  const uint64_t start = chunk->start();
+  const uint64_t size = chunk->capacity;
+  const uint64_t header = headerPagesEnd(start) - start;
+  unlinkFree(chunk);
+  addInUse(-static_cast<int64_t>(header));
+  g.committed -= header;
+  os::VirtualMemory::decommit(reinterpret_cast<void*>(start), header);
+  g.runs->free(start, size);
+  countArea(size, -1);
+}
+
+// Gives back every free chunk that is its whole area: its pages decommitted,
+// its range returned to the page runs and the counters reduced. Answers the
+// number of areas given back.
+uint32_t giveBackWholeAreas() noexcept {
+  uint32_t areas = 0;
+  uint64_t link = fl().head;
+  while (link != 0) {
+    LargeChunk* chunk = LargeChunk::ofLink(link);
+    link = chunk->next;
+    if (chunk->lower != 0 || chunk->upper != 0) continue;
+    const uint64_t n = decommitTop(chunk, headerPagesEnd(chunk->start()), chunk->capacity);
+    g.committed -= n;
+    addFreeCommitted(-static_cast<int64_t>(n));
+    giveAreaBack(chunk);
+    ++areas;
+  }
+  return areas;
+}
+
 // A fresh area for c bytes formatted as one chunk (state 0, all but its
 // header pages decommitted), or null.
 LargeChunk* newArea(uint64_t c) noexcept {
   if (g.runs == nullptr) return nullptr;  // no LARGE address space
   uint64_t size = c > LargeEngine::ORDINARY_AREA ? c : LargeEngine::ORDINARY_AREA;
   size = (size + kRunPage - 1) & ~(kRunPage - 1);
-  const uint64_t start = g.runs->allocate(size);
+  uint64_t start = g.runs->allocate(size);
+  // Free chunks that are whole areas hold address space that no request of
+  // another size may take (a big area serves only requests within 16 KB of
+  // its size): once they cover the LARGE address space nothing else fits.
+  // They go back, committed or not, and the reservation is tried once more.
+  if (start == 0 && giveBackWholeAreas() != 0) start = g.runs->allocate(size);
   if (start == 0) return nullptr;
   // The collector's heap-range table must hold every chunk the areas could
   // be cut into: it grows ahead of need, and an area it cannot cover is
@@ -374,18 +410,6 @@ LargeChunk* newArea(uint64_t c) noexcept {
   chunk->zeroed = 0;
   chunk->sizeOrPrev = chunk->next = chunk->prevOrLinked = 0;
   return chunk;
-}
-
-void giveAreaBack(LargeChunk* chunk) noexcept {
-  const uint64_t start = chunk->start();
-  const uint64_t size = chunk->capacity;
-  const uint64_t header = headerPagesEnd(start) - start;
-  unlinkFree(chunk);
-  addInUse(-static_cast<int64_t>(header));
-  g.committed -= header;
-  os::VirtualMemory::decommit(reinterpret_cast<void*>(start), header);
-  g.runs->free(start, size);
-  countArea(size, -1);
 }
 
 // Splits `chunk` at c: the rest becomes a free chunk (state 0) above it with

@@ -221,6 +221,35 @@ TEST(HeapBlock, PinsCountAtomically) {
   std::free(memory);
 }
 
+// An unpin without a pin leaves the count at 0 and is counted: the count
+// never wraps, so the next pin is a real one. Threads that race unpins
+// past the pins they hold never take the count below 0 either.
+TEST(HeapBlock, AnUnmatchedUnpinNeverTakesTheCountBelowZero) {
+  void* memory = std::aligned_alloc(16384, 16384);
+  auto* block = static_cast<HeapBlock*>(memory);
+  block->pinCount = 0;
+  const uint64_t before = HeapBlock::unmatchedUnpins;
+  EXPECT_FALSE(HeapBlock::unpin(block));
+  EXPECT_EQ(block->pinCount, 0u);
+  EXPECT_EQ(HeapBlock::unmatchedUnpins, before + 1);
+  HeapBlock::pin(block);
+  EXPECT_TRUE(block->isPinned()) << "the pin after a misuse holds";
+  EXPECT_TRUE(HeapBlock::unpin(block));
+  EXPECT_FALSE(block->isPinned());
+  EXPECT_EQ(HeapBlock::unmatchedUnpins, before + 1);
+
+  block->pinCount = 1000;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([block] {
+      for (int j = 0; j < 500; ++j) HeapBlock::unpin(block);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(block->pinCount, 0u);
+  EXPECT_EQ(HeapBlock::unmatchedUnpins, before + 1 + 1000);
+  std::free(memory);
+}
+
 // Pages near the top of the block area, which the tests never grow into:
 // only their page-table entries are used.
 std::vector<uint64_t> listPages(uint32_t count, uint32_t stride) {

@@ -19,6 +19,7 @@
 #include "runtime/memory/HeapLock.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/OomLog.h"
+#include "runtime/memory/gc/FreeMemoryBuffer.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCInvocation.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
@@ -243,6 +244,49 @@ TEST(AllocationVerdicts, GrowthStepAndBudgetFollowThePolicysChecks) {
   setUsage(7 * kMB - 8, busy);
   EXPECT_EQ(MemoryManager::budgetVerdict(0, 8), 2);
   EXPECT_EQ(MemoryManager::budgetVerdict(0, 7), 0);
+  setUsage(0, saved);
+}
+
+// A growth of one kind beyond its buffer has the other kind's buffer give
+// back the shortfall, but only once the verdict allows the growth: what a
+// refused growth made it give back would be lost to the allocations that
+// could still have used it.
+std::vector<uint64_t> bufferAsks;
+TEST(AllocationVerdicts, TheOtherKindsBufferPaysOnlyForAnAllowedGrowth) {
+  qvm::testing::ensureHeap();
+  Collections on(ordinaryCollection);
+  setRatioCheckDue(false);
+  setShortfall(0, 0);
+  const uint64_t saved = MemoryManager::busyBytes;
+  const uint64_t busy = saved + 8 * kMB;
+  setUsage(0, busy);
+  MemoryPolicy::busyAfterGC = busy - 1;  // the growth check is due
+  bufferAsks.clear();
+  gc::FreeMemoryBuffer::sources = {
+      []() noexcept { return uint64_t{0}; },
+      []() noexcept { return uint64_t{0}; },
+      [](uint64_t n) noexcept {
+        bufferAsks.push_back(n);
+        return uint64_t{0};
+      },
+      [](uint64_t, uint32_t) noexcept { return uint64_t{0}; },
+      [](uint64_t n) noexcept {
+        bufferAsks.push_back(n + 1);  // told apart from the block asks
+        return uint64_t{0};
+      },
+      []() noexcept { return static_cast<uint32_t>(MemoryState::GREEN); },
+  };
+  MemoryManager::setHeapLimit(busy + 4 * kMB - 1);
+  EXPECT_EQ(MemoryManager::growthStep(1, 4 * kMB, true), 5);
+  EXPECT_EQ(MemoryManager::growthStep(1, 4 * kMB, false), 5);
+  EXPECT_TRUE(bufferAsks.empty()) << "a refused growth gave buffered memory back";
+  MemoryManager::setHeapLimit(busy + 4 * kMB);
+  EXPECT_EQ(MemoryManager::growthStep(1, 4 * kMB, true), 0);
+  EXPECT_EQ(MemoryManager::growthStep(1, 4 * kMB, false), 0);
+  EXPECT_EQ(bufferAsks, (std::vector<uint64_t>{4 * kMB, 4 * kMB + 1}));
+  gc::FreeMemoryBuffer::sources = gc::FreeMemoryBuffer::DEFAULT_SOURCES;
+  gc::FreeMemoryBuffer::reset();
+  MemoryManager::setHeapLimit(0);
   setUsage(0, saved);
 }
 

@@ -284,6 +284,49 @@ TEST_F(LargeEngineTest, ABigRequestGetsAnAreaOfItsOwnAndReleaseGivesItBack) {
   EXPECT_EQ(check(), "");
 }
 
+// A freed area above 512 KB serves only requests within 16 KB of its size.
+// Once such areas, committed and free, cover the whole LARGE address space,
+// a request of another size still gets an area: the free chunks that are
+// whole areas are given back first, whatever memory they keep committed.
+TEST_F(LargeEngineTest, FreedBigAreasFillingTheAddressSpaceMakeRoomForA200KRequest) {
+  LargeEngine::tllDisabled = true;
+  auto chunkFor = [&](uint64_t s) {
+    MemoryManager::lockHeap();
+    const uint64_t h = LargeEngine::allocateChunk(t1.ee(), s / 8, false);
+    MemoryManager::unlockHeap();
+    return h & ~uint64_t{7};
+  };
+  std::vector<uint64_t> big;
+  for (uint64_t h; (h = chunkFor(600 * K)) != 0;) {
+    for (uint64_t at = h; at < h + 600 * K; at += 4096) *reinterpret_cast<uint64_t*>(at) = at;
+    big.push_back(h);
+  }
+  ASSERT_GT(big.size(), 16u) << "the address space holds many 600 KB areas";
+  const LargeEngine::Counters full = LargeEngine::counters();
+  EXPECT_EQ(full.bigAreas, big.size());
+  EXPECT_EQ(full.ordinaryAreas, 0u);
+  sweep();
+  EXPECT_EQ(LargeEngine::counters().bigAreas, big.size()) << "free and still reserved";
+  EXPECT_EQ(LargeEngine::counters().committed, full.committed) << "free and still committed";
+  EXPECT_EQ(check(), "");
+
+  const uint64_t h = chunkFor(200 * K);
+  ASSERT_NE(h, 0u) << "a 200 KB request fails while the whole LARGE space is free";
+  const LargeEngine::Counters after = LargeEngine::counters();
+  EXPECT_EQ(after.bigAreas, 0u);
+  EXPECT_EQ(after.ordinaryAreas, 1u);
+  EXPECT_EQ(after.reserved, kArea);
+  const uint64_t area = chunkOf(h)->start();
+  EXPECT_LE(after.committed, ((h + 200 * K + 96 + 4095) & ~uint64_t{4095}) - area);
+  for (uint64_t b : big) {
+    if (b < area || b >= area + kArea) {
+      EXPECT_EQ(permissionsAt(b), "---p") << std::hex << b;
+    }
+  }
+  for (uint64_t at = h; at < h + 200 * K; at += 4096) *reinterpret_cast<uint64_t*>(at) = at;
+  EXPECT_EQ(check(), "");
+}
+
 // Pages are committed from the chunk start to the object's end (and the
 // rest's header); a release decommits free pages from the top down and
 // never a header page.
