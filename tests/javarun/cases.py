@@ -91,6 +91,7 @@ CASES = [
     {"name": "boxing", "main": "Boxing"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
+    {"name": "functions", "main": "Functions"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
