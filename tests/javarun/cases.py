@@ -92,6 +92,7 @@ CASES = [
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},
+    {"name": "method-types", "main": "MethodTypes"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
