@@ -93,6 +93,7 @@ CASES = [
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},
     {"name": "method-types", "main": "MethodTypes"},
+    {"name": "handle-info", "main": "HandleInfo"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
