@@ -1,9 +1,12 @@
 #include "compiler/baseline/AbstractBaseline.h"
 
+#include <cstring>
+
 #include "compiler/base/CompilerError.h"
 #include "compiler/base/Diagnostics.h"
 #include "compiler/base/ErrorUtil.h"
 #include "compiler/base/NameTable.h"
+#include "compiler/be_386/JavaDesc.h"
 #include "compiler/fe/JUtil.h"
 #include "compiler/fe/Numerate.h"
 #include "compiler/fe/ObjectModelAttrs.h"
@@ -221,28 +224,113 @@ int32_t AbstractBaseline::polymorphicKindOf(BaselineCPContext& ctx, int32_t i) {
   return known::KnownNames::methodHandleKind(t, memberRef(ctx, i).name.view());
 }
 
+namespace {
+
+// The record kept in cache slot i, or none.
+fe::IRObject* cachedRecord(const BaselineCPContext& ctx, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= ctx.cache.size()) return nullptr;
+  return static_cast<fe::IRObject*>(const_cast<void*>(ctx.cache[static_cast<size_t>(i)]));
+}
+
+fe::IRObject* keepRecord(BaselineCPContext& ctx, int32_t i, fe::IRObject* record) {
+  if (i >= 0 && static_cast<size_t>(i) < ctx.cache.size())
+    ctx.cache[static_cast<size_t>(i)] = record;
+  return record;
+}
+
+// The internal name of Class entry i.
+fe::Name classNameOf(const BaselineCPContext& ctx, int32_t i) {
+  return AbstractBaseline::utf8Text(ctx, tagged(ctx, i, 7, 1296).index2());
+}
+
+}  // namespace
+
 fe::IRObject* AbstractBaseline::methodHandleCache(BaselineCPContext& ctx, int32_t i) {
+  if (fe::IRObject* kept = cachedRecord(ctx, i)) return kept;
   const u::ConstantPoolEntry& e = tagged(ctx, i, 15, 1290);
   const int32_t referenced = tagOf(ctx, e.index1());
   u::Assert::check(referenced == 9 || referenced == 10 || referenced == 11, kModule, 1293);
-  u::ErrorUtil::notImplemented("MethodHandleCPCache");
+  MemberRef r = memberRef(ctx, e.index1());
+  return keepRecord(ctx, i,
+                    be::JavaDesc::makeMethodHandleCPCache(ctx.cls, classNameOf(ctx, r.classIndex),
+                                                          r.name, r.descriptor, e.intValue));
 }
 
 fe::IRObject* AbstractBaseline::methodTypeCache(BaselineCPContext& ctx, int32_t i) {
-  tagged(ctx, i, 16, 1310);
-  u::ErrorUtil::notImplemented("MethodTypeCPCache");
+  if (fe::IRObject* kept = cachedRecord(ctx, i)) return kept;
+  const u::ConstantPoolEntry& e = tagged(ctx, i, 16, 1310);
+  return keepRecord(ctx, i,
+                    be::JavaDesc::makeMethodTypeCPCache(ctx.cls, utf8Text(ctx, e.index1())));
 }
 
 fe::IRObject* AbstractBaseline::invokeHandleCache(BaselineCPContext& ctx, int32_t i) {
   tagged(ctx, i, 10, 1270);
   const int32_t kind = polymorphicKindOf(ctx, i);
   u::Assert::check(kind == 1 || kind == 2, kModule, 1272);
-  u::ErrorUtil::notImplemented("InvokeHandleCPCache");
+  MemberRef r = memberRef(ctx, i);
+  return be::JavaDesc::makeInvokeHandleCPCache(ctx.cls, r.name, r.descriptor);
 }
 
 fe::IRObject* AbstractBaseline::invokeDynamicCache(BaselineCPContext& ctx, int32_t i) {
-  tagged(ctx, i, 18, 1330);
-  u::ErrorUtil::notImplemented("InvokeDynamicCPCache");
+  const u::ConstantPoolEntry& e = tagged(ctx, i, 18, 1330);
+  u::ParsedAttribute bootstrap;
+  const u::ClassFileRecord& file = *ctx.classFile;
+  const bool found =
+      fe_jbc::jbcFront::findAttribute(file, file.attributes, file.attributesCount,
+                                      fe::NameTable::makeName("BootstrapMethods"), bootstrap);
+  u::Assert::check(found, kModule, 1354);
+  u::Assert::check(bootstrap.bootstrapMethods != nullptr &&
+                       e.index1() < static_cast<int32_t>(bootstrap.bootstrapMethods->size()),
+                   kModule, 1356);
+  const u::BootstrapMethodEntry& method =
+      (*bootstrap.bootstrapMethods)[static_cast<size_t>(e.index1())];
+  fe::IRObject* bootMethod = methodHandleCache(ctx, method.methodRef);
+  const u::ConstantPoolEntry& nt = tagged(ctx, e.index2(), 12, 1360);
+  const int32_t n =
+      method.arguments == nullptr ? 0 : static_cast<int32_t>(method.arguments->size());
+  be::CodeSegmentDef* record = be::JavaDesc::beginInvokeDynamicCPCache(
+      ctx.cls, utf8Text(ctx, nt.index2()), utf8Text(ctx, nt.index1()), bootMethod, n);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t index = (*method.arguments)[static_cast<size_t>(k)];
+    be::InvokeDynamicArgument arg;
+    arg.tag = tagOf(ctx, index);
+    switch (arg.tag) {
+      case 3:
+        arg.bits = static_cast<uint32_t>(intConstant(ctx, index));
+        break;
+      case 4: {
+        const float f = floatConstant(ctx, index);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        arg.bits = bits;
+        break;
+      }
+      case 5:
+        arg.bits = static_cast<uint64_t>(longConstant(ctx, index));
+        break;
+      case 6: {
+        const double v = doubleConstant(ctx, index);
+        std::memcpy(&arg.bits, &v, sizeof arg.bits);
+        break;
+      }
+      case 7:
+        arg.text = classNameOf(ctx, index);
+        break;
+      case 8:
+        arg.text = utf8Text(ctx, index1(ctx, index));
+        break;
+      case 15:
+        arg.record = methodHandleCache(ctx, index);
+        break;
+      case 16:
+        arg.record = methodTypeCache(ctx, index);
+        break;
+      default:
+        break;  // the record refuses the tag
+    }
+    be::JavaDesc::addInvokeDynamicArgument(record, k, arg);
+  }
+  return be::JavaDesc::endInvokeDynamicCPCache(record, n);
 }
 
 BaselineCPContext::Entry AbstractBaseline::resolveClass(BaselineCPContext& ctx, int32_t i) {

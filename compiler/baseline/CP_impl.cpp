@@ -556,34 +556,33 @@ const be386::StringValue* TierPool::stringValue(int32_t) {
 int32_t TierPool::specialMethodKind(int32_t i) {
   return AbstractBaseline::polymorphicKindOf(context_.context(), i);
 }
-int32_t TierPool::methodTypeSymbol(int32_t i) {
-  AbstractBaseline::methodTypeCache(context_.context(), i);
-  u::ErrorUtil::notImplemented("method types of baseline code");
-}
 be386::SymbolObject* TierPool::fieldOwnerSymbol(int32_t) {
   u::ErrorUtil::notImplemented("field owner symbols of baseline code");
-}
-int32_t TierPool::methodHandleSymbol(int32_t i) {
-  AbstractBaseline::methodHandleCache(context_.context(), i);
-  u::ErrorUtil::notImplemented("method handles of baseline code");
 }
 be386::SymbolObject* TierPool::methodSymbol(int32_t) {
   u::ErrorUtil::notImplemented("method symbols of baseline code");
 }
-int32_t TierPool::specialMethodSymbol(int32_t) {
-  u::ErrorUtil::notImplemented("method handles of baseline code");
+const be386::CallTarget* TierPool::cellOf(fe::IRObject* record, const char* kind) {
+  fe::JClass* cls = context_.currentClass();
+  if (cellsClass_ != cls) {
+    cells_.clear();
+    cellsClass_ = cls;
+  }
+  cells_.push_back(
+      std::make_unique<ObjectTarget>(record, std::string(kind) + std::to_string(cells_.size())));
+  return cells_.back().get();
 }
 const be386::CallTarget* TierPool::callSiteCell(int32_t i) {
-  AbstractBaseline::invokeDynamicCache(context_.context(), i);
-  return nullptr;
+  return cellOf(AbstractBaseline::invokeDynamicCache(context_.context(), i), "callSite:");
 }
 const be386::CallTarget* TierPool::methodHandleCallCell(int32_t i) {
-  AbstractBaseline::invokeHandleCache(context_.context(), i);
-  return nullptr;
+  return cellOf(AbstractBaseline::invokeHandleCache(context_.context(), i), "invokeHandle:");
 }
-int32_t TierPool::callSiteSymbol(int32_t i) {
-  AbstractBaseline::invokeDynamicCache(context_.context(), i);
-  u::ErrorUtil::notImplemented("call sites of baseline code");
+const be386::CallTarget* TierPool::methodTypeCell(int32_t i) {
+  return cellOf(AbstractBaseline::methodTypeCache(context_.context(), i), "methodType:");
+}
+const be386::CallTarget* TierPool::methodHandleCell(int32_t i) {
+  return cellOf(AbstractBaseline::methodHandleCache(context_.context(), i), "methodHandle:");
 }
 
 const be386::CallTarget& TierStrings::table() const {

@@ -279,27 +279,31 @@ class TierPool final : public fe_jbc::ConstantPoolView {
   fe_jbc::ConstantPoolTag tag(int32_t i) override;
   const be386::StringValue* stringValue(int32_t i) override;
   int32_t specialMethodKind(int32_t i) override;
-  int32_t methodTypeSymbol(int32_t i) override;
   be386::SymbolObject* fieldOwnerSymbol(int32_t i) override;
   be386::TypeKind fieldType(int32_t i) override;
   fe::Name text(int32_t i) override;
   be386::ConstantPoolReference* fieldRef(int32_t i, fe_jbc::FieldAccessKind kind) override;
   be386::ConstantPoolReference* methodRef(int32_t i, fe_jbc::InvokeKind kind) override;
   int32_t classIndex(int32_t i) override;
-  int32_t methodHandleSymbol(int32_t i) override;
   be386::SymbolObject* methodSymbol(int32_t i) override;
   int32_t nameAndTypeIndex(int32_t i) override;
-  int32_t specialMethodSymbol(int32_t i) override;
   int32_t descriptorIndex(int32_t i) override;
-  int32_t callSiteSymbol(int32_t i) override;
   int32_t stringIndex(int32_t i) override;
-  // The cache records of invokedynamic sites and invoke/invokeExact calls,
-  // which the class's constant-pool caches would hold.
+  // The class's constant-pool cache records: a new one per invokedynamic
+  // instruction and per invoke/invokeExact call, one per MethodType and
+  // MethodHandle entry.
   const be386::CallTarget* callSiteCell(int32_t i) override;
   const be386::CallTarget* methodHandleCallCell(int32_t i) override;
+  const be386::CallTarget* methodTypeCell(int32_t i) override;
+  const be386::CallTarget* methodHandleCell(int32_t i) override;
 
  private:
+  // A target over a record of the current class, kept while the class is
+  // compiled.
+  const be386::CallTarget* cellOf(fe::IRObject* record, const char* kind);
   CPImplContext& context_;
+  std::vector<std::unique_ptr<ObjectTarget>> cells_;
+  fe::JClass* cellsClass_ = nullptr;
 };
 
 // The string-literal table of the class being compiled: the class's literal

@@ -32,6 +32,16 @@ class TypeAnnotationList;
 
 namespace qjit::be {
 
+// One static argument of an invokedynamic record: its class-file tag and
+// the value the tag selects (the 64 bits of a number, the text of a class
+// name or string, or the cache record of a method handle or method type).
+struct InvokeDynamicArgument {
+  int32_t tag = 0;
+  uint64_t bits = 0;
+  fe::Name text;
+  fe::IRObject* record = nullptr;
+};
+
 struct JavaDesc {
   // Object flags of data objects.
   static constexpr int kFlagWide = 23;       // entries written or widened to 32 bits
@@ -104,6 +114,24 @@ struct JavaDesc {
   // its reflection record (section 1, the "reflection" symbol), and for a
   // class its interface method tables (section 2, "TDneg", below the
   // descriptor); the parts merged behind each header.
+  // The constant-pool cache records of the class being compiled (`module`
+  // must be the current module): a new data symbol per call, never shared.
+  static fe::IRObject* makeMethodHandleCPCache(fe::JClass* module, const fe::Name& className,
+                                               const fe::Name& memberName,
+                                               const fe::Name& descriptor, int32_t refKind);
+  static fe::IRObject* makeMethodTypeCPCache(fe::JClass* module, const fe::Name& descriptor);
+  static fe::IRObject* makeInvokeHandleCPCache(fe::JClass* module, const fe::Name& name,
+                                               const fe::Name& descriptor);
+  // An invokedynamic record in three steps: the 48-byte header, then each
+  // static argument in order (`written` arguments before it), then the
+  // symbol of the finished record.
+  static CodeSegmentDef* beginInvokeDynamicCPCache(fe::JClass* module, const fe::Name& name,
+                                                   const fe::Name& descriptor,
+                                                   fe::IRObject* bootMethod, int32_t argsNum);
+  static void addInvokeDynamicArgument(CodeSegmentDef* record, int32_t written,
+                                       const InvokeDynamicArgument& arg);
+  static fe::IRObject* endInvokeDynamicCPCache(CodeSegmentDef* record, int32_t argsNum);
+
   static void emitClassDescriptor(fe::JClass* cls);
   // The end of the module: marks the descriptor when it named absent types.
   static void finishModule();

@@ -33,27 +33,30 @@ class ConstantPoolView {
   virtual ConstantPoolTag tag(int32_t index) = 0;
   virtual const be386::StringValue* stringValue(int32_t index) = 0;
   virtual int32_t specialMethodKind(int32_t index) = 0;
-  virtual int32_t methodTypeSymbol(int32_t index) = 0;
   virtual be386::SymbolObject* fieldOwnerSymbol(int32_t index) = 0;
   virtual TypeKind fieldType(int32_t index) = 0;
   virtual fe::Name text(int32_t index) = 0;
   virtual be386::ConstantPoolReference* fieldRef(int32_t index, FieldAccessKind kind) = 0;
   virtual be386::ConstantPoolReference* methodRef(int32_t index, InvokeKind kind) = 0;
   virtual int32_t classIndex(int32_t index) = 0;
-  virtual int32_t methodHandleSymbol(int32_t index) = 0;
   virtual be386::SymbolObject* methodSymbol(int32_t index) = 0;
   virtual int32_t nameAndTypeIndex(int32_t index) = 0;
-  virtual int32_t specialMethodSymbol(int32_t index) = 0;
   virtual int32_t descriptorIndex(int32_t index) = 0;
-  virtual int32_t callSiteSymbol(int32_t index) = 0;
   virtual int32_t stringIndex(int32_t index) = 0;
 
   // The per-class cache cells of an invokedynamic call site and of a
   // method-handle call (invoke/invokeExact): the second word holds the
   // linked entry address (0 until resolved), the third the appendix. None
   // from a view that has no such cells.
+  // A call site's record is its own: each call answers a new one, for the
+  // one instruction being compiled.
   virtual const be386::CallTarget* callSiteCell(int32_t) { return nullptr; }
   virtual const be386::CallTarget* methodHandleCallCell(int32_t) { return nullptr; }
+  // The per-class cache records of a MethodType and a MethodHandle constant
+  // (shared by every use of the entry): the second word holds the resolved
+  // object, 0 until resolved. None from a view that has no such records.
+  virtual const be386::CallTarget* methodTypeCell(int32_t) { return nullptr; }
+  virtual const be386::CallTarget* methodHandleCell(int32_t) { return nullptr; }
 
   // The text of a String constant.
   fe::Name stringIndexText(int32_t index) { return text(stringIndex(index)); }

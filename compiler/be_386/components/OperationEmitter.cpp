@@ -523,10 +523,18 @@ void OperationEmitter::loadConstant(int32_t index) {
       }
       runtimeChecks().classConstant(index);
       return;
-    case fe_jbc::ConstantPoolTag::METHOD_TYPE:
-      u::ErrorUtil::notImplemented("VR_ResolveMethodTypeConstant");
-    case fe_jbc::ConstantPoolTag::METHOD_HANDLE:
-      u::ErrorUtil::notImplemented("VR_ResolveMethodHandleConstant");
+    case fe_jbc::ConstantPoolTag::METHOD_TYPE: {
+      const CallTarget* cell = pool_->methodTypeCell(index);
+      check(cell != nullptr, __LINE__);
+      lazyConstant(*cell, RuntimeEntry::VR_ResolveMethodTypeConstant);
+      return;
+    }
+    case fe_jbc::ConstantPoolTag::METHOD_HANDLE: {
+      const CallTarget* cell = pool_->methodHandleCell(index);
+      check(cell != nullptr, __LINE__);
+      lazyConstant(*cell, RuntimeEntry::VR_ResolveMethodHandleConstant);
+      return;
+    }
     default:
       u::ErrorUtil::shouldNotReachHere();
   }

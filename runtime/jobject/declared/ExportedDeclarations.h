@@ -843,6 +843,94 @@
   O(BaselineExceptionTable_HandlerContext, exception, 0) \
   O(BaselineExceptionTable_HandlerContext, handler, 8)
 
+// ---- Compiled code: constant-pool caches of method handles and call sites --
+
+// Records in a class's writable data that compiled code reaches method-handle
+// and method-type constants, invoke/invokeExact calls and invokedynamic sites
+// through; the kernel fills them on first use. Texts are StringRefs into the
+// host class's component; hostClass is the host's type descriptor.
+#define QVM_DECL_CPCache(S, O, V) \
+  S(CPCache, 8, 8) \
+  O(CPCache, hostClass, 0)
+
+#define QVM_DECL_JavaObjCPCache(S, O, V) \
+  S(JavaObjCPCache, 16, 8) \
+  O(JavaObjCPCache, hostClass, 0) \
+  O(JavaObjCPCache, resolvedObj, 8) \
+  V(JavaObjCPCache, KIND_METHOD_TYPE, int, 0) \
+  V(JavaObjCPCache, KIND_METHOD_HANDLE, int, 1)
+
+#define QVM_DECL_MethodTypeCPCache(S, O, V) \
+  S(MethodTypeCPCache, 20, 8) \
+  O(MethodTypeCPCache, hostClass, 0) \
+  O(MethodTypeCPCache, resolvedObj, 8) \
+  O(MethodTypeCPCache, signature, 16)
+
+#define QVM_DECL_MethodHandleCPCache(S, O, V) \
+  S(MethodHandleCPCache, 32, 8) \
+  O(MethodHandleCPCache, hostClass, 0) \
+  O(MethodHandleCPCache, resolvedObj, 8) \
+  O(MethodHandleCPCache, clazz, 16) \
+  O(MethodHandleCPCache, name, 20) \
+  O(MethodHandleCPCache, sig, 24) \
+  O(MethodHandleCPCache, refKind, 28)
+
+#define QVM_DECL_InvokeCPCache(S, O, V) \
+  S(InvokeCPCache, 24, 8) \
+  O(InvokeCPCache, hostClass, 0) \
+  O(InvokeCPCache, entryPoint, 8) \
+  O(InvokeCPCache, appendix, 16) \
+  V(InvokeCPCache, KIND_INVOKE_HANDLE, int, 0) \
+  V(InvokeCPCache, KIND_INVOKE_DYNAMIC, int, 1)
+
+#define QVM_DECL_InvokeHandleCPCache(S, O, V) \
+  S(InvokeHandleCPCache, 32, 8) \
+  O(InvokeHandleCPCache, hostClass, 0) \
+  O(InvokeHandleCPCache, entryPoint, 8) \
+  O(InvokeHandleCPCache, appendix, 16) \
+  O(InvokeHandleCPCache, name, 24) \
+  O(InvokeHandleCPCache, signature, 28)
+
+// 48 bytes and argsNum InvokeDynamicCPCache_Arg entries from args on.
+#define QVM_DECL_InvokeDynamicCPCache(S, O, V) \
+  S(InvokeDynamicCPCache, 48, 8) \
+  O(InvokeDynamicCPCache, hostClass, 0) \
+  O(InvokeDynamicCPCache, entryPoint, 8) \
+  O(InvokeDynamicCPCache, appendix, 16) \
+  O(InvokeDynamicCPCache, name, 24) \
+  O(InvokeDynamicCPCache, signature, 28) \
+  O(InvokeDynamicCPCache, bootMethod, 32) \
+  O(InvokeDynamicCPCache, argsNum, 40) \
+  O(InvokeDynamicCPCache, padding, 44) \
+  O(InvokeDynamicCPCache, args, 48)
+
+// tag is the class-file constant tag of the static argument.
+#define QVM_DECL_InvokeDynamicCPCache_Arg(S, O, V) \
+  S(InvokeDynamicCPCache_Arg, 16, 8) \
+  O(InvokeDynamicCPCache_Arg, tag, 0) \
+  O(InvokeDynamicCPCache_Arg, padding, 4) \
+  O(InvokeDynamicCPCache_Arg, value, 8) \
+  V(InvokeDynamicCPCache_Arg, TAG_INTEGER, int, 3) \
+  V(InvokeDynamicCPCache_Arg, TAG_FLOAT, int, 4) \
+  V(InvokeDynamicCPCache_Arg, TAG_LONG, int, 5) \
+  V(InvokeDynamicCPCache_Arg, TAG_DOUBLE, int, 6) \
+  V(InvokeDynamicCPCache_Arg, TAG_CLASS, int, 7) \
+  V(InvokeDynamicCPCache_Arg, TAG_STRING, int, 8) \
+  V(InvokeDynamicCPCache_Arg, TAG_METHOD_HANDLE, int, 15) \
+  V(InvokeDynamicCPCache_Arg, TAG_METHOD_TYPE, int, 16)
+
+// Seven views of one 8-byte value: numbers, a StringRef (class name or
+// text), or the address of a MethodHandleCPCache or MethodTypeCPCache.
+#define QVM_DECL_InvokeDynamicCPCache_ArgValue(S, O, V) \
+  S(InvokeDynamicCPCache_ArgValue, 8, 8) \
+  O(InvokeDynamicCPCache_ArgValue, i, 0) \
+  O(InvokeDynamicCPCache_ArgValue, f, 0) \
+  O(InvokeDynamicCPCache_ArgValue, l, 0) \
+  O(InvokeDynamicCPCache_ArgValue, d, 0) \
+  O(InvokeDynamicCPCache_ArgValue, str, 0) \
+  O(InvokeDynamicCPCache_ArgValue, methodHandle, 0) \
+  O(InvokeDynamicCPCache_ArgValue, methodType, 0)
+
 // ---- Compiled code: frames and walks ---------------------------------------
 
 // Pushed by every compiled method's prologue; its frame base points here.
@@ -922,6 +1010,9 @@
   R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo) \
   R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
   R(BaselineExceptionTable_HandlerContext) \
+  R(CPCache) R(JavaObjCPCache) R(MethodTypeCPCache) R(MethodHandleCPCache) R(InvokeCPCache) \
+  R(InvokeHandleCPCache) R(InvokeDynamicCPCache) R(InvokeDynamicCPCache_Arg) \
+  R(InvokeDynamicCPCache_ArgValue) \
   R(FrameHeader) R(RTCallList) R(StackFrame_PrimaryFrameInfo) R(StackFrame) R(PrivilegedFrame) \
   R(CallStackOptions) R(VarArgListLayout)
 

@@ -1036,20 +1036,22 @@ class Pool final : public fe_jbc::ConstantPoolView {
   }
   const StringValue* stringValue(int32_t) override { return nullptr; }
   int32_t specialMethodKind(int32_t) override { return 0; }
-  int32_t methodTypeSymbol(int32_t) override { return 0; }
   SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
   TypeKind fieldType(int32_t) override { return K::INT; }
   fe::Name text(int32_t) override { return {}; }
   ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override { return nullptr; }
   ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override { return nullptr; }
   int32_t classIndex(int32_t) override { return 0; }
-  int32_t methodHandleSymbol(int32_t) override { return 0; }
   SymbolObject* methodSymbol(int32_t) override { return nullptr; }
   int32_t nameAndTypeIndex(int32_t) override { return 0; }
-  int32_t specialMethodSymbol(int32_t) override { return 0; }
   int32_t descriptorIndex(int32_t) override { return 0; }
-  int32_t callSiteSymbol(int32_t) override { return 0; }
   int32_t stringIndex(int32_t) override { return 0; }
+  const CallTarget* methodTypeCell(int32_t index) override { return index == 9 ? cell : nullptr; }
+  const CallTarget* methodHandleCell(int32_t index) override {
+    return index == 10 ? cell : nullptr;
+  }
+  // The cache record of both method-handle constants.
+  const CallTarget* cell = nullptr;
 };
 
 class Literals final : public StringLiterals {
@@ -1087,18 +1089,30 @@ TEST(EmitterConstants, LoadConstantByTag) {
     EXPECT_EQ(hexBytes(rig.bytes()),
               hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes));
   }
-  struct Refusal {
-    int32_t index;
-    std::string text;
-  };
-  for (const Refusal& c : {Refusal{9, "not implemented feature VR_ResolveMethodTypeConstant"},
-                           {10, "not implemented feature VR_ResolveMethodHandleConstant"},
-                           {11, "should not reach here"}}) {
+  // MethodType and MethodHandle constants load their record's resolved
+  // object, calling the record's resolver while it is 0.
+  const std::pair<int32_t, RuntimeEntry> lazy[] = {
+      {9, RuntimeEntry::VR_ResolveMethodTypeConstant},
+      {10, RuntimeEntry::VR_ResolveMethodHandleConstant}};
+  for (const auto& [index, entry] : lazy) {
     Rig rig;
     Literals literals(rig.slotTarget());
+    pool.cell = &rig.slotTarget();
     rig.op().setConstantPool(&pool, &literals);
-    EXPECT_EQ(failureOf([&] { rig.op().loadConstant(c.index); }), c.text);
+    rig.op().loadConstant(index);
+    const std::string expected =
+        "mov rax, qword ptr [rip+slot+8]\ntest rax, rax\n"
+        "{disp32} jnz have\n" +
+        callOf(entry) + "have: push rax\n";
+    EXPECT_EQ(hexBytes(rig.bytes()),
+              hexBytes(gasAmd64().assemble(expected + Rig::dataText()).bytes))
+        << index;
+    pool.cell = nullptr;
   }
+  Rig rig;
+  Literals literals(rig.slotTarget());
+  rig.op().setConstantPool(&pool, &literals);
+  EXPECT_EQ(failureOf([&] { rig.op().loadConstant(11); }), "should not reach here");
 }
 
 // ------------------------------------------------------------- refusals

@@ -213,13 +213,9 @@ class RefPool final : public fe_jbc::ConstantPoolView {
   const CallTarget* methodHandleCallCell(int32_t) override { return cell; }
   const be386::StringValue* stringValue(int32_t) override { unused(); }
   int32_t specialMethodKind(int32_t) override { return unused(); }
-  int32_t methodTypeSymbol(int32_t) override { return unused(); }
   be386::SymbolObject* fieldOwnerSymbol(int32_t) override { unused(); }
   int32_t classIndex(int32_t) override { return unused(); }
-  int32_t methodHandleSymbol(int32_t) override { return unused(); }
   be386::SymbolObject* methodSymbol(int32_t) override { unused(); }
-  int32_t specialMethodSymbol(int32_t) override { return unused(); }
-  int32_t callSiteSymbol(int32_t) override { return unused(); }
   int32_t stringIndex(int32_t) override { return unused(); }
 
  private:

@@ -283,7 +283,6 @@ class ClassFilePool : public fe_jbc::ConstantPoolView {
   }
   const StringValue* stringValue(int32_t) override { return nullptr; }
   int32_t specialMethodKind(int32_t) override { return 0; }
-  int32_t methodTypeSymbol(int32_t) override { return 0; }
   SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
   TypeKind fieldType(int32_t i) override {
     return typeOfDescriptor(text(descriptorIndex(nameAndTypeIndex(i))).text().data[0]);
@@ -292,12 +291,9 @@ class ClassFilePool : public fe_jbc::ConstantPoolView {
   ConstantPoolReference* fieldRef(int32_t, fe_jbc::FieldAccessKind) override { return nullptr; }
   ConstantPoolReference* methodRef(int32_t, fe_jbc::InvokeKind) override { return nullptr; }
   int32_t classIndex(int32_t i) override { return at(i).index1; }
-  int32_t methodHandleSymbol(int32_t) override { return 0; }
   SymbolObject* methodSymbol(int32_t) override { return nullptr; }
   int32_t nameAndTypeIndex(int32_t i) override { return at(i).index2; }
-  int32_t specialMethodSymbol(int32_t) override { return 0; }
   int32_t descriptorIndex(int32_t i) override { return at(i).index1; }
-  int32_t callSiteSymbol(int32_t) override { return 0; }
   int32_t stringIndex(int32_t i) override { return at(i).index1; }
 
   std::map<std::string, int32_t> states;

@@ -418,27 +418,182 @@ TEST_F(WholeClass, SuperAndPrivateCallsAreDirectAndUserExceptionsAreThrown) {
 // Each wrapper's code reads its slot from the class's own descriptor (the
 // first data segment), at the offset the written descriptor's table
 // lengths give.
-// An invokedynamic site and an invokeExact call need the class's
-// constant-pool cache records, which are not made yet: the method fails
-// (the tier's code 2, an internal error of the request) and the tier's
-// report names the record; no code that would run wrong is written.
-TEST_F(WholeClass, CallSitesOfMethodHandlesFailNamingTheirCacheRecords) {
-  const std::pair<std::string, std::string> cases[] = {{"q/Lambda", "InvokeDynamicCPCache"},
-                                                       {"q/Exact", "InvokeHandleCPCache"}};
-  for (const auto& [cls, record] : cases) {
-    const std::string name = cls;
-    auto run = qvm::testing::runInChild([&name] {
-      KernelRequest r;
-      std::printf("%s\n", request(r, name, {DRIVER_INDY}, true).c_str());
-    });
-    EXPECT_EQ(run.out,
-              "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-              "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114\n")
-        << cls;
-    EXPECT_NE(run.err.find("Baseline compilation failed: not implemented feature " + record),
-              std::string::npos)
-        << run.err;
+// A class with invokedynamic sites compiles whole: each invokedynamic
+// instruction gets an InvokeDynamicCPCache record of its own (two identical
+// method references, one InvokeDynamic entry, are two call sites), while the
+// bootstrap method's MethodHandleCPCache and the MethodHandle and MethodType
+// arguments are one record per constant-pool entry. Every record is a data
+// segment of the declared size whose host class is the class's descriptor;
+// its texts are byte-string references and its records absolute addresses.
+TEST_F(WholeClass, InvokeDynamicSitesGetOneRecordEachAndShareTheirConstantsRecords) {
+  namespace d = qkrn::jobject::ExportedDeclarations;
+  KernelRequest r;
+  ASSERT_EQ(request(r, "q/Lambda", {DRIVER_INDY}, true), "ok") << r.output.text();
+  Received got(r.output);
+  const std::set<std::string> descriptors(got.descriptors.begin(), got.descriptors.end());
+  std::set<std::string> hosts;
+  std::map<std::string, std::string> texts;  // byte-string symbol -> text
+  for (const std::string& line : r.output.log) {
+    if (!line.starts_with("createBStringSymbol \"")) continue;
+    const size_t close = line.rfind("\" -> ");
+    texts[line.substr(close + 5)] = line.substr(21, close - 21);
   }
+  struct Record {
+    std::string segment;
+    std::vector<uint8_t> bytes;
+    std::map<int32_t, Received::Fixup> fixups;  // by offset
+    int32_t u32(int32_t at) const {
+      int32_t v = 0;
+      std::memcpy(&v, bytes.data() + at, 4);
+      return v;
+    }
+    std::string text(const std::map<std::string, std::string>& texts, int32_t at) const {
+      auto f = fixups.find(at);
+      if (f == fixups.end() || f->second.kind != 7) return "<none>";
+      return texts.count(f->second.symbol) ? texts.at(f->second.symbol) : "<unknown>";
+    }
+    std::string address(int32_t at) const {
+      auto f = fixups.find(at);
+      return f == fixups.end() || f->second.kind != 2 ? "<none>" : f->second.symbol;
+    }
+  };
+  // Every data segment that starts with the class's descriptor address, by
+  // the symbol defined at its start.
+  std::map<std::string, Record> records;
+  std::vector<std::string> sites;  // invokedynamic records, in the order written
+  for (const std::string& seg : got.dataSegments) {
+    Record rec{seg, r.output.bytes.at(std::stoi(seg.substr(3))), {}};
+    for (const Received::Fixup& f : got.fixups[seg]) rec.fixups[f.offset] = f;
+    if (!descriptors.count(rec.address(d::CPCache::hostClass_OFFS))) continue;
+    hosts.insert(rec.address(d::CPCache::hostClass_OFFS));
+    std::string sym;
+    for (const auto& [s2, at] : got.definedAt) {
+      if (at.first == seg && at.second == 0) sym = s2;
+    }
+    ASSERT_FALSE(sym.empty()) << seg;
+    const bool site = rec.bytes.size() >= static_cast<size_t>(d::InvokeDynamicCPCache::SIZE) &&
+                      rec.text(texts, d::InvokeDynamicCPCache::name_OFFS) == "run";
+    if (site) sites.push_back(sym);
+    records[sym] = rec;
+  }
+  // One host: the class's own descriptor. Five sites: make(), twice()
+  // twice, serial(int) and $deserializeLambda$, which makes serial's lambda
+  // again through the same entry.
+  EXPECT_EQ(hosts.size(), 1u);
+  ASSERT_EQ(sites.size(), 5u) << r.output.text();
+  const int32_t argSize = d::InvokeDynamicCPCache_Arg::SIZE;
+  auto arg = [&](int32_t k) { return d::InvokeDynamicCPCache::args_OFFS + argSize * k; };
+  auto tagsOf = [&](const Record& rec) {
+    std::vector<int32_t> tags;
+    for (int32_t k = 0; k < rec.u32(d::InvokeDynamicCPCache::argsNum_OFFS); ++k) {
+      tags.push_back(rec.u32(arg(k) + d::InvokeDynamicCPCache_Arg::tag_OFFS));
+    }
+    return tags;
+  };
+  for (const std::string& sym : sites) {
+    const Record& rec = records[sym];
+    SCOPED_TRACE(sym);
+    const int32_t n = rec.u32(d::InvokeDynamicCPCache::argsNum_OFFS);
+    EXPECT_EQ(rec.bytes.size(), static_cast<size_t>(d::InvokeDynamicCPCache::SIZE + argSize * n));
+    for (int32_t zero :
+         {d::InvokeDynamicCPCache::entryPoint_OFFS, d::InvokeDynamicCPCache::entryPoint_OFFS + 4,
+          d::InvokeDynamicCPCache::appendix_OFFS, d::InvokeDynamicCPCache::appendix_OFFS + 4,
+          d::InvokeDynamicCPCache::padding_OFFS}) {
+      EXPECT_EQ(rec.u32(zero), 0) << zero;
+    }
+    for (int32_t k = 0; k < n; ++k) EXPECT_EQ(rec.u32(arg(k) + 4), 0) << "padding of " << k;
+  }
+  // The sites by their implementation method (the handle of argument 1).
+  std::map<std::string, std::vector<const Record*>> byImpl;
+  for (const std::string& sym : sites) {
+    const Record& rec = records[sym];
+    const std::string impl = rec.address(arg(1) + 8);
+    ASSERT_TRUE(records.count(impl)) << sym;
+    byImpl[records[impl].text(texts, d::MethodHandleCPCache::name_OFFS)].push_back(&rec);
+  }
+  ASSERT_EQ(byImpl["lambda$make$0"].size(), 1u);
+  ASSERT_EQ(byImpl["m"].size(), 2u);
+  ASSERT_EQ(byImpl["lambda$serial$b57ccfd3$1"].size(), 2u);
+  const Record& make = *byImpl["lambda$make$0"][0];
+  const Record& first = *byImpl["m"][0];
+  const Record& second = *byImpl["m"][1];
+  const Record& serial = *byImpl["lambda$serial$b57ccfd3$1"][0];
+  EXPECT_NE(serial.segment, byImpl["lambda$serial$b57ccfd3$1"][1]->segment);
+  EXPECT_EQ(make.text(texts, d::InvokeDynamicCPCache::signature_OFFS), "()Ljava/lang/Runnable;");
+  EXPECT_EQ(serial.text(texts, d::InvokeDynamicCPCache::signature_OFFS), "(I)Ljava/lang/Runnable;");
+  // Fault of sharing: two instructions, two records, with the same contents.
+  EXPECT_NE(first.segment, second.segment);
+  EXPECT_EQ(first.bytes, second.bytes);
+  for (int32_t at :
+       {d::InvokeDynamicCPCache::bootMethod_OFFS, arg(0) + 8, arg(1) + 8, arg(2) + 8}) {
+    EXPECT_EQ(first.address(at), second.address(at)) << at;
+  }
+  // The bootstrap method: one record for the three metafactory sites.
+  const std::string boot = make.address(d::InvokeDynamicCPCache::bootMethod_OFFS);
+  EXPECT_EQ(first.address(d::InvokeDynamicCPCache::bootMethod_OFFS), boot);
+  ASSERT_TRUE(records.count(boot)) << boot;
+  const Record& metafactory = records[boot];
+  EXPECT_EQ(metafactory.bytes.size(), static_cast<size_t>(d::MethodHandleCPCache::SIZE));
+  EXPECT_EQ(metafactory.text(texts, d::MethodHandleCPCache::clazz_OFFS),
+            "java/lang/invoke/LambdaMetafactory");
+  EXPECT_EQ(metafactory.text(texts, d::MethodHandleCPCache::name_OFFS), "metafactory");
+  EXPECT_TRUE(metafactory.text(texts, d::MethodHandleCPCache::sig_OFFS)
+                  .starts_with("(Ljava/lang/invoke/MethodHandles$Lookup;"));
+  EXPECT_EQ(metafactory.u32(d::MethodHandleCPCache::refKind_OFFS), 6);
+  EXPECT_EQ(metafactory.u32(d::MethodHandleCPCache::resolvedObj_OFFS), 0);
+  // metafactory's arguments: the erased type, the implementation, the
+  // instantiated type; the two types are one MethodType entry here.
+  EXPECT_EQ(tagsOf(make), (std::vector<int32_t>{16, 15, 16}));
+  const std::string erased = make.address(arg(0) + 8);
+  EXPECT_EQ(make.address(arg(2) + 8), erased);
+  ASSERT_TRUE(records.count(erased));
+  EXPECT_EQ(records[erased].bytes.size(), static_cast<size_t>(d::MethodTypeCPCache::SIZE));
+  EXPECT_EQ(records[erased].text(texts, d::MethodTypeCPCache::signature_OFFS), "()V");
+  const std::string impl = make.address(arg(1) + 8);
+  ASSERT_TRUE(records.count(impl));
+  EXPECT_EQ(records[impl].text(texts, d::MethodHandleCPCache::clazz_OFFS), "q/Lambda");
+  EXPECT_EQ(records[impl].text(texts, d::MethodHandleCPCache::name_OFFS), "lambda$make$0");
+  EXPECT_EQ(records[impl].text(texts, d::MethodHandleCPCache::sig_OFFS), "()V");
+  EXPECT_EQ(records[impl].u32(d::MethodHandleCPCache::refKind_OFFS), 6);
+  // altMetafactory: flags (serializable | markers), one marker class, no
+  // bridges; Integer values in the low word, the class by its name.
+  EXPECT_EQ(records[serial.address(d::InvokeDynamicCPCache::bootMethod_OFFS)].text(
+                texts, d::MethodHandleCPCache::name_OFFS),
+            "altMetafactory");
+  EXPECT_EQ(tagsOf(serial), (std::vector<int32_t>{16, 15, 16, 3, 3, 7, 3}));
+  EXPECT_EQ(serial.address(arg(0) + 8), erased);
+  const std::vector<std::pair<int32_t, int32_t>> ints = {{3, 7}, {4, 1}, {6, 0}};
+  for (const auto& [k, v] : ints) {
+    EXPECT_EQ(serial.u32(arg(k) + 8), v) << k;
+    EXPECT_EQ(serial.u32(arg(k) + 12), 0) << k;
+  }
+  EXPECT_EQ(serial.text(texts, arg(5) + 8), "q/Lambda$Marker");
+  EXPECT_EQ(serial.u32(arg(5) + 12), 0);
+  // Each site's code reads its own record.
+  std::set<std::string> referenced;
+  for (const std::string& seg : got.codeSegments) {
+    for (const Received::Fixup& f : got.fixups[seg]) referenced.insert(f.symbol);
+  }
+  for (const std::string& sym : sites) EXPECT_TRUE(referenced.count(sym)) << sym;
+}
+
+// An invokeExact call needs MethodHandle's signature-polymorphic methods,
+// which the tier does not reach yet: the method fails (the tier's code 2, an
+// internal error of the request) and the tier's report names what is
+// missing; no code that would run wrong is written.
+TEST_F(WholeClass, InvokeExactCallsFailNamingWhatIsMissing) {
+  auto run = qvm::testing::runInChild([] {
+    KernelRequest r;
+    std::printf("%s\n", request(r, "q/Exact", {DRIVER_INDY}, true).c_str());
+  });
+  EXPECT_EQ(run.out,
+            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
+            "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114\n");
+  EXPECT_NE(
+      run.err.find(
+          "Baseline compilation failed: not implemented feature method handles of baseline code"),
+      std::string::npos)
+      << run.err;
 }
 
 TEST_F(WholeClass, NativeMethodsCallThroughTheirClassDescriptorsLinkSlots) {

@@ -47,19 +47,15 @@ class AnyPool final : public ConstantPoolView {
   ConstantPoolTag tag(int32_t) override { return ConstantPoolTag::INTEGER; }
   const be386::StringValue* stringValue(int32_t) override { return nullptr; }
   int32_t specialMethodKind(int32_t) override { return 0; }
-  int32_t methodTypeSymbol(int32_t) override { return 0; }
   be386::SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
   TypeKind fieldType(int32_t) override { return TypeKind::INT; }
   fe::Name text(int32_t) override { return fe::Name(); }
   be386::ConstantPoolReference* fieldRef(int32_t, FieldAccessKind) override { return nullptr; }
   be386::ConstantPoolReference* methodRef(int32_t, InvokeKind) override { return &ref; }
   int32_t classIndex(int32_t) override { return 0; }
-  int32_t methodHandleSymbol(int32_t) override { return 0; }
   be386::SymbolObject* methodSymbol(int32_t) override { return nullptr; }
   int32_t nameAndTypeIndex(int32_t) override { return 0; }
-  int32_t specialMethodSymbol(int32_t) override { return 0; }
   int32_t descriptorIndex(int32_t) override { return 0; }
-  int32_t callSiteSymbol(int32_t) override { return 0; }
   int32_t stringIndex(int32_t) override { return 0; }
 };
 

@@ -78,7 +78,6 @@ class TestPool final : public ConstantPoolView {
   ConstantPoolTag tag(int32_t i) override { return static_cast<ConstantPoolTag>(at(i).tag); }
   const be386::StringValue* stringValue(int32_t) override { return nullptr; }
   int32_t specialMethodKind(int32_t) override { return 0; }
-  int32_t methodTypeSymbol(int32_t) override { return 0; }
   be386::SymbolObject* fieldOwnerSymbol(int32_t) override { return nullptr; }
   TypeKind fieldType(int32_t i) override {
     return typeOfDescriptor(text(descriptorIndex(nameAndTypeIndex(i))).text().data[0]);
@@ -90,12 +89,9 @@ class TestPool final : public ConstantPoolView {
     return found == methods.end() ? nullptr : found->second;
   }
   int32_t classIndex(int32_t i) override { return at(i).index1; }
-  int32_t methodHandleSymbol(int32_t) override { return 0; }
   be386::SymbolObject* methodSymbol(int32_t) override { return nullptr; }
   int32_t nameAndTypeIndex(int32_t i) override { return at(i).index2; }
-  int32_t specialMethodSymbol(int32_t) override { return 0; }
   int32_t descriptorIndex(int32_t i) override { return at(i).index1; }
-  int32_t callSiteSymbol(int32_t) override { return 0; }
   int32_t stringIndex(int32_t i) override { return at(i).index1; }
 
  private:
