@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The run's temporary directory through the staged qrun, in a private /tmp
 (a mount namespace of its own with a fresh tmpfs, so nothing is planted in
-the machine's shared /tmp).
+the machine's shared /tmp). A build tree below /tmp is bound back into the
+private /tmp at its own path, so the check runs wherever the tree lies; as
+a normal user the namespace is a user namespace of its own (unshare -Urm).
 
 - a fresh /tmp: both levels made 0700, the run's level gone after the exit;
 - a planted per-user level (a link to a victim directory, a directory open
@@ -22,8 +24,7 @@ the machine's shared /tmp).
 - a deleted working directory: the start stops with the reason, as java's
   does.
 
-Skips (status 77) where no private mount namespace can be made, or the build
-tree lies below /tmp.
+Skips (status 77) where no private mount namespace can be made.
 """
 import os
 import pwd
@@ -34,7 +35,9 @@ import sys
 
 home, classes = (os.path.abspath(p) for p in sys.argv[1:3])
 qrun = os.path.join(home, "bin", "qrun")
-user = pwd.getpwuid(os.getuid()).pw_name
+real_root = os.getuid() == 0
+# In a user namespace of its own the run is root there.
+user = pwd.getpwuid(os.getuid()).pw_name if real_root else "root"
 parent = f"/tmp/corvantis-vex-{user}"
 failures = []
 java = shutil.which("java")
@@ -46,26 +49,26 @@ def expect(ok, what):
         print("FAIL", what)
 
 
+# The paths below /tmp that the runs need: bound from the machine's /tmp
+# (kept open as descriptor 3) into the private one at the same place. The
+# source is not canonicalised, which would name the new /tmp's empty path.
+kept = sorted({os.path.realpath(p) for p in (home, classes)
+               if os.path.realpath(p).startswith("/tmp/")})
+BIND = "".join(f"mkdir -p {shlex.quote(p)} && mount --no-canonicalize --bind "
+               f"/proc/self/fd/3{shlex.quote(p[4:])} {shlex.quote(p)} && " for p in kept)
+NAMESPACE = (["unshare", "--mount", "--propagation", "private"] if real_root else
+             ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"])
 
 
 def private(script):
     """Runs a shell script in a mount namespace whose /tmp is a new tmpfs
-    holding /tmp/victim/precious."""
-    setup = "mount -t tmpfs qvm-private-tmp /tmp && mkdir /tmp/victim && " \
-            "echo keep > /tmp/victim/precious && "
-    return subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                           setup + script], env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"},
+    holding /tmp/victim/precious (and the bound build tree)."""
+    setup = ("exec 3</tmp && mount -t tmpfs qvm-private-tmp /tmp && " + BIND +
+             "exec 3<&- && mkdir /tmp/victim && echo keep > /tmp/victim/precious && ")
+    return subprocess.run(NAMESPACE + ["sh", "-c", setup + script],
+                          env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"},
                           capture_output=True, text=True, timeout=300)
 
-
-def under_tmp(path):
-    return os.path.realpath(path).startswith("/tmp/")
-
-
-# The private /tmp would hide a build tree that lies below /tmp.
-if under_tmp(qrun) or under_tmp(classes):
-    print("skipped: the build tree lies below /tmp, which the private mount namespace hides")
-    sys.exit(77)
 
 probe = private("true")
 if probe.returncode != 0:
@@ -73,8 +76,10 @@ if probe.returncode != 0:
     sys.exit(77)
 
 RUN = f"{shlex.quote(qrun)} -cp {shlex.quote(classes)} Hello"
-# After each run: its status, then what /tmp holds, then the victim's file.
-REPORT = (f'echo "status $?"; find /tmp -mindepth 1 -printf "%p %m %l\\n" | sort; '
+# After each run: its status, then what /tmp holds (the bound tree left
+# out), then the victim's file.
+PRUNE = "".join(f" -path {shlex.quote(p)} -prune -o" for p in kept)
+REPORT = (f'echo "status $?"; find /tmp -mindepth 1{PRUNE} -printf "%p %m %l\\n" | sort; '
           f'cat /tmp/victim/precious')
 HELLO = "Hello, world!\n"
 STOP = "System properties cannot be initialized\n"
@@ -82,7 +87,10 @@ VICTIM = "/tmp/victim 755 \n/tmp/victim/precious 644 \n"
 
 
 def listing(result):
-    return result.stdout.splitlines()
+    """The report's lines but the bound tree's own mount points."""
+    return [line for line in result.stdout.splitlines()
+            if not any(p.startswith(line.split(" ")[0] + "/") or line.split(" ")[0] == p
+                       for p in kept)]
 
 
 result = private(f"{RUN}; {REPORT}")
@@ -107,7 +115,7 @@ planted_parent = [
     ("a file", "echo x > {p}", "not a directory", f"{parent} 644 "),
 ]
 for what, plant, reason, stays in planted_parent:
-    if "chown" in plant and os.getuid() != 0:
+    if "chown" in plant and not real_root:
         continue
     result = private(plant.format(p=parent) + f" && {RUN}; {REPORT}")
     expect(warned(result.stderr, parent, reason) and
@@ -154,7 +162,7 @@ expect(listing(result) == ["Hello, world!", "status 0", f"{parent} 700 ", f"{par
        result.stderr == "", f"dead runs: {result.stdout!r} {result.stderr!r}")
 
 # A uid that the password database does not know (only real root can take one).
-if os.getuid() == 0 and shutil.which("setpriv") is not None:
+if real_root and shutil.which("setpriv") is not None:
     stranger = 54321
     while True:
         try:
