@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The run's temporary directory through the staged qrun, in a private /tmp
-(a mount namespace of its own with a fresh tmpfs, so nothing is planted in
-the machine's shared /tmp). A build tree below /tmp is bound back into the
-private /tmp at its own path, so the check runs wherever the tree lies; as
-a normal user the namespace is a user namespace of its own (unshare -Urm).
+(tests/launcher/private_tmp.py: a mount namespace of its own with a fresh
+tmpfs, so nothing is planted in the machine's shared /tmp). A build tree
+below /tmp is bound back into the private /tmp at its own path, so the check
+runs wherever the tree lies; as a normal user the namespace is a user
+namespace of its own (unshare -Urm).
 
 - a fresh /tmp: both levels made 0700, the run's level gone after the exit;
 - a planted per-user level (a link to a victim directory, a directory open
@@ -30,12 +31,14 @@ import os
 import pwd
 import shlex
 import shutil
-import subprocess
 import sys
 
 home, classes = (os.path.abspath(p) for p in sys.argv[1:3])
 qrun = os.path.join(home, "bin", "qrun")
-real_root = os.getuid() == 0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import private_tmp  # noqa: E402
+
+real_root = private_tmp.REAL_ROOT
 # In a user namespace of its own the run is root there.
 user = pwd.getpwuid(os.getuid()).pw_name if real_root else "root"
 parent = f"/tmp/corvantis-vex-{user}"
@@ -49,25 +52,14 @@ def expect(ok, what):
         print("FAIL", what)
 
 
-# The paths below /tmp that the runs need: bound from the machine's /tmp
-# (kept open as descriptor 3) into the private one at the same place. The
-# source is not canonicalised, which would name the new /tmp's empty path.
-kept = sorted({os.path.realpath(p) for p in (home, classes)
-               if os.path.realpath(p).startswith("/tmp/")})
-BIND = "".join(f"mkdir -p {shlex.quote(p)} && mount --no-canonicalize --bind "
-               f"/proc/self/fd/3{shlex.quote(p[4:])} {shlex.quote(p)} && " for p in kept)
-NAMESPACE = (["unshare", "--mount", "--propagation", "private"] if real_root else
-             ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"])
+kept = private_tmp.kept_paths(home, classes)
 
 
 def private(script):
-    """Runs a shell script in a mount namespace whose /tmp is a new tmpfs
-    holding /tmp/victim/precious (and the bound build tree)."""
-    setup = ("exec 3</tmp && mount -t tmpfs qvm-private-tmp /tmp && " + BIND +
-             "exec 3<&- && mkdir /tmp/victim && echo keep > /tmp/victim/precious && ")
-    return subprocess.run(NAMESPACE + ["sh", "-c", setup + script],
-                          env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"},
-                          capture_output=True, text=True, timeout=300)
+    """Runs a shell script in the private /tmp, holding
+    /tmp/victim/precious (and the bound build tree)."""
+    return private_tmp.run("mkdir /tmp/victim && echo keep > /tmp/victim/precious && " + script,
+                           kept)
 
 
 probe = private("true")
