@@ -177,15 +177,27 @@ int openSharedRunDirectory(const char** refused, const char** problem) noexcept 
   return fd;
 }
 
-// Where the private fallback goes: TMPDIR when it names an absolute
-// directory, else the root.
-const char* fallbackBase() noexcept {
-  const char* named = ::getenv("TMPDIR");
+bool isAbsoluteDirectory(const char* path) noexcept {
   struct stat st {};
-  if (named != nullptr && named[0] == '/' && ::stat(named, &st) == 0 && S_ISDIR(st.st_mode)) {
-    return named;
+  return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where the private fallback goes: the directory "java.io.tmpdir" names on
+// the command line (its last setting; the options are parsed later), else
+// the one TMPDIR names, when absolute and a directory; else the root.
+const char* fallbackBase() noexcept {
+  constexpr const char kOption[] = "-Djava.io.tmpdir=";
+  const char* given = nullptr;
+  if (const char* const* vector = VMOptions::startupOptionVector()) {
+    for (const char* const* option = vector; *option != nullptr; ++option) {
+      if (std::strncmp(*option, kOption, sizeof kOption - 1) == 0) {
+        given = *option + sizeof kOption - 1;
+      }
+    }
   }
-  return temp.root;
+  if (isAbsoluteDirectory(given)) return given;
+  const char* named = ::getenv("TMPDIR");
+  return isAbsoluteDirectory(named) ? named : temp.root;
 }
 
 // A fresh private parent made by mkdtemp (mode 0700, no one else can have

@@ -14,7 +14,8 @@ namespace of its own (unshare -Urm).
   directory (/tmp/corvantis-vex-<user>-XXXXXX/vex-<pid>) with one warning
   naming the refused path, and that directory is gone after the exit while
   the planted level and the victim stay as they were;
-- the private directory goes where TMPDIR names;
+- the private directory goes where -Djava.io.tmpdir names, else where
+  TMPDIR names;
 - a stale run level holding a link to the victim and a file: emptied
   without following the link, the program runs, the level is gone after;
 - the run directories of dead processes (vex-<pid> of a pid that no longer
@@ -123,6 +124,16 @@ expect(warned(result.stderr, parent, "not a directory", "/tmp/elsewhere") and
                            "/tmp/elsewhere 755 ", "/tmp/victim 755 ",
                            "/tmp/victim/precious 644 ", "keep"],
        f"TMPDIR: {result.stdout!r} {result.stderr!r}")
+
+# java.io.tmpdir given on the command line wins over TMPDIR.
+RUN_TMPDIR = f"{shlex.quote(qrun)} -Djava.io.tmpdir=/tmp/given -cp {shlex.quote(classes)} Hello"
+result = private(f"mkdir /tmp/elsewhere /tmp/given && ln -s /tmp/victim {parent} && "
+                 f"TMPDIR=/tmp/elsewhere {RUN_TMPDIR}; {REPORT}")
+expect(warned(result.stderr, parent, "not a directory", "/tmp/given") and
+       listing(result) == ["Hello, world!", "status 0", f"{parent} 777 /tmp/victim",
+                           "/tmp/elsewhere 755 ", "/tmp/given 755 ", "/tmp/victim 755 ",
+                           "/tmp/victim/precious 644 ", "keep"],
+       f"java.io.tmpdir: {result.stdout!r} {result.stderr!r}")
 
 # The run level: planted for the pid qrun will have (the shell's, kept by exec).
 result = private(f"mkdir -m 0700 {parent} && "
