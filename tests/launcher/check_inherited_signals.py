@@ -11,6 +11,7 @@ while the test sends INT, TERM and HUP. Standard output and the status are
 java's: an ignored signal changes nothing, the first one not ignored runs
 the shutdown hook and ends the process with 128 + its number.
 """
+import concurrent.futures
 import os
 import shutil
 import signal
@@ -111,10 +112,13 @@ with tempfile.TemporaryDirectory() as classes:
     nohup = shutil.which("nohup")
     if nohup is not None:
         cases.append(("nohup", [nohup], ["HUP", "TERM"]))
-    for what, prefix, sent in cases:
-        ours = run(prefix, qrun, classes, sent)
-        theirs = run(prefix, java, classes, sent)
-        expect(ours == theirs, f"{what}: qrun {ours} against java {theirs}")
+    # Every run in its own process, four at a time.
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = [(what, pool.submit(run, prefix, qrun, classes, sent),
+                 pool.submit(run, prefix, java, classes, sent)) for what, prefix, sent in cases]
+        for what, ours, theirs in runs:
+            expect(ours.result() == theirs.result(),
+                   f"{what}: qrun {ours.result()} against java {theirs.result()}")
 
 print("FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)

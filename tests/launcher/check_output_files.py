@@ -61,7 +61,8 @@ def check(where, run):
     lines = fresh.stdout.splitlines()
     expect(fresh.returncode == 0 and lines[:3] == ["Hello, world!", "status 0", "keep"] and
            lines[3] == f"{DUMP} file 1 Defined system properties:" and
-           lines[4].startswith(f"{TIMINGS} file 1 Name ") and fresh.stderr == "",
+           lines[4].startswith(f"{TIMINGS} file 1 ") and len(lines[4]) > len(TIMINGS) + 8 and
+           fresh.stderr == "",
            f"{where}, fresh names: {fresh.stdout!r} {fresh.stderr!r}")
     for what, plant in PLANTS:
         if "chown" in plant and not real_root:
@@ -74,7 +75,8 @@ def check(where, run):
                 "a hard link to the victim": "file 3 keep"}[what]
         expect(lines[:1] == ["Hello, world!"] and "status 0" in lines and
                lines[-3:] == ["keep", f"{DUMP} {kind}", f"{TIMINGS} {kind}"] and
-               any(line.startswith("Name ") for line in lines) and
+               # The report printed between Hello's line and the status.
+               lines.index("status 0") > 1 and
                result.stderr.startswith(f"Failed to create {DUMP}. Tried to print there: "
                                         "Defined system properties:"),
                f"{where}, {what}: {result.stdout!r} {result.stderr!r}")

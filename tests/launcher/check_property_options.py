@@ -8,6 +8,7 @@ the staged qrun against java 17 in the same run:
 - "line.separator" given by -D (CR LF, two letters, empty): what println
   writes, byte for byte.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -75,11 +76,15 @@ with tempfile.TemporaryDirectory() as root:
         (["-Dline.separator=XY", "-cp", a], None),
         (["-Dline.separator=", "-cp", a], None),
     ]
-    for options, classpath_env in cases:
-        ours = run(qrun, options, c, classpath_env)
-        theirs = run(java, options, c, classpath_env)
-        expect(ours[:2] == theirs[:2] and ours[0] == 0,
-               f"{options} CLASSPATH={classpath_env}: qrun {ours} against java {theirs}")
+    # Every run in its own process, four at a time.
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = [(options, classpath_env, pool.submit(run, qrun, options, c, classpath_env),
+                 pool.submit(run, java, options, c, classpath_env))
+                for options, classpath_env in cases]
+        for options, classpath_env, ours, theirs in runs:
+            ours, theirs = ours.result(), theirs.result()
+            expect(ours[:2] == theirs[:2] and ours[0] == 0,
+                   f"{options} CLASSPATH={classpath_env}: qrun {ours} against java {theirs}")
 
 print("FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)
