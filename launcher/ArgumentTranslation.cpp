@@ -110,8 +110,11 @@ Translation translateArguments(int argc, const char* const* argv,
     t.outcome = Translation::Outcome::kUsage;
     return t;
   }
+  // The default class path goes first: the kernel takes the last setting of
+  // a property, so a "-Djava.class.path=" of the user's wins over it, as
+  // does the one -cp gives.
   if (!classPathGiven && (classpathEnvironment == nullptr || classpathEnvironment[0] == '\0')) {
-    t.options.push_back("-Djava.class.path=.");
+    t.options.insert(t.options.begin(), "-Djava.class.path=.");
   }
   t.outcome = Translation::Outcome::kRun;
   return t;

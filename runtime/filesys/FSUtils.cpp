@@ -12,10 +12,10 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSCanonicalizer.h"
-#include "runtime/os/OSDirectoryStream.h"
 #include "runtime/os/OSErrorInfo.h"
 #include "runtime/os/OSFile.h"
 #include "runtime/os/OSFileText.h"
+#include "runtime/os/OSFileTree.h"
 #include "runtime/os/OSUser.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
@@ -26,7 +26,6 @@ using memory::gc::sections::runGCSafe;
 using memory::rtalloc::RuntimeAllocator;
 
 using os::OSCanonicalizer;
-using os::OSDirectoryStream;
 using os::OSFile;
 using util::BStringBuffer;
 using vfs::PathComponents;
@@ -82,32 +81,11 @@ bool FSUtils::canonicalize(const char* path, BStringBuffer& out) noexcept {
 }
 
 bool FSUtils::clearDirectory(const char* path) noexcept {
-  OSDirectoryStream stream;
-  if (OSDirectoryStream::open(&stream, path, nullptr) == nullptr) return false;
-  BStringBuffer entry;
-  entry.append(path);
-  entry.append('/');
-  const int32_t base = entry.getLen();
-  bool ok = true;
-  while (ok && OSDirectoryStream::next(&stream)) {
-    entry.setLength(base);
-    entry.append(OSDirectoryStream::entryName(&stream));
-    struct stat st;
-    const bool isRealDirectory = ::lstat(entry.chars(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (isRealDirectory && !clearDirectory(entry.chars())) ok = false;
-    if (ok && std::remove(entry.chars()) != 0) ok = false;
-  }
-  if (ok && OSDirectoryStream::takeError(&stream)) ok = false;
-  OSDirectoryStream::close(&stream);
-  entry.free();
-  return ok;
+  return os::OSFileTree::clear(path);
 }
 
 bool FSUtils::removeDirectory(const char* path) noexcept {
-  struct stat st;
-  if (::stat(path, &st) != 0) return true;
-  if (!clearDirectory(path)) return false;
-  return std::remove(path) == 0;
+  return os::OSFileTree::remove(path);
 }
 
 bool FSUtils::createDirectories(const char* path, bool mustCreate) noexcept {

@@ -34,10 +34,13 @@ class FSUtils {
   static bool canonicalize(const char* path, util::BStringBuffer& out) noexcept;
   static bool canonicalize_gc_aware(const char* path, util::BStringBuffer& out) noexcept;
   // Deletes the directory's contents (symbolic links themselves, never their
-  // targets); true when everything went.
+  // targets) by the descriptor-relative walk of os::OSFileTree; the path
+  // itself must not be a link. True when everything went.
   static bool clearDirectory(const char* path) noexcept;
   static bool clearDirectory_gc_aware(const char* path) noexcept;
-  // True when the path is absent afterwards.
+  // Removes the directory and everything in it, by the same walk; a link
+  // (or a file) at the path is removed as itself. True when the path is
+  // absent afterwards.
   static bool removeDirectory(const char* path) noexcept;
   static bool removeDirectory_gc_aware(const char* path) noexcept;
   // Makes the directory and its missing ancestors. With mustCreate, true

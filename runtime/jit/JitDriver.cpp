@@ -22,6 +22,7 @@
 #include "runtime/memory/HeapWords.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSConsole.h"
+#include "runtime/os/OSFile.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
 
@@ -234,7 +235,7 @@ void jitLog(const char* format, ...) noexcept {
 void JitStatistics::init() noexcept {
   std::lock_guard guard(statsLock);
   if (JitSettings::progressFile != nullptr && progressFd < 0)
-    progressFd = open(JitSettings::progressFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    progressFd = os::OSFile::openOutputFile(JitSettings::progressFile, nullptr);
   logFlag = JitSettings::loud || JitSettings::showTotalTime || JitSettings::progressFile != nullptr;
 }
 

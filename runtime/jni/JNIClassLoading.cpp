@@ -59,6 +59,10 @@ uint64_t JNIClassLoading::chooseLoader(thread::ExecEnv* ee) noexcept {
 }
 
 uint64_t JNIClassLoading::findClass(thread::ExecEnv* ee, const char* name) noexcept {
+  if (name == nullptr) {
+    raiseNoClassDef(ee, "No class name given");
+    return 0;
+  }
   const uint64_t loader = chooseLoader(ee);
   if (std::strchr(name, '.') != nullptr) {
     raiseNoClassDef(ee, name);

@@ -302,9 +302,15 @@ void qkrn_jni_ReleaseStringCritical(ExecEnv*, JNIRef, const uint16_t*) noexcept 
 
 int32_t qkrn_jni_MonitorEnter(ExecEnv* env, JNIRef obj) noexcept {
   FromNative in(env);
+  const uint64_t object = JNIReference::decode(obj);
+  if (object == 0) {
+    // A null object: NullPointerException, and no monitor is touched.
+    raise(env, ExceptionCode::NullPointerException);
+    return -1;
+  }
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
-  const bool entered = qkrn::thread::sync::Synchronization::enter(env, JNIReference::decode(obj));
+  const bool entered = qkrn::thread::sync::Synchronization::enter(env, object);
   const bool raised = !entered || env->exceptionObj != 0;
   LocalReference::restoreNativeFrame(&frame, env);
   return raised ? -1 : 0;
@@ -312,9 +318,15 @@ int32_t qkrn_jni_MonitorEnter(ExecEnv* env, JNIRef obj) noexcept {
 
 int32_t qkrn_jni_MonitorExit(ExecEnv* env, JNIRef obj) noexcept {
   FromNative in(env);
+  const uint64_t object = JNIReference::decode(obj);
+  if (object == 0) {
+    // A null object: NullPointerException, and no monitor is touched.
+    raise(env, ExceptionCode::NullPointerException);
+    return -1;
+  }
   NativeFrame frame;
   LocalReference::saveNativeFrame(&frame, env);
-  const bool left = qkrn::thread::sync::Synchronization::exit(env, JNIReference::decode(obj));
+  const bool left = qkrn::thread::sync::Synchronization::exit(env, object);
   const bool raised = !left || env->exceptionObj != 0;
   LocalReference::restoreNativeFrame(&frame, env);
   return raised ? -1 : 0;

@@ -12,9 +12,6 @@ namespace {
 
 using memory::rtalloc::RuntimeAllocator;
 
-// The log file's open mode: read, write, create and truncate.
-constexpr uint32_t kLogOpenMode = os::OPEN_READ | os::OPEN_WRITE | os::OPEN_CREATE_TRUNCATE;
-
 void writeText(LogFile* log, const char* text, uint64_t length) noexcept {
   os::OSFile::write(log->fd, text, static_cast<uint32_t>(length), nullptr);
 }
@@ -53,7 +50,7 @@ void LogFile::create(LogFile* log, const char* baseName) noexcept {
 }
 
 void LogFile::open(LogFile* log) noexcept {
-  int32_t fd = os::OSFile::open(log->fileName.chars(), kLogOpenMode, nullptr);
+  int32_t fd = os::OSFile::openOutputFile(log->fileName.chars(), nullptr);
   log->fd = fd >= 0 ? fd : 1;
   log->opened = 1;
   if (log->writeCommandLine && log->commandLine != nullptr) {

@@ -35,7 +35,8 @@ struct LogFile {
   // init with the runtime allocator and the header.
   static void create(LogFile* log, const char* baseName) noexcept;
 
-  // Opens the file (standard output when that fails) and writes the header.
+  // Opens the file through OSFile::openOutputFile (standard output when that
+  // refuses or fails) and writes the header.
   static void open(LogFile* log) noexcept;
   static void open_gc_aware(LogFile* log) noexcept;
 

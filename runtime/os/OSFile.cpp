@@ -69,6 +69,86 @@ void closeKeepingErrno(int32_t fd) noexcept {
 
 }  // namespace
 
+namespace {
+
+// A file the kernel may write: a regular file of the effective user with
+// exactly one link.
+bool isOwnPlainFile(const struct stat& st) noexcept {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+int32_t failWith(OSErrorInfo* info, int error) noexcept {
+  OSErrorInfo::set(info, error);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+int32_t OSFile::openOutputFile(const char* path, OSErrorInfo* info) noexcept {
+  const char* slash = std::strrchr(path, '/');
+  const char* leaf = slash != nullptr ? slash + 1 : path;
+  if (*leaf == '\0') return failWith(info, EISDIR);
+  char directory[MAX_PATH_BYTES + 1];
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+  } else {
+    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (length > MAX_PATH_BYTES) return failWith(info, ENAMETOOLONG);
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+  }
+  int dirFd;
+  do {
+    dirFd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return failWithErrno(info);
+  struct stat st;
+  if (::fstat(dirFd, &st) != 0) {
+    const int error = errno;
+    ::close(dirFd);
+    return failWith(info, error);
+  }
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // In a shared sticky directory (/tmp) anyone may have made the name
+  // first: only a file this open creates is used, and only a leftover that
+  // is plainly ours is removed to make room.
+  if ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0) {
+    flags |= O_EXCL;
+    struct stat old;
+    if (::fstatat(dirFd, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0 && isOwnPlainFile(old)) {
+      ::unlinkat(dirFd, leaf, 0);
+    }
+  }
+  int32_t fd;
+  do {
+    fd = ::openat(dirFd, leaf, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  const int openError = errno;
+  ::close(dirFd);
+  if (fd < 0) return failWith(info, openError);
+  if (::fstat(fd, &st) != 0 || !isOwnPlainFile(st)) {
+    ::close(fd);
+    return failWith(info, EPERM);
+  }
+  int rc;
+  do {
+    rc = ::ftruncate(fd, 0);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failWith(info, error);
+  }
+  // Writes block as on any file from here on.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int32_t OSFile::openOutputFile_gc_aware(const char* path, OSErrorInfo* info) noexcept {
+  return runGCSafe([&] { return openOutputFile(path, info); });
+}
+
 int32_t OSFile::open(const char* path, uint32_t mode, OSErrorInfo* info) noexcept {
   const int32_t flags = accessFlags(mode) | creationFlags(mode) |
                         ((mode & (OPEN_SYNC | OPEN_DSYNC)) != 0 ? O_DSYNC : 0);

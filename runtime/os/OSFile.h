@@ -119,6 +119,19 @@ class OSFile {
 
   // ---- Descriptors ----
   static int32_t open(const char* path, uint32_t mode, OSErrorInfo* info) noexcept;
+  // Opens a file that the kernel itself writes (logs, dumps, reports) for
+  // writing, safely in a directory others may write to: O_WRONLY | O_CREAT |
+  // O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode 0666 before the umask, never
+  // O_TRUNC at the open. The open file must then be a regular file of the
+  // effective user with one link (so a planted link, FIFO, device, another
+  // user's file or a hard link to a file elsewhere is closed unwritten, the
+  // answer -1 with EPERM, or the open's own error); it is then truncated. In
+  // a sticky directory that others may write to (/tmp) the file is made
+  // with O_EXCL, after unlinking a leftover of the name only when lstat
+  // shows a regular file of ours with one link. Every step is relative to
+  // one descriptor of the file's directory.
+  static int32_t openOutputFile(const char* path, OSErrorInfo* info) noexcept;
+  static int32_t openOutputFile_gc_aware(const char* path, OSErrorInfo* info) noexcept;
   static int32_t open_gc_aware(const char* path, uint32_t mode, OSErrorInfo* info) noexcept;
   static bool close(int32_t fd, OSErrorInfo* info) noexcept;
   static bool close_gc_aware(int32_t fd, OSErrorInfo* info) noexcept;

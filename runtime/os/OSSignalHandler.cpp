@@ -39,7 +39,19 @@ void* breakThreadBody(void*) noexcept {
   action.sa_flags = SA_RESTART;
   action.sa_handler = [](int signal) { OSSignalHandler::breakHandler(signal); };
   int failed = 0;
-  for (int signal : kBreakSignals) failed |= sigaction(signal, &action, nullptr);
+  for (int signal : kBreakSignals) {
+    // INT, TERM and HUP that the process inherited as ignored (nohup, a
+    // background job) stay ignored: no handler, and their Java state is 1.
+    if (signal != SIGQUIT) {
+      struct sigaction inherited {};
+      failed |= sigaction(signal, nullptr, &inherited);
+      if (inherited.sa_handler == SIG_IGN) {
+        signals::SignalDispatcher::inheritIgnored(signal);
+        continue;
+      }
+    }
+    failed |= sigaction(signal, &action, nullptr);
+  }
   if (failed != 0) OSFailure::reportErrno("sigaction(...) failed", kModule, __LINE__);
   Event::set(&installed);
   for (;;) ::sigsuspend(&mask);

@@ -2,7 +2,9 @@
 // for the whole process and raises them as Java signals 2, 15 and 1; SIGQUIT
 // reaches it and is ignored. Every thread bound to a native-thread record
 // blocks these four signals, so the kernel delivers them here; a thread that
-// does not block them forwards what it receives.
+// does not block them forwards what it receives. INT, TERM and HUP found
+// ignored at start (SIG_IGN, read before the handlers are installed) keep
+// SIG_IGN and Java state 1.
 #pragma once
 
 #include <pthread.h>

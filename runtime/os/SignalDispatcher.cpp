@@ -28,6 +28,10 @@ struct DispatcherState {
 
 constinit DispatcherState dispatcher{};
 
+// The signals found ignored at start, one bit per number; written by the
+// break thread before start-up reaches init.
+constinit std::atomic<uint32_t> inheritedIgnored{0};
+
 // The dispatcher's waits and lock in a GC-safe region on a thread that runs
 // Java code; a native thread (the break thread) has no collector state.
 template <typename Fn>
@@ -54,7 +58,10 @@ bool SignalDispatcher::init() noexcept {
     return false;
   }
   dispatcher.lock.init();
-  for (auto& state : dispatcher.states) state.store(kDefault, std::memory_order_relaxed);
+  for (int32_t number = 0; number < kStates; ++number) {
+    dispatcher.states[number].store(isInheritedIgnored(number) ? kIgnore : kDefault,
+                                    std::memory_order_relaxed);
+  }
   dispatcher.pending.store(0, std::memory_order_relaxed);
   dispatcher.threadStarted = false;
   dispatcher.initialised.store(true, std::memory_order_release);
@@ -124,11 +131,22 @@ bool SignalDispatcher::isValidState(int32_t state) noexcept {
 
 int32_t SignalDispatcher::setState(int32_t number, int32_t state) noexcept {
   if (number < 0 || number >= kStates) return -1;
+  if (isInheritedIgnored(number)) return kIgnore;
   gcAware([] { dispatcher.lock.enter(); });
   const auto previous = static_cast<int32_t>(
       dispatcher.states[number].exchange(static_cast<uint32_t>(state), std::memory_order_acq_rel));
   dispatcher.lock.leave();
   return previous;
+}
+
+void SignalDispatcher::inheritIgnored(int32_t number) noexcept {
+  if (number < 0 || number >= kStates) return;
+  inheritedIgnored.fetch_or(1u << number, std::memory_order_acq_rel);
+}
+
+bool SignalDispatcher::isInheritedIgnored(int32_t number) noexcept {
+  if (number < 0 || number >= kStates) return false;
+  return (inheritedIgnored.load(std::memory_order_acquire) & (1u << number)) != 0;
 }
 
 int32_t SignalDispatcher::getState(int32_t number) noexcept {
@@ -143,6 +161,7 @@ void SignalDispatcher::setObserver(Observer o) noexcept {
 void SignalDispatcher::resetForTesting() noexcept {
   dispatcher.initialised.store(false, std::memory_order_release);
   for (auto& state : dispatcher.states) state.store(kDefault, std::memory_order_relaxed);
+  inheritedIgnored.store(0, std::memory_order_release);
   dispatcher.threadStarted = false;
 }
 

@@ -102,8 +102,15 @@ struct SignalDispatcher {
   // HUP 1, INT 2, TERM 15, BREAK 21.
   static bool isSupported(int32_t number) noexcept;
   static bool isValidState(int32_t state) noexcept;
-  // The previous state; the caller checks number and state.
+  // The previous state; the caller checks number and state. A signal the
+  // process inherited as ignored keeps state 1: the answer is 1 and nothing
+  // changes.
   static int32_t setState(int32_t number, int32_t state) noexcept;
+  // The break thread, before it installs its handlers: the process started
+  // with this signal (HUP 1, INT 2 or TERM 15) ignored, as under nohup or in
+  // a background job. Its state is 1 from init on and stays 1.
+  static void inheritIgnored(int32_t number) noexcept;
+  static bool isInheritedIgnored(int32_t number) noexcept;
   static int32_t getState(int32_t number) noexcept;
 
   // Tests only: called with the number before a default action is taken.

@@ -31,6 +31,7 @@
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
 #include "runtime/memory/jalloc/engines/small/SmallEngine.h"
 #include "runtime/os/LibraryLinkFarm.h"
+#include "runtime/os/OSFile.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/os/SignalDispatcher.h"
 #include "runtime/thread/JavaThread.h"
@@ -615,7 +616,7 @@ void VMOptions::dumpProperties() noexcept {
   text.append("\nExplicitly set VM options and vex system properties:\n");
   text.append(ExplicitSettingsLog::text());
   constexpr const char* kDumpFile = "vex.properties.dump";
-  const int fd = ::open(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = os::OSFile::openOutputFile(kDumpFile, nullptr);
   bool written = fd >= 0;
   const char* bytes = text.chars();
   std::size_t left = static_cast<std::size_t>(text.getLen());

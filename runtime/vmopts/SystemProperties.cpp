@@ -5,11 +5,14 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +20,7 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSEnvironment.h"
+#include "runtime/os/OSFileTree.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/PropertyTable.h"
@@ -63,12 +67,13 @@ constexpr auto kVmApiTitle = apiText("Java Virtual Machine ", kApiWordCapital, "
 
 struct TempState {
   const char* root;      // "/tmp" unless a test chose another
-  char parent[4096];     // <root>/corvantis-vex-<user>
+  char parent[4096];     // <root>/corvantis-vex-<user>, or this run's private fallback
   char directory[4096];  // <parent>/vex-<pid>
   char leaf[32];         // vex-<pid>
   bool known;
+  bool privateParent;  // the parent is the fallback made for this run alone
 };
-constinit TempState temp{"/tmp", {}, {}, {}, false};
+constinit TempState temp{"/tmp", {}, {}, {}, false, false};
 
 void define(PropertyTable* table, const char* name, const char* value) noexcept {
   table->defineOption(name, value, true, nullptr, nullptr);
@@ -85,84 +90,151 @@ void executablePath(util::BStringBuffer* path, util::BStringBuffer* directory) n
 }
 
 // An existing level of the temporary directory must be a real directory
-// (not a link) of the real user that no one else may enter.
-bool checkLevel(int fd, const char* path) noexcept {
+// (not a link) of the real user that no one else may enter; the problem
+// otherwise.
+const char* checkLevel(int fd) noexcept {
   struct stat st {};
-  const char* problem = nullptr;
-  if (::fstat(fd, &st) != 0) {
-    problem = std::strerror(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    problem = "not a directory";
-  } else if (st.st_uid != ::getuid()) {
-    problem = "owned by another user";
-  } else if ((st.st_mode & 07777) != 0700) {
-    problem = "access mode is not 0700";
-  }
-  if (problem == nullptr) return true;
-  ErrorOutput::printf("Unsafe temporary directory %s: %s", path, problem);
-  return false;
+  if (::fstat(fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  if (st.st_uid != ::getuid()) return "owned by another user";
+  if ((st.st_mode & 07777) != 0700) return "access mode is not 0700";
+  return nullptr;
 }
 
 // Makes (mode 0700) or opens one level below dirFd without following a
-// link; -1 after printing the reason.
-int openLevel(int dirFd, const char* name, const char* path) noexcept {
+// link; -1 with the problem set.
+int openLevel(int dirFd, const char* name, const char** problem) noexcept {
   bool created = false;
   if (::mkdirat(dirFd, name, 0700) == 0) {
     created = true;
   } else if (errno != EEXIST) {
-    ErrorOutput::printf("Unsafe temporary directory %s: %s", path, std::strerror(errno));
+    *problem = std::strerror(errno);
     return -1;
   }
   const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    ErrorOutput::printf(
-        "Unsafe temporary directory %s: %s", path,
-        error == ELOOP || error == ENOTDIR ? "not a directory" : std::strerror(error));
+    *problem = error == ELOOP || error == ENOTDIR ? "not a directory" : std::strerror(error);
     return -1;
   }
   // A directory this run made gets exactly 0700 whatever the umask.
   if (created) ::fchmod(fd, 0700);
-  if (!checkLevel(fd, path)) {
+  *problem = checkLevel(fd);
+  if (*problem != nullptr) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-// Deletes everything inside the directory open as fd, through descriptors
-// only: a link is removed as a link, never followed. Closes fd.
-bool clearAt(int fd) noexcept {
-  DIR* dir = ::fdopendir(fd);
+// The run directories (vex-<pid>) of the user's runs that ended without
+// removing theirs (killed): removed through descriptors. A process of that
+// id that still lives (kill answers anything but ESRCH) keeps its own.
+void removeDeadRuns(int parentFd) noexcept {
+  const int listFd = ::dup(parentFd);
+  if (listFd < 0) return;
+  ::fcntl(listFd, F_SETFD, FD_CLOEXEC);
+  DIR* dir = ::fdopendir(listFd);
   if (dir == nullptr) {
-    ::close(fd);
-    return false;
+    ::close(listFd);
+    return;
   }
-  bool ok = true;
+  const long self = static_cast<long>(::getpid());
   while (dirent* entry = ::readdir(dir)) {
     const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (::unlinkat(fd, name, 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) {
-      ok = false;
+    if (std::strncmp(name, "vex-", 4) != 0 || name[4] == '\0') continue;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(name + 4, &end, 10);
+    if (errno != 0 || *end != '\0' || name[4] < '1' || name[4] > '9' || pid == self ||
+        pid > INT32_MAX) {
       continue;
     }
-    const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0 || !clearAt(child) || ::unlinkat(fd, name, AT_REMOVEDIR) != 0) ok = false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      os::OSFileTree::removeAt(parentFd, name);
+    }
   }
   ::closedir(dir);
-  return ok;
 }
 
-int openParent() noexcept {
+// The shared per-user level below the root and the run's level below it;
+// the run level's descriptor, or -1 with the refused path and the problem.
+int openSharedRunDirectory(const char** refused, const char** problem) noexcept {
+  *refused = temp.root;
   const int rootFd = ::open(temp.root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) {
-    ErrorOutput::printf("Unsafe temporary directory %s: %s", temp.root, std::strerror(errno));
+    *problem = std::strerror(errno);
     return -1;
   }
-  const int parentFd = openLevel(rootFd, temp.parent + std::strlen(temp.root) + 1, temp.parent);
+  *refused = temp.parent;
+  const int parentFd = openLevel(rootFd, temp.parent + std::strlen(temp.root) + 1, problem);
   ::close(rootFd);
-  return parentFd;
+  if (parentFd < 0) return -1;
+  removeDeadRuns(parentFd);
+  *refused = temp.directory;
+  const int fd = openLevel(parentFd, temp.leaf, problem);
+  ::close(parentFd);
+  return fd;
+}
+
+bool isAbsoluteDirectory(const char* path) noexcept {
+  struct stat st {};
+  return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where the private fallback goes: the directory "java.io.tmpdir" names on
+// the command line (its last setting; the options are parsed later), else
+// the one TMPDIR names, when absolute and a directory; else the root.
+const char* fallbackBase() noexcept {
+  constexpr const char kOption[] = "-Djava.io.tmpdir=";
+  const char* given = nullptr;
+  if (const char* const* vector = VMOptions::startupOptionVector()) {
+    for (const char* const* option = vector; *option != nullptr; ++option) {
+      if (std::strncmp(*option, kOption, sizeof kOption - 1) == 0) {
+        given = *option + sizeof kOption - 1;
+      }
+    }
+  }
+  if (isAbsoluteDirectory(given)) return given;
+  const char* named = ::getenv("TMPDIR");
+  return isAbsoluteDirectory(named) ? named : temp.root;
+}
+
+// A fresh private parent made by mkdtemp (mode 0700, no one else can have
+// planted it) and the run's level below it; -1 with the problem.
+int openPrivateRunDirectory(const char* user, const char** problem) noexcept {
+  util::BStringBuffer text;
+  const char* base = fallbackBase();
+  text.appendFormat("%s%scorvantis-vex-%s-XXXXXX", base,
+                    base[std::strlen(base) - 1] == '/' ? "" : "/", user);
+  char pattern[4096];
+  const bool fits = text.getLen() + 40 < static_cast<std::int32_t>(sizeof pattern);
+  if (fits) text.copyTo(pattern);
+  text.setLength(0);
+  if (!fits) {
+    text.free();
+    *problem = std::strerror(ENAMETOOLONG);
+    return -1;
+  }
+  if (::mkdtemp(pattern) == nullptr) {
+    *problem = std::strerror(errno);
+    text.free();
+    return -1;
+  }
+  std::strcpy(temp.parent, pattern);
+  text.appendFormat("%s/%s", temp.parent, temp.leaf);
+  text.copyTo(temp.directory);  // fits: the pattern left room for the leaf
+  text.free();
+  temp.privateParent = true;
+  const int parentFd = ::open(temp.parent, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (parentFd < 0) {
+    *problem = std::strerror(errno);
+    return -1;
+  }
+  *problem = checkLevel(parentFd);
+  const int fd = *problem == nullptr ? openLevel(parentFd, temp.leaf, problem) : -1;
+  ::close(parentFd);
+  return fd;
 }
 
 }  // namespace
@@ -201,10 +273,17 @@ void VMOptions::defineStandardProperties(PropertyTable* table) noexcept {
 }
 
 bool VMOptions::initTempDirectory(PropertyTable*) noexcept {
-  const passwd* user = ::getpwuid(::getuid());
-  if (user == nullptr) return false;
+  temp.known = false;
+  temp.privateParent = false;
+  // A uid without a password-database entry is named by its number.
+  char user[64];
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
+    std::snprintf(user, sizeof user, "%s", entry->pw_name);
+  } else {
+    std::snprintf(user, sizeof user, "%u", static_cast<unsigned>(::getuid()));
+  }
   util::BStringBuffer text;
-  text.appendFormat("%s/corvantis-vex-%s", temp.root, user->pw_name);
+  text.appendFormat("%s/corvantis-vex-%s", temp.root, user);
   const bool fitsParent = text.getLen() < static_cast<std::int32_t>(sizeof temp.parent);
   if (fitsParent) text.copyTo(temp.parent);
   text.setLength(0);
@@ -215,37 +294,50 @@ bool VMOptions::initTempDirectory(PropertyTable*) noexcept {
   const bool fits = fitsParent && text.getLen() < static_cast<std::int32_t>(sizeof temp.directory);
   if (fits) text.copyTo(temp.directory);
   text.free();
-  if (!fits) return false;
-  const int parentFd = openParent();
-  if (parentFd < 0) return false;
-  const int fd = openLevel(parentFd, temp.leaf, temp.directory);
-  ::close(parentFd);
-  if (fd < 0) return false;
+  const char* refused = temp.parent;
+  const char* problem = std::strerror(ENAMETOOLONG);
+  int fd = fits ? openSharedRunDirectory(&refused, &problem) : -1;
+  if (fd < 0) {
+    // The shared directory is refused (planted by another user, a link, a
+    // file, an unusable root): the run goes on in a private one of its own.
+    char refusedPath[4096];
+    std::snprintf(refusedPath, sizeof refusedPath, "%s", refused);
+    const char* reason = problem;
+    fd = openPrivateRunDirectory(user, &problem);
+    if (fd < 0) {
+      ErrorOutput::printf("Unsafe temporary directory %s: %s", refusedPath, reason);
+      if (temp.privateParent) {
+        os::OSFileTree::remove(temp.parent);
+        temp.privateParent = false;
+      }
+      return false;
+    }
+    ErrorOutput::printf("Warning: unsafe temporary directory %s: %s; using %s instead", refusedPath,
+                        reason, temp.directory);
+  }
   // Only a directory this run made or checked is the run's: a refused one
   // is neither used nor removed at exit.
   temp.known = true;
   // A directory left by an earlier process with the same id is emptied.
-  return clearAt(fd);
+  return os::OSFileTree::clearAt(fd);
 }
 
 bool VMOptions::removeTempDirectory() noexcept {
   if (!temp.known) return true;
-  const int rootFd = ::open(temp.root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd < 0) return false;
-  const int parentFd = ::openat(rootFd, temp.parent + std::strlen(temp.root) + 1,
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  ::close(rootFd);
+  const int parentFd = ::open(temp.parent, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (parentFd < 0) return errno == ENOENT;
   bool gone = true;
   const int fd = ::openat(parentFd, temp.leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
-    gone = clearAt(fd) && ::unlinkat(parentFd, temp.leaf, AT_REMOVEDIR) == 0;
+    gone = os::OSFileTree::clearAt(fd) && ::unlinkat(parentFd, temp.leaf, AT_REMOVEDIR) == 0;
   } else if (errno != ENOENT) {
     // A link (or anything but a directory) planted in its place is left
     // alone: the run never made it.
     gone = false;
   }
   ::close(parentFd);
+  // The private fallback was this run's alone: it goes too.
+  if (gone && temp.privateParent) gone = os::OSFileTree::remove(temp.parent);
   return gone;
 }
 
@@ -256,6 +348,7 @@ const char* VMOptions::tempDirectory() noexcept {
 void VMOptions::setTempRootForTesting(const char* root) noexcept {
   temp.root = root != nullptr ? root : "/tmp";
   temp.known = false;
+  temp.privateParent = false;
 }
 
 bool VMOptions::prependTempDirToLibraryPath() noexcept {
@@ -296,14 +389,20 @@ bool VMOptions::definePlatformProperties(PropertyTable* table) noexcept {
   define(table, "sun.cpu.endian", "little");
   define(table, "os.arch", "amd64");
   char* cwd = ::getcwd(nullptr, 0);
-  if (cwd == nullptr) return false;
+  if (cwd == nullptr) {
+    // A deleted working directory, as java: the start stops with the reason.
+    ErrorOutput::printf("Could not determine the current working directory: %s",
+                        std::strerror(errno));
+    return false;
+  }
   define(table, "user.dir", cwd);
   std::free(cwd);
   define(table, "java.io.tmpdir", "/tmp");
+  // A uid without a password-database entry runs as "?" with home "?", as
+  // with java.
   const passwd* user = ::getpwuid(::getuid());
-  if (user == nullptr) return false;
-  define(table, "user.name", user->pw_name);
-  define(table, "user.home", user->pw_dir);
+  define(table, "user.name", user != nullptr ? user->pw_name : "?");
+  define(table, "user.home", user != nullptr ? user->pw_dir : "?");
   util::BStringBuffer path;
   util::BStringBuffer directory;
   executablePath(&path, &directory);

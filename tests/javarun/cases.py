@@ -151,6 +151,12 @@ CASES = [
                  "-Dcorpus.twice=2", "-Dcorpus.blank=a b", "-Dcorpus.number=42",
                  "-Dcorpus.flag=TRUE"]},
     {"name": "properties-none", "main": "Props"},
+    # The line separator every writer of lines uses: the default, and three given by -D.
+    {"name": "line-separators", "main": "LineSeparators"},
+    {"name": "line-separators-crlf", "main": "LineSeparators",
+     "options": ["-Dline.separator=\r\n"]},
+    {"name": "line-separators-custom", "main": "LineSeparators", "options": ["-Dline.separator=XY"]},
+    {"name": "line-separators-empty", "main": "LineSeparators", "options": ["-Dline.separator="]},
     {"name": "oom-uncaught", "main": "OomUncaught", "options": [HEAP], "status": 1},
     # The collector's programs.
     {"name": "binary-trees", "main": "BinaryTrees", "args": ["14"], "options": [HEAP]},

@@ -60,7 +60,16 @@ TEST(QrunArguments, Table) {
        "M",
        "",
        ""},
-      {{"-version"}, nullptr, Outcome::kRun, "[-version][-Djava.class.path=.]", "", "", ""},
+      {{"-version"}, nullptr, Outcome::kRun, "[-Djava.class.path=.][-version]", "", "", ""},
+      // The user's own class-path property comes after the default, so it
+      // wins (the kernel takes the last setting).
+      {{"-Djava.class.path=b", "M"},
+       nullptr,
+       Outcome::kRun,
+       "[-Djava.class.path=.][-Djava.class.path=b]",
+       "M",
+       "",
+       ""},
       {{"-showversion"}, nullptr, Outcome::kUsage, "[-showversion]", "", "", ""},
       {{"-XXvex.qjavaXX", "-Xrt:server", "-javaagent:a.jar=o", "M", "--"},
        "e",

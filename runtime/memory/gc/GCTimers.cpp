@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "runtime/memory/gc/GC.h"
+#include "runtime/os/OSFile.h"
 
 namespace qkrn::memory::gc {
 
@@ -62,7 +63,7 @@ int64_t GCTimers::micros(const Period* p) noexcept {
 
 void GCTimers::printTimings() noexcept {
   if (!registered || !GCSettings::current.timings) return;
-  const int fd = ::open("vex.timings.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = os::OSFile::openOutputFile("vex.timings.log", nullptr);
   timers.table.reportFd = fd >= 0 ? fd : 1;
   TimeRec::printReport(&timers.table);
   if (fd >= 0) ::close(fd);

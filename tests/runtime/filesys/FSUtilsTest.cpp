@@ -1,10 +1,16 @@
 // Reading text files whole and canonicalising paths of existing files.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +150,62 @@ TEST(FSUtilsRemoveDirectory, RemovesLinksButNotTheirTargets) {
   EXPECT_TRUE(FSUtils::clearDirectory(tree.path("full").c_str()));
   EXPECT_EQ(listing(tree.path("full")), ".");
   EXPECT_FALSE(FSUtils::clearDirectory(tree.path("nothing").c_str()));
+}
+
+// The path itself a link to a directory: the link goes, its target's
+// contents stay; clearing through a link is refused.
+TEST(FSUtilsRemoveDirectory, ALinkGivenAsTheDirectoryIsRemovedAsALink) {
+  TempTree tree;
+  tree.file("outside/keep", "k");
+  tree.file("outside/inner/deep", "d");
+  tree.link("link", tree.path("outside"));
+  EXPECT_FALSE(FSUtils::clearDirectory(tree.path("link").c_str()));
+  EXPECT_TRUE(FSUtils::removeDirectory(tree.path("link").c_str()));
+  struct stat st;
+  EXPECT_NE(::lstat(tree.path("link").c_str(), &st), 0);
+  EXPECT_EQ(listing(tree.path("outside")), ".\n./inner\n./inner/deep\n./keep");
+  // A trailing slash names the same entry.
+  tree.file("plain/x", "1");
+  EXPECT_TRUE(FSUtils::removeDirectory((tree.path("plain") + "/").c_str()));
+  EXPECT_NE(::lstat(tree.path("plain").c_str(), &st), 0);
+}
+
+// A directory of the tree swapped for a link to another directory while
+// the removal runs (renameat2 exchanging the two, as fast as it can): the
+// walk opens every level below its parent without following a link and
+// removes every entry relative to its directory's descriptor, so nothing in
+// the other directory is touched, whatever the timing.
+TEST(FSUtilsRemoveDirectory, ADirectorySwappedForALinkIsNeverEntered) {
+  TempTree tree;
+  // The other directory holds the same names as the swapped one: a removal
+  // by path through the link would take them.
+  std::filesystem::create_directories(tree.path("outside"));
+  for (int i = 0; i < 40; ++i) std::ofstream(tree.path("outside/f" + std::to_string(i))) << "k";
+  const std::string victim = tree.path("victim");
+  constexpr int kRounds = 300;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::create_directories(victim + "/sub");
+    for (int i = 0; i < 40; ++i) std::ofstream(victim + "/sub/f" + std::to_string(i)) << "x";
+    std::filesystem::create_directory_symlink(tree.path("outside"), victim + "/spare");
+    const int victimFd = ::open(victim.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(victimFd, 0);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      while (!done.load(std::memory_order_relaxed)) {
+        ::syscall(SYS_renameat2, victimFd, "sub", victimFd, "spare", RENAME_EXCHANGE);
+      }
+    });
+    FSUtils::removeDirectory(victim.c_str());
+    done.store(true);
+    swapper.join();
+    ::close(victimFd);
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(tree.path("outside")),
+                            std::filesystem::directory_iterator()),
+              40)
+        << "round " << round;
+    std::error_code ignored;
+    std::filesystem::remove_all(victim, ignored);
+  }
 }
 
 TEST(FSUtilsRemoveDirectory, AnUndeletableEntryAnswersFalse) {

@@ -1,9 +1,12 @@
 // The run's temporary directory: made 0700 at both levels, an existing level
 // checked (a real directory of the real user with mode 0700), a stale
-// directory emptied, and the whole removed without following links.
+// directory emptied, and the whole removed without following links; a
+// refused level replaced by a private directory, dead runs' directories
+// removed.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,7 +87,33 @@ TEST_F(TempFixture, AStaleDirectoryIsEmptiedWithoutFollowingItsLinks) {
   EXPECT_TRUE(victimIntact());
 }
 
-TEST_F(TempFixture, PlantedLevelsAreRefused) {
+// TMPDIR unset for the fixture's lifetime, or set to the given directory.
+struct TmpdirScope {
+  std::string saved;
+  bool had;
+  explicit TmpdirScope(const char* value) {
+    const char* old = std::getenv("TMPDIR");
+    had = old != nullptr;
+    if (had) saved = old;
+    if (value != nullptr) {
+      ::setenv("TMPDIR", value, 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  ~TmpdirScope() {
+    if (had) {
+      ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+};
+
+// A planted level is refused and never entered; the run goes on in a fresh
+// private directory (mkdtemp, 0700) with one warning, and that directory
+// goes at the exit while the planted one stays as it was.
+TEST_F(TempFixture, PlantedLevelsAreRefusedForAPrivateDirectory) {
   struct Case {
     const char* what;
     void (*plant)(TempFixture&);
@@ -103,6 +132,13 @@ TEST_F(TempFixture, PlantedLevelsAreRefused) {
        false, "access mode is not 0700"},
       {"parent is a file", [](TempFixture& f) { std::ofstream(f.parent) << "x"; }, false,
        "not a directory"},
+      {"parent is another user's",
+       [](TempFixture& f) {
+         fs::create_directory(f.parent);
+         ::chmod(f.parent.c_str(), 0700);
+         if (::chown(f.parent.c_str(), 65534, 65534) != 0) ::chmod(f.parent.c_str(), 0777);
+       },
+       false, ::geteuid() == 0 ? "owned by another user" : "access mode is not 0700"},
       {"leaf is a link to another directory",
        [](TempFixture& f) {
          fs::create_directory(f.parent);
@@ -119,24 +155,79 @@ TEST_F(TempFixture, PlantedLevelsAreRefused) {
        },
        true, "access mode is not 0700"},
   };
+  TmpdirScope noTmpdir(nullptr);
   for (const Case& c : cases) {
     std::error_code ignored;
     fs::remove_all(parent, ignored);
     fs::remove(parent, ignored);
     c.plant(*this);
+    const auto planted = fs::symlink_status(c.atLeaf ? leaf : parent);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(init()) << c.what;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Unsafe temporary directory " + (c.atLeaf ? leaf : parent) + ": " + c.reason + "\n")
+    ASSERT_TRUE(init()) << c.what;
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(VMOptions::tempDirectory(), nullptr) << c.what;
+    const std::string own = VMOptions::tempDirectory();
+    const std::string ownParent = fs::path(own).parent_path();
+    EXPECT_EQ(warning, "Warning: unsafe temporary directory " + (c.atLeaf ? leaf : parent) + ": " +
+                           c.reason + "; using " + own + " instead\n")
         << c.what;
+    EXPECT_EQ(ownParent.rfind(root + "/corvantis-vex-" + userName() + "-", 0), 0u) << own;
+    EXPECT_EQ(fs::path(own).filename(), "vex-" + std::to_string(::getpid()));
+    EXPECT_EQ(mode(ownParent), 0700u) << c.what;
+    EXPECT_EQ(mode(own), 0700u) << c.what;
     EXPECT_TRUE(victimIntact()) << c.what;
-    EXPECT_TRUE(fs::is_directory(victim)) << c.what;
-    // A refused directory is not the run's: nothing names it, and the exit
-    // has nothing to remove (no warning), never going through a planted link.
-    EXPECT_EQ(VMOptions::tempDirectory(), nullptr) << c.what;
+    // The exit removes the private directory whole and leaves the planted
+    // level as it was.
     EXPECT_TRUE(VMOptions::removeTempDirectory()) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ownParent))) << c.what;
+    EXPECT_EQ(fs::symlink_status(c.atLeaf ? leaf : parent).type(), planted.type()) << c.what;
     EXPECT_TRUE(victimIntact()) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1) << c.what;
   }
+}
+
+// The private directory goes where TMPDIR names, when it names a directory.
+TEST_F(TempFixture, ThePrivateDirectoryGoesWhereTmpdirNames) {
+  const std::string elsewhere = root + "/elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(victim, parent);
+  TmpdirScope tmpdir(elsewhere.c_str());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(init());
+  ::testing::internal::GetCapturedStderr();
+  const std::string own = VMOptions::tempDirectory();
+  EXPECT_EQ(own.rfind(elsewhere + "/corvantis-vex-" + userName() + "-", 0), 0u) << own;
+  EXPECT_TRUE(VMOptions::removeTempDirectory());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(victimIntact());
+}
+
+// Run directories of the user's dead processes go at the next start,
+// without following their links; a living process keeps its own.
+TEST_F(TempFixture, DeadRunsDirectoriesAreRemoved) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::create_directory(parent);
+  ::chmod(parent.c_str(), 0700);
+  const std::string dead = parent + "/vex-" + std::to_string(child);
+  const std::string alive = parent + "/vex-1";
+  const std::string other = parent + "/not-a-run";
+  fs::create_directories(dead + "/sub");
+  fs::create_directory_symlink(victim, dead + "/sub/link");
+  fs::create_symlink(victim + "/precious", dead + "/file-link");
+  fs::create_directory(alive);
+  fs::create_directory(other);
+  TmpdirScope noTmpdir(nullptr);
+  ASSERT_TRUE(init());
+  EXPECT_EQ(VMOptions::tempDirectory(), leaf);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dead)));
+  EXPECT_TRUE(fs::is_directory(alive));
+  EXPECT_TRUE(fs::is_directory(other));
+  EXPECT_TRUE(victimIntact());
+  EXPECT_TRUE(VMOptions::removeTempDirectory());
 }
 
 TEST(TempDirectory, LibraryPathStartsWithTheTemporaryDirectory) {

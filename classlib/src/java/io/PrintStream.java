@@ -146,7 +146,7 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
     try {
       synchronized (this) {
         ensureOpen();
-        byte[] bytes = (newLine ? s + "\n" : s).getBytes(encoding);
+        byte[] bytes = (newLine ? s + System.lineSeparator() : s).getBytes(encoding);
         out.write(bytes, 0, bytes.length);
         if (autoFlush && (newLine || s.indexOf('\n') >= 0)) {
           out.flush();

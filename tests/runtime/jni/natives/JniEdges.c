@@ -134,6 +134,47 @@ static void pendingName(JNIEnv* env, char* out, size_t size) {
   textOf(env, name, out, size);
 }
 
+/* The pending exception's class name and message ("none" when nothing is pending), cleared. */
+static void pendingWithMessage(JNIEnv* env, char* out, size_t size) {
+  jthrowable t = (*env)->ExceptionOccurred(env);
+  char message[256] = "(no message)";
+  if (t != NULL) {
+    (*env)->ExceptionClear(env);
+    jclass throwable = (*env)->FindClass(env, "java/lang/Throwable");
+    jmethodID getMessage =
+        (*env)->GetMethodID(env, throwable, "getMessage", "()Ljava/lang/String;");
+    jstring text = (jstring)(*env)->CallObjectMethodA(env, t, getMessage, NULL);
+    if (text != NULL) textOf(env, text, message, sizeof message);
+    (*env)->Throw(env, t);
+  }
+  char name[128];
+  pendingName(env, name, sizeof name);
+  snprintf(out, size, t != NULL ? "%s, %s" : "%s", name, message);
+}
+
+/* A null where a class name or an object must be: FindClass, MonitorEnter and MonitorExit
+ * each answer with an exception pending. */
+static jstring JNICALL nullMisuse(JNIEnv* env, jclass cls) {
+  (void)cls;
+  char out[1024] = "";
+  char pending[400];
+  const jclass found = (*env)->FindClass(env, NULL);
+  pendingWithMessage(env, pending, sizeof pending);
+  size_t used = strlen(out);
+  snprintf(out + used, sizeof out - used, "FindClass(NULL): null %d, pending %s\n", found == NULL,
+           pending);
+  const jint entered = (*env)->MonitorEnter(env, NULL);
+  pendingWithMessage(env, pending, sizeof pending);
+  used = strlen(out);
+  snprintf(out + used, sizeof out - used, "MonitorEnter(NULL): %d, pending %s\n", (int)entered,
+           pending);
+  const jint left = (*env)->MonitorExit(env, NULL);
+  pendingWithMessage(env, pending, sizeof pending);
+  used = strlen(out);
+  snprintf(out + used, sizeof out - used, "MonitorExit(NULL): %d, pending %s", (int)left, pending);
+  return (*env)->NewStringUTF(env, out);
+}
+
 static jstring JNICALL localCapacity(JNIEnv* env, jclass cls) {
   (void)cls;
   static const jint ensures[] = {-1, 1048577, 1048576, 0};
@@ -321,6 +362,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved) {
       NATIVE(fresh, "(I)Ljava/lang/String;"),
       NATIVE(freshArray, "(I)[I"),
       NATIVE(localCapacity, "()Ljava/lang/String;"),
+      NATIVE(nullMisuse, "()Ljava/lang/String;"),
       NATIVE(globalRefs,
              "(Ljava/lang/Object;Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/String;"),
       NATIVE(fatal, "(Ljava/lang/String;)V"),

@@ -6,8 +6,8 @@ import java.io.PrintStream;
 /**
  * The edge cases of native methods, driven from Java through a gcc-built JNI library
  * (libjniedges.so, loaded by System.loadLibrary; its JNI_OnLoad registers the natives). The
- * first argument names the case; "calls", "privileged", "fresh" and "close-race" print the same
- * on java 17, the others print the kernel's own answers (or end the process).
+ * first argument names the case; "calls", "privileged", "fresh", "nulls" and "close-race" print
+ * the same on java 17, the others print the kernel's own answers (or end the process).
  */
 public class JniEdges {
   static {
@@ -34,6 +34,7 @@ public class JniEdges {
   static native int[] freshArray(int i);
   // The kernel's own answers.
   static native String localCapacity();
+  static native String nullMisuse();
   static native String globalRefs(Object a, Object b, Object c);
   static native void fatal(String message);
   static native void deleteGlobalAsLocal(Object o);
@@ -222,6 +223,8 @@ public class JniEdges {
       fresh();
     } else if (which.equals("close-race")) {
       closeRace(args[1]);
+    } else if (which.equals("nulls")) {
+      System.out.println(nullMisuse());
     } else if (which.equals("capacity")) {
       System.out.println(localCapacity());
     } else if (which.equals("globals")) {

@@ -2,11 +2,12 @@
 """Runs JniEdges (a Java program over the gcc-built libjniedges.so, loaded
 by System.loadLibrary) on the staged qrun, each case in its own process:
 
-- "calls", "privileged", "fresh", "close-race": against java 17 (both with -Xmx32m):
+- "calls", "privileged", "fresh", "nulls", "close-race": against java 17 (both with -Xmx32m):
   standard output, exit status and standard error but for the frames'
   lines equal. 3,000 native calls of 1,000 local
   references each and 10,000 unpopped frames must not exhaust the heap;
-  the kernel's doPrivileged natives answer as java's; 100,000 fresh objects
+  the kernel's doPrivileged natives answer as java's; FindClass, MonitorEnter
+  and MonitorExit given null raise as java's; 100,000 fresh objects
   come back intact while another thread collects;
   eight writers and a closer on one stream end cleanly.
 - the kernel's own answers (java answers otherwise or not at all): local
@@ -78,7 +79,7 @@ def main():
     java, qrun, classes, libraries, shim = sys.argv[1:6]
     common = ["-Xmx32m", "-Djava.library.path=" + libraries, "-cp", classes, "JniEdges"]
     with tempfile.TemporaryDirectory() as work:
-        for case in (["calls"], ["privileged"], ["fresh"],
+        for case in (["calls"], ["privileged"], ["fresh"], ["nulls"],
                      ["close-race", os.path.join(work, "race.txt")]):
             want = run([java, "-XX:-ShowCodeDetailsInExceptionMessages"] + common + case)
             got = run([qrun] + common + case)

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "runtime/memory/gc/sections/testing/GCSafeCounter.h"
 #include "runtime/os/OSEnvironment.h"
@@ -107,7 +108,8 @@ TEST(LogFile, OpensOnFirstLineWithTheCommandLineHeader) {
   LogFile::printf(&log, "stamped\n");
   int fd = LogFile::getFd(&log);
   EXPECT_GT(fd, 2);
-  EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
+  // Opened as every file the kernel writes (OSFile::openOutputFile): write only.
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_WRONLY);
   EXPECT_EQ(fileText(path), commandLineHeader() + "first 1\nsecond line\n[14:07:09.042] stamped\n");
   close(fd);
   LogFile::free(&log);
@@ -127,17 +129,16 @@ TEST(LogFile, WithoutTheHeaderOnlyTheLinesAreWritten) {
   LogFile::free(&log);
 }
 
-TEST(LogFile, UnopenableFileWritesHeaderAndLineToStandardOutput) {
+// Runs body in a child whose standard output is a pipe; the child's exit
+// status (body's answer) and what it wrote there.
+template <typename Body>
+std::pair<int, std::string> inChild(Body body) {
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string header = commandLineHeader();
+  EXPECT_EQ(pipe(fds), 0);
   pid_t child = fork();
   if (child == 0) {
     dup2(fds[1], 1);
-    LogFile log;
-    LogFile::create(&log, "/nonexistent-directory/gclog");
-    LogFile::printf(&log, "line %d\n", 7);
-    _exit(LogFile::getFd(&log) == 1 ? 0 : 1);
+    _exit(body());
   }
   close(fds[1]);
   std::string out;
@@ -147,8 +148,42 @@ TEST(LogFile, UnopenableFileWritesHeaderAndLineToStandardOutput) {
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(LogFile, UnopenableFileWritesHeaderAndLineToStandardOutput) {
+  std::string header = commandLineHeader();
+  const auto [status, out] = inChild([] {
+    LogFile log;
+    LogFile::create(&log, "/nonexistent-directory/gclog");
+    LogFile::printf(&log, "line %d\n", 7);
+    return LogFile::getFd(&log) == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(out, header + "line 7\n");
+}
+
+// A name planted before the log opens (a link to a file, a hard link to
+// it): the log is not written there; the target keeps its text and the
+// lines go to standard output, as for any log that cannot be opened.
+TEST(LogFile, APlantedNameIsNotWrittenThrough) {
+  for (const bool hardLink : {false, true}) {
+    TempDirectory directory;
+    const std::string victim = directory.path() + "/victim";
+    std::ofstream(victim) << "precious";
+    const auto [status, out] = inChild([&] {
+      LogFile log;
+      LogFile::init(&log, (directory.path() + "/vex.gc.oom.log").c_str(), false);
+      const int planted = hardLink ? link(victim.c_str(), log.fileName.chars())
+                                   : symlink(victim.c_str(), log.fileName.chars());
+      if (planted != 0) return 2;
+      LogFile::printf(&log, "line %d\n", 7);
+      return LogFile::getFd(&log) == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << hardLink;
+    EXPECT_EQ(out, "line 7\n") << hardLink;
+    EXPECT_EQ(fileText(victim), "precious") << hardLink;
+  }
 }
 
 TEST(LogFile, GCAwareOpenIsOneBalancedRegion) {
