@@ -213,6 +213,13 @@ bool VZC::checkResult(int32_t code) {
       u::CompilerEnv::error(1500, {});
       return false;
     case 2:
+      // The generator's own reason, when it has one, is the request's
+      // error; otherwise the failure has no more to say than its place.
+      if (const TierState& s = tiers(); s.current != nullptr) {
+        if (std::string reason = s.current->failureText(); !reason.empty()) {
+          throw u::InternalError(std::move(reason));
+        }
+      }
       u::Assert::failAt(kModule, 114);
     default:
       u::Assert::failAt(kModule, 116);

@@ -420,8 +420,9 @@ TEST_F(WholeClass, SuperAndPrivateCallsAreDirectAndUserExceptionsAreThrown) {
 // lengths give.
 // An invokedynamic site and an invokeExact call need the class's
 // constant-pool cache records, which are not made yet: the method fails
-// (the tier's code 2, an internal error of the request) and the tier's
-// report names the record; no code that would run wrong is written.
+// (the tier's code 2, an internal error of the request) whose message is
+// the tier's reason, naming the record; no code that would run wrong is
+// written.
 TEST_F(WholeClass, CallSitesOfMethodHandlesFailNamingTheirCacheRecords) {
   const std::pair<std::string, std::string> cases[] = {{"q/Lambda", "InvokeDynamicCPCache"},
                                                        {"q/Exact", "InvokeHandleCPCache"}};
@@ -431,9 +432,11 @@ TEST_F(WholeClass, CallSitesOfMethodHandlesFailNamingTheirCacheRecords) {
       KernelRequest r;
       std::printf("%s\n", request(r, name, {DRIVER_INDY}, true).c_str());
     });
+    const std::string reason = "not implemented feature " + record;
     EXPECT_EQ(run.out,
-              "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-              "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114\n")
+              "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode "
+              "compiling: " +
+                  reason + " | cause: " + reason + "\n")
         << cls;
     EXPECT_NE(run.err.find("Baseline compilation failed: not implemented feature " + record),
               std::string::npos)
