@@ -501,6 +501,7 @@ void jbcFront::declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
   fe::JMethod* method =
       cls->addMethod(cpText(record, m->nameIndex), cpText(record, m->descriptorIndex),
                      static_cast<uint32_t>(maskAccessFlags(1, m->accessFlags)), level);
+  method->classFileRecord = m;
   declareExceptions(record, cls, resolver, index, method);
   markDeprecated(record, method, m->attributes, m->attributesCount);
   declareMemberAttributes(record, resolver, m->attributes, m->attributesCount, method, nullptr);
