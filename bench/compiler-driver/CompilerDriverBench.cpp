@@ -162,6 +162,29 @@ void BM_QjitCompilesClasses(benchmark::State& state) {
 }
 BENCHMARK(BM_QjitCompilesClasses)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One class of state.range(0) trivial methods, one request: the time grows
+// linearly in the methods (ratios.txt holds 65,000 against 20,000).
+void BM_QjitCompilesManyMethods(benchmark::State& state) {
+  const std::vector<std::string> dirs = {QVM_BENCH_MANY_METHODS_CLASSES, QVM_BENCH_FIXTURE_CLASSES,
+                                         QVM_BENCH_BOOT_CLASSES};
+  const std::vector<std::string> names = {"many/M" + std::to_string(state.range(0))};
+  compileAll(dirs, names);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    compileAll(dirs, names);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["methods/s"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QjitCompilesManyMethods)
+    ->Arg(20000)
+    ->Arg(65000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // javac over the same sources, measured by the reference program itself.
 void BM_JavacCompilesSources(benchmark::State& state) {
   const std::string out = (fs::temp_directory_path() / "qvm-bench-javac").string();

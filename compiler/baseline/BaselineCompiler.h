@@ -58,6 +58,9 @@ class BaselineCompiler {
   virtual int32_t genReplacementWrapper(int32_t method);
   virtual int32_t genNativeWrapper(int32_t method);
   virtual int32_t compileMethod(int32_t method, const CodeAttribute& code);
+  // Why the last method failed with code 2, when the generator can tell
+  // (empty: it cannot).
+  virtual std::string failureText() const { return {}; }
 
   bool ready = false;
 };

@@ -213,6 +213,13 @@ bool VZC::checkResult(int32_t code) {
       u::CompilerEnv::error(1500, {});
       return false;
     case 2:
+      // The generator's own reason, when it has one, is the request's
+      // error; otherwise the failure has no more to say than its place.
+      if (const TierState& s = tiers(); s.current != nullptr) {
+        if (std::string reason = s.current->failureText(); !reason.empty()) {
+          throw u::InternalError(std::move(reason));
+        }
+      }
       u::Assert::failAt(kModule, 114);
     default:
       u::Assert::failAt(kModule, 116);
@@ -288,23 +295,30 @@ const u::ParsedCode* VZC::parsedCodeOf(fe::JMethod* method) {
   const u::ClassFileRecord* record =
       owner != nullptr ? fe::ObjectModelAttrs::classFileOf(owner) : nullptr;
   if (record == nullptr || record->methods == nullptr) return nullptr;
-  fe::Name name = method->nameString();
-  fe::Name descriptor = method->descriptor();
-  for (const u::MethodInfoRecord* m : *record->methods) {
-    if (!fe_jbc::jbcFront::cpText(*record, m->nameIndex).equals(name) ||
-        !fe_jbc::jbcFront::cpText(*record, m->descriptorIndex).equals(descriptor)) {
-      continue;
+  // A method declared from the class file knows its record; only others are
+  // looked for by name and descriptor (a search for every method would make
+  // a class's compilation quadratic in its methods).
+  const u::MethodInfoRecord* m = method->classFileRecord;
+  if (m == nullptr) {
+    fe::Name name = method->nameString();
+    fe::Name descriptor = method->descriptor();
+    for (const u::MethodInfoRecord* candidate : *record->methods) {
+      if (fe_jbc::jbcFront::cpText(*record, candidate->nameIndex).equals(name) &&
+          fe_jbc::jbcFront::cpText(*record, candidate->descriptorIndex).equals(descriptor)) {
+        m = candidate;
+        break;
+      }
     }
-    u::ParsedAttribute found;
-    if (!fe_jbc::jbcFront::findAttribute(*record, m->attributes, m->attributesCount,
-                                         fe_jbc::JavaClassParser::name(fe_jbc::ParserName::Code),
-                                         found) ||
-        found.code == nullptr) {
-      return nullptr;
-    }
-    return found.code;
+    if (m == nullptr) return nullptr;
   }
-  return nullptr;
+  u::ParsedAttribute found;
+  if (!fe_jbc::jbcFront::findAttribute(*record, m->attributes, m->attributesCount,
+                                       fe_jbc::JavaClassParser::name(fe_jbc::ParserName::Code),
+                                       found) ||
+      found.code == nullptr) {
+    return nullptr;
+  }
+  return found.code;
 }
 
 void VZC::setBuiltInFactory(BuiltInFactory factory) noexcept {

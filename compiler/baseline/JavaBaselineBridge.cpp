@@ -25,15 +25,18 @@ int8_t JavaBaselineBridge::compile(fe::JMethod* method) {
   }
 }
 
-int8_t JavaBaselineBridge::classify(std::exception_ptr failure) const {
+int8_t JavaBaselineBridge::classify(std::exception_ptr failure) {
+  failure_.clear();
   if (!failure) return 0;
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     return 1;
   } catch (const std::exception& e) {
+    failure_ = e.what();
     errors_ << "Baseline compilation failed: " << e.what() << std::endl;
   } catch (...) {
+    failure_ = "unknown failure";
     errors_ << "Baseline compilation failed" << std::endl;
   }
   return 2;

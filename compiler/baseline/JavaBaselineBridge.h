@@ -2,8 +2,9 @@
 // method (replaceable, native or ordinary, all served alike) looks up the
 // back end's method descriptor and compiles it, answering a result code:
 // 0 compiled, 1 out of memory, 2 any other failure. A failure other than
-// running out of memory is printed to standard error; nothing is printed on
-// standard output.
+// running out of memory is printed to standard error and kept as the
+// bridge's failure text, which the tier hands on as the reason of the
+// request's error; nothing is printed on standard output.
 //
 // The bridge compiles through a runtime interface: the back end's method
 // descriptors (`lookupProc`) and the back end it makes once. The built-in
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
+#include <string>
 
 namespace qjit::fe {
 class JMethod;
@@ -50,7 +52,10 @@ class JavaBaselineBridge {
   int8_t compileMethod(fe::JMethod* method) { return compile(method); }
 
   // The result code of a failure (none: 0).
-  int8_t classify(std::exception_ptr failure) const;
+  int8_t classify(std::exception_ptr failure);
+  // What the last failed compilation threw (empty after a success or an
+  // out-of-memory failure).
+  const std::string& failureText() const noexcept { return failure_; }
 
  private:
   int8_t compile(fe::JMethod* method);
@@ -58,6 +63,7 @@ class JavaBaselineBridge {
   RuntimeInterface& runtime_;
   std::ostream& errors_;
   fe_jbc::CodeGenContext* backend_ = nullptr;
+  std::string failure_;
 };
 
 }  // namespace qjit::be386

@@ -420,6 +420,10 @@ int32_t JavaBaselineTier::compile(int32_t index) {
   return p.bridge->compileMethod(method);
 }
 
+std::string JavaBaselineTier::failureText() const {
+  return parts_->bridge->failureText();
+}
+
 int32_t JavaBaselineTier::genReplacementWrapper(int32_t method) {
   return compile(method);
 }

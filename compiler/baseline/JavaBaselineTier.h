@@ -43,6 +43,7 @@ class JavaBaselineTier final : public BaselineCompiler,
   int32_t genReplacementWrapper(int32_t method) override;
   int32_t genNativeWrapper(int32_t method) override;
   int32_t compileMethod(int32_t method, const CodeAttribute& code) override;
+  std::string failureText() const override;
 
   // Registers the built-in generator's maker with VZC (also done when the
   // module is loaded); a static program calls it to link the generator in.

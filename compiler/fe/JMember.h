@@ -10,6 +10,10 @@
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/IRType.h"
 
+namespace qjit::u {
+struct MethodInfoRecord;
+}
+
 namespace qjit::fe {
 
 class JClass;
@@ -150,6 +154,9 @@ class JMethod : public JMember {
   std::vector<JType*>* moreParamTypes = nullptr;  // declared parameters 2 and on
   JType* resultType = nullptr;
   std::vector<JClass*>* thrown = nullptr;  // the throws clause
+  // The method's record in its owner's class file (none: a method the
+  // compiler made), so that its code is found without a search.
+  const u::MethodInfoRecord* classFileRecord = nullptr;
 
   const char* recordKind() const override { return "JMethod"; }
   virtual bool hasSlot() const { return false; }

@@ -225,18 +225,11 @@ void Numerate::completeMembers(JClass* cls) {
 void Numerate::sortMethodList(JClass* cls) {
   std::vector<JMember*> methods = collectMembers(cls->firstMethod(), false);
   if (methods.size() >= 2) {
-    class ByName final : public SortCompare {
-     public:
-      explicit ByName(std::vector<JMember*>& v) : v_(v) {}
-      bool test(int32_t i, int32_t j) override {
-        return compareMethods(v_[static_cast<size_t>(i)], v_[static_cast<size_t>(j)]) > 0;
-      }
-
-     private:
-      std::vector<JMember*>& v_;
-    } compare(methods);
-    VectorSwap<JMember*> swap(methods);
-    Sorting::insertionSort(static_cast<int32_t>(methods.size()), compare, swap);
+    // A stable merge sort: the same order as sorting by adjacent exchanges,
+    // in n log n comparisons (a class of many methods is common in
+    // generated code).
+    std::stable_sort(methods.begin(), methods.end(),
+                     [](JMember* a, JMember* b) { return compareMethods(a, b) < 0; });
     for (size_t i = 0; i < methods.size(); ++i) {
       methods[i]->next = i + 1 < methods.size() ? methods[i + 1] : nullptr;
     }

@@ -1,7 +1,6 @@
 // The class objects of a class declared from its class file: its supertypes
 // and referenced classes, its class-level attributes, its fields, methods and
 // string constants.
-#include <pthread.h>
 
 #include <cstdint>
 #include <string>
@@ -21,6 +20,7 @@
 #include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/JbcFrontState.h"
 #include "compiler/fe_jbc/MethodParametersAttr.h"
+#include "runtime/jit/CompilerInterface.h"
 #include "shared/ClassFileFormat.h"
 
 namespace qjit::fe_jbc {
@@ -47,29 +47,14 @@ bool usable(fe::JClass* cls) {
 
 // Stack kept free below the deepest level of makeClassObjects: one level's
 // own work (parsing, declaring, the object model) stays well within it,
-// instrumented builds included.
-constexpr size_t kStackReserve = size_t{1} << 20;
+// instrumented builds included. The kernel starts no compilation with less.
+constexpr size_t kStackReserve = qkrn::common::jit::COMPILER_STACK_RESERVE;
 
 // Bytes of the current thread's stack below this frame (the stack grows
 // down); unlimited when the thread's stack cannot be learnt.
 size_t stackLeft() {
-  static thread_local uintptr_t low = [] {
-    pthread_attr_t attr;
-    uintptr_t bottom = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* address = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &address, &size) == 0) {
-        bottom = reinterpret_cast<uintptr_t>(address);
-      }
-      pthread_attr_destroy(&attr);
-    }
-    return bottom;
-  }();
   char here = 0;
-  auto at = reinterpret_cast<uintptr_t>(&here);
-  if (low == 0 || at <= low) return SIZE_MAX;
-  return at - low;
+  return qkrn::common::jit::systemStackLeftBelow(reinterpret_cast<uintptr_t>(&here));
 }
 
 // Saves the position state of one nesting level and restores it on the way
@@ -516,6 +501,7 @@ void jbcFront::declareMethod(fe::JClass* cls, const u::ClassFileRecord& record,
   fe::JMethod* method =
       cls->addMethod(cpText(record, m->nameIndex), cpText(record, m->descriptorIndex),
                      static_cast<uint32_t>(maskAccessFlags(1, m->accessFlags)), level);
+  method->classFileRecord = m;
   declareExceptions(record, cls, resolver, index, method);
   markDeprecated(record, method, m->attributes, m->attributesCount);
   declareMemberAttributes(record, resolver, m->attributes, m->attributesCount, method, nullptr);

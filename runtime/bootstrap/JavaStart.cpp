@@ -191,7 +191,8 @@ uint64_t CommandLine::toJavaArgs(ExecEnv* ee) noexcept {
 }
 
 ClassOrInterfTypeDesc* MainMethodLauncher::loadClass(ExecEnv* ee, const char* configured,
-                                                     uint64_t* classObject) noexcept {
+                                                     uint64_t* classObject,
+                                                     bool* notFound) noexcept {
   util::BStringBuffer name;
   name.append(configured);
   name.replaceChar('/', '.');
@@ -205,6 +206,10 @@ ClassOrInterfTypeDesc* MainMethodLauncher::loadClass(ExecEnv* ee, const char* co
   auto* type = reinterpret_cast<ClassOrInterfTypeDesc*>(td);
   if (type != nullptr) classload::ClassInitialization::ensureInitialized(ee, type);
   if (ee->exceptionObj != 0 || type == nullptr) {
+    if (notFound != nullptr) {
+      *notFound =
+          cls == 0 && (ee->exceptionObj == 0 || classload::ClassLoading::isNotFoundPending(ee));
+    }
     classload::ClassLoading::replaceClassNotFound(ee, configured);
     return nullptr;
   }
@@ -220,10 +225,17 @@ void MainMethodLauncher::runMain(ExecEnv* ee) noexcept {
     return;
   }
   uint64_t cls = 0;
-  ClassOrInterfTypeDesc* type = loadClass(ee, configured, &cls);
+  bool notFound = false;
+  ClassOrInterfTypeDesc* type = loadClass(ee, configured, &cls, &notFound);
   if (type == nullptr) {
     const uint64_t failure = ee->exceptionObj;
     ee->exceptionObj = 0;
+    // A class that was found but could not be defined, linked, compiled or
+    // initialised is reported by its error alone, as java reports it.
+    if (!notFound && failure != 0) {
+      reportLaunchError(ee, failure, nullptr);
+      return;
+    }
     util::BStringBuffer message;
     message.appendFormat("Could not find the main class: %s", configured);
     reportLaunchError(ee, failure, message.chars());

@@ -30,9 +30,12 @@ struct MainMethodLauncher {
   // loaded through the system loader, compiled and initialised; its class
   // object goes to *classObject. Null with the exception pending: a class
   // that cannot be found is NoClassDefFoundError with the first exception
-  // as its cause.
+  // as its cause, and *notFound (when given) tells that case (the class or
+  // a supertype missing or misnamed, as java's launcher counts it) from a
+  // class found but refused (not defined, linked, compiled or initialised).
   static typedesc::ClassOrInterfTypeDesc* loadClass(thread::ExecEnv* ee, const char* configured,
-                                                    uint64_t* classObject) noexcept;
+                                                    uint64_t* classObject,
+                                                    bool* notFound = nullptr) noexcept;
   // Prints the exception as an uncaught exception of the current thread
   // (when given) and the message (when given) on standard error; the exit
   // status becomes 1.

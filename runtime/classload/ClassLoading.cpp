@@ -146,6 +146,21 @@ void ClassLoading::replaceClassNotFound(thread::ExecEnv* ee, const char* binaryS
   ClassLoadingErrors::raiseObject(ee, kNoClassDefFound, error, binarySuper);
 }
 
+bool ClassLoading::isNotFoundPending(thread::ExecEnv* ee) noexcept {
+  const uint64_t pending = StandardExceptions::pending(ee);
+  if (pending == 0) return false;
+  if (pending == StandardExceptions::placeholder()) {
+    const char* pendingClass = StandardExceptions::lastClassName;
+    return pendingClass != nullptr && (std::strcmp(pendingClass, kClassNotFound) == 0 ||
+                                       std::strcmp(pendingClass, kNoClassDefFound) == 0);
+  }
+  using excepts::ExceptionCode;
+  return excepts::ExceptionClasses::isInstanceOf(
+             pending, static_cast<int32_t>(ExceptionCode::ClassNotFoundException)) ||
+         excepts::ExceptionClasses::isInstanceOf(
+             pending, static_cast<int32_t>(ExceptionCode::NoClassDefFoundError));
+}
+
 uint64_t ClassLoading::loadSuperType(thread::ExecEnv* ee, uint64_t loader, const char* className,
                                      const char* superName) noexcept {
   util::BStringBuffer binaryClass;

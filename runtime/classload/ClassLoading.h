@@ -36,6 +36,10 @@ struct ClassLoading {
   // ClassNotFoundException becomes the cause of a NoClassDefFoundError whose
   // message is `name`. Any other pending exception stays as it is.
   static void replaceClassNotFound(thread::ExecEnv* ee, const char* name) noexcept;
+  // Whether the pending exception (raised by name or as an object) says a
+  // class was not found: a ClassNotFoundException, or a NoClassDefFoundError
+  // for it or one of its supertypes, rather than a class found and refused.
+  static bool isNotFoundPending(thread::ExecEnv* ee) noexcept;
   // Whether the loader is the system loader or one of its ancestors.
   static bool isSystemLoaderOrAncestor(uint64_t loader) noexcept;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/excepts/StackOverflowHandling.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 
@@ -45,10 +45,7 @@ void MetaCall::init(MetaCall* call, MetaCallPrepare prepare, uint64_t target, in
 }
 
 int32_t MetaCall::invoke(thread::ExecEnv* ee, MetaCall* call) noexcept {
-  if (!stackAllows(ee, reinterpret_cast<uint64_t>(__builtin_frame_address(0)))) {
-    ee->exceptionObj = excepts::PreallocatedExceptions::stackOverflowError();
-    return call->result;
-  }
+  if (!excepts::StackOverflowHandling::checkStack(ee)) return call->result;
   if (ee->rtCallList.frameAddr == 0) {
     // Already running compiled code (a native method's call back into Java).
     call->result = MetaCall_call0(call, ee);
@@ -59,10 +56,6 @@ int32_t MetaCall::invoke(thread::ExecEnv* ee, MetaCall* call) noexcept {
   thread::JavaCall::ManagedScope scope(ee, nullptr);
   call->result = MetaCall_call0(call, ee);
   return call->result;
-}
-
-bool MetaCall::stackAllows(const thread::ExecEnv* ee, uint64_t frame) noexcept {
-  return frame > ee->stackBase && frame - ee->stackBase > STACK_RESERVE;
 }
 
 uint64_t* MetaCallArgsBuffer::nextIntSlot() noexcept {

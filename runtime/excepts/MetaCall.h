@@ -33,8 +33,6 @@ struct MetaCall {
   static constexpr int32_t DOUBLE = 8;
   // Bytes of register slots before the stack slots.
   static constexpr int32_t REGISTER_AREA = 64;
-  // The call runs only with more stack than this left.
-  static constexpr uint64_t STACK_RESERVE = 11'264;
   static constexpr int32_t DECLARED_SIZE = 52;
 
   MetaCallPrepare prepareCall;
@@ -49,12 +47,10 @@ struct MetaCall {
   static void init(MetaCall* call, MetaCallPrepare prepare, uint64_t target, int32_t argsFrameSize,
                    int32_t retType) noexcept;
   // Runs the call on the current thread and answers (and stores) the result.
-  // With 11,264 bytes of stack or less left, StackOverflowError is left
-  // pending and the record stays NOT_CALLED.
+  // Where the stack check of calls into Java fails
+  // (StackOverflowHandling::checkStack), StackOverflowError is left pending
+  // and the record stays NOT_CALLED.
   static int32_t invoke(thread::ExecEnv* ee, MetaCall* call) noexcept;
-  // Whether a call from the frame at `frame` may proceed: more than 11,264
-  // bytes between it and the thread's stack base.
-  static bool stackAllows(const thread::ExecEnv* ee, uint64_t frame) noexcept;
   uint64_t* returnValueAddress() noexcept { return &returnValue; }
 };
 

@@ -1,6 +1,7 @@
 #include "runtime/excepts/StackOverflowHandling.h"
 
 #include "runtime/excepts/PreallocatedExceptions.h"
+#include "runtime/thread/JavaCall.h"
 
 namespace qkrn::excepts {
 
@@ -9,7 +10,7 @@ static_assert(StackOverflowHandling::CALL_RESERVE == 11264);
 bool StackOverflowHandling::checkStackAt(jobject::ExecEnvLayout* ee,
                                          uint64_t frameAddress) noexcept {
   // Compared without wrapping: a frame within the reserve of address 0 fails.
-  if (frameAddress > CALL_RESERVE && frameAddress - CALL_RESERVE > ee->stackBase) return true;
+  if (thread::JavaCall::stackAllows(ee, frameAddress, CALL_RESERVE)) return true;
   throwStackOverflowError(ee);
   return false;
 }

@@ -9,6 +9,8 @@
 // kernel constructs the record (CompilerArguments::create, kernel only).
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -29,6 +31,34 @@ struct ExecEnv;
 extern "C" const char* qkrn_rtsProcName(int32_t n);
 
 namespace qkrn::common::jit {
+
+// Stack a compilation keeps free below its deepest level of class nesting
+// (the compiler ends a compilation that would leave less with an internal
+// error); the kernel starts a compilation only with this much and a margin
+// for the frames above that level, and raises StackOverflowError otherwise.
+inline constexpr uint64_t COMPILER_STACK_RESERVE = uint64_t{1} << 20;
+inline constexpr uint64_t COMPILER_STACK_MARGIN = uint64_t{256} << 10;
+
+// Bytes of the current thread's stack below `frame` as the system describes
+// the stack (the stack grows down); unlimited when it cannot be learnt. Both
+// libraries measure the compiler's reserve with it.
+inline uint64_t systemStackLeftBelow(uintptr_t frame) noexcept {
+  static thread_local uintptr_t bottom = [] {
+    pthread_attr_t attr;
+    uintptr_t low = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* address = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &address, &size) == 0) {
+        low = reinterpret_cast<uintptr_t>(address);
+      }
+      pthread_attr_destroy(&attr);
+    }
+    return low;
+  }();
+  if (bottom == 0 || frame <= bottom) return UINT64_MAX;
+  return frame - bottom;
+}
 
 // The fields of the method-handle machinery whose offsets the compiler asks
 // for, in ordinal order.

@@ -16,6 +16,7 @@
 
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/ExceptionClasses.h"
+#include "runtime/excepts/StackOverflowHandling.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jit/JitSettings.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
@@ -23,6 +24,7 @@
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSFile.h"
+#include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/vmopts/VMOptions.h"
 
@@ -164,6 +166,18 @@ bincomps::ComponentDescriptor* JitDriver::runCompiler(
     thread::ExecEnv* ee, common::jit::ClassRef cls, const char* className, uint64_t arguments,
     common::jit::QStringRef outputName, common::jit::TypeInfoProvider& types,
     mem::CompilerOutputHandlerImpl& out) noexcept {
+  // A compilation needs the compiler's reserve of stack below its deepest
+  // level: a class first used deep in a recursion (or a deep chain of
+  // static initialisers) that leaves less is a stack overflow of the
+  // program, as it would be for any other call.
+  // Measured as the compiler measures it, on the stack the system gave the
+  // thread (a thread attached from outside may have more than the kernel
+  // counts on).
+  if (common::jit::systemStackLeftBelow(excepts::StackOverflowHandling::currentFrameAddress()) <=
+      common::jit::COMPILER_STACK_RESERVE + common::jit::COMPILER_STACK_MARGIN) {
+    excepts::StackOverflowHandling::throwStackOverflowError(ee);
+    return nullptr;
+  }
   if (!out.reset()) return nullptr;
   JITCompiler* compiler = newCompiler(ee);
   if (compiler == nullptr) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "runtime/excepts/StackOverflowHandling.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/typedesc/TypeDescs.h"
 
@@ -74,6 +75,11 @@ struct JavaThreadBinding {
   void (*throwOutOfMemory)(thread::ExecEnv* self, const char* message) noexcept = nullptr;
   void (*throwArrayIndex)(thread::ExecEnv* self) noexcept = nullptr;
   bool (*isExactlyOutOfMemoryError)(uint64_t throwable) noexcept = nullptr;
+  // The thread layer's calls into Java test the stack with the reserve of
+  // StackOverflowHandling::checkStack and raise its StackOverflowError.
+  uint64_t callReserve = excepts::StackOverflowHandling::CALL_RESERVE;
+  void (*throwStackOverflow)(jobject::ExecEnvLayout* self) noexcept =
+      &excepts::StackOverflowHandling::throwStackOverflowError;
   // The managed classes of the thread layer, and how a class is prepared.
   typedesc::ClassOrInterfTypeDesc* javaThreadClass = nullptr;
   typedesc::ClassOrInterfTypeDesc* mainThreadClass = nullptr;

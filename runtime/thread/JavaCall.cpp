@@ -20,6 +20,13 @@ JavaCall::ManagedScope::~ManagedScope() {
 void JavaCall::invoke(ExecEnv* self, Method method, uint64_t a0, uint64_t a1,
                       uint64_t a2) noexcept {
   if (method == nullptr) return;
+  // The same test as StackOverflowHandling::checkStack, which raises through
+  // the binding from this floor.
+  if (!stackAllows(self, reinterpret_cast<uint64_t>(__builtin_frame_address(0)),
+                   natives::JavaThreadObjects::binding.callReserve)) {
+    natives::JavaThreadObjects::binding.throwStackOverflow(self);
+    return;
+  }
   if (self->rtCallList.frameAddr == 0) {
     qkrn_invokeJava(method, self, a0, a1, a2);
     return;

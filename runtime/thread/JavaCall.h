@@ -40,8 +40,19 @@ struct JavaCall {
     jobject::RTCallListLayout saved_;
   };
 
+  // The stack test of every call from runtime code into Java code: whether
+  // more than `reserve` bytes lie between `frame` and the thread's stack
+  // base (compared without wrapping).
+  static bool stackAllows(const jobject::ExecEnvLayout* self, uint64_t frame,
+                          uint64_t reserve) noexcept {
+    return frame > reserve && frame - reserve > self->stackBase;
+  }
+
   // Calls the method; a pending exception stays in the record. No method
-  // (a Java method that does not exist yet) calls nothing.
+  // (a Java method that does not exist yet) calls nothing, and neither does
+  // a failed stack check (stackAllows with the reserve of
+  // StackOverflowHandling::checkStack), which leaves StackOverflowError
+  // pending.
   static void invoke(ExecEnv* self, Method method, uint64_t a0 = 0, uint64_t a1 = 0,
                      uint64_t a2 = 0) noexcept;
 };

@@ -3,8 +3,9 @@
 text and status.
 
 - Broken main classes (corrupt, truncated at many points, a wrong version, a
-  wrong name): the class road's exception, then "Could not find the main
-  class: Main", status 1. java 17 is the oracle of each exception's class and
+  wrong name): the class road's exception, status 1, followed by "Could not
+  find the main class: Main" only for a misnamed class (java's launcher
+  also counts it as not found). java 17 is the oracle of each exception's class and
   text (it prints them after its own launcher line); the version error keeps
   Java 8's text and is compared by class.
 - Main classes named with "/" separators, no main class named (an empty
@@ -119,11 +120,15 @@ with tempfile.TemporaryDirectory() as work:
             f.write(data)
         ours = run(qrun, ["-cp", directory, "Main"], work)
         lines = ours.stderr.split("\n")
+        exception = lines[0][len('Exception in thread "main" '):]
+        # Only a class that is missing or misnamed is "not found"; a class
+        # found and refused is reported by its error alone.
+        not_found = exception.startswith("java.lang.NoClassDefFoundError")
         expect(ours.returncode == 1 and ours.stdout == "" and
                lines[0].startswith('Exception in thread "main" java.lang.') and
-               ours.stderr.endswith(NOT_FOUND),
+               ours.stderr.endswith(NOT_FOUND) == not_found and
+               ("Could not find the main class" in ours.stderr) == not_found,
                f"{name}: {ours.returncode} {ours.stderr!r}")
-        exception = lines[0][len('Exception in thread "main" '):]
         if wanted is not None:
             expect(exception == wanted, f"{name}: {exception!r}, wanted {wanted!r}")
         if java is not None:
@@ -131,8 +136,10 @@ with tempfile.TemporaryDirectory() as work:
             # or "Caused by: <exception>").
             theirs = subprocess.run([java, "-cp", directory, "Main"], capture_output=True,
                                     text=True, cwd=work)
-            their_line = theirs.stderr.split("\n")[1].removeprefix("\t").removeprefix(
-                "Caused by: ")
+            their_lines = theirs.stderr.split("\n")
+            expect(their_lines[0].startswith("Error: Could not find or load main class ")
+                   == not_found, f"{name}: java's launcher line {their_lines[0]!r}")
+            their_line = their_lines[1].removeprefix("\t").removeprefix("Caused by: ")
             if by_class:
                 exception, their_line = exception.split(":")[0], their_line.split(":")[0]
             expect(theirs.returncode == 1 and exception == their_line,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
+#include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
@@ -48,7 +49,7 @@ ZipClassPathEntry::ZipClassPathEntry(char* name) noexcept : ClassPathEntry(name)
                          ? BootClassPathOptions::nativeLibraryDirectory
                          : ".");
   }
-  archive_ = ZipLibrary::open(name);
+  archive_ = ZipLibrary::open(name, &openFailure_);
 }
 
 void ZipClassPathEntry::closeArchive() noexcept {
@@ -76,10 +77,17 @@ bool ZipClassPathEntry::loadClassBytes(thread::ExecEnv*, const char* className,
                               className, name_);
       found = true;
     } else {
-      os::OSConsole::fprintf(2, "java.io.IOException: %s\n",
-                             out.data == nullptr            ? "out of memory"
-                             : archive_->message != nullptr ? archive_->message
-                                                            : "read failed");
+      const char* reason = out.data == nullptr            ? "out of memory"
+                           : archive_->message != nullptr ? archive_->message
+                                                          : "read failed";
+      // A damaged member of the installation's own library leaves the
+      // runtime without a class it depends on: the process stops here,
+      // naming the member, rather than running on with the class missing.
+      if (isTrusted()) {
+        errorhandling::report::FatalErrors::fatalError(
+            "The class library archive %s is damaged: entry %s: %s", name_, member.chars(), reason);
+      }
+      os::OSConsole::fprintf(2, "java.io.IOException: %s\n", reason);
       BootClassPathIndex::log("error reading zip entry %s in classpath entry %s.", member.chars(),
                               name_);
       out.release();

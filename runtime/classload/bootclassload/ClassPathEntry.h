@@ -75,6 +75,8 @@ class ZipClassPathEntry : public ClassPathEntry {
   // goes with them.
   ~ZipClassPathEntry() override { closeArchive(); }
   bool isOpen() const noexcept { return archive_ != nullptr; }
+  // Why the archive did not open (a static text), or null.
+  const char* openFailure() const noexcept { return openFailure_; }
   void closeArchive() noexcept;
   bool loadClassBytes(thread::ExecEnv* ee, const char* className,
                       filesys::FileBytes& out) noexcept override;
@@ -82,6 +84,7 @@ class ZipClassPathEntry : public ClassPathEntry {
 
  private:
   ZipArchive* archive_;
+  const char* openFailure_ = nullptr;
 };
 
 class DirectoryClassPathEntry final : public ClassPathEntry {

@@ -7,6 +7,7 @@
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/bootclassload/ClassPathEntry.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
@@ -78,6 +79,14 @@ ClassPathEntry* UnknownClassPathEntry::resolve(thread::ExecEnv* ee) noexcept {
       resolved = zip;
     } else {
       BootClassPathIndex::log("Unable to open classpath entry %s as zip file.", name_);
+      // An archive of the installation's own library that exists but does
+      // not open is a damaged installation: the process stops with the
+      // reason instead of failing later on the first class it lacks.
+      if (trusted_ && isUnderJavaHome(name_)) {
+        errorhandling::report::FatalErrors::fatalError(
+            "The class library archive %s cannot be opened: %s", name_,
+            zip->openFailure() != nullptr ? zip->openFailure() : "unknown reason");
+      }
       ClassPathEntry::release(zip, false);
       resolved = make<MissingClassPathEntry>(ee, name_);
     }

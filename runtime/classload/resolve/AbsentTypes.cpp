@@ -191,7 +191,9 @@ uint64_t AbsentTypes::loadingError(const AbsentTypeDesc* atd) noexcept {
   return record != nullptr ? record->error : 0;
 }
 
-TypeDesc* AbsentTypes::resolve(thread::ExecEnv* ee, AbsentTypeDesc* atd) noexcept {
+// Not inlined into its callers: its name buffer lives only while it runs.
+[[gnu::noinline]] TypeDesc* AbsentTypes::resolve(thread::ExecEnv* ee,
+                                                 AbsentTypeDesc* atd) noexcept {
   util::BStringBuffer name;
   appendName(atd, &name);
   ClassOrInterfTypeDesc* user = usingClass(atd);
@@ -270,10 +272,14 @@ TypeDesc* AbsentTypes::resolveType(thread::ExecEnv* ee, TypeDesc* td) noexcept {
   return reinterpret_cast<TypeDesc*>(resolved);
 }
 
-int64_t AbsentTypes::resolveMemberValue(thread::ExecEnv* ee, AbsentTypeDesc* atd,
-                                        uint32_t i) noexcept {
-  TypeDesc* td = resolveAbsent(ee, atd);
-  if (td == nullptr) return UNRESOLVED;
+namespace {
+
+// Finds member i of the resolved type td. Its own frame holds the member's
+// name and descriptor texts (1 KB buffers each), so that they are gone
+// before the owner's initialisation runs: a chain of static initialisers
+// nests one resolution per level, and each level's frames stay small.
+[[gnu::noinline]] ResolvedMember* lookUpMember(thread::ExecEnv* ee, AbsentTypeDesc* atd, uint32_t i,
+                                               TypeDesc* td, ResolvedMember* m) noexcept {
   const uint8_t rawTag = memberTag(atd, i);
   const int32_t tag = rawTag & 0x7f;
   util::BStringBuffer name, descriptor;
@@ -281,22 +287,35 @@ int64_t AbsentTypes::resolveMemberValue(thread::ExecEnv* ee, AbsentTypeDesc* atd
   descriptor.appendStringRef(componentOf(atd), memberRef(atd, metaOf(atd)->memberSignatures, i));
   if (AbsentTypesSettings::current != nullptr && AbsentTypesSettings::current->printResolution) {
     util::BStringBuffer className;
-    appendName(atd, &className);
+    AbsentTypes::appendName(atd, &className);
     std::fprintf(stdout, "Resolving %s.%s %s\n", className.chars(), name.chars(),
                  descriptor.chars());
     std::fflush(stdout);
     className.free();
   }
-  if (tag >= COMPANION_TAG) QKRN_RUNTIME_ERROR("Unexpected absent member tag %d", tag);
+  if (tag >= AbsentTypes::COMPANION_TAG) {
+    QKRN_RUNTIME_ERROR("Unexpected absent member tag %d", tag);
+  }
   const int32_t kind = BCInstrResolver::kindOfAbsentTag(tag);
-  ClassOrInterfTypeDesc* user = usingClass(atd);
-  ResolvedMember m;
+  ClassOrInterfTypeDesc* user = AbsentTypes::usingClass(atd);
   ResolvedMember* found = BCInstrResolver::resolve(
-      ee, &m, kind, (rawTag & INTERFACE_MEMBER) != 0, td->classObject,
+      ee, m, kind, (rawTag & AbsentTypes::INTERFACE_MEMBER) != 0, td->classObject,
       user != nullptr ? user->classObject : 0, name.chars(), descriptor.chars());
   name.free();
   descriptor.free();
-  if (found == nullptr) return UNRESOLVED;
+  return found;
+}
+
+}  // namespace
+
+int64_t AbsentTypes::resolveMemberValue(thread::ExecEnv* ee, AbsentTypeDesc* atd,
+                                        uint32_t i) noexcept {
+  TypeDesc* td = resolveAbsent(ee, atd);
+  if (td == nullptr) return UNRESOLVED;
+  const int32_t tag = memberTag(atd, i) & 0x7f;
+  ResolvedMember m;
+  if (lookUpMember(ee, atd, i, td, &m) == nullptr) return UNRESOLVED;
+  const int32_t kind = BCInstrResolver::kindOfAbsentTag(tag);
   ClassOrInterfTypeDesc* owner = m.ownerDesc();
   const bool isStatic = tag == 2 || tag == 6 || tag == 7;
   if (isStatic && !isInitialized(owner) && !ClassInitialization::ensureInitialized(ee, owner)) {

@@ -12,18 +12,20 @@
 #include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/PreallocatedExceptions.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/thread/JavaCall.h"
 #include "tests/runtime/excepts/testing/ExceptionObjects.h"
 #include "tests/testing/ChildProcess.h"
 
 extern "C" {
 extern uint64_t metaSeen[20];
 extern uint64_t metaMode;
-void metaTarget();
+void metaTarget() noexcept;
 }
 
 namespace {
 
 using qkrn::thread::ExecEnv;
+using qkrn::thread::JavaCall;
 using qkrn::util::MetaCall;
 using qkrn::util::MetaCallArgsBuffer;
 
@@ -167,13 +169,11 @@ TEST(MetaCall, ExceptionsOfTargetAndPreparationAreCapturedNotLeftPending) {
   EXPECT_EQ(metaSeen[kR15], 0u) << "the target was not called";
 }
 
-TEST(MetaCall, TheStackCheckNeedsMoreThan11264Bytes) {
+// Both ways from runtime code into Java code, the meta-call and the plain
+// call, stop at the one stack check (its boundary: StackCheckTest) with
+// StackOverflowError pending and the target not called.
+TEST(MetaCall, TheStackCheckStopsTheCallWithStackOverflowError) {
   Fixture f;
-  f.ee()->stackBase = 0x100000;
-  EXPECT_FALSE(MetaCall::stackAllows(f.ee(), 0x100000 + 11264));
-  EXPECT_TRUE(MetaCall::stackAllows(f.ee(), 0x100000 + 11265));
-  EXPECT_FALSE(MetaCall::stackAllows(f.ee(), 0x1000));
-
   qvm::testing::ExceptionObjects::get();
   const uint64_t overflow = qkrn::excepts::PreallocatedExceptions::stackOverflowError();
   ASSERT_NE(overflow, 0u);
@@ -186,6 +186,18 @@ TEST(MetaCall, TheStackCheckNeedsMoreThan11264Bytes) {
   EXPECT_EQ(f.ee()->exceptionObj, overflow);
   EXPECT_EQ(metaSeen[kR15], 0u);
   f.ee()->exceptionObj = 0;
+
+  metaMode = 0;
+  JavaCall::invoke(f.ee(), metaTarget, 7);
+  EXPECT_EQ(f.ee()->exceptionObj, overflow);
+  EXPECT_EQ(metaSeen[kR15], 0u) << "the target was not called";
+  f.ee()->exceptionObj = 0;
+  // With room, the same call runs.
+  f.ee()->stackBase = here - (1 << 20);
+  JavaCall::invoke(f.ee(), metaTarget, 7);
+  EXPECT_EQ(f.ee()->exceptionObj, 0u);
+  EXPECT_EQ(metaSeen[kR15], reinterpret_cast<uint64_t>(f.ee()));
+  EXPECT_EQ(metaSeen[kRcx], 7u);
 }
 
 TEST(MetaCall, SurplusStackArgumentsWriteNothingIntoTheArea) {
