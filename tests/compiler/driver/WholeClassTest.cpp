@@ -588,7 +588,8 @@ TEST_F(WholeClass, InvokeExactCallsFailNamingWhatIsMissing) {
   });
   EXPECT_EQ(run.out,
             "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-            "assert at src/baseline/VZC:114 | cause: assert at src/baseline/VZC:114\n");
+            "not implemented feature method handles of baseline code | cause: not implemented "
+            "feature method handles of baseline code\n");
   EXPECT_NE(
       run.err.find(
           "Baseline compilation failed: not implemented feature method handles of baseline code"),
