@@ -173,6 +173,7 @@ OSThread* OSThread::init(OSThread* thread) noexcept {
   sigemptyset(&thread->savedMask);
   std::memset(&thread->suspendData.context, 0, sizeof thread->suspendData.context);
   OSThreadSuspendResume::initAcknowledgements(&thread->suspendData);
+  thread->suspendData.noSuspendDepth = 0;
   thread->suspendData.owner = thread;
   ThreadStack::clear(&thread->stack);
   return thread;
@@ -314,6 +315,31 @@ void OSThread::suspend(OSThreadSuspendResume::SuspendData* data) noexcept {
 
 void OSThread::suspend_gc_aware(OSThreadSuspendResume::SuspendData* data) noexcept {
   runGCSafe([&] { suspend(data); });
+}
+
+void OSThread::enterNoSuspendSection() noexcept {
+  if (OSThread* thread = current(); thread != nullptr) {
+    std::atomic_ref<std::uint32_t>(thread->suspendData.noSuspendDepth)
+        .fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void OSThread::leaveNoSuspendSection() noexcept {
+  if (OSThread* thread = current(); thread != nullptr) {
+    std::atomic_ref<std::uint32_t> depth(thread->suspendData.noSuspendDepth);
+    // A lock released by a thread that never counted it (a test that sets
+    // the lock word by hand) leaves the count at 0.
+    std::uint32_t seen = depth.load(std::memory_order_relaxed);
+    while (seen != 0 && !depth.compare_exchange_weak(seen, seen - 1, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+    }
+  }
+}
+
+bool OSThread::inNoSuspendSection(const OSThreadSuspendResume::SuspendData* data) noexcept {
+  return std::atomic_ref<std::uint32_t>(
+             const_cast<OSThreadSuspendResume::SuspendData*>(data)->noSuspendDepth)
+             .load(std::memory_order_acquire) != 0;
 }
 
 void OSThread::getSavedContext(thread::ThreadContext* destination,
