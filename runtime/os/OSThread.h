@@ -70,8 +70,9 @@ struct OSThread {
   // (the main thread's from its stack resource limit and stackSize) and
   // installs the alternate signal stack.
   static void attachCurrent(OSThread* thread, bool isMainThread, std::uint64_t stackSize) noexcept;
-  // Unbinds: restores the thread's signal mask (when the caller is that
-  // thread), releases the stack, handle := 0.
+  // Unbinds: restores the thread's signal mask and its previous alternate
+  // signal stack (when the caller is that thread), releases the stack,
+  // handle := 0.
   static void detach(OSThread* thread) noexcept;
   static void detach_gc_aware(OSThread* thread) noexcept;
   // The calling thread's record, null for a thread never bound.

@@ -36,7 +36,12 @@ struct OSThreadSuspendResume {
     // holding or releasing (OSThread::enterNoSuspendSection): Thread.suspend
     // does not leave the thread stopped while this is above 0.
     std::uint32_t noSuspendDepth;
-    std::uint8_t reserved[88];  // keeps the context's place in the record
+    // Not suspension data: the alternate signal stack the thread had before
+    // its record's own (OSThread::attachCurrent, thread start), put back
+    // when the thread unbinds itself; here, where the record's fixed layout
+    // has room.
+    stack_t previousAlternate;
+    std::uint8_t reserved[64];  // keeps the context's place in the record
     thread::ThreadContext context;
     OSThread* owner;
   };
