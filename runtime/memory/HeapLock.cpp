@@ -13,6 +13,11 @@ void HeapLock::init() noexcept {
 }
 
 int HeapLock::lock() noexcept {
+  os::OSThread::enterNoSuspendSection();
+  return queue();
+}
+
+int HeapLock::queue() noexcept {
   sched_yield();
   uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
   while (!common::AtomicOps::cas32(&count, before, before + 1)) {
@@ -27,6 +32,7 @@ int HeapLock::lock() noexcept {
 int HeapLock::lock_gc_aware() noexcept {
   thread::ExecEnv* ee = gc::sections::GCSafe::currentExecEnv();
   if (ee == nullptr || gc::sections::GCSafe::isSafe(ee)) return lock();
+  os::OSThread::enterNoSuspendSection();
   gc::sections::runGCSafe([] { sched_yield(); });
   uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
   while (!common::AtomicOps::cas32(&count, before, before + 1)) {
@@ -44,6 +50,7 @@ void HeapLock::unlock() noexcept {
     before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
   }
   if (before != 1) os::Event::set(&event);
+  os::OSThread::leaveNoSuspendSection();
 }
 
 }  // namespace qkrn::memory

@@ -76,14 +76,36 @@ void captureContext(thread::ThreadContext* context) noexcept {
   context->init(&own);
 }
 
-void installAlternateStack(const OSThread* thread) noexcept {
+void installAlternateStack(OSThread* thread) noexcept {
   stack_t alternate{};
   alternate.ss_sp = reinterpret_cast<void*>(ThreadStack::getAltStackBase(&thread->stack));
   alternate.ss_size = ThreadStack::UNMANAGED_STACK_RESERVE;
   alternate.ss_flags = 0;
-  if (::sigaltstack(&alternate, nullptr) != 0) {
+  stack_t previous{};
+  if (::sigaltstack(&alternate, &previous) != 0) {
     OSFailure::reportErrno("sigaltstack() failed", kModule, __LINE__);
   }
+  if (previous.ss_sp != alternate.ss_sp) thread->suspendData.previousAlternate = previous;
+}
+
+// The record's alternate stack lies at the bottom of the thread's stack
+// area, which outlives the thread (the free stack pool, or the thread
+// library's own cache for an attached thread). Whatever ends the thread
+// afterwards must not take that area for its own: the sanitizers' thread
+// exit unmaps the alternate stack it finds installed, which left a hole in
+// a pooled area that its next thread then used. The previous stack comes
+// back (or none).
+void restoreAlternateStack(OSThread* thread) noexcept {
+  stack_t previous = thread->suspendData.previousAlternate;
+  if ((previous.ss_flags & SS_DISABLE) != 0 || previous.ss_sp == nullptr) {
+    previous = stack_t{nullptr, SS_DISABLE, 0};
+  }
+  // EPERM: the thread is running on the alternate stack (a fatal report
+  // ending it there); the stack stays.
+  if (::sigaltstack(&previous, nullptr) != 0 && errno != EPERM) {
+    OSFailure::reportErrno("sigaltstack() failed", kModule, __LINE__);
+  }
+  thread->suspendData.previousAlternate = stack_t{nullptr, SS_DISABLE, 0};
 }
 
 void* threadStart(void* argument) noexcept {
@@ -173,6 +195,8 @@ OSThread* OSThread::init(OSThread* thread) noexcept {
   sigemptyset(&thread->savedMask);
   std::memset(&thread->suspendData.context, 0, sizeof thread->suspendData.context);
   OSThreadSuspendResume::initAcknowledgements(&thread->suspendData);
+  thread->suspendData.noSuspendDepth = 0;
+  thread->suspendData.previousAlternate = stack_t{nullptr, SS_DISABLE, 0};
   thread->suspendData.owner = thread;
   ThreadStack::clear(&thread->stack);
   return thread;
@@ -213,6 +237,7 @@ void OSThread::detach(OSThread* thread) noexcept {
   if (::pthread_equal(thread->handle, ::pthread_self())) {
     int rc = ::pthread_sigmask(SIG_SETMASK, &thread->savedMask, nullptr);
     if (rc != 0) OSFailure::report(rc, "pthread_sigmask() failed", kModule, __LINE__);
+    restoreAlternateStack(thread);
   }
   ThreadStack::release(&thread->stack, thread->handle);
   thread->handle = 0;
@@ -314,6 +339,31 @@ void OSThread::suspend(OSThreadSuspendResume::SuspendData* data) noexcept {
 
 void OSThread::suspend_gc_aware(OSThreadSuspendResume::SuspendData* data) noexcept {
   runGCSafe([&] { suspend(data); });
+}
+
+void OSThread::enterNoSuspendSection() noexcept {
+  if (OSThread* thread = current(); thread != nullptr) {
+    std::atomic_ref<std::uint32_t>(thread->suspendData.noSuspendDepth)
+        .fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void OSThread::leaveNoSuspendSection() noexcept {
+  if (OSThread* thread = current(); thread != nullptr) {
+    std::atomic_ref<std::uint32_t> depth(thread->suspendData.noSuspendDepth);
+    // A lock released by a thread that never counted it (a test that sets
+    // the lock word by hand) leaves the count at 0.
+    std::uint32_t seen = depth.load(std::memory_order_relaxed);
+    while (seen != 0 && !depth.compare_exchange_weak(seen, seen - 1, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+    }
+  }
+}
+
+bool OSThread::inNoSuspendSection(const OSThreadSuspendResume::SuspendData* data) noexcept {
+  return std::atomic_ref<std::uint32_t>(
+             const_cast<OSThreadSuspendResume::SuspendData*>(data)->noSuspendDepth)
+             .load(std::memory_order_acquire) != 0;
 }
 
 void OSThread::getSavedContext(thread::ThreadContext* destination,

@@ -70,8 +70,9 @@ struct OSThread {
   // (the main thread's from its stack resource limit and stackSize) and
   // installs the alternate signal stack.
   static void attachCurrent(OSThread* thread, bool isMainThread, std::uint64_t stackSize) noexcept;
-  // Unbinds: restores the thread's signal mask (when the caller is that
-  // thread), releases the stack, handle := 0.
+  // Unbinds: restores the thread's signal mask and its previous alternate
+  // signal stack (when the caller is that thread), releases the stack,
+  // handle := 0.
   static void detach(OSThread* thread) noexcept;
   static void detach_gc_aware(OSThread* thread) noexcept;
   // The calling thread's record, null for a thread never bound.
@@ -88,6 +89,16 @@ struct OSThread {
   // calling thread itself, waits until another thread resumes it.
   static void suspend(OSThreadSuspendResume::SuspendData* data) noexcept;
   static void suspend_gc_aware(OSThreadSuspendResume::SuspendData* data) noexcept;
+  // Around taking, holding and releasing a kernel lock that a collection
+  // needs (the heap lock), on the calling thread; nothing for a thread
+  // without a record. A Java suspension that stops a thread inside such a
+  // section resumes it and tries again once the section is over
+  // (memory/gc ThreadSuspension), so no collection waits for a lock whose
+  // holder is suspended.
+  static void enterNoSuspendSection() noexcept;
+  static void leaveNoSuspendSection() noexcept;
+  // Read by a suspender while the record's thread is stopped.
+  static bool inNoSuspendSection(const OSThreadSuspendResume::SuspendData* data) noexcept;
   static void getSavedContext(thread::ThreadContext* destination,
                               const OSThreadSuspendResume::SuspendData* data) noexcept;
   // The saved context of the record's thread with the stack pointer clamped

@@ -32,7 +32,16 @@ struct OSThreadSuspendResume {
     // suspend handler (atomic add, futex wake), taken by a suspender (atomic
     // decrement of a positive count, futex wait while it is 0).
     std::uint32_t acknowledgements;
-    std::uint8_t reserved[92];  // keeps the context's place in the record
+    // Kernel locks that a collection needs which the thread is taking,
+    // holding or releasing (OSThread::enterNoSuspendSection): Thread.suspend
+    // does not leave the thread stopped while this is above 0.
+    std::uint32_t noSuspendDepth;
+    // Not suspension data: the alternate signal stack the thread had before
+    // its record's own (OSThread::attachCurrent, thread start), put back
+    // when the thread unbinds itself; here, where the record's fixed layout
+    // has room.
+    stack_t previousAlternate;
+    std::uint8_t reserved[64];  // keeps the context's place in the record
     thread::ThreadContext context;
     OSThread* owner;
   };

@@ -5,8 +5,10 @@
 #include "runtime/bootstrap/Term.h"
 #include "runtime/common/AtomicOps.h"
 #include "runtime/errorhandling/Assert.h"
+#include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JavaVMSupport.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/GC.h"
 #include "runtime/memory/gc/GCParallel.h"
@@ -222,6 +224,26 @@ void JavaThread::dispatchUncaughtException(ExecEnv* self, uint64_t thread,
     }
   }
   JavaCall::invoke(self, binding().dispatchUncaughtException, thread, exception);
+  if (const uint64_t escaped = self->exceptionObj; escaped != 0) {
+    // The handler itself threw (or the toString of what it printed): the
+    // escaped exception is named with the thread, on a line of its own, and
+    // goes no further.
+    self->exceptionObj = 0;
+    reportEscapedFromHandler(thread, escaped);
+  }
+}
+
+void JavaThread::reportEscapedFromHandler(uint64_t thread, uint64_t escaped) noexcept {
+  const auto* type = reinterpret_cast<const typedesc::TypeDesc*>(
+      jobject::JavaObj::headerOfReference(escaped)->typeDesc);
+  const char* className = type != nullptr && type->isClassOrInterface()
+                              ? reinterpret_cast<const typedesc::ElemTypeDesc*>(type)->nameText()
+                              : "java.lang.Throwable";
+  const char* threadName =
+      thread != 0 && binding().nameOf != nullptr ? binding().nameOf(thread) : nullptr;
+  errorhandling::report::ErrorOutput::printf(
+      "\nException: %s thrown from the UncaughtExceptionHandler in thread \"%s\"", className,
+      threadName != nullptr ? threadName : "");
 }
 
 ExecEnv* JavaThread::attachCurrentThread(ExecEnv* record, const char* name, uint64_t group,

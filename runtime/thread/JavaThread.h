@@ -72,8 +72,13 @@ struct JavaThread {
   static void waitForNonDaemonThreads() noexcept;
   static void cancelOtherThreads() noexcept;
 
+  // Thread.dispatchUncaughtException on the thread object. An exception
+  // that escapes it is not pending afterwards: it is reported as
+  // 'Exception: <class> thrown from the UncaughtExceptionHandler in thread
+  // "<name>"' on standard error.
   static void dispatchUncaughtException(ExecEnv* self, uint64_t thread,
                                         uint64_t exception) noexcept;
+  static void reportEscapedFromHandler(uint64_t thread, uint64_t escaped) noexcept;
   static bool checkInterrupted(ExecEnv* record) noexcept;
   static void setInterrupted(ExecEnv* record) noexcept;
   static void signalInterruptEvent(ExecEnv* record) noexcept;

@@ -107,6 +107,11 @@ CASES = [
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
+    # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
+    # after the time-out and fails.
+    {"name": "suspend-collect", "main": "SuspendCollect", "args": ["400"], "options": [HEAP],
+     "timeout": 60},
+    {"name": "uncaught-escape", "main": "UncaughtEscape", "status": 1},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
     {"name": "exit-from-main", "main": "Exits", "args": ["main"], "status": 3},
     {"name": "exit-from-daemon", "main": "Exits", "args": ["daemon"], "status": 7},

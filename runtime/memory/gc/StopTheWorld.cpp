@@ -351,6 +351,26 @@ void logSuspension(const ExecEnv* target, const char* text) noexcept {
   sections::runGCSafe([&] { logThread(target, text); });
 }
 
+// Stops the thread by signal where it holds no kernel lock that a
+// collection needs: a thread stopped inside one (the heap lock, taken in the
+// allocator's refills) is resumed at once and stopped again after it has had
+// time to leave, so a System.gc() on another thread never waits for a lock
+// whose holder is suspended. Runs GC-safe.
+void suspendOutsideKernelLocks(os::OSThreadSuspendResume::SuspendData* data) noexcept {
+  for (uint32_t attempt = 0;; ++attempt) {
+    os::OSThread::suspend(data);
+    if (!os::OSThread::inNoSuspendSection(data)) return;
+    os::OSThread::resume(data);
+    // A section lasts a refill, or a wait for the lock while a collection
+    // holds it: yield first, then sleep.
+    if (attempt < 16) {
+      os::OSThread::yield();
+    } else {
+      os::OSThread::sleep(1);
+    }
+  }
+}
+
 }  // namespace
 
 void ThreadSuspension::suspend(ExecEnv* target, os::CriticalSection* nativesLock) noexcept {
@@ -360,7 +380,7 @@ void ThreadSuspension::suspend(ExecEnv* target, os::CriticalSection* nativesLock
     if (loadSuspension(target) == StopTheWorld::NOT_SUSPENDED) {
       logSuspension(target, "externally suspended");
       os::Event::lock_gc_aware(target->interruptEvent);
-      sections::runGCSafe([&] { os::OSThread::suspend(osSuspendData(target)); });
+      sections::runGCSafe([&] { suspendOutsideKernelLocks(osSuspendData(target)); });
       os::Event::unlock(target->interruptEvent);
       storeSuspension(target, StopTheWorld::SUSPENDED_BY_OS);
     } else {

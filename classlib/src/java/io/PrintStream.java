@@ -148,7 +148,10 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
         ensureOpen();
         byte[] bytes = (newLine ? s + System.lineSeparator() : s).getBytes(encoding);
         out.write(bytes, 0, bytes.length);
-        if (autoFlush && (newLine || s.indexOf('\n') >= 0)) {
+        // Text goes out as bytes through write(byte[], int, int), which an
+        // automatically flushing stream flushes: a print without a line end
+        // is seen at once.
+        if (autoFlush) {
           out.flush();
         }
       }

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/os/FreeThreadStackPool.h"
@@ -119,6 +124,50 @@ TEST_F(OSThreadTest, ThreadsOfOneSizeReuseTheStackOfTheirPredecessor) {
   OSThread::resume(&second.suspendData);
   finish(&second, &b);
   while (FreeThreadStackPool::take(1) != nullptr) {
+  }
+}
+
+// Whether every page of [base, base + size) is mapped, by /proc/self/maps.
+bool wholeAreaMapped(std::uint64_t base, std::uint64_t size) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  std::uint64_t covered = base;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  while (std::getline(maps, line)) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &low, &high) == 2) ranges.emplace_back(low, high);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (const auto& [low, high] : ranges) {
+    if (low <= covered && high > covered) covered = high;
+  }
+  return covered >= base + size;
+}
+
+// A thread that unbinds itself at its end, as Java threads do, and then
+// leaves through the thread library's exit.
+void detachItself(void* record) noexcept {
+  OSThread::detach(static_cast<OSThread*>(record));
+}
+
+TEST_F(OSThreadTest, AThreadThatEndsLeavesItsWholeStackAreaMappedForTheNext) {
+  // The record's alternate signal stack lies inside the area; the thread's
+  // exit (under the sanitizers, which unmap the alternate stack they find
+  // installed) must not take part of it away from the area's next thread.
+  for (int round = 0; round < 3; ++round) {
+    OSThread thread;
+    OSThread::init(&thread);
+    ASSERT_EQ(OSThread::create(&thread, detachItself, &thread, 200000, nullptr), 0);
+    const std::uint64_t base = thread.stack.base;
+    const std::uint64_t size = thread.stack.size;
+    OSThread::resume(&thread.suspendData);
+    ASSERT_TRUE(waitFor([] { return FreeThreadStackPool::count() > 0; }));
+    // Joins the thread: its exit is over.
+    void* area = FreeThreadStackPool::take(size);
+    ASSERT_EQ(reinterpret_cast<std::uint64_t>(area), base);
+    EXPECT_TRUE(wholeAreaMapped(base, size)) << "round " << round;
+    ASSERT_EQ(::munmap(area, size), 0);
   }
 }
 
