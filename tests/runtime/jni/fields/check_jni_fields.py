@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Runs JniFields (a Java program over the gcc-built libjnifields.so, loaded by
+System.loadLibrary) on java 17 and on the staged qrun: standard output, standard
+error and the exit status must be identical, and java must have exited 0, but for
+one reviewed divergence row, the program's last line:
+
+- SetBooleanField(2): java stores 2 & 1 (the field reads 0, false); the kernel
+  stores the jboolean byte unchanged and GetBooleanField reads any non-zero byte
+  as 1 (the field is true in Java).
+
+    check_jni_fields.py <java> <qrun> <classes> <libraries>
+"""
+import subprocess
+import sys
+
+BOOLEAN_ROW = ("boolean 2 reads 0, in Java false clear\n",
+               "boolean 2 reads 1, in Java true set\n")
+
+
+def run(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return done.returncode, done.stdout.decode("utf-8", "replace"), \
+        done.stderr.decode("utf-8", "replace")
+
+
+def main():
+    java, qrun, classes, libraries = sys.argv[1:5]
+    common = ["-Djava.library.path=" + libraries, "-cp", classes, "JniFields"]
+    expected = run([java] + common)
+    if expected[0] != 0:
+        print(f"java exited {expected[0]}:\n{expected[1]}{expected[2]}")
+        return 1
+    got = run([qrun] + common)
+    failed = False
+    # The divergence row: each side must print its own form of the last line.
+    rows = []
+    for name, out, row in (("java", expected, BOOLEAN_ROW[0]), ("qrun", got, BOOLEAN_ROW[1])):
+        if not out[1].endswith(row):
+            failed = True
+            print(f"FAILED {name}'s last line: expected {row!r}")
+        rows.append(out[1][:len(out[1]) - len(row)] if out[1].endswith(row) else out[1])
+    expected = (expected[0], rows[0], expected[2])
+    got = (got[0], rows[1], got[2])
+    for what, e, g in zip(("exit status", "standard output", "standard error"), expected, got):
+        if e != g:
+            failed = True
+            print(f"FAILED {what}:\n--- java\n{e}\n--- qrun\n{g}")
+    if failed:
+        return 1
+    print(f"identical on java and qrun: {len(expected[1].splitlines())} lines")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
