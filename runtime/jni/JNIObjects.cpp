@@ -17,6 +17,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -432,6 +433,9 @@ void qkrn_jni_SetObjectArrayElement(ExecEnv* env, JNIRef array, int32_t index,
     raise(env, ExceptionCode::ArrayStoreException);
     return;
   }
+  // The collector's store barrier, as for every reference store from native
+  // code.
+  qkrn::memory::MemoryManager::noteReferenceStore(a);
   elementsOf(a)[index] = v;
 }
 

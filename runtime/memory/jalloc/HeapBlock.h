@@ -146,6 +146,17 @@ struct HeapBlock {
   static void unpin(HeapBlock* block) noexcept {
     __atomic_fetch_sub(&block->pinCount, 1, __ATOMIC_ACQ_REL);
   }
+  // Takes one pin off a pinned block; a count of 0 stays 0 (false).
+  static bool unpinCounted(HeapBlock* block) noexcept {
+    uint32_t seen = __atomic_load_n(&block->pinCount, __ATOMIC_ACQUIRE);
+    while (seen != 0) {
+      if (__atomic_compare_exchange_n(&block->pinCount, &seen, seen - 1, false, __ATOMIC_ACQ_REL,
+                                      __ATOMIC_ACQUIRE)) {
+        return true;
+      }
+    }
+    return false;
+  }
   static void validateMarkingMap(HeapBlock* block, uint32_t liveCount) noexcept;
   static void dropInvalidMarkingMap(HeapBlock* block) noexcept;
   static void resetMarkingMap(HeapBlock* block) noexcept;

@@ -30,6 +30,7 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
@@ -444,6 +445,27 @@ TEST_F(JniCalls, FieldAccessChecksAndTheLongInterfaceStore) {
     setObjectField(e, object, shape, object);
     return 0;
   });
+  EXPECT_EQ(*static_cast<uint64_t*>(JNIFieldAccess::fieldAddress(object, shape)), object);
+  // The store barrier: an object whose header carries the flag gets its
+  // block marked before the store, through the table and through
+  // putObjectField.
+  qkrn::jobject::HeapObj* header = qkrn::jobject::Ref(object).header();
+  auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(object).headerAddress());
+  const uint8_t saved = block->outgoingRefs;
+  for (const bool flagged : {false, true}) {
+    block->outgoingRefs = 0;
+    if (flagged) header->tsWord |= qkrn::jobject::tags::KEY_OBJECT;
+    nativeCall([&](void* e) {
+      setObjectField(e, object, shape, 0);
+      return 0;
+    });
+    EXPECT_EQ(block->outgoingRefs, flagged ? 1 : 0) << flagged;
+    block->outgoingRefs = 0;
+    JNIFieldAccess::putObjectField(env(), object, shape, object);
+    header->tsWord &= ~qkrn::jobject::tags::KEY_OBJECT;
+    EXPECT_EQ(block->outgoingRefs, flagged ? 1 : 0) << flagged;
+  }
+  block->outgoingRefs = saved;
   EXPECT_EQ(*static_cast<uint64_t*>(JNIFieldAccess::fieldAddress(object, shape)), object);
 }
 

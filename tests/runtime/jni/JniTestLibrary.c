@@ -295,6 +295,22 @@ jintArray jnitest_newIntArray(JNIEnv* env, int length) {
   return (*env)->NewIntArray(env, length);
 }
 
+void* jnitest_getIntElements(JNIEnv* env, jintArray array) {
+  return (*env)->GetIntArrayElements(env, array, NULL);
+}
+
+void jnitest_releaseIntElements(JNIEnv* env, jintArray array, void* elements, int mode) {
+  (*env)->ReleaseIntArrayElements(env, array, (jint*)elements, mode);
+}
+
+void* jnitest_getCritical(JNIEnv* env, jarray array) {
+  return (*env)->GetPrimitiveArrayCritical(env, array, NULL);
+}
+
+void jnitest_releaseCritical(JNIEnv* env, jarray array, void* elements, int mode) {
+  (*env)->ReleasePrimitiveArrayCritical(env, array, elements, mode);
+}
+
 jobject jnitest_allocObject(JNIEnv* env, jclass cls) {
   return (*env)->AllocObject(env, cls);
 }
