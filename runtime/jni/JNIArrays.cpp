@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/ElementPins.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 
@@ -24,6 +24,7 @@ namespace {
 
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::StandardExceptions;
+using qkrn::jni::ElementPins;
 using qkrn::jni::FromNative;
 using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
@@ -50,18 +51,10 @@ JNIRef newArray(ExecEnv* env, uint32_t code, int32_t length) noexcept {
 
 constexpr int32_t kCommit = 1;  // JNI_COMMIT
 
-// The block of the array's header; a large object (and a permanent one)
-// lives in no pinnable block.
-qkrn::memory::jalloc::HeapBlock* blockOf(uint64_t a) noexcept {
-  const qkrn::jobject::Ref ref(a);
-  if ((ref.header()->tsWord & qkrn::jobject::tags::LARGE) != 0) return nullptr;
-  return qkrn::memory::jalloc::HeapBlock::of(ref.headerAddress());
-}
-
 // The block pinned, then the array recorded: when the record fails the pin
 // stays and OutOfMemoryError is pending, the address answered all the same.
 void* hold(ExecEnv* env, uint64_t a) noexcept {
-  if (auto* block = blockOf(a)) qkrn::memory::jalloc::HeapBlock::pin(block);
+  ElementPins::pin(a);
   LocalReference::createFromJNI(env, a);
   return arrayOf(a)->firstElement();
 }
@@ -79,7 +72,7 @@ void* elements(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
 void release(ExecEnv* env, JNIRef array, int32_t mode) noexcept {
   if (mode == kCommit) return;
   const uint64_t a = JNIReference::decode(array);
-  if (auto* block = blockOf(a)) qkrn::memory::jalloc::HeapBlock::unpinCounted(block);
+  ElementPins::unpin(a);
   LocalReference::deleteReference(a, env);
 }
 

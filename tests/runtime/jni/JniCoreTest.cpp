@@ -893,6 +893,34 @@ TEST_F(JniCore, PrimitiveArraysOfEveryWidth) {
   });
 }
 
+// GetStringCritical pins the block of the string's character array and
+// records the string until ReleaseStringCritical; NewString with no
+// characters for a positive length raises NullPointerException.
+TEST_F(JniCore, StringCriticalPinsUntilTheReleaseAndNewStringRefusesNull) {
+  callNative([&](void* e) {
+    const uint64_t s = jnitest_newStringUTF(e, "pinned text");
+    ASSERT_NE(s, 0u);
+    const uint64_t value = qkrn::jobject::JavaString::value(s);
+    auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(value).headerAddress());
+    const uint32_t pins = block->pinCount;
+    const uint32_t before = locals();
+    const uint16_t* chars = jnitest_getStringCritical(e, s);
+    EXPECT_EQ(chars, qkrn::jobject::JavaString::chars(s));
+    EXPECT_EQ(block->pinCount, pins + 1);
+    EXPECT_EQ(locals(), before + 1);
+    jnitest_releaseStringCritical(e, s, chars);
+    EXPECT_EQ(block->pinCount, pins);
+    EXPECT_EQ(locals(), before);
+
+    EXPECT_EQ(jnitest_newString(e, nullptr, 3), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.NullPointerException");
+    jnitest_exceptionClear(e);
+    const uint64_t empty = jnitest_newString(e, nullptr, 0);
+    ASSERT_NE(empty, 0u);
+    EXPECT_EQ(jnitest_stringLength(e, empty), 0);
+  });
+}
+
 // SetObjectArrayElement passes the store barrier: a store into an array
 // whose header carries the barrier flag marks its block as holding modified
 // references; a store into any other array leaves the mark alone.

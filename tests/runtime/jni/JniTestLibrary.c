@@ -311,6 +311,14 @@ void jnitest_releaseCritical(JNIEnv* env, jarray array, void* elements, int mode
   (*env)->ReleasePrimitiveArrayCritical(env, array, elements, mode);
 }
 
+const jchar* jnitest_getStringCritical(JNIEnv* env, jstring s) {
+  return (*env)->GetStringCritical(env, s, NULL);
+}
+
+void jnitest_releaseStringCritical(JNIEnv* env, jstring s, const jchar* chars) {
+  (*env)->ReleaseStringCritical(env, s, chars);
+}
+
 jobject jnitest_allocObject(JNIEnv* env, jclass cls) {
   return (*env)->AllocObject(env, cls);
 }
