@@ -2,13 +2,15 @@
 // New<Type>Array, Get<Type>ArrayElements and Release<Type>ArrayElements,
 // Get<Type>ArrayRegion and Set<Type>ArrayRegion, and
 // GetPrimitiveArrayCritical/ReleasePrimitiveArrayCritical. Element access
-// never copies: native code works on the heap array itself, which a local
-// reference keeps reachable and its block pinned (the collector pins the
-// blocks of local references) until the release.
+// never copies: native code works on the heap array itself, whose block
+// carries one more pin and which a local reference keeps reachable until the
+// release (JNI_COMMIT keeps both for the final release; a count never goes
+// below 0).
 #include <cstdint>
 #include <cstring>
 
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/ElementPins.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/LocalReference.h"
@@ -22,6 +24,7 @@ namespace {
 
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::StandardExceptions;
+using qkrn::jni::ElementPins;
 using qkrn::jni::FromNative;
 using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
@@ -46,16 +49,31 @@ JNIRef newArray(ExecEnv* env, uint32_t code, int32_t length) noexcept {
   return result;
 }
 
-void* elements(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
-  const uint64_t a = JNIReference::decode(array);
-  if (a == 0) return nullptr;
-  if (isCopy != nullptr) *isCopy = 0;
+constexpr int32_t kCommit = 1;  // JNI_COMMIT
+
+// The block pinned, then the array recorded: when the record fails the pin
+// stays and OutOfMemoryError is pending, the address answered all the same.
+void* hold(ExecEnv* env, uint64_t a) noexcept {
+  ElementPins::pin(a);
   LocalReference::createFromJNI(env, a);
   return arrayOf(a)->firstElement();
 }
 
-void release(ExecEnv* env, JNIRef array) noexcept {
-  LocalReference::deleteReference(JNIReference::decode(array), env);
+void* elements(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
+  const uint64_t a = JNIReference::decode(array);
+  if (a == 0) return nullptr;
+  if (isCopy != nullptr) *isCopy = 0;
+  return hold(env, a);
+}
+
+// Changes are in the array already: every mode but JNI_COMMIT ends the
+// access (JNI_ABORT discards nothing); JNI_COMMIT keeps the pin and the
+// record for the final release.
+void release(ExecEnv* env, JNIRef array, int32_t mode) noexcept {
+  if (mode == kCommit) return;
+  const uint64_t a = JNIReference::decode(array);
+  ElementPins::unpin(a);
+  LocalReference::deleteReference(a, env);
 }
 
 // Copies `length` elements of 1 << log2 bytes between the array from
@@ -95,9 +113,9 @@ extern "C" {
     return static_cast<CType*>(elements(env, array, isCopy));                                      \
   }                                                                                                \
   void qkrn_jni_Release##Type##ArrayElements(ExecEnv* env, JNIRef array, CType*,                   \
-                                             int32_t) noexcept {                                   \
+                                             int32_t mode) noexcept {                              \
     FromNative in(env);                                                                            \
-    release(env, array);                                                                           \
+    release(env, array, mode);                                                                     \
   }                                                                                                \
   void qkrn_jni_Get##Type##ArrayRegion(ExecEnv* env, JNIRef array, int32_t start, int32_t length,  \
                                        CType* buffer) noexcept {                                   \
@@ -123,14 +141,13 @@ QVM_JNI_PRIMITIVE_ARRAY(Double, double, 8, 3)
 void* qkrn_jni_GetPrimitiveArrayCritical(ExecEnv* env, JNIRef array, uint8_t* isCopy) noexcept {
   FromNative in(env);
   if (isCopy != nullptr) *isCopy = 0;
-  const uint64_t a = JNIReference::decode(array);
-  LocalReference::createFromJNI(env, a);
-  return arrayOf(a)->firstElement();
+  return hold(env, JNIReference::decode(array));
 }
 
-void qkrn_jni_ReleasePrimitiveArrayCritical(ExecEnv* env, JNIRef array, void*, int32_t) noexcept {
+void qkrn_jni_ReleasePrimitiveArrayCritical(ExecEnv* env, JNIRef array, void*,
+                                            int32_t mode) noexcept {
   FromNative in(env);
-  release(env, array);
+  release(env, array, mode);
 }
 
 }  // extern "C"

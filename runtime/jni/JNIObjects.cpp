@@ -10,6 +10,7 @@
 
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/jni/ElementPins.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIClassLoading.h"
 #include "runtime/jni/JNIReference.h"
@@ -17,6 +18,7 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/memory/MemoryManager.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/thread/ExecEnv.h"
@@ -205,7 +207,10 @@ const char* qkrn_jni_GetStringUTFChars(ExecEnv* env, JNIRef str, uint8_t* isCopy
     return qkrn::memory::rtalloc::RuntimeAllocator::checkedInstance.allocate(
         static_cast<uint64_t>(n) + 1);
   }));
-  if (copy == nullptr) return nullptr;
+  if (copy == nullptr) {
+    raise(env, ExceptionCode::OutOfMemoryError);
+    return nullptr;
+  }
   // A collection may have run while the thread was safe: decode again.
   const uint64_t string = JNIReference::decode(str);
   const int64_t written =
@@ -224,9 +229,15 @@ void qkrn_jni_ReleaseStringUTFChars(ExecEnv* env, JNIRef, const char* utf) noexc
   });
 }
 
+// A null `chars` stands for no characters: the empty string for length 0,
+// NullPointerException for a positive length (there is nothing to read).
 JNIRef qkrn_jni_NewString(ExecEnv* env, const uint16_t* chars, int32_t length) noexcept {
   static constexpr uint16_t kNone[1] = {0};
   FromNative in(env);
+  if (chars == nullptr && length > 0) {
+    raise(env, ExceptionCode::NullPointerException);
+    return 0;
+  }
   return inBracket(
       env, [&] { return JavaString::newString(env, chars != nullptr ? chars : kNone, length); });
 }
@@ -289,14 +300,24 @@ void qkrn_jni_GetStringUTFRegion(ExecEnv* env, JNIRef str, int32_t start, int32_
   buffer[written] = 0;
 }
 
+// The characters in place: the block of the string's character array gains
+// a pin and the string a local reference until the release, so that neither
+// moves nor goes away meanwhile.
 const uint16_t* qkrn_jni_GetStringCritical(ExecEnv* env, JNIRef str, uint8_t* isCopy) noexcept {
   FromNative in(env);
   if (isCopy != nullptr) *isCopy = 0;
-  return JavaString::chars(JNIReference::decode(str));
+  const uint64_t string = JNIReference::decode(str);
+  qkrn::jni::ElementPins::pin(JavaString::value(string));
+  LocalReference::createFromJNI(env, string);
+  return JavaString::chars(string);
 }
 
-// Nothing to give back: no entry or exit steps.
-void qkrn_jni_ReleaseStringCritical(ExecEnv*, JNIRef, const uint16_t*) noexcept {}
+void qkrn_jni_ReleaseStringCritical(ExecEnv* env, JNIRef str, const uint16_t*) noexcept {
+  FromNative in(env);
+  const uint64_t string = JNIReference::decode(str);
+  qkrn::jni::ElementPins::unpin(JavaString::value(string));
+  LocalReference::deleteReference(string, env);
+}
 
 // ---- Monitors ----
 
@@ -444,6 +465,9 @@ void qkrn_jni_SetObjectArrayElement(ExecEnv* env, JNIRef array, int32_t index,
     raise(env, ExceptionCode::ArrayStoreException);
     return;
   }
+  // The collector's store barrier, as for every reference store from native
+  // code.
+  qkrn::memory::MemoryManager::noteReferenceStore(a);
   elementsOf(a)[index] = v;
 }
 

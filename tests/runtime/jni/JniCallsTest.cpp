@@ -17,6 +17,7 @@
 #include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/jni/JNI.h"
+#include "runtime/jni/JNIFieldAccess.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/JniIds.h"
 #include "runtime/jni/LocalRefsPool.h"
@@ -29,12 +30,14 @@
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 #include "tests/runtime/jni/JniTestLibrary.h"
+#include "tests/testing/ChildProcess.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -325,6 +328,145 @@ TEST_F(JniCalls, FieldIdsEncodeTheDeclaringClassAndTheField) {
     EXPECT_EQ(lookup(cls, m.name, m.sig, m.isStatic), 0u) << m.name;
     EXPECT_EQ(takePending(ee()), std::string("java.lang.NoSuchFieldError: ") + m.name);
   }
+}
+
+// checkFieldAccess1 passes sound accesses (a subclass's object and class
+// included) and ends every misuse with its own "Incorrect JNI use: " text at
+// its line, the field written as ClassName.field; the table's reference
+// store through an ID with the long-interface bit ends in the two-word
+// interface cast's report and stores nothing.
+TEST_F(JniCalls, FieldAccessChecksAndTheLongInterfaceStore) {
+  using qkrn::jni::JNIFieldAccess;
+  const uint64_t cls = load("p.JniTarget");
+  const uint64_t sub = load("p.JniTargetSub");
+  const uint64_t stringClass = load("java.lang.String");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  ASSERT_NE(compile(sub), nullptr);
+  auto lookup = [&](const char* name, const char* sig, bool isStatic) {
+    return nativeCall(
+        [&](void* e) { return jnitest_getFieldID(e, cls, name, sig, isStatic ? 1 : 0); });
+  };
+  const uint64_t base = lookup("base", "I", false);
+  const uint64_t wide = lookup("wide", "J", false);
+  const uint64_t shape = lookup("shape", "Lp/JniShape;", false);
+  const uint64_t created = lookup("created", "I", true);
+  ASSERT_NE(base * wide * shape * created, 0u) << takePending(ee());
+  const uint64_t object = nativeCall([&](void* e) { return jnitest_allocObject(e, sub); });
+  const uint64_t text = nativeCall([&](void* e) { return jnitest_newStringUTF(e, "text"); });
+  ASSERT_NE(object, 0u);
+  ASSERT_NE(text, 0u);
+
+  const struct {
+    bool isStatic;
+    uint64_t obj, clazz, id, value;
+    uint32_t access;
+  } sound[] = {
+      {false, object, 0, base, 0, JNIFieldAccess::INT},
+      {false, object, 0, wide, 0, JNIFieldAccess::LONG},
+      {false, object, 0, shape, object, JNIFieldAccess::OBJECT},
+      {false, object, 0, shape, 0, JNIFieldAccess::OBJECT},
+      {true, 0, cls, created, 0, JNIFieldAccess::INT},
+      {true, 0, sub, created, 0, JNIFieldAccess::INT},
+  };
+  for (const auto& c : sound) {
+    auto r = qvm::testing::runInChild([&] {
+      JNIFieldAccess::checkFieldAccess1(c.isStatic, c.obj, c.clazz, c.id, c.value, c.access);
+      std::printf("passed");
+    });
+    EXPECT_EQ(r.out, "passed") << r.err;
+  }
+
+  const struct {
+    bool isStatic;
+    uint64_t obj, clazz, id, value;
+    uint32_t access;
+    int line;
+    const char* text;
+  } misuse[] = {
+      {false, object, 0, 0, 0, JNIFieldAccess::INT, 166, "Incorrect JNI use: fieldID == 0"},
+      {true, 0, cls, base, 0, JNIFieldAccess::INT, 179,
+       "Incorrect JNI use: trying to access instance field p.JniTarget.base as static"},
+      {false, object, 0, created, 0, JNIFieldAccess::INT, 181,
+       "Incorrect JNI use: trying to access static field p.JniTarget.created as instance"},
+      {true, 0, stringClass, created, 0, JNIFieldAccess::INT, 187,
+       "Incorrect JNI use: incompatible class java.lang.String is used to access static field "
+       "p.JniTarget.created"},
+      {false, 0, 0, base, 0, JNIFieldAccess::INT, 192,
+       "Incorrect JNI use: trying to access instance field p.JniTarget.base of null object"},
+      {false, text, 0, base, 0, JNIFieldAccess::INT, 196,
+       "Incorrect JNI use: trying to access instance field p.JniTarget.base of incompatible "
+       "object"},
+      {false, object, 0, shape, text, JNIFieldAccess::OBJECT, 203,
+       "Incorrect JNI use: trying to set field p.JniTarget.shape to incompatible object"},
+      {false, object, 0, base, 0, JNIFieldAccess::LONG, 209,
+       "Incorrect JNI use: trying to access field p.JniTarget.base with incompatible access "
+       "type"},
+      {false, object, 0, wide, 0, JNIFieldAccess::INT, 209,
+       "Incorrect JNI use: trying to access field p.JniTarget.wide with incompatible access "
+       "type"},
+      {false, object, 0, base, 0, 10, 209,
+       "Incorrect JNI use: trying to access field p.JniTarget.base with incompatible access "
+       "type"},
+  };
+  for (const auto& c : misuse) {
+    auto r = qvm::testing::runInChild([&] {
+      JNIFieldAccess::checkFieldAccess1(c.isStatic, c.obj, c.clazz, c.id, c.value, c.access);
+      std::printf("passed");
+    });
+    EXPECT_EQ(r.exitCode(), 9) << c.text << "\n" << r.out;
+    EXPECT_NE(r.err.find("runtime error at runtime/jni/JNIFieldAccess:" + std::to_string(c.line)),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("\n") + c.text + "\n"), std::string::npos) << r.err;
+  }
+
+  // The table's SetObjectField (slot 104) with the long-interface bit.
+  using SetObjectField = void (*)(void*, uint64_t, uint64_t, uint64_t);
+  const auto setObjectField =
+      reinterpret_cast<SetObjectField>(static_cast<const void* const*>(JNI::functionTable())[104]);
+  for (const uint64_t value : {object, uint64_t{0}}) {
+    auto r = qvm::testing::runInChild([&] {
+      nativeCall([&](void* e) {
+        setObjectField(e, object, shape | JniIds::LONG_INTERFACE, value);
+        return 0;
+      });
+      std::printf("stored");
+    });
+    EXPECT_EQ(r.exitCode(), 9) << r.out;
+    EXPECT_NE(r.err.find(value == 0 ? "runtime error at runtime/jobject/LongInterface:33"
+                                    : "runtime error at runtime/jobject/LongInterface:40"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\nLongInterface should not be used on amd64\n"), std::string::npos);
+  }
+  // The plain ID stores, and the field reads back.
+  nativeCall([&](void* e) {
+    setObjectField(e, object, shape, object);
+    return 0;
+  });
+  EXPECT_EQ(*static_cast<uint64_t*>(JNIFieldAccess::fieldAddress(object, shape)), object);
+  // The store barrier: an object whose header carries the flag gets its
+  // block marked before the store, through the table and through
+  // putObjectField.
+  qkrn::jobject::HeapObj* header = qkrn::jobject::Ref(object).header();
+  auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(object).headerAddress());
+  const uint8_t saved = block->outgoingRefs;
+  for (const bool flagged : {false, true}) {
+    block->outgoingRefs = 0;
+    if (flagged) header->tsWord |= qkrn::jobject::tags::KEY_OBJECT;
+    nativeCall([&](void* e) {
+      setObjectField(e, object, shape, 0);
+      return 0;
+    });
+    EXPECT_EQ(block->outgoingRefs, flagged ? 1 : 0) << flagged;
+    block->outgoingRefs = 0;
+    JNIFieldAccess::putObjectField(env(), object, shape, object);
+    header->tsWord &= ~qkrn::jobject::tags::KEY_OBJECT;
+    EXPECT_EQ(block->outgoingRefs, flagged ? 1 : 0) << flagged;
+  }
+  block->outgoingRefs = saved;
+  EXPECT_EQ(*static_cast<uint64_t*>(JNIFieldAccess::fieldAddress(object, shape)), object);
 }
 
 // An exception pending before a call is pending after it, the call having

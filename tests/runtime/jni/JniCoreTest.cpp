@@ -29,9 +29,11 @@
 #include "runtime/jni/LocalRefsPool.h"
 #include "runtime/jni/calls/NativeCall.h"
 #include "runtime/jni/jvm/JVMInterface.h"
+#include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/gref/GlobalReference.h"
 #include "runtime/memory/gref/WeakGlobalReference.h"
+#include "runtime/memory/jalloc/HeapBlock.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
@@ -888,6 +890,101 @@ TEST_F(JniCore, PrimitiveArraysOfEveryWidth) {
     EXPECT_EQ(jnitest_newIntArray(e, -1), 0u);
     EXPECT_EQ(pendingClass(), "java.lang.NegativeArraySizeException");
     jnitest_exceptionClear(e);
+  });
+}
+
+// GetStringCritical pins the block of the string's character array and
+// records the string until ReleaseStringCritical; NewString with no
+// characters for a positive length raises NullPointerException.
+TEST_F(JniCore, StringCriticalPinsUntilTheReleaseAndNewStringRefusesNull) {
+  callNative([&](void* e) {
+    const uint64_t s = jnitest_newStringUTF(e, "pinned text");
+    ASSERT_NE(s, 0u);
+    const uint64_t value = qkrn::jobject::JavaString::value(s);
+    auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(value).headerAddress());
+    const uint32_t pins = block->pinCount;
+    const uint32_t before = locals();
+    const uint16_t* chars = jnitest_getStringCritical(e, s);
+    EXPECT_EQ(chars, qkrn::jobject::JavaString::chars(s));
+    EXPECT_EQ(block->pinCount, pins + 1);
+    EXPECT_EQ(locals(), before + 1);
+    jnitest_releaseStringCritical(e, s, chars);
+    EXPECT_EQ(block->pinCount, pins);
+    EXPECT_EQ(locals(), before);
+
+    EXPECT_EQ(jnitest_newString(e, nullptr, 3), 0u);
+    EXPECT_EQ(pendingClass(), "java.lang.NullPointerException");
+    jnitest_exceptionClear(e);
+    const uint64_t empty = jnitest_newString(e, nullptr, 0);
+    ASSERT_NE(empty, 0u);
+    EXPECT_EQ(jnitest_stringLength(e, empty), 0);
+  });
+}
+
+// SetObjectArrayElement passes the store barrier: a store into an array
+// whose header carries the barrier flag marks its block as holding modified
+// references; a store into any other array leaves the mark alone.
+TEST_F(JniCore, SetObjectArrayElementPassesTheStoreBarrier) {
+  callNative([&](void* e) {
+    const uint64_t text = jnitest_newStringUTF(e, "x");
+    const uint64_t stringClass = jnitest_objectClass(e, text);
+    const uint64_t array = jnitest_newObjectArray(e, 2, stringClass, 0);
+    ASSERT_NE(array, 0u) << pendingClass();
+    qkrn::jobject::HeapObj* header = qkrn::jobject::Ref(array).header();
+    auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(array).headerAddress());
+    const uint8_t saved = block->outgoingRefs;
+    for (const bool flagged : {false, true}) {
+      block->outgoingRefs = 0;
+      if (flagged) header->tsWord |= qkrn::jobject::tags::KEY_OBJECT;
+      jnitest_setElement(e, array, 1, text);
+      header->tsWord &= ~qkrn::jobject::tags::KEY_OBJECT;
+      EXPECT_EQ(block->outgoingRefs, flagged ? 1 : 0) << flagged;
+      EXPECT_EQ(jnitest_getElement(e, array, 1), text);
+    }
+    block->outgoingRefs = saved;
+  });
+}
+
+// Element and critical access pin the array's block until the final
+// release: one pin per access, JNI_COMMIT keeping its pin and its local
+// reference, JNI_ABORT and 0 ending the access, and a release without a pin
+// left taking the count no lower than 0.
+TEST_F(JniCore, ElementAccessPinsTheBlockUntilTheFinalRelease) {
+  callNative([&](void* e) {
+    const uint64_t a = jnitest_newIntArray(e, 4);
+    ASSERT_NE(a, 0u);
+    auto* block = qkrn::memory::jalloc::HeapBlock::of(qkrn::jobject::Ref(a).headerAddress());
+    const uint32_t pins = block->pinCount;
+    const uint32_t before = locals();
+    using Get = void* (*)(void*, uint64_t);
+    using Release = void (*)(void*, uint64_t, void*, int);
+    const struct {
+      const char* name;
+      Get get;
+      Release release;
+    } forms[] = {{"elements", jnitest_getIntElements, jnitest_releaseIntElements},
+                 {"critical", jnitest_getCritical, jnitest_releaseCritical}};
+    for (const auto& f : forms) {
+      void* first = f.get(e, a);
+      void* second = f.get(e, a);
+      EXPECT_EQ(first, second) << f.name;
+      EXPECT_EQ(block->pinCount, pins + 2) << f.name;
+      EXPECT_EQ(locals(), before + 2) << f.name;
+      f.release(e, a, second, 1);  // JNI_COMMIT
+      EXPECT_EQ(block->pinCount, pins + 2) << f.name;
+      EXPECT_EQ(locals(), before + 2) << f.name;
+      f.release(e, a, second, 2);  // JNI_ABORT
+      EXPECT_EQ(block->pinCount, pins + 1) << f.name;
+      EXPECT_EQ(locals(), before + 1) << f.name;
+      f.release(e, a, first, 0);
+      EXPECT_EQ(block->pinCount, pins) << f.name;
+      EXPECT_EQ(locals(), before) << f.name;
+    }
+    // A release with no pin left.
+    block->pinCount = 0;
+    jnitest_releaseIntElements(e, a, nullptr, 0);
+    EXPECT_EQ(block->pinCount, 0u);
+    block->pinCount = pins;
   });
 }
 

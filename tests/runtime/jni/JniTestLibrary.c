@@ -295,6 +295,30 @@ jintArray jnitest_newIntArray(JNIEnv* env, int length) {
   return (*env)->NewIntArray(env, length);
 }
 
+void* jnitest_getIntElements(JNIEnv* env, jintArray array) {
+  return (*env)->GetIntArrayElements(env, array, NULL);
+}
+
+void jnitest_releaseIntElements(JNIEnv* env, jintArray array, void* elements, int mode) {
+  (*env)->ReleaseIntArrayElements(env, array, (jint*)elements, mode);
+}
+
+void* jnitest_getCritical(JNIEnv* env, jarray array) {
+  return (*env)->GetPrimitiveArrayCritical(env, array, NULL);
+}
+
+void jnitest_releaseCritical(JNIEnv* env, jarray array, void* elements, int mode) {
+  (*env)->ReleasePrimitiveArrayCritical(env, array, elements, mode);
+}
+
+const jchar* jnitest_getStringCritical(JNIEnv* env, jstring s) {
+  return (*env)->GetStringCritical(env, s, NULL);
+}
+
+void jnitest_releaseStringCritical(JNIEnv* env, jstring s, const jchar* chars) {
+  (*env)->ReleaseStringCritical(env, s, chars);
+}
+
 jobject jnitest_allocObject(JNIEnv* env, jclass cls) {
   return (*env)->AllocObject(env, cls);
 }

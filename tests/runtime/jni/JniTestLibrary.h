@@ -75,6 +75,13 @@ int jnitest_unregisterNatives(QVM_JNIENV* env, QVM_JREF cls);
 int jnitest_primitiveArrays(QVM_JNIENV* env);
 int jnitest_intRegion(QVM_JNIENV* env, QVM_JREF array, int start, int length, int set);
 QVM_JREF jnitest_newIntArray(QVM_JNIENV* env, int length);
+// Get/ReleaseIntArrayElements and the critical pair.
+void* jnitest_getIntElements(QVM_JNIENV* env, QVM_JREF array);
+void jnitest_releaseIntElements(QVM_JNIENV* env, QVM_JREF array, void* elements, int mode);
+void* jnitest_getCritical(QVM_JNIENV* env, QVM_JREF array);
+void jnitest_releaseCritical(QVM_JNIENV* env, QVM_JREF array, void* elements, int mode);
+const uint16_t* jnitest_getStringCritical(QVM_JNIENV* env, QVM_JREF s);
+void jnitest_releaseStringCritical(QVM_JNIENV* env, QVM_JREF s, const uint16_t* chars);
 QVM_JREF jnitest_allocObject(QVM_JNIENV* env, QVM_JREF cls);
 int jnitest_isInstanceOf(QVM_JNIENV* env, QVM_JREF o, QVM_JREF cls);
 int jnitest_isAssignableFrom(QVM_JNIENV* env, QVM_JREF a, QVM_JREF b);

@@ -7,6 +7,7 @@ public class JniTarget implements JniShape {
     public static int created;
     public int base;
     public long wide;
+    public JniShape shape;
 
     public JniTarget(int base) {
         this.base = base;
