@@ -26,8 +26,7 @@ above 1.5 on either file system.
 
 On a disk the timings are mostly the file system's metadata writes; in memory
 they are the two programs' own system calls and processing: the uninstaller's
-running and deletability checks (one look per logged file, or for root one
-read of each directory) and its removal (one unlink per file) against rm's
+running and deletability checks (one look per logged file) and its removal (one unlink per file) against rm's
 walk.
 """
 import os

@@ -277,7 +277,7 @@ bool removeIfLink(int directory, const char* name) {
 }  // namespace
 
 bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
-  if (util::ParentDirectoryCache::climbs(path)) return false;
+  if (util::climbsWhenResolved(path)) return false;
   util::File file(path);
   const std::string& native = file.nativePath();
   if (util::isRootPath(native)) return false;
@@ -291,7 +291,7 @@ bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& pare
 
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
                            util::ParentDirectoryCache& parents) {
-  if (util::ParentDirectoryCache::climbs(path)) return false;
+  if (util::climbsWhenResolved(path)) return false;
   util::Directory directory(path);
   const std::string& native = directory.nativePath();
   if (util::isRootPath(native)) return false;

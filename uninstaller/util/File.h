@@ -131,6 +131,11 @@ class File : public AbstractFile {
 std::wstring canonicalPath(const std::wstring& path, const Directory* base);
 std::wstring normalizePath(const wchar_t* path);
 std::optional<std::wstring> relativeUpPath(const std::wstring& path);
+// True when the path a text names once resolved (blanks at either end
+// trimmed, a leading "~" expanded, as canonicalPath does) has a ".."
+// component: such a path is never reached, since its canonical form drops the
+// climb without looking at the links it would cross.
+bool climbsWhenResolved(const std::wstring& path);
 
 // Process-level file-system functions.
 std::optional<std::wstring> timeText(std::int64_t time);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -468,7 +469,8 @@ void stageInstallation(const std::string& root, int directories, int files, bool
 }
 
 // The system calls of one `uninstall -batch` in a process table of its own,
-// as `strace -c -f` totals them.
+// as `strace -c -f` counts them, less those that manage memory (their number
+// follows the allocator and the log's size, not the files).
 long countedCalls(const std::string& root) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string environment =
@@ -484,13 +486,19 @@ long countedCalls(const std::string& root) {
   EXPECT_FALSE(pathExists(root + "/tree/d0"));
   std::istringstream lines(readFile(summary));
   std::string line;
+  const std::set<std::string> memory{"brk", "mmap", "munmap", "mremap", "mprotect", "madvise"};
   long total = -1;
+  long memoryCalls = 0;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
-    if (!words.empty() && words.back() == "total" && words.size() >= 4) total = std::stol(words[3]);
+    if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos)
+      continue;
+    if (words.back() == "total") total = std::stol(words[3]);
+    if (memory.count(words.back()) != 0) memoryCalls += std::stol(words[3]);
   }
+  if (total > 0) total -= memoryCalls;
   EXPECT_GT(total, 0) << readFile(summary);
   return total;
 }
@@ -504,16 +512,19 @@ TEST(ConfinedRemovalCost, AtMostTwoSystemCallsPerRemovedFile) {
   constexpr long kRemoved = kDirectories * kFiles;
 
   // One item per file: a look shared by the checks, and the unlink. The
-  // process's own start and the per-directory work are what an installation
-  // of the same directories without files costs.
+  // process's own start and the per-directory work (the directories' opens,
+  // going back and forth between a directory and its parent as the log does)
+  // are what an installation of the same directories with one file each
+  // costs.
   TempDir items;
-  TempDir empty;
+  TempDir single;
   stageInstallation(items.path(), kDirectories, kFiles, false);
-  stageInstallation(empty.path(), kDirectories, 0, false);
+  stageInstallation(single.path(), kDirectories, 1, false);
   long perItem = countedCalls(items.path());
-  long baseline = countedCalls(empty.path());
-  EXPECT_LE(perItem - baseline, 2 * kRemoved) << perItem << " against " << baseline;
-  RecordProperty("calls_per_file_items", std::to_string(double(perItem - baseline) / kRemoved));
+  long baseline = countedCalls(single.path());
+  constexpr long kMore = kRemoved - kDirectories;
+  EXPECT_LE(perItem - baseline, 2 * kMore) << perItem << " against " << baseline;
+  RecordProperty("calls_per_file_items", std::to_string(double(perItem - baseline) / kMore));
 
   // One recursive directory: everything counted, start included.
   TempDir whole;

@@ -79,17 +79,6 @@ void ParentDirectoryCache::forceComponentWalk(bool force) {
   gForceComponentWalk.store(force, std::memory_order_relaxed);
 }
 
-bool ParentDirectoryCache::climbs(std::wstring_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L'/', start);
-    if (end == std::wstring_view::npos) end = path.size();
-    if (path.substr(start, end - start) == L"..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 ParentDirectoryCache::~ParentDirectoryCache() {
   release();
   if (baseFd_ >= 0) ::close(baseFd_);

@@ -47,11 +47,6 @@ class ParentDirectoryCache {
   // Closes the held directory (the base and root descriptors stay open).
   void release();
 
-  // True when a path as written has a ".." component: such a path is never
-  // reached (canonical forms drop the climb without looking at the links it
-  // would cross).
-  static bool climbs(std::wstring_view path);
-
   // Tests only: resolve component by component even where openat2 exists.
   static void forceComponentWalk(bool force);
 
