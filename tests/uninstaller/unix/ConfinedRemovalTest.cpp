@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -23,6 +24,7 @@
 #include "uninstaller/kernel/Logger.h"
 #include "uninstaller/util/Exceptions.h"
 #include "uninstaller/util/File.h"
+#include "uninstaller/util/InstallCheck.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/QString.h"
 #include "uninstaller/util/unix/ParentDirectoryCache.h"
@@ -211,6 +213,63 @@ TEST_P(ConfinedRemoval, PathsThroughDotDotAreNotReached) {
   EXPECT_EQ(rollBack(app, items), expected);
   EXPECT_EQ(treeListing(outside), before);
   EXPECT_TRUE(pathExists(app + "/sub"));
+}
+
+// Makes a chain of `levels` directories of 200-character names below `top`
+// (one descriptor-relative step at a time: the whole path is longer than the
+// system takes in one string) with a file at its bottom; answers the chain's
+// paths, shallowest first.
+std::vector<std::string> makeLongChain(const std::string& top, int levels) {
+  std::vector<std::string> chain;
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << top;
+  std::string path = top;
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    std::string name = std::to_string(level) + std::string(200, 'n');
+    EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << level;
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    path += "/" + name;
+    chain.push_back(path);
+  }
+  int file = fd >= 0 ? openat(fd, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+  EXPECT_GE(file, 0);
+  if (file >= 0) close(file);
+  if (fd >= 0) close(fd);
+  return chain;
+}
+
+TEST(ConfinedRemovalDepth, PathsLongerThanPathMaxAreExaminedAndRemoved) {
+  selectLanguage(kLanguageEnglish);
+  TempDir temp;
+  const std::string app = temp / "app";
+  makeDirectories(app);
+  makeDirectories(temp / "outside");
+  // Below the program directory (reached from its descriptor) and elsewhere
+  // (reached from the root's), by openat2 and by the walk one component at a
+  // time.
+  for (bool walk : {false, true})
+    for (const std::string& top : {app, temp / "outside"}) {
+      ParentDirectoryCache::forceComponentWalk(walk);
+      std::vector<std::string> chain = makeLongChain(top, 25);
+      ASSERT_EQ(chain.size(), 25u);
+      const std::string leaf = chain.back() + "/leaf.txt";
+      ASSERT_GT(leaf.size(), std::size_t{PATH_MAX});
+      std::vector<ExaminedPath> examined = examinePaths({wide(leaf), wide(chain.back())}, app);
+      EXPECT_TRUE(examined[0].present && examined[0].regular) << top;
+      EXPECT_TRUE(examined[1].present) << top;
+      std::vector<Item> items{{kLogFile, leaf}};
+      for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+        items.push_back({kLogDirectory, *level});
+      EXPECT_EQ(rollBack(app, items), L"") << top;
+      EXPECT_FALSE(pathExists(chain.front())) << top;
+      ParentDirectoryCache::forceComponentWalk(false);
+    }
+  // Whatever a failure left, however deep: the nftw of TempDir stops at
+  // PATH_MAX.
+  runShell("rm -rf " + shellQuoted(temp.path()) + "/app/* " + shellQuoted(temp.path()) +
+           "/outside/*");
 }
 
 TEST_P(ConfinedRemoval, AbsolutePathsOutsideAreReachedFromTheRootWithoutLinks) {

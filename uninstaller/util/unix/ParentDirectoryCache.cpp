@@ -69,6 +69,9 @@ int openBeneath(int anchor, std::string_view relative) {
     long fd = ::syscall(SYS_openat2, anchor, path.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     int error = errno;
+    // A path longer than the system takes in one string goes component by
+    // component, each of which it takes.
+    if (error == ENAMETOOLONG) return walkComponents(anchor, relative);
     if (error != ENOSYS && error != EPERM && error != E2BIG && error != EINVAL) return -error;
     gOpenat2Usable.store(false, std::memory_order_relaxed);
   }
