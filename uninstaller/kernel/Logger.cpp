@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "uninstaller/util/Exceptions.h"
+#include "uninstaller/util/File.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/QString.h"
 #include "uninstaller/util/unix/ParentDirectoryCache.h"
@@ -315,26 +317,69 @@ bool removeLoggedDirectory(const std::wstring& path, bool recursive,
   return errno == ENOTDIR && removeIfLink(item.directory, item.name);
 }
 
+namespace {
+// The directory part of a logged file's canonical path, the key that groups
+// the file items of a run; empty for a path that cannot be resolved (it is
+// refused on removal anyway).
+std::string parentKey(const std::wstring& path) {
+  try {
+    if (util::climbsWhenResolved(path)) return std::string();
+    return std::string(util::parentPart(util::File(path).nativePath()));
+  } catch (const util::Exception&) {
+    return std::string();
+  }
+}
+}  // namespace
+
 std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener) {
   if (listener != nullptr) listener->begin(entryCount(), 0);
-  std::wstring failures;
-  // Items of one directory follow each other in a log: they share one open
-  // of it. Items below the installation directory are reached from it.
-  util::ParentDirectoryCache parents(baseDirectory_);
-  // The list empties whole and nothing is looked up meanwhile: the index
-  // (whose keys view the items' paths) goes at once rather than item by item,
-  // and is made again for the items left if the rollback stops early.
+  // Items of one directory share one open of it, and items below the
+  // installation directory are reached from it. File items that follow each
+  // other do not depend on each other: each such run goes grouped by
+  // directory (in log order within a directory), so a log that jumps between
+  // directories still opens each once per run. Directories stay where the
+  // log puts them, after what it lists before them. Failures are reported in
+  // log order.
+  std::vector<LogEntry> entries;
+  entries.reserve(items_.size());
+  for (LogEntry& entry : items_) entries.push_back(std::move(entry));
+  items_.clear();
   index_.clear();
-  struct IndexRestorer {
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) order[i] = i;
+  for (std::size_t start = 0; start < entries.size();) {
+    std::size_t end = start;
+    while (end < entries.size() && entries[end].kind == kLogFile) ++end;
+    if (end - start > 1) {
+      std::vector<std::string> keys(end - start);
+      for (std::size_t i = start; i < end; ++i) keys[i - start] = parentKey(entries[i].path);
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                       order.begin() + static_cast<std::ptrdiff_t>(end),
+                       [&](std::size_t left, std::size_t right) {
+                         return keys[left - start] < keys[right - start];
+                       });
+    }
+    start = end == start ? end + 1 : end;
+  }
+  util::ParentDirectoryCache parents(baseDirectory_);
+  std::vector<std::wstring> failureAt(entries.size());
+  std::vector<bool> done(entries.size(), false);
+  // Should the rollback stop early, the items not removed stay listed, in
+  // their order, and indexed.
+  struct Restorer {
     Logger& logger;
-    ~IndexRestorer() {
+    std::vector<LogEntry>& entries;
+    std::vector<bool>& done;
+    ~Restorer() {
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!done[i]) logger.items_.push_back(std::move(entries[i]));
       for (auto it = logger.items_.begin(); it != logger.items_.end(); ++it)
         logger.index_.emplace(Key(it->kind, it->path), it);
     }
-  } restorer{*this};
-  while (!items_.empty()) {
-    LogEntry entry = std::move(items_.front());
-    items_.pop_front();
+  } restorer{*this, entries, done};
+  for (std::size_t at : order) {
+    const LogEntry& entry = entries[at];
+    done[at] = true;
     if (listener != nullptr) listener->item(1, 1, entry.path);
     bool removed = false;
     int failureMessage = 0;
@@ -369,9 +414,11 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
     }
     // Registry keys, services and PATH entries do not exist on this platform:
     // they are reported as not removed, and the rollback goes on.
-    if (!removed) failures += util::getMessage(failureMessage, entry.path.c_str());
+    if (!removed) failureAt[at] = util::getMessage(failureMessage, entry.path.c_str());
     if (listener != nullptr) listener->advance(1, 0);
   }
+  std::wstring failures;
+  for (const std::wstring& failure : failureAt) failures += failure;
   if (failures.empty()) return std::nullopt;
   return failures;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -62,11 +63,23 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
   const RealUser real;
   bool parentKnown = false;
   bool parentWritable = false;
+  // The items are looked at grouped by directory (each examination stands
+  // alone, so the order is free), so that a list that jumps between
+  // directories still opens each of them once.
+  std::vector<std::string> natives(list.size());
+  std::vector<std::size_t> order;
+  order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    ExaminedPath& examined = result[i];
     if (climbsWhenResolved(list[i])) continue;
-    File file(list[i]);
-    const std::string& native = file.nativePath();
+    natives[i] = File(list[i]).nativePath();
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+    return parentPart(natives[left]) < parentPart(natives[right]);
+  });
+  for (std::size_t i : order) {
+    ExaminedPath& examined = result[i];
+    const std::string& native = natives[i];
     // The root has no parent: it is judged by itself.
     if (isRootPath(native)) {
       examined.present = true;

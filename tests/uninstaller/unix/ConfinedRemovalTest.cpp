@@ -478,6 +478,36 @@ TEST(ConfinedRemovalInput, LogsThatAreNoRegularFileOrHoldNoPathTextAreRefused) {
   }
 }
 
+TEST(ConfinedRemovalOrder, ALogNotGroupedByDirectoryIsRemovedWholeAndReportedInLogOrder) {
+  selectLanguage(kLanguageEnglish);
+  TempDir temp;
+  const std::string app = temp / "app";
+  std::vector<Item> items;
+  std::wstring expected;
+  // Files in turns over three directories; every fifth "file" is a
+  // directory that is not empty, which stays and is reported.
+  for (const char* name : {"a", "b", "c"}) makeDirectories(app + "/" + name);
+  for (int i = 0; i < 30; ++i) {
+    std::string path = app + "/" + "abc"[i % 3] + "/item" + std::to_string(i);
+    if (i % 5 == 4) {
+      makeDirectories(path + "/full");
+      expected += fileFailure(path);
+    } else {
+      writeFile(path, "x");
+    }
+    items.push_back({kLogFile, path});
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    items.push_back({kLogDirectory, app + "/" + name});
+    expected += directoryFailure(app + "/" + name);
+  }
+  EXPECT_EQ(rollBack(app, items), expected);
+  for (int i = 0; i < 30; ++i) {
+    std::string path = app + "/" + "abc"[i % 3] + "/item" + std::to_string(i);
+    EXPECT_EQ(pathExists(path), i % 5 == 4) << path;
+  }
+}
+
 // ------------------------------------------------------------- system calls
 
 #ifdef UNINSTALL_PROGRAM
@@ -651,6 +681,43 @@ TEST(ConfinedRemovalCost, AChainAThousandDeepCostsAFewOpensPerLevel) {
   EXPECT_LE(opens, 4 * kDepth) << readFile(summary);
   RecordProperty("opens_per_level", std::to_string(double(opens) / kDepth));
   runShell("rm -rf " + shellQuoted(app));
+}
+
+TEST(ConfinedRemovalCost, ALogNotGroupedByDirectoryOpensEachDirectoryAFewTimes) {
+  if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here (missing, or ptrace denied)";
+  // 1,000 files logged in turns over 20 directories, then the directories.
+  constexpr int kDirectories = 20;
+  constexpr int kFiles = 1000;
+  TempDir temp;
+  const std::string app = temp / "app";
+  std::wstring items;
+  for (int d = 0; d < kDirectories; ++d) makeDirectories(app + "/d" + std::to_string(d));
+  for (int i = 0; i < kFiles; ++i) {
+    std::string path = app + "/d" + std::to_string(i % kDirectories) + "/f" + std::to_string(i);
+    writeFile(path, "x");
+    items += L"file " + wide(path) + L"\n";
+  }
+  for (int d = 0; d < kDirectories; ++d)
+    items += L"directory " + wide(app + "/d" + std::to_string(d)) + L"\n";
+  writeFile(app + "/install.log", utf32(L"Install Log File, v2.2\nCounted\n\n\n\n1\n" +
+                                        std::to_wstring(kFiles + kDirectories) + L"\n" + items));
+  ASSERT_EQ(runShell("cp " + shellQuoted(UNINSTALL_PROGRAM) + " " + shellQuoted(app) +
+                     "/uninstall && echo copied"),
+            "copied\n");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string summary = temp / "calls.txt";
+  int status = -1;
+  std::string output = runShell(
+      "ASAN_OPTIONS=" + shellQuoted(std::string(asan != nullptr ? asan : "") + ":detect_leaks=0") +
+          " strace -c -f -o " + shellQuoted(summary) + " " + shellQuoted(app + "/uninstall") +
+          " -batch",
+      &status);
+  EXPECT_EQ(status, 0) << output;
+  for (int d = 0; d < kDirectories; ++d) EXPECT_FALSE(pathExists(app + "/d" + std::to_string(d)));
+  // The checks and the removal reach each directory about once each; one
+  // open per switch of directory would be 2 * kFiles.
+  long opens = callsNamed(summary, "openat2") + callsNamed(summary, "openat");
+  EXPECT_LE(opens, 4 * kDirectories + 40) << readFile(summary);
 }
 
 #endif
