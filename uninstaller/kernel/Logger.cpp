@@ -278,10 +278,9 @@ bool removeIfLink(int directory, const char* name) {
 }
 }  // namespace
 
-bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
-  if (util::climbsWhenResolved(path)) return false;
-  util::File file(path);
-  const std::string& native = file.nativePath();
+namespace {
+// Removes a logged file by its canonical native path.
+bool removeNativeFile(const std::string& native, util::ParentDirectoryCache& parents) {
   if (util::isRootPath(native)) return false;
   util::ParentDirectoryCache::Item item = parents.locate(native);
   if (item.directory < 0) return item.error == ENOENT;
@@ -289,6 +288,12 @@ bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& pare
   // directory is refused with EISDIR and removed as a directory.
   if (::unlinkat(item.directory, item.name, 0) == 0 || errno == ENOENT) return true;
   return errno == EISDIR && ::unlinkat(item.directory, item.name, AT_REMOVEDIR) == 0;
+}
+}  // namespace
+
+bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
+  if (util::climbsWhenResolved(path)) return false;
+  return removeNativeFile(util::File(path).nativePath(), parents);
 }
 
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
@@ -318,13 +323,13 @@ bool removeLoggedDirectory(const std::wstring& path, bool recursive,
 }
 
 namespace {
-// The directory part of a logged file's canonical path, the key that groups
-// the file items of a run; empty for a path that cannot be resolved (it is
-// refused on removal anyway).
-std::string parentKey(const std::wstring& path) {
+// The canonical native path of a logged file, which also groups the file
+// items of a run by directory; empty for a path that is refused or cannot be
+// given to the system.
+std::string nativeFilePath(const std::wstring& path) {
   try {
     if (util::climbsWhenResolved(path)) return std::string();
-    return std::string(util::parentPart(util::File(path).nativePath()));
+    return util::File(path).nativePath();
   } catch (const util::Exception&) {
     return std::string();
   }
@@ -346,19 +351,22 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
   items_.clear();
   index_.clear();
   std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) order[i] = i;
+  std::vector<std::string> natives(entries.size());
+  std::vector<std::string_view> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order[i] = i;
+    if (entries[i].kind != kLogFile) continue;
+    natives[i] = nativeFilePath(entries[i].path);
+    keys[i] = util::parentPart(natives[i]);
+  }
   for (std::size_t start = 0; start < entries.size();) {
     std::size_t end = start;
     while (end < entries.size() && entries[end].kind == kLogFile) ++end;
-    if (end - start > 1) {
-      std::vector<std::string> keys(end - start);
-      for (std::size_t i = start; i < end; ++i) keys[i - start] = parentKey(entries[i].path);
-      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
-                       order.begin() + static_cast<std::ptrdiff_t>(end),
-                       [&](std::size_t left, std::size_t right) {
-                         return keys[left - start] < keys[right - start];
-                       });
-    }
+    if (end - start > 1)
+      std::stable_sort(
+          order.begin() + static_cast<std::ptrdiff_t>(start),
+          order.begin() + static_cast<std::ptrdiff_t>(end),
+          [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
     start = end == start ? end + 1 : end;
   }
   util::ParentDirectoryCache parents(baseDirectory_);
@@ -387,7 +395,8 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
       case kLogFile:
         failureMessage = util::kMsgCannotDeleteFile;
         try {
-          removed = removeLoggedFile(entry.path, parents);
+          // A path refused or not resolved (no native path) is not removed.
+          removed = !natives[at].empty() && removeNativeFile(natives[at], parents);
         } catch (const util::Exception&) {
           removed = false;  // a path the system cannot be given is not removed
         }

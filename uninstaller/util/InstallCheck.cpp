@@ -74,9 +74,10 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
     natives[i] = File(list[i]).nativePath();
     order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
-    return parentPart(natives[left]) < parentPart(natives[right]);
-  });
+  std::vector<std::string_view> keys(list.size());
+  for (std::size_t i : order) keys[i] = parentPart(natives[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
   for (std::size_t i : order) {
     ExaminedPath& examined = result[i];
     const std::string& native = natives[i];
