@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace uninstaller::util {
 
@@ -136,6 +137,8 @@ std::optional<std::wstring> relativeUpPath(const std::wstring& path);
 // component: such a path is never reached, since its canonical form drops the
 // climb without looking at the links it would cross.
 bool climbsWhenResolved(const std::wstring& path);
+// True when a path as written has a ".." component.
+bool hasDotDotComponent(std::wstring_view path);
 
 // Process-level file-system functions.
 std::optional<std::wstring> timeText(std::int64_t time);

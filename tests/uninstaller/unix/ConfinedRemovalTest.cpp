@@ -636,6 +636,22 @@ long callsNamed(const std::string& summary, const std::string& name) {
   return 0;
 }
 
+// Copies the program into `app` and runs `uninstall -batch` there under
+// `strace -c -f`, whose summary goes to `summary`; the run must succeed.
+void tracedRemoval(const std::string& app, const std::string& summary) {
+  ASSERT_EQ(runShell("cp " + shellQuoted(UNINSTALL_PROGRAM) + " " + shellQuoted(app) +
+                     "/uninstall && echo copied"),
+            "copied\n");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  int status = -1;
+  std::string output = runShell(
+      "ASAN_OPTIONS=" + shellQuoted(std::string(asan != nullptr ? asan : "") + ":detect_leaks=0") +
+          " strace -c -f -o " + shellQuoted(summary) + " " + shellQuoted(app + "/uninstall") +
+          " -batch",
+      &status);
+  EXPECT_EQ(status, 0) << output;
+}
+
 TEST(ConfinedRemovalCost, AChainAThousandDeepCostsAFewOpensPerLevel) {
   if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here (missing, or ptrace denied)";
   // Far deeper than the descriptors a removal holds: the way back reopens
@@ -660,22 +676,12 @@ TEST(ConfinedRemovalCost, AChainAThousandDeepCostsAFewOpensPerLevel) {
   writeFile(app + "/install.log", utf32(L"Install Log File, v2.2\nCounted\n\n\n\n1\n1\n"
                                         L"recursivedirectory " +
                                         wide(app + "/deep") + L"\n"));
-  ASSERT_EQ(runShell("cp " + shellQuoted(UNINSTALL_PROGRAM) + " " + shellQuoted(app) +
-                     "/uninstall && echo copied"),
-            "copied\n");
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string summary = temp / "calls.txt";
-  int status = -1;
-  std::string output = runShell(
-      "ASAN_OPTIONS=" + shellQuoted(std::string(asan != nullptr ? asan : "") + ":detect_leaks=0") +
-          " strace -c -f -o " + shellQuoted(summary) + " " + shellQuoted(app + "/uninstall") +
-          " -batch",
-      &status);
-  EXPECT_EQ(status, 0) << output;
+  tracedRemoval(app, summary);
   EXPECT_FALSE(pathExists(app + "/deep"));
   // Each level is opened once on the way down; the way back reopens a few
-  // more per level (measured: about 2.4 at 3,000 levels), where a walk from the top for every
-  // closed level costs about kDepth * kDepth / 128.
+  // more per level (measured: about 2.4 at 3,000 levels), where a walk from
+  // the top for every closed level costs about kDepth * kDepth / 128.
   long opens = callsNamed(summary, "openat");
   EXPECT_GT(opens, kDepth) << readFile(summary);
   EXPECT_LE(opens, 4 * kDepth) << readFile(summary);
@@ -701,18 +707,8 @@ TEST(ConfinedRemovalCost, ALogNotGroupedByDirectoryOpensEachDirectoryAFewTimes) 
     items += L"directory " + wide(app + "/d" + std::to_string(d)) + L"\n";
   writeFile(app + "/install.log", utf32(L"Install Log File, v2.2\nCounted\n\n\n\n1\n" +
                                         std::to_wstring(kFiles + kDirectories) + L"\n" + items));
-  ASSERT_EQ(runShell("cp " + shellQuoted(UNINSTALL_PROGRAM) + " " + shellQuoted(app) +
-                     "/uninstall && echo copied"),
-            "copied\n");
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string summary = temp / "calls.txt";
-  int status = -1;
-  std::string output = runShell(
-      "ASAN_OPTIONS=" + shellQuoted(std::string(asan != nullptr ? asan : "") + ":detect_leaks=0") +
-          " strace -c -f -o " + shellQuoted(summary) + " " + shellQuoted(app + "/uninstall") +
-          " -batch",
-      &status);
-  EXPECT_EQ(status, 0) << output;
+  tracedRemoval(app, summary);
   for (int d = 0; d < kDirectories; ++d) EXPECT_FALSE(pathExists(app + "/d" + std::to_string(d)));
   // The checks and the removal reach each directory about once each; one
   // open per switch of directory would be 2 * kFiles.

@@ -68,18 +68,22 @@ void expandHome(std::wstring& text) {
 }
 }  // namespace
 
+bool hasDotDotComponent(std::wstring_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L'/', start);
+    if (end == std::wstring_view::npos) end = path.size();
+    if (path.substr(start, end - start) == L"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool climbsWhenResolved(const std::wstring& path) {
   std::wstring text = path;
   trimBlanks(text);
   expandHome(text);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(L'/', start);
-    if (end == std::wstring::npos) end = text.size();
-    if (text.compare(start, end - start, L"..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
+  return hasDotDotComponent(text);
 }
 
 std::wstring normalizePath(const wchar_t* path) {
