@@ -98,7 +98,7 @@ function(qvm_component_options target)
   # command). A refused description fails the build naming its line.
   add_custom_command(
     OUTPUT ${generated} ${postlink_options} ${link_options}
-    COMMAND ${Python3_EXECUTABLE} ${generator} --spec ${spec} --output ${generated}
+    COMMAND ${Python3_EXECUTABLE} ${generator} --description ${spec} --output ${generated}
             --postlink-options ${postlink_options} --link-options ${link_options}
             --name-key-header ${name_key_header}
             --set PRODUCT_MAJOR=${QVM_PRODUCT_MAJOR} --set PRODUCT_MINOR=${QVM_PRODUCT_MINOR}

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Times `uninstall -batch` against `rm -rf` of a twin tree.
 
-Usage: uninstall_vs_rm.py <uninstall binary> [rounds]
+Usage: uninstall_vs_rm.py <uninstall binary> [rounds] [--scattered] [--user NAME]
+
+--scattered: the log lists the files in a seeded random order, not grouped by
+directory, and the directories after them, deepest first.
+--user NAME: both removals run as that user (the twins are given to it; with
+root to switch users), whose checks look at each item's permission bits.
 
 One run measures on two file systems: memory (a tmpfs, $BENCH_TMPFS_DIR or
 /dev/shm) and disk ($BENCH_DISK_DIR, else the directory of the binary, which
@@ -26,11 +31,12 @@ above 1.5 on either file system.
 
 On a disk the timings are mostly the file system's metadata writes; in memory
 they are the two programs' own system calls and processing: the uninstaller's
-running and deletability checks (one look per logged file, or for root one
-read of each directory) and its removal (one unlink per file) against rm's
+running and deletability checks (one look per logged file) and its removal (one unlink per file) against rm's
 walk.
 """
 import os
+import pwd
+import random
 import shutil
 import statistics
 import subprocess
@@ -41,6 +47,10 @@ import time
 TARGET = 1.5
 FANOUT = 10          # 10 x 10 x 10 = 1,000 leaf directories
 FILES_PER_DIR = 100  # 100,000 files
+
+
+SCATTERED = False
+USER = None  # (uid, gid) both removals run as
 
 
 def build_twin(root, program):
@@ -62,7 +72,14 @@ def build_twin(root, program):
                     created.append(("file", path))
     shutil.copy2(program, os.path.join(root, "uninstall"))
     lines = ["Install Log File, v2.2", "Benchmark", "", "", "", "2", str(len(created))]
-    lines += ["%s %s" % item for item in reversed(created)]
+    if SCATTERED:
+        files = [item for item in created if item[0] == "file"]
+        random.Random(1).shuffle(files)
+        directories = [item for item in reversed(created) if item[0] == "directory"]
+        ordered = files + directories
+    else:
+        ordered = list(reversed(created))
+    lines += ["%s %s" % item for item in ordered]
     with open(os.path.join(root, "install.log"), "wb") as log:
         log.write(("\n".join(lines) + "\n").encode("utf-32-le"))
 
@@ -76,6 +93,8 @@ def timed(command, place):
     """The command's wall time and the processor time (user + system) it used,
     started with the file system's dirty data written out."""
     settle(place)
+    if USER is not None:
+        command = ["setpriv", "--reuid", str(USER[0]), "--regid", str(USER[1]), "--clear-groups"] + command
     before = os.times()
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
@@ -94,6 +113,8 @@ def measure(program, rounds, place):
     """Rounds of both removals below `place`; answers the wall-time ratio."""
     uninstall_times, rm_times, round_ratios = [], [], []
     parent = tempfile.mkdtemp(prefix="uninstall-bench-", dir=place)
+    if USER is not None:
+        os.chown(parent, *USER)
     try:
         for round_number in range(rounds):
             ours = os.path.join(parent, "ours%d" % round_number)
@@ -103,6 +124,9 @@ def measure(program, rounds, place):
             # The twin is a copy of the first tree, modes and all; cp does
             # that far faster than building it file by file again.
             subprocess.run(["cp", "-a", ours, theirs], check=True)
+            if USER is not None:
+                for tree in (ours, theirs):
+                    subprocess.run(["chown", "-R", "%d:%d" % USER, tree], check=True)
             print("round %d: twins built in %.1f s" % (round_number + 1, time.perf_counter() - built),
                   flush=True)
             steps = [lambda: uninstall_times.append(
@@ -142,8 +166,20 @@ def places(program):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    global SCATTERED, USER
+    arguments = sys.argv[1:]
+    if "--scattered" in arguments:
+        arguments.remove("--scattered")
+        SCATTERED = True
+    if "--user" in arguments:
+        at = arguments.index("--user")
+        entry = pwd.getpwnam(arguments[at + 1])
+        USER = (entry.pw_uid, entry.pw_gid)
+        del arguments[at:at + 2]
+    program = os.path.abspath(arguments[0])
+    rounds = int(arguments[1]) if len(arguments) > 1 else 9
+    print("log %s, run as %s" % ("scattered" if SCATTERED else "grouped by directory",
+                                 "uid %d" % USER[0] if USER else "uid %d" % os.getuid()))
     results = []
     for name, place in places(program):
         kind = file_system_type(place)

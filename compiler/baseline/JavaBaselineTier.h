@@ -7,10 +7,12 @@
 // end's contexts are built by `fe_jbc::ContextFactory` over the tier's
 // constant pool and string literals.
 //
-// Not answered yet (each a "not implemented feature" failure of the method,
-// which ends the request as the tier's code 2): constant-pool references to
-// fields, methods and classes other than catch types, string literals, the
-// runtime data words and the built-in field offsets.
+// Fields, methods, classes and string literals of the constant pool are
+// answered. Not answered yet (each a "not implemented feature" failure of the
+// method, which ends the request as the tier's code 2): the symbolic forms of
+// `TierPool` (CP_impl.h: a temporary seam, for method handles, method types,
+// call sites and invokedynamic), a runtime data word the kernel's catalogue
+// does not name, and type symbols local to the current class.
 #pragma once
 
 #include <cstdint>

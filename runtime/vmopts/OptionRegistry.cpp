@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -25,7 +26,9 @@
 #include "runtime/memory/OomLog.h"
 #include "runtime/memory/gc/FreeMemoryBuffer.h"
 #include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCMarker.h"
 #include "runtime/memory/gc/GCPoints.h"
+#include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/engines/normal/FreeObjIndex.h"
@@ -166,6 +169,19 @@ bool validateReportUncaughtOutOfMemory(const char* value, OptionOrigin) noexcept
       "Warning: Property setting -D%s=%s is ignored: incorrect property value specified\n",
       kReportUncaughtOutOfMemory, text);
   return false;
+}
+// The mark stack's refill ratio and the late suspension of threads are the
+// collector's own settings: each value goes to it as soon as it is parsed (a
+// refused ratio is reported there and leaves the threshold as it was).
+constinit std::int64_t markStackRefillRatio = 0;
+constinit bool suspendLateThreads = false;
+bool validateMarkStackRefillRatio(std::int64_t value, OptionOrigin) noexcept {
+  int percent = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+  return memory::gc::MarkStack::applyRefillRatioOption(percent);
+}
+bool validateSuspendLateThreads(bool value, OptionOrigin) noexcept {
+  memory::gc::StopTheWorld::setSuspendLateThreads(value);
+  return true;
 }
 bool validateLogSafePoints(bool value, OptionOrigin) noexcept {
   memory::gc::GCPoints::setLogSafePoints(value);

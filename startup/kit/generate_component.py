@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Turns a component spec into the one assembly file that gives a compiled
+"""Turns a component description into the one assembly file that gives a compiled
 component its configuration block (section "config"), import table
 ("jimport"), export table ("jexport"), descriptor and entry-table copy.
 
-    generate_component.py --spec <file> --output <file.S> --name-key-header <ImportNameKey.h>
+    generate_component.py --description <file> --output <file.S> --name-key-header <ImportNameKey.h>
                           [--postlink-options <file>] [--link-options <file>]
                           --set NAME=VALUE ...
 
 --postlink-options writes the description's postlink knobs, one a line;
 --link-options writes the linker options they imply as a response file.
 
-The spec is line-oriented ("#" starts a comment; values may be "quoted" with
+The description is line-oriented ("#" starts a comment; values may be "quoted" with
 \\", \\\\ and \\xNN escapes; ${NAME} is replaced by a --set value, a name without one is an
 error; every number must fit in 32 bits, signed or unsigned: -2147483648 to
 4294967295; an error names the line):
@@ -57,7 +57,7 @@ MASKED_RECORDS = {6, 38}
 SECTIONS = ("config", "jimport", "jexport")
 
 
-class SpecError(Exception):
+class DescriptionError(Exception):
     pass
 
 
@@ -94,9 +94,9 @@ def number(text):
     try:
         value = int(text, 0)
     except ValueError:
-        raise SpecError(f"number expected, not '{text}'")
+        raise DescriptionError(f"number expected, not '{text}'")
     if not NUMBER_MIN <= value <= NUMBER_MAX:
-        raise SpecError(f"number '{text}' does not fit in 32 bits")
+        raise DescriptionError(f"number '{text}' does not fit in 32 bits")
     return value
 
 
@@ -113,7 +113,7 @@ def unquote(token):
             if n == "x":
                 digits = body[i + 2:i + 4]
                 if not re.fullmatch(r"[0-9A-Fa-f]{2}", digits):
-                    raise SpecError(f"two hexadecimal digits expected after \\x in {token}")
+                    raise DescriptionError(f"two hexadecimal digits expected after \\x in {token}")
                 out.append(int(digits, 16))
                 i += 4
                 continue
@@ -148,7 +148,7 @@ class Section:
         self.data[offset:offset + 4] = u32(value)
 
 
-class Spec:
+class Description:
     def __init__(self):
         self.header = {}
         self.records = []        # (id, data bytes, options)
@@ -189,35 +189,35 @@ def substitute(raw, settings):
     for token in meaningful:
         for m in MACRO.finditer(token):
             if m.group(1) not in settings:
-                raise SpecError(f"unknown macro '${{{m.group(1)}}}'")
+                raise DescriptionError(f"unknown macro '${{{m.group(1)}}}'")
     return MACRO.sub(lambda m: settings.get(m.group(1), m.group(0)), raw)
 
 
 def check_options(options, allowed, where):
     for key in options:
         if key not in allowed:
-            raise SpecError(f"{where}: unknown option '{key}'")
+            raise DescriptionError(f"{where}: unknown option '{key}'")
 
 
 def parse(path, settings):
-    spec = Spec()
+    description = Description()
     try:
         with open(path, "rb") as f:
             lines = f.read().split(b"\n")
     except OSError as e:
-        raise SpecError(f"{path}: {e.strerror}")
+        raise DescriptionError(f"{path}: {e.strerror}")
     for number_, encoded in enumerate(lines, 1):
         where = f"{path}:{number_}"
         try:
             try:
                 raw = encoded.decode("utf-8")
             except UnicodeDecodeError:
-                raise SpecError("the line is not UTF-8 text")
+                raise DescriptionError("the line is not UTF-8 text")
             line = substitute(raw, settings)
             try:
                 tokens = shlex.split(line, comments=True, posix=False)
             except ValueError as e:
-                raise SpecError(str(e))
+                raise DescriptionError(str(e))
             if not tokens:
                 continue
             word, rest = tokens[0], tokens[1:]
@@ -225,11 +225,11 @@ def parse(path, settings):
             if word == "header":
                 check_options(options, {"magic", "version", "major", "minor", "reserved", "java",
                                         "count", "key", "linker"}, where)
-                spec.header.update(options)
+                description.header.update(options)
             elif word == "record":
                 check_options(options, {"length"}, where)
                 if len(positional) != 2:
-                    raise SpecError(f"{where}: record <id> <value> expected")
+                    raise DescriptionError(f"{where}: record <id> <value> expected")
                 ident = RECORD_IDS.get(positional[0])
                 if ident is None:
                     ident = number(positional[0])
@@ -243,84 +243,84 @@ def parse(path, settings):
                     try:
                         data = ("bytes", bytes.fromhex(value[4:]))
                     except ValueError:
-                        raise SpecError(f"hexadecimal bytes expected, not '{value}'")
+                        raise DescriptionError(f"hexadecimal bytes expected, not '{value}'")
                 else:
                     data = ("bytes", u32(number(value)))
-                spec.records.append((ident, data, options))
+                description.records.append((ident, data, options))
             elif word == "imports":
                 check_options(options, {"magic"}, where)
                 if "magic" not in options:
-                    raise SpecError("imports magic=N expected")
-                spec.import_magic = options["magic"]
+                    raise DescriptionError("imports magic=N expected")
+                description.import_magic = options["magic"]
             elif word == "import":
                 check_options(options, {"stamp", "tag", "blocklength", "namelength"}, where)
                 if len(positional) != 1:
-                    raise SpecError(f"{where}: import <exporter> expected")
+                    raise DescriptionError(f"{where}: import <exporter> expected")
                 name = unquote(positional[0]) or positional[0].encode()
-                spec.imports.append([name, options, []])
+                description.imports.append([name, options, []])
             elif word == "class":
                 check_options(options, {"hash", "tag", "namelength", "count"}, where)
-                if not spec.imports:
-                    raise SpecError(f"{where}: class before any import")
+                if not description.imports:
+                    raise DescriptionError(f"{where}: class before any import")
                 if not positional:
-                    raise SpecError(f"{where}: class <name> <elements> expected")
+                    raise DescriptionError(f"{where}: class <name> <elements> expected")
                 elements = [number(x) for x in positional[1:]]
-                spec.imports[-1][2].append((name_of(positional[0]), elements, options))
+                description.imports[-1][2].append((name_of(positional[0]), elements, options))
             elif word == "end":
                 check_options(options, {"tag"}, where)
-                spec.end = {"tag": options.get("tag", 3)}
+                description.end = {"tag": options.get("tag", 3)}
             elif word == "noend":
-                spec.end = None
+                description.end = None
             elif word == "export":
                 check_options(options, {"stamp", "magic", "count", "hashes", "names", "entries"},
                               where)
-                spec.exports = options
+                description.exports = options
             elif word == "eclass":
                 check_options(options, {"hash", "count", "name"}, where)
                 if not positional:
-                    raise SpecError(f"{where}: eclass <name> <element symbols> expected")
-                spec.eclasses.append((name_of(positional[0]), positional[1:], options))
+                    raise DescriptionError(f"{where}: eclass <name> <element symbols> expected")
+                description.eclasses.append((name_of(positional[0]), positional[1:], options))
             elif word == "truncate":
                 if len(positional) != 2 or positional[0] not in SECTIONS:
-                    raise SpecError(f"{where}: truncate <config|jimport|jexport> <bytes> expected")
+                    raise DescriptionError(f"{where}: truncate <config|jimport|jexport> <bytes> expected")
                 limit = number(positional[1])
                 if limit < 0:
-                    raise SpecError(f"truncate: a byte count expected, not {limit}")
-                spec.truncate[positional[0]] = limit
+                    raise DescriptionError(f"truncate: a byte count expected, not {limit}")
+                description.truncate[positional[0]] = limit
             elif word == "descriptor":
                 check_options(options, {"version"}, where)
                 if "version" not in options:
-                    raise SpecError("descriptor version=N expected")
-                spec.descriptor_version = options["version"]
+                    raise DescriptionError("descriptor version=N expected")
+                description.descriptor_version = options["version"]
             elif word == "copy":
                 check_options(options, {"entries", "minimum", "copied"}, where)
-                spec.copy_header = dict(options)
+                description.copy_header = dict(options)
             elif word == "postlink":
                 knob = " ".join(positional)
                 if knob != "no-hash" and not re.fullmatch(r"drop-symbol \S+", knob):
-                    raise SpecError(f"{where}: unknown postlink knob '{knob}'")
-                spec.postlink.append(knob)
+                    raise DescriptionError(f"{where}: unknown postlink knob '{knob}'")
+                description.postlink.append(knob)
             else:
-                raise SpecError(f"{where}: unknown line '{word}'")
-        except SpecError as e:
+                raise DescriptionError(f"{where}: unknown line '{word}'")
+        except DescriptionError as e:
             if str(e).startswith(path):
                 raise
-            raise SpecError(f"{where}: {e}")
-    return spec
+            raise DescriptionError(f"{where}: {e}")
+    return description
 
 
-def build_config(spec, settings):
+def build_config(description, settings):
     h = {"magic": 0x00425043, "version": 4, "major": int(settings["PRODUCT_MAJOR"]),
          "minor": int(settings["PRODUCT_MINOR"]), "reserved": 0,
-         "java": int(settings["JAVA_VERSION_CODE"]), "count": len(spec.records), "key": 0,
+         "java": int(settings["JAVA_VERSION_CODE"]), "count": len(description.records), "key": 0,
          "linker": 7}
-    h.update(spec.header)
+    h.update(description.header)
     s = Section()
     for field in ("magic", "version", "major", "minor", "reserved", "java", "count", "key",
                   "linker"):
         s.add(u32(h[field]))
     key = h["key"] & 0xFF
-    for ident, (kind, value), options in spec.records:
+    for ident, (kind, value), options in description.records:
         if kind == "text":
             if ident in MASKED_RECORDS:
                 value = mask(value, key)
@@ -333,10 +333,10 @@ def build_config(spec, settings):
     return s
 
 
-def build_imports(spec, name_key):
+def build_imports(description, name_key):
     s = Section()
-    s.add(u32(spec.import_magic))
-    for name, options, classes in spec.imports:
+    s.add(u32(description.import_magic))
+    for name, options, classes in description.imports:
         at = len(s.data)
         stored = padded(name)
         s.add(u32(options.get("tag", 1)))
@@ -358,15 +358,15 @@ def build_imports(spec, name_key):
             s.add(b"\0" * (8 * len(elements)))
         block = len(s.data) - (at + 12)
         s.put(at + 12, options.get("blocklength", block))
-    if spec.end is not None:
-        s.add(u32(spec.end["tag"]))
+    if description.end is not None:
+        s.add(u32(description.end["tag"]))
     return s
 
 
-def build_exports(spec, name_key):
-    options = spec.exports or {}
+def build_exports(description, name_key):
+    options = description.exports or {}
     classes = []
-    for name, symbols, coptions in spec.eclasses:
+    for name, symbols, coptions in description.eclasses:
         h = coptions.get("hash", java_hash(name))
         h = h - (1 << 32) if h & 0x80000000 else h
         classes.append((h, name, symbols, coptions))
@@ -417,27 +417,27 @@ def emit_section(out, name, flags, section, limit):
     return sorted(o for o in rvas)
 
 
-def generate(spec, settings, name_key):
-    config = build_config(spec, settings)
-    imports = build_imports(spec, name_key)
-    exports = build_exports(spec, name_key)
+def generate(description, settings, name_key):
+    config = build_config(description, settings)
+    imports = build_imports(description, name_key)
+    exports = build_exports(description, name_key)
     macros = {"entries": "QVM_COPY_ENTRY_COUNT", "minimum": "QVM_COPY_ENTRY_MINIMUM",
               "copied": "QVM_COPY_ENTRIES_COPIED"}
     out = [
-        "// Generated by the component kit from a component spec; do not edit.",
+        "// Generated by the component kit from a component description; do not edit.",
         "#define QVM_COPY_BINDING .weak",
-        *(f"#define {macros[k]} {v}" for k, v in sorted(spec.copy_header.items())),
+        *(f"#define {macros[k]} {v}" for k, v in sorted(description.copy_header.items())),
         '#include "runtime/bincomps/RuntimeEntryCopy.inc"',
     ]
-    emit_section(out, "config", "a", config, spec.truncate.get("config"))
-    emit_section(out, "jimport", "aw", imports, spec.truncate.get("jimport"))
-    fields = emit_section(out, "jexport", "a", exports, spec.truncate.get("jexport"))
+    emit_section(out, "config", "a", config, description.truncate.get("config"))
+    emit_section(out, "jimport", "aw", imports, description.truncate.get("jimport"))
+    fields = emit_section(out, "jexport", "a", exports, description.truncate.get("jexport"))
     # The offsets of the RVA fields in jexport, for the post-link tool; the
     # section is not loaded.
     out.append('        .section .qvm.rvafields,"",@progbits')
     for offset in fields:
         out.append(f"        .long {offset}")
-    if spec.descriptor_version is not None:
+    if description.descriptor_version is not None:
         out += [
             '        .section .rodata.qvm_kit_descriptor_version,"a",@progbits',
             "        .p2align 2",
@@ -445,7 +445,7 @@ def generate(spec, settings, name_key):
             "        .hidden qvm_kit_descriptor_version",
             "        .type qvm_kit_descriptor_version, @object",
             "qvm_kit_descriptor_version:",
-            f"        .long {spec.descriptor_version}",
+            f"        .long {description.descriptor_version}",
             "        .size qvm_kit_descriptor_version, 4",
         ]
     # Every component has a ".got", which the linker script names.
@@ -458,13 +458,13 @@ def read_name_key(header):
     with open(header, encoding="utf-8") as f:
         m = re.search(r"kImportNameKey\s*=\s*(0x[0-9A-Fa-f]+|\d+)", f.read())
     if not m:
-        raise SpecError(f"{header}: kImportNameKey not found")
+        raise DescriptionError(f"{header}: kImportNameKey not found")
     return int(m.group(1), 0)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--spec", required=True)
+    parser.add_argument("--description", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--name-key-header", required=True)
     parser.add_argument("--postlink-options")
@@ -476,22 +476,22 @@ def main():
         for setting in args.set:
             name, equals, value = setting.partition("=")
             if not equals:
-                raise SpecError(f"--set {setting}: NAME=VALUE expected")
+                raise DescriptionError(f"--set {setting}: NAME=VALUE expected")
             settings[name] = value
-        spec = parse(args.spec, settings)
-        text = generate(spec, settings, read_name_key(args.name_key_header))
-    except SpecError as e:
-        print(f"component spec: {e}", file=sys.stderr)
+        description = parse(args.description, settings)
+        text = generate(description, settings, read_name_key(args.name_key_header))
+    except DescriptionError as e:
+        print(f"component description: {e}", file=sys.stderr)
         return 1
     with open(args.output, "w", encoding="utf-8") as f:
         f.write(text)
     if args.postlink_options:
         with open(args.postlink_options, "w", encoding="utf-8") as f:
-            f.write("\n".join(spec.postlink) + ("\n" if spec.postlink else ""))
+            f.write("\n".join(description.postlink) + ("\n" if description.postlink else ""))
     if args.link_options:
         # The linker's options as a response file: a component whose post-link
         # step removes DT_HASH is linked with the GNU hash table only.
-        style = "gnu" if "no-hash" in spec.postlink else "both"
+        style = "gnu" if "no-hash" in description.postlink else "both"
         with open(args.link_options, "w", encoding="utf-8") as f:
             f.write(f"-Wl,--hash-style={style}\n")
     return 0

@@ -461,18 +461,20 @@ class WholeRuns(unittest.TestCase):
                         done = self.compare(qrun, "oom-uncaught")
                         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
 
-    def test_skips_while_hello_fails_and_shows_why(self):
+    def test_fails_while_hello_fails_and_shows_why(self):
+        # A broken or missing launcher fails the run (never a skip, which CI would pass).
         with tempfile.TemporaryDirectory() as tmp:
             qrun = self.launcher(tmp, "qrun", 'echo "the start is not built" >&2; exit 9')
             done = self.compare(qrun, "arithmetic")
-            self.assertEqual(done.returncode, 77, done.stdout + done.stderr)
-            self.assertIn("SKIPPED", done.stdout)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("FAILED", done.stdout)
             self.assertIn("the start is not built", done.stdout)
             done = self.compare(os.path.join(tmp, "absent"), "arithmetic")
-            self.assertEqual(done.returncode, 77)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("FAILED: no launcher", done.stdout)
             # A launcher path relative to the caller's directory still names the launcher.
             done = self.compare(os.path.join(".", "qrun"), "arithmetic", cwd=tmp)
-            self.assertEqual(done.returncode, 77, done.stdout + done.stderr)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
             self.assertIn("the start is not built", done.stdout)
 
 

@@ -8,9 +8,11 @@ import subprocess
 import sys
 
 tool, qrun, classes = sys.argv[1:4]
+# java is the reference the tool measures against, installed with the other
+# oracles (tools/install-deps): without it the check fails.
 if shutil.which("java") is None:
-    print("no java: skipped")
-    sys.exit(0)
+    print("FAIL no java on PATH (tools/install-deps installs it)")
+    sys.exit(1)
 result = subprocess.run([sys.executable, tool, "--qrun", qrun, "--classes", classes,
                          "--warmups", "0", "--runs", "1"], capture_output=True, text=True)
 out = result.stdout

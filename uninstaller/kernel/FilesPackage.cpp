@@ -3,6 +3,7 @@
 #include "uninstaller/kernel/Logger.h"
 #include "uninstaller/kernel/OverwritePolicy.h"
 #include "uninstaller/util/Exceptions.h"
+#include "uninstaller/util/File.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/Streams.h"
 
@@ -63,15 +64,7 @@ const FilesPackageEntry& FilesPackage::at(int index) const {
 }
 
 bool isSafeEntryName(const std::wstring& name) {
-  if (name.empty() || name[0] == L'/') return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find(L'/', start);
-    if (end == std::wstring::npos) end = name.size();
-    if (name.compare(start, end - start, L"..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
+  return !name.empty() && name[0] != L'/' && !util::hasDotDotComponent(name);
 }
 
 namespace {

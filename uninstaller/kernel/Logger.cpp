@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "uninstaller/util/Exceptions.h"
+#include "uninstaller/util/File.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/QString.h"
 #include "uninstaller/util/unix/ParentDirectoryCache.h"
@@ -276,10 +278,9 @@ bool removeIfLink(int directory, const char* name) {
 }
 }  // namespace
 
-bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
-  if (util::ParentDirectoryCache::climbs(path)) return false;
-  util::File file(path);
-  const std::string& native = file.nativePath();
+namespace {
+// Removes a logged file by its canonical native path.
+bool removeNativeFile(const std::string& native, util::ParentDirectoryCache& parents) {
   if (util::isRootPath(native)) return false;
   util::ParentDirectoryCache::Item item = parents.locate(native);
   if (item.directory < 0) return item.error == ENOENT;
@@ -288,10 +289,16 @@ bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& pare
   if (::unlinkat(item.directory, item.name, 0) == 0 || errno == ENOENT) return true;
   return errno == EISDIR && ::unlinkat(item.directory, item.name, AT_REMOVEDIR) == 0;
 }
+}  // namespace
+
+bool removeLoggedFile(const std::wstring& path, util::ParentDirectoryCache& parents) {
+  if (util::climbsWhenResolved(path)) return false;
+  return removeNativeFile(util::File(path).nativePath(), parents);
+}
 
 bool removeLoggedDirectory(const std::wstring& path, bool recursive,
                            util::ParentDirectoryCache& parents) {
-  if (util::ParentDirectoryCache::climbs(path)) return false;
+  if (util::climbsWhenResolved(path)) return false;
   util::Directory directory(path);
   const std::string& native = directory.nativePath();
   if (util::isRootPath(native)) return false;
@@ -315,26 +322,72 @@ bool removeLoggedDirectory(const std::wstring& path, bool recursive,
   return errno == ENOTDIR && removeIfLink(item.directory, item.name);
 }
 
+namespace {
+// The canonical native path of a logged file, which also groups the file
+// items of a run by directory; empty for a path that is refused or cannot be
+// given to the system.
+std::string nativeFilePath(const std::wstring& path) {
+  try {
+    if (util::climbsWhenResolved(path)) return std::string();
+    return util::File(path).nativePath();
+  } catch (const util::Exception&) {
+    return std::string();
+  }
+}
+}  // namespace
+
 std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener) {
   if (listener != nullptr) listener->begin(entryCount(), 0);
-  std::wstring failures;
-  // Items of one directory follow each other in a log: they share one open
-  // of it. Items below the installation directory are reached from it.
-  util::ParentDirectoryCache parents(baseDirectory_);
-  // The list empties whole and nothing is looked up meanwhile: the index
-  // (whose keys view the items' paths) goes at once rather than item by item,
-  // and is made again for the items left if the rollback stops early.
+  // Items of one directory share one open of it, and items below the
+  // installation directory are reached from it. File items that follow each
+  // other do not depend on each other: each such run goes grouped by
+  // directory (in log order within a directory), so a log that jumps between
+  // directories still opens each once per run. Directories stay where the
+  // log puts them, after what it lists before them. Failures are reported in
+  // log order.
+  std::vector<LogEntry> entries;
+  entries.reserve(items_.size());
+  for (LogEntry& entry : items_) entries.push_back(std::move(entry));
+  items_.clear();
   index_.clear();
-  struct IndexRestorer {
+  std::vector<std::size_t> order(entries.size());
+  std::vector<std::string> natives(entries.size());
+  std::vector<std::string_view> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order[i] = i;
+    if (entries[i].kind != kLogFile) continue;
+    natives[i] = nativeFilePath(entries[i].path);
+    keys[i] = util::parentPart(natives[i]);
+  }
+  for (std::size_t start = 0; start < entries.size();) {
+    std::size_t end = start;
+    while (end < entries.size() && entries[end].kind == kLogFile) ++end;
+    if (end - start > 1)
+      std::stable_sort(
+          order.begin() + static_cast<std::ptrdiff_t>(start),
+          order.begin() + static_cast<std::ptrdiff_t>(end),
+          [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
+    start = end == start ? end + 1 : end;
+  }
+  util::ParentDirectoryCache parents(baseDirectory_);
+  std::vector<std::wstring> failureAt(entries.size());
+  std::vector<bool> done(entries.size(), false);
+  // Should the rollback stop early, the items not removed stay listed, in
+  // their order, and indexed.
+  struct Restorer {
     Logger& logger;
-    ~IndexRestorer() {
+    std::vector<LogEntry>& entries;
+    std::vector<bool>& done;
+    ~Restorer() {
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!done[i]) logger.items_.push_back(std::move(entries[i]));
       for (auto it = logger.items_.begin(); it != logger.items_.end(); ++it)
         logger.index_.emplace(Key(it->kind, it->path), it);
     }
-  } restorer{*this};
-  while (!items_.empty()) {
-    LogEntry entry = std::move(items_.front());
-    items_.pop_front();
+  } restorer{*this, entries, done};
+  for (std::size_t at : order) {
+    const LogEntry& entry = entries[at];
+    done[at] = true;
     if (listener != nullptr) listener->item(1, 1, entry.path);
     bool removed = false;
     int failureMessage = 0;
@@ -342,7 +395,8 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
       case kLogFile:
         failureMessage = util::kMsgCannotDeleteFile;
         try {
-          removed = removeLoggedFile(entry.path, parents);
+          // A path refused or not resolved (no native path) is not removed.
+          removed = !natives[at].empty() && removeNativeFile(natives[at], parents);
         } catch (const util::Exception&) {
           removed = false;  // a path the system cannot be given is not removed
         }
@@ -369,9 +423,11 @@ std::optional<std::wstring> Logger::rollback(RollbackProgressListener* listener)
     }
     // Registry keys, services and PATH entries do not exist on this platform:
     // they are reported as not removed, and the rollback goes on.
-    if (!removed) failures += util::getMessage(failureMessage, entry.path.c_str());
+    if (!removed) failureAt[at] = util::getMessage(failureMessage, entry.path.c_str());
     if (listener != nullptr) listener->advance(1, 0);
   }
+  std::wstring failures;
+  for (const std::wstring& failure : failureAt) failures += failure;
   if (failures.empty()) return std::nullopt;
   return failures;
 }

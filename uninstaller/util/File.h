@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace uninstaller::util {
 
@@ -131,6 +132,13 @@ class File : public AbstractFile {
 std::wstring canonicalPath(const std::wstring& path, const Directory* base);
 std::wstring normalizePath(const wchar_t* path);
 std::optional<std::wstring> relativeUpPath(const std::wstring& path);
+// True when the path a text names once resolved (blanks at either end
+// trimmed, a leading "~" expanded, as canonicalPath does) has a ".."
+// component: such a path is never reached, since its canonical form drops the
+// climb without looking at the links it would cross.
+bool climbsWhenResolved(const std::wstring& path);
+// True when a path as written has a ".." component.
+bool hasDotDotComponent(std::wstring_view path);
 
 // Process-level file-system functions.
 std::optional<std::wstring> timeText(std::int64_t time);

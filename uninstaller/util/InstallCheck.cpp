@@ -1,13 +1,13 @@
 #include "uninstaller/util/InstallCheck.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "uninstaller/kernel/FilesPackage.h"
 #include "uninstaller/kernel/Logger.h"
@@ -39,13 +39,13 @@ struct RealUser {
 };
 
 // Whether the real user may write an item, from what statx told: root may
-// write anything that is not immutable; anyone else as the mode bits say,
+// write anything that is neither immutable nor append-only; anyone else as the mode bits say,
 // and a refusal by the bits is confirmed by the system (an access list may
 // grant more).
 bool mayWrite(const RealUser& real, const struct statx& status, int directory, const char* name) {
-  if ((status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
-      (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
-    return false;
+  // Neither may be unlinked, by root either.
+  constexpr std::uint64_t kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if ((status.stx_attributes_mask & status.stx_attributes & kFixed) != 0) return false;
   if (real.user == 0) return true;
   unsigned bit = status.stx_uid == real.user    ? S_IWUSR
                  : real.inGroup(status.stx_gid) ? S_IWGRP
@@ -53,54 +53,6 @@ bool mayWrite(const RealUser& real, const struct statx& status, int directory, c
   if ((status.stx_mode & bit) != 0) return true;
   return ::faccessat(directory, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
-
-// The entries of one directory, read once: name to inode number and type.
-// Used only where the directory's own entry reports the inode number that
-// stat reports (file systems that number entries otherwise are looked at item
-// by item).
-class DirectoryListing {
- public:
-  // Reads the directory held as `directory` (an O_PATH descriptor); false
-  // when it cannot be read or is not trustworthy.
-  bool read(int directory) {
-    entries_.clear();
-    int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat own;
-    if (::fstat(fd, &own) != 0) {
-      ::close(fd);
-      return false;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      ::close(fd);
-      return false;
-    }
-    bool consistent = false;
-    while (struct dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0) {
-        consistent = entry->d_ino == own.st_ino;
-        continue;
-      }
-      entries_.emplace(entry->d_name, Entry{entry->d_ino, entry->d_type});
-    }
-    ::closedir(dir);
-    if (!consistent) entries_.clear();
-    return consistent;
-  }
-
-  struct Entry {
-    ino_t inode;
-    unsigned char type;
-  };
-  const Entry* find(const char* name) const {
-    auto found = entries_.find(name);
-    return found == entries_.end() ? nullptr : &found->second;
-  }
-
- private:
-  std::unordered_map<std::string, Entry> entries_;
-};
 
 }  // namespace
 
@@ -111,16 +63,24 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
   const RealUser real;
   bool parentKnown = false;
   bool parentWritable = false;
-  DirectoryListing listing;
-  bool listed = false;
-  // Listings cost a read of the whole directory: a list that jumps between
-  // directories gets them only while they serve several items each.
-  std::size_t listings = 0;
+  // The items are looked at grouped by directory (each examination stands
+  // alone, so the order is free), so that a list that jumps between
+  // directories still opens each of them once.
+  std::vector<std::string> natives(list.size());
+  std::vector<std::size_t> order;
+  order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
+    if (climbsWhenResolved(list[i])) continue;
+    natives[i] = File(list[i]).nativePath();
+    order.push_back(i);
+  }
+  std::vector<std::string_view> keys(list.size());
+  for (std::size_t i : order) keys[i] = parentPart(natives[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
+  for (std::size_t i : order) {
     ExaminedPath& examined = result[i];
-    if (ParentDirectoryCache::climbs(list[i])) continue;
-    File file(list[i]);
-    const std::string& native = file.nativePath();
+    const std::string& native = natives[i];
     // The root has no parent: it is judged by itself.
     if (isRootPath(native)) {
       examined.present = true;
@@ -128,32 +88,15 @@ std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
       continue;
     }
     ParentDirectoryCache::Item item = parents.locate(native);
-    if (item.newDirectory) {
-      parentKnown = false;
-      listed = false;
-      if (real.user == 0 && item.directory >= 0 && listings <= 16 + i / 8) {
-        ++listings;
-        listed = listing.read(item.directory);
-      }
-    }
+    if (item.newDirectory) parentKnown = false;
     if (item.directory < 0) continue;
     if (!parentKnown) {
       parentWritable = ::faccessat(item.directory, ".", W_OK | X_OK, 0) == 0;
       parentKnown = true;
     }
-    if (listed) {
-      const DirectoryListing::Entry* entry = listing.find(item.name);
-      if (entry == nullptr) continue;  // not there
-      bool candidate = running != nullptr && running->mayRun(entry->inode);
-      if (entry->type != DT_UNKNOWN && !candidate) {
-        // Root may write it, and no process runs it: nothing more to learn.
-        examined.present = true;
-        examined.link = entry->type == DT_LNK;
-        examined.regular = entry->type == DT_REG;
-        examined.parentWritable = parentWritable;
-        continue;
-      }
-    }
+    // Every item gets its own look, root's too: the permission bits do not
+    // stop root, but an immutable or append-only file does, and only the
+    // item's attributes tell.
     struct statx status;
     if (::statx(item.directory, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &status) != 0)

@@ -49,11 +49,9 @@ struct ExaminedPath {
 // `base`: the directory whose descendants are reached from its descriptor;
 // `running`: the processes to count per item (none: no item runs).
 //
-// For root, whom the permission bits do not stop, the entries of a directory
-// are read once per directory instead: an item that exists, is no candidate
-// for a running executable (no process runs its inode number) and is not
-// looked at otherwise costs no call of its own. Anyone else needs each item's
-// bits, so each item gets one statx.
+// Each item gets one statx, root's too: the permission bits do not stop root,
+// but an immutable or append-only file does, and only the item's attributes
+// tell.
 std::vector<ExaminedPath> examinePaths(const std::vector<std::wstring>& list,
                                        const std::string& base = std::string(),
                                        const ProcessSnapshot* running = nullptr);

@@ -173,6 +173,10 @@ void StopTheWorld::setSuspendLateThreads(bool on, int64_t timeoutMillis) noexcep
   lateTimeoutSetting.store(timeoutMillis, std::memory_order_relaxed);
 }
 
+bool StopTheWorld::suspendsLateThreads() noexcept {
+  return suspendLate.load(std::memory_order_relaxed);
+}
+
 void StopTheWorld::stopAll() noexcept {
   ensureInit();
   lateTimeout = suspendLate.load(std::memory_order_relaxed)

@@ -56,6 +56,7 @@ struct StopTheWorld {
   // The late-suspension settings ("vex.gc.suspend.late.threads", off, and
   // "vex.gc.suspend.late.threads.timeout", 100 ms); read by init.
   static void setSuspendLateThreads(bool on, int64_t timeoutMillis = 100) noexcept;
+  static bool suspendsLateThreads() noexcept;
 
   // Observability for tests: threads inside atGCPoint now, GC points
   // reached in all, and the number of threads the last stopAll counted.

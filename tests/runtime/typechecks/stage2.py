@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The resolution scenarios and the linking fuzzer's programs run under the
 staged qrun: each driver's standard output and exit status must be java
-17's (expected.txt, made at build time). Skipped (status 77) with the reason
-while qrun cannot run a Java program yet: a Hello program compiled here must
-print "Hello, world!" first.
+17's (expected.txt, made at build time). A Hello program compiled here must
+print "Hello, world!" first; a launcher that cannot run it fails the test
+(status 1) with the reason.
 
 stage2.py <qvm home> <javac> <scenarios output dir>
 """
@@ -12,7 +12,6 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
 home, javac, scenarios = sys.argv[1:4]
 qrun = os.path.join(home, "bin", "qrun")
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
@@ -23,13 +22,13 @@ def run(args, timeout=600):
                           timeout=timeout)
 
 
-def skip(reason):
-    print(f"SKIPPED: {reason}")
-    sys.exit(SKIP)
+def broken(reason):
+    print(f"FAILED: {reason}")
+    sys.exit(1)
 
 
 if not os.access(qrun, os.X_OK):
-    skip(f"no staged launcher at {qrun}")
+    broken(f"no staged launcher at {qrun}")
 with tempfile.TemporaryDirectory() as tmp:
     with open(os.path.join(tmp, "Hello.java"), "w") as f:
         f.write('public class Hello {\n  public static void main(String[] a) {\n'
@@ -39,9 +38,9 @@ with tempfile.TemporaryDirectory() as tmp:
     try:
         hello = run(["-cp", tmp, "Hello"], timeout=120)
     except subprocess.TimeoutExpired:
-        skip("qrun -cp <dir> Hello did not finish within 120 s")
+        broken("qrun -cp <dir> Hello did not finish within 120 s")
     if hello.returncode != 0 or hello.stdout != "Hello, world!\n":
-        skip("qrun cannot run Hello yet (status %d, stdout %r, stderr %r)" %
+        broken("qrun cannot run Hello (status %d, stdout %r, stderr %r)" %
              (hello.returncode, hello.stdout[:200], hello.stderr[:400]))
 
 # (scenario, class path below its output directory, main class)

@@ -8,6 +8,9 @@
 
 #include "runtime/bincomps/ClassToDllMapping.h"
 #include "runtime/memory/MemorySettings.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCMarker.h"
+#include "runtime/memory/gc/StopTheWorld.h"
 #include "runtime/thread/ThreadSettings.h"
 #include "runtime/vmopts/AssertionDirectives.h"
 #include "runtime/vmopts/PropertyTable.h"
@@ -241,6 +244,47 @@ TEST_F(ParserFixture, AssertionDirectives) {
   EXPECT_FALSE(option("-eax", false));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Unrecognized option -esa:foo\nUnrecognized option -eax\n");
+}
+
+// The collector's options that "-D" once left unregistered: each reaches the
+// collector, and a refused refill ratio keeps the threshold.
+TEST_F(ParserFixture, CollectorProfileSerializeRefillAndLateSuspensionTakeEffect) {
+  using qkrn::memory::gc::GCSettings;
+  using qkrn::memory::gc::MarkStack;
+  using qkrn::memory::gc::StopTheWorld;
+  const GCSettings saved = GCSettings::current;
+  const std::uint32_t threshold = MarkStack::refillThreshold();
+  const bool late = StopTheWorld::suspendsLateThreads();
+  ASSERT_TRUE(VMOptions::registerOptions(&table));
+
+  EXPECT_TRUE(option("-Dvex.gc.profile=true"));
+  EXPECT_TRUE(GCSettings::current.profile);
+  EXPECT_TRUE(option("-Dvex.gc.serialize=true"));
+  EXPECT_TRUE(GCSettings::current.serialize);
+  EXPECT_TRUE(option("-Dvex.gc.suspend.late.threads=true"));
+  EXPECT_TRUE(StopTheWorld::suspendsLateThreads());
+  EXPECT_TRUE(option("-Dvex.gc.suspend.late.threads=false"));
+  EXPECT_FALSE(StopTheWorld::suspendsLateThreads());
+
+  EXPECT_TRUE(option("-Dvex.gc.markstack.refill.ratio=50"));
+  EXPECT_EQ(MarkStack::refillThreshold(), (50u * 32768u / 100u) & ~7u);
+  // Out of range: the collector's warning on standard output (a negative
+  // number is refused by the integer parser before, with its own message).
+  const char* refused[] = {"-Dvex.gc.markstack.refill.ratio=0",
+                           "-Dvex.gc.markstack.refill.ratio=100",
+                           "-Dvex.gc.markstack.refill.ratio=99999999999"};
+  for (const char* text : refused) {
+    ::testing::internal::CaptureStdout();
+    option(text);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MarkStack::refillThreshold(), (50u * 32768u / 100u) & ~7u) << text;
+    EXPECT_NE(printed.find("Warning: setting -Dvex.gc.markstack.refill.ratio="), std::string::npos)
+        << text << ": " << printed;
+  }
+
+  GCSettings::current = saved;
+  StopTheWorld::setSuspendLateThreads(late);
+  MarkStack::threshold = threshold;
 }
 
 }  // namespace

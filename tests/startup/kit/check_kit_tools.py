@@ -154,6 +154,11 @@ def check_generator(generator, key_header, scratch):
         ("an unknown postlink knob", "postlink strip-all\n", 2,
          "unknown postlink knob 'strip-all'"),
     ]
+    # The generator calls its input a component description, in its usage too.
+    usage = subprocess.run([sys.executable, generator, "--help"], capture_output=True,
+                           text=True).stdout
+    expect("--description" in usage and "component description" in usage
+           and "spec" not in usage.lower(), f"generator: its usage names a description: {usage!r}")
     for name, body, line, words in cases:
         directory = tempfile.mkdtemp(dir=scratch)
         spec = os.path.join(directory, "bad.spec")
@@ -164,7 +169,7 @@ def check_generator(generator, key_header, scratch):
             f.write("previous output\n")
         before = digest(spec)
         result = subprocess.run(
-            [sys.executable, generator, "--spec", spec, "--output", output,
+            [sys.executable, generator, "--description", spec, "--output", output,
              "--name-key-header", key_header, *[f"--set={s}" for s in SETTINGS]],
             capture_output=True, text=True)
         expect(result.returncode == 1, f"generator, {name}: exit {result.returncode}")
@@ -183,7 +188,7 @@ def check_generator(generator, key_header, scratch):
         f.write(head + "# ${NOT_A_SETTING} in a comment\nrecord 1 0xFFFFFFFF\n"
                        "record 2 -2147483648\nimport libx.so\nclass a.B 4294967295 hash=-2147483648\n")
     result = subprocess.run(
-        [sys.executable, generator, "--spec", spec, "--output", output,
+        [sys.executable, generator, "--description", spec, "--output", output,
          "--name-key-header", key_header, *[f"--set={s}" for s in SETTINGS]],
         capture_output=True, text=True)
     expect(result.returncode == 0, f"generator, limits: exit {result.returncode} {result.stderr}")
@@ -198,7 +203,7 @@ def check_generator(generator, key_header, scratch):
         postlink = os.path.join(directory, "out.postlink")
         link = os.path.join(directory, "out.linkopts")
         knob_result = subprocess.run(
-            [sys.executable, generator, "--spec", spec, "--output", os.path.join(directory, "o.S"),
+            [sys.executable, generator, "--description", spec, "--output", os.path.join(directory, "o.S"),
              "--postlink-options", postlink, "--link-options", link,
              "--name-key-header", key_header, *[f"--set={s}" for s in SETTINGS]],
             capture_output=True, text=True)

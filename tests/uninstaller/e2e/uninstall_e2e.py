@@ -414,6 +414,83 @@ def group_undeletable():
         tree.cleanup()
 
 
+def group_immutable():
+    """Root may delete anything but an immutable or append-only file: one
+    among 30 logged files stops the run before removal, and the list names
+    it."""
+    if os.getuid() != 0:
+        return skip("chattr +i needs root")
+    undeletable = ("Severe error: Cannot delete the following files:\n\n%s\n\nEnsure they are not "
+                   "being used by other applications and you have the necessary permissions.\n")
+    names = ["data/f%02d.txt" % i for i in range(30)]
+    for flag in ("i", "a"):
+        tree = Tree([("file", name) for name in names] + [("directory", "data")])
+        try:
+            for name in names:
+                tree.make_file(name)
+            locked = tree.path("data/f17.txt")
+            if subprocess.run(["chattr", "+" + flag, locked], stderr=subprocess.DEVNULL).returncode:
+                return skip("the file system of %s takes no +%s flag" % (tree.parent, flag))
+            try:
+                status, out, _ = run(tree, ["-batch"])
+            finally:
+                subprocess.run(["chattr", "-" + flag, locked], check=True)
+            check(status == 255, "+%s: status %d" % (flag, status))
+            check(out.decode() == undeletable % "data/f17.txt", "+%s: output %r" % (flag, out))
+            left = [name for name in names if exists(tree.path(name))]
+            check(left == names, "+%s: removed %s" % (flag, sorted(set(names) - set(left))))
+        finally:
+            tree.cleanup()
+
+
+def group_resolved_climbs():
+    """A ".." is refused in the path that would be removed: after the blanks
+    around the logged text are trimmed and a leading "~" is expanded."""
+    parent = tempfile.mkdtemp(prefix="uninstall-e2e-")
+    try:
+        os.chmod(parent, 0o755)
+        outside = os.path.join(parent, "outside")
+        os.mkdir(outside)
+        victims = {}
+        for name in ("blank.txt", "tab.txt", "home.txt", "homedir.txt", "trailing.txt"):
+            victims[name] = os.path.join(outside, name)
+            with open(victims[name], "w") as f:
+                f.write("outside " + name)
+        os.mkdir(os.path.join(parent, "home"))
+        logged = [
+            ("file", " ../outside/blank.txt"),        # two blanks after the keyword
+            ("file", "\t../outside/tab.txt"),         # a blank, then a tab
+            ("file", "~..%s" % victims["home.txt"]),  # ~name expands to /home/name
+            ("file", "~/../outside/homedir.txt"),     # ~/ expands to $HOME
+            ("file", "../outside/trailing.txt\t "),   # blanks after the path
+            ("file", "keep/../gone.txt "),
+            ("file", " kept.txt\t"),
+        ]
+        tree = Tree(logged)
+        # The program directory sits beside "outside" and "home".
+        shutil.rmtree(tree.parent)
+        tree.parent = parent
+        tree.root = os.path.join(parent, "app dir")
+        os.mkdir(tree.root)
+        tree.program = os.path.join(tree.root, "uninstall")
+        shutil.copy2(PROGRAM, tree.program)
+        tree.write_log(encode_utf32(log_text(logged)))
+        tree.make_file("kept.txt")
+        tree.make_file("gone.txt")
+        status, out, _ = run(tree, ["-batch"], env={"HOME": os.path.join(parent, "home")},
+                             cwd=tree.root)
+        expected = "Warning: " + "".join("Unable to delete file %s\n" % path for _, path in logged[:6])
+        check(status == 1, "climbs: status %d" % status)
+        check(out.decode() == expected, "climbs: output %r" % out)
+        for name, path in sorted(victims.items()):
+            check(exists(path), "climbs: %s outside was removed" % name)
+        check(exists(tree.path("gone.txt")), "climbs: keep/../gone.txt was removed")
+        check(not exists(tree.path("kept.txt")), "climbs: a blank-padded plain path stays")
+    finally:
+        subprocess.run(["chmod", "-R", "u+rwx", parent], stderr=subprocess.DEVNULL)
+        shutil.rmtree(parent, ignore_errors=True)
+
+
 # ------------------------------------------------------------------------ hook
 
 HOOK_SOURCE = r"""
@@ -879,6 +956,8 @@ GROUPS = {
     "logs_root": group_logs_root,
     "mends": group_mends,
     "skips": group_skips,
+    "immutable": group_immutable,
+    "resolved_climbs": group_resolved_climbs,
 }
 
 

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "uninstaller/kernel/Logger.h"
 #include "uninstaller/util/Exceptions.h"
 #include "uninstaller/util/File.h"
+#include "uninstaller/util/InstallCheck.h"
 #include "uninstaller/util/Messages.h"
 #include "uninstaller/util/QString.h"
 #include "uninstaller/util/unix/ParentDirectoryCache.h"
@@ -210,6 +213,63 @@ TEST_P(ConfinedRemoval, PathsThroughDotDotAreNotReached) {
   EXPECT_EQ(rollBack(app, items), expected);
   EXPECT_EQ(treeListing(outside), before);
   EXPECT_TRUE(pathExists(app + "/sub"));
+}
+
+// Makes a chain of `levels` directories of 200-character names below `top`
+// (one descriptor-relative step at a time: the whole path is longer than the
+// system takes in one string) with a file at its bottom; answers the chain's
+// paths, shallowest first.
+std::vector<std::string> makeLongChain(const std::string& top, int levels) {
+  std::vector<std::string> chain;
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << top;
+  std::string path = top;
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    std::string name = std::to_string(level) + std::string(200, 'n');
+    EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << level;
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    path += "/" + name;
+    chain.push_back(path);
+  }
+  int file = fd >= 0 ? openat(fd, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+  EXPECT_GE(file, 0);
+  if (file >= 0) close(file);
+  if (fd >= 0) close(fd);
+  return chain;
+}
+
+TEST(ConfinedRemovalDepth, PathsLongerThanPathMaxAreExaminedAndRemoved) {
+  selectLanguage(kLanguageEnglish);
+  TempDir temp;
+  const std::string app = temp / "app";
+  makeDirectories(app);
+  makeDirectories(temp / "outside");
+  // Below the program directory (reached from its descriptor) and elsewhere
+  // (reached from the root's), by openat2 and by the walk one component at a
+  // time.
+  for (bool walk : {false, true})
+    for (const std::string& top : {app, temp / "outside"}) {
+      ParentDirectoryCache::forceComponentWalk(walk);
+      std::vector<std::string> chain = makeLongChain(top, 25);
+      ASSERT_EQ(chain.size(), 25u);
+      const std::string leaf = chain.back() + "/leaf.txt";
+      ASSERT_GT(leaf.size(), std::size_t{PATH_MAX});
+      std::vector<ExaminedPath> examined = examinePaths({wide(leaf), wide(chain.back())}, app);
+      EXPECT_TRUE(examined[0].present && examined[0].regular) << top;
+      EXPECT_TRUE(examined[1].present) << top;
+      std::vector<Item> items{{kLogFile, leaf}};
+      for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+        items.push_back({kLogDirectory, *level});
+      EXPECT_EQ(rollBack(app, items), L"") << top;
+      EXPECT_FALSE(pathExists(chain.front())) << top;
+      ParentDirectoryCache::forceComponentWalk(false);
+    }
+  // Whatever a failure left, however deep: the nftw of TempDir stops at
+  // PATH_MAX.
+  runShell("rm -rf " + shellQuoted(temp.path()) + "/app/* " + shellQuoted(temp.path()) +
+           "/outside/*");
 }
 
 TEST_P(ConfinedRemoval, AbsolutePathsOutsideAreReachedFromTheRootWithoutLinks) {
@@ -418,6 +478,36 @@ TEST(ConfinedRemovalInput, LogsThatAreNoRegularFileOrHoldNoPathTextAreRefused) {
   }
 }
 
+TEST(ConfinedRemovalOrder, ALogNotGroupedByDirectoryIsRemovedWholeAndReportedInLogOrder) {
+  selectLanguage(kLanguageEnglish);
+  TempDir temp;
+  const std::string app = temp / "app";
+  std::vector<Item> items;
+  std::wstring expected;
+  // Files in turns over three directories; every fifth "file" is a
+  // directory that is not empty, which stays and is reported.
+  for (const char* name : {"a", "b", "c"}) makeDirectories(app + "/" + name);
+  for (int i = 0; i < 30; ++i) {
+    std::string path = app + "/" + "abc"[i % 3] + "/item" + std::to_string(i);
+    if (i % 5 == 4) {
+      makeDirectories(path + "/full");
+      expected += fileFailure(path);
+    } else {
+      writeFile(path, "x");
+    }
+    items.push_back({kLogFile, path});
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    items.push_back({kLogDirectory, app + "/" + name});
+    expected += directoryFailure(app + "/" + name);
+  }
+  EXPECT_EQ(rollBack(app, items), expected);
+  for (int i = 0; i < 30; ++i) {
+    std::string path = app + "/" + "abc"[i % 3] + "/item" + std::to_string(i);
+    EXPECT_EQ(pathExists(path), i % 5 == 4) << path;
+  }
+}
+
 // ------------------------------------------------------------- system calls
 
 #ifdef UNINSTALL_PROGRAM
@@ -468,7 +558,8 @@ void stageInstallation(const std::string& root, int directories, int files, bool
 }
 
 // The system calls of one `uninstall -batch` in a process table of its own,
-// as `strace -c -f` totals them.
+// as `strace -c -f` counts them, less those that manage memory (their number
+// follows the allocator and the log's size, not the files).
 long countedCalls(const std::string& root) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string environment =
@@ -484,13 +575,19 @@ long countedCalls(const std::string& root) {
   EXPECT_FALSE(pathExists(root + "/tree/d0"));
   std::istringstream lines(readFile(summary));
   std::string line;
+  const std::set<std::string> memory{"brk", "mmap", "munmap", "mremap", "mprotect", "madvise"};
   long total = -1;
+  long memoryCalls = 0;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
-    if (!words.empty() && words.back() == "total" && words.size() >= 4) total = std::stol(words[3]);
+    if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos)
+      continue;
+    if (words.back() == "total") total = std::stol(words[3]);
+    if (memory.count(words.back()) != 0) memoryCalls += std::stol(words[3]);
   }
+  if (total > 0) total -= memoryCalls;
   EXPECT_GT(total, 0) << readFile(summary);
   return total;
 }
@@ -504,16 +601,19 @@ TEST(ConfinedRemovalCost, AtMostTwoSystemCallsPerRemovedFile) {
   constexpr long kRemoved = kDirectories * kFiles;
 
   // One item per file: a look shared by the checks, and the unlink. The
-  // process's own start and the per-directory work are what an installation
-  // of the same directories without files costs.
+  // process's own start and the per-directory work (the directories' opens,
+  // going back and forth between a directory and its parent as the log does)
+  // are what an installation of the same directories with one file each
+  // costs.
   TempDir items;
-  TempDir empty;
+  TempDir single;
   stageInstallation(items.path(), kDirectories, kFiles, false);
-  stageInstallation(empty.path(), kDirectories, 0, false);
+  stageInstallation(single.path(), kDirectories, 1, false);
   long perItem = countedCalls(items.path());
-  long baseline = countedCalls(empty.path());
-  EXPECT_LE(perItem - baseline, 2 * kRemoved) << perItem << " against " << baseline;
-  RecordProperty("calls_per_file_items", std::to_string(double(perItem - baseline) / kRemoved));
+  long baseline = countedCalls(single.path());
+  constexpr long kMore = kRemoved - kDirectories;
+  EXPECT_LE(perItem - baseline, 2 * kMore) << perItem << " against " << baseline;
+  RecordProperty("calls_per_file_items", std::to_string(double(perItem - baseline) / kMore));
 
   // One recursive directory: everything counted, start included.
   TempDir whole;
@@ -521,6 +621,99 @@ TEST(ConfinedRemovalCost, AtMostTwoSystemCallsPerRemovedFile) {
   long recursive = countedCalls(whole.path());
   EXPECT_LE(recursive, 2 * kRemoved);
   RecordProperty("calls_per_file_recursive", std::to_string(double(recursive) / kRemoved));
+}
+
+// The calls of one name in an `strace -c -f` summary.
+long callsNamed(const std::string& summary, const std::string& name) {
+  std::istringstream lines(readFile(summary));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    if (words.size() >= 5 && words.back() == name) return std::stol(words[3]);
+  }
+  return 0;
+}
+
+// Copies the program into `app` and runs `uninstall -batch` there under
+// `strace -c -f`, whose summary goes to `summary`; the run must succeed.
+void tracedRemoval(const std::string& app, const std::string& summary) {
+  ASSERT_EQ(runShell("cp " + shellQuoted(UNINSTALL_PROGRAM) + " " + shellQuoted(app) +
+                     "/uninstall && echo copied"),
+            "copied\n");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  int status = -1;
+  std::string output = runShell(
+      "ASAN_OPTIONS=" + shellQuoted(std::string(asan != nullptr ? asan : "") + ":detect_leaks=0") +
+          " strace -c -f -o " + shellQuoted(summary) + " " + shellQuoted(app + "/uninstall") +
+          " -batch",
+      &status);
+  EXPECT_EQ(status, 0) << output;
+}
+
+TEST(ConfinedRemovalCost, AChainAThousandDeepCostsAFewOpensPerLevel) {
+  if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here (missing, or ptrace denied)";
+  // Far deeper than the descriptors a removal holds: the way back reopens
+  // closed levels by name, and must not walk from the top for each.
+  constexpr int kDepth = 1000;
+  TempDir temp;
+  const std::string app = temp / "app";
+  makeDirectories(app + "/deep");
+  int fd = open((app + "/deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < kDepth; ++level) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
+    int file = openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+  }
+  close(fd);
+  writeFile(app + "/install.log", utf32(L"Install Log File, v2.2\nCounted\n\n\n\n1\n1\n"
+                                        L"recursivedirectory " +
+                                        wide(app + "/deep") + L"\n"));
+  const std::string summary = temp / "calls.txt";
+  tracedRemoval(app, summary);
+  EXPECT_FALSE(pathExists(app + "/deep"));
+  // Each level is opened once on the way down; the way back reopens a few
+  // more per level (measured: about 2.4 at 3,000 levels), where a walk from
+  // the top for every closed level costs about kDepth * kDepth / 128.
+  long opens = callsNamed(summary, "openat");
+  EXPECT_GT(opens, kDepth) << readFile(summary);
+  EXPECT_LE(opens, 4 * kDepth) << readFile(summary);
+  RecordProperty("opens_per_level", std::to_string(double(opens) / kDepth));
+  runShell("rm -rf " + shellQuoted(app));
+}
+
+TEST(ConfinedRemovalCost, ALogNotGroupedByDirectoryOpensEachDirectoryAFewTimes) {
+  if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here (missing, or ptrace denied)";
+  // 1,000 files logged in turns over 20 directories, then the directories.
+  constexpr int kDirectories = 20;
+  constexpr int kFiles = 1000;
+  TempDir temp;
+  const std::string app = temp / "app";
+  std::wstring items;
+  for (int d = 0; d < kDirectories; ++d) makeDirectories(app + "/d" + std::to_string(d));
+  for (int i = 0; i < kFiles; ++i) {
+    std::string path = app + "/d" + std::to_string(i % kDirectories) + "/f" + std::to_string(i);
+    writeFile(path, "x");
+    items += L"file " + wide(path) + L"\n";
+  }
+  for (int d = 0; d < kDirectories; ++d)
+    items += L"directory " + wide(app + "/d" + std::to_string(d)) + L"\n";
+  writeFile(app + "/install.log", utf32(L"Install Log File, v2.2\nCounted\n\n\n\n1\n" +
+                                        std::to_wstring(kFiles + kDirectories) + L"\n" + items));
+  const std::string summary = temp / "calls.txt";
+  tracedRemoval(app, summary);
+  for (int d = 0; d < kDirectories; ++d) EXPECT_FALSE(pathExists(app + "/d" + std::to_string(d)));
+  // The checks and the removal reach each directory about once each; one
+  // open per switch of directory would be 2 * kFiles.
+  long opens = callsNamed(summary, "openat2") + callsNamed(summary, "openat");
+  EXPECT_LE(opens, 4 * kDirectories + 40) << readFile(summary);
 }
 
 #endif

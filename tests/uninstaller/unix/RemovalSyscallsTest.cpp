@@ -203,18 +203,14 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
   ASSERT_FALSE(workerCalls.empty());
 
   // Checks: the running and the deletability checks share one look at an
-  // item, taken at most once; root, whom permission bits do not stop, reads
-  // the directories instead and looks only at candidates for a running
-  // executable, anyone else looks at every checked item.
+  // item, taken exactly once, root's too (an immutable file stops root).
   std::multiset<std::string> statted;
   for (const Call& call : mainCalls)
     if (isStatCall(call.name) && logged.count(call.path) != 0 && !call.namesDescriptor)
       statted.insert(call.path);
   for (const std::string& path : statted) EXPECT_EQ(statted.count(path), 1u) << path;
   for (const std::string& path : statted) EXPECT_EQ(checked.count(path), 1u) << path;
-  if (getuid() != 0) {
-    EXPECT_EQ(statted.size(), checked.size());
-  }
+  EXPECT_EQ(statted.size(), checked.size());
 
   // Removal: one unlinkat per item and no examination at all.
   std::map<std::string, int> unlinks;
@@ -249,8 +245,8 @@ TEST(RemovalSyscalls, ItemsGoThroughTheirDirectoryOncePerPass) {
     return opens;
   };
   const int directoriesPerPass = 2 * (kDirectories + 1);
-  // The checks reach a directory once, and root's checks read it once more.
-  EXPECT_LE(directoryOpens(mainCalls), 2 * directoriesPerPass);
+  // The checks reach a directory once.
+  EXPECT_LE(directoryOpens(mainCalls), directoriesPerPass);
   // Plus the recursive directory and its subdirectory, opened to be emptied.
   EXPECT_LE(directoryOpens(workerCalls), directoriesPerPass + 2);
 

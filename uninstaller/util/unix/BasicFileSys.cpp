@@ -55,17 +55,41 @@ static std::wstring workingDirectoryText() {
   }
 }
 
+namespace {
+// "~/x" is below $HOME, "~name/x" below /home.
+void expandHome(std::wstring& text) {
+  if (text.size() < 2 || text[0] != L'~') return;
+  if (text[1] == L'/') {
+    const char* home = std::getenv("HOME");
+    text = (home != nullptr ? fromNativePath(home) : std::wstring(L".")) + text.substr(1);
+  } else {
+    text = L"/home/" + text.substr(1);
+  }
+}
+}  // namespace
+
+bool hasDotDotComponent(std::wstring_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L'/', start);
+    if (end == std::wstring_view::npos) end = path.size();
+    if (path.substr(start, end - start) == L"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool climbsWhenResolved(const std::wstring& path) {
+  std::wstring text = path;
+  trimBlanks(text);
+  expandHome(text);
+  return hasDotDotComponent(text);
+}
+
 std::wstring normalizePath(const wchar_t* path) {
   UNINSTALLER_CHECK(path != nullptr);
   std::wstring text = path;
-  if (!text.empty() && text[0] == L'~') {
-    if (text.size() >= 2 && text[1] == L'/') {
-      const char* home = std::getenv("HOME");
-      text = (home != nullptr ? fromNativePath(home) : std::wstring(L".")) + text.substr(1);
-    } else if (text.size() >= 2) {
-      text = L"/home/" + text.substr(1);
-    }
-  }
+  expandHome(text);
   if (text.empty() || text[0] != L'/') text = workingDirectoryText() + L"/" + text;
 
   std::vector<std::wstring_view> components;

@@ -122,9 +122,16 @@ bool isDotOrDotDot(const char* name) {
 RemovalStepHook gRemovalStepHook = nullptr;
 void* gRemovalStepContext = nullptr;
 
-// Descriptors held open at once by one removal, the caller's included. Deeper
-// levels close their shallowest open ancestor and reopen it by name later.
+// Descriptors held open at once by one removal, the caller's included. Past
+// that, a level is closed and reopened by name from its nearest open ancestor
+// when the removal comes back to it. The levels kept open are spread over the
+// chain (the closed one is always the one whose open neighbours lie closest
+// together), so that a way back never reopens more than the gap to the next
+// open ancestor: a chain of any depth costs a few opens per level, not one
+// walk from the top per level.
 constexpr std::size_t kHeldLevels = 64;
+// The deepest levels, the next to be listed again, are never the ones closed.
+constexpr std::size_t kKeptDeepest = 16;
 
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -170,9 +177,9 @@ class TreeRemoval {
   // Reopens the closed levels down to `index`, going down by name from the
   // nearest open ancestor; every level must still be the directory it was.
   bool reopen(std::size_t index);
-  // Keeps at most kHeldLevels descriptors open, closing the shallowest ones
-  // above `limit`.
-  void bound(std::size_t limit);
+  // Records the level at `index`, just opened at the deep end of the chain,
+  // and keeps at most kHeldLevels descriptors open.
+  void held(std::size_t index);
   void step(RemovalStep step, const std::string& name) const {
     if (gRemovalStepHook != nullptr)
       gRemovalStepHook(step, name.c_str(), static_cast<int>(stack_.size() - 1),
@@ -180,7 +187,9 @@ class TreeRemoval {
   }
 
   std::vector<Level> stack_;
-  std::size_t held_ = 1;
+  // The indices of the open levels, in increasing order (0, the caller's,
+  // first).
+  std::vector<std::size_t> open_{0};
 };
 
 bool TreeRemoval::reopen(std::size_t index) {
@@ -198,8 +207,7 @@ bool TreeRemoval::reopen(std::size_t index) {
     }
     if (fd < 0) return false;
     level.fd = fd;
-    ++held_;
-    bound(i);
+    held(i);
   }
   return true;
 }
@@ -220,11 +228,23 @@ bool TreeRemoval::openListing(std::size_t index) {
   return true;
 }
 
-void TreeRemoval::bound(std::size_t limit) {
-  for (std::size_t i = 1; held_ > kHeldLevels && i < limit; ++i) {
-    if (stack_[i].fd < 0) continue;
-    closeLevel(stack_[i]);
-    --held_;
+void TreeRemoval::held(std::size_t index) {
+  open_.push_back(index);
+  while (open_.size() > kHeldLevels) {
+    // Closing open_[j] leaves a gap from open_[j - 1] to open_[j + 1]: the
+    // narrowest such gap is the one closed.
+    std::size_t chosen = 0;
+    std::size_t narrowest = 0;
+    for (std::size_t j = 1; j + 1 < open_.size() && open_[j] + kKeptDeepest <= index; ++j) {
+      std::size_t gap = open_[j + 1] - open_[j - 1];
+      if (chosen == 0 || gap < narrowest) {
+        chosen = j;
+        narrowest = gap;
+      }
+    }
+    if (chosen == 0) break;
+    closeLevel(stack_[open_[chosen]]);
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(chosen));
   }
 }
 
@@ -279,8 +299,7 @@ void TreeRemoval::run() {
       child.device = status.st_dev;
       child.inode = status.st_ino;
       stack_.push_back(std::move(child));
-      ++held_;
-      bound(stack_.size() - 1);
+      held(stack_.size() - 1);
       step(RemovalStep::kEntered, descendInto);
       continue;
     }
@@ -291,8 +310,8 @@ void TreeRemoval::run() {
     step(RemovalStep::kLeaving, stack_[index].name);
     Level done = std::move(stack_.back());
     stack_.pop_back();
+    if (done.fd >= 0 && open_.back() == index) open_.pop_back();
     closeLevel(done);
-    --held_;
     std::size_t parentIndex = stack_.size() - 1;
     if (stack_[parentIndex].fd < 0 && !reopen(parentIndex)) {
       // The way back no longer leads to the directory left: stop here.

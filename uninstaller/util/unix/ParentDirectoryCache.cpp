@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -69,6 +70,9 @@ int openBeneath(int anchor, std::string_view relative) {
     long fd = ::syscall(SYS_openat2, anchor, path.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     int error = errno;
+    // A path longer than the system takes in one string goes component by
+    // component, each of which it takes.
+    if (error == ENAMETOOLONG) return walkComponents(anchor, relative);
     if (error != ENOSYS && error != EPERM && error != E2BIG && error != EINVAL) return -error;
     gOpenat2Usable.store(false, std::memory_order_relaxed);
   }
@@ -77,17 +81,6 @@ int openBeneath(int anchor, std::string_view relative) {
 
 void ParentDirectoryCache::forceComponentWalk(bool force) {
   gForceComponentWalk.store(force, std::memory_order_relaxed);
-}
-
-bool ParentDirectoryCache::climbs(std::wstring_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L'/', start);
-    if (end == std::wstring_view::npos) end = path.size();
-    if (path.substr(start, end - start) == L"..") return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 ParentDirectoryCache::~ParentDirectoryCache() {
@@ -117,54 +110,79 @@ int ParentDirectoryCache::baseDescriptor() {
   return baseFd_ >= 0 ? baseFd_ : -baseError_;
 }
 
+std::string_view parentPart(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string_view();
+  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
+}
+
+void ParentDirectoryCache::close(Held& held) {
+  if (held.owns && held.descriptor >= 0) ::close(held.descriptor);
+  held.descriptor = -1;
+  held.owns = false;
+}
+
+ParentDirectoryCache::Held ParentDirectoryCache::reach(std::string_view parent) {
+  Held held;
+  held.parent.assign(parent);
+  int anchor;
+  std::string_view relative;
+  bool belowBase = !base_.empty() && held.parent.compare(0, base_.size(), base_) == 0 &&
+                   (held.parent.size() == base_.size() || held.parent[base_.size()] == '/');
+  if (belowBase) {
+    anchor = baseDescriptor();
+    relative = std::string_view(held.parent).substr(base_.size());
+  } else {
+    anchor = rootDescriptor();
+    relative = std::string_view(held.parent);
+  }
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  if (anchor < 0) {
+    held.error = -anchor;
+  } else if (relative.empty()) {
+    // The anchor itself: shared, not closed on release.
+    held.descriptor = anchor;
+  } else {
+    int fd = openBeneath(anchor, relative);
+    if (fd >= 0) {
+      held.descriptor = fd;
+      held.owns = true;
+    } else {
+      held.error = -fd;
+    }
+  }
+  return held;
+}
+
 ParentDirectoryCache::Item ParentDirectoryCache::locate(const std::string& path) {
   std::size_t slash = path.rfind('/');
   UNINSTALLER_CHECK(!path.empty() && path[0] == '/' && slash + 1 < path.size());
-  std::string_view parent =
-      slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+  std::string_view parent = parentPart(path);
   name_.assign(path, slash + 1, std::string::npos);
-  bool opened = false;
-  if (!held_ || parent != parent_) {
-    release();
-    parent_.assign(parent);
-    int anchor;
-    std::string_view relative;
-    bool belowBase = !base_.empty() && parent_.compare(0, base_.size(), base_) == 0 &&
-                     (parent_.size() == base_.size() || parent_[base_.size()] == '/');
-    if (belowBase) {
-      anchor = baseDescriptor();
-      relative = std::string_view(parent_).substr(base_.size());
+  bool changed = held_.empty() || held_.back().parent != parent;
+  if (changed) {
+    std::size_t found = held_.size();
+    for (std::size_t i = 0; i < held_.size(); ++i)
+      if (held_[i].parent == parent) found = i;
+    if (found < held_.size()) {
+      // Most recently used last.
+      std::rotate(held_.begin() + static_cast<std::ptrdiff_t>(found),
+                  held_.begin() + static_cast<std::ptrdiff_t>(found) + 1, held_.end());
     } else {
-      anchor = rootDescriptor();
-      relative = std::string_view(parent_);
-    }
-    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-    if (anchor < 0) {
-      error_ = -anchor;
-    } else if (relative.empty()) {
-      // The anchor itself: shared, not closed on release.
-      descriptor_ = anchor;
-    } else {
-      int fd = openBeneath(anchor, relative);
-      if (fd >= 0) {
-        descriptor_ = fd;
-        ownsDescriptor_ = true;
-      } else {
-        error_ = -fd;
+      if (held_.size() == kHeldParents) {
+        close(held_.front());
+        held_.erase(held_.begin());
       }
+      held_.push_back(reach(parent));
     }
-    held_ = true;
-    opened = true;
   }
-  return Item{descriptor_, error_, name_.c_str(), opened};
+  const Held& held = held_.back();
+  return Item{held.descriptor, held.error, name_.c_str(), changed};
 }
 
 void ParentDirectoryCache::release() {
-  if (ownsDescriptor_ && descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-  ownsDescriptor_ = false;
-  error_ = 0;
-  held_ = false;
+  for (Held& held : held_) close(held);
+  held_.clear();
 }
 
 }  // namespace uninstaller::util

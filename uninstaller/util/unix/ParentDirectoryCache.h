@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace uninstaller::util {
 
@@ -27,8 +28,8 @@ class ParentDirectoryCache {
     int error;
     // The last component of the path.
     const char* name;
-    // True when this call opened the parent: facts kept per directory are
-    // to be taken again.
+    // True when the parent is another than the previous call's: facts kept
+    // per directory are to be taken again.
     bool newDirectory;
   };
 
@@ -41,16 +42,12 @@ class ParentDirectoryCache {
   ParentDirectoryCache& operator=(const ParentDirectoryCache&) = delete;
 
   // The parent and name of `path`, an absolute path other than the root. The
-  // parent is opened unless it is the one held already; the item itself is
-  // left to the caller. The item stays valid until the next call.
+  // parent is opened unless it is one of the few held already (the most
+  // recently used ones); the item itself is left to the caller. The item
+  // stays valid until the next call.
   Item locate(const std::string& path);
-  // Closes the held directory (the base and root descriptors stay open).
+  // Closes the held directories (the base and root descriptors stay open).
   void release();
-
-  // True when a path as written has a ".." component: such a path is never
-  // reached (canonical forms drop the climb without looking at the links it
-  // would cross).
-  static bool climbs(std::wstring_view path);
 
   // Tests only: resolve component by component even where openat2 exists.
   static void forceComponentWalk(bool force);
@@ -67,13 +64,29 @@ class ParentDirectoryCache {
   int rootFd_ = -1;
   int rootError_ = 0;
 
-  std::string parent_;
+  // One parent reached: its descriptor (or -1 and the error), and whether
+  // the descriptor is this cache's own (not the base's or the root's).
+  struct Held {
+    std::string parent;
+    int descriptor = -1;
+    bool owns = false;
+    int error = 0;
+  };
+  static void close(Held& held);
+  // Reaches `parent` (opened below the base or the root).
+  Held reach(std::string_view parent);
+
+  // The parents held, the most recently used last: a log that alternates
+  // between a few directories (a directory's files and the directory itself
+  // in its parent, or files installed in turns) opens each once.
+  static constexpr std::size_t kHeldParents = 8;
+  std::vector<Held> held_;
   std::string name_;
-  int descriptor_ = -1;
-  bool ownsDescriptor_ = false;
-  int error_ = 0;
-  bool held_ = false;
 };
+
+// The parent part of an absolute path as locate takes it ("/" for an item of
+// the root): the key that groups items by directory.
+std::string_view parentPart(std::string_view path);
 
 // Opens the directory `relative` (a path without "..", empty for the anchor
 // itself) below `anchor` with O_PATH, following no symbolic link on the way;

@@ -1170,9 +1170,10 @@ TEST_F(CollectionTest, TheBackgroundThreadCollectsWhenTheUsedBytesGrow) {
 // Eight threads asking at once are served one after the other, each by a
 // collection that starts after its request.
 TEST_F(CollectionTest, ConcurrentRequestsEachGetACollectionOfTheirOwn) {
-  Watchdog dog("concurrent requests", 60);
+  // 1,000 requests from each thread with QVM_GC_FULL_SCALE set.
+  Watchdog dog("concurrent requests", fullScale() ? 600 : 60);
   constexpr int kThreads = 8;
-  constexpr int kRequests = 100;
+  const int kRequests = fullScale() ? 1000 : 100;
   std::atomic<int> stale{0};
   {
     std::vector<std::unique_ptr<Mutator>> threads;
