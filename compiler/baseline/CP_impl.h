@@ -277,13 +277,10 @@ class TierPool final : public fe_jbc::ConstantPoolView {
   int64_t longValue(int32_t i) override;
   be386::ConstantPoolReference* classRef(int32_t i) override;
   fe_jbc::ConstantPoolTag tag(int32_t i) override;
-  // Temporary: stringValue, methodTypeSymbol, fieldOwnerSymbol,
-  // methodHandleSymbol, methodSymbol, specialMethodSymbol and callSiteSymbol
-  // raise "not implemented feature": the symbolic forms of constant-pool
-  // entries come with method handles, method types, call sites and
-  // invokedynamic in baseline code. No generator asks for stringValue,
-  // fieldOwnerSymbol or methodSymbol yet (literals go through TierStrings,
-  // fields and methods through fieldRef and methodRef).
+  // Temporary: stringValue, fieldOwnerSymbol and methodSymbol raise "not
+  // implemented feature": no generator asks for them yet (literals go through
+  // TierStrings, fields and methods through fieldRef and methodRef); their
+  // symbolic forms come with method handles in baseline code.
   const be386::StringValue* stringValue(int32_t i) override;
   int32_t specialMethodKind(int32_t i) override;
   be386::SymbolObject* fieldOwnerSymbol(int32_t i) override;
