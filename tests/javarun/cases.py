@@ -60,6 +60,9 @@ CASES = [
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},
     {"name": "strings", "main": "Strings"},
+    # java.util.regex: the tables and 1500 seeded random patterns, then a second seed.
+    {"name": "regexes", "main": "Regexes"},
+    {"name": "regexes-seeded", "main": "Regexes", "args": ["3000", "12"]},
     {"name": "util-classes", "main": "UtilClasses"},
     {"name": "wrappers", "main": "Wrappers"},
     # Language and virtual-machine behaviour.
