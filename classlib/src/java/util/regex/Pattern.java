@@ -62,12 +62,12 @@ public final class Pattern implements java.io.Serializable {
         throw error("Unexpected internal error", pos);
       }
     }
-    Node accept = new AcceptNode();
+    Node accept = new Node.AcceptNode();
     root = link(body, accept);
     minLength = body.minLength;
     // A pattern that begins with ^ or \\A outside any group is tried at the start only.
-    anchoredStart = (f & LITERAL) == 0 && (f & MULTILINE) == 0 && root instanceof AnchorNode
-        && ((AnchorNode) root).kind == AnchorNode.BEGIN
+    anchoredStart = (f & LITERAL) == 0 && (f & MULTILINE) == 0 && root instanceof Node.AnchorNode
+        && ((Node.AnchorNode) root).kind == Node.AnchorNode.BEGIN
         && (regex.startsWith("^") || regex.startsWith("\\A"));
   }
 
@@ -220,7 +220,7 @@ public final class Pattern implements java.io.Serializable {
   }
 
   private static Piece charPiece(CharPredicate pred, int width) {
-    Node n = new CharNode(pred);
+    Node n = new Node.CharNode(pred);
     int len = width > 0xFFFF ? 2 : 1;
     return new Piece(n, n, 1, len == 2 ? 2 : (width < 0 ? 2 : 1));
   }
@@ -287,7 +287,7 @@ public final class Pattern implements java.io.Serializable {
       min = Math.min(min, a.minLength);
       max = Math.max(max, a.maxLength);
     }
-    Piece branch = new Piece(new BranchNode(heads), join, min, max);
+    Piece branch = new Piece(new Node.BranchNode(heads), join, min, max);
     branch.choice = true;
     return branch;
   }
@@ -368,20 +368,55 @@ public final class Pattern implements java.io.Serializable {
     }
     int minLength = atom.minLength == 0 || min == 0 ? 0 : mul(atom.minLength, min);
     int maxLength = max == 0 ? 0 : max == UNBOUNDED ? UNBOUNDED : mul(atom.maxLength, max);
-    if (atom.head == atom.tail && atom.head instanceof CharNode) {
-      Node n = new CharLoop(((CharNode) atom.head).pred, min, max, type);
+    if (atom.head == atom.tail && atom.head instanceof Node.CharNode) {
+      Node n = new Node.CharLoop(((Node.CharNode) atom.head).pred, min, max, type, -1);
       return varying(new Piece(n, n, minLength, maxLength), min != max);
     }
-    LoopNode loop = new LoopNode(min, max, type == LAZY, localCount++, localCount++);
+    int group = -1;
+    Node inner = atom.head;
+    if (inner instanceof Node.GroupHead && atom.tail instanceof Node.GroupTail) {
+      group = ((Node.GroupTail) atom.tail).group;
+      inner = inner.next;
+    }
+    CharPredicate single = singleCodePoint(inner, group >= 0 ? atom.tail : null);
+    if (single != null && max > 1) {
+      Node n = new Node.CharLoop(single, min, max, type, group);
+      return varying(new Piece(n, n, minLength, maxLength), min != max);
+    }
+    Node.LoopNode loop = new Node.LoopNode(min, max, type == LAZY, localCount++, localCount++);
     loop.emptyBody = atom.maxLength == 0 && !atom.choice && max > 1 && type != POSSESSIVE;
-    loop.body = link(atom, new LoopTail(loop));
+    loop.body = link(atom, new Node.LoopTail(loop));
     if (type == POSSESSIVE) {
       int slot = localCount++;
-      loop.next = new TailNode(slot, false);
-      Node n = new AtomicNode(loop, slot);
+      loop.next = new Node.TailNode(slot, false);
+      Node n = new Node.AtomicNode(loop, slot);
       return varying(new Piece(n, n, minLength, maxLength), atom.choice || min != max);
     }
     return varying(new Piece(loop, loop, minLength, maxLength), atom.choice || min != max);
+  }
+
+  /**
+   * The set of code points when the chain from n to end is one code point from a set, or an
+   * alternation of such, with end the node after it (the group's tail, or null when open).
+   */
+  private static CharPredicate singleCodePoint(Node n, Node end) {
+    if (n instanceof Node.CharNode && n.next == end) {
+      return ((Node.CharNode) n).pred;
+    }
+    if (n instanceof Node.BranchNode && n.next == null) {
+      CharPredicate all = null;
+      for (Node a : ((Node.BranchNode) n).alternatives) {
+        if (!(a instanceof Node.CharNode) || a.next == null || a.next.getClass() != Node.class) {
+          return null;
+        }
+        if (a.next.next != end) {
+          return null;
+        }
+        all = CharPredicate.union(all, ((Node.CharNode) a).pred);
+      }
+      return all;
+    }
+    return null;
   }
 
   private static Piece varying(Piece p, boolean choice) {
@@ -436,11 +471,11 @@ public final class Pattern implements java.io.Serializable {
         }, -1);
       }
       case '^': {
-        Node n = new AnchorNode(has(MULTILINE) ? AnchorNode.CARET : AnchorNode.BEGIN, has(UNIX_LINES));
+        Node n = new Node.AnchorNode(has(MULTILINE) ? Node.AnchorNode.CARET : Node.AnchorNode.BEGIN, has(UNIX_LINES));
         return new Piece(n, n, 0, 0);
       }
       case '$': {
-        Node n = new AnchorNode(has(MULTILINE) ? AnchorNode.DOLLAR_MULTI : AnchorNode.DOLLAR,
+        Node n = new Node.AnchorNode(has(MULTILINE) ? Node.AnchorNode.DOLLAR_MULTI : Node.AnchorNode.DOLLAR,
                                 has(UNIX_LINES));
         return new Piece(n, n, 0, 0);
       }
@@ -466,26 +501,26 @@ public final class Pattern implements java.io.Serializable {
     Node n;
     switch (c) {
       case 'A':
-        n = new AnchorNode(AnchorNode.BEGIN, false);
+        n = new Node.AnchorNode(Node.AnchorNode.BEGIN, false);
         break;
       case 'z':
-        n = new AnchorNode(AnchorNode.END, false);
+        n = new Node.AnchorNode(Node.AnchorNode.END, false);
         break;
       case 'Z':
-        n = new AnchorNode(AnchorNode.DOLLAR, has(UNIX_LINES));
+        n = new Node.AnchorNode(Node.AnchorNode.DOLLAR, has(UNIX_LINES));
         break;
       case 'b':
-        n = new AnchorNode(AnchorNode.BOUND, false);
+        n = new Node.AnchorNode(Node.AnchorNode.BOUND, false);
         break;
       case 'B':
-        n = new AnchorNode(AnchorNode.NOT_BOUND, false);
+        n = new Node.AnchorNode(Node.AnchorNode.NOT_BOUND, false);
         break;
       case 'G':
-        n = new AnchorNode(AnchorNode.LAST_MATCH, false);
+        n = new Node.AnchorNode(Node.AnchorNode.LAST_MATCH, false);
         break;
       case 'R': {
         pos++;
-        Node r = new LineBreakNode();
+        Node r = new Node.LineBreakNode();
         return new Piece(r, r, 1, 2);
       }
       case 'Q': {
@@ -511,7 +546,7 @@ public final class Pattern implements java.io.Serializable {
         if (g == null) {
           throw error("named capturing group <" + name + "> does not exist", pos - 1);
         }
-        Node b = new BackRefNode(g, has(CASE_INSENSITIVE), has(UNICODE_CASE));
+        Node b = new Node.BackRefNode(g, has(CASE_INSENSITIVE), has(UNICODE_CASE));
         return new Piece(b, b, 0, UNBOUNDED);
       }
       default:
@@ -530,7 +565,7 @@ public final class Pattern implements java.io.Serializable {
             g = wider;
             pos++;
           }
-          Node b = new BackRefNode(g, has(CASE_INSENSITIVE), has(UNICODE_CASE));
+          Node b = new Node.BackRefNode(g, has(CASE_INSENSITIVE), has(UNICODE_CASE));
           return new Piece(b, b, 0, UNBOUNDED);
         }
         return charPiece(escapeInClass(false), -1);
@@ -575,13 +610,13 @@ public final class Pattern implements java.io.Serializable {
       } else if (kind == '=' || kind == '!') {
         pos++;
         Piece body = expression();
-        Node n = new LookaheadNode(link(body, new TailNode(localCount++, false)), kind == '!');
+        Node n = new Node.LookaheadNode(link(body, new Node.TailNode(localCount++, false)), kind == '!');
         result = new Piece(n, n, 0, 0);
       } else if (kind == '>') {
         pos++;
         int slot = localCount++;
         Piece body = expression();
-        Node n = new AtomicNode(link(body, new TailNode(slot, false)), slot);
+        Node n = new Node.AtomicNode(link(body, new Node.TailNode(slot, false)), slot);
         result = varying(new Piece(n, n, body.minLength, body.maxLength), body.choice);
       } else if (kind == '<') {
         pos++;
@@ -593,7 +628,7 @@ public final class Pattern implements java.io.Serializable {
           if (body.maxLength == UNBOUNDED) {
             throw error("Look-behind group does not have an obvious maximum length", pos);
           }
-          Node n = new LookbehindNode(link(body, new TailNode(slot, true)), k == '!',
+          Node n = new Node.LookbehindNode(link(body, new Node.TailNode(slot, true)), k == '!',
                                       body.minLength, body.maxLength, slot);
           result = new Piece(n, n, 0, 0);
         } else {
@@ -675,8 +710,8 @@ public final class Pattern implements java.io.Serializable {
   private Piece capture(int g) {
     int slot = localCount++;
     Piece body = expression();
-    GroupHead head = new GroupHead(slot);
-    GroupTail tail = new GroupTail(slot, g);
+    Node.GroupHead head = new Node.GroupHead(slot);
+    Node.GroupTail tail = new Node.GroupTail(slot, g);
     head.next = link(body, tail);
     return varying(new Piece(head, tail, body.minLength, body.maxLength), body.choice);
   }
