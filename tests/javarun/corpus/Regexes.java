@@ -34,6 +34,8 @@ public class Regexes {
     {"[a-]", 0, "-a"}, {"(a)(?:b)(c)", 0, "abc"}, {"((a)|b)+", 0, "ab"}, {"(a(?=b))*", 0, "abab"},
     {"\uD83D\uDE00+", 0, "\uD83D\uDE00\uD83D\uDE00"}, {".", 0, "\uD83D\uDE00"}, {"[^a]", 0, "\uD83D\uDE00"},
     {"", 0, "ab"}, {"b*", 0, ""}, {"(?=a)", 0, "aa"}, {"a|", 0, "ba"}, {"x*y", 0, "xxxz"},
+    {"[&&a][a&&]", 0, "aa"}, {"[\\Qa-z\\E]+", 0, "ab-z"}, {".+\\z", 0, "ab\n"}, {"(a|b)+", 0, "xabbay"},
+    {"(?:a|bc|d)*", 0, "abcd"}, {"(a|b){2}", 0, "aab"}, {"(b)*+b", 0, "bbb"}, {"(?i)(a|b)+", 0, "AbBa"},
   };
 
   static final String[][] SPLITS = {

@@ -34,7 +34,14 @@ abstract class CharPredicate {
     };
   }
 
+  /** An absent operand, as on either side of [&&a], leaves the other one. */
   static CharPredicate intersect(final CharPredicate a, final CharPredicate b) {
+    if (a == null) {
+      return b;
+    }
+    if (b == null) {
+      return a;
+    }
     return new CharPredicate() {
       boolean is(int ch) {
         return a.is(ch) && b.is(ch);

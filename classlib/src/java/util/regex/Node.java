@@ -530,7 +530,6 @@ class Node {
         case END:
           if (i >= end) {
             m.hitEnd = true;
-            m.requireEnd = true;
             return true;
           }
           return false;

@@ -756,6 +756,17 @@ public final class Pattern implements java.io.Serializable {
       }
       CharPredicate single;
       int low;
+      if (c == '\\' && pos + 1 < pattern.length() && pattern.charAt(pos + 1) == 'Q') {
+        int end = pattern.indexOf("\\E", pos + 2);
+        String text = pattern.substring(pos + 2, end < 0 ? pattern.length() : end);
+        pos = end < 0 ? pattern.length() : end + 2;
+        for (int k = 0; k < text.length();) {
+          int q = text.codePointAt(k);
+          k += Character.charCount(q);
+          current = CharPredicate.union(current, literalPredicate(q));
+        }
+        continue;
+      }
       read();
       if (c == '\\') {
         int at = pos;
