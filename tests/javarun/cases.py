@@ -62,6 +62,9 @@ CASES = [
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},
     {"name": "strings", "main": "Strings"},
+    # java.util.regex: the tables and 1500 seeded random patterns, then a second seed.
+    {"name": "regexes", "main": "Regexes"},
+    {"name": "regexes-seeded", "main": "Regexes", "args": ["3000", "12"]},
     {"name": "util-classes", "main": "UtilClasses"},
     # java.util's collections beyond the first slice: a table of edge cases and errors, then
     # seeded scripts over every view (arguments: seeds and operations per seed, 3 and 1500 by

@@ -467,6 +467,26 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return new String(0, chars.length, chars);
   }
 
+  public String[] split(String regex, int limit) {
+    return StringRegex.split(this, regex, limit);
+  }
+
+  public String[] split(String regex) {
+    return StringRegex.split(this, regex, 0);
+  }
+
+  public boolean matches(String regex) {
+    return StringRegex.matches(this, regex);
+  }
+
+  public String replaceAll(String regex, String replacement) {
+    return StringRegex.replaceAll(this, regex, replacement);
+  }
+
+  public String replaceFirst(String regex, String replacement) {
+    return StringRegex.replaceFirst(this, regex, replacement);
+  }
+
   public String replace(char oldChar, char newChar) {
     if (oldChar == newChar || indexOf(oldChar) < 0) {
       return this;
