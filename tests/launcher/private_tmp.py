@@ -15,9 +15,15 @@ ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 
 
 def kept_paths(*paths):
-    """The real paths among these that lie below /tmp."""
-    return sorted({os.path.realpath(p) for p in paths
-                   if os.path.realpath(p).startswith("/tmp/")})
+    """The trees below /tmp that hold these paths: for each real path there,
+    its top directory under /tmp, so that a staged home whose files link
+    elsewhere in the same tree (the build tree) keeps those too."""
+    kept = set()
+    for p in paths:
+        real = os.path.realpath(p)
+        if real.startswith("/tmp/"):
+            kept.add("/tmp/" + real[len("/tmp/"):].split("/", 1)[0])
+    return sorted(kept)
 
 
 def run(script, keep=()):
