@@ -94,6 +94,7 @@ CASES = [
     {"name": "functions", "main": "Functions"},
     {"name": "method-types", "main": "MethodTypes"},
     {"name": "handle-info", "main": "HandleInfo"},
+    {"name": "lambdas", "main": "Lambdas"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
