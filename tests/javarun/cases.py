@@ -95,6 +95,7 @@ CASES = [
     {"name": "method-types", "main": "MethodTypes"},
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "lambdas", "main": "Lambdas"},
+    {"name": "lambda-races", "main": "LambdaRaces"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     {"name": "thread-subclasses", "main": "ThreadSubclasses"},
