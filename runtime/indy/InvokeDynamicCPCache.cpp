@@ -54,9 +54,17 @@ constexpr int32_t kInvokeStatic = 6;
 
 // Records being linked, each with the thread that links it. Waiters sleep on
 // the one condition and look for their own record again when woken.
-std::mutex linkingLock;
-std::condition_variable linkingDone;
-std::vector<std::pair<const void*, thread::ExecEnv*>> linking;
+struct LinkingState {
+  std::mutex lock;
+  std::condition_variable done;
+  std::vector<std::pair<const void*, thread::ExecEnv*>> records;
+};
+
+// Made on first use and kept: the kernel has no global constructors.
+LinkingState& state() noexcept {
+  static LinkingState* s = new LinkingState();
+  return *s;
+}
 
 // Takes the lock inside a GC-safe region, so that a thread blocked on it
 // never holds up a collection.
@@ -69,14 +77,15 @@ void lockSafely(std::unique_lock<std::mutex>& lk) noexcept {
 // this thread already links it (a re-entry, which then proceeds unmarked).
 bool claim(thread::ExecEnv* ee, const void* record, const std::atomic<uint64_t>& done,
            bool* owner) noexcept {
-  std::unique_lock<std::mutex> lk(linkingLock, std::defer_lock);
+  std::unique_lock<std::mutex> lk(state().lock, std::defer_lock);
   lockSafely(lk);
   for (;;) {
     if (done.load(std::memory_order_acquire) != 0) return false;
-    auto it = linking.begin();
-    while (it != linking.end() && it->first != record) ++it;
-    if (it == linking.end()) {
-      linking.emplace_back(record, ee);
+    auto& records = state().records;
+    auto it = records.begin();
+    while (it != records.end() && it->first != record) ++it;
+    if (it == records.end()) {
+      records.emplace_back(record, ee);
       *owner = true;
       return true;
     }
@@ -84,7 +93,7 @@ bool claim(thread::ExecEnv* ee, const void* record, const std::atomic<uint64_t>&
       *owner = false;
       return true;
     }
-    util::runGCSafe([&] { linkingDone.wait(lk); });
+    util::runGCSafe([&] { state().done.wait(lk); });
   }
 }
 
@@ -93,7 +102,7 @@ bool claim(thread::ExecEnv* ee, const void* record, const std::atomic<uint64_t>&
 // the waiters.
 void release(const void* record, bool owner, uint64_t* objectSlot, uint64_t object,
              std::atomic<uint64_t>* entrySlot, uint64_t entry) noexcept {
-  std::unique_lock<std::mutex> lk(linkingLock, std::defer_lock);
+  std::unique_lock<std::mutex> lk(state().lock, std::defer_lock);
   lockSafely(lk);
   const bool unset = entrySlot == nullptr
                          ? reinterpret_cast<std::atomic<uint64_t>*>(objectSlot)->load() == 0
@@ -107,15 +116,16 @@ void release(const void* record, bool owner, uint64_t* objectSlot, uint64_t obje
     if (entrySlot != nullptr) entrySlot->store(entry, std::memory_order_release);
   }
   if (owner) {
-    for (auto it = linking.begin(); it != linking.end(); ++it) {
+    auto& records = state().records;
+    for (auto it = records.begin(); it != records.end(); ++it) {
       if (it->first == record) {
-        linking.erase(it);
+        records.erase(it);
         break;
       }
     }
   }
   lk.unlock();
-  linkingDone.notify_all();
+  state().done.notify_all();
 }
 
 std::atomic<uint64_t>& atomicSlot(uint64_t* slot) noexcept {

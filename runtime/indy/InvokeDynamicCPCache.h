@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "runtime/jit/IndyEntries.h"
 #include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qkrn::thread {
@@ -84,6 +85,3 @@ struct IndyLinking {
 };
 
 }  // namespace qkrn::indy
-
-extern "C" uint64_t VR_ResolveInvokeDynamic_body(qkrn::thread::ExecEnv* ee,
-                                                 qkrn::indy::InvokeDynamicCPCache* cache) noexcept;

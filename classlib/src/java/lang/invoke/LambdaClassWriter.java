@@ -74,7 +74,7 @@ final class LambdaClassWriter {
     }
     MemberName factory =
         new MemberName(lambdaClass, FACTORY, invokedType.changeReturnType(iface), 6);
-    MethodHandleNatives.resolve(factory, host);
+    MethodHandleNatives.resolveMember(factory, host);
     return new DirectMethodHandle(invokedType, factory);
   }
 

@@ -7,8 +7,24 @@ import java.lang.reflect.Method;
 final class MethodHandleNatives {
   private MethodHandleNatives() {}
 
-  /** Fills the member's declaring class, flags, slot and entry point; throws when absent. */
+  /**
+   * Fills the member's declaring class, flags, slot and entry point; throws when absent. The
+   * kernel reads the member's type as a descriptor String.
+   */
   static native MemberName resolve(MemberName self, Class<?> caller) throws LinkageError;
+
+  /** Resolves a member name whose type is a MethodType, which it keeps. */
+  static MemberName resolveMember(MemberName self, Class<?> caller) {
+    Object type = self.type;
+    if (type instanceof MethodType) {
+      self.type = ((MethodType) type).toMethodDescriptorString();
+    }
+    try {
+      return resolve(self, caller);
+    } finally {
+      self.type = type;
+    }
+  }
 
   /** The method type of a descriptor's classes. */
   static MethodType findMethodHandleType(Class<?> rtype, Class<?>[] ptypes) {
@@ -32,7 +48,7 @@ final class MethodHandleNatives {
       handleType = mt.insertParameterTypes(0, refKind == 7 ? callerClass : defc);
     }
     MemberName member = new MemberName(defc, name, mt, refKind);
-    resolve(member, callerClass);
+    resolveMember(member, callerClass);
     return new DirectMethodHandle(handleType, member);
   }
 

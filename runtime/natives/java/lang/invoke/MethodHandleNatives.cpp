@@ -1,8 +1,5 @@
 #include "runtime/natives/java/lang/invoke/MethodHandleNatives.h"
 
-#include <cstring>
-
-#include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/classload/resolve/BCInstrResolver.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -46,29 +43,16 @@ bool fieldsOf(uint64_t member, Fields* f) noexcept {
          f->slot >= 0;
 }
 
-// The descriptor text of the member's type: a MethodType's method
-// descriptor, or the String itself.
-bool descriptorOf(thread::ExecEnv* env, uint64_t type, util::BStringBuffer* out) noexcept {
+// The descriptor text of the member's type: our library hands the kernel
+// a String (a method's or a field's descriptor).
+void descriptorOf(uint64_t type, util::BStringBuffer* out) noexcept {
   const auto* typeClass = reinterpret_cast<const typedesc::ElemTypeDesc*>(
       jobject::JavaObj::headerOfReference(type)->typeDesc);
   const auto* stringClass = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::String);
-  if (static_cast<const void*>(typeClass) == static_cast<const void*>(stringClass)) {
-    out->appendJavaStringUtf(type);
-    return true;
-  }
-  if (std::strcmp(typeClass->nameText(), "java.lang.invoke.MethodType") != 0) {
+  if (static_cast<const void*>(typeClass) != static_cast<const void*>(stringClass)) {
     QKRN_RUNTIME_ERROR("unrecognized type");
   }
-  const uint64_t code = bootstrap::JavaCalls::findMethod(
-      const_cast<typedesc::ClassOrInterfTypeDesc*>(
-          reinterpret_cast<const typedesc::ClassOrInterfTypeDesc*>(typeClass)),
-      "toMethodDescriptorString", "()Ljava/lang/String;");
-  if (code == 0) QKRN_RUNTIME_ERROR("MethodType.toMethodDescriptorString is missing");
-  const uint64_t args[] = {type};
-  const uint64_t text = bootstrap::JavaCalls::call(env, code, args, 1);
-  if (env->exceptionObj != 0) return false;
-  out->appendJavaStringUtf(text);
-  return true;
+  out->appendJavaStringUtf(type);
 }
 
 }  // namespace
@@ -117,10 +101,7 @@ uint64_t MethodHandleNatives::resolve(thread::ExecEnv* env, uint64_t self,
   util::BStringBuffer nameText;
   nameText.appendJavaStringUtf(name);
   util::BStringBuffer descriptor;
-  if (!descriptorOf(env, type, &descriptor)) {
-    nameText.free();
-    return 0;
-  }
+  descriptorOf(type, &descriptor);
   const int32_t code = BCInstrResolver::kindOfReferenceKind(kind);
   classload::resolve::ResolvedMember member;
   const bool onInterface = methodKind && td->isInterface();
