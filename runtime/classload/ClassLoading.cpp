@@ -9,6 +9,7 @@
 #include "runtime/classload/ClassLoadingGuard.h"
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/ClassNames.h"
+#include "runtime/classload/HostClasses.h"
 #include "runtime/classload/KernelLockObject.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
@@ -315,7 +316,10 @@ uint64_t ClassLoading::defineClass(thread::ExecEnv* ee, uint64_t loader, const c
     discardClass(parsing, body);
     return 0;
   }
-  if (anonymous) return cls;
+  if (anonymous) {
+    HostClasses::record(cls, hostClass);
+    return cls;
+  }
 
   const char* className = ClassObject::nameOf(body);
   if (loader != 0 && std::strncmp(className, "java.", 5) == 0) {

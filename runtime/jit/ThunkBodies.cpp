@@ -12,6 +12,7 @@
 #include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/ThrowEntries.h"
 #include "runtime/excepts/Utf16.h"
+#include "runtime/jit/IndyEntries.h"
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafetyChecksFreeSection.h"
 #include "runtime/memory/jalloc/AllocationEntryBodies.h"

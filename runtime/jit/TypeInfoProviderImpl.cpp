@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/HostClasses.h"
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/QString.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
@@ -289,10 +290,10 @@ common::jit::CompiledType TypeInfoProviderImpl::getHostClass(CompiledType type) 
   return getHostClassOf(described(type)->classObject);
 }
 
-common::jit::CompiledType TypeInfoProviderImpl::getHostClassOf(ClassRef) {
-  // Class objects record no host class: anonymous classes (the only ones
-  // with a host) are not defined by this kernel yet.
-  return 0;
+common::jit::CompiledType TypeInfoProviderImpl::getHostClassOf(ClassRef cls) {
+  // Only classes defined with a host class (lambda classes) have one.
+  const uint64_t host = classload::HostClasses::hostOf(cls);
+  return host == 0 ? 0 : asCompiled(host);
 }
 
 int32_t TypeInfoProviderImpl::getInheritanceLevel(CompiledType type) {

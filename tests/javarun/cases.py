@@ -108,6 +108,8 @@ CASES = [
     {"name": "functions", "main": "Functions"},
     {"name": "method-types", "main": "MethodTypes"},
     {"name": "handle-info", "main": "HandleInfo"},
+    {"name": "lambdas", "main": "Lambdas"},
+    {"name": "lambda-races", "main": "LambdaRaces"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed

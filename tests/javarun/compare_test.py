@@ -301,9 +301,9 @@ class Table(unittest.TestCase):
 
 
 class CorpusClasses(unittest.TestCase):
-    def test_no_invokedynamic(self):
-        """Lambdas, method references and method handles are beyond what qrun runs in this
-        round: the corpus keeps to anonymous classes."""
+    def test_invokedynamic_only_in_the_lambda_programs(self):
+        """Lambdas and method references run on qrun through their own programs; the rest of
+        the corpus keeps to anonymous classes, so that its cases do not hang on linking."""
         files = [os.path.join(d, f) for d, _, names in os.walk(CLASSES) for f in names
                  if f.endswith(".class")]
         self.assertTrue(files)
@@ -311,9 +311,14 @@ class CorpusClasses(unittest.TestCase):
         listing = subprocess.run([javap, "-c", "-p", *files], capture_output=True, text=True,
                                  check=True).stdout
         self.assertIn("invokevirtual", listing)
-        self.assertFalse("invokedynamic" in listing, [
-            line.strip() for line in listing.splitlines()
-            if "invokedynamic" in line or line.startswith("Compiled from")][:40])
+        users = set()
+        source = None
+        for line in listing.splitlines():
+            if line.startswith("Compiled from"):
+                source = line.split('"')[1]
+            elif "invokedynamic" in line:
+                users.add(source)
+        self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java"})
 
 
 class WholeRuns(unittest.TestCase):

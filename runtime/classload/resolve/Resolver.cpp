@@ -7,6 +7,7 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingErrors.h"
+#include "runtime/classload/HostClasses.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/thread/ExecEnv.h"
@@ -256,6 +257,9 @@ uint64_t Resolver::outermostClass(uint64_t cls) noexcept {
 
 bool Resolver::isAccessible(uint64_t accessor, uint64_t target) noexcept {
   if ((classFlags(target) & PUBLIC) != 0) return true;
+  // A class defined for a host class has its host's access.
+  const uint64_t host = HostClasses::hostOf(accessor);
+  if (host != 0 && isAccessible(host, target)) return true;
   if (samePackage(accessor, target)) return true;
   if (isMagicAccessor(accessor)) return true;
   return isSelfOrEnclosing(accessor, target);
@@ -458,6 +462,8 @@ ResolvedMember* Resolver::selectSuperinterfaceMethod(ResolvedMember* out, ClassO
 bool Resolver::isMemberAccessible(uint64_t accessor, const ResolvedMember& member,
                                   uint64_t referenced) noexcept {
   if ((member.modifiers & PUBLIC) != 0) return true;
+  const uint64_t host = HostClasses::hostOf(accessor);
+  if (host != 0 && isMemberAccessible(host, member, referenced)) return true;
   const uint64_t outermost = outermostClass(accessor);
   if ((member.modifiers & PRIVATE) != 0) {
     return member.owner == outermost || isSelfOrEnclosing(accessor, member.owner);

@@ -1,0 +1,127 @@
+package java.lang.invoke;
+
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+
+/** The kernel's entries into this package, and the kernel services this package uses. */
+final class MethodHandleNatives {
+  private MethodHandleNatives() {}
+
+  /**
+   * Fills the member's declaring class, flags, slot and entry point; throws when absent. The
+   * kernel reads the member's type as a descriptor String.
+   */
+  static native MemberName resolve(MemberName self, Class<?> caller) throws LinkageError;
+
+  /** Resolves a member name whose type is a MethodType, which it keeps. */
+  static MemberName resolveMember(MemberName self, Class<?> caller) {
+    Object type = self.type;
+    if (type instanceof MethodType) {
+      self.type = ((MethodType) type).toMethodDescriptorString();
+    }
+    try {
+      return resolve(self, caller);
+    } finally {
+      self.type = type;
+    }
+  }
+
+  /** The method type of a descriptor's classes. */
+  static MethodType findMethodHandleType(Class<?> rtype, Class<?>[] ptypes) {
+    return MethodType.methodType(rtype, ptypes);
+  }
+
+  /** The handle of a method-handle constant. */
+  static MethodHandle linkMethodHandleConstant(Class<?> callerClass, int refKind,
+      Class<?> defc, String name, Object type) {
+    if (refKind < 5 || refKind > 9 || !(type instanceof MethodType)) {
+      throw new LinkageError("method handle constant of reference kind " + refKind
+          + " is not supported");
+    }
+    MethodType mt = (MethodType) type;
+    MethodType handleType;
+    if (refKind == 6) {
+      handleType = mt;
+    } else if (refKind == 8) {
+      handleType = mt.changeReturnType(defc);
+    } else {
+      handleType = mt.insertParameterTypes(0, refKind == 7 ? callerClass : defc);
+    }
+    MemberName member = new MemberName(defc, name, mt, refKind);
+    resolveMember(member, callerClass);
+    return new DirectMethodHandle(handleType, member);
+  }
+
+  /**
+   * Links an invokedynamic site: calls the bootstrap method and answers the static member the
+   * site calls, its appendix (none here) in {@code appendixResult[0]}.
+   */
+  static MemberName linkCallSite(Object callerObj, Object bootstrapMethodObj, Object nameObj,
+      Object typeObj, Object staticArguments, Object[] appendixResult) {
+    Class<?> caller = (Class<?>) callerObj;
+    MethodHandle bootstrap = (MethodHandle) bootstrapMethodObj;
+    String name = (String) nameObj;
+    MethodType type = (MethodType) typeObj;
+    Object[] statics = (Object[]) staticArguments;
+    Object site;
+    try {
+      site = callBootstrap(caller, bootstrap, name, type, statics);
+    } catch (BootstrapMethodError e) {
+      throw e;
+    } catch (Throwable t) {
+      throw new BootstrapMethodError("bootstrap method initialization exception", t);
+    }
+    if (!(site instanceof CallSite) || !((CallSite) site).getTarget().type().equals(type)) {
+      throw new BootstrapMethodError("CallSite bootstrap method initialization exception");
+    }
+    MethodHandle target = ((CallSite) site).getTarget();
+    if (!(target instanceof DirectMethodHandle)
+        || ((DirectMethodHandle) target).referenceKind() != 6) {
+      throw new BootstrapMethodError("call site target " + target
+          + " is not a static method: such targets cannot be linked");
+    }
+    appendixResult[0] = null;
+    return ((DirectMethodHandle) target).member;
+  }
+
+  private static Object callBootstrap(Class<?> caller, MethodHandle bootstrap, String name,
+      MethodType type, Object[] statics) throws Throwable {
+    if (!(bootstrap instanceof DirectMethodHandle)
+        || ((DirectMethodHandle) bootstrap).referenceKind() != 6) {
+      throw new BootstrapMethodError("bootstrap method " + bootstrap
+          + " is not a static method: such bootstraps cannot be called");
+    }
+    MemberName member = ((DirectMethodHandle) bootstrap).member;
+    Method method =
+        member.clazz.getDeclaredMethod(member.name, member.methodType().parameterArray());
+    method.setAccessible(true);
+    int fixed = 3 + (statics == null ? 0 : statics.length);
+    Object[] all = new Object[fixed];
+    all[0] = new MethodHandles.Lookup(caller);
+    all[1] = name;
+    all[2] = type;
+    if (statics != null) {
+      System.arraycopy(statics, 0, all, 3, statics.length);
+    }
+    Class<?>[] params = method.getParameterTypes();
+    if ((method.getModifiers() & 0x80) != 0 && !(params.length == fixed && (all[fixed - 1] == null
+        || params[fixed - 1].isInstance(all[fixed - 1])))) {
+      int head = params.length - 1;
+      if (fixed < head) {
+        throw new WrongMethodTypeException("too few bootstrap arguments");
+      }
+      Object[] tail = (Object[]) java.lang.reflect.Array.newInstance(
+          params[head].getComponentType(), fixed - head);
+      System.arraycopy(all, head, tail, 0, tail.length);
+      Object[] packed = new Object[params.length];
+      System.arraycopy(all, 0, packed, 0, head);
+      packed[head] = tail;
+      all = packed;
+    }
+    try {
+      return method.invoke(null, all);
+    } catch (InvocationTargetException e) {
+      throw e.getCause();
+    }
+  }
+}

@@ -1,0 +1,21 @@
+// The natives of java.lang.invoke.MethodHandleNatives: member-name
+// resolution through the class-loading resolver.
+#pragma once
+
+#include <cstdint>
+
+namespace qkrn::thread {
+struct ExecEnv;
+}
+
+namespace qkrn::natives::lang::invoke {
+
+struct MethodHandleNatives {
+  // Fills the member name's declaring class, flags, slot and (for a method)
+  // entry point from the member the reference kind reaches from `caller`;
+  // an already resolved member name (slot >= 0 or an entry point) is
+  // answered as it is. Null with the linkage error pending.
+  static uint64_t resolve(thread::ExecEnv* env, uint64_t self, uint64_t caller) noexcept;
+};
+
+}  // namespace qkrn::natives::lang::invoke
