@@ -2,8 +2,9 @@
 // `java` reads them: the line of a bytecode offset is that of the first entry
 // (in table order) whose start_pc equals the offset; else that of the last
 // entry among those with the greatest start_pc below it; else -1. Entries may
-// repeat a start_pc, come in any order, or start beyond the code (they then
-// name no offset inside it).
+// repeat a start_pc and come in any order. The class-file check refuses an
+// entry that starts beyond the code ("Invalid pc in LineNumberTable"); the
+// rule still holds for one, which names no offset inside the code.
 //
 // The line records a compiled method carries hold one site wherever the line
 // changes along the code; `lineChanges` gives those points over a method's

@@ -28,9 +28,12 @@ TEST(LineRule, AnOffsetTakesJavasLine) {
       {"first entry below the code's start", {{3, 7}}, {{0, -1}, {2, -1}, {3, 7}, {4, 7}}},
       {"unordered", {{9, 13}, {0, 10}, {4, 11}}, {{0, 10}, {5, 11}, {9, 13}, {12, 13}}},
       // An exact start takes the first entry in table order, an offset past
-      // the greatest start below it the last.
+      // the greatest start below it the last: java 17 reports line 20 for a
+      // call at pc 0 under {0 20, 0 21} and 41 for a call at pc 2 under
+      // {1 40, 0 5, 1 41}.
       {"repeated start_pc", {{0, 1}, {4, 20}, {4, 21}, {4, 22}}, {{4, 20}, {5, 22}, {3, 1}}},
       {"repeated and unordered", {{4, 30}, {0, 1}, {4, 31}}, {{4, 30}, {6, 31}}},
+      {"as java 17 read it", {{1, 40}, {0, 5}, {1, 41}}, {{0, 5}, {1, 40}, {2, 41}}},
       {"start beyond the code", {{0, 5}, {1000, 99}}, {{0, 5}, {999, 5}, {1000, 99}}},
       {"lines 0 and 65535", {{0, 0}, {2, 65535}}, {{0, 0}, {1, 0}, {2, 65535}}},
       {"one entry per instruction",
