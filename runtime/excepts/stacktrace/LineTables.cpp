@@ -1,5 +1,7 @@
 #include "runtime/excepts/stacktrace/LineTables.h"
 
+#include <algorithm>
+
 #include "runtime/common/ComponentDescriptor.h"
 
 namespace qkrn::excepts::stacktrace {
@@ -58,6 +60,58 @@ LineLookup lookUpLine(const bincomps::ComponentDescriptor* cd, uint64_t address)
   if (entry == nullptr) return {nullptr, nullptr};
   const auto* info = reinterpret_cast<const MethodInfo*>(cd->baseAddress + entry->methodInfoRVA);
   return {info, CodeOffsetTable::find(info, static_cast<int32_t>(rva - entry->codeRVA))};
+}
+
+namespace {
+
+bool fits(uint64_t start, uint64_t length, uint32_t imageSize) noexcept {
+  return start <= imageSize && length <= imageSize - start;
+}
+
+}  // namespace
+
+const char* mergeLineIndices(std::span<const LineIndex> indices, uint64_t base, uint32_t imageSize,
+                             StackTraceTable* out) noexcept {
+  auto* entries = const_cast<StackTraceTable::Entry*>(out->entryAt(0));
+  uint32_t n = 0;
+  for (const LineIndex& index : indices) {
+    for (uint32_t i = 0; i < index.table->methodsNum; ++i) {
+      const StackTraceTable::Entry& e = *index.table->entryAt(static_cast<int32_t>(i));
+      if (!fits(e.codeRVA, e.codeLength, imageSize) ||
+          !fits(e.methodInfoRVA, jobject::ExportedDeclarations::MethodInfo::SIZE, imageSize)) {
+        return index.className;
+      }
+      const auto* info = reinterpret_cast<const MethodInfo*>(base + e.methodInfoRVA);
+      const uint64_t siteBytes =
+          uint64_t{info->sitesNum} * jobject::ExportedDeclarations::ExceptionSite::SIZE;
+      if (!fits(uint64_t{e.methodInfoRVA} + jobject::ExportedDeclarations::MethodInfo::SIZE,
+                siteBytes, imageSize)) {
+        return index.className;
+      }
+      entries[n++] = e;
+    }
+  }
+  out->methodsNum = n;
+  std::sort(entries, entries + n,
+            [](const StackTraceTable::Entry& a, const StackTraceTable::Entry& b) {
+              return a.codeRVA < b.codeRVA;
+            });
+  for (uint32_t i = 1; i < n; ++i) {
+    const StackTraceTable::Entry& previous = entries[i - 1];
+    if (entries[i].codeRVA - previous.codeRVA >= previous.codeLength) continue;
+    // The class whose index holds the later entry.
+    for (const LineIndex& index : indices) {
+      for (uint32_t k = 0; k < index.table->methodsNum; ++k) {
+        const StackTraceTable::Entry& e = *index.table->entryAt(static_cast<int32_t>(k));
+        if (e.codeRVA == entries[i].codeRVA && e.methodInfoRVA == entries[i].methodInfoRVA &&
+            e.codeLength == entries[i].codeLength) {
+          return index.className;
+        }
+      }
+    }
+    return indices.empty() ? "" : indices.front().className;
+  }
+  return nullptr;
 }
 
 }  // namespace qkrn::excepts::stacktrace

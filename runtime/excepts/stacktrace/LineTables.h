@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "runtime/jobject/declared/ExportedDeclarations.h"
 
@@ -72,5 +73,22 @@ struct LineLookup {
 // {null, null} when the component has no table, an empty one or no entry
 // covering the address.
 LineLookup lookUpLine(const bincomps::ComponentDescriptor* cd, uint64_t address) noexcept;
+
+// One class's line index: entries in StackTraceTable layout whose RVAs count
+// from the image's base.
+struct LineIndex {
+  const char* className;
+  const StackTraceTable* table;
+};
+
+// Merges the line indices of one compilation's classes into `out`, which has
+// room for the count word and every entry, sorted by codeRVA. Every code
+// range and every MethodInfo with its sites must lie within the image
+// [base, base + imageSize) and no two code ranges may overlap. Answers null
+// on success, else the name of a class whose entry breaks the rule (for an
+// overlap, the class of the later entry in code order); `out` is then
+// incomplete.
+const char* mergeLineIndices(std::span<const LineIndex> indices, uint64_t base, uint32_t imageSize,
+                             StackTraceTable* out) noexcept;
 
 }  // namespace qkrn::excepts::stacktrace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/common/ComponentDescriptor.h"
@@ -15,7 +16,9 @@ namespace {
 
 using qkrn::bincomps::ComponentDescriptor;
 using qkrn::excepts::stacktrace::CodeOffsetTable;
+using qkrn::excepts::stacktrace::LineIndex;
 using qkrn::excepts::stacktrace::lookUpLine;
+using qkrn::excepts::stacktrace::mergeLineIndices;
 using qkrn::excepts::stacktrace::MethodInfo;
 using qkrn::excepts::stacktrace::StackTraceTable;
 
@@ -134,6 +137,72 @@ TEST(LineTables, LookupJoinsTableAndRecordThroughTheBaseAddress) {
   const uint32_t zero = 0;
   cd.stackTraceInfo = reinterpret_cast<uint64_t>(&zero);
   EXPECT_EQ(at(0x1000).info, nullptr) << "an empty table";
+}
+
+TEST(LineTables, AMergeSortsEveryClassIndexAndRefusesOverlapsAndEscapes) {
+  // An image of 0x400 bytes (its buffer larger): two method records (two
+  // sites at 0x100, none at 0x140) and, near the end, one whose sites run
+  // past it.
+  std::vector<uint32_t> image(0x440 / 4, 0);
+  const auto two = methodImage({{0, 1}, {8, 2}});
+  std::memcpy(image.data() + 0x100 / 4, two.data(), two.size() * 4);
+  const auto none = methodImage({});
+  std::memcpy(image.data() + 0x140 / 4, none.data(), none.size() * 4);
+  const auto late = methodImage({{0, 1}, {4, 2}});
+  std::memcpy(image.data() + 0x3f0 / 4, late.data(), late.size() * 4);  // 16 + 24 bytes
+  const auto base = reinterpret_cast<uint64_t>(image.data());
+  const uint32_t size = 0x400;
+
+  const auto a = tableImage({{0x300, 0x20, 0x100}, {0x200, 0x10, 0x140}});
+  const auto b = tableImage({{0x280, 0x40, 0x100}, {0x210, 0x10, 0x140}});
+  const auto empty = tableImage({});
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint32_t>> tables;  // classes "C0", "C1", ...
+    const char* failing;                        // null: merged
+    std::vector<uint32_t> sortedStarts;
+  };
+  const Case cases[] = {
+      {"two classes interleaved", {a, b}, nullptr, {0x200, 0x210, 0x280, 0x300}},
+      {"an empty index adds nothing", {empty, a}, nullptr, {0x200, 0x300}},
+      {"no classes", {}, nullptr, {}},
+      {"ranges that touch do not overlap",
+       {tableImage({{0x10, 0x10, 0x100}, {0x20, 0x10, 0x100}})},
+       nullptr,
+       {0x10, 0x20}},
+      {"overlap across classes", {a, tableImage({{0x30f, 0x4, 0x100}})}, "C1", {}},
+      {"overlap within a class",
+       {tableImage({{0x20, 0x10, 0x100}, {0x10, 0x11, 0x100}})},
+       "C0",
+       {}},
+      {"code past the image", {a, tableImage({{0x3f0, 0x11, 0x100}})}, "C1", {}},
+      {"code RVA wrapping", {tableImage({{0xfffffff0, 0x20, 0x100}})}, "C0", {}},
+      {"record past the image", {tableImage({{0x10, 0x10, 0x3f8}})}, "C0", {}},
+      {"sites past the image", {empty, tableImage({{0x10, 0x10, 0x3f0}})}, "C1", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    std::vector<LineIndex> indices;
+    size_t total = 0;
+    for (size_t i = 0; i < c.tables.size(); ++i) names.push_back("C" + std::to_string(i));
+    for (size_t i = 0; i < c.tables.size(); ++i) {
+      indices.push_back({names[i].c_str(), asTable(c.tables[i])});
+      total += c.tables[i][0];
+    }
+    std::vector<uint32_t> out(1 + 3 * total, 0xdeadbeef);
+    auto* merged = reinterpret_cast<StackTraceTable*>(out.data());
+    const char* failing = mergeLineIndices(indices, base, size, merged);
+    if (c.failing != nullptr) {
+      ASSERT_NE(failing, nullptr) << c.what;
+      EXPECT_STREQ(failing, c.failing) << c.what;
+      continue;
+    }
+    EXPECT_EQ(failing, nullptr) << c.what << ": " << failing;
+    ASSERT_EQ(merged->methodsNum, c.sortedStarts.size()) << c.what;
+    for (size_t i = 0; i < c.sortedStarts.size(); ++i) {
+      EXPECT_EQ(merged->entryAt(static_cast<int32_t>(i))->codeRVA, c.sortedStarts[i]) << c.what;
+    }
+  }
 }
 
 }  // namespace
