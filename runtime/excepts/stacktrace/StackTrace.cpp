@@ -8,6 +8,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/stacktrace/Backtrace.h"
 #include "runtime/excepts/stacktrace/FrameBuffer.h"
+#include "runtime/excepts/stacktrace/LineTables.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
@@ -193,10 +194,44 @@ uint64_t withCallSite(uint64_t element, uint64_t callSite) noexcept {
 
 }  // namespace
 
+uint64_t StackTrace::fromStackTraceTable(thread::ExecEnv* ee, const jobject::CodeSegment* segment,
+                                         uint64_t callSite, int32_t inlineIndex, TypeDesc* type,
+                                         bool* failed) noexcept {
+  if (segment == nullptr || inlineIndex >= 0) return 0;
+  const auto* owner = reinterpret_cast<const ClassOrInterfTypeDesc*>(segment->type);
+  const auto* cd = reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc);
+  const LineLookup found = lookUpLine(cd, callSite);
+  if (found.info == nullptr) return 0;
+  const uint64_t name = jobject::JavaString::newStringFromBytes(ee, found.info->methodName, cd);
+  if (name == 0) {
+    *failed = true;
+    return 0;
+  }
+  uint64_t file = 0;
+  if (found.info->sourceFile != 0) {
+    file = jobject::JavaString::newStringFromBytes(ee, found.info->sourceFile, cd);
+    if (file == 0) {
+      *failed = true;
+      return 0;
+    }
+  }
+  const int32_t line = found.site == nullptr ? -1 : static_cast<int32_t>(found.site->lineNo);
+  const char* className = reinterpret_cast<typedesc::ElemTypeDesc*>(type)->nameText();
+  const uint64_t element = newElement(ee, className, name, file, line);
+  if (element == 0) *failed = true;
+  return element;
+}
+
 uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* type,
                                      uint64_t callSite, int32_t inlineIndex) noexcept {
   const char* className = reinterpret_cast<typedesc::ElemTypeDesc*>(type)->nameText();
   bool failed = false;
+  {
+    const uint64_t fromTable = fromStackTraceTable(ee, CodeSegmentIndex::find(callSite), callSite,
+                                                   inlineIndex, type, &failed);
+    if (failed) return 0;
+    if (fromTable != 0) return withCallSite(fromTable, callSite);
+  }
   // Run-time compiled output carries no line tables (the output handler
   // refuses stack-trace information), so elements come from the classes'
   // method tables: no file, line -1 (-2 for a native method).

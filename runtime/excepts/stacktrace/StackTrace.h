@@ -15,6 +15,9 @@
 namespace qkrn::thread {
 struct ExecEnv;
 }
+namespace qkrn::jobject {
+struct CodeSegment;
+}
 
 namespace qkrn::excepts::stacktrace {
 
@@ -33,6 +36,15 @@ struct StackTrace {
   // else the position within its run of inlined entries).
   static uint64_t resolveCallSite(thread::ExecEnv* ee, int32_t traceIndex, typedesc::TypeDesc* type,
                                   uint64_t callSite, int32_t inlineIndex) noexcept;
+  // The element the component's line tables give for a physical frame's call
+  // site in segment (its class's component): method name, source file and
+  // line from the method's MethodInfo; line -1 for an offset before the first
+  // site or a method without sites. 0 with nothing pending when the tables do
+  // not cover the site (or for an inlined frame, whose contexts no tier of
+  // ours makes); 0 with an exception pending when memory runs out.
+  static uint64_t fromStackTraceTable(thread::ExecEnv* ee, const jobject::CodeSegment* segment,
+                                      uint64_t callSite, int32_t inlineIndex,
+                                      typedesc::TypeDesc* type, bool* failed) noexcept;
   // The marker, made on first use (0 with the allocation's exception
   // pending).
   static uint64_t unknownTraceMarker(thread::ExecEnv* ee) noexcept;

@@ -799,6 +799,34 @@
   S(InlineListHead, 0, 1) \
   V(InlineListHead, NO_INLINED_METHODS, int, -1)
 
+// ---- Line tables -------------------------------------------------------------
+
+// A component's stack-trace table: one entry per method with a line record,
+// sorted by codeRVA, ranges disjoint. RVAs count from the component
+// descriptor's baseAddress.
+#define QVM_DECL_StackTraceTable(S, O, V) \
+  S(StackTraceTable, 4, 4) \
+  O(StackTraceTable, methodsNum, 0)
+#define QVM_DECL_StackTraceTable_Entry(S, O, V) \
+  S(StackTraceTable_Entry, 12, 4) \
+  O(StackTraceTable_Entry, codeRVA, 0) \
+  O(StackTraceTable_Entry, codeLength, 4) \
+  O(StackTraceTable_Entry, methodInfoRVA, 8)
+// A compiled method's line record: its sites follow the fixed part, sorted by
+// codeOffs; a site covers the offsets up to the next site's. Names are
+// member-name references (0: none).
+#define QVM_DECL_MethodInfo(S, O, V) \
+  S(MethodInfo, 16, 4) \
+  O(MethodInfo, declaringClass, 0) \
+  O(MethodInfo, methodName, 4) \
+  O(MethodInfo, sourceFile, 8) \
+  O(MethodInfo, sitesNum, 12)
+#define QVM_DECL_ExceptionSite(S, O, V) \
+  S(ExceptionSite, 12, 4) \
+  O(ExceptionSite, codeOffs, 0) \
+  O(ExceptionSite, lineNo, 4) \
+  O(ExceptionSite, inlineContextOffset, 8)
+
 // A class's description of its compiled methods: the offset of its segment
 // array, then a stream of u16 items (one group per method).
 #define QVM_DECL_CodeSegmentsInitInfo(S, O, V) \
@@ -1007,7 +1035,8 @@
   R(LinkerGenerated) R(CPUFeatures_IA32Impl) R(CPUInfo_IA32Impl_CpuidResults) \
   R(CodeSegment) R(CodeSegment_XSitesInfoAndFlags) R(IndexNode) R(HeadIndexNode) \
   R(PackedExceptionSiteKind) R(PackedExceptionSite1) R(PackedExceptionSite2) \
-  R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(CodeSegmentsInitInfo) \
+  R(PackedExceptionSite3) R(SiteInfo) R(InlineListHead) R(StackTraceTable) \
+  R(StackTraceTable_Entry) R(MethodInfo) R(ExceptionSite) R(CodeSegmentsInitInfo) \
   R(BaselineExceptionTable) R(BaselineExceptionTable_Entry) \
   R(BaselineExceptionTable_HandlerContext) \
   R(CPCache) R(JavaObjCPCache) R(MethodTypeCPCache) R(MethodHandleCPCache) R(InvokeCPCache) \

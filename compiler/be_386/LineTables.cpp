@@ -1,0 +1,37 @@
+#include "compiler/be_386/LineTables.h"
+
+#include <algorithm>
+
+namespace qjit::be {
+
+LineRule::LineRule(std::span<const u::LineNumberEntry> table) {
+  for (const u::LineNumberEntry& e : table) {
+    auto at = std::lower_bound(starts_.begin(), starts_.end(), e.startPc,
+                               [](const Start& s, uint32_t pc) { return s.pc < pc; });
+    if (at != starts_.end() && at->pc == e.startPc) {
+      at->lastLine = e.lineNumber;
+    } else {
+      starts_.insert(at, Start{e.startPc, e.lineNumber, e.lineNumber});
+    }
+  }
+}
+
+int32_t LineRule::lineOf(uint32_t pc) const noexcept {
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), pc,
+                                [](uint32_t p, const Start& s) { return p < s.pc; });
+  if (after == starts_.begin()) return -1;
+  const Start& s = *(after - 1);
+  return s.pc == pc ? s.firstLine : s.lastLine;
+}
+
+std::vector<LineChange> lineChanges(const LineRule& rule,
+                                    std::span<const uint32_t> instructionOffsets) {
+  std::vector<LineChange> changes;
+  for (uint32_t pc : instructionOffsets) {
+    const int32_t line = rule.lineOf(pc);
+    if (changes.empty() || changes.back().line != line) changes.push_back({pc, line});
+  }
+  return changes;
+}
+
+}  // namespace qjit::be

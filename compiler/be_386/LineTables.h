@@ -1,0 +1,49 @@
+// The source lines of a method's bytecode, from its LineNumberTable, as
+// `java` reads them: the line of a bytecode offset is that of the first entry
+// (in table order) whose start_pc equals the offset; else that of the last
+// entry among those with the greatest start_pc below it; else -1. Entries may
+// repeat a start_pc and come in any order. The class-file check refuses an
+// entry that starts beyond the code ("Invalid pc in LineNumberTable"); the
+// rule still holds for one, which names no offset inside the code.
+//
+// The line records a compiled method carries hold one site wherever the line
+// changes along the code; `lineChanges` gives those points over a method's
+// instruction offsets in code order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "compiler/fe_jbc/ParsedAttribute.h"
+
+namespace qjit::be {
+
+class LineRule {
+ public:
+  explicit LineRule(std::span<const u::LineNumberEntry> table);
+  // The line of bytecode offset pc, -1 when no entry starts at or below it.
+  int32_t lineOf(uint32_t pc) const noexcept;
+  bool empty() const noexcept { return starts_.empty(); }
+
+ private:
+  struct Start {
+    uint32_t pc;
+    int32_t firstLine;  // of the first entry at pc, in table order
+    int32_t lastLine;   // of the last entry at pc, in table order
+  };
+  std::vector<Start> starts_;  // ascending pc, one per distinct start_pc
+};
+
+struct LineChange {
+  uint32_t pc;
+  int32_t line;
+};
+
+// The offsets, among instructionOffsets (in code order), at which the line
+// differs from the previous instruction's, with their lines; the first
+// instruction always starts a change.
+std::vector<LineChange> lineChanges(const LineRule& rule,
+                                    std::span<const uint32_t> instructionOffsets);
+
+}  // namespace qjit::be
