@@ -56,6 +56,7 @@ CASES = [
     {"name": "files-and-streams", "main": "FilesAndStreams"},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
+    {"name": "formatter", "main": "FormatTables"},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},
