@@ -56,7 +56,10 @@ CASES = [
     {"name": "files-and-streams", "main": "FilesAndStreams"},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
-    {"name": "formatter", "main": "FormatTables"},
+    # Formatter follows java 17 where Java 8 differed: an argument index of 0 or beyond the int
+    # range is an IllegalFormatArgumentIndexException (Java 8 read "%0$s" as an ordinary index),
+    # and a width or precision beyond the int range is the Illegal*Exception of -2147483648.
+    {"name": "formatter", "main": "FormatTables", "args": ["2000"]},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},

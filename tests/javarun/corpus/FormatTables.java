@@ -98,6 +98,8 @@ public class FormatTables {
         line.append(' ').append(run(format, d));
       }
       line.append(' ').append(run(format, 0.1f)).append(' ').append(run(format, 1e10f));
+      line.append(' ').append(run(format, Float.MIN_VALUE)).append(' ')
+          .append(run(format, -Float.MAX_VALUE)).append(' ').append(run(format, Float.NaN));
       System.out.println(line);
     }
     for (String format : MALFORMED) {
@@ -122,7 +124,7 @@ public class FormatTables {
     }
     exceptions();
     destinations();
-    random();
+    random(args.length > 0 ? Integer.parseInt(args[0]) : 600);
   }
 
   static void exceptions() {
@@ -221,6 +223,28 @@ public class FormatTables {
     });
     failing.format("%s", "x");
     System.out.println("failing: " + failing.ioException());
+    ByteArrayOutputStream sink = new ByteArrayOutputStream();
+    Formatter overStream = new Formatter(sink, "UTF-8");
+    overStream.format("%s|%c", "\u00e9t\u00e9", 0x20ac);
+    System.out.println("before flush " + sink.size());
+    overStream.flush();
+    System.out.println("after flush " + sink.size() + " " + new String(sink.toByteArray(), "UTF-8"));
+    overStream.close();
+    Formatter plain = new Formatter(sink);
+    plain.format("%d", 12345).close();
+    System.out.println("plain " + sink.size());
+    try {
+      new Formatter(sink, "no-such-charset");
+    } catch (java.io.UnsupportedEncodingException e) {
+      System.out.println("UnsupportedEncodingException " + e.getMessage());
+    }
+    try {
+      new Formatter((PrintStream) null);
+    } catch (NullPointerException e) {
+      System.out.println("null PrintStream");
+    }
+    Formatter toStream = new Formatter(System.out);
+    toStream.format("through PrintStream %s%n", "ok").flush();
     Formatter mixed = new Formatter();
     try {
       mixed.format("ok %s %q", "a");
@@ -234,11 +258,38 @@ public class FormatTables {
     }
   }
 
-  static void random() {
+  /** The text of one specifier through one of four roads, chosen by road. */
+  static String through(int road, String format, Object arg) {
+    try {
+      switch (road) {
+        case 0:
+          return "[" + String.format(format, arg) + "]";
+        case 1: {
+          StringWriter sw = new StringWriter();
+          PrintWriter pw = new PrintWriter(sw);
+          pw.format(format, arg).flush();
+          return "[" + sw + "]";
+        }
+        case 2: {
+          ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+          PrintStream ps = new PrintStream(bytes);
+          ps.printf(format, arg).flush();
+          return "[" + bytes.toString() + "]";
+        }
+        default:
+          return "[" + new Formatter(new StringBuilder()).format(format, arg) + "]";
+      }
+    } catch (IllegalFormatException e) {
+      return e.getClass().getName() + ": " + e.getMessage();
+    }
+  }
+
+  /** Seeded random specifiers; the argument gives their number (600 by default). */
+  static void random(int count) {
     Random r = new Random(20261228L);
     String flags = "-#+ 0,(";
     String conversions = "dxXoeEfgGaAsSbc";
-    for (int i = 0; i < 600; i++) {
+    for (int i = 0; i < count; i++) {
       StringBuilder f = new StringBuilder("%");
       int nf = r.nextInt(3);
       for (int k = 0; k < nf; k++) {
@@ -253,7 +304,7 @@ public class FormatTables {
       char c = conversions.charAt(r.nextInt(conversions.length()));
       f.append(c);
       Object arg;
-      switch (r.nextInt(4)) {
+      switch (r.nextInt(6)) {
         case 0:
           arg = r.nextInt();
           break;
@@ -263,12 +314,20 @@ public class FormatTables {
         case 2:
           arg = Double.longBitsToDouble(r.nextLong());
           break;
+        case 3:
+          arg = Float.intBitsToFloat(r.nextInt());
+          break;
+        case 4:
+          arg = (short) r.nextInt();
+          break;
         default:
           arg = (r.nextDouble() - 0.5) * Double.parseDouble("1e" + (r.nextInt(40) - 20));
       }
       String shown = arg instanceof Double
-          ? Long.toHexString(Double.doubleToRawLongBits((Double) arg)) : arg.toString();
-      System.out.println(f + " " + shown + " " + run(f.toString(), arg));
+          ? Long.toHexString(Double.doubleToRawLongBits((Double) arg))
+          : arg instanceof Float ? Integer.toHexString(Float.floatToRawIntBits((Float) arg))
+                                 : arg.toString();
+      System.out.println(f + " " + shown + " " + through(i % 4, f.toString(), arg));
     }
   }
 }
