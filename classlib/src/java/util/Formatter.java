@@ -610,7 +610,7 @@ public final class Formatter implements Closeable, Flushable {
       if (conversion == 'd') {
         boolean negative = value < 0;
         String digits = negative ? Long.toString(value).substring(1) : Long.toString(value);
-        signed(sb, negative, digits, -1);
+        signed(sb, negative, digits, 0);
         justify(out, sb);
         return;
       }
@@ -632,8 +632,8 @@ public final class Formatter implements Closeable, Flushable {
     }
 
     /**
-     * The sign, the magnitude (grouped when asked, zero-padded after the sign to the width) and
-     * the closing parenthesis. The magnitude's integer part runs to its '.' or to intEnd.
+     * The sign, the magnitude (its integer part grouped when asked, zeros after the sign up to
+     * the width less the exponent's suffixLength characters) and the closing parenthesis.
      */
     private void signed(StringBuilder sb, boolean negative, String magnitude, int suffixLength) {
       if (negative) {
@@ -658,7 +658,7 @@ public final class Formatter implements Closeable, Flushable {
         sb.append(magnitude);
       }
       if (has(ZERO)) {
-        int target = width - (negative && has(PAREN) ? 1 : 0) - Math.max(suffixLength, 0);
+        int target = width - (negative && has(PAREN) ? 1 : 0) - suffixLength;
         while (sb.length() < target) {
           sb.insert(begin, '0');
         }
