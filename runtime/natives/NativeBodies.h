@@ -15,6 +15,7 @@
 #include "runtime/natives/java/lang/ThreadNatives.h"
 #include "runtime/natives/java/lang/ThrowableNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
+#include "runtime/natives/java/util/LocalZoneNatives.h"
 #include "runtime/natives/sun/misc/SignalNatives.h"
 #include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"
 #include "runtime/natives/sun/reflect/NativeMethodAccessorImplNatives.h"

@@ -69,7 +69,12 @@ public class FormatTables {
 
   static final long[] MILLIS = {0L, -1L, 999L, 1234567890123L, -12219292800000L,
       -12219292800001L, -62135769600001L, -100000000000000L, 951782400000L, 1700000000000L,
-      43200000L, 46799999L, 4102444800000L, -2208988800000L, 253402300799999L};
+      43200000L, 46799999L, 4102444800000L, -2208988800000L, -2208988800001L, 253402300799999L,
+      // Daylight-time edges: Europe/Berlin, America/New_York, Australia/Lord_Howe (half an hour)
+      // in 2024, each instant and the millisecond before it.
+      1711846800000L, 1711846799999L, 1729990800000L, 1729990799999L, 1710054000000L,
+      1710053999999L, 1730613600000L, 1730613599999L, 1712415600000L, 1712415599999L,
+      1728142200000L, 1728142199999L};
 
   static final String SUFFIXES = "HIklMSLNpzZsQBbhAaCYyjmdeRTrDFc";
 
@@ -84,7 +89,30 @@ public class FormatTables {
     }
   }
 
+  /** Every date and time suffix over MILLIS, in the default time zone. */
+  static void dates() {
+    for (long m : MILLIS) {
+      StringBuilder line = new StringBuilder().append(m).append(':');
+      for (int i = 0; i < SUFFIXES.length(); i++) {
+        line.append(' ').append(run("%t" + SUFFIXES.charAt(i), m));
+        line.append(run("%T" + SUFFIXES.charAt(i), m));
+      }
+      line.append(' ').append(run("%-12tR|%8tT|%<tQ", m, m));
+      System.out.println(line);
+    }
+  }
+
   public static void main(String[] args) throws IOException {
+    if (args.length > 0 && args[0].equals("dates")) {
+      // The date table alone, run under several TZ values.
+      dates();
+      // The extremes: before every zone's data, and far beyond its transitions (a year before
+      // the last one java's calendar holds, where java drops daylight time beginning then).
+      long farYear = Long.MAX_VALUE - 365L * 86400000L;
+      System.out.println(run("%tc %<tz", Long.MIN_VALUE) + run("%tc %<tz", farYear)
+          + run("%tc", farYear - 182L * 86400000L));
+      return;
+    }
     for (String format : KIND_FORMATS) {
       StringBuilder line = new StringBuilder(format).append(':');
       for (Object arg : KINDS) {
@@ -107,15 +135,7 @@ public class FormatTables {
     }
     System.out.println(run("%s", (Object[]) null) + run("%2$s", (Object[]) null)
         + run("%d %<x %<o %1$c", 65) + run("%3$s %1$s %<s %s %s", "a", "b", "c"));
-    for (long m : MILLIS) {
-      StringBuilder line = new StringBuilder().append(m).append(':');
-      for (int i = 0; i < SUFFIXES.length(); i++) {
-        line.append(' ').append(run("%t" + SUFFIXES.charAt(i), m));
-        line.append(run("%T" + SUFFIXES.charAt(i), m));
-      }
-      line.append(' ').append(run("%-12tR|%8tT|%<tQ", m, m));
-      System.out.println(line);
-    }
+    dates();
     System.out.println(run("%tc", (Object) null) + run("%Tc", (Object) null)
         + run("%tH", 5) + run("%tH", "s"));
     Point p = new Point();

@@ -16,8 +16,8 @@ import java.io.UnsupportedEncodingException;
  * Printf-style formatting into an Appendable, in the default locale's forms (ASCII digits, ','
  * grouping by threes, '.' as the decimal separator, English month and day names). The whole
  * format string is parsed and checked before anything is written; argument kinds are checked
- * as each specifier is printed. Dates and times format long millisecond counts in UTC, on the
- * Julian calendar before the Gregorian cutover of 15 October 1582.
+ * as each specifier is printed. Dates and times format long millisecond counts in the default
+ * time zone (LocalZone), on the Julian calendar before the Gregorian cutover of 15 October 1582.
  */
 public final class Formatter implements Closeable, Flushable {
   /** The layout of a BigDecimal's text. */
@@ -967,7 +967,7 @@ public final class Formatter implements Closeable, Flushable {
     return "HIklMSLNpzZsQBbhAaCYyjmdeRTrDFc".indexOf(c) >= 0;
   }
 
-  /** The calendar fields of a millisecond count in UTC and their texts. */
+  /** The calendar fields of a millisecond count in the default time zone and their texts. */
   private static final class DateText {
     private DateText() {}
 
@@ -979,6 +979,8 @@ public final class Formatter implements Closeable, Flushable {
     private static final long CUTOVER_DAY = -141427;
 
     private long millis;
+    private int offsetSeconds;
+    private String zoneName;
     private int year; // in its era: 1 BC is 1
     private int month; // 0-11
     private int day;
@@ -994,8 +996,13 @@ public final class Formatter implements Closeable, Flushable {
 
     private void set(long ms) {
       millis = ms;
-      long days = Math.floorDiv(ms, 86400000L);
-      millisOfDay = (int) Math.floorMod(ms, 86400000L);
+      LocalZone zone = LocalZone.at(ms);
+      offsetSeconds = zone.offsetSeconds;
+      zoneName = zone.name;
+      // The offset moves the time of day and carries into the day, so no sum overflows.
+      long ofDay = Math.floorMod(ms, 86400000L) + offsetSeconds * 1000L;
+      long days = Math.floorDiv(ms, 86400000L) + Math.floorDiv(ofDay, 86400000L);
+      millisOfDay = (int) Math.floorMod(ofDay, 86400000L);
       weekday = (int) Math.floorMod(days + 4, 7L);
       boolean julian = days < CUTOVER_DAY;
       long y = julian ? julianYear(days) : gregorianYear(days);
@@ -1092,10 +1099,12 @@ public final class Formatter implements Closeable, Flushable {
           sb.append(hour < 12 ? "am" : "pm");
           break;
         case 'z':
-          sb.append("+0000");
+          int minutes = offsetSeconds / 60;
+          sb.append(minutes < 0 ? '-' : '+');
+          pad(sb, Math.abs(minutes) / 60 * 100 + Math.abs(minutes) % 60, 4);
           break;
         case 'Z':
-          sb.append("UTC");
+          sb.append(zoneName);
           break;
         case 's':
           sb.append(millis / 1000);
