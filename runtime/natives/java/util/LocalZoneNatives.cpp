@@ -170,14 +170,23 @@ Zone chooseZone() {
   return zone;
 }
 
+// The texts go to Java as modified UTF-8: anything but printable ASCII (never
+// in a zone's name or abbreviation) becomes '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7e) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
 
 uint64_t LocalZoneNatives::describe(thread::ExecEnv* env, int64_t millis) noexcept {
   static const Zone zone = chooseZone();
   const int64_t seconds = millis >= 0 ? millis / 1000 : -((-(millis + 1)) / 1000) - 1;
   const Local local = zone.at(seconds);
-  const std::string text =
-      std::to_string(local.offset) + (local.daylight ? ",1," : ",0,") + local.name + "," + zone.id;
+  const std::string text = std::to_string(local.offset) + (local.daylight ? ",1," : ",0,") +
+                           printable(local.name) + "," + printable(zone.id);
   return JavaString::newStringUTF(env, text.c_str());
 }
 
