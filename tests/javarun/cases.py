@@ -58,6 +58,18 @@ CASES = [
     {"name": "manifest-text", "main": "ManifestText"},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
+    # Formatter follows java 17 where Java 8 differed: an argument index of 0 or beyond the int
+    # range is an IllegalFormatArgumentIndexException (Java 8 read "%0$s" as an ordinary index),
+    # and a width or precision beyond the int range is the Illegal*Exception of -2147483648.
+    {"name": "formatter", "main": "FormatTables", "args": ["2000"]},
+    # Dates in the default time zone, chosen from TZ as java chooses it: zones with both
+    # daylight-time edges, a half-hour offset and a half-hour saving, a zone that is also a
+    # POSIX rule, and TZ values that name no zone (java: a fixed GMT offset, no daylight time).
+    *({"name": "formatter-tz-" + tz.replace("/", "-").replace(",", "-").replace(".", "-"),
+       "main": "FormatTables", "args": ["dates"], "env": {"TZ": tz}}
+      for tz in ("UTC", "GMT", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
+                 "Australia/Lord_Howe", "EST5EDT", ":Europe/Dublin", "Etc/GMT+5",
+                 "CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Else")),
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},

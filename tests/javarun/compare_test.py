@@ -267,6 +267,8 @@ class Table(unittest.TestCase):
             'CASES = [{"name": "a", "main": "A", "stdout": "traces"}]',
             'CASES = [{"name": "a", "main": "A", "stderr": "loose", "why": "w"}]',
             'CASES = []\nDIVERGENCES = {"java.lang.Error": ""}',
+            'CASES = [{"name": "a", "main": "A", "env": ["TZ=UTC"]}]',
+            'CASES = [{"name": "a", "main": "A", "env": {"TZ": 1}}]',
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "table.py")
@@ -372,6 +374,17 @@ class WholeRuns(unittest.TestCase):
                     done = self.compare(qrun, "asserts-package", "uncaught-plain", "stdin")
                     self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                     self.assertIn("FAIL", done.stdout)
+
+    def test_a_case_s_environment_reaches_both_runs(self):
+        # The Berlin case prints local times: a launcher that drops TZ prints UTC ones.
+        with tempfile.TemporaryDirectory() as tmp:
+            alike = self.launcher(tmp, "alike", f'exec "{JAVA}" "$@"')
+            done = self.compare(alike, "formatter-tz-Europe-Berlin")
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            utc = self.launcher(tmp, "utc", f'exec env -u TZ "{JAVA}" "$@"')
+            done = self.compare(utc, "formatter-tz-Europe-Berlin")
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("FAIL formatter-tz-Europe-Berlin", done.stdout)
 
     def test_pending_cases_must_differ_but_unstable_ones_may_pass_or_not(self):
         with tempfile.TemporaryDirectory() as tmp:

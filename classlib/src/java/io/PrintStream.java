@@ -254,4 +254,25 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
     print(c);
     return this;
   }
+
+  public PrintStream printf(String format, Object... args) {
+    return format(format, args);
+  }
+
+  /** Formats through a Formatter over this stream; a failed write sets the error flag. */
+  public PrintStream format(String format, Object... args) {
+    synchronized (this) {
+      try {
+        ensureOpen();
+        java.util.Formatter formatter = new java.util.Formatter((Appendable) this);
+        formatter.format(format, args);
+        if (formatter.ioException() != null) {
+          trouble = true;
+        }
+      } catch (IOException x) {
+        trouble = true;
+      }
+    }
+    return this;
+  }
 }

@@ -290,4 +290,28 @@ public class PrintWriter extends Writer {
     write(c);
     return this;
   }
+
+  public PrintWriter printf(String format, Object... args) {
+    return format(format, args);
+  }
+
+  /** Formats through a Formatter over this writer, flushing when auto-flush is on. */
+  public PrintWriter format(String format, Object... args) {
+    try {
+      synchronized (lock) {
+        ensureOpen();
+        java.util.Formatter formatter = new java.util.Formatter(this);
+        formatter.format(format, args);
+        if (formatter.ioException() != null) {
+          trouble = true;
+        }
+        if (autoFlush) {
+          out.flush();
+        }
+      }
+    } catch (IOException x) {
+      trouble = true;
+    }
+    return this;
+  }
 }

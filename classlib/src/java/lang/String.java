@@ -532,6 +532,11 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return indexOf(s.toString()) >= 0;
   }
 
+  /** The format string applied to the arguments (the body lives in Formatter). */
+  public static String format(String format, Object... args) {
+    return new java.util.Formatter().format(format, args).toString();
+  }
+
   public static String join(CharSequence delimiter, CharSequence... elements) {
     if (delimiter == null || elements == null) {
       throw new NullPointerException();
