@@ -1,6 +1,8 @@
 #include "runtime/thread/JavaThread.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/bootstrap/Term.h"
 #include "runtime/common/AtomicOps.h"
@@ -199,6 +201,29 @@ void JavaThread::javaThreadBody(void* argument) noexcept {
   detachCurrentThread(r, true, false);
 }
 
+namespace {
+
+// Clears the stack that run()'s frames used, below the caller's frame, before
+// the uncaught-exception handler runs there: the handler's frames do not
+// write every slot they cover, and a reference the dead frames left in one
+// would keep what run() held alive under the conservative scan, so that the
+// handler's own allocations could find the heap still full. The area is
+// taken as a local array, so that a signal arriving meanwhile lands below
+// it; it stops 16 KB above the thread's stack limit.
+[[gnu::noinline]] void clearDeadFrames(const ExecEnv* self) noexcept {
+  constexpr uint64_t kMost = 256 * 1024;
+  constexpr uint64_t kMargin = 16 * 1024;
+  const auto here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+  if (self->stackBase == 0 || here <= self->stackBase + kMargin + 4096) return;
+  const uint64_t size = std::min(kMost, here - self->stackBase - kMargin - 4096) & ~uint64_t{15};
+  auto* area = static_cast<char*>(__builtin_alloca(size));
+  std::memset(area, 0, size);
+  // Keeps the stores: the area is dead once this returns.
+  asm volatile("" : : "r"(area) : "memory");
+}
+
+}  // namespace
+
 void JavaThread::runThreadBody(ExecEnv* self) noexcept {
   uint64_t thread = self->getThreadObject();
   // Thread.run dispatched on the thread object: a subclass's own run runs.
@@ -206,6 +231,7 @@ void JavaThread::runThreadBody(ExecEnv* self) noexcept {
   JavaCall::invoke(self, run != nullptr ? run : binding().run, thread);
   if (uint64_t exception = self->exceptionObj; exception != 0) {
     self->exceptionObj = 0;
+    clearDeadFrames(self);
     dispatchUncaughtException(self, thread, exception);
   }
 }
