@@ -186,6 +186,8 @@ CASES = [
     {"name": "parallel-alloc", "main": "ParallelAlloc", "options": [HEAP]},
     {"name": "weak-round", "main": "WeakRound", "options": [HEAP]},
     {"name": "oom-continue", "main": "OomContinue", "options": [HEAP]},
+    {"name": "oom-released", "main": "OomReleased", "options": [HEAP]},
+    {"name": "oom-released-64m", "main": "OomReleased", "options": ["-Xmx64m"]},
     {"name": "finalize-round", "main": "FinalizeRound", "options": [HEAP]},
     {"name": "system-threads", "main": "SystemThreads", "options": [HEAP]},
     {"name": "finalizer-blocked", "main": "FinalizerBlocked", "options": [HEAP]},

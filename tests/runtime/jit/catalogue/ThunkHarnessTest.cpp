@@ -3,7 +3,8 @@
 // register and the stack aligned and misaligned, the probe must receive the
 // arguments in System V's places, the thread record and the transition
 // record, with rsp aligned and the direction flag clear; afterwards exactly
-// the convention's preserved registers hold their values, rsp is back, the
+// the convention's preserved registers hold their values, every other
+// register but the result's is zero, rsp is back, the
 // transition is cleared, and a forwarding row whose body left an exception
 // pending arrives at the exception path with the call's return address on
 // top. The expected argument places come from the conventions' own table,
@@ -238,12 +239,23 @@ TEST(ThunkHarness, EveryTwinMovesArgumentsKeepsItsPreservedSetAndRecordsTheTrans
         }
         std::set<int> gprs, xmms;
         preservedSet(t, gprs, xmms);
+        // A register neither given back nor answering comes back zero: what
+        // the body left there (the probe's scribbles) must not reach the
+        // caller, where a dead reference would turn into a root once a
+        // later save of every register stores it on the scanned stack.
+        const char result = t.signature.back();
+        const bool fpResult = result == 'F' || result == 'D';
+        const bool gprResult = result != 'V' && !fpResult;
         for (int g = 0; g < 16; ++g) {
           if (g == RSP) continue;
           if (gprs.count(g)) {
             EXPECT_EQ(r.s.gprOut[g], r.s.gprIn[g]) << kGprNames[g] << " preserved";
-          } else if (!(g == RAX && !thrown)) {
-            EXPECT_NE(r.s.gprOut[g], r.s.gprIn[g]) << kGprNames[g] << " not preserved";
+          } else if (g == RAX && gprResult) {
+            if (thrown) {
+              EXPECT_NE(r.s.gprOut[g], r.s.gprIn[g]) << "rax not preserved";
+            }
+          } else {
+            EXPECT_EQ(r.s.gprOut[g], 0u) << kGprNames[g] << " cleared";
           }
         }
         for (int x = 0; x < 16; ++x) {
@@ -251,12 +263,15 @@ TEST(ThunkHarness, EveryTwinMovesArgumentsKeepsItsPreservedSetAndRecordsTheTrans
               r.s.xmmOut[x][0] == r.s.xmmIn[x][0] && r.s.xmmOut[x][1] == r.s.xmmIn[x][1];
           if (xmms.count(x)) {
             EXPECT_TRUE(same) << "xmm" << x << " preserved";
-          } else if (!(x == 0 && !thrown)) {
-            EXPECT_FALSE(same) << "xmm" << x << " not preserved";
+          } else if (x == 0 && fpResult) {
+            if (thrown) {
+              EXPECT_FALSE(same) << "xmm0 not preserved";
+            }
+          } else {
+            EXPECT_TRUE(r.s.xmmOut[x][0] == 0 && r.s.xmmOut[x][1] == 0) << "xmm" << x << " cleared";
           }
         }
         // The result: the probe's marker in rax or xmm0.
-        const char result = t.signature.back();
         if (!thrown && (result == 'F' || result == 'D')) {
           EXPECT_EQ(r.s.xmmOut[0][0], 0x3FF8000000000000u);
         } else if (!thrown && result != 'V') {
