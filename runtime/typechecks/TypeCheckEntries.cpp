@@ -58,8 +58,8 @@ void qkrn_typechecks_checkArrayStore(qkrn::thread::ExecEnv* ee, uint64_t array,
   }
 }
 
-uint64_t VR_ArrayCast(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
-                      TypeDesc* elem) noexcept {
+uint64_t VR_ArrayCast_body(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
+                           TypeDesc* elem) noexcept {
   if (ref == 0 || ArrayTypeChecks::isArrayInstance(ref, dims, elem)) return ref;
   TypeChecks::raiseClassCast(ee, ref);
   return 0;
@@ -67,15 +67,15 @@ uint64_t VR_ArrayCast(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
 
 uint64_t VR_ArrayCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims, TypeDesc* elem,
                           void*, uint32_t) noexcept {
-  return VR_ArrayCast(ee, ref, dims, elem);
+  return VR_ArrayCast_body(ee, ref, dims, elem);
 }
 
-uint64_t VR_ArrayIs(uint64_t ref, uint32_t dims, TypeDesc* elem) noexcept {
+uint64_t VR_ArrayIs_body(uint64_t ref, uint32_t dims, TypeDesc* elem) noexcept {
   return ref != 0 && ArrayTypeChecks::isArrayInstance(ref, dims, elem);
 }
 
 uint64_t VR_ArrayIsFrom(uint64_t ref, uint32_t dims, TypeDesc* elem, void*, uint32_t) noexcept {
-  return VR_ArrayIs(ref, dims, elem);
+  return VR_ArrayIs_body(ref, dims, elem);
 }
 
 uint64_t VR_UnmanagedCast(uint64_t ref, TypeDesc*) noexcept {

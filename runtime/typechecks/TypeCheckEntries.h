@@ -19,11 +19,13 @@ extern "C" {
 // The store check after VR_CheckArrayStore's fast accepts (ArrayStoreCheck.S).
 void qkrn_typechecks_checkArrayStore(qkrn::thread::ExecEnv* ee, uint64_t array,
                                      uint64_t value) noexcept;
-uint64_t VR_ArrayCast(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
-                      qkrn::typedesc::TypeDesc* elem) noexcept;
+// The C++ bodies behind VR_ArrayCast and VR_ArrayIs (GenericChecks.S), which
+// answer null and the accepted arrays without a call.
+uint64_t VR_ArrayCast_body(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
+                           qkrn::typedesc::TypeDesc* elem) noexcept;
 uint64_t VR_ArrayCastFrom(qkrn::thread::ExecEnv* ee, uint64_t ref, uint32_t dims,
                           qkrn::typedesc::TypeDesc* elem, void* fromClass, uint32_t site) noexcept;
-uint64_t VR_ArrayIs(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem) noexcept;
+uint64_t VR_ArrayIs_body(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem) noexcept;
 uint64_t VR_ArrayIsFrom(uint64_t ref, uint32_t dims, qkrn::typedesc::TypeDesc* elem,
                         void* fromClass, uint32_t site) noexcept;
 uint64_t VR_UnmanagedCast(uint64_t ref, qkrn::typedesc::TypeDesc* type) noexcept;

@@ -106,6 +106,7 @@ CASES = [
     {"name": "init-order", "main": "InitOrder"},
     {"name": "loading", "main": "Loading"},
     {"name": "lazy-types", "main": "LazyTypes"},
+    {"name": "late-types", "main": "LateTypes"},
     {"name": "switches", "main": "Switches"},
     {"name": "dispatch", "main": "Dispatch"},
     {"name": "app-classes", "main": "AppClasses"},

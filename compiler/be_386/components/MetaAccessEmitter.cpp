@@ -9,6 +9,7 @@
 #include "compiler/be_386/components/ListingMarker.h"
 #include "compiler/be_386/components/RegisterRoles.h"
 #include "compiler/be_386/components/ScratchScope.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
 
 namespace qjit::be386 {
 
@@ -39,6 +40,18 @@ constexpr GPR kValue = GPR::RAX;
 constexpr GPR kValueHigh = GPR::RCX;
 constexpr GPR kLoadScratch = GPR::RCX;
 constexpr GPR kFlag = GPR::RDX;
+
+// The words a `new` reads: in the absent descriptor, the resolved
+// descriptor and the byte asking for the first instantiation to be
+// recorded; in the resolved one, its tag, access flags and initialised word.
+namespace decl = qkrn::jobject::ExportedDeclarations;
+constexpr int32_t kLinkResolvedDisp = decl::AbsentTypeDesc::resolvedTypeDesc_OFFS;
+constexpr int32_t kLinkNewLogDisp = decl::AbsentTypeDesc::logNewInstance_OFFS;
+constexpr int32_t kTagDisp = decl::TypeDesc::tag_OFFS;
+constexpr int32_t kClassTag = decl::TDTag::CLASS_VAL;
+constexpr int32_t kAccFlagsDisp = decl::ClassOrInterfTypeDesc::accFlags_OFFS;
+constexpr int32_t kInitialisedDisp = decl::ClassOrInterfTypeDesc::initialized_OFFS;
+constexpr int32_t kAbstractFlag = 0x400;  // ACC_ABSTRACT
 
 }  // namespace
 
@@ -210,9 +223,41 @@ void MetaAccessEmitter::storeThrough(const CodeGenField& field, TypeKind kind, G
 }
 
 void MetaAccessEmitter::newObject(const CodeGenClass& cls) {
-  ListingMarker marker(e(), "new, linked at run time,", cls.name());
-  calls().callRuntime(RuntimeEntry::VR_MetaNEW, {&linkOf(cls)});
-  e().push(regs::kResult);
+  CodeEmitter& a = e();
+  ListingMarker marker(a, "new, linked at run time,", cls.name());
+  const CallTarget& link = linkOf(cls);
+  Label* slow = a.newLabel();
+  Label* done = a.newLabel();
+  {
+    // Once the descriptor names a class that can be instantiated and is
+    // initialised, and the first `new` has been through VR_MetaNEW, the
+    // site allocates as a `new` of a class known when it was compiled.
+    // Descriptors never move and these words of a published one no longer
+    // change (the initialised word only from 0 to set), so the test is
+    // sound without a lock; any other case takes VR_MetaNEW, which resolves,
+    // initialises and raises.
+    ScratchScope scratch(a.scratchRegisters());
+    const GPR address = scratch.acquire(kCellAddress);
+    const GPR td = scratch.acquire(regs::kRuntimeArgument0);
+    const AddrMode descriptor = a.symbolOperand(link, address);
+    a.cmp(descriptor.disposed(kLinkNewLogDisp).as(Width::BYTE), 0);
+    a.jcc(CC::NZ, slow);
+    a.mov(td, descriptor.disposed(kLinkResolvedDisp).as(Width::QWORD));
+    a.test(td, td);
+    a.jcc(CC::Z, slow);
+    a.cmp(AddrMode::M(Width::WORD, td, kTagDisp), kClassTag);
+    a.jcc(CC::NZ, slow);
+    a.test(AddrMode::M(Width::WORD, td, kAccFlagsDisp), kAbstractFlag);
+    a.jcc(CC::NZ, slow);
+    a.cmp(AddrMode::M(Width::QWORD, td, kInitialisedDisp), 0);
+    a.jcc(CC::Z, slow);
+    calls().callRuntime(RuntimeEntry::VR_NEW, {td});
+  }
+  a.jmp(done);
+  a.bind(slow);
+  calls().callRuntime(RuntimeEntry::VR_MetaNEW, {&link});
+  a.bind(done);
+  a.push(regs::kResult);
 }
 
 void MetaAccessEmitter::newReferenceArray(const CodeGenClass& element) {

@@ -120,19 +120,17 @@ VR_MetaGetInterfaceVMT:
 // resolved, an array of exactly those dimensions whose element is the
 // resolved type, or a class below a resolved class (the superclass
 // display), is accepted without a call. The rest (unresolved elements,
-// interfaces, primitives, other shapes and every failure) goes, arguments
+// interfaces, primitives, other shapes and every failure, but the tests'
+// refusals answered below) goes, arguments
 // untouched and the caller's return address on top, to the forwarding
 // thunks of the C++ bodies. Changes only rax. The array tag is bit 30 of
 // the header word 0x11 below the reference; the dimensions (u8) are at
 // reference + 10 and the element descriptor at + 23.
 
-// Falls through when the array in rcx has edx dimensions over the resolved
-// element of r8 or a subclass of it; jumps to \slow otherwise. Uses r10 and
-// r11.
-.macro  ARRAY_ACCEPTS slow
-        mov     rax, qword ptr [r8 + 0x10]
-        test    rax, rax
-        jz      \slow
+// Falls through when the array in rcx has edx dimensions over the element
+// descriptor in rax or a subclass of it; jumps to \slow otherwise. Uses r10
+// and r11.
+.macro  ARRAY_ACCEPTS_ELEMENT slow
         test    dword ptr [rcx - 0x11], 0x40000000
         jz      \slow
         movzx   r11d, byte ptr [rcx + 10]
@@ -150,45 +148,87 @@ VR_MetaGetInterfaceVMT:
 8:
 .endm
 
-        .p2align 4
-        .globl  VR_MetaArrayCast
-        .hidden VR_MetaArrayCast
-        .type   VR_MetaArrayCast, @function
-VR_MetaArrayCast:
-        test    rcx, rcx
-        jz      2f
-        push    r10
-        push    r11
-        ARRAY_ACCEPTS 3f
-        pop     r11
-        pop     r10
-        mov     rax, rcx
-        ret
-2:      xor     eax, eax
-        ret
-3:      pop     r11
-        pop     r10
-        jmp     qvm_thunk_qkrn_resolve_metaArrayCast
-        .size   VR_MetaArrayCast, . - VR_MetaArrayCast
+// ARRAY_ACCEPTS_ELEMENT over the resolved element of the absent descriptor
+// in r8; an unresolved one jumps to \slow.
+.macro  ARRAY_ACCEPTS slow
+        mov     rax, qword ptr [r8 + 0x10]
+        test    rax, rax
+        jz      \slow
+        ARRAY_ACCEPTS_ELEMENT \slow
+.endm
 
+// Answers 0 (ret) when the descriptor in rax is a class other than
+// java.lang.Object, for which ARRAY_ACCEPTS_ELEMENT has taken every array
+// that is an instance (see below); falls through otherwise.
+.macro  ARRAY_REFUSES_DEFINITELY
+        cmp     word ptr [rax + 8], 3
+        jne     9f
+        cmp     dword ptr [rax + 0xb4], 0
+        je      9f
+        xor     eax, eax
+        ret
+9:
+.endm
+
+// One entry of the four: \name checks against \absent (1: r8 is an absent
+// descriptor; 0: r8 is the element's descriptor) for a \cast (1: answers the
+// object; 0: a test, answers 1 or 0) and leaves the rest to \thunk.
+.macro  ARRAY_CHECK name, absent, cast, thunk
         .p2align 4
-        .globl  VR_MetaArrayInstanceof
-        .hidden VR_MetaArrayInstanceof
-        .type   VR_MetaArrayInstanceof, @function
-VR_MetaArrayInstanceof:
+        .globl  \name
+        .hidden \name
+        .type   \name, @function
+\name:
         test    rcx, rcx
         jz      2f
         push    r10
         push    r11
+        .if     \absent
         ARRAY_ACCEPTS 3f
+        .else
+        mov     rax, r8
+        ARRAY_ACCEPTS_ELEMENT 3f
+        .endif
         pop     r11
         pop     r10
+        .if     \cast
+        mov     rax, rcx
+        .else
         mov     eax, 1
+        .endif
         ret
 2:      xor     eax, eax
         ret
 3:      pop     r11
         pop     r10
-        jmp     qvm_thunk_qkrn_resolve_metaArrayInstanceof
-        .size   VR_MetaArrayInstanceof, . - VR_MetaArrayInstanceof
+        .if     \cast == 0
+        .if     \absent
+        mov     rax, qword ptr [r8 + 0x10]
+        test    rax, rax
+        jz      4f
+        .else
+        mov     rax, r8
+        .endif
+        ARRAY_REFUSES_DEFINITELY
+        .endif
+4:      jmp     \thunk
+        .size   \name, . - \name
+.endm
+
+// The tests also answer false without a call when the element is (resolved
+// to) a class other than java.lang.Object (level above 0): only an array of
+// exactly those dimensions over that class or a subclass is such an array,
+// and ARRAY_ACCEPTS_ELEMENT has taken every one of them (a deeper array's
+// elements are arrays, which are below java.lang.Object alone; an array of
+// interfaces or primitives is below no such class).
+        ARRAY_CHECK VR_MetaArrayCast, 1, 1, qvm_thunk_qkrn_resolve_metaArrayCast
+        ARRAY_CHECK VR_MetaArrayInstanceof, 1, 0, qvm_thunk_qkrn_resolve_metaArrayInstanceof
+
+// VR_ArrayCast and VR_ArrayIs (object in rcx, dimensions in edx, element
+// descriptor in r8): the same checks against an array type whose element
+// was known when the caller was compiled, answered the same way without a
+// call; the rest goes to the forwarding thunks of the C++ bodies
+// (TypeCheckEntries.cpp), arguments untouched.
+        ARRAY_CHECK VR_ArrayCast, 0, 1, qvm_thunk_qkrn_typechecks_arrayCast
+        ARRAY_CHECK VR_ArrayIs, 0, 0, qvm_thunk_qkrn_typechecks_arrayIs
         .section .note.GNU-stack,"",@progbits

@@ -332,9 +332,18 @@ std::vector<Template> templates() {
                    "pop rax\nmov qword ptr [rbx], rax\n" +
                    kFence + "{disp32} jmp done\nlong:\n" + kStart + "lea rcx, [rip-4]\n" + kClear +
                    "call rt_VR_FatalError\nmov rsp, r14\ndone:\n"});
-  t.push_back(
-      {"NewObject", [](World& w) { w.rig.meta().newObject(w.far); },
-       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+  // A `new` linked at run time: VR_NEW with the link's resolved descriptor
+  // once it names an initialised, instantiable class and the first `new`
+  // has cleared the log byte, VR_MetaNEW otherwise.
+  const std::string metaNew =
+      "cmp byte ptr [rip+slot+0x2a], 0\n{disp32} jnz slow\n"
+      "mov rcx, qword ptr [rip+slot+0x10]\ntest rcx, rcx\n{disp32} jz slow\n"
+      "cmp word ptr [rcx+8], 3\n{disp32} jnz slow\n"
+      "test word ptr [rcx+0x8c], 0x400\n{disp32} jnz slow\n"
+      "cmp qword ptr [rcx+0x50], 0\n{disp32} jz slow\n" +
+      kStart + kClear + "call rt_VR_NEW\nmov rsp, r14\n{disp32} jmp done\nslow:\n" + kStart +
+      "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_MetaNEW\nmov rsp, r14\ndone:\npush rax\n";
+  t.push_back({"NewObject", [](World& w) { w.rig.meta().newObject(w.far); }, metaNew});
   t.push_back({"NewReferenceArrayOfAClass", [](World& w) { w.rig.meta().newReferenceArray(w.far); },
                kStart + "lea rcx, [rip+slot]\nmov edx, 1\nmov r8d, 1\nlea r9, [r14]\nadd r14, 8\n" +
                    kClear + "call rt_VR_MetaNEW_OPENV_REVERSE\nmov rsp, r14\npush rax\n"});
@@ -401,13 +410,12 @@ std::vector<Template> templates() {
                },
                kStart + "lea rcx, [rip-4]\n" + kClear +
                    "call rt_VR_ThrowNoSuchFieldError\nmov rsp, r14\n"});
-  t.push_back(
-      {"NewByIndexLinkedAtRunTime",
-       [](World& w) {
-         w.ref(2, kRun).class_ = &w.far;
-         w.rig.checks().newObject(2);
-       },
-       kStart + "lea rcx, [rip+slot]\n" + kClear + "call rt_VR_MetaNEW\nmov rsp, r14\npush rax\n"});
+  t.push_back({"NewByIndexLinkedAtRunTime",
+               [](World& w) {
+                 w.ref(2, kRun).class_ = &w.far;
+                 w.rig.checks().newObject(2);
+               },
+               metaNew});
   t.push_back(
       {"NewByIndexResolved",
        [](World& w) {

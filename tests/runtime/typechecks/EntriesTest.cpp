@@ -1264,13 +1264,16 @@ TEST(TypeCheckEntries, TheTableLookupAgreesWithItsCppLookupOverRandomMetadata) {
   EXPECT_GT(wordsFilled, 0);
 }
 
-// VR_MetaArrayCast and VR_MetaArrayInstanceof accept arrays of exactly the
-// resolved element (or a subclass of a resolved class) in assembly and hand
-// the rest to their C++ bodies: over random hierarchies, arrays of 1-3
-// dimensions over classes (chains past the inline display), interfaces,
-// Object and primitives, checked against 1-3 dimensions of a random element,
-// both give the C++ bodies' answers or ClassCastException at the caller's
-// site, keeping every register but rax, the stack aligned or not.
+// VR_MetaArrayCast and VR_MetaArrayInstanceof (over an absent element's
+// descriptor), VR_ArrayCast and VR_ArrayIs (over the element itself) accept
+// arrays of exactly the element (or a subclass of a class element) in
+// assembly, the tests also refuse every object there for a class element
+// other than Object, and the rest goes to the C++ bodies: over random
+// hierarchies, arrays of 1-3 dimensions over classes (chains past the inline
+// display), interfaces, Object and primitives, checked against 1-3
+// dimensions of a random element, all four give the C++ bodies' answers or
+// ClassCastException at the caller's site, keeping the registers of their
+// conventions, the stack aligned or not.
 const qkrn::jobject::JavaArray* arrayAt(uint64_t ref) {
   return reinterpret_cast<const qkrn::jobject::JavaArray*>(
       qkrn::jobject::JavaObj::fromReference(ref));
@@ -1283,11 +1286,15 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   qkrn::thread::ExecEnv* cppEe = qvm::testing::ExceptionObjects::get().record.ee();
   int round = 0, subclassAccepts = 0, deep = 0;
-  int outcomes[2][2] = {};  // [entry][accepted]
+  // The entries over an absent element's descriptor, then those over the
+  // element itself (a type known when the caller was compiled).
+  int outcomes[4][2] = {};  // [entry][accepted]
   int calls[2] = {};        // [answered in assembly, called]
-  const uint32_t slots[2] = {RuntimeEntrySlot::VR_MetaArrayCast,
-                             RuntimeEntrySlot::VR_MetaArrayInstanceof};
-  const char results[2] = {'L', 'Z'};
+  const uint32_t slots[4] = {RuntimeEntrySlot::VR_MetaArrayCast,
+                             RuntimeEntrySlot::VR_MetaArrayInstanceof,
+                             RuntimeEntrySlot::VR_ArrayCast, RuntimeEntrySlot::VR_ArrayIs};
+  const char results[4] = {'L', 'Z', 'L', 'Z'};
+  const int conventions[4] = {3, 3, 3, 4};
   for (int n = 0; n < worlds; ++n) {
     TypeWorld w(96u << 10);
     std::vector<int> interfaces, classes;
@@ -1322,15 +1329,30 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
       if (elem->isClass() && reinterpret_cast<ClassTypeDesc*>(elem)->level > 6) ++deep;
       AbsentTypeDesc atd{};
       atd.resolvedTypeDesc = entryAddr(elem);
-      for (int e = 0; e < 2; ++e) {
+      for (int e = 0; e < 4; ++e) {
         SCOPED_TRACE(::testing::Message() << "world " << n << " step " << step << " entry " << e);
-        const uint64_t expected = e == 0 ? VR_MetaArrayCast_body(cppEe, ref, dims, &atd)
-                                         : VR_MetaArrayInstanceof_body(cppEe, ref, dims, &atd);
+        const bool isCast = e % 2 == 0;
+        uint64_t expected = 0;
+        switch (e) {
+          case 0:
+            expected = VR_MetaArrayCast_body(cppEe, ref, dims, &atd);
+            break;
+          case 1:
+            expected = VR_MetaArrayInstanceof_body(cppEe, ref, dims, &atd);
+            break;
+          case 2:
+            expected = VR_ArrayCast_body(cppEe, ref, dims, elem);
+            break;
+          default:
+            expected = VR_ArrayIs_body(ref, dims, elem);
+            break;
+        }
         const bool expectRaise = StandardExceptions::pending(cppEe) != 0;
         StandardExceptions::clearPending(cppEe);
-        ASSERT_TRUE(!expectRaise || e == 0);
-        const Call r = callEntry(slots[e], {ref, dims, entryAddr(&atd)}, pick(2) == 0, ++round);
-        expectPreserved(r, 3, results[e]);
+        ASSERT_TRUE(!expectRaise || isCast);
+        const uint64_t described = e < 2 ? entryAddr(&atd) : entryAddr(elem);
+        const Call r = callEntry(slots[e], {ref, dims, described}, pick(2) == 0, ++round);
+        expectPreserved(r, conventions[e], results[e]);
         if (expectRaise) {
           EXPECT_NE(r.s.caught, 0u);
           EXPECT_EQ(r.raisedAt, r.s.returnAddress - 1) << "raised at the caller's site";
@@ -1346,19 +1368,26 @@ TEST(TypeCheckEntries, TheArrayChecksOfAbsentElementsAgreeWithTheirCppBodies) {
         ++outcomes[e][accepted ? 1 : 0];
         // Null and arrays of the checked shape over the element (or a
         // subclass of a class element) are answered without a call: no
-        // walking thunk records the caller's frame.
-        bool fast = ref == 0;
+        // walking thunk records the caller's frame. The test answers every
+        // object without a call when the element is a class other than
+        // java.lang.Object.
+        bool fast = ref == 0 || (!isCast && elem->isClass() &&
+                                 reinterpret_cast<ClassTypeDesc*>(elem)->level > 0);
         if (ref != 0 &&
             qkrn::jobject::JavaObj::isArray(qkrn::jobject::JavaObj::fromReference(ref)) &&
             arrayAt(ref)->dimensions == dims) {
           auto* have = reinterpret_cast<TypeDesc*>(arrayAt(ref)->elemType);
-          fast = have == elem || (have->isClass() && elem->isClass() &&
-                                  TypeChecks::isSubclass(reinterpret_cast<ClassTypeDesc*>(have),
-                                                         reinterpret_cast<ClassTypeDesc*>(elem)));
+          fast = fast || have == elem ||
+                 (have->isClass() && elem->isClass() &&
+                  TypeChecks::isSubclass(reinterpret_cast<ClassTypeDesc*>(have),
+                                         reinterpret_cast<ClassTypeDesc*>(elem)));
         }
-        EXPECT_EQ(r.thunkFrame == 0, fast) << "a call made: " << (r.thunkFrame != 0);
-        ++calls[fast ? 0 : 1];
-        if (accepted && e == 0 && elem->isClass() && arrayAt(ref)->elemType != entryAddr(elem) &&
+        // VR_ArrayIs's thunk walks nothing, so records no frame to tell.
+        if (e != 3) {
+          EXPECT_EQ(r.thunkFrame == 0, fast) << "a call made: " << (r.thunkFrame != 0);
+          ++calls[fast ? 0 : 1];
+        }
+        if (accepted && isCast && elem->isClass() && arrayAt(ref)->elemType != entryAddr(elem) &&
             arrayAt(ref)->dimensions == dims) {
           ++subclassAccepts;
         }
