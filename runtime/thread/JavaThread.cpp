@@ -203,11 +203,12 @@ void JavaThread::javaThreadBody(void* argument) noexcept {
 
 namespace {
 
-// Clears the stack that run()'s frames used, below the caller's frame, before
-// the uncaught-exception handler runs there: the handler's frames do not
-// write every slot they cover, and a reference the dead frames left in one
-// would keep what run() held alive under the conservative scan, so that the
-// handler's own allocations could find the heap still full. The area is
+// Clears the stack that the dead frames of the thread's run() or main()
+// used, below the caller's frame, before the uncaught-exception handler runs
+// there: the handler's frames do not write every slot they cover, and a
+// reference the dead frames left in one would keep what they held alive
+// under the conservative scan, so that the handler's own allocations could
+// find the heap still full. The area is
 // taken as a local array, so that a signal arriving meanwhile lands below
 // it; it stops 16 KB above the thread's stack limit.
 [[gnu::noinline]] void clearDeadFrames(const ExecEnv* self) noexcept {
@@ -231,13 +232,13 @@ void JavaThread::runThreadBody(ExecEnv* self) noexcept {
   JavaCall::invoke(self, run != nullptr ? run : binding().run, thread);
   if (uint64_t exception = self->exceptionObj; exception != 0) {
     self->exceptionObj = 0;
-    clearDeadFrames(self);
     dispatchUncaughtException(self, thread, exception);
   }
 }
 
 void JavaThread::dispatchUncaughtException(ExecEnv* self, uint64_t thread,
                                            uint64_t exception) noexcept {
+  clearDeadFrames(self);
   if (binding().isExactlyOutOfMemoryError != nullptr &&
       binding().isExactlyOutOfMemoryError(exception) && !doNotReportUncaughtOutOfMemory) {
     if (!reportUncaughtOutOfMemoryOnlyOnce) {
