@@ -85,7 +85,7 @@ void ErrorUtil::format(fe::TextBuffer& buffer, std::string_view format,
           break;
         }
         default:
-          Traps::raise(std::string("invalid format specification %") + conversion);
+          Traps::raise(std::string("invalid format conversion %") + conversion);
       }
     } else if (c == '\\') {
       if (i + 1 >= format.size()) Traps::raise("invalid format string: '\\' at end of string");

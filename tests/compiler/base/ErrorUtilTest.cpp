@@ -51,7 +51,7 @@ TEST(ErrorUtil_Format, EverySpecifierEscapeAndTrap) {
       {"%x|%x", {int32_t{0}, int32_t{-1}}, "0|ffffffff", false},
       {"%x", {a}, "invalid format argument, type JString (expected int)", true},
       {"%x", {}, "invalid format string: too few arguments", true},
-      {"%q", {}, "invalid format specification %q", true},
+      {"%q", {}, "invalid format conversion %q", true},
       {"50%", {}, "invalid format string: '%' at end of string", true},
       {"a\\", {}, "invalid format string: '\\' at end of string", true},
       {"\\q", {}, "unsupported escape sequence \\q", true},
