@@ -1,31 +1,56 @@
 #include "runtime/memory/HeapLock.h"
 
-#include <sched.h>
-
+#include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
+#include "runtime/os/Futex.h"
 
 namespace qkrn::memory {
 
+namespace {
+
+constexpr const char* kModule = "runtime/memory/HeapLock";
+
+void pause() noexcept {
+  __builtin_ia32_pause();
+}
+
+// Spins on the word, reading before each compare-and-swap so that waiters do
+// not bounce its cache line; `poll` runs between attempts. True when taken.
+template <typename Poll>
+bool spinFor(Poll poll) noexcept {
+  for (int i = 0; i < HeapLock::SPINS; ++i) {
+    if (__atomic_load_n(&HeapLock::count, __ATOMIC_RELAXED) == HeapLock::FREE &&
+        common::AtomicOps::cas32(&HeapLock::count, HeapLock::FREE, HeapLock::HELD)) {
+      return true;
+    }
+    pause();
+    poll();
+  }
+  return false;
+}
+
+// Marks the word as having sleepers; true when that took a free lock.
+bool takeMarked() noexcept {
+  return __atomic_exchange_n(&HeapLock::count, HeapLock::HELD_WITH_SLEEPERS, __ATOMIC_ACQUIRE) ==
+         HeapLock::FREE;
+}
+
+void sleepWhileMarked() noexcept {
+  os::Futex::wait(&HeapLock::count, HeapLock::HELD_WITH_SLEEPERS, kModule, __LINE__);
+}
+
+}  // namespace
+
 void HeapLock::init() noexcept {
-  count = 0;
-  os::Event::init(&event, false);
+  count = FREE;
   common::AtomicOps::fence();
 }
 
 int HeapLock::lock() noexcept {
   os::OSThread::enterNoSuspendSection();
-  return queue();
-}
-
-int HeapLock::queue() noexcept {
-  sched_yield();
-  uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
-  while (!common::AtomicOps::cas32(&count, before, before + 1)) {
-    before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
-  }
-  if (before == 0) return 0;
-  // The releaser's event hands the lock over: this thread now holds it.
-  os::Event::wait(&event);
+  if (common::AtomicOps::cas32(&count, FREE, HELD)) return 0;
+  if (spinFor([] {})) return 1;
+  while (!takeMarked()) sleepWhileMarked();
   return 1;
 }
 
@@ -33,23 +58,18 @@ int HeapLock::lock_gc_aware() noexcept {
   thread::ExecEnv* ee = gc::sections::GCSafe::currentExecEnv();
   if (ee == nullptr || gc::sections::GCSafe::isSafe(ee)) return lock();
   os::OSThread::enterNoSuspendSection();
-  gc::sections::runGCSafe([] { sched_yield(); });
-  uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
-  while (!common::AtomicOps::cas32(&count, before, before + 1)) {
-    gc::sections::GCSafe::poll(ee);
-    before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
-  }
-  if (before == 0) return 0;
-  os::Event::wait_gc_aware(&event);
+  if (common::AtomicOps::cas32(&count, FREE, HELD)) return 0;
+  // The spins poll through the full trap address: a collection that stops
+  // the thread there records its registers and stack end itself.
+  if (spinFor([ee] { gc::GCPoints::poll(ee); })) return 1;
+  while (!takeMarked()) gc::sections::runGCSafe([] { sleepWhileMarked(); });
   return 1;
 }
 
 void HeapLock::unlock() noexcept {
-  uint32_t before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
-  while (!common::AtomicOps::cas32(&count, before, before - 1)) {
-    before = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
+  if (__atomic_exchange_n(&count, FREE, __ATOMIC_RELEASE) == HELD_WITH_SLEEPERS) {
+    os::Futex::wake(&count, 1);
   }
-  if (before != 1) os::Event::set(&event);
   os::OSThread::leaveNoSuspendSection();
 }
 

@@ -1,8 +1,6 @@
 #include "runtime/os/OSThreadSuspendResume.h"
 
-#include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <climits>
 
 #include "runtime/errorhandling/report/FatalErrors.h"
+#include "runtime/os/Futex.h"
 #include "runtime/os/OSFailure.h"
 #include "runtime/os/OSThread.h"
 
@@ -79,7 +78,7 @@ void OSThreadSuspendResume::acknowledge(SuspendData* data) noexcept {
   // Wakes every waiter: two suspenders of one thread wait on one word, and
   // each takes one acknowledgement. A failing wake is not reported here (the
   // handler writes nothing); the waiters' own calls report.
-  ::syscall(SYS_futex, &data->acknowledgements, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  Futex::wake(&data->acknowledgements, INT_MAX);
 }
 
 void OSThreadSuspendResume::awaitAcknowledgement(SuspendData* data) noexcept {
@@ -94,11 +93,7 @@ void OSThreadSuspendResume::awaitAcknowledgement(SuspendData* data) noexcept {
     }
     // Sleeps while the word is still 0; a signal or an acknowledgement in
     // between ends the sleep and the count is read again.
-    if (::syscall(SYS_futex, &data->acknowledgements, FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr,
-                  0) != 0 &&
-        errno != EAGAIN && errno != EINTR) {
-      OSFailure::reportErrno("futex() failed", kModule, __LINE__);
-    }
+    Futex::wait(&data->acknowledgements, 0u, kModule, __LINE__);
   }
 }
 

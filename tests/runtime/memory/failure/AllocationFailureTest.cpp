@@ -455,7 +455,8 @@ TEST(FailureCollections, EnginesRetryAfterACollectionThatMadeRoom) {
 
 // A managed thread queued on the heap lock is GC-safe while it waits: its
 // registers and stack end are saved first, its state is SAFE, and it is
-// UNSAFE again once it holds the lock. It yields in a region of its own.
+// UNSAFE again once it holds the lock. Its spins poll for a safepoint
+// instead of entering a region.
 TEST(HeapLock, AManagedThreadWaitsGCSafe) {
   qvm::testing::ensureHeap();
   HeapLock::lockFast();
@@ -481,7 +482,7 @@ TEST(HeapLock, AManagedThreadWaitsGCSafe) {
   HeapLock::unlockFast();
   second.join();
   EXPECT_EQ(stateHolding.load(), GC_SAFETY_UNSAFE);
-  EXPECT_EQ(regions.load(), 2);  // the yield and the wait
+  EXPECT_EQ(regions.load(), 1);  // the sleep; the spins poll instead
   EXPECT_EQ(HeapLock::count, 0u);
 }
 

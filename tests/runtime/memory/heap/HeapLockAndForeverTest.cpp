@@ -22,7 +22,7 @@ void ensureMemoryManager() {
   }
 }
 
-TEST(HeapLock, ASecondThreadQueuesAndIsHandedTheLock) {
+TEST(HeapLock, ASecondThreadSleepsAndIsWokenToTakeTheLock) {
   ensureMemoryManager();
   HeapLock::lockFast();
   EXPECT_EQ(HeapLock::count, 1u);
@@ -35,9 +35,10 @@ TEST(HeapLock, ASecondThreadQueuesAndIsHandedTheLock) {
     EXPECT_EQ(waited, 1);
     HeapLock::unlockFast();
   });
-  while (HeapLock::count != 2) std::this_thread::yield();  // queued behind the holder
+  // After its spins the second thread marks the word and sleeps.
+  while (HeapLock::count != HeapLock::HELD_WITH_SLEEPERS) std::this_thread::yield();
   EXPECT_EQ(stage.load(), 1);
-  HeapLock::unlockFast();  // sees 2: sets the event
+  HeapLock::unlockFast();  // sees the mark: wakes the sleeper
   second.join();
   EXPECT_EQ(stage.load(), 2);
   EXPECT_EQ(HeapLock::count, 0u);
