@@ -29,11 +29,9 @@ using util::CStringHashtable;
 using util::CStringHashtableEntry;
 using util::CStringHashtableIterator;
 
-// A class, package or prefix mapped to its components.
-struct NameEntry {
-  CStringHashtableEntry entry;  // key: the entry's own copy; hash: String.hashCode
-  DllNode* components;
-};
+// A class, package or prefix with its components (DllRecord addresses),
+// the one declared last first.
+using NameEntry = NativeStringListRecord;
 
 struct Tables {
   CStringHashtable components;
@@ -75,32 +73,24 @@ bool ensureTables() noexcept {
 }
 
 NameEntry* nameEntry(CStringHashtable& table, const char* name) noexcept {
-  return reinterpret_cast<NameEntry*>(table.find(name, javaHash(name)));
+  CStringHashtableEntry* e = table.find(name, javaHash(name));
+  return e != nullptr ? NativeStringListRecord::ofEntry(e) : nullptr;
 }
 
-// Puts the component at the head of the name's list, creating the entry.
+// Puts the component at the head of the name's list, creating the entry
+// (freed again when it cannot be put into the table).
 bool put(CStringHashtable& table, const char* name, DllRecord* component) noexcept {
   if (!ensureTables()) return false;
   NameEntry* e = nameEntry(table, name);
   if (e == nullptr) {
-    e = static_cast<NameEntry*>(allocator()->allocate(sizeof(NameEntry)));
+    e = NativeStringListRecord::create(name, javaHash(name));
     if (e == nullptr) return false;
-    if (CStringHashtableEntry::init(&e->entry, name, javaHash(name)) == nullptr) {
-      allocator()->release(e);
-      return false;
-    }
-    e->components = nullptr;
-    if (!table.put(&e->entry)) {
-      CStringHashtableEntry::release(&e->entry);
-      allocator()->release(e);
+    if (!table.put(e->asEntry())) {
+      NativeStringListRecord::free(e);
       return false;
     }
   }
-  auto* node = static_cast<DllNode*>(allocator()->allocate(sizeof(DllNode)));
-  if (node == nullptr) return false;
-  *node = DllNode{component, e->components};
-  e->components = node;
-  return true;
+  return NativeStringListRecord::addValue(e, reinterpret_cast<std::uint64_t>(component));
 }
 
 bool isLineEnd(char c) noexcept {
@@ -108,10 +98,10 @@ bool isLineEnd(char c) noexcept {
 }
 
 // Appends the nodes' components to out (up to max), counting them all.
-void collect(const DllNode* nodes, const DllRecord** out, std::int32_t max,
+void collect(const NameEntry* e, const DllRecord** out, std::int32_t max,
              std::int32_t* count) noexcept {
-  for (const DllNode* n = nodes; n != nullptr; n = n->next) {
-    if (*count < max) out[*count] = n->component;
+  for (const NativeStringValue* n = NativeStringListRecord::values(e); n != nullptr; n = n->next) {
+    if (*count < max) out[*count] = reinterpret_cast<const DllRecord*>(n->value);
     ++*count;
   }
 }
@@ -163,13 +153,13 @@ typedesc::ClassOrInterfTypeDesc* tryComponent(DllRecord* c, std::int32_t hash,
                                               const typedesc::TDMatchKey* key) noexcept {
   {
     MapScope scope;
-    if (c->loadFailed != 0 || c->used != 0) return nullptr;
+    if (c->isFirstMarked() || c->isSecondMarked()) return nullptr;
   }
   void* handle = nullptr;
   std::uint64_t first = 0;
-  if (!loading->load(c->name(), &handle, &first)) {
+  if (!loading->load(c->getText(), &handle, &first)) {
     MapScope scope;
-    c->loadFailed = 1;
+    c->setFirstMark();  // load failed: never tried again
     return nullptr;
   }
   typedesc::ClassOrInterfTypeDesc* found = loading->search(first, hash, key);
@@ -179,7 +169,7 @@ typedesc::ClassOrInterfTypeDesc* tryComponent(DllRecord* c, std::int32_t hash,
   }
   {
     MapScope scope;
-    c->used = 1;
+    c->setSecondMark();  // used
   }
   loading->mount(first);
   return found;
@@ -206,18 +196,13 @@ bool ClassToDllMapping::init() noexcept {
 DllRecord* ClassToDllMapping::component(const char* name) noexcept {
   if (!ensureTables()) return nullptr;
   const std::int32_t h = byteHash(name);
-  if (auto* found = reinterpret_cast<DllRecord*>(tables.components.find(name, h))) return found;
-  auto* record = static_cast<DllRecord*>(allocator()->allocate(sizeof(DllRecord)));
-  if (record == nullptr) return nullptr;
-  if (CStringHashtableEntry::init(&record->entry, name, h) == nullptr) {
-    allocator()->release(record);
-    return nullptr;
+  if (CStringHashtableEntry* found = tables.components.find(name, h)) {
+    return NativeStringRecord::ofEntry(found);
   }
-  record->loadFailed = 0;
-  record->used = 0;
-  if (!tables.components.put(&record->entry)) {
-    CStringHashtableEntry::release(&record->entry);
-    allocator()->release(record);
+  DllRecord* record = NativeStringRecord::create(name, h);
+  if (record == nullptr) return nullptr;
+  if (!tables.components.put(record->asEntry())) {
+    NativeStringRecord::free(record);
     return nullptr;
   }
   return record;
@@ -344,23 +329,23 @@ std::int32_t ClassToDllMapping::candidates(const char* className, const DllRecor
   std::int32_t count = 0;
   if (!tables.ready) return 0;
   if (const NameEntry* e = nameEntry(tables.classes, className)) {
-    collect(e->components, out, max, &count);
+    collect(e, out, max, &count);
   }
   // The unnamed package has no package step.
   if (const char* lastDot = std::strrchr(className, '.')) {
     util::BStringBuffer package;
     package.append(className, static_cast<std::size_t>(lastDot - className));
     if (const NameEntry* e = nameEntry(tables.packages, package.chars())) {
-      collect(e->components, out, max, &count);
+      collect(e, out, max, &count);
     }
     package.free();
   }
   CStringHashtableIterator it;
   it.init(&tables.prefixes);
   while (it.hasNext()) {
-    const auto* e = reinterpret_cast<const NameEntry*>(it.next());
-    const std::size_t n = std::strlen(e->entry.key);
-    if (std::strncmp(className, e->entry.key, n) == 0) collect(e->components, out, max, &count);
+    const NameEntry* e = NativeStringListRecord::ofEntry(it.next());
+    const std::size_t n = std::strlen(e->getText());
+    if (std::strncmp(className, e->getText(), n) == 0) collect(e, out, max, &count);
   }
   return count;
 }
@@ -385,7 +370,8 @@ const DllRecord* ClassToDllMapping::lookupPackage(const char* packageName) noexc
   MapScope scope;
   if (!tables.ready) return nullptr;
   const NameEntry* e = nameEntry(tables.packages, packageName);
-  return e != nullptr && e->components != nullptr ? e->components->component : nullptr;
+  const NativeStringValue* first = e != nullptr ? NativeStringListRecord::values(e) : nullptr;
+  return first != nullptr ? reinterpret_cast<const DllRecord*>(first->value) : nullptr;
 }
 
 std::uint32_t ClassToDllMapping::componentCount() noexcept {
@@ -414,10 +400,10 @@ void ClassToDllMapping::writeUsedDllsTo(const char* path) noexcept {
     CStringHashtableIterator it;
     it.init(&tables.components);
     while (it.hasNext()) {
-      const auto* c = reinterpret_cast<const DllRecord*>(it.next());
-      if (c->used == 0) continue;
+      const DllRecord* c = NativeStringRecord::ofEntry(it.next());
+      if (!c->isSecondMarked()) continue;
       util::BStringBuffer line;
-      line.append(c->name());
+      line.append(c->getText());
       line.append('\n');
       const auto size = static_cast<std::size_t>(line.getLen());
       const bool written = util::runGCSafe(
@@ -454,30 +440,24 @@ void ClassToDllMapping::resetForTesting() noexcept {
   MapScope scope;
   if (!tables.ready) return;
   for (CStringHashtable* t : {&tables.prefixes, &tables.classes, &tables.packages}) {
-    CStringHashtableIterator it;
-    it.init(t);
-    while (it.hasNext()) {
-      auto* e = reinterpret_cast<NameEntry*>(it.next());
-      for (DllNode* n = e->components; n != nullptr;) {
-        DllNode* next = n->next;
-        allocator()->release(n);
-        n = next;
-      }
-    }
-  }
-  // Entries are freed after the walks, which read their links.
-  for (CStringHashtable* t :
-       {&tables.prefixes, &tables.classes, &tables.packages, &tables.components}) {
     for (std::int32_t b = 0; b < t->capacity; ++b) {
       for (CStringHashtableEntry* e = t->buckets[b]; e != nullptr;) {
         CStringHashtableEntry* next = e->next;
-        CStringHashtableEntry::release(e);
-        allocator()->release(e);
+        NativeStringListRecord::freeValues(NativeStringListRecord::ofEntry(e));
+        NativeStringListRecord::free(NativeStringListRecord::ofEntry(e));
         e = next;
       }
     }
     t->free();
   }
+  for (std::int32_t b = 0; b < tables.components.capacity; ++b) {
+    for (CStringHashtableEntry* e = tables.components.buckets[b]; e != nullptr;) {
+      CStringHashtableEntry* next = e->next;
+      NativeStringRecord::free(NativeStringRecord::ofEntry(e));
+      e = next;
+    }
+  }
+  tables.components.free();
   tables = Tables{};
 }
 

@@ -30,7 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/util/CStringHashtable.h"
+#include "runtime/bincomps/NativeStringEntries.h"
 
 namespace qkrn::util {
 class BStringBuffer;
@@ -45,21 +45,10 @@ namespace qkrn::bincomps {
 
 struct ComponentDescriptor;
 
-// One component entry per distinct component name; its hash is the
-// 31-multiplier hash over the name's bytes taken as unsigned.
-struct DllRecord {
-  util::CStringHashtableEntry entry;  // key: the entry's own copy of the name
-  std::uint8_t loadFailed;
-  std::uint8_t used;
-
-  const char* name() const noexcept { return entry.key; }
-};
-
-// A component list node of a name entry.
-struct DllNode {
-  DllRecord* component;
-  DllNode* next;
-};
+// One component entry per distinct component name: its number is the
+// 31-multiplier hash over the name's bytes taken as unsigned, its first mark
+// "load failed", its second "used".
+using DllRecord = NativeStringRecord;
 
 // How the map loads and searches components; tests install their own.
 struct DllLoading {
@@ -112,6 +101,8 @@ struct ClassToDllMapping {
   // null.
   static const DllRecord* lookupPackage(const char* packageName) noexcept;
   static std::uint32_t componentCount() noexcept;
+  static bool loadFailed(const DllRecord* c) noexcept { return c->isFirstMarked(); }
+  static bool isUsed(const DllRecord* c) noexcept { return c->isSecondMarked(); }
 
   // Writes the names of the used components, one a line, to the
   // executable's path with its extension replaced by ".dlls"; failures are

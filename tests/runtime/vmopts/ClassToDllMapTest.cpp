@@ -20,7 +20,7 @@ struct MapFixture : ::testing::Test {
   }
   static std::string owner(const char* cls) {
     const DllRecord* r = ClassToDllMapping::lookupClass(cls);
-    return r == nullptr ? "(none)" : r->name();
+    return r == nullptr ? "(none)" : r->getText();
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(MapFixture, RepeatedComponentsShareARecordAndNamesKeepTheirBlanks) {
   EXPECT_EQ(owner("With blanks  "), "libc.so");
   EXPECT_EQ(owner("With blanks"), "(none)");
   // A lookup marks nothing: a component is used once it supplied a class.
-  EXPECT_FALSE(ClassToDllMapping::lookupClass("First")->used);
+  EXPECT_FALSE(ClassToDllMapping::isUsed(ClassToDllMapping::lookupClass("First")));
 }
 
 TEST_F(MapFixture, EmptyFilesAndDllOptions) {

@@ -392,12 +392,12 @@ TEST(MapParserFuzz, SeededMapsAgreeWithTheRules) {
     for (const auto& [name, component] : m.classes) {
       const auto* r = ClassToDllMapping::lookupClass(name.c_str());
       ASSERT_NE(r, nullptr) << n << " class " << name;
-      ASSERT_EQ(std::string(r->name()), component) << n << " class " << name;
+      ASSERT_EQ(std::string(r->getText()), component) << n << " class " << name;
     }
     for (const auto& [name, component] : m.packages) {
       const auto* r = ClassToDllMapping::lookupPackage(name.c_str());
       ASSERT_NE(r, nullptr) << n << " package " << name;
-      ASSERT_EQ(std::string(r->name()), component) << n << " package " << name;
+      ASSERT_EQ(std::string(r->getText()), component) << n << " package " << name;
     }
     if (m.fatal.empty()) {
       ++clean;

@@ -155,9 +155,9 @@ TEST_F(ParserFixture, DllOptionsMapClassesAndPackages) {
   ASSERT_NE(x, nullptr);
   ASSERT_NE(two, nullptr);
   ASSERT_NE(q, nullptr);
-  EXPECT_STREQ(x->name(), "libx.so");
-  EXPECT_STREQ(two->name(), "libtwo.so");
-  EXPECT_STREQ(q->name(), "lib:q.so");
+  EXPECT_STREQ(x->getText(), "libx.so");
+  EXPECT_STREQ(two->getText(), "libtwo.so");
+  EXPECT_STREQ(q->getText(), "lib:q.so");
   EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::lookupClass(":a"), nullptr);
   EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::componentCount(), 3u);
   qkrn::bincomps::ClassToDllMapping::resetForTesting();

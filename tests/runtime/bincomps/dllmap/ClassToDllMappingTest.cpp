@@ -127,7 +127,7 @@ class DllMap : public ::testing::Test {
     const DllRecord* out[16];
     const std::int32_t n = ClassToDllMapping::candidates(cls, out, 16);
     std::vector<std::string> names;
-    for (std::int32_t i = 0; i < n && i < 16; ++i) names.emplace_back(out[i]->name());
+    for (std::int32_t i = 0; i < n && i < 16; ++i) names.emplace_back(out[i]->getText());
     return names;
   }
 
@@ -161,7 +161,7 @@ TEST_F(DllMap, TheFirstComponentThatYieldsTheClassWinsAndIsUsed) {
   ASSERT_TRUE(parse("D libexact.so\nC p.K\nD libpkg.so\nP p\n"));
   EXPECT_EQ(find("p.K"), "libpkg.so");
   EXPECT_EQ(events(), "load libexact.so, unload libexact.so, load libpkg.so, mount libpkg.so");
-  EXPECT_TRUE(ClassToDllMapping::lookupPackage("p")->used);
+  EXPECT_TRUE(ClassToDllMapping::isUsed(ClassToDllMapping::lookupPackage("p")));
   // A used component is not loaded again: its classes are among the loaded.
   EXPECT_EQ(find("p.L"), "-");
   EXPECT_EQ(events(), "");
@@ -298,8 +298,8 @@ TEST(DllMapLocking, LookupsAndLibraryLoadsInTwoThreadsNeverDeadlock) {
   EXPECT_EQ(work.get(), 0);
   EXPECT_TRUE(done);
   // The library had the class nowhere, so the component was never marked.
-  EXPECT_FALSE(ClassToDllMapping::lookupClass("any.Cls")->loadFailed);
-  EXPECT_FALSE(ClassToDllMapping::lookupClass("any.Cls")->used);
+  EXPECT_FALSE(ClassToDllMapping::loadFailed(ClassToDllMapping::lookupClass("any.Cls")));
+  EXPECT_FALSE(ClassToDllMapping::isUsed(ClassToDllMapping::lookupClass("any.Cls")));
   ClassToDllMapping::setLoading(nullptr);
   ClassToDllMapping::resetForTesting();
 }
