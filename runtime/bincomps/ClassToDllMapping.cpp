@@ -1,144 +1,236 @@
 #include "runtime/bincomps/ClassToDllMapping.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
+#include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/filesys/FSUtils.h"
+#include "runtime/os/CriticalSection.h"
+#include "runtime/os/DynamicLibs.h"
+#include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/GCSafeHooks.h"
+#include "runtime/util/ModifiedUtf8.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::bincomps {
 
 namespace {
 
-// A class or package name mapped to its component record.
-struct NameEntry {
-  char* name;
-  std::uint32_t hash;
-  DllRecord* component;
-  NameEntry* next;
-};
+using util::CStringHashtable;
+using util::CStringHashtableEntry;
+using util::CStringHashtableIterator;
 
-constexpr std::uint32_t kBuckets = 256;
+// A class, package or prefix with its components (DllRecord addresses),
+// the one declared last first.
+using NameEntry = NativeStringListRecord;
 
 struct Tables {
-  DllRecord* components;
-  std::uint32_t componentCount;
-  NameEntry* classes[kBuckets];
-  NameEntry* packages[kBuckets];
+  CStringHashtable components;
+  CStringHashtable prefixes;
+  CStringHashtable classes;
+  CStringHashtable packages;
+  bool ready;
 };
 constinit Tables tables{};
+constinit os::CriticalSection mapLock;
 
 const memory::rtalloc::RuntimeAllocator* allocator() noexcept {
   return memory::rtalloc::RuntimeAllocator::checkedMallocTable();
 }
 
-std::uint32_t hashOf(const char* name, std::size_t length) noexcept {
+struct MapScope {
+  MapScope() noexcept {
+    util::runGCSafe([] { mapLock.enter(); });
+  }
+  ~MapScope() { mapLock.leave(); }
+  MapScope(const MapScope&) = delete;
+  MapScope& operator=(const MapScope&) = delete;
+};
+
+std::int32_t byteHash(const char* name) noexcept {
   std::uint32_t h = 0;
-  for (std::size_t i = 0; i < length; ++i) h = h * 31 + static_cast<unsigned char>(name[i]);
-  return h;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) h = 31 * h + *p;
+  return static_cast<std::int32_t>(h);
 }
 
-// Names compare in slash form, so "a.b.C" and "a/b/C" are one class.
-char* slashCopy(const char* name, std::size_t length) noexcept {
-  auto* copy = static_cast<char*>(allocator()->allocate(length + 1));
-  if (copy == nullptr) return nullptr;
-  for (std::size_t i = 0; i < length; ++i) copy[i] = name[i] == '.' ? '/' : name[i];
-  copy[length] = '\0';
-  return copy;
+std::int32_t javaHash(const char* name) noexcept {
+  return util::ModifiedUtf8::javaHashCode(name);
 }
 
-bool add(NameEntry** buckets, const char* name, DllRecord* component) noexcept {
-  char* copy = slashCopy(name, std::strlen(name));
-  auto* entry = static_cast<NameEntry*>(allocator()->allocate(sizeof(NameEntry)));
-  if (copy == nullptr || entry == nullptr) {
-    if (copy != nullptr) allocator()->release(copy);
-    if (entry != nullptr) allocator()->release(entry);
-    return false;
-  }
-  const std::uint32_t h = hashOf(copy, std::strlen(copy));
-  *entry = NameEntry{copy, h, component, buckets[h % kBuckets]};
-  buckets[h % kBuckets] = entry;
-  return true;
+// The tables exist once init ran; tests and option parsing before start-up
+// make them on first use.
+bool ensureTables() noexcept {
+  return tables.ready || ClassToDllMapping::init();
 }
 
-NameEntry* find(NameEntry* const* buckets, const char* name, std::size_t length) noexcept {
-  char* key = slashCopy(name, length);
-  if (key == nullptr) return nullptr;
-  const std::uint32_t h = hashOf(key, length);
-  NameEntry* found = nullptr;
-  for (NameEntry* e = buckets[h % kBuckets]; e != nullptr && found == nullptr; e = e->next) {
-    if (e->hash == h && std::strcmp(e->name, key) == 0) found = e;
-  }
-  allocator()->release(key);
-  return found;
+NameEntry* nameEntry(CStringHashtable& table, const char* name) noexcept {
+  CStringHashtableEntry* e = table.find(name, javaHash(name));
+  return e != nullptr ? NativeStringListRecord::ofEntry(e) : nullptr;
 }
 
-void releaseAll(NameEntry** buckets) noexcept {
-  for (std::uint32_t i = 0; i < kBuckets; ++i) {
-    while (NameEntry* e = buckets[i]) {
-      buckets[i] = e->next;
-      allocator()->release(e->name);
-      allocator()->release(e);
+// Puts the component at the head of the name's list, creating the entry
+// (freed again when it cannot be put into the table).
+bool put(CStringHashtable& table, const char* name, DllRecord* component) noexcept {
+  if (!ensureTables()) return false;
+  NameEntry* e = nameEntry(table, name);
+  if (e == nullptr) {
+    e = NativeStringListRecord::create(name, javaHash(name));
+    if (e == nullptr) return false;
+    if (!table.put(e->asEntry())) {
+      NativeStringListRecord::free(e);
+      return false;
     }
   }
+  return NativeStringListRecord::addValue(e, reinterpret_cast<std::uint64_t>(component));
 }
 
 bool isLineEnd(char c) noexcept {
   return c == '\r' || c == '\n';
 }
 
+// Appends the nodes' components to out (up to max), counting them all.
+void collect(const NameEntry* e, const DllRecord** out, std::int32_t max,
+             std::int32_t* count) noexcept {
+  for (const NativeStringValue* n = NativeStringListRecord::values(e); n != nullptr; n = n->next) {
+    if (*count < max) out[*count] = reinterpret_cast<const DllRecord*>(n->value);
+    ++*count;
+  }
+}
+
+// ---- The component registry's loading ----
+
+bool registryLoad(const char* name, void** handle, std::uint64_t* first) noexcept {
+  DynamicComponent loaded{};
+  if (ComponentRegistry::loadDynamicComponent(&loaded, name) == nullptr) return false;
+  *handle = loaded.handle;
+  *first = loaded.first;
+  return true;
+}
+
+void registryUnload(void* handle) noexcept {
+  DynamicComponent loaded{handle, 0};
+  ComponentRegistry::unloadDynamicComponent(&loaded);
+}
+
+typedesc::ClassOrInterfTypeDesc* registrySearch(std::uint64_t first, std::int32_t hash,
+                                                const typedesc::TDMatchKey* key) noexcept {
+  ComponentRegistry::lock_gc_aware();
+  ComponentIterator it;
+  ComponentIterator::startAt(&it, Components::listHead(), first);
+  typedesc::ClassOrInterfTypeDesc* found = nullptr;
+  while (found == nullptr && it.hasNext()) {
+    found = typedesc::TypesTable::lookup(it.next(), hash, key);
+  }
+  ComponentRegistry::unlock_gc_aware();
+  return found;
+}
+
+void registryMount(std::uint64_t first) noexcept {
+  ComponentRegistry::lock_gc_aware();
+  ComponentIterator it;
+  ComponentIterator::startAt(&it, Components::listHead(), first);
+  while (it.hasNext()) filesys::EmbeddedFileSystem::mountComponent(it.next());
+  ComponentRegistry::unlock_gc_aware();
+}
+
+constexpr DllLoading kRegistryLoading = {&registryLoad, &registryUnload, &registrySearch,
+                                         &registryMount};
+constinit const DllLoading* loading = &kRegistryLoading;
+
+// Tries one component: loads its library (outside every lock), searches the
+// components that load registered, and closes the library when none has
+// the class.
+typedesc::ClassOrInterfTypeDesc* tryComponent(DllRecord* c, std::int32_t hash,
+                                              const typedesc::TDMatchKey* key) noexcept {
+  {
+    MapScope scope;
+    if (c->isFirstMarked() || c->isSecondMarked()) return nullptr;
+  }
+  void* handle = nullptr;
+  std::uint64_t first = 0;
+  if (!loading->load(c->getText(), &handle, &first)) {
+    MapScope scope;
+    c->setFirstMark();  // load failed: never tried again
+    return nullptr;
+  }
+  typedesc::ClassOrInterfTypeDesc* found = loading->search(first, hash, key);
+  if (found == nullptr) {
+    loading->unload(handle);
+    return nullptr;
+  }
+  {
+    MapScope scope;
+    c->setSecondMark();  // used
+  }
+  loading->mount(first);
+  return found;
+}
+
+// The components of a name entry, in list order, copied under the lock so
+// that loading runs without it.
+constexpr std::int32_t kMaxCandidates = 256;
+
 }  // namespace
 
 bool ClassToDllMapping::init() noexcept {
+  if (tables.ready) return true;
+  if (CStringHashtable::initSmall(&tables.components) == nullptr) return false;
+  if (CStringHashtable::init(&tables.prefixes) == nullptr ||
+      CStringHashtable::init(&tables.classes) == nullptr ||
+      CStringHashtable::init(&tables.packages) == nullptr) {
+    return false;
+  }
+  tables.ready = true;
   return true;
 }
 
 DllRecord* ClassToDllMapping::component(const char* name) noexcept {
-  const std::uint32_t h = hashOf(name, std::strlen(name));
-  for (DllRecord* r = tables.components; r != nullptr; r = r->next) {
-    if (r->hash == h && std::strcmp(r->name, name) == 0) return r;
+  if (!ensureTables()) return nullptr;
+  const std::int32_t h = byteHash(name);
+  if (CStringHashtableEntry* found = tables.components.find(name, h)) {
+    return NativeStringRecord::ofEntry(found);
   }
-  auto* record = static_cast<DllRecord*>(allocator()->allocate(sizeof(DllRecord)));
-  char* copy = allocator()->duplicate(name);
-  if (record == nullptr || copy == nullptr) {
-    if (record != nullptr) allocator()->release(record);
-    if (copy != nullptr) allocator()->release(copy);
+  DllRecord* record = NativeStringRecord::create(name, h);
+  if (record == nullptr) return nullptr;
+  if (!tables.components.put(record->asEntry())) {
+    NativeStringRecord::free(record);
     return nullptr;
   }
-  *record = DllRecord{copy, h, false, tables.components};
-  tables.components = record;
-  ++tables.componentCount;
   return record;
 }
 
-bool ClassToDllMapping::addClass(const char* name, DllRecord* component) noexcept {
-  return add(tables.classes, name, component);
+bool ClassToDllMapping::addClass(const char* className, DllRecord* component) noexcept {
+  return put(tables.classes, className, component);
 }
 
-bool ClassToDllMapping::addPackage(const char* name, DllRecord* component) noexcept {
-  return add(tables.packages, name, component);
+bool ClassToDllMapping::addPackage(const char* packageName, DllRecord* component) noexcept {
+  return put(tables.packages, packageName, component);
 }
 
-bool ClassToDllMapping::define(const char* name, const char* componentName) noexcept {
+bool ClassToDllMapping::define(const char* pattern, const char* componentName) noexcept {
+  MapScope scope;
   DllRecord* record = component(componentName);
   if (record == nullptr) return false;
-  const std::size_t length = std::strlen(name);
-  if (length > 0 && name[length - 1] == '*') {
-    // "a.b.*" maps the package a.b.
-    util::BStringBuffer package;
-    package.append(name, length - 1);
-    while (package.getLen() > 0 && (package.chars()[package.getLen() - 1] == '.' ||
-                                    package.chars()[package.getLen() - 1] == '/')) {
-      package.setLength(package.getLen() - 1);
-    }
-    const bool ok = addPackage(package.chars(), record);
-    package.free();
+  const std::size_t length = std::strlen(pattern);
+  if (length > 0 && pattern[length - 1] == '*') {
+    // "a.b.*" is the prefix "a.b.": every class whose name starts so; "*"
+    // alone the empty prefix, every class.
+    util::BStringBuffer prefix;
+    prefix.append(pattern, length - 1);
+    const bool ok = put(tables.prefixes, prefix.chars(), record);
+    prefix.free();
     return ok;
   }
-  return addClass(name, record);
+  return addClass(pattern, record);
 }
 
 bool ClassToDllMapping::parse(const char* text, std::size_t length) noexcept {
@@ -231,39 +323,142 @@ bool ClassToDllMapping::loadTable() noexcept {
   return parseLookupTable();
 }
 
-const DllRecord* ClassToDllMapping::lookupPackage(const char* name) noexcept {
-  NameEntry* entry = find(tables.packages, name, std::strlen(name));
-  if (entry == nullptr) return nullptr;
-  entry->component->used = true;
-  return entry->component;
+std::int32_t ClassToDllMapping::candidates(const char* className, const DllRecord** out,
+                                           std::int32_t max) noexcept {
+  MapScope scope;
+  std::int32_t count = 0;
+  if (!tables.ready) return 0;
+  if (const NameEntry* e = nameEntry(tables.classes, className)) {
+    collect(e, out, max, &count);
+  }
+  // The unnamed package has no package step.
+  if (const char* lastDot = std::strrchr(className, '.')) {
+    util::BStringBuffer package;
+    package.append(className, static_cast<std::size_t>(lastDot - className));
+    if (const NameEntry* e = nameEntry(tables.packages, package.chars())) {
+      collect(e, out, max, &count);
+    }
+    package.free();
+  }
+  CStringHashtableIterator it;
+  it.init(&tables.prefixes);
+  while (it.hasNext()) {
+    const NameEntry* e = NativeStringListRecord::ofEntry(it.next());
+    const std::size_t n = std::strlen(e->getText());
+    if (std::strncmp(className, e->getText(), n) == 0) collect(e, out, max, &count);
+  }
+  return count;
 }
 
-const DllRecord* ClassToDllMapping::lookupClass(const char* name) noexcept {
-  const std::size_t length = std::strlen(name);
-  NameEntry* entry = find(tables.classes, name, length);
-  if (entry == nullptr) {
-    std::size_t end = length;
-    while (end > 0 && name[end - 1] != '/' && name[end - 1] != '.') --end;
-    entry = find(tables.packages, name, end == 0 ? 0 : end - 1);
+typedesc::ClassOrInterfTypeDesc* ClassToDllMapping::find(const char* className, std::int32_t hash,
+                                                         const typedesc::TDMatchKey* key) noexcept {
+  const DllRecord* tried[kMaxCandidates];
+  const std::int32_t total = candidates(className, tried, kMaxCandidates);
+  const std::int32_t n = total < kMaxCandidates ? total : kMaxCandidates;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (auto* td = tryComponent(const_cast<DllRecord*>(tried[i]), hash, key)) return td;
   }
-  if (entry == nullptr) return nullptr;
-  entry->component->used = true;
-  return entry->component;
+  return nullptr;
+}
+
+const DllRecord* ClassToDllMapping::lookupClass(const char* className) noexcept {
+  const DllRecord* first = nullptr;
+  return candidates(className, &first, 1) > 0 ? first : nullptr;
+}
+
+const DllRecord* ClassToDllMapping::lookupPackage(const char* packageName) noexcept {
+  MapScope scope;
+  if (!tables.ready) return nullptr;
+  const NameEntry* e = nameEntry(tables.packages, packageName);
+  const NativeStringValue* first = e != nullptr ? NativeStringListRecord::values(e) : nullptr;
+  return first != nullptr ? reinterpret_cast<const DllRecord*>(first->value) : nullptr;
 }
 
 std::uint32_t ClassToDllMapping::componentCount() noexcept {
-  return tables.componentCount;
+  return tables.ready ? static_cast<std::uint32_t>(tables.components.getCount()) : 0;
+}
+
+void ClassToDllMapping::dllsLogPath(const char* executable, util::BStringBuffer* out) noexcept {
+  const char* slash = std::strrchr(executable, '/');
+  const char* dot = std::strrchr(executable, '.');
+  const std::size_t keep = dot != nullptr && (slash == nullptr || dot > slash)
+                               ? static_cast<std::size_t>(dot - executable)
+                               : std::strlen(executable);
+  out->append(executable, keep);
+  out->append(".dlls");
+}
+
+void ClassToDllMapping::writeUsedDllsTo(const char* path) noexcept {
+  if (!tables.ready) return;
+  const int fd = util::runGCSafe([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666); });
+  if (fd < 0) {
+    errorhandling::report::ErrorOutput::printf("Unable to open file \"%s\"", path);
+    return;
+  }
+  {
+    MapScope scope;
+    CStringHashtableIterator it;
+    it.init(&tables.components);
+    while (it.hasNext()) {
+      const DllRecord* c = NativeStringRecord::ofEntry(it.next());
+      if (!c->isSecondMarked()) continue;
+      util::BStringBuffer line;
+      line.append(c->getText());
+      line.append('\n');
+      const auto size = static_cast<std::size_t>(line.getLen());
+      const bool written = util::runGCSafe(
+          [&] { return ::write(fd, line.chars(), size) == static_cast<ssize_t>(size); });
+      line.free();
+      if (!written) errorhandling::report::ErrorOutput::printf("Unable to write file \"%s\"", path);
+    }
+  }
+  if (util::runGCSafe([&] { return ::close(fd); }) != 0) {
+    errorhandling::report::ErrorOutput::printf("Unable to write file \"%s\"", path);
+  }
+}
+
+void ClassToDllMapping::writeUsedDlls() noexcept {
+  if (!tables.ready) return;
+  util::BStringBuffer executable;
+  os::DynamicLibs::getExecutablePath(executable);
+  util::BStringBuffer path;
+  dllsLogPath(executable.chars(), &path);
+  writeUsedDllsTo(path.chars());
+  path.free();
+  executable.free();
+}
+
+void ClassToDllMapping::writeUsedDllsIfLogged() noexcept {
+  if (vmopts::ClassLoaderOptions::logDlls()) writeUsedDlls();
+}
+
+void ClassToDllMapping::setLoading(const DllLoading* l) noexcept {
+  loading = l != nullptr ? l : &kRegistryLoading;
 }
 
 void ClassToDllMapping::resetForTesting() noexcept {
-  releaseAll(tables.classes);
-  releaseAll(tables.packages);
-  while (DllRecord* r = tables.components) {
-    tables.components = r->next;
-    allocator()->release(r->name);
-    allocator()->release(r);
+  MapScope scope;
+  if (!tables.ready) return;
+  for (CStringHashtable* t : {&tables.prefixes, &tables.classes, &tables.packages}) {
+    for (std::int32_t b = 0; b < t->capacity; ++b) {
+      for (CStringHashtableEntry* e = t->buckets[b]; e != nullptr;) {
+        CStringHashtableEntry* next = e->next;
+        NativeStringListRecord::freeValues(NativeStringListRecord::ofEntry(e));
+        NativeStringListRecord::free(NativeStringListRecord::ofEntry(e));
+        e = next;
+      }
+    }
+    t->free();
   }
-  tables.componentCount = 0;
+  for (std::int32_t b = 0; b < tables.components.capacity; ++b) {
+    for (CStringHashtableEntry* e = tables.components.buckets[b]; e != nullptr;) {
+      CStringHashtableEntry* next = e->next;
+      NativeStringRecord::free(NativeStringRecord::ofEntry(e));
+      e = next;
+    }
+  }
+  tables.components.free();
+  tables = Tables{};
 }
 
 }  // namespace qkrn::bincomps

@@ -14,6 +14,7 @@
 #include "runtime/classload/LoadingRecords.h"
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
+#include "runtime/classload/packages/PackageRegistry.h"
 #include "runtime/classload/resolve/AbsentTypes.h"
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
@@ -298,6 +299,7 @@ bool CoreClassBootstrap::startClassRoad(thread::ExecEnv* ee) noexcept {
   }
   classload::ClassLoadingGuard::init();
   classload::LoadingRecords::install();
+  classload::packages::PackageRegistry::installHooks();
   // Types a class was compiled without resolve through its loader on first
   // use, wherever the kernel meets them (types tables, class objects).
   classload::resolve::AbsentTypes::install();

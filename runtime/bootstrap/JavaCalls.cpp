@@ -359,9 +359,33 @@ bool startSignalFileWatcher() noexcept {
                                   record, &signalFileWatcherLoop, kSignalFileWatcherStackSize);
 }
 
+// ClassLoader.definePackage for a precompiled class's package, through the
+// class library's helper that turns the seal jar into its URL.
+void loaderDefinePackage(thread::ExecEnv* ee, uint64_t loader, const uint64_t* texts,
+                         bool jarRelToJRE) noexcept {
+  ClassOrInterfTypeDesc* td = JavaCalls::bootClass(ee, "java.lang.ClassLoader");
+  if (td == nullptr) return;
+  const uint64_t code = JavaCalls::findMethod(
+      td, "definePackageFor",
+      "(Ljava/lang/ClassLoader;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+      "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+      "Ljava/lang/String;Z)V");
+  if (code == 0) {
+    excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::NoSuchMethodError,
+                                           "java.lang.ClassLoader.definePackageFor");
+    return;
+  }
+  uint64_t args[2 + classload::ClassLoaderUpcalls::kPackageTexts] = {loader};
+  for (int32_t i = 0; i < classload::ClassLoaderUpcalls::kPackageTexts; ++i) {
+    args[1 + i] = texts[i];
+  }
+  args[1 + classload::ClassLoaderUpcalls::kPackageTexts] = jarRelToJRE ? 1 : 0;
+  JavaCalls::call(ee, code, args, 2 + classload::ClassLoaderUpcalls::kPackageTexts);
+}
+
 constinit classload::ClassLoaderUpcalls loaderUpcalls = {
-    &loaderLoadClass, &loaderFindNative,      &loaderClassName,
-    &loaderParent,    &loaderParallelLockMap, &forEachLoadedLibraryName};
+    &loaderLoadClass,       &loaderFindNative,         &loaderClassName,    &loaderParent,
+    &loaderParallelLockMap, &forEachLoadedLibraryName, &loaderDefinePackage};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "runtime/bootstrap/splash/JavaSplash.h"
 #include "runtime/classload/LoadedClassesRegistry.h"
 #include "runtime/classload/constraints/CLConstraintRegistry.h"
+#include "runtime/classload/packages/PackageRegistry.h"
 #include "runtime/common/OnceFlag.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
@@ -103,6 +104,12 @@ void raiseOpenFilesLimit() noexcept {
   if (vmopts::VMOptions::maxFdLimit()) os::OSFile::raiseOpenFilesLimit();
 }
 
+// The map's tables, and its ".dlls" log among the exit actions.
+bool initClassToDllMapping() noexcept {
+  Term::services.writeComponentList = &bincomps::ClassToDllMapping::writeUsedDllsIfLogged;
+  return bincomps::ClassToDllMapping::init();
+}
+
 bool reserveJitMemory() noexcept {
   return jit::mem::JitMemory::isReserved() || jit::mem::JitMemory::reserve();
 }
@@ -130,13 +137,14 @@ constexpr Step kSteps[] = {
     {20, "processor clocks", &always<&os::OSTime::initCpuClock>},
     {21, "thread layer", &startThreadLayer},
     {22, "timed-wait clock", &always<&os::PosixClock::ensureInit>},
-    {24, "class-to-library map tables", &bincomps::ClassToDllMapping::init},
+    {24, "class-to-library map tables", &initClassToDllMapping},
     {25, "system properties and options", &vmopts::VMOptions::initProperties},
     {26, "open-files limit", &always<&raiseOpenFilesLimit>},
     {27, "run-time code memory", &reserveJitMemory},
     {28, "allocator, heap and string pool", &Init::initCore},
     {46, "registered components prepared", &bincomps::Loader::prepareAllComponents},
     {50, "class-to-library map", &bincomps::ClassToDllMapping::loadTable},
+    {51, "package registry", &always<&classload::packages::PackageRegistry::init>},
     {53, "signal dispatcher", &signals::SignalDispatcher::init},
     {54, "Java thread layer", &always<&thread::JavaThread::initThreading>},
     {55, "library link farm", &always<&os::LibraryLinkFarm::create>},

@@ -31,6 +31,15 @@ struct ClassLoaderUpcalls {
   void (*forEachLoadedLibraryName)(void (*visit)(const char* name, void* arg) noexcept,
                                    void* arg) noexcept = nullptr;
 
+  // ClassLoader.definePackage on the loader for a package of a precompiled
+  // class: texts are the dotted name, the six manifest texts (specTitle to
+  // implVendor, 0 for none) and the path of the jar whose code source is the
+  // seal base (0 when not sealed), relative to java.home when jarRelToJRE.
+  // The exception it throws stays pending. Unset: nothing is defined.
+  static constexpr int32_t kPackageTexts = 8;
+  void (*definePackage)(thread::ExecEnv* ee, uint64_t loader, const uint64_t* texts,
+                        bool jarRelToJRE) noexcept = nullptr;
+
   static constinit inline ClassLoaderUpcalls* current = nullptr;
 };
 

@@ -16,6 +16,9 @@ struct EmbeddedFileSystem {
   // Mounts the file system of every registered component into the virtual
   // tree; true, or false with an exception pending.
   static bool mountAll(void*) noexcept { return true; }
+  // Temporary: mounts the file system of a component that the
+  // class-to-component map loaded; nothing is mounted yet.
+  static void mountComponent(const bincomps::ComponentDescriptor*) noexcept {}
 };
 
 }  // namespace qkrn::filesys

@@ -25,6 +25,10 @@ struct JNIReference {
         __atomic_load_n(reinterpret_cast<const uint64_t*>(ref - WRAPPER_FLAG), __ATOMIC_ACQUIRE);
     return (word & 1) != 0 ? word : word >> 16;
   }
+  // The object's address: the reference `decode` gives with bit 0 cleared
+  // (the reference minus 1), or 0 for null and for a cleared slot. A user
+  // that needs the reference adds 1 to a non-zero result.
+  static uint64_t decodeAddress(uint64_t ref) noexcept { return decode(ref) & ~uint64_t{1}; }
   // A local reference and its object are the same value.
   static uint64_t identity(uint64_t ref) noexcept { return ref; }
   static bool isNullRef(uint64_t ref) noexcept { return ref == 0; }

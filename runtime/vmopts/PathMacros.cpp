@@ -30,6 +30,18 @@ void appendDirectoryOf(BStringBuffer* out, const char* path) noexcept {
 
 }  // namespace
 
+const char* VMOptions::compDirMacro() noexcept {
+  return kCompDir;
+}
+
+const char* VMOptions::exeDirMacro() noexcept {
+  return kExeDir;
+}
+
+const char* VMOptions::rtDirMacro() noexcept {
+  return kRtDir;
+}
+
 void VMOptions::expandMacros(ComponentDescriptor* cd, const char* text,
                              BStringBuffer* out) noexcept {
   out->setLength(0);

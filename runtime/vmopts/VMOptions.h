@@ -182,6 +182,11 @@ struct VMOptions {
   // "*{exe.dir}" (the executable's directory) and "*{rt.dir}" (the kernel's
   // directory) anywhere in text into out (cleared first). Any other '*' is
   // copied.
+  // The three path macros a configured path may begin with: "*{comp.dir}",
+  // "*{exe.dir}" and "*{rt.dir}" (constant strings).
+  static const char* compDirMacro() noexcept;
+  static const char* exeDirMacro() noexcept;
+  static const char* rtDirMacro() noexcept;
   static void expandMacros(bincomps::ComponentDescriptor* cd, const char* text,
                            util::BStringBuffer* out) noexcept;
   static void expandMacros_gc_aware(bincomps::ComponentDescriptor* cd, const char* text,

@@ -119,8 +119,10 @@ bool parseVMOption(const char* option, bool ignoreUnrecognized, OptionOrigin ori
   }
   if (startsWith(option, "-dll:")) {
     const char* mapping = option + 5;
-    const char* colon = mapping[0] == '\0' ? nullptr : std::strchr(mapping + 1, ':');
-    if (colon != nullptr) {
+    // Split at the first ':'; none, or one as the first character, ignores
+    // the option.
+    const char* colon = std::strchr(mapping, ':');
+    if (colon != nullptr && colon != mapping) {
       util::BStringBuffer name;
       name.append(mapping, static_cast<std::size_t>(colon - mapping));
       const bool defined = bincomps::ClassToDllMapping::define(name.chars(), colon + 1);

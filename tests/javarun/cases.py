@@ -56,6 +56,7 @@ CASES = [
     {"name": "files-and-streams", "main": "FilesAndStreams"},
     {"name": "file-queries", "main": "FileQueries"},
     {"name": "manifest-text", "main": "ManifestText"},
+    {"name": "packages", "main": "Packages"},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
     # Formatter follows java 17 where Java 8 differed: an argument index of 0 or beyond the int

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "runtime/classload/bootclassload/ClassPathEntry.h"
+#include "runtime/classload/packages/PackageRegistry.h"
 #include "runtime/excepts/FormattedExceptions.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/FSUtils.h"
@@ -117,16 +118,6 @@ bool isSearchableName(const char* className) noexcept {
 
 }  // namespace
 
-void PackageRegistry::registerJarPackage(const char* className, const char* sourcePath) noexcept {
-  Call& call = calls[callCount % kKept];
-  std::strncpy(call.className, className, sizeof call.className - 1);
-  call.className[sizeof call.className - 1] = '\0';
-  std::strncpy(call.sourcePath, sourcePath != nullptr ? sourcePath : "",
-               sizeof call.sourcePath - 1);
-  call.sourcePath[sizeof call.sourcePath - 1] = '\0';
-  ++callCount;
-}
-
 void BootClassPathIndex::initialize() noexcept {
   LockScope scope;
   freeEntries();
@@ -196,7 +187,7 @@ uint64_t BootClassPathIndex::findAndDefineClass(thread::ExecEnv* ee,
       log("Defining of class %s failed\n", className);
       return 0;
     }
-    PackageRegistry::registerJarPackage(className, e->getSourcePath());
+    packages::PackageRegistry::registerJarPackage(defined, e->getSourcePath());
     log("Defining Class with name %s succeeded\n", className);
     return defined;
   }

@@ -43,19 +43,6 @@ struct BootClassDefinition {
   static constinit inline DefineFn defineClass = nullptr;
 };
 
-// Temporary: the package registry of the class library; for now it only
-// records the last package registrations for tests.
-struct PackageRegistry {
-  static constexpr int kKept = 16;
-  struct Call {
-    char className[256];
-    char sourcePath[256];  // empty for null
-  };
-  static void registerJarPackage(const char* className, const char* sourcePath) noexcept;
-  static constinit inline Call calls[kKept] = {};
-  static constinit inline int32_t callCount = 0;
-};
-
 // The unpacker of packed files (a record of its operations).
 struct Unpacker {
   bool (*unpackFileIntoFile)(Unpacker* self, const char* source, const char* target) noexcept;

@@ -488,6 +488,25 @@
   O(StaticFieldInitializer, staticFieldIndex, 0) \
   O(StaticFieldInitializer, stringIndex, 2)
 
+#define QVM_DECL_JavaPackageDesc(S, O, V) \
+  S(JavaPackageDesc, 0x70, 8) \
+  O(JavaPackageDesc, name, 0x00) \
+  O(JavaPackageDesc, jar, 0x08) \
+  O(JavaPackageDesc, specTitle, 0x10) \
+  O(JavaPackageDesc, specVersion, 0x18) \
+  O(JavaPackageDesc, specVendor, 0x20) \
+  O(JavaPackageDesc, implTitle, 0x28) \
+  O(JavaPackageDesc, implVersion, 0x30) \
+  O(JavaPackageDesc, implVendor, 0x38) \
+  O(JavaPackageDesc, jarRelToJRE, 0x40) \
+  O(JavaPackageDesc, sealed, 0x41) \
+  O(JavaPackageDesc, registeredAsSystem, 0x42) \
+  O(JavaPackageDesc, prepared, 0x43) \
+  O(JavaPackageDesc, hash, 0x44) \
+  O(JavaPackageDesc, next, 0x48) \
+  O(JavaPackageDesc, classLoaders, 0x50) \
+  V(JavaPackageDesc, NUM_OF_PKG_CLASSLOADERS, int, 4)
+
 #define QVM_DECL_ClassObject(S, O, V) \
   S(ClassObject, 4, 8)
 
@@ -1028,7 +1047,7 @@
   R(MethodModifiers) R(RefFieldOffset) \
   R(MetaInfo) R(ClassMetaInfo) R(InterfMetaInfo) R(AbsentTypeMetaInfo) R(AbsentMember) \
   R(EnclosedClassInfo) R(StringRef) R(TypesTable) R(TypesTableHeader) R(TDInitInfo) \
-  R(StaticFieldInitializer) R(ClassObject) R(GlobalStringPool) R(CompilerArguments) \
+  R(StaticFieldInitializer) R(JavaPackageDesc) R(ClassObject) R(GlobalStringPool) R(CompilerArguments) \
   R(GCPoints_ThreadLocalData) R(GCSafetyState) R(GarbageCollectorOptions) R(Heaplet) \
   R(ThreadLocalMMData) R(Allocator) R(AllocConfig) \
   R(ExecEnv) R(ComponentDescriptor) \

@@ -20,7 +20,7 @@ struct MapFixture : ::testing::Test {
   }
   static std::string owner(const char* cls) {
     const DllRecord* r = ClassToDllMapping::lookupClass(cls);
-    return r == nullptr ? "(none)" : r->name;
+    return r == nullptr ? "(none)" : r->getText();
   }
 };
 
@@ -31,10 +31,11 @@ TEST_F(MapFixture, LineEndsOfEveryKindParseAlike) {
     ASSERT_TRUE(parse(e + "D\tlibone.so" + e + "C a.b.C" + e + "P  x.y" + e + e + "D libtwo.so" +
                       e + "C Top"))
         << "line end " << e.size();
-    EXPECT_EQ(owner("a/b/C"), "libone.so");
+    // Names are dotted, compared as they are written.
     EXPECT_EQ(owner("a.b.C"), "libone.so");
-    EXPECT_EQ(owner("x/y/Any"), "libone.so");
-    EXPECT_EQ(owner("x/y/z/Deeper"), "(none)");
+    EXPECT_EQ(owner("a/b/C"), "(none)");
+    EXPECT_EQ(owner("x.y.Any"), "libone.so");
+    EXPECT_EQ(owner("x.y.z.Deeper"), "(none)");
     EXPECT_EQ(owner("Top"), "libtwo.so");
     EXPECT_EQ(ClassToDllMapping::componentCount(), 2u);
   }
@@ -46,7 +47,8 @@ TEST_F(MapFixture, RepeatedComponentsShareARecordAndNamesKeepTheirBlanks) {
   EXPECT_EQ(ClassToDllMapping::lookupClass("First"), ClassToDllMapping::lookupClass("Second"));
   EXPECT_EQ(owner("With blanks  "), "libc.so");
   EXPECT_EQ(owner("With blanks"), "(none)");
-  EXPECT_TRUE(ClassToDllMapping::lookupClass("First")->used);
+  // A lookup marks nothing: a component is used once it supplied a class.
+  EXPECT_FALSE(ClassToDllMapping::isUsed(ClassToDllMapping::lookupClass("First")));
 }
 
 TEST_F(MapFixture, EmptyFilesAndDllOptions) {
@@ -55,8 +57,13 @@ TEST_F(MapFixture, EmptyFilesAndDllOptions) {
   EXPECT_EQ(ClassToDllMapping::componentCount(), 0u);
   EXPECT_TRUE(ClassToDllMapping::define("com.acme.*", "libacme.so"));
   EXPECT_TRUE(ClassToDllMapping::define("org.One", "libone.so"));
-  EXPECT_EQ(owner("com/acme/Tool"), "libacme.so");
-  EXPECT_EQ(owner("org/One"), "libone.so");
+  // "com.acme.*" is a prefix: subpackages match too, the package's own name
+  // does not.
+  EXPECT_EQ(owner("com.acme.Tool"), "libacme.so");
+  EXPECT_EQ(owner("com.acme.deep.Tool"), "libacme.so");
+  EXPECT_EQ(owner("com.acmeX"), "(none)");
+  EXPECT_EQ(owner("org.One"), "libone.so");
+  EXPECT_EQ(owner("org.One$Inner"), "(none)");
 }
 
 TEST_F(MapFixture, MalformedLinesAreFatal) {

@@ -306,18 +306,11 @@ TEST(OptionParserFuzz, SeededOptionsAgreeWithTheRules) {
 // ---- The class-to-library map ----------------------------------------------------
 
 struct MapModel {
-  std::map<std::string, std::string> classes, packages;  // slash form -> component
+  std::map<std::string, std::string> classes, packages;  // name as written -> component
   std::vector<std::string> components;
   std::size_t validPrefix = 0;  // bytes before the first malformed line
   std::string fatal;            // its text, "" when none
 };
-
-std::string slashForm(std::string name) {
-  for (char& c : name) {
-    if (c == '.') c = '/';
-  }
-  return name;
-}
 
 MapModel modelMap(const std::string& text) {
   MapModel m;
@@ -355,7 +348,7 @@ MapModel modelMap(const std::string& text) {
         m.fatal = "C or P line before any D line";
         return m;
       }
-      (command == 'C' ? m.classes : m.packages)[slashForm(name)] = current;
+      (command == 'C' ? m.classes : m.packages)[name] = current;
     } else {
       char message[64];
       std::snprintf(message, sizeof message, "unexpected command %c (0x%x)", command,
@@ -399,12 +392,12 @@ TEST(MapParserFuzz, SeededMapsAgreeWithTheRules) {
     for (const auto& [name, component] : m.classes) {
       const auto* r = ClassToDllMapping::lookupClass(name.c_str());
       ASSERT_NE(r, nullptr) << n << " class " << name;
-      ASSERT_EQ(std::string(r->name), component) << n << " class " << name;
+      ASSERT_EQ(std::string(r->getText()), component) << n << " class " << name;
     }
     for (const auto& [name, component] : m.packages) {
       const auto* r = ClassToDllMapping::lookupPackage(name.c_str());
       ASSERT_NE(r, nullptr) << n << " package " << name;
-      ASSERT_EQ(std::string(r->name), component) << n << " package " << name;
+      ASSERT_EQ(std::string(r->getText()), component) << n << " package " << name;
     }
     if (m.fatal.empty()) {
       ++clean;

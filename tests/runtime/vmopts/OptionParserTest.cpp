@@ -145,15 +145,21 @@ TEST_F(ParserFixture, DllOptionsMapClassesAndPackages) {
   qkrn::bincomps::ClassToDllMapping::resetForTesting();
   EXPECT_TRUE(option("-dll:com.x.*:libx.so"));
   EXPECT_TRUE(option("-dll:one.Two:libtwo.so"));
-  EXPECT_TRUE(option("-dll::nothing"));  // the colon must follow a first character
-  EXPECT_TRUE(option("-dll:no-colon"));  // no mapping, no failure
-  const auto* x = qkrn::bincomps::ClassToDllMapping::lookupClass("com/x/Any");
-  const auto* two = qkrn::bincomps::ClassToDllMapping::lookupClass("one/Two");
+  EXPECT_TRUE(option("-dll::nothing"));      // the colon must follow a first character
+  EXPECT_TRUE(option("-dll::a:b"));          // the first colon is the first character: ignored
+  EXPECT_TRUE(option("-dll:no-colon"));      // no mapping, no failure
+  EXPECT_TRUE(option("-dll:p.Q:lib:q.so"));  // split at the first colon
+  const auto* x = qkrn::bincomps::ClassToDllMapping::lookupClass("com.x.Any");
+  const auto* two = qkrn::bincomps::ClassToDllMapping::lookupClass("one.Two");
+  const auto* q = qkrn::bincomps::ClassToDllMapping::lookupClass("p.Q");
   ASSERT_NE(x, nullptr);
   ASSERT_NE(two, nullptr);
-  EXPECT_STREQ(x->name, "libx.so");
-  EXPECT_STREQ(two->name, "libtwo.so");
-  EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::componentCount(), 2u);
+  ASSERT_NE(q, nullptr);
+  EXPECT_STREQ(x->getText(), "libx.so");
+  EXPECT_STREQ(two->getText(), "libtwo.so");
+  EXPECT_STREQ(q->getText(), "lib:q.so");
+  EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::lookupClass(":a"), nullptr);
+  EXPECT_EQ(qkrn::bincomps::ClassToDllMapping::componentCount(), 3u);
   qkrn::bincomps::ClassToDllMapping::resetForTesting();
 }
 

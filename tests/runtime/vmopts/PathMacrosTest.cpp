@@ -68,4 +68,18 @@ TEST(PathMacros, AppendPathJoinsWithColons) {
   paths.free();
 }
 
+// The accessors answer the texts the expansion recognises.
+TEST(PathMacros, TheAccessorsAnswerTheThreeMacros) {
+  EXPECT_STREQ(VMOptions::compDirMacro(), "*{comp.dir}");
+  EXPECT_STREQ(VMOptions::exeDirMacro(), "*{exe.dir}");
+  EXPECT_STREQ(VMOptions::rtDirMacro(), "*{rt.dir}");
+  BStringBuffer out;
+  for (const char* macro :
+       {VMOptions::compDirMacro(), VMOptions::exeDirMacro(), VMOptions::rtDirMacro()}) {
+    VMOptions::expandMacros(nullptr, macro, &out);
+    EXPECT_EQ(std::string(out.chars()).find('*'), std::string::npos) << macro;
+  }
+  out.free();
+}
+
 }  // namespace

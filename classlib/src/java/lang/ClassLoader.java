@@ -98,6 +98,71 @@ public abstract class ClassLoader {
     }
   }
 
+  // ---- Packages ----
+
+  /** The packages this loader defined, by dotted name. */
+  private final java.util.HashMap<String, Package> packages =
+      new java.util.HashMap<String, Package>();
+
+  /**
+   * Defines a package of this loader; IllegalArgumentException when the loader has defined one
+   * of that name already.
+   */
+  protected Package definePackage(String name, String specTitle, String specVersion,
+      String specVendor, String implTitle, String implVersion, String implVendor,
+      java.net.URL sealBase) throws IllegalArgumentException {
+    synchronized (packages) {
+      if (packages.get(name) != null) {
+        throw new IllegalArgumentException(name);
+      }
+      Package p = new Package(name, specTitle, specVersion, specVendor, implTitle, implVersion,
+          implVendor, sealBase, this);
+      packages.put(name, p);
+      return p;
+    }
+  }
+
+  /** The package of that name this loader or an ancestor defined, or null. */
+  protected Package getPackage(String name) {
+    Package p;
+    synchronized (packages) {
+      p = packages.get(name);
+    }
+    if (p == null) {
+      p = parent != null ? parent.getPackage(name) : Package.getSystemPackage(name);
+    }
+    return p;
+  }
+
+  /** The packages of this loader and its ancestors; this loader's first for a shared name. */
+  protected Package[] getPackages() {
+    java.util.HashMap<String, Package> all = new java.util.HashMap<String, Package>();
+    Package[] inherited = parent != null ? parent.getPackages() : Package.getSystemPackages();
+    for (Package p : inherited) {
+      all.put(p.getName(), p);
+    }
+    synchronized (packages) {
+      all.putAll(packages);
+    }
+    return all.values().toArray(new Package[all.size()]);
+  }
+
+  /**
+   * The kernel defines the package of a precompiled class in its loader through this: the seal
+   * base is the code source URL of the jar, a path relative to java.home when jarRelToJRE.
+   */
+  private static void definePackageFor(ClassLoader loader, String name, String specTitle,
+      String specVersion, String specVendor, String implTitle, String implVersion,
+      String implVendor, String sealJar, boolean jarRelToJRE) throws java.io.IOException {
+    java.net.URL sealBase = null;
+    if (sealJar != null) {
+      String path = jarRelToJRE ? System.getProperty("java.home") + "/" + sealJar : sealJar;
+      sealBase = new java.io.File(path).getCanonicalFile().toURL();
+    }
+    loader.definePackage(name, specTitle, specVersion, specVendor, implTitle, implVersion,
+        implVendor, sealBase);
+  }
+
   // ---- Native libraries ----
 
   /**

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include "runtime/classload/bootclassload/BootClassPathIndex.h"
 #include "runtime/classload/bootclassload/ClassPathEntry.h"
+#include "runtime/classload/packages/PackageRegistry.h"
+#include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
@@ -35,12 +39,28 @@ struct Definition {
 std::vector<Definition> definitions;
 std::string failingClass;  // the fake refuses to define this class
 
+// Class objects of the fake: a block with the dotted name the package
+// registry reads, and the body after it.
+struct FakeClass {
+  alignas(8) unsigned char bytes[sizeof(typedesc::classobj::ClassObjectBlock) +
+                                 typedesc::classobj::ClassBody::MIN_SIZE];
+  typedesc::classobj::ClassObjectBlock* block() {
+    return reinterpret_cast<typedesc::classobj::ClassObjectBlock*>(bytes);
+  }
+  void* body() { return bytes + sizeof(typedesc::classobj::ClassObjectBlock); }
+};
+std::deque<FakeClass> fakeClasses;
+std::deque<std::string> fakeNames;
+
 uint64_t recordDefinition(qkrn::thread::ExecEnv*, const char* name, const uint8_t* bytes,
                           int32_t length, bool trusted) noexcept {
   if (failingClass == name) return 0;
   definitions.push_back(
       Definition{name, std::string(reinterpret_cast<const char*>(bytes), length), trusted});
-  return 0x1000 + definitions.size();
+  FakeClass& c = fakeClasses.emplace_back();
+  std::memset(&c, 0, sizeof c);
+  c.block()->name = reinterpret_cast<uint64_t>(fakeNames.emplace_back(name).c_str());
+  return jobject::JavaObj::toReference(c.body());
 }
 
 std::string classBytes(const std::string& tag) {
@@ -67,9 +87,10 @@ class BootClassPathTest : public ::testing::Test {
     tree.file("classes/p/B.class", classBytes("p.B from dir"));
     tree.file("jarin/p/A.class", classBytes("p.A from jar"));
     tree.file("jarin/p/B.class", classBytes("p.B from jar"));
+    tree.file("jarin/q/r/C.class", classBytes("q.r.C from jar"));
     jar = tree.path("lib.jar");
     run("cd " + shellQuote(tree.path("jarin")) + " && jar cfM " + shellQuote(jar) +
-        " p/A.class p/B.class");
+        " p/A.class p/B.class q/r/C.class");
     missing = tree.path("missing.jar");
     plain = tree.file("plain.txt", "not an archive\n");
   }
@@ -177,20 +198,36 @@ TEST_F(BootClassPathTest, ElementsResolveToTheirKindsWhenTheSearchReachesThem) {
 
 TEST_F(BootClassPathTest, TheFirstEntryThatHasTheClassDefinesIt) {
   setPath(dir + "/:" + jar);  // a directory path ending in '/'
-  PackageRegistry::callCount = 0;
-  EXPECT_EQ(BootClassPathIndex::findAndDefineClass(ee(), "p.B"), 0x1001u);
-  EXPECT_EQ(BootClassPathIndex::findAndDefineClass(ee(), "p.A"), 0x1002u);
-  EXPECT_EQ(BootClassPathIndex::findAndDefineClass(ee(), "Top"), 0x1003u);
-  ASSERT_EQ(definitions.size(), 3u);
+  using packages::PackageRegistry;
+  PackageRegistry::resetForTesting();
+  PackageRegistry::allocateDescriptor = [](uint64_t size) noexcept { return std::malloc(size); };
+  const uint64_t b = BootClassPathIndex::findAndDefineClass(ee(), "p.B");
+  const uint64_t a = BootClassPathIndex::findAndDefineClass(ee(), "p.A");
+  const uint64_t top = BootClassPathIndex::findAndDefineClass(ee(), "Top");
+  EXPECT_NE(b, 0u);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(top, 0u);
+  const uint64_t more = BootClassPathIndex::findAndDefineClass(ee(), "q.r.C");
+  EXPECT_NE(more, 0u);
+  ASSERT_EQ(definitions.size(), 4u);
   EXPECT_EQ(definitions[0].name, "p.B");
   EXPECT_EQ(definitions[0].bytes, classBytes("p.B from dir"));
   EXPECT_EQ(definitions[1].bytes, classBytes("p.A from jar"));
   EXPECT_EQ(definitions[2].bytes, classBytes("Top from dir"));
-  // The package registry learns the archive of jar classes only.
-  ASSERT_EQ(PackageRegistry::callCount, 3);
-  EXPECT_STREQ(PackageRegistry::calls[0].className, "p.B");
-  EXPECT_STREQ(PackageRegistry::calls[0].sourcePath, "");
-  EXPECT_STREQ(PackageRegistry::calls[1].sourcePath, jar.c_str());
+  // The package registry learns each package once, with the archive of the
+  // first class defined in it: p/ from the directory (no archive), so p.A
+  // from the jar leaves it; the unnamed package is not registered.
+  EXPECT_EQ(PackageRegistry::table()->count, 2);
+  const typedesc::JavaPackageDesc* p = PackageRegistry::find("p/");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->jarText(), nullptr);
+  const typedesc::JavaPackageDesc* qr = PackageRegistry::find("q/r/");
+  ASSERT_NE(qr, nullptr);
+  EXPECT_STREQ(qr->jarText(), jar.c_str());
+  EXPECT_TRUE(qr->isPrepared());
+  EXPECT_TRUE(qr->isRegisteredAsSystem());
+  PackageRegistry::resetForTesting();
+  PackageRegistry::allocateDescriptor = nullptr;
 }
 
 TEST_F(BootClassPathTest, AFailedDefinitionEndsTheSearch) {
