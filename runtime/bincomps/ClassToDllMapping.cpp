@@ -9,7 +9,6 @@
 #include "runtime/bincomps/ComponentRegistry.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
-#include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/filesys/FSUtils.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/DynamicLibs.h"
@@ -19,7 +18,6 @@
 #include "runtime/util/ModifiedUtf8.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/VMOptions.h"
-#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::bincomps {
 
@@ -134,11 +132,17 @@ typedesc::ClassOrInterfTypeDesc* registrySearch(std::uint64_t first, std::int32_
   return found;
 }
 
+// The file-system layer's mount, installed by init.
+constinit ClassToDllMapping::MountComponent mountComponent = nullptr;
+
 void registryMount(std::uint64_t first) noexcept {
   ComponentRegistry::lock_gc_aware();
   ComponentIterator it;
   ComponentIterator::startAt(&it, Components::listHead(), first);
-  while (it.hasNext()) filesys::EmbeddedFileSystem::mountComponent(it.next());
+  while (it.hasNext()) {
+    const ComponentDescriptor* cd = it.next();
+    if (mountComponent != nullptr) mountComponent(cd);
+  }
   ComponentRegistry::unlock_gc_aware();
 }
 
@@ -181,7 +185,8 @@ constexpr std::int32_t kMaxCandidates = 256;
 
 }  // namespace
 
-bool ClassToDllMapping::init() noexcept {
+bool ClassToDllMapping::init(MountComponent mount) noexcept {
+  mountComponent = mount;
   if (tables.ready) return true;
   if (CStringHashtable::initSmall(&tables.components) == nullptr) return false;
   if (CStringHashtable::init(&tables.prefixes) == nullptr ||
@@ -426,10 +431,6 @@ void ClassToDllMapping::writeUsedDlls() noexcept {
   writeUsedDllsTo(path.chars());
   path.free();
   executable.free();
-}
-
-void ClassToDllMapping::writeUsedDllsIfLogged() noexcept {
-  if (vmopts::ClassLoaderOptions::logDlls()) writeUsedDlls();
 }
 
 void ClassToDllMapping::setLoading(const DllLoading* l) noexcept {

@@ -65,8 +65,13 @@ struct DllLoading {
 };
 
 struct ClassToDllMapping {
-  // Creates the four tables; false when an allocation fails.
-  static bool init() noexcept;
+  // Mounts the embedded file system of one component that the map loaded.
+  using MountComponent = void (*)(const ComponentDescriptor* cd) noexcept;
+
+  // Creates the four tables; false when an allocation fails. `mount` (the
+  // file-system layer's, which lies above this one; null: none) mounts what
+  // each loaded component embeds.
+  static bool init(MountComponent mount = nullptr) noexcept;
   // The start-up step: reads the lookup table; true without reading when
   // the configuration makes the application one component.
   static bool loadTable() noexcept;
@@ -113,8 +118,6 @@ struct ClassToDllMapping {
   // The log's path for an executable path: its extension (from the last
   // "." after the last "/") replaced by ".dlls".
   static void dllsLogPath(const char* executable, util::BStringBuffer* out) noexcept;
-  // The exit action: the log when "vex.log.dlls" is true.
-  static void writeUsedDllsIfLogged() noexcept;
 
   // The lookup table's path, once java.home is known.
   static bool mapFilePath(char* out, std::size_t size) noexcept;

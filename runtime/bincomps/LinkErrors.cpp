@@ -5,9 +5,9 @@
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/natives/ImportNameKey.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/TextScrambler.h"
 #include "runtime/vmopts/VMOptions.h"
 
 namespace qkrn::errorhandling::report {
@@ -49,7 +49,7 @@ void printUnmaskedElement(void* handle, const char* format, const char* exporter
                           const char* storedClassName, bool byIndex) {
   BStringBuffer className;
   className.append(storedClassName);
-  natives::TextScrambler::unscramble(className.chars(), natives::kImportNameKey);
+  util::TextScrambler::unscramble(className.chars(), natives::kImportNameKey);
   if (byIndex) {
     LinkErrors::componentFailed(handle, format, exporter, element, className.chars());
   } else {

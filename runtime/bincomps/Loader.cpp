@@ -24,13 +24,13 @@
 #include "runtime/memory/gc/GCPoints.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/os/DynamicLibs.h"
 #include "runtime/os/OSInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/TypesTable.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/TextScrambler.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/VMOptions.h"
@@ -158,7 +158,7 @@ char* mainClassCopy(const ComponentDescriptor* cd, const char* stored) noexcept 
   auto* copy = static_cast<char*>(allocator()->allocate(length + 1));
   if (copy == nullptr) return nullptr;
   if (cd->encryptionKey != 0) {
-    natives::TextScrambler::unscrambleCopy(stored, copy, cd->encryptionKey);
+    util::TextScrambler::unscrambleCopy(stored, copy, cd->encryptionKey);
   } else {
     std::memcpy(copy, stored, length + 1);
   }
@@ -463,7 +463,7 @@ void Loader::unmaskClassNames(ComponentDescriptor* cd) noexcept {
   typedesc::TypeDescIterator first(cd);
   while (typedesc::ClassOrInterfTypeDesc* td = first.next()) {
     if (td->hasModifier(kUnmasked)) continue;
-    natives::TextScrambler::unscramble(const_cast<char*>(td->nameText()), key);
+    util::TextScrambler::unscramble(const_cast<char*>(td->nameText()), key);
     td->setModifier(kUnmasked);
   }
   typedesc::TypeDescIterator second(cd);

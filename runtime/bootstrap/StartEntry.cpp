@@ -19,6 +19,7 @@
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/FPU.h"
 #include "runtime/excepts/HardwareFaults.h"
+#include "runtime/filesys/EmbeddedFileSystem.h"
 #include "runtime/jit/mem/JitMemory.h"
 #include "runtime/jni/jvm/JVMInterface.h"
 #include "runtime/memory/gc/GC.h"
@@ -38,6 +39,7 @@
 #include "runtime/thread/JavaThread.h"
 #include "runtime/thread/MainThread.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::bootstrap {
 
@@ -104,10 +106,15 @@ void raiseOpenFilesLimit() noexcept {
   if (vmopts::VMOptions::maxFdLimit()) os::OSFile::raiseOpenFilesLimit();
 }
 
+// The map's ".dlls" log, written at exit when "vex.log.dlls" asks for it.
+void writeUsedDllsIfLogged() noexcept {
+  if (vmopts::ClassLoaderOptions::logDlls()) bincomps::ClassToDllMapping::writeUsedDlls();
+}
+
 // The map's tables, and its ".dlls" log among the exit actions.
 bool initClassToDllMapping() noexcept {
-  Term::services.writeComponentList = &bincomps::ClassToDllMapping::writeUsedDllsIfLogged;
-  return bincomps::ClassToDllMapping::init();
+  Term::services.writeComponentList = &writeUsedDllsIfLogged;
+  return bincomps::ClassToDllMapping::init(&filesys::EmbeddedFileSystem::mountComponent);
 }
 
 bool reserveJitMemory() noexcept {

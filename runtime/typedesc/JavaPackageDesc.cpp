@@ -4,35 +4,11 @@
 
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
-#include "runtime/memory/gref/GlobalReference.h"
-#include "runtime/natives/TextScrambler.h"
-#include "runtime/os/CriticalSection.h"
 #include "runtime/util/ModifiedUtf8.h"
+#include "runtime/util/TextScrambler.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
 
 namespace qkrn::typedesc {
-
-namespace {
-
-using memory::gref::GlobalReference;
-
-// A loader recorded past a descriptor's four slots. Nodes live as long as
-// the process, like the descriptors.
-struct OverflowLoader {
-  const JavaPackageDesc* desc;
-  uint64_t handle;
-  OverflowLoader* next;
-};
-
-constinit os::CriticalSection overflowLock;
-constinit OverflowLoader* overflow = nullptr;
-constinit int32_t overflowTotal = 0;
-
-bool refersTo(uint64_t handle, uint64_t loader) noexcept {
-  return handle != 0 && GlobalReference::decode(handle) == loader;
-}
-
-}  // namespace
 
 void JavaPackageDesc::relocateField(JavaPackageDesc* desc, std::size_t fieldOffset,
                                     uint8_t key) noexcept {
@@ -40,7 +16,7 @@ void JavaPackageDesc::relocateField(JavaPackageDesc* desc, std::size_t fieldOffs
   if (*field == 0) return;
   // Each offset is relative to its own field, not to the descriptor.
   *field += reinterpret_cast<uint64_t>(field);
-  natives::TextScrambler::unscramble(reinterpret_cast<char*>(*field), key);
+  util::TextScrambler::unscramble(reinterpret_cast<char*>(*field), key);
 }
 
 void JavaPackageDesc::prepareWithKey(JavaPackageDesc* desc, uint8_t key) noexcept {
@@ -62,48 +38,6 @@ void JavaPackageDesc::init(JavaPackageDesc* desc, const char* name, const char* 
   desc->jar = reinterpret_cast<uint64_t>(jar);
   desc->prepared = 1;
   desc->hash = static_cast<uint32_t>(util::ModifiedUtf8::javaHashCode(name));
-}
-
-bool JavaPackageDesc::packageObject(JavaPackageDesc* desc, uint64_t loader) noexcept {
-  for (uint64_t& slot : desc->classLoaders) {
-    if (slot != 0) continue;
-    const uint64_t handle = GlobalReference::create(loader);
-    if (handle == 0) return false;
-    slot = handle;
-    return true;
-  }
-  auto* node = static_cast<OverflowLoader*>(
-      memory::rtalloc::RuntimeAllocator::checkedInstance.allocate(sizeof(OverflowLoader)));
-  if (node == nullptr) return false;
-  const uint64_t handle = GlobalReference::create(loader);
-  if (handle == 0) {
-    memory::rtalloc::RuntimeAllocator::checkedInstance.release(node);
-    return false;
-  }
-  os::CriticalSectionGuard guard(overflowLock);
-  *node = OverflowLoader{desc, handle, overflow};
-  overflow = node;
-  ++overflowTotal;
-  return true;
-}
-
-bool JavaPackageDesc::hasClassLoader(const JavaPackageDesc* desc, uint64_t loader) noexcept {
-  bool full = true;
-  for (uint64_t slot : desc->classLoaders) {
-    if (refersTo(slot, loader)) return true;
-    full = full && slot != 0;
-  }
-  if (!full) return false;
-  os::CriticalSectionGuard guard(overflowLock);
-  for (const OverflowLoader* n = overflow; n != nullptr; n = n->next) {
-    if (n->desc == desc && refersTo(n->handle, loader)) return true;
-  }
-  return false;
-}
-
-int32_t JavaPackageDesc::overflowCount() noexcept {
-  os::CriticalSectionGuard guard(overflowLock);
-  return overflowTotal;
 }
 
 void JavaPackageDesc::constr(JavaPackageDesc*) noexcept {

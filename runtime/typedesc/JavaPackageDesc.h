@@ -58,10 +58,11 @@ struct JavaPackageDesc {
   // keeps alive), prepared, and the name's hash.
   static void init(JavaPackageDesc* desc, const char* name, const char* jar) noexcept;
 
-  // Records a class loader (a reference) in which the package has been
-  // defined: the first free slot, and past four an overflow list, so that
-  // every loader is remembered. False when memory runs out (then nothing is
-  // recorded and OutOfMemoryError may be pending).
+  // The loader records (defined in runtime/classload/packages/PackageLoaders.cpp,
+  // since they hold global references). Records a class loader (a reference) in which the package
+  // has been defined: the first free slot, and past four an overflow list, so that every loader is
+  // remembered. False when memory runs out (then nothing is recorded and OutOfMemoryError may be
+  // pending).
   static bool packageObject(JavaPackageDesc* desc, uint64_t loader) noexcept;
   // True when the loader has been recorded.
   static bool hasClassLoader(const JavaPackageDesc* desc, uint64_t loader) noexcept;

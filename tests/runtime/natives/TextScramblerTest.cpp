@@ -1,4 +1,4 @@
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 
 #include "runtime/natives/ImportNameKey.h"
 
@@ -12,7 +12,7 @@
 namespace {
 
 using qkrn::natives::kImportNameKey;
-using qkrn::natives::TextScrambler;
+using qkrn::util::TextScrambler;
 
 TEST(TextScrambler, ByteRuleKeepsZeroAndTheKey) {
   struct Case {

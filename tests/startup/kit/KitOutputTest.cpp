@@ -14,7 +14,7 @@
 #include "runtime/bincomps/ExportSection.h"
 #include "runtime/bincomps/ImportSection.h"
 #include "runtime/natives/ImportNameKey.h"
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using qkrn::bincomps::ImportExporterRecord;
 using qkrn::bincomps::ImportSection;
 using qkrn::bincomps::MutableByteSpan;
 using qkrn::natives::kImportNameKey;
-using qkrn::natives::TextScrambler;
+using qkrn::util::TextScrambler;
 
 std::string run(const std::string& command) {
   std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");

@@ -14,7 +14,7 @@
 #include "runtime/bootstrap/Init.h"
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/natives/ImportNameKey.h"
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 #include "runtime/vmopts/VMOptions.h"
 #include "tests/testing/ChildProcess.h"
 
@@ -50,7 +50,7 @@ const qkrn::bincomps::ComponentDescriptor* descriptor(const char* compatibility)
 
 // A class name as the linker stores it in an import table.
 std::string masked(std::string name) {
-  qkrn::natives::TextScrambler::unscramble(name.data(), qkrn::natives::kImportNameKey);
+  qkrn::util::TextScrambler::unscramble(name.data(), qkrn::natives::kImportNameKey);
   return name;
 }
 

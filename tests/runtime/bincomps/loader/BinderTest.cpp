@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/natives/ImportNameKey.h"
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 #include "tests/runtime/bincomps/loader/LoaderHarness.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::string masked(const std::string& plain) {
   std::string text = plain;
   for (char& c : text) {
     c = static_cast<char>(
-        qkrn::natives::TextScrambler::unscrambleByte(c, qkrn::natives::kImportNameKey));
+        qkrn::util::TextScrambler::unscrambleByte(c, qkrn::natives::kImportNameKey));
   }
   return text;
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "runtime/memory/MemorySettings.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/TextScrambler.h"
 #include "tests/runtime/bincomps/loader/LoaderHarness.h"
 
 namespace {
@@ -26,7 +26,7 @@ constexpr uint64_t kKernelBias = 0x7f0000000000;
 
 std::string maskedWith(const std::string& plain, uint8_t key) {
   std::string text = plain;
-  for (char& c : text) c = static_cast<char>(qkrn::natives::TextScrambler::unscrambleByte(c, key));
+  for (char& c : text) c = static_cast<char>(qkrn::util::TextScrambler::unscrambleByte(c, key));
   return text;
 }
 

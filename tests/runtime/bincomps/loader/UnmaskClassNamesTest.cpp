@@ -5,13 +5,13 @@
 #include <string>
 
 #include "runtime/bincomps/Loader.h"
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 #include "tests/runtime/typedesc/fixture/ComponentImage.h"
 
 namespace {
 
 using qkrn::bincomps::Loader;
-using qkrn::natives::TextScrambler;
+using qkrn::util::TextScrambler;
 
 TEST(UnmaskClassNames, EachDescriptorOnceAndTheMarkersCleared) {
   for (uint8_t key : {uint8_t{0}, uint8_t{0x5A}, uint8_t{'u'}}) {

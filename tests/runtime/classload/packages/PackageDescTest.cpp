@@ -11,8 +11,8 @@
 
 #include "runtime/classload/packages/PackageHashTable.h"
 #include "runtime/jni/JNIReference.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/typedesc/JavaPackageDesc.h"
+#include "runtime/util/TextScrambler.h"
 #include "runtime/util/WordCell.h"
 
 namespace {
@@ -34,8 +34,8 @@ struct Image {
   void text(std::size_t fieldOffset, const std::string& plain, uint8_t key) {
     char* at = reinterpret_cast<char*>(bytes + used);
     for (std::size_t i = 0; i <= plain.size(); ++i) {
-      at[i] = static_cast<char>(qkrn::natives::TextScrambler::unscrambleByte(
-          static_cast<uint8_t>(plain.c_str()[i]), key));
+      at[i] = static_cast<char>(
+          qkrn::util::TextScrambler::unscrambleByte(static_cast<uint8_t>(plain.c_str()[i]), key));
     }
     used += plain.size() + 1;
     auto* field = reinterpret_cast<uint64_t*>(bytes + fieldOffset);

@@ -15,11 +15,11 @@
 #include "runtime/classload/packages/PackageRegistry.h"
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/ModifiedUtf8.h"
+#include "runtime/util/TextScrambler.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
 
 namespace qkrn::classload::packages {
@@ -116,7 +116,7 @@ class PackageRegistryTest : public ::testing::Test {
       const std::size_t n = std::strlen(text);
       for (std::size_t i = 0; i <= n; ++i) {
         at[i] = static_cast<char>(
-            natives::TextScrambler::unscrambleByte(static_cast<uint8_t>(text[i]), key));
+            util::TextScrambler::unscrambleByte(static_cast<uint8_t>(text[i]), key));
       }
       used += n + 1;
       *field = reinterpret_cast<uint64_t>(at) - reinterpret_cast<uint64_t>(field);

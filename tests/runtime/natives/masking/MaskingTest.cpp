@@ -6,12 +6,12 @@
 #include <string>
 
 #include "runtime/natives/ImportNameKey.h"
-#include "runtime/natives/TextScrambler.h"
 #include "runtime/util/BStringBuffer.h"
+#include "runtime/util/TextScrambler.h"
 
 namespace {
 
-using qkrn::natives::TextScrambler;
+using qkrn::util::TextScrambler;
 
 std::string masked(const std::string& plain, std::uint8_t key) {
   std::string text = plain;

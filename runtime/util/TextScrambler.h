@@ -9,10 +9,8 @@
 #include <cstdint>
 
 namespace qkrn::util {
-class BStringBuffer;
-}
 
-namespace qkrn::natives {
+class BStringBuffer;
 
 class TextScrambler {
  public:
@@ -33,8 +31,7 @@ class TextScrambler {
   // included, to destination (which has room for it).
   static void unscrambleCopy(const char* source, char* destination, std::uint8_t key) noexcept;
   // Appends the plain form of a NUL-terminated masked text (without the NUL).
-  static void unscrambleAppend(const char* source, util::BStringBuffer* out,
-                               std::uint8_t key) noexcept;
+  static void unscrambleAppend(const char* source, BStringBuffer* out, std::uint8_t key) noexcept;
 
   // destination[i] = source[i] XOR key for i from 0 to count - 1; source and
   // destination may be the same buffer.
@@ -46,4 +43,4 @@ class TextScrambler {
   }
 };
 
-}  // namespace qkrn::natives
+}  // namespace qkrn::util

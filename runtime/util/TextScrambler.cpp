@@ -1,8 +1,8 @@
-#include "runtime/natives/TextScrambler.h"
+#include "runtime/util/TextScrambler.h"
 
 #include "runtime/util/BStringBuffer.h"
 
-namespace qkrn::natives {
+namespace qkrn::util {
 
 void TextScrambler::unscramble(char* text, std::uint8_t key) noexcept {
   if (key == 0) return;
@@ -19,7 +19,7 @@ void TextScrambler::unscrambleCopy(const char* source, char* destination,
   }
 }
 
-void TextScrambler::unscrambleAppend(const char* source, util::BStringBuffer* out,
+void TextScrambler::unscrambleAppend(const char* source, BStringBuffer* out,
                                      std::uint8_t key) noexcept {
   for (const auto* p = reinterpret_cast<const std::uint8_t*>(source); *p != 0; ++p) {
     out->append(static_cast<char>(unscrambleByte(*p, key)));
@@ -33,4 +33,4 @@ void TextScrambler::xorBytes(const std::uint8_t* source, std::uint8_t* destinati
   }
 }
 
-}  // namespace qkrn::natives
+}  // namespace qkrn::util
