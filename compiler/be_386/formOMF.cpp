@@ -813,6 +813,21 @@ fe::Name formOMF::symbolName(fe::IRObject* object, int32_t form) {
       return explicitName;
     }
     name = fe::ObjNames::linkName(object, form != 0);
+    auto* method = dynamic_cast<fe::JMethod*>(member);
+    if (method != nullptr && (object->mode == fe::ob_proc || object->mode == fe::ob_xproc) &&
+        ((method->bits() & (1u << 5)) == 0 || method->accessBit14())) {
+      // Overloads share a link name: a method's symbol carries its
+      // descriptor, as the link name of a method marked overloaded does.
+      fe::TextBuffer b;
+      b.append(name);
+      int32_t before = b.length();
+      b.append(std::string_view("__"));
+      if (!fe::ObjNames::methodDescriptor(method, b, 0x8A)) b.setLength(before);
+      b.appendChar('_');
+      b.append(std::string_view("__"));
+      fe::ObjNames::typeDescriptor(method->resultType, b, 0x8A);
+      name = b.toName();
+    }
     if (name.length() > 0x7C00) {
       int32_t index = exportIndex(object);
       check(index >= 0, 557);
@@ -1012,8 +1027,14 @@ void formOMF::layoutSegments() {
       place(bundle, omf::kSegSfld, true);
       s.staticsClass = hasData(bundle) ? omf::kDataClass : omf::kBss;
     }
+    // The negative part ends where the descriptor begins, 8-aligned: it
+    // starts as far in as its length needs.
     if (fe::IRObject* negative = opAttrs::segment(1)) {
-      place(negative, omf::kSegTd, false);
+      check(hasData(negative), 1195);
+      int32_t length = CodeDef::codeSegmentOf(negative)->length;
+      int32_t start = fe::Numerate::alignUp(length, 8) - length;
+      attachInfo(negative, omf::kSegTd, start);
+      s.sizes[omf::kSegTd] = start + length;
       check(s.sizes[omf::kSegTd] % 8 == 0, 1196);
     }
     place(opAttrs::segment(0), omf::kSegTd, false);
@@ -1414,6 +1435,10 @@ void formOMF::generate() {
   s.globalNamePrefix = prefix.isNone() ? fe::Name() : prefix;
   u::DriverDiagnostics* diagnostics = u::qcJIT::diagnostics();
   if (diagnostics != nullptr && diagnostics->errorCount > 0) return;
+  struct StableNames {
+    StableNames() { fe::ObjNames::setOmitClassIds(true); }
+    ~StableNames() { fe::ObjNames::setOmitClassIds(false); }
+  } stableNames;
   try {
     openOutput();
     CodeDef::clearWrittenMarks();
