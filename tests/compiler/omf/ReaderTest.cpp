@@ -11,44 +11,16 @@
 
 #include "aot/omf/OmfFormat.h"
 #include "aot/omf/OmfReader.h"
+#include "tests/compiler/omf/ModuleBuilder.h"
 
 namespace qvm::omf {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Builds modules record by record with correct frames.
-struct Builder {
-  Bytes out;
-  void prefix() { out.insert(out.end(), {'Q', 'O', 'M', 'F', 14, 0, 0, 0}); }
-  // The record's file offset.
-  size_t record(uint8_t type, const Bytes& payload) {
-    size_t at = out.size();
-    uint32_t length = static_cast<uint32_t>(payload.size() + 1);
-    out.push_back(type);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(length >> (8 * i)));
-    out.insert(out.end(), payload.begin(), payload.end());
-    uint32_t sum = 0;
-    for (size_t i = at; i < out.size(); ++i) sum += out[i];
-    out.push_back(static_cast<uint8_t>((0x100 - (sum & 0xFF)) & 0xFF));
-    return at;
-  }
-};
-
-Bytes u32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-Bytes text(const std::string& s, bool nul = true) {
-  Bytes b(s.begin(), s.end());
-  if (nul) b.push_back(0);
-  return b;
-}
+using testing::Builder;
+using testing::Bytes;
+using testing::cat;
+using testing::text;
+using testing::u32;
 
 Bytes header() {
   return cat({{0, 1}, text("C.java"), text("p/C"), text("p.C"), {11, 0, 1, 3, 0, 2}});
