@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "aot/omf/OmfDump.h"
 #include "aot/omf/OmfFormat.h"
 #include "tests/compiler/omf/OmfTestSupport.h"
 
@@ -106,6 +107,20 @@ TEST_F(Writer, TheNineFixedSegmentsComeFirstAndCodeStartsAtTen) {
   EXPECT_TRUE(exported("next")) << m.exportTable->symbols.size();
   EXPECT_TRUE(exported("twice"));
   EXPECT_TRUE(exported("counter"));
+}
+
+// The reviewed structure of small fixtures' modules (golden/<Class>.dump);
+// QOMF_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(Writer, SmallFixturesWriteTheirReviewedModules) {
+  for (const char* cls : {"o/Plain", "o/Literals"}) {
+    ASSERT_EQ(write(cls), "ok") << cls;
+    std::string dump = dumpOmf(readOmfFile(dir.path + "/" + cls + ".obj"));
+    std::string golden = std::string(OMF_GOLDEN_DIR) + "/" + (cls + 2) + ".dump";
+    if (std::getenv("QOMF_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << dump;
+    std::ifstream in(golden);
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(dump, expected) << cls;
+  }
 }
 
 TEST_F(Writer, LiteralsAreWrittenAsLittleEndianUtf16) {
