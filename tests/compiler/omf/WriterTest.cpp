@@ -217,5 +217,44 @@ TEST_F(Writer, AFailedWriteLeavesNoFile) {
   EXPECT_EQ(filesBelow(dir.path), (std::vector<std::string>{"file", "o/Plain.obj"}));
 }
 
+TEST_F(Writer, AHostileClassNameWritesNothingOutsideTheDirectory) {
+  // o/Plain's class file with its name made "../Plai" (the same length):
+  // the module would land beside the output directory.
+  std::vector<uint8_t> bytes = fileBytes(std::string(OMF_CLASSES) + "/o/Plain.class");
+  const std::string from = "o/Plain", to = "../Plai";
+  size_t renamed = 0;
+  for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+       at != bytes.end(); at = std::search(at + 1, bytes.end(), from.begin(), from.end())) {
+    std::copy(to.begin(), to.end(), at);
+    ++renamed;
+  }
+  ASSERT_GT(renamed, 0u);
+  std::filesystem::create_directories(dir.path + "/out");
+  FileRequest r(dir.path + "/out");
+  serve(r);
+  r.request.provider.addClass(to, bytes);
+  std::string outcome = r.run(to);
+  // Refused by the writer (error 424), not before it.
+  EXPECT_NE(outcome.find("Error #424"), std::string::npos) << outcome;
+  EXPECT_TRUE(filesBelow(dir.path).empty()) << filesBelow(dir.path).front();
+}
+
+TEST_F(Writer, EveryTruncationAndFlippedBitOfARealModuleIsRefused) {
+  ASSERT_EQ(write("o/Plain"), "ok");
+  std::vector<uint8_t> sound = fileBytes(dir.path + "/o/Plain.obj");
+  ASSERT_NO_THROW(readOmf(sound, "Plain.obj"));
+  for (size_t n = 0; n < sound.size(); ++n) {
+    std::vector<uint8_t> cut(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_THROW(readOmf(cut, "Plain.obj"), OmfError) << n;
+  }
+  for (size_t i = 0; i < sound.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> flipped = sound;
+      flipped[i] ^= static_cast<uint8_t>(1 << bit);
+      EXPECT_THROW(readOmf(flipped, "Plain.obj"), OmfError) << i << " " << bit;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvm::omf::testing
