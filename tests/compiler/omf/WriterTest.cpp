@@ -155,7 +155,8 @@ TEST_F(Writer, LiteralsAreWrittenAsLittleEndianUtf16) {
 
 TEST_F(Writer, WithNoexportThereArePublicsButNoExportTable) {
   ASSERT_EQ(write("o/Plain", "+noexport"), "ok");
-  const OmfModule& m = readOmfFile(dir.path + "/o/Plain.obj").modules.at(0);
+  OmfFile file = readOmfFile(dir.path + "/o/Plain.obj");
+  const OmfModule& m = file.modules.at(0);
   EXPECT_FALSE(m.exportTable.has_value());
   EXPECT_FALSE(m.publics.empty());
 }
@@ -215,6 +216,41 @@ TEST_F(Writer, AFailedWriteLeavesNoFile) {
   // The same request without the limit writes the module.
   EXPECT_EQ(writeInto(dir.path, "o/Plain"), "ok");
   EXPECT_EQ(filesBelow(dir.path), (std::vector<std::string>{"file", "o/Plain.obj"}));
+}
+
+// A method whose symbol has 0x7C00 characters keeps it; one character more
+// and the symbol becomes the class-and-export-index form.
+TEST_F(Writer, SymbolsLongerThan0x7C00CharactersTakeTheShortForm) {
+  // "_3o_Long_" + name + "___V": 13 characters besides the name.
+  const std::string kept(0x7C00 - 13, 'k');
+  const std::string replaced(0x7C01 - 13, 'r');
+  std::string source = dir.path + "/src/o/Long.java";
+  std::filesystem::create_directories(dir.path + "/src/o");
+  std::ofstream(source) << "package o;\npublic class Long {\n  public static void " << kept
+                        << "() {}\n  public static void " << replaced << "() {}\n}\n";
+  std::string classes = dir.path + "/classes";
+  std::string javac = std::string(QVM_JAVAC) + " --release 8 -nowarn -d " + classes + " " + source;
+  ASSERT_EQ(std::system(javac.c_str()), 0);
+  std::string out = dir.path + "/out";
+  std::filesystem::create_directories(out);
+  FileRequest r(out);
+  r.request.provider.addClassDir(classes);
+  serve(r);
+  ASSERT_EQ(r.run("o/Long"), "ok");
+  OmfFile file = readOmfFile(out + "/o/Long.obj");
+  const OmfModule& m = file.modules.at(0);
+  std::vector<std::string> names;
+  for (const OmfPublic& p : m.publics) names.push_back(p.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "_3o_Long_" + kept + "___V"), names.end());
+  for (const std::string& n : names) {
+    EXPECT_LE(n.size(), 0x7C00u);
+    EXPECT_EQ(n.find(replaced), std::string::npos);
+  }
+  // The replaced one is named by its class and export index.
+  ASSERT_TRUE(m.exportTable.has_value());
+  EXPECT_NE(std::find_if(m.exportTable->symbols.begin(), m.exportTable->symbols.end(),
+                         [](const std::string& s) { return s.rfind("_7", 0) == 0; }),
+            m.exportTable->symbols.end());
 }
 
 TEST_F(Writer, AHostileClassNameWritesNothingOutsideTheDirectory) {
