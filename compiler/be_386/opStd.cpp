@@ -138,6 +138,10 @@ fe::JMethod* opStd::runtimeProcObject(int32_t index) {
 fe::IRObject* opStd::runtimeEntrySymbol(int32_t index) {
   if (index < 0 || index >= kCount) u::Assert::failWithCode(index, kModule, 140);
   if (isDataEntry(index)) return runtimeDataObject(index);
+  // The procedure's method when the compiler-interface class is loaded.
+  if (known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface) != nullptr) {
+    return runtimeProcObject(index);
+  }
   StdState& s = st();
   fe::IRObject*& slot = s.procedures[static_cast<size_t>(index)];
   if (slot == nullptr) {
