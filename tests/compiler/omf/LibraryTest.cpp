@@ -87,6 +87,19 @@ TEST_P(Library, EveryClassIsWrittenAndReadsBackWhole) {
     bool classPublic = std::any_of(m.publics.begin(), m.publics.end(),
                                    [](const OmfPublic& p) { return p.kind == kPublicClass; });
     EXPECT_TRUE(classPublic) << cls;
+    // Segments from 10 are code, each null-check table right behind its
+    // code; publics of code name the start of a code segment.
+    for (size_t n = 10; n <= m.segments.size(); ++n) {
+      uint8_t c = m.segments[n - 1].segmentClass;
+      EXPECT_TRUE(c == kCode || (c == kNull && m.segments[n - 2].segmentClass == kCode))
+          << cls << " segment " << n;
+    }
+    for (const OmfPublic& p : m.publics) {
+      if (p.kind == kPublicCode) {
+        EXPECT_GE(p.segment, kFirstCodeSegment) << cls << " " << p.name;
+        EXPECT_EQ(p.offset, 0u) << cls << " " << p.name;
+      }
+    }
     ASSERT_TRUE(m.exportTable.has_value()) << cls;
     EXPECT_EQ(m.exportTable->classLinkName, m.linkName) << cls;
     ++written;
