@@ -183,5 +183,36 @@ TEST(Linker, AStackTraceModuleIsRefusedByName) {
   }
 }
 
+TEST(Qlink, TheCommandWritesItsOutputWholeOrNotAtAll) {
+  char dir[] = "/tmp/qlink-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  std::string base = dir;
+  auto put = [&](const std::string& name, const Bytes& bytes) {
+    std::ofstream(base + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  put("A.obj", module("p.A", "_3a", {"_3b"}, {{2, 1, omf::kTargetExternal, 1}}));
+  put("B.obj", module("p.B", "_3b", {}, {}));
+  std::string qlink = QLINK;
+  EXPECT_EQ(
+      std::system((qlink + " -o " + base + "/out.S " + base + "/A.obj " + base + "/B.obj").c_str()),
+      0);
+  EXPECT_TRUE(std::filesystem::exists(base + "/out.S"));
+  // Alone, A's external is unresolved: status 1, the reason on stderr and
+  // no output.
+  std::string err = run(qlink + " -o " + base + "/bad.S " + base + "/A.obj 2>&1; echo status $?");
+  EXPECT_NE(err.find("unresolved external _3b"), std::string::npos) << err;
+  EXPECT_NE(err.find("status 1"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(base + "/bad.S"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/bad.S.tmp"));
+  // Damaged input is named with its offset.
+  put("C.obj", Bytes{'Q', 'O', 'M', 'F', 14, 0, 0, 0, 0xD0});
+  err = run(qlink + " -o " + base + "/bad.S " + base + "/C.obj 2>&1; echo status $?");
+  EXPECT_NE(err.find("C.obj: offset 8: truncated record frame"), std::string::npos) << err;
+  EXPECT_NE(run(qlink + " 2>&1; echo status $?").find("status 2"), std::string::npos);
+  std::filesystem::remove_all(base);
+}
+
 }  // namespace
 }  // namespace qvm::link
