@@ -966,11 +966,19 @@ void formOMF::writePublic(fe::IRObject* object, const fe::Name& symbol, int32_t 
 }
 
 void formOMF::writeData(int32_t segment, int32_t offset, const uint8_t* bytes, int32_t length) {
-  startRecord(omf::kData);
-  putIndex(segment);
-  putDword(static_cast<uint32_t>(offset));
-  putBytes(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
-  endRecord(false);
+  // Contents longer than a record holds go in consecutive records, each
+  // with its own offset: every payload stays below the format's limit.
+  constexpr int32_t kChunk = 0xC000;
+  int32_t done = 0;
+  do {
+    int32_t n = std::min(kChunk, length - done);
+    startRecord(omf::kData);
+    putIndex(segment);
+    putDword(static_cast<uint32_t>(offset + done));
+    putBytes(std::span<const uint8_t>(bytes + done, static_cast<size_t>(n)));
+    endRecord(false);
+    done += n;
+  } while (done < length);
 }
 
 void formOMF::writeFixupEntry(int32_t kind, int32_t offset, int32_t targetKind, int32_t index) {

@@ -20,40 +20,43 @@ namespace {
 
 constexpr int kShards = 8;
 
-const std::vector<std::string>& libraryClasses() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> found;
-    const std::filesystem::path root(QVM_CLASSLIB_CLASSES);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (e.is_regular_file() && e.path().extension() == ".class") {
-        std::string name = std::filesystem::relative(e.path(), root).string();
-        found.push_back(name.substr(0, name.size() - 6));
-      }
+// The classes below a directory, by internal name, sorted.
+std::vector<std::string> classesBelow(const std::string& dir) {
+  std::vector<std::string> found;
+  const std::filesystem::path root(dir);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && e.path().extension() == ".class") {
+      std::string name = std::filesystem::relative(e.path(), root).string();
+      found.push_back(name.substr(0, name.size() - 6));
     }
-    std::sort(found.begin(), found.end());
-    return found;
-  }();
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+const std::vector<std::string>& libraryClasses() {
+  static const std::vector<std::string> names = classesBelow(QVM_CLASSLIB_CLASSES);
   return names;
 }
 
-class Library : public ::testing::TestWithParam<int> {};
-
-TEST_P(Library, EveryClassIsWrittenAndReadsBackWhole) {
+// Writes every shard-th class of `classes` (served from `dirs`, with every
+// class of `compiled` but the one written answering as compiled) and
+// reads each module back.
+void writeAndReadBack(const std::vector<std::string>& classes, const std::vector<std::string>& dirs,
+                      const std::vector<std::string>& compiled, int shard) {
   ASSERT_NE(compilerFactory(), nullptr);
-  const std::vector<std::string>& classes = libraryClasses();
-  ASSERT_GT(classes.size(), 500u);
   qjit::testing::SharedClassFiles shared;
   TempDir dir;
   int written = 0;
   int refusedInBothModes = 0;
-  for (size_t i = static_cast<size_t>(GetParam()); i < classes.size(); i += kShards) {
+  for (size_t i = static_cast<size_t>(shard); i < classes.size(); i += kShards) {
     const std::string& cls = classes[i];
     auto serve = [&](qjit::testing::FakeTypeInfoProvider& provider) {
-      provider.addClassDir(QVM_CLASSLIB_CLASSES);
+      for (const std::string& d : dirs) provider.addClassDir(d);
       provider.shareClassFiles(shared);
       provider.setJavap(QVM_JAVAP);
       provider.setJavapCache(JAVAP_CACHE);
-      for (const std::string& other : classes) {
+      for (const std::string& other : compiled) {
         if (other != cls) provider.markCompiled(other);
       }
       provider.trust(cls);
@@ -108,6 +111,26 @@ TEST_P(Library, EveryClassIsWrittenAndReadsBackWhole) {
   // The few classes neither mode compiles are named by the failures above.
   EXPECT_LT(refusedInBothModes, 4);
 }
+
+class Library : public ::testing::TestWithParam<int> {};
+
+TEST_P(Library, EveryClassIsWrittenAndReadsBackWhole) {
+  ASSERT_GT(libraryClasses().size(), 500u);
+  writeAndReadBack(libraryClasses(), {QVM_CLASSLIB_CLASSES}, libraryClasses(), GetParam());
+}
+
+// The developers' corpus of programs, over the library compiled.
+class Corpus : public ::testing::TestWithParam<int> {};
+
+TEST_P(Corpus, EveryClassIsWrittenAndReadsBackWhole) {
+  std::vector<std::string> programs = classesBelow(CORPUS_CLASSES);
+  ASSERT_GT(programs.size(), 50u);
+  std::vector<std::string> compiled = libraryClasses();
+  compiled.insert(compiled.end(), programs.begin(), programs.end());
+  writeAndReadBack(programs, {CORPUS_CLASSES, QVM_CLASSLIB_CLASSES}, compiled, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, Corpus, ::testing::Range(0, kShards));
 
 INSTANTIATE_TEST_SUITE_P(Shards, Library, ::testing::Range(0, kShards));
 

@@ -92,6 +92,34 @@ TEST_F(Records, WritesUpTo4096BytesGoThroughTheBufferLongerOnesBypassIt) {
   EXPECT_EQ(formOMF::state().fileFill, 0);
 }
 
+TEST_F(Records, LongContentsGoInConsecutiveDataRecordsBelowTheLimit) {
+  std::vector<uint8_t> contents(100000);
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<uint8_t>(i * 7);
+  formOMF::writeData(3, 16, contents.data(), static_cast<int32_t>(contents.size()));
+  Bytes b = bytes();
+  std::vector<uint8_t> joined;
+  uint32_t expectedOffset = 16;
+  size_t at = 0;
+  int records = 0;
+  while (at < b.size()) {
+    ASSERT_EQ(b[at], 0xA1);
+    uint32_t length =
+        b[at + 1] | (b[at + 2] << 8) | (b[at + 3] << 16) | (static_cast<uint32_t>(b[at + 4]) << 24);
+    ASSERT_LT(length - 1, 0xC800u);
+    EXPECT_EQ(b[at + 5], 3);  // the segment
+    uint32_t offset =
+        b[at + 6] | (b[at + 7] << 8) | (b[at + 8] << 16) | (static_cast<uint32_t>(b[at + 9]) << 24);
+    EXPECT_EQ(offset, expectedOffset);
+    joined.insert(joined.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 10),
+                  b.begin() + static_cast<std::ptrdiff_t>(at + 5 + length - 1));
+    expectedOffset = 16 + static_cast<uint32_t>(joined.size());
+    at += 5 + length;
+    ++records;
+  }
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(joined, contents);
+}
+
 TEST(ObjectPath, PackagesBecomeDirectoriesAndUnsafeNamesAreRefused) {
   struct Case {
     const char* name;
