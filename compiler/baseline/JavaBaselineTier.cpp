@@ -265,8 +265,7 @@ class CodeDefInstall final : public rts::CodeDefSink {
       // The procedure is the kernel's: an object of the class that carries
       // only the kernel's symbol of the procedure, never written.
       auto& proc = procedures_[entry->proc];
-      // An object file names the procedure's method of the runtime
-      // pseudo-class by its link name.
+      // An object file names the procedure by its catalogue name.
       if (proc == nullptr && (!fe::pcO::isJitToMem() || be::formMem::handler() == nullptr)) {
         proc = be::opStd::runtimeEntrySymbol(entry->proc);
       }

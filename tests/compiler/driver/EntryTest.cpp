@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "aot/omf/OmfReader.h"
+#include "tests/compiler/omf/OmfTestSupport.h"
 #include "tests/compiler/testing/FakeKernel.h"
 
 using qjit::testing::KernelRequest;
@@ -51,19 +52,7 @@ Factory factory() {
   return f;
 }
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qjit-entry-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
+using qvm::omf::testing::TempDir;
 
 // The kernel's catalogue names, as the compiler finds them: this program's
 // definition comes first in the global scope and forwards to the kernel's,
