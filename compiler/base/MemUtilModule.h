@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
+#include <span>
+#include <string_view>
 
 #include "compiler/base/CompilerError.h"
 
@@ -31,8 +32,20 @@ struct MemUtilModule {
     if (count > 0)
       std::memmove(target + targetOffset, source + sourceOffset, static_cast<size_t>(count));
   }
-  [[noreturn]] static void copyUCharArrToByteArr() {
-    throw std::runtime_error("MemUtilModule.copyUCharArrToByteArr() is not implemented");
+  // Stores the 16-bit units into target from the offset, each as two bytes
+  // little-endian (low byte first); the range is checked like copyBytes.
+  static void copyUCharArrToByteArr(std::u16string_view units, std::span<uint8_t> target,
+                                    int32_t targetOffset) {
+    int64_t end = static_cast<int64_t>(targetOffset) + 2 * static_cast<int64_t>(units.size());
+    int64_t length = static_cast<int64_t>(target.size());
+    if (targetOffset < 0 || end > length) {
+      Traps::indexOutOfBounds(targetOffset < 0 ? targetOffset : end, length);
+    }
+    size_t at = static_cast<size_t>(targetOffset);
+    for (char16_t unit : units) {
+      target[at++] = static_cast<uint8_t>(unit & 0xFF);
+      target[at++] = static_cast<uint8_t>((unit >> 8) & 0xFF);
+    }
   }
 };
 

@@ -23,6 +23,7 @@
 #include "compiler/be_386/CodeDef.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
+#include "compiler/be_386/opStd.h"
 #include "compiler/fe/JClass.h"
 #include "compiler/fe/JMember.h"
 #include "compiler/fe/ObjectModelAttrs.h"
@@ -264,6 +265,10 @@ class CodeDefInstall final : public rts::CodeDefSink {
       // The procedure is the kernel's: an object of the class that carries
       // only the kernel's symbol of the procedure, never written.
       auto& proc = procedures_[entry->proc];
+      // An object file names the procedure by its catalogue name.
+      if (proc == nullptr && (!fe::pcO::isJitToMem() || be::formMem::handler() == nullptr)) {
+        proc = be::opStd::runtimeEntrySymbol(entry->proc);
+      }
       if (proc == nullptr) {
         proc = be::AnonymousDataObject::make();
         be::formMem::setSymbol(proc, be::formMem::handler()->createRTSymbol(entry->proc));

@@ -152,6 +152,14 @@ struct CodeDef {
   static int32_t get32(std::span<const uint8_t> bytes, int32_t pos);
   static void add32At(CodeSegmentDef* segment, int32_t pos, int32_t delta);
   static void add64At(CodeSegmentDef* segment, int32_t pos, int64_t delta);
+  // The value added to the little-endian word at the offset of the
+  // contents (bounds checked).
+  static void addToInt32(CodeSegmentDef* contents, int32_t pos, int32_t value) {
+    add32At(contents, pos, value);
+  }
+  static void addToInt64(CodeSegmentDef* contents, int32_t pos, int64_t value) {
+    add64At(contents, pos, value);
+  }
 
   // Attachments.
   static void attachCode(fe::IRObject* object, CodeSegmentDef* segment);
@@ -161,6 +169,9 @@ struct CodeDef {
   static CodeSegmentDef* dataSegmentOf(fe::IRObject* object);
   static void linkCode(fe::IRObject* object, fe::IRObject* target);
   static fe::IRObject* linkedObject(fe::IRObject* object);
+  // The companion of an object with flag 21 (its attribute-89 link), else
+  // none.
+  static fe::IRObject* partnerOf(fe::IRObject* object) { return linkedObject(object); }
   static bool objFlag21(fe::IRObject* object);
   static bool objFlag22(fe::IRObject* object);
   static void detachCode(fe::IRObject* object);

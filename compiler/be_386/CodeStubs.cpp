@@ -153,6 +153,8 @@ fe::IRObject* CodeStubs::procedureTarget(int32_t index) {
     formMem::setSymbol(entry, formMem::handler()->createRTSymbol(index));
     return entry;
   }
+  // An object file names the procedure by its catalogue name.
+  if (!fe::pcO::isJitToMem()) return opStd::runtimeEntrySymbol(index);
   return opStd::runtimeProcObject(index);
 }
 

@@ -216,6 +216,10 @@ struct opAttrs {
   // when output goes to memory or the class is the current module.
   static bool declareExternal(fe::JClass* module);
   static bool isDeclaredExternal(fe::JClass* module);
+  // Whether the object is defined in another compiled component than the
+  // class being written (file output only), and that component's name.
+  static bool declareExternal(fe::IRObject* object) { return isExternal(object); }
+  static fe::Name componentOf(fe::IRObject* object) { return ownerClassName(object); }
   // A text's data symbol; a given name must not be empty, the text must be
   // given. Named symbols are listed with the module's symbols.
   static TextSymbol* newTextSymbol(const fe::Name& name, const fe::Name& text);

@@ -27,6 +27,7 @@ constexpr std::string_view kDataDescriptor = "J";
 
 struct StdState {
   std::array<fe::JStaticField*, kCount> cache{};
+  std::array<fe::IRObject*, kCount> procedures{};
   bool initialised = false;
   uint32_t generation = 0;
 };
@@ -36,6 +37,7 @@ StdState& st() {
   uint32_t generation = fe::RequestArena::current().generation();
   if (s.generation != generation) {
     s.cache.fill(nullptr);
+    s.procedures.fill(nullptr);
     s.generation = generation;
   }
   return s;
@@ -131,6 +133,24 @@ fe::JMethod* opStd::runtimeProcObject(int32_t index) {
     fe::ObjectModelAttrs::setIndexAttr(method, fe::NativeLinkTable::lookup(index));
   }
   return method;
+}
+
+fe::IRObject* opStd::runtimeEntrySymbol(int32_t index) {
+  if (index < 0 || index >= kCount) u::Assert::failWithCode(index, kModule, 140);
+  if (isDataEntry(index)) return runtimeDataObject(index);
+  // The procedure's method when the compiler-interface class is loaded.
+  if (known::KnownNames::classByNumber(known::KnownNames::kCompilerInterface) != nullptr) {
+    return runtimeProcObject(index);
+  }
+  StdState& s = st();
+  fe::IRObject*& slot = s.procedures[static_cast<size_t>(index)];
+  if (slot == nullptr) {
+    fe::JClass* rts = fe::pcO::runtimeProcClass();
+    u::Assert::check(rts != nullptr, kModule, 39);
+    slot = fe::pcO::newObject(fe::ob_rawproc, rts->number);
+    slot->makeGeneratedName(fe::NameTable::intern(rts::RTSProcTable::entries(index).name));
+  }
+  return slot;
 }
 
 bool opStd::isCached(int32_t index) {

@@ -24,6 +24,12 @@ struct opStd {
   static uint8_t stdExceptionProc(int32_t code);
   static fe::JStaticField* runtimeDataObject(int32_t index);
   static fe::JMethod* runtimeProcObject(int32_t index);
+  // For an object file: the object that names catalogue entry `index` by
+  // its catalogue name: a data entry's static field of "Q2C"; a
+  // procedure's method of the kernel's compiler-interface class when that
+  // class is loaded, else a procedure object of "Q2C" (one per entry and
+  // request).
+  static fe::IRObject* runtimeEntrySymbol(int32_t index);
   // The runtime pseudo-class, with one static field per data entry; made once
   // per request.
   static fe::JClass* runtimeClass();

@@ -41,6 +41,18 @@ void ObjNames::escapeName(const Name& name, TextBuffer& buffer) {
   }
 }
 
+namespace {
+bool gOmitClassIds = false;
+}  // namespace
+
+bool ObjNames::omitClassIds() {
+  return gOmitClassIds;
+}
+
+void ObjNames::setOmitClassIds(bool omit) {
+  gOmitClassIds = omit;
+}
+
 void ObjNames::appendClassName(TextBuffer& buffer, JClass* cls, uint32_t flags) {
   check(isFlagSet(flags, cn_plain) || isFlagSet(flags, cn_loaderSuffix), 63);
   int32_t start = buffer.length();
@@ -64,7 +76,7 @@ void ObjNames::appendClassName(TextBuffer& buffer, JClass* cls, uint32_t flags) 
     if (id > 2) {
       buffer.appendChar('%');
       buffer.appendFormatted(id);
-    } else if (cls->attrBit(20) && cls->classId != 0) {
+    } else if (cls->attrBit(20) && cls->classId != 0 && !omitClassIds()) {
       buffer.append(std::string_view("%@"));
       buffer.appendFormatted(cls->classId);
     }

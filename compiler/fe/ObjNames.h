@@ -24,6 +24,11 @@ enum ClassNameFlag : uint32_t {
 };
 
 struct ObjNames {
+  // While set, names leave out the "%@<id>" suffix of a class's run-time
+  // id: names in object files must be the same in every request.
+  static bool omitClassIds();
+  static void setOmitClassIds(bool omit);
+
   static Name linkName(IRObject* object, bool qualify);
   static Name classLinkName(JClass* cls, uint32_t flags);
   static Name methodLinkName(JClass* a, JClass* b, JClass* c);

@@ -95,6 +95,8 @@ struct pcO : pcOTable {
   static Name outputFileName();
   static void setOutputPrefix(const Name& prefix);
   static Name objectFileNameOf(JClass* cls);
+  // The request's output directory; none when code goes to memory.
+  static Name outputPrefix();
 
   // Reference types and type-form classes.
   static IRType* refTarget(IRType* type);

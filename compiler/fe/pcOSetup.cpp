@@ -121,6 +121,10 @@ void pcO::setOutputPrefix(const Name& prefix) {
   st().outputPrefix = prefix.isNone() ? Name() : ProcessNames::copy(prefix);
 }
 
+Name pcO::outputPrefix() {
+  return st().outputPrefix;
+}
+
 Name pcO::objectFileNameOf(JClass* cls) {
   check(!st().outputPrefix.isNone(), 8780);
   check(!isJitToMem(), 8781);

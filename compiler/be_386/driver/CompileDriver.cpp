@@ -15,6 +15,7 @@
 #include "compiler/be_386/CodeStubs.h"
 #include "compiler/be_386/JavaDesc.h"
 #include "compiler/be_386/formMem.h"
+#include "compiler/be_386/formOMF.h"
 #include "compiler/be_386/ir.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opDef.h"
@@ -92,6 +93,7 @@ void CompileDriver::init() {
   fe::NameTable::init();
   fe::pcO::init();
   be::formMem::init();
+  be::formOMF::init();
   be::CodeGenOptions::init();
   be::CodeDef::init();
   CompilerEnv::init();

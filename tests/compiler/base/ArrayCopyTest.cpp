@@ -48,9 +48,18 @@ TEST(MemUtilModule, CopiesOrRefusesWithTheRangeThatDoesNotFit) {
   }
 }
 
-TEST(MemUtilModule, TheCharacterConversionIsNotImplemented) {
-  EXPECT_EQ(failureOf<std::runtime_error>([] { MemUtilModule::copyUCharArrToByteArr(); }),
-            "MemUtilModule.copyUCharArrToByteArr() is not implemented");
+TEST(MemUtilModule, CharactersBecomeLittleEndianBytePairsWithinTheTarget) {
+  // A surrogate pair and a character above 0xFF keep both bytes of each unit.
+  std::array<uint8_t, 8> target{};
+  MemUtilModule::copyUCharArrToByteArr(u"A\u00e9\xd83d\xde00", target, 0);
+  EXPECT_EQ(target, (std::array<uint8_t, 8>{0x41, 0x00, 0xe9, 0x00, 0x3d, 0xd8, 0x00, 0xde}));
+  std::array<uint8_t, 4> small{};
+  MemUtilModule::copyUCharArrToByteArr(u"\u20ac", small, 2);
+  EXPECT_EQ(small, (std::array<uint8_t, 4>{0, 0, 0xac, 0x20}));
+  // Two bytes per unit must fit: nothing is written otherwise.
+  EXPECT_THROW(MemUtilModule::copyUCharArrToByteArr(u"ab", small, 1), Trap);
+  EXPECT_THROW(MemUtilModule::copyUCharArrToByteArr(u"a", small, -1), Trap);
+  EXPECT_EQ(small, (std::array<uint8_t, 4>{0, 0, 0xac, 0x20}));
 }
 
 }  // namespace

@@ -50,19 +50,13 @@ TEST(NumUtil, WordsAndBits) {
   EXPECT_FALSE(NumUtil::isNegZeroFloat(-std::nanf("")));
 }
 
-TEST(MemUtilModule, CopyChecksRangesAndUnimplementedConversionThrows) {
+TEST(MemUtilModule, CopyChecksRanges) {
   uint8_t source[4] = {1, 2, 3, 4};
   uint8_t target[6] = {};
   MemUtilModule::copyBytes(source, 4, 0, target, 6, 2, 4);
   EXPECT_EQ(target[2], 1);
   EXPECT_EQ(target[5], 4);
   EXPECT_THROW(MemUtilModule::copyBytes(source, 4, 0, target, 6, 3, 4), Trap);
-  try {
-    MemUtilModule::copyUCharArrToByteArr();
-    ADD_FAILURE() << "no failure";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "MemUtilModule.copyUCharArrToByteArr() is not implemented");
-  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "aot/omf/OmfReader.h"
+#include "tests/compiler/omf/OmfTestSupport.h"
 #include "tests/compiler/testing/FakeKernel.h"
 
 using qjit::testing::KernelRequest;
@@ -49,6 +51,8 @@ Factory factory() {
   static Factory f = load(QJIT_LIBRARY);
   return f;
 }
+
+using qvm::omf::testing::TempDir;
 
 // The kernel's catalogue names, as the compiler finds them: this program's
 // definition comes first in the global scope and forwards to the kernel's,
@@ -127,17 +131,23 @@ TEST_F(Entry, CodeInMemoryNamesTheKernelsBuiltInDescriptorsInFormOrder) {
                                      inMemory.output.log.begin() + expected.size()),
             expected);
 
-  // An object file asks the kernel for nothing; no object-file format is
-  // built, so the class's write reports error 501.
+  // An object file asks the kernel for nothing: the class is written as an
+  // object module under the request's directory, in its package's directory.
+  TempDir dir;
   KernelRequest toFile;
   serve(toFile);
   toFile.arguments.jitToMem = false;
   toFile.arguments.hasTempDirectory = true;
-  toFile.arguments.tempDirectory = "/tmp/qjit";
-  EXPECT_EQ(toFile.run(factory(), "p/Shape"),
-            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-            "Error #501");
-  EXPECT_TRUE(toFile.output.log.empty());
+  toFile.arguments.tempDirectory = dir.path;
+  EXPECT_EQ(toFile.run(factory(), "p/Shape"), "ok");
+  EXPECT_TRUE(toFile.output.log.empty()) << toFile.output.log.front();
+  qvm::omf::OmfFile module = qvm::omf::readOmfFile(dir.path + "/p/Shape.obj");
+  ASSERT_FALSE(module.modules.empty());
+  EXPECT_EQ(module.modules[0].className, "p/Shape");
+  // Nothing but the module is left in the directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path + "/p"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(Entry, VersionMismatchesFailBeforeAnythingIsAsked) {

@@ -341,17 +341,23 @@ class FakeTypeInfoProvider final : public KernelProviderBase {
       if (!inMembers) {
         size_t at = line.find(" implements ");
         if (line.find(dotted) != std::string::npos && at != std::string::npos && line[0] != ' ') {
+          // The names, each without its type arguments (whose commas do not
+          // separate interfaces).
           std::string list = line.substr(at + 12);
-          size_t start = 0;
-          while (start < list.size()) {
-            size_t comma = list.find(',', start);
-            std::string item = list.substr(start, comma - start);
-            while (!item.empty() && item[0] == ' ') item.erase(0, 1);
-            size_t angle = item.find('<');
-            if (angle != std::string::npos) item.erase(angle);
-            out.interfaces.push_back(slashed(item));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
+          std::string item;
+          int depth = 0;
+          for (size_t k = 0; k <= list.size(); ++k) {
+            char c = k < list.size() ? list[k] : ',';
+            if (c == '<') ++depth;
+            if (depth == 0 && c == ',') {
+              while (!item.empty() && item[0] == ' ') item.erase(0, 1);
+              while (!item.empty() && item.back() == ' ') item.pop_back();
+              if (!item.empty()) out.interfaces.push_back(slashed(item));
+              item.clear();
+            } else if (depth == 0) {
+              item.push_back(c);
+            }
+            if (c == '>') --depth;
           }
         }
         if (line.rfind("  flags: (", 0) == 0 && !classFlagsRead) {
