@@ -63,7 +63,7 @@ final class Mag {
       a = b;
       b = t;
     }
-    int[] r = new int[a.length + 1];
+    int[] r = new int[a.length];
     long carry = 0;
     int i = 0;
     for (; i < b.length; i++) {
@@ -76,8 +76,15 @@ final class Mag {
       r[i] = (int) carry;
       carry >>>= 32;
     }
-    r[i] = (int) carry;
-    return trim(r, r.length);
+    return carry == 0 ? r : grow(r, (int) carry);
+  }
+
+  /** r with one more word on top. */
+  private static int[] grow(int[] r, int top) {
+    int[] g = new int[r.length + 1];
+    System.arraycopy(r, 0, g, 0, r.length);
+    g[r.length] = top;
+    return g;
   }
 
   /** a - b for a >= b. */
@@ -100,16 +107,18 @@ final class Mag {
 
   /** a * m + c for unsigned words m and c. */
   static int[] mulAdd(int[] a, int m, int c) {
+    if (m == 0 || a.length == 0) {
+      return of(c & W);
+    }
     long mm = m & W;
-    int[] r = new int[a.length + 1];
+    int[] r = new int[a.length];
     long carry = c & W;
     for (int i = 0; i < a.length; i++) {
       carry += (a[i] & W) * mm;
       r[i] = (int) carry;
       carry >>>= 32;
     }
-    r[a.length] = (int) carry;
-    return trim(r, r.length);
+    return carry == 0 ? r : grow(r, (int) carry);
   }
 
   static int[] mul(int[] a, int[] b) {
@@ -334,18 +343,22 @@ final class Mag {
     }
     int words = n >>> 5;
     int bits = n & 31;
-    int[] r = new int[a.length + words + 1];
     if (bits == 0) {
+      int[] r = new int[a.length + words];
       System.arraycopy(a, 0, r, words, a.length);
-    } else {
-      int carry = 0;
-      for (int i = 0; i < a.length; i++) {
-        r[i + words] = (a[i] << bits) | carry;
-        carry = a[i] >>> (32 - bits);
-      }
-      r[a.length + words] = carry;
+      return r;
     }
-    return trim(r, r.length);
+    int top = a[a.length - 1] >>> (32 - bits);
+    int[] r = new int[a.length + words + (top != 0 ? 1 : 0)];
+    int carry = 0;
+    for (int i = 0; i < a.length; i++) {
+      r[i + words] = (a[i] << bits) | carry;
+      carry = a[i] >>> (32 - bits);
+    }
+    if (top != 0) {
+      r[a.length + words] = top;
+    }
+    return r;
   }
 
   static int[] shiftRight(int[] a, int n) {
