@@ -358,6 +358,9 @@ public class BigInteger extends Number implements Comparable<BigInteger> {
     }
     int[] mm = m.mag;
     int[] b = base.mag;
+    if ((mm[0] & 1) != 0) {
+      return of(1, Montgomery.pow(b, e.mag, mm));
+    }
     int[] r = {1};
     for (int i = Mag.bitLength(e.mag) - 1; i >= 0; i--) {
       r = Mag.divmod(Mag.square(r), mm)[1];

@@ -406,6 +406,17 @@ final class Mag {
     long dd = d & W;
     int[] q = new int[a.length];
     long r = 0;
+    if (d > 0) {
+      // r < d < 2^31: every partial dividend is below 2^63, a signed division.
+      for (int i = a.length - 1; i >= 0; i--) {
+        long cur = (r << 32) | (a[i] & W);
+        long qi = cur / dd;
+        q[i] = (int) qi;
+        r = cur - qi * dd;
+      }
+      rem[0] = r;
+      return trim(q, q.length);
+    }
     for (int i = a.length - 1; i >= 0; i--) {
       long cur = (r << 32) | (a[i] & W);
       long qi = Long.divideUnsigned(cur, dd);

@@ -1,8 +1,9 @@
 package java.math;
 
 /**
- * Primality: trial division by the small primes, strong probable-prime tests to fixed bases and
- * a Lucas probable-prime test (no composite is known to pass both kinds).
+ * Primality: trial division by the small primes, strong probable-prime tests to fixed bases
+ * (the twelve primes to 37 decide every number below 2^64) and, above 2^64, a Lucas
+ * probable-prime test (no composite is known to pass both kinds).
  */
 final class Primes {
   /** Below this bit length a prime is searched for by fresh random candidates. */
@@ -15,7 +16,7 @@ final class Primes {
   static int sieveLimit = 19200;
 
   private static final int[] SMALL = smallPrimes(1000);
-  private static final int[] BASES = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41};
+  private static final int[] BASES = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
 
   private Primes() {}
 
@@ -64,12 +65,14 @@ final class Primes {
         return false;
       }
     }
-    for (int b : BASES) {
-      if (!strongProbablePrime(n, BigInteger.valueOf(b))) {
+    // Below 2^64 the twelve bases to 37 decide alone; above, four bases and Lucas's test.
+    boolean small = n.bitLength() <= 64;
+    for (int i = 0; i < (small ? 12 : 4); i++) {
+      if (!strongProbablePrime(n, BigInteger.valueOf(BASES[i]))) {
         return false;
       }
     }
-    return lucasProbablePrime(n);
+    return small || lucasProbablePrime(n);
   }
 
   private static boolean strongProbablePrime(BigInteger n, BigInteger base) {
