@@ -415,7 +415,13 @@ public class BigDecimals {
     }
   }
 
+  /** With arguments SEED COUNT, only the random table of that seed and size. */
   public static void main(String[] args) {
+    if (args.length == 2) {
+      randomTable(Long.parseLong(args[0]), Integer.parseInt(args[1]));
+      System.out.print(out);
+      return;
+    }
     texts();
     rounding();
     errors();

@@ -194,6 +194,33 @@ public class BigIntegers {
         + parsed.toString().equals(sb.toString()) + " " + parsed.toString(36).hashCode());
   }
 
+  /** Divisions whose quotient words are all ones or whose top halves are equal. */
+  static void structuredDivisions() {
+    BigInteger one = BigInteger.ONE;
+    int[] sizes = {79, 80, 81, 100, 160, 161, 200, 320, 641};
+    for (int n : sizes) {
+      int bits = 32 * n;
+      BigInteger[] divisors = {one.shiftLeft(bits).subtract(one), one.shiftLeft(bits - 1),
+          one.shiftLeft(bits - 1).add(one), one.shiftLeft(bits).subtract(one.shiftLeft(bits / 2)),
+          one.shiftLeft(bits - 7).subtract(BigInteger.valueOf(12345))};
+      for (int d = 0; d < divisors.length; d++) {
+        BigInteger b = divisors[d];
+        BigInteger[] dividends = {b.multiply(b).subtract(one), b.multiply(b),
+            b.shiftLeft(bits).subtract(one), b.multiply(one.shiftLeft(bits / 2 + 3).subtract(one)).add(b.subtract(one)),
+            one.shiftLeft(2 * bits + 160).subtract(one), one.shiftLeft(3 * bits + 7).subtract(b)};
+        StringBuilder sb = new StringBuilder();
+        for (BigInteger a : dividends) {
+          BigInteger[] qr = a.divideAndRemainder(b);
+          boolean ok = qr[0].multiply(b).add(qr[1]).equals(a) && qr[1].signum() >= 0
+              && qr[1].compareTo(b) < 0;
+          sb.append(' ').append(qr[0].hashCode()).append('/').append(qr[1].hashCode())
+              .append(ok ? "" : "!");
+        }
+        p("division " + n + "." + d + sb);
+      }
+    }
+  }
+
   static void primes() {
     long[] known = {2, 3, 4, 5, 561, 1105, 1729, 2465, 2821, 6601, 8911, 41041, 62745, 63973,
         75361, 101101, 126217, 2147483647L, 2147483649L, 3215031751L, 4294967291L,
@@ -325,11 +352,18 @@ public class BigIntegers {
     }
   }
 
+  /** With arguments SEED COUNT MAXBITS, only the random table of that seed and size. */
   public static void main(String[] args) {
+    if (args.length == 3) {
+      randomTable(Long.parseLong(args[0]), Integer.parseInt(args[1]), Integer.parseInt(args[2]));
+      System.out.print(out);
+      return;
+    }
     texts();
     errors();
     primes();
     edgesTable();
+    structuredDivisions();
     randomTable(1, 300, 200);
     randomTable(2, 100, 3000);
     largeTable();
