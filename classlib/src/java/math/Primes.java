@@ -12,8 +12,8 @@ final class Primes {
   /** The product of the odd primes 3 to 41, for the quick trial of small candidates. */
   private static final long SMALL_PRODUCT = 3L * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41;
 
-  /** The odd primes the search window is sieved by. */
-  static int sieveLimit = 19200;
+  /** The search window is sieved by the odd primes below this. */
+  private static final int SIEVE_LIMIT = 19200;
 
   private static final int[] SMALL = smallPrimes(1000);
   private static final int[] BASES = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
@@ -262,17 +262,20 @@ final class Primes {
     return null;
   }
 
-  private static int[] sieve;
-
   private static int[] sievePrimes() {
-    int[] s = sieve;
-    if (s == null) {
-      int[] all = smallPrimes(sieveLimit);
-      s = new int[all.length - 1];
-      System.arraycopy(all, 1, s, 0, s.length);
-      sieve = s;
+    return SieveHolder.PRIMES;
+  }
+
+  /** The odd primes below the sieve limit, made when a window is first sieved. */
+  private static final class SieveHolder {
+    static final int[] PRIMES = oddPrimes();
+
+    private static int[] oddPrimes() {
+      int[] all = smallPrimes(SIEVE_LIMIT);
+      int[] odd = new int[all.length - 1];
+      System.arraycopy(all, 1, odd, 0, odd.length);
+      return odd;
     }
-    return s;
   }
 
   /**

@@ -9,8 +9,11 @@ final class Radix {
   /** Below this many words a value converts a word's worth of digits at a time. */
   private static final int SPLIT_WORDS = 40;
 
-  /** powers[radix][k] = radix^(digitsPerWord(radix) 2^k), filled on first use. */
-  private static final int[][][] POWERS = new int[37][][];
+  /**
+   * powers[radix][k] = radix^(digitsPerWord(radix) 2^k), filled on first use. A grown table is
+   * published by a volatile write of a fresh outer array, so a reader sees its words whole.
+   */
+  private static volatile int[][][] powers = new int[37][][];
 
   private Radix() {}
 
@@ -35,24 +38,23 @@ final class Radix {
 
   /** radix^(digitsPerWord 2^k). */
   private static int[] power(int radix, int k) {
-    int[][] table = POWERS[radix];
-    if (table == null || table.length <= k) {
-      int[][] grown = new int[k + 1][];
-      if (table != null) {
-        System.arraycopy(table, 0, grown, 0, table.length);
-      }
-      if (grown[0] == null) {
-        grown[0] = Mag.of(wordPower(radix));
-      }
-      for (int i = 1; i <= k; i++) {
-        if (grown[i] == null) {
-          grown[i] = Mag.square(grown[i - 1]);
-        }
-      }
-      POWERS[radix] = grown;
-      table = grown;
+    int[][][] all = powers;
+    int[][] table = all[radix];
+    if (table != null && table.length > k) {
+      return table[k];
     }
-    return table[k];
+    int[][] grown = new int[k + 1][];
+    int have = table == null ? 0 : table.length;
+    if (table != null) {
+      System.arraycopy(table, 0, grown, 0, have);
+    }
+    for (int i = have; i <= k; i++) {
+      grown[i] = i == 0 ? Mag.of(wordPower(radix)) : Mag.square(grown[i - 1]);
+    }
+    int[][][] next = all.clone();
+    next[radix] = grown;
+    powers = next;
+    return grown[k];
   }
 
   /** Appends the digits of a (not zero), padded with zeros on the left to pad digits. */
