@@ -221,6 +221,33 @@ public class BigIntegers {
     }
   }
 
+  /** gcds with large common factors, of Fibonacci neighbours (quotients all one), of powers. */
+  static void gcds() {
+    Random rnd = new Random(19);
+    int[] sizes = {70, 100, 1000, 5000, 20000};
+    for (int bits : sizes) {
+      BigInteger f = new BigInteger(bits, rnd).setBit(0);
+      BigInteger x = new BigInteger(bits / 2 + 1, rnd);
+      BigInteger y = new BigInteger(bits + 33, rnd);
+      BigInteger g = f.multiply(x).gcd(f.multiply(y).negate());
+      p("gcd " + bits + " " + g.hashCode() + " " + g.mod(f).signum() + " "
+          + g.divide(f).equals(x.gcd(y)));
+    }
+    BigInteger a = BigInteger.ONE;
+    BigInteger b = BigInteger.ONE;
+    for (int i = 0; i < 3000; i++) {
+      BigInteger t = a.add(b);
+      a = b;
+      b = t;
+      if (i % 500 == 499) {
+        p("gcd fib " + i + " " + a.gcd(b) + " " + a.multiply(BigInteger.TEN).gcd(b.multiply(BigInteger.valueOf(15))));
+      }
+    }
+    p("gcd powers " + BigInteger.valueOf(6).pow(500).gcd(BigInteger.valueOf(10).pow(300)).hashCode()
+        + " " + BigInteger.ONE.shiftLeft(1000).gcd(BigInteger.ONE.shiftLeft(999).negate()).bitLength()
+        + " " + BigInteger.ONE.shiftLeft(100).subtract(BigInteger.ONE).gcd(BigInteger.ONE.shiftLeft(60).subtract(BigInteger.ONE)));
+  }
+
   static void primes() {
     long[] known = {2, 3, 4, 5, 561, 1105, 1729, 2465, 2821, 6601, 8911, 41041, 62745, 63973,
         75361, 101101, 126217, 2147483647L, 2147483649L, 3215031751L, 4294967291L,
@@ -364,6 +391,7 @@ public class BigIntegers {
     primes();
     edgesTable();
     structuredDivisions();
+    gcds();
     randomTable(1, 300, 200);
     randomTable(2, 100, 3000);
     largeTable();

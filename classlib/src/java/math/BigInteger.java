@@ -271,47 +271,13 @@ public class BigInteger extends Number implements Comparable<BigInteger> {
     if (signum == 0) {
       return val.abs();
     }
-    int[] a = mag;
-    int[] b = val.mag;
-    while (b.length != 0) {
-      if (a.length <= 2 && b.length <= 2) {
-        long x = toLong(a);
-        long y = toLong(b);
-        return of(1, Mag.of(gcdLong(x, y)));
-      }
-      int[] r = Mag.divmod(a, b)[1];
-      a = b;
-      b = r;
-    }
-    return of(1, a);
+    return of(1, Gcd.of(mag, val.mag));
   }
 
   private static long toLong(int[] a) {
     long lo = a.length > 0 ? a[0] & Mag.W : 0;
     long hi = a.length > 1 ? a[1] & Mag.W : 0;
     return lo | (hi << 32);
-  }
-
-  /** gcd of two unsigned 64-bit values, not both zero, by the binary method. */
-  private static long gcdLong(long x, long y) {
-    if (x == 0) {
-      return y;
-    }
-    if (y == 0) {
-      return x;
-    }
-    int shift = Long.numberOfTrailingZeros(x | y);
-    x >>>= Long.numberOfTrailingZeros(x);
-    while (y != 0) {
-      y >>>= Long.numberOfTrailingZeros(y);
-      if (Long.compareUnsigned(x, y) > 0) {
-        long t = x;
-        x = y;
-        y = t;
-      }
-      y -= x;
-    }
-    return x << shift;
   }
 
   public BigInteger abs() {
