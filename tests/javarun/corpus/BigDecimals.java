@@ -81,6 +81,10 @@ public class BigDecimals {
     t("chars mc", new Op() {
       public Object run() { return new BigDecimal(chars, 2, 7, new MathContext(2)); }
     });
+    t("chars none", new Op() { public Object run() { return new BigDecimal(chars, 3, 0); } });
+    t("chars bad", new Op() { public Object run() { return new BigDecimal(chars, 8, 5); } });
+    t("chars negative", new Op() { public Object run() { return new BigDecimal(chars, -1, 2); } });
+    t("chars empty", new Op() { public Object run() { return new BigDecimal(new char[0]); } });
     t("chars all", new Op() { public Object run() { return new BigDecimal("3.25".toCharArray()); } });
     t("chars all mc", new Op() {
       public Object run() { return new BigDecimal("3.25".toCharArray(), new MathContext(2)); }

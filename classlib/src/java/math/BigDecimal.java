@@ -151,8 +151,13 @@ public class BigDecimal extends Number implements Comparable<BigDecimal> {
   }
 
   private static BigDecimal parse(char[] in, int offset, int len) {
-    if (len == 0) {
+    // No first character at all is refused without a message, an empty range within the array
+    // as having no digits.
+    if (offset >= in.length) {
       throw new NumberFormatException();
+    }
+    if (len == 0) {
+      throw new NumberFormatException("No digits found.");
     }
     int i = offset;
     int end = offset + len;
