@@ -147,19 +147,23 @@ final class Mag {
   }
 
   private static int[] schoolbook(int[] a, int[] b) {
-    int[] r = new int[a.length + b.length];
-    for (int j = 0; j < b.length; j++) {
+    int al = a.length;
+    int bl = b.length;
+    int[] r = new int[al + bl];
+    for (int j = 0; j < bl; j++) {
       long bj = b[j] & W;
       if (bj == 0) {
         continue;
       }
       long carry = 0;
-      for (int i = 0; i < a.length; i++) {
-        carry += (a[i] & W) * bj + (r[i + j] & W);
-        r[i + j] = (int) carry;
-        carry >>>= 32;
+      int k = j;
+      for (int i = 0; i < al; i++) {
+        long p = (a[i] & W) * bj + (r[k] & W) + carry;
+        r[k] = (int) p;
+        carry = p >>> 32;
+        k++;
       }
-      r[j + a.length] = (int) carry;
+      r[k] = (int) carry;
     }
     return trim(r, r.length);
   }
