@@ -594,15 +594,27 @@ public class BigDecimal extends Number implements Comparable<BigDecimal> {
   /** unscaled / 10^scale with trailing zeros removed while the scale stays above preferred. */
   private static BigDecimal stripZerosToScale(BigInteger unscaled, int scale, long preferred) {
     long s = scale;
-    while (s > preferred && unscaled.signum != 0) {
-      BigInteger[] qr = unscaled.divideAndRemainder(BigInteger.TEN);
-      if (qr[1].signum != 0) {
-        break;
-      }
-      unscaled = qr[0];
-      s--;
+    if (unscaled.signum == 0 || s <= preferred) {
+      return new BigDecimal(unscaled, scale);
     }
-    return new BigDecimal(unscaled, (int) s);
+    // Zeros come off in runs that double while they divide and halve when they do not; a
+    // value has no more trailing zeros than trailing zero bits.
+    long limit = preferred < s - Integer.MAX_VALUE ? Integer.MAX_VALUE : s - preferred;
+    long room = Math.min(limit, unscaled.getLowestSetBit());
+    long run = 1;
+    while (room > 0 && run > 0) {
+      long m = Math.min(run, room);
+      BigInteger[] qr = unscaled.divideAndRemainder(tenPow(m));
+      if (qr[1].signum == 0) {
+        unscaled = qr[0];
+        s -= m;
+        room = Math.min(room - m, unscaled.getLowestSetBit());
+        run = m * 2;
+      } else {
+        run = m / 2;
+      }
+    }
+    return new BigDecimal(unscaled, checkScale(s, false));
   }
 
   public BigDecimal divideToIntegralValue(BigDecimal divisor) {
