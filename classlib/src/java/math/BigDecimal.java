@@ -967,6 +967,11 @@ public class BigDecimal extends Number implements Comparable<BigDecimal> {
   }
 
   public String toPlainString() {
+    // A text beyond the longest array is refused at once rather than grown toward it.
+    long length = (long) precision() + 2 + Math.abs((long) scale);
+    if (length > Integer.MAX_VALUE - 8) {
+      throw new OutOfMemoryError("Requested array size exceeds VM limit");
+    }
     if (scale >= 0) {
       StringBuilder sb = new StringBuilder();
       if (signum() < 0) {
