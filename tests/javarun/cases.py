@@ -89,6 +89,13 @@ CASES = [
     {"name": "collection-views", "main": "CollectionViews"},
     {"name": "weak-maps", "main": "WeakMaps"},
     {"name": "wrappers", "main": "Wrappers"},
+    # java.math: tables of edge and seeded random operands through every member of BigInteger
+    # and BigDecimal (values of thousands of digits, seeded random primes whose draws are
+    # java's), and Formatter with BigInteger and BigDecimal arguments. The last two print
+    # BigDecimal texts, decimal fractions of any length: java's float-text check skips them.
+    {"name": "big-integers", "main": "BigIntegers"},
+    {"name": "big-decimals", "main": "BigDecimals", "decimal_texts": True},
+    {"name": "big-formats", "main": "BigFormats", "decimal_texts": True},
     # Language and virtual-machine behaviour.
     {"name": "float-math", "main": "FloatMath"},
     {"name": "strict-math", "main": "StrictMathTable"},

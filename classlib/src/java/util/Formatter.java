@@ -11,6 +11,8 @@ import java.io.OutputStream;
 import java.io.OutputStreamWriter;
 import java.io.PrintStream;
 import java.io.UnsupportedEncodingException;
+import java.math.BigDecimal;
+import java.math.BigInteger;
 
 /**
  * Printf-style formatting into an Appendable, in the default locale's forms (ASCII digits, ','
@@ -603,6 +605,9 @@ public final class Formatter implements Closeable, Flushable {
       } else if (arg instanceof Byte) {
         value = ((Byte) arg).byteValue();
         bits = 8;
+      } else if (arg instanceof BigInteger) {
+        printBigInteger(out, (BigInteger) arg);
+        return;
       } else {
         throw mismatch(arg);
       }
@@ -628,6 +633,40 @@ public final class Formatter implements Closeable, Flushable {
         }
       }
       sb.append(digits);
+      justify(out, has(UPPER) ? sb.toString().toUpperCase() : sb);
+    }
+
+    /** A BigInteger in any of d, o, x: signed magnitudes, the '#' prefix after the sign. */
+    private void printBigInteger(Appendable out, BigInteger value) throws IOException {
+      StringBuilder sb = new StringBuilder();
+      boolean negative = value.signum() < 0;
+      BigInteger magnitude = value.abs();
+      if (conversion == 'd') {
+        signed(sb, negative, magnitude.toString(), 0);
+        justify(out, sb);
+        return;
+      }
+      String digits = magnitude.toString(conversion == 'o' ? 8 : 16);
+      if (negative) {
+        sb.append(has(PAREN) ? '(' : '-');
+      } else if (has(PLUS)) {
+        sb.append('+');
+      } else if (has(SPACE)) {
+        sb.append(' ');
+      }
+      if (has(ALT)) {
+        sb.append(conversion == 'o' ? "0" : "0x");
+      }
+      if (has(ZERO)) {
+        int target = width - (negative && has(PAREN) ? 1 : 0);
+        for (int k = sb.length() + digits.length(); k < target; k++) {
+          sb.append('0');
+        }
+      }
+      sb.append(digits);
+      if (negative && has(PAREN)) {
+        sb.append(')');
+      }
       justify(out, has(UPPER) ? sb.toString().toUpperCase() : sb);
     }
 
@@ -678,6 +717,9 @@ public final class Formatter implements Closeable, Flushable {
         value = ((Double) arg).doubleValue();
       } else if (arg instanceof Float) {
         value = ((Float) arg).floatValue();
+      } else if (arg instanceof BigDecimal && conversion != 'a') {
+        printBigDecimal(out, (BigDecimal) arg);
+        return;
       } else {
         throw mismatch(arg);
       }
@@ -732,6 +774,45 @@ public final class Formatter implements Closeable, Flushable {
         }
       }
       String suffix = exponent == null ? "" : (upper ? "E" : "e") + exponent;
+      signed(sb, negative, magnitude, suffix.length());
+      if (negative && has(PAREN)) {
+        sb.insert(sb.length() - 1, suffix);
+      } else {
+        sb.append(suffix);
+      }
+      justify(out, sb);
+    }
+
+    /**
+     * A BigDecimal in e, f or g: its exact digits rounded half up. A zero's exponent is minus
+     * its scale, and g prints a zero of another scale than 0 in the scientific form.
+     */
+    private void printBigDecimal(Appendable out, BigDecimal value) throws IOException {
+      boolean negative = value.signum() < 0;
+      Decimal.Digits d = Decimal.digits(value);
+      boolean zero = value.signum() == 0;
+      String magnitude;
+      String exponent = null;
+      int prec = precision == -1 ? 6 : precision;
+      boolean scientific = conversion == 'e';
+      int digits = prec;
+      if (conversion == 'g') {
+        if (prec == 0) {
+          prec = 1;
+        }
+        int exp10 = zero ? 0 : Decimal.round(d, prec).k - 1;
+        scientific = zero ? value.scale() != 0 : exp10 < -4 || exp10 >= prec;
+        digits = scientific ? prec - 1 : zero ? prec - 1 : prec - 1 - exp10;
+      }
+      if (scientific) {
+        String[] me = Decimal.scientific(d, zero, digits, has(ALT));
+        magnitude = me[0];
+        exponent = zero ? Decimal.exponentText(-(long) value.scale()) : me[1];
+      } else {
+        magnitude = Decimal.fixed(d, zero, digits, conversion == 'f' && has(ALT));
+      }
+      StringBuilder sb = new StringBuilder();
+      String suffix = exponent == null ? "" : (has(UPPER) ? "E" : "e") + exponent;
       signed(sb, negative, magnitude, suffix.length());
       if (negative && has(PAREN)) {
         sb.insert(sb.length() - 1, suffix);
@@ -906,9 +987,27 @@ public final class Formatter implements Closeable, Flushable {
       return r;
     }
 
+    /** The exact digits of a BigDecimal's magnitude. */
+    static Digits digits(BigDecimal value) {
+      Digits d = new Digits();
+      if (value.signum() == 0) {
+        d.digits = new char[] {'0'};
+        d.k = 1;
+        return d;
+      }
+      BigDecimal s = value.abs().stripTrailingZeros();
+      d.digits = s.unscaledValue().toString().toCharArray();
+      d.k = (int) Math.max(Integer.MIN_VALUE / 2,
+          Math.min(Integer.MAX_VALUE / 2, (long) d.digits.length - s.scale()));
+      return d;
+    }
+
     static String fixed(double v, int prec, boolean dot) {
-      Digits d = shortest(v);
-      if (v != 0) {
+      return fixed(shortest(v), v == 0, prec, dot);
+    }
+
+    static String fixed(Digits d, boolean isZero, int prec, boolean dot) {
+      if (!isZero) {
         d = round(d, d.k + prec);
       }
       StringBuilder sb = new StringBuilder();
@@ -933,9 +1032,12 @@ public final class Formatter implements Closeable, Flushable {
 
     /** The mantissa and the signed exponent of at least two digits. */
     static String[] scientific(double v, int prec, boolean dot) {
-      Digits d = shortest(v);
+      return scientific(shortest(v), v == 0, prec, dot);
+    }
+
+    static String[] scientific(Digits d, boolean isZero, int prec, boolean dot) {
       int exp = 0;
-      if (v != 0) {
+      if (!isZero) {
         d = round(d, prec + 1);
         exp = d.k - 1;
       }
@@ -947,9 +1049,13 @@ public final class Formatter implements Closeable, Flushable {
       for (int i = 1; i <= prec; i++) {
         sb.append(i < d.digits.length ? d.digits[i] : '0');
       }
-      int mag = Math.abs(exp);
-      String e = (exp < 0 ? "-" : "+") + (mag < 10 ? "0" : "") + mag;
-      return new String[] {sb.toString(), e};
+      return new String[] {sb.toString(), exponentText(exp)};
+    }
+
+    /** The signed exponent of at least two digits. */
+    static String exponentText(long exp) {
+      long mag = Math.abs(exp);
+      return (exp < 0 ? "-" : "+") + (mag < 10 ? "0" : "") + mag;
     }
 
     /** The decimal exponent of the value rounded to prec significant digits. */
