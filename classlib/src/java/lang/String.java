@@ -567,46 +567,28 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return sb.toString();
   }
 
-  /** Maps Latin-1 letters to lower case; other characters are kept as they are. */
+  /** Every char in lower case, in the root locale (StringCase has the rules beyond ASCII). */
   public String toLowerCase() {
-    char[] chars = null;
     for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      char lower = Character.toLowerCase(c);
-      if (lower != c) {
-        if (chars == null) {
-          chars = toCharArray();
-        }
-        chars[i] = lower;
+      if (c >= 0x80 || (c >= 'A' && c <= 'Z')) {
+        String lower = StringCase.toLowerCase(value, offset, count);
+        return lower == null ? this : lower;
       }
     }
-    return chars == null ? this : new String(0, chars.length, chars);
+    return this;
   }
 
-  /**
-   * Maps Latin-1 letters to upper case (sharp s becomes "SS"); other characters are kept as
-   * they are.
-   */
+  /** Every char in upper case, in the root locale (StringCase has the rules beyond ASCII). */
   public String toUpperCase() {
-    int i = 0;
-    while (i < count && Character.toUpperCase(value[offset + i]) == value[offset + i]
-        && value[offset + i] != '\u00df') {
-      i++;
-    }
-    if (i == count) {
-      return this;
-    }
-    StringBuilder sb = new StringBuilder(count + 4);
-    sb.append(this, 0, i);
-    for (; i < count; i++) {
+    for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      if (c == '\u00df') {
-        sb.append('S').append('S');
-      } else {
-        sb.append(Character.toUpperCase(c));
+      if (c >= 0x80 || (c >= 'a' && c <= 'z')) {
+        String upper = StringCase.toUpperCase(value, offset, count);
+        return upper == null ? this : upper;
       }
     }
-    return sb.toString();
+    return this;
   }
 
   public String trim() {
