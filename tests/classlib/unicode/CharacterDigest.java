@@ -17,8 +17,29 @@ public class CharacterDigest {
     "isUnicodeIdentifierPart", "isIdentifierIgnorable", "isMirrored", "toUpperCase",
     "toLowerCase", "toTitleCase", "charToUpperCase", "charToLowerCase", "charToTitleCase",
     "digit", "getNumericValue", "getDirectionality", "block", "script", "getName",
-    "stringUpper", "stringLower", "equalsIgnoreCase"
+    "stringUpper", "stringLower", "equalsIgnoreCase", "reWordU", "reSpaceU", "reDigitU",
+    "rePrintU", "reGraphU", "reXDigitU", "reBlankU", "reBoundU", "reOther", "reAlphabetic",
+    "reWhiteSpace", "rePunctuation", "reCasedLetter", "reLowerI"
   };
+
+  /** The patterns of the re* properties, each matched against the code point alone. */
+  static final java.util.Map<String, java.util.regex.Matcher> MATCHERS =
+      new java.util.HashMap<String, java.util.regex.Matcher>();
+
+  static {
+    String[][] patterns = {
+      {"reWordU", "(?U)\\w"}, {"reSpaceU", "(?U)\\s"}, {"reDigitU", "(?U)\\d"},
+      {"rePrintU", "(?U)\\p{Print}"}, {"reGraphU", "(?U)\\p{Graph}"},
+      {"reXDigitU", "(?U)\\p{XDigit}"}, {"reBlankU", "(?U)\\p{Blank}"},
+      {"reBoundU", "(?U)\\b.*"}, {"reOther", "\\p{C}"},
+      {"reAlphabetic", "\\p{IsAlphabetic}"}, {"reWhiteSpace", "\\p{IsWhite_Space}"},
+      {"rePunctuation", "\\p{IsPunctuation}"}, {"reCasedLetter", "\\p{LC}"},
+      {"reLowerI", "(?iu)\\p{Lower}"},
+    };
+    for (String[] p : patterns) {
+      MATCHERS.put(p[0], java.util.regex.Pattern.compile(p[1]).matcher(""));
+    }
+  }
 
   static final int CHUNK = 4096;
 
@@ -70,7 +91,13 @@ public class CharacterDigest {
         String l = new String(Character.toChars(Character.toLowerCase(cp)));
         return s.equalsIgnoreCase(u) + "," + s.equalsIgnoreCase(l) + "," + u.compareToIgnoreCase(l);
       }
-      default: throw new IllegalArgumentException(property);
+      default: {
+        java.util.regex.Matcher m = MATCHERS.get(property);
+        if (m == null) {
+          throw new IllegalArgumentException(property);
+        }
+        return "" + m.reset(new String(Character.toChars(cp))).matches();
+      }
     }
   }
 

@@ -330,6 +330,36 @@ public final class Character implements java.io.Serializable, Comparable<Charact
     return x;
   }
 
+  public static int offsetByCodePoints(char[] a, int start, int count, int index,
+      int codePointOffset) {
+    if (count > a.length - start || start < 0 || count < 0 || index < start
+        || index > start + count) {
+      throw new IndexOutOfBoundsException();
+    }
+    int end = start + count;
+    int x = index;
+    if (codePointOffset >= 0) {
+      for (int i = 0; i < codePointOffset; i++) {
+        if (x >= end) {
+          throw new IndexOutOfBoundsException();
+        }
+        if (isHighSurrogate(a[x++]) && x < end && isLowSurrogate(a[x])) {
+          x++;
+        }
+      }
+    } else {
+      for (int i = codePointOffset; i < 0; i++) {
+        if (x <= start) {
+          throw new IndexOutOfBoundsException();
+        }
+        if (isLowSurrogate(a[--x]) && x > start && isHighSurrogate(a[x - 1])) {
+          x--;
+        }
+      }
+    }
+    return x;
+  }
+
   // ---- Classification ----------------------------------------------------
 
   public static final byte DIRECTIONALITY_UNDEFINED = -1;
@@ -467,6 +497,22 @@ public final class Character implements java.io.Serializable, Comparable<Charact
     return isJavaIdentifierStart(codePoint) || type == DECIMAL_DIGIT_NUMBER
         || type == COMBINING_SPACING_MARK || type == NON_SPACING_MARK
         || isIdentifierIgnorable(codePoint);
+  }
+
+  @Deprecated
+  public static boolean isJavaLetter(char ch) {
+    return isJavaIdentifierStart(ch);
+  }
+
+  @Deprecated
+  public static boolean isJavaLetterOrDigit(char ch) {
+    return isJavaIdentifierPart(ch);
+  }
+
+  /** The five ASCII spaces: tab, line feed, form feed, carriage return and space. */
+  @Deprecated
+  public static boolean isSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r';
   }
 
   public static boolean isUnicodeIdentifierStart(char ch) {
