@@ -42,7 +42,7 @@ public final class CharNames {
       cps[n] = cp;
       at[n] = i;
       n++;
-      i += 1 + e[i];
+      i += 2 + e[i + 1];
     }
     words = dict;
     entryAt = java.util.Arrays.copyOf(at, n);
@@ -51,6 +51,12 @@ public final class CharNames {
 
   /** The name the Unicode data give a code point, or null. */
   public static String name(int codePoint) {
+    char[] r = UnicodeNames.COMPATIBILITY_IDEOGRAPHS;
+    for (int k = 0; k < r.length; k += 4) {
+      if (codePoint >= ((r[k] << 16) | r[k + 1]) && codePoint <= ((r[k + 2] << 16) | r[k + 3])) {
+        return "CJK COMPATIBILITY IDEOGRAPH-" + Integer.toHexString(codePoint).toUpperCase();
+      }
+    }
     load();
     int i = java.util.Arrays.binarySearch(codePoints, codePoint);
     if (i < 0) {
@@ -58,13 +64,27 @@ public final class CharNames {
     }
     char[] e = UnicodeNames.ENTRIES;
     int at = entryAt[i];
-    int n = e[at];
+    int shared = e[at];
+    String[] name = new String[shared + e[at + 1]];
+    for (int k = shared; k < name.length; k++) {
+      name[k] = words[e[at + 2 + k - shared]];
+    }
+    // The leading words come from the names before: each earlier name gives the words past
+    // those it shares with its own predecessor.
+    int need = shared;
+    for (int j = i - 1; need > 0; j--) {
+      int from = e[entryAt[j]];
+      for (int k = from; k < need; k++) {
+        name[k] = words[e[entryAt[j] + 2 + k - from]];
+      }
+      need = Math.min(need, from);
+    }
     StringBuilder sb = new StringBuilder();
-    for (int k = 1; k <= n; k++) {
-      if (k > 1) {
+    for (int k = 0; k < name.length; k++) {
+      if (k > 0) {
         sb.append(' ');
       }
-      sb.append(words[e[at + k]]);
+      sb.append(name[k]);
     }
     return sb.toString();
   }
