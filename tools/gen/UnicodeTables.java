@@ -16,7 +16,7 @@ import java.util.TreeMap;
  * <ul>
  *   <li>{@code UnicodeProperties.java}: per code point the general category, bidirectional
  *       class, mirroring, Other_Lowercase, Other_Uppercase, Alphabetic, Ideographic, the
- *       numeric value and the simple case mappings, in a two-stage table of property records;
+ *       numeric value and the simple case mappings, in a three-stage table of property records;
  *       the unconditional SpecialCasing mappings; the block and script ranges.</li>
  *   <li>{@code UnicodeNames.java}: the character names, as words of a shared dictionary.</li>
  * </ul>
@@ -253,32 +253,24 @@ public final class UnicodeTables {
       throw new IllegalStateException("tables outgrow their fields");
     }
 
-    // Two-stage table: the best block size.
-    int bestShift = 0;
+    // Three-stage table, the block sizes that make it smallest: the record numbers in
+    // deduplicated blocks of 1 << low (STAGE3), their block numbers in deduplicated blocks of
+    // 1 << middle (STAGE2), and those blocks' numbers by code point >> (low + middle) (STAGE1).
+    int bestLow = 0;
+    int bestMiddle = 0;
     int bestSize = Integer.MAX_VALUE;
-    char[] bestStage1 = null;
-    char[] bestStage2 = null;
-    for (int shift = 4; shift <= 9; shift++) {
-      int size = 1 << shift;
-      Map<String, Integer> blocks = new HashMap<>();
-      StringBuilder stage2 = new StringBuilder();
-      char[] stage1 = new char[(MAX + 1) >> shift];
-      for (int b = 0; b < stage1.length; b++) {
-        String block = new String(recordOf, b << shift, size);
-        Integer at = blocks.get(block);
-        if (at == null) {
-          at = blocks.size();
-          blocks.put(block, at);
-          stage2.append(block);
+    char[][] best = null;
+    for (int low = 3; low <= 8; low++) {
+      char[][] inner = split(recordOf, low);
+      for (int middle = 2; middle <= 8; middle++) {
+        char[][] outer = split(inner[0], middle);
+        int bytes = utf8(outer[0]) + utf8(outer[1]) + utf8(inner[1]);
+        if (bytes < bestSize) {
+          bestSize = bytes;
+          bestLow = low;
+          bestMiddle = middle;
+          best = new char[][] {outer[0], outer[1], inner[1]};
         }
-        stage1[b] = (char) (int) at;
-      }
-      int bytes = utf8(stage1) + utf8(stage2.toString().toCharArray());
-      if (bytes < bestSize) {
-        bestSize = bytes;
-        bestShift = shift;
-        bestStage1 = stage1;
-        bestStage2 = stage2.toString().toCharArray();
       }
     }
 
@@ -378,12 +370,16 @@ public final class UnicodeTables {
     src.append("/** The Unicode 6.2 character properties, decoded once from string constants. */\n");
     src.append("public final class UnicodeProperties {\n");
     src.append("  private UnicodeProperties() {}\n\n");
-    src.append("  /** Log2 of the block size of the two-stage table. */\n");
-    src.append("  public static final int SHIFT = ").append(bestShift).append(";\n");
-    src.append("  /** Code point >> SHIFT to the block's start in STAGE2. */\n");
-    constant(src, "STAGE1", bestStage1);
-    src.append("  /** The blocks: record numbers. */\n");
-    constant(src, "STAGE2", bestStage2);
+    src.append("  /** Log2 of the size of a STAGE3 block. */\n");
+    src.append("  public static final int LOW = ").append(bestLow).append(";\n");
+    src.append("  /** Log2 of the size of a STAGE2 block. */\n");
+    src.append("  public static final int MIDDLE = ").append(bestMiddle).append(";\n");
+    src.append("  /** Code point >> (LOW + MIDDLE) to a STAGE2 block number. */\n");
+    constant(src, "STAGE1", best[0]);
+    src.append("  /** STAGE2 blocks: STAGE3 block numbers. */\n");
+    constant(src, "STAGE2", best[1]);
+    src.append("  /** STAGE3 blocks: record numbers. */\n");
+    constant(src, "STAGE3", best[2]);
     src.append("  /**\n   * The records: four ints each (as char pairs, high first): the properties (bits 0-4\n"
         + "   * category, 5-9 directionality + 1, 10 mirrored, 11 Other_Lowercase, 12 Other_Uppercase,\n"
         + "   * 13 Alphabetic, 14 Ideographic, 16-23 index into NUMBERS), then the upper-case,\n"
@@ -401,22 +397,23 @@ public final class UnicodeTables {
     constant(src, "SPECIAL_CASING", special.toString().toCharArray());
     src.append("  /** Each block's first and last code point (two chars each, high half first), in order. */\n");
     constant(src, "BLOCK_RANGES", blockRanges.toString().toCharArray());
+    // Not a constant expression, so that readers do not each carry a copy of the text.
     src.append("  /** Each block's Java field name and Unicode name, ';'-separated. */\n");
-    src.append("  public static final String BLOCK_NAMES =\n");
+    src.append("  public static final String BLOCK_NAMES = new String(\n");
     literal(src, blockList.toString());
-    src.append(";\n");
+    src.append(");\n");
     src.append("  /** Script runs: start (two chars, high half first), then script number + 1 (0: unknown). */\n");
     constant(src, "SCRIPT_RUNS", scriptRanges.toString().toCharArray());
     src.append("  /** Script numbers to long and short names, space-separated, in upper case. */\n");
-    src.append("  public static final String SCRIPT_NAMES =\n");
+    src.append("  public static final String SCRIPT_NAMES = new String(\n");
     literal(src, scriptList.toString());
-    src.append(";\n");
+    src.append(");\n");
     src.append("}\n");
     Files.writeString(out.resolve("UnicodeProperties.java"), src.toString());
 
     writeNames(out, names);
-    System.err.println("UnicodeTables: shift " + bestShift + ", " + records.size() + " records, "
-        + bestStage2.length + " stage-2 entries, " + blockNames.size() + " blocks, "
+    System.err.println("UnicodeTables: blocks of " + (1 << bestLow) + " and " + (1 << bestMiddle)
+        + ", " + bestSize + " bytes, " + records.size() + " records, " + blockNames.size() + " blocks, "
         + scriptNames.size() + " scripts, " + names.size() + " names");
   }
 
@@ -518,6 +515,28 @@ public final class UnicodeTables {
     constant(src, "COMPATIBILITY_IDEOGRAPHS", ideographs.toString().toCharArray());
     src.append("}\n");
     Files.writeString(out.resolve("UnicodeNames.java"), src.toString());
+  }
+
+  /**
+   * values cut into blocks of 1 << shift, equal blocks stored once: {the block number of each
+   * block, the stored blocks one after another}.
+   */
+  static char[][] split(char[] values, int shift) {
+    int size = 1 << shift;
+    Map<String, Integer> blocks = new HashMap<>();
+    StringBuilder stored = new StringBuilder();
+    char[] index = new char[values.length >> shift];
+    for (int b = 0; b < index.length; b++) {
+      String block = new String(values, b << shift, size);
+      Integer at = blocks.get(block);
+      if (at == null) {
+        at = blocks.size();
+        blocks.put(block, at);
+        stored.append(block);
+      }
+      index[b] = (char) (int) at;
+    }
+    return new char[][] {index, stored.toString().toCharArray()};
   }
 
   static int utf8(char[] cs) {

@@ -19,9 +19,12 @@ public final class CharProperties {
     if (codePoint < 0 || codePoint > 0x10FFFF) {
       return -1;
     }
-    int shift = UnicodeProperties.SHIFT;
-    int block = UnicodeProperties.STAGE1[codePoint >> shift];
-    return UnicodeProperties.STAGE2[(block << shift) + (codePoint & ((1 << shift) - 1))] * 8;
+    int low = UnicodeProperties.LOW;
+    int middle = UnicodeProperties.MIDDLE;
+    int outer = UnicodeProperties.STAGE1[codePoint >> (low + middle)];
+    int inner = UnicodeProperties.STAGE2[(outer << middle)
+        + ((codePoint >> low) & ((1 << middle) - 1))];
+    return UnicodeProperties.STAGE3[(inner << low) + (codePoint & ((1 << low) - 1))] * 8;
   }
 
   private static int field(int record, int which) {
