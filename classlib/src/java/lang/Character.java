@@ -1048,40 +1048,33 @@ public final class Character implements java.io.Serializable, Comparable<Charact
     INSCRIPTIONAL_PAHLAVI, OLD_TURKIC, BRAHMI, KAITHI, MEROITIC_HIEROGLYPHS, MEROITIC_CURSIVE,
     SORA_SOMPENG, CHAKMA, SHARADA, TAKRI, MIAO, UNKNOWN;
 
-    /** By script number of the Unicode tables. */
-    private static UnicodeScript[] byNumber;
-    private static java.util.HashMap<String, UnicodeScript> aliases;
+    /** The scripts by number of the Unicode tables, and by four-letter alias. */
+    private static final class Table {
+      static final UnicodeScript[] BY_NUMBER = new UnicodeScript[CharRanges.scriptCount()];
+      static final java.util.HashMap<String, UnicodeScript> ALIASES =
+          new java.util.HashMap<String, UnicodeScript>();
 
-    private static synchronized void load() {
-      if (byNumber != null) {
-        return;
+      static {
+        for (int i = 0; i < BY_NUMBER.length; i++) {
+          BY_NUMBER[i] = valueOf(CharRanges.scriptName(i));
+          ALIASES.put(CharRanges.scriptAlias(i), BY_NUMBER[i]);
+        }
+        ALIASES.put("ZZZZ", UNKNOWN);
       }
-      int n = CharRanges.scriptCount();
-      UnicodeScript[] table = new UnicodeScript[n];
-      java.util.HashMap<String, UnicodeScript> map = new java.util.HashMap<String, UnicodeScript>();
-      for (int i = 0; i < n; i++) {
-        table[i] = valueOf(CharRanges.scriptName(i));
-        map.put(CharRanges.scriptAlias(i), table[i]);
-      }
-      map.put("ZZZZ", UNKNOWN);
-      aliases = map;
-      byNumber = table;
     }
 
     public static UnicodeScript of(int codePoint) {
       if (!isValidCodePoint(codePoint)) {
         throw invalidCodePoint(codePoint);
       }
-      load();
       int i = CharRanges.script(codePoint);
-      return i < 0 ? UNKNOWN : byNumber[i];
+      return i < 0 ? UNKNOWN : Table.BY_NUMBER[i];
     }
 
     /** By the constant's name or the four-letter alias, in any case. */
     public static final UnicodeScript forName(String scriptName) {
       String upper = scriptName.toUpperCase();
-      load();
-      UnicodeScript script = aliases.get(upper);
+      UnicodeScript script = Table.ALIASES.get(upper);
       return script != null ? script : valueOf(upper);
     }
   }

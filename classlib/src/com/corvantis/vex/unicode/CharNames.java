@@ -4,49 +4,49 @@ package com.corvantis.vex.unicode;
 public final class CharNames {
   private CharNames() {}
 
-  private static int[] codePoints;
-  private static int[] entryAt;
-  private static String[] words;
+  /** The decoded entries, made when the class initialises, on the first name asked. */
+  private static final class Table {
+    static final String[] WORDS;
+    static final int[] CODE_POINTS;
+    static final int[] ENTRY_AT;
 
-  private static synchronized void load() {
-    if (codePoints != null) {
-      return;
-    }
-    char[] w = UnicodeNames.WORDS;
-    int count = 0;
-    for (char c : w) {
-      if (c == ' ') {
-        count++;
+    static {
+      char[] w = UnicodeNames.WORDS;
+      int count = 0;
+      for (char c : w) {
+        if (c == ' ') {
+          count++;
+        }
       }
-    }
-    String[] dict = new String[count];
-    int from = 0;
-    int n = 0;
-    for (int i = 0; i < w.length; i++) {
-      if (w[i] == ' ') {
-        dict[n++] = new String(w, from, i - from);
-        from = i + 1;
+      String[] dict = new String[count];
+      int from = 0;
+      int n = 0;
+      for (int i = 0; i < w.length; i++) {
+        if (w[i] == ' ') {
+          dict[n++] = new String(w, from, i - from);
+          from = i + 1;
+        }
       }
-    }
-    char[] e = UnicodeNames.ENTRIES;
-    int[] cps = new int[e.length / 2];
-    int[] at = new int[e.length / 2];
-    int cp = -1;
-    n = 0;
-    for (int i = 0; i < e.length;) {
-      int gap = e[i++];
-      if (gap >= 0x8000) {
-        gap = ((gap & 0x7FFF) << 15) | e[i++];
+      char[] e = UnicodeNames.ENTRIES;
+      int[] cps = new int[e.length / 3];
+      int[] at = new int[e.length / 3];
+      int cp = -1;
+      n = 0;
+      for (int i = 0; i < e.length;) {
+        int gap = e[i++];
+        if (gap >= 0x8000) {
+          gap = ((gap & 0x7FFF) << 15) | e[i++];
+        }
+        cp += gap;
+        cps[n] = cp;
+        at[n] = i;
+        n++;
+        i += 2 + e[i + 1];
       }
-      cp += gap;
-      cps[n] = cp;
-      at[n] = i;
-      n++;
-      i += 2 + e[i + 1];
+      WORDS = dict;
+      ENTRY_AT = java.util.Arrays.copyOf(at, n);
+      CODE_POINTS = java.util.Arrays.copyOf(cps, n);
     }
-    words = dict;
-    entryAt = java.util.Arrays.copyOf(at, n);
-    codePoints = java.util.Arrays.copyOf(cps, n);
   }
 
   /** The name the Unicode data give a code point, or null. */
@@ -57,12 +57,13 @@ public final class CharNames {
         return "CJK COMPATIBILITY IDEOGRAPH-" + Integer.toHexString(codePoint).toUpperCase();
       }
     }
-    load();
-    int i = java.util.Arrays.binarySearch(codePoints, codePoint);
+    int i = java.util.Arrays.binarySearch(Table.CODE_POINTS, codePoint);
     if (i < 0) {
       return null;
     }
     char[] e = UnicodeNames.ENTRIES;
+    int[] entryAt = Table.ENTRY_AT;
+    String[] words = Table.WORDS;
     int at = entryAt[i];
     int shared = e[at];
     String[] name = new String[shared + e[at + 1]];

@@ -2,62 +2,53 @@ package com.corvantis.vex.unicode;
 
 /**
  * The Unicode 6.2 blocks and scripts of the generated tables, by code point: each answer is an
- * index into the tables' block or script list, found by binary search over the ranges.
+ * index into the tables' block or script list, found by binary search over the ranges. Each
+ * list is decoded when its holder class initialises, on its first question.
  */
 public final class CharRanges {
   private CharRanges() {}
-
-  private static int[] blockStarts;
-  private static int[] blockEnds;
-  private static String[] blockNames;
-  private static int[] scriptStarts;
-  private static int[] scriptNumbers;
-  private static String[] scriptNames;
 
   /** A code point stored as two chars, high half first. */
   private static int point(char[] chars, int at) {
     return (chars[at] << 16) | chars[at + 1];
   }
 
-  private static synchronized void loadBlocks() {
-    if (blockStarts != null) {
-      return;
+  private static final class Blocks {
+    static final int[] STARTS;
+    static final int[] ENDS;
+    static final String[] NAMES = split(UnicodeProperties.BLOCK_NAMES, ';');
+
+    static {
+      char[] r = UnicodeProperties.BLOCK_RANGES;
+      int n = r.length / 4;
+      int[] starts = new int[n];
+      int[] ends = new int[n];
+      for (int i = 0; i < n; i++) {
+        starts[i] = point(r, 4 * i);
+        ends[i] = point(r, 4 * i + 2);
+      }
+      STARTS = starts;
+      ENDS = ends;
     }
-    char[] r = UnicodeProperties.BLOCK_RANGES;
-    int[] starts = new int[r.length / 4];
-    int[] ends = new int[r.length / 4];
-    int n = 0;
-    for (int at = 0; at < r.length;) {
-      int start = point(r, at);
-      int end = point(r, at + 2);
-      at += 4;
-      starts[n] = start;
-      ends[n] = end;
-      n++;
-    }
-    blockEnds = java.util.Arrays.copyOf(ends, n);
-    blockNames = split(UnicodeProperties.BLOCK_NAMES, ';');
-    blockStarts = java.util.Arrays.copyOf(starts, n);
   }
 
-  private static synchronized void loadScripts() {
-    if (scriptStarts != null) {
-      return;
+  private static final class Scripts {
+    static final int[] STARTS;
+    static final int[] NUMBERS;
+    static final String[] NAMES = split(UnicodeProperties.SCRIPT_NAMES, ' ');
+
+    static {
+      char[] r = UnicodeProperties.SCRIPT_RUNS;
+      int n = r.length / 3;
+      int[] starts = new int[n];
+      int[] numbers = new int[n];
+      for (int i = 0; i < n; i++) {
+        starts[i] = point(r, 3 * i);
+        numbers[i] = r[3 * i + 2] - 1;
+      }
+      STARTS = starts;
+      NUMBERS = numbers;
     }
-    char[] r = UnicodeProperties.SCRIPT_RUNS;
-    int[] starts = new int[r.length / 3];
-    int[] numbers = new int[r.length / 3];
-    int n = 0;
-    for (int at = 0; at < r.length;) {
-      int start = point(r, at);
-      at += 2;
-      starts[n] = start;
-      numbers[n] = r[at++] - 1;
-      n++;
-    }
-    scriptNumbers = java.util.Arrays.copyOf(numbers, n);
-    scriptNames = split(UnicodeProperties.SCRIPT_NAMES, ' ');
-    scriptStarts = java.util.Arrays.copyOf(starts, n);
   }
 
   private static String[] split(String s, char sep) {
@@ -93,59 +84,49 @@ public final class CharRanges {
   }
 
   public static int blockCount() {
-    loadBlocks();
-    return blockStarts.length;
+    return Blocks.STARTS.length;
   }
 
   /** The block holding a valid code point, -1 for none. */
   public static int block(int codePoint) {
-    loadBlocks();
-    int i = floor(blockStarts, codePoint);
-    return i >= 0 && codePoint <= blockEnds[i] ? i : -1;
+    int i = floor(Blocks.STARTS, codePoint);
+    return i >= 0 && codePoint <= Blocks.ENDS[i] ? i : -1;
   }
 
   /** The Java field name of a block. */
   public static String blockField(int block) {
-    loadBlocks();
-    return blockNames[2 * block];
+    return Blocks.NAMES[2 * block];
   }
 
   /** The Unicode name of a block. */
   public static String blockName(int block) {
-    loadBlocks();
-    return blockNames[2 * block + 1];
+    return Blocks.NAMES[2 * block + 1];
   }
 
   public static int blockStart(int block) {
-    loadBlocks();
-    return blockStarts[block];
+    return Blocks.STARTS[block];
   }
 
   public static int blockEnd(int block) {
-    loadBlocks();
-    return blockEnds[block];
+    return Blocks.ENDS[block];
   }
 
   public static int scriptCount() {
-    loadScripts();
-    return scriptNames.length / 2;
+    return Scripts.NAMES.length / 2;
   }
 
   /** The script of a valid code point, -1 for unknown. */
   public static int script(int codePoint) {
-    loadScripts();
-    return scriptNumbers[floor(scriptStarts, codePoint)];
+    return Scripts.NUMBERS[floor(Scripts.STARTS, codePoint)];
   }
 
   /** A script's long name in upper case (its Java constant's name). */
   public static String scriptName(int script) {
-    loadScripts();
-    return scriptNames[2 * script];
+    return Scripts.NAMES[2 * script];
   }
 
   /** A script's four-letter alias in upper case. */
   public static String scriptAlias(int script) {
-    loadScripts();
-    return scriptNames[2 * script + 1];
+    return Scripts.NAMES[2 * script + 1];
   }
 }

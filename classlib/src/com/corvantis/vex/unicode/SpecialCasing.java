@@ -8,46 +8,46 @@ package com.corvantis.vex.unicode;
 public final class SpecialCasing {
   private SpecialCasing() {}
 
-  private static int[] codePoints;
-  private static String[] lower;
-  private static String[] upper;
+  /** The decoded table, made when the class initialises, on the first question. */
+  private static final class Table {
+    static final int[] CODE_POINTS;
+    static final String[] LOWER;
+    static final String[] UPPER;
 
-  private static synchronized void load() {
-    if (codePoints != null) {
-      return;
+    static {
+      char[] t = UnicodeProperties.SPECIAL_CASING;
+      int[] cps = new int[t.length];
+      String[] lo = new String[t.length];
+      String[] up = new String[t.length];
+      int n = 0;
+      for (int at = 0; at < t.length;) {
+        int cp = (t[at] << 16) | t[at + 1];
+        at += 2;
+        int len = t[at++];
+        lo[n] = new String(t, at, len);
+        at += len;
+        len = t[at++];
+        up[n] = new String(t, at, len);
+        at += len;
+        cps[n++] = cp;
+      }
+      LOWER = java.util.Arrays.copyOf(lo, n);
+      UPPER = java.util.Arrays.copyOf(up, n);
+      CODE_POINTS = java.util.Arrays.copyOf(cps, n);
     }
-    char[] t = UnicodeProperties.SPECIAL_CASING;
-    int[] cps = new int[t.length];
-    String[] lo = new String[t.length];
-    String[] up = new String[t.length];
-    int n = 0;
-    for (int at = 0; at < t.length;) {
-      int cp = (t[at] << 16) | t[at + 1];
-      at += 2;
-      int len = t[at++];
-      lo[n] = new String(t, at, len);
-      at += len;
-      len = t[at++];
-      up[n] = new String(t, at, len);
-      at += len;
-      cps[n++] = cp;
-    }
-    lower = java.util.Arrays.copyOf(lo, n);
-    upper = java.util.Arrays.copyOf(up, n);
-    codePoints = java.util.Arrays.copyOf(cps, n);
   }
 
   /** The upper-case form of a code point when it is more than one char's mapping, else null. */
   public static String toUpperCase(int codePoint) {
-    load();
-    int i = java.util.Arrays.binarySearch(codePoints, codePoint);
+    int i = java.util.Arrays.binarySearch(Table.CODE_POINTS, codePoint);
+    String[] upper = Table.UPPER;
     return i < 0 || upper[i].length() == 1 && upper[i].charAt(0) == codePoint ? null : upper[i];
   }
 
   /** The lower-case form of a code point when it is more than one char's mapping, else null. */
   public static String toLowerCase(int codePoint) {
-    load();
-    int i = java.util.Arrays.binarySearch(codePoints, codePoint);
+    int i = java.util.Arrays.binarySearch(Table.CODE_POINTS, codePoint);
+    String[] lower = Table.LOWER;
     return i < 0 || lower[i].length() == 1 && lower[i].charAt(0) == codePoint ? null : lower[i];
   }
 
