@@ -19,7 +19,7 @@ public class CharacterDigest {
     "digit", "getNumericValue", "getDirectionality", "block", "script", "getName",
     "stringUpper", "stringLower", "equalsIgnoreCase", "reWordU", "reSpaceU", "reDigitU",
     "rePrintU", "reGraphU", "reXDigitU", "reBlankU", "reBoundU", "reOther", "reAlphabetic",
-    "reWhiteSpace", "rePunctuation", "reCasedLetter", "reLowerI"
+    "reWhiteSpace", "rePunctuation", "reCasedLetter", "reLowerI", "reFold"
   };
 
   /** The patterns of the re* properties, each matched against the code point alone. */
@@ -90,6 +90,18 @@ public class CharacterDigest {
         String u = new String(Character.toChars(Character.toUpperCase(cp)));
         String l = new String(Character.toChars(Character.toLowerCase(cp)));
         return s.equalsIgnoreCase(u) + "," + s.equalsIgnoreCase(l) + "," + u.compareToIgnoreCase(l);
+      }
+      case "reFold": {
+        // The code point as a case-insensitive Unicode literal against its three case forms
+        // (the BMP and the Deseret letters: a pattern per code point costs a compilation).
+        if (cp >= 0x10500) {
+          return "-";
+        }
+        java.util.regex.Pattern p = java.util.regex.Pattern.compile(
+            "(?iu)" + java.util.regex.Pattern.quote(new String(Character.toChars(cp))));
+        return p.matcher(new String(Character.toChars(Character.toUpperCase(cp)))).matches() + ","
+            + p.matcher(new String(Character.toChars(Character.toLowerCase(cp)))).matches() + ","
+            + p.matcher(new String(Character.toChars(Character.toTitleCase(cp)))).matches();
       }
       default: {
         java.util.regex.Matcher m = MATCHERS.get(property);

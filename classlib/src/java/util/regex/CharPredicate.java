@@ -88,6 +88,22 @@ abstract class CharPredicate {
   }
 
   /**
+   * One code point without regard to case: US-ASCII letters fold; with unicode every code point
+   * whose lower case of its upper case is the literal's (so "µ" takes "Μ" and "μ").
+   */
+  static CharPredicate caselessSingle(final int c, boolean unicode) {
+    if (!unicode) {
+      return caseless(single(c), false);
+    }
+    final int folded = Character.toLowerCase(Character.toUpperCase(c));
+    return new CharPredicate() {
+      boolean is(int ch) {
+        return ch == c || Character.toLowerCase(Character.toUpperCase(ch)) == folded;
+      }
+    };
+  }
+
+  /**
    * The classes named by a single letter after a backslash: d s w h v and their capitals; with
    * unicode (UNICODE_CHARACTER_CLASS) \\d \\s \\w take their Unicode forms.
    */

@@ -229,11 +229,10 @@ public final class Pattern implements java.io.Serializable {
   }
 
   private CharPredicate literalPredicate(int c) {
-    CharPredicate p = CharPredicate.single(c);
     if (has(CASE_INSENSITIVE)) {
-      return CharPredicate.caseless(p, has(UNICODE_CASE));
+      return CharPredicate.caselessSingle(c, has(UNICODE_CASE));
     }
-    return p;
+    return CharPredicate.single(c);
   }
 
   private int peek() {
@@ -789,7 +788,7 @@ public final class Pattern implements java.io.Serializable {
         int h = peek();
         if (h == '[' || h == ']' || h < 0) {
           pos = dash; // a trailing '-' is literal
-          single = CharPredicate.single(low);
+          single = null;
         } else {
           read();
           int high = h == '\\' ? escapeChar(true) : h;
@@ -799,9 +798,12 @@ public final class Pattern implements java.io.Serializable {
           single = CharPredicate.range(low, high);
         }
       } else {
-        single = CharPredicate.single(low);
+        single = null;
       }
-      if (has(CASE_INSENSITIVE)) {
+      if (single == null) {
+        single = has(CASE_INSENSITIVE) ? CharPredicate.caselessSingle(low, has(UNICODE_CASE))
+            : CharPredicate.single(low);
+      } else if (has(CASE_INSENSITIVE)) {
         single = CharPredicate.caseless(single, has(UNICODE_CASE));
       }
       current = CharPredicate.union(current, single);
