@@ -567,28 +567,54 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return sb.toString();
   }
 
-  /** Every char in lower case, in the root locale (StringCase has the rules beyond ASCII). */
+  /**
+   * Every char in lower case, in the root locale: US-ASCII here, anything beyond it through
+   * StringCase, which is loaded by the first such string.
+   */
   public String toLowerCase() {
+    boolean change = false;
     for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      if (c >= 0x80 || (c >= 'A' && c <= 'Z')) {
+      if (c >= 0x80) {
         String lower = StringCase.toLowerCase(value, offset, count);
         return lower == null ? this : lower;
       }
+      change |= c >= 'A' && c <= 'Z';
     }
-    return this;
-  }
-
-  /** Every char in upper case, in the root locale (StringCase has the rules beyond ASCII). */
-  public String toUpperCase() {
+    if (!change) {
+      return this;
+    }
+    char[] chars = new char[count];
     for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      if (c >= 0x80 || (c >= 'a' && c <= 'z')) {
+      chars[i] = c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c;
+    }
+    return new String(0, count, chars);
+  }
+
+  /**
+   * Every char in upper case, in the root locale: US-ASCII here, anything beyond it through
+   * StringCase, which is loaded by the first such string.
+   */
+  public String toUpperCase() {
+    boolean change = false;
+    for (int i = 0; i < count; i++) {
+      char c = value[offset + i];
+      if (c >= 0x80) {
         String upper = StringCase.toUpperCase(value, offset, count);
         return upper == null ? this : upper;
       }
+      change |= c >= 'a' && c <= 'z';
     }
-    return this;
+    if (!change) {
+      return this;
+    }
+    char[] chars = new char[count];
+    for (int i = 0; i < count; i++) {
+      char c = value[offset + i];
+      chars[i] = c >= 'a' && c <= 'z' ? (char) (c - ('a' - 'A')) : c;
+    }
+    return new String(0, count, chars);
   }
 
   public String trim() {
