@@ -114,6 +114,15 @@ public class ImplCheck {
         "java/io/DataInputStream", "java/io/DataOutputStream", "java/io/ModifiedUtf8"}) {
       renamed.add(n);
     }
+    // The Unicode tables and their readers, which our Character asks beyond Latin-1.
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (name.startsWith("com/corvantis/vex/unicode/") && name.endsWith(".class")) {
+          renamed.add(name.substring(0, name.length() - ".class".length()));
+        }
+      }
+    }
     for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
         "ByteOrder", "BufferOverflowException", "BufferUnderflowException",
         "InvalidMarkException", "ReadOnlyBufferException"}) {
@@ -315,6 +324,16 @@ public class ImplCheck {
     }
   }
 
+  /** Java 8's answers where java 17's newer Unicode rules differ. */
+  static final Map<String, String> JAVA8_ANSWERS = new HashMap<>();
+
+  static {
+    // U+00B7 continues a Unicode identifier in java 17 (UAX #31's Other_ID_Continue), not in
+    // Java 8, whose identifier parts are its documented categories.
+    JAVA8_ANSWERS.put("Character.isUnicodeIdentifierPart[\u00b7]", "=false");
+    JAVA8_ANSWERS.put("Character.isUnicodeIdentifierPart[183]", "=false");
+  }
+
   static void compare(String what, String mine, String platform) {
     checks++;
     // java 17's helpful NullPointerException texts name the platform's parameters, which our
@@ -330,6 +349,12 @@ public class ImplCheck {
     if (platform.startsWith("!NumberFormatException: Error at index ")) {
       platform = "!NumberFormatException";
       mine = mine.startsWith("!NumberFormatException") ? platform : mine;
+    }
+    // Where Java 8's Character answers otherwise than java 17's, Java 8's answer holds
+    // (tests/classlib/unicode/differences.txt gives the reasons).
+    String java8 = JAVA8_ANSWERS.get(what);
+    if (java8 != null) {
+      platform = java8;
     }
     if (!mine.equals(platform)) {
       failures.add(what + ": ours " + mine + ", platform " + platform);
@@ -555,7 +580,6 @@ public class ImplCheck {
       chars.add(new Object[] {(char) c});
       codePoints.add(new Object[] {c});
     }
-    // Supplementary code points outside the private-use planes are not classified yet.
     for (int c : new int[] {0xf0000, 0x10fffd, 0x10ffff, 0x110000, -1}) {
       codePoints.add(new Object[] {c});
     }

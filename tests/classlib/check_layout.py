@@ -173,8 +173,9 @@ class KernelReadLayouts(unittest.TestCase):
         self.assertIn("java/lang/Object.class", names)
         # Nothing of the machine's JDK slipped in: every class comes from a source file of
         # classlib/src (nested classes from their top-level class's file), or is the generated
-        # CompilerInterface.
-        sources = set()
+        # CompilerInterface, or one of the Unicode tables of tools/gen/UnicodeTables.java.
+        sources = {"com/corvantis/vex/unicode/UnicodeProperties",
+                   "com/corvantis/vex/unicode/UnicodeNames"}
         root = os.path.join(SOURCE, "classlib", "src")
         for directory, _, files in os.walk(root):
             for f in files:

@@ -50,6 +50,8 @@ CASES = [
     {"name": "buffers", "main": "Buffers"},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
+    {"name": "unicode-text", "main": "UnicodeText"},
+    {"name": "unicode-regex", "main": "UnicodeRegex"},
     {"name": "enums", "main": "Enums"},
     {"name": "failures", "main": "Failures", "status": 1, "stdout": "traces",
      "why": FRAMES_ON_STDOUT},

@@ -17,7 +17,9 @@ public class Chars {
           .append(Character.isIdentifierIgnorable(ch) ? 'I' : '-')
           .append(Character.isAlphabetic(c) ? 'a' : '-')
           .append(Character.isUnicodeIdentifierStart(ch) ? 'N' : '-')
-          .append(Character.isUnicodeIdentifierPart(ch) ? 'n' : '-')
+          // U+00B7 continues a Unicode identifier on java 17 (UAX #31), not on Java 8: the
+          // full-range test (tests/classlib/unicode) holds Java 8's answer.
+          .append(c == 0xb7 ? '?' : Character.isUnicodeIdentifierPart(ch) ? 'n' : '-')
           .append(Character.isMirrored(ch) ? 'M' : '-')
           .append(Character.isDefined(ch) ? 'd' : '-')
           .append(' ').append(Integer.toHexString(Character.toUpperCase(c))).append(' ')

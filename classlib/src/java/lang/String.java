@@ -567,46 +567,54 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return sb.toString();
   }
 
-  /** Maps Latin-1 letters to lower case; other characters are kept as they are. */
+  /**
+   * Every char in lower case, in the root locale: US-ASCII here, anything beyond it through
+   * StringCase, which is loaded by the first such string.
+   */
   public String toLowerCase() {
-    char[] chars = null;
+    boolean change = false;
     for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      char lower = Character.toLowerCase(c);
-      if (lower != c) {
-        if (chars == null) {
-          chars = toCharArray();
-        }
-        chars[i] = lower;
+      if (c >= 0x80) {
+        String lower = StringCase.toLowerCase(value, offset, count);
+        return lower == null ? this : lower;
       }
+      change |= c >= 'A' && c <= 'Z';
     }
-    return chars == null ? this : new String(0, chars.length, chars);
+    if (!change) {
+      return this;
+    }
+    char[] chars = new char[count];
+    for (int i = 0; i < count; i++) {
+      char c = value[offset + i];
+      chars[i] = c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c;
+    }
+    return new String(0, count, chars);
   }
 
   /**
-   * Maps Latin-1 letters to upper case (sharp s becomes "SS"); other characters are kept as
-   * they are.
+   * Every char in upper case, in the root locale: US-ASCII here, anything beyond it through
+   * StringCase, which is loaded by the first such string.
    */
   public String toUpperCase() {
-    int i = 0;
-    while (i < count && Character.toUpperCase(value[offset + i]) == value[offset + i]
-        && value[offset + i] != '\u00df') {
-      i++;
+    boolean change = false;
+    for (int i = 0; i < count; i++) {
+      char c = value[offset + i];
+      if (c >= 0x80) {
+        String upper = StringCase.toUpperCase(value, offset, count);
+        return upper == null ? this : upper;
+      }
+      change |= c >= 'a' && c <= 'z';
     }
-    if (i == count) {
+    if (!change) {
       return this;
     }
-    StringBuilder sb = new StringBuilder(count + 4);
-    sb.append(this, 0, i);
-    for (; i < count; i++) {
+    char[] chars = new char[count];
+    for (int i = 0; i < count; i++) {
       char c = value[offset + i];
-      if (c == '\u00df') {
-        sb.append('S').append('S');
-      } else {
-        sb.append(Character.toUpperCase(c));
-      }
+      chars[i] = c >= 'a' && c <= 'z' ? (char) (c - ('a' - 'A')) : c;
     }
-    return sb.toString();
+    return new String(0, count, chars);
   }
 
   public String trim() {

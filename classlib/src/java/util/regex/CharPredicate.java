@@ -87,10 +87,35 @@ abstract class CharPredicate {
     };
   }
 
-  /** The classes named by a single letter after a backslash: d s w h v and their capitals. */
-  static CharPredicate predefined(char c) {
+  /**
+   * One code point without regard to case: US-ASCII letters fold; with unicode every code point
+   * whose lower case of its upper case is the literal's (so "µ" takes "Μ" and "μ").
+   */
+  static CharPredicate caselessSingle(final int c, boolean unicode) {
+    if (!unicode) {
+      return caseless(single(c), false);
+    }
+    final int folded = Character.toLowerCase(Character.toUpperCase(c));
+    return new CharPredicate() {
+      boolean is(int ch) {
+        return ch == c || Character.toLowerCase(Character.toUpperCase(ch)) == folded;
+      }
+    };
+  }
+
+  /**
+   * The classes named by a single letter after a backslash: d s w h v and their capitals; with
+   * unicode (UNICODE_CHARACTER_CLASS) \\d \\s \\w take their Unicode forms.
+   */
+  static CharPredicate predefined(char c, boolean unicode) {
     CharPredicate p;
-    switch (Character.toLowerCase(c)) {
+    char lower = Character.toLowerCase(c);
+    if (unicode && (lower == 'd' || lower == 's' || lower == 'w')) {
+      p = UnicodeClasses.property(lower == 'd' ? UnicodeClasses.DIGIT
+          : lower == 's' ? UnicodeClasses.WHITE_SPACE : UnicodeClasses.WORD);
+      return Character.isUpperCase(c) ? not(p) : p;
+    }
+    switch (lower) {
       case 'd':
         p = range('0', '9');
         break;
@@ -130,7 +155,7 @@ abstract class CharPredicate {
     return Character.isUpperCase(c) ? not(p) : p;
   }
 
-  /** The POSIX classes (US-ASCII only) and the java.lang.Character ones our Character answers. */
+  /** The POSIX classes, US-ASCII only (UnicodeClasses has their Unicode forms). */
   static CharPredicate property(String name) {
     switch (name) {
       case "Lower":

@@ -31,7 +31,10 @@ class Node {
     return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
   }
 
-  static boolean isWord(int c) {
+  static boolean isWord(int c, boolean unicode) {
+    if (unicode) {
+      return UnicodeClasses.isWord(c);
+    }
     return c == '_' || Character.isLetterOrDigit(c);
   }
 
@@ -489,6 +492,7 @@ class Node {
     static final int LAST_MATCH = 7;
 
     final int kind;
+    /** UNIX_LINES for the line anchors; UNICODE_CHARACTER_CLASS's word for \\b and \\B. */
     final boolean unixLines;
 
     AnchorNode(int kind, boolean unixLines) {
@@ -587,10 +591,11 @@ class Node {
     private boolean bound(Matcher m, int i, CharSequence s) {
       int lo = m.transparentBounds ? 0 : m.from;
       int hi = m.transparentBounds ? m.getTextLength() : m.to;
-      boolean before = i > lo && isWord(Character.codePointBefore(s, i));
+      boolean unicode = unixLines;
+      boolean before = i > lo && isWord(Character.codePointBefore(s, i), unicode);
       boolean after = false;
       if (i < hi) {
-        after = isWord(codePointAt(s, i, hi));
+        after = isWord(codePointAt(s, i, hi), unicode);
       } else {
         m.hitEnd = true;
         m.requireEnd = true;

@@ -45,6 +45,9 @@ public final class Pattern implements java.io.Serializable {
     if ((f & ~0x1FF) != 0) {
       throw new IllegalArgumentException("Unknown flag 0x" + Integer.toHexString(f));
     }
+    if ((f & UNICODE_CHARACTER_CLASS) != 0) {
+      f |= UNICODE_CASE; // Unicode classes fold case by Unicode too
+    }
     pattern = regex;
     flags = f;
     curFlags = f;
@@ -226,11 +229,10 @@ public final class Pattern implements java.io.Serializable {
   }
 
   private CharPredicate literalPredicate(int c) {
-    CharPredicate p = CharPredicate.single(c);
     if (has(CASE_INSENSITIVE)) {
-      return CharPredicate.caseless(p, has(UNICODE_CASE));
+      return CharPredicate.caselessSingle(c, has(UNICODE_CASE));
     }
-    return p;
+    return CharPredicate.single(c);
   }
 
   private int peek() {
@@ -510,10 +512,10 @@ public final class Pattern implements java.io.Serializable {
         n = new Node.AnchorNode(Node.AnchorNode.DOLLAR, has(UNIX_LINES));
         break;
       case 'b':
-        n = new Node.AnchorNode(Node.AnchorNode.BOUND, false);
+        n = new Node.AnchorNode(Node.AnchorNode.BOUND, has(UNICODE_CHARACTER_CLASS));
         break;
       case 'B':
-        n = new Node.AnchorNode(Node.AnchorNode.NOT_BOUND, false);
+        n = new Node.AnchorNode(Node.AnchorNode.NOT_BOUND, has(UNICODE_CHARACTER_CLASS));
         break;
       case 'G':
         n = new Node.AnchorNode(Node.AnchorNode.LAST_MATCH, false);
@@ -672,7 +674,7 @@ public final class Pattern implements java.io.Serializable {
               bit = CANON_EQ;
               break;
             case 'U':
-              bit = UNICODE_CHARACTER_CLASS;
+              bit = UNICODE_CHARACTER_CLASS | UNICODE_CASE;
               break;
             case '-':
               if (!on) {
@@ -771,7 +773,7 @@ public final class Pattern implements java.io.Serializable {
       if (c == '\\') {
         int at = pos;
         int e = pattern.codePointAt(pos < pattern.length() ? pos : pos - 1);
-        if (pos < pattern.length() && (CharPredicate.predefined((char) e) != null || e == 'p' || e == 'P')) {
+        if (pos < pattern.length() && (CharPredicate.predefined((char) e, false) != null || e == 'p' || e == 'P')) {
           current = CharPredicate.union(current, escapeInClass(true));
           continue;
         }
@@ -786,7 +788,7 @@ public final class Pattern implements java.io.Serializable {
         int h = peek();
         if (h == '[' || h == ']' || h < 0) {
           pos = dash; // a trailing '-' is literal
-          single = CharPredicate.single(low);
+          single = null;
         } else {
           read();
           int high = h == '\\' ? escapeChar(true) : h;
@@ -796,9 +798,12 @@ public final class Pattern implements java.io.Serializable {
           single = CharPredicate.range(low, high);
         }
       } else {
-        single = CharPredicate.single(low);
+        single = null;
       }
-      if (has(CASE_INSENSITIVE)) {
+      if (single == null) {
+        single = has(CASE_INSENSITIVE) ? CharPredicate.caselessSingle(low, has(UNICODE_CASE))
+            : CharPredicate.single(low);
+      } else if (has(CASE_INSENSITIVE)) {
         single = CharPredicate.caseless(single, has(UNICODE_CASE));
       }
       current = CharPredicate.union(current, single);
@@ -822,7 +827,7 @@ public final class Pattern implements java.io.Serializable {
       throw error("Unexpected internal error", pos);
     }
     char c = pattern.charAt(pos);
-    CharPredicate p = CharPredicate.predefined(c);
+    CharPredicate p = CharPredicate.predefined(c, has(UNICODE_CHARACTER_CLASS));
     if (p != null) {
       pos++;
       return p;
@@ -844,19 +849,131 @@ public final class Pattern implements java.io.Serializable {
         name = pattern.substring(pos, pos + 1);
         pos++;
       }
-      String key = name.startsWith("Is") ? name.substring(2) : name;
-      CharPredicate prop = CharPredicate.property(key);
-      if (prop == null) {
-        throw error("Unknown character property name {" + name + "}", pos - 1);
-      }
-      if (has(CASE_INSENSITIVE) && (key.equals("Lower") || key.equals("Upper"))) {
-        prop = CharPredicate.caseless(prop, has(UNICODE_CASE));
-      }
+      CharPredicate prop = family(name);
       return c == 'P' ? CharPredicate.not(prop) : prop;
     }
     pos = at;
     int ch = escapeChar(inClass);
     return literalPredicate(ch);
+  }
+
+  /**
+   * The class a \\p{name} names: name=value (script, block, general category), In and a
+   * block, Is and a binary property, category, Character class or script, or a category, POSIX
+   * or Character class alone. Under CASE_INSENSITIVE the case classes take both cases.
+   */
+  private CharPredicate family(String name) {
+    if (name.isEmpty()) {
+      throw error("Empty character family", pos - 1);
+    }
+    boolean unicode = has(UNICODE_CHARACTER_CLASS);
+    CharPredicate prop = null;
+    String key = name;
+    int equals = name.indexOf('=');
+    if (equals >= 0) {
+      String kind = name.substring(0, equals);
+      String value = name.substring(equals + 1);
+      try {
+        switch (kind.toLowerCase()) {
+          case "sc":
+          case "script":
+            prop = UnicodeClasses.script(Character.UnicodeScript.forName(value));
+            break;
+          case "blk":
+          case "block":
+            prop = UnicodeClasses.block(Character.UnicodeBlock.forName(value));
+            break;
+          case "gc":
+          case "general_category":
+            prop = UnicodeClasses.category(value);
+            break;
+          default:
+            break;
+        }
+      } catch (IllegalArgumentException e) {
+        prop = null;
+      }
+      if (prop == null) {
+        throw error("Unknown Unicode property {name=<" + kind + ">, value=<" + value + ">}",
+            pos - 1);
+      }
+      key = value;
+    } else if (name.startsWith("In")) {
+      try {
+        prop = UnicodeClasses.block(Character.UnicodeBlock.forName(name.substring(2)));
+      } catch (IllegalArgumentException e) {
+        prop = null;
+      }
+    } else if (name.startsWith("Is")) {
+      key = name.substring(2);
+      prop = UnicodeClasses.binary(key);
+      if (prop == null) {
+        prop = UnicodeClasses.posix(key);
+      }
+      if (prop == null) {
+        prop = named(key, false);
+      }
+      if (prop == null && !key.isEmpty()) {
+        try {
+          prop = UnicodeClasses.script(Character.UnicodeScript.forName(key));
+        } catch (IllegalArgumentException e) {
+          prop = null;
+        }
+      }
+    } else {
+      if (unicode) {
+        prop = UnicodeClasses.posix(name);
+      }
+      if (prop == null) {
+        prop = named(name, unicode);
+      }
+    }
+    if (prop == null) {
+      throw error("Unknown character property name {" + name + "}", pos - 1);
+    }
+    if (has(CASE_INSENSITIVE) && isCaseClass(key)) {
+      // The US-ASCII Lower and Upper fold US-ASCII only, as java's do, whatever UNICODE_CASE.
+      boolean ascii = !unicode && equals < 0 && (name.equals("Lower") || name.equals("Upper"));
+      prop = CharPredicate.caseless(prop, has(UNICODE_CASE) && !ascii);
+    }
+    return prop;
+  }
+
+  /** The classes whose members CASE_INSENSITIVE widens to the other case. */
+  private static boolean isCaseClass(String key) {
+    switch (key) {
+      case "Lu":
+      case "Ll":
+      case "Lt":
+      case "Lower":
+      case "Upper":
+      case "javaLowerCase":
+      case "javaUpperCase":
+      case "javaTitleCase":
+        return true;
+      default:
+        String upper = key.toUpperCase();
+        return upper.equals("LOWERCASE") || upper.equals("UPPERCASE")
+            || upper.equals("TITLECASE") || upper.equals("LOWER") || upper.equals("UPPER");
+    }
+  }
+
+  /** A category, a POSIX class (US-ASCII), L1, all or a java.lang.Character class. */
+  private static CharPredicate named(String name, boolean unicode) {
+    CharPredicate prop = UnicodeClasses.category(name);
+    if (prop == null) {
+      prop = CharPredicate.property(name);
+    }
+    if (prop == null) {
+      prop = UnicodeClasses.javaClass(name);
+    }
+    if (prop == null && name.equals("L1")) {
+      prop = CharPredicate.range(0, 0xff);
+    }
+    if (prop == null && name.equals("all")) {
+      prop = CharPredicate.range(0, Character.MAX_CODE_POINT);
+    }
+    return prop;
   }
 
   /** After a backslash: one character (\t, \x41, \u0041, \0101, \cA, or a non-letter). */
