@@ -116,6 +116,11 @@ CASES = [
     # Annotations through reflection.
     {"name": "annotations", "main": "Annotations"},
     {"name": "boxing", "main": "Boxing"},
+    # Field get and set, java.lang.reflect.Array.
+    {"name": "reflect-fields", "main": "ReflectFields"},
+    {"name": "reflect-arrays", "main": "ReflectArrays"},
+    # sun.misc.Unsafe: offsets, every access, CAS from eight threads, memory, park/unpark.
+    {"name": "unsafe-ops", "main": "UnsafeOps"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},
