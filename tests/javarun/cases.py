@@ -119,8 +119,9 @@ CASES = [
     # Field get and set, java.lang.reflect.Array.
     {"name": "reflect-fields", "main": "ReflectFields"},
     {"name": "reflect-arrays", "main": "ReflectArrays"},
-    # sun.misc.Unsafe: offsets, every access, CAS from eight threads, memory, park/unpark.
-    {"name": "unsafe-ops", "main": "UnsafeOps"},
+    # Method.invoke, Constructor.newInstance, Class.newInstance, getMethods, getFields; Proxy.
+    {"name": "reflect-calls", "main": "ReflectCalls"},
+    {"name": "proxies", "main": "Proxies"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},

@@ -207,10 +207,18 @@ public abstract class Executable extends AccessibleObject
   }
 
   String describe(int modifierMask, Class<?> returnType, String name) {
+    return describe(modifierMask, false, returnType, name);
+  }
+
+  /** The same with "default" after the modifiers when isDefault. */
+  String describe(int modifierMask, boolean isDefault, Class<?> returnType, String name) {
     StringBuilder sb = new StringBuilder();
     String mods = Modifier.toString(getModifiers() & modifierMask);
     if (!mods.isEmpty()) {
       sb.append(mods).append(' ');
+    }
+    if (isDefault) {
+      sb.append("default ");
     }
     if (returnType != null) {
       sb.append(typeName(returnType)).append(' ');
