@@ -16,6 +16,7 @@
 #include "runtime/natives/java/lang/ThrowableNatives.h"
 #include "runtime/natives/java/lang/invoke/MethodHandleNatives.h"
 #include "runtime/natives/java/lang/reflect/ArrayNatives.h"
+#include "runtime/natives/java/lang/reflect/ExecutableNatives.h"
 #include "runtime/natives/java/lang/reflect/ProxyNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/natives/java/util/LocalZoneNatives.h"
