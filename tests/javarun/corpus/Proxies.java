@@ -111,14 +111,17 @@ public class Proxies {
           + " cause " + (e.getCause() == e.getUndeclaredThrowable()));
     }
     Calc broken = (Calc) Proxy.newProxyInstance(loader, new Class<?>[] {Calc.class},
-        (proxy, m, a) -> {
-          if (m.getName().equals("add")) {
-            return null;
+        new InvocationHandler() {
+          @Override
+          public Object invoke(Object proxy, Method m, Object[] a) {
+            if (m.getName().equals("add")) {
+              return null;
+            }
+            if (m.getName().equals("half")) {
+              return "not a double";
+            }
+            throw new IllegalStateException("unchecked from handler");
           }
-          if (m.getName().equals("half")) {
-            return "not a double";
-          }
-          throw new IllegalStateException("unchecked from handler");
         });
     try {
       broken.add(1, 2);
@@ -159,9 +162,12 @@ public class Proxies {
       System.out.println("null handler: NullPointerException");
     }
     Runnable r = (Runnable) Proxy.newProxyInstance(null, new Class<?>[] {Runnable.class},
-        (proxy, m, a) -> {
-          System.out.println("boot-loader interface " + m.getName());
-          return null;
+        new InvocationHandler() {
+          @Override
+          public Object invoke(Object proxy, Method m, Object[] a) {
+            System.out.println("boot-loader interface " + m.getName());
+            return null;
+          }
         });
     r.run();
     System.out.println("done");

@@ -319,9 +319,12 @@ public class ReflectCalls {
         + Modifier.toString(Shape.class.getModifiers()) + " / "
         + Modifier.toString(Square.class.getDeclaredMethod("secret").getModifiers()) + " / "
         + Modifier.toString(Square.class.getField("created").getModifiers()));
-    Runnable lambda = () -> {};
     System.out.println("synthetic " + Square.class.isSynthetic() + " "
         + Square.class.getDeclaredField("side").isSynthetic());
+    System.out.println("enum constant " + Color.class.getDeclaredField("RED").isEnumConstant()
+        + " " + Square.class.getField("side").isEnumConstant() + " interface modifiers "
+        + Modifier.toString(Modifier.interfaceModifiers()) + " parameter modifiers "
+        + Modifier.toString(Modifier.parameterModifiers()));
     System.out.println("Square created " + Square.created);
     System.out.println("done");
   }

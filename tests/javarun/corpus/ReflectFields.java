@@ -145,7 +145,12 @@ public class ReflectFields {
     secret.setAccessible(true);
     System.out.println("private " + secret.get(h));
     Field r = Holder.class.getDeclaredField("r");
-    Runnable run = () -> System.out.println("ran");
+    Runnable run = new Runnable() {
+      @Override
+      public void run() {
+        System.out.println("ran");
+      }
+    };
     r.set(h, run);
     ((Runnable) r.get(h)).run();
     try {

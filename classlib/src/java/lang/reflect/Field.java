@@ -35,6 +35,11 @@ public final class Field extends AccessibleObject implements Member {
     return (modifiers & Modifier.SYNTHETIC) != 0;
   }
 
+  /** Whether the field holds a constant of an enum type (its declaration in the enum). */
+  public boolean isEnumConstant() {
+    return (modifiers & Modifier.ENUM) != 0;
+  }
+
   public Class<?> getType() {
     return type;
   }
