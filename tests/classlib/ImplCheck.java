@@ -115,10 +115,11 @@ public class ImplCheck {
       renamed.add(n);
     }
     for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
-        "ByteOrder", "BufferOverflowException", "BufferUnderflowException",
-        "InvalidMarkException", "ReadOnlyBufferException"}) {
+        "DirectByteBuffer", "DirectByteBufferR", "ByteOrder", "BufferOverflowException",
+        "BufferUnderflowException", "InvalidMarkException", "ReadOnlyBufferException"}) {
       renamed.add("java/nio/" + n);
     }
+    renamed.add("sun/nio/ch/DirectBuffer");
     Remapper remapper = new Remapper() {
       @Override
       public String map(String internalName) {
