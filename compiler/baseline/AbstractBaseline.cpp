@@ -187,9 +187,12 @@ int32_t AbstractBaseline::stringLiteralIndex(const BaselineCPContext& ctx, int32
 bool AbstractBaseline::accessChecks(fe::JClass* context) {
   // Link-time access checks always run, whatever "VerifyAll" says; only the
   // reflection accessor classes, which reach members of any class, are
-  // exempt (as the kernel's resolver exempts them).
+  // exempt (as the kernel's resolver exempts them), and only through the
+  // trusted (boot) class of that name.
   for (fe::JClass* c = context; c != nullptr; c = c->superclass()) {
-    if (c->className().equals(std::string_view("sun/reflect/MagicAccessorImpl"))) return false;
+    if (c->className().equals(std::string_view("sun/reflect/MagicAccessorImpl"))) {
+      return !c->trusted;
+    }
     if (!c->isOrdinary()) break;
   }
   return true;

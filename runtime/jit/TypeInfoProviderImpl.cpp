@@ -11,6 +11,7 @@
 #include "runtime/classload/QString.h"
 #include "runtime/classload/classfile/ClassFileParser.h"
 #include "runtime/classload/classfile/SupertypeLoading.h"
+#include "runtime/classload/resolve/Resolver.h"
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -154,11 +155,18 @@ bool denotes(const TypeDesc* td, std::string_view name) noexcept {
   return false;
 }
 
-// Whether the class or one of its superclasses is
-// sun.reflect.MagicAccessorImpl.
+// Whether the class or one of its superclasses is the boot loader's
+// sun.reflect.MagicAccessorImpl (a class of that name from another loader
+// exempts nothing).
 bool isMagicAccessor(void* body) noexcept {
+  if (body == nullptr ||
+      !classload::resolve::Resolver::isReflectionLoader(ClassObject::getClassLoader(body))) {
+    return false;
+  }
   for (int depth = 0; body != nullptr && depth < 4096; ++depth) {
-    if (std::strcmp(ClassObject::nameOf(body), "sun.reflect.MagicAccessorImpl") == 0) return true;
+    if (std::strcmp(ClassObject::nameOf(body), "sun.reflect.MagicAccessorImpl") == 0) {
+      return ClassObject::getClassLoader(body) == 0;
+    }
     if (ClassFileParser* p =
             TypeInfoProviderImpl::classFileDataOf(jobject::JavaObj::toReference(body))) {
       body = p->superclass();

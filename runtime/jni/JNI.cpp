@@ -78,12 +78,6 @@ using qkrn::thread::ExecEnv;
 
 extern "C" {
 
-void qkrn_jniPlaceholderExit(const char* name) noexcept {
-  (void)!::write(1, name, std::strlen(name));
-  (void)!::write(1, "\r\n", 2);
-  ::_exit(42);
-}
-
 // ---- Version, JavaVM, fatal errors ----
 
 int32_t qkrn_jni_GetVersion(ExecEnv*) noexcept {

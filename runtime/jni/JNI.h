@@ -1,8 +1,7 @@
 // The JNIEnv function table and the native transitions. The table is one
 // process-wide array of 233 slots in the JNI 1.6 layout, complete as static
 // data of the kernel (JNIFunctionTable.S, from JNIFunctions.inc): slots 0-3
-// are null; a function not built yet has a placeholder that prints its name
-// and "\r\n" and exits with status 42. Every thread record's first word
+// are null, every other slot holds the kernel's function. Every thread record's first word
 // holds the table's address, so a thread record is its thread's JNIEnv.
 //
 // Every JNI function except GetVersion enters with the thread UNSAFE and a
@@ -55,7 +54,4 @@ class FromNative {
 extern "C" {
 // The table, 233 words.
 extern const void* const qkrn_jniFunctionTable[];
-// Where every placeholder slot ends: writes the name and "\r\n" to standard
-// output and exits with status 42.
-[[noreturn]] void qkrn_jniPlaceholderExit(const char* name) noexcept;
 }

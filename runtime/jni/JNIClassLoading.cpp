@@ -11,7 +11,9 @@
 #include "runtime/jni/MemberLookup.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/HeapObj.h"
+#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
+#include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -89,6 +91,36 @@ uint64_t JNIClassLoading::findClass(thread::ExecEnv* ee, const char* name) noexc
                                       ee, reinterpret_cast<typedesc::ClassOrInterfTypeDesc*>(td))) {
     return 0;
   }
+  return cls;
+}
+
+uint64_t JNIClassLoading::defineClass(thread::ExecEnv* ee, const char* name, uint64_t loader,
+                                      const uint8_t* buffer, int32_t length) noexcept {
+  using excepts::ExceptionCode;
+  using excepts::StandardExceptions;
+  if (loader != 0) {
+    typedesc::ClassTypeDesc* loaderClass =
+        natives::LibraryObjects::bootClass(ee, "java.lang.ClassLoader");
+    if (loaderClass == nullptr) return 0;
+    if (!typechecks::TypeChecks::isNullOrInstance(loader, loaderClass->asTypeDesc())) {
+      StandardExceptions::throwCode(ee, ExceptionCode::ClassCastException);
+      return 0;
+    }
+  }
+  if (length < 0 || (buffer == nullptr && length > 0)) {
+    StandardExceptions::throwCode(ee, ExceptionCode::ClassFormatError, "Truncated class file");
+    return 0;
+  }
+  static const uint8_t kEmpty[1] = {0};
+  util::BStringBuffer dotted;
+  if (name != nullptr) {
+    for (const char* p = name; *p != 0; ++p) dotted.append(*p == '/' ? '.' : *p);
+  }
+  // The buffer is native memory, which no collection moves: it is read in place.
+  const uint64_t cls =
+      classload::ClassLoading::defineClass(ee, loader, name != nullptr ? dotted.chars() : nullptr,
+                                           buffer != nullptr ? buffer : kEmpty, length, 0, 0, true);
+  dotted.free();
   return cls;
 }
 

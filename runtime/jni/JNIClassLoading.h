@@ -24,6 +24,15 @@ struct JNIClassLoading {
   // library's JNI_OnLoad (the frame of ClassLoader$NativeLibrary) the
   // loader of the class that loads the library.
   static uint64_t chooseLoader(thread::ExecEnv* ee) noexcept;
+
+  // DefineClass's road: the class of `length` bytes at `buffer` defined in
+  // `loader` (a decoded reference, 0 for the boot loader) under `name`
+  // (modified UTF-8 with '/' or '.', null: the class file's own), without a
+  // protection domain; 0 with the exception pending. A loader that is not a
+  // ClassLoader raises ClassCastException; a negative length, or a null
+  // buffer with bytes, ClassFormatError; the definition's own errors pass.
+  static uint64_t defineClass(thread::ExecEnv* ee, const char* name, uint64_t loader,
+                              const uint8_t* buffer, int32_t length) noexcept;
 };
 
 }  // namespace qkrn::jni

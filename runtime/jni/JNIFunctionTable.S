@@ -1,26 +1,15 @@
 // The JNIEnv function table: 233 slots, 0-3 null, 4-232 from
-// JNIFunctions.inc. A slot of a function not built yet points at its own
-// placeholder, which prints the function's name and "\r\n" and ends the
-// process with status 42 (qkrn_jniPlaceholderExit). A dispatch slot (the
+// JNIFunctions.inc, each of kind built or dispatch (any other kind names
+// no macro here, so the assembler refuses it). A dispatch slot (the
 // variadic Call<Type>Method and CallStatic<Type>Method) is an entry that
 // jumps through the method ID's first word (the third argument, rdx) with
 // every argument register unchanged: the accessor of the method's own
 // return type does the call.
 
-        .macro  qvm_jni_placeholder_built name
-        .endm
-        .macro  qvm_jni_placeholder_placeholder name
-        .section .rodata.str1.1, "aMS", @progbits, 1
-.Lname_\name:
-        .asciz  "\name"
-        .text
-        .p2align 4
-qkrn_jniPlaceholder_\name:
-        leaq    .Lname_\name(%rip), %rdi
-        jmp     qkrn_jniPlaceholderExit
+        .macro  qvm_jni_entry_built name
         .endm
 
-        .macro  qvm_jni_placeholder_dispatch name
+        .macro  qvm_jni_entry_dispatch name
         .text
         .p2align 4
         .globl  qkrn_jni_\name
@@ -37,11 +26,8 @@ qkrn_jni_\name:
         .macro  qvm_jni_slot_dispatch name
         .quad   qkrn_jni_\name
         .endm
-        .macro  qvm_jni_slot_placeholder name
-        .quad   qkrn_jniPlaceholder_\name
-        .endm
 
-#define QVM_JNI_SLOT(slot, name, kind) qvm_jni_placeholder_##kind name
+#define QVM_JNI_SLOT(slot, name, kind) qvm_jni_entry_##kind name
 #include "runtime/jni/JNIFunctions.inc"
 #undef QVM_JNI_SLOT
 

@@ -113,6 +113,15 @@ JNIRef qkrn_jni_FindClass(ExecEnv* env, const char* name) noexcept {
   return inBracket(env, [&] { return qkrn::jni::JNIClassLoading::findClass(env, name); });
 }
 
+JNIRef qkrn_jni_DefineClass(ExecEnv* env, const char* name, JNIRef loader, const int8_t* buf,
+                            int32_t len) noexcept {
+  FromNative in(env);
+  return inBracket(env, [&] {
+    return qkrn::jni::JNIClassLoading::defineClass(env, name, JNIReference::decode(loader),
+                                                   reinterpret_cast<const uint8_t*>(buf), len);
+  });
+}
+
 namespace {
 
 // The type descriptor of a class reference, a run-time class compiled

@@ -256,6 +256,16 @@ uint32_t Members::genericSignature(const ClassOrInterfTypeDesc* td, uint32_t ind
   return plainElement<uint32_t>(metaOf(td), metaOf(td)->genericSignatures, index);
 }
 
+bool Members::hasMethodParameters(const ClassOrInterfTypeDesc* td) noexcept {
+  return metaOf(td)->methodParameters != 0;
+}
+
+const uint8_t* Members::methodParameterRecords(const ClassOrInterfTypeDesc* td,
+                                               uint32_t i) noexcept {
+  if (!hasMethodParameters(td)) return nullptr;
+  return indexArray(metaOf(td), metaOf(td)->methodParameters, i);
+}
+
 uint32_t Members::methodNum(const ClassOrInterfTypeDesc* td) noexcept {
   return metaOf(td)->methodNum;
 }

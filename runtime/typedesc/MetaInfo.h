@@ -167,6 +167,13 @@ struct Members {
   static bool isVirtualMethod(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
   static uint16_t methodModifiers(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
   static uint32_t paramNum(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
+  // Whether the class keeps MethodParameters data, and method i's records
+  // (8 bytes each: the name's StringRef, 0 for an invalid constant, and the
+  // access flags; the first flags 0xFFFFFFFF for a count that did not match
+  // the descriptor), null for a method without them.
+  static bool hasMethodParameters(const ClassOrInterfTypeDesc* td) noexcept;
+  static const uint8_t* methodParameterRecords(const ClassOrInterfTypeDesc* td,
+                                               uint32_t i) noexcept;
   static uint16_t paramTypeIndex(const ClassOrInterfTypeDesc* td, uint32_t i, uint32_t k) noexcept;
   static uint16_t returnTypeIndex(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;
   static uint32_t throwsNum(const ClassOrInterfTypeDesc* td, uint32_t i) noexcept;

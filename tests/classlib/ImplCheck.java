@@ -124,10 +124,11 @@ public class ImplCheck {
       }
     }
     for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
-        "ByteOrder", "BufferOverflowException", "BufferUnderflowException",
-        "InvalidMarkException", "ReadOnlyBufferException"}) {
+        "DirectByteBuffer", "DirectByteBufferR", "ByteOrder", "BufferOverflowException",
+        "BufferUnderflowException", "InvalidMarkException", "ReadOnlyBufferException"}) {
       renamed.add("java/nio/" + n);
     }
+    renamed.add("sun/nio/ch/DirectBuffer");
     Remapper remapper = new Remapper() {
       @Override
       public String map(String internalName) {

@@ -126,6 +126,12 @@ CASES = [
     # Annotations through reflection.
     {"name": "annotations", "main": "Annotations"},
     {"name": "boxing", "main": "Boxing"},
+    # Field get and set, java.lang.reflect.Array.
+    {"name": "reflect-fields", "main": "ReflectFields"},
+    {"name": "reflect-arrays", "main": "ReflectArrays"},
+    # Method.invoke, Constructor.newInstance, Class.newInstance, getMethods, getFields; Proxy.
+    {"name": "reflect-calls", "main": "ReflectCalls"},
+    {"name": "proxies", "main": "Proxies"},
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},

@@ -228,10 +228,24 @@ bool Resolver::samePackage(uint64_t a, uint64_t b) noexcept {
   return la == lb && std::strncmp(na, nb, la) == 0;
 }
 
+bool Resolver::isReflectionLoader(uint64_t loader) noexcept {
+  if (loader == 0) return true;
+  const auto* td = reinterpret_cast<const typedesc::TypeDesc*>(
+      jobject::JavaObj::headerOfReference(loader)->typeDesc);
+  if (td == nullptr || td->classObject == 0) return false;
+  return std::strcmp(nameOf(td->classObject), "sun.reflect.DelegatingClassLoader") == 0 &&
+         loaderOf(td->classObject) == 0;
+}
+
 bool Resolver::isMagicAccessor(uint64_t cls) noexcept {
+  // A class of another loader that extends the boot loader's class (an
+  // impostor shadowed by it on the class path) claims nothing.
+  if (!isReflectionLoader(loaderOf(cls))) return false;
   int depth = 0;
   for (uint64_t c = superOf(cls); c != 0 && depth < kMaxNesting; c = superOf(c), ++depth) {
-    if (std::strcmp(nameOf(c), "sun.reflect.MagicAccessorImpl") == 0) return true;
+    // Only the boot loader's class exempts: one of that name from another
+    // loader is an ordinary class.
+    if (std::strcmp(nameOf(c), "sun.reflect.MagicAccessorImpl") == 0) return loaderOf(c) == 0;
   }
   return false;
 }

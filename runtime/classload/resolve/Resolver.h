@@ -5,7 +5,8 @@
 // loading records and the type descriptors answer.
 //
 // Access checks always run (whatever the verification mode); subclasses of
-// sun.reflect.MagicAccessorImpl are exempt, the null loader is not. An
+// the boot loader's sun.reflect.MagicAccessorImpl are exempt (a class of
+// that name from any other loader gives nothing), the null loader is not. An
 // enclosing-class link counts only when the outer class lists the inner
 // class with that outer class and both share a runtime package.
 #pragma once
@@ -120,7 +121,14 @@ struct Resolver {
   static bool canOverride(uint64_t cls, uint64_t owner, int32_t modifiers) noexcept;
   // Same defining loader and same package name.
   static bool samePackage(uint64_t a, uint64_t b) noexcept;
+  // A subclass of the boot loader's sun.reflect.MagicAccessorImpl, itself
+  // defined by the boot loader or a reflection loader: only such classes
+  // are exempt from access checks.
   static bool isMagicAccessor(uint64_t cls) noexcept;
+  // Whether a class of this defining loader (a reference, 0 for the boot
+  // loader) may claim the accessor exemption: the boot loader, or an
+  // instance of the boot loader's sun.reflect.DelegatingClassLoader.
+  static bool isReflectionLoader(uint64_t loader) noexcept;
   // The method of `superclass` or above that `cls` would override; owner 0
   // when there is none.
   static Method findOverridden(uint64_t cls, uint64_t superclass, const char* name,

@@ -60,12 +60,13 @@ TEST_F(TypeQueries, ClassesBeingCompiledAnswerFromTheirLoadingRecords) {
       shellQuote(std::string(QVM_JIT_CLASSES) + "/p/Shapes.class"));
   EXPECT_EQ(std::to_string(static_cast<uint32_t>(q.getBytecodeChecksum(shapes))) + "\n", adler);
 
-  // Verification: format checks on (an application loader) verify, except
-  // for subclasses of the reflection accessors' marker class.
+  // Verification: format checks on (an application loader) verify; only
+  // subclasses of the boot loader's reflection marker class are spared, so
+  // p.Accessor over the application loader's class of that name is not.
   EXPECT_TRUE(q.needVerify(shapes));
   const uint64_t accessor = load("p.Accessor");
   ASSERT_NE(accessor, 0u);
-  EXPECT_FALSE(q.needVerify(accessor));
+  EXPECT_TRUE(q.needVerify(accessor));
   EXPECT_FALSE(q.isTrustedClass(accessor));
 }
 

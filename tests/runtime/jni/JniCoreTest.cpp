@@ -1,5 +1,5 @@
-// The JNI core driven from C: the function table against jni.h, the
-// placeholders of functions not built yet, local references and frames
+// The JNI core driven from C: the function table against jni.h (every slot
+// built), local references and frames
 // through the kernel's native-call bridge, global and weak-global storage,
 // the exception functions, the fatal texts and the invocation interface.
 // The native side is JniTestLibrary.c, built by gcc against the platform's
@@ -128,21 +128,22 @@ struct Slot {
   bool built;
 };
 constexpr Slot kSlots[] = {
-#define QVM_JNI_SLOT(slot, name, kind) {slot, #name, std::string_view(#kind) != "placeholder"},
+#define QVM_JNI_SLOT(slot, name, kind) \
+  {slot, #name, std::string_view(#kind) == "built" || std::string_view(#kind) == "dispatch"},
 #include "runtime/jni/JNIFunctions.inc"
 #undef QVM_JNI_SLOT
 };
 
-TEST_F(JniCore, EveryPlaceholderPrintsItsNameAndExits42) {
-  int placeholders = 0;
+TEST_F(JniCore, EverySlotFrom4To232IsBuilt) {
+  // The list names each slot once, in order, and every one is the kernel's
+  // function or a dispatch entry: no slot is left unbuilt.
+  uint32_t expected = 4;
   for (const Slot& s : kSlots) {
-    if (s.built) continue;
-    ++placeholders;
-    auto r = runInChild([&] { jnitest_callSlot(env(), static_cast<int>(s.slot)); });
-    EXPECT_EQ(r.exitCode(), 42) << s.name;
-    EXPECT_EQ(r.out, std::string(s.name) + "\r\n");
+    EXPECT_EQ(s.slot, expected) << s.name;
+    EXPECT_TRUE(s.built) << s.name;
+    ++expected;
   }
-  EXPECT_GT(placeholders, 0);
+  EXPECT_EQ(expected, 233u);
 }
 
 TEST_F(JniCore, GetVersionAnswers16WithoutPolling) {

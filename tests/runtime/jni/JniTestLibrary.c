@@ -112,14 +112,6 @@ int jnitest_getJavaVM(JNIEnv* env, void** vm) {
   return rc;
 }
 
-/* Calls slot `slot` of the table with the environment and garbage for
- * whatever else it takes (for placeholders, which read nothing). */
-void jnitest_callSlot(JNIEnv* env, int slot) {
-  void (*function)(JNIEnv*, intptr_t, intptr_t, intptr_t) =
-      (void (*)(JNIEnv*, intptr_t, intptr_t, intptr_t))((void* const*)*env)[slot];
-  function(env, 1, 2, 3);
-}
-
 /* The invocation interface through a JavaVM. */
 int jnitest_getEnv(void* vm, void** env, int version) {
   JavaVM* javaVM = (JavaVM*)vm;

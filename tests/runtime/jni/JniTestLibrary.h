@@ -49,7 +49,6 @@ void jnitest_exceptionClear(QVM_JNIENV* env);
 void jnitest_fatalError(QVM_JNIENV* env, const char* message);
 int jnitest_arrayLength(QVM_JNIENV* env, QVM_JREF array);
 int jnitest_getJavaVM(QVM_JNIENV* env, void** vm);
-void jnitest_callSlot(QVM_JNIENV* env, int slot);
 int jnitest_getEnv(void* vm, void** env, int version);
 int jnitest_attach(void* vm, void** env, int version, const char* name, int daemon);
 int jnitest_detach(void* vm);

@@ -539,6 +539,116 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
 
   private native java.lang.reflect.Constructor<T>[] getDeclaredConstructors0(boolean publicOnly);
 
+  public boolean isSynthetic() {
+    return (getModifiers() & 0x1000) != 0;
+  }
+
+  /**
+   * A new instance made by the class's constructor without parameters, as if by a {@code new}
+   * expression in the caller: the caller must have access to the constructor, and whatever the
+   * constructor throws, checked or not, is thrown as it is.
+   */
+  @SuppressWarnings("unchecked")
+  public T newInstance() throws InstantiationException, IllegalAccessException {
+    if (this == Class.class) {
+      throw new IllegalAccessException(
+          "Can not call newInstance() on the Class for java.lang.Class");
+    }
+    java.lang.reflect.Constructor<T> c;
+    try {
+      c = getDeclaredConstructor();
+    } catch (NoSuchMethodException e) {
+      throw (InstantiationException) new InstantiationException(getName()).initCause(e);
+    }
+    Class<?> caller = sun.reflect.Reflection.getCallerClass();
+    if (caller != null) {
+      sun.reflect.Reflection.ensureMemberAccess(caller, this, null, c.getModifiers());
+    }
+    c.setAccessible(true);
+    try {
+      return c.newInstance();
+    } catch (java.lang.reflect.InvocationTargetException e) {
+      sun.misc.Unsafe.getUnsafe().throwException(e.getTargetException());
+      return null;
+    }
+  }
+
+  /**
+   * The public fields of this class, then of its superinterfaces (each once), then of its
+   * superclasses.
+   */
+  public java.lang.reflect.Field[] getFields() {
+    java.util.ArrayList<java.lang.reflect.Field> all = new java.util.ArrayList<>();
+    addPublicFields(all, new java.util.HashSet<Class<?>>());
+    return all.toArray(new java.lang.reflect.Field[0]);
+  }
+
+  private void addPublicFields(java.util.List<java.lang.reflect.Field> all,
+      java.util.Set<Class<?>> interfacesSeen) {
+    java.util.Collections.addAll(all, getDeclaredFields0(true));
+    for (Class<?> i : getInterfaces()) {
+      if (interfacesSeen.add(i)) {
+        i.addPublicFields(all, interfacesSeen);
+      }
+    }
+    Class<?> s = isInterface() ? null : getSuperclass();
+    if (s != null) {
+      s.addPublicFields(all, interfacesSeen);
+    }
+  }
+
+  /**
+   * The public methods of this class and those it inherits: its own, then those of its
+   * superclasses that it does not override, then the non-static methods of its superinterfaces
+   * that neither a class nor a more specific interface supplies. Methods count as the same when
+   * name, parameter types and return type agree.
+   */
+  public java.lang.reflect.Method[] getMethods() {
+    java.util.LinkedHashMap<String, java.lang.reflect.Method> found =
+        new java.util.LinkedHashMap<>();
+    for (java.lang.reflect.Method m : getDeclaredMethods0(true)) {
+      found.put(methodKey(m), m);
+    }
+    if (!isInterface()) {
+      Class<?> s = getSuperclass();
+      if (s != null) {
+        for (java.lang.reflect.Method m : s.getMethods()) {
+          String key = methodKey(m);
+          java.lang.reflect.Method known = found.get(key);
+          if (known == null || (known.getDeclaringClass().isInterface()
+              && !m.getDeclaringClass().isInterface())) {
+            found.put(key, m);
+          }
+        }
+      }
+    }
+    for (Class<?> i : getInterfaces()) {
+      for (java.lang.reflect.Method m : i.getMethods()) {
+        if (java.lang.reflect.Modifier.isStatic(m.getModifiers())) {
+          continue;
+        }
+        String key = methodKey(m);
+        java.lang.reflect.Method known = found.get(key);
+        if (known == null) {
+          found.put(key, m);
+        } else if (known.getDeclaringClass().isInterface()
+            && known.getDeclaringClass() != m.getDeclaringClass()
+            && known.getDeclaringClass().isAssignableFrom(m.getDeclaringClass())) {
+          found.put(key, m);
+        }
+      }
+    }
+    return found.values().toArray(new java.lang.reflect.Method[0]);
+  }
+
+  private static String methodKey(java.lang.reflect.Method m) {
+    StringBuilder sb = new StringBuilder(m.getName()).append('(');
+    for (Class<?> p : m.getParameterTypes()) {
+      sb.append(p.getName()).append(';');
+    }
+    return sb.append(')').append(m.getReturnType().getName()).toString();
+  }
+
   public java.lang.reflect.Field[] getDeclaredFields() {
     return getDeclaredFields0(false);
   }

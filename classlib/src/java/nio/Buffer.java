@@ -6,6 +6,8 @@ public abstract class Buffer {
   private int position = 0;
   private int limit;
   private final int capacity;
+  /** The address of element 0 of a direct buffer (0 for heap buffers); read by JNI. */
+  long address;
 
   Buffer(int mark, int pos, int lim, int cap) {
     if (cap < 0) {

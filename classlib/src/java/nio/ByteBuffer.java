@@ -1,8 +1,9 @@
 package java.nio;
 
 /**
- * A buffer of bytes over a Java array (heap buffers only in this library), read and written
- * one byte or one multi-byte value at a time in the buffer's byte order (big-endian at first).
+ * A buffer of bytes over a Java array or (a direct buffer, DirectByteBuffer) native memory,
+ * read and written one byte or one multi-byte value at a time in the buffer's byte order
+ * (big-endian at first).
  */
 public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer> {
   final byte[] hb;
@@ -17,7 +18,7 @@ public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer
   }
 
   public static ByteBuffer allocateDirect(int capacity) {
-    return allocate(capacity);
+    return new DirectByteBuffer(capacity);
   }
 
   public static ByteBuffer allocate(int capacity) {

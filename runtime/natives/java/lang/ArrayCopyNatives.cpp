@@ -6,6 +6,7 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
+#include "runtime/memory/ReferenceStoreBarrier.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/os/CPUInfo.h"
 #include "runtime/thread/ExecEnv.h"
@@ -132,6 +133,8 @@ void ArrayCopyNatives::arraycopy(thread::ExecEnv* env, uint64_t src, int32_t src
     checkedCopy(env, src, srcPos, dst, dstPos, length);
     return;
   }
+  // References are stored: the destination passes the store barrier first.
+  if (!d->isPrimitive1D()) memory::ReferenceStoreBarrier::apply(dst);
   const uint32_t shift = log2Size(s);
   const uint64_t n = static_cast<uint64_t>(length) << shift;
   const char* from = elementAt(s, srcPos, shift);
@@ -162,6 +165,7 @@ void ArrayCopyNatives::checkedCopy(thread::ExecEnv* env, uint64_t src, int32_t s
     return;
   }
   if (length == 0) return;
+  if (!d->isPrimitive1D()) memory::ReferenceStoreBarrier::apply(dst);
   if (src == dst) {
     const uint32_t shift = log2Size(s);
     copyUnitsBackward(elementAt(s, srcPos, shift), elementAt(d, dstPos, shift),

@@ -73,8 +73,14 @@ class ResolverTest : public LoadingTest {
 
 TEST_F(ResolverTest, ClassAccessFollowsTheRuntimePackageWhateverTheVerificationMode) {
   const uint64_t magic = cls("sun.reflect.MagicAccessorImpl", 0, Resolver::PUBLIC);
-  const uint64_t generated = cls("sun.reflect.GeneratedAccessor1", other, 0,
-                                 cls("sun.reflect.MethodAccessorImpl", 0, 0, magic));
+  const uint64_t accessorBase = cls("sun.reflect.MethodAccessorImpl", 0, 0, magic);
+  // An accessor of the boot loader is exempt; one that an ordinary loader
+  // defines over the same base (an impostor) is not, and neither is a
+  // subclass of a class of that name from another loader.
+  const uint64_t generated = cls("sun.reflect.GeneratedAccessor1", 0, 0, accessorBase);
+  const uint64_t impostor = cls("sun.reflect.GeneratedAccessor2", other, 0, accessorBase);
+  const uint64_t fakeMagic = cls("sun.reflect.MagicAccessorImpl", other, Resolver::PUBLIC);
+  const uint64_t fakeSub = cls("sun.reflect.GeneratedAccessor3", other, 0, fakeMagic);
   const uint64_t hidden = cls("p.Hidden", app);
   const uint64_t shown = cls("q.Shown", app, Resolver::PUBLIC);
   const uint64_t neighbour = cls("p.Neighbour", app);
@@ -89,6 +95,7 @@ TEST_F(ResolverTest, ClassAccessFollowsTheRuntimePackageWhateverTheVerificationM
       {stranger, shown, true},   {neighbour, hidden, true}, {twin, hidden, false},
       {stranger, hidden, false}, {generated, hidden, true}, {hidden, hidden, true},
       {bootB, bootA, false},     {bootB, hidden, false},    {magic, hidden, false},
+      {impostor, hidden, false}, {fakeSub, hidden, false},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Resolver::isAccessible(r.accessor, r.target), r.accessible)

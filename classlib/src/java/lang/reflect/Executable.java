@@ -187,6 +187,65 @@ public abstract class Executable extends AccessibleObject
     return (getModifiers() & Modifier.VARARGS) != 0;
   }
 
+  private transient Parameter[] parameters;
+  private transient boolean hasRealParameterData;
+
+  /**
+   * The parameters: from the class file's MethodParameters data where it has them (checked:
+   * MalformedParametersException for a wrong count, an empty name or one with '.', ';', '[' or
+   * '/', and flags other than final, synthetic and mandated), else named arg0, arg1, ...
+   */
+  public Parameter[] getParameters() {
+    return privateGetParameters().clone();
+  }
+
+  private synchronized Parameter[] privateGetParameters() {
+    Parameter[] tmp = parameters;
+    if (tmp == null) {
+      tmp = getParameters0();
+      if (tmp == null) {
+        hasRealParameterData = false;
+        tmp = new Parameter[getParameterCount()];
+        for (int i = 0; i < tmp.length; i++) {
+          tmp[i] = new Parameter("arg" + i, 0, this, i);
+        }
+      } else {
+        hasRealParameterData = true;
+        verifyParameters(tmp);
+      }
+      parameters = tmp;
+    }
+    return tmp;
+  }
+
+  boolean hasRealParameterData() {
+    privateGetParameters();
+    return hasRealParameterData;
+  }
+
+  private void verifyParameters(Parameter[] params) {
+    if (getParameterCount() != params.length) {
+      throw new MalformedParametersException(
+          "Wrong number of parameters in MethodParameters attribute");
+    }
+    int allowed = Modifier.FINAL | Modifier.SYNTHETIC | 0x8000;
+    for (Parameter p : params) {
+      String name = p.getRealName();
+      int mods = p.getModifiers();
+      if (name != null) {
+        if (name.isEmpty() || name.indexOf('.') != -1 || name.indexOf(';') != -1
+            || name.indexOf('[') != -1 || name.indexOf('/') != -1) {
+          throw new MalformedParametersException("Invalid parameter name \"" + name + "\"");
+        }
+      }
+      if (mods != (mods & allowed)) {
+        throw new MalformedParametersException("Invalid parameter modifiers");
+      }
+    }
+  }
+
+  private native Parameter[] getParameters0();
+
   @Override
   public boolean isSynthetic() {
     return (getModifiers() & Modifier.SYNTHETIC) != 0;
@@ -207,10 +266,18 @@ public abstract class Executable extends AccessibleObject
   }
 
   String describe(int modifierMask, Class<?> returnType, String name) {
+    return describe(modifierMask, false, returnType, name);
+  }
+
+  /** The same with "default" after the modifiers when isDefault. */
+  String describe(int modifierMask, boolean isDefault, Class<?> returnType, String name) {
     StringBuilder sb = new StringBuilder();
     String mods = Modifier.toString(getModifiers() & modifierMask);
     if (!mods.isEmpty()) {
       sb.append(mods).append(' ');
+    }
+    if (isDefault) {
+      sb.append("default ");
     }
     if (returnType != null) {
       sb.append(typeName(returnType)).append(' ');

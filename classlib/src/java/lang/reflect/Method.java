@@ -137,7 +137,7 @@ public final class Method extends Executable {
 
   @Override
   public String toString() {
-    return describe(Modifier.methodModifiers(), returnType,
+    return describe(Modifier.methodModifiers(), isDefault(), returnType,
         clazz.getName() + "." + name);
   }
 

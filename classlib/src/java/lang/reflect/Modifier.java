@@ -96,6 +96,14 @@ public class Modifier {
         | STRICT;
   }
 
+  public static int interfaceModifiers() {
+    return PUBLIC | PROTECTED | PRIVATE | ABSTRACT | STATIC | STRICT;
+  }
+
+  public static int parameterModifiers() {
+    return FINAL;
+  }
+
   public static int constructorModifiers() {
     return PUBLIC | PROTECTED | PRIVATE;
   }
