@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "launcher/JarManifest.h"
+
 namespace qvm::launcher {
 
 namespace {
@@ -55,9 +57,10 @@ bool isKernelOption(const std::string& option) {
 
 const char* usageText() {
   return "Usage: qrun [-options] class [args...]\n"
+         "   or  qrun [-options] -jar jarfile [args...]\n"
          "where options include:\n"
-         "    -cp <directories separated by :>\n"
-         "    -classpath <directories separated by :>\n"
+         "    -cp <directories and jar files separated by :>\n"
+         "    -classpath <directories and jar files separated by :>\n"
          "                  the class path of the application\n"
          "    -D<name>=<value>\n"
          "                  set a system property\n"
@@ -95,6 +98,16 @@ Translation translateArguments(int argc, const char* const* argv,
       classPathGiven = true;
       continue;
     }
+    if (arg == "-jar") {
+      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+        t.outcome = Translation::Outcome::kUsage;
+        t.message = "Error: -jar requires jar file specification";
+        return t;
+      }
+      t.jarFile = argv[++i];
+      ++i;
+      break;
+    }
     if (!isKernelOption(arg)) {
       t.outcome = Translation::Outcome::kUnrecognized;
       t.message = "Unrecognized option: " + arg;
@@ -102,6 +115,18 @@ Translation translateArguments(int argc, const char* const* argv,
     }
     if (startsWith(arg, "-version")) versionOnly = true;
     t.options.push_back(arg);
+  }
+  if (!t.jarFile.empty()) {
+    // The jar is the whole class path: -cp and CLASSPATH give way to it.
+    std::vector<std::string> kept;
+    for (std::string& option : t.options) {
+      if (!startsWith(option, "-Djava.class.path=")) kept.push_back(std::move(option));
+    }
+    t.options = std::move(kept);
+    t.options.push_back("-Djava.class.path=" + t.jarFile);
+    for (; i < argc; ++i) t.programArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    t.outcome = Translation::Outcome::kRun;
+    return t;
   }
   if (i < argc) {
     t.mainClass = argv[i] != nullptr ? argv[i] : "";
@@ -118,6 +143,26 @@ Translation translateArguments(int argc, const char* const* argv,
   }
   t.outcome = Translation::Outcome::kRun;
   return t;
+}
+
+void resolveJarMainClass(Translation& t) {
+  if (t.jarFile.empty()) return;
+  const JarMainClass jar = readJarMainClass(t.jarFile.c_str());
+  switch (jar.outcome) {
+    case JarMainClass::Outcome::kFound:
+      t.mainClass = jar.mainClass;
+      return;
+    case JarMainClass::Outcome::kUnreadable:
+      t.message = "Error: Unable to access jarfile " + t.jarFile;
+      break;
+    case JarMainClass::Outcome::kCorrupt:
+      t.message = "Error: Invalid or corrupt jarfile " + t.jarFile;
+      break;
+    case JarMainClass::Outcome::kNoMainClass:
+      t.message = "no main manifest attribute, in " + t.jarFile;
+      break;
+  }
+  t.outcome = Translation::Outcome::kJarError;
 }
 
 }  // namespace qvm::launcher

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
@@ -248,6 +249,9 @@ void ZipLibrary::init(const char* libraryDirectory) noexcept {
                               "Fatal Error: '%s': library initialization failed.", path.chars());
   }
   path.free();
+  // The natives of java.util.zip are the library's; the bootstrap loader's
+  // classes link them from its handle.
+  classload::nativelibs::NativeLibrariesLoading::zipLibrary = handle;
   initialized = true;
 }
 

@@ -352,7 +352,7 @@ TEST_F(ZipLibraryTest, MutatedArchivesFailWithAReasonNeverACrash) {
   const std::set<std::string> reasons = {"not a zip archive",
                                          "cannot read the end of the archive",
                                          "no end of central directory record",
-                                         "zip64 archives are not supported",
+                                         "bad zip64 end record",
                                          "multi-disk archives are not supported",
                                          "central directory out of bounds",
                                          "cannot read the central directory",

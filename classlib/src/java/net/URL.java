@@ -5,8 +5,9 @@ import java.io.IOException;
 import java.io.InputStream;
 
 /**
- * A uniform resource locator. This library handles the "file" protocol (the class path's
- * directories); a URL of another protocol is refused with "unknown protocol: " and its name.
+ * A uniform resource locator. This library handles the "file" protocol and the "jar" protocol
+ * ("jar:" a file URL "!/" an entry name, the class path's jar entries); a URL of another
+ * protocol is refused with "unknown protocol: " and its name.
  */
 public final class URL implements java.io.Serializable {
   private final String protocol;
@@ -134,7 +135,7 @@ public final class URL implements java.io.Serializable {
   }
 
   private static String checkProtocol(String protocol) throws MalformedURLException {
-    if (!protocol.equals("file")) {
+    if (!protocol.equals("file") && !protocol.equals("jar")) {
       throw new MalformedURLException("unknown protocol: " + protocol);
     }
     return protocol;
@@ -179,6 +180,9 @@ public final class URL implements java.io.Serializable {
   }
 
   public InputStream openStream() throws IOException {
+    if (protocol.equals("jar")) {
+      return sun.misc.URLClassPath.openJarEntry(this);
+    }
     return new FileInputStream(sun.misc.ParseUtil.decode(getPath()));
   }
 

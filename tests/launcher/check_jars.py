@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Jars on the application class path through the staged qrun, against java 17: -cp with jars
+(classes, resources as jar: URLs, a manifest Class-Path chain with a missing entry and a
+cycle), CLASSPATH, "dir/*", -jar (Main-Class, Class-Path, its error texts and statuses), a
+damaged jar on -cp passed over, Debian's commons-cli through a driver, and an archive qrun
+writes read back by Python's zipfile."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+qrun, java, javac, rt_jar, source_dir, corpus_classes = sys.argv[1:7]
+failures = []
+
+
+def expect(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL", what)
+
+
+def run(command, cwd, env=None):
+    base = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "TZ": "UTC"}
+    base.update(env or {})
+    return subprocess.run(command, cwd=cwd, env=base, capture_output=True, text=True, timeout=240)
+
+
+def both(args, cwd, env=None, what=None):
+    """Runs args on qrun and java; expects the same status, output and error text."""
+    q = run([qrun, *args], cwd, env)
+    j = run([java, *args], cwd, env)
+    expect((q.returncode, q.stdout, q.stderr) == (j.returncode, j.stdout, j.stderr),
+           f"{what or args}: qrun {q.returncode} {q.stdout!r} {q.stderr!r}\n"
+           f"  java {j.returncode} {j.stdout!r} {j.stderr!r}")
+    return q
+
+
+def make_jar(path, root, names, manifest=None):
+    """A jar by Python's zipfile: the manifest first (when given), then the files."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        if manifest is not None:
+            z.writestr("META-INF/MANIFEST.MF", manifest)
+        for name in names:
+            z.write(os.path.join(root, name), name)
+
+
+with tempfile.TemporaryDirectory() as work:
+    classes = os.path.join(work, "classes")
+    sources = [os.path.join(source_dir, "app", "Main.java"),
+               os.path.join(source_dir, "lib", "Greeting.java")]
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", classes, *sources], check=True, capture_output=True)
+    with open(os.path.join(classes, "app", "message.txt"), "w") as f:
+        f.write("hello from the jar\n")
+    os.makedirs(os.path.join(work, "lib"))
+    make_jar(os.path.join(work, "lib", "lib.jar"), classes, ["lib/Greeting.class"],
+             "Manifest-Version: 1.0\r\nClass-Path: ../app.jar\r\n\r\n")
+    make_jar(os.path.join(work, "app.jar"), classes, ["app/Main.class", "app/message.txt"],
+             "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n"
+             "Class-Path: missing.jar lib/lib.jar\r\n\r\n")
+    # The same classes in a jar without a manifest, and split over two jars of one directory.
+    make_jar(os.path.join(work, "plain.jar"), classes,
+             ["app/Main.class", "app/message.txt", "lib/Greeting.class"])
+    os.makedirs(os.path.join(work, "jars"))
+    make_jar(os.path.join(work, "jars", "one.jar"), classes, ["app/Main.class",
+                                                              "app/message.txt"])
+    make_jar(os.path.join(work, "jars", "two.JAR"), classes, ["lib/Greeting.class"])
+
+    both(["-cp", "plain.jar", "app.Main"], work)
+    both(["-cp", "app.jar", "app.Main", "x"], work, what="-cp with Class-Path")
+    both(["app.Main"], work, {"CLASSPATH": "plain.jar"}, what="CLASSPATH")
+    both(["-cp", "jars/*", "app.Main"], work, what="dir/*")
+    both(["-jar", "app.jar", "first", "second"], work, what="-jar")
+    both(["-cp", "nothing-here", "-jar", "app.jar"], work, what="-jar over -cp")
+
+    # Damaged jars: on -cp they are passed over; with -jar java's texts and status 1.
+    with open(os.path.join(work, "text.jar"), "w") as f:
+        f.write("this is not a zip archive\n")
+    with open(os.path.join(work, "app.jar"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(work, "truncated.jar"), "wb") as f:
+        f.write(whole[: len(whole) // 2])
+    make_jar(os.path.join(work, "nomain.jar"), classes, ["lib/Greeting.class"],
+             "Manifest-Version: 1.0\r\n\r\n")
+    make_jar(os.path.join(work, "nomanifest.jar"), classes, ["lib/Greeting.class"])
+    both(["-cp", "text.jar:truncated.jar:plain.jar", "app.Main"], work, what="damaged on -cp")
+    for jar in ("absent.jar", "text.jar", "truncated.jar", "nomain.jar", "nomanifest.jar",
+                "jars"):
+        both(["-jar", jar], work, what=f"-jar {jar}")
+    q = run([qrun, "-jar"], work)
+    expect(q.returncode == 1 and q.stderr.startswith(
+        "Error: -jar requires jar file specification\nUsage: qrun") and "-jar" in q.stderr[45:],
+        f"-jar alone: {q.returncode} {q.stderr!r}")
+
+    # zip64: 70,000 entries (Python writes the zip64 end records), on -cp and through ZipFile.
+    with zipfile.ZipFile(os.path.join(work, "big.jar"), "w", zipfile.ZIP_DEFLATED) as z:
+        for name in ("app/Main.class", "app/message.txt", "lib/Greeting.class"):
+            z.write(os.path.join(classes, name), name)
+        for i in range(70000):
+            z.writestr(f"e/{i}.txt", f"entry {i}\n")
+    both(["-cp", "big.jar", "app.Main"], work, what="zip64 jar on -cp")
+    counter = os.path.join(work, "counter")
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", counter, os.path.join(source_dir, "ZipCount.java")], check=True,
+                   capture_output=True)
+    both(["-cp", counter, "ZipCount", "big.jar", "truncated.jar", "text.jar", "app.jar"], work,
+         what="ZipFile over zip64 and damaged archives")
+
+    # Debian's commons-cli through a driver, by -cp and by -jar (Class-Path naming it).
+    cli = "/usr/share/java/commons-cli.jar"
+    if os.path.exists(cli):
+        driver = os.path.join(work, "driver")
+        subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar,
+                        "-nowarn", "-cp", cli, "-d", driver,
+                        os.path.join(source_dir, "CliDriver.java")], check=True,
+                       capture_output=True)
+        both(["-cp", f"{driver}:{cli}", "CliDriver", "-v", "-n", "3", "a", "b"], work,
+             what="commons-cli by -cp")
+        make_jar(os.path.join(work, "cli-driver.jar"), driver, ["CliDriver.class"],
+                 f"Manifest-Version: 1.0\r\nMain-Class: CliDriver\r\nClass-Path: {cli}\r\n\r\n")
+        both(["-jar", "cli-driver.jar", "--count=7"], work, what="commons-cli by -jar")
+
+    # An archive qrun writes (the corpus's ZipStreams) read by Python's zipfile.
+    scratch = os.path.join(work, "scratch")
+    os.makedirs(scratch)
+    q = run([qrun, "-cp", corpus_classes, "ZipStreams"], scratch)
+    expect(q.returncode == 0, f"ZipStreams on qrun: {q.returncode} {q.stderr[-500:]!r}")
+    for name in ("streams.zip", "streams.jar"):
+        path = os.path.join(scratch, name)
+        try:
+            with zipfile.ZipFile(path) as z:
+                expect(z.testzip() is None, f"{name}: a member's CRC is wrong")
+                listing = [(i.filename, i.file_size, i.compress_type) for i in z.infolist()]
+                if name == "streams.zip":
+                    expect(z.comment == b"archive comment", f"{name}: comment {z.comment!r}")
+                    expect(listing[:4] == [("dir/", 0, 8), ("dir/a.txt", 3000, 8),
+                                           ("stored.bin", 500, 0),
+                                           ("ünïcödé/€.txt", 5, 8)],
+                           f"{name}: {listing}")
+                    expect(z.read("ünïcödé/€.txt") == b"hello", f"{name}: unicode member")
+                else:
+                    expect(z.read("META-INF/MANIFEST.MF").startswith(
+                        b"Manifest-Version: 1.0\r\n"), f"{name}: manifest")
+        except (OSError, zipfile.BadZipFile) as e:
+            expect(False, f"{name}: {e}")
+
+if failures:
+    print(f"{len(failures)} failures")
+    sys.exit(1)
+print("jars: all cases as on java")
