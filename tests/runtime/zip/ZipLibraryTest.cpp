@@ -22,6 +22,7 @@
 #include "runtime/filesys/vfs/InMemoryFile.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/zip/ZipLibrary.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
@@ -264,6 +265,44 @@ TEST_F(ZipLibraryTest, CallbacksAreTheVersionSevenTable) {
   EXPECT_EQ(table.fileSeek(handle, -1, 0), JVM_IO_ERR);
   EXPECT_EQ(table.fileClose(handle), 1);
   EXPECT_EQ(table.openVCF(nullptr, handle, "x"), JVM_IO_ERR);
+}
+
+namespace {
+std::atomic<int> collectionRequests{0};
+void countRequest(uint32_t reason) noexcept {
+  if (reason == 7) ++collectionRequests;
+}
+}  // namespace
+
+// 64 MiB in small mallocs and reallocs: the add that crosses the limit asks
+// for one collection, later adds do not until a collection resets the count;
+// inside a section the request waits for the last exit.
+TEST_F(ZipLibraryTest, NativeAllocationsRequestOneCollectionPer64MiB) {
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  const ZipCallbacks& table = ZipLibrary::callbacks();
+  ZipLibrary::setCollectionRequestForTests(countRequest);
+  MemoryPolicy::resetNativeGrowth();
+  collectionRequests = 0;
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kPieces = MemoryPolicy::NATIVE_GROWTH_LIMIT / kPiece;
+  for (size_t i = 0; i + 1 < kPieces; ++i) table.free(table.malloc(kPiece));
+  EXPECT_EQ(collectionRequests, 0);
+  table.free(table.realloc(nullptr, kPiece));
+  EXPECT_EQ(collectionRequests, 1);
+  for (size_t i = 0; i < kPieces; ++i) table.free(table.malloc(kPiece));
+  EXPECT_EQ(collectionRequests, 1) << "only the crossing add requests";
+  MemoryPolicy::resetNativeGrowth();  // what a collection does
+  void* section = table.createSection();
+  table.enterSection(section);
+  table.enterSection(section);
+  for (size_t i = 0; i < kPieces; ++i) table.free(table.malloc(kPiece));
+  table.exitSection(section);
+  EXPECT_EQ(collectionRequests, 1) << "a section is still held";
+  table.exitSection(section);
+  EXPECT_EQ(collectionRequests, 2);
+  table.destroySection(section);
+  ZipLibrary::setCollectionRequestForTests(nullptr);
+  MemoryPolicy::resetNativeGrowth();
 }
 
 TEST_F(ZipLibraryTest, Adler32IsZlibs) {
