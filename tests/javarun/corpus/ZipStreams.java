@@ -153,6 +153,27 @@ public class ZipStreams {
       byte[] back = inflate(packed, nowrap, null, data.length);
       System.out.println("  same " + java.util.Arrays.equals(back, data));
     }
+    // Every level and strategy, wrapped and raw: the bytes' CRC.
+    byte[] table = sample(6000, 8);
+    for (int level = -1; level <= 9; level++) {
+      StringBuilder line = new StringBuilder("table level " + level + ":");
+      for (int strategy = 0; strategy <= 2; strategy++) {
+        for (int raw = 0; raw <= 1; raw++) {
+          Deflater t = new Deflater(level, raw == 1);
+          t.setStrategy(strategy);
+          t.setInput(table);
+          t.finish();
+          byte[] out = new byte[8000];
+          int n = 0;
+          while (!t.finished()) {
+            n += t.deflate(out, n, Math.min(97, out.length - n));
+          }
+          t.end();
+          line.append(' ').append(n).append('/').append(crc(out, 0, n));
+        }
+      }
+      System.out.println(line);
+    }
     System.out.println("dictionary");
     byte[] packed = deflate(data, 6, 0, false, 0, 512, dict);
     System.out.println("  " + packed.length + " bytes crc " + crc(packed, 0, packed.length));

@@ -106,12 +106,61 @@ final class ZipUtils {
     return dostime != DOSTIME_BEFORE_1980 ? dostime + ((time % 2000) << 32) : DOSTIME_BEFORE_1980;
   }
 
+  /**
+   * The UTF-8 text of a name or comment; IllegalArgumentException "MALFORMED[n]" (n the length
+   * of the malformed sequence: the bytes of a valid prefix, at least 1) at the first sequence
+   * that is no UTF-8 (overlong forms, surrogates and values above U+10FFFF included).
+   */
   static String toString(byte[] b, int off, int len) {
-    try {
-      return new String(b, off, len, "UTF-8");
-    } catch (UnsupportedEncodingException e) {
-      throw new InternalError(e.toString());
+    StringBuilder sb = new StringBuilder(len);
+    int end = off + len;
+    int i = off;
+    while (i < end) {
+      int c = b[i] & 0xff;
+      if (c < 0x80) {
+        sb.append((char) c);
+        i++;
+        continue;
+      }
+      int need;
+      int min;
+      int cp;
+      if (c >= 0xc2 && c <= 0xdf) {
+        need = 1;
+        min = 0x80;
+        cp = c & 0x1f;
+      } else if (c >= 0xe0 && c <= 0xef) {
+        need = 2;
+        min = 0x800;
+        cp = c & 0x0f;
+      } else if (c >= 0xf0 && c <= 0xf4) {
+        need = 3;
+        min = 0x10000;
+        cp = c & 0x07;
+      } else {
+        throw new IllegalArgumentException("MALFORMED[1]");
+      }
+      int k = 1;
+      for (; k <= need; k++) {
+        if (i + k >= end || (b[i + k] & 0xc0) != 0x80) {
+          break;
+        }
+        cp = (cp << 6) | (b[i + k] & 0x3f);
+        // An overlong, surrogate or too large value is known from the first continuation.
+        if (k == 1 && need >= 2) {
+          int top = cp << (6 * (need - 1));
+          if (top < min || (need == 2 && top >= 0xd800 && top <= 0xdfff) || top > 0x10ffff) {
+            break;
+          }
+        }
+      }
+      if (k <= need) {
+        throw new IllegalArgumentException("MALFORMED[" + k + "]");
+      }
+      sb.appendCodePoint(cp);
+      i += need + 1;
     }
+    return sb.toString();
   }
 
   static byte[] getBytes(String s) {
