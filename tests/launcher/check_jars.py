@@ -2,8 +2,8 @@
 """Jars on the application class path through the staged qrun, against java 17: -cp with jars
 (classes, resources as jar: URLs, a manifest Class-Path chain with a missing entry and a
 cycle), CLASSPATH, "dir/*", -jar (Main-Class, Class-Path, its error texts and statuses), a
-damaged jar on -cp passed over, Debian's commons-cli through a driver, and an archive qrun
-writes read back by Python's zipfile."""
+damaged jar on -cp passed over, a zip64 jar, Debian's commons-cli and guava through drivers,
+and an archive qrun writes read back by Python's zipfile."""
 import os
 import shutil
 import subprocess
@@ -121,6 +121,16 @@ with tempfile.TemporaryDirectory() as work:
         make_jar(os.path.join(work, "cli-driver.jar"), driver, ["CliDriver.class"],
                  f"Manifest-Version: 1.0\r\nMain-Class: CliDriver\r\nClass-Path: {cli}\r\n\r\n")
         both(["-jar", "cli-driver.jar", "--count=7"], work, what="commons-cli by -jar")
+
+    # Debian's guava through a driver by -cp (built with --release 8: guava's own classes name
+    # members our library does not have, which the driver does not reach).
+    guava = "/usr/share/java/guava.jar"
+    if os.path.exists(guava):
+        driver = os.path.join(work, "guava-driver")
+        subprocess.run([javac, "--release", "8", "-nowarn", "-cp", guava, "-d", driver,
+                        os.path.join(source_dir, "GuavaDriver.java")], check=True,
+                       capture_output=True)
+        both(["-cp", f"{driver}:{guava}", "GuavaDriver"], work, what="guava by -cp")
 
     # An archive qrun writes (the corpus's ZipStreams) read by Python's zipfile.
     scratch = os.path.join(work, "scratch")
