@@ -122,6 +122,42 @@ with tempfile.TemporaryDirectory() as work:
                  f"Manifest-Version: 1.0\r\nMain-Class: CliDriver\r\nClass-Path: {cli}\r\n\r\n")
         both(["-jar", "cli-driver.jar", "--count=7"], work, what="commons-cli by -jar")
 
+    # zip64 written: 70,000 entries by ZipOutputStream on both, the same bytes (TZ=UTC), read
+    # back by Python's zipfile and by java.
+    writer = os.path.join(work, "writer")
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", writer, os.path.join(source_dir, "ZipWrite.java")], check=True,
+                   capture_output=True)
+    both(["-cp", writer, "ZipWrite", "ours.zip", "70000"], work, what="ZipWrite on qrun")
+    os.rename(os.path.join(work, "ours.zip"), os.path.join(work, "ours-qrun.zip"))
+    run([java, "-cp", writer, "ZipWrite", "ours.zip", "70000"], work)
+    with open(os.path.join(work, "ours-qrun.zip"), "rb") as f:
+        ours = f.read()
+    with open(os.path.join(work, "ours.zip"), "rb") as f:
+        theirs = f.read()
+    expect(ours == theirs, f"ZipOutputStream zip64 bytes: {len(ours)} against java's {len(theirs)}")
+    with zipfile.ZipFile(os.path.join(work, "ours-qrun.zip")) as z:
+        expect(len(z.infolist()) == 70000 and z.testzip() is None and
+               z.read("e/69999.txt") == b"entry 69999\n", "zip64 archive through zipfile")
+    both(["-cp", counter, "ZipCount", "ours-qrun.zip"], work, what="ZipFile over our zip64")
+
+    # Debian's cdi-api: its Class-Path is absolute and continued, one of its jars missing; and
+    # plexus-utils2 (multi-release) read as Java 8 reads it, its versioned entries ignored.
+    names = os.path.join(work, "names")
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", names, os.path.join(source_dir, "ClassNames.java")], check=True,
+                   capture_output=True)
+    cdi = "/usr/share/java/cdi-api.jar"
+    if os.path.exists(cdi):
+        both(["-cp", f"{names}:{cdi}", "ClassNames", "javax.enterprise.context.ApplicationScoped",
+              "javax.inject.Inject", "javax.interceptor.Interceptor", "javax.el.ELContext"],
+             work, what="cdi-api's Class-Path")
+    plexus = "/usr/share/java/plexus-utils2.jar"
+    if os.path.exists(plexus):
+        both(["-cp", f"{names}:{plexus}", "ClassNames", "org.codehaus.plexus.util.StringUtils",
+              "org.codehaus.plexus.util.xml.Xpp3Dom", "org.codehaus.plexus.util.NoSuch"],
+             work, what="plexus-utils2 (multi-release)")
+
     # Debian's guava through a driver by -cp (built with --release 8: guava's own classes name
     # members our library does not have, which the driver does not reach).
     guava = "/usr/share/java/guava.jar"
