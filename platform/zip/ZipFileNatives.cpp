@@ -40,8 +40,8 @@ const char* javaText(const char* reason) {
       {"bad central directory record", "invalid CEN header (bad signature)"},
       {"central directory truncated", "invalid CEN header (bad header size)"},
       {"entry data out of bounds", "invalid CEN header (bad local header offset)"},
-      {"bad local header", "invalid LOC header (bad signature)"},
-      {"cannot read local header", "invalid LOC header (bad signature)"},
+      {"bad local header", "ZipFile invalid LOC header (bad signature)"},
+      {"cannot read local header", "ZipFile invalid LOC header (bad signature)"},
   };
   if (reason == nullptr) return "error in opening zip file";
   for (const auto& row : kTexts) {

@@ -157,7 +157,6 @@ const char* readDirectory(Archive* a) {
     return "no end of central directory record";
   }
   const uint8_t* e = tail + end;
-  const uint16_t disk = u16(e + 4), centralDisk = u16(e + 6);
   const uint16_t onDisk = u16(e + 8);
   uint64_t total = u16(e + 10);
   uint64_t centralLength = u32(e + 12), centralOffset = u32(e + 16);
@@ -189,16 +188,13 @@ const char* readDirectory(Archive* a) {
         u32(record) != kZip64EndSignature) {
       return "bad zip64 end record";
     }
-    if (u32(record + 16) != 0 || u32(record + 20) != 0 || u64(record + 24) != u64(record + 32)) {
-      return "multi-disk archives are not supported";
-    }
     total = u64(record + 32);
     centralLength = u64(record + 40);
     centralOffset = u64(record + 48);
     endOffset = static_cast<int64_t>(recordOffset);
-  } else if (disk != 0 || centralDisk != 0 || onDisk != total) {
-    return "multi-disk archives are not supported";
   }
+  // The disk numbers and the count on this disk are not read: java reads
+  // an archive whatever they say, from the total count alone.
   // Record offsets are kept in 32 bits: a larger directory is refused.
   if (centralOffset > static_cast<uint64_t>(endOffset) ||
       centralLength > static_cast<uint64_t>(endOffset) - centralOffset ||

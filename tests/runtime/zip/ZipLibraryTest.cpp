@@ -233,6 +233,24 @@ TEST_F(ZipLibraryTest, ArchivesOfTheVirtualTreeOpenThroughTheCallbacks) {
   expectReadsBack(path, manifest["deflated.zip"]);
 }
 
+// The end record's disk numbers and count on this disk are not read, as
+// java does not read them: an archive whose fields say otherwise opens.
+TEST_F(ZipLibraryTest, DiskFieldsOfTheEndRecordAreNotRead) {
+  std::string bytes = readFile(archives->path("deflated.zip"));
+  const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  bytes[end + 4] = 3;  // this disk
+  bytes[end + 6] = 5;  // the central directory's disk
+  bytes[end + 8] = 9;  // entries on this disk
+  const std::string path = archives->path("disks.zip");
+  std::ofstream(path, std::ios::binary) << bytes;
+  const char* message = nullptr;
+  ZipArchive* archive = ZipLibrary::open(path.c_str(), &message);
+  ASSERT_NE(archive, nullptr) << message;
+  EXPECT_GT(archive->total, 0);
+  ZipLibrary::close(archive);
+}
+
 TEST_F(ZipLibraryTest, CallbacksAreTheVersionSevenTable) {
   const ZipCallbacks& table = ZipLibrary::callbacks();
   EXPECT_EQ(table.version, 7u);
@@ -392,7 +410,6 @@ TEST_F(ZipLibraryTest, MutatedArchivesFailWithAReasonNeverACrash) {
                                          "cannot read the end of the archive",
                                          "no end of central directory record",
                                          "bad zip64 end record",
-                                         "multi-disk archives are not supported",
                                          "central directory out of bounds",
                                          "cannot read the central directory",
                                          "central directory truncated",
