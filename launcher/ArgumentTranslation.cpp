@@ -124,6 +124,7 @@ Translation translateArguments(int argc, const char* const* argv,
     }
     t.options = std::move(kept);
     t.options.push_back("-Djava.class.path=" + t.jarFile);
+    t.options.push_back("-XXvex.jarfile=" + t.jarFile);
     for (; i < argc; ++i) t.programArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
     t.outcome = Translation::Outcome::kRun;
     return t;

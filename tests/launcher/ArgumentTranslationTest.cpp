@@ -87,7 +87,7 @@ TEST(QrunArguments, Table) {
       {{"-cp", "x", "-Dp=1", "-jar", "app.jar", "a", "-b"},
        "e",
        Outcome::kRun,
-       "[-Dp=1][-Djava.class.path=app.jar]",
+       "[-Dp=1][-Djava.class.path=app.jar][-XXvex.jarfile=app.jar]",
        "",
        "[a][-b]",
        ""},

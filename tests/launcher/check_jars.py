@@ -74,6 +74,20 @@ with tempfile.TemporaryDirectory() as work:
     both(["-cp", "jars/*", "app.Main"], work, what="dir/*")
     both(["-jar", "app.jar", "first", "second"], work, what="-jar")
     both(["-cp", "nothing-here", "-jar", "app.jar"], work, what="-jar over -cp")
+    # What -jar sets: java.class.path the jar alone, sun.java.command "FILE args".
+    props = os.path.join(work, "props")
+    os.makedirs(props)
+    with open(os.path.join(props, "Props.java"), "w") as f:
+        f.write("public class Props { public static void main(String[] a) { for (String k : "
+                "new String[] {\"java.class.path\", \"sun.java.command\"}) "
+                "System.out.println(k + \"=\" + System.getProperty(k)); } }\n")
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", props, os.path.join(props, "Props.java")], check=True,
+                   capture_output=True)
+    make_jar(os.path.join(work, "props.jar"), props, ["Props.class"],
+             "Manifest-Version: 1.0\r\nMain-Class: Props\r\n\r\n")
+    both(["-Dsun.java.command=x", "-jar", "props.jar", "a", "b c"], work, what="-jar properties")
+    both(["-cp", props, "Props", "a"], work, {"CLASSPATH": "ignored"}, what="-cp properties")
 
     # Damaged jars: on -cp they are passed over; with -jar java's texts and status 1.
     with open(os.path.join(work, "text.jar"), "w") as f:

@@ -8,7 +8,6 @@ import java.io.InputStream;
 import java.net.MalformedURLException;
 import java.net.URL;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.StringTokenizer;
 import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
@@ -30,7 +29,7 @@ public class URLClassPath {
   /** The opened entries, in search order. */
   private final ArrayList<Loader> loaders = new ArrayList<>();
   /** Every URL taken so far, opened or skipped, by its external form. */
-  private final HashMap<String, Loader> seen = new HashMap<>();
+  private final ArrayList<String> seen = new ArrayList<>();
   private boolean closed;
 
   public URLClassPath(URL[] urls) {
@@ -62,15 +61,14 @@ public class URLClassPath {
       }
       URL url = unopened.remove(unopened.size() - 1);
       String key = url.toExternalForm();
-      if (seen.containsKey(key)) {
+      if (seen.contains(key)) {
         continue;
       }
-      seen.put(key, null);
+      seen.add(key);
       Loader loader = open(url);
       if (loader == null) {
         continue;
       }
-      seen.put(key, loader);
       URL[] more = loader.getClassPath();
       if (more != null) {
         for (int i = more.length - 1; i >= 0; i--) {
@@ -172,6 +170,7 @@ public class URLClassPath {
     };
   }
 
+  /** An entry of the path. */
   private abstract static class Loader {
     final URL base;
 
@@ -189,6 +188,7 @@ public class URLClassPath {
     void close() throws IOException {}
   }
 
+  /** A directory of the path. */
   private static final class DirectoryLoader extends Loader {
     DirectoryLoader(URL base) {
       super(base);
@@ -209,39 +209,54 @@ public class URLClassPath {
       } catch (FileNotFoundException e) {
         return null;
       }
-      final URL codeSource = base;
-      return new Resource() {
-        private boolean used;
+      return new FileResource(name, url, base, file, in);
+    }
+  }
 
-        @Override
-        public String getName() {
-          return name;
-        }
+  /** A file of a directory entry. */
+  private static final class FileResource extends Resource {
+    private final String name;
+    private final URL url;
+    private final URL codeSource;
+    private final String file;
+    private InputStream in;
 
-        @Override
-        public URL getURL() {
-          return url;
-        }
+    FileResource(String name, URL url, URL codeSource, String file, InputStream in) {
+      this.name = name;
+      this.url = url;
+      this.codeSource = codeSource;
+      this.file = file;
+      this.in = in;
+    }
 
-        @Override
-        public URL getCodeSourceURL() {
-          return codeSource;
-        }
+    @Override
+    public String getName() {
+      return name;
+    }
 
-        @Override
-        public synchronized InputStream getInputStream() throws IOException {
-          if (used) {
-            return new FileInputStream(file);
-          }
-          used = true;
-          return in;
-        }
+    @Override
+    public URL getURL() {
+      return url;
+    }
 
-        @Override
-        public int getContentLength() throws IOException {
-          return (int) new File(file).length();
-        }
-      };
+    @Override
+    public URL getCodeSourceURL() {
+      return codeSource;
+    }
+
+    @Override
+    public synchronized InputStream getInputStream() throws IOException {
+      if (in == null) {
+        return new FileInputStream(file);
+      }
+      InputStream first = in;
+      in = null;
+      return first;
+    }
+
+    @Override
+    public int getContentLength() throws IOException {
+      return (int) new File(file).length();
     }
   }
 
