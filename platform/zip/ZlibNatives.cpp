@@ -93,8 +93,13 @@ struct PinnedInput {
     if (array != nullptr && len > 0) bytes = static_cast<uint8_t*>(env->critical(array));
   }
   ~PinnedInput() {
-    if (bytes != nullptr) env->releaseCritical(array, bytes);
+    unpin();
     if (array != nullptr) env->deleteLocalRef(array);
+  }
+  // Ends the critical access, before any other JNI call.
+  void unpin() {
+    if (bytes != nullptr) env->releaseCritical(array, bytes);
+    bytes = nullptr;
   }
   uint8_t* start() const { return bytes == nullptr ? nullptr : bytes + off; }
 };
@@ -103,12 +108,10 @@ InputFields inflaterInput, deflaterInput;
 jfieldID inflaterFinished, inflaterNeedDict;
 jfieldID deflaterLevel, deflaterStrategy, deflaterSetParams, deflaterFinish, deflaterFinished;
 
-// Moves the input window past what zlib consumed.
-void consume(Env* env, jobject self, const InputFields& f, const PinnedInput& in,
-             const z_stream* z) {
-  const jint used = in.len - static_cast<jint>(z->avail_in);
-  env->setIntField(self, f.off, in.off + used);
-  env->setIntField(self, f.len, static_cast<jint>(z->avail_in));
+// Moves the input window past what zlib consumed (the arrays unpinned).
+void consume(Env* env, jobject self, const InputFields& f, const PinnedInput& in, jint remaining) {
+  env->setIntField(self, f.off, in.off + (in.len - remaining));
+  env->setIntField(self, f.len, remaining);
 }
 
 }  // namespace
@@ -182,9 +185,11 @@ ZIP_EXPORT jint Java_java_util_zip_Inflater_inflateBytes(Env* env, jobject self,
     z->avail_out = static_cast<uInt>(len);
     status = inflate(z, Z_PARTIAL_FLUSH);
     produced = len - static_cast<jint>(z->avail_out);
+    const jint remaining = in.bytes == nullptr ? in.len : static_cast<jint>(z->avail_in);
     env->releaseCritical(b, out);
+    in.unpin();
     if (status == Z_OK || status == Z_STREAM_END || status == Z_NEED_DICT) {
-      consume(env, self, inflaterInput, in, z);
+      consume(env, self, inflaterInput, in, remaining);
     }
   }
   switch (status) {
@@ -284,9 +289,11 @@ ZIP_EXPORT jint Java_java_util_zip_Deflater_deflateBytes(Env* env, jobject self,
       status = deflate(z, finish ? Z_FINISH : flush);
     }
     produced = len - static_cast<jint>(z->avail_out);
+    const jint remaining = in.bytes == nullptr ? in.len : static_cast<jint>(z->avail_in);
     env->releaseCritical(b, out);
+    in.unpin();
     if (status == Z_OK || status == Z_STREAM_END || (setParams && status == Z_BUF_ERROR)) {
-      consume(env, self, deflaterInput, in, z);
+      consume(env, self, deflaterInput, in, remaining);
     }
   }
   if (setParams) {
