@@ -182,6 +182,18 @@ with tempfile.TemporaryDirectory() as work:
                        capture_output=True)
         both(["-cp", f"{driver}:{guava}", "GuavaDriver"], work, what="guava by -cp")
 
+    # Corpus programs by -jar: a jar holding only a manifest whose Class-Path names the
+    # corpus's jar (absolute) and whose Main-Class is the program.
+    corpus_jar = os.path.join(os.path.dirname(corpus_classes), "corpus.jar")
+    if os.path.exists(corpus_jar):
+        for main in ("Arithmetic", "ZipStreams", "Enums"):
+            runs = os.path.join(work, "run-" + main)
+            os.makedirs(runs)
+            with zipfile.ZipFile(os.path.join(runs, "program.jar"), "w") as z:
+                z.writestr("META-INF/MANIFEST.MF", f"Manifest-Version: 1.0\r\nMain-Class: {main}"
+                           f"\r\nClass-Path: {corpus_jar}\r\n\r\n")
+            both(["-jar", "program.jar"], runs, what=f"{main} by -jar")
+
     # An archive qrun writes (the corpus's ZipStreams) read by Python's zipfile.
     scratch = os.path.join(work, "scratch")
     os.makedirs(scratch)

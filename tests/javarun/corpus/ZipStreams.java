@@ -422,6 +422,21 @@ public class ZipStreams {
       System.out.println("  " + je.getName() + " " + readAll(jin).length);
     }
     jin.close();
+    // jar: URLs: parsed, resolved within the entry path, and opened.
+    java.net.URL u = new java.net.URL("jar:file:/tmp/a.jar!/p/q/r.txt");
+    System.out.println(u + " " + u.getProtocol() + " " + u.getFile());
+    System.out.println(new java.net.URL(u, "s.txt") + " " + new java.net.URL(u, "../t.txt") + " "
+        + new java.net.URL(u, "/abs.txt") + " " + new java.net.URL(u, "x#frag"));
+    java.net.URL entry = new java.net.URL("jar:file:" + new File("streams.jar").getAbsolutePath()
+        + "!/pkg/Main.class");
+    InputStream in = entry.openStream();
+    System.out.println("through a jar: URL " + readAll(in).length);
+    in.close();
+    try {
+      new java.net.URL(entry, "none").openStream();
+    } catch (IOException missing) {
+      System.out.println("missing entry: " + missing.getClass().getName());
+    }
   }
 
   static void debianJar() throws IOException {

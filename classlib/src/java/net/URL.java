@@ -76,6 +76,18 @@ public final class URL implements java.io.Serializable {
       int end = rest.indexOf('/', 2);
       h = end < 0 ? rest.substring(2) : rest.substring(2, end);
       rest = end < 0 ? "" : rest.substring(end);
+    } else if (context != null && scheme.equals("jar")) {
+      // A jar URL resolves within its entry path, after "!".
+      String base = context.file;
+      int bang = base.indexOf("!/");
+      if (bang < 0) {
+        throw new MalformedURLException("no !/ in spec");
+      }
+      String entry = base.substring(bang + 1);
+      if (!rest.startsWith("/")) {
+        rest = removeDotSegments(entry.substring(0, entry.lastIndexOf('/') + 1) + rest);
+      }
+      rest = base.substring(0, bang + 1) + rest;
     } else if (context != null) {
       h = context.host;
       if (!rest.startsWith("/")) {
